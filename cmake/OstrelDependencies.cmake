@@ -1,0 +1,46 @@
+# Every third-party library Ostrel links, found once here and exposed as
+# ostrel::<name> imported targets so that folders only link them.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+function(ostrel_pkg name module)
+  pkg_check_modules(${name} REQUIRED IMPORTED_TARGET GLOBAL ${module})
+  add_library(ostrel::${name} ALIAS PkgConfig::${name})
+endfunction()
+
+ostrel_pkg(xerces xerces-c)
+ostrel_pkg(gdal gdal)
+ostrel_pkg(shp shapelib)
+ostrel_pkg(gd gdlib)
+ostrel_pkg(freetype freetype2)
+ostrel_pkg(fontconfig fontconfig)
+ostrel_pkg(png libpng)
+ostrel_pkg(jpeg libjpeg)
+ostrel_pkg(tiff libtiff-4)
+ostrel_pkg(zlib zlib)
+ostrel_pkg(minizip minizip)
+ostrel_pkg(sqlite sqlite3)
+ostrel_pkg(odbc odbc)
+
+# libharu ships no pkg-config file.
+find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)
+find_library(HPDF_LIBRARY hpdf REQUIRED)
+add_library(ostrel::hpdf INTERFACE IMPORTED GLOBAL)
+target_include_directories(ostrel::hpdf INTERFACE ${HPDF_INCLUDE_DIR})
+target_link_libraries(ostrel::hpdf INTERFACE ${HPDF_LIBRARY})
+
+# wxWidgets 3.2 (GTK); only the folders that draw or show windows link it.
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS aui html adv xml core base)
+add_library(ostrel::wx INTERFACE IMPORTED GLOBAL)
+separate_arguments(_wx_flags UNIX_COMMAND "${wxWidgets_CXX_FLAGS}")
+target_compile_options(ostrel::wx INTERFACE ${_wx_flags})
+target_compile_definitions(ostrel::wx INTERFACE ${wxWidgets_DEFINITIONS})
+target_include_directories(ostrel::wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_link_libraries(ostrel::wx INTERFACE ${wxWidgets_LIBRARIES})
+
+if(OSTREL_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(OSTREL_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
