@@ -16,7 +16,7 @@ endfunction()
 function(ostrel_test_folder target folder)
   cmake_parse_arguments(ARG "GUI" "" "LINK" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
-  add_executable(${target} ${_src})
+  add_executable(${target} ${_src} ${CMAKE_SOURCE_DIR}/tests/support/sanitizer_defaults.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${target} PRIVATE
     OSTREL_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
@@ -29,6 +29,5 @@ function(ostrel_test_folder target folder)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${folder}/"
-    PROPERTIES LABELS ${_label} TIMEOUT 300
-               ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    PROPERTIES LABELS ${_label} TIMEOUT 300)
 endfunction()
