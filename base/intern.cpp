@@ -34,6 +34,7 @@ void kel_destroy_string_pool() {
 kel_string* kel_intern_string(const char* key) {
     if (!key) return nullptr;
     kel_hash_table* pool = kel_string_pool_global;
+    if (!pool) return nullptr;
     const auto length = static_cast<std::uint32_t>(std::strlen(key));
     std::lock_guard<kel_hash_table> hold(*pool);
     if (void* found = pool->get(key, length)) return static_cast<kel_string*>(found);

@@ -50,7 +50,11 @@ kel_string::kel_string(const char* utf8, std::int16_t charset) {
         valid = false;
         return;
     }
-    convert_to_charset(charset);
+    // Each code point into the charset (unit conversion), so that every
+    // code the charset defines comes back as itself.
+    if (const kel_charset_tables* t = converter(kel_charset_unicode, charset))
+        for (std::uint32_t i = 0; i < length_; ++i) units_[i] = t->convert(units_[i], kel_charset_unicode, charset);
+    charset_id_ = charset;
 }
 
 kel_string::~kel_string() {

@@ -30,8 +30,9 @@ public:
 
     // An empty text in charset 3 ("win"), without storage.
     kel_string();
-    // The text of a UTF-8 string (charset 1), then converted into the
-    // given charset. Invalid UTF-8 or a failed allocation leaves the
+    // The text of a UTF-8 string in the given charset: every code point
+    // becomes its code in the charset (unit conversion; the blank when the
+    // charset lacks it). Invalid UTF-8 or a failed allocation leaves the
     // string invalid, so kel_create / kel_make give null.
     explicit kel_string(const char* utf8, std::int16_t charset = kel_charset_unicode);
     ~kel_string() override;
