@@ -96,8 +96,10 @@ TEST(String, TextCacheAndConversion) {
     EXPECT_STREQ(s.get_text(6), "abc ");  // adobe has no e acute
 
     txt euro("\x80");
+    EXPECT_STREQ(euro.get_text(3), "\x80");
     euro.convert_to_charset(4);
     EXPECT_EQ(units_of(euro), units({32}));
+    EXPECT_STREQ(euro.get_text(3), " ");  // the cached copy of the lost euro is not served
     txt euro1("\x80");
     euro1.convert_to_charset(1);
     EXPECT_EQ(units_of(euro1), units({0x20AC}));
