@@ -292,6 +292,7 @@ TEST(CharsetHashtable, ChainsKeepOrder) {
 // build fails and frees what it made, or (a dropped reverse-index node) the
 // tables stay valid and the direct lookups still match the hash lookups.
 TEST(CharsetTables, FailedAllocations) {
+    int survived = 0;
     for (unsigned long n : {1ul, 2ul, 3ul, 5ul, 8ul, 12ul, 13ul, 40ul, 60ul, 90ul, 200ul, 1000ul, 2500ul, 3700ul}) {
         SCOPED_TRACE(n);
         kel_charset_tables* t = nullptr;
@@ -300,6 +301,7 @@ TEST(CharsetTables, FailedAllocations) {
             t = kel_create<kel_charset_tables>();
         }
         if (!t) continue;
+        ++survived;
         for (std::int16_t a = 1; a <= 7; ++a) {
             const kel_charset_convtable* ta = t->get_table(a);
             for (std::uint32_t c = 0; c < 256; ++c) {
@@ -310,6 +312,7 @@ TEST(CharsetTables, FailedAllocations) {
         }
         kel_object::discard(t);
     }
+    EXPECT_GE(survived, 4);  // the later counts hit reverse-index nodes
     // Sticky failure from the first allocation on: nothing is built.
     kel_alloc::fail_scope f(1);
     EXPECT_EQ(kel_create<kel_charset_tables>(), nullptr);
