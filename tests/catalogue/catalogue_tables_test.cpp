@@ -244,6 +244,47 @@ TEST(CatalogueTables, PlaceholdersMatchAcrossLanguagesAndAreValid) {
   EXPECT_GT(format_texts, 250);
 }
 
+// Translations keep the layout of the English text: the same leading and
+// trailing run of blanks and line breaks, as many line breaks and tabs (the
+// accelerator separator of menu texts).
+TEST(CatalogueTables, TranslationsKeepBlanksLineBreaksAndTabs) {
+  auto edges = [](const std::string& t) {
+    const auto first = t.find_first_not_of(" \n");
+    if (first == std::string::npos) return std::make_pair(t, std::string());
+    const auto last = t.find_last_not_of(" \n");
+    return std::make_pair(t.substr(0, first), t.substr(last + 1));
+  };
+  const auto english = as_map(kel_catalogue_english);
+  for (const auto* table : {&kel_catalogue_french, &kel_catalogue_portuguese}) {
+    for (std::size_t i = 0; i < table->count; ++i) {
+      const std::string key = table->entries[i].key;
+      const std::string tr = table->entries[i].text;
+      const std::string& en = english.at(key);
+      EXPECT_EQ(edges(tr), edges(en)) << key << ": " << tr;
+      EXPECT_EQ(std::count(tr.begin(), tr.end(), '\n'), std::count(en.begin(), en.end(), '\n')) << key;
+      EXPECT_EQ(std::count(tr.begin(), tr.end(), '\t'), std::count(en.begin(), en.end(), '\t')) << key;
+    }
+  }
+}
+
+// The translated tables are translations: only file patterns, calculator
+// functions, operators and formulas, projection names, licence notices and
+// words spelt alike in both languages keep the English text.
+TEST(CatalogueTables, TranslatedTablesDifferFromEnglish) {
+  const auto english = as_map(kel_catalogue_english);
+  for (const auto& [name, table] : {all_tables[1], all_tables[2]}) {
+    std::size_t same = 0;
+    for (std::size_t i = 0; i < table->count; ++i) same += english.at(table->entries[i].key) == table->entries[i].text;
+    EXPECT_LE(same, 400u) << name;
+  }
+  const auto fr = as_map(kel_catalogue_french);
+  const auto pt = as_map(kel_catalogue_portuguese);
+  EXPECT_EQ(fr.at("menu_file_close"), "Fermer\tCtrl-W");
+  EXPECT_EQ(pt.at("menu_file_close"), "Fechar\tCtrl-W");
+  EXPECT_EQ(fr.at("err_in_module"), "Une erreur s'est produite dans le module '%s'");
+  EXPECT_EQ(pt.at("col_percent"), " = %d %% \n");
+}
+
 // Decodes UTF-8 and checks that every character has a place in Windows code
 // page 1252; line breaks and tabs are the only control characters.
 bool fits_code_page_1252(const std::string& s, std::string& why) {
