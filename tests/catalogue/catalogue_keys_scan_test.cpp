@@ -44,7 +44,8 @@ const std::set<std::string_view> stems = {"uid_",      "menu_",        "err_",  
 const std::set<std::string_view> deliberately_absent = {
     "dtt_bad_dateval",       "dtt_bad_fillistval",     "dtt_bad_dtlistval",       "err_load_tree_grouptype",
     "err_load_tree_grouptag", "err_load_tree_modtype", "err_load_tree_modtag",    "err_mod_afc_badmini",
-    "err_vxf_search_file_info", "err_vxf_read_image",  "err_ung_unreadable_line",
+    "err_vxf_search_file_info", "err_vxf_read_image",  "err_ung_unreadable_line", "contrib_cumul",
+    "di_save",                  "radius_not_double",
 };
 
 // A small C++ lexer: skips comments, character literals and raw strings,

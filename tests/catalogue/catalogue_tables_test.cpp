@@ -15,15 +15,15 @@ namespace {
 using catalogue_test::as_map;
 using catalogue_test::read_directives;
 
-// The base key list counts 2,139 keys, the empty key among them. 65 keys
+// The base key list counts 2,139 keys, the empty key among them. 66 keys
 // that the program uses were added to it: the copy menu item, the layer
 // manager and layer list labels, the point and scale dialog titles, two
 // correspondence-analysis column labels, the trade-area mask label, five
 // more file types with their labels, the program's own licence, the 40
-// module descriptions, one data-type wizard message and the multimap
-// wizard title.
+// module descriptions, one data-type wizard message, the multimap wizard
+// title and the clustering report's user-choice heading.
 constexpr std::size_t base_keys = 2139;
-constexpr std::size_t added_keys = 65;
+constexpr std::size_t added_keys = 66;
 constexpr std::size_t english_count = base_keys + added_keys;
 constexpr std::size_t french_count = english_count;
 constexpr std::size_t portuguese_absent_count = 119;
@@ -158,7 +158,8 @@ const char* const never_in_any_table[] = {
     "dtt_bad_dateval",         "dtt_bad_fillistval",      "dtt_bad_dtlistval",
     "err_load_tree_grouptype", "err_load_tree_grouptag",  "err_load_tree_modtype",
     "err_load_tree_modtag",    "err_mod_afc_badmini",     "err_vxf_search_file_info",
-    "err_vxf_read_image",      "err_ung_unreadable_line",
+    "err_vxf_read_image",      "err_ung_unreadable_line", "contrib_cumul",
+    "di_save",                 "radius_not_double",
 };
 
 struct named_table {
