@@ -2094,7 +2094,7 @@ constexpr kel_catalogue_entry entries_fr[] = {
     {"two_spaces", "  "},
     {"unavail_id_list", "Liste des entités indisponibles :"},
     {"unexpected_eof_found", "Fin de fichier inattendue"},
-    {"unkown_format", "Inconnue"},
+    {"unkown_format", "Inconnu"},
     {"untitled_doc", "sans nom"},
     {"user_thresholds_lab", "Personnalisé"},
     {"val_size_not_double", "La taille des caractères doit être un nombre"},

@@ -1975,7 +1975,7 @@ constexpr kel_catalogue_entry entries_pt[] = {
     {"two_spaces", "  "},
     {"unavail_id_list", "Lista das entidades indisponíveis :"},
     {"unexpected_eof_found", "Fim de arquivo inesperado"},
-    {"unkown_format", "Desconhecida"},
+    {"unkown_format", "Desconhecido"},
     {"untitled_doc", "sem nome"},
     {"user_thresholds_lab", "Personalizado"},
     {"val_size_not_double", "O tamanho dos caracteres deve ser um número"},
