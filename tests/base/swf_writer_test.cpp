@@ -626,3 +626,49 @@ TEST(SwfMovie, SaveReplacesTheFileThroughATemporaryOne) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     fs::remove_all(dir);
 }
+
+// More than 254 styles take the extended count; indices grow their bits.
+TEST(SwfWriter, ManyStylesUseTheExtendedCount) {
+    kel_swf_movie movie;
+    kel_swf_shape shape;
+    std::vector<std::unique_ptr<kel_swf_fill>> fills;
+    for (int i = 0; i < 300; ++i) {
+        fills.emplace_back(shape.add_solid_fill(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 7));
+        shape.set_right_fill(fills.back().get());
+        shape.set_line(1, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 9);
+        shape.move_pen_to(i, 0);
+        shape.draw_line_to(i, 10);
+    }
+    shape.set_line(1, 0, 0, 9);  // the first line again reuses its style
+    shape.draw_line_to(0, 0);
+    std::unique_ptr<kel_swf_display_item> item(movie.add(shape));
+    const catalogue cat(swf_read::read_movie(output_of(movie)));
+    const auto s = swf_read::read_shape3(cat.defs.begin()->second);
+    ASSERT_EQ(s.fills.size(), 300u);
+    ASSERT_EQ(s.lines.size(), 300u);
+    EXPECT_EQ(s.fills[299].color, (swf_read::rgba{43, 1, 7, 255}));
+    EXPECT_EQ(s.lines[299].color, (swf_read::rgba{43, 1, 9, 255}));
+    const auto& last_style = s.records[s.records.size() - 4];
+    EXPECT_EQ(last_style.fill1, 300u);
+    EXPECT_EQ(last_style.line_style, 300u);
+    EXPECT_EQ(s.records[s.records.size() - 2].line_style, 1u);
+    EXPECT_FALSE(s.records[s.records.size() - 2].move);
+}
+
+TEST(SwfWriter, DeviceFontNamesFitTheirField) {
+    std::string long_name;
+    for (int i = 0; i < 150; ++i) long_name += "\xC3\xA9";  // 300 bytes
+    kel_swf_font font(long_name);
+    EXPECT_EQ(font.name().size(), 254u);  // cut before a split character
+    EXPECT_EQ(kel_swf_font(std::string("Ari\0al", 6)).name(), "Ari");
+    kel_swf_text_field field;
+    field.set_font(&font);
+    kel_swf_movie movie;
+    std::unique_ptr<kel_swf_display_item> item(movie.add(field));
+    const catalogue cat(swf_read::read_movie(output_of(movie)));
+    for (const auto& [id, t] : cat.defs) {
+        if (t.code == 48) {
+            EXPECT_EQ(swf_read::read_font2(t).name, long_name.substr(0, 254));
+        }
+    }
+}
