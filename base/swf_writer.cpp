@@ -763,8 +763,11 @@ bool kel_swf_shape::define(kel_swf_encoder& encoder, std::uint16_t id) const {
     put_u16(body, id);
     std::int64_t half_line = 0;
     for (const line_style& l : lines_) half_line = std::max<std::int64_t>(half_line, (l.width + 1) / 2);
+    // Kept within 31 bits, the most a rectangle field holds.
+    auto fit = [](std::int64_t v) { return std::clamp<std::int64_t>(v, -1073741823, 1073741823); };
     if (has_bounds_)
-        put_rect(body, min_x_ - half_line, max_x_ + half_line, min_y_ - half_line, max_y_ + half_line);
+        put_rect(body, fit(min_x_ - half_line), fit(max_x_ + half_line), fit(min_y_ - half_line),
+                 fit(max_y_ + half_line));
     else
         put_rect(body, 0, 0, 0, 0);
 

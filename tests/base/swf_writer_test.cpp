@@ -672,3 +672,25 @@ TEST(SwfWriter, DeviceFontNamesFitTheirField) {
         }
     }
 }
+
+// A character used in several places is defined once; coordinates far
+// beyond the stage stay within their fields.
+TEST(SwfWriter, SharedCharactersAreDefinedOnce) {
+    kel_swf_movie movie;
+    kel_swf_shape shape;
+    shape.set_line(65535, 0, 0, 0);
+    shape.move_pen_to(-1e12, 1e12);
+    shape.draw_line_to(1e12, -1e12);
+    kel_swf_sprite a, b;
+    std::unique_ptr<kel_swf_display_item> i1(a.add(shape)), i2(b.add(shape)), i3(movie.add(a)), i4(movie.add(b)),
+        i5(movie.add(shape));
+    const catalogue cat(swf_read::read_movie(output_of(movie)));
+    EXPECT_EQ(cat.defs.size(), 3u);
+    ASSERT_EQ(cat.main_places.size(), 3u);
+    EXPECT_EQ(cat.main_places[2].depth, 3);
+    const auto s = swf_read::read_shape3(cat.defs.at(cat.main_places[2].character));
+    EXPECT_EQ(s.bounds.xmin, -1073741823);
+    EXPECT_EQ(s.bounds.ymax, 1073741823);
+    EXPECT_EQ(s.records.back().x, 1073741823);
+    EXPECT_EQ(s.records.back().y, -1073741823);
+}
