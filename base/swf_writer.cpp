@@ -988,7 +988,8 @@ bool kel_swf_movie::output(std::vector<std::uint8_t>& out) const {
     try {
         const std::uint32_t frames = timeline_.frames_to_write();
         if (frames > 0xFFFFu) return false;
-        out.insert(out.end(), {'F', 'W', 'S', version});
+        out.reserve(64);
+        for (const std::uint8_t b : {std::uint8_t{'F'}, std::uint8_t{'W'}, std::uint8_t{'S'}, version}) out.push_back(b);
         put_u32(out, 0);  // length, set at the end
         put_rect(out, 0, to_twips(width_), 0, to_twips(height_));
         double rate = std::isfinite(rate_) ? std::clamp(rate_, 0.0, 255.0 + 255.0 / 256.0) : 12.0;
