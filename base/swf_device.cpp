@@ -1,6 +1,7 @@
 #include "base/swf_device.h"
 
 #include <new>
+#include <string>
 
 kel_swf_dc::kel_swf_dc() {
     movie = new (std::nothrow) kel_swf_movie();
@@ -66,6 +67,18 @@ kel_swf_text_field* kel_swf_dc::record(kel_swf_text_field* field) {
     // second listing is missing.
     text_field_list.append(field);
     return field;
+}
+
+bool kel_swf_dc::append_script_text(kel_string& script, kel_string& text) {
+    std::string escaped;
+    try {
+        escaped = kel_swf_action::escape(text.get_utf8());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (escaped.empty()) return true;
+    kel_string piece(escaped.c_str(), script.charset_id());
+    return piece.valid && script.append(&piece);
 }
 
 long kel_swf_dc::save(const char* path) const { return movie ? movie->save(path) : 0; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/object.h"
+#include "base/string.h"
 #include "base/swf_writer.h"
 #include "base/table.h"
 
@@ -31,6 +32,13 @@ public:
     // Writes the movie to the file (UTF-8 path) through a temporary file
     // beside it. Returns the bytes written, 0 on failure.
     long save(const char* path) const;
+    long save(kel_string& path) const { return save(path.get_utf8()); }
+
+    // Appends the text to a frame script as it must stand between double
+    // quotes there (kel_swf_action::escape), so that an identifier or name
+    // comes back exactly and cannot break the script. False when the
+    // script cannot grow; it is then unchanged.
+    static bool append_script_text(kel_string& script, kel_string& text);
 
     kel_swf_movie* movie = nullptr;
     // While a vector object draws a fill pattern, the sprite receiving it.

@@ -121,3 +121,33 @@ TEST(SwfDevice, RecordingWithoutMemoryDeletesTheObject) {
     EXPECT_EQ(dc->text_fields.count(), 1u);
     EXPECT_EQ(dc->text_field_list.count(), 0u);
 }
+
+// The frame script of an object is built as a string; identifiers and
+// names go in escaped and come back exactly from the movie.
+TEST(SwfDevice, ScriptTextsAreEscaped) {
+    kel_string script("kel_cent_x=1;kel_name=\"");
+    kel_string name("a \"quoted\" \\ name;\nkel_id=\"x\"");
+    ASSERT_TRUE(kel_swf_dc::append_script_text(script, name));
+    script.append_text("\";", kel_charset_unicode);
+    kel_string empty;
+    EXPECT_TRUE(kel_swf_dc::append_script_text(script, empty));
+    kel_swf_action action(script.get_utf8());
+    ASSERT_TRUE(action.compiled());
+    kel_swf_movie movie;
+    movie.add(action);
+    std::vector<std::uint8_t> out;
+    ASSERT_TRUE(movie.output(out));
+    const auto m = swf_read::read_movie(out);
+    const auto assignments = swf_read::read_do_action(m.tags.at(0));
+    ASSERT_EQ(assignments.size(), 2u);
+    EXPECT_EQ(assignments[1].name, "kel_name");
+    EXPECT_EQ(assignments[1].value.text, "a \"quoted\" \\ name;\nkel_id=\"x\"");
+
+    // A text in another charset is escaped from its characters.
+    kel_string win_text;
+    ASSERT_TRUE(win_text.set_text("caf\xE9 \"1\"", kel_charset_win));
+    kel_string script2("v=\"");
+    ASSERT_TRUE(kel_swf_dc::append_script_text(script2, win_text));
+    script2.append_text("\"", kel_charset_unicode);
+    EXPECT_STREQ(script2.get_utf8(), "v=\"caf\xC3\xA9 \\\"1\\\"\"");
+}
