@@ -67,6 +67,8 @@ public:
     double z = 0.0;
 };
 
+inline constexpr kel_vector kel_vector_from_xyz(double x, double y, double z) { return {x, y, z}; }
+
 // Exact comparison of x, y and z.
 inline bool kel_vectors_equal(const kel_vector& a, const kel_vector& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
