@@ -7,6 +7,7 @@
 
 #include "base/alloc.h"
 #include "base/hash_table.h"
+#include "base/string.h"
 
 void kel_color::set_rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     red = r;
@@ -96,6 +97,13 @@ bool kel_color::is_close_to(const kel_color& o) const {
 }
 
 void kel_color::hex_text(char* out) const { std::snprintf(out, 7, "%02X%02X%02X", red, green, blue); }
+
+bool kel_color::append_hex(kel_string* s) const {
+    if (!s) return false;
+    char hex[7];
+    hex_text(hex);
+    return s->set_text(hex, kel_charset_win);
+}
 
 void kel_color::key(std::uint8_t out[key_length]) const {
     out[0] = red;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class kel_string;
+
 class kel_color {
 public:
     // White, described as lightness 255, saturation 255, hue 0.
@@ -28,6 +30,9 @@ public:
     // Writes "RRGGBB" in upper-case hexadecimal and its terminating NUL
     // into `out` (at least 7 bytes).
     void hex_text(char* out) const;
+    // Replaces the string's text by "RRGGBB" in charset 3; false for a null
+    // string or when it cannot grow.
+    bool append_hex(kel_string* s) const;
 
     // The pool key: the channels, the two bytes of the hue, lightness and
     // saturation.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/alloc.h"
+#include "base/string.h"
 
 namespace {
 
@@ -46,7 +47,10 @@ T limited(T v, T lo, T hi) {
 
 // --- kel_global_date -----------------------------------------------------------
 
-kel_global_date::~kel_global_date() { kel_alloc::release(formatted_); }
+kel_global_date::~kel_global_date() {
+    kel_alloc::release(formatted_);
+    kel_object::discard(text_);
+}
 
 int kel_global_date::month_length(int m, std::int32_t y) {
     switch (m) {
@@ -176,6 +180,20 @@ const char* kel_global_date::format(const char* pattern, const char* language) {
     }
     out.finish();
     return keep_formatted(data);
+}
+
+kel_string* kel_global_date::format_to_string(const char* pattern, const char* language) {
+    // Through the slot, so a clock date expands its weekday names too.
+    const char* formatted = format(pattern, language);
+    if (!formatted) return nullptr;
+    if (!text_) text_ = kel_create<kel_string>();
+    if (!text_ || !text_->set_text(formatted, kel_charset_win)) return nullptr;
+    return text_;
+}
+
+bool kel_global_date::parse_string(kel_string* text) {
+    if (!text) return false;
+    return parse_text(text->get_text(kel_charset_win));
 }
 
 bool kel_global_date::parse_text(const char* text) {

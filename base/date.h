@@ -9,6 +9,8 @@
 
 #include "base/object.h"
 
+class kel_string;
+
 class kel_global_date : public virtual kel_object {
 public:
     // Field kinds of set_field.
@@ -33,10 +35,15 @@ public:
     // date and lives until the next call; null when either argument is
     // null.
     virtual const char* format(const char* pattern, const char* language);
+    // The text of format as a string in charset 3, owned by the date and
+    // valid until the date goes; null when format gives null.
+    virtual kel_string* format_to_string(const char* pattern, const char* language);
     // Sets the fields from a time h:m[:s] and a date d/m/y, in either
     // order, separated by a blank. Fields set by an earlier part of the
     // text stay set when a later part fails.
     virtual bool parse_text(const char* text);
+    // parse_text of the string's text in charset 3.
+    virtual bool parse_string(kel_string* text);
 
     // Days in the month of the year: a year divisible by 4 is a leap year.
     static int month_length(int month, std::int32_t year);
@@ -55,6 +62,7 @@ protected:
 
 private:
     char* formatted_ = nullptr;
+    kel_string* text_ = nullptr;  // created on first use
 };
 
 class kel_date : public kel_global_date {

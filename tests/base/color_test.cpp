@@ -10,6 +10,7 @@
 
 #include "base/alloc.h"
 #include "base/color.h"
+#include "base/string.h"
 
 namespace {
 
@@ -119,6 +120,14 @@ TEST(Color, CloseAndHex) {
     char hex[7];
     kel_color(255, 0, 10).hex_text(hex);
     EXPECT_STREQ(hex, "FF000A");
+
+    // The string's text is replaced, whatever it held, and is in charset 3.
+    kel_string s("d\xC3\xA9j\xC3\xA0 l\xC3\xA0", kel_charset_unicode);
+    ASSERT_TRUE(s.valid);
+    EXPECT_TRUE(kel_color(255, 0, 10).append_hex(&s));
+    EXPECT_EQ(s.charset_id(), kel_charset_win);
+    EXPECT_STREQ(s.get_text(kel_charset_win), "FF000A");
+    EXPECT_FALSE(kel_color().append_hex(nullptr));
 }
 
 class ColorPool : public testing::Test {

@@ -8,6 +8,7 @@
 
 #include "base/alloc.h"
 #include "base/date.h"
+#include "base/string.h"
 
 namespace {
 
@@ -126,6 +127,31 @@ TEST(GlobalDate, Format) {
         kel_alloc::fail_scope fail(1);
         EXPECT_EQ(d.format("%d", "fr"), nullptr);
     }
+}
+
+TEST(GlobalDate, StringForms) {
+    kel_global_date d;
+    d.set_all(0, 30, 14, 25, 12, 2008);
+    kel_string* s = d.format_to_string("%d %O %y", "fr");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->charset_id(), kel_charset_win);
+    EXPECT_STREQ(s->get_utf8(), "25 d\xC3\xA9" "cembre 2008");
+    // The same string is reused.
+    EXPECT_EQ(d.format_to_string("%y", "en"), s);
+    EXPECT_STREQ(s->get_text(kel_charset_win), "2008");
+    EXPECT_EQ(d.format_to_string(nullptr, "en"), nullptr);
+
+    kel_string text("1/2/2003 4:05", kel_charset_unicode);
+    EXPECT_TRUE(d.parse_string(&text));
+    expect_fields(d, 0, 5, 4, 1, 2, 2003);
+    EXPECT_FALSE(d.parse_string(nullptr));
+
+    // A clock date's string carries its weekday names.
+    kel_date c;
+    c.set_all(0, 0, 12, 25, 12, 2008);
+    kel_string* w = c.format_to_string("%w", "en");
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(w->get_text(kel_charset_win), "thursday");
 }
 
 TEST(GlobalDate, Parse) {
