@@ -19,9 +19,20 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
+#include "base/arg.h"
 #include "base/charset_tables.h"
 #include "base/serial.h"
+
+class kel_list;
+
+// First (last) occurrence of the 0-terminated pattern of m units in the n
+// units of text; null when there is none. Bad-character skipping.
+const std::uint32_t* kel_find_units(const std::uint32_t* text, std::uint32_t n, const std::uint32_t* pattern,
+                                    std::uint32_t m, std::uint32_t max_code);
+const std::uint32_t* kel_rfind_units(const std::uint32_t* text, std::uint32_t n, const std::uint32_t* pattern,
+                                     std::uint32_t m, std::uint32_t max_code);
 
 class kel_string : public kel_serial {
 public:
@@ -123,6 +134,52 @@ public:
     bool write(kel_serial* stream) override;
     bool read(kel_serial* stream) override;
 
+    // ---- Number text (string_number.cpp) ----
+    // The set forms replace the text with ASCII in charset 3; the append
+    // forms keep this string's charset. A point is the decimal separator
+    // whatever the locale.
+    bool set_long(std::int32_t value);
+    bool set_ulong(std::uint32_t value);
+    bool set_double(double value);  // short form
+    bool set_double_fixed(double value, std::uint8_t digits, std::uint8_t decimals);
+    bool set_double_grouped(double value);  // display form
+    bool set_double_grouped_fixed(double value, std::uint8_t digits, std::uint8_t decimals);
+    bool append_long(std::int32_t value);
+    bool append_ulong(std::uint32_t value);
+    bool append_double(double value);
+    bool append_double_fixed(double value, std::uint8_t digits, std::uint8_t decimals);
+    bool append_double_grouped(double value);
+    // Parsers accept a point or a comma; `value` is written only on true.
+    bool parse_long(std::int32_t& value) const;
+    bool parse_ulong(std::uint32_t& value) const;
+    bool parse_double(double& value) const;
+    // ---- end of number text ----
+
+    // ---- Search, replace and split (string_search.cpp) ----
+    // Positions are 1-based; a search answers the position of the first
+    // unit of the occurrence, 0 when there is none.
+    std::uint32_t find(const kel_string* other, std::uint32_t start) const;
+    std::uint32_t find_text(const char* text, std::int16_t id, std::uint32_t start) const;
+    std::uint32_t find_code_unit(std::uint32_t unit, std::int16_t id, std::uint32_t start) const;
+    std::uint32_t find_char(char c, std::int16_t id, std::uint32_t start) const;
+    std::uint32_t rfind(const kel_string* other, std::uint32_t start) const;
+    std::uint32_t rfind_text(const char* text, std::int16_t id, std::uint32_t start) const;
+    std::uint32_t rfind_char(char c, std::int16_t id, std::uint32_t start) const;
+    void replace_all(const kel_string* pattern, const kel_string* replacement);
+    void replace_all_text(const char* pattern, const char* replacement, std::int16_t id);
+    // A new string owned by the caller; null only when it cannot be made.
+    kel_string* new_substring(std::uint32_t first, std::uint32_t last) const;
+    // Appends the pieces after the list's own items. On failure the list
+    // is left exactly as it was before the call.
+    bool split_into_list(const kel_string* separators, bool keep_empty, kel_list* list) const;
+    // New lists of new strings, owned by the caller with their items.
+    // split converts the separators into this charset in place.
+    kel_list* split(kel_string* separators, bool keep_empty) const;
+    kel_list* split_by_text(const char* text, std::int16_t id, bool keep_empty) const;
+    kel_list* split_by_code_unit(std::uint32_t unit, std::int16_t id, bool keep_empty) const;
+    kel_list* split_by_char(char c, std::int16_t id, bool keep_empty) const;
+    // ---- end of search, replace and split ----
+
     // --- state
     std::int16_t charset_id() const { return charset_id_; }
     std::uint32_t length() const { return length_; }
@@ -159,3 +216,12 @@ protected:
     bool text8_stale_ = true;
     std::int16_t text8_charset_id_ = kel_charset_win;
 };
+
+// The library's own formatter: %s (a string), %d, %u, %f (short form), %F
+// (display form) and %%; nothing else is a directive. Arguments travel
+// with their types; a missing argument gives no text.
+bool format(kel_string* target, const kel_string* pattern, std::initializer_list<kel_arg> args);
+template <class... A>
+bool format(kel_string* target, const kel_string* pattern, const A&... args) {
+    return format(target, pattern, {kel_arg(args)...});
+}
