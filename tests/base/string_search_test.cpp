@@ -235,3 +235,43 @@ TEST(StringSearch, SplitIntoListAppendsAndRollsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Operands are read in this string's charset: strings and texts by text
+// conversion, single units and characters by unit conversion.
+TEST(StringSearch, OperandsAreReadInThisCharset) {
+    kel_owned<kel_string> latin = str("caf\xE9", 4);
+    kel_owned<kel_string> e_win = str("\xE9", 3);
+    EXPECT_EQ(latin->find(e_win.get(), 1), 4u);
+    EXPECT_EQ(latin->rfind(e_win.get(), 4), 4u);
+    EXPECT_EQ(latin->find_char('\xE9', 3, 1), 4u);
+
+    kel_owned<kel_string> mac = str("caf\x8E", 2);  // é in Mac OS Roman
+    EXPECT_EQ(mac->find_text("\xE9", 3, 1), 4u);
+    EXPECT_EQ(mac->find_char('\xE9', 3, 1), 4u);
+
+    // The adobe apostrophe: text conversion keeps 39, unit conversion
+    // gives the adobe quotesingle (169).
+    kel_owned<kel_string> adobe = kel_make<kel_string>();
+    const std::uint32_t units[] = {'a', 39, 'b'};
+    adobe->set_length(3);
+    adobe->put_code_units(units, 1, 3);
+    adobe->set_charset_id(6);
+    EXPECT_EQ(adobe->find_text("'", 3, 1), 2u);
+    EXPECT_EQ(adobe->find_char('\'', 3, 1), 0u);
+    const std::uint32_t quote[] = {'a', 169, 'b'};
+    adobe->put_code_units(quote, 1, 3);
+    EXPECT_EQ(adobe->find_char('\'', 3, 1), 2u);
+
+    // Replacement and separators are brought into this charset.
+    kel_owned<kel_string> s = str("a\xE9" "b", 4);
+    s->replace_all_text("\xE9", "\x8E", 2);  // é by é (mac)
+    EXPECT_EQ(s->get_code_unit(2), 0xE9u);
+    kel_owned<kel_string> seps = str("\x8E", 2);
+    kel_list* parts = s->split(seps.get(), false);
+    EXPECT_EQ(seps->charset_id(), 4);  // converted in place
+    EXPECT_EQ(take(parts), (texts{"a", "b"}));
+}
+
+}  // namespace
