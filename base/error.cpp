@@ -154,10 +154,20 @@ unsigned kel_format_message(char* out, unsigned size, const char* pattern, std::
                 s.print(spec, v);
                 break;
             }
-            case 'c':
-                finish("");
-                s.print(spec, static_cast<int>(static_cast<unsigned char>(arg->as_integer())));
+            case 'c': {
+                // A NUL character would end the message early: it gives
+                // nothing but its field width.
+                const int c = static_cast<unsigned char>(arg->as_integer());
+                if (c) {
+                    finish("");
+                    s.print(spec, c);
+                } else {
+                    spec[head] = 's';
+                    spec[head + 1] = 0;
+                    s.print(spec, "");
+                }
                 break;
+            }
             case 's': {
                 finish("");
                 if (arg->type == kel_arg::kind::text) {

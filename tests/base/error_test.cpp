@@ -122,6 +122,7 @@ TEST(ErrorList, TypedFormatting) {
         {"%s", {static_cast<kel_string*>(nullptr)}, ""},
         {"%s", {42}, "42"},
         {"%c%c", {'o', 'k'}, "ok"},
+        {"[%c|%3c]", {0, "text"}, "[|   ]"},
         {"%08.3f", {-3.14159}, "-003.142"},
         {"%d and %d", {1}, "1 and "},
         {"%s", {}, ""},
