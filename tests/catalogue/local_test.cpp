@@ -160,3 +160,47 @@ TEST(Catalogue, LookupsFromManyThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// The error list with the build's own catalogue: the texts of the
+// English table, and the position keys the readers add.
+TEST(Catalogue, ErrorListWithTheEnglishTable) {
+    if (std::strcmp(kel_local::get_language_code(), "en") != 0) GTEST_SKIP() << "not an English build";
+    kel_owned<kel_local> local = kel_make<kel_local>();
+    ASSERT_TRUE(local);
+    kel_error e;
+    e.add_error("err_save_long", 7);
+    e.add_detail_line("line_position", 12);
+    ASSERT_EQ(e.messages->count(), 1u);
+    EXPECT_EQ(text_of(static_cast<kel_string*>(e.messages->first_node()->data)),
+              "Error storing the long integer '7'");
+    EXPECT_EQ(text_of(e.details), "Line number in the file = 12\n");
+    kel_owned<kel_string> html(e.make_html_report(nullptr));
+    EXPECT_NE(text_of(html.get()).find("Additionnal Information : \nLine number"), std::string::npos);
+    // The data tree's keys without text answer with themselves.
+    e.add_error("dtt_bad_dateval");
+    EXPECT_EQ(text_of(static_cast<kel_string*>(e.messages->last_node()->data)), "dtt_bad_dateval");
+}
+
+// Every text of the three tables formats safely with arguments of any
+// type in any order: no directive reads what was not passed.
+TEST(Catalogue, EveryTextFormatsSafely) {
+    kel_owned<kel_string> name = kel_make<kel_string>();
+    name->set_text("name", 3);
+    for (const kel_catalogue_table* table : {&kel_catalogue_english, &kel_catalogue_french, &kel_catalogue_portuguese}) {
+        kel_owned<kel_local> local = kel_make<kel_local>(*table);
+        ASSERT_TRUE(local);
+        for (std::size_t i = 0; i < table->count; ++i) {
+            kel_owned<kel_string> copy = kel_make<kel_string>();
+            copy->assign(local->get_text(table->entries[i].key));
+            char out[kel_error::max_message + 1];
+            const char* text = copy->get_text(3);
+            kel_format_message(out, sizeof out, text, {name.get(), 1, 2.5, "x", 'c', -3, 7u, 0.25});
+            kel_format_message(out, sizeof out, text, {3.5, "y"});
+            kel_format_message(out, sizeof out, text, {});
+        }
+    }
+}
+
+}  // namespace
