@@ -28,7 +28,9 @@
 class kel_list;
 
 // First (last) occurrence of the 0-terminated pattern of m units in the n
-// units of text; null when there is none. Bad-character skipping.
+// units of text; null when there is none. Bad-character skipping, with the
+// skip table folded onto the low byte of a unit, so that any unit (also
+// above max_code, the largest code of the text's charset) is found.
 const std::uint32_t* kel_find_units(const std::uint32_t* text, std::uint32_t n, const std::uint32_t* pattern,
                                     std::uint32_t m, std::uint32_t max_code);
 const std::uint32_t* kel_rfind_units(const std::uint32_t* text, std::uint32_t n, const std::uint32_t* pattern,
