@@ -15,10 +15,15 @@ kel_thread::kel_thread() = default;
 
 kel_thread::~kel_thread() {
     if (!thread_.joinable()) return;
-    if (thread_.get_id() == std::this_thread::get_id())
+    if (thread_.get_id() == std::this_thread::get_id()) {
         thread_.detach();  // the body deletes its own object
-    else
-        thread_.join();
+        return;
+    }
+    // The owner should have stopped the body; ask once more rather than
+    // wait for ever.
+    note_stop_request();
+    stop_requested = true;
+    thread_.join();
 }
 
 bool kel_thread::launch() {
