@@ -93,6 +93,7 @@ bool kel_safe_file::open(const char* target) {
     failed_ = false;
     error_ = 0;
     written_ = 0;
+    position_ = 0;
     pending_ = 0;
     if (!buffer_) {
         buffer_ = static_cast<unsigned char*>(kel_alloc::allocate(kel_safe_file_buffer_size));
@@ -184,12 +185,25 @@ bool kel_safe_file::write(const void* data, std::size_t size) {
         if (size >= kel_safe_file_buffer_size) {
             if (!write_all(bytes, size)) return false;
             written_ += size;
+            position_ += size;
             return true;
         }
     }
     std::memcpy(buffer_ + pending_, bytes, size);
     pending_ += size;
     written_ += size;
+    position_ += size;
+    return true;
+}
+
+bool kel_safe_file::seek(std::uint64_t position) {
+    if (fd_ < 0 || failed_) return false;
+    if (!flush_buffer()) return false;
+    if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
+        fail(errno);
+        return false;
+    }
+    position_ = position;
     return true;
 }
 

@@ -28,6 +28,11 @@ public:
     // (full disk, file-size limit, closed pipe); after a failure every
     // later write and the commit fail too.
     bool write(const void* data, std::size_t size);
+    // Moves the write position (flushing what is buffered first). Bytes
+    // written past the end leave a gap of zeros. False after a failure.
+    bool seek(std::uint64_t position);
+    // The write position.
+    std::uint64_t position() const { return position_; }
     // Flushes, syncs and renames over the target. True only when every
     // write succeeded and the file is in place; otherwise the temporary
     // file is removed and the target keeps its old contents. Closes.
@@ -52,6 +57,7 @@ private:
     bool failed_ = false;
     int error_ = 0;
     std::uint64_t written_ = 0;
+    std::uint64_t position_ = 0;
     std::string target_;
     std::string temporary_;
     unsigned char* buffer_ = nullptr;
