@@ -11,6 +11,8 @@
 #include <limits>
 
 #include "base/alloc.h"
+#include "base/path.h"
+#include "base/string.h"
 
 // ---------------------------------------------------------------- kel_stream
 
@@ -192,6 +194,18 @@ bool kel_binary_rw::open_write_file(const char* name) {
     return true;
 }
 
+bool kel_binary_rw::open_read(kel_path* path) {
+    if (!path) return false;
+    const char* name = path->get_native_text();
+    return name && open_read_file(name);
+}
+
+bool kel_binary_rw::open_write(kel_path* path) {
+    if (!path) return false;
+    const char* name = path->get_native_text();
+    return name && open_write_file(name);
+}
+
 bool kel_binary_rw::open_read_memory(const void* block, std::uint32_t length) {
     if (reading || writing || !buffer_ || !block) return false;
     stream_ = kel_create<kel_stream>();
@@ -335,4 +349,23 @@ bool kel_binary_rw::seek(std::uint64_t position) {
     at_end = exhausted = false;
     if (writing) at_end = exhausted = true;
     return ok;
+}
+
+bool kel_write_string_to_file(kel_string* text, kel_path* path, std::int16_t charset) {
+    if (!text || !path) return false;
+    kel_owned<kel_binary_rw> writer = kel_make<kel_binary_rw>();
+    if (!writer || !writer->open_write(path)) return false;
+    const char* bytes = text->get_text(charset);
+    const std::size_t length = std::strlen(bytes);
+    bool ok = true;
+    for (std::size_t at = 0; ok && at < length; at += kel_binary_rw::max_block) {
+        const std::size_t n = std::min<std::size_t>(kel_binary_rw::max_block, length - at);
+        ok = writer->write_block(bytes + at, static_cast<std::uint32_t>(n));
+    }
+    // The file replaces the old one only when every block was written.
+    if (!ok) {
+        writer->close();
+        return false;
+    }
+    return writer->close();
 }

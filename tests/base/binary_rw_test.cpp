@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/alloc.h"
+#include "base/path.h"
+#include "base/string.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -189,4 +191,35 @@ TEST(BinaryRw, AFailedWriteFailsTheCloseAndKeepsTheOldFile) {
     ASSERT_TRUE(rw->open_write_file("/dev/full"));
     EXPECT_TRUE(rw->write_block("abc", 3));  // still pending
     EXPECT_FALSE(rw->close());
+}
+
+TEST(BinaryRw, WriteStringToFileReplacesTheFileOnlyWhenComplete) {
+    scratch_folder folder;
+    kel_owned<kel_path> path = kel_make<kel_path>();
+    ASSERT_TRUE(path->set_native_text(folder.file("text.txt").c_str()));
+    kel_owned<kel_string> text = kel_make<kel_string>();
+    std::string big(200000, 'k');
+    big[65536] = '\xE9';
+    text->set_text(big.c_str(), 3);
+    ASSERT_TRUE(kel_write_string_to_file(text.get(), path.get(), 3));
+    EXPECT_EQ(read_bytes(folder.file("text.txt")), big);
+    text->set_utf8("");
+    EXPECT_TRUE(kel_write_string_to_file(text.get(), path.get(), 3));  // an empty text, an empty file
+    EXPECT_EQ(read_bytes(folder.file("text.txt")), "");
+    EXPECT_FALSE(kel_write_string_to_file(nullptr, path.get(), 3));
+
+    write_bytes(folder.file("text.txt"), "kept");
+    text->set_text(big.c_str(), 3);
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written = kel_write_string_to_file(text.get(), path.get(), 3);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(read_bytes(folder.file("text.txt")), "kept");
+    EXPECT_EQ(folder.listing(), "text.txt;");
 }
