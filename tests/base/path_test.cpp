@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/alloc.h"
 #include "base/string.h"
 
 namespace {
@@ -207,4 +208,25 @@ TEST(Path, ComparisonAndContainment) {
     EXPECT_EQ(a->relative_path_to(nullptr), nullptr);
     EXPECT_EQ(a->resolve(a.get()), nullptr);  // not relative
     EXPECT_EQ(relative->resolve(relative.get()), nullptr);
+}
+
+TEST(Path, OutOfMemoryLeavesTheComponents) {
+    kel_owned<kel_string> text = kel_make<kel_string>();
+    text->set_text("/x/y/z", 3);
+    for (unsigned long n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        auto path = parsed("/a/b", kel_path::slash_style);
+        bool ok;
+        {
+            kel_alloc::fail_scope no_memory(n);
+            ok = path->set_string(text.get(), kel_path::slash_style);
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(components_of(path.get()), "a|b");
+        kel_owned<kel_path> copy = kel_make<kel_path>();
+        {
+            kel_alloc::fail_scope no_memory(n);
+            EXPECT_EQ(path->relative_path_to(copy.get()), nullptr);
+        }
+    }
 }
