@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/intern.h"
+#include "base/list.h"
 #include "base/string.h"
 
 namespace {
@@ -53,46 +54,6 @@ bool is_drive(kel_string* s) {
     return letter >= 'A' && letter <= 'Z' && s->get_code_unit(2) == ':';
 }
 
-// Splits the text at the separator unit (an ASCII code, the same in every
-// charset) into new strings of the text's charset. Empty parts are kept
-// only when asked for; an empty text then gives one empty part. False
-// when out of memory (nothing is left allocated).
-bool split_parts(const kel_string* text, std::uint32_t separator, bool keep_empty,
-                 std::vector<kel_string*, kel_alloc::allocator<kel_string*>>& parts) {
-    const std::uint32_t* units = text->code_units();
-    const std::uint32_t n = text->length();
-    auto add = [&](std::uint32_t from, std::uint32_t to) {
-        kel_string* part = kel_create<kel_string>();
-        if (!part) return false;
-        if (!part->set_length(to - from)) {
-            kel_object::discard(part);
-            return false;
-        }
-        if (to > from) part->put_code_units(units + from, 1, to - from);
-        part->set_charset_id(text->charset_id());
-        try {
-            parts.push_back(part);
-        } catch (const std::bad_alloc&) {
-            kel_object::discard(part);
-            return false;
-        }
-        return true;
-    };
-    bool ok = true;
-    std::uint32_t start = 0;
-    for (std::uint32_t i = 0; i < n && ok; ++i) {
-        if (units[i] != separator) continue;
-        if (keep_empty || i > start) ok = add(start, i);
-        start = i + 1;
-    }
-    if (ok && (keep_empty || n > start)) ok = add(start, n);
-    if (!ok) {
-        for (kel_string* part : parts) kel_object::discard(part);
-        parts.clear();
-    }
-    return ok;
-}
-
 }  // namespace
 
 kel_path::kel_path() {
@@ -140,21 +101,22 @@ bool kel_path::set_string(const kel_string* text, std::int16_t new_style) {
     if (style == windows_style && text->length() >= 2 && text->get_code_unit(1) == '\\' &&
         text->get_code_unit(2) == '\\')
         unc = 1;
-    std::vector<kel_string*, kel_alloc::allocator<kel_string*>> parts;
     const bool keep_empty = style == mac_style;
-    if (text->has_storage() || keep_empty) {
-        if (!text->has_storage()) {
-            // An empty text without storage: one empty part.
-            kel_string* part = kel_create<kel_string>();
-            if (!part || !part->set_length(0)) {
-                if (part) kel_object::discard(part);
-                return false;
-            }
-            parts.push_back(part);
-        } else if (!split_parts(text, separator_of(style), keep_empty, parts)) {
-            return false;
-        }
+    kel_list* list = text->split_by_char(static_cast<char>(separator_of(style)), 3, keep_empty);
+    if (!list) return false;
+    std::vector<kel_string*, kel_alloc::allocator<kel_string*>> parts;
+    bool taken = true;
+    try {
+        parts.reserve(list->count());
+    } catch (const std::bad_alloc&) {
+        taken = false;
     }
+    for (kel_list_node* node = list->first_node(); node; node = list->next_node(node)) {
+        if (taken) parts.push_back(static_cast<kel_string*>(node->data));
+        else kel_object::discard(static_cast<kel_string*>(node->data));
+    }
+    kel_object::discard(list);
+    if (!taken) return false;
     try {
         components_.reserve(parts.size());
     } catch (const std::bad_alloc&) {
@@ -345,13 +307,7 @@ bool kel_path::remove_component(std::uint32_t index) {
 bool kel_path::replace_extension(const kel_string* extension) {
     if (components_.empty() || !extension) return false;
     kel_string* name = components_.back();
-    std::uint32_t dot = 0;
-    for (std::uint32_t i = name->length(); i >= 1; --i) {
-        if (name->get_code_unit(i) == '.') {
-            dot = i;
-            break;
-        }
-    }
+    const std::uint32_t dot = name->rfind_char('.', name->charset_id(), name->length());
     if (dot >= 2) name->keep_range(1, dot - 1);
     return extension->length() == 0 || name->append(extension);
 }
