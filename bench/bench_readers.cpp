@@ -14,6 +14,7 @@
 
 #include "base/ascii_rw.h"
 #include "base/binary_rw.h"
+#include "base/store.h"
 #include "base/string.h"
 
 namespace {
@@ -116,6 +117,23 @@ void BinaryBlocks(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(f.binary)));
 }
 BENCHMARK(BinaryBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The binary file value by value through the typed store, in the other
+// byte order (every double reversed).
+void BinaryDoubles(benchmark::State& state) {
+    auto& f = files();
+    for (auto _ : state) {
+        kel_owned<kel_bstore> store = kel_make<kel_bstore>();
+        store->set_byte_order(1);
+        store->open_read_file(f.binary.c_str());
+        double sum = 0;
+        while (store->read_double()) sum += store->last_double;
+        store->close();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(f.binary)));
+}
+BENCHMARK(BinaryDoubles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The yardstick: `wc -l` on the same text file.
 void WcLines(benchmark::State& state) {
