@@ -1,5 +1,7 @@
 #include "base/store.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -94,6 +96,8 @@ bool kel_astore::read_long() {
     last_long = value;
     return true;
 }
+
+void kel_astore::add_position_detail() { add_detail_line("line_position", line_count); }
 
 // --------------------------------------------------------------- kel_bstore
 
@@ -234,4 +238,9 @@ bool kel_bstore::read_string() {
     if (ok) return true;
     add_error("err_load_string");
     return false;
+}
+
+void kel_bstore::add_position_detail() {
+    const std::int64_t position = tell();
+    add_detail_line("byte_position", static_cast<std::int32_t>(position < 0 ? 0 : std::min<std::int64_t>(position, INT32_MAX)));
 }

@@ -37,6 +37,9 @@ public:
     // read_string, then the integer; "string_not_integer" and
     // "err_load_integer" on failure.
     bool read_long();
+    // The position detail that readers add after their error: "line_position"
+    // with the number of lines read.
+    void add_position_detail();
 
     std::int32_t last_long = 0;
     kel_string* last_string = nullptr;
@@ -76,6 +79,9 @@ public:
     bool read_char();
     // Bytes up to and including the first NUL, of any length.
     bool read_string();
+    // The position detail that readers add after their error: "byte_position"
+    // with the current byte position.
+    void add_position_detail();
 
     std::int16_t charset = 3;
     std::int16_t byte_order = kel_store_machine_order;

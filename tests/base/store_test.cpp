@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/list.h"
+#include "base/messages.h"
 #include "base/string.h"
 #include "scratch_folder.h"
 
@@ -121,6 +122,8 @@ TEST(BStore, StringsAreNulTerminatedAndOfAnyLength) {
     ASSERT_TRUE(store->open_read_memory(cut, 2));
     EXPECT_FALSE(store->read_string());
     EXPECT_EQ(messages_of(store.get()), std::vector<std::string>{"err_load_string"});
+    store->add_position_detail();
+    EXPECT_NE(details_of(store.get()).find("byte_position"), std::string::npos);
 }
 
 TEST(BStore, WriteFailuresAreRecordedOnce) {
@@ -164,6 +167,8 @@ TEST(AStore, ValuesAsLinesAndTheirErrors) {
     EXPECT_EQ(store->line_count, 5);
     EXPECT_EQ(messages_of(store.get()), std::vector<std::string>{"err_load_integer"});
     EXPECT_NE(details_of(store.get()).find("string_not_integer"), std::string::npos);
+    store->add_position_detail();
+    EXPECT_NE(details_of(store.get()).find("line_position"), std::string::npos);
     store->kel_error::clear();
     EXPECT_FALSE(store->read_long());
     EXPECT_EQ(messages_of(store.get()), (std::vector<std::string>{"err_load_string", "err_load_integer"}));
@@ -205,4 +210,34 @@ TEST(AStore, PlainStoreWritesFieldsToAFileSafely) {
     ASSERT_TRUE(store->close());
     row->remove_all();
     EXPECT_EQ(read_bytes(name), "z\xC3\xBCrich\tz\xC3\xBCrich\n");
+}
+
+TEST(AStore, PositionDetailsCarryTheLineAndByteNumbers) {
+    static kel_string* line_text = nullptr;
+    static kel_string* byte_text = nullptr;
+    kel_owned<kel_string> line_format = kel_make<kel_string>();
+    kel_owned<kel_string> byte_format = kel_make<kel_string>();
+    line_format->set_text("Line number in the file = %ld", 3);
+    byte_format->set_text("Byte position in the file = %ld", 3);
+    line_text = line_format.get();
+    byte_text = byte_format.get();
+    kel_set_message_provider([](const char* key) -> const kel_string* {
+        if (key && std::strcmp(key, "line_position") == 0) return line_text;
+        if (key && std::strcmp(key, "byte_position") == 0) return byte_text;
+        return nullptr;
+    });
+    const char text[] = "a\nb\nc\n";
+    kel_owned<kel_astore> astore = kel_make<kel_astore>();
+    ASSERT_TRUE(astore->open_read_memory(text, sizeof text - 1));
+    astore->read_string();
+    astore->read_string();
+    astore->add_position_detail();
+    kel_owned<kel_bstore> bstore = kel_make<kel_bstore>();
+    ASSERT_TRUE(bstore->open_read_memory(text, sizeof text - 1));
+    bstore->read_short();
+    bstore->read_byte();
+    bstore->add_position_detail();
+    kel_set_message_provider(nullptr);
+    EXPECT_NE(details_of(astore.get()).find("Line number in the file = 2"), std::string::npos);
+    EXPECT_NE(details_of(bstore.get()).find("Byte position in the file = 3"), std::string::npos);
 }
