@@ -223,3 +223,26 @@ TEST(BinaryRw, WriteStringToFileReplacesTheFileOnlyWhenComplete) {
     EXPECT_EQ(read_bytes(folder.file("text.txt")), "kept");
     EXPECT_EQ(folder.listing(), "text.txt;");
 }
+
+TEST(BinaryRw, SeekingWhileWritingPatchesEarlierBytes) {
+    scratch_folder folder;
+    std::string name = folder.file("table.dbf");
+    kel_owned<kel_binary_rw> rw = kel_make<kel_binary_rw>();
+    ASSERT_TRUE(rw->open_write_file(name.c_str()));
+    ASSERT_TRUE(rw->write_block("0123456789", 10));
+    ASSERT_TRUE(rw->seek(2));  // e.g. a header written once the records are counted
+    ASSERT_TRUE(rw->write_block("X", 1));
+    EXPECT_EQ(rw->tell(), 3);
+    ASSERT_TRUE(rw->close());
+    EXPECT_EQ(read_bytes(name), "01X3456789");
+
+    unsigned char* buffer = nullptr;
+    std::int32_t length = 0;
+    ASSERT_TRUE(rw->open_write_memory(&buffer, &length));
+    ASSERT_TRUE(rw->write_block("abcdef", 6));
+    ASSERT_TRUE(rw->seek(1));
+    ASSERT_TRUE(rw->write_block("Z", 1));
+    ASSERT_TRUE(rw->close());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), length), "aZcdef");
+    std::free(buffer);
+}
