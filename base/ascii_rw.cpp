@@ -359,12 +359,10 @@ bool kel_ascii_rw::decode_into(kel_string* target, const unsigned char* data, st
     if (size > 0xFFFFFFF0u) return false;
     if (charset != 1) {
         // Each byte is one unit, widened straight into the string's own
-        // storage (sized by set_length); copying the first unit onto itself
-        // through put_code_units then marks the string's 8-bit copy stale.
+        // storage (sized by set_length).
         if (!target->set_length(static_cast<std::uint32_t>(size))) return false;
-        std::uint32_t* units = const_cast<std::uint32_t*>(target->code_units());
+        std::uint32_t* units = target->writable_code_units();
         for (std::size_t i = 0; i < size; ++i) units[i] = data[i];
-        if (size > 0) target->put_code_units(units, 1, 1);
         target->set_charset_id(charset);
         return true;
     }

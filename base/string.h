@@ -192,6 +192,12 @@ public:
     bool has_storage() const { return units_ != nullptr; }
     // The units (length() of them, then the 0); null without storage.
     const std::uint32_t* code_units() const { return units_; }
+    // The units for a writer that fills them in place after set_length;
+    // the cached 8-bit copy is marked stale. Null without storage.
+    std::uint32_t* writable_code_units() {
+        text8_stale_ = true;
+        return units_;
+    }
 
 protected:
     // Makes room for n units of text (n + 2 with the terminator and the
