@@ -376,6 +376,15 @@ TEST_F(Ipc, DefaultReplyWithinOneProcess) {
     std::free(reply);
     EXPECT_FALSE(msg_sender->awaiting_reply());
 
+    // A request at the size cap to this process, echoed back: the wait
+    // keeps both ends of the exchange moving.
+    msg->on_request = echo;
+    const std::vector<unsigned char> at_cap = pattern(kel_ipc_max_data);
+    ASSERT_TRUE(msg_sender->send_request(text("echo").get(), at_cap.data(), kel_ipc_max_data, &length, &reply));
+    ASSERT_EQ(length, kel_ipc_max_data);
+    EXPECT_EQ(std::memcmp(reply, at_cap.data(), length), 0);
+    std::free(reply);
+
     // The item name handed to a DDE handler is at most 198 characters.
     std::string seen;
     dde->on_request = [&](const std::string& name, std::uint32_t n, const void* d, std::uint32_t* rl, void** r) {
@@ -600,12 +609,18 @@ TEST_F(Ipc, SenderFailsOnServersThatCloseOrNeverAnswer) {
     sender->set_timeout(250);
     std::uint32_t length = 0;
     void* reply = nullptr;
+    // The owner's message pump runs while the sender waits.
+    int pumped = 0;
+    kel_ipc_set_message_pump([&] { ++pumped; });
     long long before = now_ms();
     EXPECT_FALSE(sender->send_request(text("ping").get(), "x", 1, &length, &reply));
     long long took = now_ms() - before;
+    kel_ipc_set_message_pump(nullptr);
     EXPECT_GE(took, 250);
     EXPECT_LT(took, 3000);
     EXPECT_EQ(reply, nullptr);
+    EXPECT_GE(pumped, 5);
+    EXPECT_LE(pumped, took / 10 + 2);
 
     // The same listener closing each connection once accepted: the sender
     // fails at once rather than after its time-out.
