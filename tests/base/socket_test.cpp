@@ -95,6 +95,9 @@ protected:
     }
 };
 
+// A name that never resolves, whatever the network.
+const std::string unresolvable = "1.2.3." + std::string(64, 'x');
+
 TEST_F(Socket, DefaultsAndAddresses) {
     auto s = kel_make<kel_socket>();
     ASSERT_TRUE(s);
@@ -114,8 +117,9 @@ TEST_F(Socket, DefaultsAndAddresses) {
         {"127.0.1", "127.0.0.1"},      // three numbers: resolved as a name
         {"127.1", "127.0.0.1"},
         {"localhost", "127.0.0.1"},
-        {"1.2.3.x", "1.2.3.x"},        // not all digits, and no such name
-        {"nonexistent.invalid", "nonexistent.invalid"},
+        // Not all digits, and no such name. A label longer than 63 bytes
+        // fails in the resolver itself, without asking a name server.
+        {unresolvable.c_str(), unresolvable.c_str()},
     };
     for (const row& r : rows) {
         s->set_address(text(r.given).get(), 8080);
@@ -172,7 +176,7 @@ TEST_F(Socket, AClosedPortIsAFailedConnection) {
     EXPECT_EQ(error_of(*s), "ERRCONN_TIMEOUT,");
     EXPECT_FALSE(s->is_connected());
     // A host that never parsed as an address fails the same way.
-    s->set_address(text("nonexistent.invalid").get(), port);
+    s->set_address(text(unresolvable.c_str()).get(), port);
     EXPECT_FALSE(s->connect());
     EXPECT_EQ(error_of(*s), "ERRCONN_TIMEOUT,");
 }
