@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/alloc.h"
 #include "base/socket.h"
 
 namespace {
@@ -255,6 +256,33 @@ TEST_F(Socket, ReceiveStopsAtItsLimit) {
         std::free(buffer);
         s->disconnect();
     }
+}
+
+TEST_F(Socket, AFailedBufferGivesNothingAndLeaksNothing) {
+    // The buffer is made, then grown after each packet; make each of the
+    // first allocations fail in turn.
+    int failures = 0;
+    for (unsigned long n = 1; n <= 4; ++n) {
+        peer p([](int fd) { ::send(fd, "answer", 6, 0); });
+        auto s = client_of(p);
+        void* buffer = nullptr;
+        std::uint32_t length = 0;
+        bool ok;
+        {
+            kel_alloc::fail_scope fail(n, false);
+            ok = s->receive(&buffer, &length);
+        }
+        if (!ok) {
+            ++failures;
+            EXPECT_EQ(error_of(*s), "ERRMEMORY,") << n;
+            EXPECT_EQ(buffer, nullptr);
+            EXPECT_EQ(length, 0u);
+        } else {
+            EXPECT_EQ(std::string(static_cast<char*>(buffer), length), "answer");
+        }
+        std::free(buffer);
+    }
+    EXPECT_GE(failures, 2);
 }
 
 TEST_F(Socket, SendsAndFailsOnStalledOrClosedPeers) {
