@@ -1,6 +1,7 @@
 #include "base/prefs.h"
 
 #include "base/date.h"
+#include "base/path.h"
 #include "base/record_store.h"
 #include "base/string.h"
 
@@ -13,9 +14,10 @@ constexpr std::uint16_t big_endian = 1;  // the byte-order code of every cell
 kel_prefman::kel_prefman(kel_db* store) : store_(store) {
     tag_ = kel_make<kel_string>();
     text_value_ = kel_make<kel_string>();
+    path_value_ = kel_make<kel_path>();
     date_value_ = kel_make<kel_global_date>();
     layout_ = kel_make<kel_db_record>(store);
-    if (!tag_ || !text_value_ || !date_value_ || !layout_ || !store || !layout_->set_name("prefs", kel_charset_win) ||
+    if (!tag_ || !text_value_ || !path_value_ || !date_value_ || !layout_ || !store || !layout_->set_name("prefs", kel_charset_win) ||
         !layout_->set_field_count(2)) {
         valid = false;
         return;
@@ -57,6 +59,16 @@ kel_string* kel_prefman::get_string(const char* tag) {
     return text_value_.get();
 }
 
+kel_path* kel_prefman::get_path(const char* tag) {
+    if (!path_value_) return nullptr;
+    const kel_path empty;
+    path_value_->assign(&empty);
+    if (look_up(tag)) {
+        if (const kel_path* value = layout_->get_field(2)->get_path(); value && path_value_->assign(value)) found = 1;
+    }
+    return path_value_.get();
+}
+
 std::int32_t kel_prefman::get_int(const char* tag) {
     if (!look_up(tag)) return 0;
     found = 1;
@@ -95,6 +107,10 @@ bool kel_prefman::store_row() {
 
 bool kel_prefman::set_string(const char* tag, const kel_string* value) {
     return put_tag(tag) && layout_->get_field(2)->set_string(value) && store_row();
+}
+
+bool kel_prefman::set_path(const char* tag, const kel_path* value) {
+    return put_tag(tag) && layout_->get_field(2)->set_path(value) && store_row();
 }
 
 bool kel_prefman::set_int(const char* tag, std::int32_t value) {

@@ -12,6 +12,7 @@ class kel_color;
 class kel_db;
 class kel_db_record;
 class kel_global_date;
+class kel_path;
 class kel_string;
 
 class kel_prefman : public virtual kel_object {
@@ -27,6 +28,9 @@ public:
     // copy of it (found = 1). The buffer belongs to the store and keeps
     // its content until the next get_string.
     kel_string* get_string(const char* tag);
+    // The path value buffer, reset first to the empty path; when the tag
+    // holds a path, a copy of it (found = 1).
+    kel_path* get_path(const char* tag);
     // The stored integer (byte) when the tag is present; found = 1 even
     // when its value is of another type, which gives 0 (false).
     std::int32_t get_int(const char* tag);
@@ -42,6 +46,7 @@ public:
     // commits are suspended. False when the value cannot be stored (the
     // old value then stays) or the commit fails.
     bool set_string(const char* tag, const kel_string* value);
+    bool set_path(const char* tag, const kel_path* value);
     bool set_int(const char* tag, std::int32_t value);
     bool set_bool(const char* tag, bool value);
     bool set_date(const char* tag, const kel_global_date* value);
@@ -69,6 +74,7 @@ private:
     kel_db* store_ = nullptr;
     kel_owned<kel_string> tag_;
     kel_owned<kel_string> text_value_;
+    kel_owned<kel_path> path_value_;
     kel_owned<kel_global_date> date_value_;
     kel_owned<kel_db_record> layout_;
     bool auto_commit_ = true;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/date.h"
+#include "base/path.h"
 #include "base/string.h"
 
 namespace {
@@ -122,6 +123,7 @@ bool kel_db_field::set_name(const char* text, std::int16_t charset_id) {
 
 void kel_db_field::clear_value() {
     text_.reset();
+    path_.reset();
     date_.reset();
     byte_buffer().swap(blob_);
     byte_buffer().swap(cache_);
@@ -156,6 +158,17 @@ bool kel_db_field::set_string(const kel_string* value) {
     copy->convert_to_charset(kel_charset_unicode);
     text_ = std::move(copy);
     type_ = type_text;
+    return true;
+}
+
+bool kel_db_field::set_path(const kel_path* value) {
+    clear_value();
+    if (!value) return false;
+    kel_owned<kel_path> copy = kel_make<kel_path>();
+    if (!copy || !copy->assign(value)) return false;
+    copy->set_charset(kel_charset_unicode);
+    path_ = std::move(copy);
+    type_ = type_path;
     return true;
 }
 
@@ -270,6 +283,24 @@ bool kel_db_field::encode(std::uint16_t code, std::uint8_t version) {
                 for (std::uint32_t i = 0; i < n; ++i) w.u32(units[i]);
                 break;
             }
+            case type_path: {
+                if (!path_) return false;
+                const std::uint32_t m = path_->get_component_count();
+                const kel_string* first = m ? path_->get_component(1) : nullptr;
+                w.u16(static_cast<std::uint16_t>(first ? first->charset_id() : kel_charset_win));
+                w.u8(path_->relative);
+                w.u16(static_cast<std::uint16_t>(path_->style));
+                w.u8(path_->unc);
+                w.u32(m);
+                for (std::uint32_t i = 1; i <= m; ++i) {
+                    const kel_string* c = path_->get_component(i);
+                    const std::uint32_t n = c->length();
+                    w.u32(n);
+                    const std::uint32_t* units = c->code_units();
+                    for (std::uint32_t k = 0; k < n; ++k) w.u32(units[k]);
+                }
+                break;
+            }
             case type_blob:
                 if (blob_.size() > max_blob_length) return false;
                 w.u32(static_cast<std::uint32_t>(blob_.size()));
@@ -374,6 +405,35 @@ bool kel_db_field::set_from_bytes(const void* bytes, std::uint32_t length) {
             }
             text->set_charset_id(static_cast<std::int16_t>(charset));
             ok = set_string(text.get());
+            break;
+        }
+        case type_path: {
+            std::uint16_t charset, style;
+            std::uint8_t relative, unc;
+            std::uint32_t m;
+            if (!r.u16(charset) || !r.u8(relative) || !r.u16(style) || !r.u8(unc) || !r.u32(m) || m > r.left() / 4)
+                break;
+            kel_owned<kel_path> path = kel_make<kel_path>();
+            if (!path) break;
+            path->relative = relative;
+            path->style = static_cast<std::int16_t>(style);
+            path->unc = unc;
+            bool built = true;
+            for (std::uint32_t i = 0; i < m && built; ++i) {
+                std::uint32_t n;
+                kel_owned<kel_string> component = kel_make<kel_string>();
+                built = component && r.u32(n) && n <= r.left() / 4 && component->set_length(n);
+                for (std::uint32_t k = 1; built && k <= n; ++k) {
+                    std::uint32_t unit;
+                    r.u32(unit);
+                    component->put_code_units(&unit, k, 1);
+                }
+                if (built) {
+                    component->set_charset_id(static_cast<std::int16_t>(charset));
+                    built = path->append_component(component.get());
+                }
+            }
+            ok = built && set_path(path.get());
             break;
         }
         case type_blob: {
@@ -816,6 +876,14 @@ void kel_db::close() {
     handle_ = nullptr;
     mode_ = 0;
     generation_ = next_generation();
+}
+
+bool kel_db::open(kel_path* path, std::uint8_t mode) {
+    if (!path) {
+        close();
+        return false;
+    }
+    return open_file(path->get_native_text(), mode);
 }
 
 bool kel_db::open_file(const char* utf8_name, std::uint8_t mode) {

@@ -37,6 +37,7 @@
 class kel_db;
 class kel_db_record;
 class kel_global_date;
+class kel_path;
 class kel_string;
 struct kel_db_view;
 struct sqlite3;
@@ -78,6 +79,8 @@ public:
     bool set_bool(std::uint8_t value);
     // A copy held in charset 1 (Unicode); false for null.
     bool set_string(const kel_string* value);
+    // A copy whose components are held in charset 1; false for null.
+    bool set_path(const kel_path* value);
     bool set_date(const kel_global_date* value);
     bool set_color(const kel_color* value);
     bool set_vector(const kel_vector* value);
@@ -95,6 +98,7 @@ public:
     // The held text (charset 1, owned by the field) of a type-5 value,
     // else null.
     kel_string* get_string() const { return type_ == type_text ? text_.get() : nullptr; }
+    kel_path* get_path() const { return type_ == type_path ? path_.get() : nullptr; }
     kel_global_date* get_date() const { return type_ == type_date ? date_.get() : nullptr; }
     const kel_color* get_color() const { return type_ == type_color ? &color_ : nullptr; }
 
@@ -134,6 +138,7 @@ private:
     kel_vector vector_;
     kel_bounds bounds_;
     kel_owned<kel_string> text_;
+    kel_owned<kel_path> path_;
     kel_owned<kel_global_date> date_;
     std::vector<std::uint8_t, kel_alloc::allocator<std::uint8_t>> blob_;
 
@@ -200,8 +205,12 @@ public:
     // last commit is lost.
     ~kel_db() override;
 
-    // Closes any open database, then opens the file named by the UTF-8
-    // text: mode 0 read-only, which requires an existing regular file;
+    // Closes any open database, then opens the file of the path: mode 0
+    // read-only, which requires an existing regular file; mode 1
+    // read-write, which creates the file when it is missing. False (and
+    // the store closed) when the file is not a database.
+    bool open(kel_path* path, std::uint8_t mode);
+    // The same for a file named by its native (UTF-8) text: mode 0 read-only, which requires an existing regular file;
     // mode 1 read-write, which creates the file when it is missing. False
     // (and the store closed) when the file is not a database.
     bool open_file(const char* utf8_name, std::uint8_t mode);

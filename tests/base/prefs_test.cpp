@@ -8,6 +8,7 @@
 
 #include "base/color.h"
 #include "base/date.h"
+#include "base/path.h"
 #include "base/record_store.h"
 #include "base/string.h"
 #include "db_test_support.h"
@@ -48,6 +49,9 @@ TEST_F(Prefs, EachTypeSurvivesClosingAndReopening) {
     kel_global_date date;
     date.set_all(5, 4, 3, 29, 2, 2024);
     const kel_color colour(12, 200, 7);
+    kel_path path;
+    ASSERT_TRUE(path.set_native_text("/home/ana/\xCE\xA9 cartes"));
+    EXPECT_TRUE(prefs->set_path("tq_lastdir", &path));
     EXPECT_TRUE(prefs->set_string("tq_prefpath", &text));
     EXPECT_TRUE(prefs->set_int("tq_diagautosave", -123456));
     EXPECT_TRUE(prefs->set_bool("tq_updatecheck", true));
@@ -61,6 +65,10 @@ TEST_F(Prefs, EachTypeSurvivesClosingAndReopening) {
         EXPECT_EQ(utf8(prefs->get_string("tq_prefpath")), "C:\\data \xCE\xA9 \xC3\xA9t\xC3\xA9");
         EXPECT_EQ(prefs->found, 1);
         EXPECT_EQ(std::string(prefs->get_string("tq_prefpath")->get_text(kel_charset_win)), "C:\\data   \xE9t\xE9");
+        kel_path* p = prefs->get_path("tq_lastdir");
+        EXPECT_EQ(prefs->found, 1);
+        EXPECT_TRUE(p->equals(&path));
+        EXPECT_EQ(std::string(p->get_native_text()), "/home/ana/\xCE\xA9 cartes");
         EXPECT_EQ(prefs->get_int("tq_diagautosave"), -123456);
         EXPECT_EQ(prefs->found, 1);
         EXPECT_TRUE(prefs->get_bool("tq_updatecheck"));
@@ -107,6 +115,7 @@ TEST_F(Prefs, FoundTellsWhetherTheTagHeldAValueOfTheGettersType) {
         {"bool of an absent tag", [](kel_prefman& p) { return !p.get_bool("absent"); }, 0},
         {"text of an integer", [](kel_prefman& p) { return p.get_string("zero")->length() == 0; }, 0},
         {"text of an absent tag", [](kel_prefman& p) { return p.get_string("absent")->length() == 0; }, 0},
+        {"path of a text", [](kel_prefman& p) { return p.get_path("text")->get_component_count() == 0; }, 0},
         {"colour of an integer", [](kel_prefman& p) { return p.get_color("zero") == nullptr; }, 0},
         {"colour of an absent tag", [](kel_prefman& p) { return p.get_color("absent") == nullptr; }, 0},
         {"date of a text",

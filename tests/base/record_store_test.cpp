@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/date.h"
+#include "base/path.h"
 #include "base/string.h"
 #include "db_test_support.h"
 
@@ -76,6 +77,29 @@ const std::vector<cell_case>& cell_cases() {
          "0A 01 0005 0001 00000001 000020AC 00"},
         {"text, machine order", [](kel_db_field* f) { return set_text(f, "a"); }, 2, 10,
          "0A 02 0500 0100 01000000 61000000 00"},
+        {"absolute slash path",
+         [](kel_db_field* f) {
+             kel_path p;
+             return p.set_native_text("/home/ana/\xCE\xA9") && f->set_path(&p);
+         },
+         1, 10,
+         "0A 01 0011 0001 00 0003 00 00000003 00000004 00000068 0000006F 0000006D 00000065 "
+         "00000003 00000061 0000006E 00000061 00000001 000003A9 00"},
+        {"Windows path, components brought into Unicode",
+         [](kel_db_field* f) {
+             kel_path p;
+             return p.set_windows_text("C:\\data") && f->set_path(&p);
+         },
+         1, 10,
+         "0A 01 0011 0001 00 0002 00 00000002 00000002 00000043 0000003A 00000004 00000064 00000061 00000074 "
+         "00000061 00"},
+        {"empty relative path",
+         [](kel_db_field* f) {
+             kel_path p;
+             p.relative = 1;
+             return f->set_path(&p);
+         },
+         1, 10, "0A 01 0011 0003 01 0003 00 00000000 00"},
         {"date",
          [](kel_db_field* f) {
              kel_global_date d;
@@ -155,9 +179,12 @@ TEST(RecordCell, DecodesTheOlderFormsAndTheDecodeOnlyTypes) {
         // The carried flag is 1 only for the byte 1.
         {"0A 01 0001 00000001 01", kel_db_field::type_int, "0A 01 0001 00000001 01"},
         {"0A 01 0001 00000001 02", kel_db_field::type_int, "0A 01 0001 00000001 00"},
-        // Text in another charset is brought into Unicode.
+        // Text and path components in another charset are brought into
+        // Unicode.
         {"0A 01 0005 0003 00000001 00000080 00", kel_db_field::type_text,
          "0A 01 0005 0001 00000001 000020AC 00"},
+        {"0A 01 0011 0003 00 0003 00 00000001 00000001 00000080 00", kel_db_field::type_path,
+         "0A 01 0011 0001 00 0003 00 00000001 00000001 000020AC 00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cell);
@@ -191,6 +218,9 @@ TEST(RecordCell, BadCellsFailAndLeaveNoValue) {
         "0A 01 0014 00000000 00",          // empty block
         "0A 01 0014 00000004 0102 00",     // block longer than the cell
         "0A 01 0017 3FF0000000000000 00",  // vector cut short
+        "0A 01 0011 0001 00 0003 00 00000001 00000000 00",           // empty path component
+        "0A 01 0011 0001 00 0002 00 00000001 00000001 00000078 00",  // Windows path without a drive
+        "0A 01 0011 0001 00 0003 00 00000005 00",                    // components missing
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
@@ -252,6 +282,7 @@ TEST(RecordCell, EncodingFailuresAndLimits) {
     EXPECT_FALSE(f->set_string(nullptr));
     EXPECT_FALSE(f->set_date(nullptr));
     EXPECT_FALSE(f->set_color(nullptr));
+    EXPECT_FALSE(f->set_path(nullptr));
     EXPECT_EQ(f->type(), kel_db_field::type_none);
 }
 
@@ -353,14 +384,16 @@ TEST_F(RecordStore, OpeningModes) {
     EXPECT_FALSE(db.is_open());
 
     // Read-write creates the file.
-    ASSERT_TRUE(db.open_file(file.c_str(), 1));
+    kel_path path;
+    ASSERT_TRUE(path.set_native_text(file.c_str()));
+    ASSERT_TRUE(db.open(&path, 1));
     auto r = make_record(&db, "t", {"v"});
     ASSERT_TRUE(r->get_field(1)->set_int(4));
     ASSERT_TRUE(db.write_record(r.get(), 1));
     ASSERT_TRUE(db.commit());
 
     // Read-only reads and refuses changes; a table it lacks reads empty.
-    ASSERT_TRUE(db.open_file(file.c_str(), 0));
+    ASSERT_TRUE(db.open(&path, 0));
     EXPECT_EQ(db.mode(), 0);
     r->get_field(1)->read_back = true;
     db.begin_search(r.get());
