@@ -43,9 +43,10 @@ bool kel_prefman::put_tag(const char* tag) {
 
 bool kel_prefman::look_up(const char* tag) {
     found = 0;
-    if (!put_tag(tag)) return false;
+    if (!valid) return false;
+    // The cursor is reset first, so that no earlier row stays current.
     store_->begin_search(layout_.get());
-    return store_->read_next(layout_.get(), big_endian);
+    return put_tag(tag) && store_->read_next(layout_.get(), big_endian);
 }
 
 kel_string* kel_prefman::get_string(const char* tag) {

@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 
@@ -543,6 +543,10 @@ bool kel_db_record::remove_field(std::uint32_t index) {
     return true;
 }
 
+bool kel_db_record::set(std::uint32_t, void*) { return false; }
+bool kel_db_record::insert_after(std::uint32_t, void*) { return false; }
+bool kel_db_record::append_table(kel_table&) { return false; }
+
 kel_db_field* kel_db_record::get_field(std::uint32_t index) const {
     return static_cast<kel_db_field*>(kel_table::get(index));
 }
@@ -803,9 +807,7 @@ namespace {
 // Each opening of a database gets its own number, so that a record never
 // uses statements prepared on a database since closed.
 std::uint64_t next_generation() {
-    static std::uint64_t counter = 0;
-    static std::mutex lock;
-    std::lock_guard<std::mutex> guard(lock);
+    static std::atomic<std::uint64_t> counter{0};
     return ++counter;
 }
 

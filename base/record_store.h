@@ -160,6 +160,10 @@ public:
     // kel_table's resize and remove act on owned fields.
     bool resize(std::uint32_t n) override { return set_field_count(n); }
     bool remove(std::uint32_t position) override { return remove_field(position); }
+    // The record makes and owns its fields: no other item can be put in.
+    bool set(std::uint32_t position, void* item) override;
+    bool insert_after(std::uint32_t position, void* item) override;
+    bool append_table(kel_table& other) override;
 
     // Sets the table name and drops the cached view.
     bool set_name(const char* text, std::int16_t charset_id);

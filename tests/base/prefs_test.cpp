@@ -156,6 +156,9 @@ TEST_F(Prefs, SettingATagAgainReplacesItsRow) {
     EXPECT_EQ(utf8(prefs->get_string("x")), "now text");
     EXPECT_EQ(prefs->found, 1);
     EXPECT_EQ(rows(), 2);
+    // A removal without a tag does not fall on the row found last.
+    EXPECT_TRUE(prefs->remove(nullptr));
+    EXPECT_EQ(rows(), 2);
 }
 
 TEST_F(Prefs, SuspendedCommitsWaitForCommit) {

@@ -333,6 +333,12 @@ TEST(RecordLayout, FieldsAreOwnedAndCounted) {
     EXPECT_LE(r->count(), 8u);
     EXPECT_TRUE(r->set_field_count(1));
     EXPECT_EQ(r->count(), 1u);
+    // Only the record puts fields in its slots.
+    int other = 0;
+    EXPECT_FALSE(r->append(&other));
+    EXPECT_FALSE(r->set(1, &other));
+    EXPECT_EQ(r->count(), 1u);
+    EXPECT_NE(static_cast<void*>(r->get_field(1)), static_cast<void*>(&other));
 }
 
 // ---------------------------------------------------------------------------
