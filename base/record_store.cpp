@@ -644,20 +644,25 @@ std::string joined(const std::vector<std::string>& parts, const char* separator)
 }
 
 // Creates the table when it is missing and adds the columns it lacks
-// (key columns cannot be added to an existing table).
-bool ensure_table(sqlite3* db, bool writable, const std::string& table, const std::string& definition,
-                  const std::vector<std::string>& columns, const std::vector<std::string>& keys, bool& exists) {
+// (key columns cannot be added to an existing table). `begin` starts the
+// write transaction before the first change; it is null for a read-only
+// database, where a missing table leaves `exists` false.
+template <class Begin>
+bool ensure_table(sqlite3* db, Begin* begin, const std::string& table, const std::string& definition,
+                  const std::vector<std::string>& columns, const std::vector<std::string>& keys, bool& exists,
+                  bool& created) {
     std::vector<std::string> present;
+    created = false;
     exists = table_columns(db, table, present);
     if (!exists) {
-        if (!writable) return true;
-        if (!exec(db, "CREATE TABLE " + quoted(table) + " (" + definition + ")")) return false;
-        exists = true;
+        if (!begin) return true;
+        if (!(*begin)() || !exec(db, "CREATE TABLE " + quoted(table) + " (" + definition + ")")) return false;
+        exists = created = true;
         return true;
     }
     for (const std::string& c : columns) {
         if (has_column(present, c)) continue;
-        if (!writable || has_column(keys, c)) return false;
+        if (!begin || has_column(keys, c) || !(*begin)()) return false;
         if (!exec(db, "ALTER TABLE " + quoted(table) + " ADD COLUMN " + quoted(c) + " BLOB")) return false;
     }
     return true;
@@ -707,41 +712,25 @@ kel_db_view* kel_db::view_of(kel_db_record* record) {
                 view->columns.insert(view->columns.end(), other_index.begin(), other_index.end());
             }
 
-            const bool writable = mode_ == 1;
+            auto begin = [this] { return begin_write(); };
+            auto* writer = mode_ == 1 ? &begin : nullptr;
             std::vector<std::string> typed;
             for (const std::string& c : table_cols) typed.push_back(c + " BLOB");
             std::string definition = joined(typed, ", ");
             if (record->keyed_) definition += ", PRIMARY KEY (" + joined(keys, ", ") + ")";
-            const bool needs_table = [&] {
-                std::vector<std::string> present;
-                if (!table_columns(handle_, table, present)) return true;
-                for (const std::string& c : plain_cols)
-                    if (!has_column(present, c)) return true;
-                return false;
-            }();
-            if (needs_table && writable && !begin_write()) return false;
-            bool exists = false;
-            if (!ensure_table(handle_, writable, table, definition, plain_cols, key_plain, exists)) return false;
+            bool exists = false, created = false;
+            if (!ensure_table(handle_, writer, table, definition, plain_cols, key_plain, exists, created)) return false;
             view->exists = exists;
 
             const std::string sub_table = table + "_sub";
-            const std::vector<std::string>& sub_plain = other_plain;
             if (grouped && exists) {
                 std::string sub_def = "\"_owner\" INTEGER NOT NULL";
                 for (const std::string& c : others) sub_def += ", " + c + " BLOB";
-                std::vector<std::string> present;
-                bool sub_missing = !table_columns(handle_, sub_table, present);
-                for (const std::string& c : sub_plain) sub_missing = sub_missing || !has_column(present, c);
-                if (sub_missing && writable && !begin_write()) return false;
-                bool sub_exists = false;
-                if (!ensure_table(handle_, writable, sub_table, sub_def, sub_plain, {}, sub_exists)) return false;
-                if (!sub_exists) {
-                    view->exists = false;
-                } else if (sub_missing && writable &&
-                           !exec(handle_, "CREATE INDEX IF NOT EXISTS " + quoted(sub_table + "_owner") + " ON " +
-                                              quoted(sub_table) + " (\"_owner\")")) {
+                if (!ensure_table(handle_, writer, sub_table, sub_def, other_plain, {}, exists, created)) return false;
+                view->exists = exists;
+                if (created && !exec(handle_, "CREATE INDEX " + quoted(sub_table + "_owner") + " ON " +
+                                                  quoted(sub_table) + " (\"_owner\")"))
                     return false;
-                }
             }
             if (!view->exists) return true;
 

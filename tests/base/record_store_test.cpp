@@ -632,3 +632,51 @@ TEST_F(RecordStore, ACommitThatCannotProceedIsReportedAndCanBeRetried) {
     EXPECT_TRUE(db.commit());
     EXPECT_EQ(db_test::query_int(file, "SELECT count(*) FROM t"), 2);
 }
+
+TEST_F(RecordStore, TablesGainTheColumnsOfTheirLayout) {
+    kel_db db;
+    ASSERT_TRUE(db.open_file(file.c_str(), 1));
+    {
+        auto r = make_record(&db, "t", {"a"});
+        ASSERT_TRUE(r->get_field(1)->set_int(1));
+        ASSERT_TRUE(db.write_record(r.get(), 1));
+    }
+    auto wider = make_record(&db, "t", {"a", "b"});
+    kel_db_field* a = wider->get_field(1);
+    kel_db_field* b = wider->get_field(2);
+    ASSERT_TRUE(a->set_int(2));
+    ASSERT_TRUE(b->set_int(3));
+    ASSERT_TRUE(db.write_record(wider.get(), 1));
+    a->set_match(true);
+    b->read_back = true;
+    db.begin_search(wider.get());
+    ASSERT_TRUE(db.read_next(wider.get(), 1));
+    EXPECT_EQ(b->get_int(), 3);
+    // The older row has no cell in the new column: reading it fails.
+    ASSERT_TRUE(a->set_int(1));
+    db.begin_search(wider.get());
+    EXPECT_FALSE(db.read_next(wider.get(), 1));
+    EXPECT_EQ(b->type(), kel_db_field::type_none);
+
+    // A grouped table is read back from a read-only database; a layout
+    // with a column the table lacks finds nothing there.
+    auto g = make_record(&db, "g", {"k", "v"});
+    g->set_keyed(true, false);
+    g->get_field(1)->key = true;
+    ASSERT_TRUE(g->get_field(1)->set_int(5));
+    ASSERT_TRUE(g->get_field(2)->set_int(6));
+    ASSERT_TRUE(db.write_record(g.get(), 1));
+    ASSERT_TRUE(db.commit());
+    ASSERT_TRUE(db.open_file(file.c_str(), 0));
+    g->get_field(1)->read_back = true;
+    g->get_field(2)->read_back = true;
+    db.begin_search(g.get());
+    ASSERT_TRUE(db.read_next(g.get(), 1));
+    EXPECT_EQ(g->get_field(1)->get_int(), 5);
+    EXPECT_EQ(g->get_field(2)->get_int(), 6);
+    EXPECT_FALSE(db.read_next(g.get(), 1));
+    auto other = make_record(&db, "t", {"a", "c"});
+    other->get_field(2)->read_back = true;
+    db.begin_search(other.get());
+    EXPECT_FALSE(db.read_next(other.get(), 1));
+}
