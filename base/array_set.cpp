@@ -1,5 +1,6 @@
 #include "base/array_set.h"
 
+#include "base/path.h"
 #include "base/string.h"
 
 kel_array_set::kel_array_set() : kel_table(false) {}
@@ -56,6 +57,13 @@ bool kel_array_set::set_char(std::uint32_t row, std::uint32_t c, char value) {
 bool kel_array_set::set_string(std::uint32_t row, std::uint32_t c, kel_string* value) {
     kel_array* a = column(c);
     if (a && a->set_string(row, value)) return true;
+    kel_object::discard(value);
+    return false;
+}
+
+bool kel_array_set::set_path(std::uint32_t row, std::uint32_t c, kel_path* value) {
+    kel_array* a = column(c);
+    if (a && a->set_path(row, value)) return true;
     kel_object::discard(value);
     return false;
 }

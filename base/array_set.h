@@ -10,6 +10,7 @@
 #include "base/table.h"
 #include "base/typed_array.h"
 
+class kel_path;
 class kel_string;
 
 class kel_array_set : public kel_table {
@@ -47,6 +48,8 @@ public:
     // column does not exist or refuses it.
     bool set_string(std::uint32_t row, std::uint32_t c, kel_string* value);
     bool set_string_copy(std::uint32_t row, std::uint32_t c, const kel_string* value);
+    // The set takes the path in every case, as set_string.
+    bool set_path(std::uint32_t row, std::uint32_t c, kel_path* value);
 
     kel_string* get_string(std::uint32_t row, std::uint32_t c) const;
     char get_char(std::uint32_t row, std::uint32_t c) const;

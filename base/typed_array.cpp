@@ -2,9 +2,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "base/alloc.h"
+#include "base/color.h"
+#include "base/path.h"
 #include "base/string.h"
+
+static_assert(std::is_trivially_copyable_v<kel_vector> && std::is_trivially_copyable_v<kel_bounds>,
+              "vectors and boxes are moved as bytes");
 
 std::uint32_t kel_array_item_size(std::int16_t type) {
     switch (type) {
@@ -13,7 +19,11 @@ std::uint32_t kel_array_item_size(std::int16_t type) {
         case kel_array::type_char: return sizeof(char);
         case kel_array::type_character: return sizeof(std::uint32_t);
         case kel_array::type_string: return sizeof(kel_string*);
+        case kel_array::type_path: return sizeof(kel_path*);
         case kel_array::type_byte: return sizeof(std::uint8_t);
+        case kel_array::type_color: return sizeof(const kel_color*);
+        case kel_array::type_vector: return sizeof(kel_vector);
+        case kel_array::type_bounds: return sizeof(kel_bounds);
         default: return 0;
     }
 }
@@ -30,6 +40,18 @@ T read_item(const unsigned char* slot) {
 template <class T>
 void write_item(unsigned char* slot, const T& value) {
     std::memcpy(slot, &value, sizeof(T));
+}
+
+// A new copy of a string or path; null for null or when it cannot be made.
+template <class T>
+T* copy_of(const T* source) {
+    if (!source) return nullptr;
+    T* copy = kel_create<T>();
+    if (copy && !copy->assign(source)) {
+        kel_object::discard(copy);
+        copy = nullptr;
+    }
+    return copy;
 }
 
 }  // namespace
@@ -58,7 +80,11 @@ void kel_array::fill_gap(std::uint32_t from, std::uint32_t to) {
             case type_char: write_item<char>(s, 0); break;
             case type_character: write_item<std::uint32_t>(s, 32); break;
             case type_string: write_item<kel_string*>(s, nullptr); break;
+            case type_path: write_item<kel_path*>(s, nullptr); break;
             case type_byte: write_item<std::uint8_t>(s, 0); break;
+            case type_color: write_item<const kel_color*>(s, kel_color_white); break;
+            case type_vector: write_item(s, kel_vector{}); break;
+            case type_bounds: write_item(s, kel_bounds{}); break;
             default: break;
         }
     }
@@ -67,10 +93,10 @@ void kel_array::fill_gap(std::uint32_t from, std::uint32_t to) {
 void kel_array::delete_objects(std::uint32_t from, std::uint32_t to) {
     if (!owns_objects()) return;
     for (std::uint32_t p = from; p <= to && p != 0; ++p) {
-        if (type_ == type_string) {
-            auto* s = read_item<kel_string*>(slot(p));
-            kel_object::discard(s);
-        }
+        if (type_ == type_string)
+            kel_object::discard(read_item<kel_string*>(slot(p)));
+        else
+            kel_object::discard(read_item<kel_path*>(slot(p)));
         write_item<void*>(slot(p), nullptr);
     }
 }
@@ -131,6 +157,26 @@ kel_string* kel_array::get_string(std::uint32_t position) const {
     return read_item<kel_string*>(slot(position));
 }
 
+kel_path* kel_array::get_path(std::uint32_t position) const {
+    if (type_ != type_path || position == 0 || position > count_) return nullptr;
+    return read_item<kel_path*>(slot(position));
+}
+
+const kel_color* kel_array::get_color(std::uint32_t position) const {
+    if (type_ != type_color || position == 0 || position > count_) return nullptr;
+    return read_item<const kel_color*>(slot(position));
+}
+
+kel_vector kel_array::get_vector(std::uint32_t position) const {
+    if (type_ != type_vector || position == 0 || position > count_) return kel_vector{};
+    return read_item<kel_vector>(slot(position));
+}
+
+kel_bounds kel_array::get_bounds(std::uint32_t position) const {
+    if (type_ != type_bounds || position == 0 || position > count_) return kel_bounds{};
+    return read_item<kel_bounds>(slot(position));
+}
+
 std::uint8_t kel_array::get_byte(std::uint32_t position) const {
     if (type_ != type_byte || position == 0 || position > count_) return 0;
     return read_item<std::uint8_t>(slot(position));
@@ -185,6 +231,50 @@ bool kel_array::set_byte(std::uint32_t position, std::uint8_t value) {
     unsigned char* s = prepare_store(position);
     if (!s) return false;
     write_item(s, value);
+    return true;
+}
+
+bool kel_array::set_color(std::uint32_t position, const kel_color* value) {
+    if (!adopt_type(type_color)) return false;
+    unsigned char* s = prepare_store(position);
+    if (!s) return false;
+    write_item(s, value);
+    return true;
+}
+
+bool kel_array::set_vector(std::uint32_t position, const kel_vector& value) {
+    if (!adopt_type(type_vector)) return false;
+    unsigned char* s = prepare_store(position);
+    if (!s) return false;
+    write_item(s, value);
+    return true;
+}
+
+bool kel_array::set_bounds(std::uint32_t position, const kel_bounds& value) {
+    if (!adopt_type(type_bounds)) return false;
+    unsigned char* s = prepare_store(position);
+    if (!s) return false;
+    write_item(s, value);
+    return true;
+}
+
+bool kel_array::set_path(std::uint32_t position, kel_path* value) {
+    if (!adopt_type(type_path)) return false;
+    if (value && position != 0 && position <= count_ && get_path(position) == value) return true;
+    unsigned char* s = prepare_store(position);
+    if (!s) return false;
+    write_item(s, value);
+    return true;
+}
+
+bool kel_array::set_path_copy(std::uint32_t position, const kel_path* value) {
+    if (!value) return false;
+    kel_path* p = kel_create<kel_path>();
+    if (!p) return false;
+    if (!p->assign(value) || !set_path(position, p)) {
+        kel_object::discard(p);
+        return false;
+    }
     return true;
 }
 
@@ -281,18 +371,11 @@ bool kel_array::assign(const kel_array& other) {
         if (!block) return false;
         std::memcpy(block, other.buffer_, static_cast<std::size_t>(n) * size);
         if (other.type_ == type_string) {
-            for (std::uint32_t i = 0; i < n; ++i) {
-                const auto* source = read_item<kel_string*>(block + i * size);
-                kel_string* copy = nullptr;
-                if (source) {
-                    copy = kel_create<kel_string>();
-                    if (copy && !copy->assign(source)) {
-                        kel_object::discard(copy);
-                        copy = nullptr;
-                    }
-                }
-                write_item(block + i * size, copy);
-            }
+            for (std::uint32_t i = 0; i < n; ++i)
+                write_item(block + i * size, copy_of(read_item<const kel_string*>(block + i * size)));
+        } else if (other.type_ == type_path) {
+            for (std::uint32_t i = 0; i < n; ++i)
+                write_item(block + i * size, copy_of(read_item<const kel_path*>(block + i * size)));
         }
     }
     kel_array::clear();

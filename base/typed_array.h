@@ -1,9 +1,12 @@
 // Dynamic array of values of one type, with 1-based positions. The type
 // is a small tag; an untyped array takes its type from the first value
-// stored into it and keeps it until `clear`. Texts are owned by the array.
+// stored into it and keeps it until `clear`. Texts and paths are owned by
+// the array; colours are shared colours of the pool, never owned; vectors
+// and boxes are stored by value.
 //
 // Storing beyond the current count fills the gap with the type's gap
-// value (0, 0.0, the blank code 32 for 32-bit characters, null for texts).
+// value (0, 0.0, the blank code 32 for 32-bit characters, null for texts
+// and paths, the shared white for colours, zero vectors and boxes).
 // Growth goes through kel_alloc; a growth that fails leaves the array as
 // it was and reports false.
 #pragma once
@@ -12,7 +15,10 @@
 
 #include "base/lockable.h"
 #include "base/object.h"
+#include "base/vector.h"
 
+class kel_color;
+class kel_path;
 class kel_string;
 
 class kel_array : public virtual kel_object, public kel_lockable {
@@ -23,7 +29,11 @@ public:
     static constexpr std::int16_t type_char = 3;       // 8-bit character
     static constexpr std::int16_t type_character = 4;  // 32-bit code
     static constexpr std::int16_t type_string = 5;     // owned kel_string*
+    static constexpr std::int16_t type_path = 17;      // owned kel_path*
     static constexpr std::int16_t type_byte = 18;
+    static constexpr std::int16_t type_color = 22;     // shared colour
+    static constexpr std::int16_t type_vector = 23;    // kel_vector by value
+    static constexpr std::int16_t type_bounds = 25;    // kel_bounds by value
 
     // Untyped and empty. With use_mutex the array carries a mutex that its
     // users may take with lock() / unlock(); the array never takes it.
@@ -41,7 +51,11 @@ public:
     char get_char(std::uint32_t position) const;               // 0
     std::uint32_t get_character(std::uint32_t position) const; // 0
     kel_string* get_string(std::uint32_t position) const;      // null; still owned
+    kel_path* get_path(std::uint32_t position) const;          // null; still owned
     std::uint8_t get_byte(std::uint32_t position) const;       // 0
+    const kel_color* get_color(std::uint32_t position) const;  // null
+    kel_vector get_vector(std::uint32_t position) const;       // (0, 0, 0)
+    kel_bounds get_bounds(std::uint32_t position) const;       // zero box
     // Addresses for updating numbers in place; null as fallback.
     std::int32_t* int_at(std::uint32_t position);
     double* double_at(std::uint32_t position);
@@ -56,7 +70,13 @@ public:
     // Takes ownership of the string on success only; the string that stood
     // at the position is deleted.
     bool set_string(std::uint32_t position, kel_string* value);
+    // Takes ownership of the path on success only, as set_string.
+    bool set_path(std::uint32_t position, kel_path* value);
     bool set_byte(std::uint32_t position, std::uint8_t value);
+    // A shared colour of the pool; the array never deletes it.
+    bool set_color(std::uint32_t position, const kel_color* value);
+    bool set_vector(std::uint32_t position, const kel_vector& value);
+    bool set_bounds(std::uint32_t position, const kel_bounds& value);
 
     // A new string from 8-bit text in the charset; deleted again when the
     // store fails.
@@ -64,9 +84,11 @@ public:
     // Stores a new copy of the string; false (and nothing stored) for a
     // null string or when the copy or the store fails.
     bool set_string_copy(std::uint32_t position, const kel_string* value);
+    // The same with a new copy of the path.
+    bool set_path_copy(std::uint32_t position, const kel_path* value);
 
     // --- whole-array operations
-    // Deletes the item (its string, for texts) and closes the gap.
+    // Deletes the item (its string or path) and closes the gap.
     bool remove_at(std::uint32_t position);
     // Moves the run first..last so that it follows the item now standing
     // at target (0: to the front). False, with no change, when a position
@@ -74,18 +96,20 @@ public:
     // (first - 1 <= target <= last) or the aside copy cannot be made.
     bool move_range(std::uint32_t first, std::uint32_t last, std::uint32_t target);
     // Growing fills the new positions with the gap value (an untyped array
-    // cannot grow); shrinking deletes the strings beyond n. Capacity never
+    // cannot grow); shrinking deletes the strings or paths beyond n. Capacity never
     // shrinks.
     bool resize(std::uint32_t n);
     // Room for n items: at least half as much again as the current
     // capacity (15 from an empty array). False for an untyped array or
     // when memory is short; the array is then unchanged.
     bool reserve(std::uint32_t n);
-    // Becomes a copy of the other (type, items, deep copies of texts, with
-    // capacity = count). A text that cannot be copied stays null. False,
+    // Becomes a copy of the other (type, items, deep copies of texts and
+    // paths, with capacity = count). An object that cannot be copied stays
+    // null. False,
     // with this array unchanged, when the buffer cannot be allocated.
     bool assign(const kel_array& other);
-    // Deletes the strings, frees the storage and makes the array untyped.
+    // Deletes the strings or paths, frees the storage and makes the array
+    // untyped.
     void clear() override;
 
     // --- numbers (double arrays only)
@@ -97,7 +121,7 @@ public:
     bool divide_by(double x);
 
 private:
-    bool owns_objects() const { return type_ == type_string; }
+    bool owns_objects() const { return type_ == type_string || type_ == type_path; }
     // Takes the type when untyped; true when the array is of type t.
     bool adopt_type(std::int16_t t);
     // Gets position p ready for a store of the current type: grows, fills

@@ -4,6 +4,7 @@
 
 #include "base/alloc.h"
 #include "base/array_set.h"
+#include "base/path.h"
 #include "base/string.h"
 
 namespace {
@@ -142,4 +143,23 @@ TEST(ArraySet, ColumnsMadeBeforeAFailureStay) {
     EXPECT_NE(set.column(1), nullptr);
     ASSERT_TRUE(set.set_column_count(4));
     EXPECT_EQ(set.count(), 4u);
+}
+
+TEST(ArraySet, TakesPathsInEveryCase) {
+    kel_array_set set;
+    ASSERT_TRUE(set.set_column_count(2));
+    auto* p = kel_create<kel_path>();
+    p->set_native_text("/tmp/a.txt");
+    ASSERT_TRUE(set.set_path(2, 1, p));
+    EXPECT_EQ(set.column(1)->get_path(2), p);
+    EXPECT_EQ(set.column(1)->get_type(), kel_array::type_path);
+    // Refused (no column, another type): the path is deleted (the leak
+    // checker sees any that is not).
+    EXPECT_FALSE(set.set_path(1, 3, kel_create<kel_path>()));
+    set.set_int(1, 2, 5);
+    EXPECT_FALSE(set.set_path(1, 2, kel_create<kel_path>()));
+    kel_array_set copy;
+    ASSERT_TRUE(copy.assign(set));
+    EXPECT_NE(copy.column(1)->get_path(2), p);
+    EXPECT_TRUE(copy.column(1)->get_path(2)->equals(p));
 }

@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "base/alloc.h"
+#include "base/color.h"
+#include "base/path.h"
 #include "base/string.h"
 #include "base/typed_array.h"
+#include "base/vector.h"
 
 namespace {
 
@@ -380,4 +383,125 @@ TEST(TypedArray, Statistics) {
     EXPECT_DOUBLE_EQ(d, std::sqrt(3.0));
     ASSERT_TRUE(ones.add_array(ones));  // onto itself
     EXPECT_EQ(ones.get_double(3), 2.0);
+}
+
+namespace {
+
+int paths_deleted = 0;
+struct counted_path : kel_path {
+    ~counted_path() override { ++paths_deleted; }
+};
+counted_path* path_of(const char* native) {
+    auto* p = kel_create<counted_path>();
+    p->set_native_text(native);
+    return p;
+}
+std::string native_of(const kel_array& a, std::uint32_t position) {
+    kel_path* p = a.get_path(position);
+    return p ? p->get_native_text() : "-";
+}
+
+// Colours come from the shared pool, which lives around each test.
+class TypedArrayColors : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(kel_color_pool_init()); }
+    void TearDown() override { kel_color_pool_cleanup(); }
+};
+
+}  // namespace
+
+TEST(TypedArray, PathsAreOwned) {
+    paths_deleted = 0;
+    {
+        kel_array a;
+        ASSERT_TRUE(a.set_path(3, path_of("/data/maps/europe.vxf")));
+        EXPECT_EQ(a.get_type(), kel_array::type_path);
+        EXPECT_EQ(a.get_path(1), nullptr);
+        EXPECT_EQ(native_of(a, 3), "/data/maps/europe.vxf");
+        ASSERT_TRUE(a.set_path(1, path_of("/a")));
+        ASSERT_TRUE(a.set_path(1, path_of("/b")));
+        EXPECT_EQ(paths_deleted, 1);
+        ASSERT_TRUE(a.set_path(1, a.get_path(1)));
+        EXPECT_EQ(paths_deleted, 1);
+        EXPECT_FALSE(a.set_string(1, nullptr));
+        EXPECT_EQ(a.get_string(1), nullptr);
+
+        kel_path source;
+        source.set_native_text("/home/user/doc.tq");
+        ASSERT_TRUE(a.set_path_copy(2, &source));
+        EXPECT_NE(a.get_path(2), &source);
+        EXPECT_TRUE(a.get_path(2)->equals(&source));
+        EXPECT_FALSE(a.set_path_copy(4, nullptr));
+
+        kel_array copy;
+        ASSERT_TRUE(copy.assign(a));
+        EXPECT_NE(copy.get_path(2), a.get_path(2));
+        EXPECT_EQ(native_of(copy, 1), "/b");
+        EXPECT_EQ(native_of(copy, 3), "/data/maps/europe.vxf");
+
+        ASSERT_TRUE(a.move_range(3, 3, 0));
+        EXPECT_EQ(native_of(a, 1), "/data/maps/europe.vxf");
+        EXPECT_EQ(native_of(a, 2), "/b");
+        EXPECT_TRUE(a.remove_at(2));
+        EXPECT_EQ(paths_deleted, 2);
+        EXPECT_TRUE(a.resize(1));
+        EXPECT_EQ(a.count(), 1u);
+        EXPECT_EQ(native_of(a, 1), "/data/maps/europe.vxf");
+        a.clear();
+        EXPECT_EQ(paths_deleted, 3);  // the copy at 2 was a plain path
+    }
+    EXPECT_EQ(paths_deleted, 3);
+}
+
+TEST(TypedArray, VectorsAndBoxesByValue) {
+    kel_array v;
+    ASSERT_TRUE(v.set_vector(3, kel_vector(1.0, -2.0, 3.5)));
+    EXPECT_EQ(v.get_type(), kel_array::type_vector);
+    EXPECT_EQ(v.get_vector(1), kel_vector_zero);
+    EXPECT_EQ(v.get_vector(3), kel_vector(1.0, -2.0, 3.5));
+    EXPECT_EQ(v.get_vector(4), kel_vector_zero);
+    EXPECT_FALSE(v.set_bounds(1, kel_bounds()));
+    for (std::uint32_t p = 1; p <= 20; ++p) ASSERT_TRUE(v.set_vector(p, kel_vector(p, 2.0 * p, 0.0)));
+    ASSERT_TRUE(v.move_range(18, 20, 1));
+    EXPECT_EQ(v.get_vector(2), kel_vector(18.0, 36.0, 0.0));
+    EXPECT_EQ(v.get_vector(5), kel_vector(2.0, 4.0, 0.0));
+    ASSERT_TRUE(v.remove_at(1));
+    EXPECT_EQ(v.get_vector(1), kel_vector(18.0, 36.0, 0.0));
+    EXPECT_EQ(v.count(), 19u);
+
+    kel_array b;
+    const kel_bounds box(kel_vector(-1.0, -2.0, 0.0), kel_vector(4.0, 5.0, 6.0));
+    ASSERT_TRUE(b.set_bounds(2, box));
+    EXPECT_EQ(b.get_bounds(1).min, kel_vector_zero);
+    EXPECT_EQ(b.get_bounds(1).max, kel_vector_zero);
+    EXPECT_EQ(b.get_bounds(2).min, box.min);
+    EXPECT_EQ(b.get_bounds(2).max, box.max);
+    EXPECT_EQ(b.get_vector(2), kel_vector_zero);  // another type
+    ASSERT_TRUE(b.resize(4));
+    EXPECT_EQ(b.get_bounds(4).max, kel_vector_zero);
+    kel_array copy;
+    ASSERT_TRUE(copy.assign(b));
+    EXPECT_EQ(copy.get_bounds(2).max, box.max);
+}
+
+TEST_F(TypedArrayColors, SharedColoursAreNotOwned) {
+    kel_array a;
+    const kel_color* red = kel_color_pool_get_rgb(255, 0, 0);
+    ASSERT_TRUE(a.set_color(3, red));
+    EXPECT_EQ(a.get_type(), kel_array::type_color);
+    EXPECT_EQ(a.get_color(1), kel_color_white);  // the gap is white
+    EXPECT_EQ(a.get_color(2), kel_color_white);
+    EXPECT_EQ(a.get_color(3), red);
+    ASSERT_TRUE(a.resize(5));
+    EXPECT_EQ(a.get_color(5), kel_color_white);
+    ASSERT_TRUE(a.set_color(3, kel_color_blue));
+    EXPECT_TRUE(a.remove_at(1));
+    kel_array copy;
+    ASSERT_TRUE(copy.assign(a));
+    EXPECT_EQ(copy.get_color(2), kel_color_blue);
+    a.clear();
+    copy.clear();
+    // The pool still holds them: nothing was deleted by the arrays.
+    EXPECT_EQ(kel_color_pool_get_rgb(255, 0, 0), red);
+    EXPECT_EQ(red->red, 255);
 }
