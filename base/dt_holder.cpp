@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "base/dt_displayer.h"
 #include "base/string.h"
@@ -30,6 +32,73 @@ int compare_availability(const kel_holder_sortitem* a, const kel_holder_sortitem
 template <class T>
 int descending(T a, T b) {
     return a > b ? -1 : (a < b ? 1 : 0);
+}
+
+// The row sorts order the items exactly as the comparators below would,
+// and keep equal items in row order. They sort compact keys beside the
+// item table and then put the items in that order, so that a comparison
+// does not have to reach into two items scattered through memory.
+struct number_key {
+    double value;
+    std::uint32_t index;
+    bool unavailable;
+    bool nan;
+};
+
+void sort_numbers(void** items, std::uint32_t n, bool integers) {
+    std::vector<number_key> keys;
+    std::vector<void*> sorted;
+    try {
+        keys.resize(n);
+        sorted.resize(n);
+    } catch (const std::bad_alloc&) {
+        auto compare = integers ? kel_holder_sortitem_compare_int : kel_holder_sortitem_compare_double;
+        std::stable_sort(items, items + n, [compare](void* const& a, void* const& b) { return compare(&a, &b) < 0; });
+        return;
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const auto* item = static_cast<const kel_holder_sortitem*>(items[i]);
+        // Every 32-bit integer is exact as a double, so the order holds.
+        const double v = integers ? static_cast<double>(item->integer_value) : item->real_value;
+        keys[i] = {v, i, item->unavailable, std::isnan(v)};
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const number_key& a, const number_key& b) {
+        if (a.unavailable || b.unavailable) return a.unavailable && !b.unavailable;
+        if (a.nan || b.nan) return !a.nan && b.nan;
+        return a.value > b.value;
+    });
+    for (std::uint32_t i = 0; i < n; ++i) sorted[i] = items[keys[i].index];
+    std::copy(sorted.begin(), sorted.end(), items);
+}
+
+struct text_key {
+    const kel_string* text;  // null: unavailable
+    std::uint32_t index;
+};
+
+void sort_texts(void** items, std::uint32_t n) {
+    std::vector<text_key> keys;
+    std::vector<void*> sorted;
+    try {
+        keys.resize(n);
+        sorted.resize(n);
+    } catch (const std::bad_alloc&) {
+        std::stable_sort(items, items + n, [](void* const& a, void* const& b) {
+            return kel_holder_sortitem_compare_text(&a, &b) < 0;
+        });
+        return;
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        auto* item = static_cast<kel_holder_sortitem*>(items[i]);
+        if (!item->text) item->unavailable = true;
+        keys[i] = {item->unavailable ? nullptr : item->text, i};
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const text_key& a, const text_key& b) {
+        if (!a.text || !b.text) return !a.text && b.text;
+        return a.text->compare(b.text) < 0;
+    });
+    for (std::uint32_t i = 0; i < n; ++i) sorted[i] = items[keys[i].index];
+    std::copy(sorted.begin(), sorted.end(), items);
 }
 
 }  // namespace
@@ -145,7 +214,6 @@ bool kel_dt_holder::sort_rows_by(kel_dt_holder* other) {
     if (!other) return false;
     bool ok = true;
     if (key_holder_) {
-        delete_sort_items();
         enum { none, integers, doubles, texts } kind = none;
         switch (get_sort_type()) {
             case 1: case 9: kind = integers; break;
@@ -153,46 +221,65 @@ bool kel_dt_holder::sort_rows_by(kel_dt_holder* other) {
             case 5: case 10: kind = texts; break;
             default: break;
         }
+        // The items of the last sort are used again, each reset as a new
+        // item would be, so that sorting again does not free and allocate
+        // every item (and every text) anew. What is left over is deleted.
+        const std::uint32_t old_count = sort_items_->count();
+        std::uint32_t made = 0;
         for (std::uint32_t r = 1; kind != none && r <= get_row_count(); ++r) {
-            auto* item = kel_create<kel_holder_sortitem>();
-            if (!item) {
-                ok = false;
-                break;
-            }
-            item->row = r;
-            if (const void* value = other->get_value(r)) {
-                item->unavailable = false;
-                if (kind == integers) {
-                    item->integer_value = *static_cast<const std::int32_t*>(value);
-                } else if (kind == doubles) {
-                    item->real_value = *static_cast<const double*>(value);
-                } else {
-                    kel_string* copy = kel_create<kel_string>();
-                    if (copy && copy->assign(static_cast<const kel_string*>(value))) {
-                        item->text = copy;
-                        item->owns_text = true;
-                    } else {
-                        kel_object::discard(copy);
-                        kel_object::discard(item);
-                        ok = false;
-                        break;
-                    }
+            kel_holder_sortitem* item = nullptr;
+            if (r <= old_count) {
+                item = static_cast<kel_holder_sortitem*>(sort_items_->get(r));
+                if (!item->owns_text) item->text = nullptr;
+                item->real_value = 0.0;
+                item->integer_value = 0;
+                item->unavailable = true;
+                item->tag = 0;
+            } else {
+                item = kel_create<kel_holder_sortitem>();
+                if (!item) {
+                    ok = false;
+                    break;
+                }
+                if (!sort_items_->append(item)) {
+                    kel_object::discard(item);
+                    ok = false;
+                    break;
                 }
             }
-            if (!sort_items_->append(item)) {
-                kel_object::discard(item);
-                ok = false;
-                break;
+            item->row = r;
+            const void* value = other->get_value(r);
+            if (value && kind == integers) {
+                item->integer_value = *static_cast<const std::int32_t*>(value);
+            } else if (value && kind == doubles) {
+                item->real_value = *static_cast<const double*>(value);
+            } else if (value) {
+                if (!item->text) {
+                    item->text = kel_create<kel_string>();
+                    item->owns_text = item->text != nullptr;
+                }
+                if (!item->text || !item->text->assign(static_cast<const kel_string*>(value))) {
+                    ok = false;
+                    break;
+                }
             }
+            if (!value || kind != texts) {
+                if (item->owns_text) kel_object::discard(item->text);
+                item->text = nullptr;
+                item->owns_text = false;
+            }
+            item->unavailable = value == nullptr;
+            made = r;
         }
+        // Past `made`: items left over, or the one whose row failed.
+        for (std::uint32_t i = made + 1; i <= sort_items_->count(); ++i)
+            kel_object::discard(static_cast<kel_holder_sortitem*>(sort_items_->get(i)));
+        sort_items_->resize(made);
         if (ok && sort_items_->count() > 1) {
-            int (*compare)(const void*, const void*) = kind == integers ? kel_holder_sortitem_compare_int
-                                                       : kind == doubles ? kel_holder_sortitem_compare_double
-                                                                         : kel_holder_sortitem_compare_text;
-            // Equal items keep their row order.
-            void** begin = sort_items_->items();
-            std::stable_sort(begin, begin + sort_items_->count(),
-                             [compare](void* const& a, void* const& b) { return compare(&a, &b) < 0; });
+            if (kind == texts)
+                sort_texts(sort_items_->items(), sort_items_->count());
+            else
+                sort_numbers(sort_items_->items(), sort_items_->count(), kind == integers);
         }
     }
     row_keys_->clear();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "base/alloc.h"
 #include "base/dt_displayer.h"
 #include "base/dt_holder.h"
+#include "base/hash_container.h"
 #include "base/string.h"
 #include "base/table.h"
 #include "base/typed_array.h"
@@ -444,6 +446,48 @@ TEST(DtHolder, SortIsStable) {
     }
 }
 
+// The row sort gives the order of a stable sort with the quick-sort
+// comparators, on random values with ties, gaps and (for doubles) NaN.
+TEST(DtHolder, SortAgreesWithComparators) {
+    recording_view view;
+    std::uint32_t x = 0x1234567u;
+    auto next = [&x] { return x = kel_lfsr_next(x); };
+    for (std::int16_t type : {1, 2, 5}) {
+        value_holder v;
+        for (int r = 0; r < 2000; ++r) {
+            const std::uint32_t roll = next();
+            const bool missing = roll % 13 == 0;
+            if (type == 1) v.ints.push_back(missing ? std::nullopt : std::optional<std::int32_t>(static_cast<std::int32_t>(next()) % 50));
+            if (type == 2) {
+                double d = static_cast<double>(next() % 40) / 3.0 - 5.0;
+                if (roll % 17 == 0) d = std::numeric_limits<double>::quiet_NaN();
+                if (roll % 19 == 0) d = -std::numeric_limits<double>::infinity();
+                v.doubles.push_back(missing ? std::nullopt : std::optional<double>(d));
+            }
+            if (type == 5) {
+                const std::string t = std::string(1 + next() % 2, static_cast<char>("aAb "[next() % 4]));
+                v.add_text(missing ? nullptr : t.c_str());
+            }
+        }
+        v.sort_type = type;
+        make_key(v, view);
+        ASSERT_TRUE(v.sort_rows_by(&v));
+        // The same items, back in row order, through the comparators.
+        std::vector<void*> items;
+        for (std::uint32_t i = 1; i <= v.get_sort_items()->count(); ++i) items.push_back(v.get_sort_items()->get(i));
+        std::sort(items.begin(), items.end(), [](void* a, void* b) {
+            return static_cast<kel_holder_sortitem*>(a)->row < static_cast<kel_holder_sortitem*>(b)->row;
+        });
+        auto compare = type == 1 ? kel_holder_sortitem_compare_int
+                                 : (type == 2 ? kel_holder_sortitem_compare_double : kel_holder_sortitem_compare_text);
+        std::stable_sort(items.begin(), items.end(), [compare](void* const& a, void* const& b) { return compare(&a, &b) < 0; });
+        std::vector<std::uint32_t> expected;
+        for (void* item : items) expected.push_back(static_cast<kel_holder_sortitem*>(item)->row);
+        EXPECT_EQ(sorted_rows(v), expected) << "type " << type;
+        v.attach_displayer(nullptr, false);
+    }
+}
+
 TEST(DtHolder, ComparatorsInQuickSortForm) {
     // A text item without text is treated as unavailable.
     kel_holder_sortitem with_text, without_text, other;
@@ -468,6 +512,61 @@ TEST(DtHolder, ComparatorsInQuickSortForm) {
     EXPECT_GT(kel_holder_sortitem_compare_int(&x, &y), 0);  // larger first
     other.real_value = -1.0;
     EXPECT_LT(kel_holder_sortitem_compare_double(&x, &y), 0);
+}
+
+// Sorting again reuses the items of the last sort: nothing of the old
+// values may show through.
+TEST(DtHolder, SortingAgainStartsFromFreshItems) {
+    recording_view view;
+    value_holder v;
+    for (const char* t : {"d", "c", "b", "a", "e"}) v.add_text(t);
+    make_key(v, view);
+    ASSERT_TRUE(v.sort_rows_by(&v));
+    EXPECT_EQ(sorted_rows(v), (std::vector<std::uint32_t>{4, 3, 2, 1, 5}));
+    static_cast<kel_holder_sortitem*>(v.get_sort_items()->get(1))->tag = 77;
+
+    v.texts.clear();
+    v.add_text("b");
+    v.add_text(nullptr);
+    v.add_text("a");
+    ASSERT_TRUE(v.sort_rows_by(&v));
+    EXPECT_EQ(sorted_rows(v), (std::vector<std::uint32_t>{2, 3, 1}));
+    auto item = [&v](std::uint32_t i) { return static_cast<kel_holder_sortitem*>(v.get_sort_items()->get(i)); };
+    EXPECT_TRUE(item(1)->unavailable);
+    EXPECT_EQ(item(1)->text, nullptr);
+    EXPECT_FALSE(item(1)->owns_text);
+    EXPECT_TRUE(item(2)->text->equals_text("a", kel_charset_win));
+    EXPECT_TRUE(item(3)->text->equals_text("b", kel_charset_win));
+    for (std::uint32_t i = 1; i <= 3; ++i) EXPECT_EQ(item(i)->tag, 0u);
+    EXPECT_EQ(v.get_row_keys()->count(), 3u);
+
+    // The same holder sorted by integers: texts go, values are fresh.
+    value_holder numbers;
+    numbers.ints = {std::nullopt, 4, 9, 4};
+    v.sort_type = 1;
+    ASSERT_TRUE(v.sort_rows_by(&numbers));  // reads three rows: v has three
+    EXPECT_EQ(sorted_rows(v), (std::vector<std::uint32_t>{1, 3, 2}));
+    for (std::uint32_t i = 1; i <= 3; ++i) {
+        EXPECT_EQ(item(i)->text, nullptr);
+        EXPECT_EQ(item(i)->real_value, 0.0);
+    }
+    EXPECT_EQ(item(1)->integer_value, 0);
+
+    // A sort that fails half-way keeps the rows made before the failure.
+    v.sort_type = 5;
+    v.texts.clear();
+    for (const char* t : {"x", "y", "a rather longer text than before"}) v.add_text(t);
+    ASSERT_TRUE(v.sort_rows_by(&v));
+    v.texts.clear();
+    for (const char* t : {"p", "q", "the third text grows its copy now"}) v.add_text(t);
+    v.texts[2]->set_text("the third text grows its copy now and needs room", kel_charset_win);
+    {
+        kel_alloc::fail_scope fail(1);
+        EXPECT_FALSE(v.sort_rows_by(&v));
+    }
+    EXPECT_LE(v.get_sort_items()->count(), 2u);
+    ASSERT_TRUE(v.sort_rows_by(&v));
+    EXPECT_EQ(v.get_sort_items()->count(), 3u);
 }
 
 TEST(DtHolder, SortWithoutMemoryFailsCleanly) {
