@@ -74,7 +74,8 @@ public:
     // order. Then the row-key array holds one null text per sort item.
     // A holder that is not the key holder only resets its row keys. False
     // for a null other or when memory ran short (the items made so far
-    // stay, unsorted).
+    // stay, unsorted). The item objects of the last sort may be reused:
+    // callers keep no item pointer across a sort.
     virtual bool sort_rows_by(kel_dt_holder* other);
 
     // Replaces the name by a copy of the text (null: empty) and tells the
