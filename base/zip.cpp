@@ -1,0 +1,374 @@
+#include "base/zip.h"
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "base/files.h"
+
+namespace kel_zip {
+
+namespace {
+
+constexpr std::size_t copy_block = 100000;
+constexpr unsigned utf8_name_flag = 0x800;  // general purpose bit 11
+
+// Unicode code points of the code page 437 bytes 128 to 255.
+constexpr char32_t cp437_high[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
+    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
+    0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
+    0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
+    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
+    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
+    0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
+    0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
+    0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
+    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
+    0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void set_message(std::string* message, const std::string& text) {
+    if (message) *message = text;
+}
+
+struct file_closer {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
+bool ends_with_ignoring_case(const std::string& text, const std::string& suffix) {
+    if (suffix.size() > text.size()) return false;
+    return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<long>(suffix.size()),
+                      [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                 std::tolower(static_cast<unsigned char>(b));
+                      });
+}
+
+struct zip_job {
+    std::string base;  // the zipped folder, entry names are relative to it
+    std::string archive;
+    bool recurse;
+    const name_filter& top_level;
+    const std::vector<std::string>& excluded;
+    std::string* message;
+};
+
+// Adds one file as an entry of the open archive.
+bool add_file(zipFile zip, const zip_job& job, const std::string& path, char* buffer) {
+    std::string relative = path.substr(job.base.size() + 1);
+    std::string name;
+    unsigned flags = 0;
+    if (!utf8_to_cp437(relative, &name)) {
+        name = relative;
+        flags = utf8_name_flag;
+    }
+    std::int64_t seconds = 0;
+    std::uint64_t size = 0;
+    file_ptr in(std::fopen(path.c_str(), "rb"));
+    if (!in || !kel_fs::get_modification_time(path, &seconds) ||
+        !kel_fs::get_file_size(path, &size)) {
+        set_message(job.message, "cannot read the file " + path);
+        return false;
+    }
+    zip_fileinfo info{};
+    time_t t = static_cast<time_t>(seconds);
+    struct tm local {};
+    localtime_r(&t, &local);
+    info.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec);
+    info.tmz_date.tm_min = static_cast<uInt>(local.tm_min);
+    info.tmz_date.tm_hour = static_cast<uInt>(local.tm_hour);
+    info.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
+    info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
+    info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
+    int large = size >= 0xffffffffULL ? 1 : 0;
+    if (zipOpenNewFileInZip4_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags, large) != ZIP_OK) {
+        set_message(job.message, "cannot add the entry " + relative + " to " + job.archive);
+        return false;
+    }
+    bool ok = true;
+    for (;;) {
+        std::size_t n = std::fread(buffer, 1, copy_block, in.get());
+        if (n > 0 && zipWriteInFileInZip(zip, buffer, static_cast<unsigned>(n)) != ZIP_OK) {
+            set_message(job.message, "cannot write the entry " + relative + " to " + job.archive);
+            ok = false;
+            break;
+        }
+        if (n < copy_block) {
+            if (std::ferror(in.get())) {
+                set_message(job.message, "cannot read the file " + path);
+                ok = false;
+            }
+            break;
+        }
+    }
+    if (zipCloseFileInZip(zip) != ZIP_OK && ok) {
+        set_message(job.message, "cannot finish the entry " + relative + " in " + job.archive);
+        ok = false;
+    }
+    return ok;
+}
+
+bool zip_level(const zip_job& job, const std::string& folder, bool create, int depth) {
+    if (!kel_fs::is_directory(folder)) {
+        set_message(job.message, "not a folder: " + folder);
+        return false;
+    }
+    auto listing = kel_fs::list_directory(folder, kel_fs::list_all);
+    if (!listing) {
+        set_message(job.message, "cannot list the folder " + folder);
+        return false;
+    }
+    if (listing->empty()) return true;
+    // Sorted, so that the same tree always gives the same archive.
+    std::sort(listing->begin(), listing->end());
+    bool top_filtered = depth == 1 && job.top_level;
+
+    std::vector<std::string> folders;
+    bool ok = true;
+    {
+        std::unique_ptr<char[]> buffer(new (std::nothrow) char[copy_block]);
+        if (!buffer) {
+            set_message(job.message, "out of memory");
+            return false;
+        }
+        zipFile zip = zipOpen64(job.archive.c_str(),
+                                create ? APPEND_STATUS_CREATE : APPEND_STATUS_ADDINZIP);
+        if (!zip) {
+            set_message(job.message, "cannot open the archive " + job.archive);
+            return false;
+        }
+        for (const std::string& path : *listing) {
+            std::string name = kel_fs::last_component(path);
+            if (kel_fs::is_directory(path)) {
+                if (!top_filtered || job.top_level(name)) folders.push_back(path);
+                continue;
+            }
+            if (top_filtered && !job.top_level(name)) continue;
+            if (std::any_of(job.excluded.begin(), job.excluded.end(), [&](const std::string& s) {
+                    return ends_with_ignoring_case(name, s);
+                }))
+                continue;
+            if (!add_file(zip, job, path, buffer.get())) {
+                ok = false;
+                break;
+            }
+        }
+        if (zipClose(zip, nullptr) != ZIP_OK && ok) {
+            set_message(job.message, "cannot finish the archive " + job.archive);
+            ok = false;
+        }
+    }
+    if (!ok || !job.recurse) return ok;
+    for (const std::string& sub : folders)
+        if (!zip_level(job, sub, false, depth + 1)) return false;
+    return true;
+}
+
+// A name that stays below the destination: relative, no ".." component.
+bool safe_entry_name(const std::string& name) {
+    if (name.empty() || name[0] == '/') return false;
+    if (name.find('\0') != std::string::npos) return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+struct unzip_closer {
+    void operator()(void* u) const {
+        if (u) unzClose(u);
+    }
+};
+
+// The current entry's name as UTF-8 with "/" separators, and its header.
+bool current_entry(unzFile u, unz_file_info64* info, std::string* name) {
+    if (unzGetCurrentFileInfo64(u, info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    std::string raw(info->size_filename, '\0');
+    if (unzGetCurrentFileInfo64(u, info, raw.data(), static_cast<uLong>(raw.size() + 0), nullptr,
+                                0, nullptr, 0) != UNZ_OK)
+        return false;
+    *name = (info->flag & utf8_name_flag) ? raw : cp437_to_utf8(raw);
+    std::replace(name->begin(), name->end(), '\\', '/');
+    return true;
+}
+
+}  // namespace
+
+bool utf8_to_cp437(const std::string& text, std::string* out) {
+    std::string result;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        char32_t c;
+        std::size_t len;
+        if (b < 0x80) {
+            c = b;
+            len = 1;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            len = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            len = 3;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07;
+            len = 4;
+        } else {
+            return false;
+        }
+        if (i + len > text.size()) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            unsigned char cont = static_cast<unsigned char>(text[i + k]);
+            if ((cont & 0xC0) != 0x80) return false;
+            c = (c << 6) | (cont & 0x3F);
+        }
+        i += len;
+        if (c < 0x80) {
+            result += static_cast<char>(c);
+            continue;
+        }
+        const char32_t* hit = std::find(std::begin(cp437_high), std::end(cp437_high), c);
+        if (hit == std::end(cp437_high)) return false;
+        result += static_cast<char>(0x80 + (hit - std::begin(cp437_high)));
+    }
+    *out = std::move(result);
+    return true;
+}
+
+std::string cp437_to_utf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        unsigned char b = static_cast<unsigned char>(ch);
+        append_utf8(out, b < 0x80 ? char32_t(b) : cp437_high[b - 0x80]);
+    }
+    return out;
+}
+
+bool zip_folder(const std::string& folder, const std::string& archive, bool create,
+                bool recurse, const name_filter& top_level,
+                const std::vector<std::string>& excluded_suffixes, std::string* message) {
+    std::string base = folder;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    zip_job job{base, archive, recurse, top_level, excluded_suffixes, message};
+    return zip_level(job, base, create, 1);
+}
+
+bool unzip(const std::string& archive, const std::string& destination, std::string* message) {
+    std::unique_ptr<void, unzip_closer> u(unzOpen64(archive.c_str()));
+    if (!u) {
+        set_message(message, "cannot open the archive " + archive);
+        return false;
+    }
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(u.get(), &global) != UNZ_OK) {
+        set_message(message, "cannot read the archive " + archive);
+        return false;
+    }
+    // First pass: every name must stay below the destination.
+    std::vector<std::string> names;
+    std::vector<unz_file_info64> infos;
+    for (int r = unzGoToFirstFile(u.get()); r == UNZ_OK; r = unzGoToNextFile(u.get())) {
+        unz_file_info64 info{};
+        std::string name;
+        if (!current_entry(u.get(), &info, &name)) {
+            set_message(message, "cannot read the archive " + archive);
+            return false;
+        }
+        if (!safe_entry_name(name)) {
+            set_message(message, "the entry " + name + " would land outside " + destination);
+            return false;
+        }
+        names.push_back(std::move(name));
+        infos.push_back(info);
+    }
+    if (names.size() != global.number_entry) {
+        set_message(message, "cannot read the archive " + archive);
+        return false;
+    }
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[copy_block]);
+    if (!buffer) {
+        set_message(message, "out of memory");
+        return false;
+    }
+    std::size_t index = 0;
+    for (int r = unzGoToFirstFile(u.get()); r == UNZ_OK;
+         r = unzGoToNextFile(u.get()), ++index) {
+        const std::string& name = names[index];
+        if (name.back() == '/') continue;  // folder entry
+        std::string target = kel_fs::join(destination, name);
+        kel_fs::create_directories(kel_fs::parent_of(target));
+        file_ptr out(std::fopen(target.c_str(), "wb"));
+        if (!out) continue;  // an entry that cannot be placed is skipped
+        if (unzOpenCurrentFile(u.get()) != UNZ_OK) {
+            set_message(message, "cannot read the entry " + name);
+            return false;
+        }
+        bool ok = true;
+        int n;
+        while ((n = unzReadCurrentFile(u.get(), buffer.get(), copy_block)) > 0) {
+            if (std::fwrite(buffer.get(), 1, static_cast<std::size_t>(n), out.get()) !=
+                static_cast<std::size_t>(n)) {
+                set_message(message, "cannot write the file " + target);
+                ok = false;
+                break;
+            }
+        }
+        if (ok && n < 0) {
+            set_message(message, "cannot read the entry " + name);
+            ok = false;
+        }
+        // A checksum mismatch means the data read is not the data stored.
+        if (unzCloseCurrentFile(u.get()) != UNZ_OK && ok) {
+            set_message(message, "the entry " + name + " is damaged");
+            ok = false;
+        }
+        if (std::fclose(out.release()) != 0 && ok) {
+            set_message(message, "cannot write the file " + target);
+            ok = false;
+        }
+        if (!ok) return false;
+        const tm_unz& d = infos[index].tmu_date;
+        struct tm local {};
+        local.tm_sec = static_cast<int>(d.tm_sec);
+        local.tm_min = static_cast<int>(d.tm_min);
+        local.tm_hour = static_cast<int>(d.tm_hour);
+        local.tm_mday = static_cast<int>(d.tm_mday);
+        local.tm_mon = static_cast<int>(d.tm_mon);
+        local.tm_year = static_cast<int>(d.tm_year) - 1900;
+        local.tm_isdst = -1;
+        time_t t = mktime(&local);
+        if (t != static_cast<time_t>(-1)) kel_fs::set_modification_time(target, t);
+    }
+    return true;
+}
+
+}  // namespace kel_zip
