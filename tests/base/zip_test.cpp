@@ -66,7 +66,7 @@ TEST(Zip, ArchiveLayoutPassesTheUnzipTools) {
     EXPECT_NE(test.find("No errors detected"), std::string::npos) << test;
     // Name, method, local date and time; a folder's own files first, no
     // folder entries, no leading "/".
-    std::string listing = run("zipinfo -T '" + archive + "' | awk '$1 ~ /^-/ {print $8, $7, $9}'");
+    std::string listing = run("zipinfo -T '" + archive + "' | awk '$1 ~ /^-/ {print $(NF-1), $(NF-2), $NF}'");
     EXPECT_EQ(listing,
               "20210304.050608 defN x.txt\n"
               "20191231.235800 defN sub/y.txt\n"
