@@ -1,0 +1,529 @@
+#include "base/font_catalogue.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <gd.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <utility>
+
+#include "base/files.h"
+#include "base/image.h"
+
+std::atomic<double> kel_font_catalogue_progress{0.0};
+
+namespace {
+
+constexpr const char* cache_name = "venmark.fonts";
+constexpr const char* preview_name = "venmark.fontimages";
+constexpr const char* label_descriptor = "family:Arial-face:medium";
+
+// Families that documents name but Linux systems ship under another name
+// with the same measures.
+constexpr std::pair<const char*, const char*> family_aliases[] = {
+    {"ARIAL", "LIBERATION SANS"},
+};
+
+struct catalogue_state {
+    FT_Library freetype = nullptr;
+    bool gd_cache = false;
+    kel_hash_table* families = nullptr;  // family -> face table (owned)
+    kel_hash_table* files = nullptr;     // font file -> face (not owned)
+    std::string cache_file;
+    std::string preview_folder;
+    bool last_load_failed = false;
+};
+
+catalogue_state& state() {
+    static catalogue_state s;
+    return s;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// «ARIAL BOLD» -> «Arial Bold».
+std::string capitalize_words(const std::string& s) {
+    std::string out = lower(s);
+    bool start = true;
+    for (char& c : out) {
+        if (start && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        start = c == ' ';
+    }
+    return out;
+}
+
+std::string blank_controls(std::string s) {
+    for (char& c : s)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    return s;
+}
+
+// Bytes of an old single-byte path as UTF-8.
+std::string latin1_to_utf8(const std::string& s) {
+    std::string out;
+    for (char ch : s) {
+        unsigned char b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | (b >> 6));
+            out += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::size_t utf8_length(const std::string& s) {
+    std::size_t n = 0;
+    for (char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+void* get(kel_hash_table* t, const std::string& key) {
+    return t ? t->get(key.data(), static_cast<std::uint32_t>(key.size())) : nullptr;
+}
+
+bool put(kel_hash_table* t, const std::string& key, void* value) {
+    return t->insert(key.data(), static_cast<std::uint32_t>(key.size()), value) != nullptr;
+}
+
+void drop(kel_hash_table* t, const std::string& key) {
+    t->remove(key.data(), static_cast<std::uint32_t>(key.size()));
+}
+
+// Takes a face out of the file table (when it is the one filed there) and
+// disposes of it.
+void dispose_face(kel_font_info* face) {
+    kel_hash_table* files = state().files;
+    if (files && get(files, face->font_file) == face) drop(files, face->font_file);
+    kel_object::discard(face);
+}
+
+void dispose_face_table(kel_hash_table* faces) {
+    for (kel_hash_entry* e = faces->first_entry(); e; e = faces->next_entry(e))
+        dispose_face(static_cast<kel_font_info*>(e->value));
+    kel_object::discard(faces);
+}
+
+void empty_catalogue() {
+    catalogue_state& s = state();
+    if (s.families) {
+        for (kel_hash_entry* e = s.families->first_entry(); e; e = s.families->next_entry(e))
+            dispose_face_table(static_cast<kel_hash_table*>(e->value));
+        s.families->remove_all();
+    }
+    if (s.files) s.files->remove_all();
+}
+
+void rebuild_file_table() {
+    catalogue_state& s = state();
+    s.files->remove_all();
+    for (kel_hash_entry* f = s.families->first_entry(); f; f = s.families->next_entry(f)) {
+        auto* faces = static_cast<kel_hash_table*>(f->value);
+        for (kel_hash_entry* e = faces->first_entry(); e; e = faces->next_entry(e)) {
+            auto* face = static_cast<kel_font_info*>(e->value);
+            put(s.files, face->font_file, face);
+        }
+    }
+}
+
+std::string descriptor_part(const std::string& descriptor, const char* tag) {
+    std::size_t at = descriptor.find(tag);
+    if (at == std::string::npos) return {};
+    std::size_t start = at + std::strlen(tag);
+    std::size_t end = descriptor.find('-', start);
+    std::string part = descriptor.substr(start, end == std::string::npos ? std::string::npos
+                                                                         : end - start);
+    part.erase(std::remove(part.begin(), part.end(), '\\'), part.end());
+    return part;
+}
+
+kel_hash_table* family_table(const std::string& upper_family) {
+    auto* faces = static_cast<kel_hash_table*>(get(state().families, upper_family));
+    if (faces) return faces;
+    for (const auto& [name, alias] : family_aliases)
+        if (upper_family == name) return static_cast<kel_hash_table*>(get(state().families, alias));
+    return nullptr;
+}
+
+void scan_tree(const std::string& folder, std::set<std::pair<dev_t, ino_t>>& seen) {
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0 || !seen.insert({info.st_dev, info.st_ino}).second)
+        return;  // unreadable, or already scanned through a link
+    auto listing = kel_fs::list_directory(folder, kel_fs::list_all);
+    if (!listing) return;
+    std::sort(listing->begin(), listing->end());
+    for (const std::string& path : *listing) {
+        if (kel_fs::is_directory(path))
+            scan_tree(path, seen);
+        else
+            kel_font_catalogue_add_file(path);
+    }
+}
+
+bool read_line(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+// A decimal count within 1..max, else 0.
+unsigned long parse_count(const std::string& text, unsigned long max) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') return 0;
+    char* end = nullptr;
+    unsigned long n = std::strtoul(text.c_str(), &end, 10);
+    if (n < 1 || n > max) return 0;
+    return n;
+}
+
+// Draws the preview of a face: its name in the label font, then in itself
+// from x = 200.
+bool write_preview(const kel_font_info& face, const kel_font_info& label_font) {
+    std::string label = capitalize_words(face.family + " " + face.face);
+    std::int16_t ld, ad, rd, dd, lf, af, rf, df;
+    label_font.measure_text(10, label, &ld, &ad, &rd, &dd);
+    face.measure_text(12, label, &lf, &af, &rf, &df);
+    auto width = static_cast<std::uint16_t>(lf + rf + 205);
+    auto height = static_cast<std::uint16_t>(std::max(ad + dd, af + df));
+    kel_image image;
+    if (!image.create(true, width, height)) return false;
+    int white = image.resolve_color(255, 255, 255);
+    gdImageFilledRectangle(image.gd_image, 0, 0, width, height, white);
+    label_font.draw_text(10, label, image, ld, ad, 0, 0, 0, 0.0);
+    gdImageFilledRectangle(image.gd_image, 200, 0, width, height, white);
+    face.draw_text(12, label, image, 200 + lf, af, 0, 0, 0, 0.0);
+    return image.save_png(face.preview_file);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ faces
+
+kel_font_info::kel_font_info() {
+    if (!cache.valid) valid = false;
+}
+
+kel_font_info::~kel_font_info() {
+    for (kel_hash_entry* e = cache.first_entry(); e; e = cache.next_entry(e))
+        kel_object::discard(static_cast<kel_object*>(e->value));
+    cache.remove_all();
+}
+
+bool kel_font_info::measure_text(std::uint16_t size, const std::string& text, std::int16_t* left,
+                                 std::int16_t* ascent, std::int16_t* right,
+                                 std::int16_t* descent) const {
+    *left = *ascent = *right = *descent = 0;
+    if (text.empty()) return true;
+    int box[8] = {};
+    char* error = gdImageStringFT(nullptr, box, 0, const_cast<char*>(font_file.c_str()), size, 0.0,
+                                  0, 0, const_cast<char*>(text.c_str()));
+    bool ok = !error && std::abs(box[0]) <= 32767 && std::abs(box[5]) <= 32767 &&
+              std::abs(box[4]) <= 32767 && std::abs(box[1]) <= 32767;
+    if (ok) {
+        *left = static_cast<std::int16_t>(-box[0]);
+        *ascent = static_cast<std::int16_t>(-box[5]);
+        *right = static_cast<std::int16_t>(box[4]);
+        *descent = static_cast<std::int16_t>(box[1]);
+    }
+    if (*left == 0 && *ascent == 0 && *right == 0 && *descent == 0) {
+        *ascent = static_cast<std::int16_t>(size);
+        *right = static_cast<std::int16_t>(utf8_length(text) * size / 2);
+    }
+    return ok;
+}
+
+void kel_font_info::draw_text(std::uint16_t size, const std::string& text, kel_image& image,
+                              int x, int y, std::uint8_t red, std::uint8_t green,
+                              std::uint8_t blue, double angle) const {
+    if (size == 0 || !image.gd_image || text.empty()) return;
+    gdImagePtr im = image.gd_image;
+    int color = gdImageColorResolve(im, red, green, blue);
+    int blending = im->alphaBlendingFlag;
+    gdImageAlphaBlending(im, 1);
+    int box[8];
+    gdImageStringFT(im, box, color, const_cast<char*>(font_file.c_str()), size,
+                    angle * 3.141592653589793 / 180.0, x, y, const_cast<char*>(text.c_str()));
+    gdImageAlphaBlending(im, blending);
+}
+
+// -------------------------------------------------------------- catalogue
+
+bool kel_font_catalogue_init() {
+    catalogue_state& s = state();
+    if (!s.freetype && FT_Init_FreeType(&s.freetype) != 0) {
+        s.freetype = nullptr;
+        return false;
+    }
+    if (!s.gd_cache) s.gd_cache = gdFontCacheSetup() == 0;
+    if (!s.families) s.families = kel_create<kel_hash_table>(false);
+    if (!s.files) s.files = kel_create<kel_hash_table>(false);
+    if (!s.families || !s.files) return false;
+    std::string folder = kel_fs::user_folder();
+    s.cache_file = kel_fs::join(folder, cache_name);
+    s.preview_folder = kel_fs::join(folder, preview_name);
+    kel_font_catalogue_load_cache();
+    return true;
+}
+
+void kel_font_catalogue_cleanup() {
+    catalogue_state& s = state();
+    empty_catalogue();
+    kel_object::discard(s.families);
+    kel_object::discard(s.files);
+    s.families = s.files = nullptr;
+    s.cache_file.clear();
+    s.preview_folder.clear();
+    s.last_load_failed = false;
+    if (s.gd_cache) gdFontCacheShutdown();
+    s.gd_cache = false;
+    if (s.freetype) FT_Done_FreeType(s.freetype);
+    s.freetype = nullptr;
+}
+
+bool kel_font_catalogue_set_cache_folder(const std::string& folder) {
+    state().cache_file = kel_fs::join(folder, cache_name);
+    state().preview_folder = kel_fs::join(folder, preview_name);
+    return kel_font_catalogue_load_cache();
+}
+
+bool kel_font_cache_missing() {
+    return state().last_load_failed || !kel_fs::is_file(state().cache_file);
+}
+
+bool kel_font_catalogue_add_file(const std::string& path) {
+    catalogue_state& s = state();
+    if (!s.freetype || !s.families || !kel_fs::is_file(path)) return false;
+    FT_Face ft = nullptr;
+    if (FT_New_Face(s.freetype, path.c_str(), 0, &ft) != 0) return false;
+    if (!ft->family_name || !*ft->family_name) {
+        FT_Done_Face(ft);
+        return false;
+    }
+    std::string family = blank_controls(ft->family_name);
+    std::string face_name =
+        blank_controls(ft->style_name && *ft->style_name ? ft->style_name : "regular");
+    std::string descriptor = "family:" + family + "-face:" + face_name;
+    std::string family_key = upper(family), face_key = upper(face_name);
+    const char* ps = FT_Get_Postscript_Name(ft);
+    std::string postscript = ps ? ps : "";
+    std::uint8_t flags = 0;
+    if (ft->style_flags & FT_STYLE_FLAG_BOLD) flags += kel_font_bold;
+    if (ft->style_flags & FT_STYLE_FLAG_ITALIC) flags += kel_font_italic;
+    FT_Done_Face(ft);
+
+    auto* faces = static_cast<kel_hash_table*>(get(s.families, family_key));
+    if (!faces) {
+        faces = kel_create<kel_hash_table>(false);
+        if (!faces) return false;
+        if (!put(s.families, family_key, faces)) {
+            kel_object::discard(faces);
+            return false;
+        }
+    }
+    auto* face = static_cast<kel_font_info*>(get(faces, face_key));
+    if (!face) {
+        face = kel_create<kel_font_info>();
+        if (!face) return false;
+        if (!put(faces, face_key, face)) {
+            kel_object::discard(face);
+            return false;
+        }
+    }
+    face->family = family_key;
+    face->face = face_key;
+    face->descriptor = descriptor;
+    face->font_file = path;
+    face->preview_file.clear();
+    if (!postscript.empty()) face->postscript_name = postscript;
+    face->style_flags = flags;
+    return true;
+}
+
+bool kel_font_catalogue_scan_folder(const std::string& folder) {
+    if (!state().files) return false;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    scan_tree(folder, seen);
+    rebuild_file_table();
+    return true;
+}
+
+bool kel_font_catalogue_scan_all() {
+    if (!state().files) return false;
+    std::lock_guard<std::recursive_mutex> hold(kel_fs::font_folders_mutex());
+    std::set<std::pair<dev_t, ino_t>> seen;
+    for (const std::string& folder : kel_fs::font_folders()) scan_tree(folder, seen);
+    rebuild_file_table();
+    return true;
+}
+
+std::string kel_font_family_from_descriptor(const std::string& descriptor) {
+    return descriptor_part(descriptor, "family:");
+}
+
+std::string kel_font_face_from_descriptor(const std::string& descriptor) {
+    return descriptor_part(descriptor, "face:");
+}
+
+kel_font_info* kel_font_find(const std::string& descriptor) {
+    kel_hash_table* faces = family_table(upper(kel_font_family_from_descriptor(descriptor)));
+    if (!faces) return nullptr;
+    auto* face = static_cast<kel_font_info*>(get(faces, upper(kel_font_face_from_descriptor(descriptor))));
+    if (face) return face;
+    for (kel_hash_entry* e = faces->first_entry(); e; e = faces->next_entry(e)) {
+        face = static_cast<kel_font_info*>(e->value);
+        if (face->style_flags == 0) break;
+    }
+    return face;
+}
+
+kel_hash_table* kel_get_font_files() { return state().files; }
+
+bool kel_font_catalogue_load_cache() {
+    catalogue_state& s = state();
+    if (!s.families || !s.files) return false;
+    empty_catalogue();
+    s.last_load_failed = false;
+    std::ifstream in(s.cache_file, std::ios::binary);
+    if (!in) return false;
+    s.last_load_failed = true;  // until the whole file has been read
+    std::string line;
+    if (!read_line(in, line)) return false;
+    bool version2 = !line.empty() && line[0] == '#';
+    if (version2 && !read_line(in, line)) return false;
+    unsigned long families = parse_count(line, kel_font_cache_max_families);
+    if (families == 0) return false;
+    for (unsigned long f = 0; f < families; ++f) {
+        if (!read_line(in, line) || line.size() < 2 || line[0] != '>') return false;
+        unsigned long count = parse_count(line.substr(1), kel_font_cache_max_faces);
+        if (count == 0) return false;
+        kel_hash_table* faces = kel_create<kel_hash_table>(false);
+        if (!faces) return false;
+        bool ok = true;
+        std::string family;
+        for (unsigned long k = 0; k < count && ok; ++k) {
+            kel_font_info* face = kel_create<kel_font_info>();
+            if (!face) {
+                ok = false;
+                break;
+            }
+            bool ended = false;
+            while (read_line(in, line)) {
+                if (line.empty()) {
+                    ended = true;
+                    break;
+                }
+                if (line.size() < 4 || line[0] != ' ' || line[1] != ' ' || line[3] != ':') continue;
+                std::string value = line.substr(4);
+                switch (line[2]) {
+                    case 'F': face->family = value; break;
+                    case 'f': face->face = value; break;
+                    case 's': face->descriptor = value; break;
+                    case 't': face->style_flags = static_cast<std::uint8_t>(std::strtoul(value.c_str(), nullptr, 10)); break;
+                    case 'p': face->font_file = version2 ? value : latin1_to_utf8(value); break;
+                    case 'P': face->postscript_name = value; break;
+                    case 'i': face->preview_file = kel_fs::join(s.preview_folder, value); break;
+                    default: break;
+                }
+            }
+            if (!ended) {
+                kel_object::discard(face);
+                ok = false;
+                break;
+            }
+            if (auto* old = static_cast<kel_font_info*>(get(faces, face->face))) dispose_face(old);
+            if (!put(faces, face->face, face)) {
+                kel_object::discard(face);
+                ok = false;
+                break;
+            }
+            put(s.files, face->font_file, face);
+            family = face->family;
+        }
+        if (ok) {
+            if (auto* old = static_cast<kel_hash_table*>(get(s.families, family))) dispose_face_table(old);
+            ok = put(s.families, family, faces);
+        }
+        if (!ok) {
+            dispose_face_table(faces);
+            return false;
+        }
+    }
+    s.last_load_failed = false;
+    return true;
+}
+
+bool kel_font_catalogue_write_cache() {
+    catalogue_state& s = state();
+    kel_font_catalogue_progress = 0.0;
+    if (!s.families || !s.files) return false;
+    const kel_font_info* label = kel_font_find(label_descriptor);
+    if (!label) {
+        kel_hash_entry* first = s.files->first_entry();
+        label = first ? static_cast<kel_font_info*>(first->value) : nullptr;
+    }
+    if (!label || s.families->entry_count() == 0) return false;
+    if (!kel_fs::create_directories(s.preview_folder)) return false;
+    if (auto old = kel_fs::list_directory(s.preview_folder, kel_fs::list_all))
+        for (const std::string& path : *old) kel_fs::remove(path);
+
+    // What goes into the file: at most the number of families and of faces
+    // per family that the reader accepts.
+    std::vector<std::vector<kel_font_info*>> families;
+    std::size_t total = 0;
+    for (kel_hash_entry* f = s.families->first_entry();
+         f && families.size() < kel_font_cache_max_families; f = s.families->next_entry(f)) {
+        auto* table = static_cast<kel_hash_table*>(f->value);
+        std::vector<kel_font_info*> faces;
+        for (kel_hash_entry* e = table->first_entry();
+             e && faces.size() < kel_font_cache_max_faces; e = table->next_entry(e))
+            faces.push_back(static_cast<kel_font_info*>(e->value));
+        if (faces.empty()) continue;
+        total += faces.size();
+        families.push_back(std::move(faces));
+    }
+    if (families.empty()) return false;
+
+    std::string text = "#v2#\n" + std::to_string(families.size()) + "\n";
+    std::size_t n = 0;
+    for (const auto& faces : families) {
+        text += ">" + std::to_string(faces.size()) + "\n";
+        for (kel_font_info* face : faces) {
+            kel_font_catalogue_progress = static_cast<double>(n) / static_cast<double>(total) * 100.0;
+            std::string name = lower("i" + std::to_string(n) + "_" + face->family + face->face + ".png");
+            std::replace(name.begin(), name.end(), ' ', '_');
+            std::replace(name.begin(), name.end(), '/', '_');
+            face->preview_file = kel_fs::join(s.preview_folder, name);
+            text += "  F:" + face->family + "\n";
+            text += "  f:" + face->face + "\n";
+            text += "  s:" + face->descriptor + "\n";
+            text += "  t:" + std::to_string(face->style_flags) + "\n";
+            text += "  p:" + face->font_file + "\n";
+            text += "  P:" + face->postscript_name + "\n";
+            text += "  i:" + name + "\n\n";
+            write_preview(*face, *label);
+            ++n;
+        }
+    }
+    bool ok = kel_fs::write_file_replacing(s.cache_file, text.data(), text.size());
+    kel_font_catalogue_progress = 100.0;
+    if (ok) s.last_load_failed = false;
+    return ok;
+}
