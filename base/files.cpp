@@ -404,3 +404,7 @@ void set_font_folders(std::vector<std::string> folders) {
 }
 
 }  // namespace kel_fs
+
+bool kel_path_init(const char* program_path) { return kel_fs::init_folders(program_path); }
+
+void kel_path_cleanup() { kel_fs::cleanup_folders(); }

@@ -107,3 +107,8 @@ std::string find_xdg_folder(const char* variable, const char* fallback_name,
 std::vector<std::string> find_font_folders(env_reader environment);
 
 }  // namespace kel_fs
+
+// Path start-up and shutdown, run by the library start-up: the process-wide
+// folders from the program path (the first entry of the argument vector).
+bool kel_path_init(const char* program_path);
+void kel_path_cleanup();
