@@ -501,13 +501,16 @@ bool kel_font_catalogue_write_cache() {
     }
     if (families.empty()) return false;
 
-    std::string text = "#v2#\n" + std::to_string(families.size()) + "\n";
+    std::string text = "#v2#\n";
+    text.append(std::to_string(families.size())).append("\n");
     std::size_t n = 0;
     for (const auto& faces : families) {
-        text += ">" + std::to_string(faces.size()) + "\n";
+        text.append(">").append(std::to_string(faces.size())).append("\n");
         for (kel_font_info* face : faces) {
             kel_font_catalogue_progress = static_cast<double>(n) / static_cast<double>(total) * 100.0;
-            std::string name = lower("i" + std::to_string(n) + "_" + face->family + face->face + ".png");
+            std::string name = "i";
+            name.append(std::to_string(n)).append("_").append(face->family).append(face->face);
+            name = lower(name.append(".png"));
             std::replace(name.begin(), name.end(), ' ', '_');
             std::replace(name.begin(), name.end(), '/', '_');
             face->preview_file = kel_fs::join(s.preview_folder, name);
