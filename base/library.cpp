@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/charset_tables.h"
+#include "base/color.h"
 #include "base/files.h"
 #include "base/font_catalogue.h"
+#include "base/intern.h"
 
 namespace {
 
@@ -15,15 +18,12 @@ struct step {
     bool started;
 };
 
-// The charset tables, the interned-string pool and the colour pool come
-// with the string and colour code; until then their steps have nothing to
-// start.
-bool start_charset_tables(const char*) { return true; }
-void stop_charset_tables() {}
-bool start_string_pool(const char*) { return true; }
-void stop_string_pool() {}
-bool start_color_pool(const char*) { return true; }
-void stop_color_pool() {}
+bool start_charset_tables(const char*) { return kel_create_charset_tables(); }
+void stop_charset_tables() { kel_destroy_charset_tables(); }
+bool start_string_pool(const char*) { return kel_create_string_pool(); }
+void stop_string_pool() { kel_destroy_string_pool(); }
+bool start_color_pool(const char*) { return kel_color_pool_init(); }
+void stop_color_pool() { kel_color_pool_cleanup(); }
 
 bool start_paths(const char* program_path) { return kel_path_init(program_path); }
 void stop_paths() { kel_path_cleanup(); }

@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "base/charset_tables.h"
+#include "base/color.h"
 #include "base/files.h"
+#include "base/intern.h"
+#include "base/string.h"
 #include "base/font_catalogue.h"
 #include "base/library.h"
 
@@ -19,20 +23,34 @@ char* argv[] = {program, nullptr};
 }  // namespace
 
 TEST(Library, StartsEveryServiceInOrderAndStopsThem) {
+    // The test program's own start-up made some of the services already.
+    kel_destroy_string_pool();
+    kel_destroy_charset_tables();
     trace.clear();
     kel_library_testing::observe_steps(record);
     ASSERT_TRUE(kel_library_init(argv));
     kel_library_testing::observe_steps(nullptr);
     EXPECT_EQ(trace, "charset tables;string pool;colour pool;paths;font catalogue;sockets;");
-    // The services are up: the program folder is known, the user folder is
-    // that folder, and the catalogue answers.
+    // The services are up: text converts between charsets, names are
+    // interned once, the standard colours exist, the program folder is
+    // known (and is the user folder), and the catalogue answers.
+    kel_string text("caf\xC3\xA9", kel_charset_unicode);
+    text.convert_to_charset(kel_charset_win);
+    EXPECT_STREQ(text.get_text(kel_charset_win), "caf\xE9");
+    EXPECT_EQ(kel_intern_string("name"), kel_intern_string("name"));
+    ASSERT_NE(kel_color_black, nullptr);
+    EXPECT_EQ(kel_color_black->red, 0);
     EXPECT_TRUE(kel_fs::is_directory(kel_fs::program_folder()));
     EXPECT_EQ(kel_fs::user_folder(), kel_fs::program_folder());
     EXPECT_NE(kel_get_font_files(), nullptr);
     kel_library_cleanup();
     EXPECT_EQ(kel_get_font_files(), nullptr);
     EXPECT_EQ(kel_fs::program_folder(), "");
+    EXPECT_EQ(kel_color_black, nullptr);
+    EXPECT_EQ(kel_string_pool_global, nullptr);
     kel_library_cleanup();  // nothing left to stop
+    ASSERT_TRUE(kel_create_charset_tables());
+    ASSERT_TRUE(kel_create_string_pool());
 }
 
 TEST(LibraryDeathTest, AFailingStepEndsTheProcessBeforeTheNextOne) {
