@@ -1,5 +1,12 @@
 #include "base/files.h"
 
+#include "base/date.h"
+#include "base/hash_table.h"
+#include "base/path.h"
+#include "base/string.h"
+#include "base/table.h"
+#include "base/zip.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
@@ -13,6 +20,13 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+
+namespace {
+// The font folder table handed to the font catalogue, in step with the
+// folder list; created by path start-up.
+kel_table* font_folder_table = nullptr;
+bool fill_font_folder_table(const std::vector<std::string>& folders);
+}  // namespace
 
 namespace kel_fs {
 
@@ -401,10 +415,178 @@ const std::vector<std::string>& font_folders() { return state().folders.font_fol
 void set_font_folders(std::vector<std::string> folders) {
     std::lock_guard<std::recursive_mutex> fonts(state().fonts_mutex);
     state().folders.font_folders = std::move(folders);
+    if (font_folder_table) {
+        font_folder_table->lock();
+        fill_font_folder_table(state().folders.font_folders);
+        font_folder_table->unlock();
+    }
 }
 
 }  // namespace kel_fs
 
-bool kel_path_init(const char* program_path) { return kel_fs::init_folders(program_path); }
+// ------------------------------------------------------- kel_path members
 
-void kel_path_cleanup() { kel_fs::cleanup_folders(); }
+namespace {
+
+std::string native(kel_path* path) {
+    if (!path) return {};
+    const char* text = path->get_native_text();
+    return text ? std::string(text) : std::string();
+}
+
+kel_path* new_path(const std::string& text) {
+    kel_path* path = kel_create<kel_path>();
+    if (!path) return nullptr;
+    if (!path->set_native_text(text.c_str())) {
+        kel_object::discard(path);
+        return nullptr;
+    }
+    return path;
+}
+
+void free_font_folder_table() {
+    if (!font_folder_table) return;
+    for (std::uint32_t i = 1; i <= font_folder_table->count(); ++i)
+        kel_object::discard(static_cast<kel_path*>(font_folder_table->get(i)));
+    kel_object::discard(font_folder_table);
+    font_folder_table = nullptr;
+}
+
+bool fill_font_folder_table(const std::vector<std::string>& folders) {
+    for (std::uint32_t i = 1; i <= font_folder_table->count(); ++i)
+        kel_object::discard(static_cast<kel_path*>(font_folder_table->get(i)));
+    font_folder_table->resize(0);
+    for (const std::string& folder : folders) {
+        kel_path* path = new_path(folder);
+        if (!path || !font_folder_table->append(path)) {
+            kel_object::discard(path);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The text of a string key, for the zip filters.
+std::string utf8_of(const kel_string* s) {
+    if (!s) return {};
+    kel_string copy;
+    if (!copy.assign(s)) return {};
+    const char* text = copy.get_utf8();
+    return text ? std::string(text) : std::string();
+}
+
+}  // namespace
+
+bool kel_path::is_file() { return get_component_count() > 0 && kel_fs::is_file(native(this)); }
+
+bool kel_path::is_directory() { return kel_fs::is_directory(native(this)); }
+
+kel_table* kel_path::list_directory(std::uint8_t filter) {
+    if (is_relative()) return nullptr;
+    auto listing = kel_fs::list_directory(native(this), filter);
+    if (!listing) return nullptr;
+    kel_table* table = kel_create<kel_table>(false);
+    if (!table) return nullptr;
+    for (const std::string& entry : *listing) {
+        kel_path* path = new_path(entry);
+        if (!path || !table->append(path)) {
+            kel_object::discard(path);
+            for (std::uint32_t i = 1; i <= table->count(); ++i)
+                kel_object::discard(static_cast<kel_path*>(table->get(i)));
+            kel_object::discard(table);
+            return nullptr;
+        }
+    }
+    return table;
+}
+
+bool kel_path::remove() {
+    if (is_relative() || get_component_count() == 0) return true;
+    return kel_fs::remove(native(this));
+}
+
+bool kel_path::copy_file_to(kel_path* destination) {
+    return destination && kel_fs::copy_file(native(this), native(destination));
+}
+
+bool kel_path::get_modification_time(kel_date* date) {
+    std::int64_t seconds = 0;
+    if (!date || !kel_fs::get_modification_time(native(this), &seconds)) return false;
+    date->set_time(static_cast<std::uint32_t>(seconds));
+    return true;
+}
+
+bool kel_path::set_modification_time(const kel_date* date) {
+    if (!date || date->time_value < 0) return false;
+    return kel_fs::set_modification_time(native(this), date->time_value);
+}
+
+bool kel_path::get_file_size(std::uint64_t* size) { return size && kel_fs::get_file_size(native(this), size); }
+
+bool kel_path::change_directory() { return !is_relative() && kel_fs::change_directory(native(this)); }
+
+bool kel_path::change_to_parent_directory() {
+    if (is_relative() || get_component_count() == 0) return false;
+    return kel_fs::change_to_parent_directory(native(this));
+}
+
+bool kel_path::create_directories() { return kel_fs::create_directories(native(this)); }
+
+bool kel_path::zip_to(kel_path* archive, bool create, bool recurse, const kel_hash_table* names,
+                      const kel_table* excluded_suffixes, std::string* message) {
+    if (!archive) return false;
+    kel_zip::name_filter filter;
+    if (names) {
+        filter = [names](const std::string& name) {
+            // The name as it is, and in the default charset of keys.
+            kel_string key(name.c_str(), kel_charset_unicode);
+            if (key.valid && names->get_object_key(&key)) return true;
+            kel_string win(name.c_str(), kel_charset_win);
+            return win.valid && names->get_object_key(&win) != nullptr;
+        };
+    }
+    std::vector<std::string> suffixes;
+    if (excluded_suffixes)
+        for (std::uint32_t i = 1; i <= excluded_suffixes->count(); ++i)
+            if (auto* s = static_cast<const kel_string*>(excluded_suffixes->get(i))) suffixes.push_back(utf8_of(s));
+    return kel_zip::zip_folder(native(this), native(archive), create, recurse, filter, suffixes, message);
+}
+
+bool kel_path::unzip_to(kel_path* destination, std::string* message) {
+    if (!destination) return false;
+    return kel_zip::unzip(native(this), native(destination), message);
+}
+
+// ------------------------------------------------------- process folders
+
+bool kel_path_init(const char* program_path) {
+    bool ok = kel_fs::init_folders(program_path);
+    free_font_folder_table();
+    font_folder_table = kel_create<kel_table>(true);
+    if (!font_folder_table) return false;
+    std::lock_guard<std::recursive_mutex> hold(kel_fs::font_folders_mutex());
+    if (!fill_font_folder_table(kel_fs::font_folders())) return false;
+    return ok;
+}
+
+void kel_path_cleanup() {
+    free_font_folder_table();
+    kel_fs::cleanup_folders();
+}
+
+kel_path* kel_get_program_folder() { return new_path(kel_fs::program_folder()); }
+kel_path* kel_get_user_folder() { return new_path(kel_fs::user_folder()); }
+kel_path* kel_get_internet_cache_folder() { return new_path(kel_fs::cache_folder()); }
+kel_path* kel_get_documents_folder() { return new_path(kel_fs::documents_folder()); }
+kel_path* kel_get_desktop_folder() { return new_path(kel_fs::desktop_folder()); }
+
+void kel_set_user_folder(kel_path* folder) {
+    if (folder) kel_fs::set_user_folder(native(folder));
+}
+
+kel_table* kel_get_font_folders() { return font_folder_table; }
+
+kel_path* kel_get_current_directory() {
+    auto cwd = kel_fs::current_directory();
+    return cwd ? new_path(*cwd) : nullptr;
+}

@@ -108,7 +108,27 @@ std::vector<std::string> find_font_folders(env_reader environment);
 
 }  // namespace kel_fs
 
+class kel_path;
+class kel_table;
+
 // Path start-up and shutdown, run by the library start-up: the process-wide
 // folders from the program path (the first entry of the argument vector).
+// True when the program path splits into an absolute folder and a name.
 bool kel_path_init(const char* program_path);
 void kel_path_cleanup();
+
+// New copies (caller owns) of the process-wide folders; null when one
+// cannot be made.
+kel_path* kel_get_program_folder();
+kel_path* kel_get_user_folder();
+kel_path* kel_get_internet_cache_folder();
+kel_path* kel_get_documents_folder();
+kel_path* kel_get_desktop_folder();
+// The user folder becomes a copy of the path (the application's data
+// folder).
+void kel_set_user_folder(kel_path* folder);
+// The table of font folders itself (kel_path items), with its own mutex:
+// lock it while reading.
+kel_table* kel_get_font_folders();
+// A new path (caller owns) of the current folder; null on failure.
+kel_path* kel_get_current_directory();

@@ -11,12 +11,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/alloc.h"
 #include "base/object.h"
 
+class kel_date;
+class kel_hash_table;
 class kel_string;
+class kel_table;
 
 class kel_path : public virtual kel_object {
 public:
@@ -87,6 +91,49 @@ public:
     kel_path* resolve(const kel_path* relative_path) const;
     // True when this path is the folder itself or lies inside it.
     bool is_within(const kel_path* folder) const;
+
+    // --- the file system (base/files.cpp); all by the native text
+    // False for a path without components; else whether it is a regular
+    // file.
+    bool is_file();
+    bool is_directory();
+    // A new table (caller owns, no mutex) of new paths (caller owns) of the
+    // entries of this absolute folder, "." and ".." left out. Filter 3 keeps
+    // every entry; otherwise bit 1 keeps regular files and bit 0 folders.
+    // Null for a relative path, a non-folder or a failed listing.
+    kel_table* list_directory(std::uint8_t filter);
+    // Relative or empty path: true, nothing done. A regular file is deleted;
+    // anything else is removed as a folder (fails unless empty).
+    bool remove();
+    // Copies this regular file over the destination. Refused when both name
+    // the same file.
+    bool copy_file_to(kel_path* destination);
+    // Seconds since 1970 of the last change, into the date.
+    bool get_modification_time(kel_date* date);
+    // Sets the access and modification times of a regular file; false for
+    // a negative time.
+    bool set_modification_time(const kel_date* date);
+    bool get_file_size(std::uint64_t* size);
+    // False for a relative path or a non-folder.
+    bool change_directory();
+    bool change_to_parent_directory();
+    // Creates this folder and every missing parent; true when it exists.
+    bool create_directories();
+    // Stores every file of this folder into the archive (a new one when
+    // create is true): entry names relative to this folder with "/"
+    // separators, deflated, dated with the file's time, no folder entries.
+    // With recurse, sub-folders too. At the top level, a name table (keys
+    // kel_string) keeps only the files and folders whose name finds a
+    // non-null value; files whose names end with one of the excluded
+    // suffixes (a table of kel_string, case ignored) are left out. A file
+    // that cannot be read fails the whole operation; the reason goes into
+    // *message when given.
+    bool zip_to(kel_path* archive, bool create, bool recurse, const kel_hash_table* names,
+                const kel_table* excluded_suffixes, std::string* message = nullptr);
+    // Extracts every file of this archive into the folder. An archive with
+    // a name that would land outside it (absolute, or with "..") is
+    // refused before anything is written.
+    bool unzip_to(kel_path* destination, std::string* message = nullptr);
 
     bool is_relative() const { return relative != 0; }
     bool is_unc() const { return unc != 0; }

@@ -7,7 +7,12 @@
 #include <cstdlib>
 #include <map>
 
+#include "base/date.h"
 #include "base/files.h"
+#include "base/hash_table.h"
+#include "base/path.h"
+#include "base/string.h"
+#include "base/table.h"
 #include "temp_folder.h"
 
 namespace {
@@ -214,4 +219,129 @@ TEST(Files, StartUpFindsTheProgramAndTheUserFolders) {
     EXPECT_EQ(kel_fs::program_folder(), "");
     EXPECT_FALSE(kel_fs::init_folders(nullptr));
     kel_fs::cleanup_folders();
+}
+
+// ------------------------------------------------------------ on kel_path
+
+namespace {
+
+kel_owned<kel_path> path_of(const std::string& text) {
+    auto p = kel_make<kel_path>();
+    EXPECT_TRUE(p->set_native_text(text.c_str())) << text;
+    return p;
+}
+
+void free_listing(kel_table* t) {
+    for (std::uint32_t i = 1; i <= t->count(); ++i) kel_object::discard(static_cast<kel_path*>(t->get(i)));
+    kel_object::discard(t);
+}
+
+}  // namespace
+
+TEST(PathFiles, TestsListingsAndTimes) {
+    temp_folder t;
+    t.write("a.txt", "abc");
+    kel_fs::create_directories(t / "sub");
+    auto folder = path_of(t.path());
+    EXPECT_TRUE(folder->is_directory());
+    EXPECT_FALSE(folder->is_file());
+    auto file = path_of(t / "a.txt");
+    EXPECT_TRUE(file->is_file());
+    EXPECT_FALSE(kel_make<kel_path>()->is_file());  // no components
+
+    for (std::uint8_t filter : {1, 2, 3}) {
+        kel_table* listing = folder->list_directory(filter);
+        ASSERT_NE(listing, nullptr);
+        std::vector<std::string> names;
+        for (std::uint32_t i = 1; i <= listing->count(); ++i)
+            names.push_back(kel_fs::last_component(static_cast<kel_path*>(listing->get(i))->get_native_text()));
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected = filter == 1   ? std::vector<std::string>{"sub"}
+                                            : filter == 2 ? std::vector<std::string>{"a.txt"}
+                                                          : std::vector<std::string>{"a.txt", "sub"};
+        EXPECT_EQ(names, expected) << int(filter);
+        free_listing(listing);
+    }
+    auto relative = kel_make<kel_path>();
+    ASSERT_TRUE(relative->set_utf8_text("sub", kel_path::slash_style));
+    EXPECT_TRUE(relative->is_relative());
+    EXPECT_EQ(relative->list_directory(3), nullptr);
+    EXPECT_TRUE(relative->remove());  // nothing done
+
+    std::uint64_t size = 0;
+    EXPECT_TRUE(file->get_file_size(&size));
+    EXPECT_EQ(size, 3u);
+    kel_date date;
+    date.set_time(1'600'000'000);
+    EXPECT_TRUE(file->set_modification_time(&date));
+    kel_date back;
+    EXPECT_TRUE(file->get_modification_time(&back));
+    EXPECT_EQ(back.get_time(), 1'600'000'000u);
+
+    auto copy = path_of(t / "sub/copy.txt");
+    EXPECT_TRUE(file->copy_file_to(copy.get()));
+    EXPECT_EQ(read_all(t / "sub/copy.txt"), "abc");
+    EXPECT_FALSE(file->copy_file_to(file.get()));
+    EXPECT_EQ(read_all(t / "a.txt"), "abc");
+    EXPECT_TRUE(copy->remove());
+    auto deep = path_of(t / "x/y/z");
+    EXPECT_TRUE(deep->create_directories());
+    EXPECT_TRUE(kel_fs::is_directory(t / "x/y/z"));
+}
+
+TEST(PathFiles, ZipWithANameTableAndExcludedSuffixes) {
+    temp_folder t;
+    t.write("base/maps/a.vxf", "a");
+    t.write("base/maps/old.bak", "x");
+    t.write("base/other/b.vxf", "b");
+    t.write("base/c.txt", "c");
+    kel_hash_table names;
+    kel_string maps("maps", kel_charset_win);
+    static int present = 1;
+    names.insert_object_key(&maps, &present);
+    kel_string bak(".BAK", kel_charset_win);
+    kel_table suffixes;
+    suffixes.append(&bak);
+    auto base = path_of(t / "base");
+    auto archive = path_of(t / "out.zip");
+    std::string message;
+    ASSERT_TRUE(base->zip_to(archive.get(), true, true, &names, &suffixes, &message)) << message;
+    auto destination = path_of(t / "out");
+    ASSERT_TRUE(archive->unzip_to(destination.get(), &message)) << message;
+    EXPECT_TRUE(kel_fs::is_file(t / "out/maps/a.vxf"));
+    EXPECT_FALSE(kel_fs::is_file(t / "out/maps/old.bak"));
+    EXPECT_FALSE(kel_fs::is_directory(t / "out/other"));
+    EXPECT_FALSE(kel_fs::is_file(t / "out/c.txt"));
+}
+
+TEST(PathFiles, ProcessFoldersAsPaths) {
+    ASSERT_TRUE(kel_path_init("/opt/ostrel/ostrel"));
+    kel_path* program = kel_get_program_folder();
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(std::string(program->get_native_text()), kel_fs::program_folder());
+    kel_path* user = kel_get_user_folder();
+    ASSERT_NE(user, nullptr);
+    EXPECT_TRUE(user->equals(program));
+    auto data = path_of("/srv/ostrel-data");
+    kel_set_user_folder(data.get());
+    kel_path* user2 = kel_get_user_folder();
+    EXPECT_STREQ(user2->get_native_text(), "/srv/ostrel-data");
+    for (kel_path* p : {kel_get_documents_folder(), kel_get_internet_cache_folder(), kel_get_desktop_folder(),
+                        kel_get_current_directory()}) {
+        ASSERT_NE(p, nullptr);
+        EXPECT_FALSE(p->is_relative());
+        kel_object::discard(p);
+    }
+    kel_table* fonts = kel_get_font_folders();
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_TRUE(fonts->has_mutex());
+    fonts->lock();
+    ASSERT_GT(fonts->count(), 0u);
+    EXPECT_TRUE(static_cast<kel_path*>(fonts->get(1))->is_directory());
+    fonts->unlock();
+    kel_fs::set_font_folders({"/usr/share/fonts/truetype"});
+    EXPECT_EQ(fonts->count(), 1u);
+    for (kel_path* p : {program, user, user2}) kel_object::discard(p);
+    kel_path_cleanup();
+    EXPECT_EQ(kel_get_font_folders(), nullptr);
 }
