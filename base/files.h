@@ -62,11 +62,6 @@ bool change_to_parent_directory(const std::string& path);
 bool create_directories(const std::string& path);
 std::optional<std::string> current_directory();
 
-// Writes the bytes to a temporary file beside the path, flushes it to disk
-// and moves it over the path, so that the old file stays whole when the
-// write fails. The new file keeps the mode of the one it replaces.
-bool write_file_replacing(const std::string& path, const void* data, std::size_t size);
-
 // The process-wide folders, built by init_folders from the program path
 // and the user's XDG folders.
 struct special_folders {

@@ -16,6 +16,9 @@
 
 #include "base/files.h"
 #include "base/image.h"
+#include "base/path.h"
+#include "base/safe_write.h"
+#include "base/table.h"
 
 std::atomic<double> kel_font_catalogue_progress{0.0};
 
@@ -367,9 +370,17 @@ bool kel_font_catalogue_scan_folder(const std::string& folder) {
 
 bool kel_font_catalogue_scan_all() {
     if (!state().files) return false;
-    std::lock_guard<std::recursive_mutex> hold(kel_fs::font_folders_mutex());
     std::set<std::pair<dev_t, ino_t>> seen;
-    for (const std::string& folder : kel_fs::font_folders()) scan_tree(folder, seen);
+    if (kel_table* folders = kel_get_font_folders()) {
+        folders->lock();
+        for (std::uint32_t i = 1; i <= folders->count(); ++i)
+            if (auto* folder = static_cast<kel_path*>(folders->get(i)))
+                if (const char* text = folder->get_native_text()) scan_tree(text, seen);
+        folders->unlock();
+    } else {
+        std::lock_guard<std::recursive_mutex> hold(kel_fs::font_folders_mutex());
+        for (const std::string& folder : kel_fs::font_folders()) scan_tree(folder, seen);
+    }
     rebuild_file_table();
     return true;
 }
@@ -525,7 +536,8 @@ bool kel_font_catalogue_write_cache() {
             ++n;
         }
     }
-    bool ok = kel_fs::write_file_replacing(s.cache_file, text.data(), text.size());
+    kel_safe_file out;
+    bool ok = out.open(s.cache_file.c_str()) && out.write(text.data(), text.size()) && out.commit();
     kel_font_catalogue_progress = 100.0;
     if (ok) s.last_load_failed = false;
     return ok;

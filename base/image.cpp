@@ -1,6 +1,8 @@
 #include "base/image.h"
 
-#include "base/files.h"
+#include "base/path.h"
+#include "base/safe_write.h"
+#include "base/color.h"
 
 #include <gd.h>
 
@@ -50,7 +52,7 @@ void kel_image::destroy() {
 
 bool kel_image::assign(const kel_image& other) {
     if (&other == this) return gd_image != nullptr;
-    source_path = other.source_path;
+    source_path.assign(&other.source_path);
     destroy();
     if (!other.gd_image) return false;
     gdImagePtr src = other.gd_image;
@@ -95,11 +97,14 @@ bool kel_image::convert_to_true_color() {
     return true;
 }
 
-bool kel_image::load(const std::string& path, int kind) {
+bool kel_image::load(const std::string& path, kel_path* as_path, int kind) {
     destroy();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
     if (!f) return false;
-    source_path = path;
+    if (as_path)
+        source_path.assign(as_path);
+    else
+        source_path.set_native_text(path.c_str());
     switch (kind) {
         case kind_jpeg: gd_image = gdImageCreateFromJpeg(f); break;
         case kind_png: gd_image = gdImageCreateFromPng(f); break;
@@ -109,9 +114,19 @@ bool kel_image::load(const std::string& path, int kind) {
     return gd_image != nullptr;
 }
 
-bool kel_image::load_jpeg(const std::string& path) { return load(path, kind_jpeg); }
-bool kel_image::load_png(const std::string& path) { return load(path, kind_png); }
-bool kel_image::load_gif(const std::string& path) { return load(path, kind_gif); }
+namespace {
+std::string native(kel_path* path) {
+    const char* text = path ? path->get_native_text() : nullptr;
+    return text ? std::string(text) : std::string();
+}
+}  // namespace
+
+bool kel_image::load_jpeg(const std::string& path) { return load(path, nullptr, kind_jpeg); }
+bool kel_image::load_png(const std::string& path) { return load(path, nullptr, kind_png); }
+bool kel_image::load_gif(const std::string& path) { return load(path, nullptr, kind_gif); }
+bool kel_image::load_jpeg(kel_path* path) { return load(native(path), path, kind_jpeg); }
+bool kel_image::load_png(kel_path* path) { return load(native(path), path, kind_png); }
+bool kel_image::load_gif(kel_path* path) { return load(native(path), path, kind_gif); }
 
 bool kel_image::save(const std::string& path, int kind, int quality) const {
     if (!gd_image || path.empty()) return false;
@@ -126,7 +141,9 @@ bool kel_image::save(const std::string& path, int kind, int quality) const {
         gdImageSaveAlpha(gd_image, saved);
     }
     if (!data) return false;
-    bool ok = size > 0 && kel_fs::write_file_replacing(path, data, static_cast<std::size_t>(size));
+    kel_safe_file out;
+    bool ok = size > 0 && out.open(path.c_str()) && out.write(data, static_cast<std::size_t>(size)) &&
+              out.commit();
     gdFree(data);
     return ok;
 }
@@ -136,6 +153,27 @@ bool kel_image::save_jpeg(const std::string& path, std::uint8_t quality) const {
 }
 bool kel_image::save_png(const std::string& path) const { return save(path, kind_png, 0); }
 bool kel_image::save_gif(const std::string& path) const { return save(path, kind_gif, 0); }
+bool kel_image::save_jpeg(kel_path* path, std::uint8_t quality) const {
+    return save(native(path), kind_jpeg, quality);
+}
+bool kel_image::save_png(kel_path* path) const { return save(native(path), kind_png, 0); }
+bool kel_image::save_gif(kel_path* path) const { return save(native(path), kind_gif, 0); }
+
+void kel_image::get_pixel(std::uint16_t column, std::uint16_t row, kel_color* color) const {
+    get_pixel(column, row, &color->red, &color->green, &color->blue);
+}
+
+void kel_image::set_pixel(std::uint16_t column, std::uint16_t row, const kel_color* color) {
+    set_pixel(column, row, color->red, color->green, color->blue);
+}
+
+int kel_image::resolve_color(const kel_color* color) {
+    return color ? resolve_color(color->red, color->green, color->blue) : 0;
+}
+
+void kel_image::set_color_alpha(const kel_color* color, std::uint8_t alpha) {
+    if (color) set_color_alpha(color->red, color->green, color->blue, alpha);
+}
 
 void kel_image::get_pixel(std::uint16_t column, std::uint16_t row, std::uint8_t* red,
                           std::uint8_t* green, std::uint8_t* blue) const {

@@ -13,7 +13,10 @@
 #include <string>
 
 #include "base/object.h"
+#include "base/path.h"
+#include "base/vector.h"
 
+class kel_color;
 struct gdImageStruct;
 
 class kel_image : public virtual kel_object {
@@ -36,6 +39,10 @@ public:
 
     // Each destroys the old image first. The source path changes only when
     // the file could be opened. True when a picture was read.
+    bool load_jpeg(kel_path* path);
+    bool load_png(kel_path* path);
+    bool load_gif(kel_path* path);
+    // The same with a native (UTF-8) file name.
     bool load_jpeg(const std::string& path);
     bool load_png(const std::string& path);
     bool load_gif(const std::string& path);
@@ -44,13 +51,23 @@ public:
     // complete, so a failed save never damages an existing file. False
     // without image or path, or when the picture cannot be encoded or
     // written.
-    bool save_jpeg(const std::string& path, std::uint8_t quality) const;
+    bool save_jpeg(kel_path* path, std::uint8_t quality) const;
     // PNG and GIF keep the alpha channel whatever the save-alpha flag.
+    bool save_png(kel_path* path) const;
+    bool save_gif(kel_path* path) const;
+    // The same with a native (UTF-8) file name.
+    bool save_jpeg(const std::string& path, std::uint8_t quality) const;
     bool save_png(const std::string& path) const;
     bool save_gif(const std::string& path) const;
 
     // Pixel access needs an image. Outside the image, reads give value 0
     // (palette entry 0, or opaque black) and writes are ignored.
+    // get_pixel sets the colour's red, green and blue only; its hue,
+    // lightness and saturation stay as they were.
+    void get_pixel(std::uint16_t column, std::uint16_t row, kel_color* color) const;
+    void set_pixel(std::uint16_t column, std::uint16_t row, const kel_color* color);
+    int resolve_color(const kel_color* color);
+    void set_color_alpha(const kel_color* color, std::uint8_t alpha);
     void get_pixel(std::uint16_t column, std::uint16_t row, std::uint8_t* red,
                    std::uint8_t* green, std::uint8_t* blue) const;
     std::uint8_t get_pixel_alpha(std::uint16_t column, std::uint16_t row) const;
@@ -71,10 +88,11 @@ public:
     void make_opaque();
 
     gdImageStruct* gd_image = nullptr;
-    std::string source_path;
+    kel_vector position;    // kept with the image for its users
+    kel_path source_path;   // the file last loaded
 
 private:
     void destroy();
-    bool load(const std::string& path, int kind);
+    bool load(const std::string& path, kel_path* as_path, int kind);
     bool save(const std::string& path, int kind, int quality) const;
 };

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/color.h"
 #include "base/image.h"
+#include "base/path.h"
 #include "temp_folder.h"
 
 namespace {
@@ -157,7 +159,7 @@ TEST(Image, FilesRoundTripAndPassIdentify) {
 
     kel_image back;
     ASSERT_TRUE(back.load_png(t / "p.png"));
-    EXPECT_EQ(back.source_path, t / "p.png");
+    EXPECT_STREQ(back.source_path.get_native_text(), (t / "p.png").c_str());
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x) ASSERT_EQ(pixel(back, x, y), pixel(im, x, y)) << x << "," << y;
     ASSERT_TRUE(back.load_gif(t / "p.gif"));
@@ -190,10 +192,10 @@ TEST(Image, LoadAndSaveFailures) {
     EXPECT_FALSE(im.save_png(t / "missing/folder/x.png"));
     EXPECT_FALSE(im.load_png(t / "missing.png"));
     EXPECT_EQ(im.gd_image, nullptr);  // the old image is gone
-    EXPECT_EQ(im.source_path, "");    // not opened: path unchanged
+    EXPECT_EQ(im.source_path.get_component_count(), 0u);  // not opened: path unchanged
     t.write("junk.png", "this is no picture");
     EXPECT_FALSE(im.load_png(t / "junk.png"));
-    EXPECT_EQ(im.source_path, t / "junk.png");
+    EXPECT_STREQ(im.source_path.get_native_text(), (t / "junk.png").c_str());
     EXPECT_FALSE(im.load_jpeg(t / "junk.png"));
     EXPECT_FALSE(im.load_gif(t / "junk.png"));
     EXPECT_EQ(im.gd_image, nullptr);
@@ -203,4 +205,34 @@ TEST(Image, LoadAndSaveFailures) {
     ASSERT_TRUE(im.save_png(t / "keep.png"));
     EXPECT_TRUE(im.load_png(t / "keep.png"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.path()), {}), 2);
+}
+
+TEST(Image, ColoursAndPathsOfTheLibrary) {
+    temp_folder t;
+    kel_image im;
+    ASSERT_TRUE(im.create(true, 3, 2));
+    kel_color orange(255, 128, 0);
+    im.set_pixel(1, 1, &orange);
+    kel_color out;
+    out.hue = 77;  // left as it was
+    im.get_pixel(1, 1, &out);
+    EXPECT_EQ(out.red, 255);
+    EXPECT_EQ(out.green, 128);
+    EXPECT_EQ(out.blue, 0);
+    EXPECT_EQ(out.hue, 77);
+    EXPECT_EQ(im.resolve_color(&orange), 0xFF8000);
+    im.set_color_alpha(&orange, 100);
+    EXPECT_EQ(im.get_pixel_alpha(1, 1), 100);
+    EXPECT_EQ(im.position.x, 0.0);
+
+    auto path = kel_make<kel_path>();
+    ASSERT_TRUE(path->set_native_text((t / "c.png").c_str()));
+    ASSERT_TRUE(im.save_png(path.get()));
+    kel_image back;
+    ASSERT_TRUE(back.load_png(path.get()));
+    EXPECT_TRUE(back.source_path.equals(path.get()));
+    EXPECT_EQ(back.get_pixel_alpha(1, 1), 100);
+    kel_image copy;
+    ASSERT_TRUE(copy.assign(back));
+    EXPECT_TRUE(copy.source_path.equals(path.get()));
 }
