@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "base/files.h"
+#include "base/color.h"
 #include "base/image.h"
 #include "base/path.h"
 #include "base/safe_write.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr const char* cache_name = "venmark.fonts";
 constexpr const char* preview_name = "venmark.fontimages";
 constexpr const char* label_descriptor = "family:Arial-face:medium";
+constexpr std::int16_t names_charset = kel_charset_win;
 
 // Families that documents name but Linux systems ship under another name
 // with the same measures.
@@ -38,8 +40,8 @@ struct catalogue_state {
     FT_Library freetype = nullptr;
     bool gd_cache = false;
     kel_hash_table* families = nullptr;  // family -> face table (owned)
-    kel_hash_table* files = nullptr;     // font file -> face (not owned)
-    std::string cache_file;
+    kel_hash_table* files = nullptr;     // font file text -> face (not owned)
+    std::string cache_file;              // native file names
     std::string preview_folder;
     bool last_load_failed = false;
 };
@@ -49,48 +51,29 @@ catalogue_state& state() {
     return s;
 }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
+// A key of the catalogue: the name in charset 3, upper-cased.
+kel_owned<kel_string> name_key(const std::string& utf8) {
+    auto key = kel_make<kel_string>(utf8.c_str(), names_charset);
+    if (key) key->to_upper();
+    return key;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
+std::string utf8_of(const kel_string* s) {
+    if (!s) return {};
+    kel_string copy;
+    if (!copy.assign(s)) return {};
+    return copy.get_utf8();
 }
 
-// «ARIAL BOLD» -> «Arial Bold».
-std::string capitalize_words(const std::string& s) {
-    std::string out = lower(s);
-    bool start = true;
-    for (char& c : out) {
-        if (start && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        start = c == ' ';
-    }
-    return out;
+std::string native_of(kel_path* p) {
+    const char* text = p ? p->get_native_text() : nullptr;
+    return text ? std::string(text) : std::string();
 }
 
 std::string blank_controls(std::string s) {
     for (char& c : s)
         if (c == '\t' || c == '\r' || c == '\n') c = ' ';
     return s;
-}
-
-// Bytes of an old single-byte path as UTF-8.
-std::string latin1_to_utf8(const std::string& s) {
-    std::string out;
-    for (char ch : s) {
-        unsigned char b = static_cast<unsigned char>(ch);
-        if (b < 0x80) {
-            out += ch;
-        } else {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
-    return out;
 }
 
 std::size_t utf8_length(const std::string& s) {
@@ -100,23 +83,23 @@ std::size_t utf8_length(const std::string& s) {
     return n;
 }
 
-void* get(kel_hash_table* t, const std::string& key) {
-    return t ? t->get(key.data(), static_cast<std::uint32_t>(key.size())) : nullptr;
+void* get_key(kel_hash_table* t, const kel_string* key) {
+    return t && key && key->raw_data() ? t->get_object_key(key) : nullptr;
 }
 
-bool put(kel_hash_table* t, const std::string& key, void* value) {
-    return t->insert(key.data(), static_cast<std::uint32_t>(key.size()), value) != nullptr;
+bool put_key(kel_hash_table* t, const kel_string* key, void* value) {
+    return key && key->raw_data() && t->insert_object_key(key, value) != nullptr;
 }
 
-void drop(kel_hash_table* t, const std::string& key) {
-    t->remove(key.data(), static_cast<std::uint32_t>(key.size()));
-}
+// The file table's key of a face: the text of its font file.
+kel_string* file_key(kel_font_info* face) { return face->font_file.build_string(kel_path::slash_style); }
 
 // Takes a face out of the file table (when it is the one filed there) and
 // disposes of it.
 void dispose_face(kel_font_info* face) {
     kel_hash_table* files = state().files;
-    if (files && get(files, face->font_file) == face) drop(files, face->font_file);
+    kel_string* key = file_key(face);
+    if (files && get_key(files, key) == face) files->remove_object_key(key);
     kel_object::discard(face);
 }
 
@@ -143,7 +126,7 @@ void rebuild_file_table() {
         auto* faces = static_cast<kel_hash_table*>(f->value);
         for (kel_hash_entry* e = faces->first_entry(); e; e = faces->next_entry(e)) {
             auto* face = static_cast<kel_font_info*>(e->value);
-            put(s.files, face->font_file, face);
+            put_key(s.files, file_key(face), face);
         }
     }
 }
@@ -159,13 +142,30 @@ std::string descriptor_part(const std::string& descriptor, const char* tag) {
     return part;
 }
 
-kel_hash_table* family_table(const std::string& upper_family) {
-    auto* faces = static_cast<kel_hash_table*>(get(state().families, upper_family));
-    if (faces) return faces;
+kel_hash_table* family_table(const std::string& family) {
+    auto key = name_key(family);
+    auto* faces = static_cast<kel_hash_table*>(get_key(state().families, key.get()));
+    if (faces || !key) return faces;
+    std::string upper_name = key->get_text(names_charset);
     for (const auto& [name, alias] : family_aliases)
-        if (upper_family == name) return static_cast<kel_hash_table*>(get(state().families, alias));
+        if (upper_name == name) return static_cast<kel_hash_table*>(get_key(state().families, name_key(alias).get()));
     return nullptr;
 }
+
+kel_font_info* find_face(const std::string& descriptor) {
+    kel_hash_table* faces = family_table(descriptor_part(descriptor, "family:"));
+    if (!faces) return nullptr;
+    auto key = name_key(descriptor_part(descriptor, "face:"));
+    auto* face = static_cast<kel_font_info*>(get_key(faces, key.get()));
+    if (face) return face;
+    for (kel_hash_entry* e = faces->first_entry(); e; e = faces->next_entry(e)) {
+        face = static_cast<kel_font_info*>(e->value);
+        if (face->style_flags == 0) break;
+    }
+    return face;
+}
+
+bool add_font_file(const std::string& path);
 
 void scan_tree(const std::string& folder, std::set<std::pair<dev_t, ino_t>>& seen) {
     struct stat info;
@@ -178,7 +178,7 @@ void scan_tree(const std::string& folder, std::set<std::pair<dev_t, ino_t>>& see
         if (kel_fs::is_directory(path))
             scan_tree(path, seen);
         else
-            kel_font_catalogue_add_file(path);
+            add_font_file(path);
     }
 }
 
@@ -199,21 +199,27 @@ unsigned long parse_count(const std::string& text, unsigned long max) {
 
 // Draws the preview of a face: its name in the label font, then in itself
 // from x = 200.
-bool write_preview(const kel_font_info& face, const kel_font_info& label_font) {
-    std::string label = capitalize_words(face.family + " " + face.face);
+bool write_preview(kel_font_info& face, kel_font_info& label_font) {
+    kel_string label;
+    if (!label.assign(&face.family) || !label.append_text(" ", names_charset) || !label.append(&face.face))
+        return false;
+    label.capitalize_words();
     std::int16_t ld, ad, rd, dd, lf, af, rf, df;
-    label_font.measure_text(10, label, &ld, &ad, &rd, &dd);
-    face.measure_text(12, label, &lf, &af, &rf, &df);
+    label_font.measure_text(10, &label, &ld, &ad, &rd, &dd);
+    face.measure_text(12, &label, &lf, &af, &rf, &df);
     auto width = static_cast<std::uint16_t>(lf + rf + 205);
     auto height = static_cast<std::uint16_t>(std::max(ad + dd, af + df));
     kel_image image;
     if (!image.create(true, width, height)) return false;
-    int white = image.resolve_color(255, 255, 255);
+    const kel_color white_color(255, 255, 255), black_color(0, 0, 0);
+    const kel_color* white_shared = kel_color_white ? kel_color_white : &white_color;
+    const kel_color* black = kel_color_black ? kel_color_black : &black_color;
+    int white = image.resolve_color(white_shared);
     gdImageFilledRectangle(image.gd_image, 0, 0, width, height, white);
-    label_font.draw_text(10, label, image, ld, ad, 0, 0, 0, 0.0);
+    label_font.draw_text(10, &label, &image, ld, ad, black, 0.0);
     gdImageFilledRectangle(image.gd_image, 200, 0, width, height, white);
-    face.draw_text(12, label, image, 200 + lf, af, 0, 0, 0, 0.0);
-    return image.save_png(face.preview_file);
+    face.draw_text(12, &label, &image, 200 + lf, af, black, 0.0);
+    return image.save_png(&face.preview_file);
 }
 
 }  // namespace
@@ -231,13 +237,13 @@ kel_font_info::~kel_font_info() {
 }
 
 bool kel_font_info::measure_text(std::uint16_t size, const std::string& text, std::int16_t* left,
-                                 std::int16_t* ascent, std::int16_t* right,
-                                 std::int16_t* descent) const {
+                                 std::int16_t* ascent, std::int16_t* right, std::int16_t* descent) {
     *left = *ascent = *right = *descent = 0;
     if (text.empty()) return true;
+    std::string file = native_of(&font_file);
     int box[8] = {};
-    char* error = gdImageStringFT(nullptr, box, 0, const_cast<char*>(font_file.c_str()), size, 0.0,
-                                  0, 0, const_cast<char*>(text.c_str()));
+    char* error = gdImageStringFT(nullptr, box, 0, const_cast<char*>(file.c_str()), size, 0.0, 0, 0,
+                                  const_cast<char*>(text.c_str()));
     bool ok = !error && std::abs(box[0]) <= 32767 && std::abs(box[5]) <= 32767 &&
               std::abs(box[4]) <= 32767 && std::abs(box[1]) <= 32767;
     if (ok) {
@@ -253,18 +259,30 @@ bool kel_font_info::measure_text(std::uint16_t size, const std::string& text, st
     return ok;
 }
 
-void kel_font_info::draw_text(std::uint16_t size, const std::string& text, kel_image& image,
-                              int x, int y, std::uint8_t red, std::uint8_t green,
-                              std::uint8_t blue, double angle) const {
+bool kel_font_info::measure_text(std::uint16_t size, const kel_string* text, std::int16_t* left,
+                                 std::int16_t* ascent, std::int16_t* right, std::int16_t* descent) {
+    return measure_text(size, utf8_of(text), left, ascent, right, descent);
+}
+
+void kel_font_info::draw_text(std::uint16_t size, const std::string& text, kel_image& image, int x,
+                              int y, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                              double angle) {
     if (size == 0 || !image.gd_image || text.empty()) return;
     gdImagePtr im = image.gd_image;
+    std::string file = native_of(&font_file);
     int color = gdImageColorResolve(im, red, green, blue);
     int blending = im->alphaBlendingFlag;
     gdImageAlphaBlending(im, 1);
     int box[8];
-    gdImageStringFT(im, box, color, const_cast<char*>(font_file.c_str()), size,
+    gdImageStringFT(im, box, color, const_cast<char*>(file.c_str()), size,
                     angle * 3.141592653589793 / 180.0, x, y, const_cast<char*>(text.c_str()));
     gdImageAlphaBlending(im, blending);
+}
+
+void kel_font_info::draw_text(std::uint16_t size, const kel_string* text, kel_image* image, int x,
+                              int y, const kel_color* color, double angle) {
+    if (!image || !color) return;
+    draw_text(size, utf8_of(text), *image, x, y, color->red, color->green, color->blue, angle);
 }
 
 // -------------------------------------------------------------- catalogue
@@ -307,11 +325,17 @@ bool kel_font_catalogue_set_cache_folder(const std::string& folder) {
     return kel_font_catalogue_load_cache();
 }
 
+bool kel_font_catalogue_set_cache_folder(kel_path* folder) {
+    return folder && kel_font_catalogue_set_cache_folder(native_of(folder));
+}
+
 bool kel_font_cache_missing() {
     return state().last_load_failed || !kel_fs::is_file(state().cache_file);
 }
 
-bool kel_font_catalogue_add_file(const std::string& path) {
+namespace {
+
+bool add_font_file(const std::string& path) {
     catalogue_state& s = state();
     if (!s.freetype || !s.families || !kel_fs::is_file(path)) return false;
     FT_Face ft = nullptr;
@@ -323,8 +347,6 @@ bool kel_font_catalogue_add_file(const std::string& path) {
     std::string family = blank_controls(ft->family_name);
     std::string face_name =
         blank_controls(ft->style_name && *ft->style_name ? ft->style_name : "regular");
-    std::string descriptor = "family:" + family + "-face:" + face_name;
-    std::string family_key = upper(family), face_key = upper(face_name);
     const char* ps = FT_Get_Postscript_Name(ft);
     std::string postscript = ps ? ps : "";
     std::uint8_t flags = 0;
@@ -332,32 +354,47 @@ bool kel_font_catalogue_add_file(const std::string& path) {
     if (ft->style_flags & FT_STYLE_FLAG_ITALIC) flags += kel_font_italic;
     FT_Done_Face(ft);
 
-    auto* faces = static_cast<kel_hash_table*>(get(s.families, family_key));
+    // FreeType gives the names as 8-bit text.
+    kel_string descriptor;
+    if (!descriptor.set_text(("family:" + family + "-face:" + face_name).c_str(), names_charset)) return false;
+    kel_string family_key, face_key;
+    if (!family_key.set_text(family.c_str(), names_charset) || !face_key.set_text(face_name.c_str(), names_charset))
+        return false;
+    family_key.to_upper();
+    face_key.to_upper();
+
+    auto* faces = static_cast<kel_hash_table*>(get_key(s.families, &family_key));
     if (!faces) {
         faces = kel_create<kel_hash_table>(false);
         if (!faces) return false;
-        if (!put(s.families, family_key, faces)) {
+        if (!put_key(s.families, &family_key, faces)) {
             kel_object::discard(faces);
             return false;
         }
     }
-    auto* face = static_cast<kel_font_info*>(get(faces, face_key));
+    auto* face = static_cast<kel_font_info*>(get_key(faces, &face_key));
     if (!face) {
         face = kel_create<kel_font_info>();
         if (!face) return false;
-        if (!put(faces, face_key, face)) {
+        if (!put_key(faces, &face_key, face)) {
             kel_object::discard(face);
             return false;
         }
     }
-    face->family = family_key;
-    face->face = face_key;
-    face->descriptor = descriptor;
-    face->font_file = path;
-    face->preview_file.clear();
-    if (!postscript.empty()) face->postscript_name = postscript;
+    bool ok = face->family.assign(&family_key) && face->face.assign(&face_key) &&
+              face->descriptor.assign(&descriptor) && face->font_file.set_native_text(path.c_str());
+    face->preview_file.assign(kel_make<kel_path>().get());
+    if (!postscript.empty()) ok = face->postscript_name.set_text(postscript.c_str(), names_charset) && ok;
     face->style_flags = flags;
-    return true;
+    return ok;
+}
+
+}  // namespace
+
+bool kel_font_catalogue_add_file(const std::string& path) { return add_font_file(path); }
+
+bool kel_font_catalogue_add_file(kel_path* path) {
+    return path && path->get_component_count() > 0 && add_font_file(native_of(path));
 }
 
 bool kel_font_catalogue_scan_folder(const std::string& folder) {
@@ -368,14 +405,17 @@ bool kel_font_catalogue_scan_folder(const std::string& folder) {
     return true;
 }
 
+bool kel_font_catalogue_scan_folder(kel_path* folder) {
+    return folder && kel_font_catalogue_scan_folder(native_of(folder));
+}
+
 bool kel_font_catalogue_scan_all() {
     if (!state().files) return false;
     std::set<std::pair<dev_t, ino_t>> seen;
     if (kel_table* folders = kel_get_font_folders()) {
         folders->lock();
         for (std::uint32_t i = 1; i <= folders->count(); ++i)
-            if (auto* folder = static_cast<kel_path*>(folders->get(i)))
-                if (const char* text = folder->get_native_text()) scan_tree(text, seen);
+            if (auto* folder = static_cast<kel_path*>(folders->get(i))) scan_tree(native_of(folder), seen);
         folders->unlock();
     } else {
         std::lock_guard<std::recursive_mutex> hold(kel_fs::font_folders_mutex());
@@ -385,24 +425,22 @@ bool kel_font_catalogue_scan_all() {
     return true;
 }
 
-std::string kel_font_family_from_descriptor(const std::string& descriptor) {
-    return descriptor_part(descriptor, "family:");
+kel_string* kel_font_family_from_descriptor(const kel_string* descriptor) {
+    std::string part = descriptor_part(utf8_of(descriptor), "family:");
+    return kel_create<kel_string>(part.c_str(), descriptor ? descriptor->charset_id() : names_charset);
 }
 
-std::string kel_font_face_from_descriptor(const std::string& descriptor) {
-    return descriptor_part(descriptor, "face:");
+kel_string* kel_font_face_from_descriptor(const kel_string* descriptor) {
+    std::string part = descriptor_part(utf8_of(descriptor), "face:");
+    return kel_create<kel_string>(part.c_str(), descriptor ? descriptor->charset_id() : names_charset);
 }
 
-kel_font_info* kel_font_find(const std::string& descriptor) {
-    kel_hash_table* faces = family_table(upper(kel_font_family_from_descriptor(descriptor)));
-    if (!faces) return nullptr;
-    auto* face = static_cast<kel_font_info*>(get(faces, upper(kel_font_face_from_descriptor(descriptor))));
-    if (face) return face;
-    for (kel_hash_entry* e = faces->first_entry(); e; e = faces->next_entry(e)) {
-        face = static_cast<kel_font_info*>(e->value);
-        if (face->style_flags == 0) break;
-    }
-    return face;
+kel_font_info* kel_font_find(const kel_string* descriptor) {
+    return descriptor ? find_face(utf8_of(descriptor)) : nullptr;
+}
+
+kel_font_info* kel_font_find(const char* utf8_descriptor) {
+    return utf8_descriptor ? find_face(utf8_descriptor) : nullptr;
 }
 
 kel_hash_table* kel_get_font_files() { return state().files; }
@@ -415,6 +453,8 @@ bool kel_font_catalogue_load_cache() {
     std::ifstream in(s.cache_file, std::ios::binary);
     if (!in) return false;
     s.last_load_failed = true;  // until the whole file has been read
+    kel_path preview_folder;
+    if (!preview_folder.set_native_text(s.preview_folder.c_str())) return false;
     std::string line;
     if (!read_line(in, line)) return false;
     bool version2 = !line.empty() && line[0] == '#';
@@ -428,7 +468,7 @@ bool kel_font_catalogue_load_cache() {
         kel_hash_table* faces = kel_create<kel_hash_table>(false);
         if (!faces) return false;
         bool ok = true;
-        std::string family;
+        kel_font_info* last = nullptr;
         for (unsigned long k = 0; k < count && ok; ++k) {
             kel_font_info* face = kel_create<kel_font_info>();
             if (!face) {
@@ -442,35 +482,42 @@ bool kel_font_catalogue_load_cache() {
                     break;
                 }
                 if (line.size() < 4 || line[0] != ' ' || line[1] != ' ' || line[3] != ':') continue;
-                std::string value = line.substr(4);
+                const char* value = line.c_str() + 4;
                 switch (line[2]) {
-                    case 'F': face->family = value; break;
-                    case 'f': face->face = value; break;
-                    case 's': face->descriptor = value; break;
-                    case 't': face->style_flags = static_cast<std::uint8_t>(std::strtoul(value.c_str(), nullptr, 10)); break;
-                    case 'p': face->font_file = version2 ? value : latin1_to_utf8(value); break;
-                    case 'P': face->postscript_name = value; break;
-                    case 'i': face->preview_file = kel_fs::join(s.preview_folder, value); break;
+                    case 'F': ok = face->family.set_text(value, names_charset) && ok; break;
+                    case 'f': ok = face->face.set_text(value, names_charset) && ok; break;
+                    case 's': ok = face->descriptor.set_text(value, names_charset) && ok; break;
+                    case 't': face->style_flags = static_cast<std::uint8_t>(std::strtoul(value, nullptr, 10)); break;
+                    case 'p':
+                        ok = (version2 ? face->font_file.set_native_text(value)
+                                       : face->font_file.set_text(value, kel_path::slash_style, names_charset)) &&
+                             ok;
+                        break;
+                    case 'P': ok = face->postscript_name.set_text(value, names_charset) && ok; break;
+                    case 'i':
+                        ok = face->preview_file.assign(&preview_folder) &&
+                             face->preview_file.append_component_text(value, names_charset) && ok;
+                        break;
                     default: break;
                 }
             }
-            if (!ended) {
+            if (!ended || !ok) {
                 kel_object::discard(face);
                 ok = false;
                 break;
             }
-            if (auto* old = static_cast<kel_font_info*>(get(faces, face->face))) dispose_face(old);
-            if (!put(faces, face->face, face)) {
+            if (auto* old = static_cast<kel_font_info*>(get_key(faces, &face->face))) dispose_face(old);
+            if (!put_key(faces, &face->face, face)) {
                 kel_object::discard(face);
                 ok = false;
                 break;
             }
-            put(s.files, face->font_file, face);
-            family = face->family;
+            put_key(s.files, file_key(face), face);
+            last = face;
         }
-        if (ok) {
-            if (auto* old = static_cast<kel_hash_table*>(get(s.families, family))) dispose_face_table(old);
-            ok = put(s.families, family, faces);
+        if (ok && last) {
+            if (auto* old = static_cast<kel_hash_table*>(get_key(s.families, &last->family))) dispose_face_table(old);
+            ok = put_key(s.families, &last->family, faces);
         }
         if (!ok) {
             dispose_face_table(faces);
@@ -485,13 +532,15 @@ bool kel_font_catalogue_write_cache() {
     catalogue_state& s = state();
     kel_font_catalogue_progress = 0.0;
     if (!s.families || !s.files) return false;
-    const kel_font_info* label = kel_font_find(label_descriptor);
+    kel_font_info* label = kel_font_find(label_descriptor);
     if (!label) {
         kel_hash_entry* first = s.files->first_entry();
         label = first ? static_cast<kel_font_info*>(first->value) : nullptr;
     }
     if (!label || s.families->entry_count() == 0) return false;
-    if (!kel_fs::create_directories(s.preview_folder)) return false;
+    kel_path preview_folder;
+    if (!preview_folder.set_native_text(s.preview_folder.c_str()) || !preview_folder.create_directories())
+        return false;
     if (auto old = kel_fs::list_directory(s.preview_folder, kel_fs::list_all))
         for (const std::string& path : *old) kel_fs::remove(path);
 
@@ -519,20 +568,27 @@ bool kel_font_catalogue_write_cache() {
         text.append(">").append(std::to_string(faces.size())).append("\n");
         for (kel_font_info* face : faces) {
             kel_font_catalogue_progress = static_cast<double>(n) / static_cast<double>(total) * 100.0;
-            std::string name = "i";
-            name.append(std::to_string(n)).append("_").append(face->family).append(face->face);
-            name = lower(name.append(".png"));
-            std::replace(name.begin(), name.end(), ' ', '_');
-            std::replace(name.begin(), name.end(), '/', '_');
-            face->preview_file = kel_fs::join(s.preview_folder, name);
-            text += "  F:" + face->family + "\n";
-            text += "  f:" + face->face + "\n";
-            text += "  s:" + face->descriptor + "\n";
-            text += "  t:" + std::to_string(face->style_flags) + "\n";
-            text += "  p:" + face->font_file + "\n";
-            text += "  P:" + face->postscript_name + "\n";
-            text += "  i:" + name + "\n\n";
-            write_preview(*face, *label);
+            kel_string name;
+            std::string prefix = "i";
+            prefix.append(std::to_string(n)).append("_");
+            bool named = name.set_text(prefix.c_str(), names_charset) &&
+                         name.append(&face->family) && name.append(&face->face) &&
+                         name.append_text(".png", names_charset);
+            name.to_lower();
+            name.replace_char(' ', '_', names_charset);
+            name.replace_char('/', '_', names_charset);
+            std::string name_text = name.get_text(names_charset);
+            if (!named || !face->preview_file.assign(&preview_folder) ||
+                !face->preview_file.append_component_text(name_text.c_str(), names_charset))
+                face->preview_file.assign(kel_make<kel_path>().get());
+            text.append("  F:").append(face->family.get_text(names_charset)).append("\n");
+            text.append("  f:").append(face->face.get_text(names_charset)).append("\n");
+            text.append("  s:").append(face->descriptor.get_text(names_charset)).append("\n");
+            text.append("  t:").append(std::to_string(face->style_flags)).append("\n");
+            text.append("  p:").append(native_of(&face->font_file)).append("\n");
+            text.append("  P:").append(face->postscript_name.get_text(names_charset)).append("\n");
+            text.append("  i:").append(name_text).append("\n\n");
+            if (named) write_preview(*face, *label);
             ++n;
         }
     }

@@ -15,7 +15,10 @@
 
 #include "base/hash_table.h"
 #include "base/object.h"
+#include "base/path.h"
+#include "base/string.h"
 
+class kel_color;
 class kel_image;
 
 // One face of a font family.
@@ -24,23 +27,28 @@ public:
     kel_font_info();
     ~kel_font_info() override;
 
-    // Draws UTF-8 text with its baseline origin at (x, y) pixels, turned by
+    // Draws the text with its baseline origin at (x, y) pixels, turned by
     // the angle in degrees. Nothing for size 0.
+    void draw_text(std::uint16_t size, const kel_string* text, kel_image* image, int x, int y,
+                   const kel_color* color, double angle);
+    // Measures the text from its baseline origin without drawing. True when
+    // the measure worked. When nothing could be measured, ascent is the size
+    // and right half the size per character.
+    bool measure_text(std::uint16_t size, const kel_string* text, std::int16_t* left,
+                      std::int16_t* ascent, std::int16_t* right, std::int16_t* descent);
+    // The same with UTF-8 text and the colour's channels.
     void draw_text(std::uint16_t size, const std::string& text, kel_image& image, int x, int y,
-                   std::uint8_t red, std::uint8_t green, std::uint8_t blue, double angle) const;
-    // Measures UTF-8 text from its baseline origin without drawing. True
-    // when the measure worked. When nothing could be measured, ascent is
-    // the size and right half the size per character.
+                   std::uint8_t red, std::uint8_t green, std::uint8_t blue, double angle);
     bool measure_text(std::uint16_t size, const std::string& text, std::int16_t* left,
-                      std::int16_t* ascent, std::int16_t* right, std::int16_t* descent) const;
+                      std::int16_t* ascent, std::int16_t* right, std::int16_t* descent);
 
-    std::string family;           // upper-cased; the family's key
-    std::string face;             // upper-cased; the face's key in its family
-    std::string descriptor;       // with the names in the font's own case
+    kel_string family;            // upper-cased, charset 3; the family's key
+    kel_string face;              // upper-cased, charset 3; the face's key in its family
+    kel_string descriptor;        // with the names in the font's own case
     std::uint8_t style_flags = 0; // 4 bold + 2 italic
-    std::string font_file;        // UTF-8 path
-    std::string preview_file;     // PNG preview; empty until the cache is written or read
-    std::string postscript_name;  // empty when the font has none
+    kel_path font_file;
+    kel_path preview_file;        // PNG preview; no components until the cache is written or read
+    kel_string postscript_name;   // empty when the font has none
     // Objects users attach to the face; disposed of with it.
     kel_hash_table cache;
 };
@@ -63,6 +71,7 @@ void kel_font_catalogue_cleanup();
 
 // The cache moves to the folder ("venmark.fonts" and "venmark.fontimages")
 // and the catalogue is reloaded from it.
+bool kel_font_catalogue_set_cache_folder(kel_path* folder);
 bool kel_font_catalogue_set_cache_folder(const std::string& folder);
 // True when the catalogue must be built: the cache file is missing, or the
 // last load rejected it.
@@ -72,14 +81,21 @@ bool kel_font_catalogue_write_cache();
 // Scans every font folder, sub-folders included, holding their lock.
 bool kel_font_catalogue_scan_all();
 // Adds every font file of the folder and of its sub-folders.
+bool kel_font_catalogue_scan_folder(kel_path* folder);
 bool kel_font_catalogue_scan_folder(const std::string& folder);
 // Records the first face of one font file.
+bool kel_font_catalogue_add_file(kel_path* path);
 bool kel_font_catalogue_add_file(const std::string& path);
 
 // The face for a descriptor, owned by the catalogue; null when the family
 // is unknown. A missing face falls back to the family's first regular face.
-kel_font_info* kel_font_find(const std::string& descriptor);
-std::string kel_font_family_from_descriptor(const std::string& descriptor);
-std::string kel_font_face_from_descriptor(const std::string& descriptor);
-// File text (UTF-8 path) to face, for iterating over every face.
+kel_font_info* kel_font_find(const kel_string* descriptor);
+kel_font_info* kel_font_find(const char* utf8_descriptor);
+// New strings (caller owns) with the family or face part of a descriptor,
+// in its charset; empty when there is none. "\" characters are dropped,
+// and a part ends at the first "-".
+kel_string* kel_font_family_from_descriptor(const kel_string* descriptor);
+kel_string* kel_font_face_from_descriptor(const kel_string* descriptor);
+// The file table: the text of a face's font file to the face, for
+// iterating over every face.
 kel_hash_table* kel_get_font_files();

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "base/color.h"
 #include "base/files.h"
 #include "base/font_catalogue.h"
 #include "base/image.h"
@@ -17,6 +18,9 @@ const std::string liberation = "/usr/share/fonts/truetype/liberation";
 const std::string dejavu = "/usr/share/fonts/truetype/dejavu";
 const std::string sans_regular = liberation + "/LiberationSans-Regular.ttf";
 const std::string sans_bold = liberation + "/LiberationSans-Bold.ttf";
+
+std::string u8(kel_string& s) { return s.get_utf8(); }
+std::string native(kel_path& p) { return p.get_native_text(); }
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -45,9 +49,13 @@ protected:
     void SetUp() override {
         if (!kel_fs::is_file(sans_regular)) GTEST_SKIP() << "fonts-liberation is not installed";
         kel_fs::set_user_folder(folder.path());
+        ASSERT_TRUE(kel_color_pool_init());
         ASSERT_TRUE(kel_font_catalogue_init());
     }
-    void TearDown() override { kel_font_catalogue_cleanup(); }
+    void TearDown() override {
+        kel_font_catalogue_cleanup();
+        kel_color_pool_cleanup();
+    }
 
     std::string cache_file() const { return folder / "venmark.fonts"; }
     void scan_system_fonts() {
@@ -62,7 +70,7 @@ protected:
         kel_hash_table* files = kel_get_font_files();
         for (kel_hash_entry* e = files->first_entry(); e; e = files->next_entry(e)) {
             auto* face = static_cast<kel_font_info*>(e->value);
-            out[face->font_file] = face;
+            out[native(face->font_file)] = face;
         }
         return out;
     }
@@ -88,16 +96,17 @@ TEST_F(FontCatalogue, FamiliesAndStylesAgreeWithFcScan) {
         if (!kel_fs::is_file(file)) continue;  // a package not installed here
         auto it = faces.find(file);
         ASSERT_NE(it, faces.end()) << file;
-        EXPECT_EQ(it->second->family, upper(family)) << file;
-        EXPECT_EQ(it->second->face, upper(style)) << file;
-        EXPECT_EQ(it->second->descriptor, "family:" + family + "-face:" + style) << file;
+        EXPECT_EQ(u8(it->second->family), upper(family)) << file;
+        EXPECT_EQ(u8(it->second->face), upper(style)) << file;
+        EXPECT_EQ(u8(it->second->descriptor), "family:" + family + "-face:" + style) << file;
+        EXPECT_EQ(it->second->family.charset_id(), kel_charset_win);
         ++checked;
     }
     EXPECT_GE(checked, 12);
     kel_font_info* bold_italic = faces[liberation + "/LiberationSerif-BoldItalic.ttf"];
     ASSERT_NE(bold_italic, nullptr);
     EXPECT_EQ(bold_italic->style_flags, kel_font_bold + kel_font_italic);
-    EXPECT_EQ(bold_italic->postscript_name, "LiberationSerif-BoldItalic");
+    EXPECT_EQ(u8(bold_italic->postscript_name), "LiberationSerif-BoldItalic");
     EXPECT_EQ(faces[sans_regular]->style_flags, 0);
 }
 
@@ -106,11 +115,13 @@ TEST_F(FontCatalogue, LookupIgnoresCaseFallsBackToRegularAndMapsArial) {
     // No face "medium": the regular face. "Arial" is Liberation Sans here.
     kel_font_info* f = kel_font_find("family:Arial-face:medium");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->font_file, sans_regular);
+    EXPECT_EQ(native(f->font_file), sans_regular);
     EXPECT_EQ(f->style_flags, 0);
-    f = kel_font_find("family:arial-face:bold");
+    kel_string bold_descriptor("family:arial-face:bold", kel_charset_win);
+    f = kel_font_find(&bold_descriptor);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->font_file, sans_bold);
+    EXPECT_EQ(native(f->font_file), sans_bold);
+    EXPECT_EQ(u8(f->descriptor), "family:Liberation Sans-face:Bold");  // the font's own names
     f = kel_font_find("family:liberation serif-face:BOLD ITALIC");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->style_flags, 6);
@@ -133,8 +144,13 @@ TEST(FontDescriptor, FamilyAndFaceParts) {
         {"nothing", "", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(kel_font_family_from_descriptor(c.descriptor), c.family) << c.descriptor;
-        EXPECT_EQ(kel_font_face_from_descriptor(c.descriptor), c.face) << c.descriptor;
+        kel_string descriptor(c.descriptor, kel_charset_win);
+        kel_owned<kel_string> family(kel_font_family_from_descriptor(&descriptor));
+        kel_owned<kel_string> face(kel_font_face_from_descriptor(&descriptor));
+        ASSERT_TRUE(family && face) << c.descriptor;
+        EXPECT_EQ(u8(*family), c.family) << c.descriptor;
+        EXPECT_EQ(u8(*face), c.face) << c.descriptor;
+        EXPECT_EQ(family->charset_id(), kel_charset_win);
     }
 }
 
@@ -154,31 +170,34 @@ TEST_F(FontCatalogue, CacheWrittenAndReadBack) {
     ASSERT_TRUE(previews);
     EXPECT_EQ(previews->size(), before.size());
     kel_font_info* bold = before[sans_bold];
-    EXPECT_NE(bold->preview_file.find("_liberation_sansbold.png"), std::string::npos) << bold->preview_file;
+    EXPECT_NE(native(bold->preview_file).find("_liberation_sansbold.png"), std::string::npos)
+        << native(bold->preview_file);
     kel_image preview;
-    ASSERT_TRUE(preview.load_png(bold->preview_file));
+    ASSERT_TRUE(preview.load_png(&bold->preview_file));
     EXPECT_GT(preview.get_width(), 200);
     EXPECT_GT(preview.get_height(), 5);
-    int dark = 0;
+    // Black labels on white, one left of x = 200 and one right of it.
+    int dark_left = 0, dark_right = 0, white = 0;
     for (int y = 0; y < preview.get_height(); ++y)
         for (int x = 0; x < preview.get_width(); ++x) {
             std::uint8_t r, g, b;
             preview.get_pixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), &r, &g, &b);
-            if (r < 100) ++dark;
+            if (r < 100) ++(x < 200 ? dark_left : dark_right);
+            if (r == 255 && g == 255 && b == 255) ++white;
         }
-    EXPECT_GT(dark, 20);  // the label was drawn
+    EXPECT_GT(dark_left, 20);
+    EXPECT_GT(dark_right, 20);
+    EXPECT_GT(white, preview.get_width() * preview.get_height() / 2);
 
     // A new start reads the same catalogue from the cache alone.
-    std::map<std::string, kel_font_info> saved;
-    for (const auto& [file, face] : before) {
-        kel_font_info& copy = saved[file];
-        copy.family = face->family;
-        copy.face = face->face;
-        copy.descriptor = face->descriptor;
-        copy.style_flags = face->style_flags;
-        copy.postscript_name = face->postscript_name;
-        copy.preview_file = face->preview_file;
-    }
+    struct record {
+        std::string family, face, descriptor, postscript_name, preview_file;
+        int style_flags;
+    };
+    std::map<std::string, record> saved;
+    for (const auto& [file, face] : before)
+        saved[file] = {u8(face->family), u8(face->face), u8(face->descriptor), u8(face->postscript_name),
+                       native(face->preview_file), face->style_flags};
     kel_font_catalogue_cleanup();
     ASSERT_TRUE(kel_font_catalogue_init());
     auto after = faces_by_file();
@@ -186,14 +205,14 @@ TEST_F(FontCatalogue, CacheWrittenAndReadBack) {
     for (const auto& [file, face] : saved) {
         kel_font_info* again = after[file];
         ASSERT_NE(again, nullptr) << file;
-        EXPECT_EQ(again->family, face.family);
-        EXPECT_EQ(again->face, face.face);
-        EXPECT_EQ(again->descriptor, face.descriptor);
+        EXPECT_EQ(u8(again->family), face.family);
+        EXPECT_EQ(u8(again->face), face.face);
+        EXPECT_EQ(u8(again->descriptor), face.descriptor);
         EXPECT_EQ(again->style_flags, face.style_flags);
-        EXPECT_EQ(again->postscript_name, face.postscript_name);
-        EXPECT_EQ(again->preview_file, face.preview_file);
+        EXPECT_EQ(u8(again->postscript_name), face.postscript_name);
+        EXPECT_EQ(native(again->preview_file), face.preview_file);
     }
-    EXPECT_EQ(kel_font_find("family:Arial-face:Bold")->font_file, sans_bold);
+    EXPECT_EQ(native(kel_font_find("family:Arial-face:Bold")->font_file), sans_bold);
     // The cache can move to another folder.
     temp_folder other;
     EXPECT_FALSE(kel_font_catalogue_set_cache_folder(other.path()));
@@ -233,8 +252,8 @@ TEST_F(FontCatalogue, RejectedCachesAreRebuilt) {
     ASSERT_TRUE(kel_font_catalogue_load_cache());
     kel_font_info* f = kel_font_find("family:sans-face:bold");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->font_file, "/f/sans-bold.ttf");
-    EXPECT_EQ(f->preview_file, folder / "venmark.fontimages/x.png");
+    EXPECT_EQ(native(f->font_file), "/f/sans-bold.ttf");
+    EXPECT_EQ(native(f->preview_file), folder / "venmark.fontimages/x.png");
     EXPECT_EQ(f->style_flags, 4);
 }
 
@@ -244,7 +263,7 @@ TEST_F(FontCatalogue, VersionOneCacheHoldsSingleBytePaths) {
     ASSERT_TRUE(kel_font_catalogue_load_cache());
     kel_font_info* f = kel_font_find("family:Sans-face:Regular");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->font_file, "/f/caf\xC3\xA9.ttf");
+    EXPECT_EQ(native(f->font_file), "/f/caf\xC3\xA9.ttf");
 }
 
 TEST_F(FontCatalogue, WriterKeepsToTheReadersLimits) {
@@ -272,17 +291,21 @@ TEST_F(FontCatalogue, ScanEntersSubFoldersAndMergesFacesDifferingByCase) {
     EXPECT_EQ(kel_get_font_files()->entry_count(), 1u);  // one record, the last file scanned
     kel_font_info* f = kel_font_find("family:Liberation Sans-face:bold");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->font_file, folder / "fonts/c/shout.ttf");
+    EXPECT_EQ(native(f->font_file), folder / "fonts/c/shout.ttf");
     EXPECT_FALSE(kel_font_catalogue_add_file(folder / "fonts/not-a-font.ttf"));
     EXPECT_FALSE(kel_font_catalogue_add_file(folder / "fonts"));
 }
 
 TEST_F(FontCatalogue, ScanAllWalksTheFontFolders) {
+    // The font folder table of path start-up; a folder reached twice is
+    // scanned once.
+    ASSERT_TRUE(kel_path_init("/opt/ostrel/ostrel"));
     kel_fs::set_font_folders({liberation, liberation + "/../liberation"});
+    ASSERT_EQ(kel_get_font_folders()->count(), 2u);
     ASSERT_TRUE(kel_font_catalogue_scan_all());
     EXPECT_NE(kel_font_find("family:Liberation Mono-face:Regular"), nullptr);
     EXPECT_EQ(kel_font_find("family:DejaVu Sans-face:Book"), nullptr);
-    kel_fs::set_font_folders({});
+    kel_path_cleanup();
 }
 
 TEST_F(FontCatalogue, MeasureAndDraw) {
@@ -303,7 +326,7 @@ TEST_F(FontCatalogue, MeasureAndDraw) {
     EXPECT_NEAR(r2, 2 * r, 4);
 
     kel_font_info broken;
-    broken.font_file = folder / "missing.ttf";
+    ASSERT_TRUE(broken.font_file.set_native_text((folder / "missing.ttf").c_str()));
     EXPECT_FALSE(broken.measure_text(10, "abcd", &l, &a, &r, &d));
     EXPECT_EQ(a, 10);
     EXPECT_EQ(r, 20);
