@@ -11,9 +11,20 @@
 
 #include "base/files.h"
 #include "base/font_catalogue.h"
+#include "base/library.h"
 #include "base/zip.h"
 
 namespace {
+
+// The library's services, up for the whole run.
+struct library_services {
+    library_services() {
+        static char program[] = "/proc/self/exe";
+        static char* argv[] = {program, nullptr};
+        kel_library_init(argv);
+    }
+    ~library_services() { kel_library_cleanup(); }
+} services;
 
 struct scratch {
     scratch() {
@@ -29,25 +40,20 @@ struct scratch {
 
 void FontScanAll(benchmark::State& state) {
     scratch s;
-    kel_fs::init_folders("/proc/self/exe");
-    kel_fs::set_user_folder(s.path);
+    kel_font_catalogue_set_cache_folder(s.path);
     std::size_t faces = 0;
     for (auto _ : state) {
-        kel_font_catalogue_init();
+        kel_font_catalogue_load_cache();  // empties the catalogue: no cache there
         kel_font_catalogue_scan_all();
         faces = kel_get_font_files()->entry_count();
-        kel_font_catalogue_cleanup();
     }
     state.counters["faces"] = static_cast<double>(faces);
-    kel_fs::cleanup_folders();
 }
 BENCHMARK(FontScanAll)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void FontCacheWriteAndLoad(benchmark::State& state) {
     scratch s;
-    kel_fs::init_folders("/proc/self/exe");
-    kel_fs::set_user_folder(s.path);
-    kel_font_catalogue_init();
+    kel_font_catalogue_set_cache_folder(s.path);
     kel_font_catalogue_scan_all();
     bool write = state.range(0) == 1;
     if (!write) kel_font_catalogue_write_cache();
@@ -59,8 +65,6 @@ void FontCacheWriteAndLoad(benchmark::State& state) {
     }
     state.counters["faces"] = static_cast<double>(kel_get_font_files()->entry_count());
     state.SetLabel(write ? "write cache and previews" : "load cache");
-    kel_font_catalogue_cleanup();
-    kel_fs::cleanup_folders();
 }
 BENCHMARK(FontCacheWriteAndLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
