@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "base/files.h"
+#include "base/string.h"
 
 namespace kel_zip {
 
@@ -17,34 +18,6 @@ namespace {
 
 constexpr std::size_t copy_block = 100000;
 constexpr unsigned utf8_name_flag = 0x800;  // general purpose bit 11
-
-// Unicode code points of the code page 437 bytes 128 to 255.
-constexpr char32_t cp437_high[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
-    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
-    0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
-    0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
-    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
-    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
-    0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
-    0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
-    0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
-    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
-    0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 void set_message(std::string* message, const std::string& text) {
     if (message) *message = text;
@@ -224,53 +197,20 @@ bool current_entry(unzFile u, unz_file_info64* info, std::string* name) {
 }  // namespace
 
 bool utf8_to_cp437(const std::string& text, std::string* out) {
-    std::string result;
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char b = static_cast<unsigned char>(text[i]);
-        char32_t c;
-        std::size_t len;
-        if (b < 0x80) {
-            c = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            len = 4;
-        } else {
-            return false;
-        }
-        if (i + len > text.size()) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            unsigned char cont = static_cast<unsigned char>(text[i + k]);
-            if ((cont & 0xC0) != 0x80) return false;
-            c = (c << 6) | (cont & 0x3F);
-        }
-        i += len;
-        if (c < 0x80) {
-            result += static_cast<char>(c);
-            continue;
-        }
-        const char32_t* hit = std::find(std::begin(cp437_high), std::end(cp437_high), c);
-        if (hit == std::end(cp437_high)) return false;
-        result += static_cast<char>(0x80 + (hit - std::begin(cp437_high)));
-    }
-    *out = std::move(result);
+    kel_string dos(text.c_str(), kel_charset_dos);
+    if (!dos.valid) return false;
+    std::string bytes = dos.get_text(kel_charset_dos);
+    // A character code page 437 lacks comes out as a blank: check that the
+    // bytes read back as the same text.
+    if (cp437_to_utf8(bytes) != text) return false;
+    *out = std::move(bytes);
     return true;
 }
 
 std::string cp437_to_utf8(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        unsigned char b = static_cast<unsigned char>(ch);
-        append_utf8(out, b < 0x80 ? char32_t(b) : cp437_high[b - 0x80]);
-    }
-    return out;
+    kel_string dos;
+    if (!dos.set_text(text.c_str(), kel_charset_dos)) return {};
+    return dos.get_utf8();
 }
 
 bool zip_folder(const std::string& folder, const std::string& archive, bool create,

@@ -36,8 +36,9 @@ bool zip_folder(const std::string& folder, const std::string& archive, bool crea
 bool unzip(const std::string& archive, const std::string& destination,
            std::string* message = nullptr);
 
-// Entry-name conversions between UTF-8 and code page 437. to_cp437 fails
-// when a character has no code page 437 form or the text is not UTF-8.
+// Entry-name conversions between UTF-8 and code page 437, through the
+// library's charset tables. to_cp437 fails when a character has no code
+// page 437 form or the text is not UTF-8.
 bool utf8_to_cp437(const std::string& text, std::string* out);
 std::string cp437_to_utf8(const std::string& text);
 

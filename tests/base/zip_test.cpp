@@ -210,3 +210,14 @@ TEST(Zip, DamagedArchivesFail) {
     EXPECT_FALSE(message.empty());
     EXPECT_FALSE(kel_zip::unzip(t / "missing.zip", t / "out"));
 }
+
+TEST(Zip, WindowsSeparatorsAndFolderEntries) {
+    temp_folder t;
+    std::string message;
+    ASSERT_TRUE(kel_zip::unzip(fixtures + "/backslash_names.zip", t / "out", &message)) << message;
+    EXPECT_TRUE(kel_fs::is_directory(t / "out/dir"));
+    EXPECT_EQ(read_all(t / "out/dir/f.txt"), "inside\n");
+    std::int64_t seconds = 0;
+    ASSERT_TRUE(kel_fs::get_modification_time(t / "out/dir/f.txt", &seconds));
+    EXPECT_EQ(seconds, local_time(2020, 1, 2, 3, 4, 6));
+}
