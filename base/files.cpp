@@ -5,6 +5,7 @@
 #include "base/path.h"
 #include "base/string.h"
 #include "base/table.h"
+#include "base/typed_array.h"
 #include "base/zip.h"
 
 #include <dirent.h>
@@ -503,7 +504,7 @@ bool kel_path::change_to_parent_directory() {
 bool kel_path::create_directories() { return kel_fs::create_directories(native(this)); }
 
 bool kel_path::zip_to(kel_path* archive, bool create, bool recurse, const kel_hash_table* names,
-                      const kel_table* excluded_suffixes, std::string* message) {
+                      const kel_array* excluded_suffixes, std::string* message) {
     if (!archive) return false;
     kel_zip::name_filter filter;
     if (names) {
@@ -518,7 +519,7 @@ bool kel_path::zip_to(kel_path* archive, bool create, bool recurse, const kel_ha
     std::vector<std::string> suffixes;
     if (excluded_suffixes)
         for (std::uint32_t i = 1; i <= excluded_suffixes->count(); ++i)
-            if (auto* s = static_cast<const kel_string*>(excluded_suffixes->get(i))) suffixes.push_back(utf8_of(s));
+            if (kel_string* s = excluded_suffixes->get_string(i)) suffixes.push_back(utf8_of(s));
     return kel_zip::zip_folder(native(this), native(archive), create, recurse, filter, suffixes, message);
 }
 

@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "base/font_catalogue.h"
 #include "base/intern.h"
+#include "base/socket.h"
 
 namespace {
 
@@ -30,12 +31,8 @@ void stop_paths() { kel_path_cleanup(); }
 bool start_fonts(const char*) { return kel_font_catalogue_init(); }
 void stop_fonts() { kel_font_catalogue_cleanup(); }
 
-// SOCKET LAYER: the socket code registers its start-up and shutdown here.
-// POSIX sockets need no start-up of their own, so for now the step starts
-// nothing; it stays in place so that shutdown only stops a layer that was
-// started.
-bool start_sockets(const char*) { return true; }
-void stop_sockets() {}
+bool start_sockets(const char*) { return kel_socket_startup(); }
+void stop_sockets() { kel_socket_cleanup(); }
 
 step steps[] = {
     {"charset tables", start_charset_tables, stop_charset_tables, false},

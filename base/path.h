@@ -17,6 +17,7 @@
 #include "base/alloc.h"
 #include "base/object.h"
 
+class kel_array;
 class kel_date;
 class kel_hash_table;
 class kel_string;
@@ -125,11 +126,11 @@ public:
     // With recurse, sub-folders too. At the top level, a name table (keys
     // kel_string) keeps only the files and folders whose name finds a
     // non-null value; files whose names end with one of the excluded
-    // suffixes (a table of kel_string, case ignored) are left out. A file
+    // suffixes (an array of strings, case ignored) are left out. A file
     // that cannot be read fails the whole operation; the reason goes into
     // *message when given.
     bool zip_to(kel_path* archive, bool create, bool recurse, const kel_hash_table* names,
-                const kel_table* excluded_suffixes, std::string* message = nullptr);
+                const kel_array* excluded_suffixes, std::string* message = nullptr);
     // Extracts every file of this archive into the folder. An archive with
     // a name that would land outside it (absolute, or with "..") is
     // refused before anything is written.

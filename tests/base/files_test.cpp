@@ -13,6 +13,7 @@
 #include "base/path.h"
 #include "base/string.h"
 #include "base/table.h"
+#include "base/typed_array.h"
 #include "temp_folder.h"
 
 namespace {
@@ -299,9 +300,9 @@ TEST(PathFiles, ZipWithANameTableAndExcludedSuffixes) {
     kel_string maps("maps", kel_charset_win);
     static int present = 1;
     names.insert_object_key(&maps, &present);
+    kel_array suffixes;
     kel_string bak(".BAK", kel_charset_win);
-    kel_table suffixes;
-    suffixes.append(&bak);
+    ASSERT_TRUE(suffixes.set_string_copy(1, &bak));
     auto base = path_of(t / "base");
     auto archive = path_of(t / "out.zip");
     std::string message;

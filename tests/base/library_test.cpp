@@ -7,6 +7,7 @@
 #include "base/color.h"
 #include "base/files.h"
 #include "base/intern.h"
+#include "base/socket.h"
 #include "base/string.h"
 #include "base/font_catalogue.h"
 #include "base/library.h"
