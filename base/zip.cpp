@@ -2,6 +2,7 @@
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -47,6 +48,12 @@ struct zip_job {
     const std::vector<std::string>& excluded;
     std::string* message;
 };
+
+bool is_archive(const std::string& path, const std::string& archive) {
+    struct stat a, b;
+    return ::stat(path.c_str(), &a) == 0 && ::stat(archive.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Adds one file as an entry of the open archive.
 bool add_file(zipFile zip, const zip_job& job, const std::string& path, char* buffer) {
@@ -141,6 +148,7 @@ bool zip_level(const zip_job& job, const std::string& folder, bool create, int d
                 continue;
             }
             if (top_filtered && !job.top_level(name)) continue;
+            if (is_archive(path, job.archive)) continue;  // never store the archive in itself
             if (std::any_of(job.excluded.begin(), job.excluded.end(), [&](const std::string& s) {
                     return ends_with_ignoring_case(name, s);
                 }))

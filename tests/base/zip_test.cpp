@@ -221,3 +221,14 @@ TEST(Zip, WindowsSeparatorsAndFolderEntries) {
     ASSERT_TRUE(kel_fs::get_modification_time(t / "out/dir/f.txt", &seconds));
     EXPECT_EQ(seconds, local_time(2020, 1, 2, 3, 4, 6));
 }
+
+TEST(Zip, TheArchiveInsideTheZippedFolderIsLeftOut) {
+    temp_folder t;
+    t.write("tree/a.txt", "a");
+    t.write("tree/sub/b.txt", "b");
+    std::string archive = t / "tree/sub/self.zip";
+    ASSERT_TRUE(kel_zip::zip_folder(t / "tree", archive, true, true));
+    ASSERT_TRUE(kel_zip::unzip(archive, t / "out"));
+    EXPECT_EQ(read_all(t / "out/sub/b.txt"), "b");
+    EXPECT_FALSE(kel_fs::is_file(t / "out/sub/self.zip"));
+}
