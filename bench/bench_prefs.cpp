@@ -7,23 +7,13 @@
 #include <filesystem>
 #include <string>
 
-#include "base/charset_tables.h"
-#include "base/intern.h"
+#include "bench/bench_support.h"
 #include "base/prefs.h"
 #include "base/record_store.h"
 
 namespace {
 
-struct library_tables {
-    library_tables() {
-        kel_create_charset_tables();
-        kel_create_string_pool();
-    }
-    ~library_tables() {
-        kel_destroy_string_pool();
-        kel_destroy_charset_tables();
-    }
-} tables_for_benchmarks;
+const bench_library_tables tables_for_benchmarks;
 
 // A fresh database file in a scratch folder, removed afterwards.
 struct scratch_db {

@@ -3,22 +3,12 @@
 
 #include <string>
 
-#include "base/charset_tables.h"
-#include "base/intern.h"
+#include "bench/bench_support.h"
 #include "base/string.h"
 
 namespace {
 
-struct library_tables {
-    library_tables() {
-        kel_create_charset_tables();
-        kel_create_string_pool();
-    }
-    ~library_tables() {
-        kel_destroy_string_pool();
-        kel_destroy_charset_tables();
-    }
-} tables_for_benchmarks;
+const bench_library_tables tables_for_benchmarks;
 
 constexpr std::size_t text_bytes = 10u << 20;
 
