@@ -392,17 +392,25 @@ kel_string* escaped_copy(const kel_string* text) {
 }
 
 // The text of a stored form: backslash-n is a line feed, a doubled
-// backslash one backslash; any other backslash stays as it is (texts of
-// older files, where backslashes were not doubled).
+// backslash one backslash. Older versions did not double backslashes: a
+// stored form with a lone backslash (one that starts neither pair) is such
+// a text, in which only backslash-n is read as a line feed.
 bool unescape_into(kel_string* target, const kel_string* stored) {
     const std::uint32_t n = stored->length();
+    const std::uint32_t* in = stored->code_units();
+    bool older = false;
+    for (std::uint32_t i = 0; i < n && !older; ++i) {
+        if (in[i] != '\\') continue;
+        if (i + 1 < n && (in[i + 1] == 'n' || in[i + 1] == '\\')) ++i;
+        else older = true;
+    }
     if (!target->set_length(n)) return false;
     target->set_charset_id(stored->charset_id());
-    const std::uint32_t* in = stored->code_units();
+    in = stored->code_units();
     std::uint32_t* out = const_cast<std::uint32_t*>(target->code_units());
     std::uint32_t k = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (in[i] == '\\' && i + 1 < n && (in[i + 1] == 'n' || in[i + 1] == '\\')) {
+        if (in[i] == '\\' && i + 1 < n && (in[i + 1] == 'n' || (!older && in[i + 1] == '\\'))) {
             out[k++] = in[i + 1] == 'n' ? '\n' : '\\';
             ++i;
         } else {

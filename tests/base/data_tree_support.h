@@ -45,6 +45,9 @@ public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(kel_color_pool_init());
         ASSERT_TRUE(kel_data_tree_init_types());
+        // Built now, not at a first use that may come while a test makes
+        // allocations fail.
+        message_text("");
         kel_set_message_provider(&message_text);
     }
     static void TearDownTestSuite() {
