@@ -191,7 +191,16 @@ void kel_data_tree::set_name(const char* text) {
     char small[128];
     char* copy = n < sizeof small ? small : static_cast<char*>(kel_alloc::allocate(n + 1));
     if (!copy) return;
-    for (std::size_t i = 0; i <= n; ++i) copy[i] = (text[i] == ' ' || text[i] == '\t') ? '_' : text[i];
+    // A name is one token of its line: blanks and tabs become "_", and so
+    // do the bytes that code page 1252 lacks, which would be written as
+    // blanks.
+    const kel_charset_tables* tables = kel_charset_tables_global;
+    for (std::size_t i = 0; i <= n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool gap = c == ' ' || c == '\t' ||
+                         (c > 127 && tables && tables->convert(c, kel_charset_win, kel_charset_unicode) == 32);
+        copy[i] = gap ? '_' : text[i];
+    }
     if (kel_string* s = kel_intern_string(copy)) name = s;
     if (copy != small) kel_alloc::release(copy);
 }

@@ -118,8 +118,8 @@ public:
     kel_list_node* remove_all() override;
 
     // ---- structure
-    // Null or empty: no change. Blanks and tabs become "_"; the text is
-    // interned (charset 3).
+    // Null or empty: no change. Blanks, tabs and bytes without a code in
+    // code page 1252 become "_"; the text is interned (charset 3).
     void set_name(const char* text);
     // This level, and level + 1, + 2 ... down the children.
     void set_level(std::int16_t new_level);

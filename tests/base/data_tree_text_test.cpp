@@ -562,3 +562,29 @@ TEST_F(DataTreeText, AFailedSaveKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DataTreeText, NamesStayOneTokenAndDeepTreesLoad) {
+    // A byte that code page 1252 lacks would be written as a blank inside
+    // the name; it is taken as "_" like a blank.
+    kel_owned<kel_error> error = kel_make<kel_error>();
+    tree_ptr odd = read_lines({"0  r untyped_list \"\"", "1    a\x81" "b integer \"1\""}, error.get());
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->child_at(1)->name, kel_intern_string("a_b"));
+
+    // The deepest tree the levels allow: 5,000 nested lists.
+    std::vector<std::string> lines;
+    for (int level = 0; level < 5000; ++level)
+        lines.push_back(std::to_string(level) + std::string(2 * (level + 1), ' ') + "n untyped_list \"\"");
+    lines.push_back("4999" + std::string(10000, ' ') + "x integer \"1\"");
+    tree_ptr deep = read_lines(lines, error.get());
+    ASSERT_TRUE(deep) << report(error.get());
+    tree_ptr copy(deep->clone());
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->equals(deep.get()));
+    lines.push_back("5000" + std::string(10002, ' ') + "y integer \"1\"");
+    EXPECT_FALSE(read_lines(lines, error.get()));
+}
+
+}  // namespace
