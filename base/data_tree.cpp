@@ -152,15 +152,13 @@ kel_string* interned_question_mark() { return question_mark; }
 kel_data_tree::kel_data_tree() {
     type = type_table[kel_dt_none];
     name = question_mark;
-    scratch = kel_create<kel_string>();
-    if (!name || !type || !scratch) valid = false;
+    if (!name || !type) valid = false;
 }
 
 kel_data_tree::~kel_data_tree() {
     // Children and values are released by clear (remove_all); a node
     // destroyed without it must still not leak them.
     kel_data_tree::remove_all();
-    if (scratch) kel_object::discard(scratch);
     if (display_) kel_object::discard(display_);
 }
 

@@ -270,7 +270,6 @@ public:
     unsigned char scalar[64] = {};
     kel_data_tree* parent = nullptr;
     kel_data_tree* xml_attributes = nullptr;  // owned, "xmltag" only
-    kel_string* scratch = nullptr;            // owned work string
 
     // Used by the reader: the type by its interned name, the raw text.
     void set_raw(kel_string* type_name, kel_string* raw_text);

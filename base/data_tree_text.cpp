@@ -2,6 +2,7 @@
 // lines back into nodes, and the value pass that types the raw texts.
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -112,11 +113,12 @@ bool kel_data_tree::append_value_text(kel_string* line) {
         if (unit == '\n' || unit == '\r') unit = ' ';
         return unit == 0 || line->append_code_unit(unit, kel_charset_win);
     }
-    case kel_dt_integer:
-        return scratch->set_long(get_integer()) && line->append(scratch);
-    case kel_dt_double:
-        return scratch->set_length(0) && kel_data_tree_append_double(scratch, get_double()) &&
-               (scratch->length() == 0 || line->append(scratch));
+    case kel_dt_integer: {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", static_cast<int>(get_integer()));
+        return line->append_text(text, kel_charset_win);
+    }
+    case kel_dt_double: return kel_data_tree_append_double(line, get_double());
     case kel_dt_boolean: return line->append_code_unit(scalar[0] ? 'T' : 'F', kel_charset_win);
     case kel_dt_string:
     case kel_dt_symbol: {
