@@ -378,7 +378,7 @@ kel_string* escaped_copy(const kel_string* text) {
     }
     if (text) s->set_charset_id(text->charset_id());
     std::uint32_t k = 0;
-    std::uint32_t* out = const_cast<std::uint32_t*>(s->code_units());
+    std::uint32_t* out = s->writable_code_units();
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t c = text->code_units()[i];
         if (c == '"') {
@@ -414,7 +414,7 @@ bool unescape_into(kel_string* target, const kel_string* stored) {
     if (!target->set_length(n)) return false;
     target->set_charset_id(stored->charset_id());
     in = stored->code_units();
-    std::uint32_t* out = const_cast<std::uint32_t*>(target->code_units());
+    std::uint32_t* out = target->writable_code_units();
     std::uint32_t k = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         if (in[i] == '\\' && i + 1 < n && (in[i + 1] == 'n' || (!older && in[i + 1] == '\\'))) {

@@ -531,6 +531,10 @@ TEST_F(DataTreeText, FilesInTheirCharset) {
     missing.set_native_text(folder.file("none.tq").c_str());
     EXPECT_EQ(kel_data_tree_read_file(&missing, error.get()), nullptr);
     EXPECT_NE(report(error.get()).find("err_open_read '"), std::string::npos);
+    kel_path nowhere;
+    nowhere.set_native_text(folder.file("no/such/folder.tq").c_str());
+    EXPECT_FALSE(small->write_file(&nowhere, error.get(), kel_charset_win));
+    EXPECT_NE(report(error.get()).find("err_open_write '"), std::string::npos);
 }
 
 TEST_F(DataTreeText, AFailedSaveKeepsTheOldFile) {
