@@ -592,3 +592,73 @@ TEST_F(DataTreeText, NamesStayOneTokenAndDeepTreesLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document as an older version wrote it: code page 1252 with CR LF,
+// six-decimal doubles with three exponent digits, backslashes not doubled,
+// a Windows drive path and a network path, a colour in the 0-to-1 layout.
+TEST_F(DataTreeText, DocumentOfAnOlderVersionLoads) {
+    kel_path path;
+    ASSERT_TRUE(path.set_native_text(OSTREL_FIXTURES "/data_tree/old_document.tq"));
+    kel_owned<kel_error> error = kel_make<kel_error>();
+    tree_ptr doc(kel_data_tree_read_file(&path, error.get()));
+    ASSERT_TRUE(doc) << report(error.get());
+    EXPECT_FALSE(error->has_error) << report(error.get());
+    doc->convert_charsets(kel_charset_win, kel_charset_win);
+    EXPECT_EQ(utf8_of(doc->get_child_string("title")), "Densit\xc3\xa9 de population\nen 1999");
+    EXPECT_EQ(utf8_of(doc->get_child_string("folder")), "C:\\data\\cartes");
+    EXPECT_EQ(doc->find_child_named("threshold")->get_double(), 0.333333);
+    EXPECT_EQ(doc->find_child_named("tiny")->get_double(), 1e-5);
+    EXPECT_EQ(doc->find_child_named("huge")->get_double(), 1.23457e10);
+    EXPECT_EQ(doc->find_child_named("comma")->get_double(), 2.5);
+    EXPECT_EQ(doc->find_child_named("separator")->get_character(), unsigned(';'));
+
+    kel_path* map = doc->find_child_named("map")->path_value();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->style, kel_path::windows_style);
+    EXPECT_STREQ(map->get_windows_text(), "C:\\data\\france.vxf");
+    kel_path* share = doc->find_child_named("share")->path_value();
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(share->unc, 1);
+    EXPECT_STREQ(share->get_windows_text(), "\\\\server\\maps\\europe.shp");
+
+    const kel_color* c = doc->find_child_named("old_color")->fill_color_value()->color;
+    EXPECT_EQ(c->red, 255);
+    EXPECT_EQ(c->green, 127);
+    EXPECT_EQ(doc->find_child_named("saved")->date_value()->minute, 5);
+
+    // Saved again and reopened, it is the same document.
+    scratch_folder folder;
+    kel_path again;
+    again.set_native_text(folder.file("again.tq").c_str());
+    ASSERT_TRUE(doc->write_file(&again, error.get(), kel_charset_win));
+    tree_ptr reopened(kel_data_tree_read_file(&again, error.get()));
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(reopened->equals(doc.get()));
+    EXPECT_EQ(utf8_of(reopened->get_child_string("folder")), "C:\\data\\cartes");
+}
+
+TEST_F(DataTreeText, EveryTypeSavedAndReopened) {
+    tree_ptr root = every_type();
+    root->set_child_text("charset", "win", 3);
+    scratch_folder folder;
+    kel_path path;
+    path.set_native_text(folder.file("all.tq").c_str());
+    kel_owned<kel_error> error = kel_make<kel_error>();
+    ASSERT_TRUE(root->write_file(&path, error.get(), kel_charset_win));
+    tree_ptr back(kel_data_tree_read_file(&path, error.get()));
+    ASSERT_TRUE(back) << report(error.get());
+    // The Greek text made the file UTF-8, which its "charset" node says.
+    EXPECT_EQ(utf8_of(back->get_child_string("charset")), "unicode");
+    back->convert_charsets(kel_charset_unicode, kel_charset_unicode);
+    back->set_child_text("charset", "win", 3);
+    EXPECT_TRUE(back->equals(root.get()));
+    kel_data_tree* thresholds = back->find_child_named("thresholds");
+    EXPECT_EQ(thresholds->child_at(2)->get_double(), 12.345678901234);
+    EXPECT_EQ(thresholds->child_at(3)->get_double(), 1e-7);
+    EXPECT_EQ(utf8_of(back->get_child_string("mac")), "Caf\xc3\xa9");
+    EXPECT_FALSE(error->has_error) << report(error.get());
+}
+
+}  // namespace
