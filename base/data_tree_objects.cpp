@@ -48,6 +48,18 @@ kel_data_tree* temp_vector(const char* name, const kel_vector& v) {
     return n;
 }
 
+kel_data_tree* temp_hatch(const char* name, const kel_ghatch* h) {
+    kel_data_tree* n = temp(name);
+    if (n && !n->set_hatch(h)) n = (kel_object::discard(n), nullptr);
+    return n;
+}
+
+kel_data_tree* temp_dash(const char* name, const kel_gdash* d) {
+    kel_data_tree* n = temp(name);
+    if (n && !n->set_dash(d)) n = (kel_object::discard(n), nullptr);
+    return n;
+}
+
 // The double whose shortest text is the shortest text of the float, so
 // that a length such as 0.1f is written "0.1" and read back as 0.1f.
 double widen(float f) {
@@ -108,23 +120,22 @@ bool kel_data_tree::write_object_lines(kel_list* lines, kel_error* error, std::i
     case kel_dt_fill: {
         const kel_gfill* f = fill_value();
         if (!f) return false;
-        kel_data_tree* hatch = temp("hatch");
-        if (hatch && !hatch->set_hatch(f)) hatch = (kel_object::discard(hatch), nullptr);
-        return put(temp_color("fill_color", kel_dt_fill_color, f->color)) && put(hatch) &&
+        return put(temp_color("fill_color", kel_dt_fill_color, f->color)) && put(temp_hatch("hatch", f)) &&
                put(temp_boolean("has_hatch", f->has_hatch));
     }
     case kel_dt_stroke: {
         const kel_gstroke* s = stroke_value();
         if (!s) return false;
-        kel_data_tree* dash = temp("dash");
-        if (dash && !dash->set_dash(s)) dash = (kel_object::discard(dash), nullptr);
-        return put(temp_color("stroke_color", kel_dt_stroke_color, s->color)) && put(dash) &&
+        return put(temp_color("stroke_color", kel_dt_stroke_color, s->color)) && put(temp_dash("dash", s)) &&
                put(temp_boolean("has_dash", s->has_dash));
     }
     case kel_dt_fill_color:
     case kel_dt_stroke_color: {
-        const kel_color* c = type_index_ == kel_dt_fill_color ? fill_color_value()->color : stroke_color_value()->color;
-        if (!c) c = type_index_ == kel_dt_fill_color ? kel_color_white : kel_color_black;
+        const kel_gfill_color* fc = fill_color_value();
+        const kel_gstroke_color* sc = stroke_color_value();
+        if (!fc && !sc) return false;
+        const kel_color* c = fc ? fc->color : sc->color;
+        if (!c) c = fc ? kel_color_white : kel_color_black;
         if (!c) return false;
         return put(temp_integer("red255", c->red)) && put(temp_integer("green255", c->green)) &&
                put(temp_integer("blue255", c->blue)) && put(temp_integer("hue360", c->hue)) &&

@@ -92,14 +92,15 @@ bool kel_data_tree::write_path_lines(kel_list* lines, kel_error* error, std::int
     const auto sub = static_cast<std::int16_t>(at_level + 1);
     using kel_dt_detail::write_temporary;
 
-    kel_data_tree* file_type = temp_node("file_type");
-    kel_data_tree* type_node = temp_node("type");
-    kel_data_tree* net = temp_node("win32_net");
-    if (file_type) file_type->set_integer(-1);
-    if (type_node) type_node->set_integer(path->relative ? 4 : 2);
-    if (net) net->set_boolean(path->unc);
-    bool ok = write_temporary(file_type, sub, lines, error) && write_temporary(type_node, sub, lines, error) &&
-              write_temporary(net, sub, lines, error);
+    kel_owned<kel_data_tree> file_type(temp_node("file_type"));
+    kel_owned<kel_data_tree> type_node(temp_node("type"));
+    kel_owned<kel_data_tree> net(temp_node("win32_net"));
+    if (!file_type || !type_node || !net) return false;
+    file_type->set_integer(-1);
+    type_node->set_integer(path->relative ? 4 : 2);
+    net->set_boolean(path->unc);
+    bool ok = write_temporary(file_type.release(), sub, lines, error) &&
+              write_temporary(type_node.release(), sub, lines, error) && write_temporary(net.release(), sub, lines, error);
     if (!ok) return false;
 
     const std::uint32_t n = path->get_component_count();
@@ -112,9 +113,10 @@ bool kel_data_tree::write_path_lines(kel_list* lines, kel_error* error, std::int
         else ok = volume->assign(c);
         first = 2;
     }
-    kel_data_tree* volume_node = temp_node("volume");
-    if (volume_node && !volume_node->set_string(volume.get())) volume_node = (kel_object::discard(volume_node), nullptr);
-    if (!ok || !write_temporary(volume_node, sub, lines, error)) return false;
+    if (!ok) return false;
+    kel_owned<kel_data_tree> volume_node(temp_node("volume"));
+    if (!volume_node || !volume_node->set_string(volume.get())) return false;
+    if (!write_temporary(volume_node.release(), sub, lines, error)) return false;
 
     kel_data_tree* elements = temp_node("path_elem");
     if (!elements) return false;

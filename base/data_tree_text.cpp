@@ -86,7 +86,7 @@ kel_string* line_start(const kel_data_tree* node, std::int16_t level) {
     kel_string* line = kel_create<kel_string>();
     if (!line) return nullptr;
     char head[32];
-    const int n = std::snprintf(head, sizeof head, "%d", static_cast<int>(level));
+    std::snprintf(head, sizeof head, "%d", static_cast<int>(level));
     bool ok = line->set_text(head, kel_charset_win);
     // Lines are held in charset 1 so that no character of a value is lost
     // before the file's charset is known.
@@ -94,7 +94,6 @@ kel_string* line_start(const kel_data_tree* node, std::int16_t level) {
     for (int i = 0; ok && i < 2 * (level + 1); ++i) ok = line->append_code_unit(' ', kel_charset_win);
     ok = ok && line->append(node->name) && line->append_code_unit(' ', kel_charset_win) &&
          line->append(node->type) && line->append_text(" \"", kel_charset_win);
-    (void)n;
     if (!ok) return (kel_object::discard(line), nullptr);
     return line;
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <sys/resource.h>
 
+#include "base/alloc.h"
 #include "base/date.h"
 #include "base/graphic_attributes.h"
 #include "base/intern.h"
@@ -659,6 +660,38 @@ TEST_F(DataTreeText, EveryTypeSavedAndReopened) {
     EXPECT_EQ(thresholds->child_at(3)->get_double(), 1e-7);
     EXPECT_EQ(utf8_of(back->get_child_string("mac")), "Caf\xc3\xa9");
     EXPECT_FALSE(error->has_error) << report(error.get());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DataTreeText, ReadingAndWritingUnderFailedAllocations) {
+    tree_ptr root = every_type();
+    const std::vector<std::string> text = lines_of(root.get());
+    int loaded = 0;
+    for (unsigned long n = 1; n < 4000; n += 3) {
+        std::vector<std::string> written;
+        kel_owned<kel_list> lines = kel_make<kel_list>(false);
+        for (const std::string& t : text) {
+            kel_string* s = kel_create<kel_string>();
+            s->set_utf8(t.c_str());
+            lines->append(s);
+        }
+        kel_owned<kel_error> error = kel_make<kel_error>();
+        kel_data_tree* tree;
+        {
+            kel_alloc::fail_scope failing(n);
+            tree = kel_data_tree_parse_lines(lines.get(), error.get(), true);
+            if (tree) written = lines_of(tree, error.get());
+        }
+        EXPECT_EQ(lines->count(), 0u);
+        if (tree) {
+            ++loaded;
+            kel_object::discard(tree);
+        }
+    }
+    EXPECT_GT(loaded, 0);
 }
 
 }  // namespace
