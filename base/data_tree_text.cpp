@@ -359,8 +359,13 @@ bool kel_data_tree::parse_values(kel_error* error) {
     case kel_dt_none: drop_raw(); break;
     case kel_dt_character: {
         // A code unit 0 is written as an empty value, so an empty value
-        // reads back as 0.
-        const std::uint32_t unit = length ? raw->get_code_unit(1) : 0;
+        // reads back as 0. The unit is a code of charset 3, as the setter
+        // takes it, whatever the charset of the line.
+        std::uint32_t unit = length ? raw->get_code_unit(1) : 0;
+        const std::int16_t cs = raw ? raw->charset_id() : kel_charset_win;
+        if (unit > 127 && cs != kel_charset_win && kel_charset_tables_global &&
+            kel_charset_tables_global->has_table(cs))
+            unit = kel_charset_tables_global->convert(unit, cs, kel_charset_win);
         drop_raw();
         scalar_set(unit);
         break;

@@ -125,6 +125,12 @@ TEST_F(DataTreeText, ScalarValuesWrittenAndReadBack) {
     c->set_character(';');
     EXPECT_EQ(value_text(c.get()), ";");
     EXPECT_EQ(reread(c.get(), error.get())->get_character(), unsigned(';'));
+    // A character of code page 1252 beyond ASCII survives a copy, whose
+    // lines are held in Unicode.
+    c->set_character(0x94);
+    tree_ptr quote(c->clone());
+    ASSERT_TRUE(quote);
+    EXPECT_EQ(quote->get_character(), 0x94u);
     // A character 0 is written empty and reads back as 0.
     c->set_character(0);
     EXPECT_EQ(value_text(c.get()), "");
