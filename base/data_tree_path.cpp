@@ -14,12 +14,10 @@
 // So a document from a Windows machine loads with its paths as they were
 // written, and only a path that cannot be built at all is replaced by the
 // working folder (with "dtt_bad_pathval").
-#include <climits>
-#include <unistd.h>
-
 #include "base/data_tree.h"
 #include "base/data_tree_internal.h"
 #include "base/error.h"
+#include "base/files.h"
 #include "base/path.h"
 #include "base/string.h"
 
@@ -142,13 +140,11 @@ bool kel_data_tree::write_path_lines(kel_list* lines, kel_error* error, std::int
 
 namespace {
 
-// The working folder, the value of a path that cannot be read.
+// The working folder, the value of a path that cannot be read; an empty
+// path when even that cannot be had.
 kel_path* working_folder() {
-    kel_path* path = kel_create<kel_path>();
-    if (!path) return nullptr;
-    char text[PATH_MAX];
-    if (getcwd(text, sizeof text)) path->set_native_text(text);
-    return path;
+    if (kel_path* path = kel_get_current_directory()) return path;
+    return kel_create<kel_path>();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench_support.h"
 #include "base/charset_tables.h"
 #include "base/color.h"
 #include "base/data_tree.h"
@@ -19,19 +20,15 @@
 
 namespace {
 
-struct library {
-    library() {
-        kel_create_charset_tables();
-        kel_create_string_pool();
+bench_library_tables tables_for_benchmarks;
+
+struct data_tree_services {
+    data_tree_services() {
         kel_color_pool_init();
         kel_data_tree_init_types();
     }
-    ~library() {
-        kel_color_pool_cleanup();
-        kel_destroy_string_pool();
-        kel_destroy_charset_tables();
-    }
-} library_for_benchmarks;
+    ~data_tree_services() { kel_color_pool_cleanup(); }
+} services_for_benchmarks;
 
 kel_data_tree* big_tree() {
     kel_data_tree* root = kel_create<kel_data_tree>();
