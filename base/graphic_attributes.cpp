@@ -4,6 +4,7 @@
 
 #include "base/color.h"
 #include "base/string.h"
+#include "base/typed_array.h"
 
 void* kel_float_to_word(float value) {
     std::uint32_t bits;
@@ -228,3 +229,51 @@ kel_gtext_record::~kel_gtext_record() {
 bool kel_gtext_record::set_text(const kel_string* source) {
     return text && source && text->assign(source);
 }
+
+// ---------------------------------------------------------------- gradient
+
+kel_ggrad::kel_ggrad() {
+    positions = kel_create<kel_array>(false);
+    colors = positions ? kel_create<kel_array>(false) : nullptr;
+    if (!positions || !colors) valid = false;
+}
+
+kel_ggrad::~kel_ggrad() {
+    if (positions) kel_object::discard(positions);
+    if (colors) kel_object::discard(colors);
+}
+
+// ---------------------------------------------------------------- data values
+
+kel_gdata::~kel_gdata() {
+    if (values) kel_object::discard(values);
+}
+
+void kel_gdata::ensure_values() {
+    if (!values) values = kel_create<kel_array>(false);
+}
+
+void kel_gdata::clear_values() {
+    if (values) values->clear();
+}
+
+bool kel_gdata::set_values(const kel_array* texts) {
+    ensure_values();
+    if (!values) return false;
+    values->clear();
+    if (!texts) return true;
+    for (std::uint32_t i = 1; i <= texts->count(); ++i)
+        if (!values->set_string_copy(i, texts->get_string(i))) return false;
+    return true;
+}
+
+bool kel_gdata::append_value(const kel_string* text) {
+    ensure_values();
+    return values && text && values->set_string_copy(values->count() + 1, text);
+}
+
+kel_string* kel_gdata::get_item(std::uint32_t index) const {
+    return values && index >= 1 && index <= values->count() ? values->get_string(index) : nullptr;
+}
+
+std::uint32_t kel_gdata::get_count() const { return values ? values->count() : 0; }

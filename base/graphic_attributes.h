@@ -16,6 +16,7 @@
 #include "base/object.h"
 #include "base/vector.h"
 
+class kel_array;
 class kel_color;
 class kel_string;
 class kel_vect_object;
@@ -132,6 +133,26 @@ public:
     std::uint8_t has_dash = 0;
 };
 
+// Gradient fill: stop positions from 0 to 1, one shared colour per stop.
+// It is drawn only with at least two positions and as many colours.
+class kel_ggrad : public virtual kel_object {
+public:
+    static constexpr std::int16_t top_to_bottom = 1;
+    static constexpr std::int16_t left_to_right = 2;
+    static constexpr std::int16_t radial = 3;
+
+    // Invalid when an array cannot be created.
+    kel_ggrad();
+    ~kel_ggrad() override;
+
+    std::int16_t kind = top_to_bottom;
+    // Centre offsets of the radial kind, as fractions of the width and
+    // height.
+    kel_vector centre;
+    kel_array* positions = nullptr;  // doubles
+    kel_array* colors = nullptr;     // shared colours
+};
+
 // Stroke width in world units.
 class kel_gthickness : public virtual kel_object {
 public:
@@ -154,6 +175,29 @@ class kel_gfont : public kel_gtext_record {};
 // The object's identifier, shared by the objects of one entity.
 class kel_gid : public kel_gtext_record {};
 class kel_gname : public kel_gtext_record {};
+
+// The data values of an object: owned texts, 1-based, the array made on
+// first use.
+class kel_gdata : public virtual kel_object {
+public:
+    ~kel_gdata() override;
+
+    // Makes an empty array when there is none (it stays null when that
+    // fails).
+    void ensure_values();
+    // Empties the array when there is one.
+    void clear_values();
+    // Ensures, empties, then copies every text of the array. False when
+    // memory runs out.
+    bool set_values(const kel_array* texts);
+    // Stores a new copy of the text at count + 1.
+    bool append_value(const kel_string* text);
+    // Null without an array or outside 1..count.
+    kel_string* get_item(std::uint32_t index) const;
+    std::uint32_t get_count() const;
+
+    kel_array* values = nullptr;
+};
 
 class kel_ggroup : public virtual kel_object {
 public:

@@ -5,6 +5,7 @@
 #include "base/color.h"
 #include "base/graphic_attributes.h"
 #include "base/string.h"
+#include "base/typed_array.h"
 
 namespace {
 
@@ -135,6 +136,37 @@ TEST_F(GraphicAttributes, TextRecordsAndOneValueRecords) {
     kel_vector p{1, 2, 3};
     centroid.set_point(&p);
     EXPECT_EQ(centroid.point, p);
+}
+
+TEST_F(GraphicAttributes, DataValuesAndGradient) {
+    kel_gdata data;
+    EXPECT_EQ(data.values, nullptr);
+    EXPECT_EQ(data.get_count(), 0u);
+    EXPECT_EQ(data.get_item(1), nullptr);
+    kel_owned<kel_string> a = kel_make<kel_string>("Paris", kel_charset_win);
+    kel_owned<kel_string> b = kel_make<kel_string>("Lyon", kel_charset_win);
+    EXPECT_TRUE(data.append_value(a.get()));
+    EXPECT_TRUE(data.append_value(b.get()));
+    EXPECT_EQ(data.get_count(), 2u);
+    EXPECT_EQ(data.get_item(0), nullptr);
+    EXPECT_EQ(data.get_item(3), nullptr);
+    EXPECT_TRUE(data.get_item(2)->equals(b.get()));
+    EXPECT_NE(data.get_item(2), b.get());  // a copy
+
+    kel_gdata other;
+    EXPECT_TRUE(other.set_values(data.values));
+    EXPECT_EQ(other.get_count(), 2u);
+    EXPECT_NE(other.get_item(1), data.get_item(1));
+    kel_array empty;
+    EXPECT_TRUE(other.set_values(&empty));
+    ASSERT_NE(other.values, nullptr);
+    EXPECT_EQ(other.get_count(), 0u);
+
+    kel_ggrad grad;
+    EXPECT_TRUE(grad.valid);
+    EXPECT_EQ(grad.kind, kel_ggrad::top_to_bottom);
+    EXPECT_EQ(grad.positions->count(), 0u);
+    EXPECT_EQ(grad.colors->count(), 0u);
 }
 
 }  // namespace
