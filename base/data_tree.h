@@ -239,6 +239,9 @@ public:
 
     // ---- text form (data_tree_text.cpp)
     // Level, blanks, name, type and the opening quote, as a new string.
+    // Lines are held in charset 1, so that no character of a value is
+    // lost before the charset of the file is chosen; the writer brings
+    // them into the file's charset.
     kel_string* begin_line();
     // Appends the lines of this subtree (new strings owned by the list's
     // owner) to the list. On failure "dtt_error_save" and false.
