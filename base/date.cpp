@@ -12,7 +12,7 @@ namespace {
 // Month and weekday names, 8-bit text in charset 3 ("win"). The English
 // table keeps the French spelling of September to December.
 const char* const month_names_fr[12] = {"janvier", "f\xE9vrier", "mars",      "avril",   "mai",      "juin",
-                                        "juillet", "aout",       "septembre", "octobre", "novembre", "d\xE9" "cembre"};
+                                        "juillet", "aout",       "septembre", "octobre", "novembre", "d\351cembre"};
 const char* const month_names_en[12] = {"january", "february", "march",     "april",   "may",      "june",
                                         "july",    "august",   "septembre", "octobre", "novembre", "decembre"};
 const char* const weekday_names_fr[7] = {"lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"};
