@@ -303,7 +303,7 @@ void kel_xml::count_position(std::uint32_t at) {
     previous_cr_ = false;
 }
 
-void kel_xml::add_error(const char* message) {
+void kel_xml::add_error_text(const char* message) {
     const std::int16_t charset = text ? text->charset_id() : kel_charset_win;
     kel_string* s = kel_create<kel_string>();
     if (s) s->set_charset_id(charset);
@@ -320,7 +320,7 @@ void kel_xml::add_error(const char* message) {
     }
 }
 
-void kel_xml::add_position_error(const char* prefix, const kel_string* name, const char* middle,
+void kel_xml::add_position_text(const char* prefix, const kel_string* name, const char* middle,
                                  std::int32_t at_line, std::int32_t at_column) {
     const std::int16_t charset = text ? text->charset_id() : kel_charset_win;
     kel_string* s = kel_create<kel_string>();
@@ -349,7 +349,7 @@ bool kel_xml::append_piece(kel_xml_tag* piece) {
     if (tags->count() >= max_pieces) {
         char message[96];
         std::snprintf(message, sizeof message, "document holds more than %u pieces", max_pieces);
-        add_error(message);
+        add_error_text(message);
         kel_object::discard(piece);
         return false;
     }
@@ -473,7 +473,7 @@ std::uint32_t kel_xml::read_tag(std::uint32_t at, bool& ok) {
             return j;
         }
         piece->set_text(s);
-        add_position_error("'>' not found for tag at line ", nullptr, "", line, column);
+        add_position_text("'>' not found for tag at line ", nullptr, "", line, column);
     }
     if (!append_piece(piece)) ok = false;
     return j;
@@ -492,7 +492,7 @@ bool kel_xml::parse() {
     if (n > max_length) {
         char message[96];
         std::snprintf(message, sizeof message, "document longer than %u characters", max_length);
-        add_error(message);
+        add_error_text(message);
         return false;
     }
     const std::uint32_t* units = text->code_units();
@@ -519,7 +519,7 @@ bool kel_xml::parse() {
         if (!compute_depths()) ok = false;
     }
     if (out_of_memory_) {
-        add_error("out of memory");
+        add_error_text("out of memory");
         ok = false;
     }
     return ok;
@@ -552,7 +552,7 @@ bool kel_xml::match_tags() {
             auto* stack = static_cast<kel_list*>(stacks->get_object_key(tag->name));
             if (!stack) continue;
             if (stack->count() == 0) {
-                add_position_error("no more begin tag for tag [", tag->name, "] at line ", tag->line, tag->column);
+                add_position_text("no more begin tag for tag [", tag->name, "] at line ", tag->line, tag->column);
                 continue;
             }
             kel_list_node* top = stack->last_node();
@@ -576,7 +576,7 @@ bool kel_xml::match_tags() {
         if (!tag->is_markup || (tag->kind != kel_xml_tag::kind_start && tag->kind != kel_xml_tag::kind_end))
             continue;
         if (!tag->partner) {
-            add_position_error("matching tag not found for tag [", tag->name, "] at line ", tag->line, tag->column);
+            add_position_text("matching tag not found for tag [", tag->name, "] at line ", tag->line, tag->column);
             paired = false;
         } else if (tag->partner->partner != tag) {
             paired = false;
@@ -619,7 +619,7 @@ bool kel_xml::compute_depths() {
             char message[64];
             std::snprintf(message, sizeof message, "tags nested deeper than %d levels at line ",
                           static_cast<int>(max_depth));
-            add_position_error(message, nullptr, "", last_markup ? last_markup->line : 0,
+            add_position_text(message, nullptr, "", last_markup ? last_markup->line : 0,
                                last_markup ? last_markup->column : 0);
         }
     }

@@ -135,8 +135,8 @@ private:
     std::uint32_t read_tag(std::uint32_t at, bool& ok);
     bool match_tags();
     bool compute_depths();
-    void add_error(const char* message);
-    void add_position_error(const char* prefix, const kel_string* name, const char* middle, std::int32_t at_line,
+    void add_error_text(const char* message);
+    void add_position_text(const char* prefix, const kel_string* name, const char* middle, std::int32_t at_line,
                             std::int32_t at_column);
 
     bool previous_cr_ = false;
