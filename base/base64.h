@@ -4,17 +4,17 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "base/alloc.h"
 #include "base/object.h"
+#include "base/typed_array.h"
 
 class kel_string;
 
 class kel_crypt : public virtual kel_object {
 public:
-    kel_crypt() = default;
-    ~kel_crypt() override = default;
+    // Valid when both arrays were created.
+    kel_crypt();
+    ~kel_crypt() override;
 
     // Decodes the text. Characters outside the alphabet (the padding '=',
     // line breaks, blanks, anything else) are skipped without complaint;
@@ -32,8 +32,8 @@ public:
     // as 0. Advances the position. 0 for a count above 32.
     std::uint32_t read_bits(std::uint32_t& position, std::uint32_t count) const;
 
-    // The characters of the text being decoded, and the decoded bits (0 or
-    // 1), each 0-based here (entry i is position i + 1).
-    std::vector<std::uint8_t, kel_alloc::allocator<std::uint8_t>> input;
-    std::vector<std::uint8_t, kel_alloc::allocator<std::uint8_t>> bits;
+    // Byte arrays (1-based): the characters of the text being decoded, and
+    // the decoded bits, one entry (0 or 1) per bit.
+    kel_array* input = nullptr;
+    kel_array* bits = nullptr;
 };

@@ -55,8 +55,16 @@ bool all_blank(const unit_buffer& token) {
 
 // ---------------------------------------------------------------- tags
 
+kel_xml_tag::kel_xml_tag() {
+    attribute_names = kel_create<kel_array>();
+    attribute_values = kel_create<kel_array>();
+    attribute_quotes = kel_create<kel_array>();
+    if (!attribute_names || !attribute_values || !attribute_quotes) valid = false;
+}
+
 kel_xml_tag::~kel_xml_tag() {
-    delete_attributes();
+    for (kel_array* a : {attribute_names, attribute_values, attribute_quotes})
+        if (a) kel_object::discard(a);
     discard_string(text);
     discard_string(name);
 }
@@ -80,11 +88,8 @@ void kel_xml_tag::classify() {
 }
 
 void kel_xml_tag::delete_attributes() {
-    for (kel_string*& s : attribute_names) discard_string(s);
-    for (kel_string*& s : attribute_values) discard_string(s);
-    attribute_names.clear();
-    attribute_values.clear();
-    attribute_quotes.clear();
+    for (kel_array* a : {attribute_names, attribute_values, attribute_quotes})
+        if (a) a->clear();
 }
 
 void kel_xml_tag::clear_attributes() {
@@ -95,17 +100,21 @@ void kel_xml_tag::clear_attributes() {
 
 kel_string* kel_xml_tag::get_attribute(const kel_string* attribute_name) const {
     if (!attribute_name) return nullptr;
-    for (std::size_t i = 0; i < attribute_names.size(); ++i)
-        if (attribute_values[i] && attribute_names[i] && attribute_names[i]->equals(attribute_name))
-            return attribute_values[i];
+    for (std::uint32_t i = 1; i <= attribute_count(); ++i) {
+        kel_string* n = attribute_names->get_string(i);
+        kel_string* v = attribute_values->get_string(i);
+        if (v && n && n->equals(attribute_name)) return v;
+    }
     return nullptr;
 }
 
 kel_string* kel_xml_tag::get_attribute(const char* attribute_name) const {
     if (!attribute_name) return nullptr;
-    for (std::size_t i = 0; i < attribute_names.size(); ++i)
-        if (attribute_values[i] && attribute_names[i] && attribute_names[i]->equals_text(attribute_name, kel_charset_win))
-            return attribute_values[i];
+    for (std::uint32_t i = 1; i <= attribute_count(); ++i) {
+        kel_string* n = attribute_names->get_string(i);
+        kel_string* v = attribute_values->get_string(i);
+        if (v && n && n->equals_text(attribute_name, kel_charset_win)) return v;
+    }
     return nullptr;
 }
 
@@ -129,26 +138,29 @@ bool kel_xml_tag::parse_attributes() {
             name_read = true;
             token.clear();
         };
-        // The token becomes the name of a new attribute.
+        // The token becomes the name of a new attribute, without a value.
         auto new_attribute = [&]() {
-            attribute_names.reserve(attribute_names.size() + 1);
-            attribute_values.reserve(attribute_values.size() + 1);
-            attribute_quotes.reserve(attribute_quotes.size() + 1);
+            const std::uint32_t at = attribute_count() + 1;
             kel_string* s = make_string(token.data(), token.size(), charset);
-            if (!s) ok = false;
-            attribute_names.push_back(s);
-            attribute_values.push_back(nullptr);
-            attribute_quotes.push_back(code_quote);
+            if (!s || !attribute_names->set_string(at, s)) {
+                discard_string(s);
+                ok = false;
+            } else if (!attribute_values->set_string(at, nullptr) || !attribute_quotes->set_character(at, code_quote)) {
+                ok = false;
+            }
             token.clear();
         };
         // The token becomes the value of the last attribute.
         auto store_value = [&](std::uint32_t with_quote) {
-            if (!attribute_values.empty()) {
+            const std::uint32_t at = attribute_count();
+            if (at) {
                 kel_string* s = make_string(token.data(), token.size(), charset);
-                if (!s) ok = false;
-                discard_string(attribute_values.back());
-                attribute_values.back() = s;
-                attribute_quotes.back() = with_quote;
+                if (!s || !attribute_values->set_string(at, s)) {
+                    discard_string(s);
+                    ok = false;
+                } else if (!attribute_quotes->set_character(at, with_quote)) {
+                    ok = false;
+                }
             }
             token.clear();
             quote = code_quote;
@@ -233,9 +245,6 @@ bool kel_xml_tag::parse_attributes() {
             name = make_string(nullptr, 0, charset);
             if (!name) ok = false;
         }
-        // Names an allocation failed to make are empty strings.
-        for (kel_string*& s : attribute_names)
-            if (ok && !s && !(s = make_string(nullptr, 0, charset))) ok = false;
     } catch (const std::bad_alloc&) {
         ok = false;
     }
@@ -249,15 +258,17 @@ kel_xml::kel_xml() {
     if (!valid) return;
     text = kel_create<kel_string>();
     tags = kel_create<kel_table>();
-    if (!text || !tags) valid = false;
+    errors = kel_create<kel_array>();
+    if (!text || !tags || !errors) valid = false;
 }
 
 kel_xml::~kel_xml() {
-    delete_errors();
     delete_pieces();
     discard_string(text);
     if (tags) kel_object::discard(tags);
+    if (errors) kel_object::discard(errors);
     tags = nullptr;
+    errors = nullptr;
 }
 
 void kel_xml::delete_pieces() {
@@ -269,8 +280,7 @@ void kel_xml::delete_pieces() {
 }
 
 void kel_xml::delete_errors() {
-    for (kel_string*& s : errors) discard_string(s);
-    errors.clear();
+    if (errors) errors->clear();
 }
 
 void kel_xml::set_text(kel_string* new_text) {
@@ -307,14 +317,7 @@ void kel_xml::add_error_text(const char* message) {
     const std::int16_t charset = text ? text->charset_id() : kel_charset_win;
     kel_string* s = kel_create<kel_string>();
     if (s) s->set_charset_id(charset);
-    if (!s || !s->append_text(message, kel_charset_win)) {
-        discard_string(s);
-        out_of_memory_ = true;
-        return;
-    }
-    try {
-        errors.push_back(s);
-    } catch (const std::bad_alloc&) {
+    if (!s || !s->append_text(message, kel_charset_win) || !errors->set_string(errors->count() + 1, s)) {
         discard_string(s);
         out_of_memory_ = true;
     }
@@ -334,13 +337,7 @@ void kel_xml::add_position_text(const char* prefix, const kel_string* name, cons
         if (ok && *middle) ok = s->append_text(middle, kel_charset_win);
         if (ok) ok = s->append_text(numbers, kel_charset_win);
     }
-    if (ok) {
-        try {
-            errors.push_back(s);
-            return;
-        } catch (const std::bad_alloc&) {
-        }
-    }
+    if (ok && errors->set_string(errors->count() + 1, s)) return;
     discard_string(s);
     out_of_memory_ = true;
 }

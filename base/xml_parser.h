@@ -12,11 +12,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "base/alloc.h"
 #include "base/object.h"
 #include "base/table.h"
+#include "base/typed_array.h"
 
 class kel_string;
 
@@ -29,7 +28,8 @@ public:
         kind_declaration = 3,  // text starting with '!', '%' or '?'
     };
 
-    kel_xml_tag() = default;
+    // Valid when the three attribute arrays were created.
+    kel_xml_tag();
     ~kel_xml_tag() override;
 
     // Replaces the text (ownership passes), deleting the previous one.
@@ -53,7 +53,7 @@ public:
     kel_string* get_attribute(const kel_string* attribute_name) const;
     // The same for an ASCII name.
     kel_string* get_attribute(const char* attribute_name) const;
-    std::uint32_t attribute_count() const { return static_cast<std::uint32_t>(attribute_names.size()); }
+    std::uint32_t attribute_count() const { return attribute_names ? attribute_names->count() : 0; }
 
     // Text piece: its characters. Markup: everything between '<' and '>'
     // (quotes included) without leading and trailing blanks.
@@ -64,12 +64,12 @@ public:
     std::int32_t end = 0;     // markup: 0-based index of its '>'
     std::int32_t line = 0;    // markup: line of its '<'
     std::int32_t column = 0;  // markup: column of its '<'
-    // Entry i (0-based here, attribute i + 1) of each: the name, the value
-    // (null for an attribute written without one) and the quote that
-    // enclosed the value (34, also for an unquoted value, or 39).
-    std::vector<kel_string*, kel_alloc::allocator<kel_string*>> attribute_names;
-    std::vector<kel_string*, kel_alloc::allocator<kel_string*>> attribute_values;
-    std::vector<std::uint32_t, kel_alloc::allocator<std::uint32_t>> attribute_quotes;
+    // Entry i of each (1-based): the name of attribute i, its value (null
+    // for an attribute written without one) and the quote that enclosed
+    // the value (34, also for an unquoted value, or 39). Strings owned.
+    kel_array* attribute_names = nullptr;
+    kel_array* attribute_values = nullptr;
+    kel_array* attribute_quotes = nullptr;
     bool is_markup = false;
     std::uint8_t kind = kind_text;
     // The matching end tag of a start tag and back; an empty-element tag is
@@ -111,17 +111,15 @@ public:
     kel_xml_tag* tag_at(std::uint32_t position) const {
         return tags ? static_cast<kel_xml_tag*>(tags->get(position)) : nullptr;
     }
-    std::uint32_t error_count() const { return static_cast<std::uint32_t>(errors.size()); }
+    std::uint32_t error_count() const { return errors ? errors->count() : 0; }
     // The 1-based error text; null outside 1..error_count.
-    kel_string* error_at(std::uint32_t position) const {
-        return position >= 1 && position <= errors.size() ? errors[position - 1] : nullptr;
-    }
+    kel_string* error_at(std::uint32_t position) const { return errors ? errors->get_string(position) : nullptr; }
 
     kel_string* text = nullptr;  // the document; its charset is that of every piece
     kel_table* tags = nullptr;   // owned pieces in document order
     std::int32_t line = 1;
     std::int32_t column = 1;
-    std::vector<kel_string*, kel_alloc::allocator<kel_string*>> errors;
+    kel_array* errors = nullptr;  // owned error texts, in the order found
 
 private:
     void delete_pieces();

@@ -36,14 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const kel_xml_tag* tag = xml->tag_at(i);
             if (!tag || !tag->text) std::abort();
             if (tag->depth < 0 || tag->depth > kel_xml::max_depth + 1) std::abort();
-            if (tag->attribute_names.size() != tag->attribute_values.size() ||
-                tag->attribute_names.size() != tag->attribute_quotes.size())
-                std::abort();
+            const std::uint32_t count = tag->attribute_count();
+            if (tag->attribute_values->count() != count || tag->attribute_quotes->count() != count) std::abort();
             if (tag->kind == kel_xml_tag::kind_start || tag->kind == kel_xml_tag::kind_end) {
                 if (!tag->name) std::abort();
                 if (tag->partner && tag->partner->partner != tag) std::abort();
                 if (paired && !tag->partner) std::abort();
-                for (kel_string* name : tag->attribute_names) {
+                for (std::uint32_t a = 1; a <= count; ++a) {
+                    kel_string* name = tag->attribute_names->get_string(a);
                     if (!name) std::abort();
                     if (kel_string* value = tag->get_attribute(name)) (void)value->get_utf8();
                 }

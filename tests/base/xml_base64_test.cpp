@@ -70,7 +70,7 @@ TEST(Base64, DecodesPythonEncodedBlobs) {
         ASSERT_EQ(d.bytes.size(), (alphabet * 6 + 7) / 8);
         EXPECT_EQ(d.bytes.substr(0, expected.size()), expected);
         for (std::size_t i = expected.size(); i < d.bytes.size(); ++i) EXPECT_EQ(d.bytes[i], '\0');
-        EXPECT_EQ(crypt->bits.size(), alphabet * 6);
+        EXPECT_EQ(crypt->bits->count(), alphabet * 6);
     }
     EXPECT_EQ(cases, 29);
 }
@@ -109,15 +109,15 @@ TEST(Base64, TextForms) {
     EXPECT_EQ(d.bytes, std::string(3, '\0'));
     // The input keeps the text's bytes, the bits one entry per bit.
     decode(*crypt, "Zg==");
-    EXPECT_EQ(crypt->input.size(), 4u);
-    ASSERT_EQ(crypt->bits.size(), 12u);
-    EXPECT_EQ(crypt->bits[1], 1u);  // 'Z' = 25 = 011001
+    EXPECT_EQ(crypt->input->count(), 4u);
+    ASSERT_EQ(crypt->bits->count(), 12u);
+    EXPECT_EQ(crypt->bits->get_byte(2), 1u);  // 'Z' = 25 = 011001
 }
 
 TEST(Base64, ReadBits) {
     kel_crypt crypt;
     const std::uint8_t pattern[] = {1, 0, 1, 1, 0, 0, 1, 0, 1};
-    crypt.bits.assign(std::begin(pattern), std::end(pattern));
+    for (std::uint32_t i = 0; i < 9; ++i) crypt.bits->set_byte(i + 1, pattern[i]);
     std::uint32_t position = 1;
     EXPECT_EQ(crypt.read_bits(position, 0), 0u);
     EXPECT_EQ(position, 1u);
@@ -136,7 +136,7 @@ TEST(Base64, FailedAllocationsHandNothingOut) {
     auto crypt = kel_make<kel_crypt>();
     auto text = kel_make<kel_string>("Zm9vYmFyIGJheg==", kel_charset_unicode);
     bool succeeded = false;
-    for (unsigned long n = 1; n < 20 && !succeeded; ++n) {
+    for (unsigned long n = 1; n < 60 && !succeeded; ++n) {
         unsigned char* out = nullptr;
         std::int32_t length = -1;
         bool ok;

@@ -54,9 +54,9 @@ TEST(XmlParser, PiecesKindsPartnersAndDepths) {
     EXPECT_EQ(p[2]->line, 1);
     EXPECT_EQ(p[2]->column, 2);
     ASSERT_EQ(p[2]->attribute_count(), 1u);
-    EXPECT_EQ(utf8(p[2]->attribute_names[0]), "x");
-    EXPECT_EQ(utf8(p[2]->attribute_values[0]), "1");
-    EXPECT_EQ(p[2]->attribute_quotes[0], 34u);
+    EXPECT_EQ(utf8(p[2]->attribute_names->get_string(1)), "x");
+    EXPECT_EQ(utf8(p[2]->attribute_values->get_string(1)), "1");
+    EXPECT_EQ(p[2]->attribute_quotes->get_character(1), 34u);
     EXPECT_EQ(utf8(p[2]->get_attribute("x")), "1");
     EXPECT_EQ(p[2]->get_attribute("y"), nullptr);
 
@@ -113,15 +113,16 @@ TEST(XmlParser, AttributeForms) {
         EXPECT_EQ(utf8(tag->name), r.name);
         EXPECT_EQ(tag->partner == tag, r.empty_element);
         ASSERT_EQ(tag->attribute_count(), r.attributes.size());
-        ASSERT_EQ(tag->attribute_values.size(), r.attributes.size());
-        ASSERT_EQ(tag->attribute_quotes.size(), r.attributes.size());
-        for (std::size_t i = 0; i < r.attributes.size(); ++i) {
-            EXPECT_EQ(utf8(tag->attribute_names[i]), r.attributes[i].name);
-            if (r.attributes[i].value)
-                EXPECT_EQ(utf8(tag->attribute_values[i]), r.attributes[i].value);
+        ASSERT_EQ(tag->attribute_values->count(), r.attributes.size());
+        ASSERT_EQ(tag->attribute_quotes->count(), r.attributes.size());
+        for (std::uint32_t i = 1; i <= r.attributes.size(); ++i) {
+            const auto& expected = r.attributes[i - 1];
+            EXPECT_EQ(utf8(tag->attribute_names->get_string(i)), expected.name);
+            if (expected.value)
+                EXPECT_EQ(utf8(tag->attribute_values->get_string(i)), expected.value);
             else
-                EXPECT_EQ(tag->attribute_values[i], nullptr);
-            EXPECT_EQ(tag->attribute_quotes[i], r.attributes[i].quote);
+                EXPECT_EQ(tag->attribute_values->get_string(i), nullptr);
+            EXPECT_EQ(tag->attribute_quotes->get_character(i), expected.quote);
         }
     }
 }
