@@ -6,16 +6,13 @@
 #include <string>
 
 #include "base/base64.h"
-#include "base/charset_tables.h"
 #include "base/string.h"
 #include "base/xml_parser.h"
+#include "bench/bench_support.h"
 
 namespace {
 
-struct library_tables {
-    library_tables() { kel_create_charset_tables(); }
-    ~library_tables() { kel_destroy_charset_tables(); }
-} tables_for_benchmarks;
+const bench_library_tables tables_for_benchmarks;
 
 // Nested records with attributes and text, about 10 MB.
 const std::string& document() {
