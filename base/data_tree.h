@@ -22,6 +22,7 @@
 #include "base/object.h"
 #include "base/vector.h"
 
+class kel_ascii_rw;
 class kel_bounds;
 class kel_error;
 class kel_gdash;
@@ -34,6 +35,8 @@ class kel_gstroke_color;
 class kel_hash_table;
 class kel_path;
 class kel_string;
+class kel_xml;
+class kel_xml_tag;
 
 // Indices of the type table.
 enum kel_dt_type : std::int8_t {
@@ -255,6 +258,26 @@ public:
     // in UTF-8 with that child saying "unicode". The old file stays intact
     // unless every line was written.
     bool write_file(kel_path* path, kel_error* error, std::int16_t charset);
+    // The lines write_file writes for `charset`, and the charset it writes
+    // them in. On failure the list is emptied and false returned.
+    bool file_lines(kel_list* lines, std::int16_t charset, std::int16_t& file_charset, kel_error* error);
+    // ---- memory and XML forms (data_tree_xml.cpp)
+    // The bytes write_file would write with charset 3, in a buffer ending
+    // in one NUL that the length does not count (free() it). Once the
+    // buffer could be opened the caller's variables receive it, even when
+    // a line then fails.
+    bool write_memory(unsigned char** buffer, std::int32_t* length, kel_error* error);
+    // The typed-element XML form: one element per line of the text form,
+    // with the attributes type and value. The lines (charset 1) are
+    // appended to the list, ready to be written.
+    bool write_xml_typed_lines(kel_list* lines, kel_error* error);
+    bool write_xml_typed_file(kel_path* path, kel_error* error);
+    // The attribute XML form of this node: scalar children as attributes,
+    // list children as nested elements.
+    bool write_xml_element(kel_list* lines, kel_error* error);
+    // The attribute form behind its XML declaration.
+    bool write_xml_file(kel_path* path, kel_error* error);
+
     // The value pass: turns the raw texts of the subtree into values.
     bool parse_values(kel_error* error);
 
@@ -327,3 +350,19 @@ kel_data_tree* kel_data_tree_read_file(kel_path* path, kel_error* error);
 bool kel_data_tree_append_double(kel_string* target, double value);
 // Reads what kel_data_tree_append_double writes (and the older forms).
 bool kel_data_tree_parse_double(const kel_string* text, double& value);
+
+// ---- memory and XML forms (data_tree_xml.cpp)
+// Reads the memory form (no NUL needed at the end); the root or null.
+kel_data_tree* kel_data_tree_read_memory(const void* text, std::uint32_t length, kel_error* error);
+// Reads an XML text into a root "specific_data" holding one "xmltag" node
+// per top-level element (a "string" node named "?" per text); null when
+// the tags do not pair.
+kel_data_tree* kel_data_tree_read_xml(kel_ascii_rw* reader, kel_error* error);
+// The same over UTF-8 text in memory.
+kel_data_tree* kel_data_tree_read_xml_memory(const void* text, std::uint32_t length, kel_error* error);
+// The node of the piece at the 1-based index, with the subtree of a start
+// tag; the index is left on its end tag. Null for index 0, an index past
+// the end, or a piece that gives no node.
+kel_data_tree* kel_data_tree_from_xml_item(kel_xml* xml, std::uint32_t& index);
+// A new "string_list" named "attributes" with one "string" per attribute.
+kel_data_tree* kel_data_tree_from_xml_attributes(const kel_xml_tag* item);

@@ -19,10 +19,8 @@ void free_lines(kel_list* lines) {
 
 }  // namespace
 
-bool kel_data_tree::write_file(kel_path* path, kel_error* error, std::int16_t charset) {
-    kel_owned<kel_list> lines = kel_make<kel_list>(false);
-    if (!lines || !path) return false;
-    const std::int16_t file_charset = charset_for_file(charset);
+bool kel_data_tree::file_lines(kel_list* lines, std::int16_t charset, std::int16_t& file_charset, kel_error* error) {
+    file_charset = charset_for_file(charset);
 
     // A file written in another charset than asked says so in its
     // "charset" node, so that its readers decode it.
@@ -37,16 +35,21 @@ bool kel_data_tree::write_file(kel_path* path, kel_error* error, std::int16_t ch
         kept = static_cast<kel_string*>(marker->value_);
         marker->value_ = renamed;
     }
-    const bool built = write_lines(lines.get(), error);
+    const bool built = write_lines(lines, error);
     if (marker) {
         kel_object::discard(static_cast<kel_string*>(marker->value_));
         marker->value_ = kept;
         if (marker->display_) marker->display_->set_length(0);
     }
-    if (!built) {
-        free_lines(lines.get());
-        return false;
-    }
+    if (!built) free_lines(lines);
+    return built;
+}
+
+bool kel_data_tree::write_file(kel_path* path, kel_error* error, std::int16_t charset) {
+    kel_owned<kel_list> lines = kel_make<kel_list>(false);
+    if (!lines || !path) return false;
+    std::int16_t file_charset = charset;
+    if (!file_lines(lines.get(), charset, file_charset, error)) return false;
 
     kel_owned<kel_ascii_rw> writer = kel_make<kel_ascii_rw>();
     if (!writer || !writer->open_write(path)) {
