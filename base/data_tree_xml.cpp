@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/ascii_rw.h"
@@ -465,7 +466,7 @@ bool write_element(kel_data_tree* node, std::vector<std::string>& out) {
     std::string name;
     if (!element_name(node->name, name)) return false;
     line += "<" + name + " ";
-    std::vector<std::string> used;
+    std::unordered_set<std::string> used;
     bool has_list = false;
     std::uint32_t position = 0;
     for (kel_list_node* n = node->first_node(); n; n = node->next_node(n)) {
@@ -489,10 +490,7 @@ bool write_element(kel_data_tree* node, std::vector<std::string>& out) {
             return false;
         // An attribute may appear once in an element: later children of
         // the same name are left out.
-        bool seen = false;
-        for (const std::string& u : used) seen = seen || u == attribute;
-        if (seen) continue;
-        used.push_back(attribute);
+        if (!used.insert(attribute).second) continue;
         line += attribute + "=\"" + text + "\" ";
     }
     if (!has_list) {
