@@ -169,6 +169,12 @@ TEST_F(XmlDataTree, SmallestTreeInBothForms) {
     EXPECT_EQ(typed_lines(root.get()), (std::vector<std::string>{"<root type=\"untyped_list\" value=\"\">",
                                                                   " <n type=\"integer\" value=\"5\"/>", "</root>"}));
     EXPECT_EQ(attribute_lines(root.get()), (std::vector<std::string>{"<root n=\"5\" />"}));
+    // Characters outside code page 1252 come through in both forms.
+    tree_ptr greek = node("greek");
+    greek->set_list_type(kel_dt_string_list);
+    greek->set_child_string("alpha", str("\xce\xb1").get());
+    EXPECT_EQ(typed_lines(greek.get())[1], " <alpha type=\"string\" value=\"\xce\xb1\"/>");
+    EXPECT_EQ(attribute_lines(greek.get())[0], "<greek alpha=\"\xce\xb1\" />");
 
     scratch_folder folder;
     kel_path path;
