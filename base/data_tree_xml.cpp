@@ -537,10 +537,10 @@ kel_data_tree* kel_data_tree_from_xml_attributes(const kel_xml_tag* item) {
     list->set_name("attributes");
     list->set_list_type(kel_dt_string_list);
     code_points points;
-    for (std::uint32_t i = 0; i < item->attribute_count(); ++i) {
+    for (std::uint32_t i = 1; i <= item->attribute_count(); ++i) {
         kel_owned<kel_data_tree> child = kel_make<kel_data_tree>();
-        if (!child || !set_name_from_xml(child.get(), item->attribute_names[i])) return nullptr;
-        if (!points_of(item->attribute_values[i], points)) return nullptr;
+        if (!child || !set_name_from_xml(child.get(), item->attribute_names->get_string(i))) return nullptr;
+        if (!points_of(item->attribute_values->get_string(i), points)) return nullptr;
         kel_owned<kel_string> value(string_of(decode_references(points)));
         if (!value || !child->set_string(value.get())) return nullptr;
         if (!list->add_child(child.get())) return nullptr;

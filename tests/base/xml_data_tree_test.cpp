@@ -379,7 +379,6 @@ TEST_F(XmlDataTree, WritersReportFailures) {
     EXPECT_EQ(report(error.get()).substr(0, 16), "err_open_write '");
 
     // Failed allocations give false, never a crash or a leak.
-    tree->delete_child(tree->find_child_named("folder"));
     for (unsigned long n = 1; n < 3000; n += 7) {
         kel_owned<kel_list> lines = kel_make<kel_list>(false);
         bool typed, attributes, memory;
