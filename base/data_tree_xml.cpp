@@ -369,17 +369,19 @@ bool kel_data_tree::write_xml_typed_lines(kel_list* lines, kel_error* error) {
             open_element element{level, {}};
             ok = element_name(node->name, element.name);
             std::string line;
+            // The stack holds the open elements and, on top, the previous
+            // one; levels are compared, so a subtree of any level works.
             if (level > previous) {
                 if (!out.empty()) out.back() += ">";
-                stack.push_back(element);
             } else {
                 out.back() += "/>";
-                while (stack.size() > static_cast<std::size_t>(level) + 1) {
-                    stack.pop_back();
+                stack.pop_back();
+                while (!stack.empty() && stack.back().level >= level) {
                     line += closing(stack.back()) + "\n";
+                    stack.pop_back();
                 }
-                stack.back() = element;
             }
+            stack.push_back(element);
             previous = level;
             line.append(static_cast<std::size_t>(level), ' ');
             line += "<" + element.name + " type=\"";

@@ -207,6 +207,15 @@ TEST_F(XmlDataTree, ClosingLinesComeFirstDeepestFirst) {
                                            "  </b>\n </a>\n <z type=\"integer\" value=\"1\"/>",
                                            "</root>",
                                        }));
+    // A subtree keeps its own levels.
+    add(a, "c")->set_integer(2);
+    EXPECT_EQ(typed_lines(a), (std::vector<std::string>{
+                                  " <a type=\"untyped_list\" value=\"\">",
+                                  "  <b type=\"double_list\" value=\"\">",
+                                  "   <item type=\"double\" value=\"1.5\"/>",
+                                  "  </b>\n  <c type=\"integer\" value=\"2\"/>",
+                                  " </a>",
+                              }));
 }
 
 // The sample tree against committed files; both are well-formed and read
