@@ -183,10 +183,12 @@ TEST_F(XmlDataTree, SmallestTreeInBothForms) {
     ASSERT_TRUE(root->write_xml_file(&path, error.get()));
     EXPECT_EQ(read_bytes(folder.file("params_tqweb.xml")),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root n=\"5\" />\n");
+    EXPECT_TRUE(well_formed(folder.file("params_tqweb.xml")));
     ASSERT_TRUE(path.set_native_text(folder.file("params_tq.xml").c_str()));
     ASSERT_TRUE(root->write_xml_typed_file(&path, error.get()));
     EXPECT_EQ(read_bytes(folder.file("params_tq.xml")),
               "<root type=\"untyped_list\" value=\"\">\n <n type=\"integer\" value=\"5\"/>\n</root>\n");
+    EXPECT_TRUE(well_formed(folder.file("params_tq.xml")));
     EXPECT_FALSE(error->has_error) << report(error.get());
 }
 
