@@ -363,9 +363,27 @@ bool kel_data_tree::parse_values(kel_error* error) {
         // takes it, whatever the charset of the line.
         std::uint32_t unit = length ? raw->get_code_unit(1) : 0;
         const std::int16_t cs = raw ? raw->charset_id() : kel_charset_win;
-        if (unit > 127 && cs != kel_charset_win && kel_charset_tables_global &&
-            kel_charset_tables_global->has_table(cs))
-            unit = kel_charset_tables_global->convert(unit, cs, kel_charset_win);
+        std::int16_t unit_charset = cs;
+        // The writer puts one unit between the quotes, so several units
+        // forming one UTF-8 sequence come from a UTF-8 file, whose lines are
+        // held byte per unit until the tree is decoded.
+        if (unit >= 0xC2 && length > 1 && length <= 4) {
+            char bytes[5] = {};
+            bool bytes_only = true;
+            for (std::uint32_t i = 1; i <= length; ++i) {
+                const std::uint32_t b = raw->get_code_unit(i);
+                if (b > 0xFF) bytes_only = false;
+                bytes[i - 1] = static_cast<char>(b);
+            }
+            kel_string decoded;
+            if (bytes_only && decoded.set_utf8(bytes) && decoded.length() == 1) {
+                unit = decoded.get_code_unit(1);
+                unit_charset = kel_charset_unicode;
+            }
+        }
+        if (unit > 127 && unit_charset != kel_charset_win && kel_charset_tables_global &&
+            kel_charset_tables_global->has_table(unit_charset))
+            unit = kel_charset_tables_global->convert(unit, unit_charset, kel_charset_win);
         drop_raw();
         scalar_set(unit);
         break;

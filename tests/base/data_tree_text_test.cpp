@@ -527,6 +527,17 @@ TEST_F(DataTreeText, FilesInTheirCharset) {
     back->convert_charsets(kel_charset_unicode, kel_charset_unicode);
     EXPECT_EQ(utf8_of(back->get_child_string("title")), "\xce\xb1 r\xc3\xa9gion");
 
+    // A character node beyond ASCII in a UTF-8 file comes back whole.
+    tree_ptr letter = node("letter");
+    letter->set_character(0xE9);  // e acute in code page 1252
+    doc->add_child(letter.release());
+    ASSERT_TRUE(doc->write_file(&path, error.get(), kel_charset_win));
+    back.reset(kel_data_tree_read_file(&path, error.get()));
+    ASSERT_TRUE(back);
+    kel_data_tree* letter_back = back->find_child_named("letter");
+    ASSERT_NE(letter_back, nullptr);
+    EXPECT_EQ(letter_back->get_character(), 0xE9u);
+
     // Mac files end lines with CR.
     tree_ptr small = node("s");
     small->set_integer(1);
