@@ -3,6 +3,7 @@
 #include "base/date.h"
 #include "base/hash_table.h"
 #include "base/path.h"
+#include "base/safe_write.h"
 #include "base/string.h"
 #include "base/table.h"
 #include "base/typed_array.h"
@@ -133,12 +134,15 @@ bool copy_file(const std::string& from, const std::string& to) {
     if (!in) return false;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[copy_block]);
     if (!buffer) return false;
-    file_ptr out(std::fopen(to.c_str(), "wb"));
-    if (!out) return false;
+    // The copy goes to a temporary file beside the destination, which
+    // replaces it only once every byte is written: a failed copy leaves
+    // the old destination as it was.
+    kel_safe_file out;
+    if (!out.open(to.c_str())) return false;
     bool ok = true;
     for (;;) {
         std::size_t n = std::fread(buffer.get(), 1, copy_block, in.get());
-        if (n > 0 && std::fwrite(buffer.get(), 1, n, out.get()) != n) {
+        if (n > 0 && !out.write(buffer.get(), n)) {
             ok = false;
             break;
         }
@@ -147,8 +151,11 @@ bool copy_file(const std::string& from, const std::string& to) {
             break;
         }
     }
-    if (std::fclose(out.release()) != 0) ok = false;
-    return ok;
+    if (!ok) {
+        out.abandon();
+        return false;
+    }
+    return out.commit();
 }
 
 bool get_modification_time(const std::string& path, std::int64_t* seconds) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 
@@ -86,6 +88,29 @@ TEST(Files, CopyReplacesTheDestinationAndRefusesFoldersAndItself) {
         EXPECT_FALSE(kel_fs::copy_file(from, same)) << same;
         EXPECT_EQ(read_all(from), big) << same;
     }
+}
+
+// A copy that cannot be finished (here the file-size limit stops it, as a
+// full disk would) leaves the old destination as it was and no stray file.
+TEST(Files, AFailedCopyKeepsTheOldDestination) {
+    temp_folder t;
+    std::string from = t.write("from.bin", std::string(300000, 'n'));
+    std::string to = t.write("to.bin", "the old destination");
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 150000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool copied = kel_fs::copy_file(from, to);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(copied);
+    std::string kept = read_all(to);
+    EXPECT_TRUE(kept == "the old destination") << kept.size() << " bytes";
+    auto listing = kel_fs::list_directory(t.path(), kel_fs::list_all);
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(names_of(*listing), (std::vector<std::string>{"from.bin", "to.bin"}));
 }
 
 TEST(Files, RemoveDeletesFilesAndEmptyFoldersOnly) {
