@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/files.h"
+#include "base/safe_write.h"
 #include "base/string.h"
 
 namespace kel_zip {
@@ -274,8 +275,10 @@ bool unzip(const std::string& archive, const std::string& destination, std::stri
         if (name.back() == '/') continue;  // folder entry
         std::string target = kel_fs::join(destination, name);
         kel_fs::create_directories(kel_fs::parent_of(target));
-        file_ptr out(std::fopen(target.c_str(), "wb"));
-        if (!out) continue;  // an entry that cannot be placed is skipped
+        // The entry is written beside its target and replaces it only when
+        // it was read whole and undamaged.
+        kel_safe_file out;
+        if (!out.open(target.c_str())) continue;  // an entry that cannot be placed is skipped
         if (unzOpenCurrentFile(u.get()) != UNZ_OK) {
             set_message(message, "cannot read the entry " + name);
             return false;
@@ -283,8 +286,7 @@ bool unzip(const std::string& archive, const std::string& destination, std::stri
         bool ok = true;
         int n;
         while ((n = unzReadCurrentFile(u.get(), buffer.get(), copy_block)) > 0) {
-            if (std::fwrite(buffer.get(), 1, static_cast<std::size_t>(n), out.get()) !=
-                static_cast<std::size_t>(n)) {
+            if (!out.write(buffer.get(), static_cast<std::size_t>(n))) {
                 set_message(message, "cannot write the file " + target);
                 ok = false;
                 break;
@@ -299,11 +301,14 @@ bool unzip(const std::string& archive, const std::string& destination, std::stri
             set_message(message, "the entry " + name + " is damaged");
             ok = false;
         }
-        if (std::fclose(out.release()) != 0 && ok) {
-            set_message(message, "cannot write the file " + target);
-            ok = false;
+        if (!ok) {
+            out.abandon();
+            return false;
         }
-        if (!ok) return false;
+        if (!out.commit()) {
+            set_message(message, "cannot write the file " + target);
+            return false;
+        }
         const tm_unz& d = infos[index].tmu_date;
         struct tm local {};
         local.tm_sec = static_cast<int>(d.tm_sec);

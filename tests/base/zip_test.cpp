@@ -211,6 +211,26 @@ TEST(Zip, DamagedArchivesFail) {
     EXPECT_FALSE(kel_zip::unzip(t / "missing.zip", t / "out"));
 }
 
+// A damaged entry extracted over an existing file leaves that file as it
+// was, and no partial or temporary file beside it.
+TEST(Zip, ADamagedEntryKeepsTheFileItWouldReplace) {
+    temp_folder t;
+    t.write("tree/a.txt", std::string(20000, 'a'));
+    ASSERT_TRUE(kel_zip::zip_folder(t / "tree", t / "d.zip", true, true));
+    std::string bytes = read_all(t / "d.zip");
+    bytes[30 + 5 + 3] ^= 0x55;
+    t.write("bad.zip", bytes);
+    std::string old = t.write("out/a.txt", "the user's own a.txt");
+    EXPECT_FALSE(kel_zip::unzip(t / "bad.zip", t / "out"));
+    EXPECT_EQ(read_all(old), "the user's own a.txt");
+    auto listing = kel_fs::list_directory(t / "out", kel_fs::list_all);
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(listing->size(), 1u);
+    // Into an empty folder, the damaged entry leaves nothing behind.
+    EXPECT_FALSE(kel_zip::unzip(t / "bad.zip", t / "fresh"));
+    EXPECT_FALSE(kel_fs::is_file(t / "fresh/a.txt"));
+}
+
 TEST(Zip, WindowsSeparatorsAndFolderEntries) {
     temp_folder t;
     std::string message;
