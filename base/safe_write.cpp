@@ -121,7 +121,17 @@ bool kel_safe_file::open(const char* target) {
         return true;
     }
     direct_ = false;
-    std::string stem = folder_of(target_) + "/." + base_of(target_) + ".";
+    // The temporary name must fit where the target's name fits: a long
+    // name is shortened (at a character boundary) to leave room for the
+    // marks around it.
+    std::string base = base_of(target_);
+    constexpr std::size_t longest_base = 200;
+    if (base.size() > longest_base) {
+        std::size_t cut = longest_base;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
+    }
+    std::string stem = folder_of(target_) + "/." + base + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary_ = stem + std::to_string(getpid()) + "-" + std::to_string(temporary_counter.fetch_add(1)) + ".tmp";
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);

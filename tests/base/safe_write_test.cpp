@@ -88,6 +88,20 @@ TEST(SafeWrite, AbandonedOrRefusedSavesLeaveTheOldFile) {
     EXPECT_EQ(read_bytes(target), "precious");
 }
 
+// A name as long as the file system allows (255 bytes) is saved like any
+// other: the temporary file's name must fit too.
+TEST(SafeWrite, TheLongestFileNamesCanBeSaved) {
+    scratch_folder folder;
+    for (std::size_t length : {200u, 240u, 255u}) {
+        std::string target = folder.file(std::string(length - 4, 'n') + ".vxf");
+        EXPECT_TRUE(save(target, "first")) << length;
+        EXPECT_TRUE(save(target, "second")) << length;
+        EXPECT_EQ(read_bytes(target), "second") << length;
+        ASSERT_EQ(::unlink(target.c_str()), 0);
+    }
+    EXPECT_EQ(folder.listing(), "");
+}
+
 TEST(SafeWrite, FileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
     scratch_folder folder;
     std::string target = folder.file("data.txt");
