@@ -2,9 +2,13 @@
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -43,7 +47,8 @@ bool ends_with_ignoring_case(const std::string& text, const std::string& suffix)
 
 struct zip_job {
     std::string base;  // the zipped folder, entry names are relative to it
-    std::string archive;
+    std::string archive;  // the file being written
+    std::string target;   // the archive it replaces at the end
     bool recurse;
     const name_filter& top_level;
     const std::vector<std::string>& excluded;
@@ -149,7 +154,8 @@ bool zip_level(const zip_job& job, const std::string& folder, bool create, int d
                 continue;
             }
             if (top_filtered && !job.top_level(name)) continue;
-            if (is_archive(path, job.archive)) continue;  // never store the archive in itself
+            // Never store the archive in itself.
+            if (is_archive(path, job.archive) || is_archive(path, job.target)) continue;
             if (std::any_of(job.excluded.begin(), job.excluded.end(), [&](const std::string& s) {
                     return ends_with_ignoring_case(name, s);
                 }))
@@ -168,6 +174,25 @@ bool zip_level(const zip_job& job, const std::string& folder, bool create, int d
     for (const std::string& sub : folders)
         if (!zip_level(job, sub, false, depth + 1)) return false;
     return true;
+}
+
+// Creates an empty file of a new name in the archive's folder.
+bool create_temporary_beside(const std::string& archive, std::string* name) {
+    static std::atomic<unsigned> counter{0};
+    std::string folder = kel_fs::parent_of(archive);
+    std::string base = kel_fs::last_component(archive);
+    if (base.size() > 200) base.resize(200);
+    std::string stem = (folder.empty() ? std::string(".") : folder) + "/." + base + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = stem + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+        int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 // A name that stays below the destination: relative, no ".." component.
@@ -227,8 +252,43 @@ bool zip_folder(const std::string& folder, const std::string& archive, bool crea
                 const std::vector<std::string>& excluded_suffixes, std::string* message) {
     std::string base = folder;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
-    zip_job job{base, archive, recurse, top_level, excluded_suffixes, message};
-    return zip_level(job, base, create, 1);
+    struct stat old {};
+    const bool exists = ::stat(archive.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (!create && !exists) {
+        zip_job job{base, archive, archive, recurse, top_level, excluded_suffixes, message};
+        return zip_level(job, base, create, 1);
+    }
+    // The archive is built in a temporary file beside it (a copy of it when
+    // adding), which replaces it only once every entry went in: a failure
+    // leaves the old archive as it was.
+    std::string temporary;
+    if (!create_temporary_beside(archive, &temporary)) {
+        set_message(message, "cannot create a file beside " + archive);
+        return false;
+    }
+    if (!create && !kel_fs::copy_file(archive, temporary)) {
+        ::unlink(temporary.c_str());
+        set_message(message, "cannot copy the archive " + archive);
+        return false;
+    }
+    zip_job job{base, temporary, archive, recurse, top_level, excluded_suffixes, message};
+    bool ok = zip_level(job, base, create, 1);
+    std::uint64_t size = 0;
+    if (ok && create && kel_fs::get_file_size(temporary, &size) && size == 0) {
+        // Nothing to store: no archive is made and the old one stays.
+        ::unlink(temporary.c_str());
+        return true;
+    }
+    if (ok) {
+        if (exists) ::chmod(temporary.c_str(), old.st_mode & 07777);
+        int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        ok = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        ok = ok && std::rename(temporary.c_str(), archive.c_str()) == 0;
+        if (!ok) set_message(message, "cannot write the archive " + archive);
+    }
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
 }
 
 bool unzip(const std::string& archive, const std::string& destination, std::string* message) {

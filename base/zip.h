@@ -22,14 +22,16 @@ using name_filter = std::function<bool(const std::string& name)>;
 // stored too. Files whose names end with one of the excluded suffixes
 // (case does not matter) are left out. A folder with nothing in it creates
 // no archive. False on any failure, with a reason in *message when given;
-// a file that cannot be read makes the whole operation fail.
+// a file that cannot be read makes the whole operation fail, and a failure
+// leaves an existing archive as it was.
 bool zip_folder(const std::string& folder, const std::string& archive, bool create,
                 bool recurse, const name_filter& top_level = {},
                 const std::vector<std::string>& excluded_suffixes = {},
                 std::string* message = nullptr);
 
 // Extracts every file of `archive` below `destination`, replacing existing
-// files and giving each the entry's date. Folder entries are skipped. An
+// files (only once an entry was read whole and undamaged) and giving each
+// the entry's date. Folder entries are skipped. An
 // archive holding a name that would land outside the destination (an
 // absolute name or a ".." component) is refused as a whole before anything
 // is written. False on failure, with a reason in *message when given.

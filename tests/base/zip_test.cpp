@@ -4,6 +4,8 @@
 #include <ctime>
 #include <memory>
 
+#include <unistd.h>
+
 #include "base/files.h"
 #include "base/zip.h"
 #include "temp_folder.h"
@@ -154,6 +156,27 @@ TEST(Zip, UnreadableFileFailsWithAMessage) {
     std::string message;
     EXPECT_FALSE(kel_zip::zip_folder(t / "tree", t / "u.zip", true, true, {}, {}, &message));
     EXPECT_NE(message.find("b.txt"), std::string::npos) << message;
+}
+
+// A zip that fails halfway, whether it makes a new archive or adds to one,
+// leaves the archive that was there untouched and no stray file.
+TEST(Zip, AFailedZipKeepsTheOldArchive) {
+    temp_folder t;
+    t.write("one/a.txt", "a");
+    t.write("bad/b.txt", "b");
+    ASSERT_EQ(::symlink((t / "nowhere").c_str(), (t / "bad/c.txt").c_str()), 0);
+    ASSERT_TRUE(kel_zip::zip_folder(t / "one", t / "z.zip", true, true));
+    const std::string before = read_all(t / "z.zip");
+    for (bool create : {true, false}) {
+        EXPECT_FALSE(kel_zip::zip_folder(t / "bad", t / "z.zip", create, true)) << create;
+        EXPECT_TRUE(read_all(t / "z.zip") == before) << create;
+    }
+    auto listing = kel_fs::list_directory(t.path(), kel_fs::list_files);
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(listing->size(), 1u);
+    ASSERT_TRUE(kel_zip::unzip(t / "z.zip", t / "out"));
+    EXPECT_EQ(read_all(t / "out/a.txt"), "a");
+    EXPECT_FALSE(kel_fs::is_file(t / "out/b.txt"));
 }
 
 TEST(Zip, NamesOutsideTheDestinationAreRefused) {
