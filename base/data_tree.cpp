@@ -205,6 +205,7 @@ void kel_data_tree::set_name(const char* text) {
 
 void kel_data_tree::set_level(std::int16_t new_level) {
     level = new_level;
+    if (xml_attributes) xml_attributes->set_level(static_cast<std::int16_t>(new_level + 1));
     for (kel_list_node* node = first_node(); node; node = next_node(node))
         of_node(node)->set_level(static_cast<std::int16_t>(new_level + 1));
 }

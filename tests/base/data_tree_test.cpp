@@ -1,6 +1,7 @@
 // The tree itself: names, structure, setters and getters, the deep
 // comparison and the copies.
 #include <cmath>
+#include <cstring>
 
 #include "base/alloc.h"
 #include "base/color.h"
@@ -135,6 +136,30 @@ TEST_F(DataTree, XmltagTakesOnlyAStringList) {
     EXPECT_EQ(n->get_xmltag()->level, 3);
     EXPECT_TRUE(n->get_xmltag()->equals(attributes.get()) == false);  // levels differ
     EXPECT_EQ(utf8_of(n->get_xmltag()->get_child_string("href")), "a.html");
+}
+
+// An element node moved under a parent takes its attributes along to the
+// new depth, so that a tree read from XML equals its own copy.
+TEST_F(DataTree, ElementAttributesFollowTheirNodesLevel) {
+    tree_ptr attributes = node("attributes");
+    attributes->set_list_type(kel_dt_string_list);
+    attributes->set_child_text("href", "a.html", 3);
+    tree_ptr root = node("root");
+    root->set_list_type(kel_dt_untyped_list);
+    kel_data_tree* element = kel_create<kel_data_tree>();
+    element->set_name("link");
+    ASSERT_TRUE(element->set_xmltag(attributes.get()));
+    ASSERT_TRUE(root->add_child(element));
+    EXPECT_EQ(element->get_xmltag()->level, 2);
+    EXPECT_EQ(element->get_xmltag()->child_at(1)->level, 3);
+
+    const char* xml = "<ab k=\"1\"><cd m=\"2\"/></ab>";
+    kel_owned<kel_error> error = kel_make<kel_error>();
+    tree_ptr read(kel_data_tree_read_xml_memory(xml, std::strlen(xml), error.get()));
+    ASSERT_TRUE(read);
+    tree_ptr copy(read->clone());
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->equals(read.get()));
 }
 
 // ---------------------------------------------------------------- comparison
