@@ -314,6 +314,9 @@ void kel_data_tree::convert_charsets(std::int16_t from, std::int16_t to) {
             kel_dt_detail::convert_path(value_, from, to);
         }
     }
+    // An element's attributes are texts of the document too: they were
+    // read in the same charset as the rest.
+    if (xml_attributes) xml_attributes->convert_charsets(from, to);
     for (kel_list_node* node = first_node(); node; node = next_node(node))
         of_node(node)->convert_charsets(from, to);
 }

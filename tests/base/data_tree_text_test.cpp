@@ -555,6 +555,29 @@ TEST_F(DataTreeText, FilesInTheirCharset) {
     EXPECT_NE(report(error.get()).find("err_open_write '"), std::string::npos);
 }
 
+// The attributes of an element node are texts of the document like any
+// other: in a UTF-8 file they are decoded with the rest.
+TEST_F(DataTreeText, ElementAttributesInAUtf8FileReadBackWhole) {
+    const char* xml = "<ab k=\"\xce\xb1 \xc3\xa9\">\xce\xb2</ab>";
+    kel_owned<kel_error> error = kel_make<kel_error>();
+    tree_ptr doc(kel_data_tree_read_xml_memory(xml, std::strlen(xml), error.get()));
+    ASSERT_TRUE(doc);
+    doc->set_child_text("charset", "win", 3);
+    scratch_folder folder;
+    kel_path path;
+    ASSERT_TRUE(path.set_native_text(folder.file("doc.tq").c_str()));
+    ASSERT_TRUE(doc->write_file(&path, error.get(), kel_charset_win));
+    tree_ptr back(kel_data_tree_read_file(&path, error.get()));
+    ASSERT_TRUE(back) << report(error.get());
+    EXPECT_EQ(utf8_of(back->get_child_string("charset")), "unicode");
+    back->convert_charsets(kel_charset_unicode, kel_charset_unicode);
+    kel_data_tree* attributes = back->find_child_named("ab")->get_xmltag();
+    ASSERT_NE(attributes, nullptr);
+    EXPECT_EQ(utf8_of(attributes->get_child_string("k")), "\xce\xb1 \xc3\xa9");
+    back->set_child_text("charset", "win", 3);
+    EXPECT_TRUE(back->equals(doc.get()));
+}
+
 TEST_F(DataTreeText, AFailedSaveKeepsTheOldFile) {
     scratch_folder folder;
     const std::string name = folder.file("doc.tq");
