@@ -297,6 +297,26 @@ bool decode_utf8_units(kel_string* s) {
     return ok && s->assign(decoded.get());
 }
 
+// A name read from a file of another charset holds that file's bytes as
+// code page 1252 units: it is read in that charset and set again, as
+// names are kept in code page 1252. A name that is not valid in that
+// charset stays as it is.
+void convert_name(kel_data_tree* node, std::int16_t from) {
+    const kel_string* name = node->name;
+    if (from == kel_charset_win || !name) return;
+    bool high = false;
+    for (std::uint32_t i = 0; i < name->length() && !high; ++i) high = name->code_units()[i] > 127;
+    if (!high) return;
+    kel_owned<kel_string> copy = kel_make<kel_string>();
+    if (!copy || !copy->assign(name)) return;
+    if (from == kel_charset_unicode) {
+        if (!decode_utf8_units(copy.get())) return;
+    } else {
+        copy->set_charset_id(from);
+    }
+    node->set_name(copy->get_text(kel_charset_win));
+}
+
 void convert_one(kel_string* s, std::int16_t from, std::int16_t to) {
     if (!s) return;
     if (from != kel_charset_unicode || !decode_utf8_units(s)) s->set_charset_id(from);
@@ -306,6 +326,7 @@ void convert_one(kel_string* s, std::int16_t from, std::int16_t to) {
 }  // namespace
 
 void kel_data_tree::convert_charsets(std::int16_t from, std::int16_t to) {
+    convert_name(this, from);
     if (typed) {
         if (type_index_ == kel_dt_string) {
             convert_one(static_cast<kel_string*>(value_), from, to);

@@ -137,9 +137,10 @@ public:
     // null when it is not a child.
     kel_list_node* delete_child(kel_data_tree* child);
     kel_data_tree* get_xmltag() const { return xml_attributes; }
-    // Strings and paths of the subtree, read as written in charset `from`,
-    // brought into charset `to`. Text from a UTF-8 file (from = 1) that was
-    // read byte by byte is decoded as UTF-8.
+    // Strings and paths of the subtree (element attributes included), read
+    // as written in charset `from`, brought into charset `to`; node names
+    // are read in `from` and kept in code page 1252. Text from a UTF-8 file
+    // (from = 1) that was read byte by byte is decoded as UTF-8.
     void convert_charsets(std::int16_t from, std::int16_t to);
 
     std::uint32_t child_count() const { return count(); }

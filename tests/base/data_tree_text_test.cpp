@@ -578,6 +578,39 @@ TEST_F(DataTreeText, ElementAttributesInAUtf8FileReadBackWhole) {
     EXPECT_TRUE(back->equals(doc.get()));
 }
 
+// Node names beyond ASCII are written in the file's charset like the
+// values; once the file's charset is known they read back as they were.
+TEST_F(DataTreeText, NamesBeyondAsciiReadBackInAUtf8OrMacFile) {
+    scratch_folder folder;
+    kel_path path;
+    ASSERT_TRUE(path.set_native_text(folder.file("doc.tq").c_str()));
+    tree_ptr doc = node("diagram");
+    doc->set_list_type(kel_dt_untyped_list);
+    doc->set_child_text("charset", "win", 3);
+    doc->set_child_integer("r\xe9gion", 5);         // code page 1252 bytes
+    doc->set_child_integer("\xdc" "bersicht", 6);
+    kel_owned<kel_error> error = kel_make<kel_error>();
+    // One text outside code page 1252 makes the file UTF-8.
+    doc->set_child_string("title", str("\xce\xb1").get());
+    ASSERT_TRUE(doc->write_file(&path, error.get(), kel_charset_win));
+    tree_ptr back(kel_data_tree_read_file(&path, error.get()));
+    ASSERT_TRUE(back) << report(error.get());
+    back->convert_charsets(kel_charset_unicode, kel_charset_unicode);
+    ASSERT_NE(back->find_child_named("r\xe9gion"), nullptr);
+    EXPECT_EQ(back->find_child_named("r\xe9gion")->get_integer(), 5);
+    ASSERT_NE(back->find_child_named("\xdc" "bersicht"), nullptr);
+
+    // A Mac file, read and then converted from the Mac charset.
+    doc->set_child_string("title", str("plain").get());
+    ASSERT_TRUE(doc->write_file(&path, error.get(), kel_charset_mac));
+    back.reset(kel_data_tree_read_file(&path, error.get()));
+    ASSERT_TRUE(back) << report(error.get());
+    back->convert_charsets(kel_charset_mac, kel_charset_win);
+    ASSERT_NE(back->find_child_named("r\xe9gion"), nullptr);
+    back->set_child_text("charset", "win", 3);
+    EXPECT_TRUE(back->equals(doc.get()));
+}
+
 TEST_F(DataTreeText, AFailedSaveKeepsTheOldFile) {
     scratch_folder folder;
     const std::string name = folder.file("doc.tq");
