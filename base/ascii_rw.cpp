@@ -543,6 +543,15 @@ bool kel_ascii_rw::write_end_of_line() {
 bool kel_ascii_rw::write_string(kel_string* text) {
     if (!writing || !text) return false;
     const char* bytes = charset == 1 ? text->get_utf8() : text->get_text(charset);
+    // A text that has characters but comes out empty could not be
+    // converted (memory ran out): writing an empty line instead would lose
+    // it silently.
+    const bool lost = charset == 1 ? text->length() > 0 && text->utf8_length() == 0
+                                   : text->length() > 0 && text->get_code_unit(1) != 0 && *bytes == 0;
+    if (lost) {
+        write_failed_ = true;
+        return false;
+    }
     if (!write_bytes(bytes, std::strlen(bytes))) return false;
     if (end_of_line_option) return write_end_of_line();
     return true;

@@ -768,3 +768,32 @@ TEST_F(DataTreeText, ReadingAndWritingUnderFailedAllocations) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save that runs out of memory anywhere reports it: a file it calls
+// saved always reads back as the same document.
+TEST_F(DataTreeText, ASaveUnderFailedAllocationsIsWholeOrReported) {
+    tree_ptr root = every_type();
+    scratch_folder folder;
+    kel_path path;
+    ASSERT_TRUE(path.set_native_text(folder.file("doc.tq").c_str()));
+    int saved = 0;
+    for (unsigned long n = 1; n < 1500; ++n) {
+        kel_owned<kel_error> error = kel_make<kel_error>();
+        bool ok;
+        {
+            kel_alloc::fail_scope failing(n);
+            ok = root->write_file(&path, error.get(), kel_charset_unicode);
+        }
+        if (!ok) continue;
+        ++saved;
+        tree_ptr back(kel_data_tree_read_file(&path, error.get()));
+        ASSERT_TRUE(back) << n;
+        back->convert_charsets(kel_charset_unicode, kel_charset_unicode);
+        EXPECT_TRUE(back->equals(root.get())) << n;
+    }
+    EXPECT_GT(saved, 0);
+}
+
+}  // namespace
