@@ -353,10 +353,13 @@ bool kel_binary_rw::seek(std::uint64_t position) {
 
 bool kel_write_string_to_file(kel_string* text, kel_path* path, std::int16_t charset) {
     if (!text || !path) return false;
-    kel_owned<kel_binary_rw> writer = kel_make<kel_binary_rw>();
-    if (!writer || !writer->open_write(path)) return false;
     const char* bytes = text->get_text(charset);
     const std::size_t length = std::strlen(bytes);
+    // A text with characters that comes out empty could not be converted
+    // (memory ran out): the old file stays.
+    if (length == 0 && text->length() > 0 && text->get_code_unit(1) != 0) return false;
+    kel_owned<kel_binary_rw> writer = kel_make<kel_binary_rw>();
+    if (!writer || !writer->open_write(path)) return false;
     bool ok = true;
     for (std::size_t at = 0; ok && at < length; at += kel_binary_rw::max_block) {
         const std::size_t n = std::min<std::size_t>(kel_binary_rw::max_block, length - at);

@@ -224,6 +224,30 @@ TEST(BinaryRw, WriteStringToFileReplacesTheFileOnlyWhenComplete) {
     EXPECT_EQ(folder.listing(), "text.txt;");
 }
 
+// A text whose conversion runs out of memory is not written as an empty
+// file reported as saved.
+TEST(BinaryRw, WriteStringToFileUnderFailedAllocationsIsWholeOrReported) {
+    scratch_folder folder;
+    kel_owned<kel_path> path = kel_make<kel_path>();
+    ASSERT_TRUE(path->set_native_text(folder.file("text.txt").c_str()));
+    kel_owned<kel_string> text = kel_make<kel_string>();
+    ASSERT_TRUE(text->set_utf8("caf\u00E9 cr\u00E8me"));
+    int saved = 0;
+    for (unsigned long n = 1; n < 40; ++n) {
+        write_bytes(folder.file("text.txt"), "kept");
+        text->set_utf8("caf\u00E9 cr\u00E8me");  // no converted form cached
+        bool written;
+        {
+            kel_alloc::fail_scope failing(n);
+            written = kel_write_string_to_file(text.get(), path.get(), 3);
+        }
+        const std::string bytes = read_bytes(folder.file("text.txt"));
+        if (written) ++saved;
+        EXPECT_EQ(bytes, written ? "caf\xE9 cr\xE8me" : "kept") << n;
+    }
+    EXPECT_GT(saved, 0);
+}
+
 TEST(BinaryRw, SeekingWhileWritingPatchesEarlierBytes) {
     scratch_folder folder;
     std::string name = folder.file("table.dbf");
