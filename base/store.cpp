@@ -168,6 +168,9 @@ bool kel_bstore::write_string(kel_string* text) {
     if (ok) {
         const char* bytes = text->get_text(charset);
         std::size_t length = std::strlen(bytes) + 1;  // with the NUL
+        // A text with characters that comes out empty could not be
+        // converted (memory ran out).
+        if (length == 1 && text->length() > 0 && text->get_code_unit(1) != 0) ok = false;
         for (std::size_t at = 0; ok && at < length; at += max_block) {
             std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(max_block, length - at));
             ok = put(bytes + at, n, false);

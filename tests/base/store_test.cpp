@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/alloc.h"
 #include "base/list.h"
 #include "base/messages.h"
 #include "base/string.h"
@@ -124,6 +125,28 @@ TEST(BStore, StringsAreNulTerminatedAndOfAnyLength) {
     EXPECT_EQ(messages_of(store.get()), std::vector<std::string>{"err_load_string"});
     store->add_position_detail();
     EXPECT_NE(details_of(store.get()).find("byte_position"), std::string::npos);
+}
+
+// A string whose conversion runs out of memory fails instead of being
+// stored as an empty string.
+TEST(BStore, AStringThatCannotBeConvertedFails) {
+    kel_owned<kel_string> text = kel_make<kel_string>();
+    int stored = 0;
+    for (unsigned long n = 1; n < 40; ++n) {
+        memory_out out;
+        kel_owned<kel_bstore> store = kel_make<kel_bstore>();
+        ASSERT_TRUE(store->open_write_memory(&out.buffer, &out.length));
+        ASSERT_TRUE(text->set_utf8("caf\u00E9"));  // no converted form cached
+        bool ok;
+        {
+            kel_alloc::fail_scope failing(n);
+            ok = store->write_string(text.get());
+        }
+        store->close();
+        if (ok) ++stored;
+        EXPECT_EQ(out.bytes(), ok ? std::string("caf\xE9\0", 5) : std::string()) << n;
+    }
+    EXPECT_GT(stored, 0);
 }
 
 TEST(BStore, WriteFailuresAreRecordedOnce) {
