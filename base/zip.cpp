@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "base/files.h"
 #include "base/safe_write.h"
@@ -53,6 +55,9 @@ struct zip_job {
     const name_filter& top_level;
     const std::vector<std::string>& excluded;
     std::string* message;
+    // The folders stored so far, by device and inode: a link back to one
+    // of them is not entered again.
+    std::set<std::pair<dev_t, ino_t>>* visited;
 };
 
 bool is_archive(const std::string& path, const std::string& archive) {
@@ -119,10 +124,12 @@ bool add_file(zipFile zip, const zip_job& job, const std::string& path, char* bu
 }
 
 bool zip_level(const zip_job& job, const std::string& folder, bool create, int depth) {
-    if (!kel_fs::is_directory(folder)) {
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         set_message(job.message, "not a folder: " + folder);
         return false;
     }
+    if (!job.visited->insert({info.st_dev, info.st_ino}).second) return true;
     auto listing = kel_fs::list_directory(folder, kel_fs::list_all);
     if (!listing) {
         set_message(job.message, "cannot list the folder " + folder);
@@ -255,7 +262,8 @@ bool zip_folder(const std::string& folder, const std::string& archive, bool crea
     struct stat old {};
     const bool exists = ::stat(archive.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if (!create && !exists) {
-        zip_job job{base, archive, archive, recurse, top_level, excluded_suffixes, message};
+        std::set<std::pair<dev_t, ino_t>> visited;
+        zip_job job{base, archive, archive, recurse, top_level, excluded_suffixes, message, &visited};
         return zip_level(job, base, create, 1);
     }
     // The archive is built in a temporary file beside it (a copy of it when
@@ -271,7 +279,8 @@ bool zip_folder(const std::string& folder, const std::string& archive, bool crea
         set_message(message, "cannot copy the archive " + archive);
         return false;
     }
-    zip_job job{base, temporary, archive, recurse, top_level, excluded_suffixes, message};
+    std::set<std::pair<dev_t, ino_t>> visited;
+    zip_job job{base, temporary, archive, recurse, top_level, excluded_suffixes, message, &visited};
     bool ok = zip_level(job, base, create, 1);
     std::uint64_t size = 0;
     if (ok && create && kel_fs::get_file_size(temporary, &size) && size == 0) {

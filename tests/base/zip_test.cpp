@@ -179,6 +179,20 @@ TEST(Zip, AFailedZipKeepsTheOldArchive) {
     EXPECT_FALSE(kel_fs::is_file(t / "out/b.txt"));
 }
 
+// A link back to a folder already being stored is not entered again: the
+// tree is stored once, not once per turn of the loop.
+TEST(Zip, ALinkBackUpTheTreeIsNotFollowedRoundTheLoop) {
+    temp_folder t;
+    t.write("tree/a.txt", "a");
+    t.write("tree/sub/b.txt", "b");
+    ASSERT_EQ(::symlink("..", (t / "tree/sub/back").c_str()), 0);
+    ASSERT_TRUE(kel_zip::zip_folder(t / "tree", t / "l.zip", true, true));
+    ASSERT_TRUE(kel_zip::unzip(t / "l.zip", t / "out"));
+    EXPECT_EQ(read_all(t / "out/a.txt"), "a");
+    EXPECT_EQ(read_all(t / "out/sub/b.txt"), "b");
+    EXPECT_FALSE(kel_fs::is_directory(t / "out/sub/back"));
+}
+
 TEST(Zip, NamesOutsideTheDestinationAreRefused) {
     for (const char* fixture : {"climb_and_absolute.zip", "climb_only.zip", "backslash_climb.zip"}) {
         temp_folder t;
