@@ -105,7 +105,15 @@ bool kel_safe_file::open(const char* target) {
     target_ = target;
     struct stat info;
     bool exists = stat(target_.c_str(), &info) == 0;
-    if (exists && S_ISREG(info.st_mode)) target_ = follow_links(target_);
+    if (exists && S_ISREG(info.st_mode)) {
+        target_ = follow_links(target_);
+        // The rename would replace a file the user may not write (one made
+        // read-only): such a file is refused as writing it in place would be.
+        if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+            error_ = errno;
+            return false;
+        }
+    }
     if (exists && S_ISDIR(info.st_mode)) {
         error_ = EISDIR;
         return false;

@@ -22,7 +22,8 @@ public:
 
     // Starts writing the file named by its native (UTF-8) text. A symbolic
     // link is followed, so the file it points to is replaced, not the link.
-    // False when the temporary file cannot be created.
+    // False when the temporary file cannot be created, or the file exists
+    // and may not be written.
     bool open(const char* target);
     // Appends bytes. False when the file is not open or a write failed
     // (full disk, file-size limit, closed pipe); after a failure every

@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -100,6 +101,34 @@ TEST(SafeWrite, TheLongestFileNamesCanBeSaved) {
         ASSERT_EQ(::unlink(target.c_str()), 0);
     }
     EXPECT_EQ(folder.listing(), "");
+}
+
+// A file that may not be written (made read-only by its owner) is not
+// replaced by a save either.
+TEST(SafeWrite, AReadOnlyFileIsNotReplaced) {
+    scratch_folder folder;
+    std::string target = folder.file("locked.vxf");
+    write_bytes(target, "locked");
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    if (geteuid() == 0) {
+        // Root may write any file: the save is tried by an ordinary user,
+        // who may create files in the folder.
+        ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+        ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+            _exit(save(target, "overwritten") ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+        EXPECT_FALSE(save(target, "overwritten"));
+    }
+    EXPECT_EQ(read_bytes(target), "locked");
+    EXPECT_EQ(folder.listing(), "locked.vxf;");
 }
 
 TEST(SafeWrite, FileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
