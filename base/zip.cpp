@@ -266,6 +266,11 @@ bool zip_folder(const std::string& folder, const std::string& archive, bool crea
         zip_job job{base, archive, archive, recurse, top_level, excluded_suffixes, message, &visited};
         return zip_level(job, base, create, 1);
     }
+    // An archive the user may not write is not replaced either.
+    if (exists && ::faccessat(AT_FDCWD, archive.c_str(), W_OK, AT_EACCESS) != 0) {
+        set_message(message, "cannot open the archive " + archive);
+        return false;
+    }
     // The archive is built in a temporary file beside it (a copy of it when
     // adding), which replaces it only once every entry went in: a failure
     // leaves the old archive as it was.

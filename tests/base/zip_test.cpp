@@ -4,6 +4,8 @@
 #include <ctime>
 #include <memory>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/files.h"
@@ -177,6 +179,37 @@ TEST(Zip, AFailedZipKeepsTheOldArchive) {
     ASSERT_TRUE(kel_zip::unzip(t / "z.zip", t / "out"));
     EXPECT_EQ(read_all(t / "out/a.txt"), "a");
     EXPECT_FALSE(kel_fs::is_file(t / "out/b.txt"));
+}
+
+// An archive made read-only is neither replaced nor added to.
+TEST(Zip, AReadOnlyArchiveIsLeftAlone) {
+    temp_folder t;
+    t.write("one/a.txt", "a");
+    ASSERT_TRUE(kel_zip::zip_folder(t / "one", t / "z.zip", true, true));
+    const std::string before = read_all(t / "z.zip");
+    ASSERT_EQ(::chmod((t / "z.zip").c_str(), 0444), 0);
+    auto try_both = [&] {
+        return kel_zip::zip_folder(t / "one", t / "z.zip", true, true) ||
+               kel_zip::zip_folder(t / "one", t / "z.zip", false, true);
+    };
+    if (geteuid() == 0) {
+        // Root may write any file: the zip is tried by an ordinary user.
+        ASSERT_EQ(::chmod(t.path().c_str(), 0777), 0);
+        ASSERT_EQ(::chmod((t / "one").c_str(), 0755), 0);
+        ASSERT_EQ(::chown((t / "z.zip").c_str(), 65534, 65534), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+            ::_exit(try_both() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+        EXPECT_FALSE(try_both());
+    }
+    EXPECT_TRUE(read_all(t / "z.zip") == before);
 }
 
 // A link back to a folder already being stored is not entered again: the
