@@ -61,7 +61,16 @@ bool kel_image::assign(const kel_image& other) {
     if (!gd_image) return false;
     gdImageAlphaBlending(gd_image, 0);
     if (!gdImageTrueColor(src)) gdImagePaletteCopy(gd_image, src);
-    gdImageCopy(gd_image, src, 0, 0, 0, 0, gdImageSX(src), gdImageSY(src));
+    // The pixels are copied as they are: gdImageCopy would leave out those
+    // of the transparent colour (a GIF's), which then come out opaque.
+    const int width = gdImageSX(src);
+    for (int y = 0; y < gdImageSY(src); ++y) {
+        if (gdImageTrueColor(src))
+            std::copy(src->tpixels[y], src->tpixels[y] + width, gd_image->tpixels[y]);
+        else
+            std::copy(src->pixels[y], src->pixels[y] + width, gd_image->pixels[y]);
+    }
+    gdImageColorTransparent(gd_image, gdImageGetTransparent(src));
     return true;
 }
 

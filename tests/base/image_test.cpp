@@ -144,6 +144,23 @@ TEST(Image, ConvertAndAssignKeepEveryPixel) {
     EXPECT_EQ(copy.gd_image, nullptr);
 }
 
+// A copy of a picture with a transparent colour (as GIF files have) keeps
+// the pixels of that colour and the colour's transparency.
+TEST(Image, AssignKeepsTheTransparentColour) {
+    for (bool true_color : {false, true}) {
+        kel_image im;
+        paint(im, true_color);
+        for (int x = 0; x < 40; ++x) put(im, x, 12, {0, 255, 0, 0});
+        gdImageColorTransparent(im.gd_image, gdImageColorResolve(im.gd_image, 0, 255, 0));
+        kel_image copy;
+        ASSERT_TRUE(copy.assign(im));
+        EXPECT_EQ(gdImageGetTransparent(copy.gd_image), gdImageGetTransparent(im.gd_image)) << true_color;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(pixel(copy, x, y), pixel(im, x, y)) << x << "," << y << " " << true_color;
+    }
+}
+
 TEST(Image, FilesRoundTripAndPassIdentify) {
     bool identify = std::system("command -v identify >/dev/null 2>&1") == 0;
     temp_folder t;
