@@ -186,25 +186,26 @@ void kel_image::set_color_alpha(const kel_color* color, std::uint8_t alpha) {
 
 void kel_image::get_pixel(std::uint16_t column, std::uint16_t row, std::uint8_t* red,
                           std::uint8_t* green, std::uint8_t* blue) const {
-    int r, g, b, a;
-    unpack(gd_image, gdImageGetPixel(gd_image, column, row), &r, &g, &b, &a);
+    int r = 0, g = 0, b = 0, a = 0;
+    if (gd_image) unpack(gd_image, gdImageGetPixel(gd_image, column, row), &r, &g, &b, &a);
     *red = static_cast<std::uint8_t>(r);
     *green = static_cast<std::uint8_t>(g);
     *blue = static_cast<std::uint8_t>(b);
 }
 
 std::uint8_t kel_image::get_pixel_alpha(std::uint16_t column, std::uint16_t row) const {
+    if (!gd_image) return 0;
     return static_cast<std::uint8_t>(gdImageAlpha(gd_image, gdImageGetPixel(gd_image, column, row)));
 }
 
 void kel_image::set_pixel(std::uint16_t column, std::uint16_t row, std::uint8_t red,
                           std::uint8_t green, std::uint8_t blue) {
-    if (!gdImageBoundsSafe(gd_image, column, row)) return;
+    if (!gd_image || !gdImageBoundsSafe(gd_image, column, row)) return;
     store(gd_image, column, row, gdImageColorResolve(gd_image, red, green, blue));
 }
 
 void kel_image::set_pixel_alpha(std::uint16_t column, std::uint16_t row, std::uint8_t alpha) {
-    if (!gdImageBoundsSafe(gd_image, column, row)) return;
+    if (!gd_image || !gdImageBoundsSafe(gd_image, column, row)) return;
     int r, g, b, a;
     unpack(gd_image, gdImageGetPixel(gd_image, column, row), &r, &g, &b, &a);
     store(gd_image, column, row,

@@ -65,6 +65,9 @@ TEST(Image, CreateSizesAndOutsidePixels) {
     EXPECT_EQ(im.get_width(), 0);
     EXPECT_EQ(im.resolve_color(1, 2, 3), 0);
     EXPECT_TRUE(im.convert_to_true_color());  // nothing to do
+    // Pixels of an image without a picture read as zero and take no write.
+    put(im, 0, 0, {1, 2, 3, 4});
+    EXPECT_EQ(pixel(im, 0, 0), (rgba{0, 0, 0, 0}));
     ASSERT_TRUE(im.create(true, 0, 0));
     EXPECT_EQ(im.get_width(), 1);
     EXPECT_EQ(im.get_height(), 1);
