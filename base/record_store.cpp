@@ -972,8 +972,18 @@ bool kel_db::begin_search(kel_db_record* record) {
     return true;
 }
 
-bool kel_db::read_next(kel_db_record* record, std::uint16_t code) {
+kel_db_view* kel_db::view_for_reading(kel_db_record* record) {
+    // A table made or widened for a search is committed at once when no
+    // change was pending: a search must not hold the file's write lock,
+    // which would keep every other process out until this one commits.
+    const bool idle = handle_ && mode_ == 1 && sqlite3_get_autocommit(handle_);
     kel_db_view* v = view_of(record);
+    if (idle && handle_ && !sqlite3_get_autocommit(handle_)) exec(handle_, "COMMIT");
+    return v;
+}
+
+bool kel_db::read_next(kel_db_record* record, std::uint16_t code) {
+    kel_db_view* v = view_for_reading(record);
     if (!v || !v->exists) return false;
     const std::uint8_t version = record_version;
     auto read_back = [](kel_db_field* f) { return f->read_back; };
@@ -1078,7 +1088,7 @@ bool kel_db::read_next(kel_db_record* record, std::uint16_t code) {
 }
 
 bool kel_db::remove_current(kel_db_record* record) {
-    kel_db_view* v = view_of(record);
+    kel_db_view* v = view_for_reading(record);
     if (!v || !v->exists || record->row_cursor == -1) return false;
     if (!record->is_keyed() || record->is_unique()) {
         if (!begin_write()) return false;

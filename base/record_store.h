@@ -245,6 +245,8 @@ private:
     void close();
     bool begin_write();
     kel_db_view* view_of(kel_db_record* record);
+    // view_of for a search or a removal.
+    kel_db_view* view_for_reading(kel_db_record* record);
 
     sqlite3* handle_ = nullptr;
     std::uint8_t mode_ = 0;

@@ -6,9 +6,23 @@
 
 // ---- kel_thread ----
 
+namespace {
+
+// The object whose body this thread runs; cleared by its destructor when
+// the body deletes its own object, so that nothing touches it afterwards.
+thread_local kel_thread* body_object = nullptr;
+
+}  // namespace
+
 void kel_thread_entry(kel_thread* thread) {
+    // The body starts once launch() has stored the handle and let go of
+    // the object, so that a body that deletes its own object finds its
+    // handle in place and leaves launch() nothing to touch.
+    while (!thread->handed_over_) std::this_thread::yield();
+    body_object = thread;
     thread->run();
-    thread->alive_ = false;
+    if (body_object == thread) thread->alive_ = false;
+    body_object = nullptr;
 }
 
 kel_thread::kel_thread() = default;
@@ -17,6 +31,7 @@ kel_thread::~kel_thread() {
     if (!thread_.joinable()) return;
     if (thread_.get_id() == std::this_thread::get_id()) {
         thread_.detach();  // the body deletes its own object
+        if (body_object == this) body_object = nullptr;
         return;
     }
     // The owner should have stopped the body; ask once more rather than
@@ -27,7 +42,7 @@ kel_thread::~kel_thread() {
 }
 
 bool kel_thread::launch() {
-    std::lock_guard<std::mutex> hold(start_lock_);
+    std::unique_lock<std::mutex> hold(start_lock_);
     // alive_ also covers a body that has not reached start() yet, which
     // the running flag does not show: two bodies never run at once.
     if (running || alive_) return false;
@@ -35,6 +50,7 @@ bool kel_thread::launch() {
     stop_since_launch_ = false;
     entered_start_ = false;
     alive_ = true;
+    handed_over_ = false;
     try {
         thread_ = std::thread(kel_thread_entry, this);
     } catch (const std::system_error&) {
@@ -42,6 +58,8 @@ bool kel_thread::launch() {
         finish(0);
         return false;
     }
+    hold.unlock();
+    handed_over_ = true;  // the last touch of the object
     return true;
 }
 

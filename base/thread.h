@@ -60,6 +60,8 @@ private:
     mutable std::mutex status_lock_;
     std::thread thread_;
     std::atomic<bool> alive_{false};
+    // Set by launch() once it no longer touches the object.
+    std::atomic<bool> handed_over_{false};
     std::atomic<bool> entered_start_{false};
     std::atomic<bool> stop_since_launch_{false};
 };

@@ -633,6 +633,31 @@ TEST_F(RecordStore, ACommitThatCannotProceedIsReportedAndCanBeRetried) {
     EXPECT_EQ(db_test::query_int(file, "SELECT count(*) FROM t"), 2);
 }
 
+TEST_F(RecordStore, ASearchThatMakesATableLeavesTheFileFreeForOthers) {
+    // Two stores over one file, as any other process that opens it has.
+    // Looking in a table the file lacks yet must not keep the other one
+    // from writing for as long as the first store stays open.
+    kel_db first, second;
+    ASSERT_TRUE(first.open_file(file.c_str(), 1));
+    ASSERT_TRUE(second.open_file(file.c_str(), 1));
+    auto looked = make_record(&first, "a", {"v"});
+    looked->get_field(1)->read_back = true;
+    first.begin_search(looked.get());
+    EXPECT_FALSE(first.read_next(looked.get(), 1));
+
+    auto written = make_record(&second, "b", {"v"});
+    ASSERT_TRUE(written->get_field(1)->set_int(7));
+    EXPECT_TRUE(second.write_record(written.get(), 1));
+    EXPECT_TRUE(second.commit());
+    EXPECT_EQ(db_test::query_int(file, "SELECT count(*) FROM b"), 1);
+
+    // The first store still writes and commits its own changes.
+    ASSERT_TRUE(looked->get_field(1)->set_int(3));
+    EXPECT_TRUE(first.write_record(looked.get(), 1));
+    EXPECT_TRUE(first.commit());
+    EXPECT_EQ(db_test::query_int(file, "SELECT count(*) FROM a"), 1);
+}
+
 TEST_F(RecordStore, TablesGainTheColumnsOfTheirLayout) {
     kel_db db;
     ASSERT_TRUE(db.open_file(file.c_str(), 1));

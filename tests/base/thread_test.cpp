@@ -162,6 +162,35 @@ TEST(Thread, StopRightAfterLaunchIsNotLost) {
     EXPECT_FALSE(t->is_running());
 }
 
+TEST(Thread, BodyMayDeleteItsOwnObject) {
+    // A fire-and-forget job disposes of itself when its work is done; the
+    // thread must not touch the object once the body has returned.
+    class self_deleting : public kel_thread {
+    public:
+        explicit self_deleting(std::atomic<int>* ended) : ended_(ended) {}
+
+    protected:
+        void run() override {
+            start();
+            finish(1);
+            std::atomic<int>* ended = ended_;
+            kel_object::discard(this);
+            ++*ended;
+        }
+
+    private:
+        std::atomic<int>* ended_;
+    };
+    std::atomic<int> ended{0};
+    for (int i = 0; i < 20; ++i) {
+        auto* job = kel_create<self_deleting>(&ended);
+        ASSERT_NE(job, nullptr);
+        ASSERT_TRUE(job->launch());
+    }
+    while (ended < 20) kel_sleep_ms(1);
+    kel_sleep_ms(50);  // lets the last threads leave their entry procedure
+}
+
 TEST(ThreadCommand, IdsOrderModesAndRunNow) {
     kel_owned<recording_worker> w = kel_make<recording_worker>();
     ASSERT_TRUE(w);
