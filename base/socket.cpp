@@ -367,8 +367,15 @@ void kel_socket::run_server() {
         const int accepted =
             ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peer_size, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (accepted < 0) {
+            const int reason = errno;
             if (is_stop_requested()) break;
-            wait_for(listener, POLLIN, 10);
+            // A connection is pending but cannot be taken now (out of file
+            // descriptors, say): the listener stays readable, so pause
+            // instead of polling it in a busy loop.
+            if (reason == EAGAIN || reason == EWOULDBLOCK || reason == EINTR)
+                wait_for(listener, POLLIN, 10);
+            else
+                kel_sleep_ms(10);
             if (timed_out(last_reap, static_cast<std::uint32_t>(reap_interval_) * 1000u)) {
                 reap_connections();
                 last_reap.restart();
