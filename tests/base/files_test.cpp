@@ -16,7 +16,7 @@
 #include "base/string.h"
 #include "base/table.h"
 #include "base/typed_array.h"
-#include "temp_folder.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ std::vector<std::string> names_of(const std::vector<std::string>& paths) {
 }  // namespace
 
 TEST(Files, ListingKeepsWhatTheFilterAsksFor) {
-    temp_folder t;
+    scratch_folder t;
     t.write("a.txt", "a");
     ASSERT_TRUE(kel_fs::create_directories(t / "sub"));
     struct {
@@ -56,7 +56,7 @@ TEST(Files, ListingKeepsWhatTheFilterAsksFor) {
 }
 
 TEST(Files, CreateDirectoriesMakesEveryMissingParent) {
-    temp_folder t;
+    scratch_folder t;
     ASSERT_TRUE(kel_fs::create_directories(t / "a"));
     EXPECT_TRUE(kel_fs::create_directories(t / "a/b/c"));
     EXPECT_TRUE(kel_fs::is_directory(t / "a/b"));
@@ -68,13 +68,13 @@ TEST(Files, CreateDirectoriesMakesEveryMissingParent) {
 }
 
 TEST(Files, CopyReplacesTheDestinationAndRefusesFoldersAndItself) {
-    temp_folder t;
+    scratch_folder t;
     std::string big(250001, 'q');  // more than two copy blocks
     big[0] = '\0';
     std::string from = t.write("from.bin", big);
     std::string to = t.write("to.bin", "old content that is longer than nothing");
     ASSERT_TRUE(kel_fs::copy_file(from, to));
-    EXPECT_EQ(read_all(to), big);
+    EXPECT_EQ(read_bytes(to), big);
     EXPECT_FALSE(kel_fs::copy_file(t.path(), t / "dir-copy"));
     EXPECT_FALSE(kel_fs::copy_file(t / "missing", t / "x"));
     EXPECT_FALSE(kel_fs::copy_file(from, t / "no/such/folder/x"));
@@ -86,14 +86,14 @@ TEST(Files, CopyReplacesTheDestinationAndRefusesFoldersAndItself) {
     ASSERT_TRUE(kel_fs::create_directories(t / "d"));
     for (const std::string& same : {from, t / "hard", t / "soft", t / "d/../from.bin"}) {
         EXPECT_FALSE(kel_fs::copy_file(from, same)) << same;
-        EXPECT_EQ(read_all(from), big) << same;
+        EXPECT_EQ(read_bytes(from), big) << same;
     }
 }
 
 // A copy that cannot be finished (here the file-size limit stops it, as a
 // full disk would) leaves the old destination as it was and no stray file.
 TEST(Files, AFailedCopyKeepsTheOldDestination) {
-    temp_folder t;
+    scratch_folder t;
     std::string from = t.write("from.bin", std::string(300000, 'n'));
     std::string to = t.write("to.bin", "the old destination");
     struct rlimit old_limit;
@@ -106,7 +106,7 @@ TEST(Files, AFailedCopyKeepsTheOldDestination) {
     setrlimit(RLIMIT_FSIZE, &old_limit);
     signal(SIGXFSZ, old_handler);
     EXPECT_FALSE(copied);
-    std::string kept = read_all(to);
+    std::string kept = read_bytes(to);
     EXPECT_TRUE(kept == "the old destination") << kept.size() << " bytes";
     auto listing = kel_fs::list_directory(t.path(), kel_fs::list_all);
     ASSERT_TRUE(listing);
@@ -114,7 +114,7 @@ TEST(Files, AFailedCopyKeepsTheOldDestination) {
 }
 
 TEST(Files, RemoveDeletesFilesAndEmptyFoldersOnly) {
-    temp_folder t;
+    scratch_folder t;
     std::string f = t.write("sub/f.txt", "x");
     EXPECT_FALSE(kel_fs::remove(t / "sub"));  // not empty
     EXPECT_TRUE(kel_fs::remove(f));
@@ -128,7 +128,7 @@ TEST(Files, RemoveDeletesFilesAndEmptyFoldersOnly) {
 }
 
 TEST(Files, TimesAndSizes) {
-    temp_folder t;
+    scratch_folder t;
     std::string f = t.write("f.txt", "12345");
     std::uint64_t size = 0;
     EXPECT_TRUE(kel_fs::get_file_size(f, &size));
@@ -148,7 +148,7 @@ TEST(Files, TimesAndSizes) {
 }
 
 TEST(Files, ChangingFolders) {
-    temp_folder t;
+    scratch_folder t;
     ASSERT_TRUE(kel_fs::create_directories(t / "a/b"));
     std::string cwd = *kel_fs::current_directory();
     EXPECT_FALSE(kel_fs::change_directory("a"));
@@ -181,7 +181,7 @@ const char* read_fake_env(const char* name) {
 }  // namespace
 
 TEST(Files, UserFoldersComeFromTheXdgSettings) {
-    temp_folder t;
+    scratch_folder t;
     ASSERT_TRUE(kel_fs::create_directories(t / "home/.config"));
     ASSERT_TRUE(kel_fs::create_directories(t / "home/Desktop"));
     t.write("home/.config/user-dirs.dirs",
@@ -265,7 +265,7 @@ void free_listing(kel_table* t) {
 }  // namespace
 
 TEST(PathFiles, TestsListingsAndTimes) {
-    temp_folder t;
+    scratch_folder t;
     t.write("a.txt", "abc");
     kel_fs::create_directories(t / "sub");
     auto folder = path_of(t.path());
@@ -306,9 +306,9 @@ TEST(PathFiles, TestsListingsAndTimes) {
 
     auto copy = path_of(t / "sub/copy.txt");
     EXPECT_TRUE(file->copy_file_to(copy.get()));
-    EXPECT_EQ(read_all(t / "sub/copy.txt"), "abc");
+    EXPECT_EQ(read_bytes(t / "sub/copy.txt"), "abc");
     EXPECT_FALSE(file->copy_file_to(file.get()));
-    EXPECT_EQ(read_all(t / "a.txt"), "abc");
+    EXPECT_EQ(read_bytes(t / "a.txt"), "abc");
     EXPECT_TRUE(copy->remove());
     auto deep = path_of(t / "x/y/z");
     EXPECT_TRUE(deep->create_directories());
@@ -316,7 +316,7 @@ TEST(PathFiles, TestsListingsAndTimes) {
 }
 
 TEST(PathFiles, ZipWithANameTableAndExcludedSuffixes) {
-    temp_folder t;
+    scratch_folder t;
     t.write("base/maps/a.vxf", "a");
     t.write("base/maps/old.bak", "x");
     t.write("base/other/b.vxf", "b");

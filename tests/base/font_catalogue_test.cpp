@@ -10,7 +10,7 @@
 #include "base/files.h"
 #include "base/font_catalogue.h"
 #include "base/image.h"
-#include "temp_folder.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ protected:
         return out;
     }
 
-    temp_folder folder;
+    scratch_folder folder;
 };
 
 }  // namespace
@@ -162,7 +162,7 @@ TEST_F(FontCatalogue, CacheWrittenAndReadBack) {
     ASSERT_TRUE(kel_font_catalogue_write_cache());
     EXPECT_EQ(kel_font_catalogue_progress.load(), 100.0);
     EXPECT_FALSE(kel_font_cache_missing());
-    std::string text = read_all(cache_file());
+    std::string text = read_bytes(cache_file());
     EXPECT_EQ(text.rfind("#v2#\n", 0), 0u);
 
     // One preview per face, named by its place, family and face.
@@ -214,7 +214,7 @@ TEST_F(FontCatalogue, CacheWrittenAndReadBack) {
     }
     EXPECT_EQ(native(kel_font_find("family:Arial-face:Bold")->font_file), sans_bold);
     // The cache can move to another folder.
-    temp_folder other;
+    scratch_folder other;
     EXPECT_FALSE(kel_font_catalogue_set_cache_folder(other.path()));
     EXPECT_TRUE(kel_font_cache_missing());
     EXPECT_TRUE(kel_font_catalogue_set_cache_folder(folder.path()));
@@ -268,7 +268,7 @@ TEST_F(FontCatalogue, VersionOneCacheHoldsSingleBytePaths) {
 
 TEST_F(FontCatalogue, WriterKeepsToTheReadersLimits) {
     // 55 faces of one family: renamed copies of one font.
-    std::string bytes = read_all(sans_regular);
+    std::string bytes = read_bytes(sans_regular);
     for (int i = 0; i < 55; ++i) {
         char style[8];
         std::snprintf(style, sizeof style, "Sty%04d", i);
@@ -283,7 +283,7 @@ TEST_F(FontCatalogue, WriterKeepsToTheReadersLimits) {
 }
 
 TEST_F(FontCatalogue, ScanEntersSubFoldersAndMergesFacesDifferingByCase) {
-    std::string bold = read_all(sans_bold);
+    std::string bold = read_bytes(sans_bold);
     folder.write("fonts/a/b/bold.ttf", bold);
     folder.write("fonts/c/shout.ttf", rename_font(bold, "Bold", "BOLD"));
     folder.write("fonts/not-a-font.ttf", "nothing");

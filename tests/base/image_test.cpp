@@ -9,7 +9,7 @@
 #include "base/color.h"
 #include "base/image.h"
 #include "base/path.h"
-#include "temp_folder.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ TEST(Image, AssignKeepsTheTransparentColour) {
 
 TEST(Image, FilesRoundTripAndPassIdentify) {
     bool identify = std::system("command -v identify >/dev/null 2>&1") == 0;
-    temp_folder t;
+    scratch_folder t;
     kel_image im;
     paint(im, true);
     EXPECT_FALSE(gdImageGetTransparent(im.gd_image) > 0);
@@ -204,7 +204,7 @@ TEST(Image, FilesRoundTripAndPassIdentify) {
 }
 
 TEST(Image, LoadAndSaveFailures) {
-    temp_folder t;
+    scratch_folder t;
     kel_image im;
     EXPECT_FALSE(im.save_png(t / "none.png"));  // no image
     paint(im, true);
@@ -228,7 +228,7 @@ TEST(Image, LoadAndSaveFailures) {
 }
 
 TEST(Image, ColoursAndPathsOfTheLibrary) {
-    temp_folder t;
+    scratch_folder t;
     kel_image im;
     ASSERT_TRUE(im.create(true, 3, 2));
     kel_color orange(255, 128, 0);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,8 +20,20 @@ public:
         std::error_code ignored;
         if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
     }
+    scratch_folder(const scratch_folder&) = delete;
+    scratch_folder& operator=(const scratch_folder&) = delete;
+
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::string operator/(const std::string& name) const { return file(name); }
+
+    // Writes a file (its folders made first) and returns its path.
+    std::string write(const std::string& name, const std::string& content) const {
+        std::filesystem::path p = std::filesystem::path(path_) / name;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << content;
+        return p.string();
+    }
 
     // Names in the folder, sorted.
     std::string listing() const {

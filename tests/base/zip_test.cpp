@@ -10,7 +10,7 @@
 
 #include "base/files.h"
 #include "base/zip.h"
-#include "temp_folder.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ std::string run(const std::string& command) {
 }
 
 // A tree: x.txt, sub/y.txt, sub/deeper/z.bin, an empty folder, dated.
-void make_tree(const temp_folder& t) {
+void make_tree(const scratch_folder& t) {
     t.write("tree/x.txt", "hello\n");
     t.write("tree/sub/y.txt", std::string(5000, 'y'));
     std::string z;
@@ -61,7 +61,7 @@ void make_tree(const temp_folder& t) {
 
 TEST(Zip, ArchiveLayoutPassesTheUnzipTools) {
     if (!have_tool("unzip") || !have_tool("zipinfo")) GTEST_SKIP() << "unzip/zipinfo missing";
-    temp_folder t;
+    scratch_folder t;
     make_tree(t);
     std::string archive = t / "tree.zip";
     std::string message;
@@ -82,14 +82,14 @@ TEST(Zip, ArchiveLayoutPassesTheUnzipTools) {
 }
 
 TEST(Zip, RoundTripRestoresContentAndDates) {
-    temp_folder t;
+    scratch_folder t;
     make_tree(t);
     std::string archive = t / "tree.zip";
     ASSERT_TRUE(kel_zip::zip_folder(t / "tree/", archive, true, true));
     std::string message;
     ASSERT_TRUE(kel_zip::unzip(archive, t / "out", &message)) << message;
     for (const char* name : {"x.txt", "sub/y.txt", "sub/deeper/z.bin"}) {
-        EXPECT_EQ(read_all(t / "out/" + name), read_all(t / "tree/" + name)) << name;
+        EXPECT_EQ(read_bytes(t / "out/" + name), read_bytes(t / "tree/" + name)) << name;
         std::int64_t a = 0, b = 0;
         kel_fs::get_modification_time(t / "out/" + name, &a);
         kel_fs::get_modification_time(t / "tree/" + name, &b);
@@ -99,11 +99,11 @@ TEST(Zip, RoundTripRestoresContentAndDates) {
     // Unzipping again replaces the files.
     t.write("out/x.txt", "changed and longer than before");
     ASSERT_TRUE(kel_zip::unzip(archive, t / "out"));
-    EXPECT_EQ(read_all(t / "out/x.txt"), "hello\n");
+    EXPECT_EQ(read_bytes(t / "out/x.txt"), "hello\n");
 }
 
 TEST(Zip, WithoutRecursionOnlyTheTopFilesAreStored) {
-    temp_folder t;
+    scratch_folder t;
     make_tree(t);
     ASSERT_TRUE(kel_zip::zip_folder(t / "tree", t / "a.zip", true, false));
     ASSERT_TRUE(kel_zip::unzip(t / "a.zip", t / "out"));
@@ -112,7 +112,7 @@ TEST(Zip, WithoutRecursionOnlyTheTopFilesAreStored) {
 }
 
 TEST(Zip, EmptyFolderMakesNoArchive) {
-    temp_folder t;
+    scratch_folder t;
     kel_fs::create_directories(t / "empty");
     EXPECT_TRUE(kel_zip::zip_folder(t / "empty", t / "e.zip", true, true));
     EXPECT_FALSE(kel_fs::is_file(t / "e.zip"));
@@ -120,7 +120,7 @@ TEST(Zip, EmptyFolderMakesNoArchive) {
 }
 
 TEST(Zip, NameFilterAndExcludedSuffixes) {
-    temp_folder t;
+    scratch_folder t;
     t.write("base/maps/a.vxf", "a");
     t.write("base/maps/old.bak", "old");
     t.write("base/maps/deep/old.BaK", "old");
@@ -140,19 +140,19 @@ TEST(Zip, NameFilterAndExcludedSuffixes) {
 }
 
 TEST(Zip, AddingToAnExistingArchive) {
-    temp_folder t;
+    scratch_folder t;
     t.write("one/a.txt", "a");
     t.write("two/b.txt", "b");
     ASSERT_TRUE(kel_zip::zip_folder(t / "one", t / "z.zip", true, true));
     ASSERT_TRUE(kel_zip::zip_folder(t / "two", t / "z.zip", false, true));
     ASSERT_TRUE(kel_zip::unzip(t / "z.zip", t / "out"));
-    EXPECT_EQ(read_all(t / "out/a.txt"), "a");
-    EXPECT_EQ(read_all(t / "out/b.txt"), "b");
+    EXPECT_EQ(read_bytes(t / "out/a.txt"), "a");
+    EXPECT_EQ(read_bytes(t / "out/b.txt"), "b");
 }
 
 TEST(Zip, UnreadableFileFailsWithAMessage) {
     // A dangling link cannot be read, even by root.
-    temp_folder t;
+    scratch_folder t;
     t.write("tree/a.txt", "a");
     ASSERT_EQ(::symlink((t / "nowhere").c_str(), (t / "tree/b.txt").c_str()), 0);
     std::string message;
@@ -163,30 +163,30 @@ TEST(Zip, UnreadableFileFailsWithAMessage) {
 // A zip that fails halfway, whether it makes a new archive or adds to one,
 // leaves the archive that was there untouched and no stray file.
 TEST(Zip, AFailedZipKeepsTheOldArchive) {
-    temp_folder t;
+    scratch_folder t;
     t.write("one/a.txt", "a");
     t.write("bad/b.txt", "b");
     ASSERT_EQ(::symlink((t / "nowhere").c_str(), (t / "bad/c.txt").c_str()), 0);
     ASSERT_TRUE(kel_zip::zip_folder(t / "one", t / "z.zip", true, true));
-    const std::string before = read_all(t / "z.zip");
+    const std::string before = read_bytes(t / "z.zip");
     for (bool create : {true, false}) {
         EXPECT_FALSE(kel_zip::zip_folder(t / "bad", t / "z.zip", create, true)) << create;
-        EXPECT_TRUE(read_all(t / "z.zip") == before) << create;
+        EXPECT_TRUE(read_bytes(t / "z.zip") == before) << create;
     }
     auto listing = kel_fs::list_directory(t.path(), kel_fs::list_files);
     ASSERT_TRUE(listing);
     EXPECT_EQ(listing->size(), 1u);
     ASSERT_TRUE(kel_zip::unzip(t / "z.zip", t / "out"));
-    EXPECT_EQ(read_all(t / "out/a.txt"), "a");
+    EXPECT_EQ(read_bytes(t / "out/a.txt"), "a");
     EXPECT_FALSE(kel_fs::is_file(t / "out/b.txt"));
 }
 
 // An archive made read-only is neither replaced nor added to.
 TEST(Zip, AReadOnlyArchiveIsLeftAlone) {
-    temp_folder t;
+    scratch_folder t;
     t.write("one/a.txt", "a");
     ASSERT_TRUE(kel_zip::zip_folder(t / "one", t / "z.zip", true, true));
-    const std::string before = read_all(t / "z.zip");
+    const std::string before = read_bytes(t / "z.zip");
     ASSERT_EQ(::chmod((t / "z.zip").c_str(), 0444), 0);
     auto try_both = [&] {
         return kel_zip::zip_folder(t / "one", t / "z.zip", true, true) ||
@@ -209,26 +209,26 @@ TEST(Zip, AReadOnlyArchiveIsLeftAlone) {
     } else {
         EXPECT_FALSE(try_both());
     }
-    EXPECT_TRUE(read_all(t / "z.zip") == before);
+    EXPECT_TRUE(read_bytes(t / "z.zip") == before);
 }
 
 // A link back to a folder already being stored is not entered again: the
 // tree is stored once, not once per turn of the loop.
 TEST(Zip, ALinkBackUpTheTreeIsNotFollowedRoundTheLoop) {
-    temp_folder t;
+    scratch_folder t;
     t.write("tree/a.txt", "a");
     t.write("tree/sub/b.txt", "b");
     ASSERT_EQ(::symlink("..", (t / "tree/sub/back").c_str()), 0);
     ASSERT_TRUE(kel_zip::zip_folder(t / "tree", t / "l.zip", true, true));
     ASSERT_TRUE(kel_zip::unzip(t / "l.zip", t / "out"));
-    EXPECT_EQ(read_all(t / "out/a.txt"), "a");
-    EXPECT_EQ(read_all(t / "out/sub/b.txt"), "b");
+    EXPECT_EQ(read_bytes(t / "out/a.txt"), "a");
+    EXPECT_EQ(read_bytes(t / "out/sub/b.txt"), "b");
     EXPECT_FALSE(kel_fs::is_directory(t / "out/sub/back"));
 }
 
 TEST(Zip, NamesOutsideTheDestinationAreRefused) {
     for (const char* fixture : {"climb_and_absolute.zip", "climb_only.zip", "backslash_climb.zip"}) {
-        temp_folder t;
+        scratch_folder t;
         std::string message;
         EXPECT_FALSE(kel_zip::unzip(fixtures + "/" + fixture, t / "dest/inner", &message)) << fixture;
         EXPECT_NE(message.find("outside"), std::string::npos) << message;
@@ -241,22 +241,22 @@ TEST(Zip, NamesOutsideTheDestinationAreRefused) {
 }
 
 TEST(Zip, LongEntryNamesComeOutWhole) {
-    temp_folder t;
+    scratch_folder t;
     std::string message;
     ASSERT_TRUE(kel_zip::unzip(fixtures + "/long_name.zip", t.path(), &message)) << message;
     std::string d(99, 'd');
     std::string name = d + "/" + d + "/" + d + "/" + d + "/" + d + "/" + std::string(95, 'f') + ".txt";
-    EXPECT_EQ(read_all(t / name), "long\n");
+    EXPECT_EQ(read_bytes(t / name), "long\n");
 }
 
 TEST(Zip, NonAsciiNamesRoundTrip) {
-    temp_folder t;
+    scratch_folder t;
     t.write("tree/caf\xC3\xA9.txt", "cp437");          // é exists in code page 437
     t.write("tree/\xE6\x97\xA5\xE6\x9C\xAC.txt", "utf8");  // CJK does not
     ASSERT_TRUE(kel_zip::zip_folder(t / "tree", t / "n.zip", true, true));
     ASSERT_TRUE(kel_zip::unzip(t / "n.zip", t / "out"));
-    EXPECT_EQ(read_all(t / "out/caf\xC3\xA9.txt"), "cp437");
-    EXPECT_EQ(read_all(t / "out/\xE6\x97\xA5\xE6\x9C\xAC.txt"), "utf8");
+    EXPECT_EQ(read_bytes(t / "out/caf\xC3\xA9.txt"), "cp437");
+    EXPECT_EQ(read_bytes(t / "out/\xE6\x97\xA5\xE6\x9C\xAC.txt"), "utf8");
     std::string cp;
     EXPECT_TRUE(kel_zip::utf8_to_cp437("caf\xC3\xA9", &cp));
     EXPECT_EQ(cp, "caf\x82");
@@ -266,10 +266,10 @@ TEST(Zip, NonAsciiNamesRoundTrip) {
 }
 
 TEST(Zip, DamagedArchivesFail) {
-    temp_folder t;
+    scratch_folder t;
     t.write("tree/a.txt", std::string(20000, 'a'));
     ASSERT_TRUE(kel_zip::zip_folder(t / "tree", t / "d.zip", true, true));
-    std::string bytes = read_all(t / "d.zip");
+    std::string bytes = read_bytes(t / "d.zip");
     // Flip a byte of the compressed data (after the 30-byte header and name).
     bytes[30 + 5 + 3] ^= 0x55;
     t.write("bad.zip", bytes);
@@ -284,15 +284,15 @@ TEST(Zip, DamagedArchivesFail) {
 // A damaged entry extracted over an existing file leaves that file as it
 // was, and no partial or temporary file beside it.
 TEST(Zip, ADamagedEntryKeepsTheFileItWouldReplace) {
-    temp_folder t;
+    scratch_folder t;
     t.write("tree/a.txt", std::string(20000, 'a'));
     ASSERT_TRUE(kel_zip::zip_folder(t / "tree", t / "d.zip", true, true));
-    std::string bytes = read_all(t / "d.zip");
+    std::string bytes = read_bytes(t / "d.zip");
     bytes[30 + 5 + 3] ^= 0x55;
     t.write("bad.zip", bytes);
     std::string old = t.write("out/a.txt", "the user's own a.txt");
     EXPECT_FALSE(kel_zip::unzip(t / "bad.zip", t / "out"));
-    EXPECT_EQ(read_all(old), "the user's own a.txt");
+    EXPECT_EQ(read_bytes(old), "the user's own a.txt");
     auto listing = kel_fs::list_directory(t / "out", kel_fs::list_all);
     ASSERT_TRUE(listing);
     EXPECT_EQ(listing->size(), 1u);
@@ -302,23 +302,23 @@ TEST(Zip, ADamagedEntryKeepsTheFileItWouldReplace) {
 }
 
 TEST(Zip, WindowsSeparatorsAndFolderEntries) {
-    temp_folder t;
+    scratch_folder t;
     std::string message;
     ASSERT_TRUE(kel_zip::unzip(fixtures + "/backslash_names.zip", t / "out", &message)) << message;
     EXPECT_TRUE(kel_fs::is_directory(t / "out/dir"));
-    EXPECT_EQ(read_all(t / "out/dir/f.txt"), "inside\n");
+    EXPECT_EQ(read_bytes(t / "out/dir/f.txt"), "inside\n");
     std::int64_t seconds = 0;
     ASSERT_TRUE(kel_fs::get_modification_time(t / "out/dir/f.txt", &seconds));
     EXPECT_EQ(seconds, local_time(2020, 1, 2, 3, 4, 6));
 }
 
 TEST(Zip, TheArchiveInsideTheZippedFolderIsLeftOut) {
-    temp_folder t;
+    scratch_folder t;
     t.write("tree/a.txt", "a");
     t.write("tree/sub/b.txt", "b");
     std::string archive = t / "tree/sub/self.zip";
     ASSERT_TRUE(kel_zip::zip_folder(t / "tree", archive, true, true));
     ASSERT_TRUE(kel_zip::unzip(archive, t / "out"));
-    EXPECT_EQ(read_all(t / "out/sub/b.txt"), "b");
+    EXPECT_EQ(read_bytes(t / "out/sub/b.txt"), "b");
     EXPECT_FALSE(kel_fs::is_file(t / "out/sub/self.zip"));
 }
