@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "base/hash_table.h"
-#include "base/list.h"
-#include "base/table.h"
+#include "base/containers/hash_table.h"
+#include "base/containers/list.h"
+#include "base/containers/table.h"
 
 static void TableAppend(benchmark::State& state) {
     const auto n = static_cast<std::uint32_t>(state.range(0));

@@ -8,15 +8,15 @@
 #include <unistd.h>
 
 #include "bench_support.h"
-#include "base/charset_tables.h"
-#include "base/color.h"
-#include "base/data_tree.h"
-#include "base/error.h"
-#include "base/graphic_attributes.h"
-#include "base/intern.h"
-#include "base/list.h"
-#include "base/path.h"
-#include "base/string.h"
+#include "base/text/charset_tables.h"
+#include "base/graphics/color.h"
+#include "base/tree/data_tree.h"
+#include "base/text/error.h"
+#include "base/graphics/graphic_attributes.h"
+#include "base/text/intern.h"
+#include "base/containers/list.h"
+#include "base/io/path.h"
+#include "base/text/string.h"
 
 namespace {
 

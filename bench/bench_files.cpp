@@ -9,10 +9,10 @@
 #include <fstream>
 #include <string>
 
-#include "base/files.h"
-#include "base/font_catalogue.h"
-#include "base/library.h"
-#include "base/zip.h"
+#include "base/io/files.h"
+#include "base/graphics/font_catalogue.h"
+#include "base/system/library.h"
+#include "base/io/zip.h"
 
 namespace {
 

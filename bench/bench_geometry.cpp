@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "base/vector.h"
+#include "base/graphics/vector.h"
 
 namespace {
 

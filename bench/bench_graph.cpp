@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/graph.h"
+#include "base/containers/graph.h"
 
 namespace {
 

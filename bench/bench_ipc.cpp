@@ -10,9 +10,9 @@
 
 #include <unistd.h>
 
-#include "base/charset_tables.h"
-#include "base/ipc.h"
-#include "base/string.h"
+#include "base/text/charset_tables.h"
+#include "base/system/ipc.h"
+#include "base/text/string.h"
 
 namespace {
 

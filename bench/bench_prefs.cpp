@@ -8,8 +8,8 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "base/prefs.h"
-#include "base/record_store.h"
+#include "base/storage/prefs.h"
+#include "base/storage/record_store.h"
 
 namespace {
 

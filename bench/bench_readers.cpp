@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii_rw.h"
-#include "base/binary_rw.h"
-#include "base/store.h"
-#include "base/string.h"
+#include "base/io/ascii_rw.h"
+#include "base/io/binary_rw.h"
+#include "base/io/store.h"
+#include "base/text/string.h"
 
 namespace {
 

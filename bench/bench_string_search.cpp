@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "base/list.h"
-#include "base/string.h"
+#include "base/containers/list.h"
+#include "base/text/string.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "base/string.h"
+#include "base/text/string.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // interned-string pool, up for the whole run.
 #pragma once
 
-#include "base/charset_tables.h"
-#include "base/intern.h"
+#include "base/text/charset_tables.h"
+#include "base/text/intern.h"
 
 struct bench_library_tables {
     bench_library_tables() {

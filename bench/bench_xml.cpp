@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/base64.h"
-#include "base/string.h"
-#include "base/xml_parser.h"
+#include "base/io/base64.h"
+#include "base/text/string.h"
+#include "base/io/xml_parser.h"
 #include "bench/bench_support.h"
 
 namespace {

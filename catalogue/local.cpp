@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "base/hash_table.h"
-#include "base/messages.h"
-#include "base/string.h"
+#include "base/containers/hash_table.h"
+#include "base/text/messages.h"
+#include "base/text/string.h"
 #include "ostrel_language.h"
 
 std::atomic<kel_local*> kel_local::current{nullptr};

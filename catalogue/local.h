@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "base/object.h"
+#include "base/system/object.h"
 #include "catalogue/catalogue_tables.h"
 
 class kel_hash_table;

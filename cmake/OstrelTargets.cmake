@@ -1,33 +1,60 @@
 include(GoogleTest)
 
 # One static library per source folder. Sources are picked up from the
-# folder (and its sub-folders) so new files need no CMake edit.
+# folder (and its sub-folders) so new files need no CMake edit. A folder
+# without sources yet builds nothing; folder libraries named in LINK that do
+# not exist yet are left out, so a folder can list its whole layer below.
 function(ostrel_library target folder)
   cmake_parse_arguments(ARG "" "" "LINK;PRIVATE_LINK" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
+  if(NOT _src)
+    return()
+  endif()
+  set(_link)
+  foreach(_lib ${ARG_LINK})
+    if(NOT _lib MATCHES "^ostrel_" OR TARGET ${_lib})
+      list(APPEND _link ${_lib})
+    endif()
+  endforeach()
   add_library(${target} STATIC ${_src})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE_LINK})
+  target_link_libraries(${target} PUBLIC ${_link} PRIVATE ${ARG_PRIVATE_LINK})
 endfunction()
 
-# Tests: one executable per test folder, each GoogleTest case a CTest test.
-# LABEL is "headless" or "gui"; GUI tests run under a virtual X server.
-function(ostrel_test_folder target folder)
-  cmake_parse_arguments(ARG "GUI" "" "LINK" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
-  add_executable(${target} ${_src} ${CMAKE_SOURCE_DIR}/tests/support/sanitizer_defaults.cpp)
-  target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  target_compile_definitions(${target} PRIVATE
-    OSTREL_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
-  if(ARG_GUI)
-    set(_label gui)
-    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a")
-  else()
-    set(_label headless)
-  endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    TEST_PREFIX "${folder}/"
-    PROPERTIES LABELS ${_label} TIMEOUT 300)
+# Tests of one folder (searched with its sub-folders): <folder>_tests holds
+# the headless cases, <folder>_gui_tests those of files named *_gui_test.cpp,
+# which run under a virtual X server. Every GoogleTest case is a CTest test
+# named <folder>/<Suite>.<Case> and labelled "headless" or "gui".
+function(ostrel_test_folder folder)
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  set(_headless ${_all})
+  list(FILTER _headless EXCLUDE REGEX "_gui_test\\.cpp$")
+  set(_gui ${_all})
+  list(FILTER _gui INCLUDE REGEX "_gui_test\\.cpp$")
+  foreach(_kind headless gui)
+    if(_kind STREQUAL "gui")
+      set(_target ${folder}_gui_tests)
+      set(_src ${_gui})
+    else()
+      set(_target ${folder}_tests)
+      set(_src ${_headless})
+    endif()
+    if(NOT _src)
+      continue()
+    endif()
+    add_executable(${_target} ${_src} ${CMAKE_SOURCE_DIR}/tests/support/sanitizer_defaults.cpp)
+    target_link_libraries(${_target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    target_include_directories(${_target} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_compile_definitions(${_target} PRIVATE
+      OSTREL_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
+    if(_kind STREQUAL "gui")
+      set_target_properties(${_target} PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a")
+    endif()
+    gtest_discover_tests(${_target}
+      DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "${folder}/"
+      PROPERTIES LABELS ${_kind} TIMEOUT 300)
+  endforeach()
 endfunction()

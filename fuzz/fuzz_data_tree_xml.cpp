@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/charset_tables.h"
-#include "base/color.h"
-#include "base/data_tree.h"
-#include "base/error.h"
-#include "base/intern.h"
-#include "base/list.h"
-#include "base/string.h"
+#include "base/text/charset_tables.h"
+#include "base/graphics/color.h"
+#include "base/tree/data_tree.h"
+#include "base/text/error.h"
+#include "base/text/intern.h"
+#include "base/containers/list.h"
+#include "base/text/string.h"
 
 namespace {
 

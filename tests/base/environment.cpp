@@ -2,8 +2,8 @@
 // test of this executable.
 #include <gtest/gtest.h>
 
-#include "base/charset_tables.h"
-#include "base/intern.h"
+#include "base/text/charset_tables.h"
+#include "base/text/intern.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // catalogue keeps its texts in code page 1252.
 #include <gtest/gtest.h>
 
-#include "base/charset_tables.h"
+#include "base/text/charset_tables.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
-#include "base/error.h"
-#include "base/list.h"
-#include "base/messages.h"
-#include "base/string.h"
+#include "base/text/error.h"
+#include "base/containers/list.h"
+#include "base/text/messages.h"
+#include "base/text/string.h"
 #include "catalogue/local.h"
 
 namespace {

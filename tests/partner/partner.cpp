@@ -27,9 +27,9 @@
 #include <ctime>
 #include <string>
 
-#include "base/charset_tables.h"
-#include "base/ipc.h"
-#include "base/string.h"
+#include "base/text/charset_tables.h"
+#include "base/system/ipc.h"
+#include "base/text/string.h"
 
 namespace {
 

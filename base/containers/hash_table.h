@@ -1,0 +1,59 @@
+// Hash table from byte-string keys to untyped pointers. The table copies
+// the keys it stores; values are never owned.
+#pragma once
+
+#include <cstdint>
+
+#include "base/system/lockable.h"
+#include "base/system/object.h"
+#include "base/containers/table.h"
+
+struct kel_hash_entry {
+    std::uint32_t bucket = 0;        // 1-based bucket holding the entry
+    std::uint8_t* key = nullptr;     // private copy of the key bytes
+    std::uint32_t key_length = 0;
+    void* value = nullptr;
+    kel_hash_entry* next = nullptr;  // next entry of the same chain
+};
+
+std::uint32_t kel_hash_bytes(const void* bytes, std::uint32_t length);
+// Smallest power of two strictly greater than n, at least 2, at most 2^31.
+std::uint32_t kel_next_power_of_two(std::uint32_t n);
+
+class kel_hash_table : public virtual kel_object, public kel_lockable {
+public:
+    static constexpr std::uint32_t default_buckets = 256;
+
+    explicit kel_hash_table(bool use_mutex = false, std::uint32_t buckets = default_buckets);
+    ~kel_hash_table() override;
+
+    void clear() override;
+
+    virtual kel_hash_entry* insert(const void* key, std::uint32_t length, void* value);
+    virtual bool remove(const void* key, std::uint32_t length);
+    virtual void* get(const void* key, std::uint32_t length) const;
+    virtual kel_hash_entry* find_entry(const void* key, std::uint32_t length) const;
+    virtual kel_hash_entry* insert_object_key(const kel_object* key, void* value);
+    virtual bool remove_object_key(const kel_object* key);
+    virtual void* get_object_key(const kel_object* key) const;
+    virtual kel_hash_entry* find_entry_object_key(const kel_object* key) const;
+    // Frees every entry and brings the buckets back to 256.
+    virtual bool remove_all();
+
+    // Grows to n buckets (a power of two); false and unchanged on failure.
+    bool rehash(std::uint32_t n);
+    kel_hash_entry* first_entry() const;
+    kel_hash_entry* next_entry(const kel_hash_entry* entry) const;
+
+    std::uint32_t bucket_count() const { return bucket_count_; }
+    std::uint32_t entry_count() const { return entry_count_; }
+
+private:
+    kel_hash_entry*& head(std::uint32_t bucket) const;
+    void free_entries();
+
+    kel_table* buckets_ = nullptr;
+    std::uint32_t bucket_count_;
+    std::uint32_t mask_;
+    std::uint32_t entry_count_ = 0;
+};

@@ -1,0 +1,279 @@
+#include "base/graphics/graphic_attributes.h"
+
+#include <cstring>
+
+#include "base/graphics/color.h"
+#include "base/text/string.h"
+#include "base/containers/typed_array.h"
+
+void* kel_float_to_word(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(bits));
+}
+
+float kel_word_to_float(const void* word) {
+    const auto bits = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(word));
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+namespace {
+
+kel_list* new_length_list() { return kel_create<kel_list>(false); }
+
+void free_list(kel_list*& list) {
+    if (list) kel_object::discard(list);
+    list = nullptr;
+}
+
+// Replaces the target's items by the source's. False when a node could
+// not be had (the items copied so far stay).
+bool copy_lengths(kel_list* target, const kel_list* source) {
+    if (!target) return false;
+    if (target == source) return true;
+    target->remove_all();
+    if (!source) return true;
+    const std::uint32_t n = source->count();
+    kel_list_node* node = source->first_node();
+    for (std::uint32_t i = 0; i < n; ++i, node = source->next_node(node))
+        if (!target->append(node->data)) return false;
+    return true;
+}
+
+bool lengths_nearly_equal(const kel_list* a, const kel_list* b, double scale) {
+    const std::uint32_t n = a ? a->count() : 0;
+    if (n != (b ? b->count() : 0)) return false;
+    kel_list_node* x = n ? a->first_node() : nullptr;
+    kel_list_node* y = n ? b->first_node() : nullptr;
+    for (std::uint32_t i = 0; i < n; ++i, x = a->next_node(x), y = b->next_node(y))
+        if (!kel_nearly_equal(kel_word_to_float(x->data), kel_word_to_float(y->data), scale)) return false;
+    return true;
+}
+
+float sum_of(const kel_list* list) {
+    float sum = 0.0f;
+    if (!list) return sum;
+    const std::uint32_t n = list->count();
+    kel_list_node* node = list->first_node();
+    for (std::uint32_t i = 0; i < n; ++i, node = list->next_node(node)) sum += kel_word_to_float(node->data);
+    return sum;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- colours
+
+kel_gstroke_color::kel_gstroke_color() : color(kel_color_black) {}
+kel_gfill_color::kel_gfill_color() : color(kel_color_white) {}
+
+// ---------------------------------------------------------------- dash
+
+kel_gdash::kel_gdash() {
+    desc_list = new_length_list();
+    if (!desc_list) valid = false;
+}
+
+kel_gdash::~kel_gdash() { free_list(desc_list); }
+
+void kel_gdash::add_length(float length) {
+    if (desc_list) desc_list->append(kel_float_to_word(length));
+}
+
+bool kel_gdash::assign(const kel_gdash* other) {
+    if (!other || other == this) return other != nullptr;
+    return copy_lengths(desc_list, other->desc_list);
+}
+
+bool kel_gdash::equals(const kel_gdash* other, double scale) const {
+    return other && lengths_nearly_equal(desc_list, other->desc_list, scale);
+}
+
+void kel_gdash::clear_lengths() {
+    if (desc_list) desc_list->remove_all();
+}
+
+float kel_gdash::length_at(std::uint32_t position) const {
+    kel_list_node* node = desc_list ? desc_list->node_at(position) : nullptr;
+    return node ? kel_word_to_float(node->data) : 0.0f;
+}
+
+float kel_gdash::length_sum() const { return sum_of(desc_list); }
+
+// ---------------------------------------------------------------- hatch
+
+kel_ghatch::kel_ghatch() {
+    desc_list1 = new_length_list();
+    desc_list2 = desc_list1 ? new_length_list() : nullptr;
+    if (!desc_list1 || !desc_list2) valid = false;
+}
+
+kel_ghatch::~kel_ghatch() {
+    free_list(desc_list1);
+    free_list(desc_list2);
+}
+
+void kel_ghatch::add_line1(float length) {
+    if (desc_list1) desc_list1->append(kel_float_to_word(length));
+}
+
+void kel_ghatch::add_line2(float length) {
+    if (desc_list2) desc_list2->append(kel_float_to_word(length));
+}
+
+void kel_ghatch::set_angles(double first, double second) {
+    angle1 = first;
+    angle2 = second;
+}
+
+void kel_ghatch::set_is_weft(std::uint8_t on) { is_weft = on; }
+
+bool kel_ghatch::assign(const kel_ghatch* other) {
+    if (!other) return false;
+    if (other == this) return true;
+    angle1 = other->angle1;
+    angle2 = other->angle2;
+    is_weft = other->is_weft;
+    const bool first = copy_lengths(desc_list1, other->desc_list1);
+    const bool second = copy_lengths(desc_list2, other->desc_list2);
+    return first && second;
+}
+
+bool kel_ghatch::equals(const kel_ghatch* other, double scale) const {
+    if (!other || is_weft != other->is_weft) return false;
+    if (!kel_nearly_equal(angle1, other->angle1, 1e9) || !kel_nearly_equal(angle2, other->angle2, 1e9)) return false;
+    if ((desc_list1 ? desc_list1->count() : 0) != (other->desc_list1 ? other->desc_list1->count() : 0)) return false;
+    if ((desc_list2 ? desc_list2->count() : 0) != (other->desc_list2 ? other->desc_list2->count() : 0)) return false;
+    return lengths_nearly_equal(desc_list1, other->desc_list1, scale) &&
+           lengths_nearly_equal(desc_list2, other->desc_list2, scale);
+}
+
+void kel_ghatch::reset() {
+    if (desc_list1) desc_list1->remove_all();
+    if (desc_list2) desc_list2->remove_all();
+    angle1 = angle2 = 0.0;
+    is_weft = 1;
+}
+
+float kel_ghatch::line1_sum() const { return sum_of(desc_list1); }
+
+// ---------------------------------------------------------------- fill
+
+void kel_gfill::add_line1(float length) {
+    kel_ghatch::add_line1(length);
+    has_hatch = 1;
+}
+
+void kel_gfill::add_line2(float length) {
+    kel_ghatch::add_line2(length);
+    has_hatch = 1;
+}
+
+void kel_gfill::set_angles(double first, double second) {
+    kel_ghatch::set_angles(first, second);
+    has_hatch = 1;
+}
+
+void kel_gfill::set_is_weft(std::uint8_t on) {
+    kel_ghatch::set_is_weft(on);
+    if (on) has_hatch = 1;
+}
+
+bool kel_gfill::assign(const kel_ghatch* other) {
+    const bool done = kel_ghatch::assign(other);
+    has_hatch = 1;
+    return done;
+}
+
+bool kel_gfill::assign(const kel_gfill* other) {
+    if (!other) return false;
+    const bool done = kel_ghatch::assign(other);
+    color = other->color;
+    has_hatch = other->has_hatch;
+    return done;
+}
+
+// ---------------------------------------------------------------- stroke
+
+void kel_gstroke::add_length(float length) {
+    kel_gdash::add_length(length);
+    has_dash = 1;
+}
+
+bool kel_gstroke::assign(const kel_gdash* other) {
+    const bool done = kel_gdash::assign(other);
+    has_dash = 1;
+    return done;
+}
+
+bool kel_gstroke::assign(const kel_gstroke* other) {
+    if (!other) return false;
+    const bool done = kel_gdash::assign(other);
+    color = other->color;
+    has_dash = other->has_dash;
+    return done;
+}
+
+// ---------------------------------------------------------------- texts
+
+kel_gtext_record::kel_gtext_record() {
+    text = kel_create<kel_string>();
+    if (!text) valid = false;
+}
+
+kel_gtext_record::~kel_gtext_record() {
+    if (text) kel_object::discard(text);
+}
+
+bool kel_gtext_record::set_text(const kel_string* source) {
+    return text && source && text->assign(source);
+}
+
+// ---------------------------------------------------------------- gradient
+
+kel_ggrad::kel_ggrad() {
+    positions = kel_create<kel_array>(false);
+    colors = positions ? kel_create<kel_array>(false) : nullptr;
+    if (!positions || !colors) valid = false;
+}
+
+kel_ggrad::~kel_ggrad() {
+    if (positions) kel_object::discard(positions);
+    if (colors) kel_object::discard(colors);
+}
+
+// ---------------------------------------------------------------- data values
+
+kel_gdata::~kel_gdata() {
+    if (values) kel_object::discard(values);
+}
+
+void kel_gdata::ensure_values() {
+    if (!values) values = kel_create<kel_array>(false);
+}
+
+void kel_gdata::clear_values() {
+    if (values) values->clear();
+}
+
+bool kel_gdata::set_values(const kel_array* texts) {
+    ensure_values();
+    if (!values) return false;
+    values->clear();
+    if (!texts) return true;
+    for (std::uint32_t i = 1; i <= texts->count(); ++i)
+        if (!values->set_string_copy(i, texts->get_string(i))) return false;
+    return true;
+}
+
+bool kel_gdata::append_value(const kel_string* text) {
+    ensure_values();
+    return values && text && values->set_string_copy(values->count() + 1, text);
+}
+
+kel_string* kel_gdata::get_item(std::uint32_t index) const {
+    return values && index >= 1 && index <= values->count() ? values->get_string(index) : nullptr;
+}
+
+std::uint32_t kel_gdata::get_count() const { return values ? values->count() : 0; }

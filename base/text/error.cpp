@@ -1,0 +1,370 @@
+#include "base/text/error.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <locale.h>
+
+#include "base/containers/list.h"
+#include "base/text/messages.h"
+#include "base/text/string.h"
+
+namespace {
+
+locale_t c_locale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return locale;
+}
+
+// The process locale is set aside while messages are formatted, so that
+// numbers take a point whatever the locale.
+struct c_locale_scope {
+    c_locale_scope() : previous(c_locale() ? uselocale(c_locale()) : static_cast<locale_t>(0)) {}
+    ~c_locale_scope() {
+        if (previous) uselocale(previous);
+    }
+    locale_t previous;
+};
+
+// Bounded writer into the caller's buffer.
+struct sink {
+    char* out;
+    unsigned size;
+    unsigned len = 0;
+    void put(const char* text, std::size_t n) {
+        const std::size_t room = size - 1 - len;
+        if (n > room) n = room;
+        std::memcpy(out + len, text, n);
+        len += unsigned(n);
+        out[len] = 0;
+    }
+    template <class V>
+    void print(const char* spec, V value) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        const int n = std::snprintf(out + len, size - len, spec, value);
+#pragma GCC diagnostic pop
+        if (n < 0) {
+            out[len] = 0;
+            return;
+        }
+        len += unsigned(n) < size - len ? unsigned(n) : size - len - 1;
+    }
+};
+
+// The 8-bit text (code page 1252) of a string that may be shared: read
+// from a private copy, so the shared string's caches are never written.
+struct text_of {
+    explicit text_of(const kel_string* s) {
+        if (s && (copy = kel_make<kel_string>()) && copy->assign(s)) text = copy->get_text(3);
+    }
+    kel_owned<kel_string> copy;
+    const char* text = "";
+};
+
+void append_text(kel_string* target, const char* text) {
+    if (text && *text) target->append_text(text, 3);
+}
+
+// The string with &, < and > written as entities, appended to target.
+void append_escaped(kel_string* target, const kel_string* text) {
+    if (!text || text->length() == 0) return;
+    kel_owned<kel_string> copy = kel_make<kel_string>();
+    if (!copy || !copy->assign(text)) return;
+    copy->replace_all_text("&", "&amp;", 3);
+    copy->replace_all_text("<", "&lt;", 3);
+    copy->replace_all_text(">", "&gt;", 3);
+    target->append(copy.get());
+}
+
+}  // namespace
+
+unsigned kel_format_message(char* out, unsigned size, const char* pattern, std::initializer_list<kel_arg> args) {
+    if (!out || size == 0) return 0;
+    out[0] = 0;
+    if (!pattern) return 0;
+    c_locale_scope in_c;
+    sink s{out, size};
+    const kel_arg* next = args.begin();
+    const char* p = pattern;
+    while (*p && s.len + 1 < size) {
+        if (*p != '%') {
+            const char* run = std::strchr(p, '%');
+            const std::size_t n = run ? std::size_t(run - p) : std::strlen(p);
+            s.put(p, n);
+            p += n;
+            continue;
+        }
+        if (p[1] == '%') {
+            s.put("%", 1);
+            p += 2;
+            continue;
+        }
+        // %[flags][width][.precision][length]conversion
+        const char* start = p++;
+        while (*p && std::strchr("-+ #0", *p)) ++p;
+        bool supported = true;
+        while (*p >= '0' && *p <= '9') ++p;
+        if (*p == '*') supported = false;
+        if (*p == '.') {
+            ++p;
+            if (*p == '*') supported = false;
+            while (*p >= '0' && *p <= '9') ++p;
+        }
+        const char* length_at = p;
+        while (*p && std::strchr("hlLqjzt", *p)) ++p;
+        const char conversion = *p;
+        if (!conversion) {
+            s.put(start, std::size_t(p - start));
+            break;
+        }
+        ++p;
+        if (!supported || !std::strchr("diouxXcseEfFgGaA", conversion)) {
+            s.put(start, std::size_t(p - start));
+            continue;
+        }
+        // The directive rebuilt with the length that fits the value.
+        char spec[64];
+        const std::size_t head = std::size_t(length_at - start);
+        if (head > 40) {
+            s.put(start, std::size_t(p - start));
+            continue;
+        }
+        std::memcpy(spec, start, head);
+        const kel_arg* arg = next != args.end() ? next++ : nullptr;
+        if (!arg) continue;  // nothing to show for a missing argument
+        auto finish = [&](const char* length) {
+            std::snprintf(spec + head, sizeof spec - head, "%s%c", length, conversion);
+        };
+        switch (conversion) {
+            case 'd':
+            case 'i':
+                finish("ll");
+                s.print(spec, static_cast<long long>(arg->as_integer()));
+                break;
+            case 'o':
+            case 'u':
+            case 'x':
+            case 'X': {
+                // A negative 32-bit value reads as its 32-bit pattern.
+                unsigned long long v = arg->as_unsigned();
+                if (arg->type == kel_arg::kind::integer && arg->integer < 0 && arg->integer >= -2147483648LL)
+                    v = static_cast<std::uint32_t>(arg->integer);
+                finish("ll");
+                s.print(spec, v);
+                break;
+            }
+            case 'c': {
+                // A NUL character would end the message early: it gives
+                // nothing but its field width.
+                const int c = static_cast<unsigned char>(arg->as_integer());
+                if (c) {
+                    finish("");
+                    s.print(spec, c);
+                } else {
+                    spec[head] = 's';
+                    spec[head + 1] = 0;
+                    s.print(spec, "");
+                }
+                break;
+            }
+            case 's': {
+                finish("");
+                if (arg->type == kel_arg::kind::text) {
+                    s.print(spec, arg->text ? arg->text : "");
+                } else if (arg->type == kel_arg::kind::string) {
+                    text_of t(arg->string);
+                    s.print(spec, t.text);
+                } else {
+                    char number[64];
+                    if (arg->type == kel_arg::kind::real)
+                        std::snprintf(number, sizeof number, "%g", arg->real);
+                    else if (arg->type == kel_arg::kind::integer)
+                        std::snprintf(number, sizeof number, "%lld", static_cast<long long>(arg->integer));
+                    else
+                        std::snprintf(number, sizeof number, "%llu",
+                                      static_cast<unsigned long long>(arg->unsigned_integer));
+                    s.print(spec, static_cast<const char*>(number));
+                }
+                break;
+            }
+            default:
+                finish("");
+                s.print(spec, arg->as_real());
+                break;
+        }
+    }
+    return s.len;
+}
+
+kel_error::kel_error() {
+    if (!valid) return;
+    messages = kel_create<kel_list>(false);
+    details = kel_create<kel_string>();
+    headline = kel_create<kel_string>();
+    if (!messages || !details || !headline || !details->set_length(0) || !headline->set_length(0)) valid = false;
+}
+
+kel_error::~kel_error() {
+    kel_error::clear();
+    kel_object::discard(messages);
+    kel_object::discard(details);
+    kel_object::discard(headline);
+}
+
+namespace {
+
+// The message of a key formatted with the arguments, as a new string in
+// code page 1252; null when it cannot be made.
+kel_string* new_message(const char* key, std::initializer_list<kel_arg> args) {
+    const kel_string* entry = kel_message_text(key);
+    text_of pattern(entry);
+    const char* format_text = entry ? pattern.text : (key ? key : "");
+    char buffer[kel_error::max_message + 1];
+    kel_format_message(buffer, sizeof buffer, format_text, args);
+    kel_string* message = kel_create<kel_string>();
+    if (message && !message->set_text(buffer, 3)) {
+        kel_object::discard(message);
+        return nullptr;
+    }
+    return message;
+}
+
+}  // namespace
+
+void kel_error::add_error_with(const char* key, std::initializer_list<kel_arg> args) {
+    if (!messages) return;
+    kel_string* message = new_message(key, args);
+    if (!message) return;
+    if (!messages->append(message)) {
+        kel_object::discard(message);
+        return;
+    }
+    has_error = true;
+}
+
+void kel_error::add_detail_with(const char* key, std::initializer_list<kel_arg> args) {
+    if (!details) return;
+    kel_owned<kel_string> message(new_message(key, args));
+    if (!message) return;
+    if (message->length() > 0 && !details->append(message.get())) return;
+    has_detail = true;
+}
+
+void kel_error::add_detail_line_with(const char* key, std::initializer_list<kel_arg> args) {
+    if (!details) return;
+    kel_owned<kel_string> message(new_message(key, args));
+    if (!message || !message->append_code_unit('\n', 3)) return;
+    if (!details->append(message.get())) return;
+    has_detail = true;
+}
+
+void kel_error::set_headline_with(const char* key, std::initializer_list<kel_arg> args) {
+    if (!headline) return;
+    kel_owned<kel_string> message(new_message(key, args));
+    if (!message || !headline->assign(message.get())) return;
+    has_error = true;
+}
+
+void kel_error::clear() {
+    if (messages) {
+        for (kel_list_node* node = messages->first_node(); node; node = messages->next_node(node))
+            kel_object::discard(static_cast<kel_string*>(node->data));
+        messages->remove_all();
+    }
+    if (details) details->set_length(0);
+    if (headline) headline->set_length(0);
+    has_error = false;
+    has_detail = false;
+}
+
+void kel_error::merge(const kel_error* other, const kel_string* prefix) {
+    if (!other || !messages || !details || !headline) return;
+    // Counted first, so that a record merged into itself takes its own
+    // messages once.
+    const std::uint32_t count = other->messages ? other->messages->count() : 0;
+    kel_list_node* node = count ? other->messages->first_node() : nullptr;
+    for (std::uint32_t i = 0; i < count && node; ++i, node = other->messages->next_node(node)) {
+        kel_string* message = kel_create<kel_string>();
+        if (!message) continue;
+        bool ok = message->set_length(0);
+        if (ok && prefix) message->append(prefix);
+        ok = ok && message->append_text(" -> ", 3);
+        const auto* m = static_cast<const kel_string*>(node->data);
+        if (ok && m && m->length() > 0) ok = message->append(m);
+        if (!ok || !messages->append(message)) kel_object::discard(message);
+    }
+    if (other->details && other->details->length() > 0) {
+        if (prefix) {
+            details->append_text("----------------", 3);
+            details->append(prefix);
+            details->append_text("------------------\n", 3);
+        }
+        details->append(other->details);
+        details->append_code_unit('\n', 3);
+    }
+    if (other->has_error) has_error = true;
+    if (other->has_detail) has_detail = true;
+    if (other->headline) headline->assign(other->headline);
+}
+
+kel_string* kel_error::make_text_report(const kel_string* title) const {
+    kel_owned<kel_string> report = kel_make<kel_string>();
+    if (!report || !report->set_length(0)) return nullptr;
+    if (title) {
+        append_text(report.get(), "============ (");
+        report->append(title);
+        append_text(report.get(), ") ============\n");
+    }
+    if (headline && headline->length() > 0) {
+        report->append(headline);
+        report->append_code_unit('\n', 3);
+    }
+    if (messages) {
+        std::uint32_t number = 1;
+        for (kel_list_node* node = messages->first_node(); node; node = messages->next_node(node), ++number) {
+            report->append_ulong(number);
+            report->append_code_unit(':', 3);
+            report->append(static_cast<const kel_string*>(node->data));
+            report->append_code_unit('\n', 3);
+        }
+    }
+    if (details && details->length() > 0) {
+        append_text(report.get(), "\n\n");
+        report->append(details);
+        report->append_code_unit('\n', 3);
+    }
+    return report.release();
+}
+
+kel_string* kel_error::make_html_report(const kel_string* title) const {
+    kel_owned<kel_string> report = kel_make<kel_string>();
+    if (!report || !report->set_length(0)) return nullptr;
+    kel_string* r = report.get();
+    append_text(r, "<html><body>");
+    if (title) {
+        append_text(r, "<b><big>");
+        append_escaped(r, title);
+        append_text(r, "</big></b><br>");
+    }
+    if (headline && headline->length() > 0) {
+        append_text(r, "<b><big><font color='#FF0000'>");
+        append_escaped(r, headline);
+        append_text(r, "</font></big></b>");
+    }
+    if (title) append_text(r, "<hr>");
+    if (messages)
+        for (kel_list_node* node = messages->first_node(); node; node = messages->next_node(node)) {
+            append_escaped(r, static_cast<const kel_string*>(node->data));
+            append_text(r, "<br>");
+        }
+    if (details && details->length() > 0) {
+        append_text(r, "<pre><font color='#707070'>");
+        append_escaped(r, kel_message_text("dg_moreinfo"));
+        r->append_code_unit('\n', 3);
+        append_escaped(r, details);
+        append_text(r, "</font></pre>");
+    }
+    append_text(r, "</body></html>");
+    return report.release();
+}

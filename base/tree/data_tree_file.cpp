@@ -1,0 +1,95 @@
+// Data tree files: the lines of a tree written through the text writer
+// (which replaces the old file only once every line is on disk), and read
+// back line by line.
+#include "base/io/ascii_rw.h"
+#include "base/tree/data_tree.h"
+#include "base/tree/data_tree_internal.h"
+#include "base/text/error.h"
+#include "base/text/intern.h"
+#include "base/io/path.h"
+#include "base/text/string.h"
+
+namespace {
+
+void free_lines(kel_list* lines) {
+    for (kel_list_node* node = lines->first_node(); node; node = lines->next_node(node))
+        if (node->data) kel_object::discard(static_cast<kel_string*>(node->data));
+    lines->remove_all();
+}
+
+}  // namespace
+
+bool kel_data_tree::file_lines(kel_list* lines, std::int16_t charset, std::int16_t& file_charset, kel_error* error) {
+    file_charset = charset_for_file(charset);
+
+    // A file written in another charset than asked says so in its
+    // "charset" node, so that its readers decode it.
+    kel_data_tree* marker = file_charset != charset ? find_child_named("charset") : nullptr;
+    kel_string* kept = nullptr;
+    if (marker) {
+        kel_string* renamed = kel_create<kel_string>();
+        if (!renamed || !renamed->set_text(kel_charset_name(file_charset), kel_charset_win)) {
+            if (renamed) kel_object::discard(renamed);
+            return false;
+        }
+        kept = static_cast<kel_string*>(marker->value_);
+        marker->value_ = renamed;
+    }
+    const bool built = write_lines(lines, error);
+    if (marker) {
+        kel_object::discard(static_cast<kel_string*>(marker->value_));
+        marker->value_ = kept;
+        if (marker->display_) marker->display_->set_length(0);
+    }
+    if (!built) free_lines(lines);
+    return built;
+}
+
+bool kel_data_tree::write_file(kel_path* path, kel_error* error, std::int16_t charset) {
+    kel_owned<kel_list> lines = kel_make<kel_list>(false);
+    if (!lines || !path) return false;
+    std::int16_t file_charset = charset;
+    if (!file_lines(lines.get(), charset, file_charset, error)) return false;
+
+    kel_owned<kel_ascii_rw> writer = kel_make<kel_ascii_rw>();
+    if (!writer || !writer->open_write(path)) {
+        if (error) error->add_error("err_open_write", path->get_windows_text());
+        free_lines(lines.get());
+        return false;
+    }
+    writer->set_charset(file_charset);
+    bool ok = true;
+    for (kel_list_node* node = lines->first_node(); ok && node; node = lines->next_node(node))
+        ok = writer->write_string(static_cast<kel_string*>(node->data));
+    // Closing commits the file only when every write went through.
+    ok = writer->close() && ok;
+    if (!ok && error) error->add_error("error_writing");
+    free_lines(lines.get());
+    return ok;
+}
+
+kel_data_tree* kel_data_tree_read_file(kel_path* path, kel_error* error) {
+    kel_owned<kel_ascii_rw> reader = kel_make<kel_ascii_rw>();
+    kel_owned<kel_list> lines = kel_make<kel_list>(false);
+    if (!reader || !lines || !path) return nullptr;
+    if (!reader->open_read(path)) {
+        if (error) error->add_error("err_open_read", path->get_windows_text());
+        return nullptr;
+    }
+    while (kel_string* line = reader->read_long_line()) {
+        if (!lines->append(line)) {
+            kel_object::discard(line);
+            free_lines(lines.get());
+            if (error) error->add_error("dtt_err_load");
+            return nullptr;
+        }
+    }
+    const bool read_failed = reader->io_failed();
+    reader->close();
+    if (read_failed) {
+        free_lines(lines.get());
+        if (error) error->add_error("error_read");
+        return nullptr;
+    }
+    return kel_data_tree_parse_lines(lines.get(), error, true);
+}

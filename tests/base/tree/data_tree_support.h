@@ -1,0 +1,118 @@
+// Shared set-up of the data tree tests: the colour pool, the type table,
+// and message texts for the keys whose arguments the tests read (line
+// positions, node names), so that reports show them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/graphics/color.h"
+#include "base/tree/data_tree.h"
+#include "base/text/error.h"
+#include "base/containers/list.h"
+#include "base/text/messages.h"
+#include "base/text/string.h"
+
+namespace dt_test {
+
+inline const kel_string* message_text(const char* key) {
+    static std::map<std::string, kel_string*>* texts = [] {
+        auto* m = new std::map<std::string, kel_string*>;
+        const char* const pairs[][2] = {
+            {"line_position", "line_position %ld"},
+            {"dtt_stop_line_nb", "dtt_stop_line_nb %d"},
+            {"dtt_err_collapse", "dtt_err_collapse '%s'"},
+            {"dtt_error_save", "dtt_error_save '%s'"},
+            {"err_open_read", "err_open_read '%s'"},
+            {"err_open_write", "err_open_write '%s'"},
+        };
+        for (auto& p : pairs) {
+            auto* s = new kel_string();
+            s->set_text(p[1], 3);
+            (*m)[p[0]] = s;
+        }
+        return m;
+    }();
+    auto it = texts->find(key ? key : "");
+    return it == texts->end() ? nullptr : it->second;
+}
+
+class data_tree_test : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(kel_color_pool_init());
+        ASSERT_TRUE(kel_data_tree_init_types());
+        // Built now, not at a first use that may come while a test makes
+        // allocations fail.
+        message_text("");
+        kel_set_message_provider(&message_text);
+    }
+    static void TearDownTestSuite() {
+        kel_set_message_provider(nullptr);
+        kel_color_pool_cleanup();
+    }
+};
+
+using tree_ptr = kel_owned<kel_data_tree>;
+
+inline tree_ptr node(const char* name) {
+    tree_ptr n = kel_make<kel_data_tree>();
+    n->set_name(name);
+    return n;
+}
+
+inline kel_data_tree* add(kel_data_tree* parent, const char* name) {
+    kel_data_tree* c = kel_create<kel_data_tree>();
+    c->set_name(name);
+    parent->add_child(c);
+    return c;
+}
+
+inline kel_owned<kel_string> str(const char* utf8) { return kel_make<kel_string>(utf8, kel_charset_unicode); }
+
+inline std::string utf8_of(const kel_string* s) {
+    kel_owned<kel_string> copy = kel_make<kel_string>();
+    copy->assign(s);
+    return copy->get_utf8();
+}
+
+// The lines of the subtree as UTF-8 texts.
+inline std::vector<std::string> lines_of(kel_data_tree* tree, kel_error* error = nullptr) {
+    kel_owned<kel_list> lines = kel_make<kel_list>(false);
+    kel_owned<kel_error> own = kel_make<kel_error>();
+    std::vector<std::string> out;
+    const bool ok = tree->write_lines(lines.get(), error ? error : own.get());
+    for (kel_list_node* n = lines->first_node(); n; n = lines->next_node(n)) {
+        auto* s = static_cast<kel_string*>(n->data);
+        out.push_back(utf8_of(s));
+        kel_object::discard(s);
+    }
+    if (!ok) out.push_back("<failed>");
+    return out;
+}
+
+// The tree read from lines given as bytes of charset 3.
+inline tree_ptr read_lines(const std::vector<std::string>& texts, kel_error* error, bool collapse = true) {
+    kel_owned<kel_list> lines = kel_make<kel_list>(false);
+    for (const std::string& t : texts) {
+        kel_string* s = kel_create<kel_string>();
+        s->set_text(t.c_str(), 3);
+        lines->append(s);
+    }
+    return tree_ptr(kel_data_tree_parse_lines(lines.get(), error, collapse));
+}
+
+// Every message, then the details, one per line.
+inline std::string report(const kel_error* error) {
+    std::string out;
+    for (kel_list_node* n = error->messages->first_node(); n; n = error->messages->next_node(n))
+        out += utf8_of(static_cast<kel_string*>(n->data)) + "\n";
+    out += "--\n";
+    out += utf8_of(error->details);
+    return out;
+}
+
+}  // namespace dt_test

@@ -1,0 +1,126 @@
+// The source folders form layers: base <- catalogue <- geometry <- view,
+// mapfiles, widgets, data <- engine <- app <- modules. A folder (and its
+// tests) may include headers only of the folders it links; base and the
+// catalogue stay free of the GUI toolkit. The check reads every quoted
+// include of the tree and names each wrong one with its file and line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kFolders = {"base", "catalogue", "geometry", "view", "mapfiles",
+                                           "widgets", "data", "engine", "app", "modules"};
+
+// What each folder may include besides itself.
+const std::map<std::string, std::set<std::string>>& allowed() {
+    static const std::map<std::string, std::set<std::string>> table = [] {
+        std::map<std::string, std::set<std::string>> t;
+        t["base"] = {};
+        t["catalogue"] = {"base"};
+        t["geometry"] = {"base", "catalogue"};
+        for (const char* side : {"view", "mapfiles", "widgets", "data"}) t[side] = {"base", "catalogue", "geometry"};
+        t["engine"] = {"base", "catalogue", "geometry", "view", "mapfiles", "widgets", "data"};
+        t["app"] = t["engine"];
+        t["app"].insert("engine");
+        t["modules"] = t["app"];
+        t["modules"].insert("app");
+        for (auto& [folder, links] : t) links.insert(folder);
+        return t;
+    }();
+    return table;
+}
+
+const std::set<std::string> kWithoutToolkit = {"base", "catalogue"};
+
+struct violation {
+    std::string file;  // relative to the root
+    int line = 0;
+    std::string text;
+};
+
+void check_file(const fs::path& root, const fs::path& file, const std::string& folder, bool is_test,
+                std::vector<violation>& out) {
+    static const std::regex quoted(R"(^\s*#\s*include\s*"([^"/]+)/[^"]*")");
+    static const std::regex toolkit(R"(^\s*#\s*include\s*<wx/)");
+    std::ifstream in(file);
+    std::string line;
+    int number = 0;
+    const auto& links = allowed().at(folder);
+    while (std::getline(in, line)) {
+        ++number;
+        std::smatch m;
+        std::string rel = fs::relative(file, root).string();
+        if (std::regex_search(line, m, quoted)) {
+            std::string target = m[1];
+            bool known = std::find(kFolders.begin(), kFolders.end(), target) != kFolders.end();
+            if (target == "tests" && !is_test)
+                out.push_back({rel, number, folder + " may not include test headers: " + line});
+            else if (known && !links.count(target))
+                out.push_back({rel, number, folder + " may not include " + target + ": " + line});
+        } else if (kWithoutToolkit.count(folder) && std::regex_search(line, toolkit)) {
+            out.push_back({rel, number, folder + " stays free of the GUI toolkit: " + line});
+        }
+    }
+}
+
+std::vector<violation> check_tree(const fs::path& root) {
+    std::vector<violation> out;
+    for (const auto& folder : kFolders) {
+        for (bool is_test : {false, true}) {
+            fs::path dir = is_test ? root / "tests" / folder : root / folder;
+            if (!fs::is_directory(dir)) continue;
+            for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+                if (!entry.is_regular_file()) continue;
+                auto ext = entry.path().extension();
+                if (ext == ".h" || ext == ".cpp" || ext == ".c" || ext == ".hpp")
+                    check_file(root, entry.path(), folder, is_test, out);
+            }
+        }
+    }
+    return out;
+}
+
+std::string report(const std::vector<violation>& found) {
+    std::string text;
+    for (const auto& v : found) text += v.file + ":" + std::to_string(v.line) + ": " + v.text + "\n";
+    return text;
+}
+
+}  // namespace
+
+TEST(Layering, TheTreeKeepsItsLayers) {
+    auto found = check_tree(OSTREL_SOURCE_ROOT);
+    EXPECT_TRUE(found.empty()) << report(found);
+}
+
+TEST(Layering, AWrongIncludeIsNamedWithItsFileAndLine) {
+    scratch_folder t;
+    t.write("base/io/reader.h", "#pragma once\n#include \"base/text/string.h\"\n#include \"geometry/objects/poly.h\"\n");
+    t.write("geometry/objects/poly.h", "#pragma once\n#include \"base/io/reader.h\"\n#include \"view/canvas.h\"\n");
+    t.write("view/canvas.h", "#include \"mapfiles/export.h\"\n#include \"geometry/objects/poly.h\"\n");
+    t.write("tests/data/reader_test.cpp", "#include \"tests/support/scratch_folder.h\"\n#include \"engine/module.h\"\n");
+    t.write("data/sheet.h", "#include \"tests/support/scratch_folder.h\"\n");
+    t.write("catalogue/local.cpp", "#include <wx/string.h>\n");
+    t.write("modules/area/fill.cpp", "#include \"view/canvas.h\"\n#include \"modules/operations/quant.h\"\n");
+    auto found = check_tree(t.path());
+    std::string text = report(found);
+    EXPECT_EQ(found.size(), 6u) << text;
+    for (const char* expected : {"base/io/reader.h:3: base may not include geometry",
+                                 "geometry/objects/poly.h:3: geometry may not include view",
+                                 "view/canvas.h:1: view may not include mapfiles",
+                                 "tests/data/reader_test.cpp:2: data may not include engine",
+                                 "data/sheet.h:1: data may not include test headers",
+                                 "catalogue/local.cpp:1: catalogue stays free of the GUI toolkit"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
