@@ -526,7 +526,9 @@ void poly_forward(kel_proj_params& params, kel_vector& point) {
     }
     const double e = lambda * std::sin(phi);
     const double cot = 1.0 / std::tan(phi);
-    put_plane(params, point, std::sin(e) * cot, phi - params.phi0 + cot * (1.0 - std::cos(e)));
+    // 1 - cos E, written so that it keeps its digits when E is small.
+    const double half = std::sin(0.5 * e);
+    put_plane(params, point, std::sin(e) * cot, phi - params.phi0 + cot * (2.0 * half * half));
 }
 
 void vandg4_forward(kel_proj_params& params, kel_vector& point) {
