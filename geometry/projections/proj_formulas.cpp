@@ -662,11 +662,16 @@ void lambert_inverse(kel_proj_params& params, kel_vector& point) {
     const double r = std::sqrt(dx * dx + dy * dy);
     const double l = Z.minus_inverse_n * std::log(std::fabs(r / Z.c));
     const double e = std::exp(l);
-    double phi = 2.0 * std::atan(e) - half_pi;
+    // phi = 2 atan(t) - pi/2 throughout, so that sin(phi) = (t^2 - 1) / (t^2 + 1)
+    // comes without a sine.
+    double t = e;
+    double phi = 2.0 * std::atan(t) - half_pi;
     bool settled = false;
     for (int pass = 0; pass < lambert_pass_limit; ++pass) {
-        const double s = Z.e * std::sin(phi);
-        const double next = 2.0 * std::atan(std::pow((1.0 + s) / (1.0 - s), Z.half_e) * e) - half_pi;
+        const double t2 = t * t;
+        const double s = Z.e * (t2 > 1e300 ? 1.0 : (t2 - 1.0) / (t2 + 1.0));
+        t = std::pow((1.0 + s) / (1.0 - s), Z.half_e) * e;
+        const double next = 2.0 * std::atan(t) - half_pi;
         if (std::isnan(next)) {
             phi = next;
             break;
