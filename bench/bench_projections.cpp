@@ -3,6 +3,7 @@
 // yardstick (bench/pyproj_anchor.py, run in the same process run). The
 // Pyproj benchmarks report both sides' best times, the speed-up over
 // pyproj and the largest difference between the two forward results.
+// Also the start-up cost of the projection catalogue (goal: under 5 ms).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
+#include "catalogue/local.h"
+#include "geometry/projections/latlong_proj.h"
 #include "geometry/projections/proj_formulas.h"
 #include "geometry/projections/proj_params.h"
 
@@ -180,6 +184,23 @@ void Pyproj(benchmark::State& state) {
     std::filesystem::remove_all(folder, ignored);
     state.SetLabel(c.code);
 }
+
+// Building the catalogue of 39 projections from the message catalogue,
+// then releasing it, as start-up and shutdown do.
+void BuildCatalogue(benchmark::State& state) {
+    static bench_library_tables tables;
+    kel_owned<kel_local> catalogue = kel_make<kel_local>();
+    if (!catalogue) {
+        state.SkipWithError("no message catalogue");
+        return;
+    }
+    for (auto _ : state) {
+        kel_latlong_proj_build_catalogue();
+        benchmark::DoNotOptimize(kel_latlong_proj_find("merc"));
+        kel_latlong_proj_free_registry();
+    }
+}
+BENCHMARK(BuildCatalogue)->Unit(benchmark::kMicrosecond);
 
 constexpr int case_count = static_cast<int>(sizeof cases / sizeof cases[0]);
 

@@ -22,11 +22,12 @@ class kel_latlong_proj {
 public:
     static constexpr int reserved_count = 10;
 
-    // Sets every field (the reserved values to -1.0, not set). When the
-    // registry exists and the code is not null, the registry takes the
-    // entry under its code (an entry already registered under that code is
-    // deleted): such an entry must come from new and is deleted by the
-    // registry. The picture key is accepted and not kept.
+    // Sets every field (the reserved values to -1.0, not set); the code is a
+    // constant text that outlives the entry. When the registry exists and
+    // the code is not null, the registry takes the entry under its code (an
+    // entry already registered under that code is deleted): such an entry
+    // must come from new and is deleted by the registry. The picture key is
+    // accepted and not kept.
     kel_latlong_proj(const char* code, const kel_string* parameter_notes, const kel_string* name,
                      const kel_string* comment, const char* picture_key, kel_proj_operation forward,
                      kel_proj_operation inverse);

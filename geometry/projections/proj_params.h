@@ -113,8 +113,9 @@ struct kel_proj_params {
 //   post_processing  No1 false easting, No2 false northing (default 0);
 //                 No3 source and No4 target unit, 0..7 (default metre)
 //
-// Every other projection takes no value. The error code is cleared. False,
-// and `params` unchanged, for an unknown code, a radius that is not a
-// positive finite number, or a value outside its range or not finite.
+// Every other projection takes no value; values beyond those a projection
+// names are ignored. The error code is cleared. False, and `params`
+// unchanged, for an unknown code, a radius that is not a positive finite
+// number, or a value outside its range or not finite.
 [[nodiscard]] bool kel_proj_params_setup(kel_proj_params& params, const char* code, std::span<const double> values,
                                          double radius);

@@ -68,6 +68,17 @@ TEST(ProjectionFormulas, EveryInverseUndoesItsForward) {
         }
         EXPECT_LE(worst, tolerance);
         EXPECT_EQ(p.error_code, 0);
+        if (is_lambert(code) || code == "merc") continue;  // no poles to map
+        // The poles come back as poles, without an error: where an inverse
+        // takes the arcsine of a number that rounding put just beyond 1.
+        for (const double lat : {-90.0, 90.0})
+            for (const double lon : {-180.0, -30.0, 0.0, 145.0}) {
+                kel_vector v(lon, lat);
+                f.forward(p, v);
+                f.inverse(p, v);
+                EXPECT_NEAR(v.y, lat, code == "putp4p" || code == "weren" ? 0.002 : 1e-5) << lon << " " << lat;
+            }
+        EXPECT_EQ(p.error_code, 0);
     }
     EXPECT_EQ(with_inverse, 31);
 }
