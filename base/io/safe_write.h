@@ -21,10 +21,14 @@ public:
     ~kel_safe_file();
 
     // Starts writing the file named by its native (UTF-8) text. A symbolic
-    // link is followed, so the file it points to is replaced, not the link.
+    // link is followed, so the file it points to is replaced (or created,
+    // when it does not exist yet), not the link.
     // False when the temporary file cannot be created, or the file exists
     // and may not be written.
     bool open(const char* target);
+    // As open, but a symbolic link named by target is itself replaced by
+    // the new file, and the file it points to is left alone.
+    bool open_replacing_link(const char* target);
     // Appends bytes. False when the file is not open or a write failed
     // (full disk, file-size limit, closed pipe); after a failure every
     // later write and the commit fail too.
@@ -49,6 +53,7 @@ public:
     int error_code() const { return error_; }
 
 private:
+    bool open_target(const char* target, bool follow_links);
     bool flush_buffer();
     bool write_all(const unsigned char* data, std::size_t size);
     void fail(int code);
