@@ -30,16 +30,14 @@ std::string base_of(const std::string& name) {
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-// Follows a symbolic link (chains included) to the file it names, so that
-// the rename replaces that file and keeps the link. The file need not
-// exist yet: a link to a missing file names the file to create. False for
-// a loop of links (or a chain too long to follow).
-bool follow_links(const std::string& name, std::string& followed) {
+}  // namespace
+
+bool kel_follow_links(const std::string& name, std::string* followed) {
     std::string current = name;
     for (int depth = 0; depth < 40; ++depth) {
         struct stat info;
         if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            followed = current;
+            *followed = current;
             return true;
         }
         char link[PATH_MAX];
@@ -51,6 +49,8 @@ bool follow_links(const std::string& name, std::string& followed) {
     }
     return false;
 }
+
+namespace {
 
 // Writing to a pipe whose reader has gone raises SIGPIPE, which would end
 // the process. Around such a write the signal is blocked; a signal raised
@@ -120,7 +120,7 @@ bool kel_safe_file::open_target(const char* target, bool follow) {
         // /proc/self/fd name no path); a file, existing or not, by the
         // path its links lead to.
         const bool loop = !exists && errno == ELOOP;
-        if (loop || ((!exists || S_ISREG(info.st_mode)) && !follow_links(target, target_))) {
+        if (loop || ((!exists || S_ISREG(info.st_mode)) && !kel_follow_links(target, &target_))) {
             error_ = ELOOP;
             return false;
         }

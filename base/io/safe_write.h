@@ -70,5 +70,11 @@ private:
     std::size_t pending_ = 0;
 };
 
+// The file a name leads to through symbolic links (chains included), so
+// that replacing it keeps the links; the name itself when it is no link.
+// The file need not exist: a link to a missing file names the file to
+// create. False for a loop of links or a chain too long to follow.
+bool kel_follow_links(const std::string& name, std::string* followed);
+
 // Size of the output buffer of a kel_safe_file.
 inline constexpr std::size_t kel_safe_file_buffer_size = 65536;
