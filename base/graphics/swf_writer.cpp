@@ -275,13 +275,25 @@ void kel_swf_display_item::scale_to(double x_scale, double y_scale) {
     p.has_matrix = true;
 }
 
+namespace {
+
+// Makes room for one more element ahead of a push that must not fail once
+// a related table has grown. Doubling keeps n additions linear in n.
+template <class vector_type>
+void reserve_one_more(vector_type& v) {
+    if (v.size() < v.capacity()) return;
+    v.reserve(std::max<std::size_t>(16, 2 * v.capacity()));
+}
+
+}  // namespace
+
 kel_swf_display_item* kel_swf_timeline::add_character(kel_swf_character& character) {
     try {
         placement p;
         p.character = &character;
         p.depth = next_depth_++;
         const auto index = static_cast<std::uint32_t>(placements_.size());
-        entries_.reserve(entries_.size() + 1);
+        reserve_one_more(entries_);
         placements_.push_back(p);
         entries_.push_back({current_frame_, false, index});
         auto* item = new (std::nothrow) kel_swf_display_item(this, index);
@@ -295,8 +307,8 @@ kel_swf_display_item* kel_swf_timeline::add_character(kel_swf_character& charact
 void kel_swf_timeline::add_action(const kel_swf_action& action) {
     try {
         const auto index = static_cast<std::uint32_t>(actions_.size());
-        entries_.reserve(entries_.size() + 1);
-        action_encodable_.reserve(actions_.size() + 1);
+        reserve_one_more(entries_);
+        reserve_one_more(action_encodable_);
         actions_.push_back(action.records());
         action_encodable_.push_back(action.encodable());
         entries_.push_back({current_frame_, true, index});

@@ -30,22 +30,27 @@ std::string base_of(const std::string& name) {
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-// Follows a symbolic link (chains included) to the file it names, so that
-// the rename replaces that file and keeps the link.
-std::string follow_links(const std::string& name) {
+}  // namespace
+
+bool kel_follow_links(const std::string& name, std::string* followed) {
     std::string current = name;
     for (int depth = 0; depth < 40; ++depth) {
         struct stat info;
-        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            *followed = current;
+            return true;
+        }
         char link[PATH_MAX];
         ssize_t n = readlink(current.c_str(), link, sizeof link - 1);
-        if (n <= 0) return current;
+        if (n <= 0) return false;
         link[n] = '\0';
         if (link[0] == '/') current = link;
         else current = folder_of(current) + "/" + link;
     }
-    return current;
+    return false;
 }
+
+namespace {
 
 // Writing to a pipe whose reader has gone raises SIGPIPE, which would end
 // the process. Around such a write the signal is blocked; a signal raised
@@ -88,7 +93,11 @@ void kel_safe_file::fail(int code) {
     failed_ = true;
 }
 
-bool kel_safe_file::open(const char* target) {
+bool kel_safe_file::open(const char* target) { return open_target(target, true); }
+
+bool kel_safe_file::open_replacing_link(const char* target) { return open_target(target, false); }
+
+bool kel_safe_file::open_target(const char* target, bool follow) {
     if (fd_ >= 0 || !target || !*target) return false;
     failed_ = false;
     error_ = 0;
@@ -104,9 +113,22 @@ bool kel_safe_file::open(const char* target) {
     }
     target_ = target;
     struct stat info;
-    bool exists = stat(target_.c_str(), &info) == 0;
+    bool exists;
+    if (follow) {
+        exists = stat(target_.c_str(), &info) == 0;
+        // A device or pipe is opened by the name given (the links of
+        // /proc/self/fd name no path); a file, existing or not, by the
+        // path its links lead to.
+        const bool loop = !exists && errno == ELOOP;
+        if (loop || ((!exists || S_ISREG(info.st_mode)) && !kel_follow_links(target, &target_))) {
+            error_ = ELOOP;
+            return false;
+        }
+    } else {
+        // The link itself is what the rename replaces.
+        exists = lstat(target_.c_str(), &info) == 0 && !S_ISLNK(info.st_mode);
+    }
     if (exists && S_ISREG(info.st_mode)) {
-        target_ = follow_links(target_);
         // The rename would replace a file the user may not write (one made
         // read-only): such a file is refused as writing it in place would be.
         if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {

@@ -21,10 +21,14 @@ public:
     ~kel_safe_file();
 
     // Starts writing the file named by its native (UTF-8) text. A symbolic
-    // link is followed, so the file it points to is replaced, not the link.
+    // link is followed, so the file it points to is replaced (or created,
+    // when it does not exist yet), not the link.
     // False when the temporary file cannot be created, or the file exists
     // and may not be written.
     bool open(const char* target);
+    // As open, but a symbolic link named by target is itself replaced by
+    // the new file, and the file it points to is left alone.
+    bool open_replacing_link(const char* target);
     // Appends bytes. False when the file is not open or a write failed
     // (full disk, file-size limit, closed pipe); after a failure every
     // later write and the commit fail too.
@@ -49,6 +53,7 @@ public:
     int error_code() const { return error_; }
 
 private:
+    bool open_target(const char* target, bool follow_links);
     bool flush_buffer();
     bool write_all(const unsigned char* data, std::size_t size);
     void fail(int code);
@@ -64,6 +69,12 @@ private:
     unsigned char* buffer_ = nullptr;
     std::size_t pending_ = 0;
 };
+
+// The file a name leads to through symbolic links (chains included), so
+// that replacing it keeps the links; the name itself when it is no link.
+// The file need not exist: a link to a missing file names the file to
+// create. False for a loop of links or a chain too long to follow.
+bool kel_follow_links(const std::string& name, std::string* followed);
 
 // Size of the output buffer of a kel_safe_file.
 inline constexpr std::size_t kel_safe_file_buffer_size = 65536;

@@ -202,18 +202,82 @@ bool create_temporary_beside(const std::string& archive, std::string* name) {
     return false;
 }
 
-// A name that stays below the destination: relative, no ".." component.
-bool safe_entry_name(const std::string& name) {
-    if (name.empty() || name[0] == '/') return false;
-    if (name.find('\0') != std::string::npos) return false;
+enum class entry_place { inside, absolute, outside };
+
+// Where an entry name (with "/" separators) lands below the destination:
+// "." components and doubled separators are dropped and ".." takes back
+// the component before it. *resolved is the name below the destination
+// (empty for the destination itself); a folder entry keeps its final "/".
+entry_place resolve_entry_name(const std::string& name, std::string* resolved) {
+    resolved->clear();
+    if (!name.empty() && name[0] == '/') return entry_place::absolute;
+    // A NUL would cut the name short in the file system.
+    if (name.find('\0') != std::string::npos) return entry_place::outside;
+    std::vector<std::string> parts;
     std::size_t start = 0;
-    while (start <= name.size()) {
+    while (start < name.size()) {
         std::size_t end = name.find('/', start);
         if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+        std::string part = name.substr(start, end - start);
         start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (parts.empty()) return entry_place::outside;
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(std::move(part));
     }
-    return true;
+    for (const std::string& part : parts) {
+        if (!resolved->empty()) resolved->push_back('/');
+        *resolved += part;
+    }
+    if (!resolved->empty() && name.back() == '/') resolved->push_back('/');
+    return entry_place::inside;
+}
+
+// The first folder on the way to a resolved entry that exists below the
+// destination as a symbolic link; empty when there is none. The entry's
+// own last component does not count: a link there is replaced.
+std::string link_on_the_way(const std::string& destination, const std::string& resolved) {
+    std::string path = destination;
+    std::size_t start = 0;
+    for (std::size_t end; (end = resolved.find('/', start)) != std::string::npos; start = end + 1) {
+        path = kel_fs::join(path, resolved.substr(start, end - start));
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0) return {};
+        if (S_ISLNK(info.st_mode)) return path;
+        if (!S_ISDIR(info.st_mode)) return {};
+    }
+    return {};
+}
+
+enum class folders_made { yes, blocked, through_link };
+
+// Makes the folders of a resolved entry below the destination one at a
+// time, so that none is made or entered through a symbolic link; *link is
+// the link met.
+folders_made make_entry_folders(const std::string& destination, const std::string& resolved, std::string* link) {
+    if (!kel_fs::create_directories(destination)) return folders_made::blocked;
+    std::string path = destination;
+    std::size_t start = 0;
+    for (std::size_t end; (end = resolved.find('/', start)) != std::string::npos; start = end + 1) {
+        path = kel_fs::join(path, resolved.substr(start, end - start));
+        if (::mkdir(path.c_str(), 0777) == 0) continue;
+        if (errno != EEXIST) return folders_made::blocked;
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0) return folders_made::blocked;
+        if (S_ISLNK(info.st_mode)) {
+            *link = path;
+            return folders_made::through_link;
+        }
+        if (!S_ISDIR(info.st_mode)) return folders_made::blocked;
+    }
+    return folders_made::yes;
+}
+
+std::string through_link_message(const std::string& name, const std::string& link) {
+    return "the entry " + name + " would be written through the symbolic link " + link;
 }
 
 struct unzip_closer {
@@ -254,9 +318,16 @@ std::string cp437_to_utf8(const std::string& text) {
     return dos.get_utf8();
 }
 
-bool zip_folder(const std::string& folder, const std::string& archive, bool create,
+bool zip_folder(const std::string& folder, const std::string& named_archive, bool create,
                 bool recurse, const name_filter& top_level,
                 const std::vector<std::string>& excluded_suffixes, std::string* message) {
+    // Through a symbolic link the file it names is written, and the link
+    // stays.
+    std::string archive;
+    if (!kel_follow_links(named_archive, &archive)) {
+        set_message(message, "cannot open the archive " + named_archive);
+        return false;
+    }
     std::string base = folder;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     struct stat old {};
@@ -316,8 +387,10 @@ bool unzip(const std::string& archive, const std::string& destination, std::stri
         set_message(message, "cannot read the archive " + archive);
         return false;
     }
-    // First pass: every name must stay below the destination.
-    std::vector<std::string> names;
+    // First pass: every name must stay below the destination, and no file
+    // may go through a symbolic link found there.
+    std::vector<std::string> names;     // as stored
+    std::vector<std::string> resolved;  // below the destination
     std::vector<unz_file_info64> infos;
     for (int r = unzGoToFirstFile(u.get()); r == UNZ_OK; r = unzGoToNextFile(u.get())) {
         unz_file_info64 info{};
@@ -326,11 +399,25 @@ bool unzip(const std::string& archive, const std::string& destination, std::stri
             set_message(message, "cannot read the archive " + archive);
             return false;
         }
-        if (!safe_entry_name(name)) {
+        std::string below;
+        switch (resolve_entry_name(name, &below)) {
+        case entry_place::inside: break;
+        case entry_place::absolute:
+            set_message(message, "the entry " + name + " is absolute and would land outside " + destination);
+            return false;
+        case entry_place::outside:
             set_message(message, "the entry " + name + " would land outside " + destination);
             return false;
         }
+        if (!below.empty() && below.back() != '/') {
+            const std::string link = link_on_the_way(destination, below);
+            if (!link.empty()) {
+                set_message(message, through_link_message(name, link));
+                return false;
+            }
+        }
         names.push_back(std::move(name));
+        resolved.push_back(std::move(below));
         infos.push_back(info);
     }
     if (names.size() != global.number_entry) {
@@ -346,13 +433,22 @@ bool unzip(const std::string& archive, const std::string& destination, std::stri
     for (int r = unzGoToFirstFile(u.get()); r == UNZ_OK;
          r = unzGoToNextFile(u.get()), ++index) {
         const std::string& name = names[index];
-        if (name.back() == '/') continue;  // folder entry
-        std::string target = kel_fs::join(destination, name);
-        kel_fs::create_directories(kel_fs::parent_of(target));
-        // The entry is written beside its target and replaces it only when
-        // it was read whole and undamaged.
+        const std::string& below = resolved[index];
+        // A folder entry, or a name that resolves to the destination itself.
+        if (below.empty() || below.back() == '/') continue;
+        std::string target = kel_fs::join(destination, below);
+        std::string link;
+        const folders_made made = make_entry_folders(destination, below, &link);
+        if (made == folders_made::through_link) {
+            set_message(message, through_link_message(name, link));
+            return false;
+        }
+        if (made == folders_made::blocked) continue;  // an entry that cannot be placed is skipped
+        // The entry is written beside its target and replaces it (a link
+        // there included, never the file the link names) only when it was
+        // read whole and undamaged.
         kel_safe_file out;
-        if (!out.open(target.c_str())) continue;  // an entry that cannot be placed is skipped
+        if (!out.open_replacing_link(target.c_str())) continue;
         if (unzOpenCurrentFile(u.get()) != UNZ_OK) {
             set_message(message, "cannot read the entry " + name);
             return false;

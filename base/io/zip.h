@@ -31,10 +31,15 @@ bool zip_folder(const std::string& folder, const std::string& archive, bool crea
 
 // Extracts every file of `archive` below `destination`, replacing existing
 // files (only once an entry was read whole and undamaged) and giving each
-// the entry's date. Folder entries are skipped. An
-// archive holding a name that would land outside the destination (an
-// absolute name or a ".." component) is refused as a whole before anything
-// is written. False on failure, with a reason in *message when given.
+// the entry's date. Folder entries are skipped, and so are entries that
+// cannot be placed (a file where a folder is needed). Names are resolved:
+// "sub/../a.txt" is extracted as "a.txt". An archive holding a name that
+// would land outside the destination (an absolute name, or ".." climbing
+// above it) is refused as a whole before anything is written, and so is
+// one whose files would go through a symbolic link found in the
+// destination in place of a folder. A link in place of a file is replaced
+// by the file; the file it names is left alone. False on failure, with a
+// reason in *message when given.
 bool unzip(const std::string& archive, const std::string& destination,
            std::string* message = nullptr);
 

@@ -300,6 +300,9 @@ bool kel_string::parse_double(double& value) const {
         text[k] = 0;
         const locale_t c = c_locale();
         result = c ? strtod_l(text, nullptr, c) : std::strtod(text, nullptr);
+        // The exponent rule lets values up to 9.99...e308 through: one
+        // beyond the largest double is refused, never read as infinity.
+        ok = std::isfinite(result);
     }
     kel_alloc::release(text);
     if (!ok) return false;

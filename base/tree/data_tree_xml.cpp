@@ -553,6 +553,15 @@ kel_data_tree* kel_data_tree_from_xml_attributes(const kel_xml_tag* item) {
 
 namespace {
 
+// Appends a child without setting the levels of its subtree: a subtree
+// built bottom-up is levelled once, when it is complete, so the read costs
+// time in proportion to the document, whatever its depth.
+bool attach(kel_data_tree* node, kel_data_tree* child) {
+    if (!node->append(child)) return false;
+    child->parent = node;
+    return true;
+}
+
 kel_data_tree* from_item(kel_xml* xml, std::uint32_t& index, int depth) {
     kel_xml_tag* item = xml->tag_at(index);
     if (!item || depth > kel_xml::max_depth) return nullptr;
@@ -584,7 +593,7 @@ kel_data_tree* from_item(kel_xml* xml, std::uint32_t& index, int depth) {
         kel_xml_tag* next = xml->tag_at(index);
         if (next->partner == item) break;
         kel_data_tree* child = from_item(xml, index, depth + 1);
-        if (child && !node->add_child(child)) {
+        if (child && !attach(node.get(), child)) {
             kel_object::discard(child);
             return nullptr;
         }
@@ -625,7 +634,9 @@ kel_data_tree* read_xml_text(kel_string* text, kel_error* error) {
 
 kel_data_tree* kel_data_tree_from_xml_item(kel_xml* xml, std::uint32_t& index) {
     if (!xml || index == 0 || index > xml->count()) return nullptr;
-    return from_item(xml, index, 0);
+    kel_data_tree* node = from_item(xml, index, 0);
+    if (node) node->set_level(0);
+    return node;
 }
 
 kel_data_tree* kel_data_tree_read_xml(kel_ascii_rw* reader, kel_error* error) {

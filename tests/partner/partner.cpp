@@ -2,11 +2,12 @@
 // sends requests of either kind from a process of its own, the way the
 // partner programs of the links do.
 //
-//   ostrel_partner serve-dde SERVICE TOPIC
-//   ostrel_partner serve-msg CHANNEL MESSAGE
+//   ostrel_partner serve-dde SERVICE TOPIC [TIMEOUT]
+//   ostrel_partner serve-msg CHANNEL MESSAGE [TIMEOUT]
 //   ostrel_partner send-dde SERVICE TOPIC NAME SIZE [TIMEOUT]
 //   ostrel_partner send-msg CHANNEL MESSAGE NAME SIZE [TIMEOUT]
 //
+// TIMEOUT (milliseconds) replaces the channel's default time-out.
 // A server prints "ready" once it listens and answers until it is sent
 // "quit" (or stays idle for a minute):
 //   echo   the data back
@@ -105,18 +106,19 @@ private:
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: ostrel_partner serve-dde SERVICE TOPIC | serve-msg CHANNEL MESSAGE |\n"
+                 "usage: ostrel_partner serve-dde SERVICE TOPIC [TIMEOUT] | serve-msg CHANNEL MESSAGE [TIMEOUT] |\n"
                  "       send-dde SERVICE TOPIC NAME SIZE [TIMEOUT] | send-msg CHANNEL MESSAGE NAME SIZE [TIMEOUT]\n");
     return 2;
 }
 
-int serve(int kind, const char* first, const char* second) {
+int serve(int kind, const char* first, const char* second, const char* timeout_text) {
     auto channel = kel_make<partner_channel>(kind, kind == 1 ? "partner" : first);
     if (!channel) return 2;
     if (kind == 1)
         channel->set_server_names(first, second);
     else
         channel->register_incoming_message(second);
+    if (timeout_text) channel->set_timeout(static_cast<std::uint32_t>(std::strtoul(timeout_text, nullptr, 10)));
     if (!channel->start()) {
         std::printf("cannot listen\n");
         return 2;
@@ -177,7 +179,8 @@ int main(int argc, char** argv) {
         ~transport() { kel_ipc_shutdown(); }
     } shutdown_at_end;
     const int kind = mode.size() > 4 && mode.compare(mode.size() - 3, 3, "dde") == 0 ? 1 : 2;
-    if ((mode == "serve-dde" || mode == "serve-msg") && argc == 4) return serve(kind, argv[2], argv[3]);
+    if ((mode == "serve-dde" || mode == "serve-msg") && (argc == 4 || argc == 5))
+        return serve(kind, argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     if ((mode == "send-dde" || mode == "send-msg") && (argc == 6 || argc == 7))
         return send(kind, argv[2], argv[3], argv[4], argv[5], argc == 7 ? argv[6] : nullptr);
     return usage();

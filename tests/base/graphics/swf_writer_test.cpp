@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -433,6 +434,41 @@ TEST(SwfWriter, CharacterIdentifiersRunOutAsAFailure) {
             EXPECT_TRUE(out.empty());
         }
     }
+}
+
+// A timeline's tables grow by a factor, not by one entry per addition:
+// adding n characters and actions moves them a logarithmic number of
+// times, so filling a sprite costs time in proportion to its size.
+TEST(SwfWriter, TimelinesGrowByAFactor) {
+    kel_swf_timeline timeline;
+    kel_swf_shape shape;
+    kel_swf_action action;
+    action.set_variable("a", 1.0);
+    struct table {
+        const char* name;
+        std::function<std::size_t()> capacity;
+        std::size_t last = 0;
+        int moves = 0;
+    } tables[] = {
+        {"entries", [&] { return timeline.entries_.capacity(); }},
+        {"placements", [&] { return timeline.placements_.capacity(); }},
+        {"actions", [&] { return timeline.actions_.capacity(); }},
+        {"action flags", [&] { return timeline.action_encodable_.capacity(); }},
+    };
+    constexpr int additions = 4096;
+    for (int i = 0; i < additions; ++i) {
+        std::unique_ptr<kel_swf_display_item> item(timeline.add_character(shape));
+        ASSERT_TRUE(item);
+        timeline.add_action(action);
+        for (table& t : tables) {
+            const std::size_t now = t.capacity();
+            if (now != t.last) ++t.moves;
+            t.last = now;
+        }
+    }
+    ASSERT_FALSE(timeline.failed_);
+    EXPECT_EQ(timeline.entries_.size(), 2u * additions);
+    for (const table& t : tables) EXPECT_LE(t.moves, 20) << t.name;
 }
 
 TEST(SwfWriter, UnwritableMoviesAreRefused) {

@@ -63,6 +63,81 @@ TEST(SafeWrite, ReplacesTheFileAndKeepsItsPermissionsAndLinks) {
     EXPECT_EQ(read_bytes(folder.file("empty")), "");
 }
 
+// A link whose file does not exist yet (moved away, or about to be made)
+// still names that file: the save creates it and the link stays a link.
+TEST(SafeWrite, ALinkToAMissingFileCreatesThatFile) {
+    scratch_folder folder;
+    ASSERT_EQ(mkdir(folder.file("elsewhere").c_str(), 0755), 0);
+    struct row {
+        const char* link;
+        std::string points_to;  // as written in the link
+        const char* created;    // the file that must appear
+    } rows[] = {
+        {"dangling.tq", "moved-away.tq", "moved-away.tq"},
+        {"into-folder.tq", "elsewhere/doc.tq", "elsewhere/doc.tq"},
+        {"absolute.tq", folder.file("elsewhere/abs.tq"), "elsewhere/abs.tq"},
+        {"chain.tq", "dangling-too.tq", "end-of-chain.tq"},
+    };
+    ASSERT_EQ(symlink("end-of-chain.tq", folder.file("dangling-too.tq").c_str()), 0);
+    for (const row& r : rows) {
+        const std::string link = folder.file(r.link);
+        ASSERT_EQ(symlink(r.points_to.c_str(), link.c_str()), 0) << r.link;
+        ASSERT_TRUE(save(link, std::string("saved through ") + r.link)) << r.link;
+        struct stat info;
+        ASSERT_EQ(lstat(link.c_str(), &info), 0) << r.link;
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << r.link;
+        EXPECT_EQ(read_bytes(folder.file(r.created)), std::string("saved through ") + r.link) << r.link;
+    }
+    EXPECT_EQ(folder.listing(),
+              "absolute.tq;chain.tq;dangling-too.tq;dangling.tq;elsewhere;end-of-chain.tq;into-folder.tq;"
+              "moved-away.tq;");
+
+    // A link into a missing folder, and a loop of links, name no file that
+    // can be made: the save fails and the links stay.
+    const std::string nowhere = folder.file("nowhere.tq");
+    ASSERT_EQ(symlink("no/such/folder/doc.tq", nowhere.c_str()), 0);
+    EXPECT_FALSE(save(nowhere, "lost"));
+    const std::string loop = folder.file("loop-a.tq");
+    ASSERT_EQ(symlink("loop-b.tq", loop.c_str()), 0);
+    ASSERT_EQ(symlink("loop-a.tq", folder.file("loop-b.tq").c_str()), 0);
+    EXPECT_FALSE(save(loop, "lost"));
+    for (const std::string& name : {nowhere, loop}) {
+        struct stat info;
+        ASSERT_EQ(lstat(name.c_str(), &info), 0) << name;
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << name;
+    }
+}
+
+// Replacing a link itself (as an extracted file does) leaves the file it
+// pointed to alone.
+TEST(SafeWrite, ALinkCanBeReplacedInsteadOfFollowed) {
+    scratch_folder folder;
+    const std::string outside = folder.file("outside.txt");
+    write_bytes(outside, "not to be touched");
+    const std::string link = folder.file("link.txt");
+    const std::string dangling = folder.file("dangling.txt");
+    ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+    ASSERT_EQ(symlink("missing.txt", dangling.c_str()), 0);
+    for (const std::string& name : {link, dangling}) {
+        kel_safe_file file;
+        ASSERT_TRUE(file.open_replacing_link(name.c_str())) << name;
+        ASSERT_TRUE(file.write("new", 3));
+        ASSERT_TRUE(file.commit()) << name;
+        struct stat info;
+        ASSERT_EQ(lstat(name.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
+        EXPECT_EQ(read_bytes(name), "new");
+    }
+    EXPECT_EQ(read_bytes(outside), "not to be touched");
+    EXPECT_EQ(folder.listing(), "dangling.txt;link.txt;outside.txt;");
+    // A plain file is replaced as by open.
+    kel_safe_file file;
+    ASSERT_TRUE(file.open_replacing_link(outside.c_str()));
+    ASSERT_TRUE(file.write("replaced", 8));
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(read_bytes(outside), "replaced");
+}
+
 TEST(SafeWrite, AbandonedOrRefusedSavesLeaveTheOldFile) {
     scratch_folder folder;
     std::string target = folder.file("map.vxf");

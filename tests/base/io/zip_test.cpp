@@ -181,6 +181,24 @@ TEST(Zip, AFailedZipKeepsTheOldArchive) {
     EXPECT_FALSE(kel_fs::is_file(t / "out/b.txt"));
 }
 
+// An archive named through a symbolic link is written where the link
+// leads, made there when missing, and the link stays.
+TEST(Zip, AnArchiveNamedThroughALinkKeepsTheLink) {
+    scratch_folder t;
+    t.write("one/a.txt", "a");
+    t.write("two/b.txt", "b");
+    kel_fs::create_directories(t / "store");
+    ASSERT_EQ(::symlink("store/real.zip", (t / "link.zip").c_str()), 0);
+    ASSERT_TRUE(kel_zip::zip_folder(t / "one", t / "link.zip", true, true));  // the link's file is missing
+    ASSERT_TRUE(kel_zip::zip_folder(t / "two", t / "link.zip", false, true));
+    struct stat info {};
+    ASSERT_EQ(::lstat((t / "link.zip").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_TRUE(kel_zip::unzip(t / "store/real.zip", t / "out"));
+    EXPECT_EQ(read_bytes(t / "out/a.txt"), "a");
+    EXPECT_EQ(read_bytes(t / "out/b.txt"), "b");
+}
+
 // An archive made read-only is neither replaced nor added to.
 TEST(Zip, AReadOnlyArchiveIsLeftAlone) {
     scratch_folder t;
@@ -227,17 +245,86 @@ TEST(Zip, ALinkBackUpTheTreeIsNotFollowedRoundTheLoop) {
 }
 
 TEST(Zip, NamesOutsideTheDestinationAreRefused) {
-    for (const char* fixture : {"climb_and_absolute.zip", "climb_only.zip", "backslash_climb.zip"}) {
+    const struct {
+        const char* fixture;
+        const char* said;  // what the message names
+    } rows[] = {
+        {"climb_and_absolute.zip", "../x would land outside"},
+        {"climb_only.zip", "a/../../x would land outside"},
+        {"backslash_climb.zip", "../y would land outside"},
+        {"absolute_only.zip", "/abs is absolute"},
+    };
+    for (const auto& [fixture, said] : rows) {
         scratch_folder t;
         std::string message;
         EXPECT_FALSE(kel_zip::unzip(fixtures + "/" + fixture, t / "dest/inner", &message)) << fixture;
-        EXPECT_NE(message.find("outside"), std::string::npos) << message;
+        EXPECT_NE(message.find(said), std::string::npos) << message;
         // Nothing written at all, not even the harmless first entry.
         EXPECT_FALSE(kel_fs::is_directory(t / "dest")) << fixture;
         EXPECT_FALSE(kel_fs::is_file(t / "dest/x")) << fixture;
         EXPECT_FALSE(kel_fs::is_file(t / "dest/y")) << fixture;
     }
     EXPECT_FALSE(kel_fs::is_file("/abs"));
+}
+
+// Names with "..", "." or doubled separators that stay inside the
+// destination are extracted where they resolve.
+TEST(Zip, NamesThatResolveInsideAreExtractedWhereTheyResolve) {
+    scratch_folder t;
+    std::string message;
+    ASSERT_TRUE(kel_zip::unzip(fixtures + "/resolving_names.zip", t / "out", &message)) << message;
+    EXPECT_EQ(read_bytes(t / "out/inside.txt"), "inside\n");
+    EXPECT_EQ(read_bytes(t / "out/dot/b.txt"), "dot\n");
+    EXPECT_EQ(read_bytes(t / "out/a/c.txt"), "c\n");
+    EXPECT_EQ(read_bytes(t / "out/top.txt"), "top\n");
+    EXPECT_EQ(read_bytes(t / "out/deep/x.txt"), "x\n");
+    // Folders named on the way but left again are not made.
+    EXPECT_FALSE(kel_fs::is_directory(t / "out/sub"));
+    EXPECT_FALSE(kel_fs::is_directory(t / "out/keep"));
+    EXPECT_FALSE(kel_fs::is_directory(t / "out/a/b"));
+    EXPECT_FALSE(kel_fs::is_directory(t / "out/deep/er"));
+}
+
+// Symbolic links already in the destination are never written through: a
+// link where a file comes is replaced by the file, and a link where a
+// folder is needed refuses the archive before anything is written.
+TEST(Zip, ExtractionNeverWritesThroughALink) {
+    scratch_folder t;
+    t.write("tree/a.txt", "from the archive");
+    t.write("tree/b.txt", "also from the archive");
+    t.write("tree/sub/c.txt", "in a folder");
+    ASSERT_TRUE(kel_zip::zip_folder(t / "tree", t / "files.zip", true, false));
+    ASSERT_TRUE(kel_zip::zip_folder(t / "tree", t / "tree.zip", true, true));
+    const std::string victim = t.write("outside/victim.txt", "the user's file");
+    kel_fs::create_directories(t / "outside/folder");
+
+    // Links to an existing file and to a missing one.
+    kel_fs::create_directories(t / "dest");
+    ASSERT_EQ(::symlink(victim.c_str(), (t / "dest/a.txt").c_str()), 0);
+    ASSERT_EQ(::symlink((t / "outside/missing.txt").c_str(), (t / "dest/b.txt").c_str()), 0);
+    std::string message;
+    ASSERT_TRUE(kel_zip::unzip(t / "files.zip", t / "dest", &message)) << message;
+    EXPECT_EQ(read_bytes(victim), "the user's file");
+    EXPECT_FALSE(kel_fs::is_file(t / "outside/missing.txt"));
+    for (const char* name : {"dest/a.txt", "dest/b.txt"}) {
+        struct stat info {};
+        ASSERT_EQ(::lstat((t / name).c_str(), &info), 0) << name;
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
+    }
+    EXPECT_EQ(read_bytes(t / "dest/a.txt"), "from the archive");
+    EXPECT_EQ(read_bytes(t / "dest/b.txt"), "also from the archive");
+
+    // A link in place of the folder "sub".
+    kel_fs::create_directories(t / "dest2");
+    ASSERT_EQ(::symlink((t / "outside/folder").c_str(), (t / "dest2/sub").c_str()), 0);
+    EXPECT_FALSE(kel_zip::unzip(t / "tree.zip", t / "dest2", &message));
+    EXPECT_NE(message.find("sub/c.txt"), std::string::npos) << message;
+    EXPECT_NE(message.find("symbolic link"), std::string::npos) << message;
+    EXPECT_FALSE(kel_fs::is_file(t / "outside/folder/c.txt"));
+    EXPECT_FALSE(kel_fs::is_file(t / "dest2/a.txt"));  // refused before anything was written
+    struct stat info {};
+    ASSERT_EQ(::lstat((t / "dest2/sub").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 TEST(Zip, LongEntryNamesComeOutWhole) {

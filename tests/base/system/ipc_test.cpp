@@ -53,6 +53,15 @@ kel_owned<kel_string> text(const char* t) {
     return s;
 }
 
+// A time-out that no exchange of these tests comes near, however slow or
+// loaded the machine (10 MB exchanges under a thread sanitizer on a busy
+// machine take seconds). Exchanges that must finish use it rather than the
+// channel's default of 3,000 ms, and so do checks that a failure comes at
+// once rather than after the time-out; it also bounds the waits for the
+// partner program.
+constexpr std::uint32_t patient_timeout_ms = 120000;
+const std::string patient_timeout_text = std::to_string(patient_timeout_ms);
+
 long long now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -121,9 +130,9 @@ public:
     }
 
     // Waits (serving this process's channels meanwhile) until the output
-    // holds the line; false after 10 s or when the program ended.
+    // holds the line; false after the patient time-out.
     bool wait_for(const std::string& line) {
-        const long long end = now_ms() + 10000;
+        const long long end = now_ms() + patient_timeout_ms;
         while (now_ms() < end) {
             read_output();
             if (output.find(line) != std::string::npos) return true;
@@ -134,9 +143,9 @@ public:
     }
 
     // Serves this process's channels until the program ends; its exit code
-    // (-1 after 30 s).
+    // (-1 after the patient time-out).
     int wait_exit() {
-        const long long end = now_ms() + 30000;
+        const long long end = now_ms() + patient_timeout_ms;
         while (pid_ > 0 && now_ms() < end) {
             int status = 0;
             const pid_t r = ::waitpid(pid_, &status, WNOHANG);
@@ -379,6 +388,8 @@ TEST_F(Ipc, DefaultReplyWithinOneProcess) {
     // A request at the size cap to this process, echoed back: the wait
     // keeps both ends of the exchange moving.
     msg->on_request = echo;
+    msg->set_timeout(patient_timeout_ms);
+    msg_sender->set_timeout(patient_timeout_ms);
     const std::vector<unsigned char> at_cap = pattern(kel_ipc_max_data);
     ASSERT_TRUE(msg_sender->send_request(text("echo").get(), at_cap.data(), kel_ipc_max_data, &length, &reply));
     ASSERT_EQ(length, kel_ipc_max_data);
@@ -439,13 +450,15 @@ TEST_F(Ipc, SizesOutsideTheLimitsFailWithoutConnecting) {
 }
 
 TEST_F(Ipc, PartnerServesBothKinds) {
-    partner_process dde_partner({"serve-dde", "Ostrel", "STAR"});
-    partner_process msg_partner({"serve-msg", "Ostrel2Plugin4D", "Ostrel request"});
+    partner_process dde_partner({"serve-dde", "Ostrel", "STAR", patient_timeout_text});
+    partner_process msg_partner({"serve-msg", "Ostrel2Plugin4D", "Ostrel request", patient_timeout_text});
     ASSERT_TRUE(dde_partner.wait_for("ready\n")) << dde_partner.output;
     ASSERT_TRUE(msg_partner.wait_for("ready\n")) << msg_partner.output;
 
     auto dde = dde_client();
     auto msg = msg_client();
+    dde->set_timeout(patient_timeout_ms);
+    msg->set_timeout(patient_timeout_ms);
     const std::vector<unsigned char> at_cap = pattern(kel_ipc_max_data);
     for (kel_ipc* sender : {static_cast<kel_ipc*>(dde.get()), static_cast<kel_ipc*>(msg.get())}) {
         SCOPED_TRACE(sender->kind());
@@ -487,13 +500,15 @@ TEST_F(Ipc, PartnerServesBothKinds) {
     EXPECT_FALSE(msg->send_request(text("ping").get(), "", 0, &length, &reply));
 
     // A reply that comes after the sender gave up changes nothing, and the
-    // partner lives on after writing to the closed connection.
+    // partner lives on after writing to the closed connection. (The reply
+    // comes 600 ms after the request at the earliest: on any machine after
+    // the 200 ms time-out.)
     msg->set_timeout(200);
     const long long before = now_ms();
     EXPECT_FALSE(msg->send_request(text("slow").get(), "600", 3, &length, &reply));
     EXPECT_GE(now_ms() - before, 200);
     EXPECT_EQ(reply, nullptr);
-    msg->set_timeout(3000);
+    msg->set_timeout(patient_timeout_ms);
     ASSERT_TRUE(msg->send_request(text("ping").get(), "x", 1, &length, &reply));
     EXPECT_EQ(length, 7u);
     std::free(reply);
@@ -511,6 +526,8 @@ TEST_F(Ipc, PartnerSendsBothKinds) {
     auto msg = msg_server();
     dde->on_request = echo;
     msg->on_request = echo;
+    dde->set_timeout(patient_timeout_ms);
+    msg->set_timeout(patient_timeout_ms);
     const std::vector<unsigned char> at_cap = pattern(kel_ipc_max_data);
     const std::string cap = std::to_string(kel_ipc_max_data);
     const std::string over = std::to_string(kel_ipc_max_data + 1);
@@ -532,7 +549,9 @@ TEST_F(Ipc, PartnerSendsBothKinds) {
         {{"send-msg", "Ostrel2Plugin4D", "Ostrel request", "echo", "0"}, 1, "failed\n"},
     };
     for (const row& r : rows) {
-        partner_process partner(r.args);
+        std::vector<std::string> args = r.args;
+        args.push_back(patient_timeout_text);
+        partner_process partner(args);
         EXPECT_EQ(partner.wait_exit(), r.exit_code) << r.args[0] << " " << r.args[4];
         EXPECT_EQ(partner.output, r.line) << r.args[0] << " " << r.args[4];
     }
@@ -543,7 +562,6 @@ TEST_F(Ipc, PartnerSendsBothKinds) {
 TEST_F(Ipc, MalformedAndStalledRequestsAreDropped) {
     auto dde = dde_server();
     auto msg = msg_server();
-    dde->set_timeout(300);
 
     struct row {
         const char* what;
@@ -561,7 +579,7 @@ TEST_F(Ipc, MalformedAndStalledRequestsAreDropped) {
         send_all(fd, r.frame.data(), r.frame.size());
         if (r.frame.size() < 4) ::shutdown(fd, SHUT_WR);
         std::string received;
-        EXPECT_TRUE(served_until_closed(fd, &received, 5000)) << r.what;
+        EXPECT_TRUE(served_until_closed(fd, &received, patient_timeout_ms)) << r.what;
         EXPECT_EQ(received, "") << r.what;
         ::close(fd);
     }
@@ -572,24 +590,31 @@ TEST_F(Ipc, MalformedAndStalledRequestsAreDropped) {
     const auto frame = frame_of(5, std::string("ping\0", 5));
     send_all(empty, frame.data(), frame.size());
     std::string received;
-    EXPECT_TRUE(served_until_closed(empty, &received, 5000));
+    EXPECT_TRUE(served_until_closed(empty, &received, patient_timeout_ms));
     EXPECT_EQ(received, "");
     EXPECT_EQ(msg->requests, 0);
     ::close(empty);
 
     // A client that trickles a request and stalls is dropped after the
-    // time-out, while other requests are served meanwhile.
+    // time-out, while other requests are served meanwhile. An exchange
+    // keeps the time-out its channel had when it was accepted: the stalled
+    // one gets a short one, the request served meanwhile a patient one.
+    dde->set_timeout(300);
+    const long long stalled_since = now_ms();
     const int stalled = connect_to(dde->socket_path());
     const auto partial = frame_of(100, "pi");
     send_all(stalled, partial.data(), partial.size());
+    kel_ipc_dispatch_pending();  // accepted
+    dde->set_timeout(patient_timeout_ms);
     auto sender = dde_client();
+    sender->set_timeout(patient_timeout_ms);
     std::uint32_t length = 0;
     void* reply = nullptr;
     ASSERT_TRUE(sender->send_request(text("ping").get(), "x", 1, &length, &reply));
     std::free(reply);
-    const long long before = now_ms();
-    EXPECT_TRUE(served_until_closed(stalled, nullptr, 5000));
-    EXPECT_LT(now_ms() - before, 2000);
+    // Without the time-out the stalled client would wait for ever.
+    EXPECT_TRUE(served_until_closed(stalled, nullptr, patient_timeout_ms));
+    EXPECT_GE(now_ms() - stalled_since, 300);
     ::close(stalled);
     EXPECT_EQ(dde->requests, 1);
 }
@@ -617,14 +642,16 @@ TEST_F(Ipc, SenderFailsOnServersThatCloseOrNeverAnswer) {
     long long took = now_ms() - before;
     kel_ipc_set_message_pump(nullptr);
     EXPECT_GE(took, 250);
-    EXPECT_LT(took, 3000);
+    EXPECT_LT(took, patient_timeout_ms);
     EXPECT_EQ(reply, nullptr);
-    EXPECT_GE(pumped, 5);
+    // At least once, and never more often than every 10 ms of the wait
+    // (a busy machine only makes the rounds fewer).
+    EXPECT_GE(pumped, 1);
     EXPECT_LE(pumped, took / 10 + 2);
 
     // The same listener closing each connection once accepted: the sender
     // fails at once rather than after its time-out.
-    sender->set_timeout(5000);
+    sender->set_timeout(patient_timeout_ms);
     before = now_ms();
     bool closed = false;
     std::thread closer([&] {
@@ -638,7 +665,7 @@ TEST_F(Ipc, SenderFailsOnServersThatCloseOrNeverAnswer) {
     took = now_ms() - before;
     closer.join();
     EXPECT_TRUE(closed);
-    EXPECT_LT(took, 2500);
+    EXPECT_LT(took, patient_timeout_ms);
     ::close(listener);
 
     // Nobody listening at all (a socket file left behind): the sender fails

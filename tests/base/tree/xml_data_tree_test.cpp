@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,46 @@ TEST_F(XmlDataTree, ReadingXml) {
     tree = read_xml_text("<aa><bb></aa></bb>", crossed.get());
     ASSERT_TRUE(tree);
     EXPECT_EQ(tree->child_count(), 1u);
+}
+
+// As deep as the reader goes: every node, element attributes included,
+// one level below its parent and linked to it.
+TEST_F(XmlDataTree, DeepDocumentsKeepTheirLevelsAndParents) {
+    constexpr int depth = 1000;
+    std::string text;
+    for (int d = 0; d < depth; ++d) text += "<level n=\"" + std::to_string(d) + "\">";
+    text += "<leaf a=\"1\"/><leaf a=\"2\"/>text";
+    for (int d = 0; d < depth; ++d) text += "</level>";
+    kel_owned<kel_error> error = kel_make<kel_error>();
+    tree_ptr tree = read_xml_text(text, error.get());
+    ASSERT_TRUE(tree) << report(error.get());
+    const std::function<int(const kel_data_tree*)> check = [&](const kel_data_tree* node) {
+        int deepest = node->level;
+        if (const kel_data_tree* attributes = node->get_xmltag()) {
+            EXPECT_EQ(attributes->level, node->level + 1);
+            EXPECT_EQ(attributes->parent, node);
+            for (std::uint32_t i = 1; i <= attributes->child_count(); ++i)
+                EXPECT_EQ(attributes->child_at(i)->level, node->level + 2);
+        }
+        for (std::uint32_t i = 1; i <= node->child_count(); ++i) {
+            const kel_data_tree* child = node->child_at(i);
+            EXPECT_EQ(child->parent, node);
+            EXPECT_EQ(child->level, node->level + 1);
+            deepest = std::max(deepest, check(child));
+        }
+        return deepest;
+    };
+    EXPECT_EQ(check(tree.get()), depth + 1);
+
+    // One element taken on its own starts at level 0.
+    kel_owned<kel_xml> xml = kel_make<kel_xml>();
+    xml->set_text(kel_create<kel_string>(text.c_str(), kel_charset_unicode));
+    ASSERT_TRUE(xml->parse());
+    std::uint32_t index = 2;
+    tree_ptr inner(kel_data_tree_from_xml_item(xml.get(), index));
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->level, 0);
+    EXPECT_EQ(check(inner.get()), depth - 1);
 }
 
 TEST_F(XmlDataTree, FromXmlItemWalksOneElement) {
