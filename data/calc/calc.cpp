@@ -10,11 +10,20 @@
 
 namespace {
 
-constexpr char delimiters[] = "+-*/^()><=:&|!,";
+// Classes of the 256 byte values: each delimiter is a token of its own; a
+// name or a number ends before a separator (the delimiters, blank, tab and
+// line feed; a carriage return is not one).
+enum char_class : std::uint8_t { delimiter_class = 1, separator_class = 2 };
 
-bool is_delimiter(char c) { return c != 0 && std::strchr(delimiters, c) != nullptr; }
-// A name or a number ends before one of these (a carriage return is not one).
-bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || is_delimiter(c); }
+constexpr std::array<std::uint8_t, 256> char_classes = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (const char c : std::string_view("+-*/^()><=:&|!,")) table[std::uint8_t(c)] = delimiter_class | separator_class;
+    for (const char c : std::string_view(" \t\n")) table[std::uint8_t(c)] = separator_class;
+    return table;
+}();
+
+bool is_delimiter(char c) { return char_classes[std::uint8_t(c)] & delimiter_class; }
+bool is_separator(char c) { return char_classes[std::uint8_t(c)] & separator_class; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

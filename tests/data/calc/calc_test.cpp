@@ -300,6 +300,34 @@ TEST(CalcErrors, LinesFlagsAndMarkers) {
     }
 }
 
+// Values that are not a number pass through operators and comparisons
+// without a message, but a formula whose result is not a number fails (the
+// row becomes unavailable, the formula itself is fine). An infinite
+// variable is too large to be used.
+TEST(CalcErrors, NonFiniteValues) {
+    kel_owned<kel_calc> calc = new_calculator();
+    set(*calc, "N", std::numeric_limits<double>::quiet_NaN());
+    set(*calc, "I", std::numeric_limits<double>::infinity());
+    struct {
+        const char* formula;
+        double value;
+        const char* error;
+    } const cases[] = {
+        {"N=N", 0, nullptr},       {"N<>N", 0, nullptr},      {"N<1", 0, nullptr},
+        {"!N", 0, nullptr},        {"N&1", 1, nullptr},       {"EQUAL(N,1,5)", 0, nullptr},
+        {"((-1)^0.5)>0", 0, nullptr}, {"N*0", 0, "calc_err_nan"}, {"ROOT(N)", 0, "calc_err_nan"},
+        {"I", 0, "calc_err_atom"}, {"-I", 0, "calc_err_atom"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        const outcome o = evaluate(*calc, c.formula);
+        EXPECT_EQ(o.value, c.value);
+        EXPECT_FALSE(o.formula_error);
+        EXPECT_EQ(o.has_error, c.error != nullptr);
+        EXPECT_EQ(o.errors, c.error ? std::vector<std::string>{message(c.error)} : std::vector<std::string>{});
+    }
+}
+
 TEST(CalcErrors, EmptyFormulaIsAFormulaErrorWithoutReport) {
     kel_owned<kel_calc> calc = new_calculator();
     for (const char* formula : {"", "   ", " \t\n\r "}) {
