@@ -11,14 +11,15 @@
 namespace {
 
 // Classes of the 256 byte values: each delimiter is a token of its own; a
-// name or a number ends before a separator (the delimiters, blank, tab and
-// line feed; a carriage return is not one).
+// name or a number ends before a separator (the delimiters and the blanks:
+// blank, tab, line feed and carriage return, so that a formula written over
+// lines that end with CR LF reads as one written over lines ending in LF).
 enum char_class : std::uint8_t { delimiter_class = 1, separator_class = 2 };
 
 constexpr std::array<std::uint8_t, 256> char_classes = [] {
     std::array<std::uint8_t, 256> table{};
     for (const char c : std::string_view("+-*/^()><=:&|!,")) table[std::uint8_t(c)] = delimiter_class | separator_class;
-    for (const char c : std::string_view(" \t\n")) table[std::uint8_t(c)] = separator_class;
+    for (const char c : std::string_view(" \t\n\r")) table[std::uint8_t(c)] = separator_class;
     return table;
 }();
 
@@ -26,6 +27,27 @@ bool is_delimiter(char c) { return char_classes[std::uint8_t(c)] & delimiter_cla
 bool is_separator(char c) { return char_classes[std::uint8_t(c)] & separator_class; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the whole token is one number: digits, optionally a point and
+// digits, optionally the exponent letter, a sign and digits. Anything after
+// a number (2X, 12AB, 1.2.3, 10%3) makes the token no number, rather than
+// being dropped without a word.
+bool is_whole_number(std::string_view t) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < t.size() && is_digit(t[i])) ++i;
+        return i > from;
+    };
+    if (!digits()) return false;
+    if (i < t.size() && t[i] == '.' && (++i, !digits())) return false;
+    if (i < t.size() && t[i] == 'E') {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == t.size();
+}
 
 bool too_large(double v) { return v >= kel_calc::overflow_limit || v <= -kel_calc::overflow_limit; }
 
@@ -364,7 +386,8 @@ double kel_calc::parse_primitive() {
         char text[max_token + 1];
         std::memcpy(text, expression_.data() + token_start_, token_length_);
         text[token_length_] = 0;
-        if (!number_text_->set_text(text, kel_charset_win) || !number_text_->parse_double(value)) {
+        if (!is_whole_number(token_text()) || !number_text_->set_text(text, kel_charset_win) ||
+            !number_text_->parse_double(value)) {
             value = 0;
             error_position = scan_position_;
             value_fault("calc_err_convdouble");

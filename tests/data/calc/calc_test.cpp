@@ -176,16 +176,16 @@ const value_case value_cases[] = {
     {"ROUND(4503599627370497)", 4503599627370497.0},
     {"ROUND(1E300)", 1e300},
     // numbers
-    {"2X", 2},  // a number takes every character up to a separator; 2X reads 2
-    {"12AB", 12},
-    {"1.2.3", 1.2},
     {"1.5e+3", 1500},
+    {"1E5", 1e5},
+    {"0012.50", 12.5},
     {"2E-3", 0.002},
     {"1,5", 5},  // the comma separates, it is no decimal point here
     {"1E-200/1E200", 0},
     {"9E307", 9e307},
     // blanks, tabs, line ends, lower case
     {" \t1\t+\n2 ", 3},
+    {"A\r\n+B\r\n*2\r\n", 3},
     {"a+b*x", 2},
     {"max(a,c)", 1},
 };
@@ -272,6 +272,13 @@ const std::vector<error_case>& error_cases() {
         {"5.", {{"calc_err_convdouble", nullptr}}, false, nullptr},
         {"1E", {{"calc_err_convdouble", nullptr}}, false, nullptr},
         {"1E309", {{"calc_err_convdouble", nullptr}}, false, nullptr},
+        // a number token takes every character up to a separator, and all
+        // of it must be the number
+        {"2X", {{"calc_err_convdouble", nullptr}}, false, nullptr},
+        {"12AB", {{"calc_err_convdouble", nullptr}}, false, nullptr},
+        {"1.2.3", {{"calc_err_convdouble", nullptr}}, false, nullptr},
+        {"10%3", {{"calc_err_convdouble", nullptr}}, false, nullptr},
+        {"2E*3", {{"calc_err_convdouble", nullptr}}, false, nullptr},
         // a negative base with a fractional exponent gives no number
         {"(-1)^0.5", {{"calc_err_nan", nullptr}}, false, "(-1)^0.5?"},
     };
