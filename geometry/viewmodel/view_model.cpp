@@ -356,17 +356,33 @@ kel_vlayer* kel_view_model::add_layer(kel_vect_list* objects, bool locked, bool 
     layer->set_number(number);
     layer->set_layer_id(next_layer_id.fetch_add(1, std::memory_order_relaxed));
 
-    kel_vlayer* l = layer.release();
-    kel_vect_list* own = list.release();
+    // Attach every object; when one cannot be added, undo the whole add so
+    // that no half-built layer stays and the objects remain the caller's.
+    std::vector<kel_vect_object*> attached;
+    bool failed = false;
     if (objects) {
+        attached.reserve(objects->count());
         for (kel_vect_object* o : *objects) {
             if (!o) continue;
-            o->set_display(this, nullptr, l);
-            kel_list_node* at = own->append(o);
-            if (kel_gdisplay* d = o->get_display()) d->node = at;
+            o->set_display(this, nullptr, layer.get());
+            kel_gdisplay* d = o->get_display();
+            kel_list_node* at = d ? list->append(o) : nullptr;
+            attached.push_back(o);
+            if (!at) {
+                failed = true;
+                break;
+            }
+            d->node = at;
         }
     }
-    l->set_list(own);
+    if (failed) {
+        for (kel_vect_object* o : attached) o->remove_display();
+        list->remove_all();
+        layers_.remove_node(node);
+        return nullptr;
+    }
+    kel_vlayer* l = layer.release();
+    l->set_list(list.release());
     l->set_state(locked, selectable, html, visible, 0, 0);
     return l;
 }
@@ -377,8 +393,14 @@ void kel_view_model::add_objects_to_layer(std::uint16_t number, kel_vect_list* o
     for (kel_vect_object* o : *objects) {
         if (!o) continue;
         o->set_display(this, nullptr, layer);
-        kel_list_node* at = layer->objects->append(o);
-        if (kel_gdisplay* d = o->get_display()) d->node = at;
+        kel_gdisplay* d = o->get_display();
+        kel_list_node* at = d ? layer->objects->append(o) : nullptr;
+        if (!at) {
+            // Out of memory: the object stays the caller's, not shown.
+            o->remove_display();
+            continue;
+        }
+        d->node = at;
         if (layer->imposes_style) layer->impose_style_on(o);
     }
 }
