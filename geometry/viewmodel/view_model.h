@@ -159,7 +159,8 @@ public:
     kel_vlayer* add_layer(kel_vect_list* objects, bool locked, bool selectable, bool html, bool visible);
     // Attaches the objects to the layer and appends them; a layer that
     // imposes its style gives it to each. Nothing when no layer has the
-    // number.
+    // number. An object that cannot be appended (out of memory) is left
+    // unattached and stays the caller's.
     void add_objects_to_layer(std::uint16_t number, kel_vect_list* objects);
     // Unselects the layer's objects, destroys them, its list and the layer.
     bool delete_layer(std::uint16_t number);
@@ -302,12 +303,13 @@ public:
 protected:
     // ---- hooks the window fills in; the model's versions are headless
     // The scroll state changed (end of update_mapping): the window sets its
-    // bars.
+    // bars (on its GUI thread).
     virtual void on_scroll_state_changed() {}
     // The objects are about to leave the view (a layer is deleted, objects
     // are removed): the selection forgets them, telling the dispatcher when
-    // notify is set, and the window repaints their area. The model clears
-    // their selected flags.
+    // notify is set, and the window repaints their area. Runs on the thread
+    // that deletes, often the worker: a window hands the dispatcher call and
+    // the repaint to its GUI thread. The model clears the selected flags.
     virtual void release_selection(const kel_vect_list& objects, bool notify);
 
 private:
