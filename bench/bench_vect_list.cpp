@@ -59,6 +59,12 @@ kel_vector vertex(int object, int k) {
     return {cx + 400 * std::cos(a), cy + 400 * std::sin(a)};
 }
 
+std::string identifier(int i) {
+    std::string id(1, 'Z');
+    id += std::to_string(i);
+    return id;
+}
+
 kel_vect_list* build_list() {
     kel_vect_list* list = kel_create<kel_vect_list>();
     const kel_color* fill = kel_color_pool_get_rgb(200, 180, 40);
@@ -66,8 +72,7 @@ kel_vect_list* build_list() {
         auto* o = kel_create<bench_polyline>();
         o->points.reserve(vertices_per_object);
         for (int k = 0; k < vertices_per_object; ++k) o->add_point(vertex(i, k));
-        const std::string id = "Z" + std::to_string(i);
-        kel_string text(id.c_str());
+        kel_string text(identifier(i).c_str());
         o->set_id(&text);
         o->set_fill_color(fill);
         list->append(o);
@@ -95,7 +100,7 @@ plain_map build_plain() {
         ring.reserve(vertices_per_object);
         for (int k = 0; k < vertices_per_object; ++k) ring.push_back(vertex(i, k));
         m.rings.push_back(std::move(ring));
-        m.ids.push_back("Z" + std::to_string(i));
+        m.ids.push_back(identifier(i));
     }
     return m;
 }
