@@ -1,0 +1,72 @@
+// The kinds of output device a vector object draws on, and a typed handle
+// that pairs a device with its kind.
+//
+// Every object has one drawing operation per device (kel_vect_object::
+// draw_gd, draw_postscript, ...). A caller that draws a whole layer names
+// the device by its kind and passes the device pointer through unchanged;
+// kel_draw_on_device picks the operation of that kind. The numbers are
+// those the exports, the printout and the map view store and pass around,
+// so they never change:
+//
+//   2 GDI device (no export uses it; drawing on it does nothing here)
+//   3 metafile device, a kel_emf_dc
+//   4 the empty drawing operation (nothing is drawn)
+//   5 raster image, a kel_image
+//   6 PostScript, the kel_ascii_rw writer of an EPS file
+//   7 PDF page, a kel_pdf_dc
+//   8 screen or printer, a wxDC
+//   9 SWF movie, a kel_swf_dc
+//
+// Any other number draws nothing. The device types are only named here:
+// this header needs none of their libraries, and the core of the geometry
+// library does not depend on the toolkit.
+#pragma once
+
+#include <cstdint>
+
+class kel_ascii_rw;
+class kel_emf_dc;
+class kel_image;
+class kel_pdf_dc;
+class kel_swf_dc;
+class kel_vect_object;
+class wxDC;
+
+enum class kel_device_kind : std::int16_t {
+    gdi = 2,
+    metafile = 3,
+    none = 4,
+    raster = 5,
+    postscript = 6,
+    pdf = 7,
+    screen = 8,
+    swf = 9,
+};
+
+// True for the numbers 2 to 9.
+constexpr bool kel_is_device_kind(std::int16_t number) { return number >= 2 && number <= 9; }
+
+// A device and its kind. Built from a typed device pointer, so that a
+// device cannot be handed to the drawing operation of another kind.
+class kel_device_ref {
+public:
+    kel_device_ref(kel_emf_dc* dc) : kind(kel_device_kind::metafile), device(dc) {}
+    kel_device_ref(kel_image* image) : kind(kel_device_kind::raster), device(image) {}
+    kel_device_ref(kel_ascii_rw* writer) : kind(kel_device_kind::postscript), device(writer) {}
+    kel_device_ref(kel_pdf_dc* dc) : kind(kel_device_kind::pdf), device(dc) {}
+    kel_device_ref(wxDC* dc) : kind(kel_device_kind::screen), device(dc) {}
+    kel_device_ref(kel_swf_dc* dc) : kind(kel_device_kind::swf), device(dc) {}
+    // The untyped form of the stored kinds and pointers: the pointer must
+    // be of the type the kind names (a Win32 device handle for kind 2).
+    kel_device_ref(std::int16_t kind_number, void* device_pointer)
+        : kind(static_cast<kel_device_kind>(kind_number)), device(device_pointer) {}
+    static kel_device_ref none() { return kel_device_ref(static_cast<std::int16_t>(kel_device_kind::none), nullptr); }
+
+    kel_device_kind kind;
+    void* device;
+};
+
+// Calls the object's drawing operation of the device's kind with the
+// device; nothing for another kind or a null object. No result: drawing
+// operations report nothing.
+void kel_draw_on_device(kel_vect_object* object, const kel_device_ref& device);

@@ -1,0 +1,165 @@
+#include "geometry/objects/vect_list.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/containers/hash_table.h"
+#include "base/containers/typed_array.h"
+#include "base/text/intern.h"
+#include "base/text/string.h"
+
+kel_vect_list::kel_vect_list() : kel_list(false) {
+    projection_key = kel_intern_string("pj_not_specified");
+    parameters = kel_create<kel_array>(false);
+    info_codes = kel_create<kel_array>(false);
+    info_texts = kel_create<kel_array>(false);
+    if (!projection_key || !parameters || !info_codes || !info_texts) valid = false;
+}
+
+kel_vect_list::~kel_vect_list() {
+    kel_vect_list::remove_all();
+    if (parameters) kel_object::discard(parameters);
+    if (info_codes) kel_object::discard(info_codes);
+    if (info_texts) kel_object::discard(info_texts);
+    projection_key = nullptr;
+}
+
+void kel_vect_list::extend_bounds_with(const kel_vect_object* object) {
+    if (!object) return;
+    if (count() == 0)
+        bounds = object->bounds;
+    else
+        bounds.extend_to_bounds(object->bounds);
+}
+
+kel_list_node* kel_vect_list::append(void* object) {
+    extend_bounds_with(static_cast<kel_vect_object*>(object));
+    return kel_list::append(object);
+}
+
+kel_list_node* kel_vect_list::insert_after(kel_list_node* node, void* object) {
+    extend_bounds_with(static_cast<kel_vect_object*>(object));
+    return kel_list::insert_after(node, object);
+}
+
+kel_list_node* kel_vect_list::remove_all() {
+    kel_list::remove_all();
+    bounds = kel_bounds();
+    return nullptr;
+}
+
+kel_vect_list* kel_vect_list::clone() const {
+    kel_vect_list* copy = kel_create<kel_vect_list>();
+    if (!copy) return nullptr;
+    copy->set_projection_key(projection_key);
+    copy->header_flag = header_flag;
+    copy->parameters->assign(*parameters);
+    copy->info_codes->assign(*info_codes);
+    copy->info_texts->assign(*info_texts);
+    copy->append_clones(this);
+    return copy;
+}
+
+void kel_vect_list::append_clones(const kel_list* other) {
+    if (!other) return;
+    // Counted, so that a list copying itself stops at its old end.
+    const std::uint32_t n = other->count();
+    kel_list_node* node = other->first_node();
+    for (std::uint32_t i = 0; i < n; ++i, node = other->next_node(node)) {
+        const kel_vect_object* source = get_node_data(node);
+        kel_vect_object* copy = source ? source->clone() : nullptr;
+        if (!copy) continue;
+        if (!append(copy)) kel_object::discard(copy);
+    }
+}
+
+void kel_vect_list::append_clones_with_data(const kel_vect_list* other) {
+    if (!other) return;
+    const std::uint32_t n = other->count();
+    kel_list_node* node = other->first_node();
+    for (std::uint32_t i = 0; i < n; ++i, node = other->next_node(node)) {
+        const kel_vect_object* source = get_node_data(node);
+        kel_vect_object* copy = source ? source->clone() : nullptr;
+        if (!copy) continue;
+        const kel_gdata* data = source->get_data();
+        if (data && data->get_count() > 0) copy->set_data(data->values);
+        if (!append(copy)) kel_object::discard(copy);
+    }
+}
+
+void kel_vect_list::append_all(const kel_list* other) {
+    if (!other) return;
+    const std::uint32_t n = other->count();
+    kel_list_node* node = other->first_node();
+    for (std::uint32_t i = 0; i < n; ++i, node = other->next_node(node)) append(node->data);
+}
+
+void kel_vect_list::delete_all() {
+    // Nodes first, so that no node points to a disposed object while an
+    // object's disposal runs.
+    std::vector<kel_vect_object*> objects;
+    objects.reserve(count());
+    for (kel_vect_object* o : *this) objects.push_back(o);
+    remove_all();
+    for (kel_vect_object* o : objects)
+        if (o) kel_object::discard(o);
+}
+
+void kel_vect_list::update_bounds() {
+    bounds.min.x = bounds.min.y = bounds.max.x = bounds.max.y = 0.0;
+    bool first = true;
+    for (const kel_vect_object* o : *this) {
+        if (!o) continue;
+        if (first)
+            bounds = o->bounds;
+        else
+            bounds.extend_to_bounds(o->bounds);
+        first = false;
+    }
+}
+
+bool kel_vect_list::add_info(std::int16_t code, const kel_string* text) {
+    if (!text) return false;
+    const std::uint32_t at_code = info_codes->count() + 1;
+    const std::uint32_t at_text = info_texts->count() + 1;
+    if (!info_codes->set_int(at_code, code)) return false;
+    if (!info_texts->set_string_copy(at_text, text)) {
+        info_codes->resize(at_code - 1);
+        return false;
+    }
+    return true;
+}
+
+void kel_vect_list::link_entities() {
+    const kel_vect_object* first = first_object();
+    if (!first) return;
+
+    std::vector<kel_vect_object*> order;
+    order.reserve(count());
+    for (kel_vect_object* o : *this)
+        if (o) order.push_back(o);
+
+    if (!first->is_point()) {
+        const bool by_surface = (first->is_poly() && first->is_closed()) || first->is_rect();
+        std::vector<std::pair<double, kel_vect_object*>> keyed;
+        keyed.reserve(order.size());
+        for (kel_vect_object* o : order) keyed.emplace_back(by_surface ? o->get_surface() : o->get_length(), o);
+        // Largest first; equal measures in any order.
+        std::sort(keyed.begin(), keyed.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
+    }
+
+    kel_hash_table mains(false);
+    mains.rehash(kel_next_power_of_two(static_cast<std::uint32_t>(order.size())));
+    for (kel_vect_object* o : order) {
+        const kel_gid* id = o->get_id();
+        if (!id || !id->text) continue;
+        auto* main = static_cast<kel_vect_object*>(mains.get_object_key(id->text));
+        if (!main) {
+            main = o;
+            mains.insert_object_key(id->text, o);
+        }
+        o->set_entity(main);
+    }
+}

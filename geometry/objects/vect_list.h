@@ -1,0 +1,125 @@
+// A map: an ordered list of vector objects with the box that holds them,
+// the projection of its coordinates and the two side tables a VXF file
+// carries (the numbers after the projection key, and information entries).
+// Map readers fill one, modules pass them on as results, views show them
+// layer by layer, and a group object is itself a list of its members.
+//
+// Box. Adding an object unites its box with the list's (an empty list takes
+// the object's box as it is). Removing never shrinks the box; remove_all and
+// delete_all reset it to (0, 0, 0)-(0, 0, 0); update_bounds recomputes it
+// from the members after they moved or changed.
+//
+// Ownership. The list owns its nodes, its arrays and what they hold. Whether
+// it owns its objects is its user's decision (modules keep an owned flag
+// beside each result list): disposing of the list (clear, destruction)
+// frees the nodes only, and a user that owns the objects calls delete_all
+// first. The projection key is an interned string, never freed here.
+//
+// Failures. Construction fails (valid false) when an array cannot be made
+// or the interned key is unavailable (the string pool is not started).
+// clone answers null when the new list cannot be made; an object whose
+// clone fails is left out of the copy.
+//
+// Threads. No lock of its own: a list shown in a view is guarded by the
+// view's layer lock; a list inside a module is touched only by the worker.
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+
+#include "base/containers/list.h"
+#include "base/graphics/vector.h"
+#include "geometry/objects/vect_object.h"
+
+class kel_array;
+class kel_string;
+
+class kel_vect_list : public kel_list {
+public:
+    kel_vect_list();
+    // Deletes the three arrays; the key is not freed, the objects are not
+    // touched.
+    ~kel_vect_list() override;
+
+    // ---- kel_list operations that keep the box
+    // Takes a kel_vect_object*.
+    kel_list_node* append(void* object) override;
+    kel_list_node* insert_after(kel_list_node* node, void* object) override;
+    // Frees every node (not the objects); the box becomes the zero box.
+    kel_list_node* remove_all() override;
+
+    kel_list_node* append_object(kel_vect_object* object) { return append(object); }
+    static kel_vect_object* get_node_data(const kel_list_node* node) {
+        return node ? static_cast<kel_vect_object*>(node->data) : nullptr;
+    }
+    kel_vect_object* first_object() const { return get_node_data(first_node()); }
+
+    // ---- copies
+    // A deep copy (caller owns): key, header flag, the three arrays and a
+    // clone of every object, the copies' box rebuilt from them. Null when
+    // the list cannot be made.
+    virtual kel_vect_list* clone() const;
+    // Appends a clone of every object of the other list, in order.
+    virtual void append_clones(const kel_list* other);
+    // The same, each copy also taking its source's data values when the
+    // source has at least one.
+    virtual void append_clones_with_data(const kel_vect_list* other);
+    // Appends the other list's objects themselves (shared, not copied).
+    virtual void append_all(const kel_list* other);
+    // Disposes of every object (clear, then delete) and frees every node;
+    // the box becomes the zero box.
+    virtual void delete_all();
+
+    // The box from the members: x and y of both corners 0 (z kept), then
+    // the first member's box, united with every other.
+    void update_bounds();
+    // Stores the interned key; null keeps the old one.
+    void set_projection_key(kel_string* key) {
+        if (key) projection_key = key;
+    }
+    void set_header_flag(std::uint8_t flag) { header_flag = flag; }
+    // Appends the code and a copy of the text as the next information entry.
+    [[nodiscard]] bool add_info(std::int16_t code, const kel_string* text);
+    // Objects that share an identifier form one entity; each gets an entity
+    // link to the entity's main object: the first in list order when the
+    // first object of the list is a point; otherwise the largest surface
+    // when the first object is a closed polygon or a rectangle, else the
+    // longest. Objects without identifier keep their link. Measures come
+    // from (and fill) the objects' caches.
+    void link_entities();
+
+    // ---- walking: for (kel_vect_object* o : list)
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = kel_vect_object*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = kel_vect_object**;
+        using reference = kel_vect_object*;
+        iterator(const kel_list* list, kel_list_node* node) : list_(list), node_(node) {}
+        kel_vect_object* operator*() const { return get_node_data(node_); }
+        iterator& operator++() {
+            node_ = list_->next_node(node_);
+            return *this;
+        }
+        bool operator==(const iterator& o) const { return node_ == o.node_; }
+        kel_list_node* node() const { return node_; }
+
+    private:
+        const kel_list* list_;
+        kel_list_node* node_;
+    };
+    iterator begin() const { return {this, first_node()}; }
+    iterator end() const { return {this, nullptr}; }
+
+    kel_bounds bounds;
+    // An interned "pj_<code>" key; "pj_not_specified" names no projection.
+    kel_string* projection_key = nullptr;
+    std::uint8_t header_flag = 0;
+    kel_array* parameters = nullptr;   // doubles
+    kel_array* info_codes = nullptr;   // 16-bit values stored as integers
+    kel_array* info_texts = nullptr;   // owned texts
+
+private:
+    void extend_bounds_with(const kel_vect_object* object);
+};

@@ -1,0 +1,208 @@
+// The object list: its box, deep copies, entity links and disposal.
+#include <gtest/gtest.h>
+
+#include "base/containers/typed_array.h"
+#include "base/graphics/color.h"
+#include "base/text/intern.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/viewmodel/view_model.h"
+#include "tests/geometry/test_objects.h"
+
+namespace {
+
+// A list that owns its objects for the length of a test.
+struct owned_list {
+    owned_list() : list(kel_make<kel_vect_list>()) {}
+    ~owned_list() {
+        if (list) list->delete_all();
+    }
+    test_box* add(double x0, double y0, double x1, double y1) {
+        test_box* o = kel_create<test_box>(x0, y0, x1, y1);
+        list->append(o);
+        return o;
+    }
+    kel_vect_list* operator->() const { return list.get(); }
+    kel_owned<kel_vect_list> list;
+};
+
+void expect_box(const kel_bounds& b, double x0, double y0, double x1, double y1, const char* what = "") {
+    EXPECT_EQ(b.min.x, x0) << what;
+    EXPECT_EQ(b.min.y, y0) << what;
+    EXPECT_EQ(b.max.x, x1) << what;
+    EXPECT_EQ(b.max.y, y1) << what;
+}
+
+TEST(VectList, BoxFollowsAdditionsButNotRemovals) {
+    owned_list l;
+    ASSERT_TRUE(l.list);
+    EXPECT_EQ(l->count(), 0u);
+    expect_box(l->bounds, 0, 0, 0, 0);
+    EXPECT_EQ(l->projection_key, kel_intern_string("pj_not_specified"));
+
+    l.add(10, 10, 20, 20);
+    expect_box(l->bounds, 10, 10, 20, 20, "the first box as it is, not united with the origin");
+    test_box* second = l.add(30, 5, 40, 15);
+    expect_box(l->bounds, 10, 5, 40, 20);
+
+    kel_list_node* node = l->find_node(second);
+    l->remove_node(node);
+    expect_box(l->bounds, 10, 5, 40, 20, "removal never shrinks");
+    kel_owned<test_box> removed(second);
+    l->update_bounds();
+    expect_box(l->bounds, 10, 10, 20, 20);
+
+    // insert_after at the front also extends.
+    test_box* front = kel_create<test_box>(-5, 0, 0, 1);
+    l->insert_after(nullptr, front);
+    EXPECT_EQ(l->first_object(), front);
+    expect_box(l->bounds, -5, 0, 20, 20);
+
+    // update_bounds on an empty list: x and y 0, z kept.
+    owned_list empty;
+    empty->bounds.set_3d(1, 2, 3, 4, 5, 6);
+    empty->update_bounds();
+    EXPECT_EQ(empty->bounds.min, kel_vector(0, 0, 3));
+    EXPECT_EQ(empty->bounds.max, kel_vector(0, 0, 6));
+
+    kel_string* key = kel_intern_string("pj_lambert93");
+    l->set_projection_key(key);
+    l->set_projection_key(nullptr);
+    EXPECT_EQ(l->projection_key, key);
+}
+
+TEST(VectList, CloneIsDeepAndCarriesNoLinks) {
+    kel_view_model view;
+    owned_list l;
+    for (int i = 0; i < 3; ++i) {
+        test_box* o = l.add(i, i, i + 2, i + 1);
+        o->set_fill_color(kel_color_blue);
+        kel_string id = text(("Z" + std::to_string(i)).c_str());
+        o->set_id(&id);
+        o->set_data(nullptr);
+        o->get_data()->append_value(&id);
+        o->set_display(&view, nullptr, nullptr);
+    }
+    l->link_entities();
+    l->set_projection_key(kel_intern_string("pj_merc"));
+    l->set_header_flag(1);
+    l->parameters->set_double(1, 2.5);
+    kel_string info = text("key field");
+    ASSERT_TRUE(l->add_info(1, &info));
+
+    owned_list copy;
+    copy.list.reset(l->clone());
+    ASSERT_TRUE(copy.list);
+    ASSERT_EQ(copy->count(), 3u);
+    EXPECT_EQ(copy->projection_key, kel_intern_string("pj_merc"));
+    EXPECT_EQ(copy->header_flag, 1);
+    EXPECT_EQ(copy->parameters->get_double(1), 2.5);
+    EXPECT_EQ(copy->info_codes->get_int(1), 1);
+    ASSERT_TRUE(copy->info_texts->get_string(1));
+    EXPECT_NE(copy->info_texts->get_string(1), l->info_texts->get_string(1));
+    EXPECT_EQ(utf8(copy->info_texts->get_string(1)), "key field");
+    expect_box(copy->bounds, 0, 0, 4, 3);
+
+    auto original = l->begin();
+    int i = 0;
+    for (kel_vect_object* o : *copy.list) {
+        EXPECT_NE(o, *original);
+        EXPECT_EQ(o->bounds.min, (*original)->bounds.min);
+        EXPECT_EQ(o->get_fill_color()->color, kel_color_blue);
+        EXPECT_EQ(utf8(o->get_id()->text), "Z" + std::to_string(i));
+        EXPECT_EQ(o->get_data(), nullptr);
+        EXPECT_EQ(o->get_display(), nullptr);
+        EXPECT_EQ(o->get_entity(), nullptr);
+        ++original;
+        ++i;
+    }
+
+    // With data: copies take their source's values.
+    owned_list with_data;
+    with_data->append_clones_with_data(l.list.get());
+    ASSERT_EQ(with_data->count(), 3u);
+    EXPECT_EQ(utf8(with_data->first_object()->get_data()->get_item(1)), "Z0");
+    EXPECT_EQ(with_data->first_object()->get_display(), nullptr);
+
+    // Objects that cannot be copied are left out.
+    owned_list mixed;
+    mixed.add(0, 0, 1, 1);
+    mixed->append(kel_create<kel_vect_object>());
+    owned_list mixed_copy;
+    mixed_copy.list.reset(mixed->clone());
+    EXPECT_EQ(mixed_copy->count(), 1u);
+}
+
+TEST(VectList, EntitiesLinkToTheirMainObject) {
+    struct member {
+        const char* id;
+        double measure;
+    };
+    struct row {
+        const char* what;
+        test_box::kind first_kind;
+        std::vector<member> members;
+        std::vector<int> expected_main;  // index of each member's main object, -1 for none
+    };
+    const std::vector<row> rows = {
+        {"areas by surface", test_box::kind::closed_poly, {{"A", 5}, {"A", 9}, {"B", 2}}, {1, 1, 2}},
+        {"rectangles by surface", test_box::kind::rect, {{"A", 1}, {"A", 3}}, {1, 1}},
+        {"lines by length", test_box::kind::open_poly, {{"R", 10}, {"R", 30}, {"R", 20}}, {1, 1, 1}},
+        {"points in list order", test_box::kind::point, {{"P", 1}, {"P", 9}, {"Q", 2}}, {0, 0, 2}},
+        {"objects without identifier keep their link", test_box::kind::closed_poly, {{nullptr, 4}, {"A", 1}},
+         {-1, 1}},
+    };
+    for (const row& r : rows) {
+        owned_list l;
+        std::vector<test_box*> objects;
+        for (const member& m : r.members) {
+            test_box* o = l.add(0, 0, 1, 1);
+            o->shape = objects.empty() ? r.first_kind : test_box::kind::closed_poly;
+            o->fixed_surface = m.measure;
+            o->fixed_length = m.measure;
+            if (m.id) {
+                kel_string id = text(m.id);
+                o->set_id(&id);
+            }
+            objects.push_back(o);
+        }
+        l->link_entities();
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const kel_gentity* e = objects[i]->get_entity();
+            if (r.expected_main[i] < 0) {
+                EXPECT_EQ(e, nullptr) << r.what << " #" << i;
+            } else {
+                ASSERT_TRUE(e) << r.what << " #" << i;
+                EXPECT_EQ(e->main_object, objects[r.expected_main[i]]) << r.what << " #" << i;
+            }
+        }
+    }
+
+    owned_list empty;
+    empty->link_entities();
+    EXPECT_EQ(empty->count(), 0u);
+}
+
+TEST(VectList, SharingAndDisposal) {
+    owned_list l;
+    l.add(0, 0, 1, 1);
+    l.add(2, 2, 3, 3);
+
+    // append_all shares the objects: the second list must not delete them.
+    kel_owned<kel_vect_list> shared = kel_make<kel_vect_list>();
+    shared->append_all(l.list.get());
+    EXPECT_EQ(shared->count(), 2u);
+    EXPECT_EQ(shared->first_object(), l->first_object());
+    expect_box(shared->bounds, 0, 0, 3, 3);
+    shared.reset();  // nodes only
+    EXPECT_EQ(l->count(), 2u);
+
+    // append_clones of a list onto itself copies the old members once.
+    l->append_clones(l.list.get());
+    EXPECT_EQ(l->count(), 4u);
+
+    l->delete_all();
+    EXPECT_EQ(l->count(), 0u);
+    expect_box(l->bounds, 0, 0, 0, 0);
+}
+
+}  // namespace

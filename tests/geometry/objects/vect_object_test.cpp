@@ -1,0 +1,353 @@
+// The vector object base: attribute records, stroke margins, style copies,
+// measure caches, the box geometry of moves and sizes, and the view-based
+// hit tests.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "base/containers/list.h"
+#include "base/containers/typed_array.h"
+#include "base/graphics/color.h"
+#include "geometry/objects/layer_objects.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/viewmodel/view_model.h"
+#include "tests/geometry/test_objects.h"
+
+namespace {
+
+void expect_box(const kel_bounds& b, double x0, double y0, double x1, double y1, const std::string& what = "") {
+    EXPECT_DOUBLE_EQ(b.min.x, x0) << what;
+    EXPECT_DOUBLE_EQ(b.min.y, y0) << what;
+    EXPECT_DOUBLE_EQ(b.max.x, x1) << what;
+    EXPECT_DOUBLE_EQ(b.max.y, y1) << what;
+}
+
+kel_owned<kel_list> lengths(std::initializer_list<float> values) {
+    kel_owned<kel_list> list = kel_make<kel_list>(false);
+    for (float v : values) list->append(kel_float_to_word(v));
+    return list;
+}
+
+std::vector<float> floats_of(const kel_list* list) {
+    std::vector<float> out;
+    for (kel_list_node* n = list->first_node(); n; n = list->next_node(n)) out.push_back(kel_word_to_float(n->data));
+    return out;
+}
+
+TEST(VectObject, NewObjectHasNothing) {
+    auto o = kel_make<test_box>();
+    ASSERT_TRUE(o);
+    EXPECT_FALSE(o->get_stroke_color() || o->get_fill_color() || o->get_dash() || o->get_hatch() ||
+                 o->get_gradient() || o->get_thickness() || o->get_font() || o->get_id() || o->get_name() ||
+                 o->get_group() || o->get_state() || o->get_data() || o->get_display() || o->get_entity());
+    EXPECT_EQ(o->get_index(), 0);
+    EXPECT_EQ(o->get_handle_count(), 2);
+    EXPECT_FALSE(o->has_vertices());
+    EXPECT_FALSE(o->is_arc() || o->is_arrow() || o->is_group() || o->is_image() || o->is_layer() || o->is_none() ||
+                 o->is_poly() || o->is_point() || o->is_rect() || o->is_ref() || o->is_text() || o->is_closed());
+    EXPECT_EQ(o->get_anchor_point(), kel_vector(0, 0, 0));
+    // The base itself cannot be copied.
+    kel_owned<kel_vect_object> base = kel_make<kel_vect_object>();
+    ASSERT_TRUE(base);
+    EXPECT_EQ(base->clone(), nullptr);
+}
+
+TEST(VectObject, SettersReuseTheirRecordAndCopyWhatTheyAreGiven) {
+    auto o = make_box(0, 0, 10, 10);
+    o->set_stroke_color(kel_color_red);
+    kel_gstroke_color* first = o->get_stroke_color();
+    o->set_stroke_color(kel_color_blue);
+    EXPECT_EQ(o->get_stroke_color(), first);
+    EXPECT_EQ(first->color, kel_color_blue);
+
+    auto dash = lengths({2, 1});
+    o->set_dash(dash.get());
+    dash->append(kel_float_to_word(7));
+    EXPECT_EQ(floats_of(o->get_dash()->desc_list), (std::vector<float>{2, 1}));
+
+    auto l1 = lengths({1, 3});
+    auto l2 = lengths({4});
+    o->set_hatch(45, 135, l1.get(), l2.get(), 0);
+    l1->remove_all();
+    const kel_ghatch* h = o->get_hatch();
+    EXPECT_EQ(floats_of(h->desc_list1), (std::vector<float>{1, 3}));
+    EXPECT_EQ(floats_of(h->desc_list2), (std::vector<float>{4}));
+    EXPECT_EQ(h->angle1, 45);
+    EXPECT_EQ(h->angle2, 135);
+    EXPECT_EQ(h->is_weft, 0);
+    // A hatch set from the object's own record keeps its lines.
+    o->set_hatch(10, 20, h->desc_list1, h->desc_list2, 1);
+    EXPECT_EQ(floats_of(o->get_hatch()->desc_list1), (std::vector<float>{1, 3}));
+
+    kel_string name = text("Bourgogne");
+    o->set_name(&name);
+    name.set_utf8("changed");
+    EXPECT_EQ(utf8(o->get_name()->text), "Bourgogne");
+
+    kel_array values;
+    values.set_string_copy(1, &name);
+    o->set_data(&values);
+    values.clear();
+    ASSERT_EQ(o->get_data()->get_count(), 1u);
+    EXPECT_EQ(utf8(o->get_data()->get_item(1)), "changed");
+    o->clear_data();
+    ASSERT_TRUE(o->get_data());
+    EXPECT_EQ(o->get_data()->get_count(), 0u);
+    EXPECT_TRUE(o->get_data()->values);
+
+    kel_array positions, colours;
+    positions.set_double(1, 0.0);
+    positions.set_double(2, 1.0);
+    colours.set_color(1, kel_color_white);
+    colours.set_color(2, kel_color_black);
+    o->set_gradient(3, kel_vector(0.5, 0.25), &positions, &colours);
+    positions.clear();
+    EXPECT_EQ(o->get_gradient()->kind, 3);
+    EXPECT_EQ(o->get_gradient()->positions->count(), 2u);
+    EXPECT_EQ(o->get_gradient()->colors->get_color(2), kel_color_black);
+
+    o->remove_name();
+    o->remove_name();  // an empty cell is left alone
+    EXPECT_EQ(o->get_name(), nullptr);
+}
+
+// Stroke margins: the pairing of shrink and grow when the thickness changes.
+TEST(VectObject, StrokeMarginFollowsTheThickness) {
+    struct step {
+        const char* what;
+        std::function<void(kel_vect_object&)> act;
+        double x0, y0, x1, y1;
+    };
+    const std::vector<step> steps = {
+        {"thickness 4", [](kel_vect_object& o) { o.set_thickness(4); }, -2, -2, 12, 12},
+        {"thickness 2", [](kel_vect_object& o) { o.set_thickness(2); }, -1, -1, 11, 11},
+        {"thickness 2 again", [](kel_vect_object& o) { o.set_thickness(2); }, -1, -1, 11, 11},
+        {"thickness 0", [](kel_vect_object& o) { o.set_thickness(0); }, 0, 0, 10, 10},
+        {"thickness 6", [](kel_vect_object& o) { o.set_thickness(6); }, -3, -3, 13, 13},
+        {"remove_style", [](kel_vect_object& o) { o.remove_style(); }, 0, 0, 10, 10},
+        {"grow without thickness", [](kel_vect_object& o) { o.grow_bounds_by_stroke(); }, 0, 0, 10, 10},
+    };
+    auto o = make_box(0, 0, 10, 10);
+    for (const step& s : steps) {
+        s.act(*o);
+        expect_box(o->bounds, s.x0, s.y0, s.x1, s.y1, s.what);
+    }
+
+    // remove_thickness alone keeps the margin.
+    auto p = make_box(0, 0, 10, 10);
+    p->set_thickness(2);
+    p->remove_thickness();
+    expect_box(p->bounds, -1, -1, 11, 11);
+
+    // A box narrower than the stroke collapses onto its min edge; z stays.
+    auto q = make_box(0, 0, 2, 10);
+    q->bounds.min.z = -1;
+    q->bounds.max.z = 1;
+    q->set_thickness(4);
+    q->shrink_bounds_by_stroke();
+    q->shrink_bounds_by_stroke();
+    expect_box(q->bounds, 2, 2, 2, 8);
+    EXPECT_EQ(q->bounds.min.z, -1);
+    EXPECT_EQ(q->bounds.max.z, 1);
+
+    // A degenerate box, or a NaN width, is not shrunk.
+    auto r = make_box(5, 5, 5, 5);
+    r->set_thickness(std::nan(""));
+    expect_box(r->bounds, 5, 5, 5, 5);
+}
+
+TEST(VectObject, StyleCopyTakesStyleOnly) {
+    kel_view_model view;
+    auto source = make_box(0, 0, 10, 10);
+    source->set_stroke_color(kel_color_red);
+    source->set_thickness(4);
+    kel_string id = text("F-21");
+    source->set_id(&id);
+    source->set_state(1, 1, 0, 1, 7, 9);
+    source->set_group(3, 1);
+
+    auto target = make_box(0, 0, 10, 10);
+    auto hatch = lengths({1, 2});
+    target->set_hatch(45, 0, hatch.get(), nullptr, 1);
+    target->set_thickness(2);
+    kel_string mine = text("mine");
+    target->set_data(nullptr);
+    target->get_data()->append_value(&mine);
+    target->set_index(42);
+    target->set_display(&view, nullptr, nullptr);
+    kel_vect_object* main = source.get();
+    target->set_entity(main);
+    const double old_surface = target->get_surface();
+
+    target->copy_style_from(source.get());
+    EXPECT_EQ(target->get_hatch(), nullptr);
+    ASSERT_TRUE(target->get_stroke_color());
+    EXPECT_NE(target->get_stroke_color(), source->get_stroke_color());
+    EXPECT_EQ(target->get_stroke_color()->color, kel_color_red);
+    expect_box(target->bounds, -2, -2, 12, 12, "margin follows the new width");
+    EXPECT_EQ(utf8(target->get_id()->text), "F-21");
+    EXPECT_EQ(target->get_state()->number1, 0);
+    EXPECT_EQ(target->get_state()->number2, 0);
+    EXPECT_EQ(target->get_state()->locked, 1);
+    EXPECT_EQ(target->get_group()->number, 3);
+    // The single-object cells and the caches stay.
+    EXPECT_EQ(target->get_data()->get_count(), 1u);
+    EXPECT_EQ(target->get_index(), 42);
+    EXPECT_EQ(target->get_view(), &view);
+    EXPECT_EQ(target->get_entity()->main_object, main);
+    EXPECT_EQ(target->get_surface(), old_surface);
+    EXPECT_EQ(target->surface_computations, 1);
+}
+
+TEST(VectObject, CloneCarriesStyleAndGeometryOnly) {
+    kel_view_model view;
+    auto o = make_box(1, 2, 3, 4);
+    o->set_fill_color(kel_color_green);
+    kel_string name = text("n");
+    o->set_name(&name);
+    o->set_data(nullptr);
+    o->get_data()->append_value(&name);
+    o->set_display(&view, nullptr, nullptr);
+    o->set_entity(o.get());
+    o->set_index(5);
+    o->get_length();
+
+    kel_owned<test_box> copy(o->clone());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->bounds.min, o->bounds.min);
+    EXPECT_EQ(copy->bounds.max, o->bounds.max);
+    EXPECT_EQ(copy->get_fill_color()->color, kel_color_green);
+    EXPECT_EQ(utf8(copy->get_name()->text), "n");
+    EXPECT_EQ(copy->get_data(), nullptr);
+    EXPECT_EQ(copy->get_display(), nullptr);
+    EXPECT_EQ(copy->get_entity(), nullptr);
+    EXPECT_EQ(copy->get_index(), 0);
+    copy->get_length();
+    EXPECT_EQ(copy->length_computations, 1) << "the copy computes its own measure";
+}
+
+TEST(VectObject, MeasuresAreCachedUntilDropped) {
+    auto o = make_box(0, 0, 4, 2);
+    EXPECT_EQ(o->get_length(), 12);
+    EXPECT_EQ(o->get_surface(), 8);
+    EXPECT_EQ(o->get_centroid(), kel_vector(2, 1, 0));
+    EXPECT_EQ(o->get_volume(), 0);
+    // Points changed from outside the object's operations: the cache holds.
+    o->bounds.max.x = 10;
+    EXPECT_EQ(o->get_length(), 12);
+    EXPECT_EQ(o->get_surface(), 8);
+    EXPECT_EQ(o->length_computations, 1);
+    o->drop_cached_measures();
+    EXPECT_EQ(o->get_length(), 24);
+    EXPECT_EQ(o->get_surface(), 20);
+    EXPECT_EQ(o->get_centroid(), kel_vector(5, 1, 0));
+}
+
+// Every geometric operation of the object drops its caches: a moved or
+// resized object never reports its old centroid, length or area.
+TEST(VectObject, GeometryOperationsDropTheCaches) {
+    struct op {
+        const char* what;
+        std::function<void(kel_vect_object&)> act;
+    };
+    const std::vector<op> ops = {
+        {"move_to", [](kel_vect_object& o) { o.move_to({20, 20}); }},
+        {"translate", [](kel_vect_object& o) { o.translate({1, 0}); }},
+        {"fit_into_box", [](kel_vect_object& o) { o.fit_into_box(kel_bounds({0, 0, 0}, {8, 8, 0})); }},
+        {"set_size", [](kel_vect_object& o) { o.set_size(6, 6); }},
+        {"fit_size", [](kel_vect_object& o) { o.fit_size(100, 50); }},
+        {"set_position", [](kel_vect_object& o) { o.set_position({-3, 4}); }},
+        {"set_size_centred", [](kel_vect_object& o) { o.set_size_centred(1, 1); }},
+        {"fit_size_centred", [](kel_vect_object& o) { o.fit_size_centred(100, 50); }},
+        {"move_centre_to", [](kel_vect_object& o) { o.move_centre_to({0, 0}); }},
+        {"set_box", [](kel_vect_object& o) { o.set_box(kel_bounds({1, 1, 0}, {2, 3, 0})); }},
+        {"move_handle", [](kel_vect_object& o) { o.move_handle(2, 5, 5); }},
+    };
+    for (const op& p : ops) {
+        auto o = make_box(0, 0, 4, 2);
+        o->get_centroid();
+        o->get_length();
+        o->get_surface();
+        p.act(*o);
+        EXPECT_EQ(o->get_centroid(), o->get_anchor_point()) << p.what;
+        EXPECT_EQ(o->get_length(), 2 * (o->bounds.width() + o->bounds.height())) << p.what;
+        EXPECT_EQ(o->get_surface(), o->bounds.width() * o->bounds.height()) << p.what;
+    }
+}
+
+TEST(VectObject, BoxGeometry) {
+    struct row {
+        const char* what;
+        kel_bounds start;
+        std::function<void(kel_vect_object&)> act;
+        double x0, y0, x1, y1;
+    };
+    const kel_bounds square({0, 0, 0}, {10, 10, 0});
+    const std::vector<row> rows = {
+        {"fit_size square into 100x50", square, [](kel_vect_object& o) { o.fit_size(100, 50); }, 0, 0, 50, 50},
+        {"fit_size 20x5 into 100x50", kel_bounds({0, 0, 0}, {20, 5, 0}),
+         [](kel_vect_object& o) { o.fit_size(100, 50); }, 0, 0, 100, 25},
+        {"fit_size of a flat box falls back to set_size", kel_bounds({0, 0, 0}, {10, 0, 0}),
+         [](kel_vect_object& o) { o.fit_size(100, 50); }, 0, 0, 100, 50},
+        {"fit_size_centred", square, [](kel_vect_object& o) { o.fit_size_centred(100, 50); }, -20, -20, 30, 30},
+        {"set_size_centred", square, [](kel_vect_object& o) { o.set_size_centred(4, 2); }, 3, 4, 7, 6},
+        {"move_handle min past max", square, [](kel_vect_object& o) { o.move_handle(1, 20, 0); }, 10, 0, 10, 10},
+        {"move_handle max below min", square, [](kel_vect_object& o) { o.move_handle(2, -30, 5); }, 0, 0, 0, 15},
+        {"move_centre_to", square, [](kel_vect_object& o) { o.move_centre_to({0, 0}); }, -5, -5, 5, 5},
+        {"translate", square, [](kel_vect_object& o) { o.translate({1, -1}); }, 1, -1, 11, 9},
+        {"set_size keeps the min corner", square, [](kel_vect_object& o) { o.set_size(3, 4); }, 0, 0, 3, 4},
+    };
+    for (const row& r : rows) {
+        auto o = kel_make<test_box>();
+        o->bounds = r.start;
+        r.act(*o);
+        expect_box(o->bounds, r.x0, r.y0, r.x1, r.y1, r.what);
+    }
+
+    // With a stroke, the proportions are those of the box without margin.
+    auto o = make_box(0, 0, 10, 10);
+    o->set_thickness(2);
+    o->fit_size(100, 50);
+    expect_box(o->bounds, -1, -1, 51, 51);
+
+    // set_position and move_to agree.
+    auto a = make_box(1, 1, 3, 4);
+    auto b = make_box(1, 1, 3, 4);
+    a->set_position({7, 8});
+    b->move_to({7, 8});
+    EXPECT_EQ(a->bounds.min, b->bounds.min);
+    EXPECT_EQ(a->bounds.max, b->bounds.max);
+}
+
+// The hit tests read the view's mapping through the display record.
+TEST(VectObject, HitTestsGoThroughTheView) {
+    auto o = make_box(0, 0, 10, 10);
+    kel_vector out(0, 0, 7);
+    EXPECT_FALSE(o->snap_to_vertex({0.5, 9.6}, out)) << "not shown in a view";
+    EXPECT_FALSE(o->hit_test_screen_box(kel_bounds({0, 0, 0}, {1000, 1000, 0})));
+
+    // 1000 device units for the 100 world units of the extent: 10 per
+    // unit, so the hit tolerance is 1.
+    kel_view_model view;
+    view.set_extent_and_device_area(kel_bounds({0, 0, 0}, {100, 100, 0}), kel_bounds({0, 0, 0}, {1000, 1000, 0}));
+    ASSERT_DOUBLE_EQ(view.hit_tolerance, 1.0);
+    o->set_display(&view, nullptr, nullptr);
+
+    EXPECT_TRUE(o->snap_to_vertex({0.5, 9.6}, out));
+    EXPECT_EQ(out, kel_vector(0, 10, 7)) << "x and y set, z kept";
+    EXPECT_TRUE(o->snap_to_vertex({-0.5, -1}, out));
+    EXPECT_EQ(out, kel_vector(0, 0, 0));
+    EXPECT_TRUE(o->snap_to_vertex({10.5, 9.5}, out));
+    EXPECT_EQ(out, kel_vector(10, 10, 0));
+    EXPECT_FALSE(o->snap_to_vertex({5, 5}, out));
+    EXPECT_FALSE(o->snap_to_vertex({12, 5}, out));
+
+    // The world box (0..10, 0..10) is device (0..100, 900..1000); the
+    // margin is a quarter of the tolerance, 2.5 device units.
+    EXPECT_TRUE(o->hit_test_screen_box(kel_bounds({50, 950, 0}, {60, 960, 0})));
+    EXPECT_TRUE(o->hit_test_screen_box(kel_bounds({102, 950, 0}, {110, 960, 0})));
+    EXPECT_FALSE(o->hit_test_screen_box(kel_bounds({103, 950, 0}, {110, 960, 0})));
+}
+
+}  // namespace
