@@ -2,18 +2,17 @@
 // power iteration with deflation, as principal component analysis asks for
 // it (tolerance 1e-16, start vector 0, 1, ..., n - 1, no symmetry check),
 // and up to order 200 with the looser tolerance of correspondence analysis
-// (1e-7). The
-// yardstick is R's eigen (LAPACK) on the same matrices in the same run.
+// (1e-7). The yardstick is R's eigen (LAPACK) on the same matrices in the
+// same run.
 //
 // The matrices are correlation matrices of synthetic tables of 4n rows
 // drawn from four common factors plus noise: a few dominant axes and a bulk
 // of close eigenvalues, as in the tables of a thematic atlas.
 //
-// The R runs need Rscript (bench/bench_matrix.sh installs it); without it
-// they are skipped with a message.
+// The R runs go through bench/r_eigen_anchor.sh, which installs R when it
+// is missing.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -80,14 +79,9 @@ void run_power_iteration(benchmark::State& state, double tolerance) {
 void PowerIterationPca(benchmark::State& state) { run_power_iteration(state, 1e-16); }
 void PowerIterationCa(benchmark::State& state) { run_power_iteration(state, 1e-7); }
 
-// R's eigen on the matrix, timed inside R (repeated until 0.2 s have
-// passed), so that starting R is not counted.
+// R's eigen on the matrix, timed inside R by the anchor script.
 void REigen(benchmark::State& state) {
     const auto n = static_cast<std::uint32_t>(state.range(0));
-    if (std::system("command -v Rscript >/dev/null 2>&1") != 0) {
-        state.SkipWithError("Rscript not found: run bench/bench_matrix.sh");
-        return;
-    }
     const kel_matrix& a = matrix_of_order(n);
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("ostrel-bench-matrix-" + std::to_string(n) + ".bin");
@@ -95,35 +89,22 @@ void REigen(benchmark::State& state) {
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(a.values().data()), std::streamsize(a.values().size_bytes()));
     }
-    const std::filesystem::path script = file.string() + ".R";
-    {
-        std::ofstream out(script);
-        out << "a <- matrix(readBin('" << file.string() << "', 'double', " << std::size_t(n) * n << "), " << n
-            << ", byrow = TRUE)\n"
-               "reps <- 1\n"
-               "repeat {\n"
-               "  t <- system.time(for (i in seq_len(reps)) e <- eigen(a, symmetric = TRUE))[['elapsed']]\n"
-               "  if (t >= 0.2) break\n"
-               "  reps <- reps * 2\n"
-               "}\n"
-               "cat(sprintf('%.9g %.17g', t / reps, e$values[1]))\n";
-    }
+    const std::string command =
+        std::string("'") + OSTREL_BENCH_SOURCE + "/r_eigen_anchor.sh' '" + file.string() + "' " + std::to_string(n);
     for (auto _ : state) {
-        const std::string command = "Rscript --vanilla '" + script.string() + "'";
-        FILE* pipe = popen(command.c_str(), "r");
+        std::FILE* pipe = popen(command.c_str(), "r");
         double seconds = 0;
         double largest = 0;
         const bool read = pipe && std::fscanf(pipe, "%lf %lf", &seconds, &largest) == 2;
         if (pipe) pclose(pipe);
         if (!read) {
-            state.SkipWithError("Rscript gave no timing");
+            state.SkipWithError("R's eigen failed");
             break;
         }
         state.SetIterationTime(seconds);
         state.counters["largest"] = largest;
     }
     std::filesystem::remove(file);
-    std::filesystem::remove(script);
 }
 
 }  // namespace
