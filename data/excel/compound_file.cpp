@@ -211,13 +211,13 @@ ole_error ole_fs::read_sector(std::uint32_t sector, std::uint32_t offset, std::u
     return source_->read_at(at, to, count) ? ole_error::none : ole_error::short_read;
 }
 
-ole_error ole_fs::read_chain(std::uint32_t start, std::uint64_t size, bool mini, std::vector<std::uint8_t>& out) const {
-    out.clear();
+ole_error ole_fs::prepare_chain(std::uint32_t start, std::uint64_t size, bool mini,
+                               std::vector<std::uint32_t>& chain) const {
+    chain.clear();
     if (size == 0) return ole_error::none;
     const std::uint32_t block = mini ? mini_sector_size_ : sector_size_;
     const std::vector<std::uint32_t>& table = mini ? mini_fat_ : fat_;
     const std::uint64_t needed = (size + block - 1) / block;
-    std::vector<std::uint32_t> chain;
     if (ole_error e = follow_chain(table, start, needed, chain); e != ole_error::none) return e;
     if (chain.size() < needed) return ole_error::short_read;
     // Every block must lie in its container before anything is allocated,
@@ -227,29 +227,75 @@ ole_error ole_fs::read_chain(std::uint32_t start, std::uint64_t size, bool mini,
         const std::uint64_t at = mini ? std::uint64_t(s) * block : (std::uint64_t(s) + 1) * block;
         if (at >= container) return mini ? ole_error::bad_header : ole_error::short_read;
     }
-    out.resize(size);
-    std::uint64_t done = 0;
-    if (mini) {
-        for (std::uint32_t s : chain) {
-            const std::uint64_t at = std::uint64_t(s) * block;
-            const std::uint64_t n = std::min<std::uint64_t>(block, size - done);
-            if (at + n > mini_stream_.size()) return ole_error::short_read;
-            std::memcpy(out.data() + done, mini_stream_.data() + at, n);
-            done += n;
-        }
-        return ole_error::none;
-    }
-    // Runs of consecutive sectors are read at once.
-    for (std::size_t i = 0; i < chain.size();) {
+    return ole_error::none;
+}
+
+ole_error ole_fs::read_part(const std::vector<std::uint32_t>& chain, bool mini, std::uint64_t size,
+                            std::uint64_t from, std::uint64_t count, std::uint8_t* to) const {
+    const std::uint32_t block = mini ? mini_sector_size_ : sector_size_;
+    std::uint64_t at = from;
+    const std::uint64_t end = std::min(from + count, size);
+    while (at < end) {
+        std::size_t i = static_cast<std::size_t>(at / block);
+        const std::uint64_t skip = at % block;
+        // Runs of consecutive sectors are read at once.
         std::size_t j = i + 1;
-        while (j < chain.size() && chain[j] == chain[j - 1] + 1) ++j;
-        const std::uint64_t n = std::min<std::uint64_t>(std::uint64_t(j - i) * block, size - done);
-        if (!source_->read_at((std::uint64_t(chain[i]) + 1) * block, out.data() + done, n))
+        if (!mini)
+            while (j < chain.size() && chain[j] == chain[j - 1] + 1 && std::uint64_t(j - i) * block < end - at + skip)
+                ++j;
+        const std::uint64_t n = std::min<std::uint64_t>(std::uint64_t(j - i) * block - skip, end - at);
+        if (mini) {
+            const std::uint64_t offset = std::uint64_t(chain[i]) * block + skip;
+            if (offset + n > mini_stream_.size()) return ole_error::short_read;
+            std::memcpy(to, mini_stream_.data() + offset, n);
+        } else if (!source_->read_at((std::uint64_t(chain[i]) + 1) * block + skip, to, n)) {
             return ole_error::short_read;
-        done += n;
-        i = j;
+        }
+        to += n;
+        at += n;
     }
     return ole_error::none;
+}
+
+ole_error ole_fs::read_chain(std::uint32_t start, std::uint64_t size, bool mini, xls_big_block& out) const {
+    out = xls_big_block();
+    std::vector<std::uint32_t> chain;
+    if (ole_error e = prepare_chain(start, size, mini, chain); e != ole_error::none) return e;
+    if (size == 0) return ole_error::none;
+    out = xls_big_block(size);
+    return read_part(chain, mini, size, 0, size, out.data());
+}
+
+std::unique_ptr<ole_stream_reader> ole_fs::open_reader(const ole_entry& entry, ole_error& code) const {
+    code = ole_error::none;
+    if (entry.type != ole_entry_type::stream) {
+        code = ole_error::not_stream;
+        return nullptr;
+    }
+    try {
+        std::unique_ptr<ole_stream_reader> reader(new ole_stream_reader(*this, entry));
+        code = prepare_chain(entry.start, entry.size, reader->mini_, reader->chain_);
+        if (code != ole_error::none) return nullptr;
+        return reader;
+    } catch (const std::bad_alloc&) {
+        code = ole_error::memory;
+        return nullptr;
+    }
+}
+
+ole_stream_reader::ole_stream_reader(const ole_fs& fs, const ole_entry& entry)
+    : fs_(fs), size_(entry.size), mini_(entry.size < fs.mini_cutoff_) {}
+
+bool ole_stream_reader::read(std::uint8_t* to, std::size_t count, ole_error& code) {
+    code = ole_error::none;
+    if (count > size_ - position_) {
+        code = ole_error::end_of_stream;
+        return false;
+    }
+    code = fs_.read_part(chain_, mini_, size_, position_, count, to);
+    if (code != ole_error::none) return false;
+    position_ += count;
+    return true;
 }
 
 ole_error ole_fs::read_directory(std::uint32_t first_sector) {
@@ -388,7 +434,7 @@ std::unique_ptr<ole_stream> ole_fs::open_stream(const ole_entry& entry, ole_erro
         return nullptr;
     }
     try {
-        std::vector<std::uint8_t> bytes;
+        xls_big_block bytes;
         code = read_chain(entry.start, entry.size, entry.size < mini_cutoff_, bytes);
         if (code != ole_error::none) return nullptr;
         return std::make_unique<ole_stream>(std::move(bytes));

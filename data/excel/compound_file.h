@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include "data/excel/big_block.h"
+
 // Diagnostic codes; ole_error_text gives each its line.
 enum class ole_error : int {
     none = 0,
@@ -92,22 +94,39 @@ constexpr std::uint32_t ole_no_entry = 0xFFFFFFFFu;
 // An open stream: its bytes, read whole, and a reading position.
 class ole_stream {
 public:
-    explicit ole_stream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit ole_stream(xls_big_block bytes) : bytes_(std::move(bytes)) {}
 
     // Copies min(count, bytes left) bytes and advances; 0 at the end.
     std::size_t read(void* destination, std::size_t count);
-    std::span<const std::uint8_t> bytes() const { return bytes_; }
+    std::span<const std::uint8_t> bytes() const { return {bytes_.data(), bytes_.size()}; }
     std::uint64_t size() const { return bytes_.size(); }
     std::uint64_t position() const { return position_; }
-    // Hands the bytes over; the stream is empty afterwards.
-    std::vector<std::uint8_t> take_bytes() {
-        position_ = 0;
-        return std::move(bytes_);
-    }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    xls_big_block bytes_;
     std::size_t position_ = 0;
+};
+
+class ole_fs;
+
+// Reads a stream piece after piece, in order, without holding it whole.
+class ole_stream_reader {
+public:
+    // The next `count` bytes; false with the code set when fewer are left
+    // (end_of_stream) or the file ends early (short_read).
+    [[nodiscard]] bool read(std::uint8_t* to, std::size_t count, ole_error& code);
+    std::uint64_t size() const { return size_; }
+    std::uint64_t left() const { return size_ - position_; }
+
+private:
+    friend class ole_fs;
+    ole_stream_reader(const ole_fs& fs, const ole_entry& entry);
+
+    const ole_fs& fs_;  // must outlive the reader
+    std::vector<std::uint32_t> chain_;
+    std::uint64_t size_ = 0;
+    std::uint64_t position_ = 0;
+    bool mini_ = false;
 };
 
 class ole_fs {
@@ -139,6 +158,9 @@ public:
     // not a stream (not_stream), a chain leaves its table or loops
     // (bad_header), the data ends early (short_read) or memory runs out.
     std::unique_ptr<ole_stream> open_stream(const ole_entry& entry, ole_error& code) const;
+    // A reader of a stream entry, its chain checked as for open_stream;
+    // the mounted file must outlive it.
+    std::unique_ptr<ole_stream_reader> open_reader(const ole_entry& entry, ole_error& code) const;
 
     const std::vector<ole_entry>& entries() const { return entries_; }
     const ole_entry& root() const { return entries_[0]; }
@@ -147,6 +169,7 @@ public:
     const std::vector<std::uint32_t>& mini_fat() const { return mini_fat_; }
 
 private:
+    friend class ole_stream_reader;
     ole_fs() = default;
     static std::unique_ptr<ole_fs> mount_source(std::unique_ptr<source> from, ole_error& code);
     ole_error decode();
@@ -157,8 +180,15 @@ private:
     // of them when limit is not 0.
     ole_error follow_chain(const std::vector<std::uint32_t>& table, std::uint32_t start, std::uint64_t limit,
                            std::vector<std::uint32_t>& chain) const;
+    // The blocks of a stream of `size` bytes from `start`, in big sectors or
+    // mini blocks, each checked to lie in its container.
+    ole_error prepare_chain(std::uint32_t start, std::uint64_t size, bool mini,
+                            std::vector<std::uint32_t>& chain) const;
+    // Bytes from..from+count of such a stream.
+    ole_error read_part(const std::vector<std::uint32_t>& chain, bool mini, std::uint64_t size, std::uint64_t from,
+                        std::uint64_t count, std::uint8_t* to) const;
     // Reads `size` bytes of a chain of big sectors or of mini blocks.
-    ole_error read_chain(std::uint32_t start, std::uint64_t size, bool mini, std::vector<std::uint8_t>& out) const;
+    ole_error read_chain(std::uint32_t start, std::uint64_t size, bool mini, xls_big_block& out) const;
     ole_error read_sector(std::uint32_t sector, std::uint32_t offset, std::uint32_t count, std::uint8_t* to) const;
 
     std::unique_ptr<source> source_;
@@ -167,7 +197,7 @@ private:
     std::uint32_t mini_cutoff_ = 4096;
     std::vector<std::uint32_t> fat_;
     std::vector<std::uint32_t> mini_fat_;
-    std::vector<std::uint8_t> mini_stream_;
+    xls_big_block mini_stream_;
     std::vector<ole_entry> entries_;
 };
 

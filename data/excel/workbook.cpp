@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
+
+static_assert(std::is_trivially_copyable_v<xls_cell>, "cells move with memcpy");
 
 namespace {
 
@@ -264,43 +268,74 @@ class xls_decoder {
 public:
     explicit xls_decoder(xls_workbook& workbook) : wb_(workbook) {}
 
+    // Decodes the records of a whole stream.
     xls_failure run(std::span<const std::uint8_t> stream) {
+        std::size_t consumed;
+        feed(stream, 0, true, consumed);
+        return finish();
+    }
+
+    // Decodes the complete records at the start of `bytes`, which begin at
+    // stream offset `base`; `consumed` tells how far. A record (with its
+    // CONTINUE records) is complete once the header of the record after it
+    // is there, or at the end of the stream (`last`), where anything left
+    // over that is not zero padding is a truncated record.
+    xls_failure feed(std::span<const std::uint8_t> bytes, std::uint64_t base, bool last, std::size_t& consumed) {
+        consumed = 0;
         std::size_t pos = 0;
-        bool first = true;
-        while (pos < stream.size() && failure_ == xls_failure::none) {
-            if (stream.size() - pos < 4)
-                return rest_is_zero(stream, pos) ? finish() : xls_failure::truncated_record;
-            const std::uint8_t* h = stream.data() + pos;
+        while (pos < bytes.size() && failure_ == xls_failure::none) {
+            const std::size_t left = bytes.size() - pos;
+            const std::uint8_t* h = bytes.data() + pos;
+            if (left < 4 || xls_get_u16(h + 2) > left - 4) {
+                if (last) {
+                    if (!rest_is_zero(bytes, pos)) failure_ = xls_failure::truncated_record;
+                    consumed = bytes.size();
+                }
+                break;
+            }
             const std::uint16_t type = xls_get_u16(h);
             const std::uint16_t length = xls_get_u16(h + 2);
-            if (length > stream.size() - pos - 4)
-                return rest_is_zero(stream, pos) ? finish() : xls_failure::truncated_record;
-            if (first && !is_bof(type)) return xls_failure::not_biff;
-            first = false;
+            if (!seen_record_ && !is_bof(type)) {
+                failure_ = xls_failure::not_biff;
+                break;
+            }
             pieces_.clear();
             pieces_.emplace_back(h + 4, length);
             std::size_t next = pos + 4 + length;
-            while (stream.size() - next >= 4 && xls_get_u16(stream.data() + next) == rec_continue) {
-                const std::uint16_t more = xls_get_u16(stream.data() + next + 2);
-                if (more > stream.size() - next - 4) return xls_failure::truncated_record;
-                pieces_.emplace_back(stream.data() + next + 4, more);
+            bool complete = true;
+            for (;;) {
+                if (bytes.size() - next < 4) {
+                    complete = last;
+                    break;
+                }
+                if (xls_get_u16(bytes.data() + next) != rec_continue) break;
+                const std::uint16_t more = xls_get_u16(bytes.data() + next + 2);
+                if (more > bytes.size() - next - 4) {
+                    if (last) failure_ = xls_failure::truncated_record;
+                    complete = false;
+                    break;
+                }
+                pieces_.emplace_back(bytes.data() + next + 4, more);
                 next += 4 + std::size_t(more);
             }
-            handle(type, static_cast<std::uint32_t>(pos));
+            if (!complete) break;
+            seen_record_ = true;
+            handle(type, base + pos);
             pos = next;
+            consumed = pos;
         }
-        if (first && failure_ == xls_failure::none) return xls_failure::not_biff;
-        return failure_ != xls_failure::none ? failure_ : finish();
+        return failure_;
+    }
+
+    xls_failure finish() const {
+        if (failure_ != xls_failure::none) return failure_;
+        if (!seen_record_) return xls_failure::not_biff;
+        return substreams_.empty() ? xls_failure::none : xls_failure::unclosed_sheet;
     }
 
 private:
     static bool is_bof(std::uint16_t type) {
         return type == rec_bof || type == rec_bof_2 || type == rec_bof_3 || type == rec_bof_4;
-    }
-
-    xls_failure finish() const {
-        if (failure_ != xls_failure::none) return failure_;
-        return substreams_.empty() ? xls_failure::none : xls_failure::unclosed_sheet;
     }
 
     // The record's bytes in one piece (joined when CONTINUE records follow).
@@ -324,15 +359,26 @@ private:
         if (!sheet || row < 0 || row > row_limit_ || column < 0 || column > column_limit_) return nullptr;
         auto& rows = sheet->rows_;
         if (std::size_t(row) >= rows.size()) rows.resize(std::size_t(row) + 1);
-        auto& cells = rows[std::size_t(row)];
-        if (std::size_t(column) >= cells.size()) {
-            if (cells.capacity() == 0)
-                cells.reserve(std::size_t(std::max(column, sheet->greatest_column_)) + 1);
-            cells.resize(std::size_t(column) + 1);
+        xls_sheet::row_cells& cells = rows[std::size_t(row)];
+        if (std::uint32_t(column) >= cells.count) {
+            if (std::uint32_t(column) >= cells.capacity) {
+                // A new row takes room for the sheet's width so far; a row
+                // that outgrows its room doubles it.
+                const std::uint32_t wanted = std::max<std::uint32_t>(
+                    std::uint32_t(column) + 1,
+                    cells.capacity ? 2 * cells.capacity : std::uint32_t(std::max(sheet->greatest_column_, 0)) + 1);
+                const std::uint32_t room = std::min<std::uint32_t>(wanted, std::uint32_t(column_limit_) + 1);
+                xls_cell* moved = sheet->allocate_cells(room);
+                if (cells.count) std::memcpy(static_cast<void*>(moved), cells.cells, cells.count * sizeof(xls_cell));
+                cells.cells = moved;
+                cells.capacity = room;
+            }
+            for (std::uint32_t c = cells.count; c <= std::uint32_t(column); ++c) new (&cells.cells[c]) xls_cell();
+            cells.count = std::uint32_t(column) + 1;
         }
         sheet->greatest_row_ = std::max(sheet->greatest_row_, row);
         sheet->greatest_column_ = std::max(sheet->greatest_column_, column);
-        return &cells[std::size_t(column)];
+        return &cells.cells[column];
     }
 
     // A blank cell where there is none; a cell already there keeps its value.
@@ -393,7 +439,7 @@ private:
         store.insert(store.end(), text.bytes.begin(), text.bytes.end());
     }
 
-    void handle(std::uint16_t type, std::uint32_t offset) {
+    void handle(std::uint16_t type, std::uint64_t offset) {
         switch (type) {
             case rec_bof:
             case rec_bof_2:
@@ -512,7 +558,7 @@ private:
         }
     }
 
-    void on_bof(std::uint16_t type, std::uint32_t offset) {
+    void on_bof(std::uint16_t type, std::uint64_t offset) {
         const std::span<const std::uint8_t> d = joined();
         if (!have_version_) {
             have_version_ = true;
@@ -529,7 +575,7 @@ private:
         // entry gives this offset; any other substream (a hidden sheet, a
         // chart, an embedded chart inside a worksheet) takes its cells
         // nowhere until its EOF record.
-        const auto it = sheet_at_.find(offset);
+        const auto it = offset <= 0xFFFFFFFFu ? sheet_at_.find(std::uint32_t(offset)) : sheet_at_.end();
         substreams_.push_back(it == sheet_at_.end() ? -1 : it->second);
         pending_.active = false;
     }
@@ -702,6 +748,7 @@ private:
     };
 
     xls_workbook& wb_;
+    bool seen_record_ = false;
     bool have_version_ = false;
     std::int32_t row_limit_ = 65534;
     std::int32_t column_limit_ = 256;
@@ -715,18 +762,33 @@ private:
 
 // ---------------------------------------------------------------- sheets
 
+xls_cell* xls_sheet::allocate_cells(std::size_t n) {
+    const std::size_t per_block_min = 4096;
+    const std::size_t per_block_max = std::size_t(2) << 20;
+    const std::size_t left = cell_blocks_.empty() ? 0 : cell_blocks_.back().size() / sizeof(xls_cell) - block_used_;
+    if (left < n) {
+        // Blocks double in size as the sheet grows.
+        const std::size_t last = cell_blocks_.empty() ? per_block_min / 2 : cell_blocks_.back().size() / sizeof(xls_cell);
+        const std::size_t cells = std::max(n, std::min(2 * last, per_block_max));
+        cell_blocks_.emplace_back(cells * sizeof(xls_cell));
+        block_used_ = 0;
+    }
+    xls_cell* p = reinterpret_cast<xls_cell*>(cell_blocks_.back().data()) + block_used_;
+    block_used_ += n;
+    return p;
+}
+
 const xls_cell* xls_sheet::cell(std::int32_t row, std::int32_t column) const {
     if (row < 0 || column < 0 || std::size_t(row) >= rows_.size()) return nullptr;
-    const auto& cells = rows_[std::size_t(row)];
-    if (std::size_t(column) >= cells.size() || cells[std::size_t(column)].kind == xls_value_kind::none)
-        return nullptr;
-    return &cells[std::size_t(column)];
+    const row_cells& cells = rows_[std::size_t(row)];
+    if (std::uint32_t(column) >= cells.count || cells.cells[column].kind == xls_value_kind::none) return nullptr;
+    return &cells.cells[column];
 }
 
 std::size_t xls_sheet::cell_count() const {
     std::size_t n = 0;
-    for (const auto& cells : rows_)
-        for (const auto& c : cells) n += c.kind != xls_value_kind::none;
+    for (const row_cells& cells : rows_)
+        for (std::uint32_t c = 0; c < cells.count; ++c) n += cells.cells[c].kind != xls_value_kind::none;
     return n;
 }
 
@@ -753,10 +815,16 @@ xls_cell_state xls_sheet::cell_text(std::int32_t row, std::int32_t column, xls_t
             out.mark = 0;
             out.bytes = c->offset < lit_count ? literal_texts[c->offset] : "";
             return xls_cell_state::text;
-        case xls_value_kind::number:
-            // "%.15g", whatever the locale.
-            end = std::to_chars(buffer, buffer + sizeof buffer, c->number, std::chars_format::general, 15).ptr;
+        case xls_value_kind::number: {
+            // "%.15g", whatever the locale; whole numbers below 10^15 (which
+            // it writes in full) the quicker way.
+            const double v = c->number;
+            if (v > -1e15 && v < 1e15 && v == double(std::int64_t(v)) && !(v == 0 && std::signbit(v)))
+                end = std::to_chars(buffer, buffer + sizeof buffer, std::int64_t(v)).ptr;
+            else
+                end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 15).ptr;
             break;
+        }
         case xls_value_kind::spaced_integer:
             *end++ = ' ';
             [[fallthrough]];
@@ -818,14 +886,54 @@ bool xls_workbook::open_from(std::unique_ptr<ole_fs> fs, ole_error code) {
         ole_print_error("xlhtml", code);
         return fail(xls_failure::no_workbook);
     }
-    std::unique_ptr<ole_stream> stream = fs->open_stream(*entry, code);
-    fs.reset();
-    if (!stream) {
+    std::unique_ptr<ole_stream_reader> reader = fs->open_reader(*entry, code);
+    if (!reader) {
         container_error_ = code;
         ole_print_error("xlhtml", code);
         return fail(code == ole_error::memory ? xls_failure::out_of_memory : xls_failure::unreadable_stream);
     }
-    return decode(stream->bytes());
+    return decode_from(*reader);
+}
+
+bool xls_workbook::decode_from(ole_stream_reader& reader) {
+    close();
+    xls_failure why = xls_failure::none;
+    try {
+        // The stream is read a megabyte at a time into one buffer, whose
+        // unfinished last record moves to its front before the next read.
+        constexpr std::size_t piece = std::size_t(1) << 20;
+        xls_decoder decoder(*this);
+        std::vector<std::uint8_t> buffer;
+        std::size_t have = 0;
+        std::uint64_t base = 0;
+        for (;;) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(piece, reader.left()));
+            if (buffer.size() < have + n) buffer.resize(have + n);
+            ole_error code;
+            if (n && !reader.read(buffer.data() + have, n, code)) {
+                container_error_ = code;
+                ole_print_error("xlhtml", code);
+                why = xls_failure::unreadable_stream;
+                break;
+            }
+            have += n;
+            const bool last = reader.left() == 0;
+            std::size_t consumed = 0;
+            if (decoder.feed({buffer.data(), have}, base, last, consumed) != xls_failure::none || last) break;
+            std::memmove(buffer.data(), buffer.data() + consumed, have - consumed);
+            base += consumed;
+            have -= consumed;
+        }
+        if (why == xls_failure::none) why = decoder.finish();
+    } catch (const std::bad_alloc&) {
+        why = xls_failure::out_of_memory;
+    } catch (const std::length_error&) {
+        why = xls_failure::out_of_memory;
+    }
+    if (why != xls_failure::none) return fail(why);
+    failure_ = xls_failure::none;
+    open_ = true;
+    return true;
 }
 
 bool xls_workbook::decode(std::span<const std::uint8_t> stream) {

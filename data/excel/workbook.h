@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "data/excel/big_block.h"
 #include "data/excel/compound_file.h"
 
 // A string as the workbook stores it.
@@ -91,10 +92,22 @@ public:
 
 private:
     friend class xls_decoder;
+    // The cells of a row, from column 0: a slice of the sheet's cell store.
+    struct row_cells {
+        xls_cell* cells = nullptr;
+        std::uint32_t count = 0;
+        std::uint32_t capacity = 0;
+    };
+    // Room for n cells in the store. Slices are handed out from large
+    // blocks; the slice a grown row leaves behind is not reused.
+    xls_cell* allocate_cells(std::size_t n);
+
     xls_text name_;
     std::int32_t greatest_row_ = -1;
     std::int32_t greatest_column_ = -1;
-    std::vector<std::vector<xls_cell>> rows_;
+    std::vector<row_cells> rows_;
+    std::vector<xls_big_block> cell_blocks_;
+    std::size_t block_used_ = 0;  // cells handed out from the last block
     std::vector<char> texts_;
     const std::vector<xls_text>* shared_ = nullptr;
 };
@@ -148,6 +161,7 @@ public:
 private:
     friend class xls_decoder;
     bool open_from(std::unique_ptr<ole_fs> fs, ole_error code);
+    bool decode_from(ole_stream_reader& reader);
     bool fail(xls_failure why);
 
     bool open_ = false;

@@ -157,6 +157,43 @@ inline std::string sst(const std::vector<std::string>& strings) {
     return record(0x00FC, d);
 }
 
+// A shared-string table the way Excel writes a long one: records of at
+// most `limit` bytes, a string's header never split, and characters that
+// go on in a CONTINUE record preceded there by their option byte.
+inline std::string sst_continued(const std::vector<std::string>& strings, std::size_t limit = 8224) {
+    std::string out;
+    std::string current = u32(std::uint32_t(strings.size())) + u32(std::uint32_t(strings.size()));
+    bool first = true;
+    auto flush = [&] {
+        out += record(first ? 0x00FC : 0x003C, current);
+        first = false;
+        current.clear();
+    };
+    for (const std::string& s : strings) {
+        bool ascii = true;
+        for (unsigned char c : s) ascii &= c < 0x80;
+        const std::string chars = ascii ? s : utf16(s);
+        const std::size_t unit = ascii ? 1 : 2;
+        const std::string header = u16(std::uint16_t(chars.size() / unit)) + u8(ascii ? 0 : 1);
+        if (current.size() + header.size() > limit) flush();
+        current += header;
+        std::size_t done = 0;
+        while (done < chars.size()) {
+            const std::size_t room = (limit - current.size()) / unit * unit;
+            if (room == 0) {
+                flush();
+                current = u8(ascii ? 0 : 1);
+                continue;
+            }
+            const std::size_t take = std::min(room, chars.size() - done);
+            current += chars.substr(done, take);
+            done += take;
+        }
+    }
+    flush();
+    return out;
+}
+
 struct sheet {
     std::string name;             // UTF-8
     std::string records;          // between BOF and EOF

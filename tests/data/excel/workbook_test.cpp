@@ -439,6 +439,44 @@ TEST(WorkbookDamage, ContainersWithoutAReadableWorkbook) {
     EXPECT_FALSE(wb.is_open());
 }
 
+// A workbook stream of several megabytes is read from its file a piece at
+// a time: records and long strings that cross the pieces read as they do
+// from the whole stream.
+TEST(WorkbookPieces, LargeStreamsReadLikeTheWholeStream) {
+    using namespace biff;
+    std::vector<std::string> strings;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string word = i % 3 ? "mot " + std::to_string(i) + " é" : "слово " + std::to_string(i);
+        std::string s;
+        while (s.size() < std::size_t(20 + (i * 37) % 700)) s += word;
+        strings.push_back(s);
+    }
+    std::string cells;
+    std::string head;
+    for (int r = 0; r < 6000; ++r) {
+        if (r == 500) head = cells;
+        cells += labelsst(std::uint16_t(r), 0, std::uint32_t(r));
+        cells += mulrk(std::uint16_t(r), 1, {rk_int(r), rk_int(-r), rk_int(r * 7, true)});
+        cells += number(std::uint16_t(r), 4, r / 3.0);
+    }
+    const std::string stream = biff::workbook({{"One", cells}, {"Two", head}}, sst_continued(strings));
+    ASSERT_GT(stream.size(), std::size_t(3) << 20);
+
+    xls_workbook whole;
+    ASSERT_TRUE(whole.decode(bytes_of(stream))) << int(whole.failure());
+    xls_workbook pieces;
+    ASSERT_TRUE(pieces.open_image(bytes_of(compound_with("Workbook", stream)))) << int(pieces.failure());
+    ASSERT_EQ(pieces.last_slot_index(), 1);
+    for (int slot = 0; slot <= 1; ++slot) {
+        ASSERT_EQ(pieces.sheet(slot)->greatest_row(), whole.sheet(slot)->greatest_row());
+        ASSERT_EQ(pieces.sheet(slot)->cell_count(), whole.sheet(slot)->cell_count());
+        for (int r = 0; r <= whole.sheet(slot)->greatest_row(); ++r)
+            for (int c = 0; c <= 4; ++c) ASSERT_EQ(raw_at(pieces, slot, r, c), raw_at(whole, slot, r, c)) << r << "," << c;
+    }
+    for (int r : {0, 1, 2, 1234, 5999}) EXPECT_EQ(text_at(pieces, 0, r, 0), strings[std::size_t(r)]) << r;
+    EXPECT_EQ(text_at(pieces, 0, 5999, 3), "419.93");
+}
+
 // Readers share nothing: several threads read several workbooks at once.
 TEST(WorkbookThreads, ReadersAreIndependent) {
     const char* files[] = {OSTREL_FIXTURES "/data/excel/biff8_types.xls",
