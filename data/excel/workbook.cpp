@@ -15,7 +15,6 @@ namespace {
 
 // Record types, with the older variants some of them had.
 enum record_type : std::uint16_t {
-    rec_dimensions_2 = 0x0000,
     rec_blank_2 = 0x0001,
     rec_integer_2 = 0x0002,
     rec_number_2 = 0x0003,
@@ -35,7 +34,6 @@ enum record_type : std::uint16_t {
     rec_rstring = 0x00D6,
     rec_sst = 0x00FC,
     rec_labelsst = 0x00FD,
-    rec_dimensions = 0x0200,
     rec_blank = 0x0201,
     rec_integer = 0x0202,
     rec_number = 0x0203,
@@ -266,7 +264,14 @@ bool rest_is_zero(std::span<const std::uint8_t> s, std::size_t from) {
 
 class xls_decoder {
 public:
-    explicit xls_decoder(xls_workbook& workbook) : wb_(workbook) {}
+    // Cells and rows take room in proportion to the records that make
+    // them, except for a few records (ARRAY, MULBLANK, a formatted ROW, a
+    // cell far down a sheet) that name many places at once; a stream may
+    // make at most a fixed number of places plus 64 per byte of its own,
+    // far more than any workbook needs, so that a small damaged file
+    // cannot take gigabytes.
+    xls_decoder(xls_workbook& workbook, std::uint64_t stream_size)
+        : wb_(workbook), place_budget_((std::uint64_t(4) << 20) + 64 * stream_size) {}
 
     // Decodes the records of a whole stream.
     xls_failure run(std::span<const std::uint8_t> stream) {
@@ -358,7 +363,17 @@ private:
         xls_sheet* sheet = sheet_of(slot);
         if (!sheet || row < 0 || row > row_limit_ || column < 0 || column > column_limit_) return nullptr;
         auto& rows = sheet->rows_;
-        if (std::size_t(row) >= rows.size()) rows.resize(std::size_t(row) + 1);
+        const std::uint64_t new_rows = std::size_t(row) >= rows.size() ? std::size_t(row) + 1 - rows.size() : 0;
+        const std::uint64_t new_cells =
+            std::size_t(row) < rows.size() && std::uint32_t(column) < rows[std::size_t(row)].count
+                ? 0
+                : std::uint64_t(column) + 1 - (std::size_t(row) < rows.size() ? rows[std::size_t(row)].count : 0);
+        places_ += new_rows + new_cells;
+        if (places_ > place_budget_) {
+            failure_ = xls_failure::too_many_cells;
+            return nullptr;
+        }
+        if (new_rows) rows.resize(std::size_t(row) + 1);
         xls_sheet::row_cells& cells = rows[std::size_t(row)];
         if (std::uint32_t(column) >= cells.count) {
             if (std::uint32_t(column) >= cells.capacity) {
@@ -456,8 +471,6 @@ private:
                 return on_boundsheet();
             case rec_sst:
                 return on_sst();
-            case rec_dimensions:
-                return on_dimensions();
             default:
                 break;
         }
@@ -640,15 +653,6 @@ private:
         }
     }
 
-    void on_dimensions() {
-        // Only a hint for the row table's size.
-        xls_sheet* sheet = sheet_of(current_slot());
-        const std::span<const std::uint8_t> d = joined();
-        if (!sheet || d.size() < 8) return;
-        const std::uint32_t rows = wb_.version_ == biff8 ? xls_get_u32(d.data() + 4) : xls_get_u16(d.data() + 2);
-        sheet->rows_.reserve(std::min<std::uint32_t>(rows, std::uint32_t(row_limit_) + 1));
-    }
-
     void on_label(std::uint16_t type, std::span<const std::uint8_t> d) {
         if (d.size() < 8) return;
         const std::uint8_t* p = d.data();
@@ -718,7 +722,7 @@ private:
         const std::int32_t last_row = std::min<std::int32_t>(xls_get_u16(d.data() + 2), row_limit_);
         const std::int32_t first_column = d[4];
         const std::int32_t last_column = d[5];
-        for (std::int32_t r = first_row; r <= last_row; ++r)
+        for (std::int32_t r = first_row; r <= last_row && failure_ == xls_failure::none; ++r)
             for (std::int32_t c = first_column; c <= last_column; ++c)
                 set_literal(current_slot(), r, c, 0, type, lit_array);
     }
@@ -748,6 +752,8 @@ private:
     };
 
     xls_workbook& wb_;
+    const std::uint64_t place_budget_;
+    std::uint64_t places_ = 0;
     bool seen_record_ = false;
     bool have_version_ = false;
     std::int32_t row_limit_ = 65534;
@@ -902,7 +908,7 @@ bool xls_workbook::decode_from(ole_stream_reader& reader) {
         // The stream is read a megabyte at a time into one buffer, whose
         // unfinished last record moves to its front before the next read.
         constexpr std::size_t piece = std::size_t(1) << 20;
-        xls_decoder decoder(*this);
+        xls_decoder decoder(*this, reader.size());
         std::vector<std::uint8_t> buffer;
         std::size_t have = 0;
         std::uint64_t base = 0;
@@ -940,7 +946,7 @@ bool xls_workbook::decode(std::span<const std::uint8_t> stream) {
     close();
     xls_failure why;
     try {
-        xls_decoder decoder(*this);
+        xls_decoder decoder(*this, stream.size());
         why = decoder.run(stream);
     } catch (const std::bad_alloc&) {
         why = xls_failure::out_of_memory;

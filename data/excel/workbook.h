@@ -18,8 +18,9 @@
 // A workbook opens only when every record of its stream could be read: a
 // missing or unreadable stream, a record cut by the end of the stream, a
 // shared-string table that ends early, a sheet left without its end record,
-// an encrypted workbook or memory running out make the open fail and leave
-// the reader closed and empty.
+// an encrypted workbook, far more cells than the stream's size can account
+// for, or memory running out make the open fail and leave the reader closed
+// and empty.
 #pragma once
 
 #include <cstddef>
@@ -123,6 +124,7 @@ enum class xls_failure : std::uint8_t {
     truncated_strings,   // the shared-string table ends before its strings do
     unclosed_sheet,      // a sheet or the workbook globals lack their EOF record
     encrypted,           // the workbook is protected by a password
+    too_many_cells,      // far more cells than a stream of its size can hold
     out_of_memory,
 };
 

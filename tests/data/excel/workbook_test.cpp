@@ -397,6 +397,9 @@ TEST(WorkbookDamage, BrokenStreamsFailCleanly) {
         {"encrypted", one_sheet(number(0, 0, 1), record(0x002F, u16(1) + std::string(52, 'k'))),
          xls_failure::encrypted},
         {"padding with zeros", good + std::string(300, '\0'), xls_failure::none},
+        {"cells far beyond what the stream can hold", one_sheet(array(0, 65534, 0, 255)), xls_failure::too_many_cells},
+        {"a cell at the foot of many sheets", biff::workbook(std::vector<sheet>(20, {"S", number(65534, 3, 1)})),
+         xls_failure::none},
         {"a stray byte after the end", good + std::string("\x01", 1), xls_failure::truncated_record},
     };
     for (const case_& c : cases) {
