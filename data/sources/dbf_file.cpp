@@ -513,9 +513,15 @@ bool kel_dbf_file::write_record(const kel_dbf_header& from, const kel_dbf_header
         const kel_dbf_field& field = to.fields[i];
         const char* old = reinterpret_cast<const char*>(record.data() + at);
         at += old_field.width;
-        const bool number = field.type == 'N';
+        const bool number = field.type == 'N' || field.type == 'F';
         if (const std::string* text = overrides[i]) {
-            lay_field(out, field, text->data(), text->size(), number && *text != missing_bytes);
+            // A missing number is a blank field, which every dBase reader
+            // takes for "no value" (and this one for a missing value);
+            // "----" there would read as 0 elsewhere.
+            if (number && *text == missing_bytes)
+                lay_field(out, field, "", 0, false);
+            else
+                lay_field(out, field, text->data(), text->size(), number);
         } else if (old_field.width == field.width) {
             out.append(old, field.width);
         } else {
@@ -526,6 +532,8 @@ bool kel_dbf_file::write_record(const kel_dbf_header& from, const kel_dbf_header
             while (last > 0 && old[last - 1] == ' ') --last;
             if (number)
                 while (first < last && old[first] == ' ') ++first;
+            // A missing value of a text field stays missing as a number.
+            if (number && missing_bytes.compare(0, std::string::npos, old + first, last - first) == 0) first = last;
             lay_field(out, field, old + first, last - first, number);
         }
     }
@@ -689,13 +697,15 @@ bool kel_dbf_file::write_matrix(kel_dbf_file* source, std::int16_t kind, const k
 
 // --------------------------------------------------------------- write-back
 
-bool kel_write_back_dbf_file(kel_path* file, std::int16_t value_column, std::int16_t kind,
+bool kel_write_back_dbf_file(kel_path* file, std::int16_t charset, std::int16_t value_column, std::int16_t kind,
                              const kel_hash_table* values, const kel_hash_table* missing, bool matrix,
                              kel_error* report) {
     if (!file) return false;
     kel_owned<kel_dbf_file> source = kel_make<kel_dbf_file>();
     kel_owned<kel_dbf_file> target = kel_make<kel_dbf_file>();
     if (!source || !target) return false;
+    source->set_charset(charset);
+    target->set_charset(charset);
     const char* name = file->get_native_text();
     const std::string native = name ? name : "";
     if (native.empty() || !source->open_read_file(native.c_str())) {

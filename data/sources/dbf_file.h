@@ -21,7 +21,9 @@
 // A write-back copies a source file with one value column replaced: the
 // column becomes N for numbers (at least 20 wide, with decimals for reals)
 // and C for texts (widened to the longest text, up to 254 bytes); deleted
-// records are copied unchanged; ids that have no record are appended. The
+// records are copied unchanged; ids that have no record are appended. A
+// missing value is "----" in a text field and a blank number field (no
+// value for every dBase reader, a missing one for this reader). The
 // caller opens both files and closes them; on failure the written file is
 // to be abandoned (kel_binary_rw::abandon), and kel_write_back_dbf_file
 // does the whole write-back of a file in place with a ".bak" copy.
@@ -169,7 +171,9 @@ private:
 // source and writes the new file beside it, then keeps the old file as
 // "<name>.bak" and puts the new one in its place. The file is never
 // truncated: on any failure it stays as it was, and `report` (when given)
-// receives the messages of the write.
-[[nodiscard]] bool kel_write_back_dbf_file(kel_path* file, std::int16_t value_column, std::int16_t kind,
+// receives the messages of the write. `charset` is that of the ids and
+// texts of the tables (the file's own code page is kept).
+[[nodiscard]] bool kel_write_back_dbf_file(kel_path* file, std::int16_t charset, std::int16_t value_column,
+                                           std::int16_t kind,
                                            const kel_hash_table* values, const kel_hash_table* missing, bool matrix,
                                            kel_error* report);
