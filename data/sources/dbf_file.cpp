@@ -626,7 +626,7 @@ bool kel_dbf_file::write_columns(std::int16_t value_column, kel_dbf_file* source
             if (!id_text->set_raw(entry->key, entry->key_length) || !codec_.encode(id_text.get(), encoded)) return false;
             const bool is_missing = missing && missing->get(entry->key, entry->key_length);
             if (is_missing || !value_bytes(kind, entry->value, out.fields[k].width, value)) value = missing_bytes;
-            if (encoded.empty()) encoded = "?";
+            if (encoded.empty()) encoded.assign(1, '?');
             fields.assign(out.fields.size(), &missing_bytes);
             fields[0] = &encoded;
             fields[k] = &value;

@@ -43,6 +43,59 @@ bool kel_is_missing_text(const kel_string* field) {
     return u[0] == '-' && u[1] == '-' && u[2] == '-' && u[3] == '-';
 }
 
+bool kel_parse_table_real(const kel_string* field, double& value) {
+    if (!field) return false;
+    const std::uint32_t* u = field->code_units();
+    const std::uint32_t n = field->length();
+    if (!u || n == 0) return false;
+    const auto digit = [](std::uint32_t c) { return c >= '0' && c <= '9'; };
+    // Numbers longer than this go the general way.
+    constexpr std::size_t room = 96;
+    char text[room];
+    std::size_t k = 0;
+    std::uint32_t i = 0;
+    while (i < n && u[i] == 32) ++i;
+    bool negative = false;
+    if (i < n && (u[i] == '-' || u[i] == '+')) negative = u[i++] == '-';
+    std::uint32_t integer_digits = 0;
+    for (; i < n && digit(u[i]); ++i, ++integer_digits) {
+        if (k >= room - 16) return field->parse_double(value);
+        text[k++] = static_cast<char>(u[i]);
+    }
+    if (integer_digits == 0) return false;
+    if (i < n && (u[i] == '.' || u[i] == ',')) {
+        text[k++] = '.';
+        ++i;
+        std::uint32_t decimals = 0;
+        for (; i < n && digit(u[i]); ++i, ++decimals) {
+            if (k >= room - 16) return field->parse_double(value);
+            text[k++] = static_cast<char>(u[i]);
+        }
+        if (decimals == 0) return false;
+    }
+    if (i < n && (u[i] == 'e' || u[i] == 'E')) {
+        text[k++] = 'e';
+        ++i;
+        if (i < n && (u[i] == '-' || u[i] == '+')) text[k++] = static_cast<char>(u[i++]);
+        // The integer digits less one, plus the exponent, may not pass 308.
+        const std::uint64_t c = integer_digits - 1u;
+        if (c > 308 || i >= n || !digit(u[i])) return false;
+        std::uint64_t exponent = 0;
+        for (; i < n && digit(u[i]); ++i) {
+            exponent = exponent * 10 + (u[i] - '0');
+            if (c + exponent > 308) return false;
+            if (k >= room - 1) return field->parse_double(value);
+            text[k++] = static_cast<char>(u[i]);
+        }
+    }
+    double result = 0;
+    const std::from_chars_result r = std::from_chars(text, text + k, result);
+    // Out of range (an infinity or an underflow): the general way decides.
+    if (r.ec != std::errc() || r.ptr != text + k) return field->parse_double(value);
+    value = negative ? -result : result;
+    return true;
+}
+
 unsigned kel_real_text(double value, char* out, unsigned size, bool plain) {
     if (!out || size == 0 || !std::isfinite(value)) return 0;
     const double a = std::fabs(value);
@@ -140,7 +193,7 @@ bool kel_table_results::put(std::uint32_t index, const kel_string* field, std::i
         }
         case kel_value_real: {
             double v;
-            if (!field->parse_double(v)) return true;
+            if (!kel_parse_table_real(field, v)) return true;
             *read = true;
             return reals->set_double(index, v);
         }

@@ -42,6 +42,12 @@ kel_string* kel_make_matrix_key(const kel_string* row_id, const kel_string* colu
 inline constexpr const char* kel_missing_text = "----";
 [[nodiscard]] bool kel_is_missing_text(const kel_string* field);
 
+// kel_string::parse_double without its allocation: the same grammar
+// (leading blanks, a sign, at least one integer digit, a point or a comma
+// with at least one digit, an exponent within the same bound) and the same
+// correctly rounded result, for the millions of fields of a table.
+[[nodiscard]] bool kel_parse_table_real(const kel_string* field, double& value);
+
 // The text of a value of the kind, replacing the target's text (charset
 // 3 for numbers, the value's own charset for texts):
 // - integers in decimal;

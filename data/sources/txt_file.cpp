@@ -43,6 +43,19 @@ bool append_field(kel_string* line, const kel_string* field) {
     return !field || field->length() == 0 || line->append(field);
 }
 
+// A NUL unit would end the line's text where it stands and lose the rest:
+// it is written as a blank.
+void blank_nul_units(kel_string* line) {
+    const std::uint32_t n = line->length();
+    const std::uint32_t* units = line->code_units();
+    std::uint32_t i = 0;
+    while (i < n && units[i] != 0) ++i;
+    if (i == n) return;
+    std::uint32_t* writable = line->writable_code_units();
+    for (; i < n; ++i)
+        if (writable[i] == 0) writable[i] = 32;
+}
+
 // The reader stopped: true when that was the end of the data, false when a
 // line could not be read (memory, or a read error of the file).
 bool ended_cleanly(const kel_ascii_rw* reader) { return reader->at_end && !reader->io_failed(); }
@@ -77,15 +90,45 @@ bool kel_txt_file::read_data(bool has_header, std::int16_t value_column, std::in
 }
 
 bool kel_txt_file::read_columns(bool has_header, std::int16_t value_column, std::int16_t kind) {
-    if (has_header && !read_fields()) {
+    if (has_header && !load_line()) {
         add_detail_line("err_txt_read_header");
         return false;
     }
     const std::uint32_t k = static_cast<std::uint32_t>(value_column);
-    while (kel_list* line = read_fields()) {
-        if (line->count() <= k) continue;
-        const std::uint32_t n = append_id(make_id(field_at(line, 1)));
-        if (n == 0 || !store_value(n, field_at(line, k + 1), kind)) return false;
+    kel_owned<kel_string> id_field = kel_make<kel_string>();
+    kel_owned<kel_string> value_field = kel_make<kel_string>();
+    if (!id_field || !value_field) return false;
+    const auto take = [this](kel_string* field, const std::uint32_t* units, std::uint32_t from, std::uint32_t to) {
+        if (!field->set_length(to - from)) return false;
+        field->put_code_units(units + from, 1, to - from);
+        field->set_charset_id(charset);
+        return true;
+    };
+    // Only the first field and the value field of a line are taken out:
+    // the line is searched for the tabs around them.
+    while (load_line()) {
+        const std::uint32_t* units = work_line->code_units();
+        const std::uint32_t n = work_line->length();
+        std::uint32_t tabs = 0;
+        std::uint32_t first_end = n;
+        std::uint32_t value_start = 0;
+        std::uint32_t value_end = n;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (units[i] != tab) continue;
+            ++tabs;
+            if (tabs == 1) first_end = i;
+            if (tabs == k) value_start = i + 1;
+            if (tabs == k + 1) {
+                value_end = i;
+                break;
+            }
+        }
+        // A line of k fields or fewer has no value.
+        if (tabs < k) continue;
+        if (!take(id_field.get(), units, 0, first_end) || !take(value_field.get(), units, value_start, value_end))
+            return false;
+        const std::uint32_t index = append_id(make_id(id_field.get()));
+        if (index == 0 || !store_value(index, value_field.get(), kind)) return false;
     }
     return ended_cleanly(this);
 }
@@ -290,6 +333,7 @@ bool kel_txt_file::write_columns(bool has_header, std::int16_t value_column, kel
                     return false;
                 }
             }
+            blank_nul_units(line.get());
             if (!write_string(line.get())) return false;
             if (replace && !written->insert_object_key(id.get(), &written_mark)) return false;
         }
@@ -313,6 +357,7 @@ bool kel_txt_file::write_columns(bool has_header, std::int16_t value_column, kel
             if (!append_missing(line.get()) || !append_unit(line.get(), tab)) return false;
         if (!value_text(kind, entry->value, is_missing, value.get()) || !append_field(line.get(), value.get()))
             return false;
+        blank_nul_units(line.get());
         if (!write_string(line.get())) return false;
     }
     return true;
@@ -341,6 +386,7 @@ bool kel_txt_file::write_matrix(bool has_header, kel_txt_file* source, std::int1
         if (!line->set_text("id", charset)) return false;
         for (std::uint32_t j = 1; j <= columns; ++j)
             if (!append_unit(line.get(), tab) || !append_field(line.get(), column_ids->get_string(j))) return false;
+        blank_nul_units(line.get());
         if (!write_string(line.get())) return false;
     }
     for (std::uint32_t r = 1; r <= row_ids->count(); ++r) {
@@ -356,6 +402,7 @@ bool kel_txt_file::write_matrix(bool has_header, kel_txt_file* source, std::int1
                 !append_field(line.get(), value.get()))
                 return false;
         }
+        blank_nul_units(line.get());
         if (!write_string(line.get())) return false;
     }
     return true;

@@ -250,6 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
         write_case{"duplicate_id_kept", "X1\ta\nX1-b\tb\n", false, 1, "X1\t7.5\r\nX1-b\tb\r\nNEW\t0.25\r\n"},
         // The header line is never taken for an entity, and an empty line
         // stays empty.
+        // A NUL byte cannot end the copied line early.
+        write_case{"nul_byte", std::string("Q\tq\0r\tz\nX1\ta\n", 13), false, 1, "Q\tq r\tz\r\nX1\t7.5\r\nNEW\t0.25\r\n"},
         write_case{"header_and_empty_line", "X1\ttitle\n\nX1\tz\n", true, 1, "X1\ttitle\r\n\r\nX1\t7.5\r\nNEW\t0.25\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
