@@ -113,6 +113,12 @@ bool kel_dbf_file::open_read_file(const char* name) {
     return true;
 }
 
+bool kel_dbf_file::open_read_memory(const void* block, std::uint32_t length) {
+    if (!kel_binary_rw::open_read_memory(block, length)) return false;
+    code_page_fixed_ = user_code_page_;
+    return true;
+}
+
 bool kel_dbf_file::open_read(kel_path* path) {
     if (!path) return false;
     const char* name = path->get_native_text();

@@ -84,6 +84,8 @@ public:
     // beside it, when there is one (else from the header when it is read).
     bool open_read(kel_path* path);
     bool open_read_file(const char* name);
+    // A block in memory has no ".cpg" file: the header decides.
+    bool open_read_memory(const void* block, std::uint32_t length);
 
     // Reads the open file: field value_column (0-based, 0 being the id
     // field) of every record in column form, or every cell in matrix form.
