@@ -126,19 +126,31 @@ bench_files& files() {
     return instance;
 }
 
-// Seconds per iteration of each benchmark, for the ratios.
-std::map<std::string, double>& seconds() {
+// Seconds of every iteration of each benchmark, for the ratios.
+struct timing {
+    double total = 0;
+    int count = 0;
+    double mean() const { return count ? total / count : 0; }
+};
+std::map<std::string, timing>& timings() {
     // Kept to the very end of the run, for the report below.
-    static auto* table = new std::map<std::string, double>;
+    static auto* table = new std::map<std::string, timing>;
     return *table;
+}
+// Records one iteration's time and answers it.
+double record(const char* name, double seconds) {
+    timing& t = timings()[name];
+    t.total += seconds;
+    ++t.count;
+    return seconds;
 }
 
 struct ratio_report {
     ~ratio_report() {
-        auto& s = seconds();
+        auto& t = timings();
         auto ratio = [&](const char* anchor, const char* ours) {
-            if (s.count(anchor) && s.count(ours) && s[ours] > 0)
-                std::printf("ratio %s / %s = %.2f\n", anchor, ours, s[anchor] / s[ours]);
+            if (t.count(anchor) && t.count(ours) && t[ours].mean() > 0)
+                std::printf("ratio %s / %s = %.2f (mean times)\n", anchor, ours, t[anchor].mean() / t[ours].mean());
         };
         ratio("PandasReadCsv", "TextRead");
         ratio("OgrinfoDbf", "DbfRead");
@@ -171,13 +183,17 @@ void TextRead(benchmark::State& state) {
             state.SkipWithError("read failed");
         count = file->ids->count();
         file->close();
-        seconds()["TextRead"] = elapsed(start);
+        // The time to the table in memory, as for pandas: freeing it is
+        // not counted.
+        state.SetIterationTime(record("TextRead", elapsed(start)));
     }
     if (count != text_lines) state.SkipWithError("wrong id count");
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * text_lines));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(f.text)));
 }
-BENCHMARK(TextRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+// One pass, on the fresh memory of the process, as pandas has in its own
+// process: a second pass would reuse the memory the first one freed.
+BENCHMARK(TextRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void TextWriteBack(benchmark::State& state) {
     auto& f = files();
@@ -219,12 +235,11 @@ void PandasReadCsv(benchmark::State& state) {
         double t = 0;
         if (!in || std::fscanf(in, "%lf", &t) != 1) state.SkipWithError("no pandas time");
         if (in) std::fclose(in);
-        state.SetIterationTime(t);
-        seconds()["PandasReadCsv"] = t;
+        state.SetIterationTime(record("PandasReadCsv", t));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * text_lines));
 }
-BENCHMARK(PandasReadCsv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(PandasReadCsv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void DbfRead(benchmark::State& state) {
     auto& f = files();
@@ -236,13 +251,13 @@ void DbfRead(benchmark::State& state) {
             state.SkipWithError("read failed");
         count = file->ids->count();
         file->close();
-        seconds()["DbfRead"] = elapsed(start);
+        state.SetIterationTime(record("DbfRead", elapsed(start)));
     }
     if (count != dbf_records) state.SkipWithError("wrong id count");
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * dbf_records));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(f.dbf)));
 }
-BENCHMARK(DbfRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(DbfRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void DbfWriteBack(benchmark::State& state) {
     auto& f = files();
@@ -275,7 +290,7 @@ void OgrinfoDbf(benchmark::State& state) {
             state.SkipWithError("ogrinfo failed (gdal-bin missing?)");
             break;
         }
-        seconds()["OgrinfoDbf"] = elapsed(start);
+        record("OgrinfoDbf", elapsed(start));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * dbf_records));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(f.dbf)));

@@ -23,6 +23,9 @@ kel_string* kel_make_table_id(const kel_string* field) {
     // code); one further right ends it ("75-Paris" gives "75").
     const std::uint32_t minus = field->length() > 1 ? field->find_code_unit('-', charset, 2) : 0;
     const std::uint32_t length = minus > 0 ? minus - 1 : field->length();
+    // A short id fits the smallest storage a string takes: a table holds
+    // millions of them.
+    if (length <= 10 && !id->set_length(0)) return nullptr;
     if (!id->set_length(length)) return nullptr;
     id->put_code_units(field->code_units(), 1, length);
     id->set_charset_id(charset);
