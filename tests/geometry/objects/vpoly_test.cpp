@@ -15,6 +15,7 @@
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "catalogue/local.h"
+#include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vpoly.h"
 
 namespace {
@@ -550,6 +551,81 @@ TEST(VPoly, MeasuresAndQueriesEndOnExtremeCoordinates) {
     EXPECT_FALSE(q->distance_to_point({nan, 0}, 1) == 0);
     (void)q->intersects_box(kel_bounds({nan, nan, 0}, {nan, nan, 0}), nan);
     (void)q->contains_polygon(*p, true, true, nan);
+}
+
+// Untrusted values (NaN, infinities, the ends of the double range, tiny
+// and repeated values) thrown at every entry point, with every measure and
+// query asked after each step: nothing may crash or hang, and every stored
+// coordinate stays a finite number.
+TEST(VPoly, UntrustedValuesNeverBreakTheObject) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double top = std::numeric_limits<double>::max();
+    const double pool[] = {0, 0, 1, 1, -1, 2.5, 1e-300, -1e-300, 1e300, -1e300, top, -top, nan, inf, -inf, 7, 7};
+    std::mt19937_64 rng(4242);
+    auto value = [&] {
+        if (rng() % 3 == 0) return std::uniform_real_distribution<double>(-10, 10)(rng);
+        return pool[rng() % (sizeof pool / sizeof pool[0])];
+    };
+    auto vec = [&] { return kel_vector(value(), value(), rng() % 4 == 0 ? value() : 0.0); };
+    auto all_finite = [](const kel_vpoly& p) {
+        for (const kel_vector& v : p.stored_points())
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
+        return true;
+    };
+    auto other = make_poly({{0, 0}, {3, 0}, {3, 3}, {0, 0}});
+    auto ref = kel_make<kel_vref>();
+    kel_space view;
+    for (int trial = 0; trial < 300; ++trial) {
+        auto p = kel_make<kel_vpoly>();
+        if (rng() % 2) p->set_thickness(value());
+        std::vector<double> xs, ys;
+        const int n = static_cast<int>(rng() % 12);
+        for (int k = 0; k < n; ++k) {
+            xs.push_back(value());
+            ys.push_back(value());
+        }
+        (void)p->add_points_xy_arrays(xs.data(), ys.data(), static_cast<std::uint32_t>(n));
+        if (rng() % 2) p->close();
+        for (int step = 0; step < 12; ++step) {
+            const std::uint32_t index = p->count() ? static_cast<std::uint32_t>(rng() % (p->count() + 1)) : 0;
+            switch (rng() % 12) {
+                case 0: (void)p->add_point(vec()); break;
+                case 1: (void)p->insert_point(vec(), index); break;
+                case 2: (void)p->set_point(index, vec()); break;
+                case 3: (void)p->replace_point(index, vec()); break;
+                case 4: (void)p->remove_point(index); break;
+                case 5: p->move_to(vec()); break;
+                case 6: p->fit_into_box(kel_bounds(vec(), vec())); break;
+                case 7: p->remove_repeated_points(value(), rng() % 2); break;
+                case 8:
+                    view.set_view(value(), value(), value());
+                    view.center3d = vec();
+                    (void)p->transform_points(view);
+                    break;
+                case 9: p->move_handle(static_cast<int>(index) + 1, value(), value()); break;
+                case 10: p->close(); break;
+                default: p->translate(vec()); break;
+            }
+            ASSERT_TRUE(all_finite(*p)) << trial << " step " << step;
+            (void)p->compute_length();
+            (void)p->compute_surface();
+            (void)p->get_anchor_point();
+            (void)p->is_closed();
+            const kel_vector q = vec();
+            const double s = value();
+            ref->move_to(q);
+            (void)p->distance_to_point(q, s);
+            (void)p->contains_vpoint(*ref, s);
+            (void)p->touches_vpoint(*ref, s);
+            (void)p->contains_box_of(*other, s);
+            (void)p->contains_polygon(*other, rng() % 2, rng() % 2, s);
+            (void)other->contains_polygon(*p, true, true, s);
+            (void)p->distance_to_polygon(*other, s);
+            (void)p->intersects_box(kel_bounds(q, q), s);
+            (void)p->intersects_box(kel_bounds(q, vec()), s);
+        }
+    }
 }
 
 // ------------------------------------------------------------------ properties
