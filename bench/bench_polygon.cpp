@@ -54,11 +54,11 @@ std::vector<T> read_array(const std::string& path) {
     return values;
 }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+std::string shell_quoted(const std::string& s) { return "'" + s + "'"; }
 
 bool run_script(const std::string& arguments, std::string* output = nullptr) {
     const std::string command =
-        "/usr/bin/python3 " + quoted(std::string(OSTREL_BENCH_SOURCE) + "/polygon_anchor.py") + " " + arguments;
+        "/usr/bin/python3 " + shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/polygon_anchor.py") + " " + arguments;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return false;
     char buffer[512];
@@ -82,7 +82,7 @@ cells_data* load_cells() {
         return d;
     }
     d->folder = folder;
-    if (!run_script("prepare " + quoted(folder) + " " + quoted(shapefile) + " " + std::to_string(point_count))) {
+    if (!run_script("prepare " + shell_quoted(folder) + " " + shell_quoted(shapefile) + " " + std::to_string(point_count))) {
         d->error = "the anchor script could not read the cells";
         return d;
     }
@@ -244,7 +244,7 @@ void Shapely(benchmark::State& state) {
         std::string output;
         double area_s = 0, length_s = 0, anchor_s = 0, contains_s = 0;
         int covered = 0;
-        if (!run_script("time " + quoted(d.folder) + " " + std::to_string(repeat), &output) ||
+        if (!run_script("time " + shell_quoted(d.folder) + " " + std::to_string(repeat), &output) ||
             std::sscanf(output.c_str(), "%lf %lf %lf %lf %d", &area_s, &length_s, &anchor_s, &contains_s, &covered) !=
                 5) {
             state.SkipWithError("shapely failed");
