@@ -82,7 +82,8 @@ cells_data* load_cells() {
         return d;
     }
     d->folder = folder;
-    if (!run_script("prepare " + shell_quoted(folder) + " " + shell_quoted(shapefile) + " " + std::to_string(point_count))) {
+    if (!run_script("prepare " + shell_quoted(folder) + " " + shell_quoted(shapefile) + " " +
+                    std::to_string(point_count))) {
         d->error = "the anchor script could not read the cells";
         return d;
     }

@@ -94,7 +94,7 @@ bool kel_vpoly::add_points(const kel_vector* array, std::uint32_t n, kel_error* 
     if (n == 0 || !array) return true;
     // Points taken from this buffer are copied before it can move.
     const std::less<const kel_vector*> before;
-    if (count_ > 0 && !before(array, points_.get()) && before(array, points_.get() + capacity_)) {
+    if (points_ && !before(array, points_.get()) && before(array, points_.get() + capacity_)) {
         std::vector<kel_vector> copy;
         try {
             copy.assign(array, array + n);

@@ -90,7 +90,8 @@ double kel_vpoly::distance_to_point(const kel_vector& p, double s) const {
                                 : p.is_on_polyline(points_.get(), count_, s);
     if (on) return 0.0;
     double best = no_distance;
-    for (std::uint32_t i = 1; i < count_; ++i) best = std::min(best, p.distance_to_segment(get_point(i - 1), get_point(i), s));
+    for (std::uint32_t i = 1; i < count_; ++i)
+        best = std::min(best, p.distance_to_segment(get_point(i - 1), get_point(i), s));
     return best;
 }
 

@@ -188,7 +188,8 @@ TEST_P(PolygonReference, RingsAgreeWithShapely) {
     int probes = 0;
     for (const ring_ref& g : d.rings) {
         const std::string what = d.name + " record " + std::to_string(g.feature) + " ring " + std::to_string(g.ring);
-        const shp_test::ring& source = records.at(static_cast<std::size_t>(g.feature)).at(static_cast<std::size_t>(g.ring));
+        const shp_test::ring& source =
+            records.at(static_cast<std::size_t>(g.feature)).at(static_cast<std::size_t>(g.ring));
         auto p = from_arrays(source.x, source.y);
         ASSERT_EQ(p->count(), g.count) << what;
         ASSERT_EQ(p->get_point(0), kel_vector(g.x0, g.y0)) << what;
