@@ -24,7 +24,7 @@ public:
     // link is followed, so the file it points to is replaced, not the link.
     // False when the temporary file cannot be created, or the file exists
     // and may not be written.
-    bool open(const char* target);
+    [[nodiscard]] bool open(const char* target);
     // Appends bytes. False when the file is not open or a write failed
     // (full disk, file-size limit, closed pipe); after a failure every
     // later write and the commit fail too.
@@ -37,7 +37,7 @@ public:
     // Flushes, syncs and renames over the target. True only when every
     // write succeeded and the file is in place; otherwise the temporary
     // file is removed and the target keeps its old contents. Closes.
-    bool commit();
+    [[nodiscard]] bool commit();
     // Gives up: removes the temporary file and closes.
     void abandon();
 
