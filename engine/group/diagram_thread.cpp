@@ -69,8 +69,12 @@ kel_owned<kel_string> dg_thread::get_status() const {
 }
 
 void dg_thread::cancel_pending(bool wait) {
+    // The queue is marked first, so that the worker cannot take a queued
+    // command in the moment between the running module's stop and the
+    // cancel; the wait comes last, once the modules were asked to stop.
+    kel_thread_command::cancel_pending(false);
     if (group_) group_->request_stop(wait);
-    kel_thread_command::cancel_pending(wait);
+    if (wait) kel_thread_command::cancel_pending(true);
 }
 
 std::int32_t dg_thread::post_command(const kel_string* name, void* argument, std::int32_t mode, bool run_now) {

@@ -87,6 +87,8 @@ public:
 
     run_trace* trace = nullptr;
     behaviour mode = behaviour::succeed;
+    // Milliseconds a successful compute takes (it stops early when asked).
+    int delay_ms = 0;
     std::atomic<int> computes{0};
     std::atomic<bool> computing{false};
     // The values seen in the parents, through their getters.
@@ -106,6 +108,10 @@ private:
             while (!is_stop_requested()) kel_sleep_ms(5);
             computing = false;
             return false;
+        }
+        for (int waited = 0; waited < delay_ms && !is_stop_requested(); ++waited) {
+            kel_sleep_ms(1);
+            progress = 100.0 * waited / delay_ms;
         }
         double sum = 1.0;
         seen_parent_values.clear();
@@ -127,6 +133,17 @@ private:
     }
 
     port_spec spec_;
+};
+
+// The classes a test factory registers: a map input (family 101) and a
+// relay (103/501).
+class test_source : public test_module {
+public:
+    explicit test_source(dg_mod_group* group) : test_module(group, source_ports(), 101, 0) {}
+};
+class test_relay : public test_module {
+public:
+    explicit test_relay(dg_mod_group* group) : test_module(group, relay_ports(), 103, 501) {}
 };
 
 // Makes a named test module in the group (null: none), its second
