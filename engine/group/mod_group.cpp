@@ -69,6 +69,7 @@ void dg_mod_group::run_one(dg_mod_gen* module, bool after_parameter_change) {
 void dg_mod_group::run_from_child(dg_mod_gen* parent, dg_mod_gen* child) {
     (void)parent;  // the parent keeps its results
     if (suspended_) return;
+    dg_run_scope scope;
     total_to_run_ = 0;
     mark_from(child);
     number_run_ = 0;
@@ -77,6 +78,7 @@ void dg_mod_group::run_from_child(dg_mod_gen* parent, dg_mod_gen* child) {
 
 void dg_mod_group::run_after_parameter_change(dg_mod_gen* module) {
     if (suspended_ || !module) return;
+    dg_run_scope scope;
     total_to_run_ = 0;
     mark_from(module);
     number_run_ = 0;
@@ -87,6 +89,7 @@ void dg_mod_group::run_after_parameter_change(dg_mod_gen* module) {
 
 void dg_mod_group::run_all() {
     if (suspended_) return;
+    dg_run_scope scope;
     total_to_run_ = 0;
     for (kel_list_node* node = first_node(); node; node = next_node(node))
         if (module_of(node)->has_no_parents()) mark_from(module_of(node));
@@ -96,6 +99,7 @@ void dg_mod_group::run_all() {
 
 void dg_mod_group::run_needed() {
     if (suspended_) return;
+    dg_run_scope scope;
     total_to_run_ = 0;
     for (kel_list_node* node = first_node(); node; node = next_node(node)) {
         dg_mod_gen* m = module_of(node);
@@ -107,6 +111,7 @@ void dg_mod_group::run_needed() {
 
 void dg_mod_group::run_levels(std::uint16_t start) {
     if (suspended_) return;
+    dg_run_scope scope;
     kel_work::start();
     const std::uint32_t last_level = count();
     // The marked modules, sorted by level and, within a level, kept in

@@ -18,7 +18,15 @@ void append_catalogue_text(kel_string* target, const char* key) {
     if (const kel_string* text = kel_message_text(key)) target->append(text);
 }
 
+// Runs of the group on this thread; 0 outside any run.
+std::atomic<std::uint64_t> run_counter{0};
+thread_local std::uint64_t current_run = 0;
+
 }  // namespace
+
+dg_run_scope::dg_run_scope() : previous_(current_run) { current_run = ++run_counter; }
+
+dg_run_scope::~dg_run_scope() { current_run = previous_; }
 
 const char* dg_data_type_key(std::uint16_t code) {
     switch (code) {
@@ -245,8 +253,14 @@ void dg_mod_gen::set_observer(dg_mod_observer* observer) { observer_ = observer;
 
 kel_dt_displayer* dg_mod_gen::find_displayer() {
     if (is_key_holder()) return get_displayer();
+    if (current_run != 0 && displayer_run_ == current_run) return displayer_found_;
     kel_list_node* first = parents()->first_node();
-    return first ? module_of(first)->find_displayer() : nullptr;
+    kel_dt_displayer* found = first ? module_of(first)->find_displayer() : nullptr;
+    if (current_run != 0) {
+        displayer_run_ = current_run;
+        displayer_found_ = found;
+    }
+    return found;
 }
 
 void dg_mod_gen::update_displayer() {

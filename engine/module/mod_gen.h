@@ -93,6 +93,21 @@ public:
     virtual void on_run(dg_mod_gen* module) = 0;
 };
 
+// While a group runs its modules, no link changes and no sheet is opened
+// or closed (the interface thread waits), so each module looks for its
+// sheet once per run instead of walking up its first parents every time.
+// The group opens a scope around each of its runs, on the running thread.
+class dg_run_scope {
+public:
+    dg_run_scope();
+    ~dg_run_scope();
+    dg_run_scope(const dg_run_scope&) = delete;
+    dg_run_scope& operator=(const dg_run_scope&) = delete;
+
+private:
+    std::uint64_t previous_;
+};
+
 class dg_mod_gen : public kel_graph, public kel_dt_holder, public kel_error, public kel_work {
 public:
     // Joins the group (appended at its end) when one is given. Family,
@@ -243,4 +258,7 @@ private:
     dg_mod_group* group_ = nullptr;
     std::atomic<dg_mod_observer*> observer_{nullptr};
     std::array<std::uint16_t, dg_max_parents + 1> parent_positions_{};
+    // find_displayer's answer in the run that found it (0: none).
+    std::uint64_t displayer_run_ = 0;
+    kel_dt_displayer* displayer_found_ = nullptr;
 };

@@ -440,3 +440,34 @@ TEST(module_sheet, a_module_without_values_stays_out_of_the_sheet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(module_sheet, each_group_run_looks_for_the_sheet_afresh) {
+    recording_sheet sheet;
+    owned_group g;
+    test_module* key = make_module(g.get(), "Key", source_ports());
+    test_module* plain = make_module(g.get(), "Plain", source_ports());
+    test_module* a = make_module(g.get(), "A");
+    test_module* b = make_module(g.get(), "B");
+    ASSERT_TRUE(link_modules(key, a));
+    ASSERT_TRUE(link_modules(a, b));
+    key->attach_displayer(&sheet, true);
+    g->run_all();
+    EXPECT_EQ(b->get_displayer(), &sheet);
+
+    // Between runs the links change: the next run must not reuse what the
+    // last one found.
+    key->unlink_child(a);
+    ASSERT_TRUE(link_modules(plain, a));
+    g->run_from_child(plain, a);
+    EXPECT_EQ(a->get_displayer(), nullptr);
+    EXPECT_EQ(b->get_displayer(), nullptr);
+    plain->unlink_child(a);
+    ASSERT_TRUE(link_modules(key, a));
+    g->run_from_child(key, a);
+    EXPECT_EQ(b->get_displayer(), &sheet);
+    sheet.flush_notifications();
+}
+
+}  // namespace
