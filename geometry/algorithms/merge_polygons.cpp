@@ -35,7 +35,8 @@ bool adjacent(int u, int v, int count) {
 
 kel_vertex_pairs pairs_from_lists(const kel_list* first, const kel_list* second) {
     kel_vertex_pairs pairs;
-    for (kel_list_node* n = first->first_node(); n; n = first->next_node(n)) pairs.a.push_back(kel_word_to_index(n->data));
+    for (kel_list_node* n = first->first_node(); n; n = first->next_node(n))
+        pairs.a.push_back(kel_word_to_index(n->data));
     for (kel_list_node* n = second->first_node(); n; n = second->next_node(n))
         pairs.b.push_back(kel_word_to_index(n->data));
     return pairs;
@@ -160,8 +161,8 @@ private:
         for (;;) {
             const side_state& s = side_[static_cast<std::size_t>(p)];
             i = wrap(i + step, s.nv());
-            const int k = direction > 0 ? s.first_pair[static_cast<std::size_t>(i)]
-                                        : s.last_pair[static_cast<std::size_t>(i)];
+            const int k =
+                direction > 0 ? s.first_pair[static_cast<std::size_t>(i)] : s.last_pair[static_cast<std::size_t>(i)];
             points_.push_back(vertex(p, i));
             if (k < 0) {
                 if (p == which && i == start) return true;
@@ -224,12 +225,14 @@ private:
             const int fk = (*fs.index)[static_cast<std::size_t>(k)];
             const int fp = (*fs.index)[static_cast<std::size_t>(previous)];
             if (adjacent(fk, fp, fs.count())) {
-                const kel_vector middle = (fs.v[static_cast<std::size_t>(fp)] + fs.v[static_cast<std::size_t>(fk)]) / 2.0;
+                const kel_vector middle =
+                    (fs.v[static_cast<std::size_t>(fp)] + fs.v[static_cast<std::size_t>(fk)]) / 2.0;
                 const bool inside = r->bounds.intersects(kel_bounds(middle, middle)) && r->is_closed() &&
                                     middle.is_in_polygon_tolerant(r->points(), r->count(), scale_);
                 if (!inside) {
                     std::vector<unsigned char> flags(r->count(), 0);
-                    for (int t = 0; t < n_; ++t) flags[static_cast<std::size_t>((*base.index)[static_cast<std::size_t>(t)])] = 1;
+                    for (int t = 0; t < n_; ++t)
+                        flags[static_cast<std::size_t>((*base.index)[static_cast<std::size_t>(t)])] = 1;
                     flags[static_cast<std::size_t>((*base.index)[static_cast<std::size_t>(k)])] = 0;
                     flags[static_cast<std::size_t>((*base.index)[static_cast<std::size_t>(previous)])] = 0;
                     r->remove_flagged_points(flags.data());
@@ -284,7 +287,8 @@ kel_vpoly* remove_zero_area_loops(const kel_vertex_pairs& pairs, const kel_vpoly
     // For each vertex, the positions where it is the partner, in order.
     std::vector<std::vector<std::uint32_t>> partner_at(static_cast<std::size_t>(nv));
     for (std::size_t m = 0; m < n; ++m)
-        if (valid(pairs.b[m])) partner_at[static_cast<std::size_t>(pairs.b[m])].push_back(static_cast<std::uint32_t>(m));
+        if (valid(pairs.b[m]))
+            partner_at[static_cast<std::size_t>(pairs.b[m])].push_back(static_cast<std::uint32_t>(m));
 
     std::vector<unsigned char> removal(count, 0);
     bool removed = false, wrapped = false;

@@ -18,7 +18,10 @@ namespace {
 class vertex_finder {
 public:
     vertex_finder(std::span<const kel_vector> b, double scale, bool exact, bool self)
-        : b_(b), scale_(scale), exact_(exact), self_(self),
+        : b_(b),
+          scale_(scale),
+          exact_(exact),
+          self_(self),
           reach_(exact ? 0.0 : std::fabs(scale) * kel_relative_tolerance * (1 + 1e-9)) {}
 
     bool match(const kel_vector& p, std::int32_t i, std::int32_t j) const {
@@ -111,7 +114,8 @@ bool follows(std::int32_t v, std::int32_t u, int count) { return v == u + 1 || (
 
 kel_vertex_pairs pairs_from_lists(const kel_list* first, const kel_list* second) {
     kel_vertex_pairs pairs;
-    for (kel_list_node* n = first->first_node(); n; n = first->next_node(n)) pairs.a.push_back(kel_word_to_index(n->data));
+    for (kel_list_node* n = first->first_node(); n; n = first->next_node(n))
+        pairs.a.push_back(kel_word_to_index(n->data));
     for (kel_list_node* n = second->first_node(); n; n = second->next_node(n))
         pairs.b.push_back(kel_word_to_index(n->data));
     return pairs;
@@ -203,8 +207,8 @@ int find_shared_borders(const kel_vertex_pairs& pairs, int count_a, int count_b,
     return borders.size() > before ? kel_borders_found : kel_borders_none;
 }
 
-int find_shared_borders(const kel_list* pairs_a, const kel_list* pairs_b, int count_a, int count_b,
-                        kel_list* borders_a, kel_list* borders_b) {
+int find_shared_borders(const kel_list* pairs_a, const kel_list* pairs_b, int count_a, int count_b, kel_list* borders_a,
+                        kel_list* borders_b) {
     if (!pairs_a || !pairs_b || pairs_a->count() < 2 || pairs_a->count() != pairs_b->count())
         return kel_borders_bad_pairs;
     if (!borders_a || !borders_b) return kel_borders_none;

@@ -112,8 +112,8 @@ int find_shared_vertices(const kel_vpoly& a, const kel_vpoly* b, kel_vertex_pair
 // exactly two pairs, those two form the border when they are neighbours.
 // See kel_shared_borders_result for the codes; kel_borders_none and
 // kel_borders_no_start leave the border lists as they were.
-int find_shared_borders(const kel_list* pairs_a, const kel_list* pairs_b, int count_a, int count_b,
-                        kel_list* borders_a, kel_list* borders_b);
+int find_shared_borders(const kel_list* pairs_a, const kel_list* pairs_b, int count_a, int count_b, kel_list* borders_a,
+                        kel_list* borders_b);
 int find_shared_borders(const kel_vertex_pairs& pairs, int count_a, int count_b, kel_vertex_pairs& borders);
 
 // True when at least 70 % of the points of other (all of them, the closing

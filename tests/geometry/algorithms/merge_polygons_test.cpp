@@ -136,7 +136,8 @@ TEST_F(merge_polygons_test, refused_lists_are_left_as_they_were) {
     kel_vpoly* a = l.add({{0, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}});
     kel_vpoly* b = l.add(square(1, 0));
     kel_vpoly* line = kel_create<kel_vpoly>();
-    for (const xy& q : std::vector<xy>{{0, 0}, {5, 5}, {6, 5}, {7, 0}}) ASSERT_TRUE(line->add_point({q.first, q.second}));
+    for (const xy& q : std::vector<xy>{{0, 0}, {5, 5}, {6, 5}, {7, 0}})
+        ASSERT_TRUE(line->add_point({q.first, q.second}));
     ASSERT_FALSE(line->is_closed());
     l.list->append(line);
     EXPECT_EQ(merge_polygons(nullptr, nullptr, false, 2, true, l.list.get(), &report), kel_merge_not_polygon);
@@ -214,7 +215,8 @@ TEST_F(merge_polygons_test, zero_area_loops_are_cut_where_an_outline_touches_its
         std::vector<xy> expected;  // empty: nothing removed
     };
     const loop_case cases[] = {
-        {"a spike out and back", {{0, 0}, {2, 0}, {2, 1}, {3, 1}, {2, 1}, {2, 2}, {0, 2}},
+        {"a spike out and back",
+         {{0, 0}, {2, 0}, {2, 1}, {3, 1}, {2, 1}, {2, 2}, {0, 2}},
          {{0, 0}, {2, 0}, {2, 1}, {2, 2}, {0, 2}, {0, 0}}},
         {"a spike across the closing point",
          {{3, 1}, {2, 1}, {2, 2}, {0, 2}, {0, 0}, {2, 0}, {2, 1}},
@@ -314,8 +316,11 @@ TEST_F(merge_polygons_test, degenerate_and_random_inputs_always_end) {
             for (int x = 0; x < 6; ++x)
                 if (random() % 3 != 0) {
                     if (random() % 4 == 0)
-                        l.add({{double(x), double(y)}, {x + 0.5, double(y)}, {x + 1.0, double(y)},
-                               {x + 1.0, y + 1.0}, {double(x), y + 1.0}});
+                        l.add({{double(x), double(y)},
+                               {x + 0.5, double(y)},
+                               {x + 1.0, double(y)},
+                               {x + 1.0, y + 1.0},
+                               {double(x), y + 1.0}});
                     else
                         l.add(square(x, y));
                 }

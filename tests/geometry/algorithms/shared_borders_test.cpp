@@ -52,11 +52,19 @@ TEST(shared_vertices, boxes_and_tolerance) {
     };
     const tolerance_case cases[] = {
         {"boxes apart", square(5, 5), 1, false, kel_shared_boxes_apart, 0},
-        {"boxes touching along a side, no common vertex", {{1, 0.2}, {2, 0.2}, {2, 0.8}, {1, 0.8}}, 1, false,
-         kel_shared_none, 0},
+        {"boxes touching along a side, no common vertex",
+         {{1, 0.2}, {2, 0.2}, {2, 0.8}, {1, 0.8}},
+         1,
+         false,
+         kel_shared_none,
+         0},
         {"scale 0 in tolerant mode matches like exact mode", right_square, 0, false, kel_shared_found, 2},
-        {"a hair apart, within the scale", {{1 + 1e-12, 0}, {2, 0}, {2, 1}, {1, 1 - 1e-12}}, 1, false,
-         kel_shared_found, 2},
+        {"a hair apart, within the scale",
+         {{1 + 1e-12, 0}, {2, 0}, {2, 1}, {1, 1 - 1e-12}},
+         1,
+         false,
+         kel_shared_found,
+         2},
         {"a hair apart, exact mode", {{1 + 1e-12, 0}, {2, 0}, {2, 1}, {1, 1 - 1e-12}}, 1, true, kel_shared_none, 0},
         {"farther than the scale allows", {{1 + 1e-9, 0}, {2, 0}, {2, 1}, {1, 1 - 1e-9}}, 1, false, kel_shared_none, 0},
     };
