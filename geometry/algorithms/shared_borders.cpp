@@ -27,7 +27,10 @@ public:
     bool match(const kel_vector& p, std::int32_t i, std::int32_t j) const {
         if (self_ && i == j) return false;
         const kel_vector& q = b_[static_cast<std::size_t>(j)];
-        return exact_ ? kel_vectors_equal(p, q) : p.nearly_equals(q, scale_);
+        if (exact_) return kel_vectors_equal(p, q);
+        // Farther apart than the tolerance on one axis: no need to measure.
+        if (std::fabs(p.x - q.x) > reach_ || std::fabs(p.y - q.y) > reach_) return false;
+        return p.nearly_equals(q, scale_);
     }
 
     // The lowest j matching vertex i at p, or -1.
