@@ -46,7 +46,7 @@ inline constexpr std::uint32_t kel_hatch_line_cap = 300;
 inline constexpr std::uint32_t kel_hatch_dot_cap = 5000;
 // Dots of one screen in all, whatever the sides: a denser screen is
 // stretched further.
-inline constexpr std::uint32_t kel_hatch_dot_total_cap = 1u << 22;
+inline constexpr std::uint32_t kel_hatch_dot_total_cap = 1u << 20;
 
 // The device lengths of a line-description list, in list order: each 32-bit
 // float world length times the scale. A negative length counts as 0.
