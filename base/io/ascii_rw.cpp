@@ -223,6 +223,12 @@ bool kel_ascii_rw::close() {
     return ok;
 }
 
+void kel_ascii_rw::abandon() {
+    // A failed write is never committed by close.
+    if (writing && !in_memory) write_failed_ = true;
+    close();
+}
+
 void kel_ascii_rw::rewind() {
     if (!reading && !writing) return;
     if (reading) {

@@ -79,6 +79,9 @@ public:
     // False when nothing was open, or when a write of this session failed:
     // a written file then keeps its old contents.
     bool close();
+    // Ends a write without committing it: a written file keeps its old
+    // contents (the temporary file is removed). A reader is simply closed.
+    void abandon();
     void rewind();
     // Byte position of the next unread byte; while writing, the bytes
     // written so far.

@@ -321,6 +321,15 @@ bool kel_binary_rw::close() {
     return ok;
 }
 
+void kel_binary_rw::abandon() {
+    if (writing && !in_memory) {
+        // Nothing more reaches the file, and close leaves the old one.
+        write_end_ = 0;
+        write_failed_ = true;
+    }
+    close();
+}
+
 std::int64_t kel_binary_rw::tell() const {
     if (reading) {
         std::int64_t position = in_memory ? stream_->tell() : static_cast<std::int64_t>(source_.position());

@@ -112,6 +112,9 @@ public:
     // False when nothing was open or any write of this session failed; a
     // file then keeps its old contents.
     bool close();
+    // Ends a write without committing it: a written file keeps its old
+    // contents (the temporary file is removed). A reader is simply closed.
+    void abandon();
     // The byte position; -1 when closed.
     std::int64_t tell() const;
     bool seek(std::uint64_t position);

@@ -119,6 +119,19 @@ bool kel_space::nearly_equals(const kel_space* other, double scale) const {
            center3d.nearly_equals(other->center3d, scale);
 }
 
+void kel_space::project_point(const kel_vector& p, kel_vector& out) const {
+    const double dx = p.x - center3d.x;
+    const double dy = p.y - center3d.y;
+    const double dz = p.z - center3d.z;
+    const double ground = cos_phi * dx + sin_phi * dy;
+    const double depth = cos_teta * ground + sin_teta * dz;
+    double m = ray - depth;
+    if (m < 0.01) m = 0.01;
+    out.x = ray * (cos_phi * dy - sin_phi * dx) / m + center2d.x;
+    out.y = ray * (cos_teta * dz - sin_teta * ground) / m + center2d.y;
+    out.z = depth;
+}
+
 // ---------------------------------------------------------------- values
 
 namespace kel_dt_detail {

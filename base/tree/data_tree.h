@@ -98,6 +98,11 @@ public:
     bool assign(const kel_space* other);
     // Angles and ray within 0.1, centres nearly equal for the scale.
     bool nearly_equals(const kel_space* other, double scale) const;
+    // Perspective projection of a world point seen from the distance ray
+    // towards center3d (phi turns about the vertical axis, teta tilts):
+    // out.x and out.y on the picture plane around center2d, out.z the
+    // depth. A point at or behind the eye is drawn as if 0.01 in front.
+    void project_point(const kel_vector& p, kel_vector& out) const;
 
     double teta = 90.0;
     double phi = 0.0;
