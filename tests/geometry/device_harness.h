@@ -159,18 +159,18 @@ inline int run_command(const std::string& command, std::string* output = nullptr
     return status;
 }
 
-// Ghostscript renders the EPS at one pixel per point, without smoothing.
+// Ghostscript renders the EPS at one pixel per point: drawn at four times
+// that and averaged down, so that lines thinner than a pixel keep their
+// share of ink.
 inline int render_eps(const std::string& eps, const std::string& png, std::string* errors = nullptr) {
-    return run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -dEPSCrop -r72 -sOutputFile='" + png + "' '" +
-                           eps + "'",
+    return run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -dEPSCrop -r288 -dDownScaleFactor=4 "
+                       "-sOutputFile='" + png + "' '" + eps + "'",
                        errors);
 }
 
-// poppler renders the PDF page at one pixel per point, without smoothing.
+// poppler renders the PDF page at one pixel per point, smoothed.
 inline int render_pdf(const std::string& pdf, const std::string& png_without_extension, std::string* errors = nullptr) {
-    return run_command("pdftoppm -r 72 -aa no -aaVector no -png -singlefile '" + pdf + "' '" + png_without_extension +
-                           "'",
-                       errors);
+    return run_command("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + png_without_extension + "'", errors);
 }
 
 // ---------------------------------------------------------------- pixels
