@@ -327,6 +327,55 @@ TEST(RasterPainter, HugeShapesAreHatchedWithoutHugeImages) {
     EXPECT_LT(ink, 5000);
 }
 
+TEST(RasterPainter, FarCoordinatesAndEmptyDashes) {
+    // Device coordinates in the millions would overflow GD's integer
+    // polygon fill: they are cut to the image's surroundings first.
+    raster_fixture f;
+    test_box* o = f.add(-3e6, -2e6, 4e6, 5e6);
+    o->set_fill_color(kel_color_red);
+    kel_raster_painter p(f.image, f.page.view);
+    const std::vector<kel_vector> slanted = {{-3e6, -2e6, 0}, {4e6, -1e6, 0}, {10, 5e6, 0}, {-3e6, -2e6, 0}};
+    kel_paint_shape(p, *o, slanted, true);
+    for (int y = 0; y < 100; y += 9)
+        for (int x = 0; x < 100; x += 9) EXPECT_EQ(f.at(x, y), "255,0,0") << x << "," << y;
+    // A hairline dash of zero lengths gives no style to draw with: the
+    // line is drawn plain.
+    raster_fixture g;
+    test_box* line = g.add(10, 50, 90, 50.2, false);
+    line->set_thickness(0);
+    line->set_stroke_color(kel_color_black);
+    add_dash(*line, {0, 0});
+    kel_raster_painter q(g.image, g.page.view);
+    const std::vector<kel_vector> run = {{10, 50, 0}, {90, 50, 0}};
+    kel_paint_shape(q, *line, run, false);
+    EXPECT_EQ(g.at(40, 50), "0,0,0");
+}
+
+TEST(RasterPainter, LargePatternsArePaintedInBands) {
+    // A part above the temporary-image cap is masked band by band: the
+    // hatch runs on without a seam where the bands meet.
+    device_page page(kel_bounds({0, 0, 0}, {2100, 2001, 0}), 2100, 2001);
+    test_box* o = kel_create<test_box>(0, 0, 2100, 2001);
+    o->shape = test_box::kind::closed_poly;
+    page.add_layer({o});
+    ASSERT_GT(2100u * 2001u, kel_raster_mask_cap);
+    o->set_fill_color(kel_color_blue);
+    add_lines_hatch(*o, 0, 0, {3, 1}, {});
+    kel_image image;
+    ASSERT_TRUE(page.render_raster(image));
+    kel_raster_painter p(image, page.view);
+    const std::vector<kel_vector> shape = {{0, 0, 0}, {2100, 0, 0}, {2100, 2001, 0}, {0, 2001, 0}, {0, 0, 0}};
+    kel_paint_shape(p, *o, shape, true);
+    std::vector<int> ink_rows;
+    for (int y = 1; y < 2000; ++y) {
+        std::uint8_t r, g, b;
+        image.get_pixel(1000, static_cast<std::uint16_t>(y), &r, &g, &b);
+        if (b == 255 && r == 0) ink_rows.push_back(y);
+    }
+    ASSERT_GT(ink_rows.size(), 450u);
+    for (std::size_t i = 1; i < ink_rows.size(); ++i) ASSERT_EQ(ink_rows[i] - ink_rows[i - 1], 4) << ink_rows[i];
+}
+
 TEST(RasterPainter, GradientRunsTopToBottom) {
     raster_fixture f;
     test_box* o = f.add(10, 10, 90, 90);
