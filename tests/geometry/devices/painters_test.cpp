@@ -544,9 +544,13 @@ TEST(SwfPainter, OneSpritePerObjectWithMasksDepthsAndEscapedScript) {
     std::uint16_t shape_id = 0;
     for (const auto& t : outline.tags)
         if (t.code == 26) shape_id = swf_read::read_place2(t).character;
-    for (const auto& t : m.tags)
-        if (t.code == 32 && swf_read::read_shape3(t).id == shape_id)
-            EXPECT_EQ(swf_read::read_shape3(t).lines.at(0).width, 0xFFFF);
+    bool outline_found = false;
+    for (const auto& t : m.tags) {
+        if (t.code != 32 || swf_read::read_shape3(t).id != shape_id) continue;
+        EXPECT_EQ(swf_read::read_shape3(t).lines.at(0).width, 0xFFFF);
+        outline_found = true;
+    }
+    EXPECT_TRUE(outline_found);
 
     ASSERT_EQ(scripts.size(), 1u);
     ASSERT_EQ(scripts[0].size(), 3u);
