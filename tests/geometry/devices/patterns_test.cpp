@@ -208,7 +208,7 @@ TEST(HatchGeometry, DotScreenCoversTheWholeShape) {
         const double n = std::ceil(T / S);
         const double first_row = -n * S - 1.0;
         for (const kel_vector& c : dots.centres) {
-            const double row = (c.y * (kel_pattern_in_frame(d) ? 1 : 1) - first_row) / (S * std::sqrt(3.0) / 2);
+            const double row = (c.y - first_row) / (S * std::sqrt(3.0) / 2);  // at angle 0 the normal is y
             EXPECT_NEAR(row, std::round(row), 1e-6) << name(d);
         }
     }
