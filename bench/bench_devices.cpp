@@ -55,7 +55,10 @@ struct cells_page {
     std::size_t polygons = 0;
 
     cells_page() {
-        kel_color_pool_init();
+        if (!kel_color_pool_init()) {
+            error = "no colour pool";
+            return;
+        }
         shapefile = shared_data() + "/cells35k/cells35k.shp";
         if (!std::filesystem::exists(shapefile)) {
             error = "no cells35k in the shared data (set OSTREL_SHARED_DATA)";

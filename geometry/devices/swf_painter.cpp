@@ -75,7 +75,7 @@ void kel_swf_painter::end_object(const kel_vector& anchor, const kel_string* id,
     const kel_swf_action action(script);
     if (action.compiled()) object_->add(action);
     object_->next_frame();
-    dc_.record(dc_.movie->add(*object_));
+    (void)dc_.record(dc_.movie->add(*object_));  // null: the handle is gone, the placement stays
     object_ = nullptr;
 }
 
@@ -132,7 +132,7 @@ void kel_swf_painter::fill_gradient(const kel_ggrad& gradient) {
     }
     place(*sprite, *shape, 1);
     sprite->next_frame();
-    dc_.record(into->add(*sprite));
+    (void)dc_.record(into->add(*sprite));
 }
 
 void kel_swf_painter::hatch_lines(std::span<const double> lengths, double angle, const kel_color& c) {
@@ -149,7 +149,7 @@ void kel_swf_painter::hatch_lines(std::span<const double> lengths, double angle,
     }
     place(*sprite, *shape, 1);
     sprite->next_frame();
-    dc_.record(into->add(*sprite));
+    (void)dc_.record(into->add(*sprite));
 }
 
 void kel_swf_painter::hatch_dots(std::span<const double> lengths, double angle, const kel_color& c) {
@@ -169,7 +169,7 @@ void kel_swf_painter::hatch_dots(std::span<const double> lengths, double angle, 
     }
     place(*sprite, *shape, 1);
     sprite->next_frame();
-    dc_.record(into->add(*sprite));
+    (void)dc_.record(into->add(*sprite));
 }
 
 void kel_swf_painter::fill_hatch(const kel_ghatch& hatch, const kel_color& c) {

@@ -67,10 +67,10 @@ inline std::vector<kel_vpoly*> make_objects() {
             }
             case style::gradient: {
                 auto g = kel_make<kel_ggrad>();
-                g->positions->set_double(1, 0.0);
-                g->positions->set_double(2, 1.0);
-                g->colors->set_color(1, kel_color_pool_get_rgb(255, 240, 180));
-                g->colors->set_color(2, kel_color_pool_get_rgb(230, 180, 60));
+                const bool stops = g->positions->set_double(1, 0.0) && g->positions->set_double(2, 1.0) &&
+                                   g->colors->set_color(1, kel_color_pool_get_rgb(255, 240, 180)) &&
+                                   g->colors->set_color(2, kel_color_pool_get_rgb(230, 180, 60));
+                if (!stops) break;
                 p->set_gradient(static_cast<std::int16_t>(1 + county / 5 % 3), {0.2, -0.1, 0}, g->positions, g->colors);
                 break;
             }

@@ -81,10 +81,8 @@ void add_lines_hatch(kel_vect_object& o, double a1, double a2, std::initializer_
 
 void add_gradient(kel_vect_object& o, std::int16_t kind, const kel_color* from, const kel_color* to) {
     auto g = kel_make<kel_ggrad>();
-    g->positions->set_double(1, 0);
-    g->positions->set_double(2, 1);
-    g->colors->set_color(1, from);
-    g->colors->set_color(2, to);
+    ASSERT_TRUE(g->positions->set_double(1, 0) && g->positions->set_double(2, 1) && g->colors->set_color(1, from) &&
+                g->colors->set_color(2, to));
     o.set_gradient(kind, {0, 0, 0}, g->positions, g->colors);
 }
 

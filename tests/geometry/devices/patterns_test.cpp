@@ -277,8 +277,8 @@ kel_owned<kel_ggrad> gradient(std::int16_t kind, std::vector<std::pair<double, c
     g->kind = kind;
     g->centre = centre;
     for (std::size_t i = 0; i < stops.size(); ++i) {
-        g->positions->set_double(static_cast<std::uint32_t>(i + 1), stops[i].first);
-        g->colors->set_color(static_cast<std::uint32_t>(i + 1), stops[i].second);
+        EXPECT_TRUE(g->positions->set_double(static_cast<std::uint32_t>(i + 1), stops[i].first));
+        EXPECT_TRUE(g->colors->set_color(static_cast<std::uint32_t>(i + 1), stops[i].second));
     }
     return g;
 }
@@ -364,7 +364,7 @@ TEST(GradientGeometry, PartialStopsRadialCentreAndWrongStops) {
     auto single = gradient(kel_ggrad::top_to_bottom, {{0, kel_color_red}});
     EXPECT_TRUE(kel_compute_gradient_steps(dev::screen, *single, box, 0, everything).empty());
     auto mismatched = gradient(kel_ggrad::top_to_bottom, {{0, kel_color_red}, {1, kel_color_blue}});
-    mismatched->colors->set_color(3, kel_color_green);
+    ASSERT_TRUE(mismatched->colors->set_color(3, kel_color_green));
     EXPECT_TRUE(kel_compute_gradient_steps(dev::screen, *mismatched, box, 0, everything).empty());
     auto unknown = gradient(4, {{0, kel_color_red}, {1, kel_color_blue}});
     EXPECT_TRUE(kel_compute_gradient_steps(dev::screen, *unknown, box, 0, everything).empty());

@@ -73,8 +73,9 @@ TEST(ScreenDevice, FixturePageMatchesTheRasterDevice) {
     kel_image raster, screen;
     ASSERT_TRUE(page.render_raster(raster));
     ASSERT_TRUE(screen_picture(page, screen));
-    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"))
-        screen.save_png((std::filesystem::path(folder) / "nc_screen.png").string());
+    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
+        EXPECT_TRUE(screen.save_png((std::filesystem::path(folder) / "nc_screen.png").string()));
+    }
     // The screen truncates where the raster rounds, smooths its edges, and
     // starts hatches and gradients by its own rules: compared by 16 x 16
     // blocks, at most 1 % more than 40 apart in a channel's mean.
