@@ -4,10 +4,14 @@ include(GoogleTest)
 # folder (and its sub-folders) so new files need no CMake edit. A folder
 # without sources yet builds nothing; folder libraries named in LINK that do
 # not exist yet are left out, so a folder can list its whole layer below.
+# EXCLUDE names sub-folders that build libraries of their own.
 function(ostrel_library target folder)
-  cmake_parse_arguments(ARG "" "" "LINK;PRIVATE_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;PRIVATE_LINK;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
+  foreach(_sub ${ARG_EXCLUDE})
+    list(FILTER _src EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${folder}/${_sub}/")
+  endforeach()
   if(NOT _src)
     return()
   endif()
