@@ -95,7 +95,7 @@ TEST(BoxWhiskers, NothingToComputeChangesNothing) {
 
 TEST(BoxWhiskers, ResetForgetsTheExceptions) {
     kel_owned<kel_bw_info> r = box_plot({1, 2, 3, 4, 100});
-    r->exception_names()->set_text(1, "far", kel_charset_win);
+    ASSERT_TRUE(r->exception_names()->set_text(1, "far", kel_charset_win));
     ASSERT_EQ(r->exception_count(), 1u);
     r->reset(4);
     EXPECT_EQ(r->exception_count(), 0u);
@@ -129,8 +129,8 @@ TEST(BoxWhiskers, DataTreeFormRoundTrips) {
     kel_string name("Population 1999");
     r->set_dad_name(&name);
     r->set_unavail_count(3);
-    r->exception_names()->set_text(1, "Lake", kel_charset_win);
-    r->exception_names()->set_text(3, "City", kel_charset_win);  // 2 and 4 unnamed
+    ASSERT_TRUE(r->exception_names()->set_text(1, "Lake", kel_charset_win));
+    ASSERT_TRUE(r->exception_names()->set_text(3, "City", kel_charset_win));  // 2 and 4 unnamed
 
     kel_owned<kel_data_tree> tree = r->to_data_tree();
     ASSERT_TRUE(tree);
@@ -172,8 +172,8 @@ TEST(BoxWhiskers, ReadingKeepsWhatTheTreeDoesNotHold) {
     kel_owned<kel_data_tree> tree = r->to_data_tree();
     ASSERT_TRUE(tree);
     // A median of the wrong type and exception lists of different lengths.
-    tree->set_child_integer("median", 17);
-    tree->find_child_named("except_idx")->set_child_integer_at(2, 9);
+    ASSERT_TRUE(tree->set_child_integer("median", 17));
+    ASSERT_TRUE(tree->find_child_named("except_idx")->set_child_integer_at(2, 9));
 
     kel_owned<kel_bw_info> other = box_plot({-5, 0, 1, 2, 3, 50});
     ASSERT_EQ(other->exception_count(), 2u);
