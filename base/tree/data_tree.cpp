@@ -119,6 +119,19 @@ bool kel_space::nearly_equals(const kel_space* other, double scale) const {
            center3d.nearly_equals(other->center3d, scale);
 }
 
+void kel_space::project_point(const kel_vector& p, kel_vector& out) const {
+    const double dx = p.x - center3d.x;
+    const double dy = p.y - center3d.y;
+    const double dz = p.z - center3d.z;
+    const double ground = cos_phi * dx + sin_phi * dy;
+    const double depth = cos_teta * ground + sin_teta * dz;
+    double m = ray - depth;
+    if (m < 0.01) m = 0.01;
+    out.x = ray * (cos_phi * dy - sin_phi * dx) / m + center2d.x;
+    out.y = ray * (cos_teta * dz - sin_teta * ground) / m + center2d.y;
+    out.z = depth;
+}
+
 // ---------------------------------------------------------------- values
 
 namespace kel_dt_detail {
@@ -167,7 +180,7 @@ void kel_data_tree::free_value() {
     raw_ = nullptr;
     kel_dt_detail::delete_value(type_index_, value_);
     value_ = nullptr;
-    if (display_) display_->set_length(0);
+    if (display_) display_->clear();
 }
 
 kel_list_node* kel_data_tree::remove_all() {
@@ -330,7 +343,7 @@ void kel_data_tree::convert_charsets(std::int16_t from, std::int16_t to) {
     if (typed) {
         if (type_index_ == kel_dt_string) {
             convert_one(static_cast<kel_string*>(value_), from, to);
-            if (display_) display_->set_length(0);
+            if (display_) display_->clear();
         } else if (type_index_ == kel_dt_path) {
             kel_dt_detail::convert_path(value_, from, to);
         }

@@ -171,7 +171,9 @@ public:
     // set_position and set_size.
     virtual void move_handle(int index, double dx, double dy);
     virtual void delete_vertex(int index) { (void)index; }
-    virtual void insert_vertex(int index) { (void)index; }
+    // Adds a vertex where the user clicked (a point in device units of the
+    // object's view); the base has no vertices and does nothing.
+    virtual void insert_vertex(const kel_vector& device_point) { (void)device_point; }
 
     // ---- drawing, one operation per device (see geometry/devices/
     // device_kind.h). An object without a display record draws nothing.

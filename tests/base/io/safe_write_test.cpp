@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <string>
 
+#include "base/io/ascii_rw.h"
+#include "base/io/binary_rw.h"
 #include "base/system/alloc.h"
+#include "base/text/string.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -284,4 +287,27 @@ TEST(SafeWrite, DevicesAndPipesAreWrittenDirectlyAndChecked) {
     EXPECT_FALSE(wrote && file.commit());
     EXPECT_EQ(file.error_code(), EPIPE);
     close(ends[1]);
+}
+
+// The text and binary writers can give up a file they are writing: the old
+// file stays, and no temporary file is left behind.
+TEST(SafeWrite, WritersAbandonAFileTheyHaveWritten) {
+    scratch_folder folder;
+    const std::string target = folder.file("table.txt");
+    write_bytes(target, "precious");
+    kel_owned<kel_ascii_rw> text = kel_make<kel_ascii_rw>();
+    ASSERT_TRUE(text->open_write_file(target.c_str()));
+    kel_owned<kel_string> line = kel_make<kel_string>();
+    line->set_text("garbage", 3);
+    ASSERT_TRUE(text->write_string(line.get()));
+    text->abandon();
+    EXPECT_FALSE(text->writing);
+    kel_owned<kel_binary_rw> binary = kel_make<kel_binary_rw>();
+    ASSERT_TRUE(binary->open_write_file(target.c_str()));
+    ASSERT_TRUE(binary->write_block("garbage", 7));
+    ASSERT_TRUE(binary->flush());
+    binary->abandon();
+    EXPECT_FALSE(binary->writing);
+    EXPECT_EQ(read_bytes(target), "precious");
+    EXPECT_EQ(folder.listing(), "table.txt;");
 }

@@ -1,0 +1,270 @@
+#include "data/sources/table_values.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "base/io/path.h"
+#include "base/text/string.h"
+
+bool kel_is_value_kind(std::int16_t kind) {
+    return kind == kel_value_integer || kind == kel_value_real || kind == kel_value_text || kind == kel_value_file;
+}
+
+kel_string* kel_make_table_id(const kel_string* field) {
+    kel_owned<kel_string> id = kel_make<kel_string>();
+    if (!id || !field) return nullptr;
+    const std::int16_t charset = field->charset_id();
+    if (field->length() == 0) {
+        if (!id->set_text("?", charset)) return nullptr;
+        return id.release();
+    }
+    // A minus sign at the first position belongs to the id (a negative
+    // code); one further right ends it ("75-Paris" gives "75").
+    const std::uint32_t minus = field->length() > 1 ? field->find_code_unit('-', charset, 2) : 0;
+    const std::uint32_t length = minus > 0 ? minus - 1 : field->length();
+    // A short id fits the smallest storage a string takes: a table holds
+    // millions of them.
+    if (length <= 10 && !id->set_length(0)) return nullptr;
+    if (!id->set_length(length)) return nullptr;
+    id->put_code_units(field->code_units(), 1, length);
+    id->set_charset_id(charset);
+    return id.release();
+}
+
+kel_string* kel_make_matrix_key(const kel_string* row_id, const kel_string* column_id) {
+    kel_owned<kel_string> key = kel_make<kel_string>();
+    if (!key || !row_id || !column_id) return nullptr;
+    if (!key->assign(row_id) || !key->append_code_unit('>', key->charset_id())) return nullptr;
+    if (column_id->length() > 0 && !key->append(column_id)) return nullptr;
+    return key.release();
+}
+
+bool kel_is_missing_text(const kel_string* field) {
+    if (!field || field->length() != 4) return false;
+    const std::uint32_t* u = field->code_units();
+    return u[0] == '-' && u[1] == '-' && u[2] == '-' && u[3] == '-';
+}
+
+bool kel_parse_table_real(const kel_string* field, double& value) {
+    if (!field) return false;
+    const std::uint32_t* u = field->code_units();
+    const std::uint32_t n = field->length();
+    if (!u || n == 0) return false;
+    const auto digit = [](std::uint32_t c) { return c >= '0' && c <= '9'; };
+    // Numbers longer than this go the general way.
+    constexpr std::size_t room = 96;
+    char text[room];
+    std::size_t k = 0;
+    std::uint32_t i = 0;
+    while (i < n && u[i] == 32) ++i;
+    bool negative = false;
+    if (i < n && (u[i] == '-' || u[i] == '+')) negative = u[i++] == '-';
+    std::uint32_t integer_digits = 0;
+    for (; i < n && digit(u[i]); ++i, ++integer_digits) {
+        if (k >= room - 16) return field->parse_double(value);
+        text[k++] = static_cast<char>(u[i]);
+    }
+    if (integer_digits == 0) return false;
+    if (i < n && (u[i] == '.' || u[i] == ',')) {
+        text[k++] = '.';
+        ++i;
+        std::uint32_t decimals = 0;
+        for (; i < n && digit(u[i]); ++i, ++decimals) {
+            if (k >= room - 16) return field->parse_double(value);
+            text[k++] = static_cast<char>(u[i]);
+        }
+        if (decimals == 0) return false;
+    }
+    if (i < n && (u[i] == 'e' || u[i] == 'E')) {
+        text[k++] = 'e';
+        ++i;
+        if (i < n && (u[i] == '-' || u[i] == '+')) text[k++] = static_cast<char>(u[i++]);
+        // The integer digits less one, plus the exponent, may not pass 308.
+        const std::uint64_t c = integer_digits - 1u;
+        if (c > 308 || i >= n || !digit(u[i])) return false;
+        std::uint64_t exponent = 0;
+        for (; i < n && digit(u[i]); ++i) {
+            exponent = exponent * 10 + (u[i] - '0');
+            if (c + exponent > 308) return false;
+            if (k >= room - 1) return field->parse_double(value);
+            text[k++] = static_cast<char>(u[i]);
+        }
+    }
+    double result = 0;
+    const std::from_chars_result r = std::from_chars(text, text + k, result);
+    // Out of range (an infinity or an underflow): the general way decides.
+    if (r.ec != std::errc() || r.ptr != text + k) return field->parse_double(value);
+    value = negative ? -result : result;
+    return true;
+}
+
+unsigned kel_real_text(double value, char* out, unsigned size, bool plain) {
+    if (!out || size == 0 || !std::isfinite(value)) return 0;
+    const double a = std::fabs(value);
+    const bool exponent = !plain && a > 0 && (a < 0.0001 || a >= 1e10);
+    // Without a precision, to_chars writes the fewest digits that read
+    // back as the same double.
+    const std::to_chars_result r = std::to_chars(out, out + size - 1, value,
+                                                 exponent ? std::chars_format::scientific : std::chars_format::fixed);
+    if (r.ec != std::errc()) {
+        out[0] = 0;
+        return 0;
+    }
+    *r.ptr = 0;
+    return static_cast<unsigned>(r.ptr - out);
+}
+
+bool kel_format_table_value(std::int16_t kind, const void* value, kel_string* target) {
+    if (!value || !target) return false;
+    switch (kind) {
+        case kel_value_integer:
+            return target->set_long(*static_cast<const std::int32_t*>(value));
+        case kel_value_real: {
+            char text[400];
+            if (kel_real_text(*static_cast<const double*>(value), text, sizeof text) == 0) return false;
+            return target->set_text(text, kel_charset_win);
+        }
+        case kel_value_text:
+            return target->assign(static_cast<const kel_string*>(value));
+        case kel_value_file: {
+            // build_string caches its text in the path; the value itself is
+            // not changed.
+            kel_path* path = const_cast<kel_path*>(static_cast<const kel_path*>(value));
+            kel_string* text = path->build_string(kel_path::windows_style);
+            return text && target->assign(text);
+        }
+        default:
+            return false;
+    }
+}
+
+void kel_flatten_field_text(kel_string* text) {
+    if (!text) return;
+    const std::uint32_t* units = text->code_units();
+    const std::uint32_t n = text->length();
+    bool found = false;
+    for (std::uint32_t i = 0; i < n && !found; ++i) found = units[i] == 9 || units[i] == 10 || units[i] == 13;
+    if (!found) return;
+    std::uint32_t* writable = text->writable_code_units();
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (writable[i] == 9 || writable[i] == 10 || writable[i] == 13) writable[i] = 32;
+}
+
+// ---------------------------------------------------------- kel_table_results
+
+kel_table_results::kel_table_results() {
+    ids = kel_create<kel_array>();
+    reals = kel_create<kel_array>();
+    integers = kel_create<kel_array>();
+    texts = kel_create<kel_array>();
+    files = kel_create<kel_array>();
+    missing = kel_create<kel_array>();
+}
+
+kel_table_results::~kel_table_results() {
+    for (kel_array* list : {ids, reals, integers, texts, files, missing})
+        if (list) kel_object::discard(list);
+}
+
+bool kel_table_results::results_ready() const { return ids && reals && integers && texts && files && missing; }
+
+void kel_table_results::clear_results() {
+    for (kel_array* list : {ids, reals, integers, texts, files, missing})
+        if (list) list->clear();
+}
+
+std::uint32_t kel_table_results::append_id(kel_string* id) {
+    if (!id) return 0;
+    const std::uint32_t index = ids->count() + 1;
+    if (!ids->set_string(index, id)) {
+        kel_object::discard(id);
+        return 0;
+    }
+    return index;
+}
+
+bool kel_table_results::put(std::uint32_t index, const kel_string* field, std::int16_t kind, bool* read) {
+    *read = false;
+    if (kel_is_missing_text(field)) return true;
+    switch (kind) {
+        case kel_value_integer: {
+            std::int32_t v;
+            if (!field->parse_long(v)) return true;
+            *read = true;
+            return integers->set_int(index, v);
+        }
+        case kel_value_real: {
+            double v;
+            if (!kel_parse_table_real(field, v)) return true;
+            *read = true;
+            return reals->set_double(index, v);
+        }
+        case kel_value_text:
+            *read = true;
+            return texts->set_string_copy(index, field);
+        case kel_value_file: {
+            kel_path* path = kel_create<kel_path>();
+            if (!path) return false;
+            // A text that is no path (nothing but separators) is kept as
+            // an empty path rather than lost.
+            (void)path->set_string(field, kel_path::windows_style);
+            *read = true;
+            if (!files->set_path(index, path)) {
+                kel_object::discard(path);
+                return false;
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool kel_table_results::store_value(std::uint32_t index, const kel_string* field, std::int16_t kind) {
+    bool read = false;
+    if (!put(index, field, kind, &read)) return false;
+    if (!read) return missing->set_char(index, 1);
+    return true;
+}
+
+bool kel_table_results::store_cell(const kel_string* key, const kel_string* field, std::int16_t kind, bool* stored) {
+    *stored = false;
+    // The value goes at the index the key will take.
+    const std::uint32_t index = ids->count() + 1;
+    bool read = false;
+    if (!put(index, field, kind, &read)) return false;
+    if (!read) return true;
+    kel_string* copy = kel_create<kel_string>();
+    if (!copy || !copy->assign(key)) {
+        if (copy) kel_object::discard(copy);
+        return false;
+    }
+    if (append_id(copy) == 0) return false;
+    *stored = true;
+    return true;
+}
+
+bool kel_table_results::complete_results(std::int16_t kind) {
+    const std::uint32_t n = ids->count();
+    if (n == 0) return true;
+    bool ok = true;
+    switch (kind) {
+        case kel_value_integer:
+            if (integers->count() < n) ok = integers->set_int(n, 0);
+            break;
+        case kel_value_real:
+            if (reals->count() < n) ok = reals->set_double(n, 0.0);
+            break;
+        case kel_value_text:
+            if (texts->count() < n) ok = texts->set_string(n, nullptr);
+            break;
+        case kel_value_file:
+            if (files->count() < n) ok = files->set_path(n, nullptr);
+            break;
+        default:
+            return false;
+    }
+    if (ok && missing->count() < n) ok = missing->set_char(n, 0);
+    return ok;
+}

@@ -1,0 +1,95 @@
+// Helpers of the table reader tests: strings in and out as UTF-8, the
+// value and missing tables a write takes, the messages of an error list.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/containers/hash_table.h"
+#include "base/containers/list.h"
+#include "base/containers/typed_array.h"
+#include "base/io/path.h"
+#include "base/text/error.h"
+#include "base/text/string.h"
+
+inline std::string utf8_of(kel_string* s) { return s ? std::string(s->get_utf8()) : std::string("<null>"); }
+
+inline kel_owned<kel_string> make_string(const std::string& utf8, std::int16_t charset = kel_charset_win) {
+    return kel_owned<kel_string>(kel_create<kel_string>(utf8.c_str(), charset));
+}
+
+// The strings of a list, as UTF-8.
+inline std::vector<std::string> strings_of(kel_list* list) {
+    std::vector<std::string> out;
+    if (!list) return out;
+    for (kel_list_node* node = list->first_node(); node; node = list->next_node(node))
+        out.push_back(utf8_of(static_cast<kel_string*>(node->data)));
+    return out;
+}
+
+inline void discard_string_list(kel_list* list) {
+    if (!list) return;
+    for (kel_list_node* node = list->first_node(); node; node = list->next_node(node))
+        kel_object::discard(static_cast<kel_string*>(node->data));
+    kel_object::discard(list);
+}
+
+inline std::vector<std::string> ids_of(const kel_array* ids) {
+    std::vector<std::string> out;
+    for (std::uint32_t i = 1; i <= ids->count(); ++i) out.push_back(utf8_of(ids->get_string(i)));
+    return out;
+}
+
+// Messages then details of an error list, one text per line.
+inline std::string messages_of(const kel_error& error) {
+    std::string out;
+    if (error.messages)
+        for (kel_list_node* node = error.messages->first_node(); node; node = error.messages->next_node(node))
+            out += utf8_of(static_cast<kel_string*>(node->data)) + "\n";
+    if (error.details) out += const_cast<kel_string*>(error.details)->get_utf8();
+    return out;
+}
+
+// The values and missing tables of a write: ids (in the given charset)
+// mapped to values the table keeps alive.
+class value_table {
+public:
+    explicit value_table(std::int16_t charset = kel_charset_win) : charset_(charset) {}
+
+    void add_real(const std::string& id, double v) { values_->insert_object_key(key(id), &reals_.emplace_back(v)); }
+    void add_int(const std::string& id, std::int32_t v) { values_->insert_object_key(key(id), &ints_.emplace_back(v)); }
+    void add_text(const std::string& id, const std::string& text) {
+        texts_.push_back(make_string(text, charset_));
+        values_->insert_object_key(key(id), texts_.back().get());
+    }
+    void add_path(const std::string& id, const std::string& windows_text) {
+        paths_.push_back(kel_make<kel_path>());
+        paths_.back()->set_windows_text(windows_text.c_str());
+        values_->insert_object_key(key(id), paths_.back().get());
+    }
+    void add_missing(const std::string& id) { missing_->insert_object_key(key(id), &mark_); }
+
+    const kel_hash_table* values() const { return values_.get(); }
+    const kel_hash_table* missing() const { return missing_.get(); }
+
+private:
+    kel_string* key(const std::string& id) {
+        keys_.push_back(make_string(id, charset_));
+        return keys_.back().get();
+    }
+
+    std::int16_t charset_;
+    kel_owned<kel_hash_table> values_ = kel_make<kel_hash_table>();
+    kel_owned<kel_hash_table> missing_ = kel_make<kel_hash_table>();
+    std::vector<kel_owned<kel_string>> keys_;
+    std::deque<double> reals_;
+    std::deque<std::int32_t> ints_;
+    std::vector<kel_owned<kel_string>> texts_;
+    std::vector<kel_owned<kel_path>> paths_;
+    int mark_ = 1;
+};
+
+inline std::string fixture_path(const std::string& name) { return std::string(OSTREL_FIXTURES) + "/data/sources/" + name; }

@@ -1,0 +1,50 @@
+#include "data/sources/table_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/data/sources/table_test_support.h"
+
+namespace {
+
+// The fast reader of real fields answers what the library's parser answers,
+// bit for bit, on the grammar's edges and on random number texts.
+TEST(table_values, RealFieldsReadAsTheLibraryReadsThem) {
+    std::vector<std::string> texts = {
+        "0", "-0", "+1", "  3,5", "3.9", ".5", "5.", "1e3", "1E-3", "-2.5e+12", "1e", "1e+", "x3", "----", "",
+        " ", "12abc", "1.5e308", "9e308", "1e-320", "1e-400", "10e307", "100e307", "1.7976931348623157e308",
+        "0.000123456789", "123456789012345678901234567890", std::string(200, '9'), "1." + std::string(120, '3'),
+        "1e" + std::string(150, '0') + "5", "4.9e-324", "2.4703282292062328e-324", "-1234567.890123",
+    };
+    std::mt19937_64 random(38);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-320, 310);
+    std::uniform_int_distribution<int> digits(1, 20);
+    for (int i = 0; i < 3000; ++i) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*g", digits(random), std::ldexp(mantissa(random), exponent(random)));
+        texts.push_back(text);
+        // The same with a comma.
+        std::string comma = text;
+        for (char& c : comma)
+            if (c == '.') c = ',';
+        texts.push_back(comma);
+    }
+    for (const std::string& text : texts) {
+        kel_owned<kel_string> field = make_string(text);
+        double fast = -7, general = -7;
+        const bool fast_ok = kel_parse_table_real(field.get(), fast);
+        const bool general_ok = field->parse_double(general);
+        ASSERT_EQ(fast_ok, general_ok) << text;
+        if (fast_ok) {
+            EXPECT_EQ(std::memcmp(&fast, &general, sizeof fast), 0) << text << " " << fast << " " << general;
+        }
+    }
+}
+
+}  // namespace
