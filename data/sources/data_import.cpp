@@ -3,13 +3,15 @@
 // The previews and the full read are in data_import_read.cpp.
 #include "data/sources/data_import.h"
 
+#include <cpl_error.h>
+#include <gdal.h>
+#include <shapefil.h>
 #include <sql.h>
 #include <sqlext.h>
-#include <shapefil.h>
-#include <gdal.h>
-#include <cpl_error.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
@@ -156,8 +158,7 @@ kel_data_tree* kel_data_import::to_tree() const {
     bool ok = root->set_list_type(kel_dt_untyped_list) && root->set_child_integer("type", type_) &&
               root->set_child_path("path", path_.get()) && root->set_child_string("sheet_name", sheet_name_.get()) &&
               root->set_child_string("login", login_.get()) && root->set_child_string("passwd", password_.get()) &&
-              root->set_child_string("select", select_.get()) &&
-              root->set_child_string("database", database_.get()) &&
+              root->set_child_string("select", select_.get()) && root->set_child_string("database", database_.get()) &&
               root->set_child_boolean("has_header", has_header_ ? 1 : 0) &&
               root->set_child_boolean("is_matrix", is_matrix_ ? 1 : 0) &&
               root->set_child_character("sep_char", separator_) &&
@@ -186,13 +187,16 @@ void kel_data_import::from_tree(kel_data_tree* tree) {
     if (!node) return;
     type_ = node->get_integer();
     if (!(node = typed_child(tree, "path", kel_dt_path))) return;
-    if (kel_path* path = node->path_value()) path_->assign(path);
+    if (kel_path* path = node->path_value(); path && !path_->assign(path)) return;
 
     const struct {
         const char* name;
         kel_string* target;
-    } texts[] = {{"sheet_name", sheet_name_.get()}, {"login", login_.get()},       {"passwd", password_.get()},
-                 {"select", select_.get()},         {"database", database_.get()}};
+    } texts[] = {{"sheet_name", sheet_name_.get()},
+                 {"login", login_.get()},
+                 {"passwd", password_.get()},
+                 {"select", select_.get()},
+                 {"database", database_.get()}};
     for (const auto& text : texts) {
         if (!(node = typed_child(tree, text.name, kel_dt_string))) return;
         copy_text(text.target, node->get_string());
@@ -216,29 +220,29 @@ void kel_data_import::from_tree(kel_data_tree* tree) {
         if (!flags) return;
         for (std::uint32_t i = 1; i <= node->child_count(); ++i) {
             const kel_data_tree* entry = node->child_at(i);
-            flags->set_char(i, entry->is_type(kel_dt_boolean) && entry->get_boolean() != 0 ? 1 : 0);
+            if (!flags->set_char(i, entry->is_type(kel_dt_boolean) && entry->get_boolean() != 0 ? 1 : 0)) return;
         }
-        set_column_selection(flags.get());
+        if (!set_column_selection(flags.get())) return;
     }
     if (!(node = typed_child(tree, "coltype", kel_dt_integer_list))) return;
     for (std::uint32_t i = 1; i <= node->child_count(); ++i) {
         const kel_data_tree* entry = node->child_at(i);
-        column_types_->set_int(i, entry->is_type(kel_dt_integer) ? entry->get_integer() : 0);
+        if (!column_types_->set_int(i, entry->is_type(kel_dt_integer) ? entry->get_integer() : 0)) return;
     }
     if (!(node = typed_child(tree, "collabel", kel_dt_string_list))) return;
     for (std::uint32_t i = 1; i <= node->child_count(); ++i) {
         kel_data_tree* entry = node->child_at(i);
         kel_string* text = entry->is_type(kel_dt_string) ? entry->get_string() : nullptr;
-        if (text) column_labels_->set_string_copy(i, text);
-        else column_labels_->set_text(i, "", kel_charset_win);
+        const bool stored =
+            text ? column_labels_->set_string_copy(i, text) : column_labels_->set_text(i, "", kel_charset_win);
+        if (!stored) return;
     }
 }
 
 void kel_data_import::reset() {
     close_source();
     type_ = 0;
-    kel_owned<kel_path> root = kel_make<kel_path>();
-    if (root) path_->assign(root.get());
+    if (kel_owned<kel_path> root = kel_make<kel_path>()) path_ = std::move(root);
     for (kel_string* text : {sheet_name_.get(), login_.get(), password_.get(), select_.get(), database_.get()})
         text->set_text("", kel_charset_win);
     selected_->clear();
@@ -332,8 +336,21 @@ bool kel_data_import::open_text() { return handles_->text->open_read(path_.get()
 bool kel_data_import::open_dbase() {
     const char* name = path_->get_native_text();
     if (!name) return false;
-    handles_->dbase = DBFOpen(name, "rb");
-    return handles_->dbase != nullptr;
+    source_handles& h = *handles_;
+    if (!h.dbase_texts) h.dbase_texts.reset(new (std::nothrow) kel_dbf_codec);
+    if (!h.dbase_texts) return false;
+    h.dbase = DBFOpen(name, "rb");
+    if (!h.dbase) return false;
+    // shapelib gives the ".cpg" text when there is one, else "LDID/<byte>".
+    int code_page = 0;
+    if (const char* named = DBFGetCodePage(static_cast<DBFHandle>(h.dbase))) {
+        if (std::strncmp(named, "LDID/", 5) == 0)
+            code_page = kel_dbf_code_page_of_driver(static_cast<std::uint8_t>(std::atoi(named + 5)));
+        else
+            code_page = kel_dbf_code_page_of_cpg(named, std::strlen(named));
+    }
+    h.dbase_texts->set_code_page(code_page != 0 ? code_page : kel_code_page_default);
+    return true;
 }
 
 bool kel_data_import::odbc_connect() {
@@ -341,8 +358,8 @@ bool kel_data_import::odbc_connect() {
     source_handles& h = *handles_;
     bool ok = kel_odbc::succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h.environment));
     if (!ok) h.environment = nullptr;
-    ok = ok && kel_odbc::succeeded(SQLSetEnvAttr(h.environment, SQL_ATTR_ODBC_VERSION,
-                                                 reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0));
+    ok = ok && kel_odbc::succeeded(
+                   SQLSetEnvAttr(h.environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0));
     if (ok && !kel_odbc::succeeded(SQLAllocHandle(SQL_HANDLE_DBC, h.environment, &h.connection))) {
         h.connection = nullptr;
         ok = false;
@@ -354,10 +371,10 @@ bool kel_data_import::odbc_connect() {
         std::string name = kel_utf8_of(database_.get());
         std::string login = kel_utf8_of(login_.get());
         std::string password = kel_utf8_of(password_.get());
-        connected = kel_odbc::succeeded(SQLConnect(
-            h.connection, reinterpret_cast<SQLCHAR*>(name.data()), static_cast<SQLSMALLINT>(name.size()),
-            reinterpret_cast<SQLCHAR*>(login.data()), static_cast<SQLSMALLINT>(login.size()),
-            reinterpret_cast<SQLCHAR*>(password.data()), static_cast<SQLSMALLINT>(password.size())));
+        connected = kel_odbc::succeeded(
+            SQLConnect(h.connection, reinterpret_cast<SQLCHAR*>(name.data()), static_cast<SQLSMALLINT>(name.size()),
+                       reinterpret_cast<SQLCHAR*>(login.data()), static_cast<SQLSMALLINT>(login.size()),
+                       reinterpret_cast<SQLCHAR*>(password.data()), static_cast<SQLSMALLINT>(password.size())));
         ok = connected;
     }
     if (ok && !kel_odbc::succeeded(SQLAllocHandle(SQL_HANDLE_STMT, h.connection, &h.statement))) {

@@ -63,11 +63,11 @@ enum class kel_source_type : std::int32_t {
 // How a source column is read (the typed-array numbers of its values).
 enum class kel_column_type : std::int32_t {
     not_read = 0,
-    integer = 1,      // int32
-    real = 2,         // double
-    text = 5,         // kel_string
-    qualitative = 10, // kel_string, read like text
-    file_name = 17,   // kel_path from a Windows-style text
+    integer = 1,       // int32
+    real = 2,          // double
+    text = 5,          // kel_string
+    qualitative = 10,  // kel_string, read like text
+    file_name = 17,    // kel_path from a Windows-style text
 };
 
 class kel_data_import : public virtual kel_object {
@@ -78,12 +78,12 @@ public:
 
     // ---- settings (copies; changing one neither closes nor opens)
     void set_type(std::int32_t type) { type_ = type; }
-    bool set_path(const kel_path* path);
-    bool set_sheet_name(const kel_string* name);
-    bool set_login(const kel_string* login);
-    bool set_password(const kel_string* password);
-    bool set_select(const kel_string* request);
-    bool set_database(const kel_string* name);
+    [[nodiscard]] bool set_path(const kel_path* path);
+    [[nodiscard]] bool set_sheet_name(const kel_string* name);
+    [[nodiscard]] bool set_login(const kel_string* login);
+    [[nodiscard]] bool set_password(const kel_string* password);
+    [[nodiscard]] bool set_select(const kel_string* request);
+    [[nodiscard]] bool set_database(const kel_string* name);
     void set_has_header(bool on) { has_header_ = on; }
     void set_is_matrix(bool on) { is_matrix_ = on; }
     void set_separator(std::uint32_t code) { separator_ = code; }
@@ -91,8 +91,8 @@ public:
     void set_id_column(std::uint16_t column) { id_column_ = column; }
     // The selected flags by source column (non-zero = read); rebuilds the
     // source-to-table and table-to-source maps. False when memory runs out.
-    bool set_column_selection(const kel_array* flags);
-    bool set_column_types(const kel_array* types);
+    [[nodiscard]] bool set_column_selection(const kel_array* flags);
+    [[nodiscard]] bool set_column_types(const kel_array* types);
 
     std::int32_t type() const { return type_; }
     kel_path* path() const { return path_.get(); }

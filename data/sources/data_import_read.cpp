@@ -5,12 +5,12 @@
 // column of the current row; the frame applies the header, the id column
 // and the id table, converts the cells by their column types and pads the
 // columns at the end.
-#include <sql.h>
-#include <sqlext.h>
-#include <shapefil.h>
+#include <cpl_error.h>
 #include <gdal.h>
 #include <ogr_api.h>
-#include <cpl_error.h>
+#include <shapefil.h>
+#include <sql.h>
+#include <sqlext.h>
 
 #include <algorithm>
 #include <cstring>
@@ -43,8 +43,16 @@ bool copy_text(kel_string* target, const kel_string* value) {
     return target->assign(value);
 }
 
-// The texts of a dBase file: bytes as code page 1252.
-bool dbf_text(const char* bytes, kel_string* target) { return target->set_text(bytes ? bytes : "", kel_charset_win); }
+// A text of a dBase file in its code page, as a string (in code page 1252
+// when it fits), trimmed of blanks at both ends.
+bool dbf_text(kel_dbf_codec& codec, const char* bytes, kel_string* target) {
+    if (!bytes) bytes = "";
+    if (!codec.decode(reinterpret_cast<const unsigned char*>(bytes), std::strlen(bytes), kel_charset_unicode, target))
+        return false;
+    kel_prefer_system_charset(target);
+    target->trim();
+    return true;
+}
 
 // Stores the cell text converted by the column type at (row, column);
 // false when it does not convert (nothing is stored then).
@@ -77,25 +85,21 @@ bool store_value(kel_array_set* data, std::uint32_t row, std::uint32_t column, k
 }
 
 // Gives entry n of the column the empty value of its type, which also
-// fills every gap before it.
-void pad_column(kel_array* column, std::uint32_t n, kel_column_type type) {
-    if (!column || column->count() >= n) return;
+// fills every gap before it. False when the column cannot grow.
+bool pad_column(kel_array* column, std::uint32_t n, kel_column_type type) {
+    if (!column || column->count() >= n) return true;
     switch (type) {
         case kel_column_type::integer:
-            column->set_int(n, 0);
-            break;
+            return column->set_int(n, 0);
         case kel_column_type::real:
-            column->set_double(n, 0.0);
-            break;
+            return column->set_double(n, 0.0);
         case kel_column_type::text:
         case kel_column_type::qualitative:
-            column->set_string(n, nullptr);
-            break;
+            return column->set_string(n, nullptr);
         case kel_column_type::file_name:
-            column->set_path(n, nullptr);
-            break;
+            return column->set_path(n, nullptr);
         default:
-            break;
+            return true;
     }
 }
 
@@ -155,8 +159,8 @@ private:
 // cannot be read before the end of the file fails the read.
 class dbase_rows final : public row_source {
 public:
-    explicit dbase_rows(DBFHandle file)
-        : file_(file), records_(DBFGetRecordCount(file)), fields_(DBFGetFieldCount(file)) {}
+    dbase_rows(DBFHandle file, kel_dbf_codec& texts)
+        : file_(file), texts_(texts), records_(DBFGetRecordCount(file)), fields_(DBFGetFieldCount(file)) {}
 
     int next() override {
         while (++record_ < records_) {
@@ -169,13 +173,12 @@ public:
     bool cell(std::uint32_t column, kel_string* target) override {
         if (column == 0 || column > static_cast<std::uint32_t>(fields_)) return false;
         const char* value = DBFReadStringAttribute(file_, record_, static_cast<int>(column) - 1);
-        if (!value || !dbf_text(value, target)) return false;
-        target->trim();
-        return true;
+        return value && dbf_text(texts_, value, target);
     }
 
 private:
     DBFHandle file_;
+    kel_dbf_codec& texts_;
     int records_;
     int fields_;
     int record_ = -1;
@@ -191,9 +194,9 @@ public:
         if (kel_odbc::succeeded(SQLNumResultCols(statement, &columns)) && columns > 0) columns_ = columns;
         std::sort(wanted_.begin(), wanted_.end());
         wanted_.erase(std::unique(wanted_.begin(), wanted_.end()), wanted_.end());
-        wanted_.erase(std::remove_if(wanted_.begin(), wanted_.end(),
-                                     [this](std::uint32_t c) { return c == 0 || c > columns_; }),
-                      wanted_.end());
+        wanted_.erase(
+            std::remove_if(wanted_.begin(), wanted_.end(), [this](std::uint32_t c) { return c == 0 || c > columns_; }),
+            wanted_.end());
         values_.resize(columns_ + 1);
         present_.assign(columns_ + 1, 0);
         id_key_is_value = true;
@@ -250,8 +253,7 @@ private:
 // and null fields have no value.
 class mapinfo_rows final : public row_source {
 public:
-    explicit mapinfo_rows(OGRLayerH layer)
-        : layer_(layer), utf8_(OGR_L_TestCapability(layer, OLCStringsAsUTF8) != 0) {
+    explicit mapinfo_rows(OGRLayerH layer) : layer_(layer), utf8_(OGR_L_TestCapability(layer, OLCStringsAsUTF8) != 0) {
         OGR_L_ResetReading(layer_);
     }
     ~mapinfo_rows() override {
@@ -323,15 +325,16 @@ bool read_all(kel_data_import& d, row_source& rows, const kel_hash_table* ids, s
             } else if (!rows.cell(i, text.get())) {
                 continue;
             }
-            if (store_value(data, row, static_cast<std::uint32_t>(column), type, value))
-                states->set_char(row, static_cast<std::uint32_t>(column), 0);
+            if (store_value(data, row, static_cast<std::uint32_t>(column), type, value) &&
+                !states->set_char(row, static_cast<std::uint32_t>(column), 0))
+                return false;
         }
         ++row;
     }
     const std::uint32_t n = row - 1;
     for (std::uint32_t c = 1; c <= columns; ++c) {
         const std::uint32_t source = static_cast<std::uint32_t>(to_source->get_int(c));
-        pad_column(data->column(c), n, static_cast<kel_column_type>(types->get_int(source)));
+        if (!pad_column(data->column(c), n, static_cast<kel_column_type>(types->get_int(source)))) return false;
     }
     return columns > 0 && n > 0;
 }
@@ -410,6 +413,7 @@ bool kel_data_import::read_first_text_rows(std::uint32_t count) {
 
 bool kel_data_import::read_first_dbf_rows(std::uint32_t count) {
     DBFHandle file = static_cast<DBFHandle>(handles_->dbase);
+    kel_dbf_codec& texts = *handles_->dbase_texts;
     const int fields = DBFGetFieldCount(file);
     if (fields <= 0 || !data_->set_column_count(static_cast<std::uint32_t>(fields))) return false;
     kel_owned<kel_string> text = kel_make<kel_string>();
@@ -419,7 +423,8 @@ bool kel_data_import::read_first_dbf_rows(std::uint32_t count) {
         int width = 0;
         int decimals = 0;
         DBFGetFieldInfo(file, f, name, &width, &decimals);
-        if (!dbf_text(name, text.get()) || !column_names_->set_string_copy(static_cast<std::uint32_t>(f) + 1, text.get()))
+        if (!dbf_text(texts, name, text.get()) ||
+            !column_names_->set_string_copy(static_cast<std::uint32_t>(f) + 1, text.get()))
             return false;
     }
     const int records = DBFGetRecordCount(file);
@@ -432,8 +437,7 @@ bool kel_data_import::read_first_dbf_rows(std::uint32_t count) {
             const char* value = DBFReadStringAttribute(file, record, f);
             if (!value) break;
             kel_owned<kel_string> cell = kel_make<kel_string>();
-            if (!cell || !dbf_text(value, cell.get())) return false;
-            cell->trim();
+            if (!cell || !dbf_text(texts, value, cell.get())) return false;
             values.push_back(std::move(cell));
         }
         if (values.size() != static_cast<std::size_t>(fields)) break;
@@ -539,7 +543,7 @@ bool kel_data_import::read_selected(const kel_hash_table* ids, std::uint32_t id_
             return read_all(*this, rows, ids, id_column);
         }
         case kel_source_type::dbase: {
-            dbase_rows rows(static_cast<DBFHandle>(handles_->dbase));
+            dbase_rows rows(static_cast<DBFHandle>(handles_->dbase), *handles_->dbase_texts);
             return read_all(*this, rows, ids, id_column);
         }
         case kel_source_type::odbc: {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -46,16 +45,18 @@ cell_read read_text(void* statement, std::uint16_t column, std::size_t piece, st
         for (bool first = true;; first = false) {
             SQLLEN indicator = 0;
             std::fill(buffer.begin(), buffer.end(), '\0');
-            const SQLRETURN r = SQLGetData(statement, column, SQL_C_CHAR, buffer.data(),
-                                           static_cast<SQLLEN>(piece), &indicator);
+            const SQLRETURN r =
+                SQLGetData(statement, column, SQL_C_CHAR, buffer.data(), static_cast<SQLLEN>(piece), &indicator);
             // No data after the first piece: the value has been read whole.
             if (r == SQL_NO_DATA) return first ? cell_read::failed : cell_read::value;
             if (!succeeded(r)) return cell_read::failed;
             if (indicator == SQL_NULL_DATA) return first ? cell_read::null : cell_read::value;
             // A piece holds at most piece - 1 bytes and its NUL.
             std::size_t got = piece - 1;
-            if (indicator >= 0) got = std::min(got, static_cast<std::size_t>(indicator));
-            else got = strnlen(buffer.data(), got);
+            if (indicator >= 0)
+                got = std::min(got, static_cast<std::size_t>(indicator));
+            else
+                got = strnlen(buffer.data(), got);
             bytes.append(buffer.data(), got);
             if (r == SQL_SUCCESS) return cell_read::value;
             // Success with information: more to come only when the value

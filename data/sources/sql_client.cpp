@@ -19,8 +19,10 @@ constexpr SQLULEN login_timeout_seconds = 5;
 
 void copy_into(kel_string* target, const kel_string* value) {
     if (!target) return;
-    if (!value || value->length() == 0) target->set_text("", kel_charset_win);
-    else target->assign(value);
+    if (!value || value->length() == 0)
+        target->set_text("", kel_charset_win);
+    else
+        target->assign(value);
 }
 
 }  // namespace
@@ -52,23 +54,24 @@ bool kel_sql::connect() {
         environment_ = nullptr;
         return false;
     }
-    if (!kel_odbc::succeeded(SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION,
-                                           reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
+    if (!kel_odbc::succeeded(
+            SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
         return false;
     if (!kel_odbc::succeeded(SQLAllocHandle(SQL_HANDLE_DBC, environment_, &connection_))) {
         connection_ = nullptr;
         return false;
     }
     // The driver's answer does not matter: not every driver has a time-out.
-    (void)SQLSetConnectAttr(connection_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(login_timeout_seconds), 0);
+    (void)SQLSetConnectAttr(connection_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(login_timeout_seconds),
+                            0);
 
     std::string name = kel_utf8_of(source_);
     std::string login = kel_utf8_of(login_);
     std::string password = kel_utf8_of(password_);
-    const SQLRETURN r = SQLConnect(connection_, reinterpret_cast<SQLCHAR*>(name.data()),
-                                   static_cast<SQLSMALLINT>(name.size()), reinterpret_cast<SQLCHAR*>(login.data()),
-                                   static_cast<SQLSMALLINT>(login.size()), reinterpret_cast<SQLCHAR*>(password.data()),
-                                   static_cast<SQLSMALLINT>(password.size()));
+    const SQLRETURN r =
+        SQLConnect(connection_, reinterpret_cast<SQLCHAR*>(name.data()), static_cast<SQLSMALLINT>(name.size()),
+                   reinterpret_cast<SQLCHAR*>(login.data()), static_cast<SQLSMALLINT>(login.size()),
+                   reinterpret_cast<SQLCHAR*>(password.data()), static_cast<SQLSMALLINT>(password.size()));
     if (!kel_odbc::succeeded(r)) return false;
     connected_ = true;
     const SQLRETURN s = SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statement_);
@@ -148,8 +151,11 @@ kel_string* kel_sql::get_text(std::uint16_t column) {
 kel_string* kel_sql::diagnostics() {
     kel_string* text = kel_create<kel_string>();
     if (!text) return nullptr;
-    if (statement_) kel_odbc::append_diagnostics(SQL_HANDLE_STMT, statement_, text);
-    else if (connection_) kel_odbc::append_diagnostics(SQL_HANDLE_DBC, connection_, text);
-    else if (environment_) kel_odbc::append_diagnostics(SQL_HANDLE_ENV, environment_, text);
+    if (statement_)
+        kel_odbc::append_diagnostics(SQL_HANDLE_STMT, statement_, text);
+    else if (connection_)
+        kel_odbc::append_diagnostics(SQL_HANDLE_DBC, connection_, text);
+    else if (environment_)
+        kel_odbc::append_diagnostics(SQL_HANDLE_ENV, environment_, text);
     return text;
 }

@@ -48,7 +48,7 @@ class ExcelSource : public ::testing::Test {
 protected:
     kel_owned<kel_data_import> open(const std::string& file, const char* sheet) {
         kel_owned<kel_data_import> d = file_source(kel_source_type::excel, file);
-        d->set_sheet_name(str(sheet).get());
+        EXPECT_TRUE(d->set_sheet_name(str(sheet).get()));
         EXPECT_TRUE(d->open_source()) << file;
         return d;
     }
@@ -80,7 +80,7 @@ TEST_F(ExcelSource, PreviewRowsAndColumns) {
     EXPECT_EQ(rows_of(preview.get()).size(), 30u);
 
     // A sheet whose cells leave gaps: every cell of the rows read is a text.
-    d->set_sheet_name(str("Données é").get());
+    EXPECT_TRUE(d->set_sheet_name(str("Données é").get()));
     preview.reset(d->read_first_rows(30));
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->count(), 12u);
@@ -90,9 +90,9 @@ TEST_F(ExcelSource, PreviewRowsAndColumns) {
     EXPECT_EQ(rows[6], "|||||||||||");
 
     // Names are compared exactly.
-    d->set_sheet_name(str("δεδομένα").get());
+    EXPECT_TRUE(d->set_sheet_name(str("δεδομένα").get()));
     EXPECT_EQ(d->read_first_rows(30), nullptr);
-    d->set_sheet_name(str("Hidden").get());
+    EXPECT_TRUE(d->set_sheet_name(str("Hidden").get()));
     EXPECT_EQ(d->read_first_rows(30), nullptr);
 }
 
@@ -117,7 +117,8 @@ TEST_F(ExcelSource, FullReadMatchesTheReference) {
             // A row without a value cell has the state 1 and the value 0.
             const auto value = cells.find({r, 1});
             const bool has_value = value != cells.end();
-            EXPECT_EQ(data->column(2)->get_double(r), has_value ? std::strtod(value->second.value.c_str(), nullptr) : 0.0)
+            EXPECT_EQ(data->column(2)->get_double(r),
+                      has_value ? std::strtod(value->second.value.c_str(), nullptr) : 0.0)
                 << r;
             EXPECT_EQ(d->cell_states()->get_char(r, 2), has_value ? 0 : 1) << r;
         }
@@ -133,8 +134,8 @@ TEST_F(ExcelSource, IdsOfTheTypesSheet) {
     // blank: " -5" has the key " ", trimmed to nothing.
     ASSERT_TRUE(d->read_selected(nullptr, 1));
     EXPECT_EQ(rows_of(d->data_table()),
-              (std::vector<std::string>{"75|7|2.5", "07|-12|1.25", "-3|536870911|-0.070000000000000007", "12|0|12.5",
-                                        "A1|100000|3.1400000000000001", "|1|4", "0.25|2|3.25", "#DIV/0!|0|0"}));
+              (std::vector<std::string>{"75|7|2.5", "07|-12|1.25", "-3|536870911|-0.07", "12|0|12.5", "A1|100000|3.14",
+                                        "|1|4", "0.25|2|3.25", "#DIV/0!|0|0"}));
     EXPECT_EQ(d->cell_states()->get_char(8, 2), 1);  // "#REF!" is no integer
     ASSERT_TRUE(d->read_selected(id_table({"75", "12", "-3"}).get(), 1));
     EXPECT_EQ(d->data_table()->column(1)->count(), 3u);
@@ -147,8 +148,7 @@ TEST_F(ExcelSource, EmptyIdTextsAndShortRows) {
     using namespace biff;
     const std::string records = label8(0, 0, "a") + number(0, 1, 1) + number(0, 3, 9) + label8(1, 0, "") +
                                 number(1, 1, 2) + label8(2, 0, "b") + label8(3, 0, "Łód") + number(3, 1, 4);
-    const std::string file =
-        folder.write("built.xls", compound_with("Workbook", workbook({{"S", records}})));
+    const std::string file = folder.write("built.xls", compound_with("Workbook", workbook({{"S", records}})));
     kel_owned<kel_data_import> d = open(file, "S");
     choose(d.get(), {5, 2, 0, 0, 0, 2});  // column 6 lies beyond the sheet
     ASSERT_TRUE(d->read_selected(nullptr, 1));

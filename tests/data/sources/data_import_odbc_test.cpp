@@ -19,23 +19,19 @@ using rows = std::vector<std::string>;
 
 class OdbcSource : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { source = new odbc_regions; }
-    static void TearDownTestSuite() {
-        delete source;
-        source = nullptr;
+    void SetUp() override {
+        ASSERT_TRUE(odbc_regions::instance().ready) << "the SQLite ODBC driver or the scratch database is missing";
     }
-    void SetUp() override { ASSERT_TRUE(source->ready) << "the SQLite ODBC driver or the scratch database is missing"; }
 
     static kel_owned<kel_data_import> described(const char* request) {
         kel_owned<kel_data_import> d = kel_make<kel_data_import>();
         d->set_type(static_cast<std::int32_t>(kel_source_type::odbc));
-        d->set_database(str(odbc_regions::name).get());
-        d->set_select(str(request).get());
+        EXPECT_TRUE(d->set_database(str(odbc_regions::name).get()));
+        EXPECT_TRUE(d->set_select(str(request).get()));
         return d;
     }
 
     catalogue_scope catalogue;
-    static inline odbc_regions* source = nullptr;
 };
 
 constexpr const char* all_columns = "SELECT id, name, population, density, share, note FROM regions ORDER BY rowid";
@@ -113,21 +109,21 @@ TEST_F(OdbcSource, FailuresLeaveTheSourceUsable) {
     EXPECT_EQ(d->read_first_rows(5), nullptr);
     choose(d.get(), {5});
     EXPECT_FALSE(d->read_selected(nullptr, 0));
-    d->set_select(str("SELECT id FROM regions").get());
+    EXPECT_TRUE(d->set_select(str("SELECT id FROM regions").get()));
     EXPECT_NE(kel_owned<kel_array_set>(d->read_first_rows(5)), nullptr);
     EXPECT_TRUE(d->read_selected(nullptr, 0));
 
     // A request without rows reads nothing.
-    d->set_select(str("SELECT id FROM regions WHERE 0").get());
+    EXPECT_TRUE(d->set_select(str("SELECT id FROM regions WHERE 0").get()));
     EXPECT_FALSE(d->read_selected(nullptr, 0));
 
     // Opening needs a data source that exists, a name and a request.
     kel_owned<kel_data_import> unknown = described(all_columns);
-    unknown->set_database(str("ostrel_no_such_source").get());
+    EXPECT_TRUE(unknown->set_database(str("ostrel_no_such_source").get()));
     EXPECT_FALSE(unknown->open_source());
     EXPECT_FALSE(described("")->open_source());
     kel_owned<kel_data_import> unnamed = described(all_columns);
-    unnamed->set_database(str("").get());
+    EXPECT_TRUE(unnamed->set_database(str("").get()));
     EXPECT_FALSE(unnamed->open_source());
 }
 

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <shapefil.h>
 
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,7 @@ namespace data_import_test {
 
 inline kel_owned<kel_string> str(const char* utf8) {
     kel_owned<kel_string> s = kel_make<kel_string>();
-    s->set_utf8(utf8);
+    EXPECT_TRUE(s->set_utf8(utf8)) << utf8;
     // Texts of the system are in code page 1252 when they fit.
     kel_prefer_system_charset(s.get());
     return s;
@@ -31,7 +33,7 @@ inline kel_owned<kel_string> str(const char* utf8) {
 
 inline kel_owned<kel_path> native_path(const std::string& name) {
     kel_owned<kel_path> path = kel_make<kel_path>();
-    path->set_native_text(name.c_str());
+    EXPECT_TRUE(path->set_native_text(name.c_str())) << name;
     return path;
 }
 
@@ -51,14 +53,14 @@ public:
 inline kel_owned<kel_array> chars(std::initializer_list<int> flags) {
     kel_owned<kel_array> a = kel_make<kel_array>();
     std::uint32_t i = 0;
-    for (int f : flags) a->set_char(++i, static_cast<char>(f));
+    for (int f : flags) EXPECT_TRUE(a->set_char(++i, static_cast<char>(f)));
     return a;
 }
 
 inline kel_owned<kel_array> ints(std::initializer_list<int> values) {
     kel_owned<kel_array> a = kel_make<kel_array>();
     std::uint32_t i = 0;
-    for (int v : values) a->set_int(++i, v);
+    for (int v : values) EXPECT_TRUE(a->set_int(++i, v));
     return a;
 }
 
@@ -68,8 +70,8 @@ inline std::vector<int> ints_of(const kel_array* a) {
     return out;
 }
 
-// A cell as text: strings as UTF-8 ("<null>" for none), numbers by
-// to_string, paths in the native form.
+// A cell as text: strings as UTF-8 ("<null>" for none), integers by
+// to_string, reals in their shortest exact form, paths in the native form.
 inline std::string cell(const kel_array_set* table, std::uint32_t row, std::uint32_t column) {
     const kel_array* c = table->column(column);
     if (!c) return "<no column>";
@@ -83,8 +85,8 @@ inline std::string cell(const kel_array_set* table, std::uint32_t row, std::uint
             return std::to_string(c->get_int(row));
         case kel_array::type_double: {
             char text[40];
-            std::snprintf(text, sizeof text, "%.17g", c->get_double(row));
-            return text;
+            const auto written = std::to_chars(text, text + sizeof text, c->get_double(row));
+            return std::string(text, written.ptr);
         }
         case kel_array::type_char:
             return std::to_string(int(c->get_char(row)));
@@ -124,7 +126,7 @@ inline std::vector<std::string> strings_of(const kel_array* a) {
 inline kel_owned<kel_data_import> file_source(kel_source_type type, const std::string& file) {
     kel_owned<kel_data_import> d = kel_make<kel_data_import>();
     d->set_type(static_cast<std::int32_t>(type));
-    d->set_path(native_path(file).get());
+    EXPECT_TRUE(d->set_path(native_path(file).get()));
     return d;
 }
 
@@ -135,11 +137,11 @@ inline void choose(kel_data_import* d, std::initializer_list<int> types) {
     std::uint32_t i = 0;
     for (int t : types) {
         ++i;
-        flags->set_char(i, t != 0 ? 1 : 0);
-        kinds->set_int(i, t);
+        EXPECT_TRUE(flags->set_char(i, t != 0 ? 1 : 0));
+        EXPECT_TRUE(kinds->set_int(i, t));
     }
-    d->set_column_selection(flags.get());
-    d->set_column_types(kinds.get());
+    EXPECT_TRUE(d->set_column_selection(flags.get()));
+    EXPECT_TRUE(d->set_column_types(kinds.get()));
 }
 
 // A dBase file written by shapelib: text fields of width 20 named by
@@ -154,8 +156,8 @@ inline bool write_dbf(const std::string& file, const std::vector<std::string>& f
     for (std::size_t r = 0; ok && r < rows.size(); ++r) {
         for (std::size_t c = 0; ok && c < rows[r].size(); ++c) {
             kel_owned<kel_string> cell = kel_make<kel_string>();
-            cell->set_utf8(rows[r][c].c_str());
-            ok = DBFWriteStringAttribute(dbf, int(r), int(c), cell->get_text(kel_charset_win));
+            ok = cell->set_utf8(rows[r][c].c_str());
+            ok = ok && DBFWriteStringAttribute(dbf, int(r), int(c), cell->get_text(kel_charset_win));
         }
     }
     for (int r : deleted) ok = ok && DBFMarkRecordDeleted(dbf, r, 1);
@@ -177,7 +179,7 @@ inline int open_descriptors() {
 class catalogue_scope {
 public:
     catalogue_scope() {
-        kel_data_tree_init_types();
+        EXPECT_TRUE(kel_data_tree_init_types());
         if (!kel_local::current.load()) own = kel_create<kel_local>(kel_local::table_for_language("en"));
     }
     ~catalogue_scope() {

@@ -39,21 +39,21 @@ kel_owned<kel_data_tree> through_text(kel_data_tree* tree, std::string* text = n
 kel_owned<kel_data_import> full_description() {
     kel_owned<kel_data_import> d = kel_make<kel_data_import>();
     d->set_type(3);
-    d->set_path(native_path("/srv/données/table 1.txt").get());
-    d->set_sheet_name(str("Feuille 1 \\ b").get());
-    d->set_login(str("anne").get());
-    d->set_password(str("s3cr\xc3\xa8t").get());
-    d->set_select(str("SELECT id, value FROM t\nWHERE value > 2").get());
-    d->set_database(str("stats").get());
+    EXPECT_TRUE(d->set_path(native_path("/srv/données/table 1.txt").get()));
+    EXPECT_TRUE(d->set_sheet_name(str("Feuille 1 \\ b").get()));
+    EXPECT_TRUE(d->set_login(str("anne").get()));
+    EXPECT_TRUE(d->set_password(str("s3cr\xc3\xa8t").get()));
+    EXPECT_TRUE(d->set_select(str("SELECT id, value FROM t\nWHERE value > 2").get()));
+    EXPECT_TRUE(d->set_database(str("stats").get()));
     d->set_has_header(true);
     d->set_is_matrix(true);
     d->set_separator(';');
     d->set_read_charset(4);
     d->set_id_column(2);
     choose(d.get(), {0, 5, 2, 0, 17});
-    d->column_labels()->set_string_copy(1, str("Région").get());
-    d->column_labels()->set_string_copy(2, str("").get());
-    d->column_labels()->set_string_copy(3, str("taux").get());
+    EXPECT_TRUE(d->column_labels()->set_string_copy(1, str("Région").get()));
+    EXPECT_TRUE(d->column_labels()->set_string_copy(2, str("").get()));
+    EXPECT_TRUE(d->column_labels()->set_string_copy(3, str("taux").get()));
     return d;
 }
 
@@ -73,8 +73,10 @@ void expect_same_settings(kel_data_import* a, kel_data_import* b) {
     EXPECT_EQ(a->read_charset(), b->read_charset());
     EXPECT_EQ(a->id_column(), b->id_column());
     std::vector<int> flags_a, flags_b;
-    for (std::uint32_t i = 1; i <= a->column_selection()->count(); ++i) flags_a.push_back(a->column_selection()->get_char(i));
-    for (std::uint32_t i = 1; i <= b->column_selection()->count(); ++i) flags_b.push_back(b->column_selection()->get_char(i));
+    for (std::uint32_t i = 1; i <= a->column_selection()->count(); ++i)
+        flags_a.push_back(a->column_selection()->get_char(i));
+    for (std::uint32_t i = 1; i <= b->column_selection()->count(); ++i)
+        flags_b.push_back(b->column_selection()->get_char(i));
     EXPECT_EQ(flags_a, flags_b);
     EXPECT_EQ(ints_of(a->column_types()), ints_of(b->column_types()));
     EXPECT_EQ(strings_of(a->column_labels()), strings_of(b->column_labels()));
@@ -115,11 +117,14 @@ TEST_F(DataImport, TreeRoundTripsEverySetting) {
     ASSERT_TRUE(back);
 
     // The children, their names, order and types as documents keep them.
-    const char* expected[][2] = {{"type", "integer"},         {"path", "path"},          {"sheet_name", "string"},
-                                 {"login", "string"},         {"passwd", "string"},      {"select", "string"},
-                                 {"database", "string"},      {"has_header", "boolean"}, {"is_matrix", "boolean"},
-                                 {"sep_char", "character"},   {"read_charset", "integer"}, {"colid", "integer"},
-                                 {"colnb", "boolean_list"},   {"coltype", "integer_list"}, {"collabel", "string_list"}};
+    const char* expected[][2] = {{"type", "integer"},         {"path", "path"},
+                                 {"sheet_name", "string"},    {"login", "string"},
+                                 {"passwd", "string"},        {"select", "string"},
+                                 {"database", "string"},      {"has_header", "boolean"},
+                                 {"is_matrix", "boolean"},    {"sep_char", "character"},
+                                 {"read_charset", "integer"}, {"colid", "integer"},
+                                 {"colnb", "boolean_list"},   {"coltype", "integer_list"},
+                                 {"collabel", "string_list"}};
     EXPECT_TRUE(back->name->equals_text("data_import", 3));
     EXPECT_TRUE(back->type->equals_text("untyped_list", 3));
     ASSERT_EQ(back->child_count(), 15u) << text;
@@ -147,7 +152,8 @@ TEST_F(DataImport, LoadingStopsAtTheFirstMissingOrMistypedChild) {
     struct {
         const char* child;
         int first_default;  // the setting whose default stays (see expect_defaults_from)
-    } cases[] = {{"sep_char", 9}, {"read_charset", 10}, {"colid", 11}, {"colnb", 12}, {"coltype", 13}, {"collabel", 14}};
+    } cases[] = {{"sep_char", 9}, {"read_charset", 10}, {"colid", 11},
+                 {"colnb", 12},   {"coltype", 13},      {"collabel", 14}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.child);
         for (bool remove : {false, true}) {
@@ -155,8 +161,10 @@ TEST_F(DataImport, LoadingStopsAtTheFirstMissingOrMistypedChild) {
             kel_owned<kel_data_tree> tree(d->to_tree());
             kel_data_tree* child = tree->find_child_named(c.child);
             ASSERT_TRUE(child);
-            if (remove) tree->delete_child(child);
-            else child->set_text("x", kel_charset_win);  // a string where another type belongs
+            if (remove)
+                tree->delete_child(child);
+            else
+                ASSERT_TRUE(child->set_text("x", kel_charset_win));  // a string where another type belongs
             kel_owned<kel_data_import> loaded = kel_make<kel_data_import>();
             loaded->from_tree(through_text(tree.get()).get());
             // What came before was read ...
@@ -201,8 +209,14 @@ TEST_F(DataImport, IdKeys) {
         const char* trimmed;
         const char* untrimmed;
     } cases[] = {
-        {"75-Paris", "75", "75"},  {"-12", "-12", "-12"},  {" 44 ", "44", " 44 "},   {"2A", "2A", "2A"},
-        {"", "", ""},              {"a-b-c", "a", "a"},    {" -3", "", " "},         {"13 - Marseille", "13", "13 "},
+        {"75-Paris", "75", "75"},
+        {"-12", "-12", "-12"},
+        {" 44 ", "44", " 44 "},
+        {"2A", "2A", "2A"},
+        {"", "", ""},
+        {"a-b-c", "a", "a"},
+        {" -3", "", " "},
+        {"13 - Marseille", "13", "13 "},
     };
     for (const auto& c : cases) {
         kel_owned<kel_string> trimmed(kel_data_import::make_id_key(str(c.text).get(), true));
@@ -240,7 +254,7 @@ TEST_F(DataImport, DisplayText) {
     EXPECT_EQ(text_of(kel_owned<kel_string>(d->describe(nullptr)).get()), "");
 
     d->set_type(1);
-    d->set_path(native_path("/data/maps/régions/pop.txt").get());
+    EXPECT_TRUE(d->set_path(native_path("/data/maps/régions/pop.txt").get()));
     EXPECT_EQ(text_of(kel_owned<kel_string>(d->describe(nullptr)).get()), "File : /data/maps/régions/pop.txt");
     kel_owned<kel_path> base = native_path("/data/maps");
     EXPECT_EQ(text_of(kel_owned<kel_string>(d->describe(base.get())).get()), "File : ...  régions/pop.txt");
@@ -248,14 +262,14 @@ TEST_F(DataImport, DisplayText) {
     EXPECT_EQ(text_of(kel_owned<kel_string>(d->describe(elsewhere.get())).get()), "File : /data/maps/régions/pop.txt");
 
     d->set_type(4);
-    d->set_sheet_name(str("Δεδομένα").get());
+    EXPECT_TRUE(d->set_sheet_name(str("Δεδομένα").get()));
     EXPECT_EQ(text_of(kel_owned<kel_string>(d->describe(base.get())).get()),
               "File : ...  régions/pop.txt\nSheet : Δεδομένα");
 
     // An ODBC source shows its three lines, also with an empty login.
     d->set_type(3);
-    d->set_database(str("stats").get());
-    d->set_select(str("SELECT * FROM t").get());
+    EXPECT_TRUE(d->set_database(str("stats").get()));
+    EXPECT_TRUE(d->set_select(str("SELECT * FROM t").get()));
     EXPECT_EQ(text_of(kel_owned<kel_string>(d->describe(base.get())).get()),
               "Database : stats\nLogin : \nRequest : SELECT * FROM t");
 }
@@ -317,10 +331,10 @@ TEST_F(DataImport, ResetClearReopenAndDestructionClose) {
     EXPECT_EQ(open_descriptors(), before);
     EXPECT_EQ(d->type(), 0);
     EXPECT_EQ(d->data_table()->count(), 2u);  // tables stay
-    EXPECT_FALSE(d->open_source());            // type 0 opens nothing
+    EXPECT_FALSE(d->open_source());           // type 0 opens nothing
 
     d->set_type(1);
-    d->set_path(native_path(file).get());
+    EXPECT_TRUE(d->set_path(native_path(file).get()));
     ASSERT_TRUE(d->open_source());
     d.reset();
     EXPECT_EQ(open_descriptors(), before);

@@ -5,6 +5,8 @@
 // after every read.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,9 @@ TEST_F(TextSource, PreviewShapes) {
         rows expected;
     } cases[] = {
         {"a longer second line", "a\tb\tc\n1\t2\t3\t4\t5\n", 30, {"a|b|c||", "1|2|3|4|5"}},
-        {"fields beyond the first line's + 10", "a\tb\tc\n" + twenty, 30,
+        {"fields beyond the first line's + 10",
+         "a\tb\tc\n" + twenty,
+         30,
          {"a|b|c||||||||||", "1|2|3|4|5|6|7|8|9|10|11|12|13"}},
         {"an empty middle line", "x\n\ny\n", 30, {"x", "", "y"}},
         {"CR, CR LF and LF ends", "a\tb\rc\r\nd\te\n", 30, {"a|b", "c|", "d|e"}},
@@ -169,6 +173,47 @@ TEST_F(TextSource, FullReadFailures) {
     EXPECT_TRUE(d->read_selected(id_table({"a"}).get(), 1));
     d->close_source();
     EXPECT_FALSE(d->read_selected(nullptr, 0));
+}
+
+// The world indicators table of the table reader's fixtures (UTF-8, "----"
+// for missing values) against R's read.delim.
+TEST_F(TextSource, WorldIndicatorsMatchR) {
+    std::vector<std::vector<std::string>> expected;
+    {
+        std::istringstream in(read_bytes(fixture("data/sources/text/world50_indicators_reference.tsv")));
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::vector<std::string> f;
+            std::size_t start = 0;
+            for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+                f.push_back(line.substr(start, tab - start));
+            f.push_back(line.substr(start));
+            expected.push_back(f);
+        }
+    }
+    ASSERT_GT(expected.size(), 200u);
+    kel_owned<kel_data_import> d =
+        file_source(kel_source_type::text, fixture("data/sources/text/world50_indicators.txt"));
+    d->set_read_charset(kel_charset_unicode);
+    d->set_has_header(true);
+    ASSERT_TRUE(d->open_source());
+    // id, name, continent (not read), pop_est, gdp_md_est
+    choose(d.get(), {5, 5, 0, 2, 2});
+    ASSERT_TRUE(d->read_selected(nullptr, 1));
+    kel_array_set* data = d->data_table();
+    ASSERT_EQ(data->column(1)->count(), expected.size());
+    for (std::uint32_t r = 1; r <= expected.size(); ++r) {
+        const auto& row = expected[r - 1];
+        SCOPED_TRACE(row[0]);
+        EXPECT_EQ(cell(data, r, 1), row[0] == "?" ? "" : row[0]);
+        EXPECT_EQ(cell(data, r, 2), row[1]);
+        for (std::uint32_t c = 3; c <= 4; ++c) {
+            const std::string& value = row[c - 1];
+            EXPECT_EQ(d->cell_states()->get_char(r, c), value == "NA" ? 1 : 0) << c;
+            EXPECT_EQ(data->column(c)->get_double(r), value == "NA" ? 0.0 : std::strtod(value.c_str(), nullptr)) << c;
+        }
+    }
 }
 
 }  // namespace

@@ -2,14 +2,16 @@
 // database made from tests/fixtures/data/sources/odbc/regions.sql in a
 // scratch folder, reached through unixODBC and the SQLite ODBC driver,
 // declared in a driver list and a data source list of that folder, which
-// ODBCSYSINI and ODBCINI point to for the rest of the process.
+// ODBCSYSINI and ODBCINI point to for the rest of the process. The driver
+// manager keeps what it read of those lists, so there is one such source
+// per process (instance()), made on first use and removed at exit.
 #pragma once
 
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <fstream>
 #include <glob.h>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,12 +22,18 @@ class odbc_regions {
 public:
     static constexpr const char* name = "ostrel_regions";
 
+    static odbc_regions& instance() {
+        static odbc_regions source;
+        return source;
+    }
+
+private:
     odbc_regions() {
         const std::string driver = driver_path();
         if (driver.empty() || folder.path().empty()) return;
         folder.write("odbcinst.ini", "[SQLite3]\nDriver=" + driver + "\n");
-        folder.write("odbc.ini", std::string("[") + name + "]\nDriver=SQLite3\nDatabase=" + folder.file("regions.db") +
-                                     "\n");
+        folder.write("odbc.ini",
+                     std::string("[") + name + "]\nDriver=SQLite3\nDatabase=" + folder.file("regions.db") + "\n");
         sqlite3* db = nullptr;
         if (sqlite3_open(folder.file("regions.db").c_str(), &db) != SQLITE_OK) {
             sqlite3_close(db);
@@ -40,6 +48,7 @@ public:
         ready = true;
     }
 
+public:
     // The SQLite driver as Debian installs it, whatever the architecture.
     static std::string driver_path() {
         glob_t found{};

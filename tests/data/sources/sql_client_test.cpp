@@ -17,7 +17,7 @@ namespace {
 
 kel_owned<kel_string> text(const char* utf8) {
     kel_owned<kel_string> s = kel_make<kel_string>();
-    s->set_utf8(utf8);
+    EXPECT_TRUE(s->set_utf8(utf8));
     return s;
 }
 
@@ -25,12 +25,9 @@ std::string utf8_of(kel_string* s) { return s ? s->get_utf8() : "<null>"; }
 
 class SqlClient : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { source = new odbc_regions; }
-    static void TearDownTestSuite() {
-        delete source;
-        source = nullptr;
+    void SetUp() override {
+        ASSERT_TRUE(odbc_regions::instance().ready) << "the SQLite ODBC driver or the scratch database is missing";
     }
-    void SetUp() override { ASSERT_TRUE(source->ready) << "the SQLite ODBC driver or the scratch database is missing"; }
 
     kel_owned<kel_sql> connected() {
         kel_owned<kel_sql> sql = kel_make<kel_sql>();
@@ -39,8 +36,6 @@ protected:
         EXPECT_TRUE(sql->connect()) << utf8_of(kel_owned<kel_string>(sql->diagnostics()).get());
         return sql;
     }
-
-    static inline odbc_regions* source = nullptr;
 };
 
 constexpr const char* all_columns = "SELECT id, name, population, density, share, note FROM regions ORDER BY rowid";
@@ -160,8 +155,7 @@ TEST_F(SqlClient, ConnectionFailures) {
     EXPECT_FALSE(sql->connect());
     EXPECT_FALSE(sql->is_connected());
     kel_owned<kel_string> why(sql->diagnostics());
-    EXPECT_NE(std::string(why->get_utf8()).find("Data source name not found"), std::string::npos)
-        << why->get_utf8();
+    EXPECT_NE(std::string(why->get_utf8()).find("Data source name not found"), std::string::npos) << why->get_utf8();
     sql->disconnect();
 
     // After a failure and a disconnection, the same object connects.
