@@ -39,12 +39,14 @@ cell_read read_text(void* statement, std::uint16_t column, std::size_t piece, st
     bytes.clear();
     if (!statement) return cell_read::failed;
     piece = std::max<std::size_t>(piece, 2);
-    std::vector<char> buffer;
+    // One buffer per thread, grown once: filling or allocating a piece for
+    // every cell would cost more than the read.
+    thread_local std::vector<char> buffer;
     try {
-        buffer.resize(piece);
+        if (buffer.size() < piece) buffer.resize(piece);
         for (bool first = true;; first = false) {
             SQLLEN indicator = 0;
-            std::fill(buffer.begin(), buffer.end(), '\0');
+            buffer[0] = '\0';
             const SQLRETURN r =
                 SQLGetData(statement, column, SQL_C_CHAR, buffer.data(), static_cast<SQLLEN>(piece), &indicator);
             // No data after the first piece: the value has been read whole.
@@ -72,11 +74,14 @@ cell_read read_text(void* statement, std::uint16_t column, std::size_t piece, st
 }
 
 bool read_string(void* statement, std::uint16_t column, std::size_t piece, kel_string* target, cell_read* state) {
-    std::string bytes;
+    thread_local std::string bytes;
     const cell_read read = read_text(statement, column, piece, bytes);
     if (state) *state = read;
     if (read != cell_read::value) bytes.clear();
-    return kel_string_from_utf8_bytes(bytes.data(), bytes.size(), target);
+    const bool ok = kel_string_from_utf8_bytes(bytes.data(), bytes.size(), target);
+    // A very long value does not keep its room for the rest of the thread.
+    if (bytes.capacity() > (std::size_t(1) << 20)) std::string().swap(bytes);
+    return ok;
 }
 
 void append_diagnostics(std::int16_t kind, void* handle, kel_string* target) {
