@@ -32,8 +32,8 @@ namespace {
 // ODBC values are read in pieces of this size (a longer value takes
 // several).
 constexpr std::size_t odbc_piece = 5000;
-// Longest column name asked of the driver (with its NUL).
-constexpr SQLSMALLINT odbc_name_buffer = 100;
+// Room for a column name (with its NUL); a longer name is asked again.
+constexpr std::size_t odbc_name_buffer = 100;
 
 bool copy_text(kel_string* target, const kel_string* value) {
     if (!value || value->length() == 0) {
@@ -467,17 +467,29 @@ bool kel_data_import::read_first_odbc_rows(std::uint32_t count) {
     kel_owned<kel_string> text = kel_make<kel_string>();
     ok = ok && text;
     for (SQLSMALLINT c = 1; ok && c <= columns; ++c) {
-        SQLCHAR name[odbc_name_buffer] = {};
+        // Names are read whole: one cut in the middle of a UTF-8 character
+        // would spoil the whole name.
+        std::vector<SQLCHAR> name(odbc_name_buffer);
         SQLSMALLINT length = 0;
         SQLSMALLINT data_type = 0;
         SQLULEN size = 0;
         SQLSMALLINT digits = 0;
         SQLSMALLINT nullable = 0;
-        if (!kel_odbc::succeeded(SQLDescribeCol(statement, static_cast<SQLUSMALLINT>(c), name, odbc_name_buffer,
-                                                &length, &data_type, &size, &digits, &nullable)))
-            continue;
-        const char* bytes = reinterpret_cast<const char*>(name);
-        ok = kel_string_from_utf8_bytes(bytes, strnlen(bytes, odbc_name_buffer - 1), text.get()) &&
+        auto describe = [&] {
+            return kel_odbc::succeeded(SQLDescribeCol(statement, static_cast<SQLUSMALLINT>(c), name.data(),
+                                                      static_cast<SQLSMALLINT>(name.size()), &length, &data_type, &size,
+                                                      &digits, &nullable));
+        };
+        // A name that fills the buffer may have been cut (drivers do not
+        // all tell the whole length): ask again with twice the room.
+        bool described = describe();
+        while (described && static_cast<std::size_t>(length) + 1 >= name.size() && name.size() < 32767) {
+            name.resize(std::min<std::size_t>(std::max(name.size() * 2, static_cast<std::size_t>(length) + 1), 32767));
+            described = describe();
+        }
+        if (!described) continue;
+        const char* bytes = reinterpret_cast<const char*>(name.data());
+        ok = kel_string_from_utf8_bytes(bytes, strnlen(bytes, name.size() - 1), text.get()) &&
              column_names_->set_string_copy(static_cast<std::uint32_t>(c), text.get());
     }
     std::uint32_t rows = 0;

@@ -81,6 +81,21 @@ TEST_F(OdbcSource, PreviewThenFullReadOfEveryRow) {
     EXPECT_EQ(rows_of(preview.get()).size(), 2u);
 }
 
+TEST_F(OdbcSource, LongColumnNamesComeWhole) {
+    // 120 characters, 160 bytes in UTF-8: past the usual name buffer,
+    // with accents across its end.
+    std::string name;
+    while (name.size() < 160) name += "Population é ";
+    name = name.substr(0, 160);
+    while ((static_cast<unsigned char>(name.back()) & 0xC0) == 0x80 || static_cast<unsigned char>(name.back()) >= 0xC0)
+        name.pop_back();
+    kel_owned<kel_data_import> d = described(("SELECT population AS \"" + name + "\", id FROM regions").c_str());
+    ASSERT_TRUE(d->open_source());
+    kel_owned<kel_array_set> preview(d->read_first_rows(1));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(strings_of(d->source_column_names()), (std::vector<std::string>{name, "id"}));
+}
+
 TEST_F(OdbcSource, IdColumnAndIdTable) {
     kel_owned<kel_data_import> d = described(all_columns);
     ASSERT_TRUE(d->open_source());
