@@ -94,6 +94,16 @@ public:
     // 1 and 9 integers, 2 doubles, 5 and 10 texts; any other code: no sort.
     std::int16_t sort_type = 5;
 
+protected:
+    // Stores the displayer and the holder's kind without telling the
+    // displayer, for holders that announce the change through the
+    // displayer's queue themselves (a worker thread must not call the
+    // view's handlers).
+    void bind_displayer(kel_dt_displayer* displayer, bool as_key) {
+        displayer_ = displayer;
+        key_holder_ = as_key;
+    }
+
 private:
     void delete_sort_items();
 
