@@ -306,7 +306,8 @@ void kel_data_import::close_source() {
     source_handles& h = *handles_;
     switch (static_cast<kel_source_type>(opened_type_)) {
         case kel_source_type::text:
-            h.text->close();
+            // A file open for reading: closing has nothing to report.
+            (void)h.text->close();
             break;
         case kel_source_type::dbase:
             if (h.dbase) DBFClose(static_cast<DBFHandle>(h.dbase));
