@@ -7,6 +7,9 @@
 // groups included, so groups nest. The view and the exports find the
 // members through the list part.
 //
+// A list stores its objects as kel_vect_object pointers: hand a group to a
+// list (append takes an untyped pointer) as a kel_vect_object*.
+//
 // Ownership. The group owns its members: delete_all and the disposal of the
 // group (clear, then delete) delete them; remove_all hands them back to the
 // caller. A member appended to a group that is shown in a view is attached
