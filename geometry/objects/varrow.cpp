@@ -268,8 +268,7 @@ bool kel_varrow::build_curved_head(bool ccw, double A, double Bt) {
         if (g < f || g > h) return false;
     }
 
-    kel_vector lse = left_shaft_end.minus(centre);
-    kel_vector rse = right_shaft_end.minus(centre);
+    kel_vector lse, rse;  // the shaft ends, relative to the centre
 
     // Outer edge: the right side of a counter-clockwise arrow, the left of a
     // clockwise one.
