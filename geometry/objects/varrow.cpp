@@ -350,15 +350,16 @@ bool kel_varrow::build_curved_head(bool ccw, double A, double Bt) {
     right_end_angle = degrees(rse.angle());
 
     // The end angles brought onto the turn of the arc.
-    const bool left_inside = tip_angle < start_angle
-                                 ? left_end_angle > tip_angle && left_end_angle < start_angle
-                                 : left_end_angle > start_angle && left_end_angle < tip_angle;
+    const bool left_inside = tip_angle < start_angle ? left_end_angle > tip_angle && left_end_angle < start_angle
+                                                     : left_end_angle > start_angle && left_end_angle < tip_angle;
     if (tip_angle != start_angle && !left_inside) {
         left_end_angle += 360.0;
         right_end_angle += 360.0;
     }
 
-    auto within = [](double a, double lo, double hi) { return (a >= lo && a <= hi) || (a + 360 >= lo && a + 360 <= hi); };
+    auto within = [](double a, double lo, double hi) {
+        return (a >= lo && a <= hi) || (a + 360 >= lo && a + 360 <= hi);
+    };
     inner_arc_dropped = unresolved || (ccw && !within(left_end_angle, start_angle, tip_angle)) ||
                         (!ccw && !within(right_end_angle, tip_angle, start_angle));
 
@@ -373,8 +374,8 @@ void kel_varrow::append_outline() {
     thread_local std::vector<kel_vector> out;
     out.clear();
     if (bend == 0.0 && bend_is_distance) {
-        out = {tail_corner_a, tail_corner_b, right_shaft_end, right_head_corner,
-               tip,           left_head_corner, left_shaft_end, tail_corner_a};
+        out = {tail_corner_a, tail_corner_b,    right_shaft_end, right_head_corner,
+               tip,           left_head_corner, left_shaft_end,  tail_corner_a};
     } else {
         const double a1 = radians(start_angle);
         const double a2 = radians(tip_angle);

@@ -169,10 +169,10 @@ void kel_vgroup::set_state_flags(std::uint8_t locked, std::uint8_t selectable, s
     for_members([&](kel_vect_object* m) { m->set_state(locked, selectable, html, visible, 0, 0); });
 }
 
-#define KEL_FORWARD_REMOVER(name)                                    \
-    void kel_vgroup::name() {                                        \
-        kel_vect_object::name();                                     \
-        for_members([](kel_vect_object* m) { m->name(); });          \
+#define KEL_FORWARD_REMOVER(name)                           \
+    void kel_vgroup::name() {                               \
+        kel_vect_object::name();                            \
+        for_members([](kel_vect_object* m) { m->name(); }); \
     }
 
 KEL_FORWARD_REMOVER(remove_stroke_color)
@@ -226,9 +226,7 @@ void kel_vgroup::fit_into_box(const kel_bounds& box) {
     auto map = [&](const kel_vector& p) {
         return kel_vector{box.min.x + (p.x - old.min.x) * sx, box.min.y + (p.y - old.min.y) * sy, p.z};
     };
-    for_members([&](kel_vect_object* m) {
-        m->fit_into_box(kel_bounds(map(m->bounds.min), map(m->bounds.max)));
-    });
+    for_members([&](kel_vect_object* m) { m->fit_into_box(kel_bounds(map(m->bounds.min), map(m->bounds.max))); });
     sync_list_box();
     geometry_changed();
 }

@@ -41,13 +41,15 @@ std::vector<kel_vector> outline(const kel_varrow& a) {
 }
 
 kel_vector mirrored(const kel_vector& p) { return {p.x, -p.y, p.z}; }
-kel_vector at(const kel_vector& c, double r, double angle) { return {c.x + r * std::cos(angle), c.y + r * std::sin(angle), 0}; }
+kel_vector at(const kel_vector& c, double r, double angle) {
+    return {c.x + r * std::cos(angle), c.y + r * std::sin(angle), 0};
+}
 
-#define EXPECT_NEAR_POINT(actual, expected, tolerance)                                              \
-    do {                                                                                            \
-        const kel_vector a_ = (actual), e_ = (expected);                                            \
-        EXPECT_NEAR(a_.x, e_.x, tolerance) << #actual;                                              \
-        EXPECT_NEAR(a_.y, e_.y, tolerance) << #actual;                                              \
+#define EXPECT_NEAR_POINT(actual, expected, tolerance)   \
+    do {                                                 \
+        const kel_vector a_ = (actual), e_ = (expected); \
+        EXPECT_NEAR(a_.x, e_.x, tolerance) << #actual;   \
+        EXPECT_NEAR(a_.y, e_.y, tolerance) << #actual;   \
     } while (0)
 
 // The point halfway along the shaft on the arrow's centre line: between the
@@ -316,7 +318,8 @@ TEST(Arrow, BendMeaningsAndStraightFallbacks) {
     auto half = make_arrow({{0, 0}, {10, 0}, 0, 1, -5, 2, 2, 0.25});
     EXPECT_DOUBLE_EQ(raised->bend, -5);
     ASSERT_EQ(raised->count(), half->count());
-    for (std::uint32_t i = 0; i < half->count(); ++i) EXPECT_NEAR_POINT(raised->get_point(i), half->get_point(i), 1e-12);
+    for (std::uint32_t i = 0; i < half->count(); ++i)
+        EXPECT_NEAR_POINT(raised->get_point(i), half->get_point(i), 1e-12);
 
     // A radius of 13 over a chord of 24: the shorter arc, 8 from the chord.
     auto r13 = make_arrow({{-12, 0}, {12, 0}, 0, 0, 13, 1, 2, 0.25});

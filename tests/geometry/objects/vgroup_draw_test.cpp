@@ -64,8 +64,8 @@ TEST_F(group_fixture, RasterPostScriptAndPdfAgree) {
             raster.get_pixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), &r, &g, &b);
             if (r != c->red || g != c->green || b != c->blue) continue;
             const double wx = (x + 0.5) / 3, wy = 100 - (y + 0.5) / 3;
-            const bool in = wx >= box.min.x - 0.5 && wx <= box.max.x + 0.5 && wy >= box.min.y - 0.5 &&
-                            wy <= box.max.y + 0.5;
+            const bool in =
+                wx >= box.min.x - 0.5 && wx <= box.max.x + 0.5 && wy >= box.min.y - 0.5 && wy <= box.max.y + 0.5;
             (in ? inside : outside) += 1;
         }
     EXPECT_EQ(outside, 0);

@@ -32,7 +32,8 @@ TEST(GroupOnScreen, MatchesTheRasterDevice) {
         page.draw_screen(device);
     }
     const wxImage image = bitmap.ConvertToImage();
-    ASSERT_TRUE(screen.create(true, static_cast<std::uint16_t>(page.width()), static_cast<std::uint16_t>(page.height())));
+    ASSERT_TRUE(
+        screen.create(true, static_cast<std::uint16_t>(page.width()), static_cast<std::uint16_t>(page.height())));
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x)
             screen.set_pixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), image.GetRed(x, y),
