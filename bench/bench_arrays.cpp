@@ -164,8 +164,9 @@ static void ArrayAppendDoubles(benchmark::State& state) {
     const auto n = static_cast<std::uint32_t>(state.range(0));
     for (auto _ : state) {
         kel_array a;
-        for (std::uint32_t p = 1; p <= n; ++p) a.set_double(p, p * 0.5);
+        for (std::uint32_t p = 1; p <= n; ++p) (void)a.set_double(p, p * 0.5);  // counted below
         benchmark::DoNotOptimize(a.double_at(n));
+        if (a.count() != n) state.SkipWithError("the array could not grow");
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -175,9 +176,10 @@ BENCHMARK(ArrayAppendDoubles)->Arg(1000000)->Unit(benchmark::kMillisecond);
 static void ArrayMoveHalf(benchmark::State& state) {
     const auto n = static_cast<std::uint32_t>(state.range(0));
     kel_array a;
-    for (std::uint32_t p = 1; p <= n; ++p) a.set_double(p, p);
+    for (std::uint32_t p = 1; p <= n; ++p) (void)a.set_double(p, p);  // counted below
+    if (a.count() != n) state.SkipWithError("the array could not grow");
     for (auto _ : state) {
-        a.move_range(1, n / 2, n);
+        if (!a.move_range(1, n / 2, n)) state.SkipWithError("the move was refused");
         benchmark::DoNotOptimize(a.double_at(1));
     }
     state.SetItemsProcessed(state.iterations() * n);

@@ -11,8 +11,10 @@ static void TableAppend(benchmark::State& state) {
     const auto n = static_cast<std::uint32_t>(state.range(0));
     for (auto _ : state) {
         kel_table t;
-        for (std::uint32_t i = 0; i < n; ++i) t.append(reinterpret_cast<void*>(static_cast<std::uintptr_t>(i + 1)));
+        for (std::uint32_t i = 0; i < n; ++i)
+            (void)t.append(reinterpret_cast<void*>(static_cast<std::uintptr_t>(i + 1)));  // counted below
         benchmark::DoNotOptimize(t.items());
+        if (t.count() != n) state.SkipWithError("the table could not grow");
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -22,8 +24,9 @@ static void ListAppend(benchmark::State& state) {
     const auto n = static_cast<std::uint32_t>(state.range(0));
     for (auto _ : state) {
         kel_list l;
-        for (std::uint32_t i = 0; i < n; ++i) l.append(nullptr);
+        for (std::uint32_t i = 0; i < n; ++i) (void)l.append(nullptr);  // counted below
         benchmark::DoNotOptimize(l.last_node());
+        if (l.count() != n) state.SkipWithError("the list could not grow");
         l.clear();
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -38,7 +41,8 @@ static void HashEntityIds(benchmark::State& state) {
     for (std::uint32_t i = 1; i <= n; ++i) ids.push_back(std::to_string(i));
     for (auto _ : state) {
         kel_hash_table t;
-        for (auto& id : ids) t.insert(id.data(), static_cast<std::uint32_t>(id.size()), &id);
+        // A key that could not be filed is missed by the look-ups below.
+        for (auto& id : ids) (void)t.insert(id.data(), static_cast<std::uint32_t>(id.size()), &id);
         std::size_t found = 0;
         for (auto& id : ids) found += t.get(id.data(), static_cast<std::uint32_t>(id.size())) == &id;
         if (found != n) state.SkipWithError("missing key");

@@ -24,8 +24,8 @@ bench_library_tables tables_for_benchmarks;
 
 struct data_tree_services {
     data_tree_services() {
-        kel_color_pool_init();
-        kel_data_tree_init_types();
+        bench_require(kel_color_pool_init(), "colour pool");
+        bench_require(kel_data_tree_init_types(), "data tree types");
     }
     ~data_tree_services() { kel_color_pool_cleanup(); }
 } services_for_benchmarks;
@@ -41,16 +41,18 @@ kel_data_tree* big_tree() {
         kel_data_tree* module = kel_create<kel_data_tree>();
         module->set_name(("module_" + std::to_string(m)).c_str());
         module->set_list_type(kel_dt_untyped_list);
-        root->add_child(module);
+        bench_require(root->add_child(module) != nullptr, "the tree");
         for (int v = 0; v < 99; ++v) {
             const std::string name = "value_" + std::to_string(v);
+            bool ok;
             switch (v % 5) {
-            case 0: module->set_child_integer(name.c_str(), m * 100 + v); break;
-            case 1: module->set_child_double(name.c_str(), (m + 1) * 0.000123456 * v); break;
-            case 2: module->set_child_string(name.c_str(), text.get()); break;
-            case 3: module->set_child_boolean(name.c_str(), v & 1); break;
-            default: module->set_child_double(name.c_str(), 1.0 / (v + 3)); break;
+            case 0: ok = module->set_child_integer(name.c_str(), m * 100 + v); break;
+            case 1: ok = module->set_child_double(name.c_str(), (m + 1) * 0.000123456 * v); break;
+            case 2: ok = module->set_child_string(name.c_str(), text.get()); break;
+            case 3: ok = module->set_child_boolean(name.c_str(), v & 1); break;
+            default: ok = module->set_child_double(name.c_str(), 1.0 / (v + 3)); break;
             }
+            bench_require(ok, "the tree");
         }
     }
     return root;
@@ -77,7 +79,7 @@ void BM_WriteLines(benchmark::State& state) {
     kel_owned<kel_list> lines = kel_make<kel_list>(false);
     kel_owned<kel_error> error = kel_make<kel_error>();
     for (auto _ : state) {
-        tree()->write_lines(lines.get(), error.get());
+        if (!tree()->write_lines(lines.get(), error.get())) state.SkipWithError("write failed");
         benchmark::DoNotOptimize(lines->count());
         free_lines(lines.get());
     }
@@ -88,7 +90,7 @@ std::string file_name() { return "/tmp/ostrel_bench_data_tree_" + std::to_string
 
 void BM_WriteFile(benchmark::State& state) {
     kel_path path;
-    path.set_native_text(file_name().c_str());
+    if (!path.set_native_text(file_name().c_str())) state.SkipWithError("no path");
     kel_owned<kel_error> error = kel_make<kel_error>();
     for (auto _ : state) {
         if (!tree()->write_file(&path, error.get(), kel_charset_win)) state.SkipWithError("write failed");
@@ -97,9 +99,9 @@ void BM_WriteFile(benchmark::State& state) {
 
 void BM_ReadFile(benchmark::State& state) {
     kel_path path;
-    path.set_native_text(file_name().c_str());
+    if (!path.set_native_text(file_name().c_str())) state.SkipWithError("no path");
     kel_owned<kel_error> error = kel_make<kel_error>();
-    tree()->write_file(&path, error.get(), kel_charset_win);
+    if (!tree()->write_file(&path, error.get(), kel_charset_win)) state.SkipWithError("write failed");
     for (auto _ : state) {
         kel_data_tree* t = kel_data_tree_read_file(&path, error.get());
         if (!t) state.SkipWithError("read failed");

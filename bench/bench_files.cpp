@@ -21,7 +21,8 @@ struct library_services {
     library_services() {
         static char program[] = "/proc/self/exe";
         static char* argv[] = {program, nullptr};
-        kel_library_init(argv);
+        // A step that fails ends the process itself.
+        (void)kel_library_init(argv);
     }
     ~library_services() { kel_library_cleanup(); }
 } services;
@@ -40,11 +41,11 @@ struct scratch {
 
 void FontScanAll(benchmark::State& state) {
     scratch s;
-    kel_font_catalogue_set_cache_folder(s.path);
+    if (!kel_font_catalogue_set_cache_folder(s.path)) state.SkipWithError("no cache folder");
     std::size_t faces = 0;
     for (auto _ : state) {
-        kel_font_catalogue_load_cache();  // empties the catalogue: no cache there
-        kel_font_catalogue_scan_all();
+        (void)kel_font_catalogue_load_cache();  // empties the catalogue: no cache there
+        if (!kel_font_catalogue_scan_all()) state.SkipWithError("scan failed");
         faces = kel_get_font_files()->entry_count();
     }
     state.counters["faces"] = static_cast<double>(faces);
@@ -53,10 +54,10 @@ BENCHMARK(FontScanAll)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void FontCacheWriteAndLoad(benchmark::State& state) {
     scratch s;
-    kel_font_catalogue_set_cache_folder(s.path);
-    kel_font_catalogue_scan_all();
+    if (!kel_font_catalogue_set_cache_folder(s.path) || !kel_font_catalogue_scan_all())
+        state.SkipWithError("no catalogue");
     bool write = state.range(0) == 1;
-    if (!write) kel_font_catalogue_write_cache();
+    if (!write && !kel_font_catalogue_write_cache()) state.SkipWithError("no cache");
     for (auto _ : state) {
         if (write)
             benchmark::DoNotOptimize(kel_font_catalogue_write_cache());
@@ -89,7 +90,7 @@ void Zip1000Files(benchmark::State& state) {
         if (!kel_zip::zip_folder(s.path + "/tree", archive, true, true)) state.SkipWithError("zip failed");
     }
     std::uint64_t size = 0;
-    kel_fs::get_file_size(archive, &size);
+    if (!kel_fs::get_file_size(archive, &size)) state.SkipWithError("no archive");
     state.counters["archive_kB"] = static_cast<double>(size) / 1000.0;
     state.SetItemsProcessed(state.iterations() * 1000);
 }
@@ -99,7 +100,7 @@ void Unzip1000Files(benchmark::State& state) {
     scratch s;
     make_tree(s.path);
     std::string archive = s.path + "/tree.zip";
-    kel_zip::zip_folder(s.path + "/tree", archive, true, true);
+    if (!kel_zip::zip_folder(s.path + "/tree", archive, true, true)) state.SkipWithError("zip failed");
     for (auto _ : state) {
         if (!kel_zip::unzip(archive, s.path + "/out")) state.SkipWithError("unzip failed");
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/containers/graph.h"
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -19,9 +20,10 @@ struct layered_graph {
         for (int l = 1; l < layers; ++l)
             for (int b = 0; b < width; ++b) {
                 if (fan == 0) {
-                    for (int a = 0; a < width; ++a) at(l - 1, a)->link_child(at(l, b));
+                    for (int a = 0; a < width; ++a) bench_require(at(l - 1, a)->link_child(at(l, b)), "the graph");
                 } else {
-                    for (int k = 0; k < fan; ++k) at(l - 1, pick(random))->link_child(at(l, b));
+                    for (int k = 0; k < fan; ++k)
+                        bench_require(at(l - 1, pick(random))->link_child(at(l, b)), "the graph");
                 }
             }
     }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/text/charset_tables.h"
+#include "bench/bench_support.h"
 #include "base/system/ipc.h"
 #include "base/text/string.h"
 
@@ -33,11 +34,11 @@ public:
 
 struct transport_scope {
     transport_scope() {
-        kel_create_charset_tables();
+        bench_require(kel_create_charset_tables(), "charset tables");
         char folder[] = "/tmp/ostrel-bench-ipc-XXXXXX";
         path = ::mkdtemp(folder);
         ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
-        kel_ipc_init();
+        bench_require(kel_ipc_init(), "the transport");
     }
     ~transport_scope() {
         kel_ipc_shutdown();
@@ -58,7 +59,7 @@ void ipc_round_trip(benchmark::State& state, int kind) {
         server->register_incoming_message("bench request");
         client->register_outgoing_message("bench request");
     }
-    server->start();
+    if (!server->start()) state.SkipWithError("the server did not start");
     auto name = kel_make<kel_string>();
     name->set_text("echo", kel_charset_win);
     const std::vector<char> data(static_cast<std::size_t>(state.range(0)), 'd');

@@ -71,8 +71,9 @@ void BM_PrefsLookup(benchmark::State& state) {
     }
     kel_owned<kel_prefman> prefs = kel_make<kel_prefman>(&db);
     prefs->suspend_commit();
-    for (int i = 0; i < n; ++i) prefs->set_int(tag(i).c_str(), i);
-    prefs->commit();
+    bool stored = true;
+    for (int i = 0; i < n; ++i) stored = prefs->set_int(tag(i).c_str(), i) && stored;
+    if (!stored || !prefs->commit()) state.SkipWithError("the preferences were not stored");
     int i = 0;
     long long sum = 0;
     for (auto _ : state) {

@@ -75,7 +75,7 @@ void ByLine(benchmark::State& state) {
     for (auto _ : state) {
         kel_owned<kel_ascii_rw> reader = kel_make<kel_ascii_rw>();
         kel_owned<kel_string> line = kel_make<kel_string>();
-        reader->open_read_file(f.text.c_str());
+        if (!reader->open_read_file(f.text.c_str())) state.SkipWithError("cannot open");
         lines = 0;
         while (reader->read_line(line.get())) ++lines;
         reader->close();
@@ -91,7 +91,7 @@ void ByField(benchmark::State& state) {
     std::size_t cells = 0;
     for (auto _ : state) {
         kel_owned<kel_ascii_rw> reader = kel_make<kel_ascii_rw>();
-        reader->open_read_file(f.text.c_str());
+        if (!reader->open_read_file(f.text.c_str())) state.SkipWithError("cannot open");
         cells = 0;
         while (kel_list* fields = reader->read_fields()) cells += fields->count();
         reader->close();
@@ -108,10 +108,10 @@ void BinaryBlocks(benchmark::State& state) {
     std::vector<unsigned char> block(kel_binary_rw::max_block);
     for (auto _ : state) {
         kel_owned<kel_binary_rw> reader = kel_make<kel_binary_rw>();
-        reader->open_read_file(f.binary.c_str());
+        if (!reader->open_read_file(f.binary.c_str())) state.SkipWithError("cannot open");
         std::size_t total = 0;
         while (std::uint32_t n = reader->read_block(block.data(), kel_binary_rw::max_block)) total += n;
-        reader->close();
+        (void)reader->close();  // a reader's close only says whether it was open
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(f.binary)));
@@ -125,10 +125,10 @@ void BinaryDoubles(benchmark::State& state) {
     for (auto _ : state) {
         kel_owned<kel_bstore> store = kel_make<kel_bstore>();
         store->set_byte_order(1);
-        store->open_read_file(f.binary.c_str());
+        if (!store->open_read_file(f.binary.c_str())) state.SkipWithError("cannot open");
         double sum = 0;
         while (store->read_double()) sum += store->last_double;
-        store->close();
+        (void)store->close();  // a reader's close only says whether it was open
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(f.binary)));

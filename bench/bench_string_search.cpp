@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/containers/list.h"
+#include "bench/bench_support.h"
 #include "base/text/string.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // A text of n units of words over a small alphabet, in the given charset.
 kel_owned<kel_string> words(std::uint32_t n, std::int16_t charset, std::uint32_t offset) {
     kel_owned<kel_string> s = kel_make<kel_string>();
-    s->set_length(n);
+    bench_require(s->set_length(n), "the text");
     std::uint32_t seed = 12345;
     for (std::uint32_t i = 1; i <= n; ++i) {
         seed = seed * 1103515245u + 12345u;
@@ -29,7 +30,7 @@ void find_absent(benchmark::State& state, std::int16_t charset, std::uint32_t of
     const std::uint32_t m = std::uint32_t(state.range(0));
     kel_owned<kel_string> text = words(1 << 20, charset, offset);
     kel_owned<kel_string> pattern = kel_make<kel_string>();
-    pattern->set_length(m);
+    bench_require(pattern->set_length(m), "the pattern");
     for (std::uint32_t i = 1; i <= m; ++i) {
         const std::uint32_t unit = i == m ? offset + 30 : offset + i % 26;
         pattern->put_code_units(&unit, i, 1);

@@ -30,7 +30,7 @@ const std::string& utf8_text() {
 const std::string& win_text() {
     static const std::string text = [] {
         kel_string s;
-        s.set_utf8(utf8_text().c_str());
+        bench_require(s.set_utf8(utf8_text().c_str()), "the text");
         return std::string(s.get_text(kel_charset_win));
     }();
     return text;
@@ -48,7 +48,7 @@ void Utf8ToWin(benchmark::State& state) {
     const std::string& in = utf8_text();
     kel_string s;
     for (auto _ : state) {
-        s.set_utf8(in.c_str());
+        if (!s.set_utf8(in.c_str())) state.SkipWithError("decoding failed");
         s.convert_to_charset(kel_charset_win);
         benchmark::DoNotOptimize(s.get_text(kel_charset_win));
     }
@@ -58,7 +58,7 @@ BENCHMARK(Utf8ToWin)->Unit(benchmark::kMillisecond);
 
 void UnicodeToUtf8(benchmark::State& state) {
     kel_string s;
-    s.set_utf8(utf8_text().c_str());
+    if (!s.set_utf8(utf8_text().c_str())) state.SkipWithError("decoding failed");
     for (auto _ : state) benchmark::DoNotOptimize(s.get_utf8());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.utf8_length()));
 }
@@ -104,7 +104,7 @@ void AppendWinTextToUnicode(benchmark::State& state) {
     const std::string& in = win_text();
     kel_string s;
     for (auto _ : state) {
-        s.set_utf8("");
+        (void)s.set_utf8("");  // emptying
         benchmark::DoNotOptimize(s.append_text(in.c_str(), kel_charset_win));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
@@ -123,7 +123,8 @@ BENCHMARK(CompareAcrossCharsets)->Unit(benchmark::kMillisecond);
 
 void InternExistingKey(benchmark::State& state) {
     const char* const keys[] = {"name", "type", "value", "children", "colour", "x", "y", "legend"};
-    for (const char* k : keys) kel_intern_string(k);
+    for (const char* k : keys)
+        if (!kel_intern_string(k)) state.SkipWithError("interning failed");
     std::size_t i = 0;
     for (auto _ : state) benchmark::DoNotOptimize(kel_intern_string(keys[i++ & 7]));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));

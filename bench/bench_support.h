@@ -2,13 +2,24 @@
 // interned-string pool, up for the whole run.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "base/text/charset_tables.h"
 #include "base/text/intern.h"
 
+// Ends the run when a set-up step that every benchmark of the program
+// depends on fails, rather than measuring work that is not done.
+inline void bench_require(bool ok, const char* step) {
+    if (ok) return;
+    std::fprintf(stderr, "benchmark set-up failed: %s\n", step);
+    std::exit(1);
+}
+
 struct bench_library_tables {
     bench_library_tables() {
-        kel_create_charset_tables();
-        kel_create_string_pool();
+        bench_require(kel_create_charset_tables(), "charset tables");
+        bench_require(kel_create_string_pool(), "string pool");
     }
     ~bench_library_tables() {
         kel_destroy_string_pool();

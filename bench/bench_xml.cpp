@@ -46,7 +46,7 @@ void BM_XmlParse(benchmark::State& state) {
     for (auto _ : state) {
         auto xml = kel_make<kel_xml>();
         kel_string* s = kel_create<kel_string>();
-        s->set_utf8(text.c_str());
+        if (!s || !s->set_utf8(text.c_str())) state.SkipWithError("decoding failed");
         xml->set_text(s);
         benchmark::DoNotOptimize(xml->parse());
         xml->drop_blank_text();

@@ -61,7 +61,7 @@ void kel_local::build(const kel_catalogue_table& table) {
         valid = false;
         return;
     }
-    table_->rehash(kel_next_power_of_two(2000));
+    (void)table_->rehash(kel_next_power_of_two(2000));  // sizing only saves later growth
     filling_ = true;
     if (&table == &kel_catalogue_french)
         fill_french();
@@ -149,7 +149,7 @@ kel_string* kel_local::get_text_for_key_string(kel_string* key) {
 kel_string* kel_local::new_text_copy(const char* key) {
     kel_string* text = get_text(key);
     kel_string* copy = kel_create<kel_string>();
-    if (copy && text && !copy->assign(text)) copy->set_length(0);
+    if (copy && text && !copy->assign(text)) copy->clear();
     return copy;
 }
 

@@ -28,7 +28,8 @@ kel_list* lines_of(const std::uint8_t* data, std::size_t size) {
     if (!reader || !reader->open_read_memory(data, static_cast<std::uint32_t>(size))) return nullptr;
     kel_list* lines = kel_create<kel_list>(false);
     if (!lines) return nullptr;
-    while (kel_string* line = reader->read_long_line()) lines->append(line);
+    while (kel_string* line = reader->read_long_line())
+        if (!lines->append(line)) kel_object::discard(line);
     reader->close();
     return lines;
 }

@@ -24,8 +24,7 @@ bool kel_array_set::set_column_count(std::uint32_t n) {
     const std::uint32_t columns = kel_table::count();
     if (columns > n) {
         for (std::uint32_t c = n + 1; c <= columns; ++c) kel_object::discard(column(c));
-        // Shrinking never allocates.
-        kel_table::resize(n);
+        (void)kel_table::resize(n);  // shrinking never allocates
     }
     while (kel_table::count() < n) {
         kel_array* fresh = kel_create<kel_array>(false);
@@ -34,7 +33,7 @@ bool kel_array_set::set_column_count(std::uint32_t n) {
             kel_object::discard(fresh);
             return false;
         }
-        kel_table::set(kel_table::count(), fresh);
+        (void)kel_table::set(kel_table::count(), fresh);  // the slot exists now
     }
     return true;
 }
@@ -83,7 +82,7 @@ char kel_array_set::get_char(std::uint32_t row, std::uint32_t c) const {
     return a ? a->get_char(row) : 0;
 }
 
-void kel_array_set::clear() { set_column_count(0); }
+void kel_array_set::clear() { (void)set_column_count(0); }  // removing columns cannot fail
 
 bool kel_array_set::assign(const kel_array_set& other) {
     if (&other == this) return true;

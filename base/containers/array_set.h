@@ -24,11 +24,11 @@ public:
     std::uint32_t count() const override;
     void** items() override;
     void* get(std::uint32_t position) const override;
-    bool resize(std::uint32_t n) override;
-    bool set(std::uint32_t position, void* item) override;
-    bool insert_after(std::uint32_t position, void* item) override;
-    bool append(void* item) override;
-    bool append_table(kel_table& other) override;
+    [[nodiscard]] bool resize(std::uint32_t n) override;
+    [[nodiscard]] bool set(std::uint32_t position, void* item) override;
+    [[nodiscard]] bool insert_after(std::uint32_t position, void* item) override;
+    [[nodiscard]] bool append(void* item) override;
+    [[nodiscard]] bool append_table(kel_table& other) override;
     bool remove(std::uint32_t position) override;
     std::uint32_t find(const void* item) const override;
 
@@ -37,19 +37,19 @@ public:
     // Exactly n columns: the columns beyond n are deleted, new columns are
     // empty and untyped. When a column cannot be created, stops with the
     // columns made so far and returns false.
-    bool set_column_count(std::uint32_t n);
+    [[nodiscard]] bool set_column_count(std::uint32_t n);
 
     // Cell setters: false when the column does not exist, otherwise the
     // column's answer.
-    bool set_double(std::uint32_t row, std::uint32_t c, double value);
-    bool set_int(std::uint32_t row, std::uint32_t c, std::int32_t value);
-    bool set_char(std::uint32_t row, std::uint32_t c, char value);
+    [[nodiscard]] bool set_double(std::uint32_t row, std::uint32_t c, double value);
+    [[nodiscard]] bool set_int(std::uint32_t row, std::uint32_t c, std::int32_t value);
+    [[nodiscard]] bool set_char(std::uint32_t row, std::uint32_t c, char value);
     // The set takes the string in every case: it is deleted when the
     // column does not exist or refuses it.
-    bool set_string(std::uint32_t row, std::uint32_t c, kel_string* value);
-    bool set_string_copy(std::uint32_t row, std::uint32_t c, const kel_string* value);
+    [[nodiscard]] bool set_string(std::uint32_t row, std::uint32_t c, kel_string* value);
+    [[nodiscard]] bool set_string_copy(std::uint32_t row, std::uint32_t c, const kel_string* value);
     // The set takes the path in every case, as set_string.
-    bool set_path(std::uint32_t row, std::uint32_t c, kel_path* value);
+    [[nodiscard]] bool set_path(std::uint32_t row, std::uint32_t c, kel_path* value);
 
     kel_string* get_string(std::uint32_t row, std::uint32_t c) const;
     char get_char(std::uint32_t row, std::uint32_t c) const;
@@ -58,5 +58,5 @@ public:
     void clear() override;
     // Becomes a deep copy of the other set. False when a column or a value
     // buffer could not be made (what was copied stays).
-    bool assign(const kel_array_set& other);
+    [[nodiscard]] bool assign(const kel_array_set& other);
 };

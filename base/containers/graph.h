@@ -69,7 +69,7 @@ public:
     // Adds a link to the child on both sides. Checks neither for an
     // existing link nor for a cycle: callers use find_child_link and
     // reaches first.
-    bool link_child(kel_graph* child);
+    [[nodiscard]] bool link_child(kel_graph* child);
     // Remove one side of a link only; the cursor of that side becomes the
     // link that took the removed one's place.
     bool remove_parent_link(const kel_graph* node);

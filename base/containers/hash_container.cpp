@@ -124,7 +124,9 @@ kel_hash_container::kel_hash_container(std::uint32_t item_size, std::uint32_t ex
         valid = false;
         return;
     }
-    rehash(kel_next_power_of_two(expected));
+    // Sizing up front only saves later growth; a table left at its first
+    // size still works.
+    (void)rehash(kel_next_power_of_two(expected));
 }
 
 kel_hash_container::~kel_hash_container() {

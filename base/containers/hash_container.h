@@ -30,7 +30,7 @@ struct kel_block_pool {
     // hands out its highest item first. When every block is full, a block
     // of last_count * 1.3 items is added at the end of the ring. Null when
     // memory is short.
-    void* alloc();
+    [[nodiscard]] void* alloc();
     // Gives an item back. An address no block holds is ignored, and so is
     // a push onto a block whose stack is already full.
     void free(void* item);
@@ -39,7 +39,7 @@ struct kel_block_pool {
 // A pool of one block of `count` items. Null when item_size is 0, count is
 // below 3, item_size * count does not fit in 32 bits, the whole block would
 // not fit in memory's address range, or memory is short.
-kel_block_pool* kel_block_pool_create(std::uint32_t item_size, std::uint32_t count);
+[[nodiscard]] kel_block_pool* kel_block_pool_create(std::uint32_t item_size, std::uint32_t count);
 void kel_block_pool_destroy(kel_block_pool* pool);
 
 class kel_hash_container : public kel_hash_table {
@@ -52,7 +52,7 @@ public:
     // The value argument is ignored: an existing key keeps its entry and
     // block; a new key gets a fresh, not zeroed, block. Null when no block
     // or entry can be had.
-    kel_hash_entry* insert(const void* key, std::uint32_t length, void* value) override;
+    [[nodiscard]] kel_hash_entry* insert(const void* key, std::uint32_t length, void* value) override;
     // Gives the entry's block back, then removes the entry.
     bool remove(const void* key, std::uint32_t length) override;
     bool remove_all() override;
@@ -69,7 +69,7 @@ public:
     explicit kel_hash_counter(std::uint32_t expected_count);
 
     // Closed: these answer null whatever the arguments.
-    kel_hash_entry* insert(const void* key, std::uint32_t length, void* value) override;
+    [[nodiscard]] kel_hash_entry* insert(const void* key, std::uint32_t length, void* value) override;
     void* get(const void* key, std::uint32_t length) const override;
     kel_hash_entry* insert_object_key(const kel_object* key, void* value) override;
     void* get_object_key(const kel_object* key) const override;

@@ -47,7 +47,8 @@ kel_hash_entry*& kel_hash_table::head(std::uint32_t bucket) const {
 
 kel_hash_entry* kel_hash_table::insert(const void* key, std::uint32_t length, void* value) {
     if (!key || !buckets_) return nullptr;
-    if (entry_count_ > 3u * bucket_count_ && bucket_count_ < 0x40000000u) rehash(4u * bucket_count_);
+    // A growth that fails leaves longer chains, not a wrong table.
+    if (entry_count_ > 3u * bucket_count_ && bucket_count_ < 0x40000000u) (void)rehash(4u * bucket_count_);
     const std::uint32_t bucket = (kel_hash_bytes(key, length) & mask_) + 1;
     kel_hash_entry* last = nullptr;
     for (kel_hash_entry* e = head(bucket); e; e = e->next) {

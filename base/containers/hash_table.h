@@ -29,11 +29,11 @@ public:
 
     void clear() override;
 
-    virtual kel_hash_entry* insert(const void* key, std::uint32_t length, void* value);
+    [[nodiscard]] virtual kel_hash_entry* insert(const void* key, std::uint32_t length, void* value);
     virtual bool remove(const void* key, std::uint32_t length);
     virtual void* get(const void* key, std::uint32_t length) const;
     virtual kel_hash_entry* find_entry(const void* key, std::uint32_t length) const;
-    virtual kel_hash_entry* insert_object_key(const kel_object* key, void* value);
+    [[nodiscard]] virtual kel_hash_entry* insert_object_key(const kel_object* key, void* value);
     virtual bool remove_object_key(const kel_object* key);
     virtual void* get_object_key(const kel_object* key) const;
     virtual kel_hash_entry* find_entry_object_key(const kel_object* key) const;
@@ -41,7 +41,7 @@ public:
     virtual bool remove_all();
 
     // Grows to n buckets (a power of two); false and unchanged on failure.
-    bool rehash(std::uint32_t n);
+    [[nodiscard]] bool rehash(std::uint32_t n);
     kel_hash_entry* first_entry() const;
     kel_hash_entry* next_entry(const kel_hash_entry* entry) const;
 

@@ -23,10 +23,10 @@ public:
     // Frees every node (through remove_all, so derived lists release theirs).
     void clear() override;
 
-    virtual kel_list_node* append(void* data);
+    [[nodiscard]] virtual kel_list_node* append(void* data);
     // After the node, or at the front when the node is null.
-    virtual kel_list_node* insert_after(kel_list_node* node, void* data);
-    virtual kel_list_node* append_list(kel_list& other);
+    [[nodiscard]] virtual kel_list_node* insert_after(kel_list_node* node, void* data);
+    [[nodiscard]] virtual kel_list_node* append_list(kel_list& other);
     // The node that followed the removed one; its predecessor when the
     // removed node was the last; null for a null node or the only node.
     virtual kel_list_node* remove_node(kel_list_node* node);

@@ -18,13 +18,13 @@ public:
     virtual void** items();
     // Makes the table exactly n items long; new slots are null. On failure
     // the table keeps its items and false is returned.
-    virtual bool resize(std::uint32_t n);
-    virtual bool set(std::uint32_t position, void* item);
+    [[nodiscard]] virtual bool resize(std::uint32_t n);
+    [[nodiscard]] virtual bool set(std::uint32_t position, void* item);
     virtual void* get(std::uint32_t position) const;
     // Inserts after the item at the position (0 = at the front).
-    virtual bool insert_after(std::uint32_t position, void* item);
-    virtual bool append(void* item);
-    virtual bool append_table(kel_table& other);
+    [[nodiscard]] virtual bool insert_after(std::uint32_t position, void* item);
+    [[nodiscard]] virtual bool append(void* item);
+    [[nodiscard]] virtual bool append_table(kel_table& other);
     virtual bool remove(std::uint32_t position);
     // 1-based position of the first equal pointer, 0 when absent.
     virtual std::uint32_t find(const void* item) const;

@@ -63,29 +63,29 @@ public:
     // --- setters: an untyped array first takes the setter's type (and
     // keeps it even when the store then fails). False for another type,
     // position 0, or when the array cannot grow.
-    bool set_int(std::uint32_t position, std::int32_t value);
-    bool set_double(std::uint32_t position, double value);
-    bool set_char(std::uint32_t position, char value);
-    bool set_character(std::uint32_t position, std::uint32_t value);
+    [[nodiscard]] bool set_int(std::uint32_t position, std::int32_t value);
+    [[nodiscard]] bool set_double(std::uint32_t position, double value);
+    [[nodiscard]] bool set_char(std::uint32_t position, char value);
+    [[nodiscard]] bool set_character(std::uint32_t position, std::uint32_t value);
     // Takes ownership of the string on success only; the string that stood
     // at the position is deleted.
-    bool set_string(std::uint32_t position, kel_string* value);
+    [[nodiscard]] bool set_string(std::uint32_t position, kel_string* value);
     // Takes ownership of the path on success only, as set_string.
-    bool set_path(std::uint32_t position, kel_path* value);
-    bool set_byte(std::uint32_t position, std::uint8_t value);
+    [[nodiscard]] bool set_path(std::uint32_t position, kel_path* value);
+    [[nodiscard]] bool set_byte(std::uint32_t position, std::uint8_t value);
     // A shared colour of the pool; the array never deletes it.
-    bool set_color(std::uint32_t position, const kel_color* value);
-    bool set_vector(std::uint32_t position, const kel_vector& value);
-    bool set_bounds(std::uint32_t position, const kel_bounds& value);
+    [[nodiscard]] bool set_color(std::uint32_t position, const kel_color* value);
+    [[nodiscard]] bool set_vector(std::uint32_t position, const kel_vector& value);
+    [[nodiscard]] bool set_bounds(std::uint32_t position, const kel_bounds& value);
 
     // A new string from 8-bit text in the charset; deleted again when the
     // store fails.
-    bool set_text(std::uint32_t position, const char* text, std::int16_t charset_id);
+    [[nodiscard]] bool set_text(std::uint32_t position, const char* text, std::int16_t charset_id);
     // Stores a new copy of the string; false (and nothing stored) for a
     // null string or when the copy or the store fails.
-    bool set_string_copy(std::uint32_t position, const kel_string* value);
+    [[nodiscard]] bool set_string_copy(std::uint32_t position, const kel_string* value);
     // The same with a new copy of the path.
-    bool set_path_copy(std::uint32_t position, const kel_path* value);
+    [[nodiscard]] bool set_path_copy(std::uint32_t position, const kel_path* value);
 
     // --- whole-array operations
     // Deletes the item (its string or path) and closes the gap.
@@ -94,29 +94,29 @@ public:
     // at target (0: to the front). False, with no change, when a position
     // is out of range, last < first, the run would not move
     // (first - 1 <= target <= last) or the aside copy cannot be made.
-    bool move_range(std::uint32_t first, std::uint32_t last, std::uint32_t target);
+    [[nodiscard]] bool move_range(std::uint32_t first, std::uint32_t last, std::uint32_t target);
     // Growing fills the new positions with the gap value (an untyped array
     // cannot grow); shrinking deletes the strings or paths beyond n. Capacity never
     // shrinks.
-    bool resize(std::uint32_t n);
+    [[nodiscard]] bool resize(std::uint32_t n);
     // Room for n items: at least half as much again as the current
     // capacity (15 from an empty array). False for an untyped array or
     // when memory is short; the array is then unchanged.
-    bool reserve(std::uint32_t n);
+    [[nodiscard]] bool reserve(std::uint32_t n);
     // Becomes a copy of the other (type, items, deep copies of texts and
     // paths, with capacity = count). An object that cannot be copied stays
     // null. False,
     // with this array unchanged, when the buffer cannot be allocated.
-    bool assign(const kel_array& other);
+    [[nodiscard]] bool assign(const kel_array& other);
     // Deletes the strings or paths, frees the storage and makes the array
     // untyped.
     void clear() override;
 
     // --- numbers (double arrays only)
     // Euclidean distance over the common length.
-    bool distance_to(const kel_array& other, double& distance) const;
+    [[nodiscard]] bool distance_to(const kel_array& other, double& distance) const;
     // Adds the other's items, position by position, over the common length.
-    bool add_array(const kel_array& other);
+    [[nodiscard]] bool add_array(const kel_array& other);
     // Divides every item by x; false for x = 0.
     bool divide_by(double x);
 

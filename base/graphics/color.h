@@ -53,11 +53,11 @@ inline kel_color kel_color_from_rgb(std::uint8_t r, std::uint8_t g, std::uint8_t
 // (kel_color_pool_cleanup). Between the two any thread may take shared
 // colours; a lookup and the insertion that may follow are one locked step.
 // Shared colours belong to the pool: holders neither change nor delete them.
-bool kel_color_pool_init();
+[[nodiscard]] bool kel_color_pool_init();
 // The shared colour equal to `c` in all seven key bytes, added when absent;
 // null when memory runs out or outside the pool's life.
-const kel_color* kel_color_pool_get(const kel_color& c);
-const kel_color* kel_color_pool_get_rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+[[nodiscard]] const kel_color* kel_color_pool_get(const kel_color& c);
+[[nodiscard]] const kel_color* kel_color_pool_get_rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 void kel_color_pool_cleanup();
 
 // The standard shared colours, set by kel_color_pool_init.

@@ -300,7 +300,9 @@ bool kel_font_catalogue_init() {
     std::string folder = kel_fs::user_folder();
     s.cache_file = kel_fs::join(folder, cache_name);
     s.preview_folder = kel_fs::join(folder, preview_name);
-    kel_font_catalogue_load_cache();
+    // A missing or rejected cache is no failure: kel_font_cache_missing
+    // tells the application to build the catalogue.
+    (void)kel_font_catalogue_load_cache();
     return true;
 }
 
@@ -383,7 +385,8 @@ bool add_font_file(const std::string& path) {
     }
     bool ok = face->family.assign(&family_key) && face->face.assign(&face_key) &&
               face->descriptor.assign(&descriptor) && face->font_file.set_native_text(path.c_str());
-    face->preview_file.assign(kel_make<kel_path>().get());
+    const kel_path no_preview;
+    (void)face->preview_file.assign(&no_preview);  // copies no component: cannot fail
     if (!postscript.empty()) ok = face->postscript_name.set_text(postscript.c_str(), names_charset) && ok;
     face->style_flags = flags;
     return ok;
@@ -542,7 +545,7 @@ bool kel_font_catalogue_write_cache() {
     if (!preview_folder.set_native_text(s.preview_folder.c_str()) || !preview_folder.create_directories())
         return false;
     if (auto old = kel_fs::list_directory(s.preview_folder, kel_fs::list_all))
-        for (const std::string& path : *old) kel_fs::remove(path);
+        for (const std::string& path : *old) (void)kel_fs::remove(path);  // a file left behind is only unused
 
     // What goes into the file: at most the number of families and of faces
     // per family that the reader accepts.
@@ -579,8 +582,10 @@ bool kel_font_catalogue_write_cache() {
             name.replace_char('/', '_', names_charset);
             std::string name_text = name.get_text(names_charset);
             if (!named || !face->preview_file.assign(&preview_folder) ||
-                !face->preview_file.append_component_text(name_text.c_str(), names_charset))
-                face->preview_file.assign(kel_make<kel_path>().get());
+                !face->preview_file.append_component_text(name_text.c_str(), names_charset)) {
+                const kel_path no_preview;
+                (void)face->preview_file.assign(&no_preview);  // copies no component: cannot fail
+            }
             text.append("  F:").append(face->family.get_text(names_charset)).append("\n");
             text.append("  f:").append(face->face.get_text(names_charset)).append("\n");
             text.append("  s:").append(face->descriptor.get_text(names_charset)).append("\n");

@@ -66,26 +66,26 @@ extern std::atomic<double> kel_font_catalogue_progress;
 // Start-up: FreeType, GD's font cache, the tables, the cache paths in the
 // current user folder, then a load of the cache. True unless FreeType
 // cannot start (a missing cache is no failure).
-bool kel_font_catalogue_init();
+[[nodiscard]] bool kel_font_catalogue_init();
 void kel_font_catalogue_cleanup();
 
 // The cache moves to the folder ("venmark.fonts" and "venmark.fontimages")
 // and the catalogue is reloaded from it.
-bool kel_font_catalogue_set_cache_folder(kel_path* folder);
-bool kel_font_catalogue_set_cache_folder(const std::string& folder);
+[[nodiscard]] bool kel_font_catalogue_set_cache_folder(kel_path* folder);
+[[nodiscard]] bool kel_font_catalogue_set_cache_folder(const std::string& folder);
 // True when the catalogue must be built: the cache file is missing, or the
 // last load rejected it.
 bool kel_font_cache_missing();
-bool kel_font_catalogue_load_cache();
-bool kel_font_catalogue_write_cache();
+[[nodiscard]] bool kel_font_catalogue_load_cache();
+[[nodiscard]] bool kel_font_catalogue_write_cache();
 // Scans every font folder, sub-folders included, holding their lock.
-bool kel_font_catalogue_scan_all();
+[[nodiscard]] bool kel_font_catalogue_scan_all();
 // Adds every font file of the folder and of its sub-folders.
-bool kel_font_catalogue_scan_folder(kel_path* folder);
-bool kel_font_catalogue_scan_folder(const std::string& folder);
+[[nodiscard]] bool kel_font_catalogue_scan_folder(kel_path* folder);
+[[nodiscard]] bool kel_font_catalogue_scan_folder(const std::string& folder);
 // Records the first face of one font file.
-bool kel_font_catalogue_add_file(kel_path* path);
-bool kel_font_catalogue_add_file(const std::string& path);
+[[nodiscard]] bool kel_font_catalogue_add_file(kel_path* path);
+[[nodiscard]] bool kel_font_catalogue_add_file(const std::string& path);
 
 // The face for a descriptor, owned by the catalogue; null when the family
 // is unknown. A missing face falls back to the family's first regular face.
@@ -94,8 +94,8 @@ kel_font_info* kel_font_find(const char* utf8_descriptor);
 // New strings (caller owns) with the family or face part of a descriptor,
 // in its charset; empty when there is none. "\" characters are dropped,
 // and a part ends at the first "-".
-kel_string* kel_font_family_from_descriptor(const kel_string* descriptor);
-kel_string* kel_font_face_from_descriptor(const kel_string* descriptor);
+[[nodiscard]] kel_string* kel_font_family_from_descriptor(const kel_string* descriptor);
+[[nodiscard]] kel_string* kel_font_face_from_descriptor(const kel_string* descriptor);
 // The file table: the text of a face's font file to the face, for
 // iterating over every face.
 kel_hash_table* kel_get_font_files();

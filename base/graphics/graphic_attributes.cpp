@@ -78,7 +78,8 @@ kel_gdash::kel_gdash() {
 kel_gdash::~kel_gdash() { free_list(desc_list); }
 
 void kel_gdash::add_length(float length) {
-    if (desc_list) desc_list->append(kel_float_to_word(length));
+    // Memory shortage loses the length: adding reports nothing.
+    if (desc_list) (void)desc_list->append(kel_float_to_word(length));
 }
 
 bool kel_gdash::assign(const kel_gdash* other) {
@@ -115,11 +116,11 @@ kel_ghatch::~kel_ghatch() {
 }
 
 void kel_ghatch::add_line1(float length) {
-    if (desc_list1) desc_list1->append(kel_float_to_word(length));
+    if (desc_list1) (void)desc_list1->append(kel_float_to_word(length));  // as kel_gdash::add_length
 }
 
 void kel_ghatch::add_line2(float length) {
-    if (desc_list2) desc_list2->append(kel_float_to_word(length));
+    if (desc_list2) (void)desc_list2->append(kel_float_to_word(length));  // as kel_gdash::add_length
 }
 
 void kel_ghatch::set_angles(double first, double second) {

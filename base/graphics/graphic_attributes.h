@@ -50,7 +50,7 @@ public:
     virtual void add_length(float length);
     // Empties the list and appends the other's lengths in order. False
     // only when memory runs out (the lengths copied so far stay).
-    virtual bool assign(const kel_gdash* other);
+    [[nodiscard]] virtual bool assign(const kel_gdash* other);
     // Same count and every pair of lengths nearly equal for the scale.
     virtual bool equals(const kel_gdash* other, double scale) const;
 
@@ -77,7 +77,7 @@ public:
     virtual void set_is_weft(std::uint8_t on);
     // Copies both angles, both lists and is_weft. False only when memory
     // runs out.
-    virtual bool assign(const kel_ghatch* other);
+    [[nodiscard]] virtual bool assign(const kel_ghatch* other);
     // is_weft equal, angles within 0.1 degree, equal counts, and the list
     // values pairwise nearly equal for the scale.
     virtual bool equals(const kel_ghatch* other, double scale) const;
@@ -106,11 +106,11 @@ public:
     // Switches has_hatch on only when the flag is on.
     void set_is_weft(std::uint8_t on) override;
     // The hatch part of the other, then has_hatch on.
-    bool assign(const kel_ghatch* other) override;
+    [[nodiscard]] bool assign(const kel_ghatch* other) override;
     bool equals(const kel_ghatch* other, double scale) const override { return kel_ghatch::equals(other, scale); }
 
     // The hatch part, the colour pointer and has_hatch of the other.
-    bool assign(const kel_gfill* other);
+    [[nodiscard]] bool assign(const kel_gfill* other);
     void set_has_hatch(std::uint8_t on) { has_hatch = on; }
 
     std::uint8_t has_hatch = 0;
@@ -123,11 +123,11 @@ public:
 
     void add_length(float length) override;
     // The dash part of the other, then has_dash on.
-    bool assign(const kel_gdash* other) override;
+    [[nodiscard]] bool assign(const kel_gdash* other) override;
     bool equals(const kel_gdash* other, double scale) const override { return kel_gdash::equals(other, scale); }
 
     // The dash lengths, the colour pointer and has_dash of the other.
-    bool assign(const kel_gstroke* other);
+    [[nodiscard]] bool assign(const kel_gstroke* other);
     void set_has_dash(std::uint8_t on) { has_dash = on; }
 
     std::uint8_t has_dash = 0;
@@ -166,7 +166,7 @@ public:
     kel_gtext_record();
     ~kel_gtext_record() override;
     // Copies the units and the charset id. False when memory runs out.
-    bool set_text(const kel_string* source);
+    [[nodiscard]] bool set_text(const kel_string* source);
     kel_string* text = nullptr;
 };
 
@@ -189,9 +189,9 @@ public:
     void clear_values();
     // Ensures, empties, then copies every text of the array. False when
     // memory runs out.
-    bool set_values(const kel_array* texts);
+    [[nodiscard]] bool set_values(const kel_array* texts);
     // Stores a new copy of the text at count + 1.
-    bool append_value(const kel_string* text);
+    [[nodiscard]] bool append_value(const kel_string* text);
     // Null without an array or outside 1..count.
     kel_string* get_item(std::uint32_t index) const;
     std::uint32_t get_count() const;

@@ -52,7 +52,9 @@ void kel_image::destroy() {
 
 bool kel_image::assign(const kel_image& other) {
     if (&other == this) return gd_image != nullptr;
-    source_path.assign(&other.source_path);
+    // The source path goes along for information only; the result
+    // speaks of the pixels.
+    (void)source_path.assign(&other.source_path);
     destroy();
     if (!other.gd_image) return false;
     gdImagePtr src = other.gd_image;
@@ -110,10 +112,12 @@ bool kel_image::load(const std::string& path, kel_path* as_path, int kind) {
     destroy();
     std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
     if (!f) return false;
+    // The source path is kept for information only; the result speaks of
+    // the picture.
     if (as_path)
-        source_path.assign(as_path);
+        (void)source_path.assign(as_path);
     else
-        source_path.set_native_text(path.c_str());
+        (void)source_path.set_native_text(path.c_str());
     switch (kind) {
         case kind_jpeg: gd_image = gdImageCreateFromJpeg(f); break;
         case kind_png: gd_image = gdImageCreateFromPng(f); break;

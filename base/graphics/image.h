@@ -26,39 +26,39 @@ public:
 
     // Becomes a copy of the other image (pixels and source path). True
     // when this image has pixels afterwards.
-    bool assign(const kel_image& other);
+    [[nodiscard]] bool assign(const kel_image& other);
     // A blank image; 0 is taken as 1. Alpha blending is off.
-    bool create(bool true_color, std::uint16_t width, std::uint16_t height);
+    [[nodiscard]] bool create(bool true_color, std::uint16_t width, std::uint16_t height);
     std::uint16_t get_width() const;
     std::uint16_t get_height() const;
     bool is_true_color() const;
     // Replaces the image by a true-colour copy keeping every pixel's red,
     // green, blue and alpha. False, and the image unchanged, when the copy
     // cannot be made; true without image.
-    bool convert_to_true_color();
+    [[nodiscard]] bool convert_to_true_color();
 
     // Each destroys the old image first. The source path changes only when
     // the file could be opened. True when a picture was read.
-    bool load_jpeg(kel_path* path);
-    bool load_png(kel_path* path);
-    bool load_gif(kel_path* path);
+    [[nodiscard]] bool load_jpeg(kel_path* path);
+    [[nodiscard]] bool load_png(kel_path* path);
+    [[nodiscard]] bool load_gif(kel_path* path);
     // The same with a native (UTF-8) file name.
-    bool load_jpeg(const std::string& path);
-    bool load_png(const std::string& path);
-    bool load_gif(const std::string& path);
+    [[nodiscard]] bool load_jpeg(const std::string& path);
+    [[nodiscard]] bool load_png(const std::string& path);
+    [[nodiscard]] bool load_gif(const std::string& path);
 
     // The file is written beside its final name and moved into place once
     // complete, so a failed save never damages an existing file. False
     // without image or path, or when the picture cannot be encoded or
     // written.
-    bool save_jpeg(kel_path* path, std::uint8_t quality) const;
+    [[nodiscard]] bool save_jpeg(kel_path* path, std::uint8_t quality) const;
     // PNG and GIF keep the alpha channel whatever the save-alpha flag.
-    bool save_png(kel_path* path) const;
-    bool save_gif(kel_path* path) const;
+    [[nodiscard]] bool save_png(kel_path* path) const;
+    [[nodiscard]] bool save_gif(kel_path* path) const;
     // The same with a native (UTF-8) file name.
-    bool save_jpeg(const std::string& path, std::uint8_t quality) const;
-    bool save_png(const std::string& path) const;
-    bool save_gif(const std::string& path) const;
+    [[nodiscard]] bool save_jpeg(const std::string& path, std::uint8_t quality) const;
+    [[nodiscard]] bool save_png(const std::string& path) const;
+    [[nodiscard]] bool save_gif(const std::string& path) const;
 
     // Pixel access needs an image. Outside the image, reads give value 0
     // (palette entry 0, or opaque black) and writes are ignored.

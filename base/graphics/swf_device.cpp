@@ -21,7 +21,7 @@ namespace {
 template <class T>
 void delete_all(kel_table& table) {
     for (std::uint32_t i = 1; i <= table.count(); ++i) delete static_cast<T*>(table.get(i));
-    table.resize(0);
+    (void)table.resize(0);  // shrinking never allocates
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ void kel_swf_dc::release() {
     delete_all<kel_swf_display_item>(display_items);
     delete_all<kel_swf_bitmap>(bitmaps);
     delete_all<kel_swf_text_field>(text_fields);
-    text_field_list.resize(0);
+    (void)text_field_list.resize(0);  // shrinking never allocates
     delete_all<kel_swf_font>(fonts);
     movie = nullptr;
     pattern_sprite = nullptr;
@@ -65,7 +65,7 @@ kel_swf_text_field* kel_swf_dc::record(kel_swf_text_field* field) {
     if (!keep(text_fields, field)) return nullptr;
     // Owned by text_fields already: when the list cannot grow, only the
     // second listing is missing.
-    text_field_list.append(field);
+    (void)text_field_list.append(field);
     return field;
 }
 

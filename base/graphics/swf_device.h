@@ -20,25 +20,25 @@ public:
     // then owns it. When the table cannot grow, the object is deleted at
     // once and null is returned. A text field goes to text_fields and to
     // text_field_list.
-    kel_swf_sprite* record(kel_swf_sprite* sprite);
-    kel_swf_shape* record(kel_swf_shape* shape);
-    kel_swf_fill* record(kel_swf_fill* fill);
-    kel_swf_action* record(kel_swf_action* action);
-    kel_swf_display_item* record(kel_swf_display_item* item);
-    kel_swf_bitmap* record(kel_swf_bitmap* bitmap);
-    kel_swf_text_field* record(kel_swf_text_field* field);
-    kel_swf_font* record(kel_swf_font* font);
+    [[nodiscard]] kel_swf_sprite* record(kel_swf_sprite* sprite);
+    [[nodiscard]] kel_swf_shape* record(kel_swf_shape* shape);
+    [[nodiscard]] kel_swf_fill* record(kel_swf_fill* fill);
+    [[nodiscard]] kel_swf_action* record(kel_swf_action* action);
+    [[nodiscard]] kel_swf_display_item* record(kel_swf_display_item* item);
+    [[nodiscard]] kel_swf_bitmap* record(kel_swf_bitmap* bitmap);
+    [[nodiscard]] kel_swf_text_field* record(kel_swf_text_field* field);
+    [[nodiscard]] kel_swf_font* record(kel_swf_font* font);
 
     // Writes the movie to the file (UTF-8 path) through a temporary file
     // beside it. Returns the bytes written, 0 on failure.
-    long save(const char* path) const;
-    long save(kel_string& path) const { return save(path.get_utf8()); }
+    [[nodiscard]] long save(const char* path) const;
+    [[nodiscard]] long save(kel_string& path) const { return save(path.get_utf8()); }
 
     // Appends the text to a frame script as it must stand between double
     // quotes there (kel_swf_action::escape), so that an identifier or name
     // comes back exactly and cannot break the script. False when the
     // script cannot grow; it is then unchanged.
-    static bool append_script_text(kel_string& script, kel_string& text);
+    [[nodiscard]] static bool append_script_text(kel_string& script, kel_string& text);
 
     kel_swf_movie* movie = nullptr;
     // While a vector object draws a fill pattern, the sprite receiving it.

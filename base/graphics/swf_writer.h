@@ -98,7 +98,7 @@ public:
 
     // Appends the statements of the script. On a syntax error the action
     // is left as it was and false is returned.
-    bool compile(std::string_view script);
+    [[nodiscard]] bool compile(std::string_view script);
     bool compiled() const { return compiled_; }
 
     void push_string(std::string_view text);
@@ -147,7 +147,7 @@ public:
 
     // Places the character in the current frame. The caller owns the
     // returned handle (null when memory ran out).
-    kel_swf_display_item* add_character(kel_swf_character& character);
+    [[nodiscard]] kel_swf_display_item* add_character(kel_swf_character& character);
     // Copies the action into the current frame.
     void add_action(const kel_swf_action& action);
     // Closes the current frame.
@@ -192,7 +192,7 @@ public:
     kel_swf_shape() = default;
     // A rectangle of the bitmap's size filled with the bitmap, one bitmap
     // pixel to the pixel. `fill_type` is one of the bitmap fill kinds.
-    static kel_swf_shape* from_bitmap(const kel_swf_bitmap& bitmap,
+    [[nodiscard]] static kel_swf_shape* from_bitmap(const kel_swf_bitmap& bitmap,
                                       std::uint8_t fill_type = kel_swf_fill_clipped_bitmap);
 
     // The line of the edges drawn from now on: width in whole pixels (0 is
@@ -203,9 +203,9 @@ public:
     void clear_line();
     // New fill styles; the caller owns the returned handle (null when
     // memory ran out).
-    kel_swf_fill* add_solid_fill(std::uint8_t r, std::uint8_t g, std::uint8_t b,
+    [[nodiscard]] kel_swf_fill* add_solid_fill(std::uint8_t r, std::uint8_t g, std::uint8_t b,
                                  std::uint8_t a = 255);
-    kel_swf_fill* add_bitmap_fill(const kel_swf_bitmap& bitmap,
+    [[nodiscard]] kel_swf_fill* add_bitmap_fill(const kel_swf_bitmap& bitmap,
                                   std::uint8_t fill_type = kel_swf_fill_clipped_bitmap);
     // The fill on the left or right of the edges drawn from now on (null:
     // none). A fill of another shape is ignored.
@@ -378,11 +378,11 @@ public:
 
     // The whole file in memory. False (and `out` empty) when the movie
     // cannot be written.
-    bool output(std::vector<std::uint8_t>& out) const;
+    [[nodiscard]] bool output(std::vector<std::uint8_t>& out) const;
     // Writes the file through a temporary file beside it, synced and then
     // renamed over the path (UTF-8). Returns the bytes written, 0 on any
     // failure, in which case a file already at the path is left untouched.
-    long save(const char* path) const;
+    [[nodiscard]] long save(const char* path) const;
 
 private:
     double width_ = 0.0, height_ = 0.0;

@@ -94,7 +94,8 @@ kel_ascii_rw::kel_ascii_rw() {
 }
 
 kel_ascii_rw::~kel_ascii_rw() {
-    if (reading || writing) close();
+    // Nobody is left to hear the result; owners that care close first.
+    if (reading || writing) (void)close();
     if (fields) {
         clear_fields();
         kel_object::discard(fields);
@@ -232,10 +233,13 @@ void kel_ascii_rw::abandon() {
 void kel_ascii_rw::rewind() {
     if (!reading && !writing) return;
     if (reading) {
+        bool back_at_start = true;
         if (in_memory) stream_->rewind();
-        else source_.seek(0);
+        else back_at_start = source_.seek(0);
         reset_input();
-        at_end = exhausted = false;
+        // A file that cannot go back to its start reads as ended rather
+        // than going on from where it stood.
+        at_end = exhausted = !back_at_start;
     } else {
         if (in_memory) {
             stream_->rewind();

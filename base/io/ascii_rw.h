@@ -34,35 +34,35 @@ public:
     void set_separator(bool split, std::uint32_t c);
     void set_end_of_line_option(bool on) { end_of_line_option = on; }
 
-    bool open_read(kel_path* path);
-    bool open_write(kel_path* path);
+    [[nodiscard]] bool open_read(kel_path* path);
+    [[nodiscard]] bool open_write(kel_path* path);
     // The same for a file given by its native (UTF-8) name. Writing goes
     // through a temporary file beside the target, renamed over it by close
     // only when every write succeeded.
-    bool open_read_file(const char* name);
-    bool open_write_file(const char* name);
+    [[nodiscard]] bool open_read_file(const char* name);
+    [[nodiscard]] bool open_write_file(const char* name);
     // Reads the caller's block (no NUL needed); it must stay valid until
     // close.
-    bool open_read_memory(const void* block, std::uint32_t length);
+    [[nodiscard]] bool open_read_memory(const void* block, std::uint32_t length);
     // close hands the NUL-terminated buffer (free() it) and its length to
     // the caller's variables.
-    bool open_write_memory(unsigned char** buffer_out, std::int32_t* length_out);
+    [[nodiscard]] bool open_write_memory(unsigned char** buffer_out, std::int32_t* length_out);
 
     // The next line, whatever its length, replacing the target's text;
     // false at the end of data or when not open for reading (the target
     // then keeps its text). With charset 1 a line that is not valid UTF-8
     // is decoded with U+FFFD for every bad sequence and counted in
     // bad_lines.
-    bool read_line(kel_string* target);
+    [[nodiscard]] bool read_line(kel_string* target);
     // The next line as a new string (caller owns it); null at the end.
-    kel_string* read_long_line();
+    [[nodiscard]] kel_string* read_long_line();
     // Splits the next line into the reader's own fields list (valid until
     // the next read_fields or close); null at the end of data.
-    kel_list* read_fields();
+    [[nodiscard]] kel_list* read_fields();
     // The same into a new list of new strings, owned by the caller.
-    kel_list* read_fields_new_list();
+    [[nodiscard]] kel_list* read_fields_new_list();
     // Reads the next line into work_line.
-    bool load_line();
+    [[nodiscard]] bool load_line();
 
     // The text in the writer's charset, then the end of line when the
     // option is on. False when not open for writing, for a null string, or

@@ -23,7 +23,7 @@ public:
     // *length, NUL-terminated, which the caller frees with std::free. False
     // (and nothing handed out) when memory runs out or the result would not
     // fit a signed 32-bit length.
-    bool decode_base64(const kel_string* text, unsigned char** out, std::int32_t* length);
+    [[nodiscard]] bool decode_base64(const kel_string* text, unsigned char** out, std::int32_t* length);
     // Turns the input characters into bits, six per alphabet character,
     // most significant first. Always true.
     bool decode_base64_bits();

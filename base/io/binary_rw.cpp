@@ -164,7 +164,8 @@ kel_binary_rw::kel_binary_rw() {
 }
 
 kel_binary_rw::~kel_binary_rw() {
-    close();
+    // Nobody is left to hear the result; owners that care close first.
+    (void)close();
     if (buffer_) kel_alloc::release(buffer_);
 }
 
@@ -376,7 +377,7 @@ bool kel_write_string_to_file(kel_string* text, kel_path* path, std::int16_t cha
     }
     // The file replaces the old one only when every block was written.
     if (!ok) {
-        writer->close();
+        (void)writer->close();  // fails too, and leaves the old file
         return false;
     }
     return writer->close();

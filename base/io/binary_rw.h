@@ -26,7 +26,7 @@ public:
     // Stores null and 0 into the caller's variables and starts an empty
     // buffer. False when something is attached already or no buffer could
     // be had.
-    bool open_write(unsigned char** buffer_out, std::int32_t* length_out);
+    [[nodiscard]] bool open_write(unsigned char** buffer_out, std::int32_t* length_out);
     // Copies up to n bytes from the position; the count.
     std::uint32_t read(void* destination, std::uint32_t n);
     // Stores n bytes at the position. The buffer grows geometrically. False
@@ -65,7 +65,7 @@ public:
     // Reads until n bytes came or the file ended. A read error ends the
     // data and is remembered.
     std::size_t read(void* destination, std::size_t n);
-    bool seek(std::uint64_t position);
+    [[nodiscard]] bool seek(std::uint64_t position);
     void close();
     bool is_open() const { return fd_ >= 0; }
     std::uint64_t size() const { return size_; }
@@ -88,15 +88,15 @@ public:
 
     void set_swap_bytes(bool swap) { swap_bytes = swap; }
     // The file named by the path (its native text).
-    bool open_read(kel_path* path);
-    bool open_write(kel_path* path);
+    [[nodiscard]] bool open_read(kel_path* path);
+    [[nodiscard]] bool open_write(kel_path* path);
     // The same for a file given by its native (UTF-8) name.
-    bool open_read_file(const char* name);
+    [[nodiscard]] bool open_read_file(const char* name);
     // Writing goes through a temporary file beside the target, renamed over
     // it by close only when every write succeeded.
-    bool open_write_file(const char* name);
-    bool open_read_memory(const void* block, std::uint32_t length);
-    bool open_write_memory(unsigned char** buffer_out, std::int32_t* length_out);
+    [[nodiscard]] bool open_write_file(const char* name);
+    [[nodiscard]] bool open_read_memory(const void* block, std::uint32_t length);
+    [[nodiscard]] bool open_write_memory(unsigned char** buffer_out, std::int32_t* length_out);
 
     // Up to n bytes (1..65,536); the count, 0 at the end of data or for a
     // refused call.
@@ -111,13 +111,13 @@ public:
     // Flushes, closes the file (committing it) or finishes the stream.
     // False when nothing was open or any write of this session failed; a
     // file then keeps its old contents.
-    bool close();
+    [[nodiscard]] bool close();
     // Ends a write without committing it: a written file keeps its old
     // contents (the temporary file is removed). A reader is simply closed.
     void abandon();
     // The byte position; -1 when closed.
     std::int64_t tell() const;
-    bool seek(std::uint64_t position);
+    [[nodiscard]] bool seek(std::uint64_t position);
     void fill_buffer();
 
     // True when a write of this session failed, or a read of the file
@@ -150,4 +150,4 @@ private:
 // Writes the text in the given charset (8-bit, no UTF-8) to the file,
 // safely. True when every byte was written; an empty text gives an empty
 // file.
-bool kel_write_string_to_file(kel_string* text, kel_path* path, std::int16_t charset);
+[[nodiscard]] bool kel_write_string_to_file(kel_string* text, kel_path* path, std::int16_t charset);

@@ -433,7 +433,7 @@ void free_font_folder_table() {
 bool fill_font_folder_table(const std::vector<std::string>& folders) {
     for (std::uint32_t i = 1; i <= font_folder_table->count(); ++i)
         kel_object::discard(static_cast<kel_path*>(font_folder_table->get(i)));
-    font_folder_table->resize(0);
+    (void)font_folder_table->resize(0);  // shrinking never allocates
     for (const std::string& folder : folders) {
         kel_path* path = new_path(folder);
         if (!path || !font_folder_table->append(path)) {

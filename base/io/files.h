@@ -35,32 +35,32 @@ bool is_directory(const std::string& path);
 // Full paths of the entries of an absolute folder, in the order the system
 // gives them, without "." and "..", kept as the filter says. Nothing when
 // the path is relative, not a folder or cannot be read.
-std::optional<std::vector<std::string>> list_directory(const std::string& folder,
+[[nodiscard]] std::optional<std::vector<std::string>> list_directory(const std::string& folder,
                                                        std::uint8_t filter);
 
 // Relative or empty path: true, nothing done. A regular file is deleted;
 // anything else is removed as a folder, which fails unless it is empty.
-bool remove(const std::string& path);
+[[nodiscard]] bool remove(const std::string& path);
 
 // Copies a regular file byte for byte into the destination, created or
 // replaced. Copying a file onto itself (the same file reached through any
 // name) is refused and leaves it untouched.
-bool copy_file(const std::string& from, const std::string& to);
+[[nodiscard]] bool copy_file(const std::string& from, const std::string& to);
 
 // Modification time in seconds since 1970.
-bool get_modification_time(const std::string& path, std::int64_t* seconds);
+[[nodiscard]] bool get_modification_time(const std::string& path, std::int64_t* seconds);
 // Sets the access and modification times of a regular file; false for a
 // negative time.
 bool set_modification_time(const std::string& path, std::int64_t seconds);
-bool get_file_size(const std::string& path, std::uint64_t* size);
+[[nodiscard]] bool get_file_size(const std::string& path, std::uint64_t* size);
 
 // Changes the current folder; false for a relative path or a non-folder.
-bool change_directory(const std::string& path);
+[[nodiscard]] bool change_directory(const std::string& path);
 // Changes to the parent of the path, under the same conditions.
-bool change_to_parent_directory(const std::string& path);
+[[nodiscard]] bool change_to_parent_directory(const std::string& path);
 // Creates the folder and every missing parent. True when it exists after.
 bool create_directories(const std::string& path);
-std::optional<std::string> current_directory();
+[[nodiscard]] std::optional<std::string> current_directory();
 
 // The process-wide folders, built by init_folders from the program path
 // and the user's XDG folders.
@@ -77,7 +77,7 @@ struct special_folders {
 // Builds the folders. True when the program path splits into an absolute
 // folder and a file name. The user folder is the program folder until
 // set_user_folder replaces it.
-bool init_folders(const char* program_path);
+[[nodiscard]] bool init_folders(const char* program_path);
 void cleanup_folders();
 
 std::string program_folder();
@@ -109,16 +109,16 @@ class kel_table;
 // Path start-up and shutdown, run by the library start-up: the process-wide
 // folders from the program path (the first entry of the argument vector).
 // True when the program path splits into an absolute folder and a name.
-bool kel_path_init(const char* program_path);
+[[nodiscard]] bool kel_path_init(const char* program_path);
 void kel_path_cleanup();
 
 // New copies (caller owns) of the process-wide folders; null when one
 // cannot be made.
-kel_path* kel_get_program_folder();
-kel_path* kel_get_user_folder();
-kel_path* kel_get_internet_cache_folder();
-kel_path* kel_get_documents_folder();
-kel_path* kel_get_desktop_folder();
+[[nodiscard]] kel_path* kel_get_program_folder();
+[[nodiscard]] kel_path* kel_get_user_folder();
+[[nodiscard]] kel_path* kel_get_internet_cache_folder();
+[[nodiscard]] kel_path* kel_get_documents_folder();
+[[nodiscard]] kel_path* kel_get_desktop_folder();
 // The user folder becomes a copy of the path (the application's data
 // folder).
 void kel_set_user_folder(kel_path* folder);
@@ -126,4 +126,4 @@ void kel_set_user_folder(kel_path* folder);
 // lock it while reading.
 kel_table* kel_get_font_folders();
 // A new path (caller owns) of the current folder; null on failure.
-kel_path* kel_get_current_directory();
+[[nodiscard]] kel_path* kel_get_current_directory();

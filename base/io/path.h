@@ -36,22 +36,22 @@ public:
 
     // Copies the flags, the style and every component. False when a copy
     // cannot be made (the components copied so far stay).
-    bool assign(const kel_path* other);
+    [[nodiscard]] bool assign(const kel_path* other);
 
     // --- text
     // Parses the text in the style. False for a null text, a failed split,
     // or a Windows text that yields no component.
-    bool set_string(const kel_string* text, std::int16_t style);
+    [[nodiscard]] bool set_string(const kel_string* text, std::int16_t style);
     // The bytes become a string of that charset (no conversion), then
     // set_string.
-    bool set_text(const char* text, std::int16_t style, std::int16_t charset);
-    bool set_utf8_text(const char* text, std::int16_t style);
-    bool set_windows_text(const char* text);
+    [[nodiscard]] bool set_text(const char* text, std::int16_t style, std::int16_t charset);
+    [[nodiscard]] bool set_utf8_text(const char* text, std::int16_t style);
+    [[nodiscard]] bool set_windows_text(const char* text);
     // A native file name: UTF-8 in the slash style.
-    bool set_native_text(const char* text);
+    [[nodiscard]] bool set_native_text(const char* text);
     // Rebuilds the cached text (charset 1) in the style and returns it,
     // owned by the path; null when it cannot be created.
-    kel_string* build_string(std::int16_t style);
+    [[nodiscard]] kel_string* build_string(std::int16_t style);
     // The built text as 8-bit text in the charset, owned by the path and
     // valid until the next text request; null when the build failed.
     const char* get_text(std::int16_t style, std::int16_t charset);
@@ -66,16 +66,16 @@ public:
     std::uint32_t get_component_count() const { return static_cast<std::uint32_t>(components_.size()); }
     kel_string* get_component(std::uint32_t index) const;
     // Takes ownership; on refusal the string is freed and false returned.
-    bool append_component_owned(kel_string* component);
-    bool append_component(const kel_string* component);
-    bool append_component_text(const char* text, std::int16_t charset);
+    [[nodiscard]] bool append_component_owned(kel_string* component);
+    [[nodiscard]] bool append_component(const kel_string* component);
+    [[nodiscard]] bool append_component_text(const char* text, std::int16_t charset);
     // Takes ownership; on refusal the string is freed and false returned.
-    bool replace_component(kel_string* component, std::uint32_t index);
-    bool remove_component(std::uint32_t index);
+    [[nodiscard]] bool replace_component(kel_string* component, std::uint32_t index);
+    [[nodiscard]] bool remove_component(std::uint32_t index);
     // Cuts the last component from its last "." (not a leading one) and
     // appends the extension, which carries its own dot.
-    bool replace_extension(const kel_string* extension);
-    bool replace_extension_text(const char* extension, std::int16_t charset);
+    [[nodiscard]] bool replace_extension(const kel_string* extension);
+    [[nodiscard]] bool replace_extension_text(const char* extension, std::int16_t charset);
     // Whether the last component ends with the suffix, ignoring case.
     bool name_ends_with(const kel_string* suffix) const;
     bool name_ends_with_text(const char* suffix, std::int16_t charset) const;
@@ -86,10 +86,10 @@ public:
     bool equals(const kel_path* other) const;
     // A new relative path (caller owns) from this folder to the target;
     // null when it cannot be formed.
-    kel_path* relative_path_to(const kel_path* target) const;
+    [[nodiscard]] kel_path* relative_path_to(const kel_path* target) const;
     // A new absolute path (caller owns): this folder with the relative
     // path applied; null when it cannot be formed.
-    kel_path* resolve(const kel_path* relative_path) const;
+    [[nodiscard]] kel_path* resolve(const kel_path* relative_path) const;
     // True when this path is the folder itself or lies inside it.
     bool is_within(const kel_path* folder) const;
 
@@ -102,24 +102,24 @@ public:
     // entries of this absolute folder, "." and ".." left out. Filter 3 keeps
     // every entry; otherwise bit 1 keeps regular files and bit 0 folders.
     // Null for a relative path, a non-folder or a failed listing.
-    kel_table* list_directory(std::uint8_t filter);
+    [[nodiscard]] kel_table* list_directory(std::uint8_t filter);
     // Relative or empty path: true, nothing done. A regular file is deleted;
     // anything else is removed as a folder (fails unless empty).
-    bool remove();
+    [[nodiscard]] bool remove();
     // Copies this regular file over the destination. Refused when both name
     // the same file.
-    bool copy_file_to(kel_path* destination);
+    [[nodiscard]] bool copy_file_to(kel_path* destination);
     // Seconds since 1970 of the last change, into the date.
-    bool get_modification_time(kel_date* date);
+    [[nodiscard]] bool get_modification_time(kel_date* date);
     // Sets the access and modification times of a regular file; false for
     // a negative time.
-    bool set_modification_time(const kel_date* date);
-    bool get_file_size(std::uint64_t* size);
+    [[nodiscard]] bool set_modification_time(const kel_date* date);
+    [[nodiscard]] bool get_file_size(std::uint64_t* size);
     // False for a relative path or a non-folder.
-    bool change_directory();
-    bool change_to_parent_directory();
+    [[nodiscard]] bool change_directory();
+    [[nodiscard]] bool change_to_parent_directory();
     // Creates this folder and every missing parent; true when it exists.
-    bool create_directories();
+    [[nodiscard]] bool create_directories();
     // Stores every file of this folder into the archive (a new one when
     // create is true): entry names relative to this folder with "/"
     // separators, deflated, dated with the file's time, no folder entries.
@@ -129,12 +129,12 @@ public:
     // suffixes (an array of strings, case ignored) are left out. A file
     // that cannot be read fails the whole operation; the reason goes into
     // *message when given.
-    bool zip_to(kel_path* archive, bool create, bool recurse, const kel_hash_table* names,
+    [[nodiscard]] bool zip_to(kel_path* archive, bool create, bool recurse, const kel_hash_table* names,
                 const kel_array* excluded_suffixes, std::string* message = nullptr);
     // Extracts every file of this archive into the folder. An archive with
     // a name that would land outside it (absolute, or with "..") is
     // refused before anything is written.
-    bool unzip_to(kel_path* destination, std::string* message = nullptr);
+    [[nodiscard]] bool unzip_to(kel_path* destination, std::string* message = nullptr);
 
     bool is_relative() const { return relative != 0; }
     bool is_unc() const { return unc != 0; }

@@ -25,10 +25,10 @@ public:
     // when it does not exist yet), not the link.
     // False when the temporary file cannot be created, or the file exists
     // and may not be written.
-    bool open(const char* target);
+    [[nodiscard]] bool open(const char* target);
     // As open, but a symbolic link named by target is itself replaced by
     // the new file, and the file it points to is left alone.
-    bool open_replacing_link(const char* target);
+    [[nodiscard]] bool open_replacing_link(const char* target);
     // Appends bytes. False when the file is not open or a write failed
     // (full disk, file-size limit, closed pipe); after a failure every
     // later write and the commit fail too.
@@ -41,7 +41,7 @@ public:
     // Flushes, syncs and renames over the target. True only when every
     // write succeeded and the file is in place; otherwise the temporary
     // file is removed and the target keeps its old contents. Closes.
-    bool commit();
+    [[nodiscard]] bool commit();
     // Gives up: removes the temporary file and closes.
     void abandon();
 
@@ -74,7 +74,7 @@ private:
 // that replacing it keeps the links; the name itself when it is no link.
 // The file need not exist: a link to a missing file names the file to
 // create. False for a loop of links or a chain too long to follow.
-bool kel_follow_links(const std::string& name, std::string* followed);
+[[nodiscard]] bool kel_follow_links(const std::string& name, std::string* followed);
 
 // Size of the output buffer of a kel_safe_file.
 inline constexpr std::size_t kel_safe_file_buffer_size = 65536;

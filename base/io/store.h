@@ -33,10 +33,10 @@ public:
     // The next line into last_string. At the end: detail
     // "unexpected_eof_found", else detail "error_reading"; then error
     // "err_load_string".
-    bool read_string();
+    [[nodiscard]] bool read_string();
     // read_string, then the integer; "string_not_integer" and
     // "err_load_integer" on failure.
-    bool read_long();
+    [[nodiscard]] bool read_long();
     // The position detail that readers add after their error: "line_position"
     // with the number of lines read.
     void add_position_detail();
@@ -71,14 +71,14 @@ public:
     // The 8-bit text in the store's charset, then a NUL.
     bool write_string(kel_string* text);
 
-    bool read_byte();
-    bool read_short();
-    bool read_long();
-    bool read_float();
-    bool read_double();
-    bool read_char();
+    [[nodiscard]] bool read_byte();
+    [[nodiscard]] bool read_short();
+    [[nodiscard]] bool read_long();
+    [[nodiscard]] bool read_float();
+    [[nodiscard]] bool read_double();
+    [[nodiscard]] bool read_char();
     // Bytes up to and including the first NUL, of any length.
-    bool read_string();
+    [[nodiscard]] bool read_string();
     // The position detail that readers add after their error: "byte_position"
     // with the current byte position.
     void add_position_detail();

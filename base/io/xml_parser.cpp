@@ -276,7 +276,7 @@ void kel_xml::delete_pieces() {
     const std::uint32_t n = tags->count();
     for (std::uint32_t i = 1; i <= n; ++i)
         if (auto* piece = static_cast<kel_xml_tag*>(tags->get(i))) kel_object::discard(piece);
-    tags->resize(0);
+    (void)tags->resize(0);  // shrinking never allocates
 }
 
 void kel_xml::delete_errors() {
@@ -529,7 +529,8 @@ bool kel_xml::match_tags() {
         out_of_memory_ = true;
         return false;
     }
-    if (n > stacks->bucket_count()) stacks->rehash(kel_next_power_of_two(n));
+    // Sizing up front only saves later growth.
+    if (n > stacks->bucket_count()) (void)stacks->rehash(kel_next_power_of_two(n));
 
     bool ok = true;
     for (std::uint32_t i = 1; i <= n && ok; ++i) {
@@ -636,5 +637,5 @@ void kel_xml::drop_blank_text() {
         }
         items[kept++] = piece;
     }
-    tags->resize(kept);
+    (void)tags->resize(kept);  // shrinking never allocates
 }

@@ -45,7 +45,7 @@ public:
     void classify();
     // Fills the name and the attributes from the text, and makes an
     // empty-element tag its own partner. False when memory runs out.
-    bool parse_attributes();
+    [[nodiscard]] bool parse_attributes();
     // Empties the attributes, deletes the name, forgets the partner.
     void clear_attributes();
     // The value of the first attribute of that name that has a value; null
@@ -101,7 +101,7 @@ public:
     void set_text(kel_string* new_text);
     // Builds the piece table from the text. True when every start and end
     // tag found its partner (and no limit was passed).
-    bool parse();
+    [[nodiscard]] bool parse();
     // Deletes every text piece whose text is blank and closes the gaps;
     // the index fields of the remaining pieces keep their values.
     void drop_blank_text();

@@ -63,7 +63,7 @@ kel_string* kel_prefman::get_string(const char* tag) {
 kel_path* kel_prefman::get_path(const char* tag) {
     if (!path_value_) return nullptr;
     const kel_path empty;
-    path_value_->assign(&empty);
+    (void)path_value_->assign(&empty);  // copies no component: cannot fail
     if (look_up(tag)) {
         if (const kel_path* value = layout_->get_field(2)->get_path(); value && path_value_->assign(value)) found = 1;
     }

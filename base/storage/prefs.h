@@ -45,22 +45,22 @@ public:
     // Writes the tag's row, replacing the one present, and commits unless
     // commits are suspended. False when the value cannot be stored (the
     // old value then stays) or the commit fails.
-    bool set_string(const char* tag, const kel_string* value);
-    bool set_path(const char* tag, const kel_path* value);
-    bool set_int(const char* tag, std::int32_t value);
-    bool set_bool(const char* tag, bool value);
-    bool set_date(const char* tag, const kel_global_date* value);
-    bool set_color(const char* tag, const kel_color* value);
+    [[nodiscard]] bool set_string(const char* tag, const kel_string* value);
+    [[nodiscard]] bool set_path(const char* tag, const kel_path* value);
+    [[nodiscard]] bool set_int(const char* tag, std::int32_t value);
+    [[nodiscard]] bool set_bool(const char* tag, bool value);
+    [[nodiscard]] bool set_date(const char* tag, const kel_global_date* value);
+    [[nodiscard]] bool set_color(const char* tag, const kel_color* value);
     // Deletes the tag's row when present (and commits unless suspended);
     // an absent tag changes nothing. False only when a deletion or its
     // commit fails.
-    bool remove(const char* tag);
+    [[nodiscard]] bool remove(const char* tag);
 
     // Later setters and removals are not committed one by one.
     void suspend_commit() { auto_commit_ = false; }
     // Commits the store, then commits after every change again. False when
     // the commit failed (the changes stay pending).
-    bool commit();
+    [[nodiscard]] bool commit();
 
     // 1 when the last getter found the tag (with a value of its type for
     // text, date and colour).
@@ -83,5 +83,5 @@ private:
 // The table "version" (one field "version", not keyed) that tells which
 // layout a preferences database has. Writing adds a row holding the
 // integer and commits; reading gives the integer of the first row.
-bool kel_db_write_version(kel_db* store, std::int32_t version);
-bool kel_db_read_version(kel_db* store, std::int32_t* version);
+[[nodiscard]] bool kel_db_write_version(kel_db* store, std::int32_t version);
+[[nodiscard]] bool kel_db_read_version(kel_db* store, std::int32_t* version);

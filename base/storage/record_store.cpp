@@ -503,7 +503,7 @@ kel_db_record::kel_db_record(kel_db* store) : kel_table(false), store_(store) {
     if (!name_) valid = false;
 }
 
-kel_db_record::~kel_db_record() { set_field_count(0); }
+kel_db_record::~kel_db_record() { (void)set_field_count(0); }  // removing fields cannot fail
 
 bool kel_db_record::set_name(const char* text, std::int16_t charset_id) {
     drop_view();
@@ -517,7 +517,7 @@ bool kel_db_record::set_field_count(std::uint32_t n) {
     const std::uint32_t old = count();
     if (n < old) {
         for (std::uint32_t i = n + 1; i <= old; ++i) kel_object::discard(get_field(i));
-        kel_table::resize(n);
+        (void)kel_table::resize(n);  // shrinking never allocates
         update_match_state();
         return true;
     }
@@ -526,10 +526,10 @@ bool kel_db_record::set_field_count(std::uint32_t n) {
     for (std::uint32_t i = old + 1; i <= n; ++i) {
         kel_db_field* field = kel_create<kel_db_field>(this);
         if (!field) {
-            kel_table::resize(i - 1);
+            (void)kel_table::resize(i - 1);  // shrinking never allocates
             return false;
         }
-        kel_table::set(i, field);
+        (void)kel_table::set(i, field);  // the slot exists
     }
     return true;
 }

@@ -67,7 +67,7 @@ public:
     void clear() override { clear_value(); }
 
     // The column name; an empty text leaves the field without a column.
-    bool set_name(const char* text, std::int16_t charset_id);
+    [[nodiscard]] bool set_name(const char* text, std::int16_t charset_id);
     kel_string* name() const { return name_.get(); }
 
     // Frees the value and the cached encoding; type 0, carried flag 0.
@@ -75,19 +75,19 @@ public:
 
     // Every setter first clears the value. A failed setter leaves type 0
     // and gives false.
-    bool set_int(std::int32_t value);
-    bool set_bool(std::uint8_t value);
+    [[nodiscard]] bool set_int(std::int32_t value);
+    [[nodiscard]] bool set_bool(std::uint8_t value);
     // A copy held in charset 1 (Unicode); false for null.
-    bool set_string(const kel_string* value);
+    [[nodiscard]] bool set_string(const kel_string* value);
     // A copy whose components are held in charset 1; false for null.
-    bool set_path(const kel_path* value);
-    bool set_date(const kel_global_date* value);
-    bool set_color(const kel_color* value);
-    bool set_vector(const kel_vector* value);
-    bool set_bounds(const kel_bounds* value);
+    [[nodiscard]] bool set_path(const kel_path* value);
+    [[nodiscard]] bool set_date(const kel_global_date* value);
+    [[nodiscard]] bool set_color(const kel_color* value);
+    [[nodiscard]] bool set_vector(const kel_vector* value);
+    [[nodiscard]] bool set_bounds(const kel_bounds* value);
     // A copy of the block; false for null, a length of 0 or no memory. A
     // block longer than max_blob_length is held but cannot be encoded.
-    bool set_blob(const void* bytes, std::uint32_t length);
+    [[nodiscard]] bool set_blob(const void* bytes, std::uint32_t length);
 
     std::uint16_t type() const { return type_; }
     std::uint8_t carried_flag() const { return carried_flag_; }
@@ -112,9 +112,9 @@ public:
     // value, the code and the version stay the same. False, with *bytes
     // null and *length 0, for type 0, a byte block too long, a code or a
     // version that could not be read back, or no memory.
-    bool to_bytes(const std::uint8_t** bytes, std::uint32_t* length, std::uint16_t code, std::uint8_t version);
+    [[nodiscard]] bool to_bytes(const std::uint8_t** bytes, std::uint32_t* length, std::uint16_t code, std::uint8_t version);
     // Decodes a cell into the field; false (and type 0) on failure.
-    bool set_from_bytes(const void* bytes, std::uint32_t length);
+    [[nodiscard]] bool set_from_bytes(const void* bytes, std::uint32_t length);
 
     // Set by the owner of the layout: kel_db::read_next decodes this
     // field from the row found; the field belongs to the key.
@@ -155,23 +155,23 @@ public:
     explicit kel_db_record(kel_db* store);
     ~kel_db_record() override;
     // Frees every field.
-    void clear() override { set_field_count(0); }
+    void clear() override { (void)set_field_count(0); }  // removing fields cannot fail
 
     // kel_table's resize and remove act on owned fields.
-    bool resize(std::uint32_t n) override { return set_field_count(n); }
+    [[nodiscard]] bool resize(std::uint32_t n) override { return set_field_count(n); }
     bool remove(std::uint32_t position) override { return remove_field(position); }
     // The record makes and owns its fields: no other item can be put in.
-    bool set(std::uint32_t position, void* item) override;
-    bool insert_after(std::uint32_t position, void* item) override;
-    bool append_table(kel_table& other) override;
+    [[nodiscard]] bool set(std::uint32_t position, void* item) override;
+    [[nodiscard]] bool insert_after(std::uint32_t position, void* item) override;
+    [[nodiscard]] bool append_table(kel_table& other) override;
 
     // Sets the table name and drops the cached view.
-    bool set_name(const char* text, std::int16_t charset_id);
+    [[nodiscard]] bool set_name(const char* text, std::int16_t charset_id);
     kel_string* name() const { return name_.get(); }
     // Deletes the fields past n and fills new slots with new empty
     // fields; false (fields unchanged beyond those made) when a field
     // cannot be created.
-    bool set_field_count(std::uint32_t n);
+    [[nodiscard]] bool set_field_count(std::uint32_t n);
     // Deletes the field at the 1-based index; 0 or past the count changes
     // nothing. True.
     bool remove_field(std::uint32_t index);
@@ -213,29 +213,29 @@ public:
     // read-only, which requires an existing regular file; mode 1
     // read-write, which creates the file when it is missing. False (and
     // the store closed) when the file is not a database.
-    bool open(kel_path* path, std::uint8_t mode);
+    [[nodiscard]] bool open(kel_path* path, std::uint8_t mode);
     // The same for a file named by its native (UTF-8) text: mode 0 read-only, which requires an existing regular file;
     // mode 1 read-write, which creates the file when it is missing. False
     // (and the store closed) when the file is not a database.
-    bool open_file(const char* utf8_name, std::uint8_t mode);
+    [[nodiscard]] bool open_file(const char* utf8_name, std::uint8_t mode);
     bool is_open() const { return handle_ != nullptr; }
     std::uint8_t mode() const { return mode_; }
 
     // Makes what was written since the last commit durable. True when
     // nothing was pending or the commit succeeded; false when it failed
     // (the changes then stay pending for the next commit).
-    bool commit();
+    [[nodiscard]] bool commit();
     // Writes the record's current values as a row. False, writing
     // nothing, when a field cannot be encoded or the database refuses the
     // row.
-    bool write_record(kel_db_record* record, std::uint16_t code);
+    [[nodiscard]] bool write_record(kel_db_record* record, std::uint16_t code);
     // Both cursors of the record to -1.
     bool begin_search(kel_db_record* record);
     // The next matching row; decodes the read-back fields. False when
     // there is none or a cell cannot be decoded.
-    bool read_next(kel_db_record* record, std::uint16_t code);
+    [[nodiscard]] bool read_next(kel_db_record* record, std::uint16_t code);
     // Deletes the row (or the grouped row) found by the last read_next.
-    bool remove_current(kel_db_record* record);
+    [[nodiscard]] bool remove_current(kel_db_record* record);
 
     // Written as the first byte of every cell.
     std::uint8_t record_version = 10;

@@ -14,14 +14,14 @@ namespace kel_alloc {
 // every one after it while `sticky`. n = 0 disables injected failures.
 void fail_at(unsigned long n, bool sticky = false);
 // True when the current allocation must fail (consumes one count).
-bool injected_failure();
+[[nodiscard]] bool injected_failure();
 
 // malloc with the injected failures; null on failure.
-inline void* allocate(std::size_t bytes) {
+[[nodiscard]] inline void* allocate(std::size_t bytes) {
     if (injected_failure()) return nullptr;
     return std::malloc(bytes == 0 ? 1 : bytes);
 }
-inline void* reallocate(void* block, std::size_t bytes) {
+[[nodiscard]] inline void* reallocate(void* block, std::size_t bytes) {
     if (injected_failure()) return nullptr;
     return std::realloc(block, bytes == 0 ? 1 : bytes);
 }
@@ -35,7 +35,7 @@ struct allocator {
     allocator() = default;
     template <class U>
     allocator(const allocator<U>&) noexcept {}
-    T* allocate(std::size_t n) {
+    [[nodiscard]] T* allocate(std::size_t n) {
         if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
         void* p = kel_alloc::allocate(n * sizeof(T));
         if (!p) throw std::bad_alloc();

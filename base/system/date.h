@@ -41,9 +41,9 @@ public:
     // Sets the fields from a time h:m[:s] and a date d/m/y, in either
     // order, separated by a blank. Fields set by an earlier part of the
     // text stay set when a later part fails.
-    virtual bool parse_text(const char* text);
+    [[nodiscard]] virtual bool parse_text(const char* text);
     // parse_text of the string's text in charset 3.
-    virtual bool parse_string(kel_string* text);
+    [[nodiscard]] virtual bool parse_string(kel_string* text);
 
     // Days in the month of the year: a year divisible by 4 is a leap year.
     static int month_length(int month, std::int32_t year);

@@ -84,7 +84,7 @@ public:
     // on the socket of its channel name and incoming message (when one is
     // registered). True only when this call made the channel active; false
     // also when another process already serves the same names.
-    virtual bool start();
+    [[nodiscard]] virtual bool start();
     // Leaves the channel list, closes the socket and drops its unfinished
     // exchanges; a kind-1 channel forgets its request handler.
     virtual void stop();
@@ -96,7 +96,7 @@ public:
     // the answer. Kind 2 needs an outgoing message, a length of at most
     // kel_ipc_max_data, waits up to the time-out in all, and fails on an
     // empty answer.
-    virtual bool send_request(const kel_string* name, const void* data, std::uint32_t data_length,
+    [[nodiscard]] virtual bool send_request(const kel_string* name, const void* data, std::uint32_t data_length,
                               std::uint32_t* reply_length, void** reply_buffer);
     // Not owned; null allowed.
     virtual void set_request_handler(kel_ipc_observer* handler);
@@ -154,7 +154,7 @@ private:
 // Process-wide start-up: the channel list, the runtime folder, the reply
 // message. False when the runtime folder cannot be used (both kinds are
 // then inert: start and send_request fail).
-bool kel_ipc_init();
+[[nodiscard]] bool kel_ipc_init();
 // Releases the names of every listed channel, closes their sockets and
 // every unfinished exchange, and makes both kinds inert.
 void kel_ipc_shutdown();
@@ -179,7 +179,7 @@ std::uint32_t kel_ipc_reply_message();
 // before the first NUL, the data what follows it. False, with the outputs
 // empty, for a null or empty block or one without a NUL within its size;
 // nothing past the size is read.
-bool kel_ipc_read_block(const void* block, std::size_t size, std::string* name, const char** data,
+[[nodiscard]] bool kel_ipc_read_block(const void* block, std::size_t size, std::string* name, const char** data,
                         std::uint32_t* data_length);
 // Socket paths of a kind-1 server and of a kind-2 receiver.
 std::string kel_ipc_dde_socket_path(const char* service, const char* topic);

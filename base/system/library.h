@@ -10,7 +10,7 @@
 // colour pool, the process-wide folders (from argv[0]), the font catalogue
 // and the socket layer. When a step fails the process ends at once with
 // exit code -1, without a message and without running the later steps.
-bool kel_library_init(char** argv);
+[[nodiscard]] bool kel_library_init(char** argv);
 // Releases what kel_library_init started, in the reverse order; a step that
 // never started is not released.
 void kel_library_cleanup();

@@ -12,7 +12,7 @@
 class kel_lockable {
 public:
     // Returns false when the mutex was asked for and could not be made.
-    bool init_mutex(bool use_mutex) {
+    [[nodiscard]] bool init_mutex(bool use_mutex) {
         if (!use_mutex) return true;
         void* block = kel_alloc::allocate(sizeof(std::recursive_mutex));
         if (!block) return false;

@@ -19,7 +19,7 @@ public:
     virtual kel_object* delete_self(unsigned flags);
     // Second-phase initialisation, run once after a successful
     // construction. Null means the creation failed.
-    virtual kel_object* on_constructed() { return this; }
+    [[nodiscard]] virtual kel_object* on_constructed() { return this; }
     // Releases what the object owns; always runs right before delete_self.
     virtual void clear() {}
     // Two hooks nothing overrides; they keep their defaults.
@@ -41,7 +41,7 @@ public:
 // Creation protocol: construct; when invalid, discard and give null; when
 // valid, run on_constructed and treat a null result as a failed creation.
 template <class T, class... Args>
-T* kel_create(Args&&... args) {
+[[nodiscard]] T* kel_create(Args&&... args) {
     T* object = new (std::nothrow) T(std::forward<Args>(args)...);
     if (!object) return nullptr;
     if (!object->valid || !object->on_constructed()) {
@@ -59,7 +59,7 @@ template <class T>
 using kel_owned = std::unique_ptr<T, kel_discarder>;
 
 template <class T, class... Args>
-kel_owned<T> kel_make(Args&&... args) {
+[[nodiscard]] kel_owned<T> kel_make(Args&&... args) {
     return kel_owned<T>(kel_create<T>(std::forward<Args>(args)...));
 }
 

@@ -115,7 +115,7 @@ void kel_socket::append_code(const char* code) {
 }
 
 void kel_socket::set_address(const kel_string* host, std::uint16_t port) {
-    if (error_) error_->set_length(0);
+    if (error_) error_->clear();
     if (!host_) return;
     host_->assign(host);
     port_ = port;
@@ -139,7 +139,7 @@ void kel_socket::set_address(const kel_string* host, std::uint16_t port) {
 }
 
 bool kel_socket::connect() {
-    if (error_) error_->set_length(0);
+    if (error_) error_->clear();
     if (server_running_ || connected_ || socket_layer != 1) {
         append_code("ERRALREADY,");
         return false;
@@ -200,7 +200,7 @@ bool kel_socket::connect() {
 }
 
 bool kel_socket::send(const void* data, std::uint32_t length) {
-    if (error_) error_->set_length(0);
+    if (error_) error_->clear();
     if (!data || length == 0 || (!connected_ && !server_running_)) {
         append_code("ERRALREADY,");
         return false;
@@ -234,7 +234,7 @@ bool kel_socket::send(const void* data, std::uint32_t length) {
 }
 
 bool kel_socket::receive(void** buffer, std::uint32_t* length) {
-    if (error_) error_->set_length(0);
+    if (error_) error_->clear();
     if (buffer) *buffer = nullptr;
     if (length) *length = 0;
     if (!buffer || !length || (!connected_ && !server_running_)) {
@@ -296,7 +296,7 @@ bool kel_socket::receive(void** buffer, std::uint32_t* length) {
 }
 
 void kel_socket::disconnect() {
-    if (error_) error_->set_length(0);
+    if (error_) error_->clear();
     if (socket_ >= 0) close_socket(socket_);
     socket_ = -1;
     connected_ = false;
@@ -328,7 +328,7 @@ kel_socket_connection* kel_socket::create_connection() { return nullptr; }
 
 void kel_socket::run_server() {
     start();
-    if (error_) error_->set_length(0);
+    if (error_) error_->clear();
     bool failed = true;
     if (server_running_ || connected_ || socket_layer != 1) {
         append_code("ERRALREADY,");

@@ -39,7 +39,7 @@
 // The socket layer of the library start-up and shutdown. Startup answers
 // whether the layer is up; connect and run_server refuse to work while it
 // is not.
-bool kel_socket_startup();
+[[nodiscard]] bool kel_socket_startup();
 void kel_socket_cleanup();
 
 class kel_socket_connection;
@@ -59,15 +59,15 @@ public:
     // IPv4 address found, or stays as it is when it does not resolve.
     void set_address(const kel_string* host, std::uint16_t port);
     // Connects to the address within the time-out.
-    bool connect();
+    [[nodiscard]] bool connect();
     // True when every byte was sent.
-    bool send(const void* data, std::uint32_t length);
+    [[nodiscard]] bool send(const void* data, std::uint32_t length);
     // Receives until the peer closes or stays silent for the receive pause
     // after its first data, which must come within the time-out. True with
     // at least one byte: the buffer (C allocator, the caller frees it)
     // holds the bytes and one NUL not counted in the length. False with a
     // null buffer and a length of 0.
-    bool receive(void** buffer, std::uint32_t* length);
+    [[nodiscard]] bool receive(void** buffer, std::uint32_t* length);
     void disconnect();
     // Shuts the socket down both ways and closes it.
     static void close_socket(int socket);

@@ -134,8 +134,8 @@ kel_thread_command::~kel_thread_command() {
         kel_object::discard(static_cast<kel_thread_commandinfo*>(pending_.get(i)));
     for (std::uint32_t i = 1; i <= finished_.count(); ++i)
         kel_object::discard(static_cast<kel_thread_commandinfo*>(finished_.get(i)));
-    pending_.resize(0);
-    finished_.resize(0);
+    (void)pending_.resize(0);  // shrinking never allocates
+    (void)finished_.resize(0);
     pending_.unlock();
 }
 
@@ -269,7 +269,7 @@ void kel_thread_command::run() {
             pending_.lock();
             for (std::uint32_t i = 1; i <= pending_.count(); ++i)
                 complete(static_cast<kel_thread_commandinfo*>(pending_.get(i)), 0);
-            pending_.resize(0);
+            (void)pending_.resize(0);  // shrinking never allocates
             pending_.unlock();
         }
         if (stop_requested) break;

@@ -27,7 +27,7 @@ public:
     // Starts a thread running the body. False, with nothing started, while
     // the body of an earlier launch has not ended; false, and the job
     // finished with result 0, when no thread can be made.
-    bool launch();
+    [[nodiscard]] bool launch();
     // Returns once the thread of the last launch has ended (at once when
     // there is none).
     void wait_for_end();

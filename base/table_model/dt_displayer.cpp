@@ -17,10 +17,10 @@ bool kel_dt_displayer::post(std::int32_t k, kel_dt_holder* holder) {
     const std::uint32_t n = queued_kinds_->count();
     if (!queued_holders_->resize(n + 1)) return false;
     if (!queued_kinds_->set_int(n + 1, k)) {
-        queued_holders_->resize(n);
+        (void)queued_holders_->resize(n);  // shrinking never allocates
         return false;
     }
-    queued_holders_->set(n + 1, holder);
+    (void)queued_holders_->set(n + 1, holder);  // the slot exists
     return true;
 }
 
@@ -62,7 +62,7 @@ void kel_dt_displayer::flush_notifications() {
             // that arrives meanwhile is either delivered now or kept.
             if (i > queued_kinds_->count()) {
                 queued_kinds_->clear();
-                queued_holders_->resize(0);
+                (void)queued_holders_->resize(0);  // shrinking never allocates
                 return;
             }
             k = queued_kinds_->get_int(i);
@@ -82,5 +82,5 @@ std::uint32_t kel_dt_displayer::queued_count() const {
 void kel_dt_displayer::drop_notifications() {
     std::lock_guard<std::mutex> guard(queue_lock_);
     if (queued_kinds_) queued_kinds_->clear();
-    if (queued_holders_) queued_holders_->resize(0);
+    if (queued_holders_) (void)queued_holders_->resize(0);  // shrinking never allocates
 }

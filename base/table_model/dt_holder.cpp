@@ -154,7 +154,7 @@ void kel_dt_holder::delete_sort_items() {
     if (!sort_items_) return;
     for (std::uint32_t i = 1; i <= sort_items_->count(); ++i)
         kel_object::discard(static_cast<kel_holder_sortitem*>(sort_items_->get(i)));
-    sort_items_->resize(0);
+    (void)sort_items_->resize(0);  // shrinking never allocates
 }
 
 void kel_dt_holder::attach_displayer(kel_dt_displayer* displayer, bool as_key) {
@@ -274,7 +274,7 @@ bool kel_dt_holder::sort_rows_by(kel_dt_holder* other) {
         // Past `made`: items left over, or the one whose row failed.
         for (std::uint32_t i = made + 1; i <= sort_items_->count(); ++i)
             kel_object::discard(static_cast<kel_holder_sortitem*>(sort_items_->get(i)));
-        sort_items_->resize(made);
+        (void)sort_items_->resize(made);  // shrinking never allocates
         if (ok && sort_items_->count() > 1) {
             if (kind == texts)
                 sort_texts(sort_items_->items(), sort_items_->count());

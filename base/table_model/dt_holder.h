@@ -61,7 +61,7 @@ public:
     virtual const void* get_value(std::uint32_t row);
     virtual std::int16_t get_class_count();
     // A new string that the caller deletes; null when it cannot be made.
-    virtual kel_string* get_class_label(std::int16_t class_index);
+    [[nodiscard]] virtual kel_string* get_class_label(std::int16_t class_index);
     virtual void set_class_label(std::int16_t class_index, const kel_string* text);
     virtual double get_threshold(std::int16_t threshold_index);
     virtual void set_threshold(std::int16_t threshold_index, double value);
@@ -76,11 +76,11 @@ public:
     // for a null other or when memory ran short (the items made so far
     // stay, unsorted). The item objects of the last sort may be reused:
     // callers keep no item pointer across a sort.
-    virtual bool sort_rows_by(kel_dt_holder* other);
+    [[nodiscard]] virtual bool sort_rows_by(kel_dt_holder* other);
 
     // Replaces the name by a copy of the text (null: empty) and tells the
     // displayer at once. False when the copy cannot be made.
-    bool set_name(const kel_string* text);
+    [[nodiscard]] bool set_name(const kel_string* text);
     const kel_string* get_name() const { return name_; }
     kel_dt_displayer* get_displayer() const { return displayer_; }
     bool is_key_holder() const { return key_holder_; }
@@ -93,6 +93,16 @@ public:
     std::uint32_t column_flags = 0;
     // 1 and 9 integers, 2 doubles, 5 and 10 texts; any other code: no sort.
     std::int16_t sort_type = 5;
+
+protected:
+    // Stores the displayer and the holder's kind without telling the
+    // displayer, for holders that announce the change through the
+    // displayer's queue themselves (a worker thread must not call the
+    // view's handlers).
+    void bind_displayer(kel_dt_displayer* displayer, bool as_key) {
+        displayer_ = displayer;
+        key_holder_ = as_key;
+    }
 
 private:
     void delete_sort_items();

@@ -46,7 +46,7 @@ public:
     // Appends the listener unless it is already registered. Neither call
     // sets the listener's dispatcher: whoever registers a view does. False
     // for null, or when the table cannot grow.
-    virtual bool add_listener(kel_vect_sellistener* listener);
+    [[nodiscard]] virtual bool add_listener(kel_vect_sellistener* listener);
     // False when the listener is not registered.
     virtual bool remove_listener(kel_vect_sellistener* listener);
 

@@ -214,8 +214,8 @@ kel_charset_tables::kel_charset_tables() {
         for (std::uint16_t i = 0; i < t->entry_count; ++i) {
             const auto own = static_cast<std::uint32_t>(t->own_code[i]);
             if (own != end_code && own > t->max_code) t->max_code = own;
-            t->common_index->insert(static_cast<std::uint32_t>(t->common_code[i]), i);
-            t->own_index->insert(own, i);
+            (void)t->common_index->insert(static_cast<std::uint32_t>(t->common_code[i]), i);
+            (void)t->own_index->insert(own, i);
         }
     }
     if (!build_fast_lookups()) valid = false;
@@ -453,11 +453,10 @@ bool kel_create_charset_tables() {
     if (kel_charset_tables_global) return true;
     auto* tables = new (std::nothrow) kel_charset_tables;
     if (!tables) return false;
-    if (!tables->valid) {
+    if (!tables->valid || !tables->on_constructed()) {
         kel_object::discard(tables);
         return false;
     }
-    tables->on_constructed();
     kel_charset_tables_global = tables;
     return true;
 }

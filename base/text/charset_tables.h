@@ -31,7 +31,7 @@ public:
 
     // Appends (code, index) at the end of the code's chain, without looking
     // for an earlier node of the same code. False when out of memory.
-    bool insert(std::uint32_t code, std::uint16_t index);
+    [[nodiscard]] bool insert(std::uint32_t code, std::uint16_t index);
     // Index of the first node of that code, or -1.
     std::int32_t find(std::uint32_t code) const;
 
@@ -93,13 +93,13 @@ public:
     kel_charset_tables();
     ~kel_charset_tables() override;
 
-    bool fill_unicode(int position);
-    bool fill_mac(int position);
-    bool fill_win(int position);
-    bool fill_latin1(int position);
-    bool fill_next(int position);
-    bool fill_adobe(int position);
-    bool fill_dos(int position);
+    [[nodiscard]] bool fill_unicode(int position);
+    [[nodiscard]] bool fill_mac(int position);
+    [[nodiscard]] bool fill_win(int position);
+    [[nodiscard]] bool fill_latin1(int position);
+    [[nodiscard]] bool fill_next(int position);
+    [[nodiscard]] bool fill_adobe(int position);
+    [[nodiscard]] bool fill_dos(int position);
 
     // The table of a charset id 1 to 7; null for any other id.
     kel_charset_convtable* get_table(std::int16_t charset_id) const;
@@ -146,5 +146,5 @@ private:
 // kel_destroy_charset_tables.
 extern kel_charset_tables* kel_charset_tables_global;
 
-bool kel_create_charset_tables();
+[[nodiscard]] bool kel_create_charset_tables();
 void kel_destroy_charset_tables();

@@ -272,8 +272,8 @@ void kel_error::clear() {
             kel_object::discard(static_cast<kel_string*>(node->data));
         messages->remove_all();
     }
-    if (details) details->set_length(0);
-    if (headline) headline->set_length(0);
+    if (details) details->clear();
+    if (headline) headline->clear();
     has_error = false;
     has_detail = false;
 }

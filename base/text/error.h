@@ -55,8 +55,8 @@ public:
     // Adds the other record's messages under the prefix (either may be null).
     void merge(const kel_error* other, const kel_string* prefix);
     // New strings owned by the caller; null when memory runs out.
-    kel_string* make_text_report(const kel_string* title) const;
-    kel_string* make_html_report(const kel_string* title) const;
+    [[nodiscard]] kel_string* make_text_report(const kel_string* title) const;
+    [[nodiscard]] kel_string* make_html_report(const kel_string* title) const;
 
     bool has_error = false;
     bool has_detail = false;

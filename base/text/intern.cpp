@@ -10,11 +10,10 @@ bool kel_create_string_pool() {
     if (kel_string_pool_global) return true;
     auto* pool = new (std::nothrow) kel_hash_table(true);
     if (!pool) return false;
-    if (!pool->valid) {
+    if (!pool->valid || !pool->on_constructed()) {
         kel_object::discard(pool);
         return false;
     }
-    pool->on_constructed();
     kel_string_pool_global = pool;
     return true;
 }

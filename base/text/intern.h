@@ -18,12 +18,12 @@ class kel_hash_table;
 // The process-wide pool; null outside create .. destroy.
 extern kel_hash_table* kel_string_pool_global;
 
-bool kel_create_string_pool();
+[[nodiscard]] bool kel_create_string_pool();
 void kel_destroy_string_pool();
 // The pool's string for the key (its bytes, case and all, without
 // conversion), created on first use. Null for a null key or when out of
 // memory.
-kel_string* kel_intern_string(const char* key);
+[[nodiscard]] kel_string* kel_intern_string(const char* key);
 
 // "unicode", "mac", "win", "latin1", "next", "adobe", "dos"; "none" for
 // any other id.

@@ -17,4 +17,4 @@ kel_message_provider kel_get_message_provider();
 // small locked cache for the life of the process). The string is owned
 // by the provider or the cache and must not be changed. Null only when
 // memory runs out.
-const kel_string* kel_message_text(const char* key);
+[[nodiscard]] const kel_string* kel_message_text(const char* key);

@@ -17,16 +17,16 @@ class kel_serial : public virtual kel_object {
 public:
     // The base versions read or write only the 16-bit type id; read is
     // true when the id read equals type_id().
-    virtual bool read(kel_serial* stream);
-    virtual bool write(kel_serial* stream);
+    [[nodiscard]] virtual bool read(kel_serial* stream);
+    [[nodiscard]] virtual bool write(kel_serial* stream);
     virtual std::uint16_t type_id() const { return 0; }
 
     // Writes count items of item_size bytes to the stream's file, each
     // reversed byte by byte when the stream's swap_bytes is set. Stops at
     // the first failure.
-    static bool write_items(const void* data, std::size_t item_size, std::uint32_t count, kel_serial* stream);
+    [[nodiscard]] static bool write_items(const void* data, std::size_t item_size, std::uint32_t count, kel_serial* stream);
     // Reads count items as they stand. True when all were read.
-    static bool read_items(void* data, std::size_t item_size, std::uint32_t count, kel_serial* stream);
+    [[nodiscard]] static bool read_items(void* data, std::size_t item_size, std::uint32_t count, kel_serial* stream);
 
     std::uint16_t byte_order = kel_machine_byte_order;
     std::int16_t stream_charset_id = 3;  // charset of text written and read

@@ -164,7 +164,7 @@ bool kel_string::assign_substring(const kel_string* other, std::uint32_t first, 
     if (first >= 1 && first <= n && last <= n) count = last == 0 ? n - first + 1 : (last >= first ? last - first + 1 : 0);
     if (other == this) {
         if (count) std::memmove(units_, units_ + (first - 1), count * sizeof(std::uint32_t));
-        set_length(count);
+        (void)set_length(count);  // shortening never allocates
         text8_stale_ = true;
         return true;
     }
@@ -255,7 +255,7 @@ bool kel_string::set_utf8(const char* utf8) {
 
 bool kel_string::set_raw(const void* block, std::uint32_t size) {
     if (!block || size % 4 != 0 || size < 8) {
-        set_length(0);
+        (void)set_length(0);  // emptying fails only for a string empty already
         return false;
     }
     const std::uint32_t n = size / 4 - 2;
@@ -343,7 +343,7 @@ bool kel_string::keep_range(std::uint32_t first, std::uint32_t last) {
     if (first < 1 || first > n || last > n) return false;
     const std::uint32_t count = last == 0 ? n - first + 1 : (last >= first ? last - first + 1 : 0);
     if (count && first > 1) std::memmove(units_, units_ + (first - 1), count * sizeof(std::uint32_t));
-    set_length(count);
+    (void)set_length(count);  // shortening never allocates
     text8_stale_ = true;
     return true;
 }
@@ -353,7 +353,7 @@ void kel_string::trim() {
     std::uint32_t i = 0;
     while (units_[i] == blank) ++i;  // the terminator stops the walk
     if (units_[i] == 0) {
-        set_length(0);
+        (void)set_length(0);  // shortening never allocates
         return;
     }
     std::uint32_t j = length_;

@@ -54,15 +54,17 @@ public:
     // hook empties the text.
     const void* key_bytes() const override { return raw_data(); }
     std::uint32_t key_size() const override { return raw_size(); }
-    void clear() override { set_length(0); }
+    // Emptying fails only for a string without storage, which is empty
+    // already.
+    void clear() override { (void)set_length(0); }
 
     // --- storage
     // Sets the length to n (growth: n + n/3 + 12 units when n + 2 units do
     // not fit) and writes the terminating 0 at index n. Units from the old
     // length up to n are undefined until written. False when the storage
     // cannot grow; the text is then unchanged.
-    bool set_length(std::uint32_t n);
-    bool resize(std::uint32_t n) { return set_length(n); }
+    [[nodiscard]] bool set_length(std::uint32_t n);
+    [[nodiscard]] bool resize(std::uint32_t n) { return set_length(n); }
     // Copies count units in from the 1-based position on. No bounds check
     // and no growth: the caller guarantees the room.
     void put_code_units(const std::uint32_t* source, std::uint32_t position, std::uint32_t count);
@@ -82,9 +84,9 @@ public:
     bool assign_substring(const kel_string* other, std::uint32_t first, std::uint32_t last);
     // Decodes UTF-8 (null is the empty text) into charset 1. Ill-formed
     // input empties the text and gives false.
-    bool set_utf8(const char* utf8);
+    [[nodiscard]] bool set_utf8(const char* utf8);
     // Inverse of the raw image.
-    bool set_raw(const void* block, std::uint32_t size);
+    [[nodiscard]] bool set_raw(const void* block, std::uint32_t size);
 
     // --- appending (the string keeps its charset)
     bool append(const kel_string* other);  // false for null or empty
@@ -133,8 +135,8 @@ public:
 
     // --- serialisation
     std::uint16_t type_id() const override { return serial_type_id; }
-    bool write(kel_serial* stream) override;
-    bool read(kel_serial* stream) override;
+    [[nodiscard]] bool write(kel_serial* stream) override;
+    [[nodiscard]] bool read(kel_serial* stream) override;
 
     // ---- Number text (string_number.cpp) ----
     // The set forms replace the text with ASCII in charset 3; the append
@@ -152,9 +154,9 @@ public:
     bool append_double_fixed(double value, std::uint8_t digits, std::uint8_t decimals);
     bool append_double_grouped(double value);
     // Parsers accept a point or a comma; `value` is written only on true.
-    bool parse_long(std::int32_t& value) const;
-    bool parse_ulong(std::uint32_t& value) const;
-    bool parse_double(double& value) const;
+    [[nodiscard]] bool parse_long(std::int32_t& value) const;
+    [[nodiscard]] bool parse_ulong(std::uint32_t& value) const;
+    [[nodiscard]] bool parse_double(double& value) const;
     // ---- end of number text ----
 
     // ---- Search, replace and split (string_search.cpp) ----
@@ -170,16 +172,16 @@ public:
     void replace_all(const kel_string* pattern, const kel_string* replacement);
     void replace_all_text(const char* pattern, const char* replacement, std::int16_t id);
     // A new string owned by the caller; null only when it cannot be made.
-    kel_string* new_substring(std::uint32_t first, std::uint32_t last) const;
+    [[nodiscard]] kel_string* new_substring(std::uint32_t first, std::uint32_t last) const;
     // Appends the pieces after the list's own items. On failure the list
     // is left exactly as it was before the call.
-    bool split_into_list(const kel_string* separators, bool keep_empty, kel_list* list) const;
+    [[nodiscard]] bool split_into_list(const kel_string* separators, bool keep_empty, kel_list* list) const;
     // New lists of new strings, owned by the caller with their items.
     // split converts the separators into this charset in place.
-    kel_list* split(kel_string* separators, bool keep_empty) const;
-    kel_list* split_by_text(const char* text, std::int16_t id, bool keep_empty) const;
-    kel_list* split_by_code_unit(std::uint32_t unit, std::int16_t id, bool keep_empty) const;
-    kel_list* split_by_char(char c, std::int16_t id, bool keep_empty) const;
+    [[nodiscard]] kel_list* split(kel_string* separators, bool keep_empty) const;
+    [[nodiscard]] kel_list* split_by_text(const char* text, std::int16_t id, bool keep_empty) const;
+    [[nodiscard]] kel_list* split_by_code_unit(std::uint32_t unit, std::int16_t id, bool keep_empty) const;
+    [[nodiscard]] kel_list* split_by_char(char c, std::int16_t id, bool keep_empty) const;
     // ---- end of search, replace and split ----
 
     // --- state
@@ -203,7 +205,7 @@ protected:
     // Makes room for n units of text (n + 2 with the terminator and the
     // charset word of the raw image) by the growth rule, leaving the text
     // as it is. False when out of memory.
-    bool reserve(std::uint32_t n);
+    [[nodiscard]] bool reserve(std::uint32_t n);
     // Unit conversion of v given in charset g into this string's charset.
     std::uint32_t unit_from(std::uint32_t v, std::int16_t g) const;
     // Compares this string's units from index `from` with `count` units

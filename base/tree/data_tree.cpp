@@ -180,7 +180,7 @@ void kel_data_tree::free_value() {
     raw_ = nullptr;
     kel_dt_detail::delete_value(type_index_, value_);
     value_ = nullptr;
-    if (display_) display_->set_length(0);
+    if (display_) display_->clear();
 }
 
 kel_list_node* kel_data_tree::remove_all() {
@@ -343,7 +343,7 @@ void kel_data_tree::convert_charsets(std::int16_t from, std::int16_t to) {
     if (typed) {
         if (type_index_ == kel_dt_string) {
             convert_one(static_cast<kel_string*>(value_), from, to);
-            if (display_) display_->set_length(0);
+            if (display_) display_->clear();
         } else if (type_index_ == kel_dt_path) {
             kel_dt_detail::convert_path(value_, from, to);
         }

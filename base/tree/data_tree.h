@@ -74,7 +74,7 @@ inline constexpr int kel_dt_type_count = 28;
 
 // Interns the 28 type names (once; later calls only check). False when the
 // string pool is missing or out of memory.
-bool kel_data_tree_init_types();
+[[nodiscard]] bool kel_data_tree_init_types();
 // The interned name of a type; null before kel_data_tree_init_types or for
 // an index outside the table.
 kel_string* kel_data_tree_type_name(int index);
@@ -133,7 +133,7 @@ public:
     void set_level(std::int16_t new_level);
     // Appends the child (owned from then on) at this level + 1; the list
     // node, null when out of memory (the caller keeps the child then).
-    kel_list_node* add_child(kel_data_tree* child);
+    [[nodiscard]] kel_list_node* add_child(kel_data_tree* child);
     // The first child whose name is this very interned string.
     kel_data_tree* find_child(const kel_string* interned_name) const;
     // The same after interning the 8-bit name.
@@ -164,41 +164,41 @@ public:
     // Stored with double quotes turned into single quotes, backslashes
     // doubled, line feeds written as backslash-n and carriage returns as
     // blanks.
-    bool set_string(const kel_string* text);
-    bool set_text(const char* text, std::int16_t charset_id);
+    [[nodiscard]] bool set_string(const kel_string* text);
+    [[nodiscard]] bool set_text(const char* text, std::int16_t charset_id);
     // Double quotes become single quotes, line feeds and carriage returns
     // blanks, in every component.
-    bool set_path(const kel_path* path);
-    bool set_fill(const kel_gfill* fill);
-    bool set_stroke(const kel_gstroke* stroke);
-    bool set_fill_color(const kel_gfill_color* color);
-    bool set_stroke_color(const kel_gstroke_color* color);
-    bool set_hatch(const kel_ghatch* hatch);
-    bool set_dash(const kel_gdash* dash);
-    bool set_vector(const kel_vector& v);
-    bool set_bounds(const kel_bounds& b);
-    bool set_space(const kel_space* space);
-    bool set_date(const kel_global_date* date);
+    [[nodiscard]] bool set_path(const kel_path* path);
+    [[nodiscard]] bool set_fill(const kel_gfill* fill);
+    [[nodiscard]] bool set_stroke(const kel_gstroke* stroke);
+    [[nodiscard]] bool set_fill_color(const kel_gfill_color* color);
+    [[nodiscard]] bool set_stroke_color(const kel_gstroke_color* color);
+    [[nodiscard]] bool set_hatch(const kel_ghatch* hatch);
+    [[nodiscard]] bool set_dash(const kel_gdash* dash);
+    [[nodiscard]] bool set_vector(const kel_vector& v);
+    [[nodiscard]] bool set_bounds(const kel_bounds& b);
+    [[nodiscard]] bool set_space(const kel_space* space);
+    [[nodiscard]] bool set_date(const kel_global_date* date);
     // Only an attributes tree of type "string_list" is taken (a copy, at
     // this level + 1); anything else leaves the node untouched.
-    bool set_xmltag(const kel_data_tree* attributes);
+    [[nodiscard]] bool set_xmltag(const kel_data_tree* attributes);
     // Makes the node an empty list of that type (cleared first).
     bool set_list_type(kel_dt_type list_type);
 
     // Child setters: the child of that name, made and appended when
     // missing, then retyped by the setter.
-    kel_data_tree* child_for(const char* name);
-    bool set_child_character(const char* name, std::uint32_t unit);
-    bool set_child_integer(const char* name, std::int32_t value);
-    bool set_child_double(const char* name, double value);
-    bool set_child_boolean(const char* name, std::uint8_t value);
-    bool set_child_string(const char* name, const kel_string* text);
-    bool set_child_text(const char* name, const char* text, std::int16_t charset_id);
-    bool set_child_path(const char* name, const kel_path* path);
-    bool set_child_vector(const char* name, const kel_vector& v);
-    bool set_child_integer_at(std::int32_t index, std::int32_t value);
-    bool set_child_boolean_at(std::int32_t index, std::uint8_t value);
-    bool set_child_string_at(std::int32_t index, const kel_string* text);
+    [[nodiscard]] kel_data_tree* child_for(const char* name);
+    [[nodiscard]] bool set_child_character(const char* name, std::uint32_t unit);
+    [[nodiscard]] bool set_child_integer(const char* name, std::int32_t value);
+    [[nodiscard]] bool set_child_double(const char* name, double value);
+    [[nodiscard]] bool set_child_boolean(const char* name, std::uint8_t value);
+    [[nodiscard]] bool set_child_string(const char* name, const kel_string* text);
+    [[nodiscard]] bool set_child_text(const char* name, const char* text, std::int16_t charset_id);
+    [[nodiscard]] bool set_child_path(const char* name, const kel_path* path);
+    [[nodiscard]] bool set_child_vector(const char* name, const kel_vector& v);
+    [[nodiscard]] bool set_child_integer_at(std::int32_t index, std::int32_t value);
+    [[nodiscard]] bool set_child_boolean_at(std::int32_t index, std::uint8_t value);
+    [[nodiscard]] bool set_child_string_at(std::int32_t index, const kel_string* text);
 
     // ---- getters: no type check; callers test the type first.
     std::int32_t get_integer() const { return scalar_as<std::int32_t>(); }
@@ -241,51 +241,51 @@ public:
     bool equals(const kel_data_tree* other, const kel_hash_table* ignore = nullptr) const;
     // A new tree equal to this subtree, with its root at level 0; null on
     // failure. Made through the text form.
-    kel_data_tree* clone();
+    [[nodiscard]] kel_data_tree* clone();
     // Makes this node a copy of the other subtree. False and unchanged on
     // failure.
-    bool assign_clone(kel_data_tree* other);
+    [[nodiscard]] bool assign_clone(kel_data_tree* other);
 
     // ---- text form (data_tree_text.cpp)
     // Level, blanks, name, type and the opening quote, as a new string.
     // Lines are held in charset 1, so that no character of a value is
     // lost before the charset of the file is chosen; the writer brings
     // them into the file's charset.
-    kel_string* begin_line();
+    [[nodiscard]] kel_string* begin_line();
     // Appends the lines of this subtree (new strings owned by the list's
     // owner) to the list. On failure "dtt_error_save" and false.
-    bool write_lines(kel_list* lines, kel_error* error);
+    [[nodiscard]] bool write_lines(kel_list* lines, kel_error* error);
     // The same with this node written at the level and its subtree below
     // it, whatever the levels the nodes hold.
-    bool write_lines_at(kel_list* lines, kel_error* error, std::int16_t at_level);
+    [[nodiscard]] bool write_lines_at(kel_list* lines, kel_error* error, std::int16_t at_level);
     // Writes the subtree to the file in the charset (1 UTF-8, 2 mac with
     // CR, 3 win with CR LF, others LF). A tree whose "charset" child says
     // "win" but whose texts hold characters code page 1252 lacks is written
     // in UTF-8 with that child saying "unicode". The old file stays intact
     // unless every line was written.
-    bool write_file(kel_path* path, kel_error* error, std::int16_t charset);
+    [[nodiscard]] bool write_file(kel_path* path, kel_error* error, std::int16_t charset);
     // The lines write_file writes for `charset`, and the charset it writes
     // them in. On failure the list is emptied and false returned.
-    bool file_lines(kel_list* lines, std::int16_t charset, std::int16_t& file_charset, kel_error* error);
+    [[nodiscard]] bool file_lines(kel_list* lines, std::int16_t charset, std::int16_t& file_charset, kel_error* error);
     // ---- memory and XML forms (data_tree_xml.cpp)
     // The bytes write_file would write with charset 3, in a buffer ending
     // in one NUL that the length does not count (free() it). Once the
     // buffer could be opened the caller's variables receive it, even when
     // a line then fails.
-    bool write_memory(unsigned char** buffer, std::int32_t* length, kel_error* error);
+    [[nodiscard]] bool write_memory(unsigned char** buffer, std::int32_t* length, kel_error* error);
     // The typed-element XML form: one element per line of the text form,
     // with the attributes type and value. The lines (charset 1) are
     // appended to the list, ready to be written.
-    bool write_xml_typed_lines(kel_list* lines, kel_error* error);
-    bool write_xml_typed_file(kel_path* path, kel_error* error);
+    [[nodiscard]] bool write_xml_typed_lines(kel_list* lines, kel_error* error);
+    [[nodiscard]] bool write_xml_typed_file(kel_path* path, kel_error* error);
     // The attribute XML form of this node: scalar children as attributes,
     // list children as nested elements.
-    bool write_xml_element(kel_list* lines, kel_error* error);
+    [[nodiscard]] bool write_xml_element(kel_list* lines, kel_error* error);
     // The attribute form behind its XML declaration.
-    bool write_xml_file(kel_path* path, kel_error* error);
+    [[nodiscard]] bool write_xml_file(kel_path* path, kel_error* error);
 
     // The value pass: turns the raw texts of the subtree into values.
-    bool parse_values(kel_error* error);
+    [[nodiscard]] bool parse_values(kel_error* error);
 
     // The charset a file of this tree should be written in when `charset`
     // is asked: 1 when it is 3, the tree has a "charset" child naming
@@ -345,30 +345,30 @@ private:
 
 // ---- reading (data_tree_text.cpp)
 // A new untyped node from one line (the line is consumed), or null.
-kel_data_tree* kel_data_tree_parse_line(kel_string* line, kel_error* error, kel_string* scratch);
+[[nodiscard]] kel_data_tree* kel_data_tree_parse_line(kel_string* line, kel_error* error, kel_string* scratch);
 // The tree of the lines (the list is emptied and its strings consumed);
 // with collapse the value pass runs on the root. Null when the load fails.
-kel_data_tree* kel_data_tree_parse_lines(kel_list* lines, kel_error* error, bool collapse);
-kel_data_tree* kel_data_tree_read_file(kel_path* path, kel_error* error);
+[[nodiscard]] kel_data_tree* kel_data_tree_parse_lines(kel_list* lines, kel_error* error, bool collapse);
+[[nodiscard]] kel_data_tree* kel_data_tree_read_file(kel_path* path, kel_error* error);
 
 // The shortest text that reads back as the same double, in the grammar of
 // the number parser ("inf", "-inf" and "nan" for the others).
-bool kel_data_tree_append_double(kel_string* target, double value);
+[[nodiscard]] bool kel_data_tree_append_double(kel_string* target, double value);
 // Reads what kel_data_tree_append_double writes (and the older forms).
-bool kel_data_tree_parse_double(const kel_string* text, double& value);
+[[nodiscard]] bool kel_data_tree_parse_double(const kel_string* text, double& value);
 
 // ---- memory and XML forms (data_tree_xml.cpp)
 // Reads the memory form (no NUL needed at the end); the root or null.
-kel_data_tree* kel_data_tree_read_memory(const void* text, std::uint32_t length, kel_error* error);
+[[nodiscard]] kel_data_tree* kel_data_tree_read_memory(const void* text, std::uint32_t length, kel_error* error);
 // Reads an XML text into a root "specific_data" holding one "xmltag" node
 // per top-level element (a "string" node named "?" per text); null when
 // the tags do not pair.
-kel_data_tree* kel_data_tree_read_xml(kel_ascii_rw* reader, kel_error* error);
+[[nodiscard]] kel_data_tree* kel_data_tree_read_xml(kel_ascii_rw* reader, kel_error* error);
 // The same over UTF-8 text in memory.
-kel_data_tree* kel_data_tree_read_xml_memory(const void* text, std::uint32_t length, kel_error* error);
+[[nodiscard]] kel_data_tree* kel_data_tree_read_xml_memory(const void* text, std::uint32_t length, kel_error* error);
 // The node of the piece at the 1-based index, with the subtree of a start
 // tag; the index is left on its end tag. Null for index 0, an index past
 // the end, or a piece that gives no node.
-kel_data_tree* kel_data_tree_from_xml_item(kel_xml* xml, std::uint32_t& index);
+[[nodiscard]] kel_data_tree* kel_data_tree_from_xml_item(kel_xml* xml, std::uint32_t& index);
 // A new "string_list" named "attributes" with one "string" per attribute.
-kel_data_tree* kel_data_tree_from_xml_attributes(const kel_xml_tag* item);
+[[nodiscard]] kel_data_tree* kel_data_tree_from_xml_attributes(const kel_xml_tag* item);

@@ -39,7 +39,7 @@ bool kel_data_tree::file_lines(kel_list* lines, std::int16_t charset, std::int16
     if (marker) {
         kel_object::discard(static_cast<kel_string*>(marker->value_));
         marker->value_ = kept;
-        if (marker->display_) marker->display_->set_length(0);
+        if (marker->display_) marker->display_->clear();
     }
     if (!built) free_lines(lines);
     return built;

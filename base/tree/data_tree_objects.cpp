@@ -291,7 +291,9 @@ bool kel_data_tree::parse_object_value(kel_error* error) {
         sub_ptr hatch = color ? take("hatch", kel_dt_hatch) : nullptr;
         sub_ptr has = hatch ? take("has_hatch", kel_dt_boolean) : nullptr;
         if (color && color->fill_color_value()) f->set_color(color->fill_color_value()->color);
-        if (hatch && hatch->hatch_value()) f->assign(static_cast<const kel_ghatch*>(hatch->hatch_value()));
+        // A hatch that cannot be copied fails the value, like the fill itself.
+        if (hatch && hatch->hatch_value() && !f->assign(static_cast<const kel_ghatch*>(hatch->hatch_value())))
+            return false;
         if (!has) {
             raise_at(error, "dtt_bad_filval", blame);
             return false;
@@ -308,7 +310,9 @@ bool kel_data_tree::parse_object_value(kel_error* error) {
         sub_ptr dash = color ? take("dash", kel_dt_dash) : nullptr;
         sub_ptr has = dash ? take("has_dash", kel_dt_boolean) : nullptr;
         if (color && color->stroke_color_value()) s->set_color(color->stroke_color_value()->color);
-        if (dash && dash->dash_value()) s->assign(static_cast<const kel_gdash*>(dash->dash_value()));
+        // A dash that cannot be copied fails the value, like the stroke itself.
+        if (dash && dash->dash_value() && !s->assign(static_cast<const kel_gdash*>(dash->dash_value())))
+            return false;
         if (!has) {
             raise_at(error, "dtt_bad_stkval", blame);
             return false;
@@ -395,6 +399,9 @@ bool kel_data_tree::parse_object_value(kel_error* error) {
             raise_at(error, "dtt_bad_hatchval", blame);
             return false;
         }
+        // A length that memory could not hold fails the value rather than
+        // giving a shorter hatch.
+        if (h->desc_list1->count() != l1->child_count() || h->desc_list2->count() != l2->child_count()) return false;
         // Optional: absent, of another type or unreadable gives 0, with no
         // error.
         std::uint8_t weft = 0;
@@ -418,7 +425,9 @@ bool kel_data_tree::parse_object_value(kel_error* error) {
             return false;
         }
         add_floats(list.get(), [d](float f) { d->add_length(f); });
-        return true;
+        // A length that memory could not hold fails the value rather than
+        // giving a shorter dash.
+        return d->length_count() == list->child_count();
     }
 
     case kel_dt_vector: {

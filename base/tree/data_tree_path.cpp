@@ -60,7 +60,9 @@ void convert_path(void* value, std::int16_t from, std::int16_t to) {
             return;
         }
         convert_string_charsets(copy, from, to);
-        path->replace_component(copy, i);
+        // A converted drive that is no longer a drive is refused: that
+        // component keeps its old text.
+        (void)path->replace_component(copy, i);
     }
 }
 

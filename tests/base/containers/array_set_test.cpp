@@ -102,7 +102,7 @@ TEST(ArraySet, TableOperationsAreClosed) {
     EXPECT_FALSE(table.insert_after(0, &dummy));
     EXPECT_FALSE(table.append(&dummy));
     kel_table other;
-    other.append(&dummy);
+    ASSERT_TRUE(other.append(&dummy));
     EXPECT_FALSE(table.append_table(other));
     EXPECT_FALSE(table.remove(1));
     EXPECT_EQ(table.find(first), 0u);
@@ -116,12 +116,12 @@ TEST(ArraySet, TableOperationsAreClosed) {
 TEST(ArraySet, AssignCopiesDeeply) {
     auto* source = kel_create<kel_array_set>();
     ASSERT_TRUE(source->set_column_count(3));
-    source->set_string(1, 1, text("a"));
-    source->set_string(3, 1, text("c"));
-    source->set_double(2, 2, 2.5);
+    ASSERT_TRUE(source->set_string(1, 1, text("a")));
+    ASSERT_TRUE(source->set_string(3, 1, text("c")));
+    ASSERT_TRUE(source->set_double(2, 2, 2.5));
     kel_array_set copy;
     ASSERT_TRUE(copy.set_column_count(5));
-    copy.set_int(1, 5, 1);
+    ASSERT_TRUE(copy.set_int(1, 5, 1));
     ASSERT_TRUE(copy.assign(*source));
     kel_object::discard(source);
     ASSERT_EQ(copy.count(), 3u);
@@ -149,14 +149,14 @@ TEST(ArraySet, TakesPathsInEveryCase) {
     kel_array_set set;
     ASSERT_TRUE(set.set_column_count(2));
     auto* p = kel_create<kel_path>();
-    p->set_native_text("/tmp/a.txt");
+    ASSERT_TRUE(p->set_native_text("/tmp/a.txt"));
     ASSERT_TRUE(set.set_path(2, 1, p));
     EXPECT_EQ(set.column(1)->get_path(2), p);
     EXPECT_EQ(set.column(1)->get_type(), kel_array::type_path);
     // Refused (no column, another type): the path is deleted (the leak
     // checker sees any that is not).
     EXPECT_FALSE(set.set_path(1, 3, kel_create<kel_path>()));
-    set.set_int(1, 2, 5);
+    ASSERT_TRUE(set.set_int(1, 2, 5));
     EXPECT_FALSE(set.set_path(1, 2, kel_create<kel_path>()));
     kel_array_set copy;
     ASSERT_TRUE(copy.assign(set));

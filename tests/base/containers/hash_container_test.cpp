@@ -258,7 +258,7 @@ TEST(HashContainer, OwnDisposal) {
     // clear (from discard) runs remove_all; the destructor frees the pool.
     auto* c = kel_create<kel_hash_container>(8u, 3u);
     ASSERT_NE(c, nullptr);
-    for (int i = 0; i < 20; ++i) c->insert(&i, sizeof i, nullptr);
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(c->insert(&i, sizeof i, nullptr));
     kel_object::discard(c);
     auto counter = kel_make<kel_hash_counter>(5u);
     ASSERT_TRUE(counter);

@@ -55,8 +55,8 @@ TEST(HashTable, InsertReplaceRemove) {
     EXPECT_EQ(e1->bucket, 139u);
 
     // Keys differing only in length, and the empty key.
-    t.insert("ab", 2, &v3);
-    t.insert("", 0, &v1);
+    ASSERT_TRUE(t.insert("ab", 2, &v3));
+    ASSERT_TRUE(t.insert("", 0, &v1));
     EXPECT_EQ(t.entry_count(), 3u);
     EXPECT_EQ(t.get("ab", 2), &v3);
     EXPECT_EQ(t.get("", 0), &v1);
@@ -74,7 +74,7 @@ TEST(HashTable, InsertReplaceRemove) {
 TEST(HashTable, KeysAreCopied) {
     kel_hash_table t;
     char key[] = "mutable";
-    t.insert(key, 7, &v1);
+    ASSERT_TRUE(t.insert(key, 7, &v1));
     key[0] = 'M';
     EXPECT_EQ(t.get("mutable", 7), &v1);
     EXPECT_EQ(t.get(key, 7), nullptr);
@@ -84,14 +84,14 @@ TEST(HashTable, GrowthByFourAndIterationVisitsEveryEntryOnce) {
     kel_hash_table t;
     std::vector<std::string> keys;
     for (int i = 0; i < 769; ++i) keys.push_back("k" + std::to_string(i));
-    for (auto& k : keys) t.insert(k.data(), static_cast<std::uint32_t>(k.size()), &v1);
+    for (auto& k : keys) ASSERT_TRUE(t.insert(k.data(), static_cast<std::uint32_t>(k.size()), &v1));
     EXPECT_EQ(t.bucket_count(), 256u);  // 769 > 3 x 256 only triggers on the next insert
-    t.insert("extra", 5, &v2);
+    ASSERT_TRUE(t.insert("extra", 5, &v2));
     EXPECT_EQ(t.bucket_count(), 1024u);
     // Even replacing an existing key triggers the test before the look-up.
     kel_hash_table r;
-    for (int i = 0; i < 769; ++i) r.insert(keys[i].data(), static_cast<std::uint32_t>(keys[i].size()), &v1);
-    r.insert(keys[0].data(), static_cast<std::uint32_t>(keys[0].size()), &v3);
+    for (int i = 0; i < 769; ++i) ASSERT_TRUE(r.insert(keys[i].data(), static_cast<std::uint32_t>(keys[i].size()), &v1));
+    ASSERT_TRUE(r.insert(keys[0].data(), static_cast<std::uint32_t>(keys[0].size()), &v3));
     EXPECT_EQ(r.bucket_count(), 1024u);
     EXPECT_EQ(r.entry_count(), 769u);
 
@@ -110,7 +110,7 @@ TEST(HashTable, GrowthByFourAndIterationVisitsEveryEntryOnce) {
     // Grows again at 3 x 1024.
     for (int i = 769; i < 3100; ++i) {
         std::string k = "k" + std::to_string(i);
-        t.insert(k.data(), static_cast<std::uint32_t>(k.size()), &v1);
+        ASSERT_TRUE(t.insert(k.data(), static_cast<std::uint32_t>(k.size()), &v1));
     }
     EXPECT_EQ(t.bucket_count(), 4096u);
 
@@ -118,7 +118,7 @@ TEST(HashTable, GrowthByFourAndIterationVisitsEveryEntryOnce) {
     EXPECT_EQ(t.bucket_count(), 256u);
     EXPECT_EQ(t.entry_count(), 0u);
     EXPECT_EQ(t.first_entry(), nullptr);
-    t.insert("again", 5, &v1);
+    ASSERT_TRUE(t.insert("again", 5, &v1));
     EXPECT_EQ(t.get("again", 5), &v1);
 }
 
@@ -130,7 +130,7 @@ TEST(HashTable, RehashKeepsChainOrder) {
         std::string k = "s" + std::to_string(i);
         if ((kel_hash_bytes(k.data(), static_cast<std::uint32_t>(k.size())) & 1023u) == 5) same.push_back(k);
     }
-    for (auto& k : same) t.insert(k.data(), static_cast<std::uint32_t>(k.size()), &v1);
+    for (auto& k : same) ASSERT_TRUE(t.insert(k.data(), static_cast<std::uint32_t>(k.size()), &v1));
     ASSERT_TRUE(t.rehash(1024));
     std::vector<std::string> chain;
     for (kel_hash_entry* e = t.find_entry(same[0].data(), static_cast<std::uint32_t>(same[0].size())); e; e = e->next)
@@ -160,7 +160,7 @@ TEST(HashTable, ObjectKeysAndByteKeysMeet) {
 
 TEST(HashTable, OutOfMemory) {
     kel_hash_table t;
-    t.insert("a", 1, &v1);
+    ASSERT_TRUE(t.insert("a", 1, &v1));
     {
         kel_alloc::fail_scope fail(1);
         EXPECT_EQ(t.insert("b", 1, &v2), nullptr);
@@ -174,7 +174,7 @@ TEST(HashTable, OutOfMemory) {
     kel_hash_table g;
     std::vector<std::string> keys;
     for (int i = 0; i < 800; ++i) keys.push_back(std::to_string(i));
-    for (int i = 0; i < 769; ++i) g.insert(keys[i].data(), static_cast<std::uint32_t>(keys[i].size()), &v1);
+    for (int i = 0; i < 769; ++i) ASSERT_TRUE(g.insert(keys[i].data(), static_cast<std::uint32_t>(keys[i].size()), &v1));
     {
         kel_alloc::fail_scope fail(1, false);  // only the rehash's table allocation fails
         EXPECT_NE(g.insert("new", 3, &v2), nullptr);

@@ -12,7 +12,7 @@ void* item(int i) { return &items[i]; }
 
 // Builds a list carrying item(1)..item(n).
 void fill(kel_list& list, int n) {
-    for (int i = 1; i <= n; ++i) list.append(item(i));
+    for (int i = 1; i <= n; ++i) ASSERT_TRUE(list.append(item(i)));
 }
 
 // The items in ring order, as numbers, checked against the ring's links.
@@ -70,14 +70,14 @@ TEST(List, AppendsKeepIndicesAndRemovalsAtBothEnds) {
 
 TEST(List, InsertAfter) {
     kel_list list;
-    list.insert_after(nullptr, item(2));  // empty: as append
-    list.insert_after(nullptr, item(1));  // null node: new head
+    ASSERT_TRUE(list.insert_after(nullptr, item(2)));  // empty: as append
+    ASSERT_TRUE(list.insert_after(nullptr, item(1)));  // null node: new head
     EXPECT_EQ(list.node_at(1)->data, item(1));
     EXPECT_FALSE(list.indices_valid());
     list.renumber();
-    list.insert_after(list.last_node(), item(4));  // at the end keeps indices
+    ASSERT_TRUE(list.insert_after(list.last_node(), item(4)));  // at the end keeps indices
     expect_indices(list);
-    list.insert_after(list.node_at(2), item(3));  // in the middle does not
+    ASSERT_TRUE(list.insert_after(list.node_at(2), item(3)));  // in the middle does not
     EXPECT_FALSE(list.indices_valid());
     EXPECT_EQ(order(list), (std::vector<int>{1, 2, 3, 4}));
 }
@@ -99,7 +99,7 @@ TEST(List, MoveNode) {
     for (const row& r : rows) {
         kel_list list;
         fill(list, 4);
-        list.insert_after(nullptr, item(5));
+        ASSERT_TRUE(list.insert_after(nullptr, item(5)));
         list.remove_node(list.first_node());  // indices now invalid
         EXPECT_TRUE(list.move_node(list.node_at(r.from), r.position));
         EXPECT_EQ(order(list), r.expected) << "from " << r.from << " to " << r.position;
@@ -193,8 +193,8 @@ TEST(List, ClearOfADerivedListRunsItsOwnRemoveAll) {
     int released = 0;
     auto* list = kel_create<owning_list>(&released);
     ASSERT_NE(list, nullptr);
-    list->append(item(1));
-    list->append(item(2));
+    ASSERT_TRUE(list->append(item(1)));
+    ASSERT_TRUE(list->append(item(2)));
     kel_object::discard(list);
     EXPECT_EQ(released, 2);
 }

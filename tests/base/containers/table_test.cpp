@@ -35,9 +35,9 @@ TEST(Table, PositionsAreOneBasedAndZeroMeansNone) {
 
 TEST(Table, RemoveFindResizeAndAppendTable) {
     kel_table t;
-    t.append(P(a));
-    t.append(P(b));
-    t.append(P(a));
+    ASSERT_TRUE(t.append(P(a)));
+    ASSERT_TRUE(t.append(P(b)));
+    ASSERT_TRUE(t.append(P(a)));
     EXPECT_EQ(t.find(P(a)), 1u);  // the lower position wins
     EXPECT_EQ(t.find(P(d)), 0u);
     EXPECT_TRUE(t.remove(1));
@@ -53,8 +53,8 @@ TEST(Table, RemoveFindResizeAndAppendTable) {
     kel_table empty, other;
     EXPECT_TRUE(t.append_table(empty));
     EXPECT_EQ(t.count(), 1u);
-    other.append(P(c));
-    other.append(P(d));
+    ASSERT_TRUE(other.append(P(c)));
+    ASSERT_TRUE(other.append(P(d)));
     EXPECT_TRUE(t.append_table(other));
     ASSERT_EQ(t.count(), 3u);
     EXPECT_EQ(t.get(3), P(d));
@@ -63,7 +63,7 @@ TEST(Table, RemoveFindResizeAndAppendTable) {
     EXPECT_EQ(t.get(6), P(d));
 
     kel_table one;
-    one.append(P(a));
+    ASSERT_TRUE(one.append(P(a)));
     EXPECT_TRUE(one.remove(1));
     EXPECT_EQ(one.count(), 0u);
     EXPECT_EQ(one.items(), nullptr);
@@ -72,13 +72,14 @@ TEST(Table, RemoveFindResizeAndAppendTable) {
 
 TEST(Table, FailedGrowthKeepsTheItems) {
     kel_table t;
-    t.append(P(a));
-    t.append(P(b));
+    ASSERT_TRUE(t.append(P(a)));
+    ASSERT_TRUE(t.append(P(b)));
     {
         kel_alloc::fail_scope fail(1);
         EXPECT_FALSE(t.resize(1000));
         EXPECT_FALSE(t.append_table(t));
-        for (int i = 0; i < 10; ++i) t.append(P(c));  // may fail once capacity is used up
+        // May fail once the capacity is used up: the items are checked below.
+        for (int i = 0; i < 10; ++i) (void)t.append(P(c));
     }
     ASSERT_GE(t.count(), 2u);
     EXPECT_EQ(t.get(1), P(a));
@@ -96,7 +97,7 @@ TEST(Table, MutexIsRecursiveAndOptional) {
     EXPECT_TRUE(shared->has_mutex());
     shared->lock();
     shared->lock();
-    shared->append(P(a));
+    ASSERT_TRUE(shared->append(P(a)));
     shared->unlock();
     shared->unlock();
 }

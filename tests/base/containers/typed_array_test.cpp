@@ -250,7 +250,7 @@ TEST(TypedArray, MoveRangeAtBothEnds) {
 
     // Owned strings move with their items, each still owned once.
     kel_array s;
-    for (const char* t : {"A", "B", "C", "D", "E"}) s.set_text(s.count() + 1, t, kel_charset_win);
+    for (const char* t : {"A", "B", "C", "D", "E"}) ASSERT_TRUE(s.set_text(s.count() + 1, t, kel_charset_win));
     ASSERT_TRUE(s.move_range(1, 2, 5));
     ASSERT_TRUE(s.move_range(4, 5, 0));
     EXPECT_EQ(texts_of(s), "ABCDE");
@@ -289,8 +289,8 @@ TEST(TypedArray, Resize) {
 
 TEST(TypedArray, AssignCopiesDeeply) {
     kel_array source;
-    source.set_text(1, "one", kel_charset_win);
-    source.set_text(3, "three", kel_charset_mac);
+    ASSERT_TRUE(source.set_text(1, "one", kel_charset_win));
+    ASSERT_TRUE(source.set_text(3, "three", kel_charset_mac));
     kel_array copy(true);
     ASSERT_TRUE(copy.set_int(1, 9));
     ASSERT_TRUE(copy.assign(source));
@@ -326,8 +326,8 @@ TEST(TypedArray, AssignCopiesDeeply) {
     EXPECT_EQ(ints_of(copy), ints_of(numbers));
     // A text that cannot be copied stays null.
     kel_array texts;
-    texts.set_text(1, "a", kel_charset_win);
-    texts.set_text(2, "b", kel_charset_win);
+    ASSERT_TRUE(texts.set_text(1, "a", kel_charset_win));
+    ASSERT_TRUE(texts.set_text(2, "b", kel_charset_win));
     {
         kel_alloc::fail_scope fail(2, false);  // the first string's text
         ASSERT_TRUE(copy.assign(texts));
@@ -339,18 +339,18 @@ TEST(TypedArray, AssignCopiesDeeply) {
 
 TEST(TypedArray, Statistics) {
     kel_array a, b;
-    a.set_double(2, 0.0);                                  // (0, 0)
-    b.set_double(1, 3.0), b.set_double(2, 4.0), b.set_double(3, 9.0);
+    ASSERT_TRUE(a.set_double(2, 0.0));  // (0, 0)
+    ASSERT_TRUE(b.set_double(1, 3.0) && b.set_double(2, 4.0) && b.set_double(3, 9.0));
     double d = -1.0;
     ASSERT_TRUE(a.distance_to(b, d));
     EXPECT_DOUBLE_EQ(d, 5.0);  // only the common length counts
     ASSERT_TRUE(b.distance_to(a, d));
     EXPECT_DOUBLE_EQ(d, 5.0);
     kel_array empty_typed, ints;
-    empty_typed.set_double(0, 1.0);  // typed, still empty
+    EXPECT_FALSE(empty_typed.set_double(0, 1.0));  // refused, but typed now
     ASSERT_TRUE(empty_typed.distance_to(b, d));
     EXPECT_EQ(d, 0.0);
-    ints.set_int(1, 3);
+    ASSERT_TRUE(ints.set_int(1, 3));
     d = -1.0;
     EXPECT_FALSE(ints.distance_to(b, d));
     EXPECT_FALSE(b.distance_to(ints, d));
@@ -359,7 +359,7 @@ TEST(TypedArray, Statistics) {
     ASSERT_TRUE(b.add_array(a));  // shorter other: the third item stays
     EXPECT_EQ(b.get_double(3), 9.0);
     kel_array c;
-    c.set_double(1, 1.0), c.set_double(2, 1.0);
+    ASSERT_TRUE(c.set_double(1, 1.0) && c.set_double(2, 1.0));
     ASSERT_TRUE(a.add_array(c));
     EXPECT_EQ(a.get_double(1), 1.0);
     EXPECT_EQ(a.get_double(2), 1.0);
@@ -377,8 +377,8 @@ TEST(TypedArray, Statistics) {
 
     // Rows left without a value in a gap read 0.0 and count as such.
     kel_array gaps, ones;
-    gaps.set_double(3, 2.0);
-    for (std::uint32_t p = 1; p <= 3; ++p) ones.set_double(p, 1.0);
+    ASSERT_TRUE(gaps.set_double(3, 2.0));
+    for (std::uint32_t p = 1; p <= 3; ++p) ASSERT_TRUE(ones.set_double(p, 1.0));
     ASSERT_TRUE(gaps.distance_to(ones, d));
     EXPECT_DOUBLE_EQ(d, std::sqrt(3.0));
     ASSERT_TRUE(ones.add_array(ones));  // onto itself
@@ -393,7 +393,7 @@ struct counted_path : kel_path {
 };
 counted_path* path_of(const char* native) {
     auto* p = kel_create<counted_path>();
-    p->set_native_text(native);
+    EXPECT_TRUE(p->set_native_text(native));
     return p;
 }
 std::string native_of(const kel_array& a, std::uint32_t position) {
@@ -427,7 +427,7 @@ TEST(TypedArray, PathsAreOwned) {
         EXPECT_EQ(a.get_string(1), nullptr);
 
         kel_path source;
-        source.set_native_text("/home/user/doc.tq");
+        ASSERT_TRUE(source.set_native_text("/home/user/doc.tq"));
         ASSERT_TRUE(a.set_path_copy(2, &source));
         EXPECT_NE(a.get_path(2), &source);
         EXPECT_TRUE(a.get_path(2)->equals(&source));

@@ -38,7 +38,7 @@ TEST_F(GraphicAttributes, FillSwitchesItsHatchOn) {
         {"set_angles", [](kel_gfill& f) { f.set_angles(10, 20); }},
         {"assign hatch", [](kel_gfill& f) {
              kel_ghatch h;
-             f.assign(&h);
+             ASSERT_TRUE(f.assign(&h));
          }},
     };
     for (auto& s : switches) {
@@ -57,7 +57,7 @@ TEST_F(GraphicAttributes, FillSwitchesItsHatchOn) {
     // A whole fill copies the flag, off included.
     kel_gfill plain;
     plain.set_color(kel_color_red);
-    f.assign(&plain);
+    ASSERT_TRUE(f.assign(&plain));
     EXPECT_EQ(f.has_hatch, 0);
     EXPECT_EQ(f.color, kel_color_red);
     EXPECT_EQ(f.desc_list1->count(), 0u);
@@ -75,7 +75,7 @@ TEST_F(GraphicAttributes, StrokeSwitchesItsDashOn) {
     kel_gdash d;
     d.add_length(1);
     d.add_length(2);
-    s.assign(static_cast<const kel_gdash*>(&d));
+    ASSERT_TRUE(s.assign(static_cast<const kel_gdash*>(&d)));
     EXPECT_EQ(s.has_dash, 1);
     EXPECT_EQ(s.length_count(), 2u);
     EXPECT_EQ(s.length_at(2), 2.0f);
@@ -83,7 +83,7 @@ TEST_F(GraphicAttributes, StrokeSwitchesItsDashOn) {
 
     kel_gstroke other;
     other.set_color(kel_color_blue);
-    s.assign(&other);
+    ASSERT_TRUE(s.assign(&other));
     EXPECT_EQ(s.has_dash, 0);
     EXPECT_EQ(s.length_count(), 0u);
     EXPECT_EQ(s.color, kel_color_blue);

@@ -45,9 +45,9 @@ TEST(SwfDevice, OwnsWhatIsDrawnAndSavesTheMovie) {
     shape->draw_line_to(50, dc->page_height - 10);
     shape->draw_line_to(50, dc->page_height - 50);
     shape->draw_line_to(10, dc->page_height - 10);
-    dc->record(fill_sprite->add(*shape));
+    ASSERT_TRUE(dc->record(fill_sprite->add(*shape)));
     fill_sprite->next_frame();
-    dc->record(object->add(*fill_sprite));
+    ASSERT_TRUE(dc->record(object->add(*fill_sprite)));
 
     // A pattern drawn into the current sprite.
     dc->pattern_sprite = dc->record(new kel_swf_sprite);
@@ -55,29 +55,29 @@ TEST(SwfDevice, OwnsWhatIsDrawnAndSavesTheMovie) {
     hatch->set_line(1, 0, 0, 255);
     hatch->draw_line_to(40, 40);
     kel_swf_sprite* lines = dc->record(new kel_swf_sprite);
-    dc->record(lines->add(*hatch));
+    ASSERT_TRUE(dc->record(lines->add(*hatch)));
     lines->next_frame();
-    dc->record(dc->pattern_sprite->add(*lines));
+    ASSERT_TRUE(dc->record(dc->pattern_sprite->add(*lines)));
     kel_swf_sprite* pattern = dc->pattern_sprite;
     dc->pattern_sprite = nullptr;
     pattern->next_frame();
-    dc->record(object->add(*pattern));
+    ASSERT_TRUE(dc->record(object->add(*pattern)));
 
     const std::uint8_t pixel[] = {1, 2, 3, 255};
     kel_swf_bitmap* bitmap = dc->record(new kel_swf_bitmap(pixel, 1, 1));
-    dc->record(new kel_swf_bitmap(nullptr, 0, 0));  // a picture that could not be read
-    dc->record(object->add(*dc->record(kel_swf_shape::from_bitmap(*bitmap))));
+    ASSERT_TRUE(dc->record(new kel_swf_bitmap(nullptr, 0, 0)));  // a picture that could not be read
+    ASSERT_TRUE(dc->record(object->add(*dc->record(kel_swf_shape::from_bitmap(*bitmap)))));
 
     kel_swf_font* font = dc->record(new kel_swf_font("Arial"));
     kel_swf_text_field* field = dc->record(new kel_swf_text_field);
     field->set_font(font);
     field->add_utf8_string("label");
-    dc->record(object->add(*field));
+    ASSERT_TRUE(dc->record(object->add(*field)));
 
     kel_swf_action* script = dc->record(new kel_swf_action("kel_cent_x=30;kel_cent_y=170;"));
     object->add(*script);
     object->next_frame();
-    dc->record(dc->movie->add(*object));
+    ASSERT_TRUE(dc->record(dc->movie->add(*object)));
 
     EXPECT_EQ(dc->sprites.count(), 4u);
     EXPECT_EQ(dc->shapes.count(), 3u);

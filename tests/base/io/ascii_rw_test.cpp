@@ -56,7 +56,7 @@ std::string written(std::int16_t charset, const char* utf8, bool end_of_line = t
     std::int32_t length = 0;
     EXPECT_TRUE(writer->open_write_memory(&buffer, &length));
     kel_owned<kel_string> text = kel_make<kel_string>();
-    text->set_utf8(utf8);
+    EXPECT_TRUE(text->set_utf8(utf8));
     EXPECT_TRUE(writer->write_string(text.get()));
     EXPECT_TRUE(writer->close());
     std::string out(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(length));
@@ -221,7 +221,7 @@ TEST(AsciiRw, WritesFieldsTextAndCharacters) {
     for (const char* cell : cells) {
         keep.push_back(kel_make<kel_string>());
         keep.back()->set_text(cell, 3);
-        list->append(keep.back().get());
+        ASSERT_TRUE(list->append(keep.back().get()));
     }
     EXPECT_TRUE(writer->write_fields(list.get()));
     writer->set_separator(false, ';');
@@ -249,7 +249,7 @@ TEST(AsciiRw, FilesRoundTripAndTellRewind) {
     kel_owned<kel_string> line = kel_make<kel_string>();
     line->set_text("abc", 3);
     EXPECT_TRUE(rw->write_string(line.get()));
-    line->set_utf8("caf\u00E9");
+    ASSERT_TRUE(line->set_utf8("caf\u00E9"));
     EXPECT_TRUE(rw->write_string(line.get()));
     ASSERT_TRUE(rw->close());
     EXPECT_EQ(read_bytes(folder.file("donn\u00E9es.txt")), "abc\r\ncaf\xE9\r\n");
@@ -269,7 +269,7 @@ TEST(AsciiRw, FilesRoundTripAndTellRewind) {
     EXPECT_TRUE(rw->close());
 
     kel_owned<kel_path> missing = kel_make<kel_path>();
-    missing->set_native_text(folder.file("missing.txt").c_str());
+    ASSERT_TRUE(missing->set_native_text(folder.file("missing.txt").c_str()));
     EXPECT_FALSE(rw->open_read(missing.get()));
     EXPECT_FALSE(rw->read_line(line.get()));
     EXPECT_FALSE(rw->open_read(nullptr));

@@ -203,7 +203,7 @@ TEST(BinaryRw, WriteStringToFileReplacesTheFileOnlyWhenComplete) {
     text->set_text(big.c_str(), 3);
     ASSERT_TRUE(kel_write_string_to_file(text.get(), path.get(), 3));
     EXPECT_EQ(read_bytes(folder.file("text.txt")), big);
-    text->set_utf8("");
+    ASSERT_TRUE(text->set_utf8(""));
     EXPECT_TRUE(kel_write_string_to_file(text.get(), path.get(), 3));  // an empty text, an empty file
     EXPECT_EQ(read_bytes(folder.file("text.txt")), "");
     EXPECT_FALSE(kel_write_string_to_file(nullptr, path.get(), 3));
@@ -235,7 +235,7 @@ TEST(BinaryRw, WriteStringToFileUnderFailedAllocationsIsWholeOrReported) {
     int saved = 0;
     for (unsigned long n = 1; n < 40; ++n) {
         write_bytes(folder.file("text.txt"), "kept");
-        text->set_utf8("caf\u00E9 cr\u00E8me");  // no converted form cached
+        ASSERT_TRUE(text->set_utf8("caf\u00E9 cr\u00E8me"));  // no converted form cached
         bool written;
         {
             kel_alloc::fail_scope failing(n);

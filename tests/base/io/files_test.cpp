@@ -324,7 +324,7 @@ TEST(PathFiles, ZipWithANameTableAndExcludedSuffixes) {
     kel_hash_table names;
     kel_string maps("maps", kel_charset_win);
     static int present = 1;
-    names.insert_object_key(&maps, &present);
+    ASSERT_TRUE(names.insert_object_key(&maps, &present));
     kel_array suffixes;
     kel_string bak(".BAK", kel_charset_win);
     ASSERT_TRUE(suffixes.set_string_copy(1, &bak));

@@ -14,7 +14,7 @@ namespace {
 
 kel_owned<kel_path> parsed(const std::string& text, std::int16_t style) {
     kel_owned<kel_path> path = kel_make<kel_path>();
-    path->set_utf8_text(text.c_str(), style);
+    EXPECT_TRUE(path->set_utf8_text(text.c_str(), style));
     return path;
 }
 
@@ -108,7 +108,7 @@ TEST(Path, NativeTextIsUtf8InTheSlashStyle) {
     EXPECT_STREQ(path->get_native_text(), "/");
     ASSERT_TRUE(path->append_component_text("home", 3));
     kel_owned<kel_string> name = kel_make<kel_string>();
-    name->set_utf8("\u4E2D\u6587.txt");
+    ASSERT_TRUE(name->set_utf8("\u4E2D\u6587.txt"));
     ASSERT_TRUE(path->append_component(name.get()));
     EXPECT_STREQ(path->get_native_text(), "/home/\u4E2D\u6587.txt");
     // The Windows text in code page 1252 has no room for those characters.
@@ -179,7 +179,7 @@ TEST(Path, ExtensionsAndSuffixes) {
 
 TEST(Path, ComparisonAndContainment) {
     auto x_win = kel_make<kel_path>();
-    x_win->set_windows_text("C:\\x\\\xE9");
+    ASSERT_TRUE(x_win->set_windows_text("C:\\x\\\xE9"));
     auto x_utf8 = parsed("C:\\x\\\u00E9", kel_path::windows_style);
     EXPECT_TRUE(x_win->equals(x_utf8.get()));
     EXPECT_TRUE(x_utf8->equals(x_win.get()));

@@ -82,7 +82,7 @@ TEST(BStore, NumbersInBothByteOrders) {
         EXPECT_TRUE(store->has_error);
         EXPECT_EQ(messages_of(store.get()), (std::vector<std::string>{"err_load_short", "err_load_long", "err_load_float",
                                                                        "err_load_double", "err_load_byte"}));
-        store->close();
+        ASSERT_TRUE(store->close());
     }
 }
 
@@ -97,7 +97,7 @@ TEST(BStore, StringsAreNulTerminatedAndOfAnyLength) {
     big[100000] = 'r';
     text->set_text(big.c_str(), 3);
     ASSERT_TRUE(store->write_string(text.get()));
-    text->set_utf8("\u00E9");
+    ASSERT_TRUE(text->set_utf8("\u00E9"));
     store->set_charset(2);
     ASSERT_TRUE(store->write_string(text.get()));  // mac code of é
     ASSERT_TRUE(store->close());
@@ -116,7 +116,7 @@ TEST(BStore, StringsAreNulTerminatedAndOfAnyLength) {
     ASSERT_TRUE(store->read_string());
     EXPECT_EQ(store->last_string->charset_id(), 2);
     EXPECT_STREQ(store->last_string->get_utf8(), "\u00E9");
-    store->close();
+    ASSERT_TRUE(store->close());
 
     // Data that ends before the NUL.
     const char cut[] = {'a', 'b'};
@@ -142,7 +142,7 @@ TEST(BStore, AStringThatCannotBeConvertedFails) {
             kel_alloc::fail_scope failing(n);
             ok = store->write_string(text.get());
         }
-        store->close();
+        ASSERT_TRUE(store->close());
         if (ok) ++stored;
         EXPECT_EQ(out.bytes(), ok ? std::string("caf\xE9\0", 5) : std::string()) << n;
     }
@@ -224,10 +224,10 @@ TEST(AStore, PlainStoreWritesFieldsToAFileSafely) {
     store->set_charset(1);
     ASSERT_TRUE(store->open_write_file(name.c_str()));
     kel_owned<kel_string> cell = kel_make<kel_string>();
-    cell->set_utf8("z\u00FCrich");
+    ASSERT_TRUE(cell->set_utf8("z\u00FCrich"));
     kel_owned<kel_list> row = kel_make<kel_list>();
-    row->append(cell.get());
-    row->append(cell.get());
+    ASSERT_TRUE(row->append(cell.get()));
+    ASSERT_TRUE(row->append(cell.get()));
     EXPECT_TRUE(store->write_fields(row.get()));
     EXPECT_EQ(read_bytes(name), "old");  // untouched until the close
     ASSERT_TRUE(store->close());
@@ -252,13 +252,13 @@ TEST(AStore, PositionDetailsCarryTheLineAndByteNumbers) {
     const char text[] = "a\nb\nc\n";
     kel_owned<kel_astore> astore = kel_make<kel_astore>();
     ASSERT_TRUE(astore->open_read_memory(text, sizeof text - 1));
-    astore->read_string();
-    astore->read_string();
+    ASSERT_TRUE(astore->read_string());
+    ASSERT_TRUE(astore->read_string());
     astore->add_position_detail();
     kel_owned<kel_bstore> bstore = kel_make<kel_bstore>();
     ASSERT_TRUE(bstore->open_read_memory(text, sizeof text - 1));
-    bstore->read_short();
-    bstore->read_byte();
+    ASSERT_TRUE(bstore->read_short());
+    ASSERT_TRUE(bstore->read_byte());
     bstore->add_position_detail();
     kel_set_message_provider(nullptr);
     EXPECT_NE(details_of(astore.get()).find("Line number in the file = 2"), std::string::npos);

@@ -117,7 +117,7 @@ TEST(Base64, TextForms) {
 TEST(Base64, ReadBits) {
     kel_crypt crypt;
     const std::uint8_t pattern[] = {1, 0, 1, 1, 0, 0, 1, 0, 1};
-    for (std::uint32_t i = 0; i < 9; ++i) crypt.bits->set_byte(i + 1, pattern[i]);
+    for (std::uint32_t i = 0; i < 9; ++i) ASSERT_TRUE(crypt.bits->set_byte(i + 1, pattern[i]));
     std::uint32_t position = 1;
     EXPECT_EQ(crypt.read_bits(position, 0), 0u);
     EXPECT_EQ(position, 1u);

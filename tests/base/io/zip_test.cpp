@@ -91,8 +91,8 @@ TEST(Zip, RoundTripRestoresContentAndDates) {
     for (const char* name : {"x.txt", "sub/y.txt", "sub/deeper/z.bin"}) {
         EXPECT_EQ(read_bytes(t / "out/" + name), read_bytes(t / "tree/" + name)) << name;
         std::int64_t a = 0, b = 0;
-        kel_fs::get_modification_time(t / "out/" + name, &a);
-        kel_fs::get_modification_time(t / "tree/" + name, &b);
+        ASSERT_TRUE(kel_fs::get_modification_time(t / "out/" + name, &a));
+        ASSERT_TRUE(kel_fs::get_modification_time(t / "tree/" + name, &b));
         EXPECT_EQ(a, b) << name;
     }
     EXPECT_FALSE(kel_fs::is_directory(t / "out/empty"));  // no trace of empty folders

@@ -61,7 +61,7 @@ TEST(LibraryDeathTest, AFailingStepEndsTheProcessBeforeTheNextOne) {
             {
                 kel_library_testing::observe_steps(print);
                 kel_library_testing::fail_step(failing);
-                kel_library_init(argv);
+                ASSERT_TRUE(kel_library_init(argv));
             },
             ::testing::ExitedWithCode(255),
             failing == std::string("colour pool")
@@ -73,5 +73,5 @@ TEST(LibraryDeathTest, AFailingStepEndsTheProcessBeforeTheNextOne) {
 TEST(LibraryDeathTest, ABadProgramPathEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     char* no_program[] = {nullptr};
-    EXPECT_EXIT(kel_library_init(no_program), ::testing::ExitedWithCode(255), "");
+    EXPECT_EXIT((void)kel_library_init(no_program), ::testing::ExitedWithCode(255), "");  // never returns
 }

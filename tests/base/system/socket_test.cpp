@@ -346,7 +346,7 @@ public:
         std::uint32_t length = 0;
         if (receive(&buffer, &length)) {
             std::string reply = "echo:" + std::string(static_cast<char*>(buffer), length);
-            send(reply.data(), static_cast<std::uint32_t>(reply.size()));
+            ASSERT_TRUE(send(reply.data(), static_cast<std::uint32_t>(reply.size())));
         }
         std::free(buffer);
         disconnect();

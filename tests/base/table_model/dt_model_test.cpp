@@ -204,7 +204,7 @@ TEST(DtDisplayer, DestroyedOrDetachedQueueDeliversNothing) {
     view.flush_notifications();
     kel_string name;
     name.set_text("x", kel_charset_win);
-    a.set_name(&name);
+    ASSERT_TRUE(a.set_name(&name));
     EXPECT_TRUE(view.calls.empty());
 }
 
@@ -400,7 +400,7 @@ TEST(DtHolder, SortReadsTheOtherHolderAndKeepsItemsOfKeyHolder) {
     // Once the holder is a column again, a sort keeps the old items and
     // only resets the row keys.
     key.attach_displayer(&view, false);
-    key.get_row_keys()->set_text(1, "id", kel_charset_win);
+    ASSERT_TRUE(key.get_row_keys()->set_text(1, "id", kel_charset_win));
     ASSERT_TRUE(key.sort_rows_by(&key));
     EXPECT_EQ(sorted_rows(key), (std::vector<std::uint32_t>{2, 3, 1}));
     EXPECT_EQ(key.get_row_keys()->count(), 3u);

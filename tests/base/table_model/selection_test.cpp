@@ -50,7 +50,7 @@ TEST(Selection, RegistrationAndDefaults) {
     EXPECT_EQ(dispatcher.listener_count(), 0u);
 
     // The base listener ignores every change.
-    dispatcher.add_listener(&plain);
+    ASSERT_TRUE(dispatcher.add_listener(&plain));
     kel_hash_table ids;
     dispatcher.broadcast_selection_set(nullptr, &ids);
     dispatcher.broadcast_select_all(nullptr);
@@ -62,14 +62,14 @@ TEST(Selection, BroadcastSkipsTheSender) {
     view a("A"), b("B"), c("C");
     kel_vect_seldispatcher dispatcher;
     for (view* v : {&a, &b, &c}) {
-        dispatcher.add_listener(v);
+        ASSERT_TRUE(dispatcher.add_listener(v));
         v->set_dispatcher(&dispatcher);
     }
     kel_hash_table ids;
     kel_string seven;
     seven.set_text("7", kel_charset_win);
     int present = 1;
-    ids.insert_object_key(&seven, &present);
+    ASSERT_TRUE(ids.insert_object_key(&seven, &present));
 
     heard.clear();
     dispatcher.broadcast_selection_added(&b, &ids);
@@ -90,7 +90,7 @@ TEST(Selection, BroadcastSkipsTheSender) {
             get_dispatcher()->remove_listener(this);
         }
     } d("D");
-    dispatcher.add_listener(&d);
+    ASSERT_TRUE(dispatcher.add_listener(&d));
     d.set_dispatcher(&dispatcher);
     heard.clear();
     dispatcher.broadcast_select_all(&a);
@@ -101,11 +101,11 @@ TEST(Selection, BroadcastSkipsTheSender) {
 TEST(Selection, ListenerGoingAwayLeavesTheDispatcher) {
     kel_vect_seldispatcher dispatcher;
     view a("A");
-    dispatcher.add_listener(&a);
+    ASSERT_TRUE(dispatcher.add_listener(&a));
     a.set_dispatcher(&dispatcher);
     {
         view b("B");
-        dispatcher.add_listener(&b);
+        ASSERT_TRUE(dispatcher.add_listener(&b));
         b.set_dispatcher(&dispatcher);
         EXPECT_EQ(dispatcher.listener_count(), 2u);
     }
@@ -120,8 +120,8 @@ TEST(Selection, DestroyedDispatcherLeavesListenersWithout) {
     view a("A"), b("B");
     {
         kel_vect_seldispatcher dispatcher;
-        dispatcher.add_listener(&a);
-        dispatcher.add_listener(&b);
+        ASSERT_TRUE(dispatcher.add_listener(&a));
+        ASSERT_TRUE(dispatcher.add_listener(&b));
         a.set_dispatcher(&dispatcher);
         b.set_dispatcher(&dispatcher);
     }

@@ -56,7 +56,7 @@ TEST(Intern, ThreadsShareStrings) {
 
 TEST(Intern, PoolLifetime) {
     // The environment made the pool; take it down and make it again.
-    kel_intern_string("to be freed");
+    ASSERT_TRUE(kel_intern_string("to be freed"));
     kel_destroy_string_pool();
     EXPECT_EQ(kel_string_pool_global, nullptr);
     kel_destroy_string_pool();  // nothing to do

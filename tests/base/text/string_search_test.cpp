@@ -201,7 +201,7 @@ TEST(StringSearch, SplitIntoListAppendsAndRollsBack) {
     kel_owned<kel_string> seps = str(",");
     kel_owned<kel_list> list = kel_make<kel_list>(false);
     int own = 0;
-    list->append(&own);
+    ASSERT_TRUE(list->append(&own));
     kel_owned<kel_string> s = str("a,b,c,d");
     ASSERT_TRUE(s->split_into_list(seps.get(), false, list.get()));
     ASSERT_EQ(list->count(), 5u);
@@ -209,7 +209,7 @@ TEST(StringSearch, SplitIntoListAppendsAndRollsBack) {
     for (kel_list_node* n = list->next_node(list->first_node()); n; n = list->next_node(n))
         kel_object::discard(static_cast<kel_string*>(n->data));
     list->remove_all();
-    list->append(&own);
+    ASSERT_TRUE(list->append(&own));
 
     int failures = 0;
     for (unsigned long n = 1; n < 40; ++n) {
@@ -255,7 +255,7 @@ TEST(StringSearch, OperandsAreReadInThisCharset) {
     // gives the adobe quotesingle (169).
     kel_owned<kel_string> adobe = kel_make<kel_string>();
     const std::uint32_t units[] = {'a', 39, 'b'};
-    adobe->set_length(3);
+    ASSERT_TRUE(adobe->set_length(3));
     adobe->put_code_units(units, 1, 3);
     adobe->set_charset_id(6);
     EXPECT_EQ(adobe->find_text("'", 3, 1), 2u);

@@ -423,8 +423,8 @@ TEST(String, RawImage) {
     EXPECT_EQ(raw[4], 3u);
     kel_hash_table h;
     int v1, v2;
-    h.insert_object_key(&win, &v1);
-    h.insert_object_key(&latin, &v2);
+    ASSERT_TRUE(h.insert_object_key(&win, &v1));
+    ASSERT_TRUE(h.insert_object_key(&latin, &v2));
     EXPECT_EQ(h.entry_count(), 2u);
     EXPECT_EQ(h.get_object_key(&same), &v1);
     EXPECT_EQ(h.get_object_key(&latin), &v2);

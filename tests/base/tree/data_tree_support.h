@@ -67,7 +67,7 @@ inline tree_ptr node(const char* name) {
 inline kel_data_tree* add(kel_data_tree* parent, const char* name) {
     kel_data_tree* c = kel_create<kel_data_tree>();
     c->set_name(name);
-    parent->add_child(c);
+    EXPECT_TRUE(parent->add_child(c));
     return c;
 }
 
@@ -100,7 +100,7 @@ inline tree_ptr read_lines(const std::vector<std::string>& texts, kel_error* err
     for (const std::string& t : texts) {
         kel_string* s = kel_create<kel_string>();
         s->set_text(t.c_str(), 3);
-        lines->append(s);
+        EXPECT_TRUE(lines->append(s));
     }
     return tree_ptr(kel_data_tree_parse_lines(lines.get(), error, collapse));
 }

@@ -96,7 +96,7 @@ TEST_F(DataTree, StringsAreStoredOnOneLineAndComeBackWhole) {
 
     // The charset of the text is kept.
     tree_ptr mac = node("m");
-    mac->set_text("\x8e", kel_charset_mac);  // é in Mac OS Roman
+    ASSERT_TRUE(mac->set_text("\x8e", kel_charset_mac));  // é in Mac OS Roman
     EXPECT_EQ(mac->string_value()->charset_id(), kel_charset_mac);
     EXPECT_EQ(utf8_of(mac->get_string()), "\xc3\xa9");
 }
@@ -104,17 +104,17 @@ TEST_F(DataTree, StringsAreStoredOnOneLineAndComeBackWhole) {
 TEST_F(DataTree, ChildSettersFindOrMakeTheirChild) {
     tree_ptr root = node("root");
     root->set_list_type(kel_dt_untyped_list);
-    root->set_child_integer("n", 1);
-    root->set_child_double("n", 2.5);  // same child, retyped
-    root->set_child_text("t", "x y", 3);
-    root->set_child_boolean_at(7, 2);
+    ASSERT_TRUE(root->set_child_integer("n", 1));
+    ASSERT_TRUE(root->set_child_double("n", 2.5));  // same child, retyped
+    ASSERT_TRUE(root->set_child_text("t", "x y", 3));
+    ASSERT_TRUE(root->set_child_boolean_at(7, 2));
     EXPECT_EQ(root->child_count(), 3u);
     EXPECT_TRUE(root->find_child_named("n")->is_type(kel_dt_double));
     EXPECT_EQ(root->get_child_integer("n"), 0);  // not an integer any more
     EXPECT_EQ(utf8_of(root->get_child_string("t")), "x y");
     EXPECT_EQ(root->get_child_string("n"), nullptr);
     EXPECT_EQ(root->find_child_named("7")->get_boolean(), 2);  // the byte as given
-    root->set_child_integer_at(-3, 9);
+    ASSERT_TRUE(root->set_child_integer_at(-3, 9));
     EXPECT_EQ(root->get_child_integer("-3"), 9);
 }
 
@@ -129,7 +129,7 @@ TEST_F(DataTree, XmltagTakesOnlyAStringList) {
 
     tree_ptr attributes = node("attributes");
     attributes->set_list_type(kel_dt_string_list);
-    attributes->set_child_text("href", "a.html", 3);
+    ASSERT_TRUE(attributes->set_child_text("href", "a.html", 3));
     n->set_level(2);
     ASSERT_TRUE(n->set_xmltag(attributes.get()));
     ASSERT_NE(n->get_xmltag(), nullptr);
@@ -143,7 +143,7 @@ TEST_F(DataTree, XmltagTakesOnlyAStringList) {
 TEST_F(DataTree, ElementAttributesFollowTheirNodesLevel) {
     tree_ptr attributes = node("attributes");
     attributes->set_list_type(kel_dt_string_list);
-    attributes->set_child_text("href", "a.html", 3);
+    ASSERT_TRUE(attributes->set_child_text("href", "a.html", 3));
     tree_ptr root = node("root");
     root->set_list_type(kel_dt_untyped_list);
     kel_data_tree* element = kel_create<kel_data_tree>();
@@ -181,7 +181,7 @@ TEST_F(DataTree, ComparisonOfScalarsAndObjects) {
         tree_ptr n = node("c");
         kel_gfill_color c;
         c.set_color(kel_color_pool_get_rgb(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)));
-        n->set_fill_color(&c);
+        EXPECT_TRUE(n->set_fill_color(&c));
         return n;
     };
     EXPECT_TRUE(color_node(10, 10, 10)->equals(color_node(15, 5, 10).get()));
@@ -191,7 +191,7 @@ TEST_F(DataTree, ComparisonOfScalarsAndObjects) {
         tree_ptr n = node("s");
         kel_space s;
         s.set_view(0, teta, 2);
-        n->set_space(&s);
+        EXPECT_TRUE(n->set_space(&s));
         return n;
     };
     EXPECT_TRUE(space_node(45)->equals(space_node(45.05).get()));
@@ -210,19 +210,19 @@ TEST_F(DataTree, ListComparisonWithAnIgnoreSet) {
     auto list = [](int n) {
         tree_ptr l = node("l");
         l->set_list_type(kel_dt_integer_list);
-        for (int i = 1; i <= n; ++i) l->set_child_integer_at(i, i);
+        for (int i = 1; i <= n; ++i) EXPECT_TRUE(l->set_child_integer_at(i, i));
         return l;
     };
     tree_ptr two = list(2), three = list(3);
     EXPECT_FALSE(two->equals(three.get()));
     kel_owned<kel_hash_table> ignore = kel_make<kel_hash_table>(false, 16u);
-    ignore->insert_object_key(kel_intern_string("3"), nullptr);
+    ASSERT_TRUE(ignore->insert_object_key(kel_intern_string("3"), nullptr));
     EXPECT_TRUE(two->equals(three.get(), ignore.get()));
     EXPECT_TRUE(three->equals(two.get(), ignore.get()));
     three->find_child_named("2")->set_integer(5);
     EXPECT_FALSE(two->equals(three.get(), ignore.get()));
     // A node whose own name is ignored equals only another ignored one.
-    ignore->insert_object_key(kel_intern_string("l"), nullptr);
+    ASSERT_TRUE(ignore->insert_object_key(kel_intern_string("l"), nullptr));
     EXPECT_TRUE(two->equals(three.get(), ignore.get()));
     EXPECT_FALSE(two->equals(node("x").get(), ignore.get()));
 }
@@ -238,8 +238,8 @@ TEST_F(DataTree, CloneOfADeepNodeStartsAtLevelZero) {
     l2->set_list_type(kel_dt_untyped_list);
     kel_data_tree* l3 = add(l2, "l3");
     l3->set_list_type(kel_dt_double_list);
-    l3->set_child_double("x", 1.0000000000000002);
-    l3->set_child_double("y", 0.000123456);
+    ASSERT_TRUE(l3->set_child_double("x", 1.0000000000000002));
+    ASSERT_TRUE(l3->set_child_double("y", 0.000123456));
 
     tree_ptr copy(l3->clone());
     ASSERT_TRUE(copy);
@@ -264,9 +264,9 @@ TEST_F(DataTree, CloneOfADeepNodeStartsAtLevelZero) {
 TEST_F(DataTree, CopiesFailCleanlyWhenMemoryRunsOut) {
     tree_ptr root = node("root");
     root->set_list_type(kel_dt_untyped_list);
-    for (int i = 0; i < 5; ++i) root->set_child_text(std::to_string(i).c_str(), "value", 3);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(root->set_child_text(std::to_string(i).c_str(), "value", 3));
     kel_vector v{1, 2, 3};
-    root->set_child_vector("v", v);
+    ASSERT_TRUE(root->set_child_vector("v", v));
     bool succeeded = false;
     for (unsigned long n = 1; n < 2000 && !succeeded; ++n) {
         kel_data_tree* copy = nullptr;
@@ -299,13 +299,13 @@ TEST_F(DataTree, ConvertCharsetsDecodesUtf8AndConvertsOthers) {
     // As read from a file: one unit per byte, labelled charset 3.
     tree_ptr root = node("root");
     root->set_list_type(kel_dt_untyped_list);
-    root->set_child_text("utf8", "caf\xc3\xa9 \xe2\x82\xac \xce\xb1", kel_charset_win);
+    ASSERT_TRUE(root->set_child_text("utf8", "caf\xc3\xa9 \xe2\x82\xac \xce\xb1", kel_charset_win));
     kel_path p;
     ASSERT_TRUE(p.set_native_text("/tmp/x"));
     kel_string* bytes = kel_create<kel_string>();
     bytes->set_text("d\xc3\xa9j\xc3\xa0", kel_charset_win);
     ASSERT_TRUE(p.replace_component(bytes, 2));
-    root->set_child_path("p", &p);
+    ASSERT_TRUE(root->set_child_path("p", &p));
 
     root->convert_charsets(kel_charset_unicode, kel_charset_unicode);
     EXPECT_EQ(utf8_of(root->get_child_string("utf8")), "caf\xc3\xa9 \xe2\x82\xac \xce\xb1");
@@ -314,7 +314,7 @@ TEST_F(DataTree, ConvertCharsetsDecodesUtf8AndConvertsOthers) {
     // From Mac OS Roman to win: é is 0x8E in one and 0xE9 in the other.
     tree_ptr m = node("m");
     m->set_list_type(kel_dt_untyped_list);
-    m->set_child_text("t", "\x8e", kel_charset_win);
+    ASSERT_TRUE(m->set_child_text("t", "\x8e", kel_charset_win));
     m->convert_charsets(kel_charset_mac, kel_charset_win);
     EXPECT_EQ(m->get_child_string("t")->charset_id(), kel_charset_win);
     EXPECT_EQ(m->get_child_string("t")->get_code_unit(1), 0xE9u);

@@ -32,8 +32,8 @@ tree_ptr reread(kel_data_tree* n, kel_error* error) {
     kel_owned<kel_list> list = kel_make<kel_list>(false);
     for (const std::string& t : lines) {
         kel_string* s = kel_create<kel_string>();
-        s->set_utf8(t.c_str());
-        list->append(s);
+        EXPECT_TRUE(s->set_utf8(t.c_str()));
+        EXPECT_TRUE(list->append(s));
     }
     return tree_ptr(kel_data_tree_parse_lines(list.get(), error, true));
 }
@@ -41,12 +41,12 @@ tree_ptr reread(kel_data_tree* n, kel_error* error) {
 TEST_F(DataTreeText, LinesCarryLevelBlanksNameTypeAndQuotedValue) {
     tree_ptr root = node("root");
     root->set_list_type(kel_dt_untyped_list);
-    root->set_child_text("name", "Map of France", 3);
+    ASSERT_TRUE(root->set_child_text("name", "Map of France", 3));
     kel_data_tree* list = add(root.get(), "values");
     list->set_list_type(kel_dt_integer_list);
     kel_data_tree* entry = kel_create<kel_data_tree>();
     entry->set_integer(-7);
-    list->add_child(entry);
+    ASSERT_TRUE(list->add_child(entry));
     EXPECT_EQ(lines_of(root.get()), (std::vector<std::string>{
                                         "0  root untyped_list \"\"",
                                         "1    name string \"Map of France\"",
@@ -147,32 +147,32 @@ TEST_F(DataTreeText, ScalarValuesWrittenAndReadBack) {
 tree_ptr every_type() {
     tree_ptr root = node("diagram");
     root->set_list_type(kel_dt_untyped_list);
-    root->set_child_character("separator", '\t');
-    root->set_child_integer("count", 42);
-    root->set_child_double("small", 0.000123456);
-    root->set_child_double("next", 1.0000000000000002);
-    root->set_child_boolean("flag", 1);
-    root->set_child_string("title", str("Population \"2024\"\nby r\xc3\xa9gion, C:\\new").get());
-    root->set_child_text("mac", "Caf\x8e", kel_charset_mac);
-    root->set_child_string("greek", str("\xce\xb1\xce\xb2\xce\xb3 \xe2\x82\xac").get());
-    root->set_child_text("dos", "\x82t\x82", kel_charset_dos);
+    EXPECT_TRUE(root->set_child_character("separator", '\t'));
+    EXPECT_TRUE(root->set_child_integer("count", 42));
+    EXPECT_TRUE(root->set_child_double("small", 0.000123456));
+    EXPECT_TRUE(root->set_child_double("next", 1.0000000000000002));
+    EXPECT_TRUE(root->set_child_boolean("flag", 1));
+    EXPECT_TRUE(root->set_child_string("title", str("Population \"2024\"\nby r\xc3\xa9gion, C:\\new").get()));
+    EXPECT_TRUE(root->set_child_text("mac", "Caf\x8e", kel_charset_mac));
+    EXPECT_TRUE(root->set_child_string("greek", str("\xce\xb1\xce\xb2\xce\xb3 \xe2\x82\xac").get()));
+    EXPECT_TRUE(root->set_child_text("dos", "\x82t\x82", kel_charset_dos));
     kel_path path;
-    path.set_native_text("/home/user/maps/r\xc3\xa9gions.shp");
-    root->set_child_path("map", &path);
+    EXPECT_TRUE(path.set_native_text("/home/user/maps/r\xc3\xa9gions.shp"));
+    EXPECT_TRUE(root->set_child_path("map", &path));
     kel_data_tree* none = add(root.get(), "nothing");
     (void)none;
 
     kel_data_tree* date = add(root.get(), "when");
     kel_global_date d;
     d.set_all(5, 4, 3, 29, 2, 2024);
-    date->set_date(&d);
+    EXPECT_TRUE(date->set_date(&d));
 
     kel_data_tree* thresholds = add(root.get(), "thresholds");
     thresholds->set_list_type(kel_dt_double_list);
     for (double v : {0.1, 12.345678901234, 1e-7, 98765.4321}) {
         kel_data_tree* e = kel_create<kel_data_tree>();
         e->set_double(v);
-        thresholds->add_child(e);
+        EXPECT_TRUE(thresholds->add_child(e));
     }
     const std::pair<kel_dt_type, const char*> lists[] = {
         {kel_dt_character_list, "chars"}, {kel_dt_integer_list, "ints"}, {kel_dt_boolean_list, "bools"},
@@ -180,14 +180,14 @@ tree_ptr every_type() {
         {kel_dt_date_list, "dates"},
     };
     for (auto& l : lists) add(root.get(), l.second)->set_list_type(l.first);
-    root->find_child_named("chars")->set_child_character("?", 'x');
-    root->find_child_named("ints")->set_child_integer_at(1, 7);
-    root->find_child_named("bools")->set_child_boolean_at(1, 0);
-    root->find_child_named("strings")->set_child_string_at(1, str("un \xc3\xa9t\xc3\xa9").get());
+    EXPECT_TRUE(root->find_child_named("chars")->set_child_character("?", 'x'));
+    EXPECT_TRUE(root->find_child_named("ints")->set_child_integer_at(1, 7));
+    EXPECT_TRUE(root->find_child_named("bools")->set_child_boolean_at(1, 0));
+    EXPECT_TRUE(root->find_child_named("strings")->set_child_string_at(1, str("un \xc3\xa9t\xc3\xa9").get()));
     kel_path windows;
-    windows.set_windows_text("C:\\data\\map.shp");
-    root->find_child_named("paths")->set_child_path("1", &windows);
-    add(root->find_child_named("dates"), "1")->set_date(&d);
+    EXPECT_TRUE(windows.set_windows_text("C:\\data\\map.shp"));
+    EXPECT_TRUE(root->find_child_named("paths")->set_child_path("1", &windows));
+    EXPECT_TRUE(add(root->find_child_named("dates"), "1")->set_date(&d));
 
     kel_gfill fill;
     fill.set_color(kel_color_pool_get_rgb(200, 30, 40));
@@ -196,34 +196,34 @@ tree_ptr every_type() {
     fill.add_line1(2.5f);
     fill.add_line2(1.25f);
     fill.set_is_weft(0);
-    add(root.get(), "fill")->set_fill(&fill);
-    add(root->find_child_named("fills"), "1")->set_fill(&fill);
+    EXPECT_TRUE(add(root.get(), "fill")->set_fill(&fill));
+    EXPECT_TRUE(add(root->find_child_named("fills"), "1")->set_fill(&fill));
     kel_gstroke stroke;
     stroke.set_color(kel_color_pool_get_rgb(0, 0, 255));
     stroke.add_length(3);
     stroke.add_length(0.3f);
-    add(root.get(), "stroke")->set_stroke(&stroke);
+    EXPECT_TRUE(add(root.get(), "stroke")->set_stroke(&stroke));
     kel_gfill_color fc;
     fc.set_color(kel_color_pool_get_rgb(1, 2, 3));
-    add(root.get(), "fc")->set_fill_color(&fc);
+    EXPECT_TRUE(add(root.get(), "fc")->set_fill_color(&fc));
     kel_gstroke_color sc;
-    add(root.get(), "sc")->set_stroke_color(&sc);
-    add(root.get(), "hatch")->set_hatch(&fill);
-    add(root.get(), "dash")->set_dash(&stroke);
-    root->set_child_vector("v", kel_vector{1.5, -2.25, 1e-9});
-    add(root.get(), "box")->set_bounds(kel_bounds(kel_vector{-1, -2, 0}, kel_vector{3, 4.000001, 5}));
+    EXPECT_TRUE(add(root.get(), "sc")->set_stroke_color(&sc));
+    EXPECT_TRUE(add(root.get(), "hatch")->set_hatch(&fill));
+    EXPECT_TRUE(add(root.get(), "dash")->set_dash(&stroke));
+    EXPECT_TRUE(root->set_child_vector("v", kel_vector{1.5, -2.25, 1e-9}));
+    EXPECT_TRUE(add(root.get(), "box")->set_bounds(kel_bounds(kel_vector{-1, -2, 0}, kel_vector{3, 4.000001, 5})));
     kel_space space;
     space.center2d = {1, 2, 0};
     space.center3d = {3, 4, 5};
     space.set_view(30, 45, -7);
-    add(root.get(), "space")->set_space(&space);
+    EXPECT_TRUE(add(root.get(), "space")->set_space(&space));
 
     kel_data_tree* element = add(root.get(), "a");
     tree_ptr attributes = node("attributes");
     attributes->set_list_type(kel_dt_string_list);
-    attributes->set_child_text("href", "x.html", 3);
-    element->set_xmltag(attributes.get());
-    add(element, "?")->set_text("link", 3);
+    EXPECT_TRUE(attributes->set_child_text("href", "x.html", 3));
+    EXPECT_TRUE(element->set_xmltag(attributes.get()));
+    EXPECT_TRUE(add(element, "?")->set_text("link", 3));
     return root;
 }
 
@@ -251,13 +251,13 @@ TEST_F(DataTreeText, EveryTypeWritesAndReadsBackEqual) {
 
 TEST_F(DataTreeText, ObjectSubLines) {
     tree_ptr v = node("v");
-    v->set_vector(kel_vector{1, 2, 3});
+    ASSERT_TRUE(v->set_vector(kel_vector{1, 2, 3}));
     EXPECT_EQ(lines_of(v.get()), (std::vector<std::string>{"0  v vector \"\"", "1    x_val double \"1\"",
                                                            "1    y_val double \"2\"", "1    z_val double \"3\""}));
     tree_ptr d = node("d");
     kel_gdash dash;
     dash.add_length(0.1f);
-    d->set_dash(&dash);
+    ASSERT_TRUE(d->set_dash(&dash));
     EXPECT_EQ(lines_of(d.get()), (std::vector<std::string>{"0  d dash \"\"", "1    desc_list double_list \"\"",
                                                            "2      ? double \"0.1\""}));
     kel_owned<kel_error> error = kel_make<kel_error>();
@@ -266,7 +266,7 @@ TEST_F(DataTreeText, ObjectSubLines) {
     tree_ptr c = node("c");
     kel_gstroke_color sc;
     sc.set_color(kel_color_pool_get_rgb(255, 0, 0));
-    c->set_stroke_color(&sc);
+    ASSERT_TRUE(c->set_stroke_color(&sc));
     EXPECT_EQ(lines_of(c.get()), (std::vector<std::string>{
                                      "0  c stroke_color \"\"", "1    red255 integer \"255\"",
                                      "1    green255 integer \"0\"", "1    blue255 integer \"0\"",
@@ -302,7 +302,7 @@ TEST_F(DataTreeText, PathValues) {
         kel_path path;
         ASSERT_TRUE(path.set_utf8_text(c.text, c.style)) << c.text;
         tree_ptr n = node("p");
-        n->set_path(&path);
+        ASSERT_TRUE(n->set_path(&path));
         EXPECT_EQ(lines_of(n.get()), c.lines) << c.text;
         tree_ptr back = reread(n.get(), error.get());
         ASSERT_TRUE(back) << c.text << report(error.get());
@@ -485,7 +485,7 @@ TEST_F(DataTreeText, OptionalAndOlderSubNodes) {
     kel_space s;
     s.set_view(0, 45, 1);
     tree_ptr n = node("s");
-    n->set_space(&s);
+    ASSERT_TRUE(n->set_space(&s));
     tree_ptr back = reread(n.get(), error.get());
     ASSERT_TRUE(back);
     EXPECT_DOUBLE_EQ(back->space_value()->sin_teta, std::sin(45 * 3.141592653589793 / 180));
@@ -503,8 +503,8 @@ TEST_F(DataTreeText, FilesInTheirCharset) {
     // A document whose texts fit code page 1252 is written in it, CR LF.
     tree_ptr doc = node("diagram");
     doc->set_list_type(kel_dt_untyped_list);
-    doc->set_child_text("charset", "win", 3);
-    doc->set_child_string("title", str("r\xc3\xa9gion").get());
+    ASSERT_TRUE(doc->set_child_text("charset", "win", 3));
+    ASSERT_TRUE(doc->set_child_string("title", str("r\xc3\xa9gion").get()));
     kel_owned<kel_error> error = kel_make<kel_error>();
     ASSERT_TRUE(doc->write_file(&path, error.get(), kel_charset_win));
     EXPECT_EQ(read_bytes(folder.file("doc.tq")),
@@ -515,7 +515,7 @@ TEST_F(DataTreeText, FilesInTheirCharset) {
 
     // One character outside it: the file goes to UTF-8 (lines end with LF)
     // and says so.
-    doc->set_child_string("title", str("\xce\xb1 r\xc3\xa9gion").get());
+    ASSERT_TRUE(doc->set_child_string("title", str("\xce\xb1 r\xc3\xa9gion").get()));
     ASSERT_TRUE(doc->write_file(&path, error.get(), kel_charset_win));
     EXPECT_EQ(read_bytes(folder.file("doc.tq")),
               "0  diagram untyped_list \"\"\n1    charset string \"unicode\"\n"
@@ -530,7 +530,7 @@ TEST_F(DataTreeText, FilesInTheirCharset) {
     // A character node beyond ASCII in a UTF-8 file comes back whole.
     tree_ptr letter = node("letter");
     letter->set_character(0xE9);  // e acute in code page 1252
-    doc->add_child(letter.release());
+    ASSERT_TRUE(doc->add_child(letter.release()));
     ASSERT_TRUE(doc->write_file(&path, error.get(), kel_charset_win));
     back.reset(kel_data_tree_read_file(&path, error.get()));
     ASSERT_TRUE(back);
@@ -546,11 +546,11 @@ TEST_F(DataTreeText, FilesInTheirCharset) {
     EXPECT_FALSE(error->has_error) << report(error.get());
 
     kel_path missing;
-    missing.set_native_text(folder.file("none.tq").c_str());
+    ASSERT_TRUE(missing.set_native_text(folder.file("none.tq").c_str()));
     EXPECT_EQ(kel_data_tree_read_file(&missing, error.get()), nullptr);
     EXPECT_NE(report(error.get()).find("err_open_read '"), std::string::npos);
     kel_path nowhere;
-    nowhere.set_native_text(folder.file("no/such/folder.tq").c_str());
+    ASSERT_TRUE(nowhere.set_native_text(folder.file("no/such/folder.tq").c_str()));
     EXPECT_FALSE(small->write_file(&nowhere, error.get(), kel_charset_win));
     EXPECT_NE(report(error.get()).find("err_open_write '"), std::string::npos);
 }
@@ -562,7 +562,7 @@ TEST_F(DataTreeText, ElementAttributesInAUtf8FileReadBackWhole) {
     kel_owned<kel_error> error = kel_make<kel_error>();
     tree_ptr doc(kel_data_tree_read_xml_memory(xml, std::strlen(xml), error.get()));
     ASSERT_TRUE(doc);
-    doc->set_child_text("charset", "win", 3);
+    ASSERT_TRUE(doc->set_child_text("charset", "win", 3));
     scratch_folder folder;
     kel_path path;
     ASSERT_TRUE(path.set_native_text(folder.file("doc.tq").c_str()));
@@ -574,7 +574,7 @@ TEST_F(DataTreeText, ElementAttributesInAUtf8FileReadBackWhole) {
     kel_data_tree* attributes = back->find_child_named("ab")->get_xmltag();
     ASSERT_NE(attributes, nullptr);
     EXPECT_EQ(utf8_of(attributes->get_child_string("k")), "\xce\xb1 \xc3\xa9");
-    back->set_child_text("charset", "win", 3);
+    ASSERT_TRUE(back->set_child_text("charset", "win", 3));
     EXPECT_TRUE(back->equals(doc.get()));
 }
 
@@ -586,12 +586,12 @@ TEST_F(DataTreeText, NamesBeyondAsciiReadBackInAUtf8OrMacFile) {
     ASSERT_TRUE(path.set_native_text(folder.file("doc.tq").c_str()));
     tree_ptr doc = node("diagram");
     doc->set_list_type(kel_dt_untyped_list);
-    doc->set_child_text("charset", "win", 3);
-    doc->set_child_integer("r\xe9gion", 5);         // code page 1252 bytes
-    doc->set_child_integer("\xdc" "bersicht", 6);
+    ASSERT_TRUE(doc->set_child_text("charset", "win", 3));
+    ASSERT_TRUE(doc->set_child_integer("r\xe9gion", 5));  // code page 1252 bytes
+    ASSERT_TRUE(doc->set_child_integer("\xdc" "bersicht", 6));
     kel_owned<kel_error> error = kel_make<kel_error>();
     // One text outside code page 1252 makes the file UTF-8.
-    doc->set_child_string("title", str("\xce\xb1").get());
+    ASSERT_TRUE(doc->set_child_string("title", str("\xce\xb1").get()));
     ASSERT_TRUE(doc->write_file(&path, error.get(), kel_charset_win));
     tree_ptr back(kel_data_tree_read_file(&path, error.get()));
     ASSERT_TRUE(back) << report(error.get());
@@ -601,13 +601,13 @@ TEST_F(DataTreeText, NamesBeyondAsciiReadBackInAUtf8OrMacFile) {
     ASSERT_NE(back->find_child_named("\xdc" "bersicht"), nullptr);
 
     // A Mac file, read and then converted from the Mac charset.
-    doc->set_child_string("title", str("plain").get());
+    ASSERT_TRUE(doc->set_child_string("title", str("plain").get()));
     ASSERT_TRUE(doc->write_file(&path, error.get(), kel_charset_mac));
     back.reset(kel_data_tree_read_file(&path, error.get()));
     ASSERT_TRUE(back) << report(error.get());
     back->convert_charsets(kel_charset_mac, kel_charset_win);
     ASSERT_NE(back->find_child_named("r\xe9gion"), nullptr);
-    back->set_child_text("charset", "win", 3);
+    ASSERT_TRUE(back->set_child_text("charset", "win", 3));
     EXPECT_TRUE(back->equals(doc.get()));
 }
 
@@ -620,7 +620,7 @@ TEST_F(DataTreeText, AFailedSaveKeepsTheOldFile) {
     tree_ptr big = node("big");
     big->set_list_type(kel_dt_string_list);
     kel_owned<kel_string> text = str(std::string(1000, 'x').c_str());
-    for (int i = 0; i < 500; ++i) big->set_child_string_at(i, text.get());
+    for (int i = 0; i < 500; ++i) ASSERT_TRUE(big->set_child_string_at(i, text.get()));
 
     struct rlimit old_limit;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
@@ -705,7 +705,7 @@ TEST_F(DataTreeText, DocumentOfAnOlderVersionLoads) {
     // Saved again and reopened, it is the same document.
     scratch_folder folder;
     kel_path again;
-    again.set_native_text(folder.file("again.tq").c_str());
+    ASSERT_TRUE(again.set_native_text(folder.file("again.tq").c_str()));
     ASSERT_TRUE(doc->write_file(&again, error.get(), kel_charset_win));
     tree_ptr reopened(kel_data_tree_read_file(&again, error.get()));
     ASSERT_TRUE(reopened);
@@ -715,10 +715,10 @@ TEST_F(DataTreeText, DocumentOfAnOlderVersionLoads) {
 
 TEST_F(DataTreeText, EveryTypeSavedAndReopened) {
     tree_ptr root = every_type();
-    root->set_child_text("charset", "win", 3);
+    ASSERT_TRUE(root->set_child_text("charset", "win", 3));
     scratch_folder folder;
     kel_path path;
-    path.set_native_text(folder.file("all.tq").c_str());
+    ASSERT_TRUE(path.set_native_text(folder.file("all.tq").c_str()));
     kel_owned<kel_error> error = kel_make<kel_error>();
     ASSERT_TRUE(root->write_file(&path, error.get(), kel_charset_win));
     tree_ptr back(kel_data_tree_read_file(&path, error.get()));
@@ -726,7 +726,7 @@ TEST_F(DataTreeText, EveryTypeSavedAndReopened) {
     // The Greek text made the file UTF-8, which its "charset" node says.
     EXPECT_EQ(utf8_of(back->get_child_string("charset")), "unicode");
     back->convert_charsets(kel_charset_unicode, kel_charset_unicode);
-    back->set_child_text("charset", "win", 3);
+    ASSERT_TRUE(back->set_child_text("charset", "win", 3));
     EXPECT_TRUE(back->equals(root.get()));
     kel_data_tree* thresholds = back->find_child_named("thresholds");
     EXPECT_EQ(thresholds->child_at(2)->get_double(), 12.345678901234);
@@ -748,8 +748,8 @@ TEST_F(DataTreeText, ReadingAndWritingUnderFailedAllocations) {
         kel_owned<kel_list> lines = kel_make<kel_list>(false);
         for (const std::string& t : text) {
             kel_string* s = kel_create<kel_string>();
-            s->set_utf8(t.c_str());
-            lines->append(s);
+            ASSERT_TRUE(s->set_utf8(t.c_str()));
+            ASSERT_TRUE(lines->append(s));
         }
         kel_owned<kel_error> error = kel_make<kel_error>();
         kel_data_tree* tree;
@@ -765,6 +765,57 @@ TEST_F(DataTreeText, ReadingAndWritingUnderFailedAllocations) {
         }
     }
     EXPECT_GT(loaded, 0);
+}
+
+// One allocation failing anywhere while a fill and a stroke are read: the
+// read fails, or the values it gives are whole (the hatch lengths of the
+// fill and the dash lengths of the stroke are not silently dropped).
+TEST_F(DataTreeText, FillAndStrokeReadWholeOrNotAtAll) {
+    kel_gfill fill;
+    fill.set_color(kel_color_pool_get_rgb(200, 30, 40));
+    fill.set_angles(45, 135);
+    fill.add_line1(0.1f);
+    fill.add_line1(2.5f);
+    fill.add_line2(1.25f);
+    kel_gstroke stroke;
+    stroke.set_color(kel_color_pool_get_rgb(0, 0, 255));
+    stroke.add_length(3);
+    stroke.add_length(0.3f);
+    tree_ptr root = node("styles");
+    ASSERT_TRUE(root->set_list_type(kel_dt_untyped_list));
+    ASSERT_TRUE(add(root.get(), "fill")->set_fill(&fill));
+    ASSERT_TRUE(add(root.get(), "stroke")->set_stroke(&stroke));
+    const std::vector<std::string> text = lines_of(root.get());
+
+    int loaded = 0;
+    int refused = 0;
+    for (unsigned long n = 1; n < 400; ++n) {
+        kel_owned<kel_list> lines = kel_make<kel_list>(false);
+        for (const std::string& t : text) {
+            kel_string* s = kel_create<kel_string>();
+            ASSERT_TRUE(s && s->set_utf8(t.c_str()) && lines->append(s));
+        }
+        kel_owned<kel_error> error = kel_make<kel_error>();
+        tree_ptr tree;
+        {
+            kel_alloc::fail_scope failing(n, false);
+            tree.reset(kel_data_tree_parse_lines(lines.get(), error.get(), true));
+        }
+        if (!tree) {
+            ++refused;
+            continue;
+        }
+        ++loaded;
+        const kel_data_tree* f = tree->find_child_named("fill");
+        const kel_data_tree* s = tree->find_child_named("stroke");
+        ASSERT_TRUE(f && f->fill_value() && s && s->stroke_value()) << "allocation " << n;
+        EXPECT_TRUE(f->fill_value()->equals(&fill, 1.0)) << "allocation " << n;
+        EXPECT_EQ(f->fill_value()->has_hatch, fill.has_hatch) << "allocation " << n;
+        EXPECT_TRUE(s->stroke_value()->equals(&stroke, 1.0)) << "allocation " << n;
+        EXPECT_EQ(s->stroke_value()->has_dash, stroke.has_dash) << "allocation " << n;
+    }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -72,39 +72,39 @@ std::string attribute(kel_data_tree* element, const char* name) {
 tree_ptr sample_tree() {
     tree_ptr root = node("params");
     root->set_list_type(kel_dt_untyped_list);
-    root->set_child_text("charset", "win", 3);
-    root->set_child_string("title", str("Fish & \"chips\" <cheap> C:\\new\nline2\ttab").get());
-    root->set_child_integer("count", 42);
-    root->set_child_double("ratio", 0.000123456);
-    root->set_child_boolean("shown", 1);
-    root->set_child_boolean("hidden", 0);
-    root->set_child_character("letter", 'x');
-    root->set_child_integer("2nd value", 7);
-    root->set_child_integer("x:y", 1);
-    root->set_child_text("_xa", "keep", 3);
-    root->set_child_text("r\xe9gion", "\xe9t\xe9", 3);
-    root->set_child_vector("origin", kel_vector(1, 2, 0));
+    EXPECT_TRUE(root->set_child_text("charset", "win", 3));
+    EXPECT_TRUE(root->set_child_string("title", str("Fish & \"chips\" <cheap> C:\\new\nline2\ttab").get()));
+    EXPECT_TRUE(root->set_child_integer("count", 42));
+    EXPECT_TRUE(root->set_child_double("ratio", 0.000123456));
+    EXPECT_TRUE(root->set_child_boolean("shown", 1));
+    EXPECT_TRUE(root->set_child_boolean("hidden", 0));
+    EXPECT_TRUE(root->set_child_character("letter", 'x'));
+    EXPECT_TRUE(root->set_child_integer("2nd value", 7));
+    EXPECT_TRUE(root->set_child_integer("x:y", 1));
+    EXPECT_TRUE(root->set_child_text("_xa", "keep", 3));
+    EXPECT_TRUE(root->set_child_text("r\xe9gion", "\xe9t\xe9", 3));
+    EXPECT_TRUE(root->set_child_vector("origin", kel_vector(1, 2, 0)));
     kel_gfill_color fill;
     fill.set_color(kel_color_pool_get_rgb(255, 0, 0));
-    add(root.get(), "fill")->set_fill_color(&fill);
+    EXPECT_TRUE(add(root.get(), "fill")->set_fill_color(&fill));
     kel_gstroke_color stroke;
     stroke.set_color(kel_color_pool_get_rgb(0, 0x80, 0xFF));
-    add(root.get(), "outline")->set_stroke_color(&stroke);
+    EXPECT_TRUE(add(root.get(), "outline")->set_stroke_color(&stroke));
     kel_path folder;
-    folder.set_native_text("/home/ann/maps");
-    root->set_child_path("folder", &folder);
+    EXPECT_TRUE(folder.set_native_text("/home/ann/maps"));
+    EXPECT_TRUE(root->set_child_path("folder", &folder));
 
     kel_data_tree* names = add(root.get(), "names");
     names->set_list_type(kel_dt_string_list);
-    add(names, "?")->set_string(str("alpha").get());
-    add(names, "?")->set_string(str("beta & gamma").get());
+    EXPECT_TRUE(add(names, "?")->set_string(str("alpha").get()));
+    EXPECT_TRUE(add(names, "?")->set_string(str("beta & gamma").get()));
 
     kel_data_tree* layers = add(root.get(), "layers");
     layers->set_list_type(kel_dt_untyped_list);
     kel_data_tree* first = add(layers, "?");
     first->set_list_type(kel_dt_untyped_list);
-    first->set_child_integer("id", 1);
-    add(first, "?")->set_string(str("a").get());
+    EXPECT_TRUE(first->set_child_integer("id", 1));
+    EXPECT_TRUE(add(first, "?")->set_string(str("a").get()));
     kel_data_tree* second = add(layers, "?");
     second->set_list_type(kel_dt_integer_list);
     add(second, "?")->set_integer(3);
@@ -166,14 +166,14 @@ void flatten_read_back(kel_data_tree* element, int depth, std::vector<flat_node>
 TEST_F(XmlDataTree, SmallestTreeInBothForms) {
     tree_ptr root = node("root");
     root->set_list_type(kel_dt_untyped_list);
-    root->set_child_integer("n", 5);
+    ASSERT_TRUE(root->set_child_integer("n", 5));
     EXPECT_EQ(typed_lines(root.get()), (std::vector<std::string>{"<root type=\"untyped_list\" value=\"\">",
                                                                   " <n type=\"integer\" value=\"5\"/>", "</root>"}));
     EXPECT_EQ(attribute_lines(root.get()), (std::vector<std::string>{"<root n=\"5\" />"}));
     // Characters outside code page 1252 come through in both forms.
     tree_ptr greek = node("greek");
     greek->set_list_type(kel_dt_string_list);
-    greek->set_child_string("alpha", str("\xce\xb1").get());
+    ASSERT_TRUE(greek->set_child_string("alpha", str("\xce\xb1").get()));
     EXPECT_EQ(typed_lines(greek.get())[1], " <alpha type=\"string\" value=\"\xce\xb1\"/>");
     EXPECT_EQ(attribute_lines(greek.get())[0], "<greek alpha=\"\xce\xb1\" />");
 
@@ -201,7 +201,7 @@ TEST_F(XmlDataTree, ClosingLinesComeFirstDeepestFirst) {
     kel_data_tree* b = add(a, "b");
     b->set_list_type(kel_dt_double_list);
     add(b, "?")->set_double(1.5);
-    root->set_child_integer("z", 1);
+    ASSERT_TRUE(root->set_child_integer("z", 1));
     EXPECT_EQ(typed_lines(root.get()), (std::vector<std::string>{
                                            "<root type=\"untyped_list\" value=\"\">",
                                            " <a type=\"untyped_list\" value=\"\">",

@@ -1,0 +1,75 @@
+// The application's module factory: the one place that knows which module
+// class stands behind a module code. Its table lists every code the
+// program knows, with the catalogue key of the module's name; the module
+// families register the classes they build, code by code, once at
+// start-up (before any diagram uses the factory). A known code whose
+// class is not registered gives no module and, when asked for a report,
+// says that the module is not available; an unknown code gives nothing.
+//
+// The type code matters only in the processing (103) and representation
+// (104) families; in the others any type stands for the family's module.
+//
+// Threads: registration and use happen on the interface thread; after
+// start-up the factory only reads its table.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <new>
+#include <utility>
+
+#include "engine/factory/mod_builder.h"
+
+class dg_mod_gen;
+class dg_mod_group;
+
+// Allocates and constructs one module class in the group (or without
+// one); null when the memory cannot be had. The factory checks the
+// construction and runs the second construction step.
+using tq_module_maker = dg_mod_gen* (*)(dg_mod_group* group);
+
+// The maker of a module class constructed from its group.
+template <class M>
+dg_mod_gen* tq_make_module(dg_mod_group* group) {
+    return new (std::nothrow) M(group);
+}
+
+// One entry of the factory's table.
+struct tq_module_code {
+    std::uint16_t family;
+    std::uint16_t type;  // 0 in the families where the type does not matter
+    const char* name_key;
+    // The family can build a module for the code (families 108 to 110
+    // only name theirs).
+    bool has_class;
+    bool has_panel;
+};
+
+class tq_mod_builder : public dg_mod_builder {
+public:
+    tq_mod_builder() = default;
+
+    // Registers the class behind a code; false when the code has no class
+    // in the table (or the maker is null). A later registration replaces
+    // an earlier one.
+    bool register_module(std::uint16_t family, std::uint16_t type, tq_module_maker maker);
+    // The table entry of a code (type ignored outside 103 and 104); null
+    // when the program knows no such code.
+    static const tq_module_code* find_code(std::uint16_t family, std::uint16_t type);
+    // A class is registered for the code.
+    bool is_available(std::uint16_t family, std::uint16_t type) const;
+
+    using dg_mod_builder::create_module;
+    dg_mod_gen* create_module(std::uint16_t family, std::uint16_t type, dg_mod_group* group,
+                              kel_error* report) override;
+    const kel_string* module_name_key(std::uint16_t family, std::uint16_t type) override;
+    const kel_string* module_name(std::uint16_t family, std::uint16_t type) override;
+    // The module has a parameter window (the window itself comes with the
+    // diagram editor).
+    static bool has_parameter_panel(std::uint16_t family, std::uint16_t type);
+
+private:
+    static std::pair<std::uint16_t, std::uint16_t> key_of(std::uint16_t family, std::uint16_t type);
+
+    std::map<std::pair<std::uint16_t, std::uint16_t>, tq_module_maker> makers_;
+};

@@ -1,0 +1,334 @@
+#include "engine/group/mod_group.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "base/text/messages.h"
+#include "base/text/string.h"
+#include "base/tree/data_tree.h"
+#include "engine/factory/mod_builder.h"
+#include "engine/module/mod_gen.h"
+
+namespace {
+
+std::uint16_t clamp16(std::uint32_t n) { return n > 0xFFFFu ? 0xFFFFu : static_cast<std::uint16_t>(n); }
+
+// The text with &, < and > written as entities: names and messages hold
+// user text, which must not turn into markup.
+void append_escaped(kel_string* target, const kel_string* text) {
+    if (!text || text->length() == 0) return;
+    kel_owned<kel_string> copy = kel_make<kel_string>();
+    if (!copy || !copy->assign(text)) return;
+    copy->replace_all_text("&", "&amp;", kel_charset_win);
+    copy->replace_all_text("<", "&lt;", kel_charset_win);
+    copy->replace_all_text(">", "&gt;", kel_charset_win);
+    target->append(copy.get());
+}
+
+void append_text(kel_string* target, const char* text) { target->append_text(text, kel_charset_win); }
+
+bool has_headline(const dg_mod_gen* m) { return m->headline && m->headline->length() > 0; }
+
+}  // namespace
+
+dg_mod_group::dg_mod_group() = default;
+
+dg_mod_group::~dg_mod_group() { dg_mod_group::remove_all(); }
+
+void dg_mod_group::clear() { remove_all(); }
+
+kel_list_node* dg_mod_group::remove_all() {
+    while (kel_list_node* first = first_node()) {
+        kel_object::discard(module_of(first));
+        // A module leaves the list as it goes; one that did not is let go.
+        if (first_node() == first) kel_list::remove_node(first);
+    }
+    extra_data_.reset();
+    return nullptr;
+}
+
+// ---- level runs
+
+void dg_mod_group::mark_from(dg_mod_gen* module) {
+    if (!module) return;
+    total_to_run_ = clamp16(total_to_run_.load() + module->assign_levels(1));
+}
+
+void dg_mod_group::run_one(dg_mod_gen* module, bool after_parameter_change) {
+    running_module_ = module;
+    if (after_parameter_change)
+        module->run_after_parameter_change();
+    else
+        module->run();
+    running_module_ = nullptr;
+    number_run_ = clamp16(number_run_.load() + 1u);
+}
+
+void dg_mod_group::run_from_child(dg_mod_gen* parent, dg_mod_gen* child) {
+    (void)parent;  // the parent keeps its results
+    if (suspended_) return;
+    dg_run_scope scope;
+    total_to_run_ = 0;
+    mark_from(child);
+    number_run_ = 0;
+    run_levels(1);
+}
+
+void dg_mod_group::run_after_parameter_change(dg_mod_gen* module) {
+    if (suspended_ || !module) return;
+    dg_run_scope scope;
+    total_to_run_ = 0;
+    mark_from(module);
+    number_run_ = 0;
+    run_one(module, true);
+    number_run_ = 1;
+    run_levels(2);
+}
+
+void dg_mod_group::run_all() {
+    if (suspended_) return;
+    dg_run_scope scope;
+    total_to_run_ = 0;
+    for (kel_list_node* node = first_node(); node; node = next_node(node))
+        if (module_of(node)->has_no_parents()) mark_from(module_of(node));
+    number_run_ = 0;
+    run_levels(1);
+}
+
+void dg_mod_group::run_needed() {
+    if (suspended_) return;
+    dg_run_scope scope;
+    total_to_run_ = 0;
+    for (kel_list_node* node = first_node(); node; node = next_node(node)) {
+        dg_mod_gen* m = module_of(node);
+        if (m->needs_recompute() && m->get_level() == 0) mark_from(m);
+    }
+    number_run_ = 0;
+    run_levels(1);
+}
+
+void dg_mod_group::run_levels(std::uint16_t start) {
+    if (suspended_) return;
+    dg_run_scope scope;
+    kel_work::start();
+    const std::uint32_t last_level = count();
+    // The marked modules, sorted by level and, within a level, kept in
+    // group order: one pass over the list instead of one per level.
+    std::vector<std::pair<std::uint16_t, dg_mod_gen*>> marked;
+    bool sorted = true;
+    try {
+        for (kel_list_node* node = first_node(); node; node = next_node(node)) {
+            dg_mod_gen* m = module_of(node);
+            if (m->get_level() >= start && m->get_level() <= last_level) marked.emplace_back(m->get_level(), m);
+        }
+        std::stable_sort(marked.begin(), marked.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    } catch (const std::bad_alloc&) {
+        sorted = false;
+    }
+    if (sorted) {
+        for (const auto& [level, m] : marked) run_one(m, false);
+    } else {
+        for (std::uint32_t level = start; level <= last_level; ++level)
+            for (kel_list_node* node = first_node(); node; node = next_node(node))
+                if (module_of(node)->get_level() == level) run_one(module_of(node), false);
+    }
+    for (kel_list_node* node = first_node(); node; node = next_node(node)) module_of(node)->clear_level();
+    finish(has_error || has_detail ? 0 : 1);
+}
+
+// ---- progress, status, stop
+
+double dg_mod_group::get_progress() const {
+    dg_mod_gen* m = running_module_.load();
+    const double total = total_to_run_.load();
+    if (!m || total == 0) return 0.0;
+    return m->get_progress() / total + number_run_.load() / total * 100.0;
+}
+
+kel_owned<kel_string> dg_mod_group::get_status() const {
+    if (dg_mod_gen* m = running_module_.load()) {
+        kel_owned<kel_string> name = kel_make<kel_string>();
+        if (!name || !name->assign(m->get_name())) return nullptr;
+        return name;
+    }
+    std::lock_guard<std::mutex> hold(status_lock_);
+    return kel_work::get_status();
+}
+
+bool dg_mod_group::set_status(const kel_string* text) {
+    std::lock_guard<std::mutex> hold(status_lock_);
+    return kel_work::set_status(text);
+}
+
+void dg_mod_group::clear_status() {
+    std::lock_guard<std::mutex> hold(status_lock_);
+    kel_work::clear_status();
+}
+
+void dg_mod_group::reset_status() {
+    std::lock_guard<std::mutex> hold(status_lock_);
+    kel_work::reset_status();
+}
+
+void dg_mod_group::request_stop(bool wait) {
+    for (kel_list_node* node = first_node(); node; node = next_node(node)) module_of(node)->request_stop(wait);
+}
+
+// ---- modules and problems
+
+std::uint16_t dg_mod_group::index_of(const dg_mod_gen* module) {
+    if (!module) return 0;
+    if (!indices_valid()) renumber();
+    const kel_list_node* node = find_node(module);
+    return node ? clamp16(node->index) : 0;
+}
+
+bool dg_mod_group::has_problems() {
+    for (kel_list_node* node = first_node(); node; node = next_node(node)) {
+        const dg_mod_gen* m = module_of(node);
+        if (has_headline(m) || m->has_error || m->has_detail) return true;
+    }
+    return false;
+}
+
+kel_string* dg_mod_group::error_report_html() {
+    kel_owned<kel_string> report = kel_make<kel_string>();
+    if (!report) return nullptr;
+    kel_string* r = report.get();
+    append_text(r, "<html><body>");
+    bool any_headline = false;
+    for (kel_list_node* node = first_node(); node; node = next_node(node)) {
+        const dg_mod_gen* m = module_of(node);
+        if (!has_headline(m)) continue;
+        any_headline = true;
+        append_text(r, "<b><big>");
+        append_escaped(r, m->get_name());
+        append_text(r, " : <font color='#FF0000'>");
+        append_escaped(r, m->headline);
+        append_text(r, "</font></big></b><br>");
+    }
+    if (any_headline) append_text(r, "<hr>");
+    for (kel_list_node* node = first_node(); node; node = next_node(node)) {
+        const dg_mod_gen* m = module_of(node);
+        bool first = true;
+        for (kel_list_node* line = m->messages ? m->messages->first_node() : nullptr; line;
+             line = m->messages->next_node(line)) {
+            if (first) {
+                append_text(r, "<b>");
+                append_escaped(r, m->get_name());
+                append_text(r, "</b> : <br>");
+                first = false;
+            }
+            append_escaped(r, static_cast<const kel_string*>(line->data));
+            append_text(r, "<br>");
+        }
+        if (m->details && m->details->length() > 0) {
+            append_text(r, "<pre><font color='#707070'>");
+            append_escaped(r, kel_message_text("dg_moreinfo"));
+            r->append_char('\n', kel_charset_win);
+            append_escaped(r, m->details);
+            append_text(r, "</font></pre><hr>");
+        } else if (!first) {
+            append_text(r, "<hr>");
+        }
+    }
+    append_text(r, "</body></html>");
+    return report.release();
+}
+
+// ---- trees
+
+kel_data_tree* dg_mod_group::to_tree() {
+    kel_owned<kel_data_tree> root = kel_make<kel_data_tree>();
+    if (!root) return nullptr;
+    root->set_name("module_group");
+    if (!root->set_list_type(kel_dt_untyped_list)) return nullptr;
+    for (kel_list_node* node = first_node(); node; node = next_node(node)) {
+        kel_data_tree* saved = module_of(node)->save_parameters();
+        if (!saved) return nullptr;
+        if (!root->add_child(saved)) {
+            kel_object::discard(saved);
+            return nullptr;
+        }
+    }
+    if (extra_data_) {
+        kel_data_tree* copy = extra_data_->clone();
+        if (!copy) return nullptr;
+        if (!root->add_child(copy)) {
+            kel_object::discard(copy);
+            return nullptr;
+        }
+    }
+    return root.release();
+}
+
+bool dg_mod_group::from_tree(kel_data_tree* tree) {
+    std::vector<dg_mod_gen*> created;
+    kel_owned<kel_data_tree> extra;
+    std::uint32_t stopped_at = 0;
+    bool ok = true;
+    if (!tree || !tree->is_type(kel_dt_untyped_list)) {
+        add_detail_line("err_load_tree_grouptype");
+        ok = false;
+    } else if (!tree->name || !tree->name->equals_text("module_group", kel_charset_win)) {
+        add_detail_line("err_load_tree_grouptag");
+        ok = false;
+    }
+    for (std::uint32_t e = 1; ok && e <= tree->child_count(); ++e) {
+        kel_data_tree* child = tree->child_at(e);
+        if (!child->is_type(kel_dt_untyped_list)) {
+            add_detail_line("err_load_tree_modtype");
+            ok = false;
+        } else if (!child->name || !child->name->equals_text("module", kel_charset_win)) {
+            if (!extra && child->name && child->name->equals_text("specific_data", kel_charset_win)) {
+                extra.reset(child->clone());
+                if (extra) continue;
+            }
+            add_detail_line("err_load_tree_modtag");
+            ok = false;
+        } else {
+            const kel_data_tree* family = child->find_child_named("mod_type");
+            const kel_data_tree* type = child->find_child_named("mod_subtype");
+            if (!family || !family->is_type(kel_dt_integer)) {
+                add_detail_line("err_load_group_type", e);
+                ok = false;
+            } else if (!type || !type->is_type(kel_dt_integer)) {
+                add_detail_line("err_load_group_subtype", e);
+                ok = false;
+            } else {
+                const auto f = static_cast<std::uint16_t>(family->get_integer() & 0xFFFF);
+                const auto t = static_cast<std::uint16_t>(type->get_integer() & 0xFFFF);
+                dg_mod_gen* m = nullptr;
+                try {
+                    created.reserve(created.size() + 1);
+                    if (builder_) m = builder_->create_module(f, t, this, this);
+                } catch (const std::bad_alloc&) {
+                    m = nullptr;
+                }
+                if (!m) {
+                    add_detail_line("err_load_group_create", e, f, t);
+                    ok = false;
+                } else {
+                    created.push_back(m);
+                    if (!m->load_parameters(child)) {
+                        add_detail_line("err_load_group_moddata", e, m->get_name());
+                        ok = false;
+                    }
+                }
+            }
+        }
+        if (!ok) stopped_at = e;
+    }
+    if (!ok) {
+        if (stopped_at > 0) add_detail_line("err_load_group_at", stopped_at);
+        add_error("err_load_group");
+        // Only what this load made goes; the group keeps what it held.
+        for (auto it = created.rbegin(); it != created.rend(); ++it) kel_object::discard(*it);
+        return false;
+    }
+    if (extra) extra_data_ = std::move(extra);
+    return true;
+}

@@ -1,0 +1,257 @@
+#include "engine/module/app_module.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "base/containers/hash_container.h"
+#include "base/containers/list.h"
+#include "base/containers/table.h"
+#include "base/containers/typed_array.h"
+#include "base/text/string.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/objects/vect_object.h"
+
+namespace {
+
+const kel_string* id_of(const kel_vect_object* object) {
+    const kel_gid* id = object ? object->get_id() : nullptr;
+    return id && id->text && id->text->length() > 0 ? id->text : nullptr;
+}
+
+const kel_string* name_of(const kel_vect_object* object) {
+    const kel_gname* name = object ? object->get_name() : nullptr;
+    return name && name->text && name->text->length() > 0 ? name->text : nullptr;
+}
+
+template <class T>
+void free_array(T*& slot, std::uint32_t* count, bool owned) {
+    if (owned) delete[] slot;
+    slot = nullptr;
+    if (count) *count = 0;
+}
+
+void free_matrix(kel_hash_container*& slot, bool owned) {
+    if (owned && slot) kel_object::discard(slot);
+    slot = nullptr;
+}
+
+void discard_sort_items(kel_table* items) {
+    if (!items) return;
+    for (std::uint32_t i = 1; i <= items->count(); ++i)
+        kel_object::discard(static_cast<kel_holder_sortitem*>(items->get(i)));
+    items->resize(0);
+}
+
+}  // namespace
+
+tq_mod_gen::tq_mod_gen(dg_mod_group* group) : dg_mod_gen(group) {
+    label_ = kel_make<kel_string>();
+}
+
+tq_mod_gen::~tq_mod_gen() {
+    output_map = nullptr;
+    output_entities = nullptr;
+    output_values = nullptr;
+    output_matrix = nullptr;
+    output_classes = nullptr;
+    output_class_matrix = nullptr;
+    output_texts = nullptr;
+    output_unavailable = nullptr;
+    media = nullptr;
+}
+
+// ---- lazy getters
+
+void tq_mod_gen::run_for_getter(const void* slot) {
+    if (!slot && !is_done() && !has_failed() && !run_in_progress()) run();
+}
+
+kel_vect_list* tq_mod_gen::get_output_map() {
+    run_for_getter(output_map);
+    return output_map;
+}
+kel_list* tq_mod_gen::get_output_entities() {
+    run_for_getter(output_entities);
+    return output_entities;
+}
+double* tq_mod_gen::get_output_values() {
+    run_for_getter(output_values);
+    return output_values;
+}
+kel_hash_container* tq_mod_gen::get_output_matrix() {
+    run_for_getter(output_matrix);
+    return output_matrix;
+}
+std::int32_t* tq_mod_gen::get_output_classes() {
+    run_for_getter(output_classes);
+    return output_classes;
+}
+kel_hash_container* tq_mod_gen::get_output_class_matrix() {
+    run_for_getter(output_class_matrix);
+    return output_class_matrix;
+}
+kel_string** tq_mod_gen::get_output_texts() {
+    run_for_getter(output_texts);
+    return output_texts;
+}
+std::uint8_t* tq_mod_gen::get_output_unavailable() {
+    run_for_getter(output_unavailable);
+    return output_unavailable;
+}
+
+// ---- clearing
+
+void tq_mod_gen::clear_results() {
+    dg_mod_gen::clear_results();
+    if (map_owned) {
+        if (output_map) {
+            output_map->delete_all();
+            kel_object::discard(output_map);
+        }
+        if (output_entities) kel_object::discard(output_entities);
+    }
+    output_map = nullptr;
+    output_entities = nullptr;
+    free_array(output_values, &value_count, values_owned);
+    free_array(output_classes, &class_count, classes_owned);
+    free_array(output_unavailable, &unavailable_count, unavailable_owned);
+    free_matrix(output_matrix, matrix_owned);
+    free_matrix(output_class_matrix, class_matrix_owned);
+    if (texts_owned && output_texts)
+        for (std::uint32_t i = 0; i < text_count; ++i) kel_object::discard(output_texts[i]);
+    free_array(output_texts, &text_count, texts_owned);
+    if (media_owned && media)
+        for (std::uint32_t i = 0; i < media_count; ++i) kel_object::discard(media[i]);
+    free_array(media, &media_count, media_owned);
+    minimum_index = -1;
+    maximum_index = -1;
+    minimum_cell = nullptr;
+    maximum_cell = nullptr;
+    reset_label_cursor();
+}
+
+// ---- entities
+
+void tq_mod_gen::build_entities_from_map() {
+    if (!output_map || output_map->count() == 0 || !map_owned) return;
+    if (!output_map->indices_valid()) output_map->renumber();
+    output_map->link_entities();
+    if (!output_entities) {
+        output_entities = kel_create<kel_list>(false);
+        if (!output_entities) return;
+    }
+    output_entities->remove_all();
+    output_entities->set_index_upkeep(false);
+    reset_label_cursor();
+    for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node)) {
+        kel_vect_object* object = kel_vect_list::get_node_data(node);
+        const kel_gentity* entity = object ? object->get_entity() : nullptr;
+        if (!entity || entity->main_object != object) continue;
+        kel_list_node* row = output_entities->append(object);
+        if (!row) return;
+        row->index = node->index;
+    }
+}
+
+// ---- data sheet
+
+std::uint32_t tq_mod_gen::get_row_count() { return output_entities ? output_entities->count() : 0; }
+
+const void* tq_mod_gen::get_value(std::uint32_t row) {
+    if (!label_) return nullptr;
+    label_->clear();
+    if (!output_entities) return label_.get();
+    kel_list_node* node = nullptr;
+    if (label_row_ >= 0 && row == static_cast<std::uint32_t>(label_row_) + 1u && label_node_)
+        node = output_entities->next_node(label_node_);
+    else
+        node = output_entities->node_at(row);
+    label_node_ = node;
+    label_row_ = static_cast<std::int32_t>(row);
+    if (!node) return label_.get();
+    const auto* object = static_cast<const kel_vect_object*>(node->data);
+    if (const kel_string* id = id_of(object)) label_->append(id);
+    if (const kel_string* name = name_of(object)) {
+        label_->append_char('-', kel_charset_win);
+        label_->append(name);
+    }
+    return label_.get();
+}
+
+bool tq_mod_gen::sort_rows_by(kel_dt_holder* other) {
+    if (!is_key_holder() || !other || !output_entities) return true;
+    kel_table* items = get_sort_items();
+    discard_sort_items(items);
+    bool ok = true;
+    if (other == this) {
+        std::uint32_t row = 1;
+        for (kel_list_node* node = output_entities->first_node(); node;
+             node = output_entities->next_node(node), ++row) {
+            const auto* object = static_cast<const kel_vect_object*>(node->data);
+            kel_holder_sortitem* item = kel_create<kel_holder_sortitem>();
+            if (!item || !items->append(item)) {
+                kel_object::discard(item);
+                ok = false;
+                break;
+            }
+            const kel_string* text = name_of(object);
+            if (!text) text = id_of(object);
+            item->text = const_cast<kel_string*>(text);  // borrowed
+            item->owns_text = false;
+            item->unavailable = text == nullptr;
+            item->row = row;
+            item->tag = node->index;
+        }
+        if (ok && items->count() > 1) {
+            void** first = items->items();
+            std::stable_sort(first, first + items->count(), [](void* const& a, void* const& b) {
+                return kel_holder_sortitem_compare_text(&a, &b) < 0;
+            });
+        }
+    } else {
+        ok = kel_dt_holder::sort_rows_by(other);
+    }
+    // Reorder the entities as the items say, each keeping its map position.
+    if (ok) {
+        std::vector<std::pair<void*, std::uint32_t>> before;
+        try {
+            before.reserve(output_entities->count());
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+        if (ok) {
+            for (kel_list_node* node = output_entities->first_node(); node; node = output_entities->next_node(node))
+                before.emplace_back(node->data, node->index);
+            std::vector<bool> placed(before.size(), false);
+            output_entities->remove_all();
+            reset_label_cursor();
+            kel_array* keys = get_row_keys();
+            std::uint32_t row = 0;
+            for (std::uint32_t i = 1; i <= items->count(); ++i) {
+                const auto* item = static_cast<const kel_holder_sortitem*>(items->get(i));
+                if (item->row == 0 || item->row > before.size() || placed[item->row - 1]) continue;
+                placed[item->row - 1] = true;
+                const auto& [object, position] = before[item->row - 1];
+                kel_list_node* node = output_entities->append(object);
+                if (!node) break;
+                node->index = position;
+                ++row;
+                const kel_string* id = id_of(static_cast<const kel_vect_object*>(object));
+                if (keys) {
+                    if (id)
+                        keys->set_string_copy(row, id);
+                    else
+                        keys->set_string(row, nullptr);
+                }
+            }
+            // Rows no item named (a sort cut short) keep their order at the end.
+            for (std::size_t r = 0; r < before.size(); ++r) {
+                if (placed[r]) continue;
+                if (kel_list_node* node = output_entities->append(before[r].first)) node->index = before[r].second;
+            }
+        }
+    }
+    discard_sort_items(items);
+    return ok;
+}

@@ -1,0 +1,134 @@
+// The base of every module class of the application: what modules hand
+// each other.
+//
+// Output slots. A module's results sit in typed slots: a map (vector
+// object list) with its entity list, values, a numeric matrix, classes, a
+// class matrix, texts, media objects and per-item unavailable flags, each
+// with an owned flag. Arrays describing the entities of a map have one
+// entry per map position; the entity list gives, for each row of the data
+// sheet, its head object, and the node's index holds that object's map
+// position. Which slots a module fills, and whether it owns them, is the
+// module class's business (a module often passes its parent's map and
+// entity list on, borrowed). Owned arrays are made with new_array and are
+// freed with delete[]; owned objects are disposed of through kel_object.
+//
+// Children read their parents' results through the lazy getters: a parent
+// that has neither succeeded nor failed yet (and is not running) is run
+// first. A parent that is done is never run again by a getter, so the
+// results a caller already holds stay valid for the whole command; a
+// failed parent answers null without running.
+//
+// Data sheet. Any module can be the key holder of a sheet: its rows are
+// the entities, labelled "id-name" (the id alone, "-name", or empty when
+// the object has neither), and it sorts them by a column or by its own
+// labels.
+//
+// Threads. Getters and clearing run on the worker during commands; the
+// sheet operations run on the interface thread between commands. A label
+// returned by get_value is valid until the next call on the same module.
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+#include "engine/module/mod_gen.h"
+
+class kel_hash_container;
+class kel_list;
+struct kel_list_node;
+class kel_vect_list;
+class kel_vect_object;
+
+class tq_mod_gen : public dg_mod_gen {
+public:
+    explicit tq_mod_gen(dg_mod_group* group);
+    // The results were freed by the clearing that precedes deletion; the
+    // slots are only forgotten here.
+    ~tq_mod_gen() override;
+
+    tq_mod_gen* parent_module_at_cursor() const {
+        return static_cast<tq_mod_gen*>(dg_mod_gen::parent_module_at_cursor());
+    }
+
+    // ---- lazy getters
+    kel_vect_list* get_output_map();
+    kel_list* get_output_entities();
+    double* get_output_values();
+    kel_hash_container* get_output_matrix();
+    std::int32_t* get_output_classes();
+    kel_hash_container* get_output_class_matrix();
+    kel_string** get_output_texts();
+    std::uint8_t* get_output_unavailable();
+
+    // Frees what the module owns, slot by slot, and empties every slot
+    // (owned or not); counts 0, minimum and maximum none, label cursor
+    // reset. The owned flags stay.
+    void clear_results() override;
+
+    // Groups the objects of the module's own map into entities by id and
+    // lists each entity's head object with its map position. Only for an
+    // owned, non-empty map.
+    void build_entities_from_map();
+
+    // ---- the data sheet's key holder
+    std::uint32_t get_row_count() override;
+    // The label of the row (a kel_string owned by the module), empty
+    // outside the rows. Reading row n + 1 after row n costs one step.
+    const void* get_value(std::uint32_t row) override;
+    // Only as the key holder: sorts the rows by the other holder's values,
+    // or, when it is this module, by the entities' names (the id when
+    // there is no name; entities with neither first). Each entity keeps
+    // its map position; the row keys receive the entities' ids.
+    bool sort_rows_by(kel_dt_holder* other) override;
+
+    // ---- read directly by children and views
+    std::uint32_t value_count = 0;
+    std::uint32_t class_count = 0;
+    std::uint32_t text_count = 0;
+    std::uint32_t unavailable_count = 0;
+    std::uint32_t media_count = 0;
+    // One object per item for image, video, sound and file data.
+    kel_object** media = nullptr;
+    bool map_owned = false;  // the map and the entity list
+    bool values_owned = false;
+    bool matrix_owned = false;
+    bool classes_owned = false;
+    bool class_matrix_owned = false;
+    bool texts_owned = false;  // the strings and the array
+    bool media_owned = false;  // the objects and the array
+    bool unavailable_owned = false;
+    // 1-based positions of the items with the smallest and largest value,
+    // -1 when none; the matrix entries holding them, null when none.
+    std::int32_t minimum_index = -1;
+    std::int32_t maximum_index = -1;
+    void* minimum_cell = nullptr;
+    void* maximum_cell = nullptr;
+
+    // A zero-filled array for an owned slot; null when memory runs out.
+    template <class T>
+    static T* new_array(std::uint32_t count) {
+        return count ? new (std::nothrow) T[count]() : nullptr;
+    }
+
+protected:
+    kel_vect_list* output_map = nullptr;
+    kel_list* output_entities = nullptr;
+    double* output_values = nullptr;
+    kel_hash_container* output_matrix = nullptr;
+    std::int32_t* output_classes = nullptr;
+    kel_hash_container* output_class_matrix = nullptr;
+    kel_string** output_texts = nullptr;
+    std::uint8_t* output_unavailable = nullptr;
+
+private:
+    // Runs the module for a getter when it has neither succeeded nor failed.
+    void run_for_getter(const void* slot);
+    void reset_label_cursor() {
+        label_node_ = nullptr;
+        label_row_ = -1;
+    }
+
+    kel_list_node* label_node_ = nullptr;
+    std::int32_t label_row_ = -1;
+    kel_owned<kel_string> label_;
+};

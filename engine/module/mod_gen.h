@@ -1,0 +1,264 @@
+// The base of every module of a diagram.
+//
+// A module is at once a node of the diagram's graph (its parents are its
+// inputs, its children the modules it feeds), a column or key holder of a
+// data sheet, a cancellable job with progress and status, and an error
+// record. It declares its ports (which data types it takes from how many
+// parents, which type it produces), computes from its inputs and its own
+// parameters, and saves and loads those parameters as a "module" data
+// tree. When and in which order modules run is decided by the module group
+// and its worker thread (engine/group/); a module never touches a window:
+// what a data sheet needs reaches it through the displayer's queued
+// notifications, which the interface thread delivers later.
+//
+// Run protocol (run, run_after_parameter_change): a module whose run is
+// already in progress only clears its results. Otherwise the error record
+// is emptied, the inputs are checked ("fully_connected" detail when they
+// are not complete), the compute step runs, and the module ends done or
+// failed; a failed module has no results and its record ends with
+// "err_in_module" naming it. Every run that passed the first check clears
+// the needs-recompute flag.
+//
+// Threads. The compute step runs on the diagram's worker; the flags, the
+// progress and the observer are read by the interface thread while it
+// runs, so they are atomic. Everything else is touched by one thread at a
+// time: the interface thread leaves modules alone while a command runs.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "base/containers/graph.h"
+#include "base/system/work.h"
+#include "base/table_model/dt_holder.h"
+#include "base/text/error.h"
+
+class kel_data_tree;
+class kel_dt_displayer;
+class kel_string;
+class dg_mod_group;
+
+// Data type codes of module ports. They index the count arrays, so every
+// code is below dg_type_slots.
+enum dg_data_type : std::uint16_t {
+    dg_type_none = 0,           // the module produces nothing a child can use
+    dg_type_numeric = 2,        // a number per entity
+    dg_type_text = 5,           // a text per entity
+    dg_type_drawing = 6,        // a page composition
+    dg_type_map = 7,            // a vector map
+    dg_type_quantified = 9,     // classes with thresholds
+    dg_type_qualitative = 10,   // named classes
+    dg_type_num_matrix = 11,
+    dg_type_quant_matrix = 12,
+    dg_type_qual_matrix = 13,
+    dg_type_image = 14,
+    dg_type_video = 15,
+    dg_type_sound = 16,
+    dg_type_file = 17,
+};
+inline constexpr int dg_type_slots = 26;
+// An optional count meaning "any number" (the totals still apply).
+inline constexpr std::uint16_t dg_unlimited = 101;
+// No module ever has more parents than this.
+inline constexpr std::uint32_t dg_max_parents = 100;
+
+// Module families.
+enum dg_family : std::uint16_t {
+    dg_family_map = 101,
+    dg_family_data = 102,
+    dg_family_processing = 103,
+    dg_family_representation = 104,
+    dg_family_page = 105,
+    dg_family_partner_map = 111,
+    dg_family_partner_data = 112,
+};
+
+// The catalogue key naming a data type ("dt_double" ...); null for codes
+// that name none.
+const char* dg_data_type_key(std::uint16_t code);
+
+using dg_type_counts = std::array<std::uint16_t, dg_type_slots>;
+
+class dg_mod_gen;
+
+// What a module tells its icon, from whichever thread runs it. Both calls
+// only raise flags that the interface thread reads later.
+class dg_mod_observer {
+public:
+    virtual ~dg_mod_observer() = default;
+    // set_needs_recompute was called (changed or not).
+    virtual void on_needs_recompute_changed(dg_mod_gen* module) = 0;
+    // The compute step of a run has returned.
+    virtual void on_run(dg_mod_gen* module) = 0;
+};
+
+// While a group runs its modules, no link changes and no sheet is opened
+// or closed (the interface thread waits), so each module looks for its
+// sheet once per run instead of walking up its first parents every time.
+// The group opens a scope around each of its runs, on the running thread.
+class dg_run_scope {
+public:
+    dg_run_scope();
+    ~dg_run_scope();
+    dg_run_scope(const dg_run_scope&) = delete;
+    dg_run_scope& operator=(const dg_run_scope&) = delete;
+
+private:
+    std::uint64_t previous_;
+};
+
+class dg_mod_gen : public kel_graph, public kel_dt_holder, public kel_error, public kel_work {
+public:
+    // Joins the group (appended at its end) when one is given. Family,
+    // type, ports and flags start at 0; valid when the description buffer
+    // could be made. The creator runs on_constructed right after.
+    explicit dg_mod_gen(dg_mod_group* group);
+    // Lets the data sheet go (a key holder releases the whole sheet, a
+    // column leaves it at once) and leaves the group; the graph part then
+    // unlinks the module from its parents and children on both sides.
+    ~dg_mod_gen() override;
+
+    // Declares the ports, then clears the (empty) results.
+    kel_object* on_constructed() override;
+    // Clears the results; runs before deletion.
+    void clear() override;
+
+    // ---- ports
+    // Sets the port specification; the base clears it. Every module class
+    // calls the base first, then sets its own values.
+    virtual void declare_ports();
+    // Link rules, in order: refused when m is already a parent, when this
+    // module has 100 parents, when m is this module or lies below it (a
+    // cycle), when m produces nothing, when the parents of m's output type
+    // already fill its required plus optional count (unless that is
+    // unlimited), or when the parents already reach the maximum total.
+    virtual bool accepts_parent(dg_mod_gen* m);
+    // The child's accepts_parent with this module.
+    virtual bool can_feed(dg_mod_gen* child);
+    // Enough parents in total and of every required type.
+    virtual bool inputs_complete();
+    // The number of parents of each output type.
+    virtual void count_parents_by_type(dg_type_counts& counts);
+    virtual bool has_parent_of_type(std::uint16_t code);
+    // The name, a dashed line, the accepted input types and the output
+    // type, in catalogue texts. Owned by the module, valid until the next
+    // call; null when the buffer could not be made.
+    virtual const kel_string* describe_ports();
+
+    // ---- links and membership
+    // Leaves the current group and joins g (none allowed) at its end.
+    virtual void set_group(dg_mod_group* g);
+    // Forgets the group without touching its list and drops every link on
+    // this side only; the other ends keep theirs.
+    virtual void forget_links();
+    // Removes the link to the child on both sides.
+    virtual void unlink_child(dg_mod_gen* child);
+    // The parent module under the graph's parent cursor, or null.
+    dg_mod_gen* parent_module_at_cursor() const;
+
+    // ---- running
+    virtual void run();
+    virtual void run_after_parameter_change();
+    // The module's own work; true on success. The base succeeds.
+    virtual bool compute();
+    // The same after a parameter change; the base calls compute.
+    virtual bool compute_after_parameter_change();
+    // Forgets the results: tells an attached sheet that the values are
+    // cleared (queued) and clears the done flag. Overrides call the base.
+    virtual void clear_results();
+    // Marks a run as in progress; the icon sets it on a module it is about
+    // to delete, so that nothing runs it any more.
+    virtual void set_running(bool on);
+    // Stores the flag and tells the observer (also when nothing changed).
+    virtual void set_needs_recompute(bool on);
+    virtual void set_observer(dg_mod_observer* observer);
+
+    // ---- data sheet
+    // The key holder's own displayer; any other module takes that of its
+    // first parent, so a module is a column of the sheet of the key holder
+    // it descends from through first parents. Null when none.
+    virtual kel_dt_displayer* find_displayer();
+    // Follows find_displayer: detaches from a displayer that no longer
+    // applies and attaches to the new one, announcing values ready or
+    // cleared; every notification is queued.
+    virtual void update_displayer();
+
+    // ---- what the icon asks
+    virtual bool can_rename() { return true; }
+    virtual bool spare_permission() { return true; }
+    virtual bool can_delete() { return true; }
+    virtual void on_unlinked_all() {}
+    // The icon's 24 x 24 XPM picture; null in the base.
+    virtual const char* const* icon_picture() { return nullptr; }
+
+    // ---- parameters
+    // A new "module" tree (the caller owns it): "mod_type", "mod_subtype",
+    // "mod_name" and "mod_dads" (each parent's position in the group, 0
+    // when it is in none). Overrides call the base first and append their
+    // own keys. Null when memory runs out.
+    virtual kel_data_tree* save_parameters();
+    // Reads "mod_name" (renaming the module at once) and the parent
+    // positions of "mod_dads" (at most 100). False when either is missing
+    // or of another type; the name stays changed when only "mod_dads" is
+    // wrong. The positions are not turned into links here.
+    virtual bool load_parameters(kel_data_tree* tree);
+    // The positions read by the last load, ended by a 0.
+    const std::uint16_t* parent_positions() const { return parent_positions_.data(); }
+
+    // ---- state
+    std::uint16_t family() const { return family_; }
+    std::uint16_t type() const { return type_; }
+    std::uint16_t output_type() const { return output_type_; }
+    std::uint16_t required_count(std::uint16_t code) const { return code < dg_type_slots ? required_[code] : 0; }
+    std::uint16_t optional_count(std::uint16_t code) const { return code < dg_type_slots ? optional_[code] : 0; }
+    std::uint16_t minimum_inputs() const { return minimum_inputs_; }
+    std::uint16_t maximum_inputs() const { return maximum_inputs_; }
+    dg_mod_group* group() const { return group_; }
+    dg_mod_observer* observer() const { return observer_.load(); }
+    // The module's own run flag (apart from the job's running flag).
+    bool run_in_progress() const { return running_.load(); }
+    bool has_failed() const { return failed_.load(); }
+    bool is_done() const { return done_.load(); }
+    bool needs_recompute() const { return needs_recompute_.load(); }
+
+protected:
+    // Called by module constructors.
+    void set_codes(std::uint16_t family, std::uint16_t type) {
+        family_ = family;
+        type_ = type;
+    }
+    // Port specification, set by declare_ports.
+    void set_output_type(std::uint16_t code) { output_type_ = code; }
+    void set_port_counts(std::uint16_t code, std::uint16_t required, std::uint16_t optional);
+    void set_input_totals(std::uint16_t minimum, std::uint16_t maximum) {
+        minimum_inputs_ = minimum;
+        maximum_inputs_ = maximum;
+    }
+
+private:
+    void run_protocol(bool after_parameter_change);
+    // Called by the group when it lets the module go without the module's
+    // own leaving (forget_links, the group's clearing).
+    friend class dg_mod_group;
+    void drop_group() { group_ = nullptr; }
+
+    std::uint16_t family_ = 0;
+    std::uint16_t type_ = 0;
+    std::uint16_t output_type_ = 0;
+    dg_type_counts required_{};
+    dg_type_counts optional_{};
+    std::uint16_t minimum_inputs_ = 0;
+    std::uint16_t maximum_inputs_ = 0;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> done_{false};
+    std::atomic<bool> needs_recompute_{false};
+    kel_owned<kel_string> description_;
+    dg_mod_group* group_ = nullptr;
+    std::atomic<dg_mod_observer*> observer_{nullptr};
+    std::array<std::uint16_t, dg_max_parents + 1> parent_positions_{};
+    // find_displayer's answer in the run that found it (0: none).
+    std::uint64_t displayer_run_ = 0;
+    kel_dt_displayer* displayer_found_ = nullptr;
+};
