@@ -123,47 +123,76 @@ bool CProj2Proj3::add_neighbour(int zone_number, int other) {
 
 int CProj2Proj3::find_colouring(int n, kel_error* errors) {
     n = std::max(n, 1);
-    colouring_attempts_cut_ = 0;
-    int max_degree = 0;
-    for (int z = 0; z < zone_count_; ++z) max_degree = std::max(max_degree, zones_[z]->neighbours.count());
+    colouring_cut_ = false;
     for (;;) {
         next_colour_ = 0;
-        colouring_steps_ = 0;
         last_attempt_cut_ = false;
         if (colour_all(n)) return n;
-        if (last_attempt_cut_) {
-            ++colouring_attempts_cut_;
-            if (errors) errors->add_detail_line("err_colour_search_cut", n, colouring_step_limit_);
-            // With more colours than any zone has neighbours every zone
-            // always finds a free colour: the zones take the first free one
-            // from the rotating start, without search.
-            if (n > max_degree) {
-                colour_greedily(n);
-                return n;
-            }
-        }
+        if (last_attempt_cut_) break;
         ++n;
     }
+    // The search ran past its step limit: on this map every further
+    // attempt would likely do the same. The zones take the lowest colour
+    // free around them instead, in an order that keeps the count low.
+    colouring_cut_ = true;
+    if (errors) errors->add_detail_line("err_colour_search_cut", n, colouring_step_limit_);
+    return std::max(n, colour_smallest_last());
 }
 
-void CProj2Proj3::colour_greedily(int n) {
-    for (int z = 0; z < zone_count_; ++z) zones_[z]->colour = -1;
-    next_colour_ = 0;
-    std::vector<char> taken(static_cast<std::size_t>(n));
-    for (int z = 0; z < zone_count_; ++z) {
-        std::fill(taken.begin(), taken.end(), 0);
-        for (const std::int32_t k : zones_[z]->neighbours.items())
-            if (zones_[k]->colour >= 0) taken[zones_[k]->colour] = true;
-        const int first = next_colour_;
-        next_colour_ = (first + 1) % n;
-        for (int t = 0; t < n; ++t) {
-            const int c = (first + t) % n;
-            if (!taken[c]) {
-                zones_[z]->colour = c;
-                break;
-            }
+// Zones are removed one by one, each time one with the fewest neighbours
+// left (buckets by degree, linear time); colouring them in the reverse
+// order of removal gives every zone at most as many coloured neighbours
+// as it had left when it was removed, so no more colours are needed than
+// one plus the largest of those counts (at most 6 for a planar map).
+int CProj2Proj3::colour_smallest_last() {
+    const auto n = static_cast<std::size_t>(zone_count_);
+    std::vector<std::int32_t> degree(n), position(n), order(n);
+    int max_degree = 0;
+    for (std::size_t z = 0; z < n; ++z) {
+        degree[z] = zones_[z]->neighbours.count();
+        max_degree = std::max(max_degree, degree[z]);
+    }
+    std::vector<std::int32_t> bucket_start(static_cast<std::size_t>(max_degree) + 2, 0);
+    for (std::size_t z = 0; z < n; ++z) ++bucket_start[static_cast<std::size_t>(degree[z]) + 1];
+    for (std::size_t d = 1; d < bucket_start.size(); ++d) bucket_start[d] += bucket_start[d - 1];
+    {
+        std::vector<std::int32_t> next(bucket_start.begin(), bucket_start.end() - 1);
+        for (std::size_t z = 0; z < n; ++z) {
+            const auto at = static_cast<std::size_t>(next[static_cast<std::size_t>(degree[z])]++);
+            order[at] = static_cast<std::int32_t>(z);
+            position[z] = static_cast<std::int32_t>(at);
         }
     }
+    // order[i] is removed at step i; its neighbours still present lose one
+    // from their degree by moving to the front of their bucket.
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t v = order[i];
+        for (const std::int32_t u : zones_[v]->neighbours.items()) {
+            const auto uu = static_cast<std::size_t>(u);
+            if (static_cast<std::size_t>(position[uu]) <= i || degree[uu] <= degree[static_cast<std::size_t>(v)]) continue;
+            const auto d = static_cast<std::size_t>(degree[uu]);
+            const std::int32_t front_at = std::max<std::int32_t>(bucket_start[d], static_cast<std::int32_t>(i) + 1);
+            const std::int32_t w = order[static_cast<std::size_t>(front_at)];
+            std::swap(order[static_cast<std::size_t>(front_at)], order[static_cast<std::size_t>(position[uu])]);
+            std::swap(position[uu], position[static_cast<std::size_t>(w)]);
+            bucket_start[d] = front_at + 1;
+            --degree[uu];
+        }
+    }
+    for (std::size_t z = 0; z < n; ++z) zones_[z]->colour = -1;
+    int used = 1;
+    std::vector<char> taken(static_cast<std::size_t>(max_degree) + 1);
+    for (std::size_t i = n; i-- > 0;) {
+        CEntite& e = *zones_[static_cast<std::size_t>(order[i])];
+        std::fill(taken.begin(), taken.end(), 0);
+        for (const std::int32_t k : e.neighbours.items())
+            if (zones_[k]->colour >= 0 && zones_[k]->colour <= max_degree) taken[static_cast<std::size_t>(zones_[k]->colour)] = 1;
+        int c = 0;
+        while (taken[static_cast<std::size_t>(c)]) ++c;
+        e.colour = c;
+        used = std::max(used, c + 1);
+    }
+    return used;
 }
 
 int CProj2Proj3::colour_all(int n) {

@@ -21,10 +21,15 @@
 // zone admits no colour, the zone that led to it gives its colour up, with
 // every coloured higher-numbered neighbour down the chain. The search runs
 // on an explicit stack, so the depth (up to the number of zones) needs no
-// call stack. An attempt that takes more steps than the step limit is given
-// up like a failed one, and the next attempt uses one colour more: with
-// more colours than any zone has neighbours an attempt never backtracks,
-// so find_colouring always ends with a valid colouring.
+// call stack. A failure undoes the colours of every coloured zone reached
+// from the failing one through zones of increasing number, which on a large
+// map can undo most of the work done so far: the search may then take very
+// long. An attempt that takes more steps than the step limit ends the
+// search; the zones are then coloured in one pass instead, each with the
+// lowest colour its neighbours leave free, taken in smallest-last order
+// (repeatedly setting aside a zone with the fewest neighbours left, and
+// colouring in the reverse order), which needs at most 6 colours on a
+// planar map. find_colouring therefore always ends with a valid colouring.
 //
 // Grouping. The zones are split into one connected group per pole, with
 // totals of the zone values as close as possible to their mean: set_values,
@@ -165,9 +170,10 @@ public:
 
     // ---- colouring
     // Colours every zone with at least n colours (n below 1 counts as 1)
-    // and answers the number used. Attempts cut by the step limit are
-    // counted in colouring_attempts_cut and, with an error record, noted
-    // in its details.
+    // and answers the number used. When an attempt runs past the step
+    // limit, the search stops there: colouring_was_cut() turns true, the
+    // error record (when given) gets a note in its details, and the zones
+    // are coloured without search (see the top of this file).
     int find_colouring(int n, kel_error* errors = nullptr);
     // One attempt with n colours: 1 when every zone got a colour, 0 when a
     // zone admitted none or the step limit was reached.
@@ -181,7 +187,7 @@ public:
     void uncolour_zone(int zone);
     std::int32_t next_colour() const { return next_colour_; }
     void set_colouring_step_limit(std::int64_t steps) { colouring_step_limit_ = steps; }
-    int colouring_attempts_cut() const { return colouring_attempts_cut_; }
+    bool colouring_was_cut() const { return colouring_cut_; }
 
     // ---- grouping
     // The value of every listed zone; numbers out of range are skipped.
@@ -232,9 +238,10 @@ private:
     enum class attempt { failed, coloured, cut };
     attempt colour_zone_bounded(int zone, int n, int colour);
     attempt try_colours(int zone, int n);
-    // Each zone in number order takes the first colour, from the rotating
-    // start, that no neighbour has (n above the largest neighbour count).
-    void colour_greedily(int n);
+    // Colours every zone without search, each with the lowest colour its
+    // neighbours leave free, in smallest-last order; answers the number of
+    // colours used.
+    int colour_smallest_last();
     bool deadline_passed() const;
     void start_deadline(int seconds);
     void save_grouping();
@@ -259,7 +266,7 @@ private:
     bool distances_ready_ = false;
     std::int64_t colouring_step_limit_ = default_colouring_step_limit;
     std::int64_t colouring_steps_ = 0;
-    int colouring_attempts_cut_ = 0;
+    bool colouring_cut_ = false;
     bool last_attempt_cut_ = false;
     std::int64_t grouping_step_limit_ = default_grouping_step_limit;
     bool grouping_cut_by_steps_ = false;

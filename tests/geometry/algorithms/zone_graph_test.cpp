@@ -186,7 +186,7 @@ TEST(ZoneColouring, SmallGraphs) {
         EXPECT_EQ(g.find_colouring(c.asked), c.used);
         EXPECT_EQ(colours(g), c.colours);
         EXPECT_EQ(colouring_fault(g, c.used), "");
-        EXPECT_EQ(g.colouring_attempts_cut(), 0);
+        EXPECT_FALSE(g.colouring_was_cut());
     }
 }
 
@@ -247,11 +247,14 @@ TEST(ZoneColouring, DeepSearchUsesNoCallStack) {
     EXPECT_EQ(colouring_fault(h, 3), "");
 }
 
-// A search that runs past the step limit is given up like a failed one,
-// and one colour more is tried; the result stays a valid colouring.
-TEST(ZoneColouring, StepLimitCutsTheSearchAndSaysSo) {
+// A search that runs past the step limit ends there, says so, and leaves
+// a valid colouring made without search: the lowest free colour, zones in
+// smallest-last order, which needs at most one colour more than the
+// largest number of neighbours a zone has left when it is set aside.
+TEST(ZoneColouring, StepLimitEndsTheSearchWithAValidColouring) {
     // A triangular lattice of 400 zones: the attempt with three colours
-    // backtracks for millions of steps.
+    // backtracks for millions of steps. Set aside from a corner, a zone
+    // never has more than 3 neighbours left: at most 4 colours.
     constexpr int side = 20;
     pair_list pairs;
     auto id = [&](int r, int c) { return r * side + c; };
@@ -267,23 +270,37 @@ TEST(ZoneColouring, StepLimitCutsTheSearchAndSaysSo) {
     ASSERT_TRUE(pairs.build(g, side * side));
     g.set_colouring_step_limit(100000);
     kel_owned<kel_error> errors = kel_make<kel_error>();
-    EXPECT_EQ(g.find_colouring(1, errors.get()), 4);
-    EXPECT_EQ(colouring_fault(g, 4), "");
-    EXPECT_EQ(g.colouring_attempts_cut(), 1);
+    const int used = g.find_colouring(1, errors.get());
+    EXPECT_GE(used, 3);
+    EXPECT_LE(used, 4);
+    EXPECT_EQ(colouring_fault(g, used), "");
+    EXPECT_TRUE(g.colouring_was_cut());
     EXPECT_FALSE(errors->has_error);  // the colouring is valid: a note, no error
     ASSERT_TRUE(errors->has_detail);
     EXPECT_NE(std::string(errors->details->get_utf8()).find("with 3 colours was stopped after 100000 steps"),
               std::string::npos)
         << errors->details->get_utf8();
 
-    // With no step at all allowed, every search is cut; past the largest
-    // number of neighbours (6) each zone takes a free colour directly.
+    // More colours asked than the pass needs: the count asked is kept.
     CProj2Proj3 h;
     ASSERT_TRUE(pairs.build(h, side * side));
     h.set_colouring_step_limit(0);
-    EXPECT_EQ(h.find_colouring(1), 7);
-    EXPECT_EQ(colouring_fault(h, 7), "");
-    EXPECT_EQ(h.colouring_attempts_cut(), 7);
+    EXPECT_EQ(h.find_colouring(9), 9);
+    EXPECT_TRUE(h.colouring_was_cut());
+    EXPECT_EQ(colouring_fault(h, 4), "");
+
+    // A complete graph of 6 zones and a ring hanging from it: set aside
+    // first, the ring zones never force more than the 6 colours of the
+    // complete part.
+    pair_list mixed;
+    for (int i = 0; i < 6; ++i)
+        for (int j = i + 1; j < 6; ++j) mixed.add(i, j);
+    for (int z = 6; z < 40; ++z) mixed.add(z, z + 1 < 40 ? z + 1 : 0);
+    CProj2Proj3 m;
+    ASSERT_TRUE(mixed.build(m, 40));
+    m.set_colouring_step_limit(0);
+    EXPECT_EQ(m.find_colouring(1), 6);
+    EXPECT_EQ(colouring_fault(m, 6), "");
 }
 
 TEST(ZoneColouring, ColourZoneAndUncolourZone) {
