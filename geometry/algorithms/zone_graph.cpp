@@ -76,8 +76,8 @@ CPoleGroup* CProj2Proj3::group(int g) const {
     return static_cast<CPoleGroup*>(*const_cast<CTableauDynamiqueVoidStar&>(groups_).item_at(g));
 }
 
-bool CProj2Proj3::build_from_pairs(const std::int32_t* zone_a, const std::int32_t* zone_b,
-                                   const std::int32_t* weight, int pair_count, int zone_count) {
+bool CProj2Proj3::build_from_pairs(const std::int32_t* zone_a, const std::int32_t* zone_b, const std::int32_t* weight,
+                                   int pair_count, int zone_count) {
     if (built_ || zone_count < 0 || pair_count < 0) return false;
     if (pair_count > 0 && (!zone_a || !zone_b || !weight)) return false;
     const auto n = static_cast<std::size_t>(zone_count);
@@ -169,7 +169,8 @@ int CProj2Proj3::colour_smallest_last() {
         const std::int32_t v = order[i];
         for (const std::int32_t u : zones_[v]->neighbours.items()) {
             const auto uu = static_cast<std::size_t>(u);
-            if (static_cast<std::size_t>(position[uu]) <= i || degree[uu] <= degree[static_cast<std::size_t>(v)]) continue;
+            if (static_cast<std::size_t>(position[uu]) <= i || degree[uu] <= degree[static_cast<std::size_t>(v)])
+                continue;
             const auto d = static_cast<std::size_t>(degree[uu]);
             const std::int32_t front_at = std::max<std::int32_t>(bucket_start[d], static_cast<std::int32_t>(i) + 1);
             const std::int32_t w = order[static_cast<std::size_t>(front_at)];
@@ -186,7 +187,8 @@ int CProj2Proj3::colour_smallest_last() {
         CEntite& e = *zones_[static_cast<std::size_t>(order[i])];
         std::fill(taken.begin(), taken.end(), 0);
         for (const std::int32_t k : e.neighbours.items())
-            if (zones_[k]->colour >= 0 && zones_[k]->colour <= max_degree) taken[static_cast<std::size_t>(zones_[k]->colour)] = 1;
+            if (zones_[k]->colour >= 0 && zones_[k]->colour <= max_degree)
+                taken[static_cast<std::size_t>(zones_[k]->colour)] = 1;
         int c = 0;
         while (taken[static_cast<std::size_t>(c)]) ++c;
         e.colour = c;
@@ -239,8 +241,8 @@ CProj2Proj3::attempt CProj2Proj3::colour_zone_bounded(int zone_number, int n, in
         ++colouring_steps_;
     };
     push(zone_number, colour);
-    bool returned = false;       // a frame has just ended
-    bool returned_ok = false;    // ... and its zone is coloured
+    bool returned = false;     // a frame has just ended
+    bool returned_ok = false;  // ... and its zone is coloured
     while (depth > 0) {
         if (colouring_steps_ > limit) {
             uncolour_zone(zone_number);

@@ -116,11 +116,11 @@ public:
     CEntite& operator=(const CEntite&) = delete;
 
     std::int32_t number;
-    CTableauDynamiqueLong neighbours;  // numbers of the bordering zones
-    double value = -1.0;               // -1.0: no value (counts as 0 in the grouping)
-    std::int32_t colour = -1;          // -1: uncoloured
-    std::int32_t group = -1;           // current group of the grouping, -1: none
-    std::int32_t best_group = -1;      // saved or best grouping, -1: none
+    CTableauDynamiqueLong neighbours;               // numbers of the bordering zones
+    double value = -1.0;                            // -1.0: no value (counts as 0 in the grouping)
+    std::int32_t colour = -1;                       // -1: uncoloured
+    std::int32_t group = -1;                        // current group of the grouping, -1: none
+    std::int32_t best_group = -1;                   // saved or best grouping, -1: none
     std::unique_ptr<std::int32_t[]> hop_distances;  // per group, borders to cross from its pole
     std::int32_t is_pole = 0;
     std::int32_t reachable = 0;  // some pole reaches the zone
@@ -129,10 +129,10 @@ public:
 
 // One group of the grouping: the group of pole number g is record g.
 struct CPoleGroup {
-    double sum = 0;        // total value of the zones in the group
-    double deficit = 0;    // mean - sum, kept by the greedy methods
-    std::int32_t pole = 0; // zone number of the pole
-    double deviation = 0;  // |sum - mean| while a grouping is evaluated
+    double sum = 0;         // total value of the zones in the group
+    double deficit = 0;     // mean - sum, kept by the greedy methods
+    std::int32_t pole = 0;  // zone number of the pole
+    double deviation = 0;   // |sum - mean| while a grouping is evaluated
 };
 
 class CProj2Proj3 final {

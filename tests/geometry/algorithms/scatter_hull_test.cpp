@@ -53,9 +53,9 @@ TEST(ScatterPoints, RefusesWhatHoldsNoArea) {
         unsigned n;
     };
     const case_ cases[] = {
-        {"no point asked", square.get(), 0},  {"polygon of zero area", flat.get(), 10},
-        {"open polyline", line.get(), 10},    {"point object", point.get(), 1},
-        {"no area object", nullptr, 3},       {"closed shape of another kind", closed_box.get(), 4},
+        {"no point asked", square.get(), 0}, {"polygon of zero area", flat.get(), 10},
+        {"open polyline", line.get(), 10},   {"point object", point.get(), 1},
+        {"no area object", nullptr, 3},      {"closed shape of another kind", closed_box.get(), 4},
     };
     for (const case_& c : cases) EXPECT_EQ(scatter_points_in_polygon(c.area, c.n), nullptr) << c.name;
 }
@@ -67,7 +67,8 @@ TEST(ScatterPoints, OnePointIsTheCentroid) {
     EXPECT_EQ(p[0], (kel_vector{4, 2, 0}));
     // A C shape whose vertex average lies in the gap: the centroid is the
     // anchor point, inside.
-    kel_owned<kel_vpoly> c_shape = polygon({{0, 0}, {10, 0}, {10, 2}, {2, 2}, {2, 8}, {10, 8}, {10, 10}, {0, 10}, {0, 0}});
+    kel_owned<kel_vpoly> c_shape =
+        polygon({{0, 0}, {10, 0}, {10, 2}, {2, 2}, {2, 8}, {10, 8}, {10, 10}, {0, 10}, {0, 0}});
     const kel_point_block q = scatter_points_in_polygon(c_shape.get(), 1);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q[0], c_shape->get_anchor_point());
@@ -92,8 +93,8 @@ TEST(ScatterPoints, FewPointsRingTheCentroid) {
     }
     // A ring that misses the zone: the points that fall outside are
     // skipped and the grid supplies the rest.
-    kel_owned<kel_vpoly> cross = polygon({{4, 0}, {6, 0}, {6, 4}, {10, 4}, {10, 6}, {6, 6}, {6, 10}, {4, 10},
-                                          {4, 6}, {0, 6}, {0, 4}, {4, 4}, {4, 0}});
+    kel_owned<kel_vpoly> cross = polygon(
+        {{4, 0}, {6, 0}, {6, 4}, {10, 4}, {10, 6}, {6, 6}, {6, 10}, {4, 10}, {4, 6}, {0, 6}, {0, 4}, {4, 4}, {4, 0}});
     for (unsigned n = 2; n <= 5; ++n) {
         const kel_point_block p = scatter_points_in_polygon(cross.get(), n);
         ASSERT_NE(p, nullptr);
@@ -107,7 +108,8 @@ TEST(ScatterPoints, GridCellsAreVisitedInRowOrderWithJitter) {
     kel_owned<kel_vpoly> square = polygon({{100, 200}, {110, 200}, {110, 210}, {100, 210}, {100, 200}});
     kel_owned<test_box> rectangle = make_box(100, 200, 110, 210);
     rectangle->shape = test_box::kind::rect;
-    for (kel_vect_object* area : {static_cast<kel_vect_object*>(square.get()), static_cast<kel_vect_object*>(rectangle.get())}) {
+    for (kel_vect_object* area :
+         {static_cast<kel_vect_object*>(square.get()), static_cast<kel_vect_object*>(rectangle.get())}) {
         const kel_point_block p = scatter_points_in_polygon(area, 25);  // cells of 2 x 2, 5 by 5
         ASSERT_NE(p, nullptr);
         for (int k = 0; k < 25; ++k) {
@@ -282,7 +284,8 @@ double signed_area(const std::vector<std::pair<double, double>>& closed) {
     double a = 0;
     const double x0 = closed[0].first, y0 = closed[0].second;
     for (std::size_t k = 0; k + 1 < closed.size(); ++k)
-        a += (closed[k].first - x0) * (closed[k + 1].second - y0) - (closed[k + 1].first - x0) * (closed[k].second - y0);
+        a +=
+            (closed[k].first - x0) * (closed[k + 1].second - y0) - (closed[k + 1].first - x0) * (closed[k].second - y0);
     return a / 2;
 }
 

@@ -89,9 +89,9 @@ TEST(GrowableArrays, GrowByFiftySlotsWhenFull) {
 TEST(ZoneGraphBuild, LinksPairsAboveTheThresholdOnceEach) {
     pair_list pairs;
     pairs.add(0, 1, 2);
-    pairs.add(1, 0, 5);   // the same pair the other way round
-    pairs.add(0, 1, 3);   // and again
-    pairs.add(1, 2, 1);   // weight equal to the threshold: no link
+    pairs.add(1, 0, 5);  // the same pair the other way round
+    pairs.add(0, 1, 3);  // and again
+    pairs.add(1, 2, 1);  // weight equal to the threshold: no link
     pairs.add(2, 3, 2);
     pairs.add(3, 3, 9);   // a zone paired with itself
     pairs.add(0, 7, 4);   // out of range
@@ -174,7 +174,11 @@ TEST(ZoneColouring, SmallGraphs) {
         {"more colours than needed are kept", 2, {{0, 1}}, 3, 3, {0, 1}},
         {"asked for none", 2, {}, 0, 1, {0, 0}},
         // An odd wheel: the hub and a ring of five need four colours.
-        {"wheel of five", 6, {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}}, 1, 4,
+        {"wheel of five",
+         6,
+         {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}},
+         1,
+         4,
          {0, 1, 2, 3, 1, 2}},
     };
     for (const case_& c : cases) {

@@ -42,10 +42,14 @@ public:
     }
     int run(method m, int seconds = 0) {
         switch (m) {
-        case method::growth: return g.grow_groups(seconds, false);
-        case method::rebalanced: return g.grow_groups(seconds, true);
-        case method::search: return g.optimise_groups(seconds, false);
-        case method::pruned: return g.optimise_groups(seconds, true);
+            case method::growth:
+                return g.grow_groups(seconds, false);
+            case method::rebalanced:
+                return g.grow_groups(seconds, true);
+            case method::search:
+                return g.optimise_groups(seconds, false);
+            case method::pruned:
+                return g.optimise_groups(seconds, true);
         }
         return -2;
     }
@@ -69,10 +73,14 @@ std::vector<std::pair<int, int>> chain(int n) {
 
 const char* name_of(method m) {
     switch (m) {
-    case method::growth: return "growth";
-    case method::rebalanced: return "growth with rebalancing";
-    case method::search: return "exhaustive search";
-    case method::pruned: return "pruned search";
+        case method::growth:
+            return "growth";
+        case method::rebalanced:
+            return "growth with rebalancing";
+        case method::search:
+            return "exhaustive search";
+        case method::pruned:
+            return "pruned search";
     }
     return "";
 }
@@ -113,7 +121,7 @@ TEST(ZoneGrouping, HopDistancesStopAtOtherPoles) {
         EXPECT_EQ(f.g.zone(z)->reachable, z == 6 ? 0 : 1);
         EXPECT_EQ(f.g.zone(z)->is_pole, z == 1 || z == 3 ? 1 : 0);
     }
-    EXPECT_EQ(f.g.zone(5)->value, 0.0);  // no value counts as 0
+    EXPECT_EQ(f.g.zone(5)->value, 0.0);         // no value counts as 0
     EXPECT_EQ(f.g.total(), 1 + 2 + 3 + 4 + 5);  // zone 6 is out of reach
     EXPECT_EQ(f.g.mean(), 7.5);
     EXPECT_EQ(f.g.group(0)->sum, 2);
