@@ -6,23 +6,25 @@
 #include <new>
 #include <vector>
 
+#include "base/system/alloc.h"
 #include "base/text/error.h"
 
 namespace {
 
 template <class T>
-std::unique_ptr<T[]> allocate_slots(std::int32_t n) {
-    return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<std::size_t>(n)]);
+std::unique_ptr<T[], kel_slots_free> allocate_slots(std::int32_t n) {
+    return std::unique_ptr<T[], kel_slots_free>(
+        static_cast<T*>(kel_alloc::allocate(sizeof(T) * static_cast<std::size_t>(n))));
 }
 
 // Appends to one of the two growable arrays: when no slot is free, a new
 // array of count + step slots replaces the old one.
 template <class T>
-bool append_item(std::unique_ptr<T[]>& items, std::int32_t& count, std::int32_t& free_slots, T item,
+bool append_item(std::unique_ptr<T[], kel_slots_free>& items, std::int32_t& count, std::int32_t& free_slots, T item,
                  std::int32_t step) {
     if (free_slots == 0) {
         if (count > INT32_MAX - step) return false;
-        std::unique_ptr<T[]> grown = allocate_slots<T>(count + step);
+        std::unique_ptr<T[], kel_slots_free> grown = allocate_slots<T>(count + step);
         if (!grown) return false;
         std::copy(items.get(), items.get() + count, grown.get());
         items = std::move(grown);
@@ -37,6 +39,8 @@ bool append_item(std::unique_ptr<T[]>& items, std::int32_t& count, std::int32_t&
 }  // namespace
 
 // ------------------------------------------------------------ growable arrays
+
+void kel_slots_free::operator()(void* block) const { kel_alloc::release(block); }
 
 CTableauDynamiqueLong::CTableauDynamiqueLong() : items_(allocate_slots<std::int32_t>(growth_step)) {
     free_slots_ = items_ ? growth_step : 0;
@@ -102,6 +106,7 @@ bool CProj2Proj3::build_from_pairs(const std::int32_t* zone_a, const std::int32_
             frames_.reset();
             work_.reset();
             zone_count_ = 0;
+            built_ = false;
             return false;
         }
     }

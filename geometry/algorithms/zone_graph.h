@@ -56,8 +56,14 @@
 
 class kel_error;
 
+// Releases the slots of the growable arrays.
+struct kel_slots_free {
+    void operator()(void* block) const;
+};
+
 // A growable array of 32-bit integers: 50 slots at creation, 50 more each
-// time it is full. Items are never removed.
+// time it is full. Items are never removed. An array that cannot grow
+// keeps its items and refuses the new one.
 class CTableauDynamiqueLong final {
 public:
     static constexpr std::int32_t growth_step = 50;
@@ -79,7 +85,7 @@ public:
     std::span<const std::int32_t> items() const { return {items_.get(), static_cast<std::size_t>(count_)}; }
 
 private:
-    std::unique_ptr<std::int32_t[]> items_;
+    std::unique_ptr<std::int32_t[], kel_slots_free> items_;
     std::int32_t count_ = 0;
     std::int32_t free_slots_ = 0;
 };
@@ -102,7 +108,7 @@ public:
     int free_slots() const { return free_slots_; }
 
 private:
-    std::unique_ptr<void*[]> items_;
+    std::unique_ptr<void*[], kel_slots_free> items_;
     std::int32_t count_ = 0;
     std::int32_t free_slots_ = 0;
 };
@@ -156,7 +162,8 @@ public:
     // weight passes the threshold (pairs naming a zone out of range or the
     // same zone twice are skipped). The three arrays hold pair_count
     // entries. False when the graph was built already, zone_count is
-    // negative or memory runs out (no zones are left then).
+    // negative or memory runs out (no zones are left then, and the graph
+    // may be built again).
     [[nodiscard]] bool build_from_pairs(const std::int32_t* zone_a, const std::int32_t* zone_b,
                                         const std::int32_t* weight, int pair_count, int zone_count);
     // Appends other to the neighbours of zone unless it is there already;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/system/alloc.h"
 #include "base/text/error.h"
 #include "base/text/string.h"
 #include "catalogue/local.h"
@@ -84,6 +85,18 @@ TEST(GrowableArrays, GrowByFiftySlotsWhenFull) {
     EXPECT_EQ(pointers.free_slots(), 30);  // 50, then 100, then 150 slots
     EXPECT_EQ(*pointers.item_at(0), &y);
     EXPECT_EQ(*pointers.last_item(), &x);
+
+    // An array that cannot grow keeps its items and refuses the new one.
+    CTableauDynamiqueLong full;
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(full.append(i));
+    {
+        kel_alloc::fail_scope no_memory(1);
+        EXPECT_FALSE(full.append(50));
+    }
+    EXPECT_EQ(full.count(), 50);
+    EXPECT_EQ(*full.last_item(), 49);
+    EXPECT_TRUE(full.append(50));
+    EXPECT_EQ(full.count(), 51);
 }
 
 TEST(ZoneGraphBuild, LinksPairsAboveTheThresholdOnceEach) {
