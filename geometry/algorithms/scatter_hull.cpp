@@ -27,9 +27,10 @@ struct grid {
         rows = cells_along(height);
     }
     std::uint64_t cells_along(double extent) const {
+        // At least one cell; counts past 10^15 (a box far longer than its
+        // area suggests) are cut there, which no walk of at most 100n
+        // candidates can tell apart.
         const double c = std::floor(extent / step + 0.5);
-        // Beyond any count of candidates: the grid is only ever walked
-        // through its first 100n cells.
         if (!(c >= 1)) return 1;
         return c > 1e15 ? std::uint64_t{1'000'000'000'000'000} : static_cast<std::uint64_t>(c);
     }

@@ -37,9 +37,10 @@
 // the poles by hop distance, optionally rebalanced) or optimise_groups (a
 // search over all assignments, optionally pruned). The result is every
 // zone's best_group (0-based, -1 for zones left out). Both methods stop at
-// a time limit (seconds <= 0: none) and the exhaustive search also at the
-// step limit; they then answer 0 and leave the grouping reached so far, or
-// the best one found, in best_group.
+// a time limit (seconds <= 0: none); without one, the rebalancing and the
+// exhaustive search stop at a step limit instead, so that no grouping runs
+// without end. They then answer 0 and leave the grouping reached so far,
+// or the best one found, in best_group.
 //
 // Failures. Building answers false when memory runs out (the graph then
 // has no zones) or when the graph was built already. add_poles refuses,
@@ -143,9 +144,12 @@ struct CPoleGroup {
 
 class CProj2Proj3 final {
 public:
-    // Attempts of the colouring and the exhaustive grouping stop after this
-    // many steps unless set otherwise (a colouring step is one try of a
-    // colour on a zone, a grouping step one move of the assignment counter).
+    // Attempts of the colouring, and the rebalancing and the exhaustive
+    // grouping when they run without time limit, stop after this many
+    // steps unless set otherwise. A colouring step is one try of a colour
+    // on a zone; in the grouping, one move of the assignment counter is a
+    // step and one test of a grouping costs as many steps as there are
+    // zones.
     static constexpr std::int64_t default_colouring_step_limit = 20'000'000;
     static constexpr std::int64_t default_grouping_step_limit = 200'000'000;
 
@@ -209,8 +213,9 @@ public:
     [[nodiscard]] bool compute_hop_distances();
     // Greedy growth, then attachment of the zones left over, optionally
     // followed by fill_deficient_groups. 1 when finished, 0 when the time
-    // ran out, -1 when compute_hop_distances has not run.
-    int grow_groups(int seconds, bool rebalance);
+    // or (while rebalancing) the step limit ran out, the step limit noted
+    // in errors; -1 when compute_hop_distances has not run.
+    int grow_groups(int seconds, bool rebalance, kel_error* errors = nullptr);
     // Search over the assignments of the free zones, pruned or not. 1 when
     // the search was complete, 0 when the time or the step limit ran out
     // (the step limit noted in errors), -1 when compute_hop_distances has
@@ -226,7 +231,8 @@ public:
     // A neighbour in the zone's group is strictly closer to its pole.
     bool has_closer_member_neighbour(int zone) const;
     // Moves border zones from groups above the mean into groups below it
-    // while every group stays connected: 1 when done, 0 on time out.
+    // while every group stays connected: 1 when done, 0 when the time or
+    // the step limit ran out.
     int fill_deficient_groups();
     // The counter over the assignments (see optimise_groups).
     int enumerate_groupings();
@@ -250,10 +256,13 @@ private:
     // colours used.
     int colour_smallest_last();
     bool deadline_passed() const;
+    // Counts the cost against the grouping step limit; false (and the cut
+    // noted) once past it.
+    bool grouping_step(std::int64_t cost);
     void start_deadline(int seconds);
     void save_grouping();
     void move_zone(int zone, int to);
-    bool connected_to_pole(int zone, int g);
+    int mark_connected_zones();
 
     std::unique_ptr<std::unique_ptr<CEntite>[]> zones_;
     std::int32_t zone_count_ = 0;
@@ -277,6 +286,7 @@ private:
     bool last_attempt_cut_ = false;
     std::int64_t grouping_step_limit_ = default_grouping_step_limit;
     bool grouping_cut_by_steps_ = false;
+    std::int64_t grouping_steps_ = 0;
 
     // Work areas of the explicit stacks.
     struct colour_frame {

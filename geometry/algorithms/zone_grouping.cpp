@@ -23,6 +23,14 @@ void CProj2Proj3::start_deadline(int seconds) {
     deadline_ = seconds > 0 ? clock_milliseconds() + std::int64_t{seconds} * 1000 : -1;
 }
 
+bool CProj2Proj3::grouping_step(std::int64_t cost) {
+    grouping_steps_ += cost;
+    // A time limit set by the caller bounds the search on its own.
+    if (deadline_ >= 0 || grouping_steps_ <= grouping_step_limit_) return true;
+    grouping_cut_by_steps_ = true;
+    return false;
+}
+
 bool CProj2Proj3::deadline_passed() const { return deadline_ >= 0 && clock_milliseconds() > deadline_; }
 
 void CProj2Proj3::save_grouping() {
@@ -138,27 +146,28 @@ bool CProj2Proj3::has_closer_member_neighbour(int zone_number) const {
     return false;
 }
 
-// True when the members of the zone's group lead from it to the group's
-// pole (a flood through the group, the marks cleared afterwards).
-bool CProj2Proj3::connected_to_pole(int zone_number, int g) {
-    const std::int32_t pole = group(g)->pole;
-    int head = 0;
+// Marks every zone that its group's members connect to the group's pole
+// (a flood from each pole through its own group); answers how many zones
+// were marked, listed at the start of work_.
+int CProj2Proj3::mark_connected_zones() {
     int tail = 0;
-    zones_[zone_number]->mark = 1;
-    work_[tail++] = zone_number;
-    bool found = false;
-    while (head < tail && !found) {
-        const std::int32_t z = work_[head++];
-        for (const std::int32_t k : zones_[z]->neighbours.items()) {
-            CEntite& other = *zones_[k];
-            if (other.mark || other.group != g) continue;
-            other.mark = 1;
-            work_[tail++] = k;
-            if (k == pole) found = true;
+    for (int g = 0; g < group_count_; ++g) {
+        const std::int32_t pole = group(g)->pole;
+        if (zones_[pole]->group != g || zones_[pole]->mark) continue;
+        int head = tail;
+        zones_[pole]->mark = 1;
+        work_[tail++] = pole;
+        while (head < tail) {
+            const std::int32_t z = work_[head++];
+            for (const std::int32_t k : zones_[z]->neighbours.items()) {
+                CEntite& other = *zones_[k];
+                if (other.mark || other.group != g) continue;
+                other.mark = 1;
+                work_[tail++] = k;
+            }
         }
     }
-    for (int i = 0; i < tail; ++i) zones_[work_[i]]->mark = 0;
-    return found;
+    return tail;
 }
 
 bool CProj2Proj3::evaluate_grouping(bool keep_best) {
@@ -176,7 +185,13 @@ bool CProj2Proj3::evaluate_grouping(bool keep_best) {
     }
     if (keep_best && d > best_deviation_) return false;
 
-    for (int z = zone_count_ - 1; z >= 0; --z) {
+    // A zone is fine when a member of its group next to it is closer to
+    // the pole; otherwise it needs a member at its own distance and a path
+    // through its group to the pole. The paths are found once for all
+    // zones, when the first zone needs one.
+    int marked = -1;
+    bool connected = true;
+    for (int z = zone_count_ - 1; z >= 0 && connected; --z) {
         const CEntite& e = *zones_[z];
         if (!e.reachable || e.is_pole) continue;
         const std::int32_t g = e.group;
@@ -194,8 +209,11 @@ bool CProj2Proj3::evaluate_grouping(bool keep_best) {
             if (other.hop_distances[g] == own) level = true;
         }
         if (closer) continue;
-        if (!level || !connected_to_pole(z, g)) return false;
+        if (level && marked < 0) marked = mark_connected_zones();
+        connected = level && e.mark;
     }
+    for (int i = 0; i < marked; ++i) zones_[work_[i]]->mark = 0;
+    if (!connected) return false;
 
     if (!keep_best) return true;
     if (d < best_deviation_) {
@@ -218,8 +236,9 @@ void CProj2Proj3::move_zone(int zone_number, int to) {
     e.group = to;
 }
 
-int CProj2Proj3::grow_groups(int seconds, bool rebalance) {
+int CProj2Proj3::grow_groups(int seconds, bool rebalance, kel_error* errors) {
     if (!distances_ready_) return -1;
+    grouping_cut_by_steps_ = false;
     start_deadline(seconds);
 
     // Growth: by rings of hop distance, a zone joins the first group with
@@ -270,11 +289,16 @@ int CProj2Proj3::grow_groups(int seconds, bool rebalance) {
     }
 
     save_grouping();
-    return rebalance ? fill_deficient_groups() : 1;
+    if (!rebalance) return 1;
+    const int result = fill_deficient_groups();
+    if (grouping_cut_by_steps_ && errors) errors->add_error("err_grouping_search_cut", grouping_step_limit_);
+    return result;
 }
 
 int CProj2Proj3::fill_deficient_groups() {
     if (!distances_ready_) return -1;
+    grouping_cut_by_steps_ = false;
+    grouping_steps_ = 0;
     for (int z = 0; z < zone_count_; ++z) zones_[z]->group = zones_[z]->best_group;
     // Farthest from its own pole first; 1000 for a zone without group.
     auto key = [&](std::int32_t z) {
@@ -301,6 +325,10 @@ int CProj2Proj3::fill_deficient_groups() {
                 CEntite& e = *zones_[z];
                 const std::int32_t from = e.group;
                 if (!(group(from)->sum > mean_) || e.value + into.sum > mean_) continue;
+                if (!grouping_step(zone_count_)) {
+                    save_grouping();
+                    return 0;
+                }
                 e.group = g;
                 const bool fine = evaluate_grouping(false);
                 e.group = from;
@@ -344,14 +372,15 @@ int CProj2Proj3::optimise_groups(int seconds, bool prune, kel_error* errors) {
 int CProj2Proj3::enumerate_groupings() {
     if (!distances_ready_) return -1;
     grouping_cut_by_steps_ = false;
+    grouping_steps_ = 0;
     std::vector<std::int32_t> free;
     for (int z = 0; z < zone_count_; ++z)
         if (!zones_[z]->is_pole && zones_[z]->reachable) free.push_back(z);
     const int last = static_cast<int>(free.size()) - 1;
-    std::int64_t steps = 0;
     bool time_up = false;
     for (;;) {
         if (deadline_passed()) time_up = true;
+        grouping_steps_ += zone_count_;
         if (evaluate_grouping(true)) {
             ++improvement_count_;
             save_grouping();
@@ -363,10 +392,7 @@ int CProj2Proj3::enumerate_groupings() {
         int digit = last;
         for (;;) {
             if (digit < 0) return time_up ? 0 : 1;
-            if (++steps > grouping_step_limit_) {
-                grouping_cut_by_steps_ = true;
-                return 0;
-            }
+            if (!grouping_step(1)) return 0;
             CEntite& e = *zones_[free[static_cast<std::size_t>(digit)]];
             if (e.group < group_count_ - 1) {
                 ++e.group;

@@ -3,6 +3,7 @@
 // without pruning, and the refusals of bad poles.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <string>
@@ -203,6 +204,17 @@ TEST(ZoneGrouping, RebalancingMovesBorderZonesToDeficientGroups) {
     EXPECT_LE(deviation(searched), deviation(balanced));
     EXPECT_EQ(searched.g.best_deviation(), deviation(searched));
     EXPECT_GT(searched.g.improvement_count(), 0);
+
+    // Rebalancing stopped at its step limit keeps the grown grouping and
+    // says so.
+    graph_fixture cut(c);
+    ASSERT_TRUE(cut.prepared);
+    cut.g.set_grouping_step_limit(0);
+    kel_owned<kel_error> errors = kel_make<kel_error>();
+    EXPECT_EQ(cut.g.grow_groups(0, true, errors.get()), 0);
+    EXPECT_TRUE(cut.g.grouping_cut_by_steps());
+    EXPECT_TRUE(errors->has_error);
+    EXPECT_EQ(cut.best(), grown.best());
 }
 
 // On random grids every method leaves connected groups, each holding its
@@ -308,8 +320,9 @@ TEST(ZoneGrouping, SearchFindsAGroupingWhenAllValuesAreZero) {
     EXPECT_EQ(connectivity_fault(f.g), "");
 }
 
-// The exhaustive search over a large graph ends at the step limit with the
-// best grouping found so far, and says so.
+// Without time limit, the exhaustive search over a large graph ends at the
+// step limit with the best grouping found so far, and says so; with one,
+// the time limit alone ends it.
 TEST(ZoneGrouping, SearchStopsAtTheStepLimit) {
     constexpr int side = 8;
     grouping_case c;
@@ -335,10 +348,12 @@ TEST(ZoneGrouping, SearchStopsAtTheStepLimit) {
     EXPECT_EQ(connectivity_fault(f.g), "");
     for (int z = 0; z < c.zones; ++z) EXPECT_GE(f.g.zone(z)->best_group, 0);
 
-    // A time limit of one second ends a search that would take far longer.
+    // A time limit of one second ends a search that would take far longer,
+    // long after the step limit.
     ASSERT_TRUE(f.g.compute_hop_distances());
-    f.g.set_grouping_step_limit(CProj2Proj3::default_grouping_step_limit);
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(f.g.optimise_groups(1, false), 0);
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
     EXPECT_FALSE(f.g.grouping_cut_by_steps());
     EXPECT_EQ(connectivity_fault(f.g), "");
 }
