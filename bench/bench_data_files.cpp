@@ -182,7 +182,7 @@ void TextRead(benchmark::State& state) {
         if (!file->open_read_file(f.text.c_str()) || !file->read_data(true, text_column, kel_value_real, false))
             state.SkipWithError("read failed");
         count = file->ids->count();
-        file->close();
+        if (!file->close()) std::abort();
         // The time to the table in memory, as for pandas: freeing it is
         // not counted.
         state.SetIterationTime(record("TextRead", elapsed(start)));
@@ -199,7 +199,7 @@ void TextWriteBack(benchmark::State& state) {
     auto& f = files();
     kel_owned<kel_txt_file> read = kel_make<kel_txt_file>();
     if (!read->open_read_file(f.text.c_str()) || !read->read_data(true, text_column, kel_value_real, false)) std::abort();
-    read->close();
+    if (!read->close()) std::abort();
     const value_set set(*read);
     const std::string out = f.folder + "/written.txt";
     for (auto _ : state) {
@@ -209,7 +209,7 @@ void TextWriteBack(benchmark::State& state) {
             !target->write_data(true, text_column, source.get(), kel_value_real, set.values.get(), set.missing.get(),
                                 false))
             state.SkipWithError("write failed");
-        source->close();
+        if (!source->close()) std::abort();
         if (!target->close()) state.SkipWithError("close failed");
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * text_lines));
@@ -250,7 +250,7 @@ void DbfRead(benchmark::State& state) {
         if (!file->open_read_file(f.dbf.c_str()) || !file->read_data(dbf_column, kel_value_real, false))
             state.SkipWithError("read failed");
         count = file->ids->count();
-        file->close();
+        if (!(file->close())) std::abort();
         state.SetIterationTime(record("DbfRead", elapsed(start)));
     }
     if (count != dbf_records) state.SkipWithError("wrong id count");
@@ -263,7 +263,7 @@ void DbfWriteBack(benchmark::State& state) {
     auto& f = files();
     kel_owned<kel_dbf_file> read = kel_make<kel_dbf_file>();
     if (!read->open_read_file(f.dbf.c_str()) || !read->read_data(dbf_column, kel_value_real, false)) std::abort();
-    read->close();
+    if (!(read->close())) std::abort();
     const value_set set(*read);
     const std::string out = f.folder + "/written.dbf";
     for (auto _ : state) {
@@ -272,7 +272,7 @@ void DbfWriteBack(benchmark::State& state) {
         if (!source->open_read_file(f.dbf.c_str()) || !target->open_write_file(out.c_str()) ||
             !target->write_data(dbf_column, source.get(), kel_value_real, set.values.get(), set.missing.get(), false))
             state.SkipWithError("write failed");
-        source->close();
+        if (!(source->close())) std::abort();
         if (!target->close()) state.SkipWithError("close failed");
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * dbf_records));

@@ -11,6 +11,7 @@
 // NEWPARAM on one module re-runs only what depends on it: the "run"
 // counter is the number of computes per command, "below" the number of
 // modules that depend on the changed one (itself included).
+#include <cstdlib>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -81,7 +82,8 @@ struct diagram {
                 if (layer > 0)
                     for (int p = (layer - 1) * layer_width; p < layer * layer_width; ++p) parents[i].push_back(p);
             }
-            for (int p : parents[i]) modules[p]->link_child(modules[i]);
+            for (int p : parents[i])
+                if (!modules[p]->link_child(modules[i])) std::abort();
         }
     }
     // The modules that depend on module k, k included.
@@ -203,13 +205,14 @@ void BM_AllFromRootThroughWorker(benchmark::State& state) {
         auto* m = new trivial_module(thread->group());
         m->on_constructed();
         modules.push_back(m);
-        if (s == chain && i > 0) modules[i - 1]->link_child(m);
+        if (s == chain && i > 0 && !modules[i - 1]->link_child(m)) std::abort();
         if (s == layers && i >= layer_width) {
             const int layer = i / layer_width;
-            for (int p = (layer - 1) * layer_width; p < layer * layer_width; ++p) modules[p]->link_child(m);
+            for (int p = (layer - 1) * layer_width; p < layer * layer_width; ++p)
+                if (!modules[p]->link_child(m)) std::abort();
         }
     }
-    thread->launch();
+    if (!(thread->launch())) std::abort();
     for (auto _ : state) {
         const std::int32_t id = thread->post_command_text("ALLFROMROOT", kel_charset_win, nullptr, 2, false);
         while (thread->is_pending(id)) std::this_thread::yield();

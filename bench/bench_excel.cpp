@@ -136,7 +136,7 @@ void ExcelReadColumns(benchmark::State& state) {
     kel_owned<kel_string> sheet = kel_make<kel_string>();
     sheet->set_text("Data", kel_charset_win);
     kel_owned<kel_path> path = kel_make<kel_path>();
-    path->set_native_text(file.c_str());
+    if (!(path->set_native_text(file.c_str()))) std::abort();
     std::uint32_t ids = 0;
     for (auto _ : state) {
         kel_owned<kel_xls_file> reader = kel_make<kel_xls_file>();

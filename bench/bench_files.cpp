@@ -1,6 +1,7 @@
 // The first font scan (every font folder, sub-folders included), the cache
 // that spares it at later starts, and zipping a tree of 1,000 files in 100
 // folders.
+#include <cstdlib>
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -76,7 +77,7 @@ void make_tree(const std::string& root) {
     while (content.size() < 4000) content += line;
     for (int d = 0; d < 100; ++d) {
         std::string folder = root + "/tree/d" + std::to_string(d / 10) + "/e" + std::to_string(d);
-        kel_fs::create_directories(folder);
+        if (!kel_fs::create_directories(folder)) std::abort();
         for (int f = 0; f < 10; ++f)
             std::ofstream(folder + "/f" + std::to_string(f) + ".csv") << content << d << f;
     }

@@ -78,7 +78,7 @@ void ByLine(benchmark::State& state) {
         if (!reader->open_read_file(f.text.c_str())) state.SkipWithError("cannot open");
         lines = 0;
         while (reader->read_line(line.get())) ++lines;
-        reader->close();
+        if (!reader->close()) std::abort();
     }
     if (lines != f.text_lines) state.SkipWithError("wrong line count");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(f.text)));
@@ -94,7 +94,7 @@ void ByField(benchmark::State& state) {
         if (!reader->open_read_file(f.text.c_str())) state.SkipWithError("cannot open");
         cells = 0;
         while (kel_list* fields = reader->read_fields()) cells += fields->count();
-        reader->close();
+        if (!reader->close()) std::abort();
     }
     if (cells != f.text_lines * 10) state.SkipWithError("wrong field count");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(f.text)));

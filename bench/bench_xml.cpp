@@ -20,8 +20,8 @@ const bench_library_tables tables_for_benchmarks;
 
 struct data_tree_services {
     data_tree_services() {
-        kel_color_pool_init();
-        kel_data_tree_init_types();
+        if (!(kel_color_pool_init())) std::abort();
+        if (!(kel_data_tree_init_types())) std::abort();
     }
     ~data_tree_services() { kel_color_pool_cleanup(); }
 } services_for_benchmarks;

@@ -227,7 +227,7 @@ bool kel_ascii_rw::close() {
 void kel_ascii_rw::abandon() {
     // A failed write is never committed by close.
     if (writing && !in_memory) write_failed_ = true;
-    close();
+    (void)close();  // the write is given up on purpose
 }
 
 void kel_ascii_rw::rewind() {

@@ -78,7 +78,7 @@ public:
     // Closes the file (committing a written one) or finishes the stream.
     // False when nothing was open, or when a write of this session failed:
     // a written file then keeps its old contents.
-    bool close();
+    [[nodiscard]] bool close();
     // Ends a write without committing it: a written file keeps its old
     // contents (the temporary file is removed). A reader is simply closed.
     void abandon();

@@ -328,7 +328,8 @@ void kel_binary_rw::abandon() {
         write_end_ = 0;
         write_failed_ = true;
     }
-    close();
+    // The write is given up on purpose: its failure is the expected answer.
+    (void)close();
 }
 
 std::int64_t kel_binary_rw::tell() const {

@@ -51,7 +51,7 @@ bool is_directory(const std::string& path);
 [[nodiscard]] bool get_modification_time(const std::string& path, std::int64_t* seconds);
 // Sets the access and modification times of a regular file; false for a
 // negative time.
-bool set_modification_time(const std::string& path, std::int64_t seconds);
+[[nodiscard]] bool set_modification_time(const std::string& path, std::int64_t seconds);
 [[nodiscard]] bool get_file_size(const std::string& path, std::uint64_t* size);
 
 // Changes the current folder; false for a relative path or a non-folder.
@@ -59,7 +59,7 @@ bool set_modification_time(const std::string& path, std::int64_t seconds);
 // Changes to the parent of the path, under the same conditions.
 [[nodiscard]] bool change_to_parent_directory(const std::string& path);
 // Creates the folder and every missing parent. True when it exists after.
-bool create_directories(const std::string& path);
+[[nodiscard]] bool create_directories(const std::string& path);
 [[nodiscard]] std::optional<std::string> current_directory();
 
 // The process-wide folders, built by init_folders from the program path

@@ -489,7 +489,9 @@ bool unzip(const std::string& archive, const std::string& destination, std::stri
         local.tm_year = static_cast<int>(d.tm_year) - 1900;
         local.tm_isdst = -1;
         time_t t = mktime(&local);
-        if (t != static_cast<time_t>(-1)) kel_fs::set_modification_time(target, t);
+        // The contents are in place; a date that cannot be set is not worth
+        // failing the entry for.
+        if (t != static_cast<time_t>(-1)) (void)kel_fs::set_modification_time(target, t);
     }
     return true;
 }

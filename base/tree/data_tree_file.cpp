@@ -85,7 +85,7 @@ kel_data_tree* kel_data_tree_read_file(kel_path* path, kel_error* error) {
         }
     }
     const bool read_failed = reader->io_failed();
-    reader->close();
+    (void)reader->close();  // a reader's close adds nothing to io_failed
     if (read_failed) {
         free_lines(lines.get());
         if (error) error->add_error("error_read");

@@ -326,7 +326,7 @@ kel_data_tree* kel_data_tree_read_memory(const void* text, std::uint32_t length,
             return nullptr;
         }
     }
-    reader->close();
+    (void)reader->close();  // every line was read; the close of a reader cannot lose data
     return kel_data_tree_parse_lines(lines.get(), error, true);
 }
 
@@ -663,6 +663,6 @@ kel_data_tree* kel_data_tree_read_xml_memory(const void* text, std::uint32_t len
     }
     reader->set_charset(kel_charset_unicode);
     kel_data_tree* tree = kel_data_tree_read_xml(reader.get(), error);
-    reader->close();
+    (void)reader->close();  // a failed read already shows in the tree's result
     return tree;
 }

@@ -725,7 +725,8 @@ bool kel_write_back_dbf_file(kel_path* file, std::int16_t charset, std::int16_t 
         return false;
     }
     const bool written = target->write_data(value_column, source.get(), kind, values, missing, matrix);
-    source->close();
+    // The source was only read; whether it was read whole is in `written`.
+    (void)source->close();
     bool ok = written && kel_keep_backup(native.c_str());
     if (ok) {
         ok = target->close();

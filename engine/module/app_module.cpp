@@ -239,10 +239,8 @@ bool tq_mod_gen::sort_rows_by(kel_dt_holder* other) {
                 ++row;
                 const kel_string* id = id_of(static_cast<const kel_vect_object*>(object));
                 if (keys) {
-                    if (id)
-                        keys->set_string_copy(row, id);
-                    else
-                        keys->set_string(row, nullptr);
+                    const bool kept = id ? keys->set_string_copy(row, id) : keys->set_string(row, nullptr);
+                    if (!kept) ok = false;
                 }
             }
             // Rows no item named (a sort cut short) keep their order at the end.

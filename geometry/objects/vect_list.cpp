@@ -53,9 +53,11 @@ kel_vect_list* kel_vect_list::clone() const {
     if (!copy) return nullptr;
     copy->set_projection_key(projection_key);
     copy->header_flag = header_flag;
-    copy->parameters->assign(*parameters);
-    copy->info_codes->assign(*info_codes);
-    copy->info_texts->assign(*info_texts);
+    if (!copy->parameters->assign(*parameters) || !copy->info_codes->assign(*info_codes) ||
+        !copy->info_texts->assign(*info_texts)) {
+        kel_object::discard(copy);
+        return nullptr;
+    }
     copy->append_clones(this);
     return copy;
 }
@@ -124,7 +126,7 @@ bool kel_vect_list::add_info(std::int16_t code, const kel_string* text) {
     const std::uint32_t at_text = info_texts->count() + 1;
     if (!info_codes->set_int(at_code, code)) return false;
     if (!info_texts->set_string_copy(at_text, text)) {
-        info_codes->resize(at_code - 1);
+        (void)info_codes->resize(at_code - 1);  // shrinking never fails
         return false;
     }
     return true;
@@ -151,14 +153,16 @@ void kel_vect_list::link_entities() {
     }
 
     kel_hash_table mains(false);
-    mains.rehash(kel_next_power_of_two(static_cast<std::uint32_t>(order.size())));
+    // Sized once up front; without it the table grows as it goes.
+    (void)mains.rehash(kel_next_power_of_two(static_cast<std::uint32_t>(order.size())));
     for (kel_vect_object* o : order) {
         const kel_gid* id = o->get_id();
         if (!id || !id->text) continue;
         auto* main = static_cast<kel_vect_object*>(mains.get_object_key(id->text));
         if (!main) {
             main = o;
-            mains.insert_object_key(id->text, o);
+            // Out of memory, later objects of this id stay their own entity.
+            (void)mains.insert_object_key(id->text, o);
         }
         o->set_entity(main);
     }

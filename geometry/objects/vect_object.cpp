@@ -50,10 +50,8 @@ kel_vector box_centre(const kel_bounds& b) {
 
 void set_record_text(kel_gtext_record* record, const kel_string* text) {
     if (!record || !record->text) return;
-    if (text)
-        record->set_text(text);
-    else
-        record->text->set_length(0);
+    // A text that cannot be copied leaves the record empty, never half-set.
+    if (!text || !record->set_text(text)) record->text->clear();
 }
 
 }  // namespace
@@ -249,14 +247,21 @@ void kel_vect_object::set_gradient(std::int16_t kind, const kel_vector& centre, 
     if (!r) return;
     r->kind = kind;
     r->centre = centre;
+    // A stop list that cannot be copied leaves both lists empty (no gradient)
+    // rather than positions and colours that do not pair up.
+    bool copied = true;
     if (positions && positions != r->positions)
-        r->positions->assign(*positions);
+        copied = r->positions->assign(*positions);
     else if (!positions)
         r->positions->clear();
     if (colors && colors != r->colors)
-        r->colors->assign(*colors);
+        copied = copied && r->colors->assign(*colors);
     else if (!colors)
         r->colors->clear();
+    if (!copied) {
+        r->positions->clear();
+        r->colors->clear();
+    }
 }
 
 void kel_vect_object::set_thickness(double width) {
@@ -300,7 +305,8 @@ void kel_vect_object::set_data(const kel_array* texts) {
     kel_vect_attributes* a = attributes();
     if (kel_gdata* r = a ? ensure(a->data) : nullptr) {
         if (texts == r->values) return;
-        r->set_values(texts);
+        // Out of memory the record keeps no values rather than some of them.
+        if (!r->set_values(texts)) r->clear_values();
     }
 }
 

@@ -120,6 +120,33 @@ public:
         return true;
     }
 
+    bool advances(const kel_string* font_description, std::u32string_view text, kel_text_advances& out) {
+        out = kel_text_advances();
+        const std::string description = utf8_of(font_description);
+        std::lock_guard<std::mutex> hold(mutex_);
+        FT_Face face = face_for(description);
+        if (!face || face->units_per_EM == 0) return false;
+        const double k = 1.0 / face->units_per_EM;
+        out.ascent = static_cast<double>(face->ascender) * k;
+        out.descent = -static_cast<double>(face->descender) * k;
+        out.advances.assign(text.size(), 0.0);
+        const bool kerning = FT_HAS_KERNING(face);
+        FT_UInt previous = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const FT_UInt glyph = FT_Get_Char_Index(face, text[i]);
+            FT_Fixed advance = 0;
+            if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) == 0)
+                out.advances[i] = static_cast<double>(advance) * k;
+            if (kerning && previous && glyph && i > 0) {
+                FT_Vector delta{0, 0};
+                if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNSCALED, &delta) == 0)
+                    out.advances[i - 1] += static_cast<double>(delta.x) * k;
+            }
+            previous = glyph;
+        }
+        return true;
+    }
+
 private:
     // Called with the mutex held.
     FT_Face face_for(const std::string& description) {
@@ -183,7 +210,17 @@ private:
 
 }  // namespace
 
-kel_text_measurer& kel_headless_text_measurer() {
+namespace {
+
+freetype_measurer& the_measurer() {
     static freetype_measurer measurer;
     return measurer;
+}
+
+}  // namespace
+
+kel_text_measurer& kel_headless_text_measurer() { return the_measurer(); }
+
+bool kel_measure_advances(const kel_string* font_description, std::u32string_view text, kel_text_advances& out) {
+    return the_measurer().advances(font_description, text, out);
 }

@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 class kel_string;
 
@@ -40,3 +42,18 @@ public:
 // matched through fontconfig, and failing that the system's sans-serif face
 // is used.
 kel_text_measurer& kel_headless_text_measurer();
+
+// The advance of every character of a text and the font's ascent and
+// descent, in ems of the font: unhinted, a pair's kerning added to the
+// advance of its first character. Devices that place each character
+// themselves (the metafile writer) scale them to their font size.
+struct kel_text_advances {
+    std::vector<double> advances;  // one per character of the text
+    double ascent = 0.0;
+    double descent = 0.0;          // below the baseline, positive
+};
+
+// Measures in the font named by the description, chosen and replaced as
+// the headless measurer does. False (out empty) when no font can be had.
+[[nodiscard]] bool kel_measure_advances(const kel_string* font_description, std::u32string_view text,
+                                        kel_text_advances& out);

@@ -44,7 +44,7 @@ read_line_result read_all(const std::string& bytes, std::int16_t charset = 3) {
     EXPECT_TRUE(reader->at_end);
     EXPECT_EQ(reader->line_count, static_cast<std::int32_t>(result.lines.size()));
     result.bad_lines = reader->bad_lines;
-    reader->close();
+    EXPECT_TRUE(reader->close());
     return result;
 }
 
@@ -279,7 +279,7 @@ TEST(AsciiRw, FilesRoundTripAndTellRewind) {
     ASSERT_TRUE(rw->open_read_file(folder.file("empty.txt").c_str()));
     EXPECT_FALSE(rw->read_line(line.get()));
     EXPECT_EQ(rw->line_count, 0);
-    rw->close();
+    EXPECT_TRUE(rw->close());
 }
 
 TEST(AsciiRw, AFailedWriteFailsTheCloseAndKeepsTheOldFile) {

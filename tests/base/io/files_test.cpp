@@ -267,7 +267,7 @@ void free_listing(kel_table* t) {
 TEST(PathFiles, TestsListingsAndTimes) {
     scratch_folder t;
     t.write("a.txt", "abc");
-    kel_fs::create_directories(t / "sub");
+    EXPECT_TRUE(kel_fs::create_directories(t / "sub"));
     auto folder = path_of(t.path());
     EXPECT_TRUE(folder->is_directory());
     EXPECT_FALSE(folder->is_file());

@@ -196,7 +196,7 @@ TEST(AStore, ValuesAsLinesAndTheirErrors) {
     EXPECT_FALSE(store->read_long());
     EXPECT_EQ(messages_of(store.get()), (std::vector<std::string>{"err_load_string", "err_load_integer"}));
     EXPECT_NE(details_of(store.get()).find("unexpected_eof_found"), std::string::npos);
-    store->close();
+    EXPECT_TRUE(store->close());
 
     // A store that is not open.
     store->kel_error::clear();

@@ -51,10 +51,10 @@ void make_tree(const scratch_folder& t) {
     std::string z;
     for (int i = 0; i < 300000; ++i) z += static_cast<char>(i * 7 % 251);
     t.write("tree/sub/deeper/z.bin", z);
-    kel_fs::create_directories(t / "tree/empty");
-    kel_fs::set_modification_time(t / "tree/x.txt", local_time(2021, 3, 4, 5, 6, 8));
-    kel_fs::set_modification_time(t / "tree/sub/y.txt", local_time(2019, 12, 31, 23, 58, 0));
-    kel_fs::set_modification_time(t / "tree/sub/deeper/z.bin", local_time(2024, 2, 29, 12, 0, 2));
+    EXPECT_TRUE(kel_fs::create_directories(t / "tree/empty"));
+    EXPECT_TRUE(kel_fs::set_modification_time(t / "tree/x.txt", local_time(2021, 3, 4, 5, 6, 8)));
+    EXPECT_TRUE(kel_fs::set_modification_time(t / "tree/sub/y.txt", local_time(2019, 12, 31, 23, 58, 0)));
+    EXPECT_TRUE(kel_fs::set_modification_time(t / "tree/sub/deeper/z.bin", local_time(2024, 2, 29, 12, 0, 2)));
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ TEST(Zip, WithoutRecursionOnlyTheTopFilesAreStored) {
 
 TEST(Zip, EmptyFolderMakesNoArchive) {
     scratch_folder t;
-    kel_fs::create_directories(t / "empty");
+    EXPECT_TRUE(kel_fs::create_directories(t / "empty"));
     EXPECT_TRUE(kel_zip::zip_folder(t / "empty", t / "e.zip", true, true));
     EXPECT_FALSE(kel_fs::is_file(t / "e.zip"));
     EXPECT_FALSE(kel_zip::zip_folder(t / "missing", t / "m.zip", true, true));
@@ -187,7 +187,7 @@ TEST(Zip, AnArchiveNamedThroughALinkKeepsTheLink) {
     scratch_folder t;
     t.write("one/a.txt", "a");
     t.write("two/b.txt", "b");
-    kel_fs::create_directories(t / "store");
+    EXPECT_TRUE(kel_fs::create_directories(t / "store"));
     ASSERT_EQ(::symlink("store/real.zip", (t / "link.zip").c_str()), 0);
     ASSERT_TRUE(kel_zip::zip_folder(t / "one", t / "link.zip", true, true));  // the link's file is missing
     ASSERT_TRUE(kel_zip::zip_folder(t / "two", t / "link.zip", false, true));
@@ -296,10 +296,10 @@ TEST(Zip, ExtractionNeverWritesThroughALink) {
     ASSERT_TRUE(kel_zip::zip_folder(t / "tree", t / "files.zip", true, false));
     ASSERT_TRUE(kel_zip::zip_folder(t / "tree", t / "tree.zip", true, true));
     const std::string victim = t.write("outside/victim.txt", "the user's file");
-    kel_fs::create_directories(t / "outside/folder");
+    EXPECT_TRUE(kel_fs::create_directories(t / "outside/folder"));
 
     // Links to an existing file and to a missing one.
-    kel_fs::create_directories(t / "dest");
+    EXPECT_TRUE(kel_fs::create_directories(t / "dest"));
     ASSERT_EQ(::symlink(victim.c_str(), (t / "dest/a.txt").c_str()), 0);
     ASSERT_EQ(::symlink((t / "outside/missing.txt").c_str(), (t / "dest/b.txt").c_str()), 0);
     std::string message;
@@ -315,7 +315,7 @@ TEST(Zip, ExtractionNeverWritesThroughALink) {
     EXPECT_EQ(read_bytes(t / "dest/b.txt"), "also from the archive");
 
     // A link in place of the folder "sub".
-    kel_fs::create_directories(t / "dest2");
+    EXPECT_TRUE(kel_fs::create_directories(t / "dest2"));
     ASSERT_EQ(::symlink((t / "outside/folder").c_str(), (t / "dest2/sub").c_str()), 0);
     EXPECT_FALSE(kel_zip::unzip(t / "tree.zip", t / "dest2", &message));
     EXPECT_NE(message.find("sub/c.txt"), std::string::npos) << message;

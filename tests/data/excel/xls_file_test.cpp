@@ -47,7 +47,7 @@ protected:
 
 kel_owned<kel_string> str(const char* utf8) {
     kel_owned<kel_string> s = kel_make<kel_string>();
-    s->set_utf8(utf8);
+    EXPECT_TRUE(s->set_utf8(utf8));
     return s;
 }
 
@@ -320,14 +320,14 @@ TEST_F(XlsFile, OpeningFailures) {
 
     const std::string text_file = folder.write("table.xls", "id\tvalue\n1\t2\n");
     kel_owned<kel_path> path = kel_make<kel_path>();
-    path->set_native_text(text_file.c_str());
+    EXPECT_TRUE(path->set_native_text(text_file.c_str()));
     EXPECT_FALSE(f->open(path.get()));
     EXPECT_FALSE(f->is_open());
     EXPECT_EQ(messages_of(*f), (std::vector<std::string>{"Unreadable Excel file"}));
 
     // A second opening replaces the first workbook.
     kel_owned<kel_xls_file> g = open_sheets({{"One", biff::number(0, 0, 1)}});
-    path->set_native_text(OSTREL_FIXTURES "/data/excel/biff5_formulas.xls");
+    EXPECT_TRUE(path->set_native_text(OSTREL_FIXTURES "/data/excel/biff5_formulas.xls"));
     ASSERT_TRUE(g->open(path.get()));
     auto names = texts_of(g->get_sheet_names());
     ASSERT_FALSE(names.empty());

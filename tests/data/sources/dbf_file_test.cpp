@@ -322,7 +322,7 @@ written_file write_dbf(const std::string& source, std::int16_t column, std::int1
     written_file out;
     out.ok = to->write_data(column, from.get(), kind, table.values(), table.missing(), matrix);
     out.messages = messages_of(*to);
-    to->close();
+    EXPECT_TRUE(to->close());
     out.bytes.assign(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(length));
     std::free(buffer);
     return out;
@@ -447,7 +447,7 @@ TEST(dbf_file, WriteBackReplacesTheFileAndKeepsABackup) {
     ASSERT_TRUE(file->open_read_file(name.c_str()));
     ASSERT_TRUE(file->read_data(1, kel_value_text, false));
     EXPECT_EQ(utf8_of(file->texts->get_string(2)), "Montréal–Québec");
-    file->close();
+    EXPECT_TRUE(file->close());
 
     // A value column the file does not have: nothing changes.
     const std::string current = read_bytes(name);

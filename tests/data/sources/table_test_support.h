@@ -67,7 +67,7 @@ public:
     }
     void add_path(const std::string& id, const std::string& windows_text) {
         paths_.push_back(kel_make<kel_path>());
-        paths_.back()->set_windows_text(windows_text.c_str());
+        EXPECT_TRUE(paths_.back()->set_windows_text(windows_text.c_str()));
         values_->insert_object_key(key(id), paths_.back().get());
     }
     void add_missing(const std::string& id) { missing_->insert_object_key(key(id), &mark_); }

@@ -64,7 +64,7 @@ std::string write_text(const std::string* source, bool header, std::int16_t colu
         to->write_data(header, column, source ? from.get() : nullptr, kind, table.values(), table.missing(), matrix);
     if (ok) *ok = written;
     if (messages) *messages = messages_of(*to);
-    to->close();
+    EXPECT_TRUE(to->close());
     std::string out(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(length));
     std::free(buffer);
     return out;
@@ -207,7 +207,7 @@ TEST(txt_file, HeaderTitlesAndPreview) {
     kel_list* preview = file->read_preview(5, 3);
     EXPECT_EQ(strings_of(preview), (std::vector<std::string>{"A", "1", "x", "B", "2", "----", "C", "3", "z"}));
     discard_string_list(preview);
-    file->close();
+    EXPECT_TRUE(file->close());
 
     const std::string one_field = "id\nA\n";
     ASSERT_TRUE(file->open_read_memory(one_field.data(), static_cast<std::uint32_t>(one_field.size())));

@@ -301,7 +301,7 @@ TEST(group_tree, saves_and_reloads_modules_links_and_extra_data) {
     kel_data_tree* extra = kel_create<kel_data_tree>();
     extra->set_name("specific_data");
     extra->set_list_type(kel_dt_untyped_list);
-    extra->set_child_integer("zoom", 3);
+    EXPECT_TRUE(extra->set_child_integer("zoom", 3));
     saved->insert_after(nullptr, extra);
     extra->parent = saved.get();
     extra->set_level(1);

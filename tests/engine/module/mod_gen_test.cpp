@@ -305,7 +305,7 @@ kel_data_tree* module_tree(const char* name, int dads_count, kel_dt_type dads_ty
     tree->set_list_type(kel_dt_untyped_list);
     if (name) {
         kel_string text(name);
-        tree->set_child_string("mod_name", &text);
+        EXPECT_TRUE(tree->set_child_string("mod_name", &text));
     }
     if (dads_count >= 0) {
         kel_data_tree* dads = tree->child_for("mod_dads");
@@ -313,7 +313,7 @@ kel_data_tree* module_tree(const char* name, int dads_count, kel_dt_type dads_ty
         for (int i = 1; i <= dads_count; ++i) {
             kel_data_tree* entry = kel_create<kel_data_tree>();
             entry->set_integer(i == 3 ? 0x10002 : i);
-            dads->add_child(entry);
+            EXPECT_TRUE(dads->add_child(entry));
         }
     }
     return tree;
@@ -346,11 +346,11 @@ TEST(module_parameters, load_refuses_missing_or_mistyped_entries) {
     {
         kel_data_tree* entry = kel_create<kel_data_tree>();
         kel_string one("1");
-        entry->set_string(&one);
-        text_entry->find_child_named("mod_dads")->add_child(entry);
+        EXPECT_TRUE(entry->set_string(&one));
+        EXPECT_TRUE(text_entry->find_child_named("mod_dads")->add_child(entry));
     }
     kel_data_tree* integer_name = module_tree(nullptr, 1);
-    integer_name->set_child_integer("mod_name", 5);
+    EXPECT_TRUE(integer_name->set_child_integer("mod_name", 5));
     const load_case cases[] = {
         {"no name", module_tree(nullptr, 1), "Old"},
         {"a name that is no string", integer_name, "Old"},

@@ -79,13 +79,13 @@ TEST(VectList, CloneIsDeepAndCarriesNoLinks) {
         kel_string id = text(("Z" + std::to_string(i)).c_str());
         o->set_id(&id);
         o->set_data(nullptr);
-        o->get_data()->append_value(&id);
+        EXPECT_TRUE(o->get_data()->append_value(&id));
         o->set_display(&view, nullptr, nullptr);
     }
     l->link_entities();
     l->set_projection_key(kel_intern_string("pj_merc"));
     l->set_header_flag(1);
-    l->parameters->set_double(1, 2.5);
+    EXPECT_TRUE(l->parameters->set_double(1, 2.5));
     kel_string info = text("key field");
     ASSERT_TRUE(l->add_info(1, &info));
 

@@ -82,11 +82,11 @@ TEST(VectObject, SettersReuseTheirRecordAndCopyWhatTheyAreGiven) {
 
     kel_string name = text("Bourgogne");
     o->set_name(&name);
-    name.set_utf8("changed");
+    EXPECT_TRUE(name.set_utf8("changed"));
     EXPECT_EQ(utf8(o->get_name()->text), "Bourgogne");
 
     kel_array values;
-    values.set_string_copy(1, &name);
+    EXPECT_TRUE(values.set_string_copy(1, &name));
     o->set_data(&values);
     values.clear();
     ASSERT_EQ(o->get_data()->get_count(), 1u);
@@ -97,10 +97,10 @@ TEST(VectObject, SettersReuseTheirRecordAndCopyWhatTheyAreGiven) {
     EXPECT_TRUE(o->get_data()->values);
 
     kel_array positions, colours;
-    positions.set_double(1, 0.0);
-    positions.set_double(2, 1.0);
-    colours.set_color(1, kel_color_white);
-    colours.set_color(2, kel_color_black);
+    EXPECT_TRUE(positions.set_double(1, 0.0));
+    EXPECT_TRUE(positions.set_double(2, 1.0));
+    EXPECT_TRUE(colours.set_color(1, kel_color_white));
+    EXPECT_TRUE(colours.set_color(2, kel_color_black));
     o->set_gradient(3, kel_vector(0.5, 0.25), &positions, &colours);
     positions.clear();
     EXPECT_EQ(o->get_gradient()->kind, 3);
@@ -173,7 +173,7 @@ TEST(VectObject, StyleCopyTakesStyleOnly) {
     target->set_thickness(2);
     kel_string mine = text("mine");
     target->set_data(nullptr);
-    target->get_data()->append_value(&mine);
+    EXPECT_TRUE(target->get_data()->append_value(&mine));
     target->set_index(42);
     target->set_display(&view, nullptr, nullptr);
     kel_vect_object* main = source.get();
@@ -207,7 +207,7 @@ TEST(VectObject, CloneCarriesStyleAndGeometryOnly) {
     kel_string name = text("n");
     o->set_name(&name);
     o->set_data(nullptr);
-    o->get_data()->append_value(&name);
+    EXPECT_TRUE(o->get_data()->append_value(&name));
     o->set_display(&view, nullptr, nullptr);
     o->set_entity(o.get());
     o->set_index(5);

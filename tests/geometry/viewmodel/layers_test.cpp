@@ -272,8 +272,8 @@ TEST(ViewLayers, Extents) {
 
     kel_list foreign;
     auto stranger = kel_make<kel_vlayer>();
-    foreign.append(view.find_layer(1));
-    foreign.append(stranger.get());
+    EXPECT_TRUE(foreign.append(view.find_layer(1)));
+    EXPECT_TRUE(foreign.append(stranger.get()));
     EXPECT_FALSE(view.get_layers_extent(foreign, out));
     EXPECT_EQ(out.max, kel_vector(0, 0)) << "a layer of no view: the zero box";
 
@@ -292,8 +292,8 @@ TEST(ViewLayers, Extents) {
     kel_table wanted(false);
     kel_string four = text("4");
     kel_string junk = text("x");
-    wanted.append(&four);
-    wanted.append(&junk);
+    EXPECT_TRUE(wanted.append(&four));
+    EXPECT_TRUE(wanted.append(&junk));
     view.set_reference_extent_from_layers(&wanted);
     EXPECT_EQ(view.reference_extent.min, kel_vector(100, 100));
     EXPECT_EQ(view.reference_extent.max, kel_vector(110, 110));
