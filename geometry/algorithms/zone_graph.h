@@ -244,8 +244,12 @@ public:
     std::int32_t level() const { return level_; }
     double best_deviation() const { return best_deviation_; }
     std::int32_t improvement_count() const { return improvement_count_; }
-    // Hop distance of zone z from pole g; zone_count + 1 when unreachable.
-    std::int32_t hop_distance(int z, int g) const { return zones_[z]->hop_distances[g]; }
+    // Hop distance of zone z from pole g; zone_count + 1 when unreachable,
+    // -1 for numbers out of range or before compute_hop_distances.
+    std::int32_t hop_distance(int z, int g) const {
+        if (!distances_ready_ || !zone(z) || g < 0 || g >= group_count_) return -1;
+        return zones_[z]->hop_distances[g];
+    }
 
 private:
     enum class attempt { failed, coloured, cut };

@@ -122,6 +122,8 @@ TEST(ZoneGrouping, HopDistancesStopAtOtherPoles) {
         EXPECT_EQ(f.g.zone(z)->reachable, z == 6 ? 0 : 1);
         EXPECT_EQ(f.g.zone(z)->is_pole, z == 1 || z == 3 ? 1 : 0);
     }
+    EXPECT_EQ(f.g.hop_distance(7, 0), -1);
+    EXPECT_EQ(f.g.hop_distance(0, 2), -1);
     EXPECT_EQ(f.g.zone(5)->value, 0.0);         // no value counts as 0
     EXPECT_EQ(f.g.total(), 1 + 2 + 3 + 4 + 5);  // zone 6 is out of reach
     EXPECT_EQ(f.g.mean(), 7.5);
