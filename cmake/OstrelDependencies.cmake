@@ -21,6 +21,9 @@ ostrel_pkg(zlib zlib)
 ostrel_pkg(minizip minizip)
 ostrel_pkg(sqlite sqlite3)
 ostrel_pkg(odbc odbc)
+# The toolkit's drawing back-end, called directly by the screen device to clip
+# along a polygon.
+ostrel_pkg(cairo cairo)
 
 # libharu ships no pkg-config file.
 find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)

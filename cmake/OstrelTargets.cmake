@@ -4,10 +4,14 @@ include(GoogleTest)
 # folder (and its sub-folders) so new files need no CMake edit. A folder
 # without sources yet builds nothing; folder libraries named in LINK that do
 # not exist yet are left out, so a folder can list its whole layer below.
+# EXCLUDE names sub-folders that build libraries of their own.
 function(ostrel_library target folder)
-  cmake_parse_arguments(ARG "" "" "LINK;PRIVATE_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;PRIVATE_LINK;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
+  foreach(_sub ${ARG_EXCLUDE})
+    list(FILTER _src EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${folder}/${_sub}/")
+  endforeach()
   if(NOT _src)
     return()
   endif()
@@ -25,9 +29,14 @@ endfunction()
 # Tests of one folder (searched with its sub-folders): <folder>_tests holds
 # the headless cases, <folder>_gui_tests those of files named *_gui_test.cpp,
 # which run under a virtual X server. Every GoogleTest case is a CTest test
-# named <folder>/<Suite>.<Case> and labelled "headless" or "gui".
+# named <folder>/<Suite>.<Case> and labelled "headless" or "gui". NAME gives
+# the programs another stem than the folder (needed for nested folders such
+# as modules/operations, whose programs are modules_operations_tests ...).
 function(ostrel_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "LINK" ${ARGN})
+  if(NOT ARG_NAME)
+    set(ARG_NAME ${folder})
+  endif()
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   set(_headless ${_all})
   list(FILTER _headless EXCLUDE REGEX "_gui_test\\.cpp$")
@@ -35,10 +44,10 @@ function(ostrel_test_folder folder)
   list(FILTER _gui INCLUDE REGEX "_gui_test\\.cpp$")
   foreach(_kind headless gui)
     if(_kind STREQUAL "gui")
-      set(_target ${folder}_gui_tests)
+      set(_target ${ARG_NAME}_gui_tests)
       set(_src ${_gui})
     else()
-      set(_target ${folder}_tests)
+      set(_target ${ARG_NAME}_tests)
       set(_src ${_headless})
     endif()
     if(NOT _src)

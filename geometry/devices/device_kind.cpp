@@ -24,7 +24,7 @@ void kel_draw_on_device(kel_vect_object* object, const kel_device_ref& device) {
         object->draw_pdf(static_cast<kel_pdf_dc*>(device.device));
         break;
     case kel_device_kind::screen:
-        object->draw_screen(static_cast<wxDC*>(device.device));
+        object->draw_screen(static_cast<kel_screen_device*>(device.device));
         break;
     case kel_device_kind::swf:
         object->draw_swf(static_cast<kel_swf_dc*>(device.device));

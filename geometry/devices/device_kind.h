@@ -14,12 +14,14 @@
 //   5 raster image, a kel_image
 //   6 PostScript, the kel_ascii_rw writer of an EPS file
 //   7 PDF page, a kel_pdf_dc
-//   8 screen or printer, a wxDC
+//   8 screen or printer, a kel_screen_device (the window-side library
+//     implements it over a wxDC)
 //   9 SWF movie, a kel_swf_dc
 //
 // Any other number draws nothing. The device types are only named here:
 // this header needs none of their libraries, and the core of the geometry
-// library does not depend on the toolkit.
+// library does not depend on the toolkit: objects reach the screen through
+// the abstract kel_screen_device (geometry/devices/screen_device.h).
 #pragma once
 
 #include <cstdint>
@@ -29,8 +31,8 @@ class kel_emf_dc;
 class kel_image;
 class kel_pdf_dc;
 class kel_swf_dc;
+class kel_screen_device;
 class kel_vect_object;
-class wxDC;
 
 enum class kel_device_kind : std::int16_t {
     gdi = 2,
@@ -54,7 +56,7 @@ public:
     kel_device_ref(kel_image* image) : kind(kel_device_kind::raster), device(image) {}
     kel_device_ref(kel_ascii_rw* writer) : kind(kel_device_kind::postscript), device(writer) {}
     kel_device_ref(kel_pdf_dc* dc) : kind(kel_device_kind::pdf), device(dc) {}
-    kel_device_ref(wxDC* dc) : kind(kel_device_kind::screen), device(dc) {}
+    kel_device_ref(kel_screen_device* dc) : kind(kel_device_kind::screen), device(dc) {}
     kel_device_ref(kel_swf_dc* dc) : kind(kel_device_kind::swf), device(dc) {}
     // The untyped form of the stored kinds and pointers: the pointer must
     // be of the type the kind names (a Win32 device handle for kind 2).

@@ -55,7 +55,7 @@ public:
     // A shared (0, 0, 0) of the process.
     kel_vector* get_handle(int index) override;
     bool is_layer() const override { return true; }
-    void draw_screen_highlight(wxDC*) override {}
+    void draw_screen_highlight(kel_screen_device*) override {}
     void move_to(const kel_vector&) override {}
     void translate(const kel_vector&) override {}
     void fit_into_box(const kel_bounds&) override {}
@@ -83,7 +83,7 @@ public:
     int get_handle_count() const override { return 0; }
     kel_vector* get_handle(int) override { return &position; }
     void move_handle(int, double, double) override {}
-    void draw_screen_highlight(wxDC*) override {}
+    void draw_screen_highlight(kel_screen_device*) override {}
     kel_vector get_anchor_point() const override { return position; }
     bool is_ref() const override { return true; }
 

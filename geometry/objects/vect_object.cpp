@@ -157,7 +157,7 @@ void kel_vect_object::move_handle(int index, double dx, double dy) {
     set_size(hi.x - lo.x, hi.y - lo.y);
 }
 
-void kel_vect_object::draw_screen_highlight(wxDC* dc) {
+void kel_vect_object::draw_screen_highlight(kel_screen_device* dc) {
     kel_view_model* view = get_view();
     if (!view) return;
     kel_bounds device;

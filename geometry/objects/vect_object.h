@@ -64,7 +64,8 @@
 // Subclasses. Each kind overrides the virtual operations its geometry needs
 // (clone, hit tests, handles, drawing per device, measures, moves and
 // sizes) and answers true to its own type test. The per-device hatch, dash
-// and gradient operations are added with the device back-ends.
+// and gradient geometry lives with the devices (geometry/devices/
+// patterns.h, painter.h), shared by every kind.
 #pragma once
 
 #include <cstdint>
@@ -83,11 +84,11 @@ class kel_image;
 class kel_list;
 struct kel_list_node;
 class kel_pdf_dc;
+class kel_screen_device;
 class kel_string;
 class kel_swf_dc;
 class kel_view_model;
 class kel_vlayer;
-class wxDC;
 
 // The records of one object; made on the first setter of any kind.
 struct kel_vect_attributes {
@@ -186,11 +187,12 @@ public:
     virtual void draw_postscript(kel_ascii_rw* writer) { (void)writer; }
     virtual void draw_swf(kel_swf_dc* dc) { (void)dc; }
     virtual void draw_pdf(kel_pdf_dc* dc) { (void)dc; }
-    virtual void draw_screen(wxDC* dc) { (void)dc; }
+    // The screen and the printer, through the toolkit-free screen device.
+    virtual void draw_screen(kel_screen_device* dc) { (void)dc; }
     // The mark of a selected object: its box, converted and rounded, handed
     // to the view's kel_view_model::draw_highlight_box, which paints it in
     // the view's highlight style. Nothing when not shown.
-    virtual void draw_screen_highlight(wxDC* dc);
+    virtual void draw_screen_highlight(kel_screen_device* dc);
 
     // ---- measures: computed on the first request, then cached
     virtual kel_vector get_centroid();

@@ -183,6 +183,23 @@ public:
     // tie) when it lies within the view's pick distance of it.
     void insert_vertex(const kel_vector& device_point) override;
 
+    // ---- drawing (vpoly_draw.cpp): every stored point at its world
+    // position, converted through the view, handed to the device's painter
+    // (geometry/devices/painter.h): gradient and fill of a closed polygon,
+    // then the outline. Nothing without points or without a view. The
+    // metafile and Win32 devices keep the base's operations.
+    void draw_gd(kel_image* image) override;
+    void draw_postscript(kel_ascii_rw* writer) override;
+    void draw_swf(kel_swf_dc* dc) override;
+    void draw_pdf(kel_pdf_dc* dc) override;
+    // In the view's edit mode a polygon with neither fill colour nor hatch
+    // is filled with the first mark colour when its identifier is set and
+    // not among the view's identifiers, with the second when it has no
+    // identifier (each only when that colour is set and on).
+    void draw_screen(kel_screen_device* dc) override;
+    // The outline itself in the view's highlight style.
+    void draw_screen_highlight(kel_screen_device* dc) override;
+
     kel_vector get_anchor_point() const override;
     double compute_length() const override;
     double compute_surface() const override;

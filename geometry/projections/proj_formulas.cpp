@@ -224,21 +224,21 @@ void crast_inverse(kel_proj_params& params, kel_vector& point) {
 
 // "putp4p" and "weren": the same construction with their own x factor and
 // y constant.
-template <double Cx, double Cy>
+template <class K>
 void putp4p_forward(kel_proj_params& params, kel_vector& point) {
     const double lambda = point.x * to_radians;
     const double phi = point.y * to_radians;
     const double theta = std::asin(0.883883476 * std::sin(phi));
     const double u = 0.333333333333333 * theta;
-    put_plane(params, point, Cx * lambda * std::cos(theta) / std::cos(u), Cy * std::sin(u));
+    put_plane(params, point, K::cx * lambda * std::cos(theta) / std::cos(u), K::cy * std::sin(u));
 }
 
-template <double Cx, double Cy>
+template <class K>
 void putp4p_inverse(kel_proj_params& params, kel_vector& point) {
     const double x = point.x / params.radius;
     const double y = point.y / params.radius;
-    const double u = inverse_asin(params, y / Cy);
-    const double lambda = x * std::cos(u) / (Cx * std::cos(3.0 * u));
+    const double u = inverse_asin(params, y / K::cy);
+    const double lambda = x * std::cos(u) / (K::cx * std::cos(3.0 * u));
     put_degrees(point, lambda, inverse_asin(params, 1.13137085 * std::sin(3.0 * u)));
 }
 
@@ -326,11 +326,11 @@ void lask_forward(kel_proj_params& params, kel_vector& point) {
 // ---- Pseudocylindrical with Newton steps -----------------------------
 
 // The Mollweide form: theta + sin(theta) = Cp sin(phi), then halved.
-template <double Cp, double Cx, double Cy>
+template <class K>
 void mollweide_forward(kel_proj_params& params, kel_vector& point) {
     const double lambda = point.x * to_radians;
     const double phi = point.y * to_radians;
-    const double k = Cp * std::sin(phi);
+    const double k = K::cp * std::sin(phi);
     double theta = phi;
     bool converged = false;
     for (int i = 0; i < 10; ++i) {
@@ -342,16 +342,16 @@ void mollweide_forward(kel_proj_params& params, kel_vector& point) {
         }
     }
     theta = converged ? 0.5 * theta : by_sign(half_pi, theta);
-    put_plane(params, point, Cx * lambda * std::cos(theta), Cy * std::sin(theta));
+    put_plane(params, point, K::cx * lambda * std::cos(theta), K::cy * std::sin(theta));
 }
 
-template <double Cp, double Cx, double Cy>
+template <class K>
 void mollweide_inverse(kel_proj_params& params, kel_vector& point) {
     const double x = point.x / params.radius;
     const double y = point.y / params.radius;
-    const double theta = inverse_asin(params, y / Cy);
-    const double lambda = x / (Cx * std::cos(theta));
-    put_degrees(point, lambda, inverse_asin(params, (2.0 * theta + std::sin(2.0 * theta)) / Cp));
+    const double theta = inverse_asin(params, y / K::cy);
+    const double lambda = x / (K::cx * std::cos(theta));
+    put_degrees(point, lambda, inverse_asin(params, (2.0 * theta + std::sin(2.0 * theta)) / K::cp));
 }
 
 void eck4_forward(kel_proj_params& params, kel_vector& point) {
@@ -687,10 +687,30 @@ void lambert_inverse(kel_proj_params& params, kel_vector& point) {
     put_degrees(point, lambda, phi);
 }
 
-constexpr double putp4p_x = 1.0;
-constexpr double putp4p_y = 3.8832518251114;
-constexpr double weren_x = 0.874038744473663;
-constexpr double weren_y = 4.44288293815837;
+// The constants of the shared constructions, one set per projection.
+struct putp4p_k {
+    static constexpr double cx = 1.0;
+    static constexpr double cy = 3.8832518251114;
+};
+struct weren_k {
+    static constexpr double cx = 0.874038744473663;
+    static constexpr double cy = 4.44288293815837;
+};
+struct moll_k {
+    static constexpr double cp = 3.141592653589793;
+    static constexpr double cx = 0.900316316157106;
+    static constexpr double cy = 1.4142135623731;
+};
+struct wag4_k {
+    static constexpr double cp = 3.141592653589793;
+    static constexpr double cx = 0.863095139886258;
+    static constexpr double cy = 1.56548141599934;
+};
+struct wag5_k {
+    static constexpr double cp = 3.00896;
+    static constexpr double cx = 0.90977;
+    static constexpr double cy = 1.65014;
+};
 
 constexpr kel_proj_formula formulas[] = {
     {"cea", cea_forward, cea_inverse},
@@ -716,23 +736,21 @@ constexpr kel_proj_formula formulas[] = {
     {"lask", lask_forward, nullptr},
     {"merc", merc_forward, merc_inverse},
     {"mill", mill_forward, mill_inverse},
-    {"moll", mollweide_forward<3.141592653589793, 0.900316316157106, 1.4142135623731>,
-     mollweide_inverse<3.141592653589793, 0.900316316157106, 1.4142135623731>},
+    {"moll", mollweide_forward<moll_k>, mollweide_inverse<moll_k>},
     // The polyconic has no closed inverse; it offers none rather than
     // handing the plane coordinates back as if they were degrees.
     {"poly", poly_forward, nullptr},
     {"putp1", putp1_forward, putp1_inverse},
     {"putp2", putp2_forward, putp2_inverse},
-    {"putp4p", putp4p_forward<putp4p_x, putp4p_y>, putp4p_inverse<putp4p_x, putp4p_y>},
+    {"putp4p", putp4p_forward<putp4p_k>, putp4p_inverse<putp4p_k>},
     {"tpers", tpers_forward, nullptr},
     {"vandg4", vandg4_forward, nullptr},
     {"wag2", wag2_forward, wag2_inverse},
     {"wag3", wag3_forward, wag3_inverse},
-    {"wag4", mollweide_forward<3.141592653589793, 0.863095139886258, 1.56548141599934>,
-     mollweide_inverse<3.141592653589793, 0.863095139886258, 1.56548141599934>},
-    {"wag5", mollweide_forward<3.00896, 0.90977, 1.65014>, mollweide_inverse<3.00896, 0.90977, 1.65014>},
+    {"wag4", mollweide_forward<wag4_k>, mollweide_inverse<wag4_k>},
+    {"wag5", mollweide_forward<wag5_k>, mollweide_inverse<wag5_k>},
     {"wag6", wag6_forward, wag6_inverse},
-    {"weren", putp4p_forward<weren_x, weren_y>, putp4p_inverse<weren_x, weren_y>},
+    {"weren", putp4p_forward<weren_k>, putp4p_inverse<weren_k>},
     {"wink1", wink1_forward, wink1_inverse},
     {"wink2", wink2_forward, wink2_inverse},
     {"post_processing", post_processing_forward, nullptr},

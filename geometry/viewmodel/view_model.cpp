@@ -10,6 +10,8 @@
 #include "base/containers/table.h"
 #include "base/graphics/color.h"
 #include "base/text/string.h"
+#include "geometry/devices/screen_device.h"
+#include "geometry/devices/screen_painter.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/text/text_measure.h"
@@ -651,7 +653,46 @@ bool kel_view_model::draw_layer_to_device(std::uint16_t number, const kel_device
     return true;
 }
 
-void kel_view_model::draw_highlight_box(wxDC*, const kel_bounds&) {}
+void kel_view_model::draw_highlight_box(kel_screen_device* dc, const kel_bounds& device_box) {
+    const auto x = static_cast<std::int32_t>(device_box.min.x), y = static_cast<std::int32_t>(device_box.min.y);
+    const auto w = static_cast<std::int32_t>(device_box.width()), h = static_cast<std::int32_t>(device_box.height());
+    paint_highlight(dc, [&](kel_screen_device& d) { d.draw_rectangle(x, y, w, h); });
+}
+
+void kel_view_model::paint_highlight(kel_screen_device* dc,
+                                     const std::function<void(kel_screen_device&)>& figure) const {
+    if (!dc) return;
+    const kel_screen_color black{0, 0, 0};
+    if (mark_inverted_pass) {
+        const kel_logical_function saved = dc->get_logical_function();
+        dc->set_logical_function(kel_logical_function::invert);
+        dc->set_brush(mark_fill_color ? kel_screen_brush::of(black) : kel_screen_brush::none());
+        if (mark_stroke_color) {
+            kel_screen_pen pen;
+            pen.width = mark_pen_width;
+            pen.color = black;
+            dc->set_pen(pen);
+        } else {
+            dc->set_pen(kel_screen_pen::none());
+        }
+        figure(*dc);
+        dc->set_logical_function(saved);
+    }
+    if (mark_colored_pass) {
+        dc->set_brush(mark_fill_color ? kel_screen_brush::of(kel_screen_color_of(*mark_fill_color))
+                                      : kel_screen_brush::none());
+        if (mark_stroke_color) {
+            kel_screen_pen pen;
+            pen.style = static_cast<kel_pen_style>(mark_pen_style);
+            pen.width = mark_pen_width;
+            pen.color = kel_screen_color_of(*mark_stroke_color);
+            dc->set_pen(pen);
+        } else {
+            dc->set_pen(kel_screen_pen::none());
+        }
+        figure(*dc);
+    }
+}
 
 // ==================================================================== text
 

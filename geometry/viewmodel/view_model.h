@@ -57,6 +57,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -67,6 +68,7 @@
 
 class kel_color;
 class kel_hash_table;
+class kel_screen_device;
 class kel_string;
 class kel_table;
 class kel_text_measurer;
@@ -74,7 +76,6 @@ class kel_vect_list;
 class kel_vect_object;
 class kel_vlayer;
 struct kel_text_extent;
-class wxDC;
 
 class kel_view_model : public virtual kel_object {
 public:
@@ -234,9 +235,18 @@ public:
         return draw_layer_to_device(number, kel_device_ref(kind, device));
     }
     // Paints the mark of a selected object around its device box (rounded
-    // to whole units) in the highlight style below. The window paints; the
-    // model has no screen and paints nothing.
-    virtual void draw_highlight_box(wxDC* dc, const kel_bounds& device_box);
+    // to whole units) in the highlight style below: the rectangle through
+    // paint_highlight.
+    virtual void draw_highlight_box(kel_screen_device* dc, const kel_bounds& device_box);
+    // Draws a figure (the callback) in the highlight style. Invert pass,
+    // when on: the logical function turned to invert, a solid black brush
+    // when there is a highlight fill colour (else none), a solid black pen
+    // of the highlight width when there is a highlight stroke colour (else
+    // none), the figure, the logical function restored. Colour pass, when
+    // on: a brush of the highlight fill colour (or none), a pen of the
+    // highlight stroke colour, width and style (or none), the figure. The
+    // last pen and brush stay set. Nothing for a null device.
+    void paint_highlight(kel_screen_device* dc, const std::function<void(kel_screen_device&)>& figure) const;
 
     // ================================================================ text
     // Measures the text in the font of the description (a font record's

@@ -49,7 +49,7 @@ public:
     void draw_postscript(kel_ascii_rw* d) override { note("ps", d); }
     void draw_swf(kel_swf_dc* d) override { note("swf", d); }
     void draw_pdf(kel_pdf_dc* d) override { note("pdf", d); }
-    void draw_screen(wxDC* d) override { note("screen", d); }
+    void draw_screen(kel_screen_device* d) override { note("screen", d); }
 
     kind shape = kind::plain;
     double fixed_length = -1;

@@ -333,8 +333,8 @@ TEST(ViewLayers, ReferencePointsAlsoInsideGroups) {
 // A view that records the highlight boxes it is asked to paint.
 class highlight_view : public kel_view_model {
 public:
-    void draw_highlight_box(wxDC* dc, const kel_bounds& box) override { boxes.emplace_back(dc, box); }
-    std::vector<std::pair<wxDC*, kel_bounds>> boxes;
+    void draw_highlight_box(kel_screen_device* dc, const kel_bounds& box) override { boxes.emplace_back(dc, box); }
+    std::vector<std::pair<kel_screen_device*, kel_bounds>> boxes;
 };
 
 TEST(ViewLayers, DrawingByDeviceKind) {
@@ -375,7 +375,7 @@ TEST(ViewLayers, DrawingByDeviceKind) {
     EXPECT_EQ(first->drawn.at(0).first, "ps");
 
     // The highlight: the box in device units, rounded, handed to the view.
-    auto* dc = reinterpret_cast<wxDC*>(&device_token);
+    auto* dc = reinterpret_cast<kel_screen_device*>(&device_token);
     second->draw_screen_highlight(dc);
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].first, dc);

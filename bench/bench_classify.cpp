@@ -1,0 +1,149 @@
+// Jenks natural breaks in 7 classes on N = 5,000, 10,000 and 35,000 values
+// (sort included), against R classInt's exact "fisher" style on the same
+// values in the same run. The values are the first N rows of the columns
+// pop, area_km2 and density of the 35,000 cells table when the shared data
+// are there, else a skewed synthetic series.
+//
+// Each Jenks run reports, beside its time, the time classInt took
+// (classint_ms), the ratio classInt / ours, and same_breaks = 1 when both
+// found the same partition: the first value of every class, as R reports
+// it, rounded to single precision, is our threshold.
+//
+// The R runs go through bench/r_classint_anchor.sh, which installs R and
+// classInt when they are missing.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "modules/operations/quant/quant_methods.h"
+
+namespace {
+
+constexpr std::uint16_t class_count = 7;
+const char* const column_names[] = {"pop", "area_km2", "density"};
+
+// The column of the cells table (empty when the file is not there).
+std::vector<double> read_column(int column) {
+    std::ifstream in(std::string(OSTREL_SHARED_DATA) + "/cells35k/cells35k_data.txt");
+    std::vector<double> values;
+    std::string line;
+    if (!std::getline(in, line)) return values;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        for (int i = 0; i <= column + 1 && std::getline(fields, field, '\t'); ++i)
+            if (i == column + 1) values.push_back(std::stod(field));
+    }
+    return values;
+}
+
+const std::vector<double>& values_of(int column, std::size_t count) {
+    static std::map<std::pair<int, std::size_t>, std::vector<double>> cache;
+    auto& v = cache[{column, count}];
+    if (v.empty()) {
+        std::vector<double> all = read_column(column);
+        if (all.size() < count) {
+            std::mt19937_64 random(std::uint64_t(column) * 7919 + count);
+            std::lognormal_distribution<double> skewed(5.0 + column, 1.2);
+            all.resize(count);
+            for (double& x : all) x = skewed(random);
+        }
+        v.assign(all.begin(), all.begin() + std::ptrdiff_t(count));
+    }
+    return v;
+}
+
+struct classint_run {
+    double seconds = 0;
+    std::vector<double> minima;
+    bool ok = false;
+};
+
+// classInt on the values, once per column and count.
+const classint_run& classint(int column, std::size_t count) {
+    static std::map<std::pair<int, std::size_t>, classint_run> cache;
+    auto found = cache.find({column, count});
+    if (found != cache.end()) return found->second;
+    classint_run& run = cache[{column, count}];
+    const std::vector<double>& v = values_of(column, count);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("ostrel-bench-classify-" + std::to_string(column) + "-" +
+                                        std::to_string(count) + ".bin");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size() * sizeof(double)));
+    }
+    const std::string command = std::string("'") + OSTREL_BENCH_SOURCE + "/r_classint_anchor.sh' '" + file.string() +
+                                "' " + std::to_string(count) + " " + std::to_string(class_count);
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        run.ok = std::fscanf(pipe, "%lf", &run.seconds) == 1;
+        double x = 0;
+        while (run.ok && std::fscanf(pipe, "%lf", &x) == 1) run.minima.push_back(x);
+        pclose(pipe);
+    }
+    run.ok = run.ok && run.minima.size() == class_count;
+    std::filesystem::remove(file);
+    return run;
+}
+
+void Jenks(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const auto column = static_cast<int>(state.range(1));
+    const std::vector<double>& v = values_of(column, count);
+    tq_quant_lists lists;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::vector<double> sorted = v;
+        std::sort(sorted.begin(), sorted.end());
+        tq_quant_progress progress;
+        if (!tq_quantize_jenks(sorted, class_count, lists, progress)) {
+            state.SkipWithError("tq_quantize_jenks failed");
+            return;
+        }
+        benchmark::DoNotOptimize(lists.automatic.data());
+    }
+    const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                        double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.SetLabel(column_names[column]);
+    const classint_run& r = classint(column, count);
+    if (!r.ok) return;
+    bool same = true;
+    for (std::size_t k = 0; k < class_count; ++k) same = same && lists.automatic[k] == static_cast<float>(r.minima[k]);
+    state.counters["classint_ms"] = r.seconds * 1e3;
+    state.counters["ratio"] = r.seconds / ours;
+    state.counters["same_breaks"] = same;
+}
+
+// classInt alone, timed inside R by the anchor script.
+void RClassIntFisher(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const auto column = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        const classint_run& r = classint(column, count);
+        if (!r.ok) {
+            state.SkipWithError("classInt failed");
+            break;
+        }
+        state.SetIterationTime(r.seconds);
+    }
+    state.SetLabel(column_names[column]);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    for (std::int64_t n : {5000, 10000, 35000})
+        for (std::int64_t column = 0; column < 3; ++column) b->Args({n, column});
+}
+
+}  // namespace
+
+BENCHMARK(Jenks)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(RClassIntFisher)->Apply(sizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,0 +1,235 @@
+// Drawing the 35,000 cells of the shared synthetic tessellation with solid
+// fills (one colour per cell, no outline) through the output devices: a
+// 2000 x 2000 raster image saved as PNG, a PDF page and an EPS file of
+// 2000 x 2000 points, each from the cells already in a view to the file
+// on disk. GDAL does the same in the same run (bench/gdal_devices_anchor.sh):
+// gdal_rasterize burns the cells into a 2000 x 2000 raster that
+// gdal_translate writes as PNG, and ogr2ogr writes them as a vector PDF.
+// The anchor benchmarks report both sides' best of three and the speed-up
+// (GDAL's time over ours); the EPS is set against GDAL's PDF, the nearest
+// vector output GDAL has.
+//
+// The shared data are found through OSTREL_SHARED_DATA (the environment
+// variable, else the folder beside the source tree).
+#include <benchmark/benchmark.h>
+#include <gd.h>
+#include <hpdf.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/graphics/color.h"
+#include "base/graphics/image.h"
+#include "base/graphics/pdf_error.h"
+#include "base/io/ascii_rw.h"
+#include "bench/bench_support.h"
+#include "geometry/devices/pdf_painter.h"
+#include "geometry/devices/ps_painter.h"
+#include "geometry/objects/layer_objects.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/objects/vpoly.h"
+#include "geometry/viewmodel/view_model.h"
+#include "tests/geometry/objects/shp_rings.h"
+
+namespace {
+
+constexpr int page_size = 2000;
+
+std::string shared_data() {
+    if (const char* env = std::getenv("OSTREL_SHARED_DATA")) return env;
+    return OSTREL_SHARED_DATA;
+}
+
+struct cells_page {
+    bench_library_tables tables;
+    std::string error;
+    std::string shapefile;
+    std::string folder;
+    kel_view_model view;
+    std::size_t polygons = 0;
+
+    cells_page() {
+        if (!kel_color_pool_init()) {
+            error = "no colour pool";
+            return;
+        }
+        shapefile = shared_data() + "/cells35k/cells35k.shp";
+        if (!std::filesystem::exists(shapefile)) {
+            error = "no cells35k in the shared data (set OSTREL_SHARED_DATA)";
+            return;
+        }
+        std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            error = "no temporary folder";
+            return;
+        }
+        folder = pattern;
+        auto list = kel_make<kel_vect_list>();
+        kel_bounds world;
+        bool first = true;
+        std::size_t index = 0;
+        for (const auto& record : shp_test::read_polygon_rings(shapefile)) {
+            for (const shp_test::ring& r : record) {
+                kel_vpoly* p = kel_create<kel_vpoly>();
+                if (!p || !p->add_points_xy_arrays(r.x.data(), r.y.data(), static_cast<std::uint32_t>(r.x.size()))) {
+                    error = "a cell could not be built";
+                    return;
+                }
+                const auto shade = static_cast<std::uint8_t>(40 + (index * 37) % 200);
+                p->set_fill_color(kel_color_pool_get_rgb(shade, static_cast<std::uint8_t>(255 - shade / 2), 180));
+                if (first) world = p->bounds;
+                world.extend_to_bounds(p->bounds);
+                first = false;
+                list->append(p);
+                ++index;
+            }
+        }
+        polygons = index;
+        if (polygons < 35000) {
+            error = "cells35k holds " + std::to_string(polygons) + " polygons";
+            return;
+        }
+        // As the exports set it: the page's world rectangle in the device
+        // area, device y up.
+        view.set_keep_y_direction(true);
+        const kel_bounds device({0, 0, 0}, {double(page_size), double(page_size), 0});
+        view.set_extent_and_device_area(world, device);
+        view.zoom_to_rect(world);
+        view.add_layer(list.get(), false, true, false, true);
+        list->remove_all();
+    }
+    ~cells_page() {
+        std::error_code ignored;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+        kel_color_pool_cleanup();
+    }
+
+    std::string file(const char* name) const { return folder + "/" + name; }
+
+    bool png() {
+        kel_image image;
+        if (!image.create(true, page_size, page_size)) return false;
+        gdImageFilledRectangle(image.gd_image, 0, 0, page_size - 1, page_size - 1, gdTrueColor(255, 255, 255));
+        view.draw_layer_to_device(1, kel_device_ref(&image));
+        return image.save_png(file("cells.png"));
+    }
+
+    bool pdf() {
+        unsigned char failed = 0;
+        HPDF_Doc doc = HPDF_New(kel_pdf_error_hook, &failed);
+        if (!doc) return false;
+        HPDF_Page page = HPDF_AddPage(doc);
+        HPDF_Page_SetWidth(page, page_size);
+        HPDF_Page_SetHeight(page, page_size);
+        kel_pdf_dc dc(page, doc);
+        view.draw_layer_to_device(1, kel_device_ref(&dc));
+        const bool saved = HPDF_SaveToFile(doc, file("cells.pdf").c_str()) == HPDF_OK;
+        HPDF_Free(doc);
+        return saved && !failed;
+    }
+
+    bool eps() {
+        kel_ascii_rw writer;
+        writer.set_end_of_line_option(false);
+        if (!writer.open_write_file(file("cells.eps").c_str())) return false;
+        const std::string box = "0 0 " + std::to_string(page_size) + " " + std::to_string(page_size) + "\n";
+        const std::string head = "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: (Ostrel)\n%%BoundingBox: " + box +
+                                 "%%EndComments\n%%BeginProlog\n" + kel_eps_prolog +
+                                 "%%EndProlog\n%%Page: 1 1\nsave\n% -------- BEGIN OF DRAWING\n";
+        writer.write_text(head.c_str());
+        view.draw_layer_to_device(1, kel_device_ref(&writer));
+        writer.write_text("% -------- END OF DRAWING\nrestore\n%%EOF\n");
+        return writer.close();
+    }
+
+    bool anchor(const std::string& arguments) const {
+        const std::string command =
+            "'" + std::string(OSTREL_BENCH_SOURCE) + "/gdal_devices_anchor.sh' " + arguments + " >/dev/null";
+        return std::system(command.c_str()) == 0;
+    }
+    bool gdal_png() const {
+        return anchor("png '" + shapefile + "' '" + file("gdal.png") + "' " + std::to_string(page_size));
+    }
+    bool gdal_pdf() const { return anchor("pdf '" + shapefile + "' '" + file("gdal.pdf") + "'"); }
+};
+
+cells_page& cells() {
+    static cells_page page;
+    return page;
+}
+
+// Seconds of the best of `runs` runs; a negative value when a run failed.
+double best_of(int runs, const std::function<bool()>& work) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!work()) return -1;
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+void run_ours(benchmark::State& state, bool (cells_page::*work)()) {
+    cells_page& c = cells();
+    if (!c.error.empty()) {
+        state.SkipWithError(c.error.c_str());
+        return;
+    }
+    for (auto _ : state)
+        if (!(c.*work)()) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+    state.counters["polygons"] = double(c.polygons);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.polygons));
+}
+
+void BM_CellsToPng(benchmark::State& state) { run_ours(state, &cells_page::png); }
+void BM_CellsToPdf(benchmark::State& state) { run_ours(state, &cells_page::pdf); }
+void BM_CellsToEps(benchmark::State& state) { run_ours(state, &cells_page::eps); }
+
+// GDAL against ours, best of three each; the time reported is GDAL's.
+void run_anchor(benchmark::State& state, bool (cells_page::*ours)(), bool (cells_page::*gdal)() const,
+                bool (cells_page::*second)() = nullptr) {
+    cells_page& c = cells();
+    if (!c.error.empty()) {
+        state.SkipWithError(c.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const double ours_s = best_of(3, [&] { return (c.*ours)(); });
+        const double gdal_s = best_of(3, [&] { return (c.*gdal)(); });
+        if (ours_s < 0 || gdal_s < 0) {
+            state.SkipWithError(ours_s < 0 ? "our export failed" : "the GDAL anchor failed");
+            return;
+        }
+        state.SetIterationTime(gdal_s);
+        state.counters["ours_ms"] = ours_s * 1e3;
+        state.counters["gdal_ms"] = gdal_s * 1e3;
+        state.counters["speedup"] = gdal_s / ours_s;
+        if (second) {
+            const double second_s = best_of(3, [&] { return (c.*second)(); });
+            state.counters["eps_ms"] = second_s * 1e3;
+            state.counters["eps_speedup"] = gdal_s / second_s;
+        }
+    }
+}
+
+void BM_GdalRasterizePng(benchmark::State& state) { run_anchor(state, &cells_page::png, &cells_page::gdal_png); }
+void BM_Ogr2ogrPdf(benchmark::State& state) {
+    run_anchor(state, &cells_page::pdf, &cells_page::gdal_pdf, &cells_page::eps);
+}
+
+BENCHMARK(BM_CellsToPng)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CellsToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CellsToEps)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GdalRasterizePng)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_Ogr2ogrPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The painters: one per output device, each offering the same few
+// primitives to the objects' drawing operations, with the device's own
+// rules for rounding, the y flip, widths, dashes and patterns.
+//
+// A drawing operation (kel_vpoly::draw_gd, draw_postscript, ...) converts
+// its points through its view, makes the painter of its device and hands
+// the shape to kel_paint_shape, which applies the order and conditions that
+// hold on every device:
+//
+//   1. the gradient, inside the shape (closed shapes only);
+//   2. the fill: the hatch in the fill colour inside the shape, or the
+//      plain fill colour (closed shapes only; a hatch needs a fill colour);
+//   3. the outline, which needs both a thickness and a stroke colour.
+//
+// Points handed to a painter are device points as the view gives them
+// (kel_view_model::world_to_device_point, doubles, y as the view's keep-y
+// setting leaves it); lengths are device lengths (world_to_device_length).
+// Each painter turns them into its device's form.
+//
+// Patterns inside the shape: begin_clip restricts drawing to the closed
+// shape, the pattern operations paint, end_clip lifts the restriction.
+// begin_clip answers false when nothing can be painted there (an empty
+// box, a failed allocation); the caller then skips the pattern.
+//
+// Failures. Painters report nothing: what a device cannot draw is left
+// out, the rest is drawn.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "base/graphics/vector.h"
+
+class kel_color;
+class kel_gdash;
+class kel_ggrad;
+class kel_ghatch;
+class kel_string;
+class kel_vect_object;
+class kel_view_model;
+
+struct kel_stroke_style {
+    const kel_color* color = nullptr;
+    double width = 0.0;                // device length, untruncated
+    const kel_gdash* dash = nullptr;   // null: solid
+};
+
+class kel_painter {
+public:
+    explicit kel_painter(const kel_view_model& view) : view_(view) {}
+    virtual ~kel_painter() = default;
+    kel_painter(const kel_painter&) = delete;
+    kel_painter& operator=(const kel_painter&) = delete;
+
+    const kel_view_model& view() const { return view_; }
+
+    // Starts one object; its device box (world_to_device_rect of its
+    // bounds) sizes the patterns.
+    virtual void begin_object(const kel_bounds& device_box) { box_ = device_box; }
+    // Ends it. The anchor point (a device point), identifier and name are
+    // for the devices that keep them with the object (SWF).
+    virtual void end_object(const kel_vector& anchor, const kel_string* id, const kel_string* name) {
+        (void)anchor;
+        (void)id;
+        (void)name;
+    }
+
+    virtual bool begin_clip(std::span<const kel_vector> points) = 0;
+    virtual void end_clip() = 0;
+    // Inside a clip: the whole device box is painted.
+    virtual void fill_gradient(const kel_ggrad& gradient) = 0;
+    // Inside a clip: lines or dots in the colour over the whole device box.
+    virtual void fill_hatch(const kel_ghatch& hatch, const kel_color& color) = 0;
+    // Fills (closed shapes, with a fill colour) then strokes the shape; a
+    // closed shape's points end on their first point.
+    virtual void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
+                            const kel_stroke_style* stroke) = 0;
+
+protected:
+    const kel_view_model& view_;
+    kel_bounds box_;
+};
+
+// Paints a shape of the object with its attributes on the painter: the
+// device points, whether the shape is closed (encloses an area), and the
+// colour that fills it when it has neither fill colour nor hatch (the
+// screen's edit-mode marks; null elsewhere). Nothing without points or
+// without a view.
+void kel_paint_shape(kel_painter& painter, const kel_vect_object& object, std::span<const kel_vector> points,
+                     bool closed, const kel_color* unfilled_brush = nullptr);

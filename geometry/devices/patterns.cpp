@@ -1,0 +1,424 @@
+#include "geometry/devices/patterns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "base/containers/list.h"
+#include "base/containers/typed_array.h"
+#include "base/graphics/color.h"
+#include "base/graphics/graphic_attributes.h"
+
+namespace {
+
+// Lengths beyond this many device units are held here: far more than any
+// page, and small enough for every integer field they end in.
+constexpr double length_limit = 1e9;
+
+// A sweep's axes: u along the lines, v across them, both unit vectors in
+// device coordinates (y down, or y up for the frame devices).
+struct axes {
+    double ux, uy, vx, vy;
+};
+
+axes sweep_axes(kel_pattern_device device, double degrees) {
+    const double a = degrees * std::numbers::pi / 180.0;
+    const double c = std::cos(a), s = std::sin(a);
+    if (kel_pattern_in_frame(device)) return {c, s, -s, c};
+    return {c, -s, s, c};
+}
+
+struct ranges {
+    double t_lo, t_hi, s_lo, s_hi;
+};
+
+// The visible rectangle projected onto the axes around the centre; false
+// when it is empty.
+bool project(const kel_hatch_place& place, const axes& ax, ranges& out) {
+    const kel_bounds& v = place.visible;
+    if (!(v.max.x >= v.min.x) || !(v.max.y >= v.min.y)) return false;
+    out = {INFINITY, -INFINITY, INFINITY, -INFINITY};
+    const double xs[2] = {v.min.x - place.centre.x, v.max.x - place.centre.x};
+    const double ys[2] = {v.min.y - place.centre.y, v.max.y - place.centre.y};
+    for (double x : xs)
+        for (double y : ys) {
+            const double t = x * ax.ux + y * ax.uy;
+            const double s = x * ax.vx + y * ax.vy;
+            out.t_lo = std::min(out.t_lo, t);
+            out.t_hi = std::max(out.t_hi, t);
+            out.s_lo = std::min(out.s_lo, s);
+            out.s_hi = std::max(out.s_hi, s);
+        }
+    return std::isfinite(out.t_lo) && std::isfinite(out.t_hi) && std::isfinite(out.s_lo) && std::isfinite(out.s_hi);
+}
+
+bool usable_box(const kel_hatch_place& place) {
+    return place.width > 0 && place.height > 0 && std::isfinite(place.width) && std::isfinite(place.height) &&
+           std::isfinite(place.centre.x) && std::isfinite(place.centre.y);
+}
+
+}  // namespace
+
+std::vector<double> kel_device_lengths(const kel_list* list, double pixels_per_world) {
+    std::vector<double> out;
+    if (!list) return out;
+    out.reserve(list->count());
+    kel_list_node* node = list->first_node();
+    for (std::uint32_t i = 0; i < list->count() && node; ++i, node = list->next_node(node)) {
+        double d = static_cast<double>(kel_word_to_float(node->data)) * pixels_per_world;
+        if (!(d > 0)) d = 0;  // negative and NaN lengths
+        out.push_back(std::min(d, length_limit));
+    }
+    return out;
+}
+
+double kel_hatch_half_extent(kel_pattern_device device, double width, double height) {
+    return device == kel_pattern_device::raster ? 2.0 * (width + height) : (width + height) / 2.0;
+}
+
+double kel_hatch_divisor(kel_pattern_device device, double period, double half_extent) {
+    switch (device) {
+    case kel_pattern_device::raster:
+    case kel_pattern_device::metafile:
+        return std::max(period, 1.0);
+    case kel_pattern_device::swf:
+    case kel_pattern_device::screen:
+        return period >= 1.0 ? period : half_extent;
+    case kel_pattern_device::postscript:
+    case kel_pattern_device::pdf:
+        break;
+    }
+    return period != 0.0 ? period : half_extent;
+}
+
+kel_hatch_lines kel_compute_hatch_lines(kel_pattern_device device, std::span<const double> lengths_in,
+                                        const kel_hatch_place& place) {
+    kel_hatch_lines result;
+    if (lengths_in.size() < 2 || !usable_box(place)) return result;
+    const axes ax = sweep_axes(device, place.angle);
+    ranges vis;
+    if (!project(place, ax, vis)) return result;
+
+    std::vector<double> len(lengths_in.begin(), lengths_in.end());
+    const double T = kel_hatch_half_extent(device, place.width, place.height);
+    double P = 0;
+    for (double l : len) P += l;
+    double q = kel_hatch_divisor(device, P, T);
+
+    // Respect the cap over what can show by stretching every length.
+    const double half_visible = (vis.s_hi - vis.s_lo) / 2.0;
+    if (P > 0 && std::ceil(half_visible / q) > kel_hatch_line_cap) {
+        const double target = half_visible / kel_hatch_line_cap;
+        if (target > P) {
+            result.stretch = target / P;
+            for (double& l : len) l *= result.stretch;
+            P *= result.stretch;
+            q = kel_hatch_divisor(device, P, T);
+        }
+    }
+    const double E = len.back();
+    double widest = E;
+    for (std::size_t k = 1; k < len.size(); k += 2) widest = std::max(widest, len[k]);
+    const double margin = widest / 2.0 + 1.0;
+
+    const bool frame = kel_pattern_in_frame(device);
+    const double n = std::ceil(T / q);
+    const double passes = 2.0 * n;
+    const double sign = frame ? 1.0 : -1.0;
+    double s = frame ? -(n * q + E / 2.0) : T;
+
+    auto emit = [&](double at, double width, bool first = false) {
+        if (at < vis.s_lo - width / 2.0 - 1.0 || at > vis.s_hi + width / 2.0 + 1.0) return;
+        const double t1 = std::max(-T, vis.t_lo - width / 2.0 - 1.0);
+        const double t2 = std::min(T, vis.t_hi + width / 2.0 + 1.0);
+        if (t1 > t2) return;
+        kel_hatch_stroke line;
+        line.width = width;
+        line.first = first;
+        if (frame) {
+            line.x1 = t1;
+            line.x2 = t2;
+            line.y1 = line.y2 = at;
+        } else {
+            line.x1 = place.centre.x + t1 * ax.ux + at * ax.vx;
+            line.y1 = place.centre.y + t1 * ax.uy + at * ax.vy;
+            line.x2 = place.centre.x + t2 * ax.ux + at * ax.vx;
+            line.y2 = place.centre.y + t2 * ax.uy + at * ax.vy;
+        }
+        result.strokes.push_back(line);
+    };
+    // Distance still to go before the sweep reaches what can show, and how
+    // far it has gone past it.
+    auto before_visible = [&](double at) { return frame ? (vis.s_lo - margin) - at : at - (vis.s_hi + margin); };
+    auto past_visible = [&](double at) { return frame ? at - (vis.s_hi + margin) : (vis.s_lo - margin) - at; };
+
+    emit(s, E, true);
+    double W = E;
+    for (double pass = 0; pass < passes; ++pass) {
+        const double start = s;
+        for (std::size_t k = 0; k < len.size(); ++k) {
+            if (k % 2 == 0) {  // odd 1-based position: a gap
+                s += sign * (len[k] + W / 2.0);
+            } else {
+                s += sign * len[k] / 2.0;
+                W = len[k];
+                emit(s, W);
+            }
+        }
+        if (past_visible(s) > 0) break;
+        const double advance = (s - start) * sign;
+        // From the second pass on every pass advances the same (the width
+        // carried into it is the list's last line): skip whole passes that
+        // lie before the visible part.
+        if (pass >= 1) {
+            if (!(advance > 0)) break;  // nothing moves: the rest repeats these lines
+            const double distance = before_visible(s);
+            if (distance > advance) {
+                double skip = std::floor(distance / advance) - 1.0;
+                skip = std::min(skip, passes - pass - 2.0);
+                if (skip > 0) {
+                    s += sign * skip * advance;
+                    pass += skip;
+                }
+            }
+        }
+    }
+    return result;
+}
+
+kel_hatch_dots kel_compute_hatch_dots(kel_pattern_device device, std::span<const double> lengths,
+                                      const kel_hatch_place& place) {
+    kel_hatch_dots result;
+    if (lengths.size() < 2 || !usable_box(place)) return result;
+    const axes ax = sweep_axes(device, place.angle);
+    ranges vis;
+    if (!project(place, ax, vis)) return result;
+
+    const double T = kel_hatch_half_extent(device, place.width, place.height);
+    double d2 = lengths[1];
+    double S = lengths[0] + d2;
+    const bool small_fallback = device == kel_pattern_device::swf || device == kel_pattern_device::screen;
+    if (small_fallback ? S < 1.0 : S == 0.0) S = T;
+
+    const double half_visible = std::max(vis.s_hi - vis.s_lo, vis.t_hi - vis.t_lo) / 2.0;
+    if (std::ceil(half_visible / S) > kel_hatch_dot_cap) {
+        result.stretch = half_visible / (S * kel_hatch_dot_cap);
+        S *= result.stretch;
+        d2 *= result.stretch;
+    }
+    // And no more dots in all than the total cap.
+    const double rows = (vis.s_hi - vis.s_lo) / (S * std::numbers::sqrt3 / 2.0) + 2.0;
+    const double columns = (vis.t_hi - vis.t_lo) / S + 2.0;
+    if (rows * columns > kel_hatch_dot_total_cap) {
+        const double more = std::sqrt(rows * columns / kel_hatch_dot_total_cap);
+        result.stretch *= more;
+        S *= more;
+        d2 *= more;
+    }
+    result.diameter = d2;
+
+    const double n = std::ceil(T / S);
+    const double row_step = S * std::numbers::sqrt3 / 2.0;
+    const double first_row = -n * S - d2 / 2.0;  // row k = -n
+    const double margin = d2 / 2.0 + 1.0;
+    // Rows i = k + n >= 0 up to the one past +T, cut to what can show.
+    const double last_cover = std::floor((T + S - first_row) / row_step);
+    const double i_lo = std::max(0.0, std::ceil((vis.s_lo - margin - first_row) / row_step));
+    const double i_hi = std::min(last_cover, std::floor((vis.s_hi + margin - first_row) / row_step));
+    for (double i = i_lo; i <= i_hi; ++i) {
+        const double r = first_row + i * row_step;
+        const double k = i - n;
+        const bool even = std::fmod(std::fabs(k), 2.0) == 0.0;
+        const double c0 = even ? -T : S / 2.0 - T;
+        const double j_lo = std::max(0.0, std::ceil((vis.t_lo - margin - c0) / S));
+        const double j_hi = std::min(std::floor((T + S - c0) / S), std::floor((vis.t_hi + margin - c0) / S));
+        for (double j = j_lo; j <= j_hi; ++j) {
+            const double along = c0 + j * S;
+            if (kel_pattern_in_frame(device)) {
+                result.centres.push_back({along, r, 0.0});
+            } else {
+                result.centres.push_back({place.centre.x + along * ax.ux + r * ax.vx,
+                                          place.centre.y + along * ax.uy + r * ax.vy, 0.0});
+            }
+        }
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- dashes
+
+std::vector<double> kel_dash_device_lengths(const kel_list* lengths, double pixels_per_world) {
+    std::vector<double> out = kel_device_lengths(lengths, pixels_per_world);
+    for (double& d : out) d = std::ceil(d);
+    return out;
+}
+
+std::vector<double> kel_dash_rotated(std::span<const double> lengths) {
+    const std::size_t n = lengths.size();
+    std::vector<double> out(n);
+    for (std::size_t k = 1; k <= n; ++k) out[k % n] = lengths[k - 1];
+    return out;
+}
+
+std::vector<int> kel_gd_dash_style(std::span<const double> lengths, int color, int transparent) {
+    double total = 0;
+    for (double l : lengths) total += l;
+    const double factor = total > static_cast<double>(kel_gd_style_cap) ? kel_gd_style_cap / total : 1.0;
+    std::vector<int> style;
+    for (std::size_t k = 0; k < lengths.size(); ++k) {
+        std::size_t count = static_cast<std::size_t>(std::ceil(lengths[k]));
+        if (factor < 1.0 && count > 0) count = std::max<std::size_t>(1, static_cast<std::size_t>(lengths[k] * factor));
+        style.insert(style.end(), count, k % 2 == 0 ? transparent : color);
+    }
+    return style;
+}
+
+std::vector<std::uint16_t> kel_pdf_dash_pattern(std::span<const double> lengths) {
+    std::vector<std::uint16_t> out;
+    if (lengths.size() < 2) return out;
+    const std::vector<double> rotated = kel_dash_rotated(lengths);
+    const std::size_t n = std::min<std::size_t>(rotated.size(), 8);
+    for (std::size_t i = 0; i < n; ++i)
+        out.push_back(static_cast<std::uint16_t>(std::clamp(std::ceil(rotated[i]), 1.0, 100.0)));
+    if (out.size() % 2 == 1) {
+        const std::size_t m = out.size();
+        for (std::size_t i = 0; i < m && out.size() < 8; ++i) out.push_back(out[i]);
+        if (out.size() % 2 == 1) out.pop_back();
+    }
+    return out;
+}
+
+std::vector<std::int8_t> kel_screen_dash_pattern(std::span<const double> lengths) {
+    std::vector<std::int8_t> out;
+    for (double d : kel_dash_rotated(lengths)) out.push_back(static_cast<std::int8_t>(std::clamp(d, 1.0, 127.0)));
+    return out;
+}
+
+// ---------------------------------------------------------------- gradients
+
+void kel_gradient_color(const kel_color& from, const kel_color& to, double f, std::uint8_t& red,
+                        std::uint8_t& green, std::uint8_t& blue) {
+    auto mix = [f](double a, double b) { return std::trunc(a + (b - a) * f); };
+    const double hue = std::clamp(mix(from.hue, to.hue), 0.0, 65535.0);
+    const double lightness = std::clamp(mix(from.lightness, to.lightness), 0.0, 255.0);
+    const double saturation = std::clamp(mix(from.saturation, to.saturation), 0.0, 255.0);
+    kel_color c;
+    c.set_hsl(static_cast<std::uint16_t>(hue), static_cast<std::uint8_t>(lightness),
+              static_cast<std::uint8_t>(saturation));
+    red = c.red;
+    green = c.green;
+    blue = c.blue;
+}
+
+std::vector<kel_gradient_step> kel_compute_gradient_steps(kel_pattern_device device, const kel_ggrad& gradient,
+                                                          const kel_bounds& box, double page_height,
+                                                          const kel_bounds& visible) {
+    std::vector<kel_gradient_step> steps;
+    const std::uint32_t count = gradient.positions ? gradient.positions->count() : 0;
+    if (count < 2 || !gradient.colors || gradient.colors->count() != count) return steps;
+    if (gradient.kind < 1 || gradient.kind > 3) return steps;
+    if (!(visible.max.x >= visible.min.x) || !(visible.max.y >= visible.min.y)) return steps;
+
+    const double w = box.width(), h = box.height();
+    const double cx = (box.min.x + box.max.x) / 2.0, cy = (box.min.y + box.max.y) / 2.0;
+    const double fx = gradient.centre.x, fy = gradient.centre.y;
+    const double H = page_height;
+    const bool y_down = device == kel_pattern_device::raster || device == kel_pattern_device::screen;
+    const bool flipped = device == kel_pattern_device::metafile || device == kel_pattern_device::swf;
+    const double extra = device == kel_pattern_device::raster ? 10.0 : 1.0;
+    const double edge = device == kel_pattern_device::raster ? 5.0 : 0.0;
+
+    kel_vector e, d, step, centre;
+    double L = 0;
+    if (gradient.kind == kel_ggrad::top_to_bottom) {
+        if (y_down) {
+            e = {box.min.x - edge, box.min.y - edge, 0};
+            d = {box.max.x + edge, box.min.y - edge, 0};
+            step = {0, 1, 0};
+        } else if (flipped) {
+            e = {box.min.x, H - box.max.y, 0};
+            d = {box.max.x, H - box.max.y, 0};
+            step = {0, 1, 0};
+        } else {
+            e = {box.min.x, box.max.y, 0};
+            d = {box.max.x, box.max.y, 0};
+            step = {0, -1, 0};
+        }
+        L = h + extra;
+    } else if (gradient.kind == kel_ggrad::left_to_right) {
+        if (y_down) {
+            e = {box.min.x - edge, box.min.y - edge, 0};
+            d = {box.min.x - edge, box.max.y + edge, 0};
+        } else if (flipped) {
+            e = {box.min.x, H - box.min.y, 0};
+            d = {box.min.x, H - box.max.y, 0};
+        } else {
+            e = {box.min.x, box.min.y, 0};
+            d = {box.min.x, box.max.y, 0};
+        }
+        step = {1, 0, 0};
+        L = w + extra;
+    } else {
+        // Moved from the box centre by fractions of the size, up on the output.
+        const kel_vector c_pre = y_down ? kel_vector{cx + w * fx, cy - h * fy, 0} : kel_vector{cx + w * fx, cy + h * fy, 0};
+        double far = 0;
+        for (double x : {box.min.x, box.max.x})
+            for (double y : {box.min.y, box.max.y}) far = std::max(far, std::hypot(x - c_pre.x, y - c_pre.y));
+        L = far + extra;
+        if (device == kel_pattern_device::swf) L *= 1.3;
+        centre = flipped ? kel_vector{c_pre.x, H - c_pre.y, 0} : c_pre;
+    }
+
+    // The range of t whose line or circle can meet what shows (lines are
+    // 2 units wide).
+    double t_lo, t_hi;
+    if (gradient.kind == kel_ggrad::radial) {
+        const double nx = std::clamp(centre.x, visible.min.x, visible.max.x);
+        const double ny = std::clamp(centre.y, visible.min.y, visible.max.y);
+        double far = 0;
+        for (double x : {visible.min.x, visible.max.x})
+            for (double y : {visible.min.y, visible.max.y}) far = std::max(far, std::hypot(x - centre.x, y - centre.y));
+        t_lo = std::hypot(nx - centre.x, ny - centre.y) - 2.0;
+        t_hi = far + 2.0;
+    } else {
+        const bool along_x = step.x != 0;
+        const double origin = along_x ? e.x : e.y;
+        const double dir = along_x ? step.x : step.y;
+        const double lo = (along_x ? visible.min.x : visible.min.y) - 2.0;
+        const double hi = (along_x ? visible.max.x : visible.max.y) + 2.0;
+        t_lo = dir > 0 ? lo - origin : origin - hi;
+        t_hi = dir > 0 ? hi - origin : origin - lo;
+    }
+    if (!std::isfinite(t_lo) || !std::isfinite(t_hi) || !std::isfinite(L)) return steps;
+
+    for (std::uint32_t i = 2; i <= count; ++i) {
+        const double p0 = gradient.positions->get_double(i - 1) * L;
+        const double p1 = gradient.positions->get_double(i) * L;
+        const double span = p1 - p0;
+        // Beyond 1e12 device units a unit step would no longer move t.
+        if (!(span > 0) || !(std::fabs(p0) < 1e12) || !(std::fabs(p1) < 1e12)) continue;
+        const kel_color* c0 = gradient.colors->get_color(i - 1);
+        const kel_color* c1 = gradient.colors->get_color(i);
+        if (!c0 || !c1) continue;
+        const double end = std::min(p1, t_hi);
+        for (double j = std::max(0.0, std::ceil(t_lo - p0));; ++j) {
+            const double t = p0 + j;
+            if (t > end) break;
+            kel_gradient_step st;
+            kel_gradient_color(*c0, *c1, (t - p0) / span, st.red, st.green, st.blue);
+            if (gradient.kind == kel_ggrad::radial) {
+                st.circle = true;
+                st.x1 = centre.x;
+                st.y1 = centre.y;
+                st.r = t;
+            } else {
+                st.x1 = e.x + t * step.x;
+                st.y1 = e.y + t * step.y;
+                st.x2 = d.x + t * step.x;
+                st.y2 = d.y + t * step.y;
+            }
+            steps.push_back(st);
+        }
+    }
+    return steps;
+}

@@ -1,0 +1,206 @@
+#include "geometry/devices/ps_painter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "base/graphics/color.h"
+#include "base/graphics/graphic_attributes.h"
+#include "base/io/ascii_rw.h"
+#include "geometry/devices/patterns.h"
+#include "geometry/viewmodel/view_model.h"
+
+const char* const kel_eps_prolog =
+    "/col {255 div 3 1 roll 255 div 3 1 roll 255 div 3 1 roll setrgbcolor} bind def\n"
+    "/lt /lineto load def\n"
+    "/mt /moveto load def\n"
+    "/rmt /rmoveto load def\n"
+    "/tr /translate load def\n"
+    "/sc /scale load def\n"
+    "/rt /rotate load def\n"
+    "/st /stroke load def\n"
+    "/fl /fill load def\n"
+    "/gs /gsave load def\n"
+    "/gr /grestore load def\n"
+    "/lw /setlinewidth load def\n"
+    "/lj /setlinejoin load def\n"
+    "/sd /setdash load def\n"
+    "/re {4 -2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto closepath} bind def\n"
+    "/sf {findfont exch scalefont setfont} bind def\n";
+
+void kel_append_short_number(std::string& out, double value) {
+    if (!std::isfinite(value)) value = 0;  // PostScript has no text for these
+    char text[64];
+    const double a = std::fabs(value);
+    const bool exponent = a > 0 && (a < 0.0001 || a >= 1e10);
+    const auto r = std::to_chars(text, text + sizeof text, value,
+                                 exponent ? std::chars_format::general : std::chars_format::fixed, 6);
+    std::size_t len = static_cast<std::size_t>(r.ptr - text);
+    if (!exponent) {
+        if (const void* dot = std::memchr(text, '.', len)) {
+            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(dot) - text);
+            while (len > at + 1 && text[len - 1] == '0') --len;
+            if (len == at + 1) len = at;
+        }
+    }
+    out.append(text, len);
+}
+
+kel_ps_painter::kel_ps_painter(kel_ascii_rw& writer, const kel_view_model& view) : kel_painter(view), writer_(writer) {}
+
+kel_ps_painter::~kel_ps_painter() { flush(); }
+
+void kel_ps_painter::flush() {
+    if (out_.empty()) return;
+    (void)writer_.write_text(out_.c_str());
+    out_.clear();
+}
+
+void kel_ps_painter::end_object(const kel_vector&, const kel_string*, const kel_string*) { flush(); }
+
+void kel_ps_painter::color(const kel_color& c) {
+    number(c.red);
+    number(c.green);
+    number(c.blue);
+    out_ += "col\n";
+}
+
+void kel_ps_painter::path(std::span<const kel_vector> points) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        number(points[i].x);
+        number(points[i].y);
+        out_ += i == 0 ? "mt\n" : "lt\n";
+    }
+}
+
+kel_bounds kel_ps_painter::visible() const {
+    kel_bounds v = box_;
+    const kel_bounds& page = view_.device_area;
+    v.min.x = std::max(v.min.x, page.min.x);
+    v.min.y = std::max(v.min.y, page.min.y);
+    v.max.x = std::min(v.max.x, page.max.x);
+    v.max.y = std::min(v.max.y, page.max.y);
+    return v;
+}
+
+bool kel_ps_painter::begin_clip(std::span<const kel_vector> points) {
+    out_ += "gs\n";
+    path(points);
+    out_ += "clip newpath\n";
+    return true;
+}
+
+void kel_ps_painter::end_clip() { out_ += "gr\n"; }
+
+void kel_ps_painter::fill_gradient(const kel_ggrad& gradient) {
+    const auto steps = kel_compute_gradient_steps(kel_pattern_device::postscript, gradient, box_, 0.0, visible());
+    if (steps.empty()) return;
+    out_ += "2 lw\n0 lj\n";
+    for (const kel_gradient_step& s : steps) {
+        number(s.red);
+        number(s.green);
+        number(s.blue);
+        out_ += "col\n";
+        if (s.circle) {
+            number(s.x1);
+            number(s.y1);
+            number(s.r);
+            out_ += "0 360 arc st\n";
+        } else {
+            number(s.x1);
+            number(s.y1);
+            out_ += "mt\n";
+            number(s.x2);
+            number(s.y2);
+            out_ += "lt st\n";
+        }
+    }
+}
+
+void kel_ps_painter::hatch_lines(std::span<const double> lengths, double angle) {
+    kel_hatch_place place;
+    place.width = box_.width();
+    place.height = box_.height();
+    place.centre = {(box_.min.x + box_.max.x) / 2.0, (box_.min.y + box_.max.y) / 2.0, 0.0};
+    place.angle = angle;
+    place.visible = visible();
+    for (const kel_hatch_stroke& l : kel_compute_hatch_lines(kel_pattern_device::postscript, lengths, place).strokes) {
+        number(l.width);
+        out_ += "lw\n";
+        number(l.x1);
+        number(l.y1);
+        out_ += "mt\n";
+        number(l.x2);
+        number(l.y2);
+        out_ += "lt\nst\n";
+    }
+}
+
+void kel_ps_painter::hatch_dots(std::span<const double> lengths, double angle) {
+    kel_hatch_place place;
+    place.width = box_.width();
+    place.height = box_.height();
+    place.centre = {(box_.min.x + box_.max.x) / 2.0, (box_.min.y + box_.max.y) / 2.0, 0.0};
+    place.angle = angle;
+    place.visible = visible();
+    const kel_hatch_dots dots = kel_compute_hatch_dots(kel_pattern_device::postscript, lengths, place);
+    for (const kel_vector& c : dots.centres) {
+        number(c.x);
+        number(c.y);
+        number(dots.diameter / 2.0);
+        out_ += "0 360 arc fl\n";
+    }
+}
+
+void kel_ps_painter::fill_hatch(const kel_ghatch& hatch, const kel_color& c) {
+    const double w = box_.width(), h = box_.height();
+    const double scale = view_.pixels_per_world;
+    const std::vector<double> list1 = kel_device_lengths(hatch.desc_list1, scale);
+    if (!(w > 0) || !(h > 0) || list1.size() < 2) return;
+    color(c);
+    number((box_.min.x + box_.max.x) / 2.0);
+    number((box_.min.y + box_.max.y) / 2.0);
+    out_ += "tr\n";
+    number(hatch.angle1);
+    out_ += "rt\n";
+    if (hatch.is_weft) {
+        hatch_dots(list1, hatch.angle1);
+        return;
+    }
+    hatch_lines(list1, hatch.angle1);
+    const std::vector<double> list2 = kel_device_lengths(hatch.desc_list2, scale);
+    if (list2.size() < 2) return;
+    number(hatch.angle2 - hatch.angle1);
+    out_ += "rt\n";
+    hatch_lines(list2, hatch.angle2);
+}
+
+void kel_ps_painter::dash(const kel_gdash& dash) {
+    const std::vector<double> lengths = kel_dash_device_lengths(dash.desc_list, view_.pixels_per_world);
+    if (lengths.size() < 2) return;
+    out_ += "[ ";
+    for (double d : kel_dash_rotated(lengths)) {
+        kel_ps_append_number(out_, d);
+        out_ += ' ';
+    }
+    out_ += " ] 0 sd\n";
+}
+
+void kel_ps_painter::draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
+                                const kel_stroke_style* stroke) {
+    if (points.empty()) return;
+    if (closed && fill) {
+        color(*fill);
+        path(points);
+        out_ += "fl\n";
+    }
+    if (!stroke || !stroke->color) return;
+    if (stroke->dash) dash(*stroke->dash);
+    number(stroke->width);
+    out_ += "lw\n1 lj\n";
+    color(*stroke->color);
+    path(points);
+    if (closed) out_ += "closepath\n";
+    out_ += "st [] 0 sd\n";
+}

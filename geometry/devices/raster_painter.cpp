@@ -1,0 +1,334 @@
+#include "geometry/devices/raster_painter.h"
+
+#include <gd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "base/graphics/color.h"
+#include "base/graphics/graphic_attributes.h"
+#include "base/graphics/image.h"
+#include "geometry/devices/patterns.h"
+#include "geometry/viewmodel/view_model.h"
+
+namespace {
+
+struct rect {
+    double x0, y0, x1, y1;
+};
+
+// Integer coordinates GD can take without overflowing its own arithmetic.
+constexpr double gd_limit = 1e8;
+
+int to_int(double v) { return static_cast<int>(std::clamp(v, -gd_limit, gd_limit)); }
+int rounded(double v) { return to_int(std::floor(v + 0.5)); }
+int floored(double v) { return to_int(std::floor(v)); }
+
+bool within(std::span<const kel_vector> points, const rect& r) {
+    for (const kel_vector& p : points)
+        if (!(p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1)) return false;
+    return true;
+}
+
+// The polygon cut to the rectangle (one pass per side). Points outside are
+// replaced by points on the sides, so what lies inside is unchanged.
+std::vector<kel_vector> clip_polygon(std::span<const kel_vector> in, const rect& r) {
+    std::vector<kel_vector> cur(in.begin(), in.end()), next;
+    for (int side = 0; side < 4 && !cur.empty(); ++side) {
+        auto value = [&](const kel_vector& p) {
+            switch (side) {
+            case 0: return p.x - r.x0;
+            case 1: return r.x1 - p.x;
+            case 2: return p.y - r.y0;
+            default: return r.y1 - p.y;
+            }
+        };
+        next.clear();
+        for (std::size_t i = 0; i < cur.size(); ++i) {
+            const kel_vector& a = cur[i];
+            const kel_vector& b = cur[(i + 1) % cur.size()];
+            const double va = value(a), vb = value(b);
+            const bool ina = va >= 0, inb = vb >= 0;
+            if (ina) next.push_back(a);
+            if (ina != inb && std::isfinite(va) && std::isfinite(vb)) {
+                const double f = va / (va - vb);
+                next.push_back({a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, 0.0});
+            }
+        }
+        cur.swap(next);
+    }
+    return cur;
+}
+
+// The part of the segment inside the rectangle; false when none.
+bool clip_segment(kel_vector& a, kel_vector& b, const rect& r) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - r.x0, r.x1 - a.x, a.y - r.y0, r.y1 - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    const kel_vector start = a;
+    a = {start.x + dx * t0, start.y + dy * t0, 0.0};
+    b = {start.x + dx * t1, start.y + dy * t1, 0.0};
+    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
+}
+
+std::vector<gdPoint> to_gd(std::span<const kel_vector> points, double dx = 0, double dy = 0) {
+    std::vector<gdPoint> out(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        out[i].x = rounded(points[i].x + dx);
+        out[i].y = rounded(points[i].y + dy);
+    }
+    return out;
+}
+
+struct image_deleter {
+    void operator()(gdImagePtr im) const {
+        if (im) gdImageDestroy(im);
+    }
+};
+using image_ptr = std::unique_ptr<gdImage, image_deleter>;
+
+// One GD call of a pattern, in image coordinates.
+struct primitive {
+    enum kind_t : std::uint8_t { line, circle, dot } kind = line;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // circle, dot: centre in (x1, y1), size in x2
+    int thickness = 1;
+    int color = 0;
+};
+
+}  // namespace
+
+kel_raster_painter::kel_raster_painter(kel_image& image, const kel_view_model& view)
+    : kel_painter(view), im_(image.gd_image), height_(image.gd_image ? (gdImageSY(image.gd_image) & 0xFFFF) : 0) {}
+
+kel_vector kel_raster_painter::to_image(const kel_vector& device) const {
+    return {std::floor(device.x + 0.5), std::floor(height_ - device.y + 0.5), 0.0};
+}
+
+bool kel_raster_painter::box_has_area() const {
+    return std::trunc(box_.width()) >= 1 && std::trunc(box_.height()) >= 1;
+}
+
+bool kel_raster_painter::begin_clip(std::span<const kel_vector> points) {
+    if (!im_ || !box_has_area() || points.size() < 3) return false;
+    mask_.resize(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) mask_[i] = {points[i].x, height_ - points[i].y, 0.0};
+    patterns_.clear();
+    clipping_ = true;
+    return true;
+}
+
+void kel_raster_painter::fill_gradient(const kel_ggrad& gradient) {
+    if (clipping_) patterns_.push_back({&gradient, nullptr, 0});
+}
+
+void kel_raster_painter::fill_hatch(const kel_ghatch& hatch, const kel_color& color) {
+    if (clipping_) patterns_.push_back({nullptr, &hatch, gdTrueColor(color.red, color.green, color.blue)});
+}
+
+void kel_raster_painter::end_clip() {
+    clipping_ = false;
+    if (patterns_.empty() || !im_) return;
+    // The part of the box (and of the shape) that lies on the image.
+    double bx0 = box_.min.x, bx1 = box_.max.x, by0 = height_ - box_.max.y, by1 = height_ - box_.min.y;
+    double mx0 = INFINITY, mx1 = -INFINITY, my0 = INFINITY, my1 = -INFINITY;
+    for (const kel_vector& p : mask_) {
+        mx0 = std::min(mx0, p.x);
+        mx1 = std::max(mx1, p.x);
+        my0 = std::min(my0, p.y);
+        my1 = std::max(my1, p.y);
+    }
+    const double lo_x = std::max(0.0, std::floor(std::max(bx0, mx0)) - 1);
+    const double lo_y = std::max(0.0, std::floor(std::max(by0, my0)) - 1);
+    const double hi_x = std::min(double(gdImageSX(im_) - 1), std::ceil(std::min(bx1, mx1)) + 1);
+    const double hi_y = std::min(double(gdImageSY(im_) - 1), std::ceil(std::min(by1, my1)) + 1);
+    if (!(lo_x <= hi_x) || !(lo_y <= hi_y)) {
+        patterns_.clear();
+        return;
+    }
+    const int rx0 = int(lo_x), ry0 = int(lo_y), rx1 = int(hi_x), ry1 = int(hi_y);
+
+    // The patterns, computed once for the whole part.
+    std::vector<primitive> prims;
+    const kel_bounds visible({double(rx0), double(ry0), 0.0}, {double(rx1 + 1), double(ry1 + 1), 0.0});
+    const kel_bounds image_box({bx0, by0, 0.0}, {bx1, by1, 0.0});
+    const double w = box_.width(), h = box_.height();
+    kel_hatch_place place;
+    place.width = w;
+    place.height = h;
+    place.centre = {(bx0 + bx1) / 2.0, (by0 + by1) / 2.0, 0.0};
+    place.visible = visible;
+    for (const pattern& pat : patterns_) {
+        if (pat.gradient) {
+            for (const kel_gradient_step& s :
+                 kel_compute_gradient_steps(kel_pattern_device::raster, *pat.gradient, image_box, 0.0, visible)) {
+                primitive p;
+                p.kind = s.circle ? primitive::circle : primitive::line;
+                p.color = gdTrueColor(s.red, s.green, s.blue);
+                p.thickness = 2;
+                p.x1 = floored(s.x1);
+                p.y1 = floored(s.y1);
+                p.x2 = s.circle ? to_int(std::trunc(2 * s.r)) : floored(s.x2);
+                p.y2 = floored(s.y2);
+                prims.push_back(p);
+            }
+            continue;
+        }
+        const kel_ghatch& hatch = *pat.hatch;
+        const std::vector<double> list1 = kel_device_lengths(hatch.desc_list1, view_.pixels_per_world);
+        if (!(w > 0) || !(h > 0) || list1.size() < 2) continue;
+        auto add_lines = [&](const std::vector<double>& list, double angle) {
+            place.angle = angle;
+            for (const kel_hatch_stroke& l : kel_compute_hatch_lines(kel_pattern_device::raster, list, place).strokes) {
+                primitive p;
+                p.color = pat.color;
+                p.thickness = to_int(std::trunc(std::max(l.width, 1.0)));
+                p.x1 = floored(l.x1);
+                p.y1 = floored(l.y1);
+                p.x2 = floored(l.x2);
+                p.y2 = floored(l.y2);
+                prims.push_back(p);
+            }
+        };
+        if (hatch.is_weft) {
+            place.angle = hatch.angle1;
+            const kel_hatch_dots dots = kel_compute_hatch_dots(kel_pattern_device::raster, list1, place);
+            const int d = to_int(std::trunc(dots.diameter));
+            for (const kel_vector& c : dots.centres) {
+                primitive p;
+                p.kind = primitive::dot;
+                p.color = pat.color;
+                p.x1 = floored(c.x);
+                p.y1 = floored(c.y);
+                p.x2 = d;
+                prims.push_back(p);
+            }
+        } else {
+            add_lines(list1, hatch.angle1);
+            const std::vector<double> list2 = kel_device_lengths(hatch.desc_list2, view_.pixels_per_world);
+            if (list2.size() >= 2) add_lines(list2, hatch.angle2);
+        }
+    }
+    patterns_.clear();
+    if (prims.empty()) return;
+
+    const int rw = rx1 - rx0 + 1;
+    const int band = std::max(1, static_cast<int>(std::min<std::size_t>(kel_raster_mask_cap / std::size_t(rw), 1 << 20)));
+    const bool true_color = gdImageTrueColor(im_);
+    const int clear = gdTrueColorAlpha(255, 255, 255, gdAlphaTransparent);
+    for (int oy = ry0; oy <= ry1; oy += band) {
+        const int bh = std::min(band, ry1 - oy + 1);
+        image_ptr temp(gdImageCreateTrueColor(rw, bh));
+        image_ptr mask(gdImageCreate(rw, bh));
+        if (!temp || !mask) return;  // no memory: the pattern is left out
+        gdImageAlphaBlending(temp.get(), 0);
+        gdImageFilledRectangle(temp.get(), 0, 0, rw - 1, bh - 1, clear);
+        for (const primitive& p : prims) {
+            const int x1 = p.x1 - rx0, y1 = p.y1 - oy;
+            switch (p.kind) {
+            case primitive::line:
+                gdImageSetThickness(temp.get(), p.thickness);
+                gdImageLine(temp.get(), x1, y1, p.x2 - rx0, p.y2 - oy, p.color);
+                break;
+            case primitive::circle:
+                gdImageSetThickness(temp.get(), p.thickness);
+                gdImageArc(temp.get(), x1, y1, p.x2, p.x2, 0, 360, p.color);
+                break;
+            case primitive::dot:
+                gdImageSetThickness(temp.get(), 1);
+                gdImageFilledArc(temp.get(), x1, y1, p.x2, p.x2, 0, 360, p.color, gdPie);
+                gdImageArc(temp.get(), x1, y1, p.x2, p.x2, 0, 360, p.color);
+                break;
+            }
+        }
+        const int outside = gdImageColorAllocate(mask.get(), 0, 0, 0);
+        const int inside = gdImageColorAllocate(mask.get(), 255, 255, 255);
+        (void)outside;
+        const rect cut{double(rx0) - 2, double(oy) - 2, double(rx0 + rw) + 2, double(oy + bh) + 2};
+        const std::vector<kel_vector> shape = within(mask_, cut) ? mask_ : clip_polygon(mask_, cut);
+        if (shape.size() < 3) continue;
+        std::vector<gdPoint> pts = to_gd(shape, -rx0, -oy);
+        gdImageFilledPolygon(mask.get(), pts.data(), int(pts.size()), inside);
+        for (int y = 0; y < bh; ++y) {
+            for (int x = 0; x < rw; ++x) {
+                if (mask->pixels[y][x] != inside) continue;
+                const int c = temp->tpixels[y][x];
+                if (gdTrueColorGetAlpha(c) != gdAlphaOpaque) continue;
+                if (true_color)
+                    im_->tpixels[oy + y][rx0 + x] = c;
+                else
+                    gdImageSetPixel(im_, rx0 + x, oy + y,
+                                    gdImageColorResolve(im_, gdTrueColorGetRed(c), gdTrueColorGetGreen(c),
+                                                        gdTrueColorGetBlue(c)));
+            }
+        }
+    }
+}
+
+void kel_raster_painter::draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
+                                    const kel_stroke_style* stroke) {
+    if (!im_ || points.empty()) return;
+    std::vector<kel_vector> img(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) img[i] = {points[i].x, height_ - points[i].y, 0.0};
+    const double W = gdImageSX(im_), H = gdImageSY(im_);
+    int t = 0;
+    if (stroke) t = to_int(std::clamp(std::trunc(stroke->width), 0.0, 4.0 * (W + H) + 16.0));
+    const double margin = 64.0 + t;
+    const rect limits{-margin, -margin, W + margin, H + margin};
+    const bool inside = within(img, limits);
+
+    if (closed && fill && box_has_area()) {
+        const std::vector<kel_vector> shape = inside ? img : clip_polygon(img, limits);
+        if (!shape.empty()) {
+            std::vector<gdPoint> pts = to_gd(shape);
+            gdImageSetThickness(im_, 0);
+            gdImageFilledPolygon(im_, pts.data(), int(pts.size()),
+                                 gdImageColorResolve(im_, fill->red, fill->green, fill->blue));
+        }
+    }
+    if (!stroke || !stroke->color) return;
+    const kel_color& sc = *stroke->color;
+    const int color = gdImageColorResolve(im_, sc.red, sc.green, sc.blue);
+    gdImageSetThickness(im_, t);
+    int pen = color;
+    if (t == 0) {
+        std::vector<int> style;
+        if (stroke->dash)
+            style = kel_gd_dash_style(kel_dash_device_lengths(stroke->dash->desc_list, view_.pixels_per_world), color,
+                                      gdTransparent);
+        if (!style.empty()) {
+            gdImageSetStyle(im_, style.data(), int(style.size()));
+            pen = gdStyled;
+        } else {
+            gdImageSetAntiAliased(im_, color);
+            pen = gdAntiAliased;
+        }
+    }
+    if (closed) {
+        const std::vector<kel_vector> shape = inside ? img : clip_polygon(img, limits);
+        if (shape.empty()) return;
+        std::vector<gdPoint> pts = to_gd(shape);
+        gdImagePolygon(im_, pts.data(), int(pts.size()), pen);
+    } else if (inside) {
+        std::vector<gdPoint> pts = to_gd(img);
+        gdImageOpenPolygon(im_, pts.data(), int(pts.size()), pen);
+    } else {
+        for (std::size_t i = 1; i < img.size(); ++i) {
+            kel_vector a = img[i - 1], b = img[i];
+            if (clip_segment(a, b, limits)) gdImageLine(im_, rounded(a.x), rounded(a.y), rounded(b.x), rounded(b.y), pen);
+        }
+    }
+}

@@ -1,0 +1,68 @@
+// The raster image device: a kel_image whose GD image (true colour, as the
+// raster export makes it) receives the drawing. Device points land at
+// x = floor(x + 0.5), y = floor(H - y + 0.5) with H the image height: the
+// export's device y points up, the image's down.
+//
+// Patterns inside a shape (gradients, hatches) are painted through a mask:
+// on end_clip the part of the object's box that lies on the image is
+// painted into a temporary image, the shape is rasterised into a mask of
+// the same size, and the painted pixels inside the mask are copied onto
+// the image. The temporary images never exceed kel_raster_mask_cap pixels:
+// a larger part is done in bands. No step recurses, so no shape is too
+// large for the stack; when a temporary image cannot be allocated the
+// pattern is left out and the rest is drawn.
+//
+// Coordinates far outside the image are clipped before they reach GD,
+// whose polygon fill works in 32-bit integer products.
+//
+// State left on the image: the line thickness and style of the last call
+// (every drawing sets them before use).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "base/graphics/vector.h"
+#include "geometry/devices/painter.h"
+
+class kel_image;
+struct gdImageStruct;
+
+inline constexpr std::size_t kel_raster_mask_cap = std::size_t(1) << 22;
+
+class kel_raster_painter : public kel_painter {
+public:
+    kel_raster_painter(kel_image& image, const kel_view_model& view);
+
+    // False when the image or the box is empty (truncated width x height
+    // of the device box is 0, or the box misses the image).
+    bool begin_clip(std::span<const kel_vector> points) override;
+    void end_clip() override;
+    // Kept until end_clip, which paints them through the mask.
+    void fill_gradient(const kel_ggrad& gradient) override;
+    void fill_hatch(const kel_ghatch& hatch, const kel_color& color) override;
+    // Fill: GD's filled polygon in the fill colour, when the truncated box
+    // has an area. Outline with t = the truncated width: a polygon (or
+    // open polygon) of thickness t; with t = 0 a styled line when dashed,
+    // else an antialiased one.
+    void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
+                    const kel_stroke_style* stroke) override;
+
+    // The image point of a device point.
+    kel_vector to_image(const kel_vector& device) const;
+
+private:
+    struct pattern {
+        const kel_ggrad* gradient = nullptr;
+        const kel_ghatch* hatch = nullptr;
+        int color = 0;  // true-colour value of the hatch
+    };
+    bool box_has_area() const;
+    void paint_patterns(gdImageStruct* target, int ox, int oy, int rx0, int ry0, int rx1, int ry1);
+
+    gdImageStruct* im_;
+    int height_;
+    std::vector<kel_vector> mask_;  // image points of the clip shape
+    std::vector<pattern> patterns_;
+    bool clipping_ = false;
+};

@@ -1,0 +1,90 @@
+// The screen device: what the vector objects draw on a window, the
+// printer or a memory bitmap, without naming the toolkit. Its calls are
+// those of a toolkit device context (pens with user dashes and joins,
+// brushes, the logical function, polygon clipping, lines, polygons,
+// ellipses, rectangles); the window-side library implements it over a
+// wxDC (geometry/screen/wx_screen_device.h), tests record the calls.
+//
+// Coordinates are whole device units with y pointing down. A pen or brush
+// set stays set until the next one; the clipping region stays until it is
+// destroyed. No call reports a failure.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct kel_screen_point {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    bool operator==(const kel_screen_point&) const = default;
+};
+
+struct kel_screen_color {
+    std::uint8_t red = 0, green = 0, blue = 0;
+    bool operator==(const kel_screen_color&) const = default;
+};
+
+// Pen styles and joins, numbered as the toolkit numbers them (the view
+// stores its highlight pen style as such a number).
+enum class kel_pen_style : std::int32_t {
+    solid = 100,
+    dot = 101,
+    long_dash = 102,
+    short_dash = 103,
+    dot_dash = 104,
+    user_dash = 105,
+    transparent = 106,
+};
+enum class kel_pen_join : std::int32_t { bevel = 120, miter = 121, round = 122 };
+
+struct kel_screen_pen {
+    kel_pen_style style = kel_pen_style::solid;
+    std::int32_t width = 1;  // 0: the thinnest line
+    kel_screen_color color;
+    kel_pen_join join = kel_pen_join::round;
+    // With the user-dash style: the dash and gap lengths, 1..127 each.
+    std::vector<std::int8_t> dashes;
+
+    static kel_screen_pen none() {
+        kel_screen_pen p;
+        p.style = kel_pen_style::transparent;
+        return p;
+    }
+};
+
+struct kel_screen_brush {
+    bool solid = false;  // false: transparent
+    kel_screen_color color;
+
+    static kel_screen_brush none() { return {}; }
+    static kel_screen_brush of(kel_screen_color c) { return {true, c}; }
+};
+
+// copy paints; invert turns every pixel drawn into its opposite (on
+// devices that cannot invert, what is drawn is painted as it is: the
+// highlight then shows a black under-stroke instead of an inverted one).
+enum class kel_logical_function : std::uint8_t { copy, invert };
+
+class kel_screen_device {
+public:
+    virtual ~kel_screen_device() = default;
+
+    virtual void set_pen(const kel_screen_pen& pen) = 0;
+    virtual void set_brush(const kel_screen_brush& brush) = 0;
+    virtual kel_logical_function get_logical_function() const = 0;
+    virtual void set_logical_function(kel_logical_function function) = 0;
+    // Replaces the clipping region by the inside of the polygon, odd-even
+    // rule.
+    virtual void set_clipping_polygon(std::span<const kel_screen_point> points) = 0;
+    virtual void destroy_clipping_region() = 0;
+
+    // Filled with the brush (odd-even rule) and outlined with the pen; the
+    // outline closes on the first point.
+    virtual void draw_polygon(std::span<const kel_screen_point> points) = 0;
+    // Connected lines, not closed.
+    virtual void draw_lines(std::span<const kel_screen_point> points) = 0;
+    virtual void draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) = 0;
+    virtual void draw_ellipse(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) = 0;
+    virtual void draw_rectangle(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) = 0;
+};

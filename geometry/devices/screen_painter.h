@@ -1,0 +1,49 @@
+// The screen painter: the drawing rules of the screen and the printer, on
+// a kel_screen_device. Device points are truncated toward zero (held to the
+// 32-bit range); the view has already turned y downwards.
+//
+// Patterns are drawn under a clipping region made of the shape (odd-even
+// rule), destroyed afterwards. A shape is drawn once, with the fill as its
+// brush (or the transparent brush) and the outline as its pen: a pen of the
+// truncated width with round joins, or, for a hairline with a dash, a
+// user-dash pen of width 1 (dash entries held to 1..127). Pens and brushes
+// set by a drawing stay set on the device.
+#pragma once
+
+#include <vector>
+
+#include "geometry/devices/painter.h"
+#include "geometry/devices/patterns.h"
+#include "geometry/devices/screen_device.h"
+
+class kel_color;
+
+// The device form of a screen point.
+kel_screen_point kel_screen_point_of(const kel_vector& device);
+kel_screen_color kel_screen_color_of(const kel_color& color);
+
+class kel_screen_painter : public kel_painter {
+public:
+    kel_screen_painter(kel_screen_device& device, const kel_view_model& view);
+
+    bool begin_clip(std::span<const kel_vector> points) override;
+    void end_clip() override;
+    // A transparent brush, then per step a solid 2-unit pen of the colour
+    // and a line (rounded) or an ellipse.
+    void fill_gradient(const kel_ggrad& gradient) override;
+    // Lines: the first with a 0-width pen, the others with pens of their
+    // truncated width. Dots: a 0-width pen and a solid brush, ellipses of
+    // radius max(trunc(d2 / 2), 1).
+    void fill_hatch(const kel_ghatch& hatch, const kel_color& color) override;
+    void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
+                    const kel_stroke_style* stroke) override;
+
+private:
+    void hatch_lines(std::span<const double> lengths, double angle, const kel_screen_color& color);
+    void hatch_dots(std::span<const double> lengths, double angle, const kel_screen_color& color);
+    kel_hatch_place place_for(double angle) const;
+    kel_bounds visible() const;
+
+    kel_screen_device& device_;
+    std::vector<kel_screen_point> points_;
+};

@@ -1,0 +1,222 @@
+#include "geometry/devices/swf_painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <string>
+
+#include "base/graphics/color.h"
+#include "base/graphics/graphic_attributes.h"
+#include "base/graphics/swf_device.h"
+#include "base/text/string.h"
+#include "geometry/devices/ps_painter.h"
+#include "geometry/viewmodel/view_model.h"
+
+namespace {
+
+std::uint16_t line_width(double w) { return static_cast<std::uint16_t>(std::clamp(std::trunc(w), 0.0, 65535.0)); }
+
+std::string utf8_of(const kel_string* text) {
+    if (!text) return {};
+    kel_string copy;
+    copy.assign(text);
+    return copy.get_utf8();
+}
+
+}  // namespace
+
+kel_swf_painter::kel_swf_painter(kel_swf_dc& dc, const kel_view_model& view)
+    : kel_painter(view), dc_(dc), height_(dc.page_height) {}
+
+kel_swf_sprite* kel_swf_painter::new_sprite() { return dc_.record(new (std::nothrow) kel_swf_sprite()); }
+
+void kel_swf_painter::place(kel_swf_sprite& into, kel_swf_character& what, std::uint32_t depth,
+                            std::uint32_t clip_depth) {
+    kel_swf_display_item* item = dc_.record(into.add(what));
+    if (!item) return;
+    item->set_depth(depth);
+    if (clip_depth) item->set_mask_level(clip_depth);
+}
+
+kel_bounds kel_swf_painter::visible() const {
+    // The page in movie coordinates (y down): the device area flipped.
+    const kel_bounds& page = view_.device_area;
+    kel_bounds v;
+    v.min = {std::max(box_.min.x, page.min.x), height_ - std::min(box_.max.y, page.max.y), 0.0};
+    v.max = {std::min(box_.max.x, page.max.x), height_ - std::max(box_.min.y, page.min.y), 0.0};
+    return v;
+}
+
+kel_hatch_place kel_swf_painter::place_for(double angle) const {
+    kel_hatch_place p;
+    p.width = box_.width();
+    p.height = box_.height();
+    p.centre = {(box_.min.x + box_.max.x) / 2.0, height_ - (box_.min.y + box_.max.y) / 2.0, 0.0};
+    p.angle = angle;
+    p.visible = visible();
+    return p;
+}
+
+void kel_swf_painter::begin_object(const kel_bounds& device_box) {
+    kel_painter::begin_object(device_box);
+    object_ = new_sprite();
+    depth_ = 1;
+}
+
+void kel_swf_painter::end_object(const kel_vector& anchor, const kel_string* id, const kel_string* name) {
+    if (!object_ || !dc_.movie) return;
+    std::string script = "kel_cent_x=";
+    kel_append_short_number(script, anchor.x);
+    script += ";kel_cent_y=";
+    kel_append_short_number(script, height_ - anchor.y);
+    script += ";";
+    if (id) script += "kel_id=\"" + kel_swf_action::escape(utf8_of(id)) + "\";";
+    if (name) script += "kel_name=\"" + kel_swf_action::escape(utf8_of(name)) + "\";";
+    const kel_swf_action action(script);
+    if (action.compiled()) object_->add(action);
+    object_->next_frame();
+    (void)dc_.record(dc_.movie->add(*object_));  // null: the handle is gone, the placement stays
+    object_ = nullptr;
+}
+
+bool kel_swf_painter::begin_clip(std::span<const kel_vector> points) {
+    if (!object_ || points.empty()) return false;
+    mask_ = new_sprite();
+    kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
+    pattern_ = new_sprite();
+    if (!mask_ || !shape || !pattern_) {
+        mask_ = pattern_ = nullptr;
+        return false;
+    }
+    kel_swf_fill* black = dc_.record(shape->add_solid_fill(0, 0, 0, 255));
+    shape->set_right_fill(black);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i == 0)
+            shape->move_pen_to(points[i].x, height_ - points[i].y);
+        else
+            shape->draw_line_to(points[i].x, height_ - points[i].y);
+    }
+    place(*mask_, *shape, 1);
+    mask_->next_frame();
+    dc_.pattern_sprite = pattern_;
+    return true;
+}
+
+void kel_swf_painter::end_clip() {
+    dc_.pattern_sprite = nullptr;
+    if (!object_ || !mask_ || !pattern_) return;
+    pattern_->next_frame();
+    place(*object_, *mask_, depth_, depth_ + 1);
+    place(*object_, *pattern_, depth_ + 1);
+    depth_ += 2;
+    mask_ = pattern_ = nullptr;
+}
+
+void kel_swf_painter::fill_gradient(const kel_ggrad& gradient) {
+    kel_swf_sprite* into = dc_.pattern_sprite;
+    if (!into) return;
+    const auto steps = kel_compute_gradient_steps(kel_pattern_device::swf, gradient, box_, height_, visible());
+    if (steps.empty()) return;
+    kel_swf_sprite* sprite = new_sprite();
+    kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
+    if (!sprite || !shape) return;
+    for (const kel_gradient_step& s : steps) {
+        shape->set_line(s.circle ? 4 : 2, s.red, s.green, s.blue, 255);
+        if (s.circle) {
+            shape->move_pen_to(s.x1, s.y1);
+            shape->draw_arc(s.r, 0, 360);
+        } else {
+            shape->move_pen_to(s.x1, s.y1);
+            shape->draw_line_to(s.x2, s.y2);
+        }
+    }
+    place(*sprite, *shape, 1);
+    sprite->next_frame();
+    (void)dc_.record(into->add(*sprite));
+}
+
+void kel_swf_painter::hatch_lines(std::span<const double> lengths, double angle, const kel_color& c) {
+    kel_swf_sprite* into = dc_.pattern_sprite;
+    const kel_hatch_lines lines = kel_compute_hatch_lines(kel_pattern_device::swf, lengths, place_for(angle));
+    if (!into || lines.strokes.empty()) return;
+    kel_swf_sprite* sprite = new_sprite();
+    kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
+    if (!sprite || !shape) return;
+    for (const kel_hatch_stroke& l : lines.strokes) {
+        shape->set_line(line_width(l.width), c.red, c.green, c.blue, 255);
+        shape->move_pen_to(l.x1, l.y1);
+        shape->draw_line_to(l.x2, l.y2);
+    }
+    place(*sprite, *shape, 1);
+    sprite->next_frame();
+    (void)dc_.record(into->add(*sprite));
+}
+
+void kel_swf_painter::hatch_dots(std::span<const double> lengths, double angle, const kel_color& c) {
+    kel_swf_sprite* into = dc_.pattern_sprite;
+    const kel_hatch_dots dots = kel_compute_hatch_dots(kel_pattern_device::swf, lengths, place_for(angle));
+    if (!into || dots.centres.empty()) return;
+    kel_swf_sprite* sprite = new_sprite();
+    kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
+    if (!sprite || !shape) return;
+    kel_swf_fill* fill = dc_.record(shape->add_solid_fill(c.red, c.green, c.blue, 255));
+    shape->set_right_fill(fill);
+    shape->clear_line();
+    const double r = std::max(std::trunc(dots.diameter / 2.0), 1.0);
+    for (const kel_vector& d : dots.centres) {
+        shape->move_pen_to(d.x, d.y);
+        shape->draw_arc(r, 0, 360);
+    }
+    place(*sprite, *shape, 1);
+    sprite->next_frame();
+    (void)dc_.record(into->add(*sprite));
+}
+
+void kel_swf_painter::fill_hatch(const kel_ghatch& hatch, const kel_color& c) {
+    const double scale = view_.pixels_per_world;
+    const std::vector<double> list1 = kel_device_lengths(hatch.desc_list1, scale);
+    if (!(box_.width() > 0) || !(box_.height() > 0) || list1.size() < 2) return;
+    if (hatch.is_weft) {
+        hatch_dots(list1, hatch.angle1, c);
+        return;
+    }
+    hatch_lines(list1, hatch.angle1, c);
+    const std::vector<double> list2 = kel_device_lengths(hatch.desc_list2, scale);
+    if (list2.size() >= 2) hatch_lines(list2, hatch.angle2, c);
+}
+
+void kel_swf_painter::draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
+                                 const kel_stroke_style* stroke) {
+    if (!object_ || points.empty()) return;
+    auto path = [&](kel_swf_shape& shape) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (i == 0)
+                shape.move_pen_to(points[i].x, height_ - points[i].y);
+            else
+                shape.draw_line_to(points[i].x, height_ - points[i].y);
+        }
+    };
+    if (closed && fill) {
+        kel_swf_sprite* sprite = new_sprite();
+        kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
+        if (sprite && shape) {
+            shape->set_right_fill(dc_.record(shape->add_solid_fill(fill->red, fill->green, fill->blue, 255)));
+            path(*shape);
+            place(*sprite, *shape, 1);
+            sprite->next_frame();
+            place(*object_, *sprite, depth_++);
+        }
+    }
+    if (stroke && stroke->color) {
+        kel_swf_sprite* sprite = new_sprite();
+        kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
+        if (sprite && shape) {
+            const kel_color& c = *stroke->color;
+            shape->set_line(line_width(stroke->width), c.red, c.green, c.blue, 255);
+            path(*shape);
+            place(*sprite, *shape, 1);
+            sprite->next_frame();
+            place(*object_, *sprite, depth_++);
+        }
+    }
+}

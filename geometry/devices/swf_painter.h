@@ -1,0 +1,65 @@
+// The SWF device: a kel_swf_dc, whose tables own every sprite, shape,
+// fill and display item made while drawing until the movie is written.
+// Device points land at x, y = H - y (H the device's page height), as
+// floats.
+//
+// Every object becomes a sprite of its own, added to the movie when the
+// object ends; its last frame carries a script setting "kel_cent_x" and
+// "kel_cent_y" (the anchor point in movie coordinates) and, when present,
+// "kel_id" and "kel_name", escaped so that any text comes back as it was.
+// A pattern inside the shape is a pair in that sprite: a mask sprite
+// holding the filled shape, and the pattern sprite at the next depth, the
+// mask clipping exactly that depth (so nothing drawn later in the object,
+// such as its outline, is clipped). Fills and outlines are sprites of their
+// own at the following depths. SWF draws no dashes.
+#pragma once
+
+#include <cstdint>
+
+#include "geometry/devices/painter.h"
+#include "geometry/devices/patterns.h"
+
+class kel_swf_dc;
+class kel_swf_sprite;
+class kel_swf_character;
+
+class kel_swf_painter : public kel_painter {
+public:
+    kel_swf_painter(kel_swf_dc& dc, const kel_view_model& view);
+
+    // Makes the object's sprite.
+    void begin_object(const kel_bounds& device_box) override;
+    // The frame script; the sprite's frame closed and the sprite added to
+    // the movie.
+    void end_object(const kel_vector& anchor, const kel_string* id, const kel_string* name) override;
+    // The mask sprite with the shape filled black, and a pattern sprite
+    // made the device's current sprite.
+    bool begin_clip(std::span<const kel_vector> points) override;
+    // Closes the pattern sprite's frame and places mask and pattern.
+    void end_clip() override;
+    // Into the current sprite: a sprite with one shape of 2-unit lines (4
+    // for circles), one per step.
+    void fill_gradient(const kel_ggrad& gradient) override;
+    // Into the current sprite: one sprite per family of lines (or one of
+    // dots).
+    void fill_hatch(const kel_ghatch& hatch, const kel_color& color) override;
+    // A fill sprite (right fill of the colour along the path) and an
+    // outline sprite (line of the truncated width, held to 16 bits).
+    void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
+                    const kel_stroke_style* stroke) override;
+
+private:
+    kel_swf_sprite* new_sprite();
+    void place(kel_swf_sprite& into, kel_swf_character& what, std::uint32_t depth, std::uint32_t clip_depth = 0);
+    void hatch_lines(std::span<const double> lengths, double angle, const kel_color& color);
+    void hatch_dots(std::span<const double> lengths, double angle, const kel_color& color);
+    kel_hatch_place place_for(double angle) const;
+    kel_bounds visible() const;
+
+    kel_swf_dc& dc_;
+    double height_;
+    kel_swf_sprite* object_ = nullptr;
+    kel_swf_sprite* mask_ = nullptr;
+    kel_swf_sprite* pattern_ = nullptr;
+    std::uint32_t depth_ = 1;
+};

@@ -1,0 +1,121 @@
+#include "geometry/screen/wx_screen_device.h"
+
+#include <cairo.h>
+#include <wx/dc.h>
+#include <wx/graphics.h>
+#include <wx/pen.h>
+#include <wx/region.h>
+
+#include <algorithm>
+
+static_assert(static_cast<int>(kel_pen_style::solid) == wxPENSTYLE_SOLID);
+static_assert(static_cast<int>(kel_pen_style::dot) == wxPENSTYLE_DOT);
+static_assert(static_cast<int>(kel_pen_style::user_dash) == wxPENSTYLE_USER_DASH);
+static_assert(static_cast<int>(kel_pen_style::transparent) == wxPENSTYLE_TRANSPARENT);
+static_assert(static_cast<int>(kel_pen_join::round) == wxJOIN_ROUND);
+static_assert(sizeof(wxDash) == sizeof(std::int8_t));
+
+namespace {
+
+wxColour colour_of(const kel_screen_color& c) { return wxColour(c.red, c.green, c.blue, wxALPHA_OPAQUE); }
+
+std::vector<wxPoint> wx_points(std::span<const kel_screen_point> points) {
+    std::vector<wxPoint> out(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) out[i] = wxPoint(points[i].x, points[i].y);
+    return out;
+}
+
+// The cairo context behind the device context, when it draws through one.
+cairo_t* cairo_of(wxDC& dc) {
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    if (!gc || !gc->GetRenderer() || gc->GetRenderer()->GetName() != "cairo") return nullptr;
+    return static_cast<cairo_t*>(gc->GetNativeContext());
+}
+
+}  // namespace
+
+kel_wx_screen_device::kel_wx_screen_device(wxDC& dc) : dc_(dc) {}
+
+kel_wx_screen_device::~kel_wx_screen_device() { destroy_clipping_region(); }
+
+void kel_wx_screen_device::set_pen(const kel_screen_pen& pen) {
+    if (pen.style == kel_pen_style::transparent) {
+        dc_.SetPen(*wxTRANSPARENT_PEN);
+        return;
+    }
+    wxPen p(colour_of(pen.color), std::max(pen.width, 0), static_cast<wxPenStyle>(pen.style));
+    p.SetJoin(static_cast<wxPenJoin>(pen.join));
+    if (pen.style == kel_pen_style::user_dash && !pen.dashes.empty()) {
+        dashes_ = pen.dashes;
+        p.SetDashes(static_cast<int>(dashes_.size()), reinterpret_cast<const wxDash*>(dashes_.data()));
+    }
+    dc_.SetPen(p);
+}
+
+void kel_wx_screen_device::set_brush(const kel_screen_brush& brush) {
+    if (brush.solid)
+        dc_.SetBrush(wxBrush(colour_of(brush.color), wxBRUSHSTYLE_SOLID));
+    else
+        dc_.SetBrush(*wxTRANSPARENT_BRUSH);
+}
+
+void kel_wx_screen_device::set_logical_function(kel_logical_function function) {
+    function_ = function;
+    if (cairo_of(dc_)) return;  // cairo has no inversion: paint as it is
+    dc_.SetLogicalFunction(function == kel_logical_function::invert ? wxINVERT : wxCOPY);
+}
+
+void kel_wx_screen_device::set_clipping_polygon(std::span<const kel_screen_point> points) {
+    destroy_clipping_region();
+    if (points.empty()) return;
+    if (cairo_t* cr = cairo_of(dc_)) {
+        cairo_save(cr);
+        ++cairo_saves_;
+        cairo_new_path(cr);
+        cairo_move_to(cr, points[0].x, points[0].y);
+        for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x, points[i].y);
+        cairo_close_path(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_clip(cr);
+        return;
+    }
+    std::vector<wxPoint> device(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        device[i] = wxPoint(dc_.LogicalToDeviceX(points[i].x), dc_.LogicalToDeviceY(points[i].y));
+    dc_.SetDeviceClippingRegion(wxRegion(device.size(), device.data(), wxODDEVEN_RULE));
+}
+
+void kel_wx_screen_device::destroy_clipping_region() {
+    if (cairo_saves_ > 0) {
+        if (cairo_t* cr = cairo_of(dc_)) {
+            for (; cairo_saves_ > 0; --cairo_saves_) cairo_restore(cr);
+        }
+        cairo_saves_ = 0;
+        return;
+    }
+    dc_.DestroyClippingRegion();
+}
+
+void kel_wx_screen_device::draw_polygon(std::span<const kel_screen_point> points) {
+    if (points.empty()) return;
+    std::vector<wxPoint> p = wx_points(points);
+    dc_.DrawPolygon(static_cast<int>(p.size()), p.data(), 0, 0, wxODDEVEN_RULE);
+}
+
+void kel_wx_screen_device::draw_lines(std::span<const kel_screen_point> points) {
+    if (points.size() < 2) return;
+    std::vector<wxPoint> p = wx_points(points);
+    dc_.DrawLines(static_cast<int>(p.size()), p.data());
+}
+
+void kel_wx_screen_device::draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    dc_.DrawLine(x1, y1, x2, y2);
+}
+
+void kel_wx_screen_device::draw_ellipse(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    dc_.DrawEllipse(x, y, width, height);
+}
+
+void kel_wx_screen_device::draw_rectangle(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    dc_.DrawRectangle(x, y, width, height);
+}

@@ -1,0 +1,43 @@
+// The screen device over a toolkit device context: the window's paint
+// context, the printout's context or a memory bitmap. The device context
+// is borrowed for the life of this object.
+//
+// On device contexts drawn through cairo (every one under GTK 3), polygon
+// clipping follows the path itself rather than a region of rectangles, and
+// the invert function, which cairo cannot do, paints as it is (the
+// highlight's first pass becomes a black under-stroke).
+#pragma once
+
+#include <vector>
+
+#include "geometry/devices/screen_device.h"
+
+class wxDC;
+
+class kel_wx_screen_device : public kel_screen_device {
+public:
+    explicit kel_wx_screen_device(wxDC& dc);
+    ~kel_wx_screen_device() override;
+    kel_wx_screen_device(const kel_wx_screen_device&) = delete;
+    kel_wx_screen_device& operator=(const kel_wx_screen_device&) = delete;
+
+    void set_pen(const kel_screen_pen& pen) override;
+    void set_brush(const kel_screen_brush& brush) override;
+    kel_logical_function get_logical_function() const override { return function_; }
+    void set_logical_function(kel_logical_function function) override;
+    void set_clipping_polygon(std::span<const kel_screen_point> points) override;
+    void destroy_clipping_region() override;
+    void draw_polygon(std::span<const kel_screen_point> points) override;
+    void draw_lines(std::span<const kel_screen_point> points) override;
+    void draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
+    void draw_ellipse(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
+    void draw_rectangle(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
+
+    wxDC& dc() { return dc_; }
+
+private:
+    wxDC& dc_;
+    kel_logical_function function_ = kel_logical_function::copy;
+    std::vector<std::int8_t> dashes_;  // the current pen's, kept while it is set
+    int cairo_saves_ = 0;              // cairo states pushed by polygon clips
+};

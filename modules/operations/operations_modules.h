@@ -1,0 +1,10 @@
+// The data operation and classification modules of family 103 this
+// library builds, registered with the application's module factory at
+// start-up.
+#pragma once
+
+class tq_mod_builder;
+
+// Registers every module class of the family; false when the factory
+// refuses one (its code is missing from the factory's table).
+[[nodiscard]] bool tq_register_operations_modules(tq_mod_builder& builder);

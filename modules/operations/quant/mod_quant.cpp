@@ -1,0 +1,459 @@
+#include "modules/operations/quant/mod_quant.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+
+#include "base/containers/hash_container.h"
+#include "base/containers/list.h"
+#include "base/text/messages.h"
+#include "base/text/string.h"
+#include "base/tree/data_tree.h"
+#include "data/sources/table_values.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/objects/vect_object.h"
+
+namespace {
+
+constexpr std::uint16_t quant_family = 103;
+constexpr std::uint16_t quant_type_code = 502;
+// Starting bounds of the search for the lowest and the highest class.
+constexpr std::int32_t lowest_start = 100000;
+constexpr std::int32_t highest_start = -100000;
+
+const kel_string* id_of(const kel_vect_object* object) {
+    const kel_gid* id = object ? object->get_id() : nullptr;
+    return id && id->text && id->text->length() > 0 ? id->text : nullptr;
+}
+
+std::u32string units_of(const kel_string* text) {
+    return {reinterpret_cast<const char32_t*>(text->code_units()), text->length()};
+}
+
+// A list child of the tree holding one double (or integer) child per item,
+// each keeping the default node name.
+template <class T, class Set>
+bool put_list(kel_data_tree* root, const char* key, kel_dt_type type, const std::vector<T>& items, Set set) {
+    kel_data_tree* list = root->child_for(key);
+    if (!list || !list->set_list_type(type)) return false;
+    for (const T& item : items) {
+        kel_owned<kel_data_tree> child(kel_create<kel_data_tree>());
+        if (!child || !set(*child, item) || !list->add_child(child.get())) return false;
+        (void)child.release();
+    }
+    return true;
+}
+
+kel_data_tree* child_of_type(kel_data_tree* tree, const char* key, kel_dt_type type) {
+    kel_data_tree* child = tree->find_child_named(key);
+    return child && child->is_type(type) ? child : nullptr;
+}
+
+}  // namespace
+
+// Passes the methods' steps on to the module's job: progress and stop
+// requests.
+class tq_mod_quant::progress_link : public tq_quant_progress {
+public:
+    explicit progress_link(tq_mod_quant& module) : module_(module) {}
+    bool stop_requested() const override { return module_.is_stop_requested(); }
+
+protected:
+    void report(double percent) override { module_.progress = percent; }
+
+private:
+    tq_mod_quant& module_;
+};
+
+tq_mod_quant::tq_mod_quant(dg_mod_group* group) : tq_mod_gen(group) {
+    set_codes(quant_family, quant_type_code);
+    values_owned = true;
+    classes_owned = true;
+    class_matrix_owned = true;
+    unavailable_owned = true;
+    sort_type = dg_type_quantified;
+    if (!set_name(kel_message_text("mod_quant_key"))) valid = false;
+}
+
+void tq_mod_quant::declare_ports() {
+    tq_mod_gen::declare_ports();
+    set_output_type(work_on_matrix_ ? dg_type_quant_matrix : dg_type_quantified);
+    set_port_counts(dg_type_numeric, 0, 1);
+    set_port_counts(dg_type_num_matrix, 0, 1);
+    set_input_totals(1, 1);
+}
+
+void tq_mod_quant::set_mode(bool matrix) {
+    work_on_matrix_ = matrix;
+    set_output_type(matrix ? dg_type_quant_matrix : dg_type_quantified);
+    sort_type = static_cast<std::int16_t>(output_type());
+    set_port_counts(dg_type_numeric, 0, matrix ? 0 : 1);
+    set_port_counts(dg_type_num_matrix, 0, matrix ? 1 : 0);
+}
+
+bool tq_mod_quant::accepts_parent(dg_mod_gen* candidate) {
+    if (candidate && is_isolated()) {
+        if (candidate->output_type() == dg_type_numeric) set_mode(false);
+        if (candidate->output_type() == dg_type_num_matrix) set_mode(true);
+    }
+    return tq_mod_gen::accepts_parent(candidate);
+}
+
+void tq_mod_quant::set_work_on_matrix(bool on) {
+    if (is_isolated()) set_mode(on);
+}
+
+// ---- compute
+
+bool tq_mod_quant::compute() {
+    progress = 0;
+    clear_results();
+    first_parent();
+    tq_mod_gen* parent = parent_module_at_cursor();
+    if (!parent || !gather_values(parent)) {
+        add_error("err_mod_input_not_set");
+        add_error("err_quant_sort");
+        return false;
+    }
+    const bool sorted = work_on_matrix_ ? sort_matrix_values() : sort_values();
+    // The parent keeps its values; only what was copied is used from here
+    // (its flags are copied when the classes are given).
+    values_in_ = nullptr;
+    values_in_count_ = 0;
+    matrix_in_ = nullptr;
+    if (!sorted) {
+        add_error("err_quant_sort");
+        return false;
+    }
+
+    progress_link steps(*this);
+    steps.set_base(work_on_matrix_ ? 0 : (output_map ? output_map->count() : 0));
+    tq_quant_params params;
+    bool done = tq_quant_method_of(quant_type_, params.method);
+    if (done) {
+        params.class_nb = class_nb_;
+        params.stddev_factor = stddur_fact_;
+        done = tq_quantize(sorted_, params, lists_, steps);
+        class_nb_ = params.class_nb;  // recursive averages rounds it
+    }
+    if (!done) {
+        add_error("err_quant");
+        return false;
+    }
+    const bool applied = work_on_matrix_ ? apply_matrix_classes(steps) : apply_classes(steps);
+    unavailable_in_ = nullptr;
+    unavailable_in_count_ = 0;
+    if (!applied) return false;
+
+    tq_quant_statistics statistics;
+    if (!tq_quant_compute_statistics(sorted_, used_thresholds(), lists_.starts, class_nb_, statistics, steps))
+        return false;
+    classes_count_ = std::move(statistics.counts);
+    jenks_ = statistics.jenks;
+    tai_ = statistics.tai;
+    inter_grp_ = statistics.inter_grp;
+    intra_grp_ = statistics.intra_grp;
+    value_type = static_cast<std::int16_t>(output_type());
+    return true;
+}
+
+// The parent's outputs: its map and entities (passed on, borrowed) and
+// its values and flags, or its matrix.
+bool tq_mod_quant::gather_values(tq_mod_gen* parent) {
+    output_map = parent->get_output_map();
+    output_entities = parent->get_output_entities();
+    if (!output_map || !output_entities) return false;
+    if (work_on_matrix_) {
+        matrix_in_ = parent->get_output_matrix();
+        return matrix_in_ && matrix_in_->entry_count() > 0;
+    }
+    values_in_ = parent->get_output_values();
+    values_in_count_ = parent->value_count;
+    unavailable_in_ = parent->get_output_unavailable();
+    unavailable_in_count_ = parent->unavailable_count;
+    return values_in_ && unavailable_in_;
+}
+
+bool tq_mod_quant::sort_values() {
+    sorted_.clear();
+    positions_.clear();
+    keys_.clear();
+    if (!values_in_ || !output_entities || !unavailable_in_ || values_in_count_ == 0 ||
+        output_entities->count() == 0 || values_in_count_ != unavailable_in_count_)
+        return false;
+    std::vector<std::pair<double, std::uint32_t>> items;
+    try {
+        items.reserve(output_entities->count());
+        for (kel_list_node* node = output_entities->first_node(); node; node = output_entities->next_node(node)) {
+            const std::uint32_t p = node->index;
+            if (p < 1 || p > values_in_count_ || unavailable_in_[p - 1] != 0) continue;
+            const double v = values_in_[p - 1];
+            if (std::isnan(v)) continue;
+            items.emplace_back(v, p);
+        }
+        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        sorted_.reserve(items.size());
+        positions_.reserve(items.size());
+        for (const auto& [v, p] : items) {
+            sorted_.push_back(v);
+            positions_.push_back(p);
+        }
+    } catch (const std::bad_alloc&) {
+        sorted_.clear();
+        positions_.clear();
+        return false;
+    }
+    return !sorted_.empty();
+}
+
+bool tq_mod_quant::sort_matrix_values() {
+    sorted_.clear();
+    positions_.clear();
+    keys_.clear();
+    if (!output_map || !matrix_in_ || matrix_in_->entry_count() == 0 || !output_entities ||
+        output_entities->count() == 0)
+        return false;
+    std::vector<std::pair<double, std::string>> items;
+    try {
+        items.reserve(matrix_in_->entry_count());
+        for (kel_hash_entry* e = matrix_in_->first_entry(); e; e = matrix_in_->next_entry(e)) {
+            if (!e->value) continue;
+            double v = 0;
+            std::memcpy(&v, e->value, sizeof v);
+            if (std::isnan(v)) continue;
+            items.emplace_back(v, std::string(reinterpret_cast<const char*>(e->key), e->key_length));
+        }
+        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        sorted_.reserve(items.size());
+        keys_.reserve(items.size());
+        for (auto& [v, key] : items) {
+            sorted_.push_back(v);
+            keys_.push_back(std::move(key));
+        }
+    } catch (const std::bad_alloc&) {
+        sorted_.clear();
+        keys_.clear();
+        return false;
+    }
+    positions_.assign(sorted_.size(), 0);
+    return !sorted_.empty();
+}
+
+const std::vector<float>& tq_mod_quant::used_thresholds() const {
+    return quant_type_ == static_cast<std::uint16_t>(tq_quant_method::custom) ? lists_.custom : lists_.automatic;
+}
+
+bool tq_mod_quant::fill_threshold_outputs() {
+    const std::vector<float>& t = used_thresholds();
+    output_values = new_array<double>(static_cast<std::uint32_t>(t.size()));
+    if (!output_values) return false;
+    for (std::size_t i = 0; i < t.size(); ++i) output_values[i] = t[i];
+    value_count = static_cast<std::uint32_t>(t.size());
+    return true;
+}
+
+// A class for every map object, by identifier: the classed entities give
+// their identifiers' classes, and every object that shares one of them
+// takes it; the others are flagged unavailable. The flags are the module's
+// own: a copy of the parent's, as far as they reach, then raised for every
+// object without a class.
+bool tq_mod_quant::apply_classes(tq_quant_progress& progress) {
+    if (!fill_threshold_outputs()) return false;
+    const std::uint32_t objects = output_map->count();
+    output_classes = new_array<std::int32_t>(objects);
+    output_unavailable = new_array<std::uint8_t>(objects);
+    if (objects > 0 && (!output_classes || !output_unavailable)) return false;
+    class_count = objects;
+    unavailable_count = objects;
+    if (unavailable_in_) std::copy_n(unavailable_in_, std::min(objects, unavailable_in_count_), output_unavailable);
+    minimum_index = 1;
+    maximum_index = 1;
+
+    std::vector<const kel_vect_object*> by_position(objects + 1, nullptr);
+    {
+        std::uint32_t p = 1;
+        for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node), ++p)
+            by_position[p] = kel_vect_list::get_node_data(node);
+    }
+    std::unordered_map<std::u32string, std::int32_t> class_of_id;
+    class_of_id.reserve(lists_.classes.size());
+    std::int32_t lowest = lowest_start;
+    std::int32_t highest = highest_start;
+    for (std::size_t r = 0; r < lists_.classes.size(); ++r) {
+        if (!progress.step()) return false;
+        const auto c = static_cast<std::int32_t>(lists_.classes[r]);
+        const std::uint32_t p = positions_[r];
+        if (c < lowest) {
+            lowest = c;
+            minimum_index = static_cast<std::int32_t>(p);
+        }
+        if (c > highest) {
+            highest = c;
+            maximum_index = static_cast<std::int32_t>(p);
+        }
+        if (p < 1 || p > objects) continue;
+        if (const kel_string* id = id_of(by_position[p])) class_of_id.insert_or_assign(units_of(id), c);
+    }
+    for (std::uint32_t i = 0; i < objects; ++i) {
+        if (!progress.step()) return false;
+        const kel_string* id = id_of(by_position[i + 1]);
+        const auto found = id ? class_of_id.find(units_of(id)) : class_of_id.end();
+        if (found != class_of_id.end()) {
+            output_classes[i] = found->second;
+        } else {
+            output_unavailable[i] = 1;
+        }
+    }
+    return true;
+}
+
+bool tq_mod_quant::apply_matrix_classes(tq_quant_progress& progress) {
+    if (!fill_threshold_outputs()) return false;
+    output_class_matrix =
+        kel_create<kel_hash_container>(std::uint32_t(sizeof(std::int32_t)), static_cast<std::uint32_t>(keys_.size()));
+    if (!output_class_matrix) return false;
+    std::int32_t lowest = lowest_start;
+    std::int32_t highest = highest_start;
+    for (std::size_t r = 0; r < lists_.classes.size(); ++r) {
+        if (!progress.step()) return false;
+        const auto c = static_cast<std::int32_t>(lists_.classes[r]);
+        kel_hash_entry* entry =
+            output_class_matrix->insert(keys_[r].data(), static_cast<std::uint32_t>(keys_[r].size()), nullptr);
+        if (!entry || !entry->value) return false;
+        std::memcpy(entry->value, &c, sizeof c);
+        if (c < lowest) {
+            lowest = c;
+            minimum_cell = entry;
+        }
+        if (c > highest) {
+            highest = c;
+            maximum_cell = entry;
+        }
+    }
+    return true;
+}
+
+void tq_mod_quant::clear_results() {
+    tq_mod_gen::clear_results();
+    classes_count_.reset();
+    row_node_ = nullptr;
+    row_at_ = 0;
+    column_node_ = nullptr;
+    column_at_ = 0;
+}
+
+// ---- parameters
+
+kel_data_tree* tq_mod_quant::save_parameters() {
+    kel_data_tree* root = tq_mod_gen::save_parameters();
+    if (!root) return nullptr;
+    auto put_double = [](kel_data_tree& node, float v) { return node.set_double(v); };
+    bool ok = root->set_child_boolean("work_on_matrix", work_on_matrix_ ? 1 : 0) &&
+              root->set_child_integer("quant_type", quant_type_) && root->set_child_integer("class_nb", class_nb_) &&
+              root->set_child_double("stddur_fact", stddur_fact_) &&
+              put_list(root, "user_thresholds", kel_dt_double_list, lists_.custom, put_double) &&
+              put_list(root, "auto_thresholds", kel_dt_double_list, lists_.automatic, put_double);
+    if (ok && classes_count_) {
+        ok = put_list(root, "classes_count", kel_dt_integer_list, *classes_count_,
+                      [](kel_data_tree& node, std::uint32_t c) { return node.set_integer(static_cast<std::int32_t>(c)); });
+    }
+    ok = ok && root->set_child_double("jenks", jenks_) && root->set_child_double("tai", tai_) &&
+         root->set_child_double("inter_grp", inter_grp_) && root->set_child_double("intra_grp", intra_grp_);
+    if (!ok) {
+        kel_object::discard(root);
+        return nullptr;
+    }
+    return root;
+}
+
+bool tq_mod_quant::load_parameters(kel_data_tree* tree) {
+    if (!tree) return false;
+    const bool base = tq_mod_gen::load_parameters(tree);
+    if (kel_data_tree* c = child_of_type(tree, "work_on_matrix", kel_dt_boolean)) set_work_on_matrix(c->get_boolean() != 0);
+    // Both are 16-bit fields: only the low 16 bits of the integer count.
+    if (kel_data_tree* c = child_of_type(tree, "quant_type", kel_dt_integer))
+        quant_type_ = static_cast<std::uint16_t>(c->get_integer());
+    if (kel_data_tree* c = child_of_type(tree, "class_nb", kel_dt_integer))
+        class_nb_ = static_cast<std::uint16_t>(c->get_integer());
+    if (kel_data_tree* c = child_of_type(tree, "stddur_fact", kel_dt_double)) stddur_fact_ = c->get_double();
+    lists_.custom.clear();
+    if (kel_data_tree* list = child_of_type(tree, "user_thresholds", kel_dt_double_list)) {
+        for (std::uint32_t i = 1; i <= list->child_count(); ++i) {
+            kel_data_tree* item = list->child_at(i);
+            if (item->is_type(kel_dt_double)) lists_.custom.push_back(static_cast<float>(item->get_double()));
+        }
+    }
+    const std::pair<const char*, double*> statistics[] = {
+        {"jenks", &jenks_}, {"tai", &tai_}, {"inter_grp", &inter_grp_}, {"intra_grp", &intra_grp_}};
+    for (const auto& [key, field] : statistics)
+        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_double)) *field = c->get_double();
+
+    if (class_nb_ == 0) class_nb_ = 1;
+    if (class_nb_ > tq_quant_max_classes) class_nb_ = tq_quant_max_classes;
+    lists_.custom.resize(std::size_t(class_nb_) + 1, 0.0f);
+    tq_quant_method method;
+    if (!tq_quant_method_of(quant_type_, method)) quant_type_ = static_cast<std::uint16_t>(tq_quant_method::custom);
+    return base;
+}
+
+// ---- data sheet
+
+kel_list_node* tq_mod_quant::entity_at(std::uint32_t index, kel_list_node*& node, std::uint32_t& at) const {
+    if (!output_entities || index < 1 || index > output_entities->count()) return nullptr;
+    if (node && at == index) return node;
+    if (node && at + 1 == index) {
+        node = output_entities->next_node(node);
+    } else {
+        node = output_entities->node_at(index);
+    }
+    at = node ? index : 0;
+    return node;
+}
+
+std::uint32_t tq_mod_quant::get_row_count() {
+    const std::uint32_t entities = output_entities ? output_entities->count() : 0;
+    return work_on_matrix_ ? entities * entities : entities;
+}
+
+const void* tq_mod_quant::get_value(std::uint32_t row) {
+    if (!output_entities || !output_map) return nullptr;
+    const std::uint32_t objects = output_map->count();
+    if (!work_on_matrix_) {
+        kel_list_node* node = entity_at(row, row_node_, row_at_);
+        if (!node || !output_classes || !output_unavailable) return nullptr;
+        const std::uint32_t p = node->index;
+        if (p < 1 || p > objects || p > class_count || output_unavailable[p - 1] != 0) return nullptr;
+        return &output_classes[p - 1];
+    }
+    const std::uint32_t entities = output_entities->count();
+    if (entities == 0 || row < 1 || !output_class_matrix) return nullptr;
+    const std::uint32_t first = (row - 1) / entities + 1;
+    const std::uint32_t second = (row - 1) % entities + 1;
+    kel_list_node* a = entity_at(first, row_node_, row_at_);
+    kel_list_node* b = entity_at(second, column_node_, column_at_);
+    if (!a || !b) return nullptr;
+    const kel_string* id_a = id_of(static_cast<const kel_vect_object*>(a->data));
+    const kel_string* id_b = id_of(static_cast<const kel_vect_object*>(b->data));
+    if (!id_a || !id_b || a->index < 1 || a->index > objects || b->index < 1 || b->index > objects) return nullptr;
+    kel_owned<kel_string> key(kel_make_matrix_key(id_a, id_b));
+    return key ? output_class_matrix->get_object_key(key.get()) : nullptr;
+}
+
+std::int16_t tq_mod_quant::get_class_count() {
+    return value_count > 0 ? static_cast<std::int16_t>(value_count - 1) : 0;
+}
+
+kel_string* tq_mod_quant::get_class_label(std::int16_t class_index) {
+    kel_string* label = kel_create<kel_string>();
+    if (!label) return nullptr;
+    if (const kel_string* text = kel_message_text("data_class_nb")) label->assign(text);
+    label->append_long(class_index);
+    return label;
+}
+
+double tq_mod_quant::get_threshold(std::int16_t threshold_index) {
+    if (threshold_index < 1 || static_cast<std::uint32_t>(threshold_index) > value_count || !output_values) return 0.0;
+    return output_values[threshold_index - 1];
+}

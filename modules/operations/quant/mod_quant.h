@@ -1,0 +1,132 @@
+// The quantization module (family 103, type 502, "Quantification"): turns
+// the numbers of its one parent into classes. In vector mode the parent
+// gives a value per object of its map (numeric data); every object gets a
+// class, looked up by its identifier, so the parts of a multi-part entity
+// share the class of the entity. In matrix mode the parent gives a numeric
+// matrix (values keyed "id>id") and every entry gets a class.
+//
+// A compute sorts the available values, runs the chosen method
+// (quant_methods.h), gives the classes and computes the goodness
+// statistics. Results: the n + 1 thresholds as doubles (the first the
+// smallest value, the last the largest), then either a class per map
+// object with unavailable flags (the module's own copy of the parent's
+// flags, raised for every object that got no class) or a class matrix; the
+// parent's map and entity list are passed on, borrowed. The thresholds,
+// class counts and statistics are also written into the parameter tree
+// for the parameter panel.
+//
+// The mode follows the first link made while the module has no link at
+// all (a numeric matrix: matrix mode, output 12; numeric data: vector
+// mode, output 9), or a loaded "work_on_matrix" while it has none; with any
+// link it stays.
+//
+// Failures (the engine then clears the results and adds "err_in_module"):
+// missing inputs record "err_mod_input_not_set" and "err_quant_sort"; no
+// available value, or value and flag counts that differ, "err_quant_sort";
+// a method that fails or a stop request "err_quant"; statistics that cannot
+// run, nothing more. A failed compute leaves the statistics of the last
+// good one. Values that are not numbers (NaN) are left out like
+// unavailable ones; entity positions outside the parent's arrays or map
+// are skipped.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/module/app_module.h"
+#include "modules/operations/quant/quant_methods.h"
+
+class kel_data_tree;
+
+class tq_mod_quant : public tq_mod_gen {
+public:
+    explicit tq_mod_quant(dg_mod_group* group);
+
+    void declare_ports() override;
+    // While the module has no link, the candidate's output type chooses
+    // the mode first; then the usual link rules.
+    bool accepts_parent(dg_mod_gen* candidate) override;
+    bool compute() override;
+    void clear_results() override;
+    kel_data_tree* save_parameters() override;
+    bool load_parameters(kel_data_tree* tree) override;
+
+    // Sets the mode, only while the module has neither parent nor child.
+    void set_work_on_matrix(bool on);
+
+    // ---- the data sheet: one class per entity (vector mode) or per pair
+    // of entities (matrix mode, E x E rows)
+    std::uint32_t get_row_count() override;
+    const void* get_value(std::uint32_t row) override;
+    std::int16_t get_class_count() override;
+    [[nodiscard]] kel_string* get_class_label(std::int16_t class_index) override;
+    double get_threshold(std::int16_t threshold_index) override;
+
+    // ---- parameters and results
+    bool work_on_matrix() const { return work_on_matrix_; }
+    std::uint16_t quant_type() const { return quant_type_; }
+    std::uint16_t class_nb() const { return class_nb_; }
+    double stddur_fact() const { return stddur_fact_; }
+    void set_quant_type(std::uint16_t code) { quant_type_ = code; }
+    void set_class_nb(std::uint16_t n) { class_nb_ = n; }
+    const std::vector<float>& user_thresholds() const { return lists_.custom; }
+    const std::vector<float>& auto_thresholds() const { return lists_.automatic; }
+    // The values of the last compute in ascending order.
+    std::span<const double> sorted_values() const { return sorted_; }
+    // Counts per class of the last successful compute; absent before.
+    const std::optional<std::vector<std::uint32_t>>& classes_count() const { return classes_count_; }
+    double jenks() const { return jenks_; }
+    double tai() const { return tai_; }
+    double inter_grp() const { return inter_grp_; }
+    double intra_grp() const { return intra_grp_; }
+
+private:
+    class progress_link;
+
+    void set_mode(bool matrix);
+    bool gather_values(tq_mod_gen* parent);
+    bool sort_values();
+    bool sort_matrix_values();
+    bool apply_classes(tq_quant_progress& progress);
+    bool apply_matrix_classes(tq_quant_progress& progress);
+    const std::vector<float>& used_thresholds() const;
+    bool fill_threshold_outputs();
+    kel_list_node* entity_at(std::uint32_t index, kel_list_node*& node, std::uint32_t& at) const;
+
+    // Parameters.
+    std::uint16_t quant_type_ = 802;
+    bool work_on_matrix_ = false;
+    std::uint16_t class_nb_ = 6;
+    double stddur_fact_ = 1.0;
+    // Statistics of the last good compute.
+    double jenks_ = 0;
+    double tai_ = 0;
+    double inter_grp_ = 0;
+    double intra_grp_ = 0;
+    std::optional<std::vector<std::uint32_t>> classes_count_;
+
+    // Inputs borrowed from the parent during a compute.
+    double* values_in_ = nullptr;
+    std::uint32_t values_in_count_ = 0;
+    std::uint8_t* unavailable_in_ = nullptr;
+    std::uint32_t unavailable_in_count_ = 0;
+    kel_hash_container* matrix_in_ = nullptr;
+
+    // The sorted values with, in vector mode, the map position of each
+    // value's object, in matrix mode the key bytes of its entry.
+    std::vector<double> sorted_;
+    std::vector<std::uint32_t> positions_;
+    std::vector<std::string> keys_;
+    // Thresholds, classes of the sorted values, class starts.
+    tq_quant_lists lists_;
+
+    // Read cursors of the sheet over the entity list (matrix rows and
+    // columns).
+    mutable kel_list_node* row_node_ = nullptr;
+    mutable std::uint32_t row_at_ = 0;
+    mutable kel_list_node* column_node_ = nullptr;
+    mutable std::uint32_t column_at_ = 0;
+};

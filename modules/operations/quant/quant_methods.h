@@ -1,0 +1,173 @@
+// Class thresholds of a sorted series: the seven classification methods of
+// the quantization module, each a small unit, behind one entry point keyed
+// by the method code, and the goodness statistics of a classification.
+//
+// A classification works on N values sorted ascending, v_1 <= ... <= v_N
+// (0-based here: v[0] .. v[N-1]), and n classes. It produces
+// - a threshold list T_1 .. T_(n+1) of single-precision values, the first
+//   the smallest value and the last the largest. Every threshold computed
+//   in double precision is rounded to float when it is stored and widened
+//   back when it is compared, and the classes depend on that rounding;
+// - the class of every value (1-based), in the order of the values;
+// - the start of every class: the 0-based index of the value at which the
+//   class begins. Several classes may begin at the same value (the earlier
+//   ones then hold nothing); a class the walk never reaches has no start
+//   (tq_quant_no_start). Every method leaves exactly n starts, the first
+//   being value 0.
+//
+// Classes are half-open, [T_c, T_(c+1)): a value equal to a threshold goes
+// to the class above; the last class takes everything left, the largest
+// value included. Two numbers are near when they differ by at most
+// |v_N - v_1| x 1e-10; a class whose two thresholds are near each other
+// (zero width, as clamping makes them) collects the values near its upper
+// threshold, so a class of zero width at the minimum keeps the minimum.
+//
+// Methods (the codes are those the module stores):
+//   801 custom thresholds       inner thresholds sorted when out of order,
+//                               ends replaced by the extremes, no clamping
+//   802 equal counts            classes by rank; ties may be split
+//   803 equal widths            v_1 + i (v_N - v_1) / n
+//   804 recursive averages      nested means; n becomes a power of two
+//   805 standard deviation      mean + (i - n / 2) f sigma (population sigma)
+//   806 ... around zero         (i - n / 2) f sigma
+//   807 Jenks natural breaks    least sum of squared deviations within classes
+// All but 801 and 802 clamp their thresholds into [v_1, v_N] before
+// assigning classes.
+//
+// Failures: every method returns false when a stop was requested (through
+// tq_quant_progress), recursive averages also when a range has no value at
+// or above its mean as stored in single precision (all values 0.1, for
+// instance), Jenks also when its tables would pass 1,000,000 rows or
+// tq_jenks_table_limit bytes or cannot be allocated. The entry point refuses
+// an unknown code, no value or no class. The lists are then left as far as
+// the method got.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+enum class tq_quant_method : std::uint16_t {
+    custom = 801,
+    equal_counts = 802,
+    equal_widths = 803,
+    recursive_averages = 804,
+    standard_deviation = 805,
+    standard_deviation_zero = 806,
+    jenks = 807,
+};
+
+// The code as a method; false for a code outside 801..807.
+[[nodiscard]] bool tq_quant_method_of(std::uint32_t code, tq_quant_method& method);
+
+inline constexpr std::uint32_t tq_quant_no_start = 0xFFFFFFFFu;
+inline constexpr std::uint16_t tq_quant_max_classes = 16384;
+// The Jenks tables (8 + 4 bytes per value and class) are refused above this.
+inline constexpr std::uint64_t tq_jenks_table_limit = std::uint64_t(2) << 30;
+inline constexpr std::uint32_t tq_jenks_max_values = 1000000;
+
+// What the methods read and write.
+struct tq_quant_lists {
+    std::vector<float> custom;            // the user's thresholds (801)
+    std::vector<float> automatic;         // thresholds of the last other method
+    std::vector<std::uint32_t> classes;   // class of each sorted value, 1-based
+    std::vector<std::uint32_t> starts;    // first value of each class
+};
+
+// Progress of one classification. Each method announces its step total
+// (base + k N, k = 4 for 801 to 804, 5 for 807, 6 for 805 and 806; one
+// million when that comes to 0) and counts one step per value in its loops;
+// the classes recorded are added to the total afterwards. The base is what
+// the caller adds on its side (the map objects it walks after the method).
+// A derived class reports the percentage and passes stop requests on.
+class tq_quant_progress {
+public:
+    virtual ~tq_quant_progress() = default;
+
+    void set_base(std::uint64_t steps) { base_ = steps; }
+    void begin(std::uint32_t per_value, std::uint64_t values);
+    void add_to_total(std::uint64_t steps);
+    // One step done; false once a stop was requested.
+    [[nodiscard]] bool step();
+    // Several steps at once (long loops that poll less often).
+    [[nodiscard]] bool steps(std::uint64_t count);
+    void complete();  // done := total
+
+    std::uint64_t total() const { return total_; }
+    std::uint64_t done() const { return done_; }
+    double percent() const;
+
+    virtual bool stop_requested() const { return false; }
+
+protected:
+    // Called when the whole percentage changes.
+    virtual void report(double /*percent*/) {}
+
+private:
+    void reported();
+
+    std::uint64_t base_ = 0;
+    std::uint64_t total_ = 0;
+    std::uint64_t done_ = 0;
+    int last_percent_ = -1;
+};
+
+struct tq_quant_params {
+    tq_quant_method method = tq_quant_method::equal_counts;
+    std::uint16_t class_nb = 6;   // recursive averages rewrites it
+    double stddev_factor = 1.0;   // f of 805 and 806
+};
+
+// Runs the method of params on the sorted values. 801 writes the custom
+// list (and brings the automatic one to n + 1 entries), the others the
+// automatic list.
+[[nodiscard]] bool tq_quantize(std::span<const double> sorted, tq_quant_params& params, tq_quant_lists& lists,
+                               tq_quant_progress& progress);
+
+// ---- the units
+
+// Classes of the values by the thresholds (n + 1 entries): the ends become
+// v_1 and v_N (and, with clamp, every threshold is raised to its
+// predecessor and lowered to v_N), then the values are walked once.
+[[nodiscard]] bool tq_quant_assign_classes(std::span<const double> sorted, std::vector<float>& thresholds,
+                                           std::uint16_t class_nb, bool clamp, tq_quant_lists& lists,
+                                           tq_quant_progress& progress);
+
+[[nodiscard]] bool tq_quantize_custom(std::span<const double> sorted, std::uint16_t class_nb, tq_quant_lists& lists,
+                                      tq_quant_progress& progress);
+[[nodiscard]] bool tq_quantize_equal_counts(std::span<const double> sorted, std::uint16_t class_nb,
+                                            tq_quant_lists& lists, tq_quant_progress& progress);
+[[nodiscard]] bool tq_quantize_equal_widths(std::span<const double> sorted, std::uint16_t class_nb,
+                                            tq_quant_lists& lists, tq_quant_progress& progress);
+[[nodiscard]] bool tq_quantize_standard_deviation(std::span<const double> sorted, std::uint16_t class_nb,
+                                                  double factor, bool zero_centred, tq_quant_lists& lists,
+                                                  tq_quant_progress& progress);
+// class_nb becomes 2^k, k = floor(log2(class_nb) + 0.5), 3 when that is 0.
+[[nodiscard]] bool tq_quantize_recursive_averages(std::span<const double> sorted, std::uint16_t& class_nb,
+                                                  tq_quant_lists& lists, tq_quant_progress& progress);
+[[nodiscard]] bool tq_quantize_jenks(std::span<const double> sorted, std::uint16_t class_nb, tq_quant_lists& lists,
+                                     tq_quant_progress& progress);
+
+// The deviations d_i = s2 - s1 * s1 / w of the values v[0..i], for every i,
+// with s1 and s2 summed from v[i] down to v[0] in that order: the exact
+// doubles the Jenks table takes for its first column.
+std::vector<double> tq_jenks_leading_deviations(std::span<const double> sorted);
+
+// ---- goodness of a classification
+
+struct tq_quant_statistics {
+    std::vector<std::uint32_t> counts;  // values per class
+    double jenks = 0;      // mean over the classes of |w/m - w/c| (w width, m mean, c midpoint)
+    double tai = 0;        // 1 - sum |m - x| / sum |mean - x|; 1 when the values are all equal
+    double inter_grp = 0;  // sum count (m - mean)^2 / (n - 1); 0 for one class
+    double intra_grp = 0;  // sum (x - m)^2 / (N - n); 0 when N <= n
+};
+
+// From the class starts and the thresholds (n + 1 entries) of a
+// classification of the sorted values. A class whose values average
+// exactly 0 takes half its width as its mean. False, with out unchanged,
+// when there are not exactly n starts, the first start is not value 0,
+// there is no value or not n + 1 thresholds; false also on a stop request.
+[[nodiscard]] bool tq_quant_compute_statistics(std::span<const double> sorted, std::span<const float> thresholds,
+                                               std::span<const std::uint32_t> starts, std::uint16_t class_nb,
+                                               tq_quant_statistics& out, tq_quant_progress& progress);

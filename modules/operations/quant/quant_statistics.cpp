@@ -1,0 +1,85 @@
+// Goodness of a classification: counts per class, the Jenks and Tai
+// factors and the between- and within-class variances.
+#include <cmath>
+#include <cstddef>
+
+#include "modules/operations/quant/quant_methods.h"
+
+bool tq_quant_compute_statistics(std::span<const double> sorted, std::span<const float> thresholds,
+                                 std::span<const std::uint32_t> starts, std::uint16_t class_nb,
+                                 tq_quant_statistics& out, tq_quant_progress& progress) {
+    const std::size_t count = sorted.size();
+    const std::size_t n = class_nb;
+    if (n == 0 || starts.size() != n || count == 0 || thresholds.size() != n + 1 || starts[0] != 0) return false;
+
+    // Counts and sums: a class begins at each value its start names.
+    std::vector<std::uint32_t> counts(n, 0);
+    std::vector<double> sums(n, 0.0);
+    double total = 0;
+    std::size_t c = 0;
+    for (std::size_t p = 0; p < count; ++p) {
+        while (c + 1 < n && starts[c + 1] == p) ++c;
+        ++counts[c];
+        sums[c] += sorted[p];
+        total += sorted[p];
+    }
+    const double mean_all = total / double(count);
+
+    // Class means; a class averaging exactly 0 takes half its width (so
+    // that the Jenks factor stays finite), and that mean serves below too.
+    // A class of zero width adds nothing (its term is 0 / m - 0 / c).
+    std::vector<double> means(n, 0.0);
+    double jenks = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        if (counts[j] == 0) continue;
+        means[j] = sums[j] / double(counts[j]);
+        const double width = double(thresholds[j + 1]) - double(thresholds[j]);
+        if (means[j] == 0) means[j] = width / 2;
+        const double middle = double(thresholds[j]) + width / 2;
+        if (middle != 0 && width != 0) jenks += std::fabs(width / means[j] - width / middle);
+    }
+
+    // Tai: deviations from the class means against deviations from the
+    // overall mean, walking the values class by class.
+    double from_classes = 0;
+    double from_mean = 0;
+    {
+        std::size_t p = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            for (std::uint32_t k = 0; k < counts[j]; ++k, ++p) {
+                if (!progress.step()) return false;
+                from_classes += std::fabs(means[j] - sorted[p]);
+                from_mean += std::fabs(mean_all - sorted[p]);
+            }
+        }
+    }
+
+    double between = 0;
+    if (n > 1) {
+        for (std::size_t j = 0; j < n; ++j) between += double(counts[j]) * (means[j] - mean_all) * (means[j] - mean_all);
+        between /= double(n - 1);
+    }
+
+    // Within: no degree of freedom is left when there are no more values
+    // than classes.
+    double within = 0;
+    if (count <= n) {
+        progress.complete();
+    } else {
+        std::size_t p = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            for (std::uint32_t k = 0; k < counts[j]; ++k, ++p) {
+                if (!progress.step()) return false;
+                within += (sorted[p] - means[j]) * (sorted[p] - means[j]);
+            }
+        }
+        within /= double(count - n);
+    }
+
+    out.counts = std::move(counts);
+    out.jenks = jenks / double(n);
+    out.tai = from_mean == 0 ? 1.0 : 1.0 - from_classes / from_mean;
+    out.inter_grp = between;
+    out.intra_grp = within;
+    return true;
+}

@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/containers/hash_container.h"
+#include "base/tree/data_tree.h"
+#include "engine/factory/module_factory.h"
+#include "modules/operations/operations_modules.h"
+#include "modules/operations/quant/mod_quant.h"
+#include "tests/modules/operations/test_parents.h"
+
+namespace {
+
+using doubles = std::vector<double>;
+using ints = std::vector<std::int32_t>;
+
+struct quant_setup {
+    owned_group g;
+    test_parent* parent = nullptr;
+    tq_mod_quant* quant = nullptr;
+
+    explicit quant_setup(bool matrix = false) {
+        parent = make_in<test_parent>(g.get(), matrix);
+        quant = make_in<tq_mod_quant>(g.get());
+    }
+    bool link() { return parent->can_feed(quant) && parent->link_child(quant); }
+    bool run() {
+        quant->run();
+        return quant->is_done();
+    }
+};
+
+doubles thresholds_of(tq_mod_quant* m) {
+    double* v = m->get_output_values();
+    return v ? doubles(v, v + m->value_count) : doubles{};
+}
+
+ints classes_of(tq_mod_quant* m) {
+    std::int32_t* c = m->get_output_classes();
+    return c ? ints(c, c + m->class_count) : ints{};
+}
+
+std::vector<std::uint8_t> flags_of(tq_mod_quant* m) {
+    std::uint8_t* f = m->get_output_unavailable();
+    return f ? std::vector<std::uint8_t>(f, f + m->unavailable_count) : std::vector<std::uint8_t>{};
+}
+
+doubles list_of(kel_data_tree* tree, const char* key) {
+    doubles out;
+    kel_data_tree* list = tree->find_child_named(key);
+    if (!list) return out;
+    for (std::uint32_t i = 1; i <= list->child_count(); ++i) {
+        kel_data_tree* item = list->child_at(i);
+        out.push_back(item->is_type(kel_dt_integer) ? item->get_integer() : item->get_double());
+    }
+    return out;
+}
+
+std::string text_of(const kel_string* s) {
+    if (!s) return "<null>";
+    kel_string copy;
+    copy.assign(s);
+    return copy.get_utf8();
+}
+
+// Five entities 1..5, the defaults (equal counts in 6 classes): one value
+// per class and an empty sixth; the thresholds, counts and statistics reach
+// the parameter tree; the map and the entities are the parent's.
+TEST(QuantModule, FiveValuesInSixClassesByDefault) {
+    quant_setup s;
+    s.parent->ids = {"a", "b", "c", "d", "e"};
+    s.parent->values = {3, 1, 5, 2, 4};
+    ASSERT_TRUE(s.link());
+    ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.quant));
+    EXPECT_EQ(s.quant->output_type(), dg_type_quantified);
+    EXPECT_EQ(thresholds_of(s.quant), (doubles{1, 2, 3, 4, 5, 5, 5}));
+    EXPECT_EQ(classes_of(s.quant), (ints{3, 1, 5, 2, 4}));
+    EXPECT_EQ(flags_of(s.quant), std::vector<std::uint8_t>(5, 0));
+    EXPECT_EQ(s.quant->get_output_map(), s.parent->get_output_map());
+    EXPECT_EQ(s.quant->get_output_entities(), s.parent->get_output_entities());
+    // The first classed entity of the lowest and of the highest class, by
+    // map position.
+    EXPECT_EQ(s.quant->minimum_index, 2);
+    EXPECT_EQ(s.quant->maximum_index, 3);
+
+    kel_owned<kel_data_tree> tree(s.quant->save_parameters());
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(list_of(tree.get(), "auto_thresholds"), (doubles{1, 2, 3, 4, 5, 5, 5}));
+    EXPECT_EQ(list_of(tree.get(), "classes_count"), (doubles{1, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(tree->get_child_integer("quant_type"), 802);
+    EXPECT_EQ(tree->get_child_integer("class_nb"), 6);
+    // N < n: no degree of freedom for the within-class variance.
+    EXPECT_EQ(tree->find_child_named("intra_grp")->get_double(), 0.0);
+    EXPECT_EQ(tree->find_child_named("tai")->get_double(), 1.0);
+
+    // The sheet: a class per entity, the class labels and the thresholds.
+    EXPECT_EQ(s.quant->get_row_count(), 5u);
+    const auto* first = static_cast<const std::int32_t*>(s.quant->get_value(1));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(*first, 3);
+    EXPECT_EQ(*static_cast<const std::int32_t*>(s.quant->get_value(2)), 1);
+    EXPECT_EQ(s.quant->get_value(6), nullptr);
+    EXPECT_EQ(s.quant->get_class_count(), 6);
+    kel_owned<kel_string> label(s.quant->get_class_label(2));
+    EXPECT_EQ(text_of(label.get()), "Class Nb 2");
+    EXPECT_EQ(s.quant->get_threshold(0), 0.0);
+    EXPECT_EQ(s.quant->get_threshold(1), 1.0);
+    EXPECT_EQ(s.quant->get_threshold(7), 5.0);
+    EXPECT_EQ(s.quant->get_threshold(8), 0.0);
+}
+
+// Classes go to map objects by identifier: the second part of entity "a"
+// takes its class; an object without identifier and an entity the parent
+// has no value for are flagged, in the module's own flags: the parent's
+// stay as they were.
+TEST(QuantModule, ClassesFollowIdentifiersIntoTheModulesOwnFlags) {
+    quant_setup s;
+    s.parent->ids = {"a", "b", "a", "", "c", "d"};
+    s.parent->values = {10, 20, 99, 0, 30, 25};
+    s.parent->flags = {0, 0, 0, 0, 0, 1};
+    ASSERT_TRUE(s.link());
+    s.quant->set_quant_type(803);
+    s.quant->set_class_nb(2);
+    ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.quant));
+    EXPECT_EQ(thresholds_of(s.quant), (doubles{10, 20, 30}));
+    EXPECT_EQ(classes_of(s.quant), (ints{1, 2, 1, 0, 2, 0}));
+    EXPECT_EQ(flags_of(s.quant), (std::vector<std::uint8_t>{0, 0, 0, 1, 0, 1}));
+    EXPECT_NE(s.quant->get_output_unavailable(), s.parent->flags_slot());
+    const std::uint8_t* parent_flags = s.parent->flags_slot();
+    EXPECT_EQ(std::vector<std::uint8_t>(parent_flags, parent_flags + 6),
+              (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(s.quant->maximum_index, 2);
+    // Entity "d" has no value: no class in the sheet.
+    EXPECT_EQ(s.quant->get_row_count(), 4u);
+    EXPECT_EQ(s.quant->get_value(4), nullptr);
+}
+
+struct failure_case {
+    const char* name;
+    std::function<void(quant_setup&)> arrange;
+    std::vector<std::string> messages;
+};
+
+TEST(QuantModule, FailuresAndTheirMessages) {
+    const std::string not_set = "Incorrect inputs from parent modules";
+    const std::string sort = "Error while sorting datas (may be no valid data)";
+    const std::string quant = "Error while computing the quantification";
+    const std::string module = "An error occurred in module 'Quantification'";
+    const failure_case cases[] = {
+        {"the parent gives no values", [](quant_setup& s) { s.parent->give_values = false; },
+         {not_set, sort, module}},
+        {"every value unavailable", [](quant_setup& s) { s.parent->flags = {1, 1, 1}; }, {sort, module}},
+        {"values and flags differ in number", [](quant_setup& s) { s.parent->extra_flags = 1; }, {sort, module}},
+        {"recursive averages find no value at a mean",
+         [](quant_setup& s) {
+             s.parent->values = {0.1, 0.1, 0.1};
+             s.quant->set_quant_type(804);
+         },
+         {quant, module}},
+        {"an unknown method", [](quant_setup& s) { s.quant->set_quant_type(900); }, {quant, module}},
+        {"a stop request", [](quant_setup& s) { s.parent->on_compute = [&s] { s.quant->request_stop(false); }; },
+         {quant, module}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quant_setup s;
+        s.parent->ids = {"a", "b", "c"};
+        s.parent->values = {1, 2, 3};
+        ASSERT_TRUE(s.link());
+        s.quant->set_class_nb(2);
+        // A good compute first: its statistics survive the failure.
+        ASSERT_TRUE(s.run());
+        const double tai = s.quant->tai();
+        ASSERT_EQ(tai, 0.5);
+        c.arrange(s);
+        s.parent->clear_results();
+        EXPECT_FALSE(s.run());
+        EXPECT_TRUE(s.quant->has_failed());
+        EXPECT_EQ(messages_of(*s.quant), c.messages);
+        EXPECT_EQ(s.quant->get_output_values(), nullptr);
+        EXPECT_EQ(s.quant->get_output_classes(), nullptr);
+        EXPECT_FALSE(s.quant->classes_count());
+        EXPECT_EQ(s.quant->tai(), tai);
+    }
+}
+
+// Positions of the entity list that the parent's arrays do not reach are
+// skipped, never read.
+TEST(QuantModule, EntityPositionsBeyondTheValuesAreSkipped) {
+    quant_setup s;
+    s.parent->ids = {"a", "b", "c", "d"};
+    s.parent->values = {1, 2, 3, 4};
+    ASSERT_TRUE(s.link());
+    ASSERT_TRUE(s.run());
+    // Entity "d" now claims a position past the map and the values.
+    kel_list* entities = s.parent->get_output_entities();
+    entities->last_node()->index = 40;
+    s.quant->run();
+    ASSERT_TRUE(s.quant->is_done());
+    EXPECT_EQ(s.quant->sorted_values().size(), 3u);
+    EXPECT_EQ(classes_of(s.quant)[3], 0);
+    EXPECT_EQ(flags_of(s.quant)[3], 1);
+    EXPECT_EQ(s.quant->get_value(4), nullptr);
+}
+
+TEST(QuantModule, RecursiveAveragesSaveTheirClassCount) {
+    quant_setup s;
+    s.parent->ids = {"a", "b", "c", "d", "e", "f", "g", "h"};
+    s.parent->values = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_TRUE(s.link());
+    s.quant->set_quant_type(804);
+    s.quant->set_class_nb(5);
+    ASSERT_TRUE(s.run());
+    EXPECT_EQ(s.quant->class_nb(), 4);
+    EXPECT_EQ(thresholds_of(s.quant), (doubles{1, 2.5, 4.5, 6.5, 8}));
+    kel_owned<kel_data_tree> tree(s.quant->save_parameters());
+    EXPECT_EQ(tree->get_child_integer("class_nb"), 4);
+}
+
+// Custom thresholds: the saved list with its inner entries; the compute
+// puts the extremes at its ends.
+TEST(QuantModule, CustomThresholdsComeFromTheParameters) {
+    quant_setup s;
+    s.parent->ids = {"a", "b", "c", "d", "e"};
+    s.parent->values = {5, 10, 15, 20, 25};
+    ASSERT_TRUE(s.link());
+    kel_owned<kel_data_tree> tree(s.quant->save_parameters());
+    ASSERT_TRUE(tree->set_child_integer("quant_type", 801));
+    ASSERT_TRUE(tree->set_child_integer("class_nb", 4));
+    kel_data_tree* list = tree->find_child_named("user_thresholds");
+    ASSERT_TRUE(list->set_list_type(kel_dt_double_list));
+    for (double v : {0.0, 30.0, 10.0, 20.0, 0.0}) {
+        kel_data_tree* item = kel_create<kel_data_tree>();
+        item->set_double(v);
+        ASSERT_TRUE(list->add_child(item));
+    }
+    ASSERT_TRUE(s.quant->load_parameters(tree.get()));
+    ASSERT_TRUE(s.run());
+    EXPECT_EQ(thresholds_of(s.quant), (doubles{5, 10, 20, 30, 25}));
+    EXPECT_EQ(classes_of(s.quant), (ints{1, 2, 2, 3, 3}));
+    EXPECT_EQ(*s.quant->classes_count(), (std::vector<std::uint32_t>{1, 2, 2, 0}));
+}
+
+// What load_parameters makes of odd trees: 16-bit fields keep the low 16
+// bits, the class count is brought into 1..16384, an unknown method becomes
+// custom thresholds, the custom list is fitted to n + 1 entries.
+TEST(QuantModule, LoadingBringsParametersIntoRange) {
+    struct load_case {
+        std::int32_t class_nb;
+        std::int32_t quant_type;
+        std::vector<double> user;
+        std::uint16_t class_nb_made;
+        std::uint16_t quant_type_made;
+        std::vector<float> user_made;
+    };
+    const load_case cases[] = {
+        {0, 807, {}, 1, 807, {0, 0}},
+        {20000, 802, {}, 16384, 802, std::vector<float>(16385, 0.0f)},
+        {65540, 803, {}, 4, 803, std::vector<float>(5, 0.0f)},
+        {6, 900, {1, 2, 3, 4}, 6, 801, {1, 2, 3, 4, 0, 0, 0}},
+        {2, 65536 + 805, {1, 2, 3, 4}, 2, 805, {1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.class_nb);
+        owned_group g;
+        tq_mod_quant* m = make_in<tq_mod_quant>(g.get());
+        kel_owned<kel_data_tree> tree(m->save_parameters());
+        ASSERT_TRUE(tree->set_child_integer("class_nb", c.class_nb));
+        ASSERT_TRUE(tree->set_child_integer("quant_type", c.quant_type));
+        kel_data_tree* list = tree->find_child_named("user_thresholds");
+        for (double v : c.user) {
+            kel_data_tree* item = kel_create<kel_data_tree>();
+            item->set_double(v);
+            ASSERT_TRUE(list->add_child(item));
+        }
+        ASSERT_TRUE(m->load_parameters(tree.get()));
+        EXPECT_EQ(m->class_nb(), c.class_nb_made);
+        EXPECT_EQ(m->quant_type(), c.quant_type_made);
+        EXPECT_EQ(m->user_thresholds(), c.user_made);
+    }
+
+    // A round trip keeps the parameters; a value of another type is left.
+    owned_group g;
+    tq_mod_quant* a = make_in<tq_mod_quant>(g.get());
+    kel_owned<kel_data_tree> tree(a->save_parameters());
+    ASSERT_TRUE(tree->set_child_integer("quant_type", 805));
+    ASSERT_TRUE(tree->set_child_double("stddur_fact", 0.5));
+    ASSERT_TRUE(tree->set_child_double("jenks", 0.25));
+    ASSERT_TRUE(tree->set_child_text("class_nb", "7", kel_charset_win));
+    ASSERT_TRUE(a->load_parameters(tree.get()));
+    kel_owned<kel_data_tree> again(a->save_parameters());
+    tq_mod_quant* b = make_in<tq_mod_quant>(g.get());
+    ASSERT_TRUE(b->load_parameters(again.get()));
+    EXPECT_EQ(b->quant_type(), 805);
+    EXPECT_EQ(b->class_nb(), 6);
+    EXPECT_EQ(b->stddur_fact(), 0.5);
+    EXPECT_EQ(b->jenks(), 0.25);
+    EXPECT_EQ(b->user_thresholds().size(), 7u);
+}
+
+// The first link decides the mode; with one input allowed, a second is
+// refused. A loaded mode applies only to a module without links.
+TEST(QuantModule, TheFirstLinkChoosesTheMode) {
+    owned_group g;
+    test_parent* matrix = make_in<test_parent>(g.get(), true);
+    test_parent* numbers = make_in<test_parent>(g.get(), false);
+    tq_mod_quant* m = make_in<tq_mod_quant>(g.get());
+    ASSERT_TRUE(matrix->can_feed(m) && matrix->link_child(m));
+    EXPECT_TRUE(m->work_on_matrix());
+    EXPECT_EQ(m->output_type(), dg_type_quant_matrix);
+    EXPECT_FALSE(numbers->can_feed(m));
+    EXPECT_TRUE(m->work_on_matrix());
+    m->set_work_on_matrix(false);
+    EXPECT_TRUE(m->work_on_matrix());
+
+    tq_mod_quant* v = make_in<tq_mod_quant>(g.get());
+    v->set_work_on_matrix(true);
+    EXPECT_EQ(v->output_type(), dg_type_quant_matrix);
+    ASSERT_TRUE(numbers->can_feed(v) && numbers->link_child(v));
+    EXPECT_FALSE(v->work_on_matrix());
+    EXPECT_EQ(v->output_type(), dg_type_quantified);
+    test_parent* other = make_in<test_parent>(g.get(), true);
+    EXPECT_FALSE(other->can_feed(v));
+}
+
+// A matrix: every entry gets its class, kept under the entry's key; the
+// sheet reads pair by pair, row entity first.
+TEST(QuantModule, MatrixEntriesAreClassedUnderTheirKeys) {
+    quant_setup s(true);
+    s.parent->ids = {"a", "b", "c"};
+    s.parent->cells = {{"a", "b", 1}, {"b", "a", 2}, {"a", "c", 3}, {"c", "b", 4}};
+    ASSERT_TRUE(s.link());
+    s.quant->set_class_nb(2);
+    ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.quant));
+    EXPECT_EQ(thresholds_of(s.quant), (doubles{1, 3, 4}));
+    kel_hash_container* classes = s.quant->get_output_class_matrix();
+    ASSERT_NE(classes, nullptr);
+    EXPECT_EQ(classes->entry_count(), 4u);
+    EXPECT_EQ(s.quant->get_row_count(), 9u);
+    const std::int32_t* expected[9] = {};
+    const std::int32_t one = 1, two = 2;
+    expected[1] = &one;  // a>b
+    expected[2] = &two;  // a>c
+    expected[3] = &one;  // b>a
+    expected[7] = &two;  // c>b
+    for (std::uint32_t row = 1; row <= 9; ++row) {
+        const auto* got = static_cast<const std::int32_t*>(s.quant->get_value(row));
+        if (expected[row - 1]) {
+            ASSERT_NE(got, nullptr) << row;
+            EXPECT_EQ(*got, *expected[row - 1]) << row;
+        } else {
+            EXPECT_EQ(got, nullptr) << row;
+        }
+    }
+    // Random access reads the same as the sequential walk.
+    EXPECT_EQ(*static_cast<const std::int32_t*>(s.quant->get_value(8)), 2);
+    EXPECT_EQ(*static_cast<const std::int32_t*>(s.quant->get_value(2)), 1);
+    auto* lowest = static_cast<kel_hash_entry*>(s.quant->minimum_cell);
+    auto* highest = static_cast<kel_hash_entry*>(s.quant->maximum_cell);
+    ASSERT_TRUE(lowest && highest);
+    EXPECT_EQ(*static_cast<std::int32_t*>(lowest->value), 1);
+    EXPECT_EQ(*static_cast<std::int32_t*>(highest->value), 2);
+
+    // An empty matrix is a missing input.
+    s.parent->cells.clear();
+    s.parent->clear_results();
+    EXPECT_FALSE(s.run());
+    EXPECT_EQ(messages_of(*s.quant).front(), "Incorrect inputs from parent modules");
+}
+
+TEST(QuantModule, TheFactoryMakesIt) {
+    tq_mod_builder builder;
+    ASSERT_TRUE(tq_register_operations_modules(builder));
+    owned_group g;
+    dg_mod_gen* m = builder.create_module(103, 502, g.get());
+    ASSERT_NE(m, nullptr);
+    auto* quant = dynamic_cast<tq_mod_quant*>(m);
+    ASSERT_NE(quant, nullptr);
+    EXPECT_EQ(text_of(quant->get_name()), "Quantification");
+    EXPECT_EQ(quant->output_type(), dg_type_quantified);
+    EXPECT_EQ(quant->minimum_inputs(), 1);
+    EXPECT_EQ(quant->maximum_inputs(), 1);
+    EXPECT_EQ(quant->quant_type(), 802);
+    EXPECT_EQ(quant->class_nb(), 6);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// Helpers of the classification tests: a progress counter that can ask for
+// a stop, and the Jenks tables filled the plain way, every candidate of
+// every row, as a reference for the faster walk.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "modules/operations/quant/quant_methods.h"
+
+class quant_steps : public tq_quant_progress {
+public:
+    // Asks for a stop once more than `allowed` steps were done.
+    explicit quant_steps(std::uint64_t allowed = std::numeric_limits<std::uint64_t>::max()) : allowed_(allowed) {}
+    bool stop_requested() const override { return done() > allowed_; }
+
+private:
+    std::uint64_t allowed_;
+};
+
+// The thresholds before clamping: the first value of each class of the
+// least-squares partition, backtracked from the full tables, the maximum
+// repeated up to n + 1 entries.
+inline std::vector<float> plain_jenks_thresholds(const std::vector<double>& u, std::size_t n) {
+    const std::size_t count = u.size();
+    std::vector<std::vector<double>> var(count, std::vector<double>(n, 0.0));
+    std::vector<std::vector<std::size_t>> lcl(count, std::vector<std::size_t>(n, 0));
+    for (std::size_t r = 1; r < count; ++r)
+        for (std::size_t c = 0; c < n; ++c) var[r][c] = 1e30;
+    for (std::size_t i = 1; i < count; ++i) {
+        double s1 = 0, s2 = 0, w = 0, d = 0;
+        for (std::size_t b = i + 1; b-- > 0;) {
+            s1 += u[b];
+            s2 += u[b] * u[b];
+            w += 1;
+            d = s2 - s1 * s1 / w;
+            if (b > 0) {
+                for (std::size_t j = 1; j < n; ++j) {
+                    if (var[i][j] >= var[b - 1][j - 1] + d) {
+                        lcl[i][j] = b;
+                        var[i][j] = var[b - 1][j - 1] + d;
+                    }
+                }
+            }
+        }
+        lcl[i][0] = 0;
+        var[i][0] = d;
+    }
+    std::vector<float> list;
+    std::size_t m = count;
+    for (std::size_t t = 0; t < n && m >= 1; ++t) {
+        m = lcl[m - 1][n - 1 - t];
+        list.insert(list.begin(), static_cast<float>(u[m]));
+    }
+    while (list.size() < n + 1) list.push_back(static_cast<float>(u[count - 1]));
+    return list;
+}

@@ -1,0 +1,10 @@
+# One test program per module family: the tests in tests/modules/<family>/
+# become modules_<family>_tests (and modules_<family>_gui_tests for the
+# *_gui_test.cpp files), linked with ostrel_modules_<family>, their CTest
+# names prefixed "modules/<family>/".
+get_property(_families GLOBAL PROPERTY OSTREL_MODULE_FAMILIES)
+foreach(_family ${_families})
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/modules/${_family})
+    ostrel_test_folder(modules/${_family} NAME modules_${_family} LINK ostrel_modules_${_family})
+  endif()
+endforeach()
