@@ -55,7 +55,10 @@ constexpr int hover_points = 1000;
     std::vector<std::string> args{"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24"};
     std::string arg;
     while (std::getline(cmdline, arg, '\0')) args.push_back(arg);
-    args[4] = "/proc/self/exe";
+    std::error_code failed;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", failed).string();
+    if (failed || args.size() < 5) return false;
+    args[4] = self;
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -301,10 +304,13 @@ void BM_HoverHitTest(benchmark::State& state) {
     if (!ready(state)) return;
     canvas_bench& b = bench();
     std::size_t found = 0;
-    for (auto _ : state) found = b.hover();
-    state.counters["us_per_test"] =
-        benchmark::Counter(double(hover_points) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        found = b.hover();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["us_per_test"] = seconds / static_cast<double>(state.iterations()) / hover_points * 1e6;
     state.counters["hits"] = double(found);
 }
 

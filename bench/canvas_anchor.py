@@ -18,6 +18,7 @@ import shutil
 import subprocess
 import sys
 import time
+import warnings
 
 
 def ensure_package(check, package):
@@ -59,7 +60,9 @@ def hover(shapefile, points_path, repeat):
     from shapely.strtree import STRtree
     source = ogr.Open(shapefile)
     cells = [wkb.loads(bytes(f.GetGeometryRef().ExportToWkb())) for f in source.GetLayer()]
-    tree = STRtree(cells)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # shapely 1.8 announces the 2.0 interface
+        tree = STRtree(cells)
     xy = np.fromfile(points_path, dtype=np.float64).reshape(-1, 2)
     points = [Point(x, y) for x, y in xy]
     best, found = float("inf"), 0
