@@ -209,8 +209,8 @@ bool kel_vxf_file::write_rect(kel_vect_object* object, std::int32_t count) {
         box.inflate_2d(-thickness->width / 2);
     kel_owned<kel_vpoly> poly = kel_make<kel_vpoly>();
     if (!poly) return false;
-    const kel_vector corners[5] = {{box.min.x, box.min.y}, {box.max.x, box.min.y}, {box.max.x, box.max.y},
-                                   {box.min.x, box.max.y}, {box.min.x, box.min.y}};
+    const kel_vector corners[5] = {{box.min.x, box.min.y}, {box.min.x, box.max.y}, {box.max.x, box.max.y},
+                                   {box.max.x, box.min.y}, {box.min.x, box.min.y}};
     return poly->add_points(corners, 5) && write_poly(poly.get(), count);
 }
 
@@ -293,8 +293,9 @@ bool kel_vxf_file::write_coordinates(const kel_vector& point) {
     return store_->write_double(point.x) && store_->write_double(point.y) && (!has_z || store_->write_double(point.z));
 }
 
-bool kel_vxf_file::write_point(kel_vect_object*, std::int32_t) {
-    return false;
+bool kel_vxf_file::write_point(kel_vect_object* object, std::int32_t count) {
+    // A point's anchor is its position.
+    return write_head(kel_vxf::point, 28) && store_->write_long(count) && write_coordinates(object->get_anchor_point());
 }
 
 bool kel_vxf_file::write_image(kel_vect_object*, std::int32_t) {

@@ -145,7 +145,7 @@ TEST(VxfWrite, LayeredMapDecodesFieldByField) {
     // The rectangle as the closed polygon of its box.
     const auto& rect = d.entities[3];
     EXPECT_EQ(rect.kind, 0x1002);
-    EXPECT_EQ(rect.points, (std::vector<std::array<double, 3>>{{1, 2, 0}, {4, 2, 0}, {4, 8, 0}, {1, 8, 0}, {1, 2, 0}}));
+    EXPECT_EQ(rect.points, (std::vector<std::array<double, 3>>{{1, 2, 0}, {1, 8, 0}, {4, 8, 0}, {4, 2, 0}, {1, 2, 0}}));
     EXPECT_EQ(rect.find(0x2032)->text, "R");
 }
 
