@@ -49,8 +49,12 @@
 //   read_background_image: the images of visible layers only (a layer
 //     without state counts as visible).
 // Every count and length read from the file is checked against what the
-// record and the file can hold before anything is allocated, and every
-// number read must be finite. A damaged file fails with detail lines saying
+// record and the file can hold before anything is allocated (an image's
+// pixels against its record's length and the bytes left), and every number
+// read must be finite. Point and image records are checked but not yet
+// turned into objects (there are no point or image objects in this build):
+// a file holding one fails with "err_vxf_read_point" or "err_vxf_read_image"
+// rather than lose it. A damaged file fails with detail lines saying
 // what was wrong, the error "err_vxf_not_vxf" ("err_vxf_not_vxfim" for the
 // background image) and the byte position where reading stopped; no part of
 // the map is handed back.
@@ -58,7 +62,8 @@
 // Writing. write_list writes every object but the layer objects with the
 // layer value 0 (module maps), write_layered_list every object with the
 // caller's layer value (page exports). Points, polylines and polygons,
-// rectangles (as closed polygons of their box) and images are written with
+// rectangles (as closed polygons of their box) and images (not yet: without
+// an image object a list holding one fails to write) are written with
 // their identifier ("?" when they have none), name and data; layers with
 // their name, colours, thickness, state and data; other kinds are left out.
 // The writer refuses, with a detail line and "err_vxf_write", what a reader
@@ -197,6 +202,7 @@ private:
     std::vector<kel_vector> points_;
     kel_bstore* store_ = nullptr;  // borrowed for one read or write
     bool data_ended_ = false;      // the attributes of the last entity ran to the end
+    std::int32_t entity_length_ = 0;  // length of the entity record being read
     bool visible_ = true;          // background image: the current layer is visible
     kel_owned<kel_bstore> opened_store_;  // between open_file and close_file
 };

@@ -287,6 +287,7 @@ kel_vect_object* kel_vxf_file::read_entity() {
         add_detail_line("err_vxf_entity_length");
         return nullptr;
     }
+    entity_length_ = length;
     if (!bytes_available(std::int64_t(length) - kel_vxf::head_size)) return nullptr;
     switch (record_kind) {
         case kel_vxf::point: return read_point();
@@ -560,11 +561,43 @@ bool kel_vxf_file::read_point_run(std::uint32_t n) {
 }
 
 kel_vect_object* kel_vxf_file::read_point() {
+    // The position is read and checked, but this build has no point object
+    // to hold it: a map with points fails rather than lose them silently.
+    std::int32_t attributes = 0;
+    if (read_i32(attributes)) (void)read_coordinates();
     add_detail_line("err_vxf_read_point");
     return nullptr;
 }
 
 kel_vect_object* kel_vxf_file::read_image() {
+    // The head: attribute count, the box corners, the sizes (their low 16
+    // bits) and the alpha flag. The pixels must fit both the record's own
+    // length and the bytes left before a picture could be made for them.
+    std::int32_t attributes = 0;
+    std::int32_t width_field = 0;
+    std::int32_t height_field = 0;
+    double corners[4] = {};
+    bool ok = read_i32(attributes);
+    for (double& c : corners) ok = ok && read_real(c);
+    if (ok && !std::all_of(std::begin(corners), std::end(corners), [](double c) { return std::isfinite(c); })) {
+        add_detail_line("err_vxf_not_finite");
+        ok = false;
+    }
+    ok = ok && read_i32(width_field) && read_i32(height_field) && store_->read_short();
+    if (ok) {
+        const std::int64_t width = width_field & 0xFFFF;
+        const std::int64_t height = height_field & 0xFFFF;
+        const std::int64_t per_pixel = store_->last_short > 0 ? 4 : 3;
+        const std::int64_t fixed = kel_vxf::head_size + 4 + 4 * (double_coordinates ? 8 : 4) + 4 + 4 + 2;
+        const std::int64_t pixel_bytes = width * height * per_pixel;
+        if (pixel_bytes > std::int64_t(entity_length_) - fixed) {
+            add_detail_line("err_vxf_image_size", width, height, static_cast<std::int64_t>(entity_length_));
+        } else {
+            (void)bytes_available(pixel_bytes);
+        }
+    }
+    // This build has no image object to hand the picture to: a map with
+    // images fails rather than lose them silently.
     add_detail_line("err_vxf_read_image");
     return nullptr;
 }

@@ -299,5 +299,7 @@ bool kel_vxf_file::write_point(kel_vect_object* object, std::int32_t count) {
 }
 
 bool kel_vxf_file::write_image(kel_vect_object*, std::int32_t) {
+    // This build has no image object whose picture could be written: the
+    // list fails with the entity's number rather than lose the image.
     return false;
 }

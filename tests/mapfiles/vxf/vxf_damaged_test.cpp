@@ -28,6 +28,8 @@ const std::string eof = "Unexpected end of file found";
 const std::string bad_header = "Unreadable Vxf Header";
 const std::string search_info = "err_vxf_search_file_info";
 const std::string read_poly = "Error while reading a poly-line";
+const std::string read_point = "Error while reading a point";
+const std::string read_image = "err_vxf_read_image";
 
 std::string past_end(long needs, long left) {
     return "The record needs " + std::to_string(needs) + " bytes, but only " + std::to_string(left) +
@@ -176,6 +178,49 @@ const damaged cases[] = {
          return b.bytes.size() - 4;
      },
      {"Unknown entity kind 4101"}},
+    // Image sizes are checked against the record before a picture is made;
+    // only the low 16 bits of each size count.
+    {"image larger than its record",
+     [](builder& b) {
+         b.header().image(0, 0, 1, 1, 65535, 65535, {1, 2, 3});
+         return b.bytes.size() - 3;
+     },
+     {"An image of 65535 x 65535 pixels does not fit in its record of 57 bytes", read_image}},
+    {"image with alpha plane missing from its record",
+     [](builder& b) {
+         b.header().image(0, 0, 2, 1, 2, 1, {1, 2, 3, 4, 5, 6});
+         std::uint8_t* flag = reinterpret_cast<std::uint8_t*>(b.bytes.data() + b.bytes.size() - 8);
+         flag[0] = 1;
+         return b.bytes.size() - 6;
+     },
+     {"An image of 2 x 1 pixels does not fit in its record of 60 bytes", read_image}},
+    {"image of width 70,000 in a record sized for 4,464",
+     [](builder& b) {
+         head(b.header(), 0x1007, 54 + 3 * 4464).i32(0).f64(0).f64(0).f64(1).f64(1).i32(70000).i32(1).i16(0);
+         b.raw(std::string(3 * 4464, '\x7f'));
+         return b.bytes.size() - 3 * 4464;
+     },
+     {read_image}},
+    {"image corner not a number",
+     [](builder& b) {
+         b.header().image(0, std::nan(""), 1, 1, 1, 1, {1, 2, 3});
+         return b.bytes.size() - 13;
+     },
+     {"A number in the file is not finite (NaN or infinity)", read_image}},
+    {"image cut in its head",
+     [](builder& b) {
+         head(b.header(), 0x1007, 20).i32(0).f64(0);
+         return b.bytes.size();
+     },
+     {read_image}},
+    // Points are checked, but cannot be kept as objects yet: the map fails
+    // instead of losing them.
+    {"point map",
+     [](builder& b) {
+         b.header().point(1, 2).id("P");
+         return b.bytes.size() - 10;
+     },
+     {read_point}},
     {"attribute past the end",
      [](builder& b) {
          b.header().poly({{0, 0}, {1, 1}}).begin(0x2031, 100).text("ab").end();
