@@ -8,6 +8,7 @@
 #include <shapefil.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
