@@ -1,6 +1,7 @@
 // Groups of polygons and arrows drawn through the view on every device: the
 // raster image against the PostScript and the PDF as independent renderers
-// draw them, the PDF checked by qpdf, the SWF read back; the fitted and
+// draw them, the PDF checked by qpdf, the SWF and the metafile read back (the
+// metafile drawn by an independent reader); the fitted and
 // restyled copy lands in its box in its colour.
 #include <gtest/gtest.h>
 
@@ -9,9 +10,13 @@
 #include <fstream>
 #include <string>
 
+#include "base/graphics/graphic_attributes.h"
 #include "base/graphics/image.h"
+#include "geometry/devices/patterns.h"
 #include "tests/base/graphics/swf_reader.h"
 #include "tests/geometry/device_harness.h"
+#include "tests/geometry/devices/emf_reader.h"
+#include "tests/geometry/devices/emf_render.h"
 #include "tests/geometry/objects/group_page.h"
 #include "tests/support/scratch_folder.h"
 
@@ -91,6 +96,59 @@ TEST_F(group_fixture, RasterPostScriptAndPdfAgree) {
     kel_image from_pdf;
     ASSERT_TRUE(from_pdf.load_png(dir / "group_pdf.png"));
     expect_close(raster, from_pdf, "raster against PDF");
+}
+
+// The page as the metafile reader shows it, for the raster to draw: the
+// reader draws every pen of a hatch 1 px wide (the gap takes what the line
+// loses), and an outline wider than a hairline is solid in a metafile, so
+// the nested box loses its dash.
+void as_the_reader_shows_it(kel_vect_object* o, double pixels_per_world) {
+    if (auto* g = dynamic_cast<kel_vgroup*>(o)) {
+        for (kel_vect_object* m : static_cast<kel_vect_list&>(*g)) as_the_reader_shows_it(m, pixels_per_world);
+        return;
+    }
+    o->remove_dash();
+    const kel_ghatch* h = o->get_hatch();
+    if (!h) return;
+    const std::vector<double> l = kel_device_lengths(h->desc_list1, 1.0);
+    ASSERT_EQ(l.size(), 2u) << "the page's hatch has a gap and a line";
+    auto thin = kel_make<kel_ghatch>();
+    const double unit = 1.0 / pixels_per_world;
+    thin->add_line1(static_cast<float>(l[0] + l[1] - unit));
+    thin->add_line1(static_cast<float>(unit));
+    o->set_hatch(h->angle1, h->angle2, thin->desc_list1, nullptr, h->is_weft);
+}
+
+TEST_F(group_fixture, MetafileReadsBackAndMatchesTheRaster) {
+    const std::string emf = dir / "group.emf";
+    ASSERT_TRUE(page.write_emf(emf));
+    keep(emf);
+    emf_file file;
+    ASSERT_EQ(read_emf(emf, file), "");
+    // Each member is drawn as an object of its own (each sets the
+    // background mode once), and each outline is one polygon record: the
+    // members', the clip of each hatched polygon and the page frame.
+    std::size_t members = 0;
+    for (const kel_vect_object* o : objects) members += group_page::leaf_count(*dynamic_cast<const kel_vgroup*>(o));
+    EXPECT_EQ(file.of_type(18).size(), members) << "the groups draw nothing of their own";
+    EXPECT_EQ(file.of_type(3).size(), members + 2 + 1);
+
+    if (!emf_render::tools_present()) GTEST_SKIP() << "emf2svg-conv or rsvg-convert missing";
+    kel_image from_emf;
+    std::string complaint;
+    ASSERT_TRUE(emf_render::to_picture(emf, dir.path(), from_emf, complaint)) << complaint;
+    keep(dir / "render.png");
+
+    device_page reference(group_page::world(), group_page::width, group_page::height);
+    std::vector<kel_vect_object*> shown = group_page::make_objects();
+    for (kel_vect_object* o : shown) as_the_reader_shows_it(o, reference.view.pixels_per_world);
+    reference.add_layer(shown);
+    kel_image raster;
+    ASSERT_TRUE(reference.render_raster(raster));
+    const std::string raster_png = dir / "group_raster_as_shown.png";
+    ASSERT_TRUE(raster.save_png(raster_png));
+    keep(raster_png);
+    expect_close(raster, from_emf, "raster against metafile");
 }
 
 TEST_F(group_fixture, SwfHoldsOneSpritePerMember) {
