@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ public:
 
     bool compute() override {
         clear_results();
+        if (on_compute) on_compute();
         output_map = kel_create<kel_vect_list>();
         if (!output_map) return false;
         for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -85,6 +87,7 @@ public:
     std::vector<double> thresholds;           // quantified
     std::vector<std::string> names;           // qualitative
     bool give_classes = true;
+    std::function<void()> on_compute;
 
 private:
     bool qualitative_;
