@@ -12,11 +12,12 @@
 //
 // Class names travel in two places that the web map matches by text: the
 // data file and the "qualities" list, whose entries are separated by
-// commas. A comma inside a name is written "%2C" and a per cent sign "%25"
-// in both, so that names holding commas stay whole and distinct; tabs and
-// line ends inside a name, which would break the data file, become blanks.
-// The legend labels, shown as they are, have their commas turned into
-// points.
+// commas and which the package tree stores with its double quotes turned
+// into single ones. A comma inside a name is written "%2C", a double quote
+// "%22" and a per cent sign "%25" in both, so that names stay whole,
+// distinct and equal in the two places; tabs and line ends, which would
+// break the data file, become blanks (in identifiers too). The legend
+// labels, shown as they are, have their commas turned into points.
 #include <string>
 
 #include "base/containers/list.h"
@@ -28,6 +29,7 @@
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
+#include "data/sources/table_values.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
 #include "modules/area/fill/mod_fill.h"
@@ -60,9 +62,8 @@ bool quality_text(const kel_string* name, kel_string& out) {
     if (!out.assign(name)) return false;
     out.replace_all_text("%", "%25", kel_charset_win);
     out.replace_all_text(",", "%2C", kel_charset_win);
-    out.replace_char('\t', ' ', kel_charset_win);
-    out.replace_char('\r', ' ', kel_charset_win);
-    out.replace_char('\n', ' ', kel_charset_win);
+    out.replace_all_text("\"", "%22", kel_charset_win);
+    kel_flatten_field_text(&out);
     return true;
 }
 
@@ -112,7 +113,9 @@ bool tq_mod_fill::write_web_data(kel_path& file, bool& value_column) {
             const bool available = p >= 1 && p <= unavailable_count && output_unavailable[p - 1] == 0 &&
                                    p <= class_count;
             const std::int32_t cls = available ? output_classes[p - 1] : 0;
-            bool ok = field.assign(id) && out.write_string(&field) && out.kel_ascii_rw::write_text("\t");
+            bool ok = field.assign(id);
+            kel_flatten_field_text(&field);
+            ok = ok && out.write_string(&field) && out.kel_ascii_rw::write_text("\t");
             if (ok && quantified && available) {
                 ok = field.set_long(cls) && out.write_string(&field);
             } else if (ok && !quantified && available && cls >= 1 && static_cast<std::uint32_t>(cls) <= text_count &&

@@ -175,14 +175,14 @@ TEST(FillWeb, QualitativeNamesWithCommas) {
     s.parent->ids = {"n", "s", "p", "q"};
     s.parent->classes = {1, 2, 3, 1};
     s.parent->flags = {0, 0, 0, 1};
-    s.parent->names = {"North, coast", "South", "50%"};
+    s.parent->names = {"North, coast", "South \"inland\"", "50%"};
     kel_string base("w");
     kel_owned<kel_data_tree> tree(s.fill->save_parameters());
     ASSERT_TRUE(s.fill->export_web_map(view, tree.get(), package.tree.get(), &package.maps,
                                        package.folder_path.get(), 7, &base));
-    EXPECT_EQ(package.file_text("data/wdata7.txt"), "n\tNorth%2C coast\r\ns\tSouth\r\np\t50%25\r\nq\t----\r\n");
+    EXPECT_EQ(package.file_text("data/wdata7.txt"), "n\tNorth%2C coast\r\ns\tSouth %22inland%22\r\np\t50%25\r\nq\t----\r\n");
     EXPECT_EQ(read_back(package.scratch.path() + "/data/wdata7.txt", 1, kel_value_text).second,
-              (texts{"North%2C coast", "South", "50%25", "NA"}));
+              (texts{"North%2C coast", "South %22inland%22", "50%25", "NA"}));
     EXPECT_FALSE(std::filesystem::exists(package.scratch.path() + "/data/wdata7_th.txt"));
     EXPECT_EQ(string_child(tree.get(), "xml_thresholds"), "<none>");
     EXPECT_EQ(utf8(tree->find_child_named("xml_datastruct")->child_at(1)->get_string()), "string");
@@ -197,8 +197,9 @@ TEST(FillWeb, QualitativeNamesWithCommas) {
     ASSERT_NE(fill, nullptr);
     EXPECT_EQ(child_names(fill), (texts{"colors", "qualities", "legendLabels", "active", "alpha", "hatch"}));
     EXPECT_EQ(string_child(fill, "colors"), "EB0000,00D8C3,FFB700");
-    EXPECT_EQ(string_child(fill, "qualities"), "North%2C coast,South,50%25");
-    EXPECT_EQ(string_child(fill, "legendLabels"), "North. coast,South,50%");
+    EXPECT_EQ(string_child(fill, "qualities"), "North%2C coast,South %22inland%22,50%25");
+    // The package tree keeps no double quote.
+    EXPECT_EQ(string_child(fill, "legendLabels"), "North. coast,South 'inland',50%");
 
     // The user's labels when they are not automatic.
     fill_setup u(true);
