@@ -26,9 +26,12 @@
 // union of the output maps of the parents in parent order, an empty box
 // when none has a map; the parameter panels size their defaults from it.
 //
-// Shared services (plain functions of the class, no module state): the 18
-// built-in symbol shapes and image symbols (prj/symbols.cpp) and the
-// default colours of qualitative classes (prj/class_colours.cpp).
+// Shared services (plain functions, no module state): the default colours
+// of qualitative classes (prj/class_colours.cpp) and the geometry of the 18
+// built-in symbol shapes and of image symbols (prj/symbol_shapes.h). The
+// symbols as group objects (make_builtin_symbol, make_image_symbol) are
+// built from that geometry once the group, arc, rectangle and picture
+// objects are part of the geometry library.
 //
 // Web-map package. export_web_map is the contribution of a module to the
 // package (see tq_web_maps below); the base writes the module's output map
@@ -55,7 +58,6 @@ class kel_color;
 class kel_data_tree;
 class kel_path;
 class kel_string;
-class kel_vgroup;
 
 // Disposes of a list that owns its objects: the objects, then the list.
 struct tq_owned_objects_deleter {
@@ -135,15 +137,6 @@ public:
     kel_data_tree* find_web_representation(kel_data_tree* web_tree) const;
 
     // ---- shared services
-    // A built-in symbol shape by code (0 to 17; any other code gives the
-    // circle), in its own design coordinates, as a new group (caller owns;
-    // null when memory runs out). The members carry no colour.
-    static kel_vgroup* make_builtin_symbol(std::int16_t code);
-    // A group holding the picture of a JPEG, PNG or GIF file (chosen by
-    // the name's ending, case ignored), 10 wide and as high as the
-    // picture's proportions make it, its minimum corner kept; any other
-    // file, or one that cannot be read, gives a blank 10 x 10 picture.
-    static kel_vgroup* make_image_symbol(const kel_path* file);
     // The shared colour of the class at a 0-based position (the low 16
     // bits count): a fixed table up to 55, a formula beyond. Null only
     // outside the colour pool's life.
