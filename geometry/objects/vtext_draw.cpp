@@ -11,6 +11,7 @@
 #include "base/graphics/swf_device.h"
 #include "base/text/string.h"
 #include "geometry/devices/emf_dc.h"
+#include "geometry/devices/emf_text.h"
 #include "geometry/devices/painter.h"
 #include "geometry/devices/pdf_painter.h"
 #include "geometry/devices/ps_painter.h"
@@ -85,6 +86,12 @@ bool prepare(kel_vtext& text, device_text& out) {
     b.font_description = font ? font->text : nullptr;
     if (kel_find_text_face(b.font_description, out.face)) b.face = &out.face;
     out.named_family = catalogued_family(b.font_description);
+    if (out.named_family.empty() && b.face) {
+        // A family that is not installed is set in the default face: named
+        // as documents name the default.
+        const kel_string fallback(kel_default_text_font);
+        out.named_family = catalogued_family(&fallback);
+    }
     b.named_family = out.named_family;
     const kel_gstroke_color* stroke = text.get_stroke_color();
     b.color = stroke && stroke->color ? stroke->color : kel_color_black;
@@ -130,7 +137,10 @@ void kel_vtext::draw_gd(kel_image* image) {
 }
 
 void kel_vtext::draw_gdi_clipped(kel_emf_dc* dc) {
-    (void)dc;
+    if (!dc || !dc->metafile) return;
+    device_text t;
+    if (!prepare(*this, t)) return;
+    kel_emf_draw_text(*dc->metafile, dc->page_height, t.block);
 }
 
 void kel_vtext::draw_postscript(kel_ascii_rw* writer) {
