@@ -7,6 +7,7 @@
 
 #include "base/graphics/color.h"
 #include "base/text/string.h"
+#include "geometry/devices/emf_painter.h"
 #include "geometry/devices/painter.h"
 #include "geometry/devices/text_fit.h"
 #include "geometry/text/text_measure.h"
@@ -82,4 +83,8 @@ void kel_emf_draw_text(kel_emf_writer& metafile, std::int32_t page_height, const
     }
     if (previous) (void)emf->select_object(previous);
     (void)emf->delete_object(font);
+}
+
+void kel_emf_painter::draw_text(const kel_text_block& text) {
+    if (metafile_) kel_emf_draw_text(*metafile_, height_, text);
 }

@@ -11,7 +11,7 @@
 #include "base/graphics/swf_device.h"
 #include "base/text/string.h"
 #include "geometry/devices/emf_dc.h"
-#include "geometry/devices/emf_text.h"
+#include "geometry/devices/emf_painter.h"
 #include "geometry/devices/painter.h"
 #include "geometry/devices/pdf_painter.h"
 #include "geometry/devices/ps_painter.h"
@@ -140,7 +140,8 @@ void kel_vtext::draw_gdi_clipped(kel_emf_dc* dc) {
     if (!dc || !dc->metafile) return;
     device_text t;
     if (!prepare(*this, t)) return;
-    kel_emf_draw_text(*dc->metafile, dc->page_height, t.block);
+    kel_emf_painter painter(*dc, *t.view);
+    paint(painter, *this, t);
 }
 
 void kel_vtext::draw_postscript(kel_ascii_rw* writer) {

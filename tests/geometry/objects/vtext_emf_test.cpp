@@ -1,10 +1,11 @@
 // Text drawing on the metafile device: the records a page of labels
-// writes (one font per text at the fitted size, each line at its baseline,
-// the strings in UTF-16), the same strings read back by emf2svg, the size
-// kept at least 1 while fitting, and the default face for a family that is
-// not installed.
+// writes (the background box, one font per text at the fitted size, each
+// line at its baseline, the strings in UTF-16), the same strings read back
+// by emf2svg, the size kept at least 1 while fitting, and the default face
+// for a family that is not installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -32,7 +33,8 @@ namespace {
 const std::string liberation = "/usr/share/fonts/truetype/liberation";
 const char* const title = "Départements — Évolution 1990–2020 (%)";
 
-constexpr std::uint32_t emr_font = 82, emr_text = 84, emr_delete = 40, emr_align = 22;
+constexpr std::uint32_t emr_polygon = 3, emr_brush = 39, emr_font = 82, emr_text = 84, emr_delete = 40,
+                        emr_align = 22;
 
 struct label {
     const char* text;
@@ -53,16 +55,6 @@ std::u16string utf16(const std::string& utf8) {
 std::u16string face_name(const emf_record& font) {
     std::u16string name = font.utf16(40, 32);
     return name.substr(0, name.find(u'\0'));
-}
-
-// The page as a metafile (window origin 0, 0; extent the page).
-bool write_emf(device_page& page, int width, int height, const std::string& path) {
-    kel_emf_writer metafile;
-    if (!metafile.open(path)) return false;
-    if (!metafile.set_window_org_ex(0, 0) || !metafile.set_window_ext_ex(width, height)) return false;
-    kel_emf_dc dc(&metafile, height);
-    page.draw(kel_device_ref(&dc));
-    return metafile.close();
 }
 
 class TextMetafile : public ::testing::Test {
@@ -99,10 +91,10 @@ protected:
     }
 
     // The page's metafile, read back and checked.
-    emf_file metafile_of(device_page& page, const std::string& name, int page_width = 420, int page_height = 300) {
+    emf_file metafile_of(device_page& page, const std::string& name) {
         const std::string path = dir / name;
         emf_file file;
-        EXPECT_TRUE(write_emf(page, page_width, page_height, path));
+        EXPECT_TRUE(page.write_emf(path));
         const std::string complaint = read_emf(path, file);
         EXPECT_EQ(complaint, "");
         return file;
@@ -175,9 +167,40 @@ TEST_F(TextMetafile, EachLineIsWrittenAtItsBaselineInTheFittedFont) {
         // The cell height that fills the box of a size s is about 1.15 s.
         EXPECT_NEAR(f.i32(12), sizes_px[i] * kel_text_em_per_point * 1.15, 5);
     }
+    // The boxed label alone has a background: a solid brush of its fill
+    // colour, then the polygon of its box (the page's frame comes first),
+    // before its text.
+    std::vector<emf_record> solid;
+    for (const emf_record& r : file.of_type(emr_brush))
+        if (r.u32(12) == 0) solid.push_back(r);
+    ASSERT_EQ(solid.size(), 1u);
+    EXPECT_EQ(solid[0].u32(16), kel_emf_rgb(kel_color_light_grey->red, kel_color_light_grey->green,
+                                            kel_color_light_grey->blue));
+    const std::vector<emf_record> polygons = file.of_type(emr_polygon);
+    ASSERT_EQ(polygons.size(), 2u);
+    const emf_record& box = polygons[1];
+    ASSERT_EQ(box.u32(24), 5u);
+    const auto* boxed = static_cast<kel_vtext*>(page->view.find_object_by_key(1));
+    const kel_vtext_line& full = boxed->get_full_line();
+    const kel_vector* corners[] = {&full.bottom_left, &full.top_left, &full.top_right, &full.bottom_right,
+                                   &full.bottom_left};
+    for (int i = 0; i < 5; ++i) {
+        kel_vector d;
+        page->view.world_to_device_point(*corners[i], d);
+        EXPECT_EQ(box.i32(28 + 8 * i), static_cast<std::int32_t>(std::trunc(d.x))) << i;
+        EXPECT_EQ(box.i32(32 + 8 * i), 300 - static_cast<std::int32_t>(std::trunc(d.y))) << i;
+    }
+    EXPECT_GT(texts[1].offset, box.offset);
+    EXPECT_LT(texts[0].offset, solid[0].offset);
+
     // Every font made is deleted again, and the texts are aligned on their
     // baselines.
-    EXPECT_EQ(file.of_type(emr_font).size(), file.of_type(emr_delete).size());
+    std::vector<std::uint32_t> live_fonts;
+    for (const emf_record& r : file.records) {
+        if (r.type == emr_font) live_fonts.push_back(r.u32(8));
+        if (r.type == emr_delete) std::erase(live_fonts, r.u32(8));
+    }
+    EXPECT_TRUE(live_fonts.empty());
     const std::vector<emf_record> aligns = file.of_type(emr_align);
     ASSERT_FALSE(aligns.empty());
     EXPECT_EQ(aligns.back().u32(8), kel_emf_text_align::baseline);
@@ -191,7 +214,7 @@ TEST_F(TextMetafile, Emf2svgGivesTheSameStringsBack) {
         {"Île-de-France\n1 234,5", {300, 120, 0}, 12, kel_anchor_baseline_right, 30},
     });
     const std::string emf = dir / "labels.emf", svg = dir / "labels.svg";
-    ASSERT_TRUE(write_emf(*page, 420, 300, emf));
+    ASSERT_TRUE(page->write_emf(emf));
     std::string out;
     ASSERT_EQ(emf_render::run("emf2svg-conv -i '" + emf + "' -o '" + svg + "'", &out), 0) << out;
     if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
@@ -253,7 +276,7 @@ TEST_F(TextMetafile, FittingKeepsTheSizeAtLeastOne) {
 TEST_F(TextMetafile, AnUnknownFamilyIsWrittenInTheDefaultFace) {
     auto known = page_of({{"Lyon", {20, 20, 0}, 20}}, 120, 60);
     auto unknown = page_of({{"Lyon", {20, 20, 0}, 20, 0, 0, nullptr, "family:No Such Family-face:medium"}}, 120, 60);
-    const emf_file a = metafile_of(*known, "known.emf", 120, 60), b = metafile_of(*unknown, "unknown.emf", 120, 60);
+    const emf_file a = metafile_of(*known, "known.emf"), b = metafile_of(*unknown, "unknown.emf");
     ASSERT_EQ(b.of_type(emr_text).size(), 1u);
     EXPECT_TRUE(face_name(b.of_type(emr_font).back()) == u"arial") << "named as documents name the default";
     EXPECT_EQ(a.bytes, b.bytes);
