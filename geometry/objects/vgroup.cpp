@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "geometry/objects/display_record.h"
+#include "geometry/objects/vtext.h"
 
 namespace {
 
@@ -226,7 +227,17 @@ void kel_vgroup::fit_into_box(const kel_bounds& box) {
     auto map = [&](const kel_vector& p) {
         return kel_vector{box.min.x + (p.x - old.min.x) * sx, box.min.y + (p.y - old.min.y) * sy, p.z};
     };
-    for_members([&](kel_vect_object* m) { m->fit_into_box(kel_bounds(map(m->bounds.min), map(m->bounds.max))); });
+    for_members([&](kel_vect_object* m) {
+        // A text keeps its proportions: its position maps like a corner,
+        // keeping its anchor mode, and its size follows the height alone.
+        if (auto* text = m->is_text() ? dynamic_cast<kel_vtext*>(m) : nullptr) {
+            const double size = text->get_size();
+            text->move_to_with_anchor(text->get_anchor(), map(text->get_position()));
+            text->set_size(0, size * sy);
+            return;
+        }
+        m->fit_into_box(kel_bounds(map(m->bounds.min), map(m->bounds.max)));
+    });
     sync_list_box();
     geometry_changed();
 }

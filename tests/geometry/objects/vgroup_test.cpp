@@ -9,10 +9,12 @@
 
 #include "base/containers/typed_array.h"
 #include "base/graphics/color.h"
+#include "base/text/string.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/varrow.h"
 #include "geometry/objects/vgroup.h"
 #include "geometry/objects/vpoly.h"
+#include "geometry/objects/vtext.h"
 #include "geometry/viewmodel/view_model.h"
 #include "tests/geometry/test_objects.h"
 
@@ -297,6 +299,54 @@ TEST(Group, FitsAndSizesDegenerateAndSingleMemberGroups) {
     EXPECT_NEAR(p->get_point(2).y, 13, 1e-12);
     single->set_size_centred(4, 4);
     expect_box(p->bounds, 4, 6, 8, 10);
+}
+
+TEST(Group, FitsItsTextsByPositionAndHeight) {
+    // A polygon and a text: the text's position maps like a corner, its
+    // anchor mode stays, and its size follows the vertical factor only.
+    struct fit_case {
+        const char* what;
+        double width_factor, height_factor;
+    };
+    for (const fit_case& c : {fit_case{"twice as wide and as high", 2, 2}, fit_case{"twice as wide", 2, 1}}) {
+        auto g = kel_make<kel_vgroup>();
+        kel_vpoly* p = polygon({{0, 0}, {20, 0}, {20, 10}, {0, 10}});
+        kel_vtext* t = kel_create<kel_vtext>();
+        const kel_string label("Legend");
+        t->set_text(&label);
+        t->set_anchor(kel_anchor_baseline_centre);
+        t->set_size(0, 3);
+        t->move_to({10, 4, 0});
+        ASSERT_TRUE(g->append_object(p));
+        ASSERT_TRUE(g->append_object(t));
+        const kel_bounds old = object_box(*g);
+        const kel_vector pos = t->get_position();
+
+        const kel_bounds target({50, 20, 0},
+                                {50 + c.width_factor * old.width(), 20 + c.height_factor * old.height(), 0});
+        g->fit_into_box(target);
+        expect_box(p->bounds, 50 + c.width_factor * (0 - old.min.x), 20 + c.height_factor * (0 - old.min.y),
+                   50 + c.width_factor * (20 - old.min.x), 20 + c.height_factor * (10 - old.min.y), c.what);
+        EXPECT_NEAR(t->get_position().x, 50 + c.width_factor * (pos.x - old.min.x), 1e-9) << c.what;
+        EXPECT_NEAR(t->get_position().y, 20 + c.height_factor * (pos.y - old.min.y), 1e-9) << c.what;
+        EXPECT_NEAR(t->get_size(), 3 * c.height_factor, 1e-12) << c.what;
+        EXPECT_EQ(t->get_anchor(), kel_anchor_baseline_centre) << c.what;
+        expect_box(list_box(*g), target.min.x, target.min.y, target.max.x, target.max.y, c.what);
+    }
+
+    // set_size on a group of a single text resizes the text itself.
+    auto single = kel_make<kel_vgroup>();
+    kel_vtext* t = kel_create<kel_vtext>();
+    const kel_string label("North");
+    t->set_text(&label);
+    t->set_size(0, 2);
+    t->move_to({5, 5, 0});
+    ASSERT_TRUE(single->append_object(t));
+    single->set_size(100, 7);
+    EXPECT_DOUBLE_EQ(t->get_size(), 7);
+    EXPECT_NEAR(t->get_position().x, 5, 1e-12) << "the text stays where it is";
+    expect_box(object_box(*single), t->bounds.min.x, t->bounds.min.y, t->bounds.max.x, t->bounds.max.y);
+    expect_box(list_box(*single), t->bounds.min.x, t->bounds.min.y, t->bounds.max.x, t->bounds.max.y);
 }
 
 TEST(Group, CopiesAreDeep) {
