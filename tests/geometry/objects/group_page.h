@@ -1,23 +1,37 @@
 // The fixture page of the group drawing tests: a legend-like group (filled,
 // hatched and outlined polygons, straight, curved and looping arrows, a
-// nested group) on the left half of a 200 x 100 world, and a copy of it
+// label, a nested group) on the left half of a 200 x 100 world, and a copy of it
 // fitted into a box on the right half and restyled: one fill colour, one
 // outline.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "base/graphics/color.h"
+#include "base/graphics/font_catalogue.h"
 #include "base/graphics/graphic_attributes.h"
+#include "base/io/files.h"
+#include "base/text/string.h"
 #include "geometry/objects/varrow.h"
 #include "geometry/objects/vgroup.h"
 #include "geometry/objects/vpoly.h"
+#include "geometry/objects/vtext.h"
 
 namespace group_page {
 
 inline kel_bounds world() { return kel_bounds({0, 0, 0}, {200, 100, 0}); }
 constexpr int width = 600;
 constexpr int height = 300;
+
+// The label's font: Liberation Sans catalogued with the user folder in
+// the given scratch folder. False when the fonts are not installed.
+inline bool fonts_ready(const std::string& user_folder) {
+    const std::string liberation = "/usr/share/fonts/truetype/liberation";
+    if (!kel_fs::is_file(liberation + "/LiberationSans-Regular.ttf")) return false;
+    kel_fs::set_user_folder(user_folder);
+    return kel_font_catalogue_init() && kel_font_catalogue_scan_folder(liberation);
+}
 
 // Where the restyled copy goes, and its colour.
 inline kel_bounds copy_box() { return kel_bounds({115, 15, 0}, {185, 85, 0}); }
@@ -71,6 +85,14 @@ inline std::vector<kel_vect_object*> members() {
     loop->set_stroke_color(kel_color_black);
     out.push_back(loop);
 
+    kel_vtext* label = kel_create<kel_vtext>();
+    const kel_string words("Flows");
+    label->set_text(&words);
+    label->set_size(0, 6);
+    label->move_to({56, 36, 0});
+    label->set_stroke_color(kel_color_pool_get_rgb(20, 20, 20));
+    out.push_back(label);
+
     // A nested group: a dashed outline and an arrow.
     kel_vgroup* inner = kel_create<kel_vgroup>();
     kel_vpoly* box = polygon({{55, 70}, {90, 70}, {90, 90}, {55, 90}});
@@ -99,15 +121,24 @@ inline std::vector<kel_vect_object*> make_objects() {
     return {legend, copy};
 }
 
-// The objects a page shows per group: every member that is not a group.
-inline std::size_t leaf_count(const kel_vgroup& g) {
+// The objects a page shows per group: every member that is not a group;
+// texts alone when only_texts, the others alone when not.
+inline std::size_t leaf_count(const kel_vgroup& g, bool only_texts) {
     std::size_t n = 0;
     for (const kel_vect_object* m : static_cast<const kel_vect_list&>(g)) {
         if (const auto* inner = dynamic_cast<const kel_vgroup*>(m))
-            n += leaf_count(*inner);
-        else if (m)
+            n += leaf_count(*inner, only_texts);
+        else if (m && m->is_text() == only_texts)
             ++n;
     }
+    return n;
+}
+
+// Over the objects of a page.
+inline std::size_t leaf_count(const std::vector<kel_vect_object*>& objects, bool only_texts) {
+    std::size_t n = 0;
+    for (const kel_vect_object* o : objects)
+        if (const auto* g = dynamic_cast<const kel_vgroup*>(o)) n += leaf_count(*g, only_texts);
     return n;
 }
 

@@ -32,7 +32,9 @@ void keep(const std::string& file) {
 }
 
 struct group_fixture : ::testing::Test {
-    group_fixture() : page(group_page::world(), group_page::width, group_page::height) {
+    group_fixture() : page(group_page::world(), group_page::width, group_page::height) {}
+    void SetUp() override {
+        if (!group_page::fonts_ready(dir.path())) GTEST_SKIP() << "fonts-liberation missing";
         objects = group_page::make_objects();
         page.add_layer(objects);
     }
@@ -126,12 +128,15 @@ TEST_F(group_fixture, MetafileReadsBackAndMatchesTheRaster) {
     emf_file file;
     ASSERT_EQ(read_emf(emf, file), "");
     // Each member is drawn as an object of its own (each sets the
-    // background mode once), and each outline is one polygon record: the
-    // members', the clip of each hatched polygon and the page frame.
-    std::size_t members = 0;
-    for (const kel_vect_object* o : objects) members += group_page::leaf_count(*dynamic_cast<const kel_vgroup*>(o));
-    EXPECT_EQ(file.of_type(18).size(), members) << "the groups draw nothing of their own";
-    EXPECT_EQ(file.of_type(3).size(), members + 2 + 1);
+    // background mode, a text once per part), and each outline is one
+    // polygon record: each shape's, the background box of the copy's label
+    // (filled by the restyle), the clip of each hatched polygon and the
+    // page frame.
+    const std::size_t shapes = group_page::leaf_count(objects, false), texts = group_page::leaf_count(objects, true);
+    EXPECT_EQ(shapes, 2u * 8u);
+    EXPECT_EQ(texts, 2u);
+    EXPECT_GE(file.of_type(18).size(), shapes + texts);
+    EXPECT_EQ(file.of_type(3).size(), shapes + 1 + 2 + 1) << "the groups draw nothing of their own";
 
     if (!emf_render::tools_present()) GTEST_SKIP() << "emf2svg-conv or rsvg-convert missing";
     kel_image from_emf;
@@ -159,9 +164,8 @@ TEST_F(group_fixture, SwfHoldsOneSpritePerMember) {
     const swf_read::movie m = swf_read::read_movie(bytes);
     std::size_t placed = 0;
     for (const auto& t : m.tags) placed += t.code == 26;
-    std::size_t members = 0;
-    for (const kel_vect_object* o : objects) members += group_page::leaf_count(*dynamic_cast<const kel_vgroup*>(o));
-    EXPECT_EQ(members, 2u * 8u);
+    const std::size_t members = group_page::leaf_count(objects, false) + group_page::leaf_count(objects, true);
+    EXPECT_EQ(members, 2u * 9u);
     EXPECT_EQ(placed, members) << "the groups draw nothing of their own";
 }
 

@@ -14,10 +14,13 @@
 #include "geometry/screen/wx_screen_device.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/objects/group_page.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 TEST(GroupOnScreen, MatchesTheRasterDevice) {
+    scratch_folder dir;
+    if (!group_page::fonts_ready(dir.path())) GTEST_SKIP() << "fonts-liberation missing";
     device_page page(group_page::world(), group_page::width, group_page::height);
     page.add_layer(group_page::make_objects());
     kel_image raster, screen;
