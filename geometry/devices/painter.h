@@ -38,6 +38,7 @@ class kel_ghatch;
 class kel_string;
 class kel_vect_object;
 class kel_view_model;
+struct kel_arc_figure;
 
 struct kel_stroke_style {
     const kel_color* color = nullptr;
@@ -75,6 +76,27 @@ public:
     // closed shape's points end on their first point.
     virtual void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                             const kel_stroke_style* stroke) = 0;
+
+    // ---- figures with primitives of their own (geometry/devices/
+    // figures.h, where the defaults live). The defaults hand the figure's
+    // outline to begin_clip and draw_shape; a device with a native
+    // rectangle or ellipse overrides them.
+    // The rectangle of the device box.
+    virtual bool begin_clip_rect(const kel_bounds& device_box);
+    virtual void draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke);
+    // An ellipse or pie sector (open arcs are never clipped nor filled).
+    virtual bool begin_clip_arc(const kel_arc_figure& arc);
+    virtual void draw_arc(const kel_arc_figure& arc, const kel_color* fill, const kel_stroke_style* stroke);
+    // The point symbol of the device box: the cross in its colour (dashed
+    // where the device dashes it), then the diamond filled in its colour;
+    // either may be null. The default draws nothing.
+    virtual void draw_point_symbol(const kel_bounds& device_box, const kel_color* cross, const kel_color* diamond,
+                                   const kel_gdash* dash) {
+        (void)device_box;
+        (void)cross;
+        (void)diamond;
+        (void)dash;
+    }
 
 protected:
     const kel_view_model& view_;

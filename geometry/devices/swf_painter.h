@@ -47,6 +47,10 @@ public:
     // outline sprite (line of the truncated width, held to 16 bits).
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
+    // A sprite with the cross (two hairlines across the box through its
+    // centre), then a sprite with the filled diamond. No dash.
+    void draw_point_symbol(const kel_bounds& device_box, const kel_color* cross, const kel_color* diamond,
+                           const kel_gdash* dash) override;
 
 private:
     kel_swf_sprite* new_sprite();
