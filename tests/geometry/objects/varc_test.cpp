@@ -15,6 +15,7 @@
 
 #include "base/graphics/color.h"
 #include "base/graphics/image.h"
+#include "base/graphics/swf_device.h"
 #include "geometry/objects/varc.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/devices/recording_devices.h"
@@ -214,6 +215,25 @@ TEST(VArc, DeviceOutlineHas103PointsInOrder) {
 }
 
 // ------------------------------------------------------------------ drawing
+
+TEST(VArcDrawing, NothingWithoutAView) {
+    kel_owned<kel_varc> loose(make_arc(25, 25, 10, 10));
+    loose->set_fill_color(kel_color_red);
+    kel_image image;
+    ASSERT_TRUE(image.create(true, 50, 50));
+    gdImageFilledRectangle(image.gd_image, 0, 0, 49, 49, gdTrueColor(255, 255, 255));
+    loose->draw_gd(&image);
+    std::uint8_t r, g, b;
+    image.get_pixel(25, 25, &r, &g, &b);
+    EXPECT_EQ(r + g + b, 3 * 255);
+    recording_screen screen;
+    loose->draw_screen(&screen);
+    loose->draw_screen_highlight(&screen);
+    EXPECT_TRUE(screen.calls.empty());
+    kel_swf_dc dc;
+    loose->draw_swf(&dc);
+    EXPECT_EQ(dc.sprites.count(), 0u);
+}
 
 TEST(VArcDrawing, PostScriptPathUndoesItsFrameBeforePainting) {
     page100 f;

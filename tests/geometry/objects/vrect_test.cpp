@@ -233,6 +233,38 @@ TEST(VRectDrawing, RasterFillAndOutlineLandOnTheNearestPixels) {
     EXPECT_EQ(at(33, 85), "255,255,255");
 }
 
+TEST(VRectDrawing, RasterHairlinesAreStyledWhenDashedAndWiderLinesSolid) {
+    // The top side at row 100 - 20 = 80, columns 10 to 30: a device width
+    // below 1 is a hairline that takes the dash; 1.7 is one pixel, solid.
+    struct row {
+        double width;
+        bool gaps;
+    };
+    for (const row& r : std::vector<row>{{0.6, true}, {1.7, false}}) {
+        page100 f;
+        kel_vrect* rect = kel_create<kel_vrect>();
+        rect->fit_into_box(kel_bounds({10, 10, 0}, {30, 20, 0}));
+        rect->set_thickness(r.width);
+        rect->set_stroke_color(kel_color_black);
+        auto d = kel_make<kel_gdash>();
+        d->add_length(2.0f);
+        d->add_length(2.0f);
+        rect->set_dash(d->desc_list);
+        rect->fit_into_box(
+            kel_bounds({10 - r.width / 2, 10 - r.width / 2, 0}, {30 + r.width / 2, 20 + r.width / 2, 0}));
+        f.page.add_layer({rect});
+        kel_image image;
+        ASSERT_TRUE(f.page.render_raster(image));
+        int white = 0;
+        for (int x = 11; x < 30; ++x) {
+            std::uint8_t red, green, blue;
+            image.get_pixel(static_cast<std::uint16_t>(x), 80, &red, &green, &blue);
+            white += red > 200;
+        }
+        EXPECT_EQ(white > 0, r.gaps) << r.width << ": " << white << " white pixels on the top side";
+    }
+}
+
 TEST(VRectDrawing, NothingWithoutAViewAndTheBoxNeverChanges) {
     kel_owned<kel_vrect> loose(styled_rect());
     kel_image image;
