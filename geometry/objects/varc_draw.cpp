@@ -1,6 +1,8 @@
 // Drawing of ellipses, arcs and pie sectors on every output device.
 #include "base/graphics/image.h"
 #include "base/graphics/swf_device.h"
+#include "geometry/devices/emf_dc.h"
+#include "geometry/devices/emf_painter.h"
 #include "geometry/devices/figures.h"
 #include "geometry/devices/pdf_painter.h"
 #include "geometry/devices/ps_painter.h"
@@ -46,6 +48,15 @@ void kel_varc::draw_gd(kel_image* image) {
     const kel_view_model* view = convert(*this, a);
     if (!view) return;
     kel_raster_painter painter(*image, *view);
+    kel_paint_arc(painter, *this, a.box, a.figure);
+}
+
+void kel_varc::draw_gdi_clipped(kel_emf_dc* dc) {
+    if (!dc || !dc->metafile) return;
+    device_arc a;
+    const kel_view_model* view = convert(*this, a);
+    if (!view) return;
+    kel_emf_painter painter(*dc, *view);
     kel_paint_arc(painter, *this, a.box, a.figure);
 }
 

@@ -20,7 +20,7 @@
 //
 // Drawing. Every device derives the symbol from the box converted to device
 // units: the raster image, the metafile and the screen draw the pixel
-// symbol (kel_pixel_symbol, geometry/devices/point_symbol.h), PostScript,
+// symbol (kel_pixel_symbol, geometry/devices/figures.h), PostScript,
 // PDF and SWF the vector symbol. The screen first refreshes a stale symbol
 // size when the view does not refresh its points itself. The Win32 device
 // (kind 2) draws nothing.
@@ -47,6 +47,7 @@ public:
 
     // ---- drawing (vpoint_draw.cpp)
     void draw_gd(kel_image* image) override;
+    void draw_gdi_clipped(kel_emf_dc* dc) override;
     void draw_postscript(kel_ascii_rw* writer) override;
     void draw_swf(kel_swf_dc* dc) override;
     void draw_pdf(kel_pdf_dc* dc) override;

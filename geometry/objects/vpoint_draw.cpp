@@ -4,6 +4,8 @@
 #include "base/graphics/graphic_attributes.h"
 #include "base/graphics/image.h"
 #include "base/graphics/swf_device.h"
+#include "geometry/devices/emf_dc.h"
+#include "geometry/devices/emf_painter.h"
 #include "geometry/devices/figures.h"
 #include "geometry/devices/pdf_painter.h"
 #include "geometry/devices/ps_painter.h"
@@ -40,6 +42,13 @@ void kel_vpoint::draw_gd(kel_image* image) {
     const kel_view_model* view = get_view();
     if (!image || !image->gd_image || !view) return;
     kel_raster_painter painter(*image, *view);
+    paint_point(painter, *this);
+}
+
+void kel_vpoint::draw_gdi_clipped(kel_emf_dc* dc) {
+    const kel_view_model* view = get_view();
+    if (!dc || !dc->metafile || !view) return;
+    kel_emf_painter painter(*dc, *view);
     paint_point(painter, *this);
 }
 

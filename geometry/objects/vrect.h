@@ -61,6 +61,7 @@ public:
 
     // ---- drawing (vrect_draw.cpp)
     void draw_gd(kel_image* image) override;
+    void draw_gdi_clipped(kel_emf_dc* dc) override;
     void draw_postscript(kel_ascii_rw* writer) override;
     void draw_swf(kel_swf_dc* dc) override;
     void draw_pdf(kel_pdf_dc* dc) override;

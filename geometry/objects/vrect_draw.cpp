@@ -1,6 +1,8 @@
 // Drawing of rectangles on every output device.
 #include "base/graphics/image.h"
 #include "base/graphics/swf_device.h"
+#include "geometry/devices/emf_dc.h"
+#include "geometry/devices/emf_painter.h"
 #include "geometry/devices/figures.h"
 #include "geometry/devices/pdf_painter.h"
 #include "geometry/devices/ps_painter.h"
@@ -28,6 +30,15 @@ void kel_vrect::draw_gd(kel_image* image) {
     const kel_view_model* view = device_box(*this, box);
     if (!view) return;
     kel_raster_painter painter(*image, *view);
+    kel_paint_rect(painter, *this, box);
+}
+
+void kel_vrect::draw_gdi_clipped(kel_emf_dc* dc) {
+    if (!dc || !dc->metafile) return;
+    kel_bounds box;
+    const kel_view_model* view = device_box(*this, box);
+    if (!view) return;
+    kel_emf_painter painter(*dc, *view);
     kel_paint_rect(painter, *this, box);
 }
 

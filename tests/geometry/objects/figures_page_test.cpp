@@ -14,6 +14,8 @@
 #include "base/graphics/image.h"
 #include "tests/base/graphics/swf_reader.h"
 #include "tests/geometry/device_harness.h"
+#include "tests/geometry/devices/emf_reader.h"
+#include "tests/geometry/devices/emf_render.h"
 #include "tests/geometry/devices/swf_to_svg.h"
 #include "tests/geometry/objects/figures_page.h"
 #include "tests/support/scratch_folder.h"
@@ -106,11 +108,49 @@ TEST_F(figures_fixture, EveryDeviceDrawsTheSamePage) {
     kel_image from_swf;
     ASSERT_TRUE(from_swf.load_png(dir / "figures_swf.png"));
 
+    const std::string emf = dir / "figures.emf";
+    ASSERT_TRUE(page.write_emf(emf));
+    emf_file metafile;
+    EXPECT_EQ(read_emf(emf, metafile), "");
+    kel_image from_emf;
+    const bool emf_drawn = emf_render::tools_present();
+    if (emf_drawn) {
+        std::string complaint;
+        ASSERT_TRUE(emf_render::to_picture(emf, dir.path(), from_emf, complaint)) << complaint;
+        keep(dir / "render.png");
+    }
+
     expect_close(raster, from_eps, "raster against PostScript");
     expect_close(raster, from_pdf, "raster against PDF");
     expect_close(from_eps, from_pdf, "PostScript against PDF");
     expect_close(raster, from_swf, "raster against SWF");
     expect_close(from_pdf, from_swf, "PDF against SWF");
+    if (emf_drawn) {
+        expect_close(raster, from_emf, "raster against metafile");
+        expect_close(from_pdf, from_emf, "PDF against metafile");
+        // The symbols are too small for the block rule: each is looked for
+        // around its centre (device (20 + 35 i, 230), row 90 of the image).
+        // The reader draws the cross's one-pixel lines between two pixel
+        // rows, half strong: red is a red channel well above the others.
+        auto count = [&](int x, int y, int channel) {
+            int n = 0;
+            for (int v = y - 6; v <= y + 6; ++v)
+                for (int u = x - 6; u <= x + 6; ++u) {
+                    std::uint8_t c[3];
+                    from_emf.get_pixel(static_cast<std::uint16_t>(u), static_cast<std::uint16_t>(v), &c[0], &c[1],
+                                       &c[2]);
+                    n += c[channel] > c[(channel + 1) % 3] + 60 && c[channel] > c[(channel + 2) % 3] + 60;
+                }
+            return n;
+        };
+        for (int i = 0; i < 12; ++i) {
+            const int x = 20 + 35 * i, y = 90;
+            const bool cross = i % 3 != 1, diamond = i % 3 != 0;
+            const int red = count(x, y, 0), blue = count(x, y, 2);
+            EXPECT_EQ(red >= 8, cross) << "symbol " << i << ": " << red << " red pixels";
+            EXPECT_EQ(blue >= 8, diamond) << "symbol " << i << ": " << blue << " blue pixels";
+        }
+    }
 }
 
 }  // namespace
