@@ -2,8 +2,12 @@
 // sectors (figures_page.h) on every device, each picture drawn back by an
 // independent reader: the raster image as it is, the EPS by Ghostscript,
 // the PDF by poppler (after qpdf's check), the SWF movie through the tests'
-// own reader turned into SVG and drawn by rsvg-convert. The pictures must
-// agree pairwise within the tolerance below.
+// own reader turned into SVG and drawn by rsvg-convert, the metafile by
+// emf2svg and rsvg-convert. The pictures must agree pairwise within the
+// tolerance below. The metafile reader leaves out geometric pens of width
+// 0 (the hairlines) and draws the two-unit rings of a radial gradient one
+// pixel wide (streaks): measured when written, 1.0 % of the blocks apart
+// from the raster and 1.5 % from the PDF, 6.0 % and 5.0 % of the pixels.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
