@@ -1,6 +1,6 @@
 // The fixture page of the group drawing tests: a legend-like group (filled,
 // hatched and outlined polygons, straight, curved and looping arrows, a
-// label, a nested group) on the left half of a 200 x 100 world, and a copy of it
+// swatch, a label, a nested group) on the left half of a 200 x 100 world, and a copy of it
 // fitted into a box on the right half and restyled: one fill colour, one
 // outline.
 #pragma once
@@ -16,6 +16,7 @@
 #include "geometry/objects/varrow.h"
 #include "geometry/objects/vgroup.h"
 #include "geometry/objects/vpoly.h"
+#include "geometry/objects/vrect.h"
 #include "geometry/objects/vtext.h"
 
 namespace group_page {
@@ -84,6 +85,14 @@ inline std::vector<kel_vect_object*> members() {
     loop->set_thickness(0.4);
     loop->set_stroke_color(kel_color_black);
     out.push_back(loop);
+
+    // A swatch, as legends have them.
+    kel_vrect* swatch = kel_create<kel_vrect>();
+    swatch->bounds = kel_bounds({10, 78, 0}, {22, 88, 0});
+    swatch->set_fill_color(kel_color_pool_get_rgb(250, 210, 60));
+    swatch->set_thickness(0.5);
+    swatch->set_stroke_color(kel_color_black);
+    out.push_back(swatch);
 
     kel_vtext* label = kel_create<kel_vtext>();
     const kel_string words("Flows");

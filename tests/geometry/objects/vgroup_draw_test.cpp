@@ -1,4 +1,4 @@
-// Groups of polygons and arrows drawn through the view on every device: the
+// Groups of polygons, arrows, a rectangle and a label drawn through the view on every device: the
 // raster image against the PostScript and the PDF as independent renderers
 // draw them, the PDF checked by qpdf, the SWF and the metafile read back (the
 // metafile drawn by an independent reader); the fitted and
@@ -133,7 +133,7 @@ TEST_F(group_fixture, MetafileReadsBackAndMatchesTheRaster) {
     // (filled by the restyle), the clip of each hatched polygon and the
     // page frame.
     const std::size_t shapes = group_page::leaf_count(objects, false), texts = group_page::leaf_count(objects, true);
-    EXPECT_EQ(shapes, 2u * 8u);
+    EXPECT_EQ(shapes, 2u * 9u);
     EXPECT_EQ(texts, 2u);
     EXPECT_GE(file.of_type(18).size(), shapes + texts);
     EXPECT_EQ(file.of_type(3).size(), shapes + 1 + 2 + 1) << "the groups draw nothing of their own";
@@ -165,7 +165,7 @@ TEST_F(group_fixture, SwfHoldsOneSpritePerMember) {
     std::size_t placed = 0;
     for (const auto& t : m.tags) placed += t.code == 26;
     const std::size_t members = group_page::leaf_count(objects, false) + group_page::leaf_count(objects, true);
-    EXPECT_EQ(members, 2u * 9u);
+    EXPECT_EQ(members, 2u * 10u);
     EXPECT_EQ(placed, members) << "the groups draw nothing of their own";
 }
 
