@@ -46,6 +46,10 @@ public:
     // closed), Stroke, and the dash dropped.
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
+    // The picture's colours with a soft mask hiding every pixel whose alpha
+    // is not 0 (kel_pdf_draw_rgba). Nothing for a box without width or
+    // height.
+    void draw_picture(const kel_painter_picture& picture, const kel_bounds& device_box) override;
 
     // Sets the page's dash from the dash's lengths; nothing for fewer than
     // two.
@@ -58,6 +62,7 @@ private:
     kel_bounds visible() const;
 
     HPDF_Page page_;
+    kel_pdf_dc* dc_ = nullptr;
 };
 
 // Draws straight RGBA pixels (rows top-down, 4 bytes each, alpha 255
