@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/graphics/color.h"
@@ -52,6 +54,62 @@ bool first_unused_color(const std::vector<std::uint8_t>& rgb, kel_screen_color& 
                 }
             }
     return false;
+}
+
+// A GIF holds at most 256 colours, one of which may be transparent. The
+// palette copy of the picture for saving: its exact colours when there are
+// at most 255 of them, else GD's quantization (without dithering); every
+// pixel whose alpha is not 0 gets the transparent entry.
+bool gif_copy(const kel_image& picture, kel_image& out) {
+    gdImagePtr src = picture.gd_image;
+    if (!src) return false;
+    const int w = gdImageSX(src), h = gdImageSY(src);
+    std::unique_ptr<gdImage, void (*)(gdImagePtr)> opaque(gdImageCreateTrueColor(w, h), gdImageDestroy);
+    if (!opaque) return false;
+    std::unordered_set<int> distinct;
+    bool transparent = false;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int c = gdImageGetPixel(src, x, y);
+            const int rgb = gdTrueColor(gdImageRed(src, c), gdImageGreen(src, c), gdImageBlue(src, c));
+            opaque->tpixels[y][x] = rgb;
+            if (gdImageAlpha(src, c) != 0)
+                transparent = true;
+            else if (distinct.size() <= 255)
+                distinct.insert(rgb);
+        }
+    std::vector<int> colors(distinct.begin(), distinct.end());
+    std::sort(colors.begin(), colors.end());
+    gdImagePtr pal = nullptr;
+    if (colors.size() <= 255) {
+        pal = gdImageCreate(w, h);
+        if (!pal) return false;
+        for (int rgb : colors)
+            gdImageColorAllocate(pal, gdTrueColorGetRed(rgb), gdTrueColorGetGreen(rgb), gdTrueColorGetBlue(rgb));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int rgb = opaque->tpixels[y][x];
+                const auto at = std::lower_bound(colors.begin(), colors.end(), rgb);
+                pal->pixels[y][x] = static_cast<unsigned char>(at != colors.end() && *at == rgb ? at - colors.begin() : 0);
+            }
+    } else {
+        pal = gdImageCreatePaletteFromTrueColor(opaque.get(), 0, transparent ? 255 : 256);
+        if (!pal) return false;
+    }
+    if (transparent) {
+        const int entry = gdImageColorAllocate(pal, 0, 0, 0);
+        if (entry < 0) {
+            gdImageDestroy(pal);
+            return false;
+        }
+        gdImageColorTransparent(pal, entry);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (gdImageAlpha(src, gdImageGetPixel(src, x, y)) != 0) pal->pixels[y][x] = static_cast<unsigned char>(entry);
+    }
+    if (out.gd_image) gdImageDestroy(out.gd_image);
+    out.gd_image = pal;
+    return true;
 }
 
 }  // namespace
@@ -127,7 +185,11 @@ bool kel_vimage::save(kel_path* path, kel_picture_format format, int quality, ke
             saved = picture_->save_jpeg(target, static_cast<std::uint8_t>(std::clamp(quality, 0, 100)));
             break;
         case kel_picture_format::png: saved = picture_->save_png(target); break;
-        case kel_picture_format::gif: saved = picture_->save_gif(target); break;
+        case kel_picture_format::gif: {
+            kel_image copy;
+            saved = gif_copy(*picture_, copy) && copy.save_gif(target);
+            break;
+        }
     }
     if (!saved) report(errors, "err_image_not_saved", target);
     return saved;
