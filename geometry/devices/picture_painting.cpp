@@ -151,7 +151,10 @@ void kel_ps_append_picture(std::string& out, const kel_image& picture, const kel
     out += "tr\n";
     kel_ps_append_number(out, width / w);
     kel_ps_append_number(out, height / h);
-    out += "sc\nMaskedImageDictionary image\ngr\n";
+    // The samples are red, green and blue whatever colour space the drawing
+    // before left current (a page without any colour yet is in grey, where
+    // three-component samples are a range error).
+    out += "sc\n/DeviceRGB setcolorspace\nMaskedImageDictionary image\ngr\n";
 }
 
 void kel_ps_painter::draw_picture(const kel_painter_picture& picture, const kel_bounds& box) {
@@ -232,7 +235,7 @@ void kel_screen_painter::draw_picture(const kel_painter_picture& picture, const 
 
 // ---------------------------------------------------------------- metafile
 
-void kel_emf_draw_picture(kel_emf_dc& dc, const kel_image& picture, const kel_bounds& box) {
+void kel_emf_draw_picture(kel_emf_dc& dc, const kel_image& picture, const kel_bounds& box, std::uint64_t cap) {
     kel_emf_writer* metafile = dc.metafile;
     gdImagePtr src = picture.gd_image;
     if (!metafile || !src) return;
@@ -244,8 +247,8 @@ void kel_emf_draw_picture(kel_emf_dc& dc, const kel_image& picture, const kel_bo
     const std::uint32_t wd = side(box.width()), ht = side(box.height());
     if (wd == 0 || ht == 0) return;
     std::uint32_t bw = wd, bh = ht;
-    if (std::uint64_t(wd) * ht > kel_emf_picture_cap) {
-        const double f = std::sqrt(double(kel_emf_picture_cap) / (double(wd) * ht));
+    if (std::uint64_t(wd) * ht > cap) {
+        const double f = std::sqrt(double(cap) / (double(wd) * ht));
         bw = std::max<std::uint32_t>(1, std::uint32_t(wd * f));
         bh = std::max<std::uint32_t>(1, std::uint32_t(ht * f));
     }

@@ -28,10 +28,11 @@ inline constexpr std::uint64_t kel_emf_picture_cap = std::uint64_t(1) << 24;
 // red, 255) or, when its alpha is not 0, (0, 0, 0, 0), alpha-blended at
 // (trunc(min x), trunc(page height - min y - height)). Nothing without a
 // metafile or pixels.
-void kel_emf_draw_picture(kel_emf_dc& dc, const kel_image& picture, const kel_bounds& device_box);
+void kel_emf_draw_picture(kel_emf_dc& dc, const kel_image& picture, const kel_bounds& device_box,
+                          std::uint64_t bitmap_cap = kel_emf_picture_cap);
 
 // The PostScript of a picture in the box: "gs", the hexadecimal masked
 // samples, the three image dictionaries, the box's corner and scale, the
-// image and "gr". Appended to out; nothing for a box without width or
+// RGB colour space, the image and "gr". Appended to out; nothing for a box without width or
 // height or a picture without pixels.
 void kel_ps_append_picture(std::string& out, const kel_image& picture, const kel_bounds& device_box);

@@ -72,6 +72,15 @@ public:
         calls.push_back("rectangle " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
                         std::to_string(h));
     }
+    // "image x,y WxH"; the image drawn is kept in images.
+    void draw_image(const kel_display_image& image, std::int32_t x, std::int32_t y, std::int32_t w,
+                    std::int32_t h) override {
+        calls.push_back("image " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+                        std::to_string(h));
+        images.push_back(&image);
+    }
+
+    std::vector<const kel_display_image*> images;
 
     // The calls that start with the word.
     std::vector<std::string> starting(const std::string& word) const {
