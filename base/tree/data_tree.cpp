@@ -399,8 +399,8 @@ bool kel_data_tree::set_boolean(std::uint8_t value) {
 namespace kel_dt_detail {
 
 // The stored form of a text: '"' becomes '\'', '\\' is doubled, a line
-// feed becomes backslash-n and a carriage return a blank. Null when out of
-// memory.
+// feed becomes backslash-n, a carriage return and a NUL a blank. Null
+// when out of memory.
 kel_string* escaped_copy(const kel_string* text) {
     kel_string* s = kel_create<kel_string>();
     if (!s) return nullptr;
@@ -421,7 +421,7 @@ kel_string* escaped_copy(const kel_string* text) {
         const std::uint32_t c = text->code_units()[i];
         if (c == '"') {
             out[k++] = '\'';
-        } else if (c == '\r') {
+        } else if (c == '\r' || c == 0) {
             out[k++] = ' ';
         } else if (c == '\n') {
             out[k++] = '\\';

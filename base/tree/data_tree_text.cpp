@@ -1,5 +1,6 @@
 // The line text form of the data tree: writing nodes as lines, reading
 // lines back into nodes, and the value pass that types the raw texts.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -122,7 +123,15 @@ bool kel_data_tree::append_value_text(kel_string* line) {
     case kel_dt_string:
     case kel_dt_symbol: {
         const kel_string* s = typed ? string_value() : raw_;
-        return !s || s->length() == 0 || line->append(s);
+        if (!s || s->length() == 0) return true;
+        // A NUL (possible in a value read from a damaged file) would end the
+        // line where it is written out, taking the closing quote with it:
+        // it is written as a blank, as the setter stores it.
+        const std::uint32_t* units = s->code_units();
+        if (std::find(units, units + s->length(), 0u) == units + s->length()) return line->append(s);
+        for (std::uint32_t i = 0; i < s->length(); ++i)
+            if (!line->append_code_unit(units[i] ? units[i] : ' ', s->charset_id())) return false;
+        return true;
     }
     default: return true;
     }

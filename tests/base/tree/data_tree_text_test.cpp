@@ -848,3 +848,36 @@ TEST_F(DataTreeText, ASaveUnderFailedAllocationsIsWholeOrReported) {
 }
 
 }  // namespace
+
+TEST_F(DataTreeText, ANulInsideAValueNeverCutsTheWrittenLine) {
+    // A document line may carry a NUL byte inside a quoted value. Written
+    // back, the line must keep its closing quote and read back as the same
+    // tree (the NUL stored as a blank), whether the value came from a file
+    // or was set by the program.
+    kel_owned<kel_list> lines = kel_make<kel_list>(false);
+    for (const char* t : {"0  root untyped_list \"\"", "1    name string \"ab#cd\"", "1    sym symbol \"x#y\""}) {
+        kel_string* s = kel_create<kel_string>();
+        ASSERT_TRUE(s->set_text(t, 3));
+        for (std::uint32_t i = 0; i < s->length(); ++i)
+            if (s->code_units()[i] == '#') s->writable_code_units()[i] = 0;
+        ASSERT_TRUE(lines->append(s));
+    }
+    kel_owned<kel_error> error = kel_make<kel_error>();
+    tree_ptr read = tree_ptr(kel_data_tree_parse_lines(lines.get(), error.get(), true));
+    ASSERT_TRUE(read);
+    kel_owned<kel_string> with_nul = kel_make<kel_string>();
+    ASSERT_TRUE(with_nul->set_text("left#right", 3));
+    with_nul->writable_code_units()[4] = 0;
+    ASSERT_TRUE(read->set_child_string("set", with_nul.get()));
+
+    const std::vector<std::string> written = lines_of(read.get());
+    EXPECT_EQ(written, (std::vector<std::string>{
+                           "0  root untyped_list \"\"",
+                           "1    name string \"ab cd\"",
+                           "1    sym symbol \"x y\"",
+                           "1    set string \"left right\"",
+                       }));
+    tree_ptr again = read_lines(written, error.get());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(lines_of(again.get()), written);
+}
