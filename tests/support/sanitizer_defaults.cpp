@@ -22,4 +22,61 @@ const char* __lsan_default_suppressions() {
            "leak:libX11.so\n"
            "leak:libatk\n";
 }
+
+// The GUI libraries are not built with ThreadSanitizer: their own threads
+// (D-Bus, settings portals, the accessibility bridge) and their own locks
+// work in ways it cannot see. What they do among themselves is not ours to
+// report; races in our code are still reported, whoever calls it.
+const char* __tsan_default_suppressions() {
+    return "called_from_lib:libglib-2.0.so.0\n"
+           "called_from_lib:libgio-2.0.so.0\n"
+           "called_from_lib:libgobject-2.0.so.0\n"
+           "called_from_lib:libgtk-3.so.0\n"
+           "called_from_lib:libgdk-3.so.0\n"
+           "called_from_lib:libgdk_pixbuf-2.0.so.0\n"
+           "called_from_lib:libdbus-1.so.3\n"
+           "called_from_lib:libatk-bridge-2.0.so.0\n"
+           "called_from_lib:libatspi.so.0\n"
+           "called_from_lib:libfontconfig.so.1\n"
+           "called_from_lib:libpango-1.0.so.0\n"
+           "called_from_lib:libpangocairo-1.0.so.0\n"
+           "called_from_lib:libpangoft2-1.0.so.0\n"
+           "called_from_lib:libcairo.so.2\n"
+           "called_from_lib:libharfbuzz.so.0\n"
+           "called_from_lib:libX11.so.6\n"
+           "race:libglib-2.0.so.0\n"
+           "race:libgio-2.0.so.0\n"
+           "race:libgobject-2.0.so.0\n"
+           "race:libgtk-3.so.0\n"
+           "race:libgdk-3.so.0\n"
+           "race:libgdk_pixbuf-2.0.so.0\n"
+           "race:libdbus-1.so.3\n"
+           "race:libatk-bridge-2.0.so.0\n"
+           "race:libatspi.so.0\n"
+           "race:libfontconfig.so.1\n"
+           "race:libpango-1.0.so.0\n"
+           "race:libpangocairo-1.0.so.0\n"
+           "race:libpangoft2-1.0.so.0\n"
+           "race:libcairo.so.2\n"
+           "race:libharfbuzz.so.0\n"
+           "race:libX11.so.6\n"
+           "mutex:libglib-2.0.so.0\n"
+           "mutex:libgio-2.0.so.0\n"
+           "mutex:libgobject-2.0.so.0\n"
+           "mutex:libgtk-3.so.0\n"
+           "mutex:libgdk-3.so.0\n"
+           "mutex:libgdk_pixbuf-2.0.so.0\n"
+           "mutex:libdbus-1.so.3\n"
+           "mutex:libatk-bridge-2.0.so.0\n"
+           "mutex:libatspi.so.0\n"
+           "mutex:libfontconfig.so.1\n"
+           "mutex:libpango-1.0.so.0\n"
+           "mutex:libpangocairo-1.0.so.0\n"
+           "mutex:libpangoft2-1.0.so.0\n"
+           "mutex:libcairo.so.2\n"
+           "mutex:libharfbuzz.so.0\n"
+           "mutex:libX11.so.6\n"
+           "mutex:libXext.so.6\n"
+           "mutex:libwx_gtk3u_core-3.2.so.0\n";
+}
 }

@@ -1,0 +1,343 @@
+// The map canvas with the 35,000 cells of the shared synthetic tessellation
+// (solid fills, one colour per cell, thin outlines), fitted into a client
+// area of 1920 x 1080:
+//  - CanvasRepaint: the whole back buffer redrawn (every cell culled,
+//    converted and drawn through the screen device);
+//  - ToolkitDrawAnchor: the same polygons drawn straight onto a toolkit
+//    memory bitmap, already in device units, with no culling, conversion
+//    or attribute lookup: the floor under the canvas's repaint;
+//  - GdalRasterizeAnchor: gdal_rasterize burning the cells into a raster
+//    of the same size (bench/canvas_anchor.py);
+//  - HoverHitTest: the topmost cell under each of 1,000 pointer positions,
+//    as the hover tooltip asks for it on every motion;
+//  - ShapelyHoverAnchor: shapely finding the cells that contain the same
+//    points through an STRtree (bench/canvas_anchor.py).
+// Each anchor reports its time, ours and the ratio (anchor over ours).
+//
+// The canvas needs a display: without one the program runs itself again
+// under xvfb-run. The shared data are found through OSTREL_SHARED_DATA.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/graphics/color.h"
+#include "bench/bench_support.h"
+#include "geometry/objects/layer_objects.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/objects/vpoly.h"
+#include "tests/geometry/objects/shp_rings.h"
+#include "view/map_view/wxdom.h"
+
+namespace {
+
+constexpr int width = 1920, height = 1080;
+constexpr int hover_points = 1000;
+
+// Without a display the program starts again under a virtual one.
+[[maybe_unused]] const bool display_ready = [] {
+    if (std::getenv("DISPLAY") || std::getenv("OSTREL_BENCH_NO_XVFB")) return true;
+    setenv("OSTREL_BENCH_NO_XVFB", "1", 1);
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> args{"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24"};
+    std::string arg;
+    while (std::getline(cmdline, arg, '\0')) args.push_back(arg);
+    std::error_code failed;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", failed).string();
+    if (failed || args.size() < 5) return false;
+    args[4] = self;
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp("xvfb-run", argv.data());
+    return false;  // no xvfb-run: the benchmarks report the missing display
+}();
+
+std::string shared_data() {
+    if (const char* env = std::getenv("OSTREL_SHARED_DATA")) return env;
+    return OSTREL_SHARED_DATA;
+}
+
+struct canvas_bench {
+    bench_library_tables tables;
+    std::string error;
+    std::string shapefile;
+    std::string folder;
+    wxFrame* frame = nullptr;
+    kel_wxdom* canvas = nullptr;
+    std::size_t polygons = 0;
+    // The cells in device units, with their colours, for the toolkit anchor.
+    std::vector<std::vector<wxPoint>> device_rings;
+    std::vector<wxColour> colours;
+    std::vector<kel_vector> probes;  // device points
+
+    canvas_bench() {
+        if (!std::getenv("DISPLAY")) {
+            error = "no display (install xvfb)";
+            return;
+        }
+        if (!kel_color_pool_init()) {
+            error = "no colour pool";
+            return;
+        }
+        static char arg0[] = "bench_canvas";
+        static char* argv[] = {arg0, nullptr};
+        int argc = 1;
+        wxApp::SetInstance(new wxApp());
+        if (!wxEntryStart(argc, argv)) {
+            error = "the toolkit did not start";
+            return;
+        }
+        shapefile = shared_data() + "/cells35k/cells35k.shp";
+        if (!std::filesystem::exists(shapefile)) {
+            error = "no cells35k in the shared data (set OSTREL_SHARED_DATA)";
+            return;
+        }
+        std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            error = "no temporary folder";
+            return;
+        }
+        folder = pattern;
+
+        frame = new wxFrame(nullptr, wxID_ANY, "bench");
+        canvas = new kel_wxdom(frame, wxID_ANY);
+        frame->SetClientSize(width + 20, height + 20);
+        frame->Show();
+        canvas->SetClientSize(width, height);
+        for (int i = 0; i < 20; ++i) {
+            wxTheApp->ProcessPendingEvents();
+            wxYield();
+        }
+        canvas->set_device_area(kel_bounds({0, 0, 0}, {double(width), double(height), 0}));
+
+        auto list = kel_make<kel_vect_list>();
+        const kel_color* outline = kel_color_pool_get_rgb(90, 90, 90);
+        std::size_t index = 0;
+        for (const auto& record : shp_test::read_polygon_rings(shapefile)) {
+            for (const shp_test::ring& r : record) {
+                kel_vpoly* p = kel_create<kel_vpoly>();
+                if (!p || !p->add_points_xy_arrays(r.x.data(), r.y.data(), static_cast<std::uint32_t>(r.x.size()))) {
+                    error = "a cell could not be built";
+                    return;
+                }
+                const auto shade = static_cast<std::uint8_t>(40 + (index * 37) % 200);
+                p->set_fill_color(kel_color_pool_get_rgb(shade, static_cast<std::uint8_t>(255 - shade / 2), 180));
+                p->set_thickness(0);
+                p->set_stroke_color(outline);
+                colours.emplace_back(shade, static_cast<unsigned char>(255 - shade / 2), 180);
+                (void)list->append(p);
+                ++index;
+            }
+        }
+        polygons = index;
+        if (polygons < 35000) {
+            error = "cells35k holds " + std::to_string(polygons) + " polygons";
+            return;
+        }
+        {
+            kel_layers_lock hold(*canvas);
+            canvas->add_layer(list.get(), false, true, false, true);
+            list->remove_all();
+        }
+        canvas->zoom_to_fit(width, height);
+
+        // The same cells in device units.
+        const kel_vlayer* layer = kel_view_model::layer_of(canvas->get_layers().first_node());
+        for (kel_vect_object* o : *layer->objects) {
+            const auto* p = static_cast<const kel_vpoly*>(o);
+            std::vector<wxPoint>& ring = device_rings.emplace_back();
+            for (std::uint32_t i = 0; i < p->count(); ++i) {
+                kel_vector d;
+                canvas->world_to_device_point(p->get_point(i), d);
+                ring.emplace_back(static_cast<int>(d.x), static_cast<int>(d.y));
+            }
+        }
+        // Pointer positions over the fitted cells, and their world points
+        // for the anchor.
+        kel_bounds cells_box;
+        canvas->world_to_device_rect(canvas->map_extent, cells_box);
+        kel_bounds content;
+        canvas->get_full_extent(content);
+        kel_bounds device_content;
+        canvas->world_to_device_rect(content, device_content);
+        std::mt19937 random(2020);
+        std::uniform_real_distribution<double> ux(device_content.min.x, device_content.max.x);
+        std::uniform_real_distribution<double> uy(device_content.min.y, device_content.max.y);
+        std::ofstream out(folder + "/points.bin", std::ios::binary);
+        for (int i = 0; i < hover_points; ++i) {
+            const kel_vector d(std::floor(ux(random)), std::floor(uy(random)), 0);
+            probes.push_back(d);
+            kel_vector w;
+            canvas->device_to_world_point(d, w);
+            out.write(reinterpret_cast<const char*>(&w.x), sizeof w.x);
+            out.write(reinterpret_cast<const char*>(&w.y), sizeof w.y);
+        }
+    }
+    ~canvas_bench() {
+        std::error_code ignored;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+        // The process ends right after: the toolkit is left to it.
+    }
+
+    bool repaint() {
+        canvas->Refresh();
+        return canvas->update_back_buffer(true);
+    }
+
+    bool toolkit_draw() {
+        wxBitmap bitmap(width, height, 24);
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetPen(wxPen(wxColour(90, 90, 90), 0));
+        for (std::size_t i = 0; i < device_rings.size(); ++i) {
+            dc.SetBrush(wxBrush(colours[i]));
+            dc.DrawPolygon(static_cast<int>(device_rings[i].size()), device_rings[i].data());
+        }
+        return true;
+    }
+
+    std::size_t hover() {
+        std::size_t found = 0;
+        for (const kel_vector& d : probes) {
+            kel_vlayer* layer = nullptr;
+            kel_vect_object* object = nullptr;
+            found += canvas->hit_test_object(static_cast<std::int32_t>(d.x), static_cast<std::int32_t>(d.y), layer,
+                                             object);
+        }
+        return found;
+    }
+
+    bool anchor(const std::string& arguments, std::string& output) const {
+        const std::string command =
+            "/usr/bin/python3 '" + std::string(OSTREL_BENCH_SOURCE) + "/canvas_anchor.py' " + arguments;
+        std::FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return false;
+        char buffer[256];
+        output.clear();
+        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        return pclose(pipe) == 0;
+    }
+};
+
+canvas_bench& bench() {
+    static canvas_bench b;
+    return b;
+}
+
+double best_of(int runs, const std::function<bool()>& work) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!work()) return -1;
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+bool ready(benchmark::State& state) {
+    if (bench().error.empty()) return true;
+    state.SkipWithError(bench().error.c_str());
+    return false;
+}
+
+void BM_CanvasRepaint(benchmark::State& state) {
+    if (!ready(state)) return;
+    canvas_bench& b = bench();
+    for (auto _ : state)
+        if (!b.repaint()) {
+            state.SkipWithError("the layer lock was not had");
+            return;
+        }
+    state.counters["cells"] = double(b.polygons);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * b.polygons));
+}
+
+void BM_ToolkitDrawAnchor(benchmark::State& state) {
+    if (!ready(state)) return;
+    canvas_bench& b = bench();
+    for (auto _ : state) {
+        const double ours = best_of(3, [&] { return b.repaint(); });
+        const double toolkit = best_of(3, [&] { return b.toolkit_draw(); });
+        state.SetIterationTime(toolkit);
+        state.counters["ours_ms"] = ours * 1e3;
+        state.counters["toolkit_ms"] = toolkit * 1e3;
+        state.counters["ratio"] = toolkit / ours;
+    }
+}
+
+void BM_GdalRasterizeAnchor(benchmark::State& state) {
+    if (!ready(state)) return;
+    canvas_bench& b = bench();
+    for (auto _ : state) {
+        const double ours = best_of(3, [&] { return b.repaint(); });
+        std::string out;
+        if (!b.anchor("rasterize '" + b.shapefile + "' '" + b.folder + "/gdal.tif' " + std::to_string(width) + " " +
+                          std::to_string(height) + " 3",
+                      out)) {
+            state.SkipWithError("the GDAL anchor failed");
+            return;
+        }
+        const double gdal = std::stod(out);
+        state.SetIterationTime(gdal);
+        state.counters["ours_ms"] = ours * 1e3;
+        state.counters["gdal_ms"] = gdal * 1e3;
+        state.counters["speedup"] = gdal / ours;
+    }
+}
+
+void BM_HoverHitTest(benchmark::State& state) {
+    if (!ready(state)) return;
+    canvas_bench& b = bench();
+    std::size_t found = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        found = b.hover();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["us_per_test"] = seconds / static_cast<double>(state.iterations()) / hover_points * 1e6;
+    state.counters["hits"] = double(found);
+}
+
+void BM_ShapelyHoverAnchor(benchmark::State& state) {
+    if (!ready(state)) return;
+    canvas_bench& b = bench();
+    for (auto _ : state) {
+        const double ours = best_of(3, [&] { return b.hover() > 0; }) / hover_points;
+        std::string out;
+        if (!b.anchor("hover '" + b.shapefile + "' '" + b.folder + "/points.bin' 3", out)) {
+            state.SkipWithError("the shapely anchor failed");
+            return;
+        }
+        const double shapely = std::stod(out);
+        state.SetIterationTime(shapely * hover_points);
+        state.counters["ours_us"] = ours * 1e6;
+        state.counters["shapely_us"] = shapely * 1e6;
+        state.counters["speedup"] = shapely / ours;
+        state.counters["shapely_hits"] = std::stod(out.substr(out.find(' ') + 1));
+        state.counters["hits"] = double(b.hover());
+    }
+}
+
+BENCHMARK(BM_CanvasRepaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ToolkitDrawAnchor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_GdalRasterizeAnchor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_HoverHitTest)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ShapelyHoverAnchor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+}  // namespace

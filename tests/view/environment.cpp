@@ -1,0 +1,29 @@
+// Brings up the process-wide services the vector objects use around every
+// headless test of the map view: charset tables, interned strings and the
+// shared colours.
+#include <gtest/gtest.h>
+
+#include "base/graphics/color.h"
+#include "base/text/charset_tables.h"
+#include "base/text/intern.h"
+
+namespace {
+
+class view_environment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(kel_create_charset_tables());
+        ASSERT_TRUE(kel_create_string_pool());
+        ASSERT_TRUE(kel_color_pool_init());
+    }
+    void TearDown() override {
+        kel_color_pool_cleanup();
+        kel_destroy_string_pool();
+        kel_destroy_charset_tables();
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new view_environment);
+
+}  // namespace

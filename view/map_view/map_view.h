@@ -1,0 +1,326 @@
+// The map view without its window: the view model (mapping, numbered
+// layers, layer lock) plus what the user edits on it: the selection shared
+// with the other views of the document, the four corner handles, the undo
+// list, the overlay of transient figures, and the painting of a device
+// area (page background, objects, selection marks). The map canvas window
+// (kel_wxdom, view/map_view/wxdom.h) derives from it and adds the toolkit:
+// scroll bars, the back buffer, events. Everything here runs without a
+// display, so the editing rules are tested headless.
+//
+// Selection. Objects are selected locally (their display record's selected
+// flag, the table by address and the table by display key); identifiers
+// are what other views hear: an identifier counts as selected as soon as
+// one object bearing it is selected and as unselected when the last one is
+// unselected, so the dispatcher only hears those transitions. Objects of a
+// layer whose state is hidden or not selectable are never selected.
+//
+// Threads. The view has one GUI thread: the one that made it (a window's is
+// the toolkit's main thread). Dispatcher calls and repaints requested from
+// another thread, e.g. a module worker deleting a layer, are handed to the
+// GUI thread through run_on_gui_thread and never done on the worker. The
+// selection tables and the objects' selected flags are guarded by the layer
+// lock like the objects themselves: a worker changes them while it holds the
+// lock, and the entry points of this class that come from outside (the
+// dispatcher's listener calls, undo and redo, making a layer editable) take
+// the lock unless the calling thread already holds it.
+//
+// Failures. Selection and undo operations report nothing: an entry that
+// cannot be stored (out of memory) leaves the object in its former state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "base/containers/hash_container.h"
+#include "base/containers/hash_table.h"
+#include "base/table_model/selection.h"
+#include "geometry/viewmodel/view_model.h"
+#include "view/map_view/handles.h"
+#include "view/map_view_events/overlay.h"
+#include "view/map_view_undo/undo_list.h"
+
+class kel_map_view;
+class kel_vpoly;
+
+// The event codes the view sends its owner when a gesture or an applied
+// edit completes; as a rule the number of the mouse mode whose gesture
+// ended.
+enum class kel_wxdom_event : std::int32_t {
+    select = 0,          // left button released in the selection mode; Escape
+    move = 1,            // a move record was applied (drag end, arrow keys, undo, redo)
+    zoom_in = 3,         // zoom tool released; wheel forward (also when the limit refused it)
+    zoom_out = 4,        // wheel backward
+    zone_rectangle = 5,  // zone selections released
+    zone_circle = 6,
+    zone_freehand = 7,
+    text_tool = 8,  // creation tools released, whether an object was made or not
+    image_tool = 9,
+    line_tool = 10,
+    rectangle_tool = 11,
+    circle_tool = 12,
+    polyline_done = 13,  // Enter ended a polyline or polygon of at least 2 vertices
+    point_tool = 14,
+    point_dialog_closed = 16,
+    pan = 17,          // space bar released; pan tool released
+    handles_done = 18,  // left button released in the handle mode
+    new_scale = 19,    // the new-scale dialog confirmed
+};
+
+// The owner of a view, told about the user's actions. Not owned by the
+// view; called on the GUI thread only.
+class kel_wxdom_msacdlg {
+public:
+    virtual ~kel_wxdom_msacdlg() = default;
+    // After an action completed.
+    virtual void on_mouse_action(kel_map_view* view, std::int32_t code) = 0;
+    // Before an action completes (asked by the point dialog, never by the
+    // view itself); true lets it go on.
+    virtual bool accept_action(kel_map_view* view, std::int32_t code) {
+        (void)view;
+        (void)code;
+        return true;
+    }
+};
+
+class kel_map_view : public kel_view_model, public kel_vect_sellistener {
+public:
+    // An empty view whose GUI thread is the calling thread. input_enabled
+    // is false (and valid too) when the layer list or a selection table
+    // cannot be made.
+    kel_map_view();
+    // Leaves the dispatcher first, so that deleting the layers tells no
+    // other view; then the undo records (with the objects they hold), the
+    // layers and their objects.
+    ~kel_map_view() override;
+
+    // ================================================================ layers
+    // Asked by the tools before they create or paste objects: true when the
+    // active layer (or the last one) is unlocked and visible. Otherwise the
+    // user is asked whether to unlock and show it; on yes its objects are
+    // unselected (dispatcher told), it becomes unlocked, selectable and
+    // visible, and the whole view is repainted. False whenever the question
+    // was asked (the user repeats the action), and for a view without
+    // layers.
+    bool ensure_active_layer_editable();
+
+    // ================================================================ selection
+    // The central selection change: every object of the list whose layer is
+    // visible and selectable and which is not yet in the wanted state
+    // changes. With notify the dispatcher hears the identifiers that became
+    // (un)selected; with record_undo a select or unselect record is pushed
+    // when something changed; with refresh the changed area (plus 10 device
+    // units) is repainted.
+    void select_objects(bool select, const kel_vect_list& objects, bool notify, bool record_undo, bool refresh);
+    // The objects of visible, selectable layers whose identifier is in the
+    // set (keyed by identifier text), in layer and object order.
+    void select_by_ids(bool select, const kel_hash_table* ids, bool notify, bool record_undo, bool refresh);
+    // Every object of the layers without a state or visible and selectable;
+    // with broadcast the dispatcher hears "all selected" (respectively "all
+    // unselected") instead of identifiers.
+    void select_all(bool broadcast, bool record_undo, bool refresh);
+    void unselect_all(bool broadcast, bool record_undo, bool refresh);
+    // A click at the world point: the topmost object hit (within half the
+    // hit tolerance) toggles; without add every other selected object is
+    // unselected. Recorded as a select and an unselect record that one
+    // undo step takes back together; the dispatcher is told.
+    void select_at_point(const kel_vector& world, bool add);
+    // Zone selection with a closed polygon: objects inside are selected,
+    // without add the selected ones outside are unselected.
+    void select_in_area(const kel_vpoly& area, bool add);
+    // The topmost object of a visible layer (selectable or not) whose box
+    // test accepts the device point within half the hit tolerance.
+    bool hit_test_object(std::int32_t x, std::int32_t y, kel_vlayer*& layer, kel_vect_object*& object) const;
+    // The union of the boxes of the objects in the table (values are
+    // objects); the zero box when it is empty.
+    static void get_selection_extent(const kel_hash_table& objects, kel_bounds& out);
+    std::uint32_t selected_count() const { return selection ? selection->entry_count() : 0; }
+    bool is_selected(const kel_vect_object* object) const;
+    // The number of selected objects bearing the identifier.
+    std::int32_t selected_id_count(const kel_string* id) const;
+
+    // Changes made in other views (the dispatcher's calls): applied without
+    // telling the dispatcher back, recorded in this view's undo list and
+    // repainted.
+    void on_selection_replaced(const kel_hash_table* ids) override;
+    void on_selection_added(const kel_hash_table* ids) override;
+    void on_selection_removed(const kel_hash_table* ids) override;
+    void on_all_selected() override;
+    void on_all_unselected() override;
+
+    // ================================================================ handles
+    // The first corner handle whose square (half size in world units,
+    // bounds included) holds the world point; null when none.
+    kel_wxdom_handle* find_handle_at(const kel_vector& world);
+    // Inside the box spanned by the corner handles: handle 0's x .. handle
+    // 1's x and handle 3's y .. handle 1's y, bounds included.
+    bool is_inside_corner_handles(const kel_vector& world) const;
+    // Restores the corner roles after a drag turned the box inside out:
+    // 0 top left, 1 top right, 2 bottom right, 3 bottom left.
+    void order_corner_handles();
+
+    // ================================================================ undo
+    // Records an edit (the view takes the record): the redo tail is dropped,
+    // the record appended and made the current one.
+    void push_undo(kel_owned<kel_wxdom_undo> record);
+    // One step back (forward) through the undo list; a select record
+    // followed by an unselect record (a click) counts as one step; copy
+    // records are skipped.
+    void undo_step();
+    void redo_step();
+    const kel_undo_list& get_undo_list() const { return undo_list; }
+
+    // ================================================================ painting
+    // Paints the device box (device units, whole pixels) of the view on the
+    // device as the window's buffer holds it: the clip (the box grown by 5
+    // units), the background (light grey with the white print zone while
+    // the zone is chosen; in page mode the desk, the sheet's shadow, the
+    // sheet and the grid; else the view's white), then the objects meeting
+    // the box. The caller holds the layer lock.
+    void paint_area(kel_screen_device& dc, const kel_bounds& device_box);
+    // The objects meeting the world box, layer by layer in list order:
+    // pass 1 draws each object of the layer, pass 2 the marks of its
+    // selected objects, so later layers cover the marks of earlier ones.
+    // Hidden layers are skipped. With fill_white the box is first painted
+    // white. The caller holds the layer lock.
+    void draw_objects_in_box(const kel_bounds& world_box, kel_screen_device& dc, bool fill_white);
+    // What is drawn over the painted content and never stored with it: the
+    // overlay's figures and, while the print zone is chosen, the zone's
+    // outline and handles, each in a pen that shows on any background.
+    void paint_feedback(kel_screen_device& dc) const;
+    // Sort comparison by layer number x 1,000,000 + the object's position
+    // in its layer: -1, 0 or 1.
+    static int compare_display_order(const kel_vect_object* a, const kel_vect_object* b);
+
+    // The transient figures of the tools; see overlay.h.
+    kel_wxdom_overlay& overlay() { return overlay_; }
+    const kel_wxdom_overlay& overlay() const { return overlay_; }
+    // Toggles a figure and repaints its box (the content is not redrawn).
+    void toggle_figure(const kel_overlay_figure& figure);
+
+    // ================================================================ threads
+    // Runs the work on the view's GUI thread: at once when called there,
+    // otherwise queued. A headless view's queue is run by run_queued_work
+    // (called on the GUI thread); a window's by the toolkit's event loop.
+    virtual void run_on_gui_thread(std::function<void()> work);
+    // Runs what other threads queued; true when something ran. GUI thread.
+    bool run_queued_work();
+    bool on_gui_thread() const { return std::this_thread::get_id() == gui_thread_; }
+
+    // Repaints the world area (plus 10 device units) on the GUI thread.
+    void refresh_world_area(const kel_bounds& world);
+
+    // ================================================================ fields
+    void set_action_delegate(kel_wxdom_msacdlg* delegate) { action_delegate = delegate; }
+    void set_tooltip_mode(std::int32_t mode) { tooltip_mode = mode; }
+    // Tells the owner (GUI thread).
+    void tell_delegate(kel_wxdom_event code);
+
+    bool input_enabled = false;
+    bool left_button_down = false;
+    bool right_button_down = false;
+    std::int32_t tooltip_mode = 1;
+    bool lock_vertical_moves = false;
+    bool lock_horizontal_moves = false;
+    bool always_add_to_selection = false;
+    bool band_erased = false;
+    bool search_enabled = true;
+    bool editing_enabled = false;
+    bool show_grid = false;
+    bool print_zone_selecting = false;
+    std::int32_t mouse_mode = 0;
+    kel_vector press_point;
+    kel_vector current_point;
+    bool drawing_in_progress = false;
+    bool shift_constraint = false;
+    bool dragged = false;
+    kel_wxdom_msacdlg* action_delegate = nullptr;  // not owned
+    bool space_released = true;
+    // Owned; exchanged by order_corner_handles, each keeping its index in
+    // step with its place.
+    std::array<std::unique_ptr<kel_wxdom_handle>, 4> corner_handles;
+    kel_wxdom_handle* dragged_handle = nullptr;
+    bool keep_zone_aspect = false;
+    kel_vect_object* pressed_object = nullptr;  // not owned
+    bool wheel_zoom_enabled = true;
+
+    // Selected objects by address and by display key (values: the
+    // objects), identifier counts and the order in which identifiers were
+    // selected.
+    kel_owned<kel_hash_table> selection;
+    kel_owned<kel_hash_table> selected_by_key;
+    kel_owned<kel_hash_counter> selected_id_counts;
+    kel_owned<kel_hash_counter> selected_id_order;
+    std::int32_t selection_sequence = 0;
+
+    kel_undo_list undo_list;
+
+protected:
+    // ---- the window's side; the headless versions are below
+    // Repaints a device rectangle, content included (GUI thread).
+    virtual void refresh_device_rect(const kel_bounds& device_box) { (void)device_box; }
+    // Repaints the whole view, content included (GUI thread).
+    virtual void refresh_all() {}
+    // Repaints a device rectangle from what is already drawn, for a change
+    // of the overlay only (GUI thread).
+    virtual void refresh_feedback_rect(const kel_bounds& device_box) { (void)device_box; }
+    // Asks the user a yes/no question (GUI thread). Headless: the answer
+    // set in headless_answer.
+    virtual bool ask_yes_no(const kel_string& question);
+
+    // Objects leaving the view: unselected, the dispatcher told when
+    // notify is set (a deleted layer), their area repainted; both on the
+    // GUI thread.
+    void release_selection(const kel_vect_list& objects, bool notify) override;
+
+public:
+    // The answer a headless view gives to questions.
+    bool headless_answer = true;
+
+private:
+    friend class kel_wxdom_undo;
+    struct selection_change;
+    // Selects or unselects one object, growing the change; false when the
+    // object was left alone.
+    bool change_one(bool select, kel_vect_object* object, selection_change& change);
+    void finish_change(bool select, selection_change& change, bool notify, bool refresh);
+    // select_objects over a run of objects; with any_layer the layer's
+    // state is not asked (objects leaving the view).
+    void select_list(bool select, std::span<kel_vect_object* const> objects, bool notify, bool record_undo,
+                     bool refresh, bool any_layer);
+    // The select and unselect records of one gesture, undone together.
+    void select_pair(std::span<kel_vect_object* const> to_select, std::span<kel_vect_object* const> to_unselect);
+    // Objects of the layers that may be selected, in layer and object
+    // order, for which keep answers true.
+    void collect_selectable(std::vector<kel_vect_object*>& out, const std::function<bool(kel_vect_object*)>& keep,
+                            bool stateless_layers_count) const;
+    static bool layer_allows_selection(const kel_vlayer* layer, bool stateless_allowed);
+    bool layers_contain(const kel_vlayer* layer) const;
+    void paint_page(kel_screen_device& dc);
+
+    std::thread::id gui_thread_;
+    std::mutex queue_mutex_;
+    std::vector<std::function<void()>> queued_;
+    kel_wxdom_overlay overlay_;
+};
+
+// Holds the view's layer lock for a scope unless the calling thread holds it
+// already (then nothing is taken and nothing released). Waits for it.
+class kel_layers_guard {
+public:
+    explicit kel_layers_guard(kel_view_model& view) : view_(view), taken_(view.lock_layers()) {}
+    ~kel_layers_guard() {
+        if (taken_) view_.unlock_layers();
+    }
+    kel_layers_guard(const kel_layers_guard&) = delete;
+    kel_layers_guard& operator=(const kel_layers_guard&) = delete;
+
+private:
+    kel_view_model& view_;
+    bool taken_;
+};

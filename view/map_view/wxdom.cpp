@@ -1,0 +1,123 @@
+#include "view/map_view/wxdom.h"
+
+#include <wx/msgdlg.h>
+#include <wx/thread.h>
+
+#include <cmath>
+#include <string>
+
+#include "base/text/string.h"
+
+namespace {
+
+wxRect whole_pixels(const kel_bounds& box) {
+    const int x0 = static_cast<int>(std::floor(box.min.x)), y0 = static_cast<int>(std::floor(box.min.y));
+    const int x1 = static_cast<int>(std::ceil(box.max.x)), y1 = static_cast<int>(std::ceil(box.max.y));
+    return wxRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+}  // namespace
+
+kel_wxdom::kel_wxdom(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size)
+    : wxWindow(parent, id, position, size,
+               wxHSCROLL | wxVSCROLL | wxALWAYS_SHOW_SB | wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS, "panel") {
+    // The buffer paints every pixel: the toolkit erases nothing.
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetBackgroundColour(*wxWHITE);
+    // The tooltip window exists before the first hover, sized for a long
+    // label.
+    SetToolTip(wxString(87, 'M') + "\nLine");
+    SetToolTip(wxString());
+
+    Bind(wxEVT_PAINT, &kel_wxdom::on_paint, this);
+    Bind(wxEVT_SIZE, &kel_wxdom::on_size, this);
+    for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                             wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+                             wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
+        Bind(type, &kel_wxdom::on_scroll, this);
+    set_scroll_bars();
+}
+
+kel_wxdom::~kel_wxdom() = default;
+
+void kel_wxdom::set_page_mode(bool on) {
+    kel_map_view::set_page_mode(on);
+    SetBackgroundColour(*wxWHITE);
+    Refresh();
+}
+
+void kel_wxdom::zoom_to_fit_window() {
+    const wxSize size = GetClientSize();
+    zoom_to_fit(static_cast<std::uint16_t>(std::clamp(size.x, 0, 0xFFFF)),
+                static_cast<std::uint16_t>(std::clamp(size.y, 0, 0xFFFF)));
+}
+
+// ==================================================================== threads
+
+void kel_wxdom::run_on_gui_thread(std::function<void()> work) {
+    if (!work) return;
+    if (wxThread::IsMain()) {
+        work();
+        return;
+    }
+    // Queued as an event of this window: it runs in the event loop, and is
+    // dropped with the window if that goes first.
+    CallAfter(std::move(work));
+}
+
+// ==================================================================== refresh
+
+void kel_wxdom::Refresh(bool erase_background, const wxRect* rect) {
+    if (!wxThread::IsMain()) {
+        const bool whole = rect == nullptr;
+        const wxRect r = rect ? *rect : wxRect();
+        CallAfter([this, erase_background, whole, r] { Refresh(erase_background, whole ? nullptr : &r); });
+        return;
+    }
+    const wxSize size = GetClientSize();
+    const wxRect client(0, 0, std::max(size.x, 0), std::max(size.y, 0));
+    if (rect) {
+        const wxRect part = rect->Intersect(client);
+        if (!part.IsEmpty()) stale_.Union(part);
+    } else {
+        if (!client.IsEmpty()) stale_.Union(client);
+        overlay().wipe();
+    }
+    wxWindow::Refresh(false, rect);
+}
+
+void kel_wxdom::refresh_device_rect(const kel_bounds& device_box) {
+    const wxRect r = whole_pixels(device_box);
+    RefreshRect(r, false);
+}
+
+void kel_wxdom::refresh_all() { Refresh(false); }
+
+void kel_wxdom::refresh_feedback_rect(const kel_bounds& device_box) {
+    const wxRect r = whole_pixels(device_box);
+    wxWindow::Refresh(false, &r);
+}
+
+bool kel_wxdom::ask_yes_no(const kel_string& question) {
+    kel_string text;
+    (void)text.assign(&question);
+    return wxMessageBox(wxString::FromUTF8(text.get_utf8()), wxString(), wxYES_NO, this) == wxYES;
+}
+
+// ==================================================================== scroll bars
+
+void kel_wxdom::on_scroll_state_changed() {
+    if (!wxThread::IsMain()) {
+        CallAfter([this] { set_scroll_bars(); });
+        return;
+    }
+    set_scroll_bars();
+}
+
+void kel_wxdom::set_scroll_bars() {
+    SetScrollbar(wxHORIZONTAL, hscroll_position, std::max(hscroll_thumb, 0), std::max(hscroll_range, 0), true);
+    SetScrollbar(wxVERTICAL, vscroll_position, std::max(vscroll_thumb, 0), std::max(vscroll_range, 0), true);
+    // A new mapping is painted from the buffer as far as it still holds:
+    // the paint moves or redraws what the mapping changed.
+    wxWindow::Refresh(false);
+}

@@ -1,0 +1,171 @@
+// Painting of a map view on a screen device: the background of the area,
+// the objects with the marks of the selected ones, and the feedback drawn
+// over them.
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/devices/screen_device.h"
+#include "geometry/devices/screen_painter.h"
+#include "geometry/objects/layer_objects.h"
+#include "geometry/objects/vect_list.h"
+#include "view/map_view/map_view.h"
+
+namespace {
+
+constexpr kel_screen_color white{255, 255, 255};
+constexpr kel_screen_color black{0, 0, 0};
+constexpr kel_screen_color grey{128, 128, 128};
+constexpr kel_screen_color light_grey{192, 192, 192};
+
+// Culling reaches a little past the repainted box: a shape's smoothed edge
+// and its thinnest pen spill about a pixel beyond its world bounds.
+constexpr double cull_margin = 2.0;
+// The repainted area is the asked box grown by this much.
+constexpr double clip_margin = 5.0;
+
+bool meets_2d(const kel_bounds& a, const kel_bounds& b) {
+    return a.max.x >= b.min.x && a.min.x <= b.max.x && a.max.y >= b.min.y && a.min.y <= b.max.y;
+}
+
+void fill_rect(kel_screen_device& dc, kel_screen_color color, std::int32_t x, std::int32_t y, std::int32_t w,
+               std::int32_t h) {
+    dc.set_pen(kel_screen_pen::none());
+    dc.set_brush(kel_screen_brush::of(color));
+    dc.draw_rectangle(x, y, w, h);
+}
+
+// The device box of a world box, truncated to whole units.
+void device_rect(const kel_view_model& view, const kel_bounds& world, std::int32_t& x, std::int32_t& y,
+                 std::int32_t& w, std::int32_t& h) {
+    kel_bounds device;
+    view.world_to_device_rect(world, device);
+    kel_view_model::bounds_to_rect(device, x, y, w, h);
+}
+
+}  // namespace
+
+void kel_map_view::paint_area(kel_screen_device& dc, const kel_bounds& device_box) {
+    // Whole units around the asked box: everything inside is painted anew.
+    const std::int32_t x0 = static_cast<std::int32_t>(std::floor(device_box.min.x - clip_margin));
+    const std::int32_t y0 = static_cast<std::int32_t>(std::floor(device_box.min.y - clip_margin));
+    const std::int32_t x1 = static_cast<std::int32_t>(std::ceil(device_box.max.x + clip_margin));
+    const std::int32_t y1 = static_cast<std::int32_t>(std::ceil(device_box.max.y + clip_margin));
+    const kel_screen_point clip[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    dc.destroy_clipping_region();
+    dc.set_clipping_polygon(clip);
+
+    if (print_zone_selecting) {
+        fill_rect(dc, light_grey, x0, y0, x1 - x0, y1 - y0);
+        std::int32_t x, y, w, h;
+        device_rect(*this, kel_bounds(corner_handles[3]->position, corner_handles[1]->position), x, y, w, h);
+        fill_rect(dc, white, x, y, w, h);
+    } else {
+        fill_rect(dc, white, x0, y0, x1 - x0, y1 - y0);
+        if (page_mode) paint_page(dc);
+    }
+
+    kel_bounds cull({x0 - cull_margin, y0 - cull_margin, 0}, {x1 + cull_margin, y1 + cull_margin, 0});
+    kel_bounds world;
+    device_to_world_rect(cull, world);
+    draw_objects_in_box(world, dc, false);
+    dc.destroy_clipping_region();
+}
+
+void kel_map_view::paint_page(kel_screen_device& dc) {
+    std::int32_t x, y, w, h;
+    device_rect(*this, page_bounds, x, y, w, h);
+    fill_rect(dc, grey, x - 2000, y - 2000, w + 4000, h + 4000);  // the desk
+    fill_rect(dc, black, x + 10, y + 10, w, h);                     // the shadow
+    fill_rect(dc, white, x, y, w, h);                               // the sheet
+
+    // The corner handles follow the sheet (world y up: top is max y).
+    const kel_bounds& P = page_bounds;
+    corner_handles[0]->set_position(P.min.x, P.max.y);
+    corner_handles[1]->set_position(P.max.x, P.max.y);
+    corner_handles[2]->set_position(P.max.x, P.min.y);
+    corner_handles[3]->set_position(P.min.x, P.min.y);
+    for (const auto& handle : corner_handles) handle->half_size = 5;
+
+    if (!show_grid) return;
+    const double width = P.width(), height = P.height();
+    const double step = std::max(width, height) / 100;
+    if (!(step > 0)) return;
+    kel_screen_pen pen;
+    pen.color = light_grey;
+    dc.set_pen(pen);
+    // Lines at start + k step up to the far edge, which gets one when it
+    // falls on a step.
+    const double slack = step * 1e-9;
+    auto line = [this, &dc](double ax, double ay, double bx, double by) {
+        kel_vector a, b;
+        world_to_device_point({ax, ay, 0}, a);
+        world_to_device_point({bx, by, 0}, b);
+        dc.draw_line(static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y), static_cast<std::int32_t>(b.x),
+                     static_cast<std::int32_t>(b.y));
+    };
+    for (long k = 0;; ++k) {
+        const double gx = P.min.x + static_cast<double>(k) * step;
+        if (gx > P.min.x + width + slack) break;
+        line(gx, P.max.y, gx, P.min.y);
+    }
+    for (long k = 0;; ++k) {
+        const double gy = P.min.y + static_cast<double>(k) * step;
+        if (gy > P.min.y + height + slack) break;
+        line(P.min.x, gy, P.max.x, gy);
+    }
+}
+
+void kel_map_view::draw_objects_in_box(const kel_bounds& world_box, kel_screen_device& dc, bool fill_white) {
+    if (fill_white) {
+        std::int32_t x, y, w, h;
+        device_rect(*this, world_box, x, y, w, h);
+        fill_rect(dc, white, x, y, w, h);
+    }
+    const kel_list& layers = get_layers();
+    for (kel_list_node* n = layers.first_node(); n; n = layers.next_node(n)) {
+        const kel_vlayer* layer = layer_of(n);
+        if (!layer || !layer->objects) continue;
+        if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
+        for (kel_vect_object* o : *layer->objects)
+            if (o && meets_2d(o->bounds, world_box)) o->draw_screen(&dc);
+        for (kel_vect_object* o : *layer->objects) {
+            const kel_gdisplay* d = o ? o->get_display() : nullptr;
+            if (d && d->selected && meets_2d(o->bounds, world_box)) o->draw_screen_highlight(&dc);
+        }
+    }
+}
+
+void kel_map_view::paint_feedback(kel_screen_device& dc) const {
+    overlay_.draw(dc);
+    if (!print_zone_selecting) return;
+    std::int32_t x, y, w, h;
+    device_rect(*this, kel_bounds(corner_handles[3]->position, corner_handles[1]->position), x, y, w, h);
+    kel_overlay_figure::rectangle(x, y, w, h).draw(dc);
+    // Every square takes handle 0's size.
+    const double half = corner_handles[0]->half_size * world_per_pixel;
+    for (const auto& handle : corner_handles) {
+        const kel_vector& p = handle->position;
+        device_rect(*this, kel_bounds({p.x - half, p.y - half, 0}, {p.x + half, p.y + half, 0}), x, y, w, h);
+        kel_overlay_figure::handle(x, y, w, h).draw(dc);
+    }
+}
+
+int kel_map_view::compare_display_order(const kel_vect_object* a, const kel_vect_object* b) {
+    auto key = [](const kel_vect_object* o) -> double {
+        const kel_gdisplay* d = o ? o->get_display() : nullptr;
+        if (!d) return 0;
+        double position = 0;
+        if (d->layer && d->layer->objects && d->node) {
+            const kel_vect_list& list = *d->layer->objects;
+            std::uint32_t i = 1;
+            for (kel_list_node* n = list.first_node(); n; n = list.next_node(n), ++i)
+                if (n == d->node) {
+                    position = i;
+                    break;
+                }
+        }
+        return d->layer_number * 1000000.0 + position;
+    };
+    const double ka = key(a), kb = key(b);
+    return ka > kb ? 1 : ka < kb ? -1 : 0;
+}

@@ -1,0 +1,168 @@
+// Undo records of a map view and the list that keeps them.
+//
+// Every edit of a view (moving, adding, copying, deleting objects, changing
+// their attributes, every recorded change of the selection) is one record.
+// Records name objects by display key, which an object keeps while it is
+// out of the view, so later records still find it once it is put back.
+// A record that takes objects out of the view (a delete applied forwards,
+// an addition undone) owns them until they go back; each keeps the layer
+// id of its layer (never given to another layer) and its own former
+// position there, so it returns to the same place of the same layer, or,
+// when that layer was deleted meanwhile, is destroyed instead of landing
+// in a later layer that took the same number.
+//
+// The list holds the records in the order they were pushed and a position:
+// the number of records in effect (0: before the first). Undo applies the
+// record at the position backwards and moves back; redo moves forward and
+// applies that record forwards (kel_map_view::undo_step, redo_step). A new
+// record drops the records after the position. There is no depth limit.
+//
+// Threads: GUI thread only. apply takes the view's layer lock for the kinds
+// that change objects (unless the calling thread holds it already).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/graphics/graphic_attributes.h"
+#include "base/graphics/image.h"
+#include "base/graphics/vector.h"
+#include "base/io/path.h"
+#include "base/system/object.h"
+#include "base/text/string.h"
+
+class kel_font_info;
+class kel_map_view;
+class kel_vect_list;
+class kel_vect_object;
+
+// The numbers are those saved with a record.
+enum kel_undo_kind : std::int32_t {
+    undo_kind_none = 0,  // not filled yet; applying it does nothing
+    undo_kind_move = 1,
+    undo_kind_add = 2,
+    undo_kind_copy = 3,  // changes nothing in the view; skipped by undo and redo
+    undo_kind_delete = 4,
+    undo_kind_select = 5,
+    undo_kind_unselect = 6,
+    undo_kind_attributes = 7,
+};
+
+class kel_wxdom_undo : public virtual kel_object {
+public:
+    // An empty record of the kind for the view (not owned). Invalid when
+    // its object list cannot be made.
+    kel_wxdom_undo(kel_map_view* view, kel_undo_kind kind);
+    // Destroys the objects the record holds.
+    ~kel_wxdom_undo() override;
+
+    // Carries out the record (forward) or reverts it. Kinds 0 and 3 do
+    // nothing.
+    //  - move: every object found moves by delta (or -delta); both areas
+    //    repainted; the owner hears event 1.
+    //  - delete forwards and add backwards take the objects out of the view
+    //    into the record (selected flags kept), add forwards and delete
+    //    backwards put them back at their former positions in their layer
+    //    and select again those that were selected.
+    //  - select / unselect: the objects' selection changes, the dispatcher
+    //    is told.
+    //  - attributes: the style given by the apply fields on the objects,
+    //    keeping backup copies; backwards the backups' style comes back.
+    void apply(bool forward);
+
+    // ---- attribute change (kind 7): which attributes apply, and to what
+    // Each of fill, hatch and stroke: 0 remove, 1 set, 2 leave; the font
+    // background likewise; the others true to set.
+    void set_apply_flags(std::int32_t color_fill, std::int32_t hatch_fill, std::int32_t color_stroke,
+                         bool font_color, std::int32_t font_background_color, bool font_text, bool font_angle,
+                         bool image_size, bool image_bitmap);
+    void set_fill_color(const kel_gfill_color* color);
+    // Copies the hatch; false when memory runs out.
+    bool set_fill_hatch(const kel_ghatch* hatch);
+    void set_stroke_thickness(double thickness) { stroke_thickness = thickness; }
+    void set_stroke_color(const kel_gstroke_color* color);
+    void set_curve(double bend) { curve = bend; }
+    // Referenced, not copied.
+    void set_font(const kel_font_info* font_record) { font = font_record; }
+    void set_font_color(const kel_gstroke_color* color);
+    void set_font_background_color(const kel_gfill_color* color);
+    void set_font_size(double size) { font_size = size; }
+    bool set_font_text(const kel_string* text);
+    void set_font_angle(double angle) { font_angle = angle; }
+    // Thickness, curve, font size and angle 0; colours, hatch and picture
+    // empty.
+    void reset_attributes();
+
+    // Display keys of the objects concerned, in recording order.
+    std::vector<std::int32_t> keys;
+    // The objects the record holds: those taken out of the view (delete,
+    // undone add) or the backups of an attribute change. Owned.
+    kel_vect_list* objects = nullptr;
+    // For each held object taken out of the view, at the same place as the
+    // object in `objects`: its 1-based position in its layer's list.
+    std::vector<std::int32_t> indices;
+    kel_vector delta;
+    kel_map_view* view = nullptr;
+    kel_undo_kind kind = undo_kind_none;
+
+    std::int32_t apply_color_fill = 0;
+    std::int32_t apply_hatch_fill = 0;
+    std::int32_t apply_color_stroke = 0;
+    bool apply_font_color = false;
+    std::int32_t apply_font_bckgrdcolor = 0;
+    bool apply_font_text = false;
+    bool apply_font_angle = false;
+    bool apply_image_size = false;
+    bool apply_image_bitmap = false;
+    const kel_color* fill_color = nullptr;  // shared colour; null: none
+    kel_owned<kel_ghatch> fill_hatch;
+    double stroke_thickness = 0.0;
+    double curve = 0.0;
+    const kel_color* stroke_color = nullptr;
+    const kel_font_info* font = nullptr;  // not owned
+    const kel_color* font_color = nullptr;
+    const kel_color* font_background_color = nullptr;
+    double font_size = 0.0;
+    kel_string font_text;
+    kel_owned<kel_image> image;
+    double font_angle = 0.0;
+    kel_path image_path;
+    bool is_cut = false;
+    kel_vector start_position;
+    kel_vector end_position;
+    kel_string user_string;
+    std::int32_t added_object_type = 0;
+    // An unselect record pushed by the same gesture as the select record
+    // before it (a click or a zone): one undo or redo step takes both.
+    bool pairs_with_previous = false;
+
+private:
+    void apply_move(bool forward);
+    void take_out();
+    void put_back();
+    void apply_selection(bool forward);
+    void apply_attributes(bool forward);
+    // The view's objects of the keys, in key order; keys without an object
+    // in the view are left out.
+    std::vector<kel_vect_object*> find_objects() const;
+};
+
+class kel_undo_list {
+public:
+    kel_undo_list() = default;
+    kel_undo_list(const kel_undo_list&) = delete;
+    kel_undo_list& operator=(const kel_undo_list&) = delete;
+
+    std::size_t count() const { return records_.size(); }
+    // 0-based; null out of range.
+    kel_wxdom_undo* at(std::size_t index) const { return index < records_.size() ? records_[index].get() : nullptr; }
+    // The number of records in effect: 0 before the first record.
+    std::size_t position() const { return position_; }
+    // The record at the position (the last one in effect), or null.
+    kel_wxdom_undo* current() const { return position_ ? records_[position_ - 1].get() : nullptr; }
+
+private:
+    friend class kel_map_view;
+    std::vector<kel_owned<kel_wxdom_undo>> records_;
+    std::size_t position_ = 0;
+};
