@@ -1,5 +1,5 @@
 // Pictures on every device: the painters' draw_picture and the metafile's
-// picture drawing.
+// picture bitmap.
 #include "geometry/devices/picture_painting.h"
 
 #include <gd.h>
@@ -15,7 +15,7 @@
 #include "base/graphics/image.h"
 #include "base/graphics/swf_device.h"
 #include "geometry/devices/emf/emf_writer.h"
-#include "geometry/devices/emf_dc.h"
+#include "geometry/devices/emf_painter.h"
 #include "geometry/devices/pdf_painter.h"
 #include "geometry/devices/ps_painter.h"
 #include "geometry/devices/raster_painter.h"
@@ -235,11 +235,10 @@ void kel_screen_painter::draw_picture(const kel_painter_picture& picture, const 
 
 // ---------------------------------------------------------------- metafile
 
-void kel_emf_draw_picture(kel_emf_dc& dc, const kel_image& picture, const kel_bounds& box, std::uint64_t cap) {
-    kel_emf_writer* metafile = dc.metafile;
+void kel_emf_draw_picture(kel_emf_writer& metafile, std::int32_t page_height, const kel_image& picture,
+                          const kel_bounds& box, std::uint64_t cap) {
     gdImagePtr src = picture.gd_image;
-    if (!metafile || !src) return;
-    (void)metafile->set_bk_mode(kel_emf_bk_mode::transparent);
+    if (!src) return;
     // Held to 16 bits, never cut to them.
     const auto side = [](double v) {
         return static_cast<std::uint32_t>(v == v ? std::clamp(std::trunc(v), 0.0, 65535.0) : 0.0);
@@ -268,6 +267,10 @@ void kel_emf_draw_picture(kel_emf_dc& dc, const kel_image& picture, const kel_bo
             const pixel p = read_pixel(scratch.get(), int(x), int(y));
             if (p.alpha == 0) dib.set_pixel(x, y, p.red, p.green, p.blue, 255);
         }
-    (void)metafile->alpha_blend(trunc32(box.min.x), trunc32(dc.page_height - box.min.y - box.height()),
-                                std::int32_t(wd), std::int32_t(ht), dib);
+    (void)metafile.alpha_blend(trunc32(box.min.x), trunc32(page_height - box.min.y - box.height()),
+                               std::int32_t(wd), std::int32_t(ht), dib);
+}
+
+void kel_emf_painter::draw_picture(const kel_painter_picture& picture, const kel_bounds& box) {
+    if (metafile_ && picture.picture) kel_emf_draw_picture(*metafile_, height_, *picture.picture, box);
 }

@@ -13,7 +13,7 @@
 
 #include "base/graphics/vector.h"
 
-class kel_emf_dc;
+class kel_emf_writer;
 class kel_image;
 
 // The largest bitmap, in pixels, the metafile receives for one picture
@@ -21,15 +21,16 @@ class kel_image;
 // box's proportions, which alpha blending stretches over the box.
 inline constexpr std::uint64_t kel_emf_picture_cap = std::uint64_t(1) << 24;
 
-// The metafile: the background mode made transparent, then, for a box of
+// The metafile (the metafile painter's draw_picture, after its
+// begin_object made the background mode transparent): for a box of
 // w = trunc(width) by h = trunc(height) device units (each held to 65535)
 // with neither 0, a bottom-up 32-bit bitmap of the picture scaled to w x h
 // by nearest pixel (within kel_emf_picture_cap), each pixel (blue, green,
 // red, 255) or, when its alpha is not 0, (0, 0, 0, 0), alpha-blended at
-// (trunc(min x), trunc(page height - min y - height)). Nothing without a
-// metafile or pixels.
-void kel_emf_draw_picture(kel_emf_dc& dc, const kel_image& picture, const kel_bounds& device_box,
-                          std::uint64_t bitmap_cap = kel_emf_picture_cap);
+// (trunc(min x), trunc(page height - min y - height)). Nothing without
+// pixels or when the bitmap cannot be made.
+void kel_emf_draw_picture(kel_emf_writer& metafile, std::int32_t page_height, const kel_image& picture,
+                          const kel_bounds& device_box, std::uint64_t bitmap_cap = kel_emf_picture_cap);
 
 // The PostScript of a picture in the box: "gs", the hexadecimal masked
 // samples, the three image dictionaries, the box's corner and scale, the

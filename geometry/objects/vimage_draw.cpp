@@ -3,6 +3,7 @@
 #include "base/graphics/image.h"
 #include "base/graphics/swf_device.h"
 #include "geometry/devices/emf_dc.h"
+#include "geometry/devices/emf_painter.h"
 #include "geometry/devices/painter.h"
 #include "geometry/devices/pdf_painter.h"
 #include "geometry/devices/picture_painting.h"
@@ -59,8 +60,11 @@ void kel_vimage::draw_gdi(void* hdc) { (void)hdc; }
 
 void kel_vimage::draw_gdi_clipped(kel_emf_dc* dc) {
     kel_bounds box;
-    if (!dc || !dc->metafile || !place(*this, box)) return;
-    kel_emf_draw_picture(*dc, *get_picture(), box);
+    if (!dc || !dc->metafile) return;
+    const kel_view_model* view = place(*this, box);
+    if (!view) return;
+    kel_emf_painter painter(*dc, *view);
+    paint(painter, *this, box);
 }
 
 void kel_vimage::draw_postscript(kel_ascii_rw* writer) {

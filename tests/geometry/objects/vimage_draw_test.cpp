@@ -8,6 +8,7 @@
 
 #include <gd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -78,27 +79,6 @@ px rgb_at(const kel_image& image, int x, int y) {
 std::vector<std::uint8_t> bytes_of(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The page written as a metafile the way the export writes one: the
-// window over the page, an invisible frame so that the picture's bounds
-// are the page's, then every layer.
-bool write_emf(device_page& page, const std::string& file) {
-    kel_emf_writer w;
-    if (!w.open(file)) return false;
-    bool ok = w.set_window_org_ex(0, 0) && w.set_window_ext_ex(page.width(), page.height());
-    kel_emf_handle hollow = w.create_brush_indirect({kel_emf_brush_style::null, 0});
-    kel_emf_handle none = w.create_pen(kel_emf_pen::null, 0, 0);
-    kel_emf_handle old_brush = w.select_object(hollow);
-    kel_emf_handle old_pen = w.select_object(none);
-    const kel_emf_point frame[] = {{0, 0}, {page.width(), 0}, {page.width(), page.height()}, {0, page.height()}};
-    ok = ok && w.polygon(frame);
-    w.select_object(old_brush);
-    w.select_object(old_pen);
-    ok = ok && w.delete_object(hollow) && w.delete_object(none);
-    kel_emf_dc dc(&w, page.height());
-    page.draw(kel_device_ref(&dc));
-    return ok && w.close();
 }
 
 // The ALPHABLEND records of a metafile: destination, and the bitmap's size
@@ -339,7 +319,7 @@ TEST(ImageDrawing, MetafileBitmapScaledToTheBox) {
     scratch_folder dir;
     page100 f;
     f.page.add_layer({picture(4, 2, four_by_two(), 10, 30, 90, 50)});
-    ASSERT_TRUE(write_emf(f.page, dir / "p.emf"));
+    ASSERT_TRUE(f.page.write_emf(dir / "p.emf"));
     const std::vector<blend_record> b = blends(dir / "p.emf");
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].x, 10);
@@ -357,6 +337,19 @@ TEST(ImageDrawing, MetafileBitmapScaledToTheBox) {
     EXPECT_EQ(at(45, 5), (std::vector<int>{0, 0, 0, 0})) << "alpha 1 is transparent here";
     EXPECT_EQ(at(65, 5), (std::vector<int>{0, 0, 0, 0}));
     EXPECT_EQ(at(25, 15), (std::vector<int>{0, 0, 0, 255}));
+
+    // The object's records: the transparent background mode, then the blend
+    // alone (no pen or brush made or left selected).
+    emf_file emf;
+    ASSERT_EQ(read_emf(dir / "p.emf", emf), "");
+    const std::vector<std::uint32_t> types = emf.types();
+    const auto blend = std::find(types.begin(), types.end(), 114u);
+    ASSERT_NE(blend, types.end());
+    ASSERT_GE(blend - types.begin(), 1);
+    const emf_record& mode = emf.records[std::size_t(blend - types.begin() - 1)];
+    EXPECT_EQ(mode.type, 18u);
+    EXPECT_EQ(mode.u32(8), 1u) << "transparent";
+    EXPECT_EQ(std::vector<std::uint32_t>(blend + 1, types.end()), (std::vector<std::uint32_t>{14})) << "then the end";
 }
 
 TEST(ImageDrawing, MetafileSizesAreHeldNotCut) {
@@ -364,7 +357,7 @@ TEST(ImageDrawing, MetafileSizesAreHeldNotCut) {
     page100 f;
     // 70000 units wide: cut to 16 bits it would be 4464.
     f.page.add_layer({picture(2, 1, {red, blue}, 0, 0, 70000, 10)});
-    ASSERT_TRUE(write_emf(f.page, dir / "p.emf"));
+    ASSERT_TRUE(f.page.write_emf(dir / "p.emf"));
     const std::vector<blend_record> b = blends(dir / "p.emf");
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].cx, 65535);
@@ -376,9 +369,8 @@ TEST(ImageDrawing, MetafileSizesAreHeldNotCut) {
     {
         kel_emf_writer w;
         ASSERT_TRUE(w.open(dir / "q.emf"));
-        kel_emf_dc dc(&w, 100);
         kel_owned<kel_vimage> image(picture(2, 1, {red, blue}, 0, 0, 1, 1));
-        kel_emf_draw_picture(dc, *image->get_picture(), kel_bounds({0, 0, 0}, {3000, 1500, 0}), 20000);
+        kel_emf_draw_picture(w, 100, *image->get_picture(), kel_bounds({0, 0, 0}, {3000, 1500, 0}), 20000);
         ASSERT_TRUE(w.close());
     }
     const std::vector<blend_record> c = blends(dir / "q.emf");
@@ -453,7 +445,7 @@ TEST(ImageDrawing, NothingWithoutViewPixelsOrArea) {
         ASSERT_TRUE(f.page.render_raster(raster));
         for (int y = 0; y < 100; y += 3)
             for (int x = 0; x < 100; x += 3) ASSERT_TRUE(near(rgb_at(raster, x, y), white, 0));
-        ASSERT_TRUE(write_emf(f.page, dir / "e.emf"));
+        ASSERT_TRUE(f.page.write_emf(dir / "e.emf"));
         EXPECT_TRUE(blends(dir / "e.emf").empty());
         ASSERT_TRUE(f.page.write_pdf(dir / "e.pdf"));
         std::string images;
@@ -551,7 +543,7 @@ TEST_F(PicturePage, PdfAgrees) {
 
 TEST_F(PicturePage, MetafileAgrees) {
     if (!emf_render::tools_present()) GTEST_SKIP() << "emf2svg-conv or rsvg-convert missing";
-    ASSERT_TRUE(write_emf(page, dir / "pictures.emf"));
+    ASSERT_TRUE(page.write_emf(dir / "pictures.emf"));
     kel_image rendered;
     std::string complaint;
     ASSERT_TRUE(emf_render::to_picture(dir / "pictures.emf", dir.path(), rendered, complaint)) << complaint;
