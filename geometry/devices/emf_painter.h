@@ -142,6 +142,8 @@ public:
                     const kel_stroke_style* stroke) override;
     // The picture alpha-blended as a 32-bit bitmap (kel_emf_draw_picture).
     void draw_picture(const kel_painter_picture& picture, const kel_bounds& device_box) override;
+    // The lines of a text in a metafile font (see emf_text.h).
+    void draw_text(const kel_text_block& text) override;
 
 private:
     void hatch_lines(std::span<const double> lengths, double angle, std::uint32_t color);

@@ -52,6 +52,12 @@ public:
     // trunc(h) pixels: resampled or nearest pixel as asked. A box many
     // times the image's size is sampled on the visible pixels only.
     void draw_picture(const kel_painter_picture& picture, const kel_bounds& device_box) override;
+    // The font size fitted to the fit line's box (text_fit.h) with GD's
+    // FreeType measure, the baseline at the share of the box that the
+    // sample "Ajk!" gives the face, each line from it, turned, in the
+    // face's file. Without any font, GD's built-in bitmap font below each
+    // box.
+    void draw_text(const kel_text_block& text) override;
 
     // The image point of a device point.
     kel_vector to_image(const kel_vector& device) const;

@@ -41,6 +41,10 @@ public:
     // corner, its mask kept; nothing for a box narrower or lower than one
     // unit or of 1e8 units or more.
     void draw_picture(const kel_painter_picture& picture, const kel_bounds& device_box) override;
+    // The face at the point size the text was measured at, then per line
+    // the text from its box's top-left corner (rounded), turned when the
+    // text is.
+    void draw_text(const kel_text_block& text) override;
 
 private:
     void hatch_lines(std::span<const double> lengths, double angle, const kel_screen_color& color);

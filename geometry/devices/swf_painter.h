@@ -52,6 +52,10 @@ public:
     // top-left corner. Nothing for a box without width or height or a
     // picture wider or higher than a movie bitmap can be (65535).
     void draw_picture(const kel_painter_picture& picture, const kel_bounds& device_box) override;
+    // Per line a sprite holding a text field in the device font of the
+    // family, at the box's (turned) top-left corner; the field itself is
+    // not turned.
+    void draw_text(const kel_text_block& text) override;
 
 private:
     kel_swf_sprite* new_sprite();

@@ -35,6 +35,12 @@ public:
     // Scaled by nearest pixel, drawn with its mask (wx_display_image.cpp).
     void draw_image(const kel_display_image& image, std::int32_t x, std::int32_t y, std::int32_t width,
                     std::int32_t height) override;
+    // The face by name (the default family when the toolkit cannot select
+    // it), italic and bold as asked, at the point size.
+    void set_font(const kel_screen_font& font) override;
+    void set_text_foreground(const kel_screen_color& color) override;
+    void draw_text(std::string_view text, std::int32_t x, std::int32_t y) override;
+    void draw_rotated_text(std::string_view text, std::int32_t x, std::int32_t y, double angle) override;
 
     wxDC& dc() { return dc_; }
 
