@@ -119,6 +119,9 @@ void kel_map_view::drop_temporary_layer() {
 void kel_map_view::set_mouse_mode(std::int32_t mode) {
     if (mouse_mode == mode_pick_point) tooltip_mode = 1;
     mouse_mode = mode;
+    // The point tool shows the pointer's coordinates, also when chosen
+    // again while it is on.
+    if (mode == mode_pick_point && temporary_layer) tooltip_mode = 4;
     if (mode == mode_pick_point && !temporary_layer) {
         auto empty = kel_make<kel_vect_list>();
         if (empty) {
@@ -484,6 +487,7 @@ void kel_map_view::pointer_motion(std::int32_t x, std::int32_t y, bool ctrl) {
                 // and draws it again at the same end, which leaves it shown.
                 band_erased = false;
                 toggle_figure(rubber_figure(mode_zone_rect, current_point));
+                dragged = true;
                 mouse_mode = mode_zone_rect;
             }
         }
@@ -500,6 +504,9 @@ void kel_map_view::pointer_motion(std::int32_t x, std::int32_t y, bool ctrl) {
             const kel_vector old = current_point;
             current_point = p;
             if (drag_test()) {
+                // Nothing is shown before the first step of a drag: there
+                // is nothing to take away.
+                if (!dragged) band_erased = true;
                 dragged = true;
                 const kel_vector a = autoscroll_vector();
                 rubber(mouse_mode, old);
