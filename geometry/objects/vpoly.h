@@ -187,8 +187,9 @@ public:
     // position, converted through the view, handed to the device's painter
     // (geometry/devices/painter.h): gradient and fill of a closed polygon,
     // then the outline. Nothing without points or without a view. The
-    // metafile and Win32 devices keep the base's operations.
+    // Win32 device (kind 2) keeps the base's empty operation.
     void draw_gd(kel_image* image) override;
+    void draw_gdi_clipped(kel_emf_dc* dc) override;
     void draw_postscript(kel_ascii_rw* writer) override;
     void draw_swf(kel_swf_dc* dc) override;
     void draw_pdf(kel_pdf_dc* dc) override;

@@ -6,6 +6,8 @@
 #include "base/graphics/image.h"
 #include "base/graphics/swf_device.h"
 #include "base/text/string.h"
+#include "geometry/devices/emf_dc.h"
+#include "geometry/devices/emf_painter.h"
 #include "geometry/devices/painter.h"
 #include "geometry/devices/pdf_painter.h"
 #include "geometry/devices/ps_painter.h"
@@ -45,6 +47,15 @@ void kel_vpoly::draw_gd(kel_image* image) {
     const kel_view_model* view = device_points(*this, points);
     if (!view) return;
     kel_raster_painter painter(*image, *view);
+    kel_paint_shape(painter, *this, points, is_closed());
+}
+
+void kel_vpoly::draw_gdi_clipped(kel_emf_dc* dc) {
+    if (!dc || !dc->metafile) return;
+    std::vector<kel_vector>& points = scratch();
+    const kel_view_model* view = device_points(*this, points);
+    if (!view) return;
+    kel_emf_painter painter(*dc, *view);
     kel_paint_shape(painter, *this, points, is_closed());
 }
 

@@ -27,6 +27,8 @@
 #include "base/graphics/pdf_error.h"
 #include "base/graphics/swf_device.h"
 #include "base/io/ascii_rw.h"
+#include "geometry/devices/emf/emf_writer.h"
+#include "geometry/devices/emf_dc.h"
 #include "geometry/devices/pdf_painter.h"
 #include "geometry/devices/ps_painter.h"
 #include "geometry/devices/screen_device.h"
@@ -120,6 +122,27 @@ public:
         dc.page_height = height_;
         draw(kel_device_ref(&dc));
         return dc.save(path.c_str());
+    }
+
+    // An enhanced metafile of the page, made as the EMF export makes it:
+    // window origin (0, 0) and extent (width, height), an invisible frame
+    // over the page, then the drawing. False when it cannot be written.
+    bool write_emf(const std::string& path) {
+        kel_emf_writer metafile;
+        if (!metafile.open(path)) return false;
+        if (!metafile.set_window_org_ex(0, 0) || !metafile.set_window_ext_ex(width_, height_)) return false;
+        const kel_emf_handle hollow = metafile.create_brush_indirect({kel_emf_brush_style::null, 0});
+        const kel_emf_handle none = metafile.create_pen(kel_emf_pen::null, 0, 0);
+        const kel_emf_handle old_brush = metafile.select_object(hollow);
+        const kel_emf_handle old_pen = metafile.select_object(none);
+        const kel_emf_point frame[] = {{0, 0}, {0, height_}, {width_, height_}, {width_, 0}, {0, 0}};
+        if (!metafile.polygon(frame)) return false;
+        metafile.select_object(old_brush);
+        metafile.select_object(old_pen);
+        if (!metafile.delete_object(hollow) || !metafile.delete_object(none)) return false;
+        kel_emf_dc dc(&metafile, height_);
+        draw(kel_device_ref(&dc));
+        return metafile.close();
     }
 
     // The page as a window shows it: y turned down by the view.

@@ -350,11 +350,26 @@ bool kel_emf_writer::write_header() {
 }
 
 void kel_emf_writer::add_bounds(kel_emf_rect logical, std::int32_t margin) {
-    if (in_path_) return;
-    const std::int64_t left = std::int64_t{std::min(logical.left, logical.right)} - margin - window_org_.x;
-    const std::int64_t right = std::int64_t{std::max(logical.left, logical.right)} + margin - window_org_.x;
-    const std::int64_t top = std::int64_t{std::min(logical.top, logical.bottom)} - margin - window_org_.y;
-    const std::int64_t bottom = std::int64_t{std::max(logical.top, logical.bottom)} + margin - window_org_.y;
+    if (in_path_) margin = 0;  // the path's own box: what a clip made of it can let through
+    std::int64_t left = std::int64_t{std::min(logical.left, logical.right)} - margin - window_org_.x;
+    std::int64_t right = std::int64_t{std::max(logical.left, logical.right)} + margin - window_org_.x;
+    std::int64_t top = std::int64_t{std::min(logical.top, logical.bottom)} - margin - window_org_.y;
+    std::int64_t bottom = std::int64_t{std::max(logical.top, logical.bottom)} + margin - window_org_.y;
+    if (in_path_) {
+        path_box_ = path_has_box_ ? device_box{std::min(path_box_.left, left), std::min(path_box_.top, top),
+                                               std::max(path_box_.right, right), std::max(path_box_.bottom, bottom)}
+                                  : device_box{left, top, right, bottom};
+        path_has_box_ = true;
+        return;
+    }
+    // Drawing outside the clipping region shows nowhere.
+    if (clipped_) {
+        left = std::max(left, clip_box_.left);
+        top = std::max(top, clip_box_.top);
+        right = std::min(right, clip_box_.right);
+        bottom = std::min(bottom, clip_box_.bottom);
+        if (left > right || top > bottom) return;
+    }
     if (!drawn_) {
         min_x_ = left;
         max_x_ = right;
@@ -704,6 +719,7 @@ bool kel_emf_writer::begin_path() {
     if (!emit(r)) return false;
     in_path_ = true;
     path_ready_ = false;
+    path_has_box_ = false;
     return true;
 }
 
@@ -722,6 +738,31 @@ bool kel_emf_writer::select_clip_path(kel_emf_region_mode mode) {
     r.u32(static_cast<std::uint32_t>(mode));
     if (!emit(r)) return false;
     path_ready_ = false;
+    // A box holding the new region, for the bounds of what is drawn in it.
+    const device_box nothing{1, 1, 0, 0};
+    const device_box path = path_has_box_ ? path_box_ : nothing;
+    switch (mode) {
+    case kel_emf_region_mode::copy:
+        clip_box_ = path;
+        clipped_ = true;
+        break;
+    case kel_emf_region_mode::and_:
+        clip_box_ = clipped_ ? device_box{std::max(clip_box_.left, path.left), std::max(clip_box_.top, path.top),
+                                          std::min(clip_box_.right, path.right),
+                                          std::min(clip_box_.bottom, path.bottom)}
+                             : path;
+        clipped_ = true;
+        break;
+    case kel_emf_region_mode::or_:
+    case kel_emf_region_mode::xor_:
+        // The union of both: unlimited when there was no clipping.
+        if (clipped_ && path_has_box_)
+            clip_box_ = {std::min(clip_box_.left, path.left), std::min(clip_box_.top, path.top),
+                         std::max(clip_box_.right, path.right), std::max(clip_box_.bottom, path.bottom)};
+        break;
+    case kel_emf_region_mode::diff:
+        break;  // only ever smaller
+    }
     return true;
 }
 
@@ -730,7 +771,9 @@ bool kel_emf_writer::ext_select_clip_rgn_none(kel_emf_region_mode mode) {
     record r(kel_emr::ext_select_clip_rgn);
     r.u32(0);  // no region data
     r.u32(static_cast<std::uint32_t>(mode));
-    return emit(r);
+    if (!emit(r)) return false;
+    clipped_ = false;
+    return true;
 }
 
 // ------------------------------------------------------------------ text

@@ -200,7 +200,9 @@ public:
     [[nodiscard]] bool pie(const kel_emf_rect& box, kel_emf_point start, kel_emf_point end);
 
     // ---- clipping: the shapes drawn between begin_path and end_path make
-    // the path, select_clip_path turns it into the clipping region.
+    // the path, select_clip_path turns it into the clipping region. What
+    // is drawn under a clipping region counts in the bounds only within
+    // the region's box.
     [[nodiscard]] bool begin_path();
     [[nodiscard]] bool end_path();
     [[nodiscard]] bool select_clip_path(kel_emf_region_mode mode);
@@ -254,8 +256,9 @@ private:
     kel_emf_handle add_object(object_kind kind, std::int32_t pen_width, const kel_emf_log_font* font);
     object_kind kind_of(kel_emf_handle object) const;
     std::int32_t stroke_margin() const;
-    // Adds a logical rectangle, grown by the margin, to the device bounds
-    // (nothing while a path is being made: paths draw nothing).
+    // Adds a logical rectangle, grown by the margin, to the device bounds,
+    // cut to the box of the clipping region. While a path is being made
+    // (paths draw nothing) the rectangle goes to the path's box instead.
     void add_bounds(kel_emf_rect logical, std::int32_t margin);
     bool write_header();
     bool draw_points(kel_emr type, std::span<const kel_emf_point> points);
@@ -277,4 +280,13 @@ private:
     bool path_ready_ = false;
     bool drawn_ = false;
     std::int64_t min_x_ = 0, min_y_ = 0, max_x_ = 0, max_y_ = 0;
+    // Inclusive device boxes: of the path being made, and of the clipping
+    // region (an empty one has left > right).
+    struct device_box {
+        std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+    };
+    device_box path_box_;
+    bool path_has_box_ = false;
+    device_box clip_box_;
+    bool clipped_ = false;
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "base/graphics/font_catalogue.h"
@@ -284,6 +285,63 @@ TEST(EmfWriter, HeaderBoundsFollowTheWindowOriginAndPenWidth) {
     EXPECT_EQ((kel_emf_rect{empty.header().i32(8), empty.header().i32(12), empty.header().i32(16),
                             empty.header().i32(20)}),
               (kel_emf_rect{0, 0, -1, -1}));
+}
+
+// Patterns are drawn far beyond their shape and cut by a clip: what the
+// clip hides must not widen the picture (readers size it by the bounds).
+TEST(EmfWriter, BoundsOfClippedDrawingStayInsideTheClip) {
+    scratch_folder folder;
+    auto clip_to = [](kel_emf_writer& w, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
+        ASSERT_TRUE(w.begin_path());
+        ASSERT_TRUE(w.polygon(box(l, t, r, b)));
+        ASSERT_TRUE(w.end_path());
+        ASSERT_TRUE(w.select_clip_path(kel_emf_region_mode::copy));
+    };
+    struct clip_case {
+        const char* what;
+        std::function<void(kel_emf_writer&)> draw;
+        kel_emf_rect expected;
+    };
+    const clip_case cases[] = {
+        {"a long line cut to the clip's box",
+         [&](kel_emf_writer& w) {
+             clip_to(w, 10, 20, 50, 60);
+             ASSERT_TRUE(w.move_to_ex(-1000, 30));
+             ASSERT_TRUE(w.line_to(1000, 30));
+         },
+         {10, 30, 50, 30}},
+        {"drawing wholly outside adds nothing",
+         [&](kel_emf_writer& w) {
+             clip_to(w, 10, 20, 50, 60);
+             ASSERT_TRUE(w.polygon(box(100, 100, 120, 120)));
+             ASSERT_TRUE(w.polygon(box(30, 40, 35, 45)));
+         },
+         {30, 40, 35, 45}},
+        {"the clip follows the window origin and ends with its removal",
+         [&](kel_emf_writer& w) {
+             ASSERT_TRUE(w.set_window_org_ex(-5, 0));
+             clip_to(w, 10, 20, 50, 60);
+             ASSERT_TRUE(w.polygon(box(0, 0, 200, 200)));
+             ASSERT_TRUE(w.ext_select_clip_rgn_none());
+             ASSERT_TRUE(w.polygon(box(70, 70, 80, 80)));
+         },
+         {15, 20, 85, 80}},
+        {"an intersected clip is the common part",
+         [&](kel_emf_writer& w) {
+             clip_to(w, 10, 20, 50, 60);
+             ASSERT_TRUE(w.begin_path());
+             ASSERT_TRUE(w.polygon(box(40, 0, 90, 30)));
+             ASSERT_TRUE(w.end_path());
+             ASSERT_TRUE(w.select_clip_path(kel_emf_region_mode::and_));
+             ASSERT_TRUE(w.polygon(box(0, 0, 200, 200)));
+         },
+         {40, 20, 50, 30}},
+    };
+    for (const clip_case& c : cases) {
+        emf_file file = write_and_read(folder, c.draw);
+        const emf_record& h = file.header();
+        EXPECT_EQ((kel_emf_rect{h.i32(8), h.i32(12), h.i32(16), h.i32(20)}), c.expected) << c.what;
+    }
 }
 
 // Text tests measure with the fonts of the catalogue, as an export does.

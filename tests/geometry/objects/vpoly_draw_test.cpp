@@ -82,7 +82,8 @@ TEST(PolygonDrawing, DeviceKindsWithoutADrawingDrawNothing) {
     square->set_fill_color(kel_color_red);
     f.page.add_layer({square});
     recording_screen screen;
-    for (std::int16_t kind : {2, 3, 4, 0, 10}) EXPECT_TRUE(f.page.view.draw_layer_to_device(1, kind, &screen));
+    // The metafile kind (3) draws and is tested with its painter.
+    for (std::int16_t kind : {2, 4, 0, 10}) EXPECT_TRUE(f.page.view.draw_layer_to_device(1, kind, &screen));
     EXPECT_TRUE(screen.calls.empty());
 }
 
