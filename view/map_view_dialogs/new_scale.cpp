@@ -73,8 +73,8 @@ void kel_wxdom_new_scale::build_controls() {
     auto* sy = new wxTextCtrl(this, id_second_y, wxString());
     // The axis labels line up with the rows of fields.
     axes->AddSpacer(first_label->GetBestSize().y + 10);
-    axes->Add(x_label, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    axes->Add(y_label, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    axes->Add(x_label, 1, wxALL, 5);
+    axes->Add(y_label, 1, wxALL, 5);
     first->Add(first_label, 0, wxALL, 5);
     first->Add(fx, 1, wxEXPAND | wxALL, 5);
     first->Add(fy, 1, wxEXPAND | wxALL, 5);
