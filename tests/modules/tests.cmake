@@ -1,10 +1,16 @@
 # One test program per module family: the tests in tests/modules/<family>/
 # become modules_<family>_tests (and modules_<family>_gui_tests for the
 # *_gui_test.cpp files), linked with ostrel_modules_<family>, their CTest
-# names prefixed "modules/<family>/".
+# names prefixed "modules/<family>/". Every family built is linked too, so
+# that a family's tests can assemble diagrams with modules of the others
+# (a quantization feeding a filling).
 get_property(_families GLOBAL PROPERTY OSTREL_MODULE_FAMILIES)
+set(_family_libraries)
+foreach(_family ${_families})
+  list(APPEND _family_libraries ostrel_modules_${_family})
+endforeach()
 foreach(_family ${_families})
   if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/modules/${_family})
-    ostrel_test_folder(modules/${_family} NAME modules_${_family} LINK ostrel_modules_${_family})
+    ostrel_test_folder(modules/${_family} NAME modules_${_family} LINK ostrel_modules_${_family} ${_family_libraries})
   endif()
 endforeach()

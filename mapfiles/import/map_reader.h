@@ -1,0 +1,139 @@
+// The map reader contract: what every reader of a map format offers the map
+// import (import/map_import.h), and the steps all of them share.
+//
+// Model. A reader is an error list (kel_error) and a job (kel_work): it
+// clears its list and starts the job when a read begins, sets its progress
+// while it reads, polls the stop request after every line, record, feature
+// or object, and ends the job. One read turns one file into a new
+// kel_vect_list owned by the caller, or into null with its reasons in the
+// reader's own error list: detail lines for what went wrong where, then one
+// error, the format's "not this format" key, followed by a position detail
+// ("line_position" or "byte_position").
+//
+// The import drives a reader in three calls: open_file (take hold of the
+// file the way the format needs: a binary or text store, companions, or
+// nothing), read_file (read it), close_file (let go). A format whose file
+// does not open is passed over silently; a format that opens and refuses
+// the file leaves its report, which the import merges into the caller's.
+//
+// Formats. A kel_map_format names a reader for the import: its place in
+// the trying order, its file-dialog pattern keys, the format text handed
+// back on success, the name that heads its merged report, and the function
+// that makes the reader. A kel_map_format_registry holds the formats the
+// import tries, in order; the standard registry holds every reader built
+// into the program (import/map_formats.cpp).
+//
+// Failures. The shared end of a read (end_read) deletes the objects and the
+// list of a failed read, so a failed read never hands back part of a map.
+//
+// Threads. A read runs on the caller's thread (the module worker for base
+// maps). Progress, status and the stop request may be touched from another
+// thread; everything else belongs to the reading thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/system/work.h"
+#include "base/text/error.h"
+
+class kel_path;
+class kel_vect_list;
+
+// What the import hands a reader, and what a reader may hand back beside
+// its list.
+struct kel_map_request {
+    // The map file, an existing regular file (not owned).
+    kel_path* path = nullptr;
+    // The caller wants the file's layer value: a VXF file is then read as a
+    // drawing (every layer kept) rather than as a map.
+    bool wants_layer_value = false;
+    // Out: the layer value of a VXF file read successfully; 1 otherwise.
+    std::uint16_t layer_value = 1;
+    // 1-based columns of the identifier and the name, for the formats whose
+    // attributes come in tables (MapInfo, shapefile).
+    std::int32_t id_column = 1;
+    std::int32_t name_column = 1;
+};
+
+class kel_map_reader : public kel_error, public kel_work {
+public:
+    kel_map_reader() = default;
+    ~kel_map_reader() override = default;
+
+    // ---- the three calls of the import
+    // Takes hold of the file (opens its store, finds its companions). False
+    // when the file does not open for this format: the import then passes
+    // the format over and leaves no report.
+    [[nodiscard]] virtual bool open_file(kel_map_request& request) = 0;
+    // Reads the file taken by open_file: a new list (the caller owns it) or
+    // null, with the reasons in this reader's error list.
+    [[nodiscard]] virtual kel_vect_list* read_file(kel_map_request& request) = 0;
+    // Lets go of what open_file took. Called once after read_file, and
+    // harmless when nothing is open.
+    virtual void close_file() = 0;
+
+    // ---- the steps every reader shares
+    // The final pass over a list read successfully, in list order: a name
+    // whose text is empty is removed; an object without identifier gets
+    // "id" followed by a running number from 0 (id0, id1, ...), counted over
+    // the objects that needed one. False when memory ran out.
+    [[nodiscard]] static bool finish_objects(kel_vect_list* list);
+
+protected:
+    // Clears the error list and starts the job (progress 0, no stop request).
+    void begin_read();
+    // Progress = position / size x 100, with a size of 0 counted as 1e9.
+    void set_progress_at(std::int64_t position, std::int64_t size);
+    // The end of every read. With ok set and a non-empty list: the final
+    // pass, the job finished with true, the list handed back. Otherwise
+    // (not ok, an empty list: detail "err_no_entity", or the final pass
+    // failing): the objects and the list are deleted, the error
+    // `not_format_key` is added with, when position_key is given, the detail
+    // position_key with the position; the job finishes with false and null
+    // comes back. A null list is a failure.
+    kel_vect_list* end_read(kel_vect_list* list, bool ok, const char* not_format_key, const char* position_key,
+                            std::int64_t position);
+};
+
+// A reader made by a format entry (the caller owns it; null when it could
+// not be made).
+using kel_map_reader_maker = kel_map_reader* (*)();
+
+struct kel_map_format {
+    // Place in the order the import tries the formats (1 first). Two formats
+    // never share a place.
+    std::uint16_t order = 0;
+    // Catalogue key of the file-dialog pattern ("filtool_ext_vxf": "*.vxf").
+    // A wanted format text that does not contain the pattern passes the
+    // format over.
+    const char* pattern_key = nullptr;
+    // A second pattern that also selects the format (MapInfo: "*.mif" beside
+    // "*.tab"), or null.
+    const char* other_pattern_key = nullptr;
+    // Catalogue key of the format text handed to the caller on success.
+    const char* format_key = nullptr;
+    // Catalogue key of the name that heads the format's merged report
+    // ("filtool_ext_vxf_name": "Maps (*.vxf)").
+    const char* name_key = nullptr;
+    kel_map_reader_maker make = nullptr;
+};
+
+// The formats an import tries, kept sorted by their order.
+class kel_map_format_registry {
+public:
+    // False, with nothing added, when the entry has no order, no pattern,
+    // format or name key, no maker, or its order is taken already.
+    [[nodiscard]] bool add(const kel_map_format& format);
+    const std::vector<kel_map_format>& formats() const { return formats_; }
+
+    // Every reader built into the program, filled on first use and not
+    // changed afterwards (safe to read from any thread).
+    static const kel_map_format_registry& standard();
+
+private:
+    std::vector<kel_map_format> formats_;
+};
+
+// Adds the readers built into the program (import/map_formats.cpp).
+void kel_add_standard_map_formats(kel_map_format_registry& registry);

@@ -1,0 +1,66 @@
+#include "mapfiles/vxf/vxf_file.h"
+
+#include <new>
+
+#include "base/containers/typed_array.h"
+#include "base/io/store.h"
+#include "base/text/intern.h"
+#include "base/text/string.h"
+#include "geometry/objects/vect_list.h"
+#include "mapfiles/vxf/vxf_format.h"
+
+namespace {
+
+kel_map_reader* make_vxf_reader() { return kel_create<kel_vxf_file>(); }
+
+}  // namespace
+
+kel_vxf_file::kel_vxf_file() {
+    work_buffer_.reset(new (std::nothrow) unsigned char[kel_vxf::work_buffer_size]);
+    projection_key = kel_intern_string("pj_not_specified");
+    real_table = kel_create<kel_array>(false);
+    code_table = kel_create<kel_array>(false);
+    text_table = kel_create<kel_array>(false);
+    if (!work_buffer_ || !projection_key || !real_table || !code_table || !text_table) valid = false;
+}
+
+kel_vxf_file::~kel_vxf_file() {
+    close_file();
+    if (real_table) kel_object::discard(real_table);
+    if (code_table) kel_object::discard(code_table);
+    if (text_table) kel_object::discard(text_table);
+}
+
+kel_map_format kel_vxf_file::format() {
+    kel_map_format f;
+    f.order = 1;
+    f.pattern_key = "filtool_ext_vxf";
+    f.format_key = "filtool_ext_vxf";
+    f.name_key = "filtool_ext_vxf_name";
+    f.make = &make_vxf_reader;
+    return f;
+}
+
+bool kel_vxf_file::open_file(kel_map_request& request) {
+    close_file();
+    opened_store_ = kel_make<kel_bstore>();
+    if (!opened_store_ || !opened_store_->open_read(request.path)) {
+        opened_store_.reset();
+        return false;
+    }
+    return true;
+}
+
+kel_vect_list* kel_vxf_file::read_file(kel_map_request& request) {
+    kel_vect_list* list =
+        request.wants_layer_value ? read_drawing(opened_store_.get()) : read_map(opened_store_.get());
+    if (list) request.layer_value = layer_value;
+    return list;
+}
+
+void kel_vxf_file::close_file() {
+    if (!opened_store_) return;
+    // A reader has nothing to commit: closing cannot lose anything.
+    (void)opened_store_->close();
+    opened_store_.reset();
+}

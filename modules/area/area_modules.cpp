@@ -1,0 +1,8 @@
+#include "modules/area/area_modules.h"
+
+#include "engine/factory/module_factory.h"
+#include "modules/area/fill/mod_fill.h"
+
+bool tq_register_area_modules(tq_mod_builder& builder) {
+    return builder.register_module(104, 602, tq_make_module<tq_mod_fill>);
+}

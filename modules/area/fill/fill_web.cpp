@@ -1,0 +1,277 @@
+// The filling module's part of a web-map package: its class data, its
+// thresholds and its drawing styles.
+//
+// Data file: one line per entity of the entity list that has an
+// identifier, in list order, fields separated by tabs, lines ended by
+// CR LF: the identifier; the class ("----" when unavailable), as a number
+// for quantified input or as a name for qualitative input; and, when the
+// parent is a quantization fed by a module of its own, the value that was
+// classified ("----" when missing). Everything about an entity is read at
+// its map position, so the parts of a multi-part entity and entities
+// listed in another order than the map keep their own class.
+//
+// Class names travel in two places that the web map matches by text: the
+// data file and the "qualities" list, whose entries are separated by
+// commas and which the package tree stores with its double quotes turned
+// into single ones. A comma inside a name is written "%2C", a double quote
+// "%22" and a per cent sign "%25" in both, so that names stay whole,
+// distinct and equal in the two places; tabs and line ends, which would
+// break the data file, become blanks (in identifiers too). The legend
+// labels, shown as they are, have their commas turned into points.
+#include <string>
+
+#include "base/containers/list.h"
+#include "base/graphics/color.h"
+#include "base/graphics/graphic_attributes.h"
+#include "base/io/path.h"
+#include "base/io/store.h"
+#include "base/text/intern.h"
+#include "base/text/messages.h"
+#include "base/text/string.h"
+#include "base/tree/data_tree.h"
+#include "data/sources/table_values.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/objects/vect_object.h"
+#include "modules/area/fill/mod_fill.h"
+#include "modules/area/prj/legend_tree.h"
+
+namespace {
+
+constexpr const char* missing_text = "----";
+
+const kel_string* id_of(const kel_vect_object* object) {
+    const kel_gid* id = object ? object->get_id() : nullptr;
+    return id && id->text && id->text->length() > 0 ? id->text : nullptr;
+}
+
+tq_mod_gen* first_parent_of(const dg_mod_gen* module) {
+    const kel_list_node* link = module->parents()->first_node();
+    return link ? static_cast<tq_mod_gen*>(static_cast<dg_mod_gen*>(static_cast<kel_graph*>(link->data))) : nullptr;
+}
+
+// B + "data" + N + suffix.
+bool data_file_name(const kel_string* base, std::uint16_t number, const char* suffix, kel_string& out) {
+    out.clear();
+    if (base && base->length() > 0 && !out.assign(base)) return false;
+    return out.append_text("data", kel_charset_win) && out.append_long(number) &&
+           out.append_text(suffix, kel_charset_win);
+}
+
+// The name as written into the data file and the "qualities" list.
+bool quality_text(const kel_string* name, kel_string& out) {
+    if (!out.assign(name)) return false;
+    out.replace_all_text("%", "%25", kel_charset_win);
+    out.replace_all_text(",", "%2C", kel_charset_win);
+    out.replace_all_text("\"", "%22", kel_charset_win);
+    kel_flatten_field_text(&out);
+    return true;
+}
+
+bool append_hex(kel_string& target, const kel_color* colour) {
+    char hex[7];
+    (colour ? *colour : kel_color()).hex_text(hex);
+    return target.append_text(hex, kel_charset_win);
+}
+
+// Writes the lines, then commits the file; false when it cannot be opened
+// or a write fails (the file is then not left behind half written).
+template <class Lines>
+bool write_text_file(kel_path& file, Lines lines) {
+    kel_owned<kel_astore> store = kel_make<kel_astore>();
+    if (!store) return false;
+    store->set_end_of_line_option(false);
+    if (!store->open_write(&file)) return false;
+    if (!lines(*store)) {
+        store->abandon();
+        return false;
+    }
+    return store->close();
+}
+
+}  // namespace
+
+bool tq_mod_fill::write_web_data(kel_path& file, bool& value_column) {
+    // The classified values: those of the quantization's own parent.
+    tq_mod_gen* parent = first_parent_of(this);
+    tq_mod_gen* source = nullptr;
+    if (parent && parent->family() == dg_family_processing && parent->type() == 502)
+        source = first_parent_of(parent);
+    const double* values = source ? source->get_output_values() : nullptr;
+    const std::uint8_t* values_missing = source ? source->get_output_unavailable() : nullptr;
+    const std::uint32_t value_total = source ? source->value_count : 0;
+    const std::uint32_t missing_total = source ? source->unavailable_count : 0;
+    value_column = source != nullptr;
+    const bool quantified = input_kind_ == tq_fill_input::quantified;
+
+    return write_text_file(file, [&](kel_astore& out) {
+        if (!output_entities) return true;
+        kel_string field;
+        for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n)) {
+            const kel_string* id = id_of(static_cast<const kel_vect_object*>(n->data));
+            if (!id) continue;
+            const std::uint32_t p = n->index;  // the entity's map position
+            const bool available = p >= 1 && p <= unavailable_count && output_unavailable[p - 1] == 0 &&
+                                   p <= class_count;
+            const std::int32_t cls = available ? output_classes[p - 1] : 0;
+            bool ok = field.assign(id);
+            kel_flatten_field_text(&field);
+            ok = ok && out.write_string(&field) && out.kel_ascii_rw::write_text("\t");
+            if (ok && quantified && available) {
+                ok = field.set_long(cls) && out.write_string(&field);
+            } else if (ok && !quantified && available && cls >= 1 && static_cast<std::uint32_t>(cls) <= text_count &&
+                       output_texts[cls - 1]) {
+                ok = quality_text(output_texts[cls - 1], field) && (field.length() == 0 || out.write_string(&field));
+            } else if (ok) {
+                ok = out.kel_ascii_rw::write_text(missing_text);
+            }
+            if (ok && source) {
+                ok = out.kel_ascii_rw::write_text("\t");
+                const bool has_value = p >= 1 && p <= value_total && values &&
+                                       !(p <= missing_total && values_missing && values_missing[p - 1] != 0);
+                if (ok && has_value)
+                    ok = field.set_double(values[p - 1]) && out.write_string(&field);
+                else if (ok)
+                    ok = out.kel_ascii_rw::write_text(missing_text);
+            }
+            if (!ok || !out.kel_ascii_rw::write_text("\r\n")) return false;
+        }
+        return true;
+    });
+}
+
+bool tq_mod_fill::write_web_thresholds(kel_path& file) {
+    return write_text_file(file, [&](kel_astore& out) {
+        kel_string field;
+        for (std::uint32_t i = 0; output_values && i < value_count; ++i)
+            if (!field.set_double(output_values[i]) || !out.write_string(&field) || !out.kel_ascii_rw::write_text("\r\n"))
+                return false;
+        return true;
+    });
+}
+
+bool tq_mod_fill::export_web_map(const dg_mod_gen* view, kel_data_tree* module_tree, kel_data_tree* web_tree,
+                                 tq_web_maps* maps, const kel_path* folder, std::uint16_t map_number,
+                                 const kel_string* base_name) {
+    if (!tq_mod_prj::export_web_map(view, module_tree, web_tree, maps, folder, map_number, base_name)) return false;
+    kel_data_tree* data_collection = web_tree ? web_tree->find_child_named("dataCollection") : nullptr;
+    kel_data_tree* representations = web_tree ? web_tree->find_child_named("representations") : nullptr;
+    kel_data_tree* layer = find_web_layer(view, web_tree);
+    kel_data_tree* entry = find_web_layer_collection(view, web_tree);
+    kel_data_tree* representation = find_web_representation(web_tree);
+    if (!data_collection || !representations || !layer || !entry) return true;
+    const bool quantified = input_kind_ == tq_fill_input::quantified;
+
+    if (!layer->set_child_boolean("showLegend", show_caption) || !layer->set_child_boolean("mouseOver", 1) ||
+        (show_caption && !layer->set_child_string("label", title_.get())))
+        return false;
+
+    // The data file.
+    kel_string data_name;
+    kel_string data_path("data/");
+    kel_owned<kel_path> file = kel_make<kel_path>();
+    if (!file || !data_file_name(base_name, map_number, ".txt", data_name) || !data_path.append(&data_name))
+        return false;
+    bool value_column = false;
+    bool written = file->assign(folder) && file->append_component_text("data", kel_charset_win) &&
+                   file->append_component(&data_name) && write_web_data(*file, value_column);
+    if (written) {
+        kel_data_tree* structure = tq_tree_put_list(module_tree, "xml_datastruct", kel_dt_string_list);
+        kel_data_tree* data = tq_tree_append_node(data_collection, "data", kel_dt_untyped_list);
+        if (!module_tree->set_child_string("xml_datapath", &data_path) || !structure ||
+            !tq_tree_append_text(structure, quantified ? "integer" : "string", kel_charset_win) || !data ||
+            !data->set_child_string("name", &data_name) || !data->set_child_string("src", &data_path) ||
+            !layer->set_child_string("label", title_.get()) || !layer->set_child_string("data", &data_name))
+            return false;
+        const bool ok = quantified ? layer->set_child_integer("classcols", 1) &&
+                                         (!value_column || layer->set_child_integer("cols", 2))
+                                   : layer->set_child_integer("cols", 1);
+        if (!ok) return false;
+
+        if (quantified) {
+            kel_string thresholds_name;
+            kel_string thresholds_path("data/");
+            written = data_file_name(base_name, map_number, "_th.txt", thresholds_name) &&
+                      thresholds_path.append(&thresholds_name) && file->assign(folder) &&
+                      file->append_component_text("data", kel_charset_win) &&
+                      file->append_component(&thresholds_name) && write_web_thresholds(*file);
+            if (written && !module_tree->set_child_string("xml_thresholds", &thresholds_path)) return false;
+        }
+    }
+    if (!written || representation) return written;
+
+    // The module's styles, once per package.
+    representation = tq_tree_append_node(representations, "representation", kel_dt_untyped_list);
+    if (!representation || !representation->set_child_string("name", get_name()) ||
+        !representation->set_child_text("type", quantified ? "fill" : "qualfill", kel_charset_win))
+        return false;
+
+    if (has_stroke) {
+        std::uint32_t layers = 0;
+        const kel_string* layer_key = kel_intern_string("layer");
+        for (std::uint32_t i = 1; i <= entry->child_count(); ++i)
+            if (entry->child_at(i)->name == layer_key) ++layers;
+        kel_string map_file;
+        if (const auto known = maps->file_names.find(output_map); known != maps->file_names.end())
+            (void)map_file.set_utf8(known->second.c_str());
+        kel_string outline_name("L");
+        kel_string stroke_name;
+        kel_string colour;
+        kel_data_tree* outline = tq_tree_append_node(entry, "layer", kel_dt_untyped_list);
+        const kel_string* outline_label = kel_message_text("mod_dress_key");
+        bool ok = outline && outline_name.append_long(static_cast<std::int32_t>(layers + 1)) &&
+                  stroke_name.assign(get_name()) && stroke_name.append_text(" stroke", kel_charset_win) &&
+                  outline->set_child_string("basemap", &map_file) && outline->set_child_string("name", &outline_name) &&
+                  outline->set_child_boolean("zoomTarget", layers == 0 ? 1 : 0) &&
+                  (outline_label ? outline->set_child_string("label", outline_label)
+                                 : outline->set_child_text("label", "", kel_charset_win)) &&
+                  outline->set_child_string("representation", &stroke_name) &&
+                  outline->set_child_boolean("showLegend", 0);
+        kel_data_tree* stroke_style = ok ? tq_tree_append_node(representations, "representation", kel_dt_untyped_list)
+                                         : nullptr;
+        ok = stroke_style && stroke_style->set_child_string("name", &stroke_name) &&
+             stroke_style->set_child_text("type", "stroke", kel_charset_win);
+        kel_data_tree* line = ok ? tq_tree_append_node(stroke_style, "stroke", kel_dt_untyped_list) : nullptr;
+        ok = line && append_hex(colour, stroke_->color) && line->set_child_boolean("active", 1) &&
+             line->set_child_integer("alpha", 100) && line->set_child_double("weight", thickness) &&
+             line->set_child_text("unit", "mapunit", kel_charset_win) && line->set_child_string("color", &colour);
+        kel_data_tree* inside = ok ? tq_tree_append_node(stroke_style, "fill", kel_dt_untyped_list) : nullptr;
+        ok = inside && inside->set_child_boolean("active", 0) && inside->set_child_integer("alpha", 0) &&
+             inside->set_child_text("color", "FFFFFF", kel_charset_win);
+        if (!ok) return false;
+    }
+
+    if (fills_->count() == 0) return true;
+    kel_string colours;
+    for (kel_list_node* n = fills_->first_node(); n; n = fills_->next_node(n)) {
+        if (n != fills_->first_node() && !colours.append_text(",", kel_charset_win)) return false;
+        if (!append_hex(colours, static_cast<const kel_gfill*>(n->data)->color)) return false;
+    }
+    auto flags = [](kel_data_tree* fill) {
+        return fill->set_child_boolean("active", 1) && fill->set_child_integer("alpha", 100) &&
+               fill->set_child_boolean("hatch", 1);
+    };
+    if (quantified) {
+        kel_data_tree* fill = tq_tree_append_node(representation, "fill", kel_dt_untyped_list);
+        return fill && flags(fill) && fill->set_child_string("colors", &colours);
+    }
+    if (user_qual_.size() != fills_->count()) return true;
+    kel_string qualities;
+    kel_string labels;
+    kel_string piece;
+    for (std::size_t k = 0; k < user_qual_.size(); ++k) {
+        const kel_string empty;
+        const kel_string* name = user_qual_[k] ? user_qual_[k].get() : &empty;
+        const kel_string* label = auto_strings ? name
+                                  : k < user_labels_.size() && user_labels_[k] ? user_labels_[k].get()
+                                                                               : &empty;
+        const bool separate = k == 0 || (qualities.append_text(",", kel_charset_win) &&
+                                         labels.append_text(",", kel_charset_win));
+        if (!separate || !quality_text(name, piece) || (piece.length() && !qualities.append(&piece))) return false;
+        if (!piece.assign(label)) return false;
+        piece.replace_char(',', '.', kel_charset_win);
+        if (piece.length() && !labels.append(&piece)) return false;
+    }
+    kel_data_tree* fill = tq_tree_append_node(representation, "fill", kel_dt_untyped_list);
+    return fill && fill->set_child_string("colors", &colours) && fill->set_child_string("qualities", &qualities) &&
+           fill->set_child_string("legendLabels", &labels) && flags(fill);
+}

@@ -1,0 +1,431 @@
+#include "modules/area/fill/mod_fill.h"
+
+#include <new>
+#include <type_traits>
+
+#include "base/containers/list.h"
+#include "base/graphics/color.h"
+#include "base/graphics/graphic_attributes.h"
+#include "base/text/messages.h"
+#include "base/text/string.h"
+#include "base/tree/data_tree.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/objects/vect_object.h"
+#include "modules/area/prj/legend_tree.h"
+#include "widgets/colour/fill_interpolation.h"
+
+namespace {
+
+constexpr std::uint16_t fill_type_code = 602;
+constexpr const char* default_font = "family:Arial-face:medium-size:12";
+
+kel_owned<kel_string> copy_of(const kel_string* text) {
+    kel_owned<kel_string> copy = kel_make<kel_string>();
+    if (copy && text && !copy->assign(text)) copy.reset();
+    return copy;
+}
+
+// The node of that name when it has that type.
+kel_data_tree* child_of_type(kel_data_tree* tree, const char* key, kel_dt_type type) {
+    kel_data_tree* child = tree->find_child_named(key);
+    return child && child->is_type(type) ? child : nullptr;
+}
+
+bool put_texts(kel_data_tree* root, const char* key, const tq_text_list& texts) {
+    kel_data_tree* list = tq_tree_put_list(root, key, kel_dt_string_list);
+    if (!list) return false;
+    const kel_string empty;
+    for (const auto& text : texts)
+        if (!tq_tree_append_string(list, text ? text.get() : &empty)) return false;
+    return true;
+}
+
+void read_texts(kel_data_tree* tree, const char* key, tq_text_list& texts) {
+    kel_data_tree* list = child_of_type(tree, key, kel_dt_string_list);
+    if (!list) return;
+    texts.clear();
+    for (std::uint32_t i = 1; i <= list->child_count(); ++i) {
+        kel_data_tree* item = list->child_at(i);
+        const kel_string* text = item->is_type(kel_dt_string) ? item->get_string() : nullptr;
+        kel_owned<kel_string> copy = copy_of(text);
+        if (copy) texts.push_back(std::move(copy));
+    }
+}
+
+const kel_color* blue_ramp_colour(std::uint32_t j, std::uint32_t n) {
+    const std::uint32_t lightness = n > 1 ? 222 * (n - 1 - j) / (n - 1) + 25 : 25;
+    kel_color colour;
+    colour.set_hsl(240, static_cast<std::uint8_t>(lightness), 255);
+    return kel_color_pool_get_rgb(colour.red, colour.green, colour.blue);
+}
+
+}  // namespace
+
+tq_mod_fill::tq_mod_fill(dg_mod_group* group)
+    : tq_mod_prj(group), fills_(kel_make<kel_list>()), stroke_(kel_make<kel_gstroke>()),
+      text_color_(kel_make<kel_gstroke>()), title_(kel_make<kel_string>()), font_(kel_make<kel_string>(default_font)) {
+    set_codes(dg_family_representation, fill_type_code);
+    if (!fills_ || !stroke_ || !text_color_ || !title_ || !font_ || !set_name(kel_message_text("mod_fill_key")) ||
+        !title_->assign(get_name()))
+        valid = false;
+}
+
+tq_mod_fill::~tq_mod_fill() { clear_fills(); }
+
+void tq_mod_fill::clear_fills() {
+    if (!fills_) return;
+    for (kel_list_node* n = fills_->first_node(); n; n = fills_->next_node(n))
+        kel_object::discard(static_cast<kel_gfill*>(n->data));
+    fills_->remove_all();
+}
+
+bool tq_mod_fill::append_fill(const kel_gfill& fill) {
+    kel_owned<kel_gfill> copy = kel_make<kel_gfill>();
+    if (!copy || !copy->assign(&fill) || !fills_ || !fills_->append(copy.get())) return false;
+    (void)copy.release();
+    return true;
+}
+
+kel_gfill* tq_mod_fill::fill_at(std::uint32_t position) const {
+    const kel_list_node* node = fills_ ? fills_->node_at(position) : nullptr;
+    return node ? static_cast<kel_gfill*>(node->data) : nullptr;
+}
+
+void tq_mod_fill::declare_ports() {
+    tq_mod_prj::declare_ports();
+    set_port_counts(dg_type_quantified, 0, 1);
+    set_port_counts(dg_type_qualitative, 0, 1);
+    set_input_totals(1, 1);
+}
+
+void tq_mod_fill::clear_results() {
+    tq_mod_prj::clear_results();
+    input_kind_ = tq_fill_input::none;
+}
+
+// ---- compute
+
+void tq_mod_fill::adjust_fill_list() {
+    const bool qualitative = input_kind_ == tq_fill_input::qualitative;
+    if (qualitative) auto_palette = false;
+    const std::uint32_t n = class_nb_ > 0 ? static_cast<std::uint32_t>(class_nb_) : 0;
+
+    // Too many: without automatic palette the last ones go; with it the
+    // last fill stays and those before it go.
+    while (fills_->count() > n) {
+        kel_list_node* victim = fills_->last_node();
+        if (auto_palette) {
+            if (fills_->count() <= 1) break;
+            victim = fills_->previous_node(victim);
+        }
+        kel_object::discard(static_cast<kel_gfill*>(victim->data));
+        fills_->remove_node(victim);
+    }
+
+    // Too few.
+    const std::uint32_t had = fills_->count();
+    const kel_gfill* last_before = had ? fill_at(had) : nullptr;
+    const kel_color* repeated = last_before ? last_before->color : nullptr;
+    for (std::uint32_t j = had; j < n; ++j) {
+        kel_owned<kel_gfill> fill = kel_make<kel_gfill>();
+        if (!fill) return;
+        if (qualitative)
+            fill->color = default_class_colour(static_cast<std::int32_t>(j));
+        else if (!auto_palette || had == 0)
+            fill->color = blue_ramp_colour(j, n);
+        else
+            fill->color = repeated;
+        if (!fill->color) fill->color = kel_color_white;
+        if (!fills_->append(fill.get())) return;
+        (void)fill.release();
+    }
+
+    if (auto_palette && fills_->count() > 1) kel_interpolate_fills(fills_.get());
+}
+
+bool tq_mod_fill::compute() {
+    progress = 0;
+    clear_results();
+
+    first_parent();
+    tq_mod_gen* parent = parent_module_at_cursor();
+    if (parent) {
+        output_map = parent->get_output_map();
+        output_entities = parent->get_output_entities();
+        output_unavailable = parent->get_output_unavailable();
+        unavailable_count = parent->unavailable_count;
+    }
+    if (!parent || !output_map || !output_entities || !output_unavailable) {
+        add_error("err_mod_input_not_set");
+        input_kind_ = tq_fill_input::none;
+        return false;
+    }
+    const std::uint16_t kind = parent->output_type();
+    if (kind == dg_type_quantified) {
+        output_values = parent->get_output_values();
+        value_count = parent->value_count;
+    } else if (kind == dg_type_qualitative) {
+        output_texts = parent->get_output_texts();
+        text_count = parent->text_count;
+    }
+    output_classes = parent->get_output_classes();
+    class_count = parent->class_count;
+    // Quantified data come with at least two thresholds, and both kinds
+    // with their classes.
+    const bool usable = (kind == dg_type_quantified && output_values && value_count >= 2) ||
+                        (kind == dg_type_qualitative && (output_texts || text_count == 0));
+    if (!usable || !output_classes) {
+        add_error("err_mod_input_not_set");
+        input_kind_ = tq_fill_input::none;
+        return false;
+    }
+    input_kind_ = kind == dg_type_quantified ? tq_fill_input::quantified : tq_fill_input::qualitative;
+    const bool quantified = input_kind_ == tq_fill_input::quantified;
+
+    if (quantified) {
+        class_nb_ = static_cast<std::int32_t>(value_count - 1);
+    } else {
+        if (user_qual_.empty()) {
+            for (std::uint32_t i = 0; i < text_count; ++i) {
+                kel_owned<kel_string> name = copy_of(output_texts[i]);
+                if (!name) return false;
+                user_qual_.push_back(std::move(name));
+            }
+        }
+        class_nb_ = static_cast<std::int32_t>(user_qual_.size());
+    }
+    adjust_fill_list();
+
+    const std::uint32_t objects = output_map->count();
+    const double scale = 100.0 / (objects ? objects : 1000000000.0);
+    std::uint32_t available = 0;
+    std::uint32_t surfaces = 0;
+    std::uint32_t done = 0;
+    bool stopped = false;
+    for (kel_vect_object* object : *output_map) {
+        if (is_stop_requested()) {
+            stopped = true;
+            break;
+        }
+        const std::uint32_t p = ++done;  // the object's map position
+        progress = done * scale;
+        // Positions beyond the parent's flags or classes have no value.
+        if (p > unavailable_count || output_unavailable[p - 1] != 0) continue;
+        ++available;
+        if (!object || !((object->is_poly() && object->is_closed()) || object->is_rect())) continue;
+        ++surfaces;
+
+        const std::int32_t cls = p <= class_count ? output_classes[p - 1] : 0;
+        const kel_gfill* fill = nullptr;
+        if (quantified) {
+            if (cls >= 1) fill = fill_at(static_cast<std::uint32_t>(cls));
+        } else {
+            const kel_string* name =
+                cls >= 1 && static_cast<std::uint32_t>(cls) <= text_count ? output_texts[cls - 1] : nullptr;
+            std::uint32_t position = 0;
+            for (std::uint32_t i = 0; name && i < user_qual_.size(); ++i) {
+                if (user_qual_[i] && user_qual_[i]->equals(name)) {
+                    position = i + 1;
+                    break;
+                }
+            }
+            if (position == 0) continue;
+            fill = fill_at(position);
+        }
+
+        kel_vect_object* clone = object->clone();
+        if (!clone) return false;
+        if (has_stroke) {
+            clone->set_stroke_color(stroke_->color);
+            clone->set_thickness(thickness);
+            if (stroke_->has_dash) clone->set_dash(stroke_->desc_list);
+        } else {
+            clone->remove_stroke_color();
+        }
+        if (fill) {
+            clone->set_fill_color(fill->color);
+            if (fill->has_hatch)
+                clone->set_hatch(fill->angle1, fill->angle2, fill->desc_list1, fill->desc_list2, fill->is_weft);
+        }
+        if (!map_drawing()->append_object(clone)) {
+            kel_object::discard(clone);
+            return false;
+        }
+    }
+
+    // A stop fails without a message, whatever was reached before it.
+    if (stopped) return false;
+    if (available == 0) {
+        add_error("err_mod_input_all_unavail");
+        return false;
+    }
+    if (surfaces == 0) {
+        add_error("err_map_not_surf");
+        return false;
+    }
+    if (show_caption) build_legend();
+    return true;
+}
+
+// ---- parameters
+
+kel_data_tree* tq_mod_fill::save_parameters() {
+    kel_owned<kel_data_tree> root(tq_mod_prj::save_parameters());
+    if (!root || !root->set_child_boolean("auto_palette", auto_palette)) return nullptr;
+    kel_data_tree* fills = tq_tree_put_list(root.get(), "fill_list", kel_dt_fill_list);
+    if (!fills) return nullptr;
+    for (kel_list_node* n = fills_->first_node(); n; n = fills_->next_node(n)) {
+        kel_data_tree* entry = tq_tree_append_node(fills, "?", kel_dt_none);
+        if (!entry || !entry->set_fill(static_cast<const kel_gfill*>(n->data))) return nullptr;
+    }
+    kel_data_tree* stroke = nullptr;
+    kel_data_tree* text_color = nullptr;
+    const bool ok =
+        root->set_child_boolean("has_stroke", has_stroke) && (stroke = root->child_for("stroke")) &&
+        stroke->set_stroke(stroke_.get()) && root->set_child_double("thickness", thickness) &&
+        put_texts(root.get(), "user_qual", user_qual_) && root->set_child_boolean("prj_show_caption", show_caption) &&
+        root->set_child_string("prj_title_string", title_.get()) &&
+        root->set_child_boolean("is_prec_auto", is_prec_auto) &&
+        root->set_child_integer("prj_precision_before", precision_before) &&
+        root->set_child_integer("prj_precision_after", precision_after) &&
+        root->set_child_integer("halign", halign) && root->set_child_integer("col_nb", col_nb) &&
+        (text_color = root->child_for("text_color")) && text_color->set_stroke(text_color_.get()) &&
+        root->set_child_boolean("has_back_square", back_square) && root->set_child_boolean("right_pos", right_pos) &&
+        root->set_child_string("caption_font", font_.get()) &&
+        root->set_child_boolean("caption_auto_height", caption_auto_height) &&
+        root->set_child_double("caption_height", caption_height) &&
+        root->set_child_integer("caption_space", caption_space) &&
+        root->set_child_integer("caption_symb", static_cast<std::int32_t>(caption_symb)) &&
+        root->set_child_boolean("class_invert", class_invert) &&
+        root->set_child_integer("caption_text", static_cast<std::int32_t>(caption_text)) &&
+        root->set_child_boolean("prj_is_auto_strings", auto_strings) &&
+        put_texts(root.get(), "prj_user_string", user_labels_) &&
+        root->set_child_integer("input_type", static_cast<std::int32_t>(input_kind_)) &&
+        root->set_child_integer("class_nb", class_nb_);
+    return ok ? root.release() : nullptr;
+}
+
+bool tq_mod_fill::load_parameters(kel_data_tree* tree) {
+    if (!tree) return false;
+    clear_fills();
+    (void)tq_mod_prj::load_parameters(tree);
+
+    // An absent key switches the automatic palette off.
+    kel_data_tree* palette = child_of_type(tree, "auto_palette", kel_dt_boolean);
+    auto_palette = palette && palette->get_boolean() != 0;
+    kel_data_tree* fills = tree->find_child_named("fill_list");
+    if (fills && (fills->is_type(kel_dt_fill_list) || fills->is_type(kel_dt_untyped_list))) {
+        for (std::uint32_t i = 1; i <= fills->child_count(); ++i) {
+            const kel_gfill* fill = fills->child_at(i)->fill_value();
+            if (fill && !append_fill(*fill)) break;
+        }
+    }
+
+    auto read_boolean = [&](const char* key, bool& field) {
+        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
+    };
+    auto read_integer = [&](const char* key, auto& field) {
+        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_integer))
+            field = static_cast<std::remove_reference_t<decltype(field)>>(c->get_integer());
+    };
+    auto read_double = [&](const char* key, double& field) {
+        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_double)) field = c->get_double();
+    };
+    auto read_stroke = [&](const char* key, kel_gstroke& field) {
+        kel_data_tree* c = child_of_type(tree, key, kel_dt_stroke);
+        if (c && c->stroke_value()) (void)field.assign(c->stroke_value());
+    };
+    auto read_string = [&](const char* key, kel_string& field) {
+        kel_data_tree* c = child_of_type(tree, key, kel_dt_string);
+        if (c && c->get_string()) (void)field.assign(c->get_string());
+    };
+
+    read_boolean("has_stroke", has_stroke);
+    read_stroke("stroke", *stroke_);
+    read_double("thickness", thickness);
+    read_texts(tree, "user_qual", user_qual_);
+    read_boolean("prj_show_caption", show_caption);
+    read_string("prj_title_string", *title_);
+    read_boolean("is_prec_auto", is_prec_auto);
+    read_integer("prj_precision_before", precision_before);
+    read_integer("prj_precision_after", precision_after);
+    read_integer("halign", halign);
+    read_integer("col_nb", col_nb);
+    read_stroke("text_color", *text_color_);
+    read_boolean("has_back_square", back_square);
+    read_boolean("right_pos", right_pos);
+    read_string("caption_font", *font_);
+    read_boolean("caption_auto_height", caption_auto_height);
+    read_double("caption_height", caption_height);
+    read_integer("caption_space", caption_space);
+    std::int16_t swatch = static_cast<std::int16_t>(caption_symb);
+    read_integer("caption_symb", swatch);
+    std::int16_t form = static_cast<std::int16_t>(caption_text);
+    read_integer("caption_text", form);
+    read_boolean("class_invert", class_invert);
+    read_boolean("prj_is_auto_strings", auto_strings);
+    read_texts(tree, "prj_user_string", user_labels_);
+
+    // Without a parent the class names stand for the classes.
+    if (has_no_parents()) {
+        if (auto_strings && !user_qual_.empty()) {
+            user_labels_.clear();
+            for (const auto& name : user_qual_)
+                if (kel_owned<kel_string> copy = copy_of(name.get())) user_labels_.push_back(std::move(copy));
+        }
+        class_nb_ = static_cast<std::int32_t>(user_qual_.size());
+    }
+
+    if (halign < 1 || halign > 3) halign = 0;
+    if (thickness < 0) thickness = 0;
+    if (precision_before <= 0) precision_before = 1;
+    if (precision_before > 10) precision_before = 10;
+    if (precision_after < 0) precision_after = 0;
+    if (precision_after > 10) precision_after = 10;
+    if (caption_height <= 0) {
+        caption_height = 0;
+        caption_auto_height = true;
+    }
+    if (caption_space < 0 || caption_space > 2) caption_space = 1;
+    caption_symb = swatch == static_cast<std::int16_t>(tq_fill_swatch::wide) ? tq_fill_swatch::wide
+                                                                              : tq_fill_swatch::square;
+    caption_text = form >= 20 && form <= 23 ? static_cast<tq_fill_label_form>(form) : tq_fill_label_form::brackets;
+    return true;
+}
+
+// A map with three zones of a blue ramp and their outlines.
+const char* const* tq_mod_fill::icon_picture() {
+    static const char* const picture[] = {
+        "24 24 5 2",
+        "   c None",
+        ".. c #1F2F5F",
+        "aa c #D8E4FF",
+        "bb c #6F8FEF",
+        "cc c #1F3FBF",
+        "                                                ",
+        "                                                ",
+        "    ..........................                  ",
+        "    ..aaaaaaaaaaaaaaaaaaaaaaaa..                ",
+        "    ..aaaaaaaaaaaaaaaaaaaaaaaaaa..              ",
+        "    ..aaaaaaaaaaaaaaaaaaaaaaaaaaaa....          ",
+        "    ..aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa..        ",
+        "    ..aaaaaaaaaaaaaaaa..aaaaaaaaaaaaaaaa..      ",
+        "    ..aaaaaaaaaaaaaa..bb..aaaaaaaaaaaaaa..      ",
+        "    ....aaaaaaaaaa..bbbbbb......aaaaaaaa..      ",
+        "      ..aaaaaaaa..bbbbbbbbbbbbbb..aaaaaa..      ",
+        "      ....aaaa..bbbbbbbbbbbbbbbbbb..aaaa..      ",
+        "        ..aa..bbbbbbbbbbbbbbbbbbbbbb....        ",
+        "        ....bbbbbbbbbbbbbbbbbbbbbbbb..cc..      ",
+        "        ..bbbbbbbbbbbbbbbbbbbbbbbb..cccccc..    ",
+        "      ..bbbbbbbbbbbbbbbbbbbbbb....cccccccc..    ",
+        "      ..bbbbbbbbbbbbbbbbbbbb..cccccccccccc..    ",
+        "    ..bbbbbbbbbbbbbbbbbbbb..cccccccccccccc..    ",
+        "    ..bbbbbbbbbbbbbbbbbb..cccccccccccccccc..    ",
+        "    ..bbbbbbbbbbbbbbbb..cccccccccccccccccc..    ",
+        "    ....................................        ",
+        "                                                ",
+        "                                                ",
+        "                                                ",
+        nullptr};
+    return picture;
+}

@@ -1,0 +1,182 @@
+#include "modules/area/prj/mod_prj.h"
+
+#include "base/io/path.h"
+#include "base/text/intern.h"
+#include "base/text/string.h"
+#include "base/tree/data_tree.h"
+#include "modules/area/prj/legend_tree.h"
+
+namespace {
+
+constexpr std::uint16_t representation_family = 104;
+
+tq_mod_gen* module_of(const kel_list_node* link) {
+    return static_cast<tq_mod_gen*>(static_cast<dg_mod_gen*>(static_cast<kel_graph*>(link->data)));
+}
+
+// The first child (named child_name, when given) whose string child
+// `key` equals the value.
+kel_data_tree* child_with_string(kel_data_tree* parent, const char* child_name, const char* key,
+                                 const kel_string* value) {
+    if (!parent || !value) return nullptr;
+    const kel_string* wanted = child_name ? kel_intern_string(child_name) : nullptr;
+    if (child_name && !wanted) return nullptr;
+    for (std::uint32_t i = 1; i <= parent->child_count(); ++i) {
+        kel_data_tree* child = parent->child_at(i);
+        if (wanted && child->name != wanted) continue;
+        kel_data_tree* text = child->find_child_named(key);
+        if (!text || !text->is_type(kel_dt_string)) continue;
+        const kel_string* stored = text->get_string();
+        if (stored && stored->equals(value)) return child;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void tq_owned_objects_deleter::operator()(kel_vect_list* list) const {
+    if (!list) return;
+    list->delete_all();
+    kel_object::discard(list);
+}
+
+tq_object_list tq_make_object_list() { return tq_object_list(kel_create<kel_vect_list>()); }
+
+tq_mod_prj::tq_mod_prj(dg_mod_group* group)
+    : tq_mod_gen(group), drawing_(tq_make_object_list()), graphics_(tq_make_object_list()),
+      legend_(kel_make<kel_data_tree>()) {
+    set_codes(representation_family, 0);
+    if (!drawing_ || !graphics_ || !legend_) valid = false;
+}
+
+tq_mod_prj::~tq_mod_prj() = default;
+
+void tq_mod_prj::declare_ports() {
+    tq_mod_gen::declare_ports();
+    set_output_type(dg_type_drawing);
+    set_input_totals(0, 0);
+}
+
+bool tq_mod_prj::compute() { return true; }
+
+void tq_mod_prj::clear_legend() {
+    if (graphics_) graphics_->delete_all();
+    if (legend_) legend_->remove_all();
+}
+
+void tq_mod_prj::clear_results() {
+    tq_mod_gen::clear_results();
+    if (graphics_) graphics_->delete_all();
+    if (drawing_) drawing_->delete_all();
+    if (legend_) legend_->remove_all();
+}
+
+void tq_mod_prj::build_legend() { clear_legend(); }
+
+kel_bounds tq_mod_prj::parent_map_bounds() {
+    kel_bounds box;
+    bool first = true;
+    for (kel_list_node* link = parents()->first_node(); link; link = parents()->next_node(link)) {
+        kel_vect_list* map = module_of(link)->get_output_map();
+        if (!map) continue;
+        if (first)
+            box = map->bounds;
+        else
+            box.extend_to_bounds(map->bounds);
+        first = false;
+    }
+    return box;
+}
+
+kel_data_tree* tq_mod_prj::save_parameters() {
+    kel_owned<kel_data_tree> root(tq_mod_gen::save_parameters());
+    if (!root || !root->set_child_vector("caption_origin", legend_origin_)) return nullptr;
+    if (is_done()) {
+        kel_data_tree* bounds = root->child_for("map_bounds");
+        if (!bounds || !bounds->set_bounds(parent_map_bounds())) return nullptr;
+    }
+    return root.release();
+}
+
+bool tq_mod_prj::load_parameters(kel_data_tree* tree) {
+    if (!tree) return false;
+    (void)tq_mod_gen::load_parameters(tree);
+    kel_data_tree* origin = tree->find_child_named("caption_origin");
+    if (origin && origin->is_type(kel_dt_vector) && origin->vector_value()) legend_origin_ = *origin->vector_value();
+    return true;
+}
+
+// ---- web-map package
+
+kel_data_tree* tq_mod_prj::find_web_layer_collection(const dg_mod_gen* view, kel_data_tree* web_tree) {
+    if (!view || !web_tree) return nullptr;
+    kel_data_tree* collection = web_tree->find_child_named("layerCollection");
+    return child_with_string(collection, nullptr, "name", view->get_name());
+}
+
+kel_data_tree* tq_mod_prj::find_web_layer(const dg_mod_gen* view, kel_data_tree* web_tree) const {
+    return child_with_string(find_web_layer_collection(view, web_tree), "layer", "label", get_name());
+}
+
+kel_data_tree* tq_mod_prj::find_web_representation(kel_data_tree* web_tree) const {
+    kel_data_tree* representations = web_tree ? web_tree->find_child_named("representations") : nullptr;
+    return child_with_string(representations, "representation", "name", get_name());
+}
+
+bool tq_mod_prj::export_web_map(const dg_mod_gen* view, kel_data_tree* module_tree, kel_data_tree* web_tree,
+                                tq_web_maps* maps, const kel_path* folder, std::uint16_t map_number,
+                                const kel_string* base_name) {
+    if (!output_map && !has_failed()) run();
+    kel_vect_list* map = output_map;
+    if (!is_done() || !map || !maps || !folder || !module_tree) return false;
+
+    // The file name: the one the map got earlier in this export, else a
+    // new one.
+    kel_string file_name;
+    const auto known = maps->file_names.find(map);
+    const bool new_map = known == maps->file_names.end();
+    if (!new_map) {
+        if (!file_name.set_utf8(known->second.c_str())) return false;
+    } else {
+        if (base_name && base_name->length() > 0 && !file_name.assign(base_name)) return false;
+        if (!file_name.append_text("map", kel_charset_win) || !file_name.append_long(map_number) ||
+            !file_name.append_text(".vxf", kel_charset_win))
+            return false;
+        try {
+            maps->file_names.emplace(map, std::string(file_name.get_utf8()));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+
+    kel_string map_path("maps/");
+    if (!map_path.append(&file_name) || !module_tree->set_child_string("xml_mappath", &map_path)) return false;
+    if (new_map && web_tree) {
+        if (kel_data_tree* basemaps = web_tree->find_child_named("basemaps")) {
+            kel_data_tree* entry = tq_tree_append_node(basemaps, "basemap", kel_dt_untyped_list);
+            if (!entry || !entry->set_child_string("name", &file_name) || !entry->set_child_string("src", &map_path))
+                return false;
+        }
+    }
+
+    bool written = false;
+    kel_owned<kel_path> file(kel_create<kel_path>());
+    if (file && file->assign(folder) && file->append_component_text("maps", kel_charset_win) &&
+        file->append_component(&file_name) && maps->write_map)
+        written = maps->write_map(*map, *file);
+
+    if (kel_data_tree* entry = find_web_layer_collection(view, web_tree)) {
+        std::uint32_t layers = 0;
+        const kel_string* layer_name = kel_intern_string("layer");
+        for (std::uint32_t i = 1; i <= entry->child_count(); ++i)
+            if (entry->child_at(i)->name == layer_name) ++layers;
+        kel_string name("L");
+        kel_data_tree* layer = tq_tree_append_node(entry, "layer", kel_dt_untyped_list);
+        if (!layer || !name.append_long(static_cast<std::int32_t>(layers + 1)) ||
+            !layer->set_child_string("name", &name) || !layer->set_child_string("basemap", &file_name) ||
+            !layer->set_child_boolean("zoomTarget", layers == 0 ? 1 : 0) ||
+            !layer->set_child_string("label", get_name()) || !layer->set_child_string("representation", get_name()))
+            return false;
+    }
+    return written;
+}

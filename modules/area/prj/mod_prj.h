@@ -1,0 +1,164 @@
+// The base of every representation module (family 104: fills, outlines,
+// symbols, charts, labels, the background image and the others): what a
+// representation draws and how it describes its legend to the page
+// composition.
+//
+// Model. Beside the slots of tq_mod_gen a representation owns
+// - the map drawing: the objects it draws over the map (restyled clones of
+//   map objects, symbols, images), appended by the derived compute;
+// - the legend graphics: one object per legend row (swatch or symbol);
+// - the legend tree: one child per legend element, in the format of
+//   prj/legend_tree.h, which refers to the graphics by 1-based position;
+// - the legend origin, saved as "caption_origin" and restored, nothing
+//   more.
+// The drawing, the graphics and the legend tree are results: every
+// clearing (each run starts with one, a failed run ends with one) empties
+// them, and the legend is rebuilt after each successful compute of a
+// module whose legend is shown. The legend tree is never saved. The page
+// composition draws copies of the drawing and of the graphics, never the
+// module's own objects.
+//
+// Ports. Output data type 6 (drawing), no input by default: each module
+// declares its own after calling the base.
+//
+// Parameters. The "module" tree of the engine, then "caption_origin"
+// (vector) and, only after a successful run, "map_bounds" (bounds): the
+// union of the output maps of the parents in parent order, an empty box
+// when none has a map; the parameter panels size their defaults from it.
+//
+// Shared services (plain functions, no module state): the default colours
+// of qualitative classes (prj/class_colours.cpp) and the geometry of the 18
+// built-in symbol shapes and of image symbols (prj/symbol_shapes.h). The
+// symbols as group objects (make_builtin_symbol, make_image_symbol) are
+// built from that geometry once the group, arc, rectangle and picture
+// objects are part of the geometry library.
+//
+// Web-map package. export_web_map is the contribution of a module to the
+// package (see tq_web_maps below); the base writes the module's output map
+// once per package and adds the module's layer to the view's entry of the
+// layer collection; representation modules add their data, their
+// thresholds and their styles.
+//
+// Threads. Compute, build_legend and the web export run on the diagram's
+// worker; the page composition reads the drawing and the legend on the
+// same thread after the module has run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "base/graphics/vector.h"
+#include "engine/module/app_module.h"
+#include "geometry/objects/vect_list.h"
+
+class kel_color;
+class kel_data_tree;
+class kel_path;
+class kel_string;
+
+// Disposes of a list that owns its objects: the objects, then the list.
+struct tq_owned_objects_deleter {
+    void operator()(kel_vect_list* list) const;
+};
+using tq_object_list = std::unique_ptr<kel_vect_list, tq_owned_objects_deleter>;
+// An empty list that owns its objects; null when it cannot be made.
+tq_object_list tq_make_object_list();
+
+// What one web-map export shares between the contributions of all its
+// modules: the maps already written, each map list (by identity) with the
+// file name it was given, and the writer of map files, supplied by the
+// package writer (the map file format lives with the map files). A map is
+// written whenever a module's contribution asks for it; without a writer
+// no map can be written and the contributions fail.
+struct tq_web_maps {
+    // Writes the map into the file (the folder exists); true on success.
+    std::function<bool(const kel_vect_list& map, kel_path& file)> write_map;
+    std::unordered_map<const kel_vect_list*, std::string> file_names;  // UTF-8
+};
+
+class tq_mod_prj : public tq_mod_gen {
+public:
+    // Family 104; the derived module sets its type, name and parameters.
+    // Invalid when a list or the legend tree cannot be made.
+    explicit tq_mod_prj(dg_mod_group* group);
+    ~tq_mod_prj() override;
+
+    // Output type 6 (drawing), every count and both totals 0.
+    void declare_ports() override;
+    // Draws nothing and succeeds.
+    bool compute() override;
+    // The engine's clearing, then the legend graphics, the drawing and the
+    // legend tree emptied.
+    void clear_results() override;
+    // The engine's tree, then "caption_origin" and, after a successful
+    // run, "map_bounds". Null when memory runs out.
+    kel_data_tree* save_parameters() override;
+    // The engine's keys, then the legend origin from a "caption_origin" of
+    // type vector (any other type, or none, keeps the origin). Always true
+    // for a tree.
+    bool load_parameters(kel_data_tree* tree) override;
+
+    // Rebuilds the legend; overrides start by emptying the legend graphics
+    // and the legend tree. The base leaves no legend.
+    virtual void build_legend();
+
+    // The module's contribution to a web-map package: the view module (the
+    // page composition it is drawn in), the module's parameter tree as
+    // placed in the package, the package tree, the export's shared maps,
+    // the package folder, the module's map number and the package's base
+    // name. The base:
+    // 1. runs the module when it has no output map and has not failed;
+    //    false when it is not done or has no map;
+    // 2. names the map file B + "map" + N + ".vxf" unless the map was
+    //    written already under another name, and records the name;
+    // 3. sets "xml_mappath" ("maps/" + name) on the module tree and, for a
+    //    map met for the first time, appends a "basemap" (name, src) to the
+    //    package's "basemaps" when present;
+    // 4. writes the map into <folder>/maps/<name>;
+    // 5. appends the module's "layer" node ("L" + k + 1, basemap,
+    //    zoomTarget for the first layer, label and representation = the
+    //    module's name) to the view's entry of "layerCollection";
+    // and answers whether the map was written.
+    virtual bool export_web_map(const dg_mod_gen* view, kel_data_tree* module_tree, kel_data_tree* web_tree,
+                                tq_web_maps* maps, const kel_path* folder, std::uint16_t map_number,
+                                const kel_string* base_name);
+
+    // The view's entry under the package's "layerCollection": the first
+    // child whose "name" equals the view's name; null when none.
+    static kel_data_tree* find_web_layer_collection(const dg_mod_gen* view, kel_data_tree* web_tree);
+    // In that entry, the first "layer" whose "label" equals this module's
+    // name; null when none.
+    kel_data_tree* find_web_layer(const dg_mod_gen* view, kel_data_tree* web_tree) const;
+    // Under the package's "representations", the first "representation"
+    // whose "name" equals this module's name; null when none.
+    kel_data_tree* find_web_representation(kel_data_tree* web_tree) const;
+
+    // ---- shared services
+    // The shared colour of the class at a 0-based position (the low 16
+    // bits count): a fixed table up to 55, a formula beyond. Null only
+    // outside the colour pool's life.
+    static const kel_color* default_class_colour(std::int32_t index);
+
+    // ---- results and state
+    kel_vect_list* map_drawing() const { return drawing_.get(); }
+    kel_vect_list* legend_graphics() const { return graphics_.get(); }
+    kel_data_tree* legend_tree() const { return legend_.get(); }
+    const kel_vector& legend_origin() const { return legend_origin_; }
+    void set_legend_origin(const kel_vector& origin) { legend_origin_ = origin; }
+
+protected:
+    // Deletes the legend graphics and every legend element.
+    void clear_legend();
+    // The union of the parents' output maps in parent order; the empty box
+    // when none has a map.
+    kel_bounds parent_map_bounds();
+
+private:
+    kel_vector legend_origin_;
+    tq_object_list drawing_;
+    tq_object_list graphics_;
+    kel_owned<kel_data_tree> legend_;
+};

@@ -1,0 +1,98 @@
+#include "widgets/colour/fill_interpolation.h"
+
+#include <cstdint>
+
+#include "base/containers/list.h"
+#include "base/graphics/color.h"
+#include "base/graphics/graphic_attributes.h"
+
+namespace {
+
+// What an end of the list contributes.
+struct fill_end {
+    std::uint16_t hue = 0;
+    std::uint8_t lightness = 255;
+    std::uint8_t saturation = 255;
+    bool usable_hatch = false;
+    double angle1 = 0.0;
+    double angle2 = 0.0;
+    float line1[2] = {0.0f, 0.0f};
+    float line2[2] = {0.0f, 0.0f};
+    std::uint8_t is_weft = 1;
+};
+
+float value_at(const kel_list* list, std::uint32_t position) {
+    const kel_list_node* node = list ? list->node_at(position) : nullptr;
+    return node ? kel_word_to_float(node->data) : 0.0f;
+}
+
+fill_end read_end(const kel_gfill* fill) {
+    fill_end end;
+    if (fill->color) {
+        end.hue = fill->color->hue;
+        end.lightness = fill->color->lightness;
+        end.saturation = fill->color->saturation;
+    }
+    end.is_weft = fill->is_weft;
+    end.usable_hatch = fill->has_hatch != 0 && fill->desc_list1 && fill->desc_list1->count() >= 2;
+    if (!end.usable_hatch) return end;
+    end.angle1 = fill->angle1;
+    end.angle2 = fill->angle2;
+    end.line1[0] = value_at(fill->desc_list1, 1);
+    end.line1[1] = value_at(fill->desc_list1, 2);
+    const bool own_line2 = fill->desc_list2 && fill->desc_list2->count() >= 2;
+    end.line2[0] = own_line2 ? value_at(fill->desc_list2, 1) : end.line1[0];
+    end.line2[1] = own_line2 ? value_at(fill->desc_list2, 2) : end.line1[1];
+    return end;
+}
+
+// a + (b - a) t, truncated toward zero.
+int truncated_step(int a, int b, double t) { return static_cast<int>((b - a) * t + a); }
+
+double step(double a, double b, double t) { return a + (b - a) * t; }
+
+}  // namespace
+
+void kel_interpolate_fills(kel_list* fills) {
+    if (!fills || fills->count() == 0) return;
+    const auto* first_fill = static_cast<const kel_gfill*>(fills->first_node()->data);
+    const auto* last_fill = static_cast<const kel_gfill*>(fills->last_node()->data);
+    if (!first_fill || !last_fill) return;
+    const fill_end first = read_end(first_fill);
+    const fill_end last = read_end(last_fill);
+    const std::uint32_t n = fills->count();
+
+    std::uint32_t i = 1;
+    for (kel_list_node* node = fills->first_node(); node; node = fills->next_node(node), ++i) {
+        auto* fill = static_cast<kel_gfill*>(node->data);
+        if (!fill) continue;
+        const double t = n > 1 ? static_cast<double>(i - 1) / static_cast<double>(n - 1) : 0.0;
+
+        kel_color colour;
+        colour.set_hsl(static_cast<std::uint16_t>(truncated_step(first.hue, last.hue, t)),
+                       static_cast<std::uint8_t>(truncated_step(first.lightness, last.lightness, t)),
+                       static_cast<std::uint8_t>(truncated_step(first.saturation, last.saturation, t)));
+        if (const kel_color* shared = kel_color_pool_get_rgb(colour.red, colour.green, colour.blue))
+            fill->color = shared;
+
+        if (first.usable_hatch && last.usable_hatch) {
+            const double angle1 = step(first.angle1, last.angle1, t);
+            const double angle2 = step(first.angle2, last.angle2, t);
+            fill->kel_ghatch::reset();
+            fill->set_has_hatch(1);
+            for (int k = 0; k < 2; ++k)
+                fill->kel_ghatch::add_line1(static_cast<float>(step(first.line1[k], last.line1[k], t)));
+            // Equal angles draw one family of lines: list 2 stays empty.
+            if (angle1 != angle2) {
+                for (int k = 0; k < 2; ++k)
+                    fill->kel_ghatch::add_line2(static_cast<float>(step(first.line2[k], last.line2[k], t)));
+            }
+            fill->angle1 = angle1;
+            fill->angle2 = angle2;
+            fill->is_weft = first.is_weft;
+        } else if (!first.usable_hatch && !last.usable_hatch) {
+            fill->kel_ghatch::reset();
+            fill->set_has_hatch(0);
+        }
+    }
+}
