@@ -39,8 +39,23 @@ void view_borrow::fit(std::uint32_t width, std::uint32_t height, bool scale_depe
         view_.update_scale_dependent_bounds(true);
     }
     const kel_bounds device({0, 0, 0}, {double(width), double(height), 0});
-    view_.set_extent_and_device_area(view_.page_bounds, device);
-    view_.zoom_to_rect(view_.page_bounds);
+    // The scrollable extent is the page widened to the device's proportions
+    // about its centre: the view keeps its visible rectangle inside the
+    // extent, and a page of another aspect must stay centred.
+    const kel_bounds& page = view_.page_bounds;
+    kel_bounds extent = page;
+    const double cx = (page.min.x + page.max.x) / 2, cy = (page.min.y + page.max.y) / 2;
+    if (page.width() * height > page.height() * width) {
+        const double half = page.width() * height / width / 2;
+        extent.min.y = cy - half;
+        extent.max.y = cy + half;
+    } else if (page.height() * width > page.width() * height) {
+        const double half = page.height() * width / height / 2;
+        extent.min.x = cx - half;
+        extent.max.x = cx + half;
+    }
+    view_.set_extent_and_device_area(extent, device);
+    view_.zoom_to_rect(page);
 }
 
 void view_borrow::restore() {
