@@ -393,8 +393,10 @@ bool export_view_as_html(kel_view_model& view, std::uint32_t width, std::uint32_
 
     bool built;
     {
+        // Fitted as for the picture, points and texts sized for its scale,
+        // so that the areas lie on what the picture shows.
         kel_export_detail::view_borrow borrow(view);
-        borrow.fit(width, height, false);
+        borrow.fit(width, height, true);
         built = build_image_map_areas(view, width, height, templates, view.get_layers(), html);
     }
     if (!built) return false;
