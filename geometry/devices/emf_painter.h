@@ -140,6 +140,8 @@ public:
     void fill_hatch(const kel_ghatch& hatch, const kel_color& color) override;
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
+    // The lines of a text in a metafile font (see emf_text.h).
+    void draw_text(const kel_text_block& text) override;
 
 private:
     void hatch_lines(std::span<const double> lengths, double angle, std::uint32_t color);

@@ -17,7 +17,8 @@ HPDF_REAL unit(std::uint8_t byte) { return static_cast<HPDF_REAL>(byte / 255.0);
 
 }  // namespace
 
-kel_pdf_painter::kel_pdf_painter(kel_pdf_dc& dc, const kel_view_model& view) : kel_painter(view), page_(dc.page) {}
+kel_pdf_painter::kel_pdf_painter(kel_pdf_dc& dc, const kel_view_model& view)
+    : kel_painter(view), page_(dc.page), dc_(&dc) {}
 
 void kel_pdf_painter::path(std::span<const kel_vector> points) {
     for (std::size_t i = 0; i < points.size(); ++i) {

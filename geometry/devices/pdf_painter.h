@@ -13,6 +13,8 @@
 #include <hpdf.h>
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "base/system/object.h"
 #include "geometry/devices/painter.h"
@@ -24,6 +26,10 @@ public:
 
     HPDF_Page page = nullptr;
     HPDF_Doc document = nullptr;
+    // The text fonts of the document by font file, each TrueType file
+    // loaded (embedded, cp1252-encoded) once per document; null for a file
+    // libharu could not load, whose texts use Helvetica.
+    std::map<std::string, HPDF_Font> text_fonts;
 };
 
 class kel_pdf_painter : public kel_painter {
@@ -46,6 +52,10 @@ public:
     // closed), Stroke, and the dash dropped.
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
+    // The document's font for the face (kel_pdf_dc::text_fonts) at the em,
+    // then per line a saved state turned about the box's bottom-left
+    // corner and a text object from the baseline, in cp1252.
+    void draw_text(const kel_text_block& text) override;
 
     // Sets the page's dash from the dash's lengths; nothing for fewer than
     // two.
@@ -58,6 +68,7 @@ private:
     kel_bounds visible() const;
 
     HPDF_Page page_;
+    kel_pdf_dc* dc_ = nullptr;
 };
 
 // Draws straight RGBA pixels (rows top-down, 4 bytes each, alpha 255

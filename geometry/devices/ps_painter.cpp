@@ -27,7 +27,20 @@ const char* const kel_eps_prolog =
     "/lj /setlinejoin load def\n"
     "/sd /setdash load def\n"
     "/re {4 -2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto closepath} bind def\n"
-    "/sf {findfont exch scalefont setfont} bind def\n";
+    // Text: strings are cp1252 bytes, so every font is re-encoded to
+    // cp1252 once (kept in kel_fonts by name) before it is scaled.
+    "/kel_cp1252 ISOLatin1Encoding length array ISOLatin1Encoding exch copy def\n"
+    "[39 /quotesingle 45 /hyphen 96 /grave 128 /Euro 129 /.notdef 130 /quotesinglbase 131 /florin\n"
+    " 132 /quotedblbase 133 /ellipsis 134 /dagger 135 /daggerdbl 136 /circumflex 137 /perthousand\n"
+    " 138 /Scaron 139 /guilsinglleft 140 /OE 141 /.notdef 142 /Zcaron 143 /.notdef 144 /.notdef\n"
+    " 145 /quoteleft 146 /quoteright 147 /quotedblleft 148 /quotedblright 149 /bullet 150 /endash\n"
+    " 151 /emdash 152 /tilde 153 /trademark 154 /scaron 155 /guilsinglright 156 /oe 157 /.notdef\n"
+    " 158 /zcaron 159 /Ydieresis] aload length 2 idiv {kel_cp1252 3 1 roll put} repeat\n"
+    "/kel_fonts 16 dict def\n"
+    "/sf {kel_fonts 1 index known not {dup dup findfont dup length dict begin\n"
+    " {1 index /FID ne {def} {pop pop} ifelse} forall /Encoding kel_cp1252 def currentdict end\n"
+    " /kel_font exch definefont kel_fonts 3 1 roll put} if\n"
+    " kel_fonts exch get exch scalefont setfont} bind def\n";
 
 void kel_append_short_number(std::string& out, double value) {
     if (!std::isfinite(value)) value = 0;  // PostScript has no text for these

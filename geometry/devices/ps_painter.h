@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "geometry/devices/painter.h"
 
@@ -29,6 +30,12 @@ inline void kel_ps_append_number(std::string& out, double value) {
     kel_append_short_number(out, value);
     out.push_back(' ');
 }
+
+// Appends the bytes as a PostScript string followed by " show" and a line
+// feed: "(", ")" and the backslash are preceded by a backslash, bytes
+// above 127 (and control bytes) are written as a backslash and three octal
+// digits, so the text stays 7-bit.
+void kel_ps_append_show(std::string& out, std::string_view bytes);
 
 class kel_ps_painter : public kel_painter {
 public:
@@ -51,6 +58,11 @@ public:
     // "st [] 0 sd", which strokes and drops the dash.
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
+    // The font at the em ("sf"; the face's PostScript name, else the
+    // default face's), then per line "gs", the frame moved to the box's
+    // bottom-left corner and turned, the string shown from the baseline,
+    // "gr". Strings are 7-bit: cp1252 bytes above 127 are written \ooo.
+    void draw_text(const kel_text_block& text) override;
 
     // The dash as "[ a  b  ... ] 0 sd" in the rotated order; nothing for
     // fewer than two lengths.

@@ -47,6 +47,12 @@ public:
     // else an antialiased one.
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
+    // The font size fitted to the fit line's box (text_fit.h) with GD's
+    // FreeType measure, the baseline at the share of the box that the
+    // sample "Ajk!" gives the face, each line from it, turned, in the
+    // face's file. Without any font, GD's built-in bitmap font below each
+    // box.
+    void draw_text(const kel_text_block& text) override;
 
     // The image point of a device point.
     kel_vector to_image(const kel_vector& device) const;

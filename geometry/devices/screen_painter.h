@@ -37,6 +37,10 @@ public:
     void fill_hatch(const kel_ghatch& hatch, const kel_color& color) override;
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
+    // The face at the point size the text was measured at, then per line
+    // the text from its box's top-left corner (rounded), turned when the
+    // text is.
+    void draw_text(const kel_text_block& text) override;
 
 private:
     void hatch_lines(std::span<const double> lengths, double angle, const kel_screen_color& color);
