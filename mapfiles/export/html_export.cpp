@@ -19,6 +19,7 @@
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
+#include "geometry/objects/vtext.h"
 #include "geometry/viewmodel/view_model.h"
 #include "mapfiles/export/export_support.h"
 #include "mapfiles/export/page_export.h"
@@ -189,9 +190,16 @@ std::vector<std::string> image_map_rect_area(kel_view_model& view, const kel_vec
 std::vector<std::string> image_map_text_area(kel_view_model& view, kel_vect_object& text, const kel_bounds& image) {
     kel_bounds d;
     if (!area_box(view, text, image, d)) return {};
-    const kel_bounds& b = text.bounds;
-    const std::vector<kel_vector> corners = {{b.min.x, b.min.y, 0}, {b.max.x, b.min.y, 0}, {b.max.x, b.max.y, 0},
-                                             {b.min.x, b.max.y, 0}};
+    std::vector<kel_vector> corners;
+    if (const auto* t = dynamic_cast<const kel_vtext*>(&text)) {
+        // The frame of the whole text, turned with it, in the order the
+        // text keeps its corners.
+        const kel_vtext_line& frame = t->get_full_line();
+        corners = {frame.bottom_left, frame.top_left, frame.top_right, frame.bottom_right};
+    } else {
+        const kel_bounds& b = text.bounds;
+        corners = {{b.min.x, b.min.y, 0}, {b.min.x, b.max.y, 0}, {b.max.x, b.max.y, 0}, {b.max.x, b.min.y, 0}};
+    }
     return {polygon_area_text(view, corners, image)};
 }
 

@@ -15,6 +15,7 @@
 
 #include "base/graphics/image.h"
 #include "geometry/devices/patterns.h"
+#include "geometry/objects/vtext.h"
 #include "mapfiles/export/page_export.h"
 #include "tests/base/graphics/swf_reader.h"
 #include "tests/geometry/device_harness.h"
@@ -77,10 +78,26 @@ struct nc_view {
             name_object(objects[k], id.c_str(), name.c_str());
             if (as_metafile_reader) as_the_metafile_reader_shows_it(*objects[k], 100);
         }
+        std::vector<kel_vect_object*> labels;
+        for (std::size_t k = 0; k < objects.size(); k += 10) {
+            kel_vtext* label = kel_create<kel_vtext>();
+            if (!label) std::abort();
+            kel_string text;
+            if (!text.set_utf8(("Comt\xC3\xA9 " + std::to_string(k)).c_str())) std::abort();
+            label->set_text(&text);
+            label->set_anchor(1);
+            label->set_size(0, 0.09);
+            label->move_to(objects[k]->get_anchor_point());
+            name_object(label, ("label" + std::to_string(k)).c_str(), "Label");
+            labels.push_back(label);
+        }
+        label_count = labels.size();
         page.add_layer(std::vector<kel_vect_object*>(objects.begin(), objects.end()));
+        page.add_layer(labels);
     }
     page_view page;
     std::size_t count = 0;
+    std::size_t label_count = 0;
 };
 
 struct nc_export : ::testing::Test {
@@ -157,6 +174,15 @@ TEST_F(nc_export, EpsPdfAndSwfMatchThePicture) {
     ASSERT_TRUE(export_view_as_eps(page.view, page_width, page_height, eps, kel_eps_variant::win,
                                    page.view.get_layers()));
     keep(path_of("nc.eps"));
+    {
+        // Clean7Bit holds: the labels' accented letters are written as
+        // octal escapes.
+        const std::string text = read_file(path_of("nc.eps"));
+        std::size_t eight_bit = 0;
+        for (unsigned char c : text) eight_bit += c >= 128;
+        EXPECT_EQ(eight_bit, 0u);
+        EXPECT_NE(text.find("%%DocumentData: Clean7Bit"), std::string::npos);
+    }
     std::string bbox;
     ASSERT_EQ(run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox '" + path_of("nc.eps") + "'", &bbox), 0)
         << bbox;
@@ -207,7 +233,7 @@ TEST_F(nc_export, EpsPdfAndSwfMatchThePicture) {
     EXPECT_EQ(m.frame.ymax, int(page_height) * 20);
     std::size_t placed = 0;
     for (const auto& t : m.tags) placed += t.code == 26;
-    EXPECT_EQ(placed, count);
+    EXPECT_EQ(placed, count + nc.label_count);
 
     for (const char* world : {"nc.psw", "nc.pfw", "nc.sfw"})
         EXPECT_EQ(read_file(path_of(world)), "9.2\r\n0\r\n0\r\n3.1\r\n-84.5\r\n33.7\r\n") << world;
@@ -253,7 +279,13 @@ TEST_F(nc_export, HtmlPageOfTheCounties) {
     EXPECT_GT(std::atoi(areas.c_str()), 90) << areas;
     std::string first;
     run_command("(xmllint --html --xpath 'string(//area[1]/@href)' '" + path_of("nc.html") + "' 2>/dev/null)", &first);
-    EXPECT_EQ(first.rfind("maps/nc", 0), 0u) << first;
+    // The labels' layer comes last, so its areas come first.
+    EXPECT_EQ(first, "maps/label0.html\n");
+    std::string labels;
+    run_command("(xmllint --html --xpath 'count(//area[starts-with(@href, \"maps/label\")])' '" + path_of("nc.html") +
+                    "' 2>/dev/null)",
+                &labels);
+    EXPECT_EQ(std::atoi(labels.c_str()), int(nc.label_count)) << labels;
 }
 
 }  // namespace
