@@ -75,6 +75,7 @@ struct kel_text_block {
     double fit_width = 0.0;
     double fit_height = 0.0;
 };
+struct kel_arc_figure;
 
 struct kel_stroke_style {
     const kel_color* color = nullptr;
@@ -115,6 +116,27 @@ public:
     // The lines of a laid-out text in its colour, each from its box. A
     // device that cannot draw text draws nothing.
     virtual void draw_text(const kel_text_block& text) { (void)text; }
+
+    // ---- figures with primitives of their own (geometry/devices/
+    // figures.h, where the defaults live). The defaults hand the figure's
+    // outline to begin_clip and draw_shape; a device with a native
+    // rectangle or ellipse overrides them.
+    // The rectangle of the device box.
+    virtual bool begin_clip_rect(const kel_bounds& device_box);
+    virtual void draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke);
+    // An ellipse or pie sector (open arcs are never clipped nor filled).
+    virtual bool begin_clip_arc(const kel_arc_figure& arc);
+    virtual void draw_arc(const kel_arc_figure& arc, const kel_color* fill, const kel_stroke_style* stroke);
+    // The point symbol of the device box: the cross in its colour (dashed
+    // where the device dashes it), then the diamond filled in its colour;
+    // either may be null. The default draws nothing.
+    virtual void draw_point_symbol(const kel_bounds& device_box, const kel_color* cross, const kel_color* diamond,
+                                   const kel_gdash* dash) {
+        (void)device_box;
+        (void)cross;
+        (void)diamond;
+        (void)dash;
+    }
 
 protected:
     const kel_view_model& view_;

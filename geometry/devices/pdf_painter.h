@@ -61,8 +61,29 @@ public:
     // two.
     void dash(const kel_gdash& dash);
 
+    // ---- figures (geometry/devices/figures.h)
+    // GSave, Rectangle, Clip, EndPath.
+    bool begin_clip_rect(const kel_bounds& device_box) override;
+    // Fill: the colour, Rectangle, Fill. Outline: the dash, the width, the
+    // colour, butt caps, Rectangle, Stroke, the dash dropped.
+    void draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke) override;
+    // GSave, the arc's path, Clip, EndPath.
+    bool begin_clip_arc(const kel_arc_figure& arc) override;
+    // Fill: the colour, the path, Fill. Outline: the dash, the width, the
+    // colour, butt caps, the path, Stroke, the dash dropped. The path is
+    // built in device space (Bezier quarters of the ellipse through its
+    // half axes), so a stroke keeps its width on a flattened or turned
+    // ellipse; a full ellipse is closed.
+    void draw_arc(const kel_arc_figure& arc, const kel_color* fill, const kel_stroke_style* stroke) override;
+    // The cross: the dash when there is one, width 0, the colour, miter
+    // limit 2, butt caps, two lines across the box, Stroke, the dash
+    // dropped; the diamond: the fill colour, its path, Fill.
+    void draw_point_symbol(const kel_bounds& device_box, const kel_color* cross, const kel_color* diamond,
+                           const kel_gdash* dash) override;
+
 private:
     void path(std::span<const kel_vector> points);
+    void arc_path(const kel_arc_figure& arc);
     void hatch_lines(std::span<const double> lengths, double angle);
     void hatch_dots(std::span<const double> lengths, double angle);
     kel_bounds visible() const;

@@ -57,6 +57,16 @@ public:
     // The image point of a device point.
     kel_vector to_image(const kel_vector& device) const;
 
+    // ---- figures (geometry/devices/figures.h)
+    // The rectangle at the nearest pixels: filled when the truncated box
+    // has an area; outlined with the truncated width t (t = 0: styled when
+    // dashed, else antialiased, as every hairline here).
+    void draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke) override;
+    // The pixel symbol, y mirrored: the cross of two 1-pixel lines, then
+    // the filled diamond. Nothing when it lies off the image.
+    void draw_point_symbol(const kel_bounds& device_box, const kel_color* cross, const kel_color* diamond,
+                           const kel_gdash* dash) override;
+
 private:
     struct pattern {
         const kel_ggrad* gradient = nullptr;
