@@ -18,6 +18,7 @@
 #include "geometry/algorithms/polygon_points.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
+#include "geometry/objects/varc.h"
 #include "geometry/objects/vpoly.h"
 #include "geometry/objects/vtext.h"
 #include "geometry/viewmodel/view_model.h"
@@ -334,7 +335,9 @@ bool build_image_map_areas(kel_view_model& view, std::uint32_t width, std::uint3
             if (object->is_poly()) {
                 if (object->is_closed()) areas = image_map_polygon_areas(view, static_cast<kel_vpoly&>(*object), image);
             } else if (object->is_arc()) {
-                areas = image_map_rect_area(view, *object, image);
+                // An arc drawn as its curve alone encloses nothing to click.
+                const auto* arc = dynamic_cast<const kel_varc*>(object);
+                if (!arc || !arc->open) areas = image_map_rect_area(view, *object, image);
             } else if (object->is_text()) {
                 areas = image_map_text_area(view, *object, image);
             } else {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "geometry/objects/varc.h"
 #include "mapfiles/export/page_export.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/mapfiles/export/export_test_support.h"
@@ -155,6 +156,27 @@ TEST_F(map_page, PageParsesAndEscapesEveryIdentifier) {
     EXPECT_EQ(xpath(file, "string(//area[2]/@onmouseover)"), "javascript:showid('21 / C\xC3\xB4te d\\'Or')");
     EXPECT_EQ(xpath(file, "string(//area[2]/@shape)"), "polygon");
     EXPECT_EQ(xpath(file, "count(//map[@name=\"imgmap\"])"), "1");
+}
+
+TEST_F(map_page, OpenArcsAndPolylinesGiveNoArea) {
+    auto arc = [](bool open) {
+        kel_varc* a = kel_create<kel_varc>();
+        if (!a) std::abort();
+        a->centre = {50, 50, 0};
+        a->open = open;
+        if (!a->set_radii(20, 10) || !a->set_angles(0, 180)) std::abort();
+        return a;
+    };
+    kel_varc* curve = arc(true);
+    kel_varc* pie = arc(false);
+    kel_vpoly* line = outline({{10, 10}, {90, 20}, {50, 90}});
+    for (kel_vect_object* o : std::vector<kel_vect_object*>{curve, pie, line}) name_object(o, "7", "seven");
+    page.add_layer({curve, pie, line});
+    fit();
+    std::string html;
+    ASSERT_TRUE(build_image_map_areas(page.view, 100, 100, {"%i", "", ""}, page.view.get_layers(), html));
+    // Only the pie sector, by its device box.
+    EXPECT_EQ(html, "<area shape=\"rect\" coords=\"30,40,70,60\" href=\"7\">\n") << html;
 }
 
 TEST_F(map_page, HiddenLayersWriteNoPage) {
