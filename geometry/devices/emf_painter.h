@@ -140,6 +140,8 @@ public:
     void fill_hatch(const kel_ghatch& hatch, const kel_color& color) override;
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
+    // The lines of a text in a metafile font (see emf_text.h).
+    void draw_text(const kel_text_block& text) override;
 
 private:
     void hatch_lines(std::span<const double> lengths, double angle, std::uint32_t color);
@@ -152,4 +154,30 @@ private:
     std::int32_t height_;
     std::vector<kel_emf_point> points_;
     bool clipping_ = false;
+
+    // ---- figures (geometry/devices/figures.h; emf_figures.cpp)
+public:
+    // The rectangle: the polygon of its corners at (nearest(x), h -
+    // nearest(y)), nearest(v) = floor(v + 0.5); clip, brush and pen as for
+    // any shape.
+    bool begin_clip_rect(const kel_bounds& device_box) override;
+    void draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke) override;
+    // The ellipse or sector: its 103-point outline at (floor(x + 0.5),
+    // floor(h - y + 0.5)), a polygon, or a polyline without brush when
+    // open. The pen: with a dash and a truncated width of 0 a geometric
+    // pen 1 wide with the dash as its user style, else a geometric solid
+    // pen of the truncated width (both with the device's default joins).
+    bool begin_clip_arc(const kel_arc_figure& arc) override;
+    void draw_arc(const kel_arc_figure& arc, const kel_color* fill, const kel_stroke_style* stroke) override;
+    // The pixel symbol, y mirrored: the cross with a one-pixel pen (each
+    // line one unit longer, since a line leaves out its end point), then
+    // the diamond filled without an outline.
+    void draw_point_symbol(const kel_bounds& device_box, const kel_color* cross, const kel_color* diamond,
+                           const kel_gdash* dash) override;
+
+private:
+    void rect_corners(const kel_bounds& device_box, kel_vector (&out)[5]) const;
+    void arc_points(const kel_arc_figure& arc);
+    kel_emf_handle create_arc_pen(const kel_stroke_style* stroke);
+    std::vector<kel_vector> arc_points_;
 };

@@ -26,8 +26,10 @@
 // out, the rest is drawn.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "base/graphics/vector.h"
 
@@ -38,6 +40,42 @@ class kel_ghatch;
 class kel_string;
 class kel_vect_object;
 class kel_view_model;
+struct kel_text_face;
+
+// One line of a text as the devices draw it: its text and the corners of
+// its laid-out box as device points (already turned with the text), and
+// the baseline's height in the box as a share of the box height.
+struct kel_text_line_box {
+    const kel_string* text = nullptr;
+    kel_vector bottom_left, top_left, top_right, bottom_right;
+    double descent_ratio = 0.0;
+};
+
+// A laid-out text for kel_painter::draw_text.
+struct kel_text_block {
+    std::span<const kel_text_line_box> lines;
+    // The face the boxes were measured with (see geometry/text/
+    // text_measure.h), and the description it was chosen for.
+    const kel_text_face* face = nullptr;  // null: no font could be had
+    const kel_string* font_description = nullptr;
+    // The family the description names when the font catalogue knows it
+    // (documents keep that name, e.g. "Arial"); empty otherwise.
+    std::string_view named_family;
+    const kel_color* color = nullptr;  // the text colour
+    // The text's size as a device length, unrounded.
+    double size = 0.0;
+    // The em, in device units, of the font the boxes were measured with:
+    // the size a document names its font at so that the glyphs fill their
+    // boxes as on the devices that fit them.
+    double em = 0.0;
+    double angle = 0.0;  // degrees, counter-clockwise
+    // The line the devices that fit their font size fit (the first line
+    // with text) and its box as device lengths, before turning.
+    std::size_t fit_line = 0;
+    double fit_width = 0.0;
+    double fit_height = 0.0;
+};
+struct kel_arc_figure;
 
 struct kel_stroke_style {
     const kel_color* color = nullptr;
@@ -75,6 +113,30 @@ public:
     // closed shape's points end on their first point.
     virtual void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                             const kel_stroke_style* stroke) = 0;
+    // The lines of a laid-out text in its colour, each from its box. A
+    // device that cannot draw text draws nothing.
+    virtual void draw_text(const kel_text_block& text) { (void)text; }
+
+    // ---- figures with primitives of their own (geometry/devices/
+    // figures.h, where the defaults live). The defaults hand the figure's
+    // outline to begin_clip and draw_shape; a device with a native
+    // rectangle or ellipse overrides them.
+    // The rectangle of the device box.
+    virtual bool begin_clip_rect(const kel_bounds& device_box);
+    virtual void draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke);
+    // An ellipse or pie sector (open arcs are never clipped nor filled).
+    virtual bool begin_clip_arc(const kel_arc_figure& arc);
+    virtual void draw_arc(const kel_arc_figure& arc, const kel_color* fill, const kel_stroke_style* stroke);
+    // The point symbol of the device box: the cross in its colour (dashed
+    // where the device dashes it), then the diamond filled in its colour;
+    // either may be null. The default draws nothing.
+    virtual void draw_point_symbol(const kel_bounds& device_box, const kel_color* cross, const kel_color* diamond,
+                                   const kel_gdash* dash) {
+        (void)device_box;
+        (void)cross;
+        (void)diamond;
+        (void)dash;
+    }
 
 protected:
     const kel_view_model& view_;

@@ -7,6 +7,7 @@
 
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
+#include "geometry/devices/figures.h"
 #include "geometry/devices/patterns.h"
 #include "geometry/viewmodel/view_model.h"
 
@@ -17,7 +18,8 @@ HPDF_REAL unit(std::uint8_t byte) { return static_cast<HPDF_REAL>(byte / 255.0);
 
 }  // namespace
 
-kel_pdf_painter::kel_pdf_painter(kel_pdf_dc& dc, const kel_view_model& view) : kel_painter(view), page_(dc.page) {}
+kel_pdf_painter::kel_pdf_painter(kel_pdf_dc& dc, const kel_view_model& view)
+    : kel_painter(view), page_(dc.page), dc_(&dc) {}
 
 void kel_pdf_painter::path(std::span<const kel_vector> points) {
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -182,4 +184,134 @@ bool kel_pdf_draw_rgba(kel_pdf_dc& dc, const std::uint8_t* rgba, std::uint32_t p
         if (!mask || HPDF_Image_AddSMask(image, mask) != HPDF_OK) return false;
     }
     return HPDF_Page_DrawImage(dc.page, image, f(x), f(y), f(width), f(height)) == HPDF_OK;
+}
+
+// ------------------------------------------------------------ figures
+
+bool kel_pdf_painter::begin_clip_rect(const kel_bounds& b) {
+    if (!page_) return false;
+    HPDF_Page_GSave(page_);
+    HPDF_Page_Rectangle(page_, f(b.min.x), f(b.min.y), f(b.width()), f(b.height()));
+    HPDF_Page_Clip(page_);
+    HPDF_Page_EndPath(page_);
+    return true;
+}
+
+void kel_pdf_painter::draw_rect(const kel_bounds& b, const kel_color* fill, const kel_stroke_style* stroke) {
+    if (!page_) return;
+    if (fill) {
+        HPDF_Page_SetRGBFill(page_, unit(fill->red), unit(fill->green), unit(fill->blue));
+        HPDF_Page_Rectangle(page_, f(b.min.x), f(b.min.y), f(b.width()), f(b.height()));
+        HPDF_Page_Fill(page_);
+    }
+    if (!stroke || !stroke->color) return;
+    if (stroke->dash) dash(*stroke->dash);
+    HPDF_Page_SetLineWidth(page_, f(std::max(stroke->width, 0.0)));
+    HPDF_Page_SetRGBStroke(page_, unit(stroke->color->red), unit(stroke->color->green), unit(stroke->color->blue));
+    HPDF_Page_SetLineCap(page_, HPDF_BUTT_END);
+    HPDF_Page_Rectangle(page_, f(b.min.x), f(b.min.y), f(b.width()), f(b.height()));
+    HPDF_Page_Stroke(page_);
+    HPDF_Page_SetDash(page_, nullptr, 0, 0);
+}
+
+void kel_pdf_painter::arc_path(const kel_arc_figure& arc) {
+    const kel_vector& m = arc.centre;
+    auto at = [&](double t) {
+        return kel_vector{m.x + arc.u.x * std::cos(t) + arc.v.x * std::sin(t),
+                          m.y + arc.u.y * std::cos(t) + arc.v.y * std::sin(t), 0.0};
+    };
+    auto tangent = [&](double t) {
+        return kel_vector{-arc.u.x * std::sin(t) + arc.v.x * std::cos(t),
+                          -arc.u.y * std::sin(t) + arc.v.y * std::cos(t), 0.0};
+    };
+    const bool full = !arc.pie && !arc.open;
+    const double t0 = arc.start * std::numbers::pi / 180.0;
+    const double sweep = (full ? 360.0 : arc.end - arc.start) * std::numbers::pi / 180.0;
+    // Quarters at most: the cubic through the image of a circular arc of
+    // h radians with handles 4/3 tan(h/4) long is the image of the cubic
+    // of the circle, the closest there is.
+    const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (std::numbers::pi / 2) - 1e-9)));
+    const double h = sweep / pieces;
+    const double k = 4.0 / 3.0 * std::tan(h / 4);
+    const kel_vector start = at(t0);
+    if (arc.pie) {
+        HPDF_Page_MoveTo(page_, f(m.x), f(m.y));
+        HPDF_Page_LineTo(page_, f(start.x), f(start.y));
+    } else {
+        HPDF_Page_MoveTo(page_, f(start.x), f(start.y));
+    }
+    for (int i = 0; i < pieces; ++i) {
+        const double a = t0 + i * h, b = t0 + (i + 1) * h;
+        const kel_vector p0 = at(a), p3 = at(b), d0 = tangent(a), d3 = tangent(b);
+        HPDF_Page_CurveTo(page_, f(p0.x + k * d0.x), f(p0.y + k * d0.y), f(p3.x - k * d3.x), f(p3.y - k * d3.y),
+                          f(p3.x), f(p3.y));
+    }
+    if (arc.pie) HPDF_Page_LineTo(page_, f(m.x), f(m.y));
+    if (full) HPDF_Page_ClosePath(page_);
+}
+
+namespace {
+
+// A path can be made: libharu refuses a painting operator without one.
+bool drawable(const kel_arc_figure& arc) {
+    return std::isfinite(arc.start) && std::isfinite(arc.end) && std::isfinite(arc.u.x) && std::isfinite(arc.u.y) &&
+           std::isfinite(arc.v.x) && std::isfinite(arc.v.y) && std::isfinite(arc.centre.x) &&
+           std::isfinite(arc.centre.y);
+}
+
+}  // namespace
+
+bool kel_pdf_painter::begin_clip_arc(const kel_arc_figure& arc) {
+    if (!page_ || arc.open || !drawable(arc)) return false;
+    HPDF_Page_GSave(page_);
+    arc_path(arc);
+    HPDF_Page_Clip(page_);
+    HPDF_Page_EndPath(page_);
+    return true;
+}
+
+void kel_pdf_painter::draw_arc(const kel_arc_figure& arc, const kel_color* fill, const kel_stroke_style* stroke) {
+    if (!page_ || !drawable(arc)) return;
+    if (fill && !arc.open) {
+        HPDF_Page_SetRGBFill(page_, unit(fill->red), unit(fill->green), unit(fill->blue));
+        arc_path(arc);
+        HPDF_Page_Fill(page_);
+    }
+    if (!stroke || !stroke->color) return;
+    if (stroke->dash) dash(*stroke->dash);
+    HPDF_Page_SetLineWidth(page_, f(std::max(stroke->width, 0.0)));
+    HPDF_Page_SetRGBStroke(page_, unit(stroke->color->red), unit(stroke->color->green), unit(stroke->color->blue));
+    HPDF_Page_SetLineCap(page_, HPDF_BUTT_END);
+    arc_path(arc);
+    HPDF_Page_Stroke(page_);
+    HPDF_Page_SetDash(page_, nullptr, 0, 0);
+}
+
+void kel_pdf_painter::draw_point_symbol(const kel_bounds& b, const kel_color* cross, const kel_color* diamond,
+                                        const kel_gdash* dash_record) {
+    if (!page_) return;
+    const kel_vector_symbol s = kel_vector_symbol_of(b);
+    const double cx = s.centre.x, cy = s.centre.y, d = s.half_diagonal;
+    if (cross) {
+        if (dash_record) dash(*dash_record);
+        HPDF_Page_SetLineWidth(page_, 0);
+        HPDF_Page_SetRGBStroke(page_, unit(cross->red), unit(cross->green), unit(cross->blue));
+        HPDF_Page_SetMiterLimit(page_, 2.0f);
+        HPDF_Page_SetLineCap(page_, HPDF_BUTT_END);
+        HPDF_Page_MoveTo(page_, f(cx), f(b.min.y));
+        HPDF_Page_LineTo(page_, f(cx), f(b.min.y + b.height()));
+        HPDF_Page_MoveTo(page_, f(b.min.x), f(cy));
+        HPDF_Page_LineTo(page_, f(b.min.x + b.width()), f(cy));
+        HPDF_Page_Stroke(page_);
+        HPDF_Page_SetDash(page_, nullptr, 0, 0);
+    }
+    if (diamond) {
+        HPDF_Page_SetRGBFill(page_, unit(diamond->red), unit(diamond->green), unit(diamond->blue));
+        HPDF_Page_MoveTo(page_, f(cx - d), f(cy));
+        HPDF_Page_LineTo(page_, f(cx), f(cy + d));
+        HPDF_Page_LineTo(page_, f(cx + d), f(cy));
+        HPDF_Page_LineTo(page_, f(cx), f(cy - d));
+        HPDF_Page_LineTo(page_, f(cx - d), f(cy));
+        HPDF_Page_Fill(page_);
+    }
 }

@@ -13,6 +13,8 @@
 #include <hpdf.h>
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "base/system/object.h"
 #include "geometry/devices/painter.h"
@@ -24,6 +26,10 @@ public:
 
     HPDF_Page page = nullptr;
     HPDF_Doc document = nullptr;
+    // The text fonts of the document by font file, each TrueType file
+    // loaded (embedded, cp1252-encoded) once per document; null for a file
+    // libharu could not load, whose texts use Helvetica.
+    std::map<std::string, HPDF_Font> text_fonts;
 };
 
 class kel_pdf_painter : public kel_painter {
@@ -46,18 +52,44 @@ public:
     // closed), Stroke, and the dash dropped.
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
+    // The document's font for the face (kel_pdf_dc::text_fonts) at the em,
+    // then per line a saved state turned about the box's bottom-left
+    // corner and a text object from the baseline, in cp1252.
+    void draw_text(const kel_text_block& text) override;
 
     // Sets the page's dash from the dash's lengths; nothing for fewer than
     // two.
     void dash(const kel_gdash& dash);
 
+    // ---- figures (geometry/devices/figures.h)
+    // GSave, Rectangle, Clip, EndPath.
+    bool begin_clip_rect(const kel_bounds& device_box) override;
+    // Fill: the colour, Rectangle, Fill. Outline: the dash, the width, the
+    // colour, butt caps, Rectangle, Stroke, the dash dropped.
+    void draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke) override;
+    // GSave, the arc's path, Clip, EndPath.
+    bool begin_clip_arc(const kel_arc_figure& arc) override;
+    // Fill: the colour, the path, Fill. Outline: the dash, the width, the
+    // colour, butt caps, the path, Stroke, the dash dropped. The path is
+    // built in device space (Bezier quarters of the ellipse through its
+    // half axes), so a stroke keeps its width on a flattened or turned
+    // ellipse; a full ellipse is closed.
+    void draw_arc(const kel_arc_figure& arc, const kel_color* fill, const kel_stroke_style* stroke) override;
+    // The cross: the dash when there is one, width 0, the colour, miter
+    // limit 2, butt caps, two lines across the box, Stroke, the dash
+    // dropped; the diamond: the fill colour, its path, Fill.
+    void draw_point_symbol(const kel_bounds& device_box, const kel_color* cross, const kel_color* diamond,
+                           const kel_gdash* dash) override;
+
 private:
     void path(std::span<const kel_vector> points);
+    void arc_path(const kel_arc_figure& arc);
     void hatch_lines(std::span<const double> lengths, double angle);
     void hatch_dots(std::span<const double> lengths, double angle);
     kel_bounds visible() const;
 
     HPDF_Page page_;
+    kel_pdf_dc* dc_ = nullptr;
 };
 
 // Draws straight RGBA pixels (rows top-down, 4 bytes each, alpha 255

@@ -8,6 +8,7 @@
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/io/ascii_rw.h"
+#include "geometry/devices/figures.h"
 #include "geometry/devices/patterns.h"
 #include "geometry/viewmodel/view_model.h"
 
@@ -27,7 +28,20 @@ const char* const kel_eps_prolog =
     "/lj /setlinejoin load def\n"
     "/sd /setdash load def\n"
     "/re {4 -2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto closepath} bind def\n"
-    "/sf {findfont exch scalefont setfont} bind def\n";
+    // Text: strings are cp1252 bytes, so every font is re-encoded to
+    // cp1252 once (kept in kel_fonts by name) before it is scaled.
+    "/kel_cp1252 ISOLatin1Encoding length array ISOLatin1Encoding exch copy def\n"
+    "[39 /quotesingle 45 /hyphen 96 /grave 128 /Euro 129 /.notdef 130 /quotesinglbase 131 /florin\n"
+    " 132 /quotedblbase 133 /ellipsis 134 /dagger 135 /daggerdbl 136 /circumflex 137 /perthousand\n"
+    " 138 /Scaron 139 /guilsinglleft 140 /OE 141 /.notdef 142 /Zcaron 143 /.notdef 144 /.notdef\n"
+    " 145 /quoteleft 146 /quoteright 147 /quotedblleft 148 /quotedblright 149 /bullet 150 /endash\n"
+    " 151 /emdash 152 /tilde 153 /trademark 154 /scaron 155 /guilsinglright 156 /oe 157 /.notdef\n"
+    " 158 /zcaron 159 /Ydieresis] aload length 2 idiv {kel_cp1252 3 1 roll put} repeat\n"
+    "/kel_fonts 16 dict def\n"
+    "/sf {kel_fonts 1 index known not {dup dup findfont dup length dict begin\n"
+    " {1 index /FID ne {def} {pop pop} ifelse} forall /Encoding kel_cp1252 def currentdict end\n"
+    " /kel_font exch definefont kel_fonts 3 1 roll put} if\n"
+    " kel_fonts exch get exch scalefont setfont} bind def\n";
 
 void kel_append_short_number(std::string& out, double value) {
     if (!std::isfinite(value)) value = 0;  // PostScript has no text for these
@@ -203,4 +217,131 @@ void kel_ps_painter::draw_shape(std::span<const kel_vector> points, bool closed,
     path(points);
     if (closed) out_ += "closepath\n";
     out_ += "st [] 0 sd\n";
+}
+
+// ------------------------------------------------------------ figures
+
+void kel_ps_painter::box(const kel_bounds& b) {
+    number(b.min.x);
+    number(b.min.y);
+    number(b.width());
+    number(b.height());
+}
+
+bool kel_ps_painter::begin_clip_rect(const kel_bounds& device_box) {
+    out_ += "gs\n";
+    box(device_box);
+    out_ += "re clip newpath\n";
+    return true;
+}
+
+void kel_ps_painter::draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke) {
+    if (fill) {
+        color(*fill);
+        box(device_box);
+        out_ += "re fl\n";
+    }
+    if (!stroke || !stroke->color) return;
+    if (stroke->dash) dash(*stroke->dash);
+    number(stroke->width);
+    out_ += "lw\n0 lj\n";
+    color(*stroke->color);
+    box(device_box);
+    out_ += "re st [] 0 sd\n";
+}
+
+namespace {
+
+bool has_radii(const kel_arc_figure& arc) {
+    return arc.x_radius > 0 && arc.y_radius > 0 && std::isfinite(arc.x_radius) && std::isfinite(arc.y_radius);
+}
+
+}  // namespace
+
+void kel_ps_painter::arc_path(const kel_arc_figure& arc) {
+    if (!has_radii(arc)) {
+        path(arc.outline);
+        return;
+    }
+    const double a = arc.x_radius, b = arc.y_radius;
+    number(arc.centre.x);
+    number(arc.centre.y);
+    out_ += "tr\n";
+    if (arc.rotation != 0) {
+        number(arc.rotation);
+        out_ += "rt\n";
+    }
+    out_ += "1 ";
+    number(b / a);
+    out_ += "sc\n";
+    if (arc.pie) out_ += "0 0 mt\n";
+    out_ += "0 0 ";
+    number(a);
+    number(arc.start);
+    number(arc.end);
+    out_ += "arc\n";
+    if (arc.pie) out_ += "0 0 lt\n";
+    out_ += "1 ";
+    number(a / b);
+    out_ += "sc\n";
+    if (arc.rotation != 0) {
+        number(-arc.rotation);
+        out_ += "rt\n";
+    }
+    number(-arc.centre.x);
+    number(-arc.centre.y);
+    out_ += "tr\n";
+}
+
+bool kel_ps_painter::begin_clip_arc(const kel_arc_figure& arc) {
+    if (arc.open) return false;
+    out_ += "gs\n";
+    arc_path(arc);
+    out_ += "clip newpath\n";
+    return true;
+}
+
+void kel_ps_painter::draw_arc(const kel_arc_figure& arc, const kel_color* fill, const kel_stroke_style* stroke) {
+    if (fill && !arc.open) {
+        color(*fill);
+        arc_path(arc);
+        out_ += "fl\n";
+    }
+    if (!stroke || !stroke->color) return;
+    if (stroke->dash) dash(*stroke->dash);
+    number(stroke->width);
+    out_ += "lw\n";
+    color(*stroke->color);
+    arc_path(arc);
+    out_ += "st [] 0 sd\n";
+}
+
+void kel_ps_painter::draw_point_symbol(const kel_bounds& b, const kel_color* cross, const kel_color* diamond,
+                                       const kel_gdash*) {
+    const kel_vector_symbol s = kel_vector_symbol_of(b);
+    const double cx = s.centre.x, cy = s.centre.y, d = s.half_diagonal;
+    if (cross) {
+        number(0);
+        out_ += "lw\n";
+        color(*cross);
+        number(cx);
+        number(b.min.y);
+        out_ += "mt\n";
+        number(cx);
+        number(b.min.y + b.height());
+        out_ += "lt\n";
+        number(b.min.x);
+        number(cy);
+        out_ += "mt\n";
+        number(b.min.x + b.width());
+        number(cy);
+        out_ += "lt\n";
+        out_ += "st\n";
+    }
+    if (diamond) {
+        color(*diamond);
+        const kel_vector corners[5] = {{cx - d, cy, 0}, {cx, cy + d, 0}, {cx + d, cy, 0}, {cx, cy - d, 0}, {cx - d, cy, 0}};
+        path(corners);
+        out_ += "fl\n";
+    }
 }

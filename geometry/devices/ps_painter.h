@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "geometry/devices/painter.h"
 
@@ -29,6 +30,12 @@ inline void kel_ps_append_number(std::string& out, double value) {
     kel_append_short_number(out, value);
     out.push_back(' ');
 }
+
+// Appends the bytes as a PostScript string followed by " show" and a line
+// feed: "(", ")" and the backslash are preceded by a backslash, bytes
+// above 127 (and control bytes) are written as a backslash and three octal
+// digits, so the text stays 7-bit.
+void kel_ps_append_show(std::string& out, std::string_view bytes);
 
 class kel_ps_painter : public kel_painter {
 public:
@@ -51,10 +58,35 @@ public:
     // "st [] 0 sd", which strokes and drops the dash.
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
+    // The font at the em ("sf"; the face's PostScript name, else the
+    // default face's), then per line "gs", the frame moved to the box's
+    // bottom-left corner and turned, the string shown from the baseline,
+    // "gr". Strings are 7-bit: cp1252 bytes above 127 are written \ooo.
+    void draw_text(const kel_text_block& text) override;
 
     // The dash as "[ a  b  ... ] 0 sd" in the rotated order; nothing for
     // fewer than two lengths.
     void dash(const kel_gdash& dash);
+    // ---- figures (geometry/devices/figures.h)
+    // "gs", the box ("x y w h re"), "clip newpath".
+    bool begin_clip_rect(const kel_bounds& device_box) override;
+    // Fill: the colour, the box, "re fl". Outline: the dash, the width
+    // "lw", "0 lj" (mitred corners), the colour, the box, "re st [] 0 sd".
+    void draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke) override;
+    // "gs", the arc's path, "clip newpath".
+    bool begin_clip_arc(const kel_arc_figure& arc) override;
+    // Fill: the colour, the path, "fl". Outline: the dash, the width "lw",
+    // the colour, the path, "st [] 0 sd". The path is built in a frame
+    // moved to the centre, turned and scaled to the ellipse, and the frame
+    // is undone before the painting operator, so a stroke keeps its width
+    // all round. An ellipse without two positive radii is drawn along its
+    // outline polygon.
+    void draw_arc(const kel_arc_figure& arc, const kel_color* fill, const kel_stroke_style* stroke) override;
+    // The cross: "0 lw", the colour, two lines through the box's centre
+    // across the whole box, "st"; the diamond: the colour, its path, "fl".
+    void draw_point_symbol(const kel_bounds& device_box, const kel_color* cross, const kel_color* diamond,
+                           const kel_gdash* dash) override;
+
     // What was written and not yet handed to the writer.
     const std::string& pending() const { return out_; }
     void flush();
@@ -63,6 +95,8 @@ private:
     void number(double v) { kel_ps_append_number(out_, v); }
     void color(const kel_color& c);
     void path(std::span<const kel_vector> points);
+    void box(const kel_bounds& b);
+    void arc_path(const kel_arc_figure& arc);
     void hatch_lines(std::span<const double> lengths, double angle);
     void hatch_dots(std::span<const double> lengths, double angle);
     kel_bounds visible() const;

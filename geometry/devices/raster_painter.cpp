@@ -9,6 +9,7 @@
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/graphics/image.h"
+#include "geometry/devices/figures.h"
 #include "geometry/devices/patterns.h"
 #include "geometry/viewmodel/view_model.h"
 
@@ -330,5 +331,65 @@ void kel_raster_painter::draw_shape(std::span<const kel_vector> points, bool clo
             kel_vector a = img[i - 1], b = img[i];
             if (clip_segment(a, b, limits)) gdImageLine(im_, rounded(a.x), rounded(a.y), rounded(b.x), rounded(b.y), pen);
         }
+    }
+}
+
+// ------------------------------------------------------------ figures
+
+void kel_raster_painter::draw_rect(const kel_bounds& b, const kel_color* fill, const kel_stroke_style* stroke) {
+    if (!im_) return;
+    const int x1 = rounded(b.min.x), y1 = rounded(height_ - b.max.y);
+    const int x2 = rounded(b.max.x), y2 = rounded(height_ - b.min.y);
+    if (fill && box_has_area())
+        gdImageFilledRectangle(im_, x1, y1, x2, y2, gdImageColorResolve(im_, fill->red, fill->green, fill->blue));
+    if (!stroke || !stroke->color) return;
+    const kel_color& sc = *stroke->color;
+    const int color = gdImageColorResolve(im_, sc.red, sc.green, sc.blue);
+    const double W = gdImageSX(im_), H = gdImageSY(im_);
+    const int t = to_int(std::clamp(std::trunc(stroke->width), 0.0, 4.0 * (W + H) + 16.0));
+    gdImageSetThickness(im_, t);
+    int pen = color;
+    if (t == 0) {
+        std::vector<int> style;
+        if (stroke->dash)
+            style = kel_gd_dash_style(kel_dash_device_lengths(stroke->dash->desc_list, view_.pixels_per_world), color,
+                                      gdTransparent);
+        if (!style.empty()) {
+            gdImageSetStyle(im_, style.data(), int(style.size()));
+            pen = gdStyled;
+        } else {
+            gdImageSetAntiAliased(im_, color);
+            pen = gdAntiAliased;
+        }
+    }
+    // The sides held near the image, so that GD's own arithmetic stays in
+    // range; what lies on the image is unchanged.
+    const int m = 64 + t;
+    auto near_x = [&](int x) { return std::clamp(x, -m, int(W) + m); };
+    auto near_y = [&](int y) { return std::clamp(y, -m, int(H) + m); };
+    gdImageRectangle(im_, near_x(x1), near_y(y1), near_x(x2), near_y(y2), pen);
+}
+
+void kel_raster_painter::draw_point_symbol(const kel_bounds& b, const kel_color* cross, const kel_color* diamond,
+                                           const kel_gdash*) {
+    if (!im_ || (!cross && !diamond)) return;
+    const kel_pixel_symbol s = kel_pixel_symbol_of(b);
+    const std::int64_t Y = height_ - s.cy;
+    const std::int64_t W = gdImageSX(im_), H = gdImageSY(im_);
+    if (s.cx + s.ax < 0 || s.cx - s.ax >= W || Y + s.ay < 0 || Y - s.ay >= H) return;
+    auto i = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, -(1 << 24), 1 << 24)); };
+    if (cross) {
+        const int color = gdImageColorResolve(im_, cross->red, cross->green, cross->blue);
+        gdImageSetThickness(im_, 0);
+        gdImageLine(im_, i(s.cx), i(Y + s.ay), i(s.cx), i(Y - s.ay), color);
+        gdImageLine(im_, i(s.cx - s.ax), i(Y), i(s.cx + s.ax), i(Y), color);
+    }
+    if (diamond) {
+        gdPoint corners[5] = {{i(s.x0), i(Y)},
+                              {i(s.cx), i(height_ - (s.y0 + s.sh - 1))},
+                              {i(s.x0 + s.sw - 1), i(Y)},
+                              {i(s.cx), i(height_ - s.y0)},
+                              {i(s.x0), i(Y)}};
+        gdImageFilledPolygon(im_, corners, 5, gdImageColorResolve(im_, diamond->red, diamond->green, diamond->blue));
     }
 }

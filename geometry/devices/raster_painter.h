@@ -47,9 +47,25 @@ public:
     // else an antialiased one.
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
+    // The font size fitted to the fit line's box (text_fit.h) with GD's
+    // FreeType measure, the baseline at the share of the box that the
+    // sample "Ajk!" gives the face, each line from it, turned, in the
+    // face's file. Without any font, GD's built-in bitmap font below each
+    // box.
+    void draw_text(const kel_text_block& text) override;
 
     // The image point of a device point.
     kel_vector to_image(const kel_vector& device) const;
+
+    // ---- figures (geometry/devices/figures.h)
+    // The rectangle at the nearest pixels: filled when the truncated box
+    // has an area; outlined with the truncated width t (t = 0: styled when
+    // dashed, else antialiased, as every hairline here).
+    void draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke) override;
+    // The pixel symbol, y mirrored: the cross of two 1-pixel lines, then
+    // the filled diamond. Nothing when it lies off the image.
+    void draw_point_symbol(const kel_bounds& device_box, const kel_color* cross, const kel_color* diamond,
+                           const kel_gdash* dash) override;
 
 private:
     struct pattern {

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 struct kel_screen_point {
@@ -66,6 +68,16 @@ struct kel_screen_brush {
 // highlight then shows a black under-stroke instead of an inverted one).
 enum class kel_logical_function : std::uint8_t { copy, invert };
 
+// A font of the toolkit: the face name (UTF-8), the style and the point
+// size.
+struct kel_screen_font {
+    std::string face_name;
+    std::int32_t point_size = 12;
+    bool bold = false;
+    bool italic = false;
+    bool operator==(const kel_screen_font&) const = default;
+};
+
 class kel_screen_device {
 public:
     virtual ~kel_screen_device() = default;
@@ -87,4 +99,20 @@ public:
     virtual void draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) = 0;
     virtual void draw_ellipse(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) = 0;
     virtual void draw_rectangle(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) = 0;
+
+    // Text. The font and the text colour stay set until the next ones. The
+    // point is the top-left corner of the text (UTF-8); a turned text turns
+    // about it, counter-clockwise in degrees. Devices without text draw
+    // nothing.
+    virtual void set_font(const kel_screen_font& font) { (void)font; }
+    virtual void set_text_foreground(const kel_screen_color& color) { (void)color; }
+    virtual void draw_text(std::string_view text, std::int32_t x, std::int32_t y) {
+        (void)text;
+        (void)x;
+        (void)y;
+    }
+    virtual void draw_rotated_text(std::string_view text, std::int32_t x, std::int32_t y, double angle) {
+        draw_text(text, x, y);
+        (void)angle;
+    }
 };

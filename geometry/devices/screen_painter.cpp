@@ -6,6 +6,7 @@
 
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
+#include "geometry/devices/figures.h"
 #include "geometry/viewmodel/view_model.h"
 
 namespace {
@@ -139,4 +140,77 @@ void kel_screen_painter::draw_shape(std::span<const kel_vector> points, bool clo
         device_.draw_polygon(points_);
     else
         device_.draw_lines(points_);
+}
+
+// ------------------------------------------------------------ figures
+
+void kel_screen_painter::set_stroke_pen(const kel_stroke_style* stroke, kel_pen_join join) {
+    if (!stroke || !stroke->color) {
+        device_.set_pen(kel_screen_pen::none());
+        return;
+    }
+    const std::int32_t w = std::max<std::int32_t>(truncated(stroke->width), 0);
+    const kel_screen_color color = kel_screen_color_of(*stroke->color);
+    std::vector<std::int8_t> dashes;
+    if (stroke->dash && w == 0)
+        dashes = kel_screen_dash_pattern(kel_dash_device_lengths(stroke->dash->desc_list, view_.pixels_per_world));
+    kel_screen_pen pen = solid_pen(w == 0 ? 1 : w, color);
+    if (!dashes.empty()) {
+        pen.width = 1;
+        pen.style = kel_pen_style::user_dash;
+        pen.dashes = std::move(dashes);
+    }
+    pen.join = join;
+    device_.set_pen(pen);
+}
+
+namespace {
+
+struct screen_rect {
+    std::int32_t x, y, w, h;
+};
+
+screen_rect rounded_rect(const kel_bounds& b) {
+    const std::int32_t x = rounded(b.min.x), y = rounded(b.min.y);
+    return {x, y, truncated(double(rounded(b.max.x)) - x + 1), truncated(double(rounded(b.max.y)) - y + 1)};
+}
+
+}  // namespace
+
+bool kel_screen_painter::begin_clip_rect(const kel_bounds& device_box) {
+    const screen_rect r = rounded_rect(device_box);
+    const kel_screen_point corners[4] = {{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
+    device_.destroy_clipping_region();
+    device_.set_clipping_polygon(corners);
+    return true;
+}
+
+void kel_screen_painter::draw_rect(const kel_bounds& device_box, const kel_color* fill,
+                                   const kel_stroke_style* stroke) {
+    device_.set_brush(fill ? kel_screen_brush::of(kel_screen_color_of(*fill)) : kel_screen_brush::none());
+    set_stroke_pen(stroke, kel_pen_join::miter);
+    const screen_rect r = rounded_rect(device_box);
+    device_.draw_rectangle(r.x, r.y, r.w, r.h);
+}
+
+void kel_screen_painter::draw_point_symbol(const kel_bounds& b, const kel_color* cross, const kel_color* diamond,
+                                           const kel_gdash*) {
+    if (!cross && !diamond) return;
+    const kel_pixel_symbol s = kel_pixel_symbol_of(b);
+    auto i = [](std::int64_t v) { return truncated(double(v)); };
+    if (cross) {
+        device_.set_pen(solid_pen(1, kel_screen_color_of(*cross)));
+        const kel_screen_point down[2] = {{i(s.cx), i(s.cy - s.ay)}, {i(s.cx), i(s.cy + s.ay + 1)}};
+        const kel_screen_point across[2] = {{i(s.cx - s.ax), i(s.cy)}, {i(s.cx + s.ax + 1), i(s.cy)}};
+        device_.draw_lines(down);
+        device_.draw_lines(across);
+    }
+    if (diamond) {
+        const kel_screen_color c = kel_screen_color_of(*diamond);
+        device_.set_brush(kel_screen_brush::of(c));
+        device_.set_pen(solid_pen(0, c));
+        const kel_screen_point corners[4] = {
+            {i(s.x0), i(s.cy)}, {i(s.cx), i(s.y0 + s.sh - 1)}, {i(s.x0 + s.sw - 1), i(s.cy)}, {i(s.cx), i(s.y0)}};
+        device_.draw_polygon(corners);
+    }
 }

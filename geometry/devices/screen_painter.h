@@ -37,8 +37,26 @@ public:
     void fill_hatch(const kel_ghatch& hatch, const kel_color& color) override;
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
+    // The face at the point size the text was measured at, then per line
+    // the text from its box's top-left corner (rounded), turned when the
+    // text is.
+    void draw_text(const kel_text_block& text) override;
+
+    // ---- figures (geometry/devices/figures.h)
+    // The rectangle x0 = nearest(min x), y0 = nearest(min y), width
+    // nearest(max x) - x0 + 1, height likewise, as the clipping polygon.
+    bool begin_clip_rect(const kel_bounds& device_box) override;
+    // That rectangle with the fill as its brush and the outline as its pen
+    // (mitred corners; a dashed hairline with a user-dash pen).
+    void draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke) override;
+    // The pixel symbol: the cross with a 1-unit pen (its lines run one unit
+    // further, the toolkit leaving out a line's last point), then the
+    // diamond with a brush and a 0-width pen of the fill colour.
+    void draw_point_symbol(const kel_bounds& device_box, const kel_color* cross, const kel_color* diamond,
+                           const kel_gdash* dash) override;
 
 private:
+    void set_stroke_pen(const kel_stroke_style* stroke, kel_pen_join join);
     void hatch_lines(std::span<const double> lengths, double angle, const kel_screen_color& color);
     void hatch_dots(std::span<const double> lengths, double angle, const kel_screen_color& color);
     kel_hatch_place place_for(double angle) const;

@@ -9,6 +9,7 @@
 #include "base/graphics/graphic_attributes.h"
 #include "base/graphics/swf_device.h"
 #include "base/text/string.h"
+#include "geometry/devices/figures.h"
 #include "geometry/devices/ps_painter.h"
 #include "geometry/viewmodel/view_model.h"
 
@@ -214,6 +215,42 @@ void kel_swf_painter::draw_shape(std::span<const kel_vector> points, bool closed
             const kel_color& c = *stroke->color;
             shape->set_line(line_width(stroke->width), c.red, c.green, c.blue, 255);
             path(*shape);
+            place(*sprite, *shape, 1);
+            sprite->next_frame();
+            place(*object_, *sprite, depth_++);
+        }
+    }
+}
+
+void kel_swf_painter::draw_point_symbol(const kel_bounds& b, const kel_color* cross, const kel_color* diamond,
+                                        const kel_gdash*) {
+    if (!object_) return;
+    const kel_vector_symbol s = kel_vector_symbol_of(b);
+    const double h = height_, cx = s.centre.x, cy = s.centre.y, d = s.half_diagonal;
+    if (cross) {
+        kel_swf_sprite* sprite = new_sprite();
+        kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
+        if (sprite && shape) {
+            shape->set_line(0, cross->red, cross->green, cross->blue, 255);
+            shape->move_pen_to(cx, h - b.min.y);
+            shape->draw_line_to(cx, h - b.min.y - b.height());
+            shape->move_pen_to(b.min.x, h - b.min.y - b.height() / 2);
+            shape->draw_line_to(b.min.x + b.width(), h - b.min.y - b.height() / 2);
+            place(*sprite, *shape, 1);
+            sprite->next_frame();
+            place(*object_, *sprite, depth_++);
+        }
+    }
+    if (diamond) {
+        kel_swf_sprite* sprite = new_sprite();
+        kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
+        if (sprite && shape) {
+            shape->set_right_fill(dc_.record(shape->add_solid_fill(diamond->red, diamond->green, diamond->blue, 255)));
+            shape->move_pen_to(cx - d, h - cy);
+            shape->draw_line_to(cx, h - cy + d);
+            shape->draw_line_to(cx + d, h - cy);
+            shape->draw_line_to(cx, h - cy - d);
+            shape->draw_line_to(cx - d, h - cy);
             place(*sprite, *shape, 1);
             sprite->next_frame();
             place(*object_, *sprite, depth_++);

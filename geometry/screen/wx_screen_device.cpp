@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <wx/dc.h>
+#include <wx/font.h>
 #include <wx/graphics.h>
 #include <wx/pen.h>
 #include <wx/region.h>
@@ -118,4 +119,24 @@ void kel_wx_screen_device::draw_ellipse(std::int32_t x, std::int32_t y, std::int
 
 void kel_wx_screen_device::draw_rectangle(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
     dc_.DrawRectangle(x, y, width, height);
+}
+
+void kel_wx_screen_device::set_font(const kel_screen_font& font) {
+    wxFont f(wxFontInfo(std::max(font.point_size, 1)).Family(wxFONTFAMILY_DEFAULT));
+    if (font.face_name.empty() || !f.SetFaceName(wxString::FromUTF8(font.face_name.c_str()))) f.SetFamily(wxFONTFAMILY_DEFAULT);
+    if (font.italic) f.SetStyle(wxFONTSTYLE_ITALIC);
+    if (font.bold) f.SetWeight(wxFONTWEIGHT_BOLD);
+    dc_.SetFont(f);
+}
+
+void kel_wx_screen_device::set_text_foreground(const kel_screen_color& color) {
+    dc_.SetTextForeground(colour_of(color));
+}
+
+void kel_wx_screen_device::draw_text(std::string_view text, std::int32_t x, std::int32_t y) {
+    dc_.DrawText(wxString::FromUTF8(text.data(), text.size()), x, y);
+}
+
+void kel_wx_screen_device::draw_rotated_text(std::string_view text, std::int32_t x, std::int32_t y, double angle) {
+    dc_.DrawRotatedText(wxString::FromUTF8(text.data(), text.size()), x, y, angle);
 }

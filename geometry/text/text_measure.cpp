@@ -147,6 +147,20 @@ public:
         return true;
     }
 
+    bool face_of(const kel_string* font_description, kel_text_face& out) {
+        out = kel_text_face();
+        const std::string description = utf8_of(font_description);
+        std::lock_guard<std::mutex> hold(mutex_);
+        FT_Face face = face_for(description);
+        if (!face) return false;
+        out.file = file_by_description_[description];
+        if (const char* ps = FT_Get_Postscript_Name(face)) out.postscript_name = ps;
+        if (face->family_name) out.family = face->family_name;
+        out.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+        out.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+        return true;
+    }
+
 private:
     // Called with the mutex held.
     FT_Face face_for(const std::string& description) {
@@ -223,4 +237,8 @@ kel_text_measurer& kel_headless_text_measurer() { return the_measurer(); }
 
 bool kel_measure_advances(const kel_string* font_description, std::u32string_view text, kel_text_advances& out) {
     return the_measurer().advances(font_description, text, out);
+}
+
+bool kel_find_text_face(const kel_string* font_description, kel_text_face& out) {
+    return the_measurer().face_of(font_description, out);
 }

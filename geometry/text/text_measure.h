@@ -13,10 +13,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 class kel_string;
+
+// The em of a point size, in device units (96 per inch, as a screen).
+inline constexpr double kel_text_em_per_point = 96.0 / 72.0;
 
 struct kel_text_extent {
     double width = 0.0;    // advance of the whole text
@@ -57,3 +61,17 @@ struct kel_text_advances {
 // the headless measurer does. False (out empty) when no font can be had.
 [[nodiscard]] bool kel_measure_advances(const kel_string* font_description, std::u32string_view text,
                                         kel_text_advances& out);
+
+// The face the headless measurer sets a font description in: the same
+// choice and the same fallbacks, so that a device drawing a laid-out text
+// uses the face its boxes were measured with.
+struct kel_text_face {
+    std::string file;             // the font file (native path)
+    std::string postscript_name;  // the face's own; empty when it has none
+    std::string family;           // the face's own family name (UTF-8)
+    bool bold = false;
+    bool italic = false;
+};
+
+// False (out empty) when no font can be had at all.
+[[nodiscard]] bool kel_find_text_face(const kel_string* font_description, kel_text_face& out);

@@ -26,7 +26,8 @@ inline std::string points_text(std::span<const kel_screen_point> points) {
 }  // namespace recording
 
 // Lines such as "pen solid 2 255,0,0 round", "brush none",
-// "polygon 0,0 10,0 10,10", "clip 0,0 ...", "unclip".
+// "polygon 0,0 10,0 10,10", "clip 0,0 ...", "unclip", "font Face 12 bold",
+// "text colour 0,0,0", "text 10,20 Paris", "turned text 10,20 30 Paris".
 class recording_screen : public kel_screen_device {
 public:
     void set_pen(const kel_screen_pen& pen) override {
@@ -71,6 +72,22 @@ public:
     void draw_rectangle(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) override {
         calls.push_back("rectangle " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
                         std::to_string(h));
+    }
+
+    void set_font(const kel_screen_font& font) override {
+        calls.push_back("font " + font.face_name + " " + std::to_string(font.point_size) + (font.bold ? " bold" : "") +
+                        (font.italic ? " italic" : ""));
+    }
+    void set_text_foreground(const kel_screen_color& color) override {
+        calls.push_back("text colour " + recording::color_text(color));
+    }
+    void draw_text(std::string_view text, std::int32_t x, std::int32_t y) override {
+        calls.push_back("text " + std::to_string(x) + "," + std::to_string(y) + " " + std::string(text));
+    }
+    void draw_rotated_text(std::string_view text, std::int32_t x, std::int32_t y, double angle) override {
+        std::ostringstream s;
+        s << "turned text " << x << "," << y << " " << angle << " " << text;
+        calls.push_back(s.str());
     }
 
     // The calls that start with the word.
