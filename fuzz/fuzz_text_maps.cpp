@@ -29,10 +29,18 @@ void check(bool condition, const char* what) {
     std::abort();
 }
 
-kel_owned<kel_astore> open_store(const void* data, std::size_t size) {
+// Two stores kept across inputs (their buffers are large), opened on the
+// bytes for one read and closed after it.
+kel_astore* store_number(int which) {
+    static kel_astore* stores[2] = {kel_create<kel_astore>(), kel_create<kel_astore>()};
+    check(stores[which] != nullptr, "no store");
+    return stores[which];
+}
+
+kel_astore* open_store(int which, const void* data, std::size_t size) {
     static const char none = 0;
-    kel_owned<kel_astore> store = kel_make<kel_astore>();
-    check(store && store->open_read_memory(size ? data : &none, static_cast<std::uint32_t>(size)), "no store");
+    kel_astore* store = store_number(which);
+    check(store->open_read_memory(size ? data : &none, static_cast<std::uint32_t>(size)), "store does not open");
     return store;
 }
 
@@ -40,8 +48,8 @@ template <typename R, typename Read>
 void run(const std::uint8_t* data, std::size_t size, Read read) {
     kel_owned<R> reader = kel_make<R>();
     check(reader != nullptr, "no reader");
-    kel_owned<kel_astore> store = open_store(data, size);
-    kel_vect_list* list = read(*reader, store.get());
+    kel_astore* store = open_store(0, data, size);
+    kel_vect_list* list = read(*reader, store);
     (void)store->close();
     if (!list) {
         check(reader->has_error && reader->messages && reader->messages->count() == 1, "a failure without its error");
@@ -64,8 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run<kel_ung_file>(data, size, [](kel_ung_file& r, kel_astore* s) { return r.read(s, nullptr); });
     // The same bytes as the map and, cut at their middle, as its companion.
     run<kel_ung_file>(data, size, [&](kel_ung_file& r, kel_astore* s) {
-        kel_owned<kel_astore> companion = open_store(data + size / 2, size - size / 2);
-        return r.read(s, companion.get());
+        kel_astore* companion = open_store(1, data + size / 2, size - size / 2);
+        kel_vect_list* list = r.read(s, companion);
+        (void)companion->close();
+        return list;
     });
     run<kel_ill_file>(data, size, [](kel_ill_file& r, kel_astore* s) { return r.read(s); });
     run<kel_bna_file>(data, size, [](kel_bna_file& r, kel_astore* s) { return r.read(s); });

@@ -5,10 +5,7 @@
 #include "base/io/store.h"
 #include "base/text/string.h"
 #include "geometry/objects/vpoly.h"
-#if __has_include("geometry/objects/vpoint.h")
 #include "geometry/objects/vpoint.h"
-#define KEL_HAS_VPOINT 1
-#endif
 
 bool kel_text_has_nul(const kel_string* text) {
     if (!text) return false;
@@ -43,14 +40,10 @@ kel_vect_object* kel_new_path_object(std::span<const kel_vector> points, const k
     kel_vect_object* object = nullptr;
     if (points.empty() || points.size() > UINT32_MAX) return nullptr;
     if (points.size() == 1) {
-#ifdef KEL_HAS_VPOINT
         kel_vpoint* point = kel_create<kel_vpoint>();
         if (!point) return nullptr;
         point->move_to(points[0]);
         object = point;
-#else
-        return nullptr;
-#endif
     } else {
         kel_vpoly* poly = kel_create<kel_vpoly>();
         if (!poly) return nullptr;
