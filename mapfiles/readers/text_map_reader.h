@@ -1,0 +1,71 @@
+// What the text map readers (BNA, DXF, Illustrator, NUM, ungenerate) share:
+// the file held in a text store, the reading of one line into fields with
+// the end of the data told apart from a line that cannot be read, and the
+// making of a point or a polyline from the points of one path.
+//
+// Lines. The store reads lines of any length ended by CR, LF or CR LF. A
+// line holding a NUL byte is not text: the readers take it as unreadable
+// and fail, so a binary file never passes for a text map (the import tries
+// the text formats before the binary ones).
+//
+// Failures leave the store as it was at the failing line; its line count is
+// the position the readers report.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "base/graphics/vector.h"
+#include "base/system/object.h"
+#include "mapfiles/import/map_reader.h"
+
+class kel_astore;
+class kel_list;
+class kel_string;
+class kel_vect_object;
+
+// One attempt at the next line.
+enum class kel_text_line { fields, end, unreadable };
+
+// Reads the next line of the store into its fields list (*fields, owned by
+// the store) and counts its fields in *count: an empty line has none, also
+// where the store keeps empty fields between separators. End at the end of
+// the data, unreadable when the read failed before the end (memory, a
+// failing file) or the line holds a NUL byte.
+[[nodiscard]] kel_text_line kel_read_text_fields(kel_astore* store, kel_list** fields, std::uint32_t* count);
+
+// The same for a whole line into the store's work_line.
+[[nodiscard]] kel_text_line kel_read_text_line(kel_astore* store);
+
+// True when the text holds a code unit 0 (a NUL byte of the file).
+bool kel_text_has_nul(const kel_string* text);
+
+// The 1-based field of a fields list, null past its end.
+kel_string* kel_field_at(kel_list* fields, std::uint32_t index);
+
+// A new object for the points of one path: a point for one point, a
+// polyline through them in order for more; null for none, for a point that
+// cannot be stored or when memory ran out. The identifier and the name are
+// copied when given and not null.
+[[nodiscard]] kel_vect_object* kel_new_path_object(std::span<const kel_vector> points, const kel_string* id,
+                                                   const kel_string* name);
+
+// A reader whose file is opened in a text store by open_file.
+class kel_text_map_reader : public kel_map_reader {
+public:
+    ~kel_text_map_reader() override;
+
+    // The file in a text store; false when it does not open.
+    [[nodiscard]] bool open_file(kel_map_request& request) override;
+    void close_file() override;
+
+protected:
+    kel_astore* opened_store() const { return store_.get(); }
+    // Progress before a line: the store's byte position over its size.
+    void set_progress_of(const kel_astore* store);
+    // The number of lines the store has read, for "line_position".
+    static std::int64_t lines_read(const kel_astore* store);
+
+private:
+    kel_owned<kel_astore> store_;
+};
