@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "mapfiles/import/map_reader.h"
+#include "mapfiles/readers/svg_file.h"
+#include "mapfiles/readers/wmf_file.h"
 #include "mapfiles/vxf/vxf_file.h"
 
 bool kel_map_format_registry::add(const kel_map_format& format) {
@@ -33,4 +35,6 @@ void kel_add_standard_map_formats(kel_map_format_registry& registry) {
     // Order: 1 VXF, 2 NUM, 3 SVG, 4 ungenerate, 5 Illustrator, 6 BNA, 7 DXF,
     // 8 WMF, 9 MapInfo, 10 shapefile.
     (void)registry.add(kel_vxf_file::format());
+    (void)registry.add(kel_svg_file::format());
+    (void)registry.add(kel_wmf_file::format());
 }
