@@ -300,7 +300,7 @@ bool kel_svg_file::parts::append(kel_vect_list* list, const std::vector<kel_vect
     mapped.reserve(points.size());
     for (const kel_vector& p : points) {
         const kel_vector q = m.apply(p);
-        mapped.push_back({q.x, -q.y, 0.0});
+        mapped.push_back({q.x, 0.0 - q.y, 0.0});  // y up, without a negative zero
     }
     kel_owned<kel_vpoly> poly = kel_make<kel_vpoly>();
     if (!poly || !poly->add_points(mapped.data(), static_cast<std::uint32_t>(mapped.size()))) return false;

@@ -20,6 +20,9 @@ constexpr std::uint32_t placeable_rest = 18;  // 22-byte placeable header less i
 
 std::int16_t le16(const unsigned char* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
 
+// y turned upwards, without a negative zero.
+double up(double y) { return 0.0 - y; }
+
 }  // namespace
 
 kel_wmf_file::kel_wmf_file() {
@@ -167,11 +170,11 @@ kel_vpoly* kel_wmf_file::read_rectangle() {
         add_detail_line("err_wmf_read_rect");
         return nullptr;
     }
-    const kel_vector corners[5] = {{double(left), -double(top)},
-                                   {double(left), -double(bottom)},
-                                   {double(right), -double(bottom)},
-                                   {double(right), -double(top)},
-                                   {double(left), -double(top)}};
+    const kel_vector corners[5] = {{double(left), up(top)},
+                                   {double(left), up(bottom)},
+                                   {double(right), up(bottom)},
+                                   {double(right), up(top)},
+                                   {double(left), up(top)}};
     kel_owned<kel_vpoly> poly = kel_make<kel_vpoly>();
     if (!poly || !poly->add_points(corners, 5)) {
         add_detail_line("err_wmf_read_rect");
@@ -207,7 +210,7 @@ kel_vpoly* kel_wmf_file::read_poly(bool closed) {
     }
     for (std::int16_t i = 0; i < count; ++i) {
         const unsigned char* p = work_buffer_.get() + std::size_t(i) * 4;
-        points.push_back({double(le16(p)), -double(le16(p + 2))});
+        points.push_back({double(le16(p)), up(le16(p + 2))});
     }
     if (closed && (points.back().x != points.front().x || points.back().y != points.front().y))
         points.push_back(points.front());
@@ -228,7 +231,7 @@ kel_vpoint* kel_wmf_file::read_ellipse() {
         add_detail_line("err_wmf_read_point");
         return nullptr;
     }
-    current_point = {(double(right) + double(left)) / 2, -(double(bottom) + double(top)) / 2};
+    current_point = {(double(right) + double(left)) / 2, up((double(bottom) + double(top)) / 2)};
     point->move_to(current_point);
     return point.release();
 }
