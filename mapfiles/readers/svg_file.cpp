@@ -31,8 +31,9 @@ kel_map_reader* make_svg_reader() { return kel_create<kel_svg_file>(); }
 
 // Entity expansions a document may make. Hand-written and exported SVG
 // files use a few dozen at most (namespace shorthands); an entity bomb
-// needs millions.
-constexpr XMLSize_t entity_expansion_limit = 10000;
+// needs millions, and the parser's cost grows faster than the count of
+// nested expansions, so the bound is kept low.
+constexpr XMLSize_t entity_expansion_limit = 256;
 
 constexpr char16_t svg_namespace[] = u"http://www.w3.org/2000/svg";
 
