@@ -339,3 +339,34 @@ TEST(SvgFile, EntityExpansionIsBounded) {
     laughs += "]><svg xmlns=\"http://www.w3.org/2000/svg\"><desc>&l9;</desc><rect width=\"1\" height=\"1\"/></svg>";
     EXPECT_FALSE(read_text(laughs));
 }
+
+// Through the program's import: read as SVG with identifiers kept and the
+// others numbered; a document without any shape read is refused with
+// "No entity found" under the format's name.
+TEST(SvgFile, ReadThroughTheImport) {
+    auto import_file = [](const std::string& file, kel_error& sink, std::string& format) {
+        kel_path path;
+        EXPECT_TRUE(path.set_native_text(file.c_str()));
+        kel_map_import import(&kel_map_format_registry::standard());
+        kel_vect_list* list = nullptr;
+        text format_text("");
+        text wanted("*.svg");
+        (void)import.read_map_file(&path, &list, &format_text, nullptr, 1, 1, &wanted, &sink);
+        format = utf8(&format_text);
+        return owned_list(list);
+    };
+    kel_error sink;
+    std::string format;
+    const owned_list holes = import_file(fixture("holes.svg"), sink, format);
+    ASSERT_TRUE(holes) << details(sink);
+    EXPECT_EQ(format, "*.svg");
+    EXPECT_EQ(holes->count(), 5u);
+    EXPECT_EQ(id_of(holes->first_object()), "island");
+
+    scratch_folder folder;
+    kel_error refused;
+    const owned_list none =
+        import_file(folder.write("empty.svg", document("<circle cx=\"1\" cy=\"1\" r=\"1\"/>")), refused, format);
+    EXPECT_FALSE(none);
+    EXPECT_NE(details(refused).find("No entity found"), std::string::npos) << details(refused);
+}
