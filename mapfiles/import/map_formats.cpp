@@ -8,7 +8,9 @@
 #include "mapfiles/readers/dxf_file.h"
 #include "mapfiles/readers/ill_file.h"
 #include "mapfiles/readers/num_file.h"
+#include "mapfiles/readers/svg_file.h"
 #include "mapfiles/readers/ung_file.h"
+#include "mapfiles/readers/wmf_file.h"
 #include "mapfiles/vxf/vxf_file.h"
 
 bool kel_map_format_registry::add(const kel_map_format& format) {
@@ -39,8 +41,10 @@ void kel_add_standard_map_formats(kel_map_format_registry& registry) {
     // 8 WMF, 9 MapInfo, 10 shapefile.
     (void)registry.add(kel_vxf_file::format());
     (void)registry.add(kel_num_file::format());
+    (void)registry.add(kel_svg_file::format());
     (void)registry.add(kel_ung_file::format());
     (void)registry.add(kel_ill_file::format());
     (void)registry.add(kel_bna_file::format());
     (void)registry.add(kel_dxf_file::format());
+    (void)registry.add(kel_wmf_file::format());
 }

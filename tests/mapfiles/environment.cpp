@@ -1,6 +1,6 @@
 // Brings up the process-wide services around every test of this
 // executable: the charset tables, the interned names (projection keys), the
-// shared colours and the English message catalogue, so that reports hold
+// shared colours, the XML library and the English message catalogue, so that reports hold
 // the texts a user reads.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "base/text/charset_tables.h"
 #include "base/text/intern.h"
 #include "catalogue/local.h"
+#include "mapfiles/readers/xml_library.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ public:
         ASSERT_TRUE(kel_create_charset_tables());
         ASSERT_TRUE(kel_create_string_pool());
         ASSERT_TRUE(kel_color_pool_init());
+        ASSERT_TRUE(kel_start_xml_library());
         catalogue_ = kel_create<kel_local>(kel_local::table_for_language("en"));
         ASSERT_NE(catalogue_, nullptr);
     }
