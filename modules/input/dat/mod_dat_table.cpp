@@ -123,7 +123,7 @@ const void* tq_mod_dat::get_value(std::uint32_t row) {
     case 9:
     case 10: return p <= class_count && output_classes ? &output_classes[p - 1] : nullptr;
     default:
-        if (is_media_type(t)) return p <= media_count && media ? media[p - 1] : nullptr;
+        if (is_media_type(t)) return p <= media_count && media ? dynamic_cast<kel_path*>(media[p - 1]) : nullptr;
         return nullptr;
     }
 }
@@ -365,7 +365,7 @@ kel_data_tree* tq_mod_dat::table_to_tree() {
             break;
         default:
             if (is_media_type(t))
-                ok = media && add_entry(id, [&](kel_data_tree& v) { return v.set_path(static_cast<kel_path*>(media[i])); });
+                ok = media && add_entry(id, [&](kel_data_tree& v) { return v.set_path(dynamic_cast<kel_path*>(media[i])); });
             else
                 ok = add_entry(id, [](kel_data_tree&) { return true; });
             break;
@@ -642,7 +642,7 @@ void tq_mod_dat::rebuild_own_table() {
         default:
             if (is_media_type(t)) {
                 if (in_old && o < old_media_count && old_media && old_media[o]) {
-                    media[i] = path_copy(static_cast<kel_path*>(old_media[o]));
+                    media[i] = path_copy(dynamic_cast<kel_path*>(old_media[o]));
                     output_unavailable[i] = media[i] ? 0 : 1;
                 }
                 if (!media[i]) media[i] = missing_file();
@@ -730,7 +730,7 @@ bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
             v = c >= 1 && static_cast<std::uint32_t>(c) <= text_count ? output_texts[c - 1] : nullptr;
             break;
         }
-        default: v = media[i]; break;
+        default: v = dynamic_cast<kel_path*>(media[i]); break;
         }
         if (v && !values->insert_object_key(k, v)) return false;
     }
