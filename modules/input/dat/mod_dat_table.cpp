@@ -707,7 +707,7 @@ bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
     const std::uint32_t n = t == 2 ? value_count : t == 5 ? text_count : (t == 9 || t == 10) ? class_count : media_count;
     const bool have = t == 2 ? output_values != nullptr : t == 5 ? output_texts != nullptr
                     : (t == 9 || t == 10) ? output_classes != nullptr : media != nullptr;
-    if (!have || !output_unavailable || (t != 10 && n != count) || (t == 10 && n != count) || unavailable_count != count)
+    if (!have || !output_unavailable || n != count || unavailable_count != count)
         return false;
     std::uint32_t i = 0;
     for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node), ++i) {
@@ -715,11 +715,10 @@ bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
         if (!oid) continue;
         kel_string* k = add_key(utf8_of(oid));
         if (!k) return false;
-        if (output_unavailable[i]) {
-            if (!missing->insert_object_key(k, reinterpret_cast<void*>(1))) return false;
-            continue;
-        }
-        // An id shared by several objects is missing as soon as one of them is.
+        if (output_unavailable[i] && !missing->insert_object_key(k, reinterpret_cast<void*>(1))) return false;
+        // Every id is in the value table (the writer appends a line for an
+        // id the file lacks, "----" when missing); qualities only where
+        // they are available. The last object of an id gives its value.
         void* v = nullptr;
         switch (t) {
         case 2: v = &output_values[i]; break;
@@ -727,15 +726,14 @@ bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
         case 9: v = &output_classes[i]; break;
         case 10: {
             const std::int32_t c = output_classes[i];
-            v = c >= 1 && static_cast<std::uint32_t>(c) <= text_count ? output_texts[c - 1] : nullptr;
+            v = !output_unavailable[i] && c >= 1 && static_cast<std::uint32_t>(c) <= text_count ? output_texts[c - 1]
+                                                                                                : nullptr;
             break;
         }
         default: v = dynamic_cast<kel_path*>(media[i]); break;
         }
         if (v && !values->insert_object_key(k, v)) return false;
     }
-    // Ids missing on one object are missing, whatever their other objects hold.
-    for (kel_hash_entry* e = missing->first_entry(); e; e = missing->next_entry(e)) (void)values->remove(e->key, e->key_length);
     return true;
 }
 
@@ -820,7 +818,7 @@ bool tq_mod_dat::save_as_text_file(kel_path* path) {
     if (ok && kind) {
         // Missing ids are written "----" after the present ones.
         for (kel_hash_entry* e = missing->first_entry(); ok && e; e = missing->next_entry(e))
-            ok = values->insert(e->key, e->key_length, nullptr) != nullptr;
+            if (!values->find_entry(e->key, e->key_length)) ok = values->insert(e->key, e->key_length, nullptr) != nullptr;
         ok = ok && txt->write_data(true, 0, nullptr, kind, values.get(), missing.get(), false);
     }
     if (!ok) {
