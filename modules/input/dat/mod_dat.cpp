@@ -17,6 +17,7 @@
 #include "data/sources/txt_file.h"
 #include "geometry/objects/vect_list.h"
 #include "modules/input/dat/dat_support.h"
+#include "modules/input/partner/partner_link.h"
 
 using namespace tq_dat;
 
@@ -141,6 +142,12 @@ void tq_mod_dat::link_to_workbook(bool on) {
 void tq_mod_dat::link_to_odbc(bool on) {
     linked_odbc_ = on;
     linked_file_ = linked_xls_ = linked_4d_ = false;
+    editable_ = !on;
+}
+
+void tq_mod_dat::link_to_partner(bool on) {
+    linked_4d_ = on;
+    linked_file_ = linked_xls_ = linked_odbc_ = false;
     editable_ = !on;
 }
 
@@ -465,11 +472,10 @@ bool tq_mod_dat::compute() {
             }
             break;
         case tq_dat_source::partner:
-            // The partner database has no link on this system: it never
-            // answers, so the compute fails with the database message.
-            add_detail_line("err_no_database");
-            add_detail_line("err_dat_read_database");
-            ok = false;
+            ok = read_partner();
+            progress = 90;
+            if (ok) auto_name();
+            else add_detail_line("err_dat_read_database");
             break;
         case tq_dat_source::odbc:
             ok = read_odbc();
@@ -1107,4 +1113,97 @@ bool tq_mod_dat::read_odbc() {
     // With a database source the first row of an id wins.
     tq_dat_rows rows{ids.get(), reals.get(), integers.get(), texts.get(), paths.get(), missing.get()};
     return join(rows, true);
+}
+
+// ---- the partner database
+
+bool tq_mod_dat::read_partner() {
+    if (!table_name || !key_name || !data_name) {
+        add_detail_line("err_mod_param_not_set");
+        return false;
+    }
+    const std::uint16_t t = output_type();
+    const bool matrix = is_matrix_type(t);
+    // The value type the request carries and the answer must have.
+    const std::int16_t type = (t == 2 || t == 11) ? 2 : (t == 9 || t == 12) ? 1
+                            : (t == 5 || t == 10 || is_media_type(t)) ? 5 : 0;
+    kel_owned<kel_4d_ipc> link = kel_make<kel_4d_ipc>();
+    if (!link) return false;
+    (void)link->register_outgoing_message("4D_serves_Ostrel");
+    link->set_timeout(partner_timeout_ms);
+    link->set_string(4, utf8_of(table_name.get()));
+    link->set_string(5, utf8_of(data_name.get()));
+    link->set_string(6, utf8_of(key_name.get()));
+    if (!matrix && type != 0) {
+        const double zero = 0;
+        const std::int32_t none = 0;
+        kel_string empty;
+        for (kel_list_node* e = output_entities ? output_entities->first_node() : nullptr; e;
+             e = output_entities->next_node(e)) {
+            const kel_string* id = id_of(static_cast<kel_vect_object*>(e->data));
+            if (!id) continue;
+            link->add_value(type, id, type == 2 ? static_cast<const void*>(&zero)
+                                      : type == 1 ? static_cast<const void*>(&none) : static_cast<const void*>(&empty));
+        }
+    }
+    if (!link->call("get_data")) {
+        add_detail_line("err_no_database");
+        return false;
+    }
+    if (link->status() != 0) {
+        add_detail_line("err_database_err", link->status());
+        return false;
+    }
+    // An answer of another type, or none at all, fills nothing: the
+    // compute fails rather than succeeding empty.
+    if (type == 0 || link->value_type() != type) {
+        add_detail_line("err_dat_incomptype");
+        return false;
+    }
+    kel_owned<kel_array> ids = kel_make<kel_array>();
+    kel_owned<kel_array> reals = kel_make<kel_array>();
+    kel_owned<kel_array> integers = kel_make<kel_array>();
+    kel_owned<kel_array> texts = kel_make<kel_array>();
+    kel_owned<kel_array> paths = kel_make<kel_array>();
+    kel_owned<kel_array> missing = kel_make<kel_array>();
+    if (!ids || !reals || !integers || !texts || !paths || !missing) return false;
+    const std::int32_t n = link->value_count();
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const std::uint32_t r = static_cast<std::uint32_t>(i);
+        kel_string* id = kel_create<kel_string>(link->name_at(i).c_str());
+        if (!id || !ids->set_string(r, id)) {
+            kel_object::discard(id);
+            return false;
+        }
+        bool stored = true;
+        if (type == 2) stored = reals->set_double(r, link->real_at(i));
+        if (type == 1) stored = integers->set_int(r, link->integer_at(i));
+        if (type == 5) {
+            kel_string* text = kel_create<kel_string>(link->text_at(i).c_str());
+            if (text) text->convert_to_charset(kel_charset_win);
+            if (is_media_type(t)) {
+                kel_path* p = kel_create<kel_path>();
+                if (p && (!text || !p->set_string(text, kel_path::windows_style))) {
+                    kel_object::discard(p);
+                    p = missing_path();
+                }
+                kel_object::discard(text);
+                stored = p && paths->set_path(r, p);
+            } else {
+                stored = text && texts->set_string(r, text);
+                if (!stored) kel_object::discard(text);
+            }
+        }
+        if (!stored || !missing->set_char(r, 0)) return false;
+    }
+    tq_dat_rows rows{ids.get(), reals.get(), integers.get(), texts.get(), paths.get(), missing.get()};
+    if (!join(rows, true)) return false;
+    if (matrix) {
+        kel_hash_container* table = t == 11 ? output_matrix : output_class_matrix;
+        if (!table || table->entry_count() == 0) {
+            add_detail_line("err_odbc_empty_select");
+            return false;
+        }
+    }
+    return true;
 }

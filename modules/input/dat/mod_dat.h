@@ -6,7 +6,10 @@
 //
 // Sources: a data file (tab-separated text or dBase, told apart by
 // content: dBase is tried first), one sheet of an Excel workbook, an ODBC
-// data source queried with the user's request, or none: the module then
+// data source queried with the user's request, the partner database
+// ("get_data" over the partner link, one request value per entity; pair
+// keys for the matrix types, whose answer must fill at least one pair, or
+// the compute fails with "err_odbc_empty_select"), or none: the module then
 // keeps a table of its own, edited in the data sheet, saved in the
 // document ("data_list") and laid again onto the current map by
 // identifier at every compute. At most one source is linked.
@@ -21,7 +24,7 @@
 // Join rules. Identifiers match when their texts are identical (case and
 // blanks count). File and workbook rows: the readers cut an id before its
 // first "-"; a later row with the same id replaces the earlier one, also
-// when it is missing. ODBC rows: the first row with the id wins.
+// when it is missing. ODBC and partner rows: the first row with the id wins.
 //
 // Editing. Rows of the sheet are the entities (n x n pairs for the matrix
 // types, row (A - 1) x n + B being the pair A>B both when read and when
@@ -114,8 +117,10 @@ public:
     std::vector<std::string> xls_sheets;
     // ODBC: absent texts are null.
     kel_owned<kel_string> src_name, src_login, src_psswd, request;
-    // Partner database names.
+    // Partner database names, and the wait for its answer (20 s).
     kel_owned<kel_string> table_name, key_name, data_name;
+    std::uint32_t partner_timeout_ms = 20000;
+    void link_to_partner(bool on);
 
     // ---- reading (used by the compute; public for the batch run and the panel)
     // Detects dBase then text; the column titles (identifier column first)
@@ -168,6 +173,7 @@ private:
     bool read_data_file();
     bool read_workbook();
     bool read_odbc();
+    bool read_partner();
     bool join(const tq_dat_rows& rows, bool first_wins);
     bool take_parent_outputs();
     [[nodiscard]] kel_path* resolve_source_path();

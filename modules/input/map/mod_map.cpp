@@ -1,6 +1,11 @@
 #include "modules/input/map/mod_map.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -13,6 +18,7 @@
 #include "geometry/objects/vpoly.h"
 #include "mapfiles/import/map_import.h"
 #include "modules/input/dat/dat_support.h"
+#include "modules/input/partner/partner_link.h"
 
 using namespace tq_dat;
 
@@ -248,29 +254,94 @@ void tq_mod_map::count_statistics() {
     top_right = output_map->bounds.max;
 }
 
+namespace {
+
+// Removes the temporary map file of a database fetch when the read is over.
+struct temp_file_guard {
+    std::string name;
+    ~temp_file_guard() {
+        if (!name.empty()) ::unlink(name.c_str());
+    }
+};
+
+}  // namespace
+
+// Fetches the map file held in the partner database into a temporary file
+// of its own (a fetch never shares its file with another diagram's); its
+// path, or null with the messages in the record.
+kel_path* tq_mod_map::fetch_database_map(std::string& temp_name) {
+    kel_owned<kel_4d_ipc> link = kel_make<kel_4d_ipc>();
+    if (!link) return nullptr;
+    (void)link->register_outgoing_message("4D_serves_Ostrel");
+    link->set_timeout(partner_timeout_ms);
+    link->set_string(4, utf8_of(table_name.get()));
+    link->set_string(5, utf8_of(data_name.get()));
+    link->set_string(6, utf8_of(key_name.get()));
+    kel_string empty;
+    link->add_value(5, key.get(), &empty);
+    if (!link->call("get_blob")) {
+        add_detail_line("err_no_database");
+        return nullptr;
+    }
+    if (link->status() != 0) {
+        add_detail_line("err_database_err", link->status());
+        return nullptr;
+    }
+    kel_owned<kel_path> folder(kel_get_user_folder());
+    const char* native = folder ? folder->get_native_text() : nullptr;
+    std::string pattern = std::string(native && *native ? native : "/tmp") + "/mod_map_tmp-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return nullptr;
+    temp_name = pattern;
+    const std::vector<unsigned char>& blob = link->blob();
+    std::size_t done = 0;
+    while (done < blob.size()) {
+        const std::size_t block = std::min<std::size_t>(65536, blob.size() - done);
+        const ssize_t n = ::write(fd, blob.data() + done, block);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    if (done != blob.size() || !closed) return nullptr;
+    kel_owned<kel_path> file = kel_make<kel_path>();
+    if (!file || !file->set_native_text(temp_name.c_str())) return nullptr;
+    return file.release();
+}
+
 bool tq_mod_map::compute() {
     progress = 0;
     clear_results();
+    temp_file_guard temp;
+    kel_owned<kel_path> file;
     if (in_database) {
-        // The partner database is reached through a link this system does
-        // not have: the map cannot be fetched.
-        if (!table_name || !key_name || !data_name || !key) add_detail_line("err_mod_param_not_set");
-        else add_detail_line("err_no_database");
-        add_error("err_database_getmap");
-        return false;
-    }
-    if (!path_ || (!absolute_ && !base_path_)) {
-        add_detail_line("err_mod_param_not_set");
-        return false;
-    }
-    kel_owned<kel_path> file(resolve_map_path());
-    if (!file) {
-        add_detail_line("err_map_file_not_openable");
-        return false;
+        if (!table_name || !key_name || !data_name || !key) {
+            add_detail_line("err_mod_param_not_set");
+            add_error("err_database_getmap");
+            return false;
+        }
+        file.reset(fetch_database_map(temp.name));
+        if (!file) {
+            add_error("err_database_getmap");
+            return false;
+        }
+    } else {
+        if (!path_ || (!absolute_ && !base_path_)) {
+            add_detail_line("err_mod_param_not_set");
+            return false;
+        }
+        file.reset(resolve_map_path());
+        if (!file) {
+            add_detail_line("err_map_file_not_openable");
+            return false;
+        }
     }
     const char* native = file->get_native_text();
     const std::string shown = native ? native : "";
     auto fail_located = [&]() {
+        if (in_database) {
+            add_error("err_database_getmap");
+            return false;
+        }
         reset_statistics();
         add_error("err_open_read_map", shown.c_str());
         return false;

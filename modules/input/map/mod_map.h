@@ -18,12 +18,18 @@
 // "err_regular_file" + "err_file_info", then "err_map_file_not_openable"),
 // no reader accepting the file or a stop request ("err_open_read_map"
 // naming the file, the statistics reset). The map output is empty after
-// any failure. A map held in the partner database has no link on this
-// system and fails with "err_no_database" and "err_database_getmap".
+// any failure.
+//
+// A map held in the partner database is fetched with "get_blob" over the
+// partner link (partner_link.h) into a temporary file of its own in the
+// user folder, read, and the file removed. No answer: "err_no_database";
+// an answer with a status other than 0: "err_database_err"; either way, and
+// after any failure of a database map, "err_database_getmap".
 #pragma once
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "base/graphics/vector.h"
 #include "engine/module/app_module.h"
@@ -64,6 +70,8 @@ public:
     std::uint16_t id_column = 1;
     std::uint16_t name_column = 2;
     bool in_database = false;
+    // The wait for the partner's answer (20 s; tests shorten it).
+    std::uint32_t partner_timeout_ms = 20000;
     kel_owned<kel_string> table_name, key_name, data_name, key;
 
     // Statistics of the last successful read.
@@ -78,6 +86,7 @@ private:
     void reset_statistics();
     void apply_auto_name();
     void set_format_from(const kel_string* found);
+    [[nodiscard]] kel_path* fetch_database_map(std::string& temp_name);
 
     kel_owned<kel_path> path_, base_path_;
     bool absolute_ = true;
