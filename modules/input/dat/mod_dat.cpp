@@ -749,7 +749,7 @@ bool tq_mod_dat::make_item_arrays(std::uint32_t count, bool all_missing) {
     output_unavailable = new_array<std::uint8_t>(count);
     if (!output_unavailable && count) return false;
     unavailable_count = count;
-    if (all_missing) std::memset(output_unavailable, 1, count);
+    if (all_missing && count) std::memset(output_unavailable, 1, count);
     switch (t) {
     case 2:
         output_values = new_array<double>(count);

@@ -400,7 +400,7 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
     } else if (!make_item_arrays(c, true)) {
         return true;
     }
-    if (t == 9 || t == 10) std::fill(output_classes, output_classes + c, 1);
+    if ((t == 9 || t == 10) && output_classes) std::fill(output_classes, output_classes + c, 1);
     std::int32_t largest = 1;
     for (std::uint32_t i = 1; i <= c; ++i) {
         kel_data_tree* entry = list->child_at(i);

@@ -226,10 +226,10 @@ void tq_mod_map::apply_auto_name() {
     if (path_ && path_->get_component_count() > 0) (void)set_name(path_->get_component(path_->get_component_count()));
 }
 
-void tq_mod_map::number_unidentified() {
-    if (!output_map) return;
+void tq_mod_map::number_unidentified(kel_vect_list* map) {
+    if (!map) return;
     std::int32_t counter = 1000;
-    for (kel_vect_object* o : *output_map) {
+    for (kel_vect_object* o : *map) {
         if (!o || id_of(o)) continue;
         const std::string text = std::to_string(counter++);
         kel_string id(text.c_str(), kel_charset_win);
@@ -377,7 +377,7 @@ bool tq_mod_map::compute() {
     set_format_from(found.get());
     apply_auto_name();
     kel_error::clear();
-    number_unidentified();
+    number_unidentified(output_map);
     build_entities_from_map();
     count_statistics();
     return true;

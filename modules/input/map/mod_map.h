@@ -37,6 +37,7 @@
 class kel_map_import;
 class kel_path;
 class kel_string;
+class kel_vect_list;
 
 class tq_mod_map : public tq_mod_gen {
 public:
@@ -80,8 +81,12 @@ public:
     // The display name of the format last read (a catalogue text).
     const kel_string* format_text() const { return format_; }
 
+    // Gives every top-level object without identifier the decimal text of a
+    // counter that starts at 1000, in list order. (A VXF map has none: its
+    // objects without identifier were written as "?".)
+    static void number_unidentified(kel_vect_list* map);
+
 private:
-    void number_unidentified();
     void count_statistics();
     void reset_statistics();
     void apply_auto_name();

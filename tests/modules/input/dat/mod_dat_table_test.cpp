@@ -81,6 +81,8 @@ TEST_P(mod_dat_write_back, rewrites_the_edited_cells_only) {
     const double edited = 12345.5;
     d.dat->set_value_and_commit(row_of(d.dat, "37001"), &edited);
     EXPECT_TRUE(d.dat->last_write_back_ok()) << report_of(*d.dat);
+    // The old file is kept whole beside the new one.
+    EXPECT_EQ(read_file(data + ".bak"), read_file(fixture(c.file)));
     d.dat->set_value_and_commit(row_of(d.dat, "37005"), nullptr);
     EXPECT_TRUE(d.dat->last_write_back_ok()) << report_of(*d.dat);
 
@@ -98,7 +100,6 @@ TEST_P(mod_dat_write_back, rewrites_the_edited_cells_only) {
     }
     EXPECT_EQ(after.at("37183"), "----");
     EXPECT_TRUE(std::filesystem::exists(data + ".bak"));
-    EXPECT_EQ(read_file(data + ".bak"), read_file(fixture(c.file)));
     // The recompute after the commit read the rewritten file.
     ASSERT_TRUE(d.dat->is_done());
     auto got = d.numbers();
