@@ -140,6 +140,8 @@ public:
     void fill_hatch(const kel_ghatch& hatch, const kel_color& color) override;
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
+    // The picture alpha-blended as a 32-bit bitmap (kel_emf_draw_picture).
+    void draw_picture(const kel_painter_picture& picture, const kel_bounds& device_box) override;
     // The lines of a text in a metafile font (see emf_text.h).
     void draw_text(const kel_text_block& text) override;
 

@@ -34,6 +34,8 @@
 #include "base/graphics/vector.h"
 
 class kel_color;
+class kel_image;
+struct kel_display_image;
 class kel_gdash;
 class kel_ggrad;
 class kel_ghatch;
@@ -77,6 +79,15 @@ struct kel_text_block {
 };
 struct kel_arc_figure;
 
+// A picture stretched over a device box: the object's own pixels (a GD
+// image with 7-bit alpha) for the export devices, its display copy for the
+// screen, and whether the raster device resamples (else nearest pixel).
+struct kel_painter_picture {
+    const kel_image* picture = nullptr;
+    const kel_display_image* display = nullptr;
+    bool smooth_scaling = true;
+};
+
 struct kel_stroke_style {
     const kel_color* color = nullptr;
     double width = 0.0;                // device length, untruncated
@@ -113,6 +124,13 @@ public:
     // closed shape's points end on their first point.
     virtual void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                             const kel_stroke_style* stroke) = 0;
+    // The whole picture stretched, without keeping its proportions, over
+    // the device box (world_to_device_rect of the object's bounds), inside
+    // begin_object .. end_object. Devices without pictures draw nothing.
+    virtual void draw_picture(const kel_painter_picture& picture, const kel_bounds& device_box) {
+        (void)picture;
+        (void)device_box;
+    }
     // The lines of a laid-out text in its colour, each from its box. A
     // device that cannot draw text draws nothing.
     virtual void draw_text(const kel_text_block& text) { (void)text; }

@@ -52,6 +52,10 @@ public:
     // closed), Stroke, and the dash dropped.
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
+    // The picture's colours with a soft mask hiding every pixel whose alpha
+    // is not 0 (kel_pdf_draw_rgba). Nothing for a box without width or
+    // height.
+    void draw_picture(const kel_painter_picture& picture, const kel_bounds& device_box) override;
     // The document's font for the face (kel_pdf_dc::text_fonts) at the em,
     // then per line a saved state turned about the box's bottom-left
     // corner and a text object from the baseline, in cp1252.

@@ -58,6 +58,10 @@ public:
     // "st [] 0 sd", which strokes and drops the dash.
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
+    // A masked image (ImageType 3, mask interleaved with the samples, rows
+    // bottom-up in hexadecimal): "FF" masks a pixel whose alpha is not 0,
+    // "00" shows it. Nothing for a box without width or height.
+    void draw_picture(const kel_painter_picture& picture, const kel_bounds& device_box) override;
     // The font at the em ("sf"; the face's PostScript name, else the
     // default face's), then per line "gs", the frame moved to the box's
     // bottom-left corner and turned, the string shown from the baseline,

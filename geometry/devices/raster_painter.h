@@ -47,6 +47,11 @@ public:
     // else an antialiased one.
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
+    // The picture blended onto the image (alpha blending on for the copy,
+    // then off) at (trunc(min x), trunc(H - min y - h)), trunc(w) by
+    // trunc(h) pixels: resampled or nearest pixel as asked. A box many
+    // times the image's size is sampled on the visible pixels only.
+    void draw_picture(const kel_painter_picture& picture, const kel_bounds& device_box) override;
     // The font size fitted to the fit line's box (text_fit.h) with GD's
     // FreeType measure, the baseline at the share of the box that the
     // sample "Ajk!" gives the face, each line from it, turned, in the

@@ -10,6 +10,7 @@
 // destroyed. No call reports a failure.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -68,6 +69,24 @@ struct kel_screen_brush {
 // highlight then shows a black under-stroke instead of an inverted one).
 enum class kel_logical_function : std::uint8_t { copy, invert };
 
+// A picture as the screen shows it: red, green and blue bytes, rows top
+// down, and at most one mask colour. With has_mask, every pixel of exactly
+// the mask colour is left out (a toolkit image with a mask colour has the
+// same form, so the window side converts without loss).
+struct kel_display_image {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgb;  // width x height x 3
+    bool has_mask = false;
+    kel_screen_color mask_color;
+
+    bool is_masked(std::uint32_t column, std::uint32_t row) const {
+        if (!has_mask || column >= width || row >= height) return false;
+        const std::uint8_t* p = &rgb[(std::size_t(row) * width + column) * 3];
+        return p[0] == mask_color.red && p[1] == mask_color.green && p[2] == mask_color.blue;
+    }
+};
+
 // A font of the toolkit: the face name (UTF-8), the style and the point
 // size.
 struct kel_screen_font {
@@ -99,6 +118,16 @@ public:
     virtual void draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) = 0;
     virtual void draw_ellipse(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) = 0;
     virtual void draw_rectangle(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) = 0;
+    // The picture stretched to width x height at (x, y), its masked pixels
+    // left out. Devices that cannot show pictures draw nothing.
+    virtual void draw_image(const kel_display_image& image, std::int32_t x, std::int32_t y, std::int32_t width,
+                            std::int32_t height) {
+        (void)image;
+        (void)x;
+        (void)y;
+        (void)width;
+        (void)height;
+    }
 
     // Text. The font and the text colour stay set until the next ones. The
     // point is the top-left corner of the text (UTF-8); a turned text turns

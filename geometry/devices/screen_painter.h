@@ -37,6 +37,10 @@ public:
     void fill_hatch(const kel_ghatch& hatch, const kel_color& color) override;
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
+    // The display image scaled to trunc(w) x trunc(h) at the truncated
+    // corner, its mask kept; nothing for a box narrower or lower than one
+    // unit or of 1e8 units or more.
+    void draw_picture(const kel_painter_picture& picture, const kel_bounds& device_box) override;
     // The face at the point size the text was measured at, then per line
     // the text from its box's top-left corner (rounded), turned when the
     // text is.

@@ -47,6 +47,11 @@ public:
     // outline sprite (line of the truncated width, held to 16 bits).
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
+    // Into the object's sprite: a shape filled with a lossless bitmap made
+    // from the pixels (alpha kept), scaled to the box and placed at its
+    // top-left corner. Nothing for a box without width or height or a
+    // picture wider or higher than a movie bitmap can be (65535).
+    void draw_picture(const kel_painter_picture& picture, const kel_bounds& device_box) override;
     // Per line a sprite holding a text field in the device font of the
     // family, at the box's (turned) top-left corner; the field itself is
     // not turned.

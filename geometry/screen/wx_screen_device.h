@@ -32,6 +32,9 @@ public:
     void draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
     void draw_ellipse(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
     void draw_rectangle(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
+    // Scaled by nearest pixel, drawn with its mask (wx_display_image.cpp).
+    void draw_image(const kel_display_image& image, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height) override;
     // The face by name (the default family when the toolkit cannot select
     // it), italic and bold as asked, at the point size.
     void set_font(const kel_screen_font& font) override;

@@ -15,7 +15,7 @@ namespace {
 using catalogue_test::as_map;
 using catalogue_test::read_directives;
 
-// The base key list counts 2,139 keys, the empty key among them. 88 keys
+// The base key list counts 2,139 keys, the empty key among them. 92 keys
 // that the program uses were added to it: the copy menu item, the layer
 // manager and layer list labels, the point and scale dialog titles, two
 // correspondence-analysis column labels, the trade-area mask label, five
@@ -27,13 +27,14 @@ using catalogue_test::read_directives;
 // polygon point that is not a finite number, two module engine messages
 // (where a group load stopped, a module not available), the colouring and
 // grouping searches cut at their step limits, the refusal of an unknown
-// or repeated pole zone, and eleven map file messages (a map reader that
+// or repeated pole zone, eleven map file messages (a map reader that
 // could not be made; the damaged VXF record: past the end, shorter than its
 // head, an unknown entity kind, a number not finite, an image larger than
 // its record; what a VXF file cannot hold: a line, data values, a table, a
-// code, an image).
+// code, an image), and four picture file messages (a damaged file, a
+// picture too large, an existing file kept, a file not written).
 constexpr std::size_t base_keys = 2139;
-constexpr std::size_t added_keys = 88;
+constexpr std::size_t added_keys = 92;
 constexpr std::size_t english_count = base_keys + added_keys;
 constexpr std::size_t french_count = english_count;
 constexpr std::size_t portuguese_absent_count = 119;

@@ -73,6 +73,15 @@ public:
         calls.push_back("rectangle " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
                         std::to_string(h));
     }
+    // "image x,y WxH"; the image drawn is kept in images.
+    void draw_image(const kel_display_image& image, std::int32_t x, std::int32_t y, std::int32_t w,
+                    std::int32_t h) override {
+        calls.push_back("image " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+                        std::to_string(h));
+        images.push_back(&image);
+    }
+
+    std::vector<const kel_display_image*> images;
 
     void set_font(const kel_screen_font& font) override {
         calls.push_back("font " + font.face_name + " " + std::to_string(font.point_size) + (font.bold ? " bold" : "") +
