@@ -14,3 +14,8 @@ foreach(_family ${_families})
     ostrel_test_folder(modules/${_family} NAME modules_${_family} LINK ostrel_modules_${_family} ${_family_libraries})
   endif()
 endforeach()
+
+# The input family's ODBC tests make their SQLite database themselves.
+if(TARGET modules_input_tests)
+  target_link_libraries(modules_input_tests PRIVATE ostrel::sqlite)
+endif()

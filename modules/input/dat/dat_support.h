@@ -1,0 +1,43 @@
+// Small helpers the data module's source files share: identifier texts as
+// UTF-8 keys, catalogue texts and typed tree children.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/text/string.h"
+#include "base/tree/data_tree.h"
+#include "catalogue/local.h"
+#include "geometry/objects/vect_object.h"
+#include "base/graphics/graphic_attributes.h"
+
+namespace tq_dat {
+
+// The text of a string as UTF-8 (empty for null). Identifiers are compared
+// by their characters, whatever charset label they carry.
+inline std::string utf8_of(const kel_string* s) {
+    if (!s) return {};
+    const char* t = const_cast<kel_string*>(s)->get_utf8();
+    return t ? std::string(t) : std::string();
+}
+
+// The identifier of a map object, or null.
+inline const kel_string* id_of(const kel_vect_object* o) {
+    kel_gid* id = o ? o->get_id() : nullptr;
+    return id ? id->text : nullptr;
+}
+
+inline kel_string* catalogue_text(const char* key) {
+    kel_local* local = kel_local::current.load();
+    return local ? local->get_text(key) : nullptr;
+}
+
+inline kel_data_tree* child_of_type(kel_data_tree* tree, const char* key, kel_dt_type type) {
+    kel_data_tree* child = tree ? tree->find_child_named(key) : nullptr;
+    return child && child->is_type(type) ? child : nullptr;
+}
+
+inline bool is_matrix_type(std::uint16_t t) { return t == 11 || t == 12; }
+inline bool is_media_type(std::uint16_t t) { return t >= 14 && t <= 17; }
+
+}  // namespace tq_dat

@@ -1,0 +1,1209 @@
+#include "modules/input/dat/mod_dat.h"
+
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "base/containers/hash_container.h"
+#include "base/containers/list.h"
+#include "base/containers/typed_array.h"
+#include "base/io/files.h"
+#include "base/io/path.h"
+#include "base/text/charset_tables.h"
+#include "data/excel/xls_file.h"
+#include "data/sources/dbf_file.h"
+#include "data/sources/sql_client.h"
+#include "data/sources/table_values.h"
+#include "data/sources/txt_file.h"
+#include "geometry/objects/vect_list.h"
+#include "modules/input/dat/dat_support.h"
+#include "modules/input/partner/partner_link.h"
+
+using namespace tq_dat;
+
+namespace {
+
+// 24 x 24: a small table with a header row.
+const char* const dat_icon[] = {
+    "24 24 3 1", ". c None", "# c #303030", "o c #8CB4E0",
+    "........................", "........................", "..####################..",
+    "..#oooooooooooooooooo#..", "..#oooooooooooooooooo#..", "..####################..",
+    "..#......#.....#.....#..", "..#......#.....#.....#..", "..####################..",
+    "..#......#.....#.....#..", "..#......#.....#.....#..", "..####################..",
+    "..#......#.....#.....#..", "..#......#.....#.....#..", "..####################..",
+    "..#......#.....#.....#..", "..#......#.....#.....#..", "..####################..",
+    "..#......#.....#.....#..", "..#......#.....#.....#..", "..####################..",
+    "........................", "........................", "........................",
+};
+
+bool accepted_type(std::uint16_t t) {
+    return t == 2 || t == 5 || t == 9 || t == 10 || t == 11 || t == 12 || is_media_type(t);
+}
+
+kel_string* new_string_copy(const kel_string* s) {
+    kel_string* copy = kel_create<kel_string>();
+    if (copy && s && !copy->assign(s)) {
+        kel_object::discard(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+kel_path* new_path_copy(const kel_path* p) {
+    kel_path* copy = kel_create<kel_path>();
+    if (copy && p && !copy->assign(p)) {
+        kel_object::discard(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+// The path of the one component "----", the missing file name.
+kel_path* missing_path() {
+    kel_path* p = kel_create<kel_path>();
+    if (p && !p->set_utf8_text(kel_missing_text, kel_path::windows_style)) {
+        kel_object::discard(p);
+        return nullptr;
+    }
+    return p;
+}
+
+std::string pair_key(const std::string& a, const std::string& b) { return a + ">" + b; }
+
+}  // namespace
+
+tq_mod_dat::tq_mod_dat(dg_mod_group* group) : tq_mod_gen(group) {
+    set_codes(dg_family_data, 0);
+    values_owned = matrix_owned = classes_owned = class_matrix_owned = texts_owned = media_owned =
+        unavailable_owned = true;
+    map_owned = false;
+    base_path_.reset(kel_get_current_directory());
+    path_.reset(new_path_copy(base_path_.get()));
+    if (path_) (void)path_->append_component(catalogue_text("mod_dat_key"));
+    xls_path_.reset(new_path_copy(path_.get()));
+    value_type = 2;
+    if (!base_path_ || !path_ || !xls_path_) valid = false;
+}
+
+tq_mod_dat::~tq_mod_dat() = default;
+
+void tq_mod_dat::declare_ports() {
+    tq_mod_gen::declare_ports();
+    set_port_counts(dg_type_map, 1, 0);
+    set_input_totals(1, 1);
+    dg_mod_gen::set_output_type(output_type() ? output_type() : dg_type_numeric);
+}
+
+void tq_mod_dat::set_output_type(std::uint16_t code) {
+    if (child_count() > 0) return;
+    const std::uint16_t t = accepted_type(code) ? code : 0;
+    dg_mod_gen::set_output_type(t);
+    value_type = static_cast<std::int16_t>(t);
+}
+
+const char* const* tq_mod_dat::icon_picture() { return dat_icon; }
+
+// ---- parameters
+
+void tq_mod_dat::set_file_path(const kel_path* path, bool absolute, const kel_path* base) {
+    if (!path || (!absolute && !base)) return;
+    kel_path* copy = new_path_copy(path);
+    if (!copy) return;
+    path_.reset(copy);
+    absolute_ = absolute;
+    if (!absolute) base_path_.reset(new_path_copy(base));
+}
+
+void tq_mod_dat::set_workbook_path(const kel_path* path, bool absolute, const kel_path* base) {
+    if (!path || (!absolute && !base)) return;
+    kel_path* copy = new_path_copy(path);
+    if (!copy) return;
+    xls_path_.reset(copy);
+    absolute_xls_ = absolute;
+    if (!absolute) base_path_.reset(new_path_copy(base));
+}
+
+void tq_mod_dat::set_base_path_if_relative(const kel_path* folder) {
+    if (folder && (!absolute_ || !absolute_xls_)) base_path_.reset(new_path_copy(folder));
+}
+
+void tq_mod_dat::link_to_file(bool on) {
+    linked_file_ = on;
+    linked_xls_ = linked_4d_ = linked_odbc_ = false;
+    editable_ = true;
+}
+
+void tq_mod_dat::link_to_workbook(bool on) {
+    linked_xls_ = on;
+    linked_file_ = linked_4d_ = linked_odbc_ = false;
+    editable_ = !on;
+}
+
+void tq_mod_dat::link_to_odbc(bool on) {
+    linked_odbc_ = on;
+    linked_file_ = linked_xls_ = linked_4d_ = false;
+    editable_ = !on;
+}
+
+void tq_mod_dat::link_to_partner(bool on) {
+    linked_4d_ = on;
+    linked_file_ = linked_xls_ = linked_odbc_ = false;
+    editable_ = !on;
+}
+
+tq_dat_source tq_mod_dat::source() const {
+    if (linked_file_) return tq_dat_source::file;
+    if (linked_xls_) return tq_dat_source::workbook;
+    if (linked_4d_) return tq_dat_source::partner;
+    if (linked_odbc_) return tq_dat_source::odbc;
+    return tq_dat_source::none;
+}
+
+kel_path* tq_mod_dat::get_source_path() const {
+    const kel_path* p = linked_file_ ? path_.get() : linked_xls_ ? xls_path_.get() : nullptr;
+    const bool absolute = linked_file_ ? absolute_ : absolute_xls_;
+    if (!p) return nullptr;
+    if (absolute) return new_path_copy(p);
+    return base_path_ ? base_path_->resolve(p) : nullptr;
+}
+
+kel_path* tq_mod_dat::resolve_source_path() {
+    if (!linked_file_ && !linked_xls_) return nullptr;
+    kel_owned<kel_path> p(get_source_path());
+    if (!p) {
+        add_detail_line("bad_path_specif");
+        return nullptr;
+    }
+    if (!p->is_file()) {
+        const char* text = p->get_native_text();
+        const std::string shown = text ? text : "";
+        add_detail_line("err_regular_file", shown.c_str());
+        add_detail_line("err_file_info", shown.c_str());
+        return nullptr;
+    }
+    return p.release();
+}
+
+bool tq_mod_dat::can_rename() { return !(auto_naming && source() != tq_dat_source::none); }
+
+kel_data_tree* tq_mod_dat::save_parameters() {
+    kel_data_tree* root = tq_mod_gen::save_parameters();
+    if (!root) return nullptr;
+    kel_owned<kel_string> empty = kel_make<kel_string>();
+    auto text_or_empty = [&](const kel_owned<kel_string>& s) { return s ? s.get() : empty.get(); };
+    bool ok = empty && root->set_child_path("path", path_.get()) && root->set_child_boolean("absolute", absolute_) &&
+              root->set_child_path("base_path", base_path_.get()) &&
+              root->set_child_boolean("auto_name", auto_naming) &&
+              root->set_child_boolean("linked_to_file", linked_file_) &&
+              root->set_child_integer("column_nb", column_nb) &&
+              root->set_child_boolean("squared_matrix", squared_matrix) &&
+              root->set_child_boolean("has_header", has_header) &&
+              root->set_child_integer("output_type", output_type());
+    if (ok) {
+        kel_data_tree* list = nullptr;
+        if (source() == tq_dat_source::none) {
+            list = table_to_tree();
+        } else {
+            list = kel_create<kel_data_tree>();
+            if (list && !list->set_list_type(kel_dt_untyped_list)) {
+                kel_object::discard(list);
+                list = nullptr;
+            }
+        }
+        ok = list != nullptr;
+        if (ok) {
+            list->set_name("data_list");
+            ok = root->add_child(list) != nullptr;
+            if (!ok) kel_object::discard(list);
+        }
+    }
+    if (ok) {
+        kel_data_tree* qualities = root->child_for("qualities");
+        ok = qualities && qualities->set_list_type(kel_dt_string_list);
+        if (ok && output_type() == dg_type_qualitative && output_texts) {
+            for (std::uint32_t i = 0; ok && i < text_count; ++i) {
+                kel_owned<kel_data_tree> item = kel_make<kel_data_tree>();
+                ok = item && item->set_string(output_texts[i] ? output_texts[i] : empty.get()) &&
+                     qualities->add_child(item.get());
+                if (ok) (void)item.release();
+            }
+        }
+    }
+    ok = ok && root->set_child_boolean("linked_to_xls", linked_xls_) &&
+         root->set_child_path("xls_path", xls_path_.get()) && root->set_child_boolean("absolute_xls", absolute_xls_) &&
+         root->set_child_integer("xls_col_id", xls_col_id) && root->set_child_integer("xls_col_data", xls_col_data);
+    if (ok) {
+        kel_data_tree* sheets = root->child_for("xls_sheets");
+        ok = sheets && sheets->set_list_type(kel_dt_string_list);
+        for (std::size_t i = 0; ok && i < xls_sheets.size(); ++i) {
+            kel_owned<kel_data_tree> item = kel_make<kel_data_tree>();
+            ok = item && item->set_text(xls_sheets[i].c_str(), kel_charset_unicode) && sheets->add_child(item.get());
+            if (ok) (void)item.release();
+        }
+    }
+    kel_owned<kel_string> request_text = kel_make<kel_string>();
+    if (request_text) (void)request_text->assign(request ? request.get() : catalogue_text("request_text"));
+    ok = ok && request_text && root->set_child_text("xls_sheet_name", xls_sheet_name.c_str(), kel_charset_unicode) &&
+         root->set_child_boolean("xls_squared_matrix", xls_squared_matrix) &&
+         root->set_child_boolean("xls_has_header", xls_has_header) &&
+         root->set_child_boolean("linked_to_4d", linked_4d_) &&
+         root->set_child_string("table_name", text_or_empty(table_name)) &&
+         root->set_child_string("data_name", text_or_empty(data_name)) &&
+         root->set_child_string("key_name", text_or_empty(key_name)) &&
+         root->set_child_boolean("linked_to_odbc", linked_odbc_) &&
+         root->set_child_string("src_name", text_or_empty(src_name)) &&
+         root->set_child_string("src_login", text_or_empty(src_login)) &&
+         root->set_child_string("src_psswd", text_or_empty(src_psswd)) &&
+         root->set_child_string("request", request_text.get());
+    if (!ok) {
+        kel_object::discard(root);
+        return nullptr;
+    }
+    return root;
+}
+
+bool tq_mod_dat::load_parameters(kel_data_tree* tree) {
+    if (!tree) return true;
+    xls_sheets.clear();
+    xls_sheet_name.clear();
+    for (kel_owned<kel_string>* s : {&table_name, &key_name, &data_name, &src_name, &src_login, &src_psswd, &request})
+        s->reset();
+    (void)tq_mod_gen::load_parameters(tree);
+
+    kel_data_tree* p = child_of_type(tree, "path", kel_dt_path);
+    kel_data_tree* a = child_of_type(tree, "absolute", kel_dt_boolean);
+    kel_data_tree* b = child_of_type(tree, "base_path", kel_dt_path);
+    const bool absolute = a && a->get_boolean();
+    kel_path* base = b ? b->path_value() : nullptr;
+    if (p && (absolute || base)) set_file_path(p->path_value(), absolute, base);
+
+    auto read_bool = [&](const char* key, bool& field) {
+        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
+    };
+    read_bool("auto_name", auto_naming);
+    read_bool("linked_to_file", linked_file_);
+    if (kel_data_tree* c = child_of_type(tree, "column_nb", kel_dt_integer))
+        column_nb = static_cast<std::int16_t>(c->get_integer());
+    read_bool("squared_matrix", squared_matrix);
+    read_bool("has_header", has_header);
+    if (kel_data_tree* c = child_of_type(tree, "output_type", kel_dt_integer))
+        set_output_type(static_cast<std::uint16_t>(c->get_integer()));
+
+    read_bool("linked_to_xls", linked_xls_);
+    kel_data_tree* xp = child_of_type(tree, "xls_path", kel_dt_path);
+    kel_data_tree* xa = child_of_type(tree, "absolute_xls", kel_dt_boolean);
+    const bool xabsolute = xa && xa->get_boolean();
+    if (xp && (xabsolute || base)) set_workbook_path(xp->path_value(), xabsolute, base);
+    if (kel_data_tree* c = child_of_type(tree, "xls_col_id", kel_dt_integer))
+        xls_col_id = static_cast<std::uint16_t>(c->get_integer());
+    if (kel_data_tree* c = child_of_type(tree, "xls_col_data", kel_dt_integer))
+        xls_col_data = static_cast<std::uint16_t>(c->get_integer());
+    if (kel_data_tree* c = child_of_type(tree, "xls_sheet_name", kel_dt_string)) xls_sheet_name = utf8_of(c->get_string());
+    if (kel_data_tree* list = child_of_type(tree, "xls_sheets", kel_dt_string_list)) {
+        for (std::uint32_t i = 1; i <= list->child_count(); ++i) {
+            kel_data_tree* item = list->child_at(i);
+            if (item && item->is_type(kel_dt_string)) xls_sheets.push_back(utf8_of(item->get_string()));
+        }
+    }
+    read_bool("xls_squared_matrix", xls_squared_matrix);
+    read_bool("xls_has_header", xls_has_header);
+
+    if (child_of_type(tree, "linked_to_4d", kel_dt_boolean))
+        read_bool("linked_to_4d", linked_4d_);
+    else
+        read_bool("linked_to_database", linked_4d_);
+    auto read_text = [&](const char* key, kel_owned<kel_string>& field) {
+        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_string)) field.reset(new_string_copy(c->get_string()));
+    };
+    read_text("table_name", table_name);
+    read_text("key_name", key_name);
+    read_text("data_name", data_name);
+    if (child_of_type(tree, "linked_to_odbc", kel_dt_boolean))
+        read_bool("linked_to_odbc", linked_odbc_);
+    else
+        read_bool("linked_odbc", linked_odbc_);
+    read_text("src_name", src_name);
+    read_text("src_login", src_login);
+    read_text("src_psswd", src_psswd);
+    read_text("request", request);
+    if (request) request->trim();
+
+    if (int(linked_file_) + int(linked_xls_) + int(linked_4d_) + int(linked_odbc_) >= 2)
+        linked_file_ = linked_xls_ = linked_4d_ = linked_odbc_ = false;
+    editable_ = !linked_xls_ && !linked_4d_ && !linked_odbc_;
+    if (column_nb < 1 || column_nb > 1000) column_nb = 1;
+    if (xls_col_id == 0 || xls_col_id > 1000) xls_col_id = 1;
+    if (xls_col_data == 0 || xls_col_data > 1000) xls_col_data = 2;
+
+    if (output_type() == dg_type_qualitative) {
+        if (kel_data_tree* list = child_of_type(tree, "qualities", kel_dt_string_list)) {
+            if (texts_owned && output_texts) {
+                for (std::uint32_t i = 0; i < text_count; ++i) kel_object::discard(output_texts[i]);
+                delete[] output_texts;
+            }
+            const std::uint32_t n = list->child_count();
+            output_texts = new_array<kel_string*>(n);
+            text_count = output_texts ? n : 0;
+            for (std::uint32_t i = 0; i < text_count; ++i) {
+                kel_data_tree* item = list->child_at(i + 1);
+                output_texts[i] = new_string_copy(item && item->is_type(kel_dt_string) ? item->get_string() : nullptr);
+            }
+        }
+    }
+    if (source() == tq_dat_source::none) {
+        if (kel_data_tree* list = child_of_type(tree, "data_list", kel_dt_untyped_list)) (void)table_from_tree(list);
+    }
+    return true;
+}
+
+// ---- naming
+
+void tq_mod_dat::auto_name() {
+    if (!auto_naming) return;
+    const bool matrix = is_matrix_type(output_type());
+    auto name_after = [&](const kel_path* p, const kel_owned<kel_string>& title, bool square, long number,
+                          bool suffix) {
+        if (!p || p->get_component_count() == 0) return;
+        if (title && !(matrix && square)) {
+            (void)set_name(title.get());
+            return;
+        }
+        kel_owned<kel_string> name(new_string_copy(p->get_component(p->get_component_count())));
+        if (!name) return;
+        if (suffix && !(matrix && square)) {
+            (void)name->append_text(" (", kel_charset_win);
+            (void)name->append_long(static_cast<std::int32_t>(number));
+            (void)name->append_text(")", kel_charset_win);
+        }
+        (void)set_name(name.get());
+    };
+    switch (source()) {
+    case tq_dat_source::file:
+        name_after(path_.get(), value_title_, squared_matrix, column_nb, column_count_ > 1);
+        break;
+    case tq_dat_source::workbook:
+        name_after(xls_path_.get(), xls_value_title_, xls_squared_matrix, xls_col_data, xls_col_data != 0);
+        break;
+    case tq_dat_source::partner:
+        if (data_name) (void)set_name(data_name.get());
+        break;
+    case tq_dat_source::odbc:
+        (void)set_name(catalogue_text("mod_dat_key"));
+        break;
+    case tq_dat_source::none:
+        break;
+    }
+}
+
+void tq_mod_dat::clear_titles() {
+    value_title_.reset();
+    xls_value_title_.reset();
+}
+
+void tq_mod_dat::clear_results() {
+    tq_mod_gen::clear_results();
+    clear_titles();
+    row_node_ = second_node_ = set_node_ = nullptr;
+    row_at_ = second_at_ = set_at_ = 0;
+    auto_name();
+}
+
+bool tq_mod_dat::has_no_data() const {
+    switch (output_type()) {
+    case 2: return !output_values || !output_unavailable;
+    case 5: return !output_texts || !output_unavailable;
+    case 9:
+    case 10: return !output_classes || !output_unavailable;
+    case 11: return !output_matrix;
+    case 12: return !output_class_matrix;
+    case 14:
+    case 15:
+    case 16:
+    case 17: return !media || !output_unavailable;
+    default: return true;
+    }
+}
+
+// ---- compute
+
+bool tq_mod_dat::take_parent_outputs() {
+    first_parent();
+    tq_mod_gen* parent = parent_module_at_cursor();
+    kel_vect_list* map = parent ? parent->get_output_map() : nullptr;
+    kel_list* entities = parent ? parent->get_output_entities() : nullptr;
+    if (!map || !entities) return false;
+    output_map = map;
+    output_entities = entities;
+    return true;
+}
+
+bool tq_mod_dat::compute() {
+    {
+        first_parent();
+        tq_mod_gen* parent = parent_module_at_cursor();
+        if (!parent || !parent->get_output_map() || !parent->get_output_entities()) {
+            add_detail_line("err_mod_input_not_set");
+            return false;
+        }
+    }
+    bool ok = false;
+    const tq_dat_source from = source();
+    if (from == tq_dat_source::none) {
+        // The own table is laid onto the map as it stands: no clearing.
+        (void)take_parent_outputs();
+        progress = 10;
+        rebuild_own_table();
+        progress = 90;
+        ok = true;
+    } else {
+        clear_results();
+        (void)take_parent_outputs();
+        progress = 10;
+        switch (from) {
+        case tq_dat_source::file:
+        case tq_dat_source::workbook:
+            ok = from == tq_dat_source::file ? read_data_file() : read_workbook();
+            progress = 90;
+            if (ok) {
+                ok = !has_no_data();
+                if (ok) auto_name();
+            } else {
+                add_detail_line("err_dat_read_file");
+            }
+            break;
+        case tq_dat_source::partner:
+            ok = read_partner();
+            progress = 90;
+            if (ok) auto_name();
+            else add_detail_line("err_dat_read_database");
+            break;
+        case tq_dat_source::odbc:
+            ok = read_odbc();
+            progress = 90;
+            break;
+        case tq_dat_source::none:
+            break;
+        }
+    }
+    id_table_.clear();
+    if (ok && !is_matrix_type(output_type())) rebuild_id_table();
+    if (ok) value_type = static_cast<std::int16_t>(output_type());
+    return ok;
+}
+
+void tq_mod_dat::rebuild_id_table() {
+    id_table_.clear();
+    if (!output_entities) return;
+    for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n)) {
+        const kel_string* id = id_of(static_cast<kel_vect_object*>(n->data));
+        if (id) id_table_[utf8_of(id)] = n->index;
+    }
+}
+
+std::int16_t tq_mod_dat::reader_kind(bool* matrix) const {
+    const std::uint16_t t = output_type();
+    if (matrix) *matrix = false;
+    switch (t) {
+    case 2: return kel_value_real;
+    case 5:
+    case 10: return kel_value_text;
+    case 9: return kel_value_integer;
+    case 11:
+    case 12:
+        if (matrix) *matrix = linked_xls_ ? xls_squared_matrix : squared_matrix;
+        return t == 11 ? kel_value_real : kel_value_integer;
+    default: return is_media_type(t) ? kel_value_file : 0;
+    }
+}
+
+kel_list* tq_mod_dat::read_titles(std::uint16_t rows, kel_path* path) {
+    is_text_ = is_dbf_ = false;
+    column_count_ = 0;
+    if (!path) return nullptr;
+    {
+        kel_owned<kel_dbf_file> dbf = kel_make<kel_dbf_file>();
+        if (dbf && dbf->open_read(path)) {
+            std::uint16_t fields = 0;
+            kel_list* list = dbf->read_preview(rows, &fields);
+            if (list && list->count() > 0 && fields > 0 && list->count() % fields == 0) {
+                column_count_ = static_cast<std::int16_t>(fields);
+                is_dbf_ = true;
+                (void)dbf->close();
+                kel_error::clear();
+                return list;
+            }
+            if (list) {
+                for (kel_list_node* n = list->first_node(); n; n = list->next_node(n))
+                    kel_object::discard(static_cast<kel_string*>(n->data));
+                kel_object::discard(list);
+            }
+            add_error("err_dbf_item_count");
+            kel_owned<kel_string> prefix(kel_create<kel_string>("DBF"));
+            merge(dbf.get(), prefix.get());
+            (void)dbf->close();
+        }
+    }
+    kel_owned<kel_txt_file> txt = kel_make<kel_txt_file>();
+    kel_owned<kel_string> prefix(kel_create<kel_string>("TXT"));
+    if (!txt || !txt->open_read(path)) {
+        add_error("err_txt_item_count");
+        if (txt) merge(txt.get(), prefix.get());
+        return nullptr;
+    }
+    kel_list* result = kel_create<kel_list>();
+    bool ok = result && result->append(kel_create<kel_string>()) != nullptr;
+    kel_list* titles = ok ? txt->read_header() : nullptr;
+    if (titles && titles->count() > 0) {
+        for (kel_list_node* n = titles->first_node(); n; n = titles->next_node(n))
+            if (!result->append(n->data)) kel_object::discard(static_cast<kel_string*>(n->data));
+        titles->remove_all();
+        column_count_ = static_cast<std::int16_t>(result->count());
+    } else {
+        ok = false;
+    }
+    if (titles) kel_object::discard(titles);
+    if (ok && rows > 0) {
+        kel_list* preview = txt->read_preview(rows, static_cast<std::uint16_t>(column_count_));
+        if (preview && preview->count() > 0 && preview->count() % column_count_ == 0) {
+            for (kel_list_node* n = preview->first_node(); n; n = preview->next_node(n))
+                if (!result->append(n->data)) kel_object::discard(static_cast<kel_string*>(n->data));
+            preview->remove_all();
+        } else {
+            ok = false;
+        }
+        if (preview) {
+            for (kel_list_node* n = preview->first_node(); n; n = preview->next_node(n))
+                kel_object::discard(static_cast<kel_string*>(n->data));
+            kel_object::discard(preview);
+        }
+    }
+    (void)txt->close();
+    if (!ok) {
+        add_error("err_txt_item_count");
+        merge(txt.get(), prefix.get());
+        if (result) {
+            for (kel_list_node* n = result->first_node(); n; n = result->next_node(n))
+                kel_object::discard(static_cast<kel_string*>(n->data));
+            kel_object::discard(result);
+        }
+        column_count_ = 0;
+        return nullptr;
+    }
+    is_text_ = true;
+    kel_error::clear();
+    return result;
+}
+
+namespace {
+
+void discard_string_list(kel_list* list) {
+    if (!list) return;
+    for (kel_list_node* n = list->first_node(); n; n = list->next_node(n))
+        kel_object::discard(static_cast<kel_string*>(n->data));
+    kel_object::discard(list);
+}
+
+}  // namespace
+
+bool tq_mod_dat::read_data_file() {
+    if (!output_map || !path_ || (!absolute_ && !base_path_)) {
+        add_detail_line("err_mod_param_not_set");
+        return false;
+    }
+    kel_owned<kel_path> file(resolve_source_path());
+    if (!file) {
+        add_detail_line("err_dat_file_not_openable");
+        return false;
+    }
+    kel_list* titles = read_titles(0, file.get());
+    if (!titles) {
+        add_detail_line("err_dat_access_titles");
+        return false;
+    }
+    value_title_.reset();
+    if (has_header && column_nb > 0 && column_nb < column_count_) {
+        kel_list_node* n = titles->node_at(static_cast<std::uint32_t>(column_nb) + 1);
+        if (n) value_title_.reset(new_string_copy(static_cast<kel_string*>(n->data)));
+    }
+    discard_string_list(titles);
+
+    bool matrix = false;
+    const std::int16_t kind = reader_kind(&matrix);
+    if (is_text_) {
+        kel_owned<kel_txt_file> txt = kel_make<kel_txt_file>();
+        kel_owned<kel_string> prefix(kel_create<kel_string>("TXT"));
+        if (!txt || !txt->open_read(file.get())) {
+            add_detail_line("err_dat_file_not_openable");
+            return false;
+        }
+        bool ok = true;
+        if (kind) {
+            ok = txt->read_data(has_header, column_nb, kind, matrix);
+            if (!ok) {
+                add_detail_line("err_dat_read_datas");
+                merge(txt.get(), prefix.get());
+            }
+        }
+        if (ok) {
+            tq_dat_rows rows;
+            if (kind) rows = {txt->ids, txt->reals, txt->integers, txt->texts, txt->files, txt->missing};
+            ok = join_rows(rows);
+            if (!ok) merge(txt.get(), prefix.get());
+        }
+        (void)txt->close();
+        if (ok) kel_error::clear();
+        return ok;
+    }
+    kel_owned<kel_dbf_file> dbf = kel_make<kel_dbf_file>();
+    kel_owned<kel_string> prefix(kel_create<kel_string>("DBF"));
+    if (!dbf || !dbf->open_read(file.get())) {
+        add_detail_line("err_dat_file_not_openable");
+        return false;
+    }
+    bool ok = true;
+    if (kind) {
+        ok = dbf->read_data(column_nb, kind, matrix);
+        if (!ok) {
+            add_detail_line("err_dat_read_datas");
+            merge(dbf.get(), prefix.get());
+        }
+    }
+    if (ok) {
+        tq_dat_rows rows;
+        if (kind) rows = {dbf->ids, dbf->reals, dbf->integers, dbf->texts, dbf->files, dbf->missing};
+        ok = join_rows(rows);
+        if (!ok) merge(dbf.get(), prefix.get());
+    }
+    (void)dbf->close();
+    if (ok) kel_error::clear();
+    return ok;
+}
+
+bool tq_mod_dat::read_workbook() {
+    if (!xls_path_ || xls_sheet_name.empty() || (!absolute_xls_ && !base_path_)) {
+        add_detail_line("err_mod_param_not_set");
+        return false;
+    }
+    kel_owned<kel_path> file(resolve_source_path());
+    if (!file) {
+        add_detail_line("err_dat_file_not_openable");
+        return false;
+    }
+    kel_owned<kel_xls_file> xls = kel_make<kel_xls_file>();
+    if (!xls || !xls->open(file.get())) {
+        add_detail_line("err_xls_not_xls");
+        return false;
+    }
+    kel_owned<kel_string> sheet(kel_create<kel_string>(xls_sheet_name.c_str()));
+    if (!sheet) return false;
+    if (xls_has_header) {
+        kel_list* titles = xls->get_column_titles(sheet.get());
+        if (!titles) {
+            add_error("err_dat_access_titles");
+            merge(xls.get(), nullptr);
+            return false;
+        }
+        xls_value_title_.reset();
+        if (xls_col_data != 0 && xls_col_data <= titles->count())
+            xls_value_title_.reset(new_string_copy(static_cast<kel_string*>(titles->node_at(xls_col_data)->data)));
+        discard_string_list(titles);
+    }
+    bool matrix = false;
+    const std::int16_t kind = reader_kind(&matrix);
+    bool ok = true;
+    if (kind) {
+        ok = xls->read_columns(sheet.get(), xls_has_header, xls_col_id, xls_col_data, kind, matrix ? 1 : 0);
+        if (!ok) {
+            add_detail_line("err_dat_read_datas");
+            merge(xls.get(), nullptr);
+        }
+    }
+    if (ok) {
+        tq_dat_rows rows;
+        if (kind)
+            rows = {xls->ids.get(), xls->reals.get(), xls->integers.get(), xls->texts.get(), xls->paths.get(),
+                    xls->unavailable.get()};
+        ok = join_rows(rows);
+        if (ok) kel_error::clear();
+    }
+    xls->close();
+    return ok;
+}
+
+kel_list* tq_mod_dat::get_sheet_names(kel_xls_file* workbook) {
+    kel_list* names = workbook ? workbook->get_sheet_names() : nullptr;
+    if (!names || names->count() == 0) {
+        add_detail_line("err_dat_access_sheets");
+        if (workbook) merge(workbook, nullptr);
+        discard_string_list(names);
+        return nullptr;
+    }
+    kel_error::clear();
+    return names;
+}
+
+// ---- filling the outputs
+
+bool tq_mod_dat::make_item_arrays(std::uint32_t count, bool all_missing) {
+    const std::uint16_t t = output_type();
+    output_unavailable = new_array<std::uint8_t>(count);
+    if (!output_unavailable && count) return false;
+    unavailable_count = count;
+    if (all_missing && count) std::memset(output_unavailable, 1, count);
+    switch (t) {
+    case 2:
+        output_values = new_array<double>(count);
+        value_count = output_values ? count : 0;
+        return output_values || !count;
+    case 5:
+        output_texts = new_array<kel_string*>(count);
+        text_count = output_texts ? count : 0;
+        return output_texts || !count;
+    case 9:
+    case 10:
+        output_classes = new_array<std::int32_t>(count);
+        class_count = output_classes ? count : 0;
+        return output_classes || !count;
+    default:
+        if (is_media_type(t)) {
+            media = new_array<kel_object*>(count);
+            media_count = media ? count : 0;
+            return media || !count;
+        }
+        return true;
+    }
+}
+
+bool tq_mod_dat::make_thresholds(std::int32_t largest) {
+    if (output_values) delete[] output_values;
+    const std::uint32_t n = static_cast<std::uint32_t>(largest < 1 ? 1 : largest) + 1;
+    output_values = new_array<double>(n);
+    value_count = output_values ? n : 0;
+    return output_values != nullptr;
+}
+
+void tq_mod_dat::raise_classes(std::int32_t* classes, std::uint32_t count, const std::uint8_t* flags,
+                               std::int32_t smallest, std::int32_t largest) {
+    (void)largest;
+    if (smallest >= 1) return;
+    const std::int32_t shift = 1 - smallest;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (flags && flags[i]) continue;
+        std::int32_t c = classes[i] + shift;
+        classes[i] = c > tq_max_class ? tq_max_class : c;
+    }
+}
+
+void tq_mod_dat::track_min_max() {
+    minimum_index = maximum_index = 1;
+    minimum_cell = maximum_cell = nullptr;
+    const std::uint16_t t = output_type();
+    if (t == 2 && output_values && output_unavailable) {
+        double lo = 1e30, hi = -1e30;
+        for (std::uint32_t i = 0; i < value_count && i < unavailable_count; ++i) {
+            if (output_unavailable[i]) continue;
+            if (output_values[i] < lo) lo = output_values[i], minimum_index = static_cast<std::int32_t>(i + 1);
+            if (output_values[i] > hi) hi = output_values[i], maximum_index = static_cast<std::int32_t>(i + 1);
+        }
+    } else if ((t == 9 || t == 10) && output_classes && output_unavailable) {
+        std::int32_t lo = 100000, hi = -100000;
+        for (std::uint32_t i = 0; i < class_count && i < unavailable_count; ++i) {
+            if (output_unavailable[i]) continue;
+            if (output_classes[i] < lo) lo = output_classes[i], minimum_index = static_cast<std::int32_t>(i + 1);
+            if (output_classes[i] > hi) hi = output_classes[i], maximum_index = static_cast<std::int32_t>(i + 1);
+        }
+    } else if (t == 11 && output_matrix) {
+        double lo = 0, hi = 0;
+        for (kel_hash_entry* e = output_matrix->first_entry(); e; e = output_matrix->next_entry(e)) {
+            double v = 0;
+            std::memcpy(&v, e->value, sizeof v);
+            if (!minimum_cell || v < lo) lo = v, minimum_cell = e->value;
+            if (!maximum_cell || v > hi) hi = v, maximum_cell = e->value;
+        }
+    } else if (t == 12 && output_class_matrix) {
+        std::int32_t lo = 0, hi = 0;
+        for (kel_hash_entry* e = output_class_matrix->first_entry(); e; e = output_class_matrix->next_entry(e)) {
+            std::int32_t v = 0;
+            std::memcpy(&v, e->value, sizeof v);
+            if (!minimum_cell || v < lo) lo = v, minimum_cell = e->value;
+            if (!maximum_cell || v > hi) hi = v, maximum_cell = e->value;
+        }
+    }
+}
+
+// A source of values by identifier: the file join (last row wins) and the
+// database reads (first row wins) both come down to "the row of an id".
+namespace {
+
+struct row_source {
+    const tq_dat_rows* rows = nullptr;
+    std::unordered_map<std::string, std::uint32_t> row_of;  // id -> row (1-based)
+
+    // Present when the row exists and is not missing.
+    std::uint32_t usable(const std::string& id) const {
+        auto it = row_of.find(id);
+        if (it == row_of.end()) return 0;
+        if (rows->missing && rows->missing->get_char(it->second) != 0) return 0;
+        return it->second;
+    }
+};
+
+}  // namespace
+
+bool tq_mod_dat::join_rows(const tq_dat_rows& rows) { return join(rows, false); }
+
+bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
+    if (!output_map || !has_no_data()) return false;
+    if (!output_map->indices_valid()) (void)output_map->renumber();
+    row_source src;
+    src.rows = &rows;
+    const std::uint32_t n = rows.ids ? rows.ids->count() : 0;
+    src.row_of.reserve(n);
+    for (std::uint32_t r = 1; r <= n; ++r) {
+        if (first_wins)
+            src.row_of.emplace(utf8_of(rows.ids->get_string(r)), r);
+        else
+            src.row_of[utf8_of(rows.ids->get_string(r))] = r;
+    }
+
+    const std::uint16_t t = output_type();
+    const std::uint32_t count = output_map->count();
+    if (is_matrix_type(t)) {
+        const bool numeric = t == 11;
+        kel_hash_container* table = kel_create<kel_hash_container>(
+            std::uint32_t(numeric ? sizeof(double) : sizeof(std::int32_t)), 100);
+        if (!table) return false;
+        std::int32_t smallest = 1, largest = 1;
+        std::vector<const kel_string*> ids;
+        for (kel_list_node* e = output_entities ? output_entities->first_node() : nullptr; e;
+             e = output_entities->next_node(e)) {
+            if (const kel_string* id = id_of(static_cast<kel_vect_object*>(e->data))) ids.push_back(id);
+        }
+        for (const kel_string* a : ids) {
+            for (const kel_string* b : ids) {
+                const std::uint32_t r = src.usable(pair_key(utf8_of(a), utf8_of(b)));
+                if (!r) continue;
+                kel_owned<kel_string> k(kel_make_matrix_key(a, b));
+                if (!k) continue;
+                if (numeric) {
+                    const double v = rows.reals ? rows.reals->get_double(r) : 0.0;
+                    kel_hash_entry* entry = table->insert_object_key(k.get(), nullptr);
+                    if (entry) std::memcpy(entry->value, &v, sizeof v);
+                } else {
+                    const std::int32_t c = rows.integers ? rows.integers->get_int(r) : 0;
+                    if (c > tq_max_class) continue;
+                    kel_hash_entry* entry = table->insert_object_key(k.get(), nullptr);
+                    if (!entry) continue;
+                    std::memcpy(entry->value, &c, sizeof c);
+                    if (c < smallest) smallest = c;
+                    if (c > largest) largest = c;
+                }
+            }
+        }
+        if (numeric) {
+            output_matrix = table;
+        } else {
+            if (smallest < 1) {
+                const std::int32_t shift = 1 - smallest;
+                for (kel_hash_entry* e = table->first_entry(); e; e = table->next_entry(e)) {
+                    std::int32_t c = 0;
+                    std::memcpy(&c, e->value, sizeof c);
+                    c = std::min(c + shift, tq_max_class);
+                    std::memcpy(e->value, &c, sizeof c);
+                }
+                largest = std::min(largest + shift, tq_max_class);
+            }
+            output_class_matrix = table;
+            if (!make_thresholds(largest)) return false;
+        }
+        track_min_max();
+        return true;
+    }
+    if (!make_item_arrays(count, false)) return false;
+    std::int32_t smallest = 1, largest = 1;
+    std::unordered_map<std::string, std::int32_t> quality_of;
+    std::vector<const kel_string*> quality_names;
+    std::uint32_t p = 0;
+    for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node)) {
+        const std::uint32_t i = p++;
+        const kel_string* id = id_of(static_cast<kel_vect_object*>(node->data));
+        const std::uint32_t r = id ? src.usable(utf8_of(id)) : 0;
+        switch (t) {
+        case 2:
+            if (r) output_values[i] = rows.reals ? rows.reals->get_double(r) : 0.0;
+            else output_unavailable[i] = 1;
+            break;
+        case 5: {
+            const kel_string* text = r && rows.texts ? rows.texts->get_string(r) : nullptr;
+            if (r && !(text && kel_is_missing_text(text))) {
+                output_texts[i] = new_string_copy(text);
+            } else {
+                output_texts[i] = kel_create<kel_string>(kel_missing_text, kel_charset_win);
+                output_unavailable[i] = 1;
+            }
+            break;
+        }
+        case 9: {
+            const std::int32_t c = r && rows.integers ? rows.integers->get_int(r) : 0;
+            if (r && c <= tq_max_class) {
+                output_classes[i] = c;
+                if (c < smallest) smallest = c;
+                if (c > largest) largest = c;
+            } else {
+                output_unavailable[i] = 1;
+            }
+            break;
+        }
+        case 10: {
+            const kel_string* text = r && rows.texts ? rows.texts->get_string(r) : nullptr;
+            if (text && text->length() > 0 && !kel_is_missing_text(text)) {
+                const std::string key = utf8_of(text);
+                auto it = quality_of.find(key);
+                std::int32_t number = 0;
+                if (it != quality_of.end()) {
+                    number = it->second;
+                } else {
+                    number = static_cast<std::int32_t>(quality_names.size()) + 1;
+                    if (number <= tq_max_class) {
+                        quality_of.emplace(key, number);
+                        quality_names.push_back(text);
+                    }
+                }
+                if (number <= tq_max_class) output_classes[i] = number;
+                else output_unavailable[i] = 1;
+            } else {
+                output_unavailable[i] = 1;
+            }
+            break;
+        }
+        default:
+            if (is_media_type(t)) {
+                const kel_path* path = r && rows.paths ? rows.paths->get_path(r) : nullptr;
+                if (path) {
+                    media[i] = new_path_copy(path);
+                } else {
+                    media[i] = missing_path();
+                    output_unavailable[i] = 1;
+                }
+            }
+            break;
+        }
+    }
+    if (t == 9) {
+        raise_classes(output_classes, count, output_unavailable, smallest, largest);
+        if (smallest < 1) largest = std::min(largest + (1 - smallest), tq_max_class);
+        if (!make_thresholds(largest)) return false;
+    } else if (t == 10) {
+        const std::uint32_t q = static_cast<std::uint32_t>(quality_names.size());
+        output_texts = new_array<kel_string*>(q ? q : 1);
+        if (!output_texts) return false;
+        text_count = q ? q : 1;
+        for (std::uint32_t k = 0; k < q; ++k) output_texts[k] = new_string_copy(quality_names[k]);
+        if (q == 0 || (output_texts[0] && output_texts[0]->length() == 0)) {
+            kel_object::discard(output_texts[0]);
+            output_texts[0] = kel_create<kel_string>("-");
+        }
+    }
+    track_min_max();
+    return true;
+}
+
+// ---- ODBC
+
+bool tq_mod_dat::read_odbc() {
+    if (!src_name || !src_login || !src_psswd || !request) {
+        add_detail_line("err_mod_param_not_set");
+        return false;
+    }
+    kel_owned<kel_sql> sql = kel_make<kel_sql>();
+    if (!sql) return false;
+    sql->set_source(src_name.get());
+    sql->set_login(src_login.get());
+    sql->set_password(src_psswd.get());
+    kel_owned<kel_string> prefix(kel_create<kel_string>("SQL"));
+    auto report_driver = [&]() {
+        kel_owned<kel_string> text(sql->diagnostics());
+        kel_owned<kel_error> record = kel_make<kel_error>();
+        if (record && text && text->length() > 0) {
+            (void)record->messages->append(new_string_copy(text.get()));
+            merge(record.get(), prefix.get());
+        }
+    };
+    if (!sql->connect()) {
+        report_driver();
+        add_detail_line("err_sql_connect");
+        sql->disconnect();
+        return false;
+    }
+    if (!sql->execute(request.get())) {
+        report_driver();
+        add_detail_line("err_odbc_bad_request");
+        sql->disconnect();
+        return false;
+    }
+    const std::uint16_t t = output_type();
+    // Rows kept in fetch order, then indexed by their first occurrence:
+    // with a database source the first row of an id wins.
+    kel_owned<kel_array> ids = kel_make<kel_array>();
+    kel_owned<kel_array> reals = kel_make<kel_array>();
+    kel_owned<kel_array> integers = kel_make<kel_array>();
+    kel_owned<kel_array> texts = kel_make<kel_array>();
+    kel_owned<kel_array> paths = kel_make<kel_array>();
+    kel_owned<kel_array> missing = kel_make<kel_array>();
+    if (!ids || !reals || !integers || !texts || !paths || !missing) {
+        sql->disconnect();
+        return false;
+    }
+    std::uint32_t kept = 0;
+    bool failed = false;
+    for (;;) {
+        const std::int16_t f = sql->fetch();
+        if (f != 1) break;
+        if (sql->column_count() < 2) {
+            add_detail_line("err_odbc_bad_colnb");
+            failed = true;
+            break;
+        }
+        kel_owned<kel_string> id(sql->get_text(1));
+        if (!id) continue;
+        const std::uint32_t r = kept + 1;
+        bool keep = true;
+        switch (t) {
+        case 2:
+        case 11: {
+            bool is_null = false;
+            const double v = sql->get_double(2, &is_null);
+            keep = !is_null && reals->set_double(r, v);
+            break;
+        }
+        case 9:
+        case 12:
+            keep = integers->set_int(r, sql->get_long(2, nullptr));
+            break;
+        default: {
+            kel_owned<kel_string> text(sql->get_text(2));
+            if (!text) text.reset(kel_create<kel_string>());
+            if (is_media_type(t)) {
+                kel_path* p = kel_create<kel_path>();
+                if (p && !p->set_string(text.get(), kel_path::windows_style)) {
+                    kel_object::discard(p);
+                    p = missing_path();
+                }
+                keep = p && paths->set_path(r, p);
+            } else {
+                keep = texts->set_string(r, text.get());
+                if (keep) (void)text.release();
+            }
+            break;
+        }
+        }
+        if (!keep) continue;
+        if (!ids->set_string(r, id.get())) continue;
+        (void)id.release();
+        (void)missing->set_char(r, 0);
+        kept = r;
+    }
+    sql->close_cursor();
+    sql->disconnect();
+    if (failed) return false;
+    if (kept == 0) {
+        add_detail_line("err_odbc_empty_select");
+        return false;
+    }
+    // With a database source the first row of an id wins.
+    tq_dat_rows rows{ids.get(), reals.get(), integers.get(), texts.get(), paths.get(), missing.get()};
+    return join(rows, true);
+}
+
+// ---- the partner database
+
+bool tq_mod_dat::read_partner() {
+    if (!table_name || !key_name || !data_name) {
+        add_detail_line("err_mod_param_not_set");
+        return false;
+    }
+    const std::uint16_t t = output_type();
+    const bool matrix = is_matrix_type(t);
+    // The value type the request carries and the answer must have.
+    const std::int16_t type = (t == 2 || t == 11) ? 2 : (t == 9 || t == 12) ? 1
+                            : (t == 5 || t == 10 || is_media_type(t)) ? 5 : 0;
+    kel_owned<kel_4d_ipc> link = kel_make<kel_4d_ipc>();
+    if (!link) return false;
+    (void)link->register_outgoing_message("4D_serves_Ostrel");
+    link->set_timeout(partner_timeout_ms);
+    link->set_string(4, utf8_of(table_name.get()));
+    link->set_string(5, utf8_of(data_name.get()));
+    link->set_string(6, utf8_of(key_name.get()));
+    if (!matrix && type != 0) {
+        const double zero = 0;
+        const std::int32_t none = 0;
+        kel_string empty;
+        for (kel_list_node* e = output_entities ? output_entities->first_node() : nullptr; e;
+             e = output_entities->next_node(e)) {
+            const kel_string* id = id_of(static_cast<kel_vect_object*>(e->data));
+            if (!id) continue;
+            link->add_value(type, id, type == 2 ? static_cast<const void*>(&zero)
+                                      : type == 1 ? static_cast<const void*>(&none) : static_cast<const void*>(&empty));
+        }
+    }
+    if (!link->call("get_data")) {
+        add_detail_line("err_no_database");
+        return false;
+    }
+    if (link->status() != 0) {
+        add_detail_line("err_database_err", link->status());
+        return false;
+    }
+    // An answer of another type, or none at all, fills nothing: the
+    // compute fails rather than succeeding empty.
+    if (type == 0 || link->value_type() != type) {
+        add_detail_line("err_dat_incomptype");
+        return false;
+    }
+    kel_owned<kel_array> ids = kel_make<kel_array>();
+    kel_owned<kel_array> reals = kel_make<kel_array>();
+    kel_owned<kel_array> integers = kel_make<kel_array>();
+    kel_owned<kel_array> texts = kel_make<kel_array>();
+    kel_owned<kel_array> paths = kel_make<kel_array>();
+    kel_owned<kel_array> missing = kel_make<kel_array>();
+    if (!ids || !reals || !integers || !texts || !paths || !missing) return false;
+    const std::int32_t n = link->value_count();
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const std::uint32_t r = static_cast<std::uint32_t>(i);
+        kel_string* id = kel_create<kel_string>(link->name_at(i).c_str());
+        if (!id || !ids->set_string(r, id)) {
+            kel_object::discard(id);
+            return false;
+        }
+        bool stored = true;
+        if (type == 2) stored = reals->set_double(r, link->real_at(i));
+        if (type == 1) stored = integers->set_int(r, link->integer_at(i));
+        if (type == 5) {
+            kel_string* text = kel_create<kel_string>(link->text_at(i).c_str());
+            if (text) text->convert_to_charset(kel_charset_win);
+            if (is_media_type(t)) {
+                kel_path* p = kel_create<kel_path>();
+                if (p && (!text || !p->set_string(text, kel_path::windows_style))) {
+                    kel_object::discard(p);
+                    p = missing_path();
+                }
+                kel_object::discard(text);
+                stored = p && paths->set_path(r, p);
+            } else {
+                stored = text && texts->set_string(r, text);
+                if (!stored) kel_object::discard(text);
+            }
+        }
+        if (!stored || !missing->set_char(r, 0)) return false;
+    }
+    tq_dat_rows rows{ids.get(), reals.get(), integers.get(), texts.get(), paths.get(), missing.get()};
+    if (!join(rows, true)) return false;
+    if (matrix) {
+        kel_hash_container* table = t == 11 ? output_matrix : output_class_matrix;
+        if (!table || table->entry_count() == 0) {
+            add_detail_line("err_odbc_empty_select");
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,213 @@
+// The statistical data module (family 102, type 0, "Datas"): the door
+// through which a statistical table enters a diagram. It takes the map of
+// its one parent (a vector map), reads one column of values from its
+// source and attaches each value to the map objects that carry the same
+// identifier.
+//
+// Sources: a data file (tab-separated text or dBase, told apart by
+// content: dBase is tried first), one sheet of an Excel workbook, an ODBC
+// data source queried with the user's request, the partner database
+// ("get_data" over the partner link, one request value per entity; pair
+// keys for the matrix types, whose answer must fill at least one pair, or
+// the compute fails with "err_odbc_empty_select"), or none: the module then
+// keeps a table of its own, edited in the data sheet, saved in the
+// document ("data_list") and laid again onto the current map by
+// identifier at every compute. At most one source is linked.
+//
+// Outputs by output type (arrays indexed by map position - 1):
+//   2 values + unavailable flags; 5 texts + flags; 9 classes (1..16384,
+//   raised so the smallest is 1) + thresholds (largest class + 1, 0.0) +
+//   flags; 10 quality numbers + quality names (numbered in map order) +
+//   flags; 11 numeric matrix keyed "A>B"; 12 class matrix + thresholds;
+//   14..17 one kel_path per map position ("----" when missing) + flags.
+//
+// Join rules. Identifiers match when their texts are identical (case and
+// blanks count). File and workbook rows: the readers cut an id before its
+// first "-"; a later row with the same id replaces the earlier one, also
+// when it is missing. ODBC and partner rows: the first row with the id wins.
+//
+// Editing. Rows of the sheet are the entities (n x n pairs for the matrix
+// types, row (A - 1) x n + B being the pair A>B both when read and when
+// written). A committed edit of a module linked to a data file writes the
+// file back (beside it, then renamed over it, the old file kept as
+// "<name>.bak"); when that fails the file is untouched, the messages stay
+// in the module's record and the commit does not recompute from the file.
+//
+// Failures leave catalogue keys in the module's error record; the engine
+// then drops the results and adds "err_in_module".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/system/object.h"
+#include "engine/module/app_module.h"
+
+class kel_array;
+class kel_data_tree;
+class kel_hash_container;
+class kel_hash_table;
+class kel_list;
+class kel_path;
+class kel_string;
+class kel_xls_file;
+
+// The largest class number of quantified and qualitative data.
+inline constexpr std::int32_t tq_max_class = 16384;
+
+// Which source a data module reads.
+enum class tq_dat_source : std::uint8_t { none, file, workbook, partner, odbc };
+
+// The six parallel arrays a table reader gives (1-based kel_array), borrowed.
+struct tq_dat_rows {
+    kel_array* ids = nullptr;
+    kel_array* reals = nullptr;
+    kel_array* integers = nullptr;
+    kel_array* texts = nullptr;
+    kel_array* paths = nullptr;
+    kel_array* missing = nullptr;
+};
+
+class tq_mod_dat : public tq_mod_gen {
+public:
+    explicit tq_mod_dat(dg_mod_group* group);
+    ~tq_mod_dat() override;
+
+    void declare_ports() override;
+    bool compute() override;
+    void clear_results() override;
+    bool can_rename() override;
+    kel_data_tree* save_parameters() override;
+    bool load_parameters(kel_data_tree* tree) override;
+    const char* const* icon_picture() override;
+
+    // ---- parameters
+    // Types 2, 5, 9, 10, 11, 12, 14..17 are taken; any other sets 0 (no
+    // output, every compute fails). Nothing changes while the module feeds
+    // a child.
+    void set_output_type(std::uint16_t code);
+    // Nothing for a null path, or a relative path without base folder.
+    void set_file_path(const kel_path* path, bool absolute, const kel_path* base);
+    void set_workbook_path(const kel_path* path, bool absolute, const kel_path* base);
+    void set_base_path_if_relative(const kel_path* folder);
+    // Links (or unlinks) the data file and unlinks every other source.
+    void link_to_file(bool on);
+    void link_to_workbook(bool on);
+    void link_to_odbc(bool on);
+    // The effective path of a linked data file or workbook (caller owns);
+    // null for other sources or a path that cannot be resolved.
+    [[nodiscard]] kel_path* get_source_path() const;
+    tq_dat_source source() const;
+    bool editable() const { return editable_; }
+    // True when the output of the current type is missing.
+    bool has_no_data() const;
+    void auto_name();
+
+    bool auto_naming = true;
+    std::int16_t column_nb = 1;          // value column of the data file (1 = after the id)
+    bool squared_matrix = false;
+    bool has_header = false;
+    std::uint16_t xls_col_id = 1;
+    std::uint16_t xls_col_data = 2;
+    bool xls_squared_matrix = false;
+    bool xls_has_header = false;
+    std::string xls_sheet_name;          // UTF-8; empty: none
+    std::vector<std::string> xls_sheets;
+    // ODBC: absent texts are null.
+    kel_owned<kel_string> src_name, src_login, src_psswd, request;
+    // Partner database names, and the wait for its answer (20 s).
+    kel_owned<kel_string> table_name, key_name, data_name;
+    std::uint32_t partner_timeout_ms = 20000;
+    void link_to_partner(bool on);
+
+    // ---- reading (used by the compute; public for the batch run and the panel)
+    // Detects dBase then text; the column titles (identifier column first)
+    // and the first `rows` rows. Caller owns; null on failure.
+    [[nodiscard]] kel_list* read_titles(std::uint16_t rows, kel_path* path);
+    std::int16_t column_count() const { return column_count_; }
+    bool is_text_file() const { return is_text_; }
+    bool is_dbf_file() const { return is_dbf_; }
+    const kel_string* value_title() const { return value_title_.get(); }
+    // Sheet names of an open workbook (caller owns the list and strings).
+    [[nodiscard]] kel_list* get_sheet_names(kel_xls_file* workbook);
+    // Fills the outputs of the current type from reader rows (file join:
+    // the last row of an id wins). False when there is no map or the
+    // outputs already exist.
+    [[nodiscard]] bool join_rows(const tq_dat_rows& rows);
+
+    // ---- data sheet
+    std::uint32_t get_row_count() override;
+    const void* get_value(std::uint32_t row) override;
+    void set_value(std::uint32_t row, const void* value) override;
+    void commit_values() override;
+    std::int16_t get_class_count() override;
+    [[nodiscard]] kel_string* get_class_label(std::int16_t n) override;
+    void set_class_label(std::int16_t n, const kel_string* text) override;
+    double get_threshold(std::int16_t n) override;
+    void set_threshold(std::int16_t n, double value) override;
+    void set_value_by_id(const kel_string* id, const void* value);
+    void set_pair_value_by_ids(const kel_string* first, const kel_string* second, const void* value);
+    // The result of the last write-back of a commit (true when none ran).
+    bool last_write_back_ok() const { return last_write_back_ok_; }
+
+    // ---- own table, write-back, export
+    // A new untyped_list of {"id", "val"} entries (caller owns; the caller
+    // names it). Empty with a source linked.
+    [[nodiscard]] virtual kel_data_tree* table_to_tree();
+    virtual bool table_from_tree(kel_data_tree* list);
+    void rebuild_own_table();
+    // Identifier (charset 3) -> pointer to the value, and the missing ids.
+    [[nodiscard]] bool export_tables(kel_hash_table* values, kel_hash_table* missing, std::vector<kel_owned<kel_string>>& keys);
+    // Rewrites the linked data file with the current values; the file is
+    // replaced only by a complete new one.
+    [[nodiscard]] bool write_back();
+    // The current column as a new text data file "id<TAB>name" + lines.
+    [[nodiscard]] bool save_as_text_file(kel_path* path);
+
+    // Quality names of qualitative data (1-based number n at index n - 1).
+    std::uint32_t quality_count() const { return text_count; }
+
+private:
+    bool read_data_file();
+    bool read_workbook();
+    bool read_odbc();
+    bool read_partner();
+    bool join(const tq_dat_rows& rows, bool first_wins);
+    bool take_parent_outputs();
+    [[nodiscard]] kel_path* resolve_source_path();
+    void rebuild_id_table();
+    std::int16_t reader_kind(bool* matrix) const;
+    bool make_item_arrays(std::uint32_t count, bool all_missing);
+    void track_min_max();
+    void raise_classes(std::int32_t* classes, std::uint32_t count, const std::uint8_t* flags, std::int32_t smallest,
+                       std::int32_t largest);
+    bool make_thresholds(std::int32_t largest);
+    kel_list_node* entity_at(std::uint32_t row, kel_list_node*& node, std::uint32_t& at) const;
+    void clear_titles();
+    struct pair_cell {
+        std::string key;  // "A>B", UTF-8
+        void* value;      // the entry's block
+    };
+    std::vector<pair_cell> pair_cells(kel_hash_container* table) const;
+
+    bool linked_file_ = false, linked_xls_ = false, linked_4d_ = false, linked_odbc_ = false;
+    bool editable_ = true;
+    kel_owned<kel_path> base_path_, path_, xls_path_;
+    bool absolute_ = true, absolute_xls_ = true;
+    std::int16_t column_count_ = 1;
+    bool is_text_ = false, is_dbf_ = false;
+    kel_owned<kel_string> value_title_, xls_value_title_;
+    // Identifier (UTF-8) -> 1-based position (map position after a
+    // compute, own-table entry after a load).
+    std::map<std::string, std::uint32_t> id_table_;
+    // Row cursors of the sheet.
+    kel_list_node* row_node_ = nullptr;
+    std::uint32_t row_at_ = 0;
+    kel_list_node* second_node_ = nullptr;
+    std::uint32_t second_at_ = 0;
+    kel_list_node* set_node_ = nullptr;
+    std::uint32_t set_at_ = 0;
+    bool last_write_back_ok_ = true;
+};

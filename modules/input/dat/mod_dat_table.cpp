@@ -1,0 +1,834 @@
+// The data module as a column of the data sheet, its own table, the
+// write-back of edited values into the linked data file and the export of
+// the column as a new text file.
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "base/containers/hash_container.h"
+#include "base/containers/list.h"
+#include "base/io/path.h"
+#include "base/text/charset_tables.h"
+#include "data/sources/dbf_file.h"
+#include "data/sources/table_values.h"
+#include "data/sources/txt_file.h"
+#include "engine/group/mod_group.h"
+#include "geometry/objects/vect_list.h"
+#include "modules/input/dat/dat_support.h"
+#include "modules/input/dat/mod_dat.h"
+
+using namespace tq_dat;
+
+namespace {
+
+kel_string* copy_of(const kel_string* s) {
+    kel_string* c = kel_create<kel_string>();
+    if (c && s && !c->assign(s)) {
+        kel_object::discard(c);
+        return nullptr;
+    }
+    return c;
+}
+
+kel_path* path_copy(const kel_path* p) {
+    kel_path* c = kel_create<kel_path>();
+    if (c && p && !c->assign(p)) {
+        kel_object::discard(c);
+        return nullptr;
+    }
+    return c;
+}
+
+kel_path* missing_file() {
+    kel_path* p = kel_create<kel_path>();
+    if (p && !p->set_utf8_text(kel_missing_text, kel_path::windows_style)) {
+        kel_object::discard(p);
+        return nullptr;
+    }
+    return p;
+}
+
+// A key of the writers' tables: the identifier in code page 1252.
+kel_string* table_key(const std::string& utf8) {
+    kel_string* k = kel_create<kel_string>(utf8.c_str());
+    if (k) k->convert_to_charset(kel_charset_win);
+    return k;
+}
+
+}  // namespace
+
+// The entries of a pair table under the pairs of the entity list (A = B
+// included), in entity order.
+std::vector<tq_mod_dat::pair_cell> tq_mod_dat::pair_cells(kel_hash_container* table) const {
+    std::vector<pair_cell> cells;
+    if (!table || !output_entities) return cells;
+    std::vector<const kel_string*> ids;
+    for (kel_list_node* e = output_entities->first_node(); e; e = output_entities->next_node(e))
+        if (const kel_string* id = id_of(static_cast<kel_vect_object*>(e->data))) ids.push_back(id);
+    for (const kel_string* a : ids) {
+        for (const kel_string* b : ids) {
+            kel_owned<kel_string> key(kel_make_matrix_key(a, b));
+            if (!key) continue;
+            kel_hash_entry* entry = table->find_entry_object_key(key.get());
+            cells.push_back({utf8_of(a) + ">" + utf8_of(b), entry ? entry->value : nullptr});
+            if (!entry) cells.back().value = nullptr;
+        }
+    }
+    cells.erase(std::remove_if(cells.begin(), cells.end(), [](const pair_cell& c) { return !c.value; }), cells.end());
+    return cells;
+}
+
+// ---- rows
+
+kel_list_node* tq_mod_dat::entity_at(std::uint32_t row, kel_list_node*& node, std::uint32_t& at) const {
+    if (!output_entities || row < 1 || row > output_entities->count()) return nullptr;
+    if (node && at == row && output_entities->contains_node(node)) return node;
+    if (node && at + 1 == row && output_entities->contains_node(node))
+        node = output_entities->next_node(node);
+    else
+        node = output_entities->node_at(row);
+    at = node ? row : 0;
+    return node;
+}
+
+std::uint32_t tq_mod_dat::get_row_count() {
+    if (!output_entities) return 0;
+    const std::uint32_t n = output_entities->count();
+    return is_matrix_type(output_type()) ? n * n : n;
+}
+
+const void* tq_mod_dat::get_value(std::uint32_t row) {
+    const std::uint16_t t = output_type();
+    if (!output_entities || row < 1) return nullptr;
+    if (is_matrix_type(t)) {
+        const std::uint32_t n = output_entities->count();
+        if (n == 0 || row > n * n) return nullptr;
+        // Row (A - 1) x n + B is the pair A>B.
+        kel_list_node* a = entity_at((row - 1) / n + 1, row_node_, row_at_);
+        kel_list_node* b = entity_at((row - 1) % n + 1, second_node_, second_at_);
+        const kel_string* ia = a ? id_of(static_cast<kel_vect_object*>(a->data)) : nullptr;
+        const kel_string* ib = b ? id_of(static_cast<kel_vect_object*>(b->data)) : nullptr;
+        kel_hash_container* table = t == 11 ? output_matrix : output_class_matrix;
+        if (!ia || !ib || !table) return nullptr;
+        kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
+        return key ? table->get_object_key(key.get()) : nullptr;
+    }
+    kel_list_node* e = entity_at(row, row_node_, row_at_);
+    if (!e) return nullptr;
+    const std::uint32_t p = e->index;
+    if (p < 1 || !output_unavailable || p > unavailable_count || output_unavailable[p - 1]) return nullptr;
+    switch (t) {
+    case 2: return p <= value_count && output_values ? &output_values[p - 1] : nullptr;
+    case 5: return p <= text_count && output_texts ? output_texts[p - 1] : nullptr;
+    case 9:
+    case 10: return p <= class_count && output_classes ? &output_classes[p - 1] : nullptr;
+    default:
+        if (is_media_type(t)) return p <= media_count && media ? dynamic_cast<kel_path*>(media[p - 1]) : nullptr;
+        return nullptr;
+    }
+}
+
+void tq_mod_dat::set_value(std::uint32_t row, const void* value) {
+    if (!output_entities || row < 1) return;
+    if (is_matrix_type(output_type())) {
+        const std::uint32_t n = output_entities->count();
+        if (n == 0 || row > n * n) return;
+        // The same mapping as get_value: editing the cell of A>B sets A>B.
+        kel_list_node* a = output_entities->node_at((row - 1) / n + 1);
+        kel_list_node* b = output_entities->node_at((row - 1) % n + 1);
+        const kel_string* ia = a ? id_of(static_cast<kel_vect_object*>(a->data)) : nullptr;
+        const kel_string* ib = b ? id_of(static_cast<kel_vect_object*>(b->data)) : nullptr;
+        if (ia && ib) set_pair_value_by_ids(ia, ib, value);
+        return;
+    }
+    kel_list_node* e = entity_at(row, set_node_, set_at_);
+    const kel_string* id = e ? id_of(static_cast<kel_vect_object*>(e->data)) : nullptr;
+    if (id) set_value_by_id(id, value);
+}
+
+void tq_mod_dat::set_value_by_id(const kel_string* id, const void* value) {
+    if (!output_map || !id || !output_unavailable) return;
+    if (!output_map->indices_valid()) (void)output_map->renumber();
+    const std::string wanted = utf8_of(id);
+    const std::uint16_t t = output_type();
+    std::uint32_t i = 0;
+    for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node), ++i) {
+        const kel_string* oid = id_of(static_cast<kel_vect_object*>(node->data));
+        if (!oid || i >= unavailable_count || utf8_of(oid) != wanted) continue;
+        std::uint8_t flag = 1;
+        if (value) {
+            switch (t) {
+            case 2:
+                if (output_values && i < value_count) {
+                    output_values[i] = *static_cast<const double*>(value);
+                    flag = 0;
+                }
+                break;
+            case 5:
+                if (output_texts && i < text_count) {
+                    kel_string* copy = copy_of(static_cast<const kel_string*>(value));
+                    if (copy) {
+                        kel_object::discard(output_texts[i]);
+                        output_texts[i] = copy;
+                        flag = 0;
+                    }
+                }
+                break;
+            case 9:
+            case 10:
+                if (output_classes && i < class_count) {
+                    const std::int32_t c = *static_cast<const std::int32_t*>(value);
+                    output_classes[i] = c;
+                    const std::int32_t top = t == 9 ? tq_max_class : static_cast<std::int32_t>(text_count);
+                    flag = c >= 1 && c <= top ? 0 : 1;
+                }
+                break;
+            default:
+                if (is_media_type(t) && media && i < media_count) {
+                    kel_path* copy = path_copy(static_cast<const kel_path*>(value));
+                    if (copy) {
+                        kel_object::discard(media[i]);
+                        media[i] = copy;
+                        flag = 0;
+                    }
+                }
+                break;
+            }
+        }
+        output_unavailable[i] = flag;
+    }
+}
+
+void tq_mod_dat::set_pair_value_by_ids(const kel_string* first, const kel_string* second, const void* value) {
+    minimum_index = maximum_index = 1;
+    const std::uint16_t t = output_type();
+    kel_hash_container* table = t == 11 ? output_matrix : t == 12 ? output_class_matrix : nullptr;
+    if (!table || !output_entities || !first || !second) return;
+    bool has_first = false, has_second = false;
+    const std::string a = utf8_of(first), b = utf8_of(second);
+    for (kel_list_node* e = output_entities->first_node(); e; e = output_entities->next_node(e)) {
+        const std::string id = utf8_of(id_of(static_cast<kel_vect_object*>(e->data)));
+        has_first = has_first || (id_of(static_cast<kel_vect_object*>(e->data)) && id == a);
+        has_second = has_second || (id_of(static_cast<kel_vect_object*>(e->data)) && id == b);
+    }
+    if (!has_first || !has_second) return;
+    kel_owned<kel_string> key(kel_make_matrix_key(first, second));
+    if (!key) return;
+    if (!value) {
+        (void)table->remove_object_key(key.get());
+        return;
+    }
+    kel_hash_entry* entry = table->insert_object_key(key.get(), nullptr);
+    if (!entry) return;
+    if (t == 11)
+        std::memcpy(entry->value, value, sizeof(double));
+    else
+        std::memcpy(entry->value, value, sizeof(std::int32_t));
+}
+
+void tq_mod_dat::commit_values() {
+    if (!output_map) return;
+    track_min_max();
+    last_write_back_ok_ = true;
+    if (source() == tq_dat_source::file) {
+        last_write_back_ok_ = write_back();
+        // The file is unchanged after a failed write-back: a recompute
+        // would read the old values back and drop the messages, so the
+        // edit stays in the outputs and the messages in the record.
+        if (!last_write_back_ok_) return;
+    }
+    if (group()) group()->run_after_parameter_change(this);
+}
+
+// ---- classes
+
+std::int16_t tq_mod_dat::get_class_count() {
+    const std::uint16_t t = output_type();
+    if (t == 9 || t == 12) return value_count ? static_cast<std::int16_t>(value_count - 1) : 0;
+    if (t == 10) return static_cast<std::int16_t>(text_count);
+    return 0;
+}
+
+kel_string* tq_mod_dat::get_class_label(std::int16_t n) {
+    const std::uint16_t t = output_type();
+    if (t == 9 || t == 12) {
+        kel_string* label = copy_of(catalogue_text("data_class_nb"));
+        if (label) (void)label->append_long(n);
+        return label;
+    }
+    if (t == 10 && n >= 1 && static_cast<std::uint32_t>(n) <= text_count && output_texts)
+        return copy_of(output_texts[n - 1]);
+    return kel_create<kel_string>();
+}
+
+void tq_mod_dat::set_class_label(std::int16_t n, const kel_string* text) {
+    if (output_type() != 10 || n < 0 || n > tq_max_class) return;
+    const std::uint32_t wanted = static_cast<std::uint32_t>(n);
+    if (wanted > text_count) {
+        kel_string** grown = new_array<kel_string*>(wanted);
+        if (!grown) return;
+        for (std::uint32_t i = 0; i < text_count; ++i) grown[i] = output_texts[i];
+        for (std::uint32_t i = text_count; i < wanted; ++i) grown[i] = kel_create<kel_string>("-");
+        delete[] output_texts;
+        output_texts = grown;
+        text_count = wanted;
+    }
+    if (n != 0 && text) {
+        kel_string* copy = copy_of(text);
+        if (copy) {
+            kel_object::discard(output_texts[n - 1]);
+            output_texts[n - 1] = copy;
+        }
+        return;
+    }
+    for (std::uint32_t i = 0; i < text_count; ++i) kel_object::discard(output_texts[i]);
+    delete[] output_texts;
+    output_texts = new_array<kel_string*>(1);
+    text_count = output_texts ? 1 : 0;
+    if (output_texts) output_texts[0] = kel_create<kel_string>("-");
+}
+
+double tq_mod_dat::get_threshold(std::int16_t n) {
+    const std::uint16_t t = output_type();
+    if ((t == 9 || t == 12) && n >= 1 && static_cast<std::uint32_t>(n) <= value_count && output_values)
+        return output_values[n - 1];
+    return 0.0;
+}
+
+void tq_mod_dat::set_threshold(std::int16_t n, double value) {
+    const std::uint16_t t = output_type();
+    if ((t != 9 && t != 12) || n < 1) return;
+    const std::uint32_t wanted = static_cast<std::uint32_t>(n);
+    if (wanted > value_count) {
+        double* grown = new_array<double>(wanted);
+        if (!grown) return;
+        if (output_values) std::copy(output_values, output_values + value_count, grown);
+        delete[] output_values;
+        output_values = grown;
+        value_count = wanted;
+    }
+    output_values[n - 1] = value;
+}
+
+// ---- own table
+
+kel_data_tree* tq_mod_dat::table_to_tree() {
+    kel_owned<kel_data_tree> list = kel_make<kel_data_tree>();
+    if (!list || !list->set_list_type(kel_dt_untyped_list)) return nullptr;
+    if (source() != tq_dat_source::none) return list.release();
+    const std::uint16_t t = output_type();
+    auto add_entry = [&](const std::string& id, auto&& set_val) {
+        kel_owned<kel_data_tree> entry = kel_make<kel_data_tree>();
+        if (!entry || !entry->set_list_type(kel_dt_untyped_list)) return false;
+        if (!entry->set_child_text("id", id.c_str(), kel_charset_unicode)) return false;
+        kel_data_tree* val = entry->child_for("val");
+        if (!val || !set_val(*val)) return false;
+        if (!list->add_child(entry.get())) return false;
+        (void)entry.release();
+        return true;
+    };
+    if (is_matrix_type(t)) {
+        kel_hash_container* table = t == 11 ? output_matrix : output_class_matrix;
+        if (!table) return list.release();
+        for (const pair_cell& cell : pair_cells(table)) {
+            const bool ok = t == 11 ? add_entry(cell.key, [&](kel_data_tree& v) {
+                double d = 0;
+                std::memcpy(&d, cell.value, sizeof d);
+                return v.set_double(d);
+            })
+                                    : add_entry(cell.key, [&](kel_data_tree& v) {
+                                          std::int32_t c = 0;
+                                          std::memcpy(&c, cell.value, sizeof c);
+                                          return v.set_integer(c);
+                                      });
+            if (!ok) return nullptr;
+        }
+        return list.release();
+    }
+    if (!output_unavailable) return list.release();
+    for (const auto& [id, p] : id_table_) {
+        if (p < 1 || p > unavailable_count || output_unavailable[p - 1]) continue;
+        const std::uint32_t i = p - 1;
+        bool ok = true;
+        switch (t) {
+        case 2: ok = output_values && add_entry(id, [&](kel_data_tree& v) { return v.set_double(output_values[i]); }); break;
+        case 5: ok = output_texts && add_entry(id, [&](kel_data_tree& v) { return v.set_string(output_texts[i]); }); break;
+        case 9: ok = output_classes && add_entry(id, [&](kel_data_tree& v) { return v.set_integer(output_classes[i]); }); break;
+        case 10:
+            ok = output_classes && add_entry(id, [&](kel_data_tree& v) {
+                     const std::int32_t c = output_classes[i];
+                     kel_string empty;
+                     return v.set_string(c >= 1 && static_cast<std::uint32_t>(c) <= text_count && output_texts[c - 1]
+                                             ? output_texts[c - 1]
+                                             : &empty);
+                 });
+            break;
+        default:
+            if (is_media_type(t))
+                ok = media && add_entry(id, [&](kel_data_tree& v) { return v.set_path(dynamic_cast<kel_path*>(media[i])); });
+            else
+                ok = add_entry(id, [](kel_data_tree&) { return true; });
+            break;
+        }
+        if (!ok) return nullptr;
+    }
+    return list.release();
+}
+
+bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
+    const std::uint16_t t = output_type();
+    // Qualities already named keep their numbers.
+    std::unordered_map<std::string, std::int32_t> quality_of;
+    std::vector<std::string> quality_names;
+    if (t == 10 && output_texts) {
+        for (std::uint32_t i = 0; i < text_count; ++i) {
+            const std::string name = utf8_of(output_texts[i]);
+            quality_names.push_back(name);
+            quality_of.emplace(name, static_cast<std::int32_t>(i + 1));
+        }
+    }
+    clear_results();
+    id_table_.clear();
+    const std::uint32_t c = list ? list->child_count() : 0;
+    minimum_index = maximum_index = 1;
+    if (is_matrix_type(t)) {
+        kel_hash_container* table =
+            kel_create<kel_hash_container>(std::uint32_t(t == 11 ? sizeof(double) : sizeof(std::int32_t)), 100);
+        if (!table) return true;
+        if (t == 11) output_matrix = table;
+        else output_class_matrix = table;
+    } else if (!make_item_arrays(c, true)) {
+        return true;
+    }
+    if ((t == 9 || t == 10) && output_classes) std::fill(output_classes, output_classes + c, 1);
+    std::int32_t largest = 1;
+    for (std::uint32_t i = 1; i <= c; ++i) {
+        kel_data_tree* entry = list->child_at(i);
+        kel_data_tree* id = entry && entry->is_type(kel_dt_untyped_list) ? child_of_type(entry, "id", kel_dt_string)
+                                                                          : nullptr;
+        kel_data_tree* val = id ? entry->find_child_named("val") : nullptr;
+        const std::uint32_t k = i - 1;
+        const std::string key = id ? utf8_of(id->get_string()) : std::string();
+        if (t == 5 && output_texts && !output_texts[k]) output_texts[k] = kel_create<kel_string>(kel_missing_text);
+        if (is_media_type(t) && media && !media[k]) media[k] = missing_file();
+        if (!val) continue;
+        switch (t) {
+        case 2:
+            if (val->is_type(kel_dt_double)) {
+                id_table_[key] = i;
+                output_values[k] = val->get_double();
+                output_unavailable[k] = 0;
+            }
+            break;
+        case 5:
+            if (val->is_type(kel_dt_string) && !kel_is_missing_text(val->get_string())) {
+                id_table_[key] = i;
+                kel_object::discard(output_texts[k]);
+                output_texts[k] = copy_of(val->get_string());
+                output_unavailable[k] = 0;
+            }
+            break;
+        case 9:
+            if (val->is_type(kel_dt_integer)) {
+                id_table_[key] = i;
+                output_classes[k] = val->get_integer();
+                output_unavailable[k] = 0;
+                largest = std::max(largest, output_classes[k]);
+            }
+            break;
+        case 10:
+            if (val->is_type(kel_dt_string) && val->get_string() && val->get_string()->length() > 0 &&
+                !kel_is_missing_text(val->get_string())) {
+                const std::string name = utf8_of(val->get_string());
+                auto it = quality_of.find(name);
+                std::int32_t number = 0;
+                if (it != quality_of.end()) {
+                    number = it->second;
+                } else {
+                    quality_names.push_back(name);
+                    number = static_cast<std::int32_t>(quality_names.size());
+                    quality_of.emplace(name, number);
+                }
+                id_table_[key] = i;
+                output_classes[k] = number;
+                output_unavailable[k] = 0;
+            }
+            break;
+        case 11:
+        case 12: {
+            if (!(t == 11 ? val->is_type(kel_dt_double) : val->is_type(kel_dt_integer))) break;
+            // The pair key is stored under the first entity's id text and
+            // the second's, as the join makes it.
+            const std::size_t sep = key.find('>');
+            if (sep == std::string::npos) break;
+            kel_string a(key.substr(0, sep).c_str()), b(key.substr(sep + 1).c_str());
+            a.convert_to_charset(kel_charset_win);
+            b.convert_to_charset(kel_charset_win);
+            kel_owned<kel_string> pk(kel_make_matrix_key(&a, &b));
+            kel_hash_container* table = t == 11 ? output_matrix : output_class_matrix;
+            kel_hash_entry* e = pk ? table->insert_object_key(pk.get(), nullptr) : nullptr;
+            if (!e) break;
+            if (t == 11) {
+                const double d = val->get_double();
+                std::memcpy(e->value, &d, sizeof d);
+            } else {
+                const std::int32_t v = val->get_integer();
+                std::memcpy(e->value, &v, sizeof v);
+                largest = std::max(largest, v);
+            }
+            break;
+        }
+        default:
+            if (is_media_type(t) && val->is_type(kel_dt_path)) {
+                id_table_[key] = i;
+                kel_object::discard(media[k]);
+                media[k] = path_copy(val->path_value());
+                output_unavailable[k] = 0;
+            }
+            break;
+        }
+    }
+    if (t == 9 || t == 12) (void)make_thresholds(largest);
+    if (t == 10) {
+        const std::uint32_t q = static_cast<std::uint32_t>(quality_names.size());
+        output_texts = new_array<kel_string*>(q ? q : 1);
+        text_count = output_texts ? (q ? q : 1) : 0;
+        for (std::uint32_t k = 0; k < q && output_texts; ++k)
+            output_texts[k] = kel_create<kel_string>(quality_names[k].c_str());
+        if (output_texts && q == 0) output_texts[0] = kel_create<kel_string>("-");
+    }
+    return true;
+}
+
+void tq_mod_dat::rebuild_own_table() {
+    const std::uint16_t t = output_type();
+    // The arrays of the own table, set aside: they are indexed by the
+    // positions the identifier table gives.
+    double* old_values = output_values;
+    std::uint32_t old_value_count = value_count;
+    kel_string** old_texts = output_texts;
+    std::uint32_t old_text_count = text_count;
+    std::int32_t* old_classes = output_classes;
+    std::uint32_t old_class_count = class_count;
+    kel_object** old_media = media;
+    std::uint32_t old_media_count = media_count;
+    std::uint8_t* old_flags = output_unavailable;
+    std::uint32_t old_flag_count = unavailable_count;
+    kel_hash_container* old_matrix = output_matrix;
+    kel_hash_container* old_class_matrix = output_class_matrix;
+    kel_vect_list* map = output_map;
+    kel_list* entities = output_entities;
+    output_values = nullptr;
+    output_texts = nullptr;
+    output_classes = nullptr;
+    media = nullptr;
+    output_unavailable = nullptr;
+    output_matrix = output_class_matrix = nullptr;
+    value_count = text_count = class_count = media_count = unavailable_count = 0;
+    tq_mod_gen::clear_results();
+    output_map = map;
+    output_entities = entities;
+
+    auto free_old = [&]() {
+        delete[] old_values;
+        if (old_texts) {
+            for (std::uint32_t i = 0; i < old_text_count; ++i) kel_object::discard(old_texts[i]);
+            delete[] old_texts;
+        }
+        delete[] old_classes;
+        if (old_media) {
+            for (std::uint32_t i = 0; i < old_media_count; ++i) kel_object::discard(old_media[i]);
+            delete[] old_media;
+        }
+        delete[] old_flags;
+        kel_object::discard(old_matrix);
+        kel_object::discard(old_class_matrix);
+    };
+    if (!map) {
+        free_old();
+        return;
+    }
+    if (!map->indices_valid()) (void)map->renumber();
+    const std::uint32_t count = map->count();
+
+    if (is_matrix_type(t)) {
+        kel_hash_container* old = t == 11 ? old_matrix : old_class_matrix;
+        const std::uint32_t size = std::uint32_t(t == 11 ? sizeof(double) : sizeof(std::int32_t));
+        kel_hash_container* table = kel_create<kel_hash_container>(size, old ? std::max(old->entry_count(), 100u) : 100u);
+        std::int32_t largest = 1;
+        if (table && old) {
+            for (kel_list_node* a = entities ? entities->first_node() : nullptr; a; a = entities->next_node(a)) {
+                const kel_string* ia = id_of(static_cast<kel_vect_object*>(a->data));
+                if (!ia) continue;
+                for (kel_list_node* b = entities->first_node(); b; b = entities->next_node(b)) {
+                    const kel_string* ib = id_of(static_cast<kel_vect_object*>(b->data));
+                    if (!ib) continue;
+                    kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
+                    if (!key) continue;
+                    kel_hash_entry* from = old->find_entry_object_key(key.get());
+                    if (!from) {
+                        // An own table loaded from a document holds its
+                        // keys in code page 1252.
+                        kel_string ca, cb;
+                        (void)ca.assign(ia);
+                        (void)cb.assign(ib);
+                        ca.convert_to_charset(kel_charset_win);
+                        cb.convert_to_charset(kel_charset_win);
+                        kel_owned<kel_string> alt(kel_make_matrix_key(&ca, &cb));
+                        from = alt ? old->find_entry_object_key(alt.get()) : nullptr;
+                    }
+                    if (!from) continue;
+                    kel_hash_entry* to = table->insert_object_key(key.get(), nullptr);
+                    if (!to) continue;
+                    std::memcpy(to->value, from->value, size);
+                    if (t == 12) {
+                        std::int32_t v = 0;
+                        std::memcpy(&v, from->value, sizeof v);
+                        largest = std::max(largest, v);
+                    }
+                }
+            }
+        }
+        if (t == 11) output_matrix = table;
+        else output_class_matrix = table;
+        if (t == 12) (void)make_thresholds(largest);
+        free_old();
+        track_min_max();
+        return;
+    }
+
+    if (!make_item_arrays(count, true)) {
+        free_old();
+        return;
+    }
+    const bool from_classes = (t == 2 || t == 5) && old_classes;
+    std::int32_t largest = 1;
+    std::uint32_t i = 0;
+    for (kel_list_node* node = map->first_node(); node; node = map->next_node(node), ++i) {
+        const kel_string* id = id_of(static_cast<kel_vect_object*>(node->data));
+        std::uint32_t old = 0;
+        if (id) {
+            auto it = id_table_.find(utf8_of(id));
+            if (it != id_table_.end()) old = it->second;
+        }
+        const bool in_old = !from_classes && old >= 1 && old <= old_flag_count && old_flags && !old_flags[old - 1];
+        const std::uint32_t o = old - 1;
+        switch (t) {
+        case 2:
+            if (in_old && o < old_value_count && old_values) {
+                output_values[i] = old_values[o];
+                output_unavailable[i] = 0;
+            }
+            break;
+        case 5:
+            if (in_old && o < old_text_count && old_texts && old_texts[o]) {
+                output_texts[i] = copy_of(old_texts[o]);
+                output_unavailable[i] = output_texts[i] ? 0 : 1;
+            }
+            if (!output_texts[i]) output_texts[i] = kel_create<kel_string>(kel_missing_text);
+            break;
+        case 9:
+        case 10:
+            if (in_old && o < old_class_count && old_classes) {
+                const std::int32_t c = old_classes[o];
+                const std::int32_t top = t == 9 ? tq_max_class : static_cast<std::int32_t>(old_text_count);
+                if ((t == 9 && c <= top) || (t == 10 && c >= 1 && c <= top)) {
+                    output_classes[i] = c;
+                    output_unavailable[i] = 0;
+                    largest = std::max(largest, c);
+                }
+            }
+            break;
+        default:
+            if (is_media_type(t)) {
+                if (in_old && o < old_media_count && old_media && old_media[o]) {
+                    media[i] = path_copy(dynamic_cast<kel_path*>(old_media[o]));
+                    output_unavailable[i] = media[i] ? 0 : 1;
+                }
+                if (!media[i]) media[i] = missing_file();
+            }
+            break;
+        }
+    }
+    if (t == 9) {
+        (void)make_thresholds(largest);
+    } else if (t == 10) {
+        // The quality names stay.
+        if (old_texts && old_text_count) {
+            output_texts = old_texts;
+            text_count = old_text_count;
+            old_texts = nullptr;
+        } else {
+            output_texts = new_array<kel_string*>(1);
+            text_count = output_texts ? 1 : 0;
+            if (output_texts) output_texts[0] = kel_create<kel_string>("-");
+        }
+    }
+    free_old();
+    track_min_max();
+}
+
+// ---- export and write-back
+
+bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
+                               std::vector<kel_owned<kel_string>>& keys) {
+    if (!output_map || !values || !missing) return false;
+    const std::uint16_t t = output_type();
+    if (!output_map->indices_valid()) (void)output_map->renumber();
+    const std::uint32_t count = output_map->count();
+    auto add_key = [&](const std::string& id) -> kel_string* {
+        kel_string* k = table_key(id);
+        if (k) keys.emplace_back(k);
+        return k;
+    };
+    if (is_matrix_type(t)) {
+        kel_hash_container* table = t == 11 ? output_matrix : output_class_matrix;
+        if (!table) return false;
+        std::unordered_map<std::string, bool> present;
+        for (const pair_cell& cell : pair_cells(table)) {
+            kel_string* k = add_key(cell.key);
+            if (!k || !values->insert_object_key(k, cell.value)) return false;
+            present.emplace(cell.key, true);
+        }
+        std::vector<std::string> ids;
+        for (kel_list_node* e = output_entities ? output_entities->first_node() : nullptr; e;
+             e = output_entities->next_node(e))
+            if (const kel_string* id = id_of(static_cast<kel_vect_object*>(e->data))) ids.push_back(utf8_of(id));
+        for (const std::string& a : ids)
+            for (const std::string& b : ids) {
+                const std::string key = a + ">" + b;
+                if (present.count(key)) continue;
+                kel_string* k = add_key(key);
+                if (!k || !missing->insert_object_key(k, reinterpret_cast<void*>(1))) return false;
+            }
+        return true;
+    }
+    if (!is_media_type(t) && t != 2 && t != 5 && t != 9 && t != 10) return true;
+    const std::uint32_t n = t == 2 ? value_count : t == 5 ? text_count : (t == 9 || t == 10) ? class_count : media_count;
+    const bool have = t == 2 ? output_values != nullptr : t == 5 ? output_texts != nullptr
+                    : (t == 9 || t == 10) ? output_classes != nullptr : media != nullptr;
+    if (!have || !output_unavailable || n != count || unavailable_count != count)
+        return false;
+    std::uint32_t i = 0;
+    for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node), ++i) {
+        const kel_string* oid = id_of(static_cast<kel_vect_object*>(node->data));
+        if (!oid) continue;
+        kel_string* k = add_key(utf8_of(oid));
+        if (!k) return false;
+        if (output_unavailable[i] && !missing->insert_object_key(k, reinterpret_cast<void*>(1))) return false;
+        // Every id is in the value table (the writer appends a line for an
+        // id the file lacks, "----" when missing); qualities only where
+        // they are available. The last object of an id gives its value.
+        void* v = nullptr;
+        switch (t) {
+        case 2: v = &output_values[i]; break;
+        case 5: v = output_texts[i]; break;
+        case 9: v = &output_classes[i]; break;
+        case 10: {
+            const std::int32_t c = output_classes[i];
+            v = !output_unavailable[i] && c >= 1 && static_cast<std::uint32_t>(c) <= text_count ? output_texts[c - 1]
+                                                                                                : nullptr;
+            break;
+        }
+        default: v = dynamic_cast<kel_path*>(media[i]); break;
+        }
+        if (v && !values->insert_object_key(k, v)) return false;
+    }
+    return true;
+}
+
+bool tq_mod_dat::write_back() {
+    if (!path_ || (!absolute_ && !base_path_)) {
+        add_detail_line("err_mod_param_not_set");
+        return false;
+    }
+    kel_owned<kel_path> file(resolve_source_path());
+    if (!file) {
+        add_detail_line("err_dat_file_not_openable");
+        return false;
+    }
+    kel_list* titles = read_titles(0, file.get());
+    if (!titles) {
+        add_detail_line("err_dat_access_titles");
+        return false;
+    }
+    for (kel_list_node* n = titles->first_node(); n; n = titles->next_node(n))
+        kel_object::discard(static_cast<kel_string*>(n->data));
+    kel_object::discard(titles);
+
+    kel_owned<kel_hash_table> values = kel_make<kel_hash_table>();
+    kel_owned<kel_hash_table> missing = kel_make<kel_hash_table>();
+    std::vector<kel_owned<kel_string>> keys;
+    if (!values || !missing) return false;
+    if (!output_map->indices_valid()) (void)output_map->renumber();
+    const std::uint32_t buckets = kel_next_power_of_two(output_map->count());
+    (void)values->rehash(buckets);
+    (void)missing->rehash(buckets);
+    if (!export_tables(values.get(), missing.get(), keys)) {
+        add_detail_line("err_dat_create_list");
+        return false;
+    }
+    bool matrix = false;
+    const std::int16_t kind = reader_kind(&matrix);
+    if (!kind) return true;  // nothing of this type is written
+    kel_owned<kel_error> report = kel_make<kel_error>();
+    bool ok = false;
+    kel_owned<kel_string> prefix(kel_create<kel_string>(is_text_ ? "TXT" : "DBF"));
+    if (is_text_)
+        ok = kel_write_back_text_file(file.get(), kel_charset_win, has_header, column_nb, kind, values.get(),
+                                      missing.get(), matrix, report.get());
+    else
+        ok = kel_write_back_dbf_file(file.get(), kel_charset_win, column_nb, kind, values.get(), missing.get(), matrix,
+                                     report.get());
+    if (!ok) {
+        if (report) merge(report.get(), prefix.get());
+        add_detail_line("err_dat_create_backup");
+        return false;
+    }
+    kel_error::clear();
+    return true;
+}
+
+bool tq_mod_dat::save_as_text_file(kel_path* path) {
+    const bool nothing = !output_map || !output_entities || has_no_data();
+    column_nb = 1;
+    if (nothing) {
+        add_detail_line("err_dat_no_datas");
+        add_detail_line("err_dat_create_file");
+        return false;
+    }
+    kel_owned<kel_txt_file> txt = kel_make<kel_txt_file>();
+    if (!txt || !path || !txt->open_write(path)) {
+        const char* shown = path ? path->get_native_text() : "";
+        add_detail_line("err_open_write", shown ? shown : "");
+        add_detail_line("err_dat_create_file");
+        return false;
+    }
+    kel_owned<kel_hash_table> values = kel_make<kel_hash_table>();
+    kel_owned<kel_hash_table> missing = kel_make<kel_hash_table>();
+    std::vector<kel_owned<kel_string>> keys;
+    bool ok = values && missing && export_tables(values.get(), missing.get(), keys);
+    kel_owned<kel_string> title(kel_create<kel_string>("id\t", kel_charset_win));
+    if (ok && title) {
+        if (get_name()) (void)title->append(get_name());
+        ok = txt->write_string(title.get());
+    }
+    bool matrix = false;
+    const std::int16_t kind = reader_kind(&matrix);
+    if (ok && kind) {
+        // Missing ids are written "----" after the present ones.
+        for (kel_hash_entry* e = missing->first_entry(); ok && e; e = missing->next_entry(e))
+            if (!values->find_entry(e->key, e->key_length)) ok = values->insert(e->key, e->key_length, nullptr) != nullptr;
+        ok = ok && txt->write_data(true, 0, nullptr, kind, values.get(), missing.get(), false);
+    }
+    if (!ok) {
+        txt->abandon();
+        add_detail_line("err_dat_create_file");
+        return false;
+    }
+    if (!txt->close()) {
+        add_detail_line("err_dat_create_file");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,11 @@
+#include "modules/input/input_modules.h"
+
+#include "engine/factory/module_factory.h"
+#include "modules/input/dat/mod_dat.h"
+#include "modules/input/map/mod_map.h"
+
+bool tq_register_input_modules(tq_mod_builder& builder) {
+    const bool map = builder.register_module(101, 0, tq_make_module<tq_mod_map>);
+    const bool dat = builder.register_module(102, 0, tq_make_module<tq_mod_dat>);
+    return map && dat;
+}

@@ -1,0 +1,10 @@
+// The input modules of families 101 (base map) and 102 (statistical data)
+// this library builds, registered with the application's module factory
+// at start-up.
+#pragma once
+
+class tq_mod_builder;
+
+// Registers the base-map and data modules; false when the factory refuses
+// one (its code is missing from the factory's table).
+[[nodiscard]] bool tq_register_input_modules(tq_mod_builder& builder);

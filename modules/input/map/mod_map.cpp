@@ -1,0 +1,384 @@
+#include "modules/input/map/mod_map.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+#include <string>
+#include <thread>
+
+#include "base/containers/list.h"
+#include "base/io/files.h"
+#include "base/io/path.h"
+#include "base/text/charset_tables.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/objects/vpoint.h"
+#include "geometry/objects/vpoly.h"
+#include "mapfiles/import/map_import.h"
+#include "modules/input/dat/dat_support.h"
+#include "modules/input/partner/partner_link.h"
+
+using namespace tq_dat;
+
+namespace {
+
+const char* const map_icon[] = {
+    "24 24 3 1", ". c None", "# c #303030", "o c #9CC89C",
+    "........................", "........................", "....#######.............",
+    "...#ooooooo##...........", "..#oooooooooo#######....", "..#ooooooooooooooooo#...",
+    "..#oooooooooooooooooo#..", "...#ooooooooooooooooo#..", "....#oooooooooooooooo#..",
+    "....#ooooooooooooooo#...", "...#oooooooooooooooo#...", "...#ooooooooooooooo#....",
+    "..#oooooooooooooooo#....", "..#ooooooooooooooo#.....", "..#oooooooooooooo#......",
+    "...#oooooooooooo#.......", "....#ooooooooooo#.......", ".....#oooooooooo#.......",
+    "......##oooooooo#.......", "........#oooooo#........", ".........######.........",
+    "........................", "........................", "........................",
+};
+
+kel_path* copy_path(const kel_path* p) {
+    kel_path* c = kel_create<kel_path>();
+    if (c && p && !c->assign(p)) {
+        kel_object::discard(c);
+        return nullptr;
+    }
+    return c;
+}
+
+kel_string* copy_string(const kel_string* s) {
+    kel_string* c = kel_create<kel_string>();
+    if (c && s && !c->assign(s)) {
+        kel_object::discard(c);
+        return nullptr;
+    }
+    return c;
+}
+
+// The formats the module names, by the catalogue key of their pattern.
+constexpr const char* format_keys[] = {
+    "filtool_ext_vxf", "filtool_ext_num", "filtool_ext_mif", "filtool_ext_tab", "filtool_ext_shp", "filtool_ext_svg",
+    "filtool_ext_wmf", "filtool_ext_dxf", "filtool_ext_ill", "filtool_ext_bna", "filtool_ext_ung",
+};
+
+}  // namespace
+
+tq_mod_map::tq_mod_map(dg_mod_group* group) : tq_mod_gen(group) {
+    set_codes(dg_family_map, 0);
+    map_owned = true;
+    base_path_.reset(kel_get_current_directory());
+    path_.reset(copy_path(base_path_.get()));
+    if (path_) (void)path_->append_component(catalogue_text("mod_map_key"));
+    format_ = catalogue_text("unkown_format");
+    value_type = 5;
+    if (!base_path_ || !path_) valid = false;
+}
+
+tq_mod_map::~tq_mod_map() = default;
+
+void tq_mod_map::declare_ports() {
+    tq_mod_gen::declare_ports();
+    set_output_type(dg_type_map);
+    set_input_totals(0, 0);
+}
+
+const char* const* tq_mod_map::icon_picture() { return map_icon; }
+
+void tq_mod_map::set_path(const kel_path* path, bool absolute, const kel_path* base) {
+    if (!path || (!absolute && !base)) return;
+    kel_path* copy = copy_path(path);
+    if (!copy) return;
+    path_.reset(copy);
+    absolute_ = absolute;
+    if (!absolute) base_path_.reset(copy_path(base));
+}
+
+void tq_mod_map::set_base_path(const kel_path* folder) {
+    if (!absolute_ && folder) base_path_.reset(copy_path(folder));
+}
+
+// ---- the work part
+
+void tq_mod_map::request_stop(bool wait) {
+    {
+        std::lock_guard<std::mutex> lock(importer_lock_);
+        if (importer_) importer_->request_stop(false);
+    }
+    stop_requested = true;
+    if (!wait) return;
+    while (run_in_progress()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+double tq_mod_map::get_progress() const {
+    std::lock_guard<std::mutex> lock(importer_lock_);
+    return importer_ ? importer_->get_progress() : kel_work::get_progress();
+}
+
+kel_owned<kel_string> tq_mod_map::get_status() const {
+    std::lock_guard<std::mutex> lock(importer_lock_);
+    return importer_ ? importer_->get_status() : kel_work::get_status();
+}
+
+// ---- parameters
+
+kel_data_tree* tq_mod_map::save_parameters() {
+    kel_data_tree* root = tq_mod_gen::save_parameters();
+    if (!root) return nullptr;
+    kel_owned<kel_string> empty = kel_make<kel_string>();
+    auto or_empty = [&](const kel_owned<kel_string>& s) { return s ? s.get() : empty.get(); };
+    const bool ok = empty && root->set_child_path("path", path_.get()) &&
+                    root->set_child_boolean("absolute", absolute_) &&
+                    root->set_child_path("base_path", base_path_.get()) &&
+                    root->set_child_boolean("auto_name", auto_naming) &&
+                    root->set_child_integer("id_column", id_column) &&
+                    root->set_child_integer("name_column", name_column) &&
+                    root->set_child_integer("entity_nb", entity_nb) && root->set_child_integer("pt_nb", pt_nb) &&
+                    root->set_child_integer("line_nb", line_nb) && root->set_child_integer("surf_nb", surf_nb) &&
+                    root->set_child_vector("bottom_left", bottom_left) &&
+                    root->set_child_vector("top_right", top_right) &&
+                    root->set_child_string("format", format_ ? format_ : empty.get()) &&
+                    root->set_child_boolean("in_database", in_database) &&
+                    root->set_child_string("table_name", or_empty(table_name)) &&
+                    root->set_child_string("data_name", or_empty(data_name)) &&
+                    root->set_child_string("key_name", or_empty(key_name)) &&
+                    root->set_child_string("key", or_empty(key));
+    if (!ok) {
+        kel_object::discard(root);
+        return nullptr;
+    }
+    return root;
+}
+
+bool tq_mod_map::load_parameters(kel_data_tree* tree) {
+    table_name.reset();
+    key_name.reset();
+    data_name.reset();
+    key.reset();
+    if (!tree) return true;
+    (void)tq_mod_gen::load_parameters(tree);
+    kel_data_tree* p = child_of_type(tree, "path", kel_dt_path);
+    kel_data_tree* a = child_of_type(tree, "absolute", kel_dt_boolean);
+    kel_data_tree* b = child_of_type(tree, "base_path", kel_dt_path);
+    const bool absolute = a && a->get_boolean();
+    if (p && (absolute || b)) set_path(p->path_value(), absolute, b ? b->path_value() : nullptr);
+    if (kel_data_tree* c = child_of_type(tree, "auto_name", kel_dt_boolean)) auto_naming = c->get_boolean() != 0;
+    if (kel_data_tree* c = child_of_type(tree, "in_database", kel_dt_boolean)) in_database = c->get_boolean() != 0;
+    if (kel_data_tree* c = child_of_type(tree, "id_column", kel_dt_integer))
+        id_column = static_cast<std::uint16_t>(c->get_integer());
+    if (kel_data_tree* c = child_of_type(tree, "name_column", kel_dt_integer))
+        name_column = static_cast<std::uint16_t>(c->get_integer());
+    const std::pair<const char*, kel_owned<kel_string>*> texts[] = {
+        {"table_name", &table_name}, {"key_name", &key_name}, {"data_name", &data_name}, {"key", &key}};
+    for (const auto& [name, field] : texts)
+        if (kel_data_tree* c = child_of_type(tree, name, kel_dt_string)) field->reset(copy_string(c->get_string()));
+    if (id_column == 0) id_column = 1;
+    if (name_column == 0) name_column = 1;
+    return true;
+}
+
+// ---- compute
+
+kel_path* tq_mod_map::resolve_map_path() {
+    kel_owned<kel_path> p;
+    if (absolute_) {
+        p.reset(copy_path(path_.get()));
+    } else {
+        p.reset(base_path_ ? base_path_->resolve(path_.get()) : nullptr);
+        if (!p) {
+            add_detail_line("bad_path_specif");
+            return nullptr;
+        }
+    }
+    if (!p) return nullptr;
+    if (!p->is_file()) {
+        const char* text = p->get_native_text();
+        const std::string shown = text ? text : "";
+        add_detail_line("err_regular_file", shown.c_str());
+        add_detail_line("err_file_info", shown.c_str());
+        return nullptr;
+    }
+    return p.release();
+}
+
+void tq_mod_map::reset_statistics() {
+    entity_nb = pt_nb = line_nb = surf_nb = 0;
+    bottom_left = top_right = kel_vector{0, 0, 0};
+    format_ = catalogue_text("unkown_format");
+}
+
+void tq_mod_map::set_format_from(const kel_string* found) {
+    if (!found) return;
+    for (const char* k : format_keys) {
+        kel_string* pattern = catalogue_text(k);
+        if (pattern && pattern->equals(found)) {
+            const std::string name_key = std::string(k) + "_name";
+            format_ = catalogue_text(name_key.c_str());
+            return;
+        }
+    }
+}
+
+void tq_mod_map::apply_auto_name() {
+    if (!auto_naming) return;
+    if (in_database) {
+        if (key) (void)set_name(key.get());
+        return;
+    }
+    if (path_ && path_->get_component_count() > 0) (void)set_name(path_->get_component(path_->get_component_count()));
+}
+
+void tq_mod_map::number_unidentified(kel_vect_list* map) {
+    if (!map) return;
+    std::int32_t counter = 1000;
+    for (kel_vect_object* o : *map) {
+        if (!o || id_of(o)) continue;
+        const std::string text = std::to_string(counter++);
+        kel_string id(text.c_str(), kel_charset_win);
+        o->set_id(&id);
+    }
+}
+
+void tq_mod_map::count_statistics() {
+    entity_nb = pt_nb = line_nb = surf_nb = 0;
+    if (!output_map) return;
+    for (kel_vect_object* o : *output_map) {
+        if (auto* poly = dynamic_cast<kel_vpoly*>(o)) {
+            if (poly->is_closed()) ++surf_nb;
+            else ++line_nb;
+        } else if (dynamic_cast<kel_vpoint*>(o)) {
+            ++pt_nb;
+        }
+    }
+    entity_nb = output_entities ? static_cast<std::int32_t>(output_entities->count()) : 0;
+    output_map->update_bounds();
+    bottom_left = output_map->bounds.min;
+    top_right = output_map->bounds.max;
+}
+
+namespace {
+
+// Removes the temporary map file of a database fetch when the read is over.
+struct temp_file_guard {
+    std::string name;
+    ~temp_file_guard() {
+        if (!name.empty()) ::unlink(name.c_str());
+    }
+};
+
+}  // namespace
+
+// Fetches the map file held in the partner database into a temporary file
+// of its own (a fetch never shares its file with another diagram's); its
+// path, or null with the messages in the record.
+kel_path* tq_mod_map::fetch_database_map(std::string& temp_name) {
+    kel_owned<kel_4d_ipc> link = kel_make<kel_4d_ipc>();
+    if (!link) return nullptr;
+    (void)link->register_outgoing_message("4D_serves_Ostrel");
+    link->set_timeout(partner_timeout_ms);
+    link->set_string(4, utf8_of(table_name.get()));
+    link->set_string(5, utf8_of(data_name.get()));
+    link->set_string(6, utf8_of(key_name.get()));
+    kel_string empty;
+    link->add_value(5, key.get(), &empty);
+    if (!link->call("get_blob")) {
+        add_detail_line("err_no_database");
+        return nullptr;
+    }
+    if (link->status() != 0) {
+        add_detail_line("err_database_err", link->status());
+        return nullptr;
+    }
+    kel_owned<kel_path> folder(kel_get_user_folder());
+    const char* native = folder ? folder->get_native_text() : nullptr;
+    std::string pattern = std::string(native && *native ? native : "/tmp") + "/mod_map_tmp-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return nullptr;
+    temp_name = pattern;
+    const std::vector<unsigned char>& blob = link->blob();
+    std::size_t done = 0;
+    while (done < blob.size()) {
+        const std::size_t block = std::min<std::size_t>(65536, blob.size() - done);
+        const ssize_t n = ::write(fd, blob.data() + done, block);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    if (done != blob.size() || !closed) return nullptr;
+    kel_owned<kel_path> file = kel_make<kel_path>();
+    if (!file || !file->set_native_text(temp_name.c_str())) return nullptr;
+    return file.release();
+}
+
+bool tq_mod_map::compute() {
+    progress = 0;
+    clear_results();
+    temp_file_guard temp;
+    kel_owned<kel_path> file;
+    if (in_database) {
+        if (!table_name || !key_name || !data_name || !key) {
+            add_detail_line("err_mod_param_not_set");
+            add_error("err_database_getmap");
+            return false;
+        }
+        file.reset(fetch_database_map(temp.name));
+        if (!file) {
+            add_error("err_database_getmap");
+            return false;
+        }
+    } else {
+        if (!path_ || (!absolute_ && !base_path_)) {
+            add_detail_line("err_mod_param_not_set");
+            return false;
+        }
+        file.reset(resolve_map_path());
+        if (!file) {
+            add_detail_line("err_map_file_not_openable");
+            return false;
+        }
+    }
+    const char* native = file->get_native_text();
+    const std::string shown = native ? native : "";
+    auto fail_located = [&]() {
+        if (in_database) {
+            add_error("err_database_getmap");
+            return false;
+        }
+        reset_statistics();
+        add_error("err_open_read_map", shown.c_str());
+        return false;
+    };
+    if (is_stop_requested()) return fail_located();
+
+    kel_owned<kel_map_import> import = kel_make<kel_map_import>();
+    kel_owned<kel_string> found = kel_make<kel_string>();
+    kel_owned<kel_string> wanted = kel_make<kel_string>();
+    if (!import || !found || !wanted) return fail_located();
+    {
+        std::lock_guard<std::mutex> lock(importer_lock_);
+        importer_ = import.get();
+    }
+    // A stop asked for between the check above and the hand-over.
+    if (is_stop_requested()) import->request_stop(false);
+    kel_vect_list* list = nullptr;
+    const bool read = import->read_map_file(file.get(), &list, found.get(), nullptr, id_column, name_column,
+                                            wanted.get(), this);
+    {
+        std::lock_guard<std::mutex> lock(importer_lock_);
+        importer_ = nullptr;
+    }
+    progress = 100;
+    if (!read || !list || is_stop_requested()) {
+        if (list) {
+            list->delete_all();
+            kel_object::discard(list);
+        }
+        return fail_located();
+    }
+    output_map = list;
+    set_format_from(found.get());
+    apply_auto_name();
+    kel_error::clear();
+    number_unidentified(output_map);
+    build_entities_from_map();
+    count_statistics();
+    return true;
+}

@@ -1,0 +1,328 @@
+// The data module reading the North Carolina indicator table from each of
+// its sources and joining it to the counties by identifier.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "base/containers/hash_container.h"
+#include "data/sources/table_values.h"
+#include "tests/modules/input/input_support.h"
+
+using namespace input_test;
+
+namespace {
+
+struct nc_case {
+    const char* name;
+    // How the module is linked to the table; the value column is BIR74
+    // or SID79.
+    void (*link)(diagram& d, bool sid79);
+    bool database;  // the first row of an id wins
+};
+
+void link_text(diagram& d, bool sid79) {
+    d.link_file(fixture("nc_indicators.txt"));
+    d.dat->has_header = true;
+    d.dat->column_nb = sid79 ? 5 : 2;
+}
+void link_dbf(diagram& d, bool sid79) {
+    d.link_file(fixture("nc_indicators.dbf"));
+    d.dat->column_nb = sid79 ? 5 : 2;
+}
+void link_xls(diagram& d, bool sid79) {
+    d.link_workbook(fixture("nc_indicators.xls"), "indicators");
+    d.dat->xls_has_header = true;
+    d.dat->xls_col_id = 1;
+    d.dat->xls_col_data = sid79 ? 6 : 3;
+}
+void link_odbc(diagram& d, bool sid79) {
+    d.link_odbc(nc_odbc::name, sid79 ? "select id, sid79 from indicators" : "select id, bir74 from indicators");
+}
+
+const nc_case nc_cases[] = {
+    {"text", link_text, false},
+    {"dbase", link_dbf, false},
+    {"excel", link_xls, false},
+    {"odbc", link_odbc, true},
+};
+
+class nc_join : public ::testing::TestWithParam<nc_case> {};
+
+// Every source gives every county the value its rule picks: the last row
+// of an id for files, the first for databases; Wake has no row, Polk's
+// SID79 is "----" (NULL in the database, which drops the row), the id
+// 99999 matches no county.
+TEST_P(nc_join, gives_each_county_the_value_of_its_source_rule) {
+    const nc_case& c = GetParam();
+    if (c.database) ASSERT_TRUE(nc_odbc::instance().ready);
+    scratch_folder folder;
+    const std::string map = write_nc_map(folder);
+    ASSERT_FALSE(map.empty());
+    const auto expected = read_table(fixture("nc_expected.txt"));
+    ASSERT_EQ(expected.size(), 101u);
+    for (bool sid79 : {false, true}) {
+        diagram d(map);
+        ASSERT_TRUE(d.dat);
+        c.link(d, sid79);
+        ASSERT_TRUE(d.run()) << report_of(*d.dat);
+        const auto got = d.numbers();
+        ASSERT_EQ(got.size(), 100u);
+        const std::size_t column = (c.database ? 3 : 1) + (sid79 ? 1 : 0);
+        for (std::size_t r = 1; r < expected.size(); ++r) {
+            const std::string& fips = expected[r][0];
+            ASSERT_TRUE(got.count(fips)) << fips;
+            EXPECT_EQ(got.at(fips), expected[r][column]) << c.name << " county " << fips << (sid79 ? " SID79" : " BIR74");
+        }
+        EXPECT_EQ(got.at("37183"), "----");
+        EXPECT_EQ(d.dat->value_count, 100u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(sources, nc_join, ::testing::ValuesIn(nc_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The module's name follows its source: the value column's title, or the
+// file name with the column number.
+TEST(mod_dat_naming, follows_the_title_or_the_file_and_column) {
+    scratch_folder folder;
+    diagram d(write_nc_map(folder));
+    ASSERT_TRUE(d.dat);
+    link_text(d, false);
+    ASSERT_TRUE(d.run()) << report_of(*d.dat);
+    EXPECT_EQ(utf8(d.dat->get_name()), "BIR74");
+    EXPECT_FALSE(d.dat->can_rename());
+    d.dat->has_header = false;
+    d.dat->column_nb = 3;
+    // Without a title line the title line is read as a row of id "id".
+    ASSERT_TRUE(d.run()) << report_of(*d.dat);
+    EXPECT_EQ(utf8(d.dat->get_name()), "nc_indicators.txt (3)");
+    d.dat->auto_naming = false;
+    EXPECT_TRUE(d.dat->can_rename());
+}
+
+// Text data: names of the counties, "----" where missing; the last row
+// of Ashe wins.
+TEST(mod_dat_types, text_column_of_the_counties) {
+    scratch_folder folder;
+    diagram d(write_nc_map(folder));
+    ASSERT_TRUE(d.dat);
+    d.dat->set_output_type(dg_type_text);
+    link_text(d, false);
+    d.dat->column_nb = 1;
+    ASSERT_TRUE(d.run()) << report_of(*d.dat);
+    kel_string** texts = d.dat->get_output_texts();
+    std::uint8_t* flags = d.dat->get_output_unavailable();
+    ASSERT_TRUE(texts && flags);
+    const auto expected = read_table(fixture("nc_expected.txt"));
+    for (std::size_t r = 1; r < expected.size(); ++r) {
+        EXPECT_EQ(utf8(texts[r - 1]), expected[r][5]) << expected[r][0];
+        EXPECT_EQ(flags[r - 1] != 0, expected[r][5] == "----");
+    }
+}
+
+// A small table in a scratch file, read as the output type given.
+struct small_table {
+    scratch_folder folder;
+    std::unique_ptr<diagram> d;
+
+    small_table(const std::vector<std::string>& map_ids, const std::string& table, std::uint16_t type) {
+        kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
+        int i = 0;
+        for (const std::string& id : map_ids) (void)list->append_object(square(i++, 0, id, ""));
+        list->update_bounds();
+        const std::string map = write_vxf(list.get(), folder.file("m.vxf"));
+        list->delete_all();
+        d = std::make_unique<diagram>(map);
+        d->dat->set_output_type(type);
+        d->link_file(folder.write("t.txt", table));
+    }
+};
+
+TEST(mod_dat_types, quantified_classes_are_raised_so_the_smallest_is_one) {
+    small_table t({"A", "B", "C", "D"}, "A\t0\nB\t1\nC\t3\nD\t20000\n", dg_type_quantified);
+    ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
+    std::int32_t* c = t.d->dat->get_output_classes();
+    std::uint8_t* f = t.d->dat->get_output_unavailable();
+    ASSERT_TRUE(c && f);
+    EXPECT_EQ((std::vector<std::int32_t>{c[0], c[1], c[2]}), (std::vector<std::int32_t>{1, 2, 4}));
+    EXPECT_EQ(f[3], 1);  // above the largest class
+    EXPECT_EQ(t.d->dat->value_count, 5u);
+    EXPECT_EQ(t.d->dat->get_class_count(), 4);
+}
+
+TEST(mod_dat_types, qualities_are_numbered_in_map_order) {
+    small_table t({"X", "Y", "Z", "W"}, "Y\tforest\nX\tlake\nZ\tforest\nW\t----\n", dg_type_qualitative);
+    ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
+    std::int32_t* c = t.d->dat->get_output_classes();
+    std::uint8_t* f = t.d->dat->get_output_unavailable();
+    ASSERT_TRUE(c && f);
+    EXPECT_EQ((std::vector<std::int32_t>{c[0], c[1], c[2]}), (std::vector<std::int32_t>{1, 2, 2}));
+    EXPECT_EQ(f[3], 1);
+    ASSERT_EQ(t.d->dat->text_count, 2u);
+    EXPECT_EQ(utf8(t.d->dat->get_output_texts()[0]), "lake");
+    EXPECT_EQ(utf8(t.d->dat->get_output_texts()[1]), "forest");
+}
+
+// A later row replaces an earlier one even when it is missing; ids are
+// cut before their first "-" and matched exactly (case counts).
+TEST(mod_dat_types, file_rows_follow_the_last_row_and_exact_ids) {
+    small_table t({"A", "B", "c"}, "A-first\t1\nA\t----\nB-x\t2\nB\t3\nC\t4\n", dg_type_numeric);
+    ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
+    auto got = t.d->numbers();
+    EXPECT_EQ(got["A"], "----");
+    EXPECT_EQ(got["B"], "3");
+    EXPECT_EQ(got["c"], "----");
+}
+
+TEST(mod_dat_types, numeric_matrix_pairs_of_entities) {
+    small_table t({"A", "B"}, "A>B\t1.5\nB>A\t2.5\nA>A\t----\nB>C\t9\n", dg_type_num_matrix);
+    ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
+    kel_hash_container* m = t.d->dat->get_output_matrix();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->entry_count(), 2u);
+}
+
+// ---- failures
+
+struct failure_case {
+    const char* name;
+    std::string table;  // empty: no file at all
+    std::vector<std::string> details;  // in the details text, in order
+};
+
+class mod_dat_failures : public ::testing::TestWithParam<failure_case> {};
+
+TEST_P(mod_dat_failures, report_the_reasons) {
+    const failure_case& c = GetParam();
+    small_table t({"A"}, "A\t1\n", dg_type_numeric);
+    std::string file = t.folder.file("t.txt");
+    if (c.table.empty())
+        file = t.folder.file("absent.txt");
+    else
+        t.folder.write("t.txt", c.table);
+    kel_owned<kel_path> p = native_path(file);
+    t.d->dat->set_file_path(p.get(), true, nullptr);
+    t.d->dat->has_header = true;
+    EXPECT_FALSE(t.d->run());
+    std::string details = details_of(*t.d->dat) + report_of(*t.d->dat);
+    std::size_t at = 0;
+    for (const std::string& d : c.details) {
+        const std::size_t found = details.find(d, at);
+        EXPECT_NE(found, std::string::npos) << d << " in " << details;
+        if (found != std::string::npos) at = found;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, mod_dat_failures,
+    ::testing::Values(
+        failure_case{"missing_file", "",
+                     {"This is not a regular file", "Cannot open the file", "Error while reading the file"}},
+        failure_case{"one_field_title", "id\nA\t1\n",
+                     {"Cannot read the first lines", "Error while reading the file"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(mod_dat_paths, a_relative_path_follows_the_base_folder) {
+    small_table t({"A"}, "A\t1\n", dg_type_numeric);
+    kel_owned<kel_path> relative = kel_make<kel_path>();
+    ASSERT_TRUE(relative->set_text("t.txt", kel_path::slash_style, 3));
+    kel_owned<kel_path> base = native_path(t.folder.path());
+    t.d->dat->set_file_path(relative.get(), false, base.get());
+    ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
+    kel_owned<kel_path> src(t.d->dat->get_source_path());
+    ASSERT_TRUE(src);
+    EXPECT_EQ(std::string(src->get_native_text()), t.folder.file("t.txt"));
+}
+
+TEST(mod_dat_failures_more, a_parent_without_map_fails_with_input_message) {
+    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
+    tq_mod_map* map = make_module<tq_mod_map>(group.get());
+    tq_mod_dat* dat = make_module<tq_mod_dat>(group.get());
+    ASSERT_TRUE(map && dat && map->link_child(dat));
+    kel_owned<kel_path> p = native_path("/nonexistent/none.vxf");
+    map->set_path(p.get(), true, nullptr);
+    dat->run();
+    EXPECT_TRUE(dat->has_failed());
+    EXPECT_NE(details_of(*dat).find("Incorrect inputs from parent modules"), std::string::npos) << report_of(*dat);
+}
+
+TEST(mod_dat_output_type, unknown_types_leave_no_output_and_children_freeze_it) {
+    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
+    tq_mod_dat* dat = make_module<tq_mod_dat>(group.get());
+    ASSERT_TRUE(dat);
+    dat->set_output_type(13);
+    EXPECT_EQ(dat->output_type(), 0);
+    dat->set_output_type(dg_type_text);
+    EXPECT_EQ(dat->output_type(), dg_type_text);
+    EXPECT_EQ(dat->value_type, dg_type_text);
+}
+
+// ---- ODBC
+
+struct odbc_case {
+    const char* name;
+    const char* request;
+    const char* login;  // null: never set
+    const char* detail;
+};
+
+class mod_dat_odbc_failures : public ::testing::TestWithParam<odbc_case> {};
+
+TEST_P(mod_dat_odbc_failures, report_the_reason) {
+    ASSERT_TRUE(nc_odbc::instance().ready);
+    const odbc_case& c = GetParam();
+    scratch_folder folder;
+    diagram d(write_nc_map(folder));
+    d.link_odbc(nc_odbc::name, c.request);
+    if (!c.login) d.dat->src_psswd.reset();
+    EXPECT_FALSE(d.run());
+    EXPECT_NE(details_of(*d.dat).find(c.detail), std::string::npos) << report_of(*d.dat);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, mod_dat_odbc_failures,
+    ::testing::Values(odbc_case{"one_column", "select id from indicators", "", "Not enough columns in the request"},
+                      odbc_case{"all_null", "select id, null from indicators", "", "Empty selection"},
+                      odbc_case{"bad_request", "select nothing from nowhere", "", "Error in the request"},
+                      odbc_case{"no_password", "select id, bir74 from indicators", nullptr,
+                                "Incorrect parameters in the module"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Text over ODBC: a NULL is an empty text, present; quantified: a NULL
+// class reads 0, so every class is raised by one.
+TEST(mod_dat_odbc, null_texts_are_present_and_null_classes_read_zero) {
+    ASSERT_TRUE(nc_odbc::instance().ready);
+    scratch_folder folder;
+    {
+        diagram d(write_nc_map(folder));
+        d.dat->set_output_type(dg_type_text);
+        d.link_odbc(nc_odbc::name, "select id, case when id = '37001' then null else name end from indicators");
+        ASSERT_TRUE(d.run()) << report_of(*d.dat);
+        kel_string** t = d.dat->get_output_texts();
+        std::uint8_t* f = d.dat->get_output_unavailable();
+        std::uint32_t i = 0;
+        for (const auto& [fips, name] : counties()) {
+            if (fips == "37001") {
+                EXPECT_EQ(utf8(t[i]), "");
+                EXPECT_EQ(f[i], 0);
+            }
+            if (fips == "37009") EXPECT_EQ(utf8(t[i]), "Ashe");  // the first row
+            ++i;
+        }
+    }
+    {
+        diagram d(write_nc_map(folder));
+        d.dat->set_output_type(dg_type_quantified);
+        d.link_odbc(nc_odbc::name, "select id, case when id = '37001' then null else 3 end from indicators");
+        ASSERT_TRUE(d.run()) << report_of(*d.dat);
+        std::int32_t* c = d.dat->get_output_classes();
+        std::uint32_t i = 0;
+        for (const auto& [fips, name] : counties()) {
+            if (fips == "37001") EXPECT_EQ(c[i], 1);
+            if (fips == "37005") EXPECT_EQ(c[i], 4);
+            ++i;
+        }
+    }
+}
+
+}  // namespace

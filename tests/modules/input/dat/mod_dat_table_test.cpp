@@ -1,0 +1,313 @@
+// The data module as a column of the data sheet: reading and editing rows,
+// writing edits back into the linked file, its own table, its parameters
+// and the export of its column.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/containers/hash_container.h"
+#include "base/tree/data_tree.h"
+#include "data/sources/dbf_file.h"
+#include "data/sources/table_values.h"
+#include "data/sources/txt_file.h"
+#include "tests/modules/input/input_support.h"
+
+using namespace input_test;
+
+namespace {
+
+// The values a reader finds in column `column` of the file, by id.
+std::map<std::string, std::string> read_back(const std::string& file, bool dbf, bool header, std::int16_t column) {
+    std::map<std::string, std::string> out;
+    kel_owned<kel_path> p = native_path(file);
+    kel_table_results* results = nullptr;
+    kel_owned<kel_txt_file> txt;
+    kel_owned<kel_dbf_file> dbase;
+    if (dbf) {
+        dbase = kel_make<kel_dbf_file>();
+        if (!dbase->open_read(p.get()) || !dbase->read_data(column, kel_value_real, false)) return out;
+        results = dbase.get();
+    } else {
+        txt = kel_make<kel_txt_file>();
+        if (!txt->open_read(p.get()) || !txt->read_data(header, column, kel_value_real, false)) return out;
+        results = txt.get();
+    }
+    for (std::uint32_t r = 1; r <= results->ids->count(); ++r) {
+        std::ostringstream v;
+        if (results->missing->get_char(r))
+            v << "----";
+        else
+            v << results->reals->get_double(r);
+        out[utf8(results->ids->get_string(r))] = v.str();
+    }
+    return out;
+}
+
+// The row of the entity with the id.
+std::uint32_t row_of(tq_mod_dat* dat, const std::string& id) {
+    kel_list* entities = dat->get_output_entities();
+    std::uint32_t row = 1;
+    for (kel_list_node* n = entities->first_node(); n; n = entities->next_node(n), ++row) {
+        kel_gid* gid = static_cast<kel_vect_object*>(n->data)->get_id();
+        if (gid && utf8(gid->text) == id) return row;
+    }
+    return 0;
+}
+
+struct write_back_case {
+    const char* name;
+    const char* file;
+    bool dbf;
+};
+
+class mod_dat_write_back : public ::testing::TestWithParam<write_back_case> {};
+
+// Editing one county and clearing another rewrites only their cells; the
+// other counties keep their values, the old file stays as a backup and
+// the recompute reads the new values.
+TEST_P(mod_dat_write_back, rewrites_the_edited_cells_only) {
+    const write_back_case& c = GetParam();
+    scratch_folder folder;
+    const std::string data = folder.file(c.file);
+    std::filesystem::copy_file(fixture(c.file), data);
+    diagram d(write_nc_map(folder));
+    d.link_file(data);
+    d.dat->has_header = !c.dbf;
+    d.dat->column_nb = 2;
+    ASSERT_TRUE(d.run()) << report_of(*d.dat);
+    const auto before = read_back(data, c.dbf, !c.dbf, 2);
+    ASSERT_FALSE(before.empty());
+
+    const double edited = 12345.5;
+    d.dat->set_value_and_commit(row_of(d.dat, "37001"), &edited);
+    EXPECT_TRUE(d.dat->last_write_back_ok()) << report_of(*d.dat);
+    // The old file is kept whole beside the new one.
+    EXPECT_EQ(read_file(data + ".bak"), read_file(fixture(c.file)));
+    d.dat->set_value_and_commit(row_of(d.dat, "37005"), nullptr);
+    EXPECT_TRUE(d.dat->last_write_back_ok()) << report_of(*d.dat);
+
+    const auto after = read_back(data, c.dbf, !c.dbf, 2);
+    ASSERT_EQ(after.size(), before.size() + 1);  // Wake gained a row
+    for (const auto& [id, v] : before) {
+        if (id == "37001")
+            EXPECT_EQ(after.at(id), "12345.5");
+        else if (id == "37005")
+            EXPECT_EQ(after.at(id), "----");
+        else if (id == "37009")
+            EXPECT_EQ(after.at(id), "1");  // both Ashe rows carry the module's value
+        else
+            EXPECT_EQ(after.at(id), v) << id;
+    }
+    EXPECT_EQ(after.at("37183"), "----");
+    EXPECT_TRUE(std::filesystem::exists(data + ".bak"));
+    // The recompute after the commit read the rewritten file.
+    ASSERT_TRUE(d.dat->is_done());
+    auto got = d.numbers();
+    EXPECT_EQ(got["37001"], "12345.5");
+    EXPECT_EQ(got["37005"], "----");
+}
+
+INSTANTIATE_TEST_SUITE_P(formats, mod_dat_write_back,
+                         ::testing::Values(write_back_case{"text", "nc_indicators.txt", false},
+                                           write_back_case{"dbase", "nc_indicators.dbf", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A data file that went away: the commit reports it, keeps the edit in
+// the outputs and does not recompute from a file that was not written.
+TEST(mod_dat_write_back_failure, is_reported_and_keeps_the_edit) {
+    scratch_folder folder;
+    const std::string data = folder.file("t.txt");
+    std::filesystem::copy_file(fixture("nc_indicators.txt"), data);
+    diagram d(write_nc_map(folder));
+    d.link_file(data);
+    d.dat->has_header = true;
+    d.dat->column_nb = 2;
+    ASSERT_TRUE(d.run());
+    std::filesystem::remove(data);
+    const double edited = 7;
+    d.dat->set_value_and_commit(row_of(d.dat, "37001"), &edited);
+    EXPECT_FALSE(d.dat->last_write_back_ok());
+    EXPECT_NE(details_of(*d.dat).find("Cannot open the file"), std::string::npos) << report_of(*d.dat);
+    EXPECT_EQ(d.numbers()["37001"], "7");
+    EXPECT_FALSE(std::filesystem::exists(data));
+}
+
+// Matrix rows: row (A - 1) x n + B is the pair A>B, for reading and for
+// writing, so that the cell edited is the cell written.
+TEST(mod_dat_matrix_rows, read_and_write_the_same_pair) {
+    scratch_folder folder;
+    kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
+    (void)list->append_object(square(0, 0, "A", ""));
+    (void)list->append_object(square(1, 0, "B", ""));
+    (void)list->append_object(square(2, 0, "C", ""));
+    list->update_bounds();
+    diagram d(write_vxf(list.get(), folder.file("m.vxf")));
+    list->delete_all();
+    d.dat->set_output_type(dg_type_num_matrix);
+    ASSERT_TRUE(d.run());  // own table: an empty matrix
+    ASSERT_EQ(d.dat->get_row_count(), 9u);
+    const std::uint32_t a_to_c = (1 - 1) * 3 + 3;
+    const double v = 4.25;
+    d.dat->set_value(a_to_c, &v);
+    const void* read = d.dat->get_value(a_to_c);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*static_cast<const double*>(read), 4.25);
+    EXPECT_EQ(d.dat->get_value((3 - 1) * 3 + 1), nullptr);  // C>A untouched
+    kel_hash_container* m = d.dat->get_output_matrix();
+    kel_owned<kel_string> key(kel_create<kel_string>("A>C"));
+    bool found = false;
+    for (kel_hash_entry* e = m->first_entry(); e; e = m->next_entry(e)) found = true;
+    EXPECT_TRUE(found);
+    // The own table keeps the pair under "A>C".
+    kel_owned<kel_data_tree> tree(d.dat->table_to_tree());
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->child_count(), 1u);
+    EXPECT_EQ(utf8(tree->child_at(1)->get_child_string("id")), "A>C");
+}
+
+// Editing by row: a cleared number keeps its value but is missing; class
+// 0 is stored and missing; two objects of one id both take the edit.
+TEST(mod_dat_rows, edits_follow_the_rules_of_each_type) {
+    scratch_folder folder;
+    kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
+    (void)list->append_object(square(0, 0, "A", ""));
+    (void)list->append_object(square(1, 0, "B", ""));
+    (void)list->append_object(square(2, 0, "A", ""));
+    list->update_bounds();
+    const std::string map = write_vxf(list.get(), folder.file("m.vxf"));
+    list->delete_all();
+    {
+        diagram d(map);
+        ASSERT_TRUE(d.run());
+        ASSERT_EQ(d.dat->get_row_count(), 2u);
+        const double v = 3.5;
+        d.dat->set_value(1, &v);
+        double* values = d.dat->get_output_values();
+        std::uint8_t* flags = d.dat->get_output_unavailable();
+        EXPECT_EQ(values[0], 3.5);
+        EXPECT_EQ(values[2], 3.5);
+        EXPECT_EQ(flags[2], 0);
+        d.dat->set_value(1, nullptr);
+        EXPECT_EQ(d.dat->get_value(1), nullptr);
+        EXPECT_EQ(values[0], 3.5);
+        EXPECT_EQ(flags[0], 1);
+    }
+    {
+        diagram d(map);
+        d.dat->set_output_type(dg_type_quantified);
+        ASSERT_TRUE(d.run());
+        const std::int32_t zero = 0, two = 2;
+        d.dat->set_value(2, &two);
+        d.dat->set_value(1, &zero);
+        EXPECT_EQ(d.dat->get_value(1), nullptr);
+        EXPECT_EQ(d.dat->get_output_classes()[0], 0);
+        ASSERT_TRUE(d.dat->get_value(2));
+        EXPECT_EQ(*static_cast<const std::int32_t*>(d.dat->get_value(2)), 2);
+    }
+}
+
+// The own table goes into the document and comes back onto a map whose
+// objects stand in another order.
+TEST(mod_dat_own_table, is_saved_and_laid_again_by_identifier) {
+    scratch_folder folder;
+    auto make_map = [&](const std::vector<std::string>& ids, const std::string& name) {
+        kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
+        int i = 0;
+        for (const std::string& id : ids) (void)list->append_object(square(i++, 0, id, ""));
+        list->update_bounds();
+        const std::string file = write_vxf(list.get(), folder.file(name));
+        list->delete_all();
+        return file;
+    };
+    kel_owned<kel_data_tree> saved;
+    {
+        diagram d(make_map({"A", "B", "C"}, "abc.vxf"));
+        d.dat->set_output_type(dg_type_text);
+        ASSERT_TRUE(d.run());
+        kel_string a("alpha"), c("gamma");
+        d.dat->set_value(1, &a);
+        d.dat->set_value(3, &c);
+        saved.reset(d.dat->save_parameters());
+        ASSERT_TRUE(saved);
+        kel_data_tree* list = saved->find_child_named("data_list");
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->child_count(), 2u);
+    }
+    diagram d(make_map({"C", "D", "A"}, "cda.vxf"));
+    d.dat->set_output_type(dg_type_text);
+    ASSERT_TRUE(d.dat->load_parameters(saved.get()));
+    ASSERT_TRUE(d.run()) << report_of(*d.dat);
+    kel_string** t = d.dat->get_output_texts();
+    std::uint8_t* f = d.dat->get_output_unavailable();
+    EXPECT_EQ(utf8(t[0]), "gamma");
+    EXPECT_EQ(utf8(t[1]), "----");
+    EXPECT_EQ(f[1], 1);
+    EXPECT_EQ(utf8(t[2]), "alpha");
+}
+
+// Parameters: limits, the older keys, conflicting sources and the
+// default request text.
+TEST(mod_dat_parameters, load_applies_limits_and_falls_back) {
+    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
+    tq_mod_dat* dat = make_module<tq_mod_dat>(group.get());
+    ASSERT_TRUE(dat);
+    kel_owned<kel_data_tree> tree(dat->save_parameters());
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(utf8(tree->get_child_string("request")), "select idchamp,datachamp from table where champ>5");
+    ASSERT_TRUE(tree->set_child_integer("column_nb", 0));
+    ASSERT_TRUE(tree->set_child_integer("xls_col_id", 1001));
+    ASSERT_TRUE(tree->set_child_integer("xls_col_data", 0));
+    ASSERT_TRUE(tree->set_child_boolean("linked_to_file", 1));
+    ASSERT_TRUE(tree->set_child_boolean("linked_to_odbc", 1));
+    ASSERT_TRUE(dat->load_parameters(tree.get()));
+    EXPECT_EQ(dat->column_nb, 1);
+    EXPECT_EQ(dat->xls_col_id, 1);
+    EXPECT_EQ(dat->xls_col_data, 2);
+    EXPECT_EQ(dat->source(), tq_dat_source::none);
+    EXPECT_TRUE(dat->editable());
+
+    ASSERT_TRUE(tree->set_child_boolean("linked_to_file", 0));
+    ASSERT_TRUE(tree->set_child_boolean("linked_to_odbc", 0));
+    kel_data_tree* odbc = tree->find_child_named("linked_to_odbc");
+    (void)tree->delete_child(odbc);
+    ASSERT_TRUE(tree->set_child_boolean("linked_odbc", 1));
+    ASSERT_TRUE(dat->load_parameters(tree.get()));
+    EXPECT_EQ(dat->source(), tq_dat_source::odbc);
+    EXPECT_FALSE(dat->editable());
+}
+
+TEST(mod_dat_export, writes_id_and_title_then_one_line_per_id) {
+    scratch_folder folder;
+    kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
+    (void)list->append_object(square(0, 0, "A", ""));
+    (void)list->append_object(square(1, 0, "B", ""));
+    list->update_bounds();
+    diagram d(write_vxf(list.get(), folder.file("m.vxf")));
+    list->delete_all();
+    ASSERT_TRUE(d.run());
+    kel_string name("Population");
+    ASSERT_TRUE(d.dat->set_name(&name));
+    const double v = 2.5;
+    d.dat->set_value(1, &v);
+    d.dat->column_nb = 4;
+    kel_owned<kel_path> out = native_path(folder.file("out.txt"));
+    ASSERT_TRUE(d.dat->save_as_text_file(out.get())) << report_of(*d.dat);
+    EXPECT_EQ(d.dat->column_nb, 1);
+    const auto rows = read_table(folder.file("out.txt"));
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "Population"}));
+    std::map<std::string, std::string> cells;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        if (rows[i].size() == 2) cells[rows[i][0]] = rows[i][1];
+    EXPECT_EQ(cells["A"], "2.5");
+    EXPECT_EQ(cells["B"], "----");
+
+    // Nothing to export.
+    diagram empty(folder.file("m.vxf"));
+    empty.dat->column_nb = 3;
+    EXPECT_FALSE(empty.dat->save_as_text_file(out.get()));
+    EXPECT_EQ(empty.dat->column_nb, 1);
+    EXPECT_NE(details_of(*empty.dat).find("No data found to save"), std::string::npos);
+}
+
+}  // namespace
