@@ -13,6 +13,7 @@ packages=(
   python3 python3-shapely libxml2-utils imagemagick unzip zip locales
   emf2svg librsvg2-bin
   ghostscript poppler-utils qpdf
+  gdal-bin
 )
 
 missing=()

@@ -31,10 +31,11 @@ using catalogue_test::read_directives;
 // could not be made; the damaged VXF record: past the end, shorter than its
 // head, an unknown entity kind, a number not finite, an image larger than
 // its record; what a VXF file cannot hold: a line, data values, a table, a
-// code, an image), and four picture file messages (a damaged file, a
-// picture too large, an existing file kept, a file not written).
+// code, an image), four picture file messages (a damaged file, a
+// picture too large, an existing file kept, a file not written), and the
+// new-scale dialog's refusal of points that would flatten the map.
 constexpr std::size_t base_keys = 2139;
-constexpr std::size_t added_keys = 92;
+constexpr std::size_t added_keys = 93;
 constexpr std::size_t english_count = base_keys + added_keys;
 constexpr std::size_t french_count = english_count;
 constexpr std::size_t portuguese_absent_count = 119;

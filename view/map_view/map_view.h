@@ -48,6 +48,48 @@
 class kel_map_view;
 class kel_vpoly;
 
+// The mouse tools of a view (mouse_mode). 2, 4 and any number not named
+// here are no tool: the arrow cursor, nothing on press, drag or release.
+enum kel_mouse_mode : std::int32_t {
+    mode_select = 0,
+    mode_move_selection = 1,
+    mode_zoom = 3,
+    mode_zone_rect = 5,
+    mode_zone_circle = 6,
+    mode_zone_free = 7,
+    mode_draw_text = 8,
+    mode_draw_image = 9,
+    mode_draw_line = 10,
+    mode_draw_rect = 11,
+    mode_draw_circle = 12,
+    mode_draw_polyline = 13,
+    mode_draw_point = 14,
+    mode_draw_polygon = 15,
+    mode_pick_point = 16,
+    mode_pan = 17,
+    mode_edit_handles = 18,
+    mode_new_scale = 19,
+};
+
+// The cursors a view shows; the window turns each into its picture.
+enum class kel_view_cursor : std::uint8_t {
+    arrow,
+    hand,
+    magnifier,
+    zone,
+    text,
+    image,
+    line,
+    rectangle,
+    circle,
+    point,
+    pick_point,
+    open_hand,
+    closed_hand,
+    new_scale_1,
+    new_scale_2,
+};
+
 // The event codes the view sends its owner when a gesture or an applied
 // edit completes; as a rule the number of the mouse mode whose gesture
 // ended.
@@ -175,6 +217,46 @@ public:
     void redo_step();
     const kel_undo_list& get_undo_list() const { return undo_list; }
 
+    // ================================================================ mouse
+    // The pointer handlers (view/map_view_events/pointer.cpp). Positions
+    // are device pixels of the event; ctrl is the event's Ctrl state. The
+    // window calls them from its event handlers; tests call them directly.
+    // Switches tools: cursor, temporary layer of the point tool, focus.
+    void set_mouse_mode(std::int32_t mode);
+    void pointer_left_down(std::int32_t x, std::int32_t y);
+    void pointer_left_up(std::int32_t x, std::int32_t y, bool ctrl);
+    void pointer_motion(std::int32_t x, std::int32_t y, bool ctrl);
+    void pointer_right_down();
+    void pointer_right_up();
+    // The pointer capture went elsewhere in the middle of a gesture (a
+    // message box, another application): the gesture is abandoned, its
+    // feedback wiped, a transient tool (zone, move) back to selection.
+    void pointer_capture_lost();
+    // One wheel notch around the device point: in (rotation > 0) divides
+    // the visible sides by 1.2, out by 0.8.
+    void wheel(std::int32_t x, std::int32_t y, std::int32_t rotation);
+
+    // Zone selections with a box, and with a 100-vertex circle.
+    void select_in_rect(const kel_bounds& box, bool add);
+    void select_in_circle(const kel_vector& centre, double radius, bool add);
+    // Shift constraint of the polyline tools: horizontal, 45 degrees or
+    // vertical from the last vertex.
+    void snap_angle();
+    // Abandons the polyline or polygon being drawn and wipes its feedback.
+    void cancel_polyline();
+    // Maps every object from the box of the two old points onto the box of
+    // the two new points (only translated when the old box has no area).
+    // Recorded as one undo record and applied through it. False, changing
+    // nothing, when the old box has an area and the new box has none (every
+    // object would collapse).
+    bool rescale_objects(const kel_vector& old1, const kel_vector& old2, const kel_vector& new1,
+                         const kel_vector& new2);
+    // Gives the object a new identifier and name (null or empty: removed),
+    // recorded as one undo record and applied through it. False when the
+    // object is not in the view or the record cannot be made.
+    bool edit_identity(kel_vect_object* object, const kel_string* id, const kel_string* name);
+    kel_view_cursor current_cursor() const { return cursor_; }
+
     // ================================================================ painting
     // Paints the device box (device units, whole pixels) of the view on the
     // device as the window's buffer holds it: the clip (the box grown by 5
@@ -248,6 +330,18 @@ public:
     bool keep_zone_aspect = false;
     kel_vect_object* pressed_object = nullptr;  // not owned
     bool wheel_zoom_enabled = true;
+    // Layer of the point tool's markers (owned by the layer list), null
+    // outside the point tool.
+    kel_vlayer* temporary_layer = nullptr;
+    kel_string tooltip_text;
+    std::vector<kel_vector> lasso;         // outline of the freehand zone
+    std::vector<kel_vector> drawn_points;  // vertices of the figure being drawn
+    kel_vector scale_point_1;
+    kel_vector scale_point_2;
+    std::int32_t scale_points_count = 0;
+    // The last left press was refused (a drawing tool whose layer the user
+    // was asked to unlock): its release does nothing.
+    bool press_refused = false;
 
     // Selected objects by address and by display key (values: the
     // objects), identifier counts and the order in which identifiers were
@@ -272,6 +366,23 @@ protected:
     // Asks the user a yes/no question (GUI thread). Headless: the answer
     // set in headless_answer.
     virtual bool ask_yes_no(const kel_string& question);
+    // The pointer capture of a press; headless: a flag.
+    virtual void capture_pointer() { captured_ = true; }
+    virtual void release_pointer() { captured_ = false; }
+    virtual bool has_pointer_capture() const { return captured_; }
+    virtual void show_cursor(kel_view_cursor cursor) { (void)cursor; }
+    // The window's tooltip (the text is tooltip_text or empty).
+    virtual void show_tooltip(const kel_string& text) { (void)text; }
+    virtual void take_focus() {}
+    // Shows the point dialog for the picked world point (the window's
+    // dialog tells the delegate and ends the tool itself).
+    virtual void run_point_dialog(const kel_vector& point) { (void)point; }
+    // Asks the new coordinates of the two reference points; false when
+    // cancelled. Headless: cancelled.
+    virtual bool ask_new_scale_points(const kel_vector& old1, const kel_vector& old2, kel_vector& new1,
+                                      kel_vector& new2);
+    // Repaints everything and wipes the overlay.
+    void repaint_all();
 
     // Objects leaving the view: unselected, the dispatcher told when
     // notify is set (a deleted layer), their area repainted; both on the
@@ -302,6 +413,41 @@ private:
     static bool layer_allows_selection(const kel_vlayer* layer, bool stateless_allowed);
     bool layers_contain(const kel_vlayer* layer) const;
     void paint_page(kel_screen_device& dc);
+
+    // ---- pointer (pointer.cpp)
+    void set_cursor(kel_view_cursor cursor);
+    static kel_view_cursor cursor_of_mode(std::int32_t mode);
+    // Steps 1, 2, 4 and 5 of a mode switch with the arrow cursor: what the
+    // handlers do when they end a tool.
+    void back_to_select();
+    void drop_temporary_layer();
+    bool drag_test() const;
+    kel_vector autoscroll_vector() const;
+    void autoscroll_step(const kel_vector& step);
+    void update_tooltip(std::int32_t x, std::int32_t y, const kel_vector& world);
+    void clear_tooltip();
+    // Rubber figures between the press point and an end point, toggled in
+    // the overlay.
+    kel_overlay_figure rubber_figure(std::int32_t mode, const kel_vector& end) const;
+    void rubber(std::int32_t mode, const kel_vector& old_end);
+    void erase_rubber(std::int32_t mode);
+    void rubber_segment(const kel_vector& old_end);
+    void rubber_lasso_add();
+    void rubber_lasso_draw();
+    std::vector<kel_overlay_figure> box_figures() const;
+    void toggle_box_figures();
+    void rubber_resize_box();
+    void rubber_move_box(const kel_vector& old, bool first);
+    std::vector<kel_overlay_figure> move_outline(const kel_vector& at) const;
+    void draw_move_outline(const kel_vector& previous, bool first);
+    void release_move_selection();
+    void release_pick_point();
+    void release_new_scale();
+    void release_zoom(std::int32_t x, std::int32_t y);
+    kel_screen_point to_pixels(const kel_vector& world) const;
+
+    bool captured_ = false;
+    kel_view_cursor cursor_ = kel_view_cursor::arrow;
 
     std::thread::id gui_thread_;
     std::mutex queue_mutex_;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/text/string.h"
+#include "view/map_view_dialogs/click_delegate.h"
 
 namespace {
 
@@ -35,7 +36,17 @@ kel_wxdom::kel_wxdom(wxWindow* parent, wxWindowID id, const wxPoint& position, c
                              wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
                              wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
         Bind(type, &kel_wxdom::on_scroll, this);
+    Bind(wxEVT_LEFT_DOWN, &kel_wxdom::on_left_down, this);
+    Bind(wxEVT_LEFT_UP, &kel_wxdom::on_left_up, this);
+    Bind(wxEVT_MOTION, &kel_wxdom::on_motion, this);
+    Bind(wxEVT_RIGHT_DOWN, &kel_wxdom::on_right_down, this);
+    Bind(wxEVT_RIGHT_UP, &kel_wxdom::on_right_up, this);
+    Bind(wxEVT_MOUSEWHEEL, &kel_wxdom::on_mouse_wheel, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &kel_wxdom::on_capture_lost, this);
+    Bind(wxEVT_KILL_FOCUS, &kel_wxdom::on_kill_focus, this);
     set_scroll_bars();
+    click_delegate_dialog = new kel_wxdom_click_delegate(this, kel_wxdom_click_delegate::id_dialog, "uid_wxdomcd_dial");
+    click_delegate_dialog->view = this;
 }
 
 kel_wxdom::~kel_wxdom() = default;

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <wx/bitmap.h>
+#include <wx/dialog.h>
 #include <wx/region.h>
 #include <wx/window.h>
 
@@ -27,6 +28,8 @@
 #include <functional>
 
 #include "view/map_view/map_view.h"
+
+class kel_wxdom_click_delegate;
 
 class kel_wxdom : public wxWindow, public kel_map_view {
 public:
@@ -48,6 +51,16 @@ public:
     // Thumb: to the event's position; line: a tenth of the thumb; page: a
     // thumb; top and bottom: nothing.
     void on_scroll(wxScrollWinEvent& event);
+    // Pointer events, handed to the view's pointer handlers
+    // (view/map_view_events/pointer.cpp).
+    void on_left_down(wxMouseEvent& event);
+    void on_left_up(wxMouseEvent& event);
+    void on_motion(wxMouseEvent& event);
+    void on_right_down(wxMouseEvent& event);
+    void on_right_up(wxMouseEvent& event);
+    void on_mouse_wheel(wxMouseEvent& event);
+    void on_capture_lost(wxMouseCaptureLostEvent& event);
+    void on_kill_focus(wxFocusEvent& event);
     // Move the visible rectangle to a scroll position, clamped to 0 ..
     // range - thumb; nothing when already there.
     void scroll_x_to(std::int32_t position);
@@ -71,7 +84,22 @@ public:
 
     void run_on_gui_thread(std::function<void()> work) override;
 
+    // The point dialog of the point tool; a child of the view.
+    kel_wxdom_click_delegate* click_delegate_dialog = nullptr;
+    // Called with the new-scale dialog before it runs (tests fill it in);
+    // null: nothing.
+    std::function<void(wxDialog&)> new_scale_hook;
+
 protected:
+    void capture_pointer() override;
+    void release_pointer() override;
+    bool has_pointer_capture() const override;
+    void show_cursor(kel_view_cursor cursor) override;
+    void show_tooltip(const kel_string& text) override;
+    void take_focus() override;
+    void run_point_dialog(const kel_vector& point) override;
+    bool ask_new_scale_points(const kel_vector& old1, const kel_vector& old2, kel_vector& new1,
+                              kel_vector& new2) override;
     void on_scroll_state_changed() override;
     void refresh_device_rect(const kel_bounds& device_box) override;
     void refresh_all() override;

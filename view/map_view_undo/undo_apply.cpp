@@ -58,6 +58,12 @@ void kel_wxdom_undo::apply(bool forward) {
     case undo_kind_attributes:
         apply_attributes(forward);
         break;
+    case undo_kind_rescale:
+        apply_rescale(forward);
+        break;
+    case undo_kind_identity:
+        apply_identity(forward);
+        break;
     case undo_kind_none:
     case undo_kind_copy:
         break;
@@ -255,4 +261,66 @@ void kel_wxdom_undo::apply_attributes(bool forward) {
         }
     }
     view->refresh_all();
+}
+
+// Fits the object's bare geometry (no stroke margin) into the box; the
+// thickness comes back afterwards with its margin.
+void kel_fit_bare_geometry(kel_vect_object* object, const kel_bounds& box) {
+    const kel_gthickness* t = object->get_thickness();
+    if (!t) {
+        object->fit_into_box(box);
+        return;
+    }
+    const double width = t->width;
+    object->set_thickness(0.0);
+    object->fit_into_box(box);
+    object->set_thickness(width);
+}
+
+kel_bounds kel_bare_bounds(const kel_vect_object* object) {
+    kel_bounds box = object->bounds;
+    if (const kel_gthickness* t = object->get_thickness(); t && t->width > 0) box.inflate_2d(-t->width / 2);
+    return box;
+}
+
+void kel_wxdom_undo::apply_rescale(bool forward) {
+    {
+        kel_layers_guard hold(*view);
+        const std::vector<kel_bounds>& boxes = forward ? boxes_after : boxes_before;
+        // Keys and boxes were recorded together; objects gone from the view
+        // meanwhile are skipped without shifting the others' boxes.
+        std::unordered_map<std::int32_t, std::size_t> slot;
+        for (std::size_t i = 0; i < keys.size() && i < boxes.size(); ++i) slot.emplace(keys[i], i);
+        for (kel_vect_object* o : find_objects()) {
+            const auto at = slot.find(o->get_display()->order);
+            if (at != slot.end()) kel_fit_bare_geometry(o, boxes[at->second]);
+        }
+        view->set_map_extent(forward ? extent_after : extent_before);
+    }
+    view->repaint_all();
+}
+
+void kel_wxdom_undo::apply_identity(bool forward) {
+    {
+        kel_layers_guard hold(*view);
+        const kel_string* id = forward ? id_after.get() : id_before.get();
+        const kel_string* name = forward ? name_after.get() : name_before.get();
+        for (kel_vect_object* o : find_objects()) {
+            // The selection counts objects per identifier: a selected object
+            // leaves the count under its old identifier and joins the new.
+            kel_vect_object* one[] = {o};
+            const bool selected = view->is_selected(o);
+            if (selected) view->select_list(false, one, true, false, false, true);
+            if (id && id->length() > 0)
+                o->set_id(id);
+            else
+                o->remove_id();
+            if (name && name->length() > 0)
+                o->set_name(name);
+            else
+                o->remove_name();
+            if (selected) view->select_list(true, one, true, false, false, true);
+        }
+    }
+    view->repaint_all();
 }

@@ -46,6 +46,8 @@ enum kel_undo_kind : std::int32_t {
     undo_kind_select = 5,
     undo_kind_unselect = 6,
     undo_kind_attributes = 7,
+    undo_kind_rescale = 8,   // the new-scale tool: every object fitted into a new box
+    undo_kind_identity = 9,  // an object's identifier and name edited
 };
 
 class kel_wxdom_undo : public virtual kel_object {
@@ -68,6 +70,9 @@ public:
     //    is told.
     //  - attributes: the style given by the apply fields on the objects,
     //    keeping backup copies; backwards the backups' style comes back.
+    //  - rescale: each object fitted into its box after (before), the map
+    //    extent set to the one after (before); the whole view repainted.
+    //  - identity: the object takes the identifier and name after (before).
     void apply(bool forward);
 
     // ---- attribute change (kind 7): which attributes apply, and to what
@@ -132,6 +137,18 @@ public:
     kel_vector end_position;
     kel_string user_string;
     std::int32_t added_object_type = 0;
+    // ---- rescale: for each key, the object's bare box (no stroke margin)
+    // before and after; the map extent before and after.
+    std::vector<kel_bounds> boxes_before;
+    std::vector<kel_bounds> boxes_after;
+    kel_bounds extent_before;
+    kel_bounds extent_after;
+    // ---- identity: null for none.
+    kel_owned<kel_string> id_before;
+    kel_owned<kel_string> name_before;
+    kel_owned<kel_string> id_after;
+    kel_owned<kel_string> name_after;
+
     // An unselect record pushed by the same gesture as the select record
     // before it (a click or a zone): one undo or redo step takes both.
     bool pairs_with_previous = false;
@@ -142,6 +159,8 @@ private:
     void put_back();
     void apply_selection(bool forward);
     void apply_attributes(bool forward);
+    void apply_rescale(bool forward);
+    void apply_identity(bool forward);
     // The view's objects of the keys, in key order; keys without an object
     // in the view are left out.
     std::vector<kel_vect_object*> find_objects() const;
@@ -166,3 +185,9 @@ private:
     std::vector<kel_owned<kel_wxdom_undo>> records_;
     std::size_t position_ = 0;
 };
+
+// The object's box without its stroke margin.
+kel_bounds kel_bare_bounds(const kel_vect_object* object);
+// Fits the object's bare geometry into the box; a thickness keeps its width
+// and puts its margin back around the new box.
+void kel_fit_bare_geometry(kel_vect_object* object, const kel_bounds& box);

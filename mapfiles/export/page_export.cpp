@@ -1,0 +1,198 @@
+// The raster and vector page exports and their common driver.
+#include "mapfiles/export/page_export.h"
+
+#include <gd.h>
+#include <hpdf.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/containers/list.h"
+#include "base/graphics/image.h"
+#include "base/graphics/pdf_error.h"
+#include "base/graphics/swf_device.h"
+#include "base/io/ascii_rw.h"
+#include "base/io/path.h"
+#include "base/io/safe_write.h"
+#include "base/text/charset_tables.h"
+#include "geometry/devices/device_kind.h"
+#include "geometry/devices/emf/emf_writer.h"
+#include "geometry/devices/emf_dc.h"
+#include "geometry/devices/pdf_painter.h"
+#include "geometry/viewmodel/view_model.h"
+#include "mapfiles/export/export_support.h"
+#include "mapfiles/export/world_file.h"
+
+using namespace kel_export_detail;
+
+namespace {
+
+bool force_extension(kel_path& path, const char* extension) {
+    return path.get_component_count() > 0 && path.replace_extension_text(extension, kel_charset_win);
+}
+
+}  // namespace
+
+// ====================================================================== raster
+
+bool export_view_as_raster(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,
+                           std::uint8_t quality, const kel_list& layers, kel_raster_kind kind) {
+    view_borrow borrow(view);
+    if (!can_export(view, width, height, path, layers)) return false;
+    const char* extension = kind == kel_raster_kind::gif ? ".gif" : kind == kel_raster_kind::jpeg ? ".jpeg" : ".png";
+    if (!force_extension(path, extension)) return false;
+
+    borrow.fit(width, height, true);
+    auto picture = kel_make<kel_image>();
+    if (!picture || !picture->create(true, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)))
+        return false;
+    gdImageFilledRectangle(picture->gd_image, 0, 0, int(width) - 1, int(height) - 1, gdTrueColor(255, 255, 255));
+    draw_visible_layers(view, layers, static_cast<std::int16_t>(kel_device_kind::raster), picture.get());
+    const kel_bounds world = world_rectangle(view, width, height);
+    borrow.restore();
+
+    bool saved = false;
+    const char* world_ext = ".pgw";
+    switch (kind) {
+    case kel_raster_kind::gif:
+        saved = picture->save_gif(&path);
+        world_ext = ".gfw";
+        break;
+    case kel_raster_kind::jpeg:
+        saved = picture->save_jpeg(&path, quality > 100 ? 100 : quality);
+        world_ext = ".jgw";
+        break;
+    case kel_raster_kind::png:
+    default:
+        saved = picture->save_png(&path);
+        break;
+    }
+    return saved && write_world_beside(path, world_ext, world, true, width, height);
+}
+
+bool export_view_as_png(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,
+                        const kel_list& layers) {
+    return export_view_as_raster(view, width, height, path, 100, layers, kel_raster_kind::png);
+}
+
+bool export_view_as_jpeg(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,
+                         std::uint8_t quality, const kel_list& layers) {
+    return export_view_as_raster(view, width, height, path, quality, layers, kel_raster_kind::jpeg);
+}
+
+bool export_view_as_gif(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,
+                        const kel_list& layers) {
+    return export_view_as_raster(view, width, height, path, 100, layers, kel_raster_kind::gif);
+}
+
+// ====================================================================== driver
+
+bool export_view_to_device(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,
+                           const kel_list& layers, const kel_device_ref& device) {
+    kel_bounds world;
+    if (!draw_page(view, width, height, path, layers, device, world)) return false;
+    return write_world_beside(path, world_extension(device.kind), world, false, width, height);
+}
+
+// ====================================================================== EMF
+
+bool export_view_as_emf(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,
+                        const kel_list& layers) {
+    view_borrow borrow(view);
+    if (!force_extension(path, ".emf")) return false;
+    if (!can_export(view, width, height, path, layers)) return false;
+    kel_emf_writer metafile;  // removes its temporary file unless closed
+    if (!metafile.open(path.get_native_text())) return false;
+    const auto w = static_cast<std::int32_t>(width), h = static_cast<std::int32_t>(height);
+    if (!metafile.set_window_org_ex(0, 0) || !metafile.set_window_ext_ex(w, h)) return false;
+    // An invisible frame over the page, so that the metafile's picture
+    // bounds cover the whole page whatever is drawn.
+    const kel_emf_handle hollow = metafile.create_brush_indirect({kel_emf_brush_style::null, 0});
+    const kel_emf_handle no_pen = metafile.create_pen(kel_emf_pen::null, 0, 0);
+    const kel_emf_handle old_brush = metafile.select_object(hollow);
+    const kel_emf_handle old_pen = metafile.select_object(no_pen);
+    const kel_emf_point frame[] = {{0, 0}, {0, h}, {w, h}, {w, 0}, {0, 0}};
+    if (!metafile.polygon(frame)) return false;
+    metafile.select_object(old_brush);
+    metafile.select_object(old_pen);
+    if (!metafile.delete_object(hollow) || !metafile.delete_object(no_pen)) return false;
+
+    kel_emf_dc dc(&metafile, h);
+    kel_bounds world;
+    if (!draw_page(view, width, height, path, layers, kel_device_ref(&dc), world)) return false;
+    if (!metafile.close()) return false;
+    return write_world_beside(path, ".efw", world, false, width, height);
+}
+
+// ====================================================================== PDF
+
+namespace {
+
+// The document's bytes, saved through a temporary file beside the target.
+bool save_pdf(HPDF_Doc doc, kel_path& path) {
+    if (HPDF_SaveToStream(doc) != HPDF_OK) return false;
+    HPDF_ResetStream(doc);
+    const char* name = path.get_native_text();
+    kel_safe_file out;
+    if (!name || !out.open(name)) return false;
+    std::vector<HPDF_BYTE> buffer(65536);
+    for (;;) {
+        HPDF_UINT32 size = static_cast<HPDF_UINT32>(buffer.size());
+        const HPDF_STATUS status = HPDF_ReadFromStream(doc, buffer.data(), &size);
+        if (size > 0 && !out.write(buffer.data(), size)) return false;
+        if (status == HPDF_STREAM_EOF) break;
+        if (status != HPDF_OK) return false;
+    }
+    return out.commit();
+}
+
+}  // namespace
+
+bool export_view_as_pdf(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,
+                        const kel_list& layers) {
+    view_borrow borrow(view);
+    if (!force_extension(path, ".pdf")) return false;
+    unsigned char failed = 0;
+    HPDF_Doc doc = HPDF_New(kel_pdf_error_hook, &failed);
+    if (!doc) return false;
+    struct doc_owner {
+        HPDF_Doc doc;
+        ~doc_owner() { HPDF_Free(doc); }
+    } owner{doc};
+    HPDF_Page page = HPDF_AddPage(doc);
+    if (failed || !page) return false;
+    const double w = std::trunc(double(width)), h = std::trunc(double(height));
+    if (w >= 3 && w <= 14400 && h >= 3 && h <= 14400) {
+        HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(w));
+        HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(h));
+    }
+    kel_pdf_dc dc(page, doc);
+    kel_bounds world;
+    if (!draw_page(view, width, height, path, layers, kel_device_ref(&dc), world)) return false;
+    // An error the library reported while drawing means a damaged page.
+    if (failed || !save_pdf(doc, path)) return false;
+    return write_world_beside(path, ".pfw", world, false, width, height);
+}
+
+// ====================================================================== SWF
+
+bool export_view_as_swf(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,
+                        const kel_list& layers) {
+    view_borrow borrow(view);
+    if (!force_extension(path, ".swf")) return false;
+    auto dc = kel_make<kel_swf_dc>();
+    if (!dc || !dc->valid || !dc->movie) return false;
+    dc->movie->set_dimension(double(width), double(height));
+    dc->page_height = double(height);
+    kel_bounds world;
+    if (!draw_page(view, width, height, path, layers, kel_device_ref(dc.get()), world)) return false;
+    if (dc->save(path.get_native_text()) <= 0) return false;
+    return write_world_beside(path, ".sfw", world, false, width, height);
+}
+
+// ====================================================================== screen
+
+int draw_visible_layers_to_dc(kel_view_model& view, kel_screen_device* device, const kel_list& layers) {
+    if (device) draw_visible_layers(view, layers, static_cast<std::int16_t>(kel_device_kind::screen), device);
+    return 1;
+}

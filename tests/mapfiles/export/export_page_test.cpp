@@ -1,0 +1,291 @@
+// The fixture page (the North Carolina counties with solid, hatched,
+// dotted, graded and dashed fills) through every export, each file checked
+// by an independent reader: identify and gdalinfo for the pictures and
+// their world files, Ghostscript for the EPS (its bounding box too), qpdf,
+// pdfinfo and pdftoppm for the PDF, emf2svg for the metafile, the test
+// reader for the SWF movie, xmllint for the HTML page. The vector outputs,
+// as their readers draw them, match the PNG within the tolerance of the
+// device tests.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "base/graphics/image.h"
+#include "geometry/devices/patterns.h"
+#include "geometry/objects/vtext.h"
+#include "mapfiles/export/page_export.h"
+#include "tests/base/graphics/swf_reader.h"
+#include "tests/geometry/device_harness.h"
+#include "tests/geometry/devices/emf_render.h"
+#include "tests/geometry/devices/nc_page.h"
+#include "tests/mapfiles/export/export_test_support.h"
+#include "tests/support/scratch_folder.h"
+
+using namespace export_test;
+
+namespace {
+
+constexpr std::uint32_t page_width = 920;  // 100 units per degree
+constexpr std::uint32_t page_height = 310;
+
+void keep(const std::string& file) {
+    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
+        std::error_code ignored;
+        std::filesystem::copy_file(file, std::filesystem::path(folder) / std::filesystem::path(file).filename(),
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+}
+
+// What emf2svg shows of a polygon of the fixture page, drawn the same way
+// by the raster device: it draws every simple pen 1 px wide (hatch lines
+// thinner, dots one unit wider) and hairline outlines not at all.
+void as_the_metafile_reader_shows_it(kel_vpoly& p, double pixels_per_world) {
+    const double unit = 1.0 / pixels_per_world;
+    if (const kel_gthickness* t = p.get_thickness(); t && t->width * pixels_per_world < 1.0) p.set_stroke_color(nullptr);
+    const kel_ghatch* h = p.get_hatch();
+    if (!h) return;
+    std::vector<double> l1 = kel_device_lengths(h->desc_list1, 1.0), l2 = kel_device_lengths(h->desc_list2, 1.0);
+    if (h->is_weft) {
+        l1 = {l1[0] - unit, l1[1] + unit};
+    } else {
+        auto thin = [unit](std::vector<double>& l) {
+            if (l.size() == 2) l = {l[0] + l[1] - unit, unit};
+        };
+        thin(l1);
+        thin(l2);
+    }
+    auto list_of = [](const std::vector<double>& lengths) {
+        auto list = kel_make<kel_ghatch>();
+        for (double l : lengths) list->add_line1(static_cast<float>(l));
+        return list;
+    };
+    auto lists1 = list_of(l1), lists2 = list_of(l2);
+    p.set_hatch(h->angle1, h->angle2, lists1->desc_list1, l2.empty() ? nullptr : lists2->desc_list1, h->is_weft);
+}
+
+// The styled counties, each with an identifier and a name, in one layer;
+// or as the metafile reader shows them.
+struct nc_view {
+    explicit nc_view(bool as_metafile_reader) : page(nc_page::world()) {
+        auto objects = nc_page::make_objects();
+        count = objects.size();
+        for (std::size_t k = 0; k < objects.size(); ++k) {
+            const std::string id = "nc" + std::to_string(k);
+            const std::string name = "County " + std::to_string(k);
+            name_object(objects[k], id.c_str(), name.c_str());
+            if (as_metafile_reader) as_the_metafile_reader_shows_it(*objects[k], 100);
+        }
+        std::vector<kel_vect_object*> labels;
+        for (std::size_t k = 0; k < objects.size(); k += 10) {
+            kel_vtext* label = kel_create<kel_vtext>();
+            if (!label) std::abort();
+            kel_string text;
+            if (!text.set_utf8(("Comt\xC3\xA9 " + std::to_string(k)).c_str())) std::abort();
+            label->set_text(&text);
+            label->set_anchor(1);
+            label->set_size(0, 0.09);
+            label->move_to(objects[k]->get_anchor_point());
+            name_object(label, ("label" + std::to_string(k)).c_str(), "Label");
+            labels.push_back(label);
+        }
+        label_count = labels.size();
+        page.add_layer(std::vector<kel_vect_object*>(objects.begin(), objects.end()));
+        page.add_layer(labels);
+    }
+    page_view page;
+    std::size_t count = 0;
+    std::size_t label_count = 0;
+};
+
+struct nc_export : ::testing::Test {
+    std::string path_of(const char* name) const { return dir / name; }
+    scratch_folder dir;
+    nc_view nc{false};
+    page_view& page = nc.page;
+    std::size_t count = nc.count;
+};
+
+// Pictures of one page from two outputs: on 16 x 16 blocks at most 1 % may
+// have a channel mean more than 40 apart (of 255), and at most 15 % of the
+// pixels a channel more than 64 apart (readers smooth edges; hatch lines
+// and dots may start a unit apart). A missing or misplaced fill breaks it.
+void expect_close(const kel_image& a, const kel_image& b, const char* what) {
+    const raster_difference d = compare_rasters(a, b, 16, 40);
+    ASSERT_TRUE(d.same_size) << what;
+    EXPECT_LT(d.block_share, 0.01) << what << ": worst block " << d.worst_block;
+    EXPECT_LT(d.pixel_share, 0.15) << what;
+}
+
+double number_after(const std::string& text, const std::string& label, int index = 0) {
+    std::size_t at = text.find(label);
+    if (at == std::string::npos) return NAN;
+    at += label.size();
+    for (int k = 0; k < index; ++k) at = text.find(',', at) + 1;
+    return std::strtod(text.c_str() + at, nullptr);
+}
+
+TEST_F(nc_export, PicturesAndWorldFilesAsOtherToolsReadThem) {
+    kel_path png;
+    set_path(png, path_of("nc.png"));
+    ASSERT_TRUE(export_view_as_png(page.view, page_width, page_height, png, page.view.get_layers()));
+    keep(path_of("nc.png"));
+    kel_path jpeg;
+    set_path(jpeg, path_of("nc.jpg"));
+    ASSERT_TRUE(export_view_as_jpeg(page.view, page_width, page_height, jpeg, 80, page.view.get_layers()));
+    kel_path gif;
+    set_path(gif, path_of("nc.gif"));
+    ASSERT_TRUE(export_view_as_gif(page.view, page_width, page_height, gif, page.view.get_layers()));
+
+    for (const char* name : {"nc.png", "nc.jpeg", "nc.gif"}) {
+        std::string out;
+        ASSERT_EQ(run_command("identify -format '%m %w %h' '" + path_of(name) + "'", &out), 0) << out;
+        const std::string kind = name[3] == 'p' ? "PNG" : name[3] == 'j' ? "JPEG" : "GIF";
+        EXPECT_EQ(out, kind + " 920 310") << name;
+    }
+
+    // gdalinfo takes the world file as it stands: pixel size 0.01 degree,
+    // positive on both axes, and lines 5 and 6 (the page's minimum corner)
+    // read as the centre of the first pixel, half a pixel off the corner
+    // (the system's own layout, not the common one).
+    std::string info;
+    ASSERT_EQ(run_command("gdalinfo '" + path_of("nc.png") + "'", &info), 0) << info;
+    EXPECT_NE(info.find("Size is 920, 310"), std::string::npos) << info;
+    EXPECT_NEAR(number_after(info, "Origin = ("), -84.5 - 0.005, 1e-9) << info;
+    EXPECT_NEAR(number_after(info, "Origin = (", 1), 33.7 - 0.005, 1e-9) << info;
+    EXPECT_NEAR(number_after(info, "Pixel Size = ("), 0.01, 1e-12) << info;
+    EXPECT_NEAR(number_after(info, "Pixel Size = (", 1), 0.01, 1e-12) << info;
+    EXPECT_NE(info.find(".pgw"), std::string::npos) << "the world file was found";
+}
+
+TEST_F(nc_export, EpsPdfAndSwfMatchThePicture) {
+    kel_path png;
+    set_path(png, path_of("nc.png"));
+    ASSERT_TRUE(export_view_as_png(page.view, page_width, page_height, png, page.view.get_layers()));
+    kel_image picture;
+    ASSERT_TRUE(picture.load_png(path_of("nc.png")));
+
+    // EPS: Ghostscript draws it without complaint, and the box of what it
+    // draws lies in the declared BoundingBox and nearly fills it.
+    kel_path eps;
+    set_path(eps, path_of("nc.eps"));
+    ASSERT_TRUE(export_view_as_eps(page.view, page_width, page_height, eps, kel_eps_variant::win,
+                                   page.view.get_layers()));
+    keep(path_of("nc.eps"));
+    {
+        // Clean7Bit holds: the labels' accented letters are written as
+        // octal escapes.
+        const std::string text = read_file(path_of("nc.eps"));
+        std::size_t eight_bit = 0;
+        for (unsigned char c : text) eight_bit += c >= 128;
+        EXPECT_EQ(eight_bit, 0u);
+        EXPECT_NE(text.find("%%DocumentData: Clean7Bit"), std::string::npos);
+    }
+    std::string bbox;
+    ASSERT_EQ(run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox '" + path_of("nc.eps") + "'", &bbox), 0)
+        << bbox;
+    int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+    ASSERT_EQ(std::sscanf(bbox.c_str(), "%%%%BoundingBox: %d %d %d %d", &x0, &y0, &x1, &y1), 4) << bbox;
+    EXPECT_GE(x0, 0);
+    EXPECT_GE(y0, 0);
+    EXPECT_LE(x1, int(page_width));
+    EXPECT_LE(y1, int(page_height));
+    EXPECT_GT(x1 - x0, 850) << bbox;
+    EXPECT_GT(y1 - y0, 250) << bbox;
+    std::string gs_output;
+    ASSERT_EQ(render_eps(path_of("nc.eps"), path_of("nc_eps.png"), &gs_output), 0) << gs_output;
+    EXPECT_EQ(gs_output.find("Error"), std::string::npos) << gs_output;
+    kel_image from_eps;
+    ASSERT_TRUE(from_eps.load_png(path_of("nc_eps.png")));
+    keep(path_of("nc_eps.png"));
+    expect_close(picture, from_eps, "PNG against EPS");
+
+    // PDF: a sound file of one 920 x 310 point page.
+    kel_path pdf;
+    set_path(pdf, path_of("nc.pdf"));
+    ASSERT_TRUE(export_view_as_pdf(page.view, page_width, page_height, pdf, page.view.get_layers()));
+    keep(path_of("nc.pdf"));
+    std::string check;
+    EXPECT_EQ(run_command("qpdf --check '" + path_of("nc.pdf") + "'", &check), 0) << check;
+    std::string pdf_info;
+    ASSERT_EQ(run_command("pdfinfo '" + path_of("nc.pdf") + "'", &pdf_info), 0) << pdf_info;
+    EXPECT_EQ(number_after(pdf_info, "Pages:"), 1) << pdf_info;
+    EXPECT_EQ(number_after(pdf_info, "Page size:"), 920) << pdf_info;
+    EXPECT_NE(pdf_info.find(" x 310 pts"), std::string::npos) << pdf_info;
+    ASSERT_EQ(render_pdf(path_of("nc.pdf"), path_of("nc_pdf")), 0);
+    kel_image from_pdf;
+    ASSERT_TRUE(from_pdf.load_png(path_of("nc_pdf.png")));
+    keep(path_of("nc_pdf.png"));
+    expect_close(picture, from_pdf, "PNG against PDF");
+
+    // SWF: the movie reads back with the stage of the page and one placed
+    // sprite per county polygon.
+    kel_path swf;
+    set_path(swf, path_of("nc.swf"));
+    ASSERT_TRUE(export_view_as_swf(page.view, page_width, page_height, swf, page.view.get_layers()));
+    const std::string bytes = read_file(path_of("nc.swf"));
+    const swf_read::movie m = swf_read::read_movie(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    EXPECT_EQ(m.signature, "FWS");
+    EXPECT_EQ(m.version, 7);
+    EXPECT_EQ(m.frame.xmax, int(page_width) * 20);
+    EXPECT_EQ(m.frame.ymax, int(page_height) * 20);
+    std::size_t placed = 0;
+    for (const auto& t : m.tags) placed += t.code == 26;
+    EXPECT_EQ(placed, count + nc.label_count);
+
+    for (const char* world : {"nc.psw", "nc.pfw", "nc.sfw"})
+        EXPECT_EQ(read_file(path_of(world)), "9.2\r\n0\r\n0\r\n3.1\r\n-84.5\r\n33.7\r\n") << world;
+}
+
+// The page drawn as the metafile reader shows it, beside the page itself.
+struct nc_metafile_export : nc_export {
+    nc_view reference{true};
+};
+
+TEST_F(nc_metafile_export, EmfMatchesThePictureAsItsReaderShowsIt) {
+    kel_path emf;
+    set_path(emf, path_of("nc.emf"));
+    ASSERT_TRUE(export_view_as_emf(page.view, page_width, page_height, emf, page.view.get_layers()));
+    keep(path_of("nc.emf"));
+    EXPECT_EQ(read_file(path_of("nc.efw")), "9.2\r\n0\r\n0\r\n3.1\r\n-84.5\r\n33.7\r\n");
+    if (!emf_render::tools_present()) GTEST_SKIP() << "emf2svg-conv or rsvg-convert missing";
+    kel_image from_emf;
+    std::string complaint;
+    ASSERT_TRUE(emf_render::to_picture(path_of("nc.emf"), dir.path(), from_emf, complaint)) << complaint;
+    keep(dir / "render.png");
+
+    kel_path png;
+    set_path(png, path_of("nc_as_shown.png"));
+    ASSERT_TRUE(export_view_as_png(reference.page.view, page_width, page_height, png,
+                                   reference.page.view.get_layers()));
+    kel_image picture;
+    ASSERT_TRUE(picture.load_png(path_of("nc_as_shown.png")));
+    keep(path_of("nc_as_shown.png"));
+    expect_close(picture, from_emf, "PNG against EMF");
+}
+
+TEST_F(nc_export, HtmlPageOfTheCounties) {
+    kel_path html;
+    set_path(html, path_of("nc.html"));
+    ASSERT_TRUE(export_view_as_html(page.view, page_width, page_height, html));
+    std::string lint;
+    EXPECT_EQ(run_command("xmllint --html --noout '" + path_of("nc.html") + "'", &lint), 0) << lint;
+    std::string areas;
+    run_command("(xmllint --html --xpath 'count(//area)' '" + path_of("nc.html") + "' 2>/dev/null)", &areas);
+    // Every county big enough on the page has at least one area; islands
+    // and the smallest counties may have none.
+    EXPECT_GT(std::atoi(areas.c_str()), 90) << areas;
+    std::string first;
+    run_command("(xmllint --html --xpath 'string(//area[1]/@href)' '" + path_of("nc.html") + "' 2>/dev/null)", &first);
+    // The labels' layer comes last, so its areas come first.
+    EXPECT_EQ(first, "maps/label0.html\n");
+    std::string labels;
+    run_command("(xmllint --html --xpath 'count(//area[starts-with(@href, \"maps/label\")])' '" + path_of("nc.html") +
+                    "' 2>/dev/null)",
+                &labels);
+    EXPECT_EQ(std::atoi(labels.c_str()), int(nc.label_count)) << labels;
+}
+
+}  // namespace

@@ -1,0 +1,5 @@
+# The export tests draw with GD, make PDF documents with libharu (the
+# device harness) and read SWF movies back (zlib).
+if(TARGET mapfiles_tests)
+  target_link_libraries(mapfiles_tests PRIVATE ostrel::gd ostrel::hpdf ostrel::zlib)
+endif()
