@@ -51,10 +51,12 @@
 // Every count and length read from the file is checked against what the
 // record and the file can hold before anything is allocated (an image's
 // pixels against its record's length and the bytes left), and every number
-// read must be finite. Point and image records are checked but not yet
-// turned into objects (there are no point or image objects in this build):
-// a file holding one fails with "err_vxf_read_point" or "err_vxf_read_image"
-// rather than lose it. A damaged file fails with detail lines saying
+// read must be finite. Points become kel_vpoint objects at their position;
+// images kel_vimage objects with a true-colour picture of the stored size
+// (rows from the bottom up; alpha bytes 1 opaque, 0 fully transparent, any
+// other byte damages the file) whose box runs from (x1, y1) to (x2, y2),
+// their display copy built from the picture. A damaged file fails with
+// detail lines saying
 // what was wrong, the error "err_vxf_not_vxf" ("err_vxf_not_vxfim" for the
 // background image) and the byte position where reading stopped; no part of
 // the map is handed back.
@@ -62,9 +64,10 @@
 // Writing. write_list writes every object but the layer objects with the
 // layer value 0 (module maps), write_layered_list every object with the
 // caller's layer value (page exports). Points, polylines and polygons,
-// rectangles (as closed polygons of their box) and images (not yet: without
-// an image object a list holding one fails to write) are written with
-// their identifier ("?" when they have none), name and data; layers with
+// rectangles (as closed polygons of their box) and images (their box and
+// picture; the alpha plane only when some pixel is not opaque, every
+// non-opaque pixel then written as transparent) are written with their
+// identifier ("?" when they have none), name and data; layers with
 // their name, colours, thickness, state and data; other kinds are left out.
 // The writer refuses, with a detail line and "err_vxf_write", what a reader
 // could not take back: images over 65,535 pixels a side, lines of more than

@@ -7,11 +7,14 @@
 
 #include "base/containers/typed_array.h"
 #include "base/graphics/color.h"
+#include "base/graphics/image.h"
 #include "base/io/store.h"
 #include "base/text/intern.h"
 #include "base/text/string.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
+#include "geometry/objects/vimage.h"
+#include "geometry/objects/vpoint.h"
 #include "geometry/objects/vpoly.h"
 #include "mapfiles/vxf/vxf_file.h"
 #include "mapfiles/vxf/vxf_format.h"
@@ -561,18 +564,27 @@ bool kel_vxf_file::read_point_run(std::uint32_t n) {
 }
 
 kel_vect_object* kel_vxf_file::read_point() {
-    // The position is read and checked, but this build has no point object
-    // to hold it: a map with points fails rather than lose them silently.
     std::int32_t attributes = 0;
-    if (read_i32(attributes)) (void)read_coordinates();
+    kel_vpoint* point = nullptr;
+    bool ok = read_i32(attributes) && read_coordinates();
+    if (ok) {
+        point = kel_create<kel_vpoint>();
+        ok = point != nullptr;
+    }
+    if (ok) {
+        point->move_to(current_point);
+        ok = read_attributes(point);
+    }
+    if (ok) return point;
     add_detail_line("err_vxf_read_point");
+    if (point) kel_object::discard(point);
     return nullptr;
 }
 
 kel_vect_object* kel_vxf_file::read_image() {
     // The head: attribute count, the box corners, the sizes (their low 16
     // bits) and the alpha flag. The pixels must fit both the record's own
-    // length and the bytes left before a picture could be made for them.
+    // length and the bytes left before a picture is made for them.
     std::int32_t attributes = 0;
     std::int32_t width_field = 0;
     std::int32_t height_field = 0;
@@ -584,20 +596,65 @@ kel_vect_object* kel_vxf_file::read_image() {
         ok = false;
     }
     ok = ok && read_i32(width_field) && read_i32(height_field) && store_->read_short();
+    const std::uint32_t width = static_cast<std::uint32_t>(width_field) & 0xFFFF;
+    const std::uint32_t height = static_cast<std::uint32_t>(height_field) & 0xFFFF;
+    const bool with_alpha = ok && store_->last_short > 0;
     if (ok) {
-        const std::int64_t width = width_field & 0xFFFF;
-        const std::int64_t height = height_field & 0xFFFF;
-        const std::int64_t per_pixel = store_->last_short > 0 ? 4 : 3;
+        const std::int64_t per_pixel = with_alpha ? 4 : 3;
         const std::int64_t fixed = kel_vxf::head_size + 4 + 4 * (double_coordinates ? 8 : 4) + 4 + 4 + 2;
-        const std::int64_t pixel_bytes = width * height * per_pixel;
+        const std::int64_t pixel_bytes = std::int64_t(width) * height * per_pixel;
         if (pixel_bytes > std::int64_t(entity_length_) - fixed) {
-            add_detail_line("err_vxf_image_size", width, height, static_cast<std::int64_t>(entity_length_));
+            add_detail_line("err_vxf_image_size", static_cast<std::int64_t>(width), static_cast<std::int64_t>(height),
+                            static_cast<std::int64_t>(entity_length_));
+            ok = false;
         } else {
-            (void)bytes_available(pixel_bytes);
+            ok = bytes_available(pixel_bytes);
         }
     }
-    // This build has no image object to hand the picture to: a map with
-    // images fails rather than lose them silently.
+
+    // The picture, true colour and opaque, filled row by row from its
+    // bottom row up; the alpha plane then makes the pixels of byte 0 fully
+    // transparent.
+    kel_owned<kel_image> picture = ok ? kel_make<kel_image>() : kel_owned<kel_image>();
+    ok = ok && picture && picture->create(true, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
+    const std::uint64_t pixels = std::uint64_t(width) * height;
+    const auto column_of = [width](std::uint64_t i) { return static_cast<std::uint16_t>(i % width); };
+    const auto row_of = [width, height](std::uint64_t i) { return static_cast<std::uint16_t>(height - 1 - i / width); };
+    unsigned char* buffer = work_buffer_.get();
+    constexpr std::uint32_t rgb_block = kel_binary_rw::max_block / 3;
+    for (std::uint64_t done = 0; ok && done < pixels;) {
+        const std::uint32_t k = static_cast<std::uint32_t>(std::min<std::uint64_t>(rgb_block, pixels - done));
+        ok = read_raw(store_, buffer, k * 3);
+        for (std::uint32_t i = 0; ok && i < k; ++i, ++done)
+            picture->set_pixel(column_of(done), row_of(done), buffer[3 * i], buffer[3 * i + 1], buffer[3 * i + 2]);
+    }
+    for (std::uint64_t done = 0; ok && with_alpha && done < pixels;) {
+        const std::uint32_t k = static_cast<std::uint32_t>(std::min<std::uint64_t>(kel_binary_rw::max_block, pixels - done));
+        ok = read_raw(store_, buffer, k);
+        for (std::uint32_t i = 0; ok && i < k; ++i, ++done) {
+            if (buffer[i] > 1)
+                ok = false;
+            else if (buffer[i] == 0)
+                picture->set_pixel_alpha(column_of(done), row_of(done), 127);
+        }
+    }
+
+    // The object: its box from the corners, the picture (which rebuilds the
+    // display copy), then its attributes.
+    kel_vimage* image = nullptr;
+    if (ok) {
+        image = kel_create<kel_vimage>();
+        ok = image != nullptr;
+    }
+    if (ok) {
+        image->move_to({corners[0], corners[1]});
+        image->set_size(corners[2] - corners[0], corners[3] - corners[1]);
+        ok = image->set_picture(picture.get());
+    }
+    picture.reset();
+    if (ok) ok = read_attributes(image);
+    if (ok) return image;
     add_detail_line("err_vxf_read_image");
+    if (image) kel_object::discard(image);
     return nullptr;
 }

@@ -7,10 +7,12 @@
 
 #include "base/containers/typed_array.h"
 #include "base/graphics/color.h"
+#include "base/graphics/image.h"
 #include "base/io/store.h"
 #include "base/text/string.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
+#include "geometry/objects/vimage.h"
 #include "geometry/objects/vpoly.h"
 #include "mapfiles/vxf/vxf_file.h"
 #include "mapfiles/vxf/vxf_format.h"
@@ -298,8 +300,55 @@ bool kel_vxf_file::write_point(kel_vect_object* object, std::int32_t count) {
     return write_head(kel_vxf::point, 28) && store_->write_long(count) && write_coordinates(object->get_anchor_point());
 }
 
-bool kel_vxf_file::write_image(kel_vect_object*, std::int32_t) {
-    // This build has no image object whose picture could be written: the
-    // list fails with the entity's number rather than lose the image.
-    return false;
+bool kel_vxf_file::write_image(kel_vect_object* object, std::int32_t count) {
+    // An image object without picture is written as 0 by 0 pixels.
+    const kel_vimage* image = dynamic_cast<const kel_vimage*>(object);
+    const kel_image* picture = image ? image->get_picture() : nullptr;
+    const bool has_pixels = picture && picture->gd_image;
+    const std::uint32_t width = has_pixels ? image->picture_width() : 0;
+    const std::uint32_t height = has_pixels ? image->picture_height() : 0;
+    // Readers take only the low 16 bits of each size.
+    if (width > kel_vxf::max_image_side || height > kel_vxf::max_image_side) {
+        add_detail_line("err_vxf_write_image_size", static_cast<std::int64_t>(width),
+                        static_cast<std::int64_t>(height));
+        return false;
+    }
+    const auto column_of = [width](std::uint64_t i) { return static_cast<std::uint16_t>(i % width); };
+    const auto row_of = [width, height](std::uint64_t i) { return static_cast<std::uint16_t>(height - 1 - i / width); };
+    const std::uint64_t pixels = std::uint64_t(width) * height;
+
+    // The alpha plane is written only when some pixel is not opaque; any
+    // transparency then counts as fully transparent.
+    std::int16_t alpha_flag = 0;
+    for (std::uint32_t y = 0; y < height && alpha_flag == 0; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            if (picture->get_pixel_alpha(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)) != 0) {
+                alpha_flag = 1;
+                break;
+            }
+
+    const std::int64_t length = std::int64_t(3 + alpha_flag) * std::int64_t(pixels) + 54;
+    if (!write_head(kel_vxf::image, length) || !store_->write_long(count) || !write_coordinates(object->bounds.min) ||
+        !write_coordinates(object->bounds.max) || !store_->write_long(static_cast<std::int32_t>(width)) ||
+        !store_->write_long(static_cast<std::int32_t>(height)) || !store_->write_short(alpha_flag))
+        return false;
+
+    // Rows from the bottom of the picture up, in blocks through the work
+    // buffer: red, green and blue, then the alpha bytes (1 opaque).
+    unsigned char* buffer = work_buffer_.get();
+    store_->set_swap_bytes(false);
+    constexpr std::uint32_t rgb_block = kel_binary_rw::max_block / 3;
+    for (std::uint64_t done = 0; done < pixels;) {
+        const std::uint32_t k = static_cast<std::uint32_t>(std::min<std::uint64_t>(rgb_block, pixels - done));
+        for (std::uint32_t i = 0; i < k; ++i, ++done)
+            picture->get_pixel(column_of(done), row_of(done), buffer + 3 * i, buffer + 3 * i + 1, buffer + 3 * i + 2);
+        if (!store_->write_block(buffer, k * 3)) return false;
+    }
+    for (std::uint64_t done = 0; alpha_flag && done < pixels;) {
+        const std::uint32_t k = static_cast<std::uint32_t>(std::min<std::uint64_t>(kel_binary_rw::max_block, pixels - done));
+        for (std::uint32_t i = 0; i < k; ++i, ++done)
+            buffer[i] = picture->get_pixel_alpha(column_of(done), row_of(done)) == 0 ? 1 : 0;
+        if (!store_->write_block(buffer, k)) return false;
+    }
+    return true;
 }

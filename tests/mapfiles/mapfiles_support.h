@@ -2,6 +2,7 @@
 // reports as plain text, reading and writing VXF bytes in memory.
 #pragma once
 
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "base/containers/list.h"
 #include "base/containers/typed_array.h"
 #include "base/graphics/color.h"
+#include "base/graphics/image.h"
 #include "base/io/store.h"
 #include "base/text/error.h"
 #include "base/text/string.h"
@@ -108,6 +110,22 @@ inline std::vector<kel_vect_object*> objects(const kel_vect_list* list) {
     std::vector<kel_vect_object*> out;
     if (list)
         for (kel_vect_object* o : *list) out.push_back(o);
+    return out;
+}
+
+// A pixel as red, green, blue and GD alpha (0 opaque to 127 transparent).
+using pixel = std::array<int, 4>;
+
+// The pixels of a picture, row by row from the top.
+inline std::vector<pixel> pixels_of(const kel_image* picture) {
+    std::vector<pixel> out;
+    if (!picture) return out;
+    for (std::uint16_t y = 0; y < picture->get_height(); ++y)
+        for (std::uint16_t x = 0; x < picture->get_width(); ++x) {
+            std::uint8_t r = 0, g = 0, b = 0;
+            picture->get_pixel(x, y, &r, &g, &b);
+            out.push_back({r, g, b, picture->get_pixel_alpha(x, y)});
+        }
     return out;
 }
 

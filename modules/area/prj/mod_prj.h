@@ -27,11 +27,9 @@
 // when none has a map; the parameter panels size their defaults from it.
 //
 // Shared services (plain functions, no module state): the default colours
-// of qualitative classes (prj/class_colours.cpp) and the geometry of the 18
-// built-in symbol shapes and of image symbols (prj/symbol_shapes.h). The
-// symbols as group objects (make_builtin_symbol, make_image_symbol) are
-// built from that geometry once the group, arc, rectangle and picture
-// objects are part of the geometry library.
+// of qualitative classes (prj/class_colours.cpp) and the symbols as group
+// objects (prj/symbol_objects.cpp), built from the geometry of the 18
+// built-in symbol shapes and of image symbols (prj/symbol_shapes.h).
 //
 // Web-map package. export_web_map is the contribution of a module to the
 // package (see tq_web_maps below); the base writes the module's output map
@@ -58,6 +56,7 @@ class kel_color;
 class kel_data_tree;
 class kel_path;
 class kel_string;
+class kel_vgroup;
 
 // Disposes of a list that owns its objects: the objects, then the list.
 struct tq_owned_objects_deleter {
@@ -141,6 +140,18 @@ public:
     // bits count): a fixed table up to 55, a formula beyond. Null only
     // outside the colour pool's life.
     static const kel_color* default_class_colour(std::int32_t index);
+    // The built-in symbol of that code (0 to 17; any other code gives the
+    // circle) as a new group the caller owns: its members in design
+    // coordinates, ellipses as full ellipses (kel_varc), rectangles
+    // (kel_vrect) and closed polygons (kel_vpoly), without colour; the
+    // callers centre, scale and style the group. Null when memory runs out.
+    [[nodiscard]] static kel_vgroup* make_builtin_symbol(std::int16_t code);
+    // A new group holding one image whose picture is read from the file by
+    // its name's ending (JPEG, PNG, GIF); another ending, or a file that
+    // cannot be read, gives a blank 10 x 10 true-colour picture and no
+    // message. The image keeps its minimum corner and is sized 10 wide and
+    // high in the picture's proportions. Null when memory runs out.
+    [[nodiscard]] static kel_vgroup* make_image_symbol(const kel_path* file);
 
     // ---- results and state
     kel_vect_list* map_drawing() const { return drawing_.get(); }

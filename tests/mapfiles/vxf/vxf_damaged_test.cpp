@@ -194,11 +194,17 @@ const damaged cases[] = {
          return b.bytes.size() - 6;
      },
      {"An image of 2 x 1 pixels does not fit in its record of 60 bytes", read_image}},
-    {"image of width 70,000 in a record sized for 4,464",
+    {"image of width 70,000 in a record sized for 4,464 x 2",
      [](builder& b) {
-         head(b.header(), 0x1007, 54 + 3 * 4464).i32(0).f64(0).f64(0).f64(1).f64(1).i32(70000).i32(1).i16(0);
+         head(b.header(), 0x1007, 54 + 3 * 4464).i32(0).f64(0).f64(0).f64(1).f64(1).i32(70000).i32(2).i16(0);
          b.raw(std::string(3 * 4464, '\x7f'));
          return b.bytes.size() - 3 * 4464;
+     },
+     {"An image of 4464 x 2 pixels does not fit in its record of 13446 bytes", read_image}},
+    {"alpha byte other than 0 and 1",
+     [](builder& b) {
+         b.header().image(0, 0, 1, 1, 3, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 0}).id("I");
+         return b.bytes.size() - 10;
      },
      {read_image}},
     {"image corner not a number",
@@ -213,14 +219,18 @@ const damaged cases[] = {
          return b.bytes.size();
      },
      {read_image}},
-    // Points are checked, but cannot be kept as objects yet: the map fails
-    // instead of losing them.
-    {"point map",
+    {"point not a number",
      [](builder& b) {
-         b.header().point(1, 2).id("P");
+         b.header().point(1, std::numeric_limits<double>::infinity()).id("P");
          return b.bytes.size() - 10;
      },
-     {read_point}},
+     {"A number in the file is not finite (NaN or infinity)", read_point}},
+    {"point cut",
+     [](builder& b) {
+         head(b.header(), 0x1001, 28).i32(0).f64(1);
+         return b.bytes.size() - 12;
+     },
+     {past_end(20, 12)}},
     {"attribute past the end",
      [](builder& b) {
          b.header().poly({{0, 0}, {1, 1}}).begin(0x2031, 100).text("ab").end();
@@ -298,12 +308,14 @@ TEST(VxfDamaged, EveryCaseFailsWithItsReasonsAndPosition) {
 }
 
 TEST(VxfDamaged, CutAnywhereFailsUnlessCutBetweenRecordsOfTheBody) {
-    // Layers, lines, attributes of every kind and skipped records.
+    // Layers, lines, a point, an image, attributes of every kind and skipped
+    // records.
     builder b;
     b.header(6, 0).begin(0x3000).raw("x").end();
     b.layer().name("L1").fill(1, 2, 3).stroke(4, 5, 6).thickness(0.25).state(1, 1, 0, 1).data({"d1", "d2"});
     b.poly({{0, 0}, {4, 0}, {4, 4}, {0, 0}}).id("A").name("alpha").begin(0x2999).raw("??").end();
     b.poly({{1, 1}, {2, 2}}).id("B").data({"x"});
+    b.point(3, 4).id("C").image(0, 0, 2, 1, 2, 1, {1, 2, 3, 4, 5, 6}, {1, 0}).name("picture");
     b.layer().poly({{5, 5}, {6, 7}}).name("no id").end_mark();
     // Record starts after the first entity, and the entities before each.
     std::vector<std::size_t> boundaries;
@@ -329,11 +341,11 @@ TEST(VxfDamaged, CutAnywhereFailsUnlessCutBetweenRecordsOfTheBody) {
             at += static_cast<std::size_t>(length);
         }
         ASSERT_EQ(at, b.bytes.size());
-        ASSERT_EQ(entities, 5u);
+        ASSERT_EQ(entities, 7u);
     }
     read_result whole = read_vxf(b.bytes, read_mode::map);
     ASSERT_TRUE(whole.list) << whole.details;
-    ASSERT_EQ(whole.list->count(), 5u);
+    ASSERT_EQ(whole.list->count(), 7u);
 
     for (std::size_t cut = 0; cut < b.bytes.size(); ++cut) {
         SCOPED_TRACE(cut);

@@ -36,6 +36,15 @@ struct entity {
     std::vector<std::uint8_t> alpha;  // same order, 1 byte a pixel, when flagged
     std::vector<attribute> attributes;
 
+    // The pixel of an image at a column and a row counted from the top of
+    // the picture, as red, green, blue and its alpha byte (1 without alpha
+    // plane).
+    std::array<std::uint8_t, 4> pixel(std::int32_t column, std::int32_t row) const {
+        const std::size_t w = std::size_t(width & 0xFFFF), h = std::size_t(height & 0xFFFF);
+        const std::size_t i = (h - 1 - std::size_t(row)) * w + std::size_t(column);
+        return {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], alpha.empty() ? std::uint8_t(1) : alpha[i]};
+    }
+
     const attribute* find(std::int16_t k) const {
         for (const attribute& a : attributes)
             if (a.kind == k) return &a;
@@ -216,6 +225,7 @@ private:
                     if (!coordinate(e.x1, d.type) || !coordinate(e.y1, d.type) || !coordinate(e.x2, d.type) ||
                         !coordinate(e.y2, d.type) || !get(e.width) || !get(e.height) || !get(e.alpha_flag))
                         return false;
+                    if (e.alpha_flag != 0 && e.alpha_flag != 1) return fail("alpha flag neither 0 nor 1", start);
                     const std::size_t pixels = std::size_t(e.width & 0xFFFF) * std::size_t(e.height & 0xFFFF);
                     if (!need(pixels * 3)) return false;
                     e.rgb.assign(b_.begin() + static_cast<std::ptrdiff_t>(at_),

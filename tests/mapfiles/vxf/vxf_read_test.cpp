@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "base/text/intern.h"
+#include "geometry/objects/vimage.h"
+#include "geometry/objects/vpoint.h"
 #include "tests/mapfiles/mapfiles_support.h"
 #include "vxf_builder.h"
 
@@ -21,7 +25,80 @@ std::vector<std::string> ids(const kel_vect_list* list) {
     return out;
 }
 
+std::string fixture_bytes(const char* name) {
+    std::ifstream in(std::string(OSTREL_FIXTURES) + "/vxf/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 }  // namespace
+
+// Files written by an independent script from the layout alone.
+TEST(VxfRead, FixturesWithPointsAndImages) {
+    read_result old_file = read_vxf(fixture_bytes("old_float.vxf"));
+    ASSERT_TRUE(old_file.list) << old_file.details;
+    EXPECT_EQ(ids(old_file.list.get()), (std::vector<std::string>{"A", "layer", "id1", "P"}));
+    const auto* p = dynamic_cast<const kel_vpoint*>(objects(old_file.list.get())[3]);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->position.x, 7.75);
+    EXPECT_EQ(p->position.y, -2.5);
+
+    const std::string page = fixture_bytes("page_double.vxf");
+    // Layer value 1: what stands before the first layer and in layer 1.
+    read_result map = read_vxf(page);
+    ASSERT_TRUE(map.list) << map.details;
+    EXPECT_EQ(ids(map.list.get()), (std::vector<std::string>{"before", "img", "T"}));
+    const auto* point = dynamic_cast<const kel_vpoint*>(objects(map.list.get())[0]);
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->position.z, 5);
+    EXPECT_EQ(point->position.y, 20);
+
+    // Only the image of the visible layer.
+    read_result background = read_vxf(page, read_mode::background_image);
+    ASSERT_TRUE(background.list) << background.details;
+    ASSERT_EQ(background.list->count(), 1u);
+    const auto* image = dynamic_cast<const kel_vimage*>(background.list->first_object());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(id_of(image), "img");
+    EXPECT_EQ((std::array<double, 4>{image->bounds.min.x, image->bounds.min.y, image->bounds.max.x,
+                                     image->bounds.max.y}),
+              (std::array<double, 4>{100, 200, 130, 220}));
+    // The file's rows run from the bottom up; alpha byte 0 is transparent.
+    EXPECT_EQ(pixels_of(image->get_picture()),
+              (std::vector<pixel>{{1, 2, 3, 0}, {4, 5, 6, 127}, {7, 8, 9, 0},
+                                  {10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 127}}));
+    ASSERT_TRUE(image->get_display_image());
+    EXPECT_TRUE(image->get_display_image()->is_masked(1, 0));
+    EXPECT_FALSE(image->get_display_image()->is_masked(0, 0));
+}
+
+TEST(VxfRead, ImageSizesAndCoordinateTypes) {
+    // Only the low 16 bits of a size count: 70,000 is 4,464.
+    builder wide;
+    wide.header().begin(0x1007).i32(0).f64(0).f64(0).f64(1).f64(1).i32(70000).i32(1).i16(0);
+    wide.raw(std::string(3 * 4464, '\x7f')).end();
+    ASSERT_EQ(wide.bytes.size(), 12u + 24 + 61 + 12 + 54 + 3 * 4464);
+    read_result r = read_vxf(wide.bytes);
+    ASSERT_TRUE(r.list) << r.details;
+    const auto* image = dynamic_cast<const kel_vimage*>(r.list->first_object());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->picture_width(), 4464u);
+    EXPECT_EQ(image->picture_height(), 1u);
+    EXPECT_EQ(pixels_of(image->get_picture()).back(), (pixel{127, 127, 127, 0}));
+
+    // Single-precision corners, a box given from its corners.
+    builder single;
+    single.signature().file_info(4).image(1.5, 2, 3, 6.25, 1, 2, {5, 6, 7, 8, 9, 10}).id("F");
+    r = read_vxf(single.bytes);
+    ASSERT_TRUE(r.list) << r.details;
+    image = dynamic_cast<const kel_vimage*>(r.list->first_object());
+    ASSERT_TRUE(image);
+    EXPECT_EQ((std::array<double, 4>{image->bounds.min.x, image->bounds.min.y, image->bounds.max.x,
+                                     image->bounds.max.y}),
+              (std::array<double, 4>{1.5, 2, 3, 6.25}));
+    EXPECT_EQ(pixels_of(image->get_picture()), (std::vector<pixel>{{8, 9, 10, 0}, {5, 6, 7, 0}}));
+    EXPECT_EQ(id_of(image), "F");
+}
 
 TEST(VxfRead, FloatFileWithoutProjectionIsACompleteMap) {
     builder b;

@@ -5,7 +5,11 @@
 #include <atomic>
 #include <thread>
 
+#include "base/graphics/image.h"
+#include "base/io/path.h"
 #include "base/text/intern.h"
+#include "geometry/objects/vimage.h"
+#include "geometry/objects/vpoint.h"
 #include "tests/mapfiles/mapfiles_support.h"
 #include "vxf_builder.h"
 #include "vxf_decoder.h"
@@ -68,6 +72,46 @@ owned_list sample_map() {
     list->append_object(rect);
 
     list->append_object(kel_create<test_text>());
+    return list;
+}
+
+// An image object over the box whose picture has the pixels given row by
+// row from the top.
+kel_vimage* new_image(const kel_bounds& box, int width, int height, const std::vector<pixel>& pixels) {
+    kel_owned<kel_image> picture = kel_make<kel_image>();
+    if (!picture || !picture->create(true, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)))
+        std::abort();
+    for (int i = 0; i < width * height; ++i) {
+        const auto x = static_cast<std::uint16_t>(i % width), y = static_cast<std::uint16_t>(i / width);
+        const pixel& p = pixels[static_cast<std::size_t>(i)];
+        picture->set_pixel(x, y, static_cast<std::uint8_t>(p[0]), static_cast<std::uint8_t>(p[1]),
+                           static_cast<std::uint8_t>(p[2]));
+        picture->set_pixel_alpha(x, y, static_cast<std::uint8_t>(p[3]));
+    }
+    kel_vimage* image = kel_create<kel_vimage>();
+    if (!image || !image->set_picture(picture.get())) std::abort();
+    image->fit_into_box(box);
+    return image;
+}
+
+kel_vpoint* new_point(const kel_vector& at, const char* id) {
+    kel_vpoint* point = kel_create<kel_vpoint>();
+    if (!point) std::abort();
+    point->move_to(at);
+    text t(id);
+    point->set_id(&t);
+    return point;
+}
+
+// A point, an opaque 3 x 2 picture, a 2 x 1 picture with a transparent and
+// a half-transparent pixel.
+owned_list points_and_images() {
+    owned_list list = new_list();
+    list->append_object(new_point({3.5, -2}, "P"));
+    list->append_object(new_image(kel_bounds({100, 200, 0}, {130, 220, 0}), 3, 2,
+                                  {{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}, {10, 20, 30, 0}, {40, 50, 60, 0},
+                                   {70, 80, 90, 0}}));
+    list->append_object(new_image(kel_bounds({-1, -2, 0}, {0.5, 4, 0}), 2, 1, {{255, 0, 0, 127}, {0, 255, 0, 64}}));
     return list;
 }
 
@@ -240,6 +284,106 @@ TEST(VxfWrite, ReadsBackEqual) {
     EXPECT_EQ(d2.reals, d1.reals);
 }
 
+TEST(VxfWrite, PointsAndImagesDecodeFieldByField) {
+    owned_list list = points_and_images();
+    list->append_object(kel_create<kel_vimage>());  // without picture
+    const write_result w = write_vxf(list.get());
+    ASSERT_TRUE(w.ok) << w.details;
+    const vxf_test::decoded d = vxf_test::decode(w.bytes);
+    ASSERT_TRUE(d.ok) << d.error << " at " << d.where;
+    ASSERT_EQ(d.entities.size(), 4u);
+
+    const auto& point = d.entities[0];
+    EXPECT_EQ(point.kind, 0x1001);
+    EXPECT_EQ(point.length, 28);
+    EXPECT_EQ(point.points, (std::vector<std::array<double, 3>>{{3.5, -2, 0}}));
+    EXPECT_EQ(kinds_of(point), (std::vector<std::int16_t>{0x2032}));
+    EXPECT_EQ(point.find(0x2032)->text, "P");
+
+    // Opaque: no alpha plane, rows from the bottom of the picture up.
+    const auto& opaque = d.entities[1];
+    EXPECT_EQ(opaque.kind, 0x1007);
+    EXPECT_EQ(opaque.length, 54 + 3 * 6);
+    EXPECT_EQ((std::array<double, 4>{opaque.x1, opaque.y1, opaque.x2, opaque.y2}),
+              (std::array<double, 4>{100, 200, 130, 220}));
+    EXPECT_EQ(opaque.width, 3);
+    EXPECT_EQ(opaque.height, 2);
+    EXPECT_EQ(opaque.alpha_flag, 0);
+    EXPECT_EQ(opaque.rgb, (std::vector<std::uint8_t>{10, 20, 30, 40, 50, 60, 70, 80, 90, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_TRUE(opaque.alpha.empty());
+    EXPECT_EQ(opaque.find(0x2032)->text, "?");
+
+    // Any transparency, even partial, is written as transparent.
+    const auto& clear = d.entities[2];
+    EXPECT_EQ(clear.length, 54 + 4 * 2);
+    EXPECT_EQ(clear.alpha_flag, 1);
+    EXPECT_EQ(clear.pixel(0, 0), (std::array<std::uint8_t, 4>{255, 0, 0, 0}));
+    EXPECT_EQ(clear.pixel(1, 0), (std::array<std::uint8_t, 4>{0, 255, 0, 0}));
+
+    const auto& blank = d.entities[3];
+    EXPECT_EQ(blank.length, 54);
+    EXPECT_EQ(blank.width, 0);
+    EXPECT_EQ(blank.height, 0);
+    EXPECT_EQ(blank.alpha_flag, 0);
+}
+
+TEST(VxfWrite, PointsAndImagesReadBackEqual) {
+    owned_list list = points_and_images();
+    const write_result w = write_vxf(list.get());
+    ASSERT_TRUE(w.ok) << w.details;
+    read_result r = read_vxf(w.bytes, read_mode::drawing);
+    ASSERT_TRUE(r.list) << r.details;
+    const auto out = objects(r.list.get());
+    ASSERT_EQ(out.size(), 3u);
+
+    const auto* point = dynamic_cast<const kel_vpoint*>(out[0]);
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->position.x, 3.5);
+    EXPECT_EQ(point->position.y, -2);
+    EXPECT_EQ(id_of(point), "P");
+
+    const auto in = objects(list.get());
+    for (std::size_t i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto* a = static_cast<const kel_vimage*>(in[i]);
+        const auto* b = dynamic_cast<const kel_vimage*>(out[i]);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->bounds.min.x, a->bounds.min.x);
+        EXPECT_EQ(b->bounds.min.y, a->bounds.min.y);
+        EXPECT_EQ(b->bounds.max.x, a->bounds.max.x);
+        EXPECT_EQ(b->bounds.max.y, a->bounds.max.y);
+        ASSERT_TRUE(b->get_picture());
+        EXPECT_TRUE(b->get_picture()->is_true_color());
+        // The display copy is made from the picture read.
+        ASSERT_TRUE(b->get_display_image());
+        EXPECT_EQ(b->get_display_image()->width, a->picture_width());
+        EXPECT_EQ(b->get_display_image()->has_mask, i == 2);
+    }
+    EXPECT_EQ(pixels_of(static_cast<const kel_vimage*>(out[1])->get_picture()),
+              pixels_of(static_cast<const kel_vimage*>(in[1])->get_picture()));
+    // Alpha 64 comes back fully transparent.
+    EXPECT_EQ(pixels_of(static_cast<const kel_vimage*>(out[2])->get_picture()),
+              (std::vector<pixel>{{255, 0, 0, 127}, {0, 255, 0, 127}}));
+
+    // Written again, the records come out the same (the images now carry
+    // the identifier "?" they were read with).
+    const write_result again = write_vxf(r.list.get());
+    ASSERT_TRUE(again.ok);
+    const vxf_test::decoded d1 = vxf_test::decode(w.bytes), d2 = vxf_test::decode(again.bytes);
+    ASSERT_TRUE(d2.ok) << d2.error;
+    ASSERT_EQ(d2.entities.size(), 3u);
+    EXPECT_EQ(d2.entities[0].points, d1.entities[0].points);
+    for (std::size_t i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const vxf_test::entity &a = d1.entities[i], &b = d2.entities[i];
+        EXPECT_EQ(b.length, a.length);
+        EXPECT_EQ((std::array<double, 4>{b.x1, b.y1, b.x2, b.y2}), (std::array<double, 4>{a.x1, a.y1, a.x2, a.y2}));
+        EXPECT_EQ(b.alpha_flag, a.alpha_flag);
+        EXPECT_EQ(b.rgb, a.rgb);
+        EXPECT_EQ(b.alpha, a.alpha);
+    }
+}
+
 TEST(VxfWrite, EmptyListIsHeaderAndEndAndDoesNotReadBack) {
     owned_list list = new_list();
     const write_result w = write_vxf(list.get());
@@ -314,6 +458,16 @@ TEST(VxfWrite, RefusesWhatNoReaderCouldTakeBack) {
              l->append_object(o);
          },
          "1001 data values are too many for a VXF file (at most 1000)"},
+        {"a picture 70,000 pixels wide",
+         [](kel_vect_list* l) {
+             kel_vimage* image = kel_create<kel_vimage>();
+             kel_owned<kel_path> path = kel_make<kel_path>();
+             ASSERT_TRUE(path->set_native_text(OSTREL_FIXTURES "/vxf/wide.png"));
+             l->append_object(image);
+             ASSERT_TRUE(image->load_png(path.get()));
+             ASSERT_EQ(image->picture_width(), 70000u);
+         },
+         "An image of 70000 x 1 pixels is too large for a VXF file (at most 65535 pixels a side)"},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.name);
