@@ -176,17 +176,19 @@ void tq_mod_export::delete_view_layer(std::int32_t& number) {
     number = -1;
 }
 
+void tq_mod_export::keep_legend_positions(const tq_layer& record) {
+    if (!view_ || record.item_layer <= 0) return;
+    layer_objects objects(*view_, record.item_layer);
+    if (!objects.list) return;
+    for (kel_vect_object* o : *objects.list)
+        if (kel_vect_object* ref = reference_of(o, true))
+            legend_positions_[legend_key(&record.name, ref->get_id()->text)] =
+                tq_kept_position{false, ref->get_anchor_point()};
+}
+
 void tq_mod_export::keep_item_positions() {
     if (!view_) return;
-    for (const auto& r : records_) {
-        if (r->item_layer <= 0) continue;
-        layer_objects objects(*view_, r->item_layer);
-        if (!objects.list) continue;
-        for (kel_vect_object* o : *objects.list)
-            if (kel_vect_object* ref = reference_of(o, true))
-                legend_positions_[legend_key(&r->name, ref->get_id()->text)] =
-                    tq_kept_position{false, ref->get_anchor_point()};
-    }
+    for (const auto& r : records_) keep_legend_positions(*r);
     for (const item_keys& k : saved_items) {
         layer_objects objects(*view_, page_item(k.item).item_layer);
         if (!objects.list) continue;

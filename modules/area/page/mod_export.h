@@ -194,6 +194,8 @@ public:
     // Maps in parent order, then legends in parent order, then the other
     // layers; each record's layers shown or hidden by its visible flag.
     void order_layers();
+    // Deletes the module's layers and its record; the places of its
+    // legends stay in the legend position table for its return.
     void remove_module_layers(const tq_mod_gen* module);
     // Four black hairlines along the map bounds, in a layer of their own.
     void draw_map_frame(const kel_bounds& map_bounds);
@@ -232,8 +234,9 @@ private:
     kel_bounds build_orientation(double height, const kel_vector& s);
     // The group of a page item in a new layer; null when it cannot be made.
     kel_vgroup* new_item_layer(tq_page_item item, const char* name_key);
-    // Reads the reference points of the legend and page-item layers into
-    // the legend position table.
+    // Read the reference points of a record's legend layer, respectively
+    // of every legend and page-item layer, into the legend position table.
+    void keep_legend_positions(const tq_layer& record);
     void keep_item_positions();
     [[nodiscard]] kel_data_tree* positions_from_view();
     void delete_view_layer(std::int32_t& number);

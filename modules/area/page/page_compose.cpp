@@ -55,6 +55,7 @@ kel_bounds tq_mod_export::objects_extent(const kel_vect_list* objects) {
 void tq_mod_export::remove_module_layers(const tq_mod_gen* module) {
     for (auto it = records_.begin(); it != records_.end(); ++it) {
         if (!(*it)->module || static_cast<const tq_mod_gen*>((*it)->module) != module) continue;
+        keep_legend_positions(**it);
         delete_view_layer((*it)->map_layer);
         delete_view_layer((*it)->item_layer);
         records_.erase(it);
