@@ -8,6 +8,9 @@
 // the bar, shifted right by h/2, and only the end label (or the single
 // middle label) carries the unit. The box of the whole is the union of the
 // bar and its labels grown by f.
+//
+// The automatic length (5 u) is rounded to a length whose labels come out
+// exact with the decimals shown, so that the bar is as long as it says.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -22,23 +25,35 @@
 #include "modules/area/page/mod_export.h"
 #include "modules/area/page/page_support.h"
 
-double tq_mod_export::automatic_scale_length(double length, std::int16_t decimals) {
-    const double smallest = std::pow(10.0, -std::clamp<int>(decimals, 0, 10));
-    if (!(length > smallest) || !std::isfinite(length)) return smallest;
-    // The nearest of 1, 2 and 5 times a power of ten, by ratio.
+double tq_mod_export::automatic_scale_length(double length, std::int16_t decimals, std::uint16_t parts) {
+    const int shown = std::clamp<int>(decimals, 0, 10);
+    const double step = std::pow(10.0, -shown);
+    if (parts < 1) parts = 1;
+    // Every label, k L / parts, is a whole number of the last decimal shown.
+    auto written_exactly = [&](double candidate) {
+        const double units = candidate / parts / step;
+        for (std::uint16_t k = 1; k <= parts; ++k) {
+            const double v = k * units;
+            if (std::fabs(v - std::round(v)) > 1e-6 * std::max(1.0, v)) return false;
+        }
+        return true;
+    };
+    if (!(length > 0) || !std::isfinite(length)) length = step;
+    // The nearest, by ratio, of 1, 2 and 5 times a power of ten.
     const double k = std::floor(std::log10(length));
-    double best = smallest;
+    double best = 0;
     double best_ratio = 1e300;
-    for (double power = k - 1; power <= k + 1; ++power)
+    for (double power = std::min(k - 1, -double(shown)); power <= std::max(k + 1, -double(shown)) + 2; ++power)
         for (const double m : {1.0, 2.0, 5.0}) {
             const double candidate = m * std::pow(10.0, power);
+            if (!written_exactly(candidate)) continue;
             const double ratio = candidate > length ? candidate / length : length / candidate;
             if (ratio < best_ratio) {
                 best_ratio = ratio;
                 best = candidate;
             }
         }
-    return std::max(best, smallest);
+    return best > 0 ? best : step * parts;
 }
 
 bool tq_mod_export::format_scale_number(double value, kel_string& out) const {
@@ -53,7 +68,9 @@ kel_bounds tq_mod_export::build_scale_bar(double u, const kel_vector& p) {
     if (scale_height == 0 || auto_size) scale_height = 1.7 * u;
     const double h = scale_height;
     const double f = 1.3 * h;
-    const double length = scale_value != 0 ? std::fabs(scale_value) : automatic_scale_length(5 * u, scale_after);
+    const double length = scale_value != 0
+                              ? std::fabs(scale_value)
+                              : automatic_scale_length(5 * u, scale_after, static_cast<std::uint16_t>(scale_points + 1));
     const double thickness = f / 40.0;
     const std::uint16_t n = scale_points;
     const double part = length / (n + 1);

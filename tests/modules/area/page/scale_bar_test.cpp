@@ -98,38 +98,40 @@ TEST(ScaleBar, WorkedExample) {
               "Scale");
 }
 
-// An automatic length is drawn at the length its label states: 1, 2 or 5
-// times a power of ten (never below what the decimals shown can write);
-// a length the user gives is drawn exactly.
-TEST(ScaleBar, AutomaticLengthMatchesItsLabel) {
+// An automatic length is drawn at the length its labels state: 1, 2 or 5
+// times a power of ten whose labels at the ticks come out exact with the
+// decimals shown; a length the user gives is drawn exactly.
+TEST(ScaleBar, AutomaticLengthMatchesItsLabels) {
     struct row {
         double larger_side;
         std::int16_t decimals;
+        std::uint16_t n;
         double bar;
-        std::string label;
+        std::vector<std::string> labels;
     };
     const std::vector<row> rows = {
-        {200, 0, 10, "10 "},        // 5 u = 10
-        {123, 0, 5, "5 "},          // 6.15 would have been shown as 6
-        {123, 2, 5, "5.00 "},
-        {300, 0, 20, "20 "},        // 15: 20 is nearer by ratio than 10
-        {2000, 0, 100, "100 "},
-        {8.9, 0, 1, "1 "},          // 0.445 cannot be written without decimals
-        {8.9, 1, 0.5, "0.5 "},
-        {8.9, 3, 0.5, "0.500 "},
-        {0.002, 4, 0.0001, "0.0001 "},
+        {200, 0, 0, 10, {"0", "10 "}},            // 5 u = 10
+        {123, 0, 0, 5, {"0", "5 "}},              // 6.15 would have been shown as 6
+        {123, 2, 0, 5, {"0.00", "5.00 "}},
+        {300, 0, 0, 20, {"0", "20 "}},            // 15: 20 is nearer by ratio than 10
+        {2000, 0, 1, 100, {"0", "100 ", "50"}},
+        {8.9, 0, 0, 1, {"0", "1 "}},              // 0.445 cannot be written without decimals
+        {8.9, 1, 0, 0.5, {"0.0", "0.5 "}},
+        {8.9, 1, 1, 0.2, {"0.0", "0.2 ", "0.1"}}, // 0.5 would put 0.25 at the tick
+        {123, 0, 3, 20, {"0", "20 ", "5", "10", "15"}},
+        {0.002, 4, 0, 0.0001, {"0.0000", "0.0001 "}},
     };
     for (const row& r : rows) {
-        SCOPED_TRACE(r.larger_side);
+        SCOPED_TRACE(std::to_string(r.larger_side) + " " + std::to_string(r.n));
         scale_setup s;
         s.m->scale_after = r.decimals;
-        s.m->scale_points = 0;
+        s.m->scale_points = r.n;
         kel_vgroup* g = s.build(r.larger_side / 100, {0, 0, 0});
         ASSERT_NE(g, nullptr);
         const auto bar = bar_of(g);
         ASSERT_EQ(bar.size(), 1u);
         EXPECT_NEAR(bar[0]->get_point(bar[0]->count() - 1).x - bar[0]->get_point(0).x, r.bar, r.bar * 1e-9);
-        EXPECT_EQ(texts_of(g).at(1), r.label);
+        EXPECT_EQ(texts_of(g), r.labels);
     }
     scale_setup s;
     s.m->scale_value = 6.15;
@@ -148,6 +150,7 @@ TEST(ScaleBar, LineWithTicks) {
         SCOPED_TRACE(n);
         scale_setup s;
         s.m->scale_points = n;
+        s.m->scale_value = 10;
         kel_vgroup* g = s.build(2.0, {10, 20, 0});
         const auto bar = bar_of(g);
         ASSERT_EQ(bar.size(), 1u);
