@@ -190,13 +190,20 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
     }
 
     // The proportional presentations hand the symbols over largest first.
+    // An object the group refuses (out of memory) is left out.
     std::vector<drw_idx_symb> sorted;
     for (std::uint32_t i = 0; i < symbols.size(); ++i) sorted.push_back({i + 1, symbols[i]->bounds});
     std::stable_sort(sorted.begin(), sorted.end(), drw_idx_symb::compare_by_area);
+    std::vector<bool> refused(symbols.size(), false);
+    auto hand_over = [&](std::size_t k) {
+        if (group->append(symbols[k])) return;
+        kel_object::discard(symbols[k]);
+        refused[k] = true;
+    };
     if (pres != presentation::list) {
-        for (const drw_idx_symb& r : sorted) (void)group->append(symbols[r.position - 1]);
+        for (const drw_idx_symb& r : sorted) hand_over(r.position - 1);
     } else {
-        for (kel_vect_object* o : symbols) (void)group->append(o);
+        for (std::size_t k = 0; k < symbols.size(); ++k) hand_over(k);
     }
     kel_vtext* title = nullptr;
     if (kel_data_tree* c = child(element, "title", kel_dt_string)) {
@@ -206,23 +213,20 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
             title = nullptr;
         }
     }
-    for (kel_vtext* t : texts) (void)group->append(static_cast<kel_vect_object*>(t));
-    // Objects the group refused (out of memory) are left out.
-    auto in_group = [&](const kel_vect_object* o) {
-        for (kel_vect_object* m : static_cast<const kel_vect_list&>(*group))
-            if (m == o) return true;
-        return false;
-    };
-    std::erase_if(symbols, [&](kel_vect_object* o) {
-        if (in_group(o)) return false;
-        kel_object::discard(o);
-        return true;
-    });
     std::erase_if(texts, [&](kel_vtext* t) {
-        if (in_group(t)) return false;
+        if (group->append(static_cast<kel_vect_object*>(t))) return false;
         kel_object::discard(t);
         return true;
     });
+    if (std::find(refused.begin(), refused.end(), true) != refused.end()) {
+        std::deque<kel_vect_object*> kept;
+        for (std::size_t k = 0; k < symbols.size(); ++k)
+            if (!refused[k]) kept.push_back(symbols[k]);
+        symbols = std::move(kept);
+        sorted.clear();
+        for (std::uint32_t i = 0; i < symbols.size(); ++i) sorted.push_back({i + 1, symbols[i]->bounds});
+        std::stable_sort(sorted.begin(), sorted.end(), drw_idx_symb::compare_by_area);
+    }
     if (!tq_page::add_group_to_layer(*view_, new_layer, group)) return;
 
     // Measured in the view from here on.

@@ -19,7 +19,8 @@
 //
 // The view. The page lives in a kel_view_model borrowed from the result
 // pane (the window is one); without a view the composition fails with
-// "err_mod_param_not_set". A headless page (exports, batch runs, tests)
+// "err_mod_param_not_set". Whoever lends the view takes it back
+// (set_view(nullptr)) before the view goes away. A headless page (exports, batch runs, tests)
 // gives its view a device area of the page's size in pixels before the
 // composition: texts are measured, and the view is zoomed to fit, at that
 // scale.
