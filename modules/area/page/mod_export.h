@@ -131,7 +131,8 @@ public:
 
     // ---- the view
     // Borrowed (null: none); the repaint hook runs on the worker after
-    // each composition, once the layer lock is released.
+    // each composition, once the layer lock is released. Set between
+    // commands, while the worker leaves the module alone.
     void set_view(kel_view_model* view, std::function<void()> repaint = {});
     kel_view_model* view() const { return view_; }
 
