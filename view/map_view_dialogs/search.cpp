@@ -212,7 +212,8 @@ void kel_wxdom_searchres::build_controls() {
     choose->Add(new wxButton(this, id_none, "uid_wxdoms_none"), 0, wxALL, 5);
     top->Add(choose, 0, wxEXPAND);
 
-    top->Add(new wxStaticText(this, id_info, "uid_wxdoms_resinfo"), 0, wxEXPAND | wxALL, 5);
+    auto* info = new wxStaticText(this, id_info, "uid_wxdoms_resinfo");
+    top->Add(info, 0, wxEXPAND | wxALL, 5);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(new wxButton(this, id_back, "uid_wxdoms_back"), 0, wxALL, 5);
@@ -225,6 +226,8 @@ void kel_wxdom_searchres::build_controls() {
     back_requested = false;
     SetTitle(catalogue_text("uid_wxdoms_searchtitle"));
     (void)kel_wxwin_translate_labels(this);
+    // The hint is a sentence: it wraps within the dialog's width.
+    info->Wrap(GetClientSize().x - 10);
     Layout();
 }
 
