@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
+#include <wx/filename.h>
 #include <wx/html/htmlwin.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobox.h>
@@ -42,7 +43,7 @@ wxString catalogue_text(const char* key) {
 
 // The question mark of the help buttons, 20 x 20: normal, under the
 // pointer, pressed.
-const char* const help_normal[] = {
+const char* const help_picture[] = {
     "20 20 3 1",
     ". c None",
     "# c #2050A0",
@@ -70,8 +71,8 @@ const char* const help_normal[] = {
 };
 
 wxBitmap help_bitmap(const char* colour_line) {
-    const char* xpm[std::size(help_normal)];
-    std::copy(std::begin(help_normal), std::end(help_normal), xpm);
+    const char* xpm[std::size(help_picture)];
+    std::copy(std::begin(help_picture), std::end(help_picture), xpm);
     xpm[2] = colour_line;
     return wxBitmap(xpm);
 }
