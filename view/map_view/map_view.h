@@ -42,6 +42,7 @@
 #include "base/table_model/selection.h"
 #include "geometry/viewmodel/view_model.h"
 #include "view/map_view/handles.h"
+#include "view/map_view/search.h"
 #include "view/map_view_events/overlay.h"
 #include "view/map_view_undo/undo_list.h"
 
@@ -257,6 +258,13 @@ public:
     bool edit_identity(kel_vect_object* object, const kel_string* id, const kel_string* name);
     kel_view_cursor current_cursor() const { return cursor_; }
 
+    // ================================================================ search
+    // The objects of the visible, selectable layers that the search object
+    // matches (view/map_view/search.h), in layer and object order: a new
+    // list (caller owns) referring to them without owning them; the caller
+    // drops it without destroying them. The caller holds the layer lock.
+    kel_owned<kel_vect_list> find_objects_by_text() const;
+
     // ================================================================ painting
     // Paints the device box (device units, whole pixels) of the view on the
     // device as the window's buffer holds it: the clip (the box grown by 5
@@ -354,6 +362,10 @@ public:
 
     kel_undo_list undo_list;
 
+    // The object search with its text and options; a window puts its own,
+    // with the dialogs, in place.
+    kel_owned<kel_map_search> search = kel_make<kel_map_search>(this);
+
 protected:
     // ---- the window's side; the headless versions are below
     // Repaints a device rectangle, content included (GUI thread).
@@ -381,6 +393,11 @@ protected:
     // cancelled. Headless: cancelled.
     virtual bool ask_new_scale_points(const kel_vector& old1, const kel_vector& old2, kel_vector& new1,
                                       kel_vector& new2);
+    // Puts the objects on the system clipboard as a picture; the list and
+    // its objects stay the caller's. Headless: nothing.
+    virtual void copy_objects_as_metafile(const kel_vect_list& objects) { (void)objects; }
+    // Runs the object search (the window's dialog). Headless: nothing.
+    virtual void run_search() {}
     // Repaints everything and wipes the overlay.
     void repaint_all();
 

@@ -105,6 +105,12 @@ protected:
     void refresh_all() override;
     void refresh_feedback_rect(const kel_bounds& device_box) override;
     bool ask_yes_no(const kel_string& question) override;
+    // Builds the metafile and the PNG of the objects and offers both on the
+    // system clipboard (view/map_view/wxdom_clipboard.cpp); nothing when
+    // the metafile cannot be made.
+    void copy_objects_as_metafile(const kel_vect_list& objects) override;
+    // The search's run with its dialogs.
+    void run_search() override;
 
 private:
     // What the buffer's pixels were drawn for.
