@@ -3,12 +3,13 @@
 #include <shapefil.h>
 
 #include <algorithm>
-#include <clocale>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <memory>
 #include <new>
 #include <string>
 

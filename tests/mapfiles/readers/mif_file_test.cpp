@@ -104,6 +104,15 @@ TEST(MifFile, AccentedNamesComeThrough) {
         for (const kel_vect_object* object : objects(o.list.get()))
             EXPECT_EQ(object->get_name()->text->charset_id(), kel_charset_win) << name;
     }
+    // An older "Neutral" file written in code page 1252: bytes that are no
+    // UTF-8 are read as that code page.
+    scratch_folder folder;
+    write_bytes(folder.file("old.mif"), "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nColumns 1\n"
+                                        "  name Char(20)\nData\n\nPoint 1 2\n");
+    write_bytes(folder.file("old.mid"), "\"Cura\xe7" "ao\"\n");
+    mif_outcome old = read_mapinfo(folder.file("old.mif"), 1, 1);
+    ASSERT_NE(old.list, nullptr) << old.details;
+    EXPECT_EQ(name_of(old.list->first_object()), "Curaçao");
 }
 
 // Every kind of MapInfo object: points, multipoints, lines, regions,
