@@ -5,6 +5,7 @@
 #include <ogr_api.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -73,11 +74,23 @@ struct feature_deleter {
 using dataset_handle = std::unique_ptr<void, dataset_closer>;
 using feature_handle = std::unique_ptr<void, feature_deleter>;
 
+// Whether the driver would look at the file at all: it takes only names
+// ending in ".tab", ".mif" or ".mid", in any case.
+bool named_as_mapinfo(const char* native) {
+    const std::size_t n = std::strlen(native);
+    if (n < 4 || native[n - 4] != '.') return false;
+    char extension[4] = {};
+    for (int i = 0; i < 3; ++i) extension[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(native[n - 3 + i])));
+    return std::strcmp(extension, "tab") == 0 || std::strcmp(extension, "mif") == 0 || std::strcmp(extension, "mid") == 0;
+}
+
 // The file opened by the MapInfo driver alone; null when it is no MapInfo
-// file or does not open.
+// file or does not open. Other files are refused before the library is
+// started, as the driver would refuse them: trying every map of another
+// format as MapInfo costs nothing.
 dataset_handle open_table(kel_path* path) {
     const char* native = path ? path->get_native_text() : nullptr;
-    if (!native) return nullptr;
+    if (!native || !named_as_mapinfo(native)) return nullptr;
     start_gdal();
     const char* const drivers[] = {"MapInfo File", nullptr};
     dataset_handle dataset(GDALOpenEx(native, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr));

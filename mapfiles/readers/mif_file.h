@@ -29,6 +29,10 @@
 // nothing is lost, in Unicode otherwise. Numbers are read by the driver
 // the same way whatever the user's locale; no locale is changed here.
 //
+// The driver reads only files named ".tab", ".mif" or ".mid" (in any
+// case); files named otherwise are refused before GDAL is started, so that
+// maps of other formats tried as MapInfo by the import cost nothing.
+//
 // Failures. Null with the reasons in the error list, ending with the error
 // "err_mif_not_mif": no path, a file the driver does not open as MapInfo
 // (with the library's reason when it gives one), a feature the driver

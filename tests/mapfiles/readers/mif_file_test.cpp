@@ -213,6 +213,14 @@ TEST(MifFile, FilesThatAreNoMapsFail) {
             EXPECT_EQ(o.details, c.details) << c.what;
         }
     }
+    // An interchange file named otherwise, as the driver refuses it.
+    scratch_folder folder;
+    std::filesystem::copy_file(mif_fixture("nc.mif"), folder.file("nc.txt"));
+    std::filesystem::copy_file(mif_fixture("nc.mid"), folder.file("nc.mid"));
+    mif_outcome renamed = read_mapinfo(folder.file("nc.txt"), 6, 5);
+    EXPECT_EQ(renamed.list, nullptr);
+    EXPECT_EQ(renamed.messages, not_mapinfo);
+    EXPECT_EQ(renamed.details, "");
     // A shapefile, a missing file, no path.
     mif_outcome shp = read_mapinfo(fixture_path("shapefile/nc.shp"), 1, 1);
     EXPECT_EQ(shp.list, nullptr);
