@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/io/path.h"
@@ -420,6 +421,39 @@ TEST(ShpFile, ProgressCountsShapesAndAStopFailsTheRead) {
     EXPECT_EQ(stopped.details, "");
     EXPECT_EQ(reader->seen.size(), 11u);
     EXPECT_EQ(reader->get_result(), 0);
+}
+
+// Readers on several threads keep their files and the library's complaints
+// apart: each thread reads the counties and a damaged copy in turn.
+TEST(ShpFile, ReadersOnSeveralThreadsKeepTheirOwnFiles) {
+    scratch_folder folder;
+    shapefile_bytes f;
+    f.shp.resize(f.record(60) + 20);
+    write_bytes(folder.file("cut.shp"), f.shp);
+    write_bytes(folder.file("cut.shx"), f.shx);
+    write_bytes(folder.file("cut.dbf"), f.dbf);
+    const std::vector<feature_row> rows = read_oracle("shapefile/nc.tsv");
+    std::vector<std::string> faults(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < faults.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5 && faults[t].empty(); ++round) {
+                const bool damaged = (round + t) % 2 == 1;
+                shp_outcome o = read_shapefile(damaged ? folder.file("cut.shp") : shp_fixture("nc.shp"), nc_fips,
+                                               nc_name);
+                if (damaged) {
+                    if (o.list || o.details.find("Shape 61 of 100 cannot be read") != 0 ||
+                        o.details.find("from .shp file") == std::string::npos)
+                        faults[t] = "damaged copy: " + o.details;
+                } else if (!o.list || !o.details.empty()) {
+                    faults[t] = "counties: " + o.details;
+                } else {
+                    faults[t] = compare_with_oracle(o.list.get(), rows);
+                }
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (const std::string& fault : faults) EXPECT_EQ(fault, "");
 }
 
 // ---- the shared maps, when present
