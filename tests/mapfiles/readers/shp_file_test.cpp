@@ -87,7 +87,9 @@ TEST(ShpFile, AccentedNamesComeThroughEveryCodePage) {
 TEST(ShpFile, LoadsWhatItCanAndReportsTheRest) {
     struct expected {
         const char* file;
-        std::vector<std::string> shapes;  // "P" polygon or line of n vertices, "p" point: kind, id, name, count
+        // Per object: "p" point, "C" closed polygon or "L" line, then the
+        // identifier, the name and the vertex count.
+        std::vector<std::string> shapes;
         std::vector<std::string> notes;
     };
     const std::vector<expected> cases = {
@@ -459,11 +461,13 @@ TEST(ShpFile, ReadersOnSeveralThreadsKeepTheirOwnFiles) {
 // ---- the shared maps, when present
 
 TEST(ShpFileSharedData, WorldCountriesMatchOgrinfo) {
-    const std::string world = shared_data("world50/world50.shp");
-    if (!std::filesystem::exists(world)) GTEST_SKIP() << "no shared data";
-    imported r = import_map(world, 1, 2);
-    ASSERT_TRUE(r.ok) << r.details;
-    EXPECT_EQ(compare_with_oracle(r.list.get(), read_oracle("shapefile/world50.tsv")), "");
+    for (const std::string world : {"world50", "world110"}) {
+        const std::string file = shared_data(world + "/" + world + ".shp");
+        if (!std::filesystem::exists(file)) GTEST_SKIP() << "no shared data";
+        imported r = import_map(file, 1, 2);
+        ASSERT_TRUE(r.ok) << world << r.details;
+        EXPECT_EQ(compare_with_oracle(r.list.get(), read_oracle("shapefile/" + world + ".tsv")), "") << world;
+    }
 }
 
 TEST(ShpFileSharedData, CellsMatchOgrinfo) {
