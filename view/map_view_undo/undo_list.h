@@ -35,6 +35,7 @@ class kel_font_info;
 class kel_map_view;
 class kel_vect_list;
 class kel_vect_object;
+class kel_vimage;
 
 // The numbers are those saved with a record.
 enum kel_undo_kind : std::int32_t {
@@ -68,8 +69,14 @@ public:
     //    and select again those that were selected.
     //  - select / unselect: the objects' selection changes, the dispatcher
     //    is told.
-    //  - attributes: the style given by the apply fields on the objects,
-    //    keeping backup copies; backwards the backups' style comes back.
+    //  - attributes: the apply fields on the objects, keeping backup
+    //    copies: texts take font, colours, size, text and angle; the
+    //    record's only image its picture and proportions (same area and
+    //    centre), other images nothing; every other object the fill, hatch
+    //    and stroke, and arrows the bend (an unnamed arrow laid straight
+    //    across its box first). Backwards the backups' style comes back,
+    //    and a text's size (text and angle when they were set), an image's
+    //    picture and box, an arrow's whole shape.
     //  - rescale: each object fitted into its box after (before), the map
     //    extent set to the one after (before); the whole view repainted.
     //  - identity: the object takes the identifier and name after (before).
@@ -94,6 +101,9 @@ public:
     void set_font_size(double size) { font_size = size; }
     bool set_font_text(const kel_string* text);
     void set_font_angle(double angle) { font_angle = angle; }
+    // A copy of the image's picture and the path of the file it was read
+    // from; null, or an image without picture, empties both.
+    void set_image(const kel_vimage* source);
     // Thickness, curve, font size and angle 0; colours, hatch and picture
     // empty.
     void reset_attributes();
