@@ -423,9 +423,15 @@ void kel_wxdom_undo::apply_rescale(bool forward) {
 void kel_wxdom_undo::apply_identity(bool forward) {
     {
         kel_layers_guard hold(*view);
-        const kel_string* id = forward ? id_after.get() : id_before.get();
-        const kel_string* name = forward ? name_after.get() : name_before.get();
+        // Keys and former values were recorded together; objects gone from
+        // the view meanwhile are skipped without shifting the others'.
+        std::unordered_map<std::int32_t, std::size_t> slot;
+        for (std::size_t i = 0; i < keys.size(); ++i) slot.emplace(keys[i], i);
         for (kel_vect_object* o : find_objects()) {
+            const std::size_t i = slot[o->get_display()->order];
+            const kel_string* id = forward ? id_after.get() : i < ids_before.size() ? ids_before[i].get() : nullptr;
+            const kel_string* name =
+                forward ? name_after.get() : i < names_before.size() ? names_before[i].get() : nullptr;
             // The selection counts objects per identifier: a selected object
             // leaves the count under its old identifier and joins the new.
             kel_vect_object* one[] = {o};
