@@ -347,7 +347,8 @@ public:
     // (view/map_view_undo/undo_tree.cpp) The undo list as a document keeps
     // it: "undoactions_list" (a copy of the list's mirror) and
     // "current_undoaction" (the number of records in effect) added to the
-    // node. False when a node cannot be made (the node may hold part).
+    // list node (an earlier "undoactions_list" replaced). False when a node
+    // cannot be made (the node may hold part) or the mirror is missing.
     [[nodiscard]] bool save_undo_records(kel_data_tree& into);
     // Rebuilds the saved records of such a node on this view, in order,
     // each read in the state its predecessors leave, and appends them to

@@ -104,6 +104,14 @@ void kel_undo_list::truncate(std::size_t n) {
     }
 }
 
+void kel_undo_list::pair_last_with_previous() {
+    if (records_.empty()) return;
+    records_.back()->pairs_with_previous = true;
+    if (!mirror_tree_ || mirror_tree_->child_count() != records_.size()) return;
+    kel_data_tree* last = mirror_tree_->child_at(mirror_tree_->child_count());
+    if (!last || !last->set_child_boolean("pairs_with_previous", 1)) mirror_tree_.reset();
+}
+
 // ==================================================================== the view's list
 
 void kel_map_view::push_undo(kel_owned<kel_wxdom_undo> record) {

@@ -228,6 +228,8 @@ private:
     // Drops the records after the first n, with their trees and the objects
     // they hold.
     void truncate(std::size_t n);
+    // Marks the last record as the second of a pair, in its tree too.
+    void pair_last_with_previous();
 
     std::vector<kel_owned<kel_wxdom_undo>> records_;
     std::size_t position_ = 0;

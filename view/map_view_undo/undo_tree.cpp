@@ -258,6 +258,8 @@ kel_data_tree* kel_wxdom_undo::to_data_tree() const {
              write_bounds(n, "extent_after", frame.box_out(extent_after));
     if (ok && kind == undo_kind_identity)
         ok = write_text(n, "id_after", id_after.get()) && write_text(n, "name_after", name_after.get());
+    // The unselection of a click, undone with the selection before it.
+    if (ok && pairs_with_previous) ok = n.set_child_boolean("pairs_with_previous", 1);
     return ok ? node.release() : nullptr;
 }
 
@@ -272,6 +274,7 @@ bool kel_wxdom_undo::from_data_tree(kel_data_tree& node) {
     // A record of no known kind may have changed anything.
     if (kind == undo_kind_none) return false;
     (void)read_boolean(node, "is_cut", is_cut);
+    (void)read_boolean(node, "pairs_with_previous", pairs_with_previous);
     if (kel_vector d; read_vector(node, "delta", d)) delta = frame.delta_in(d);
     (void)read_flag(node, "apply_color_fill", apply_color_fill);
     (void)read_flag(node, "apply_hatch_fill", apply_hatch_fill);
