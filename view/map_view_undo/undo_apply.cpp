@@ -27,18 +27,37 @@ void extend(bool& any, kel_bounds& area, const kel_bounds& box) {
 std::vector<kel_vect_object*> kel_wxdom_undo::find_objects() const {
     std::vector<kel_vect_object*> found;
     if (!view || keys.empty()) return found;
-    // One walk over the view instead of one per key.
+    // Records mostly name selected objects: the selection's table finds
+    // them without a walk over the view.
+    if (const kel_hash_table* selected = view->selected_by_key.get()) {
+        found.reserve(keys.size());
+        for (const std::int32_t& key : keys) {
+            auto* o = static_cast<kel_vect_object*>(selected->get(&key, sizeof key));
+            if (!o) break;
+            found.push_back(o);
+        }
+        if (found.size() == keys.size()) return found;
+        found.clear();
+    }
+    // One walk over the view instead of one per key; only the record's
+    // keys are kept, so a small record on a large map stays cheap.
     std::unordered_map<std::int32_t, kel_vect_object*> by_key;
+    by_key.reserve(keys.size());
+    for (std::int32_t key : keys) by_key.emplace(key, nullptr);
     const kel_list& layers = view->get_layers();
     for (kel_list_node* n = layers.first_node(); n; n = layers.next_node(n)) {
         const kel_vlayer* layer = kel_view_model::layer_of(n);
         if (!layer || !layer->objects) continue;
-        for (kel_vect_object* o : *layer->objects)
-            if (const kel_gdisplay* d = o ? o->get_display() : nullptr) by_key.emplace(d->order, o);
+        for (kel_vect_object* o : *layer->objects) {
+            const kel_gdisplay* d = o ? o->get_display() : nullptr;
+            if (!d) continue;
+            const auto at = by_key.find(d->order);
+            if (at != by_key.end() && !at->second) at->second = o;
+        }
     }
     found.reserve(keys.size());
     for (std::int32_t key : keys)
-        if (auto at = by_key.find(key); at != by_key.end()) found.push_back(at->second);
+        if (kel_vect_object* o = by_key[key]) found.push_back(o);
     return found;
 }
 
@@ -326,7 +345,8 @@ void kel_wxdom_undo::apply_attributes(bool forward) {
     {
         kel_layers_guard hold(*view);
         const std::vector<kel_vect_object*> found = find_objects();
-        const auto images = std::count_if(found.begin(), found.end(), [](const kel_vect_object* o) { return o->is_image(); });
+        const auto images =
+            std::count_if(found.begin(), found.end(), [](const kel_vect_object* o) { return o->is_image(); });
         const bool single_image = images == 1;
         if (forward) {
             objects->delete_all();
@@ -374,8 +394,7 @@ void kel_wxdom_undo::apply_attributes(bool forward) {
                     (void)static_cast<kel_varrow*>(r)->assign(*static_cast<const kel_varrow*>(q));
                 }
                 r->copy_style_from(q);
-                if (q->is_text() && r->is_text())
-                    r->set_size(0.0, static_cast<const kel_vtext*>(q)->get_size());
+                if (q->is_text() && r->is_text()) r->set_size(0.0, static_cast<const kel_vtext*>(q)->get_size());
             }
             objects->delete_all();
         }
@@ -430,8 +449,9 @@ void kel_wxdom_undo::apply_identity(bool forward) {
         for (kel_vect_object* o : find_objects()) {
             const std::size_t i = slot[o->get_display()->order];
             const kel_string* id = forward ? id_after.get() : i < ids_before.size() ? ids_before[i].get() : nullptr;
-            const kel_string* name =
-                forward ? name_after.get() : i < names_before.size() ? names_before[i].get() : nullptr;
+            const kel_string* name = forward                   ? name_after.get()
+                                     : i < names_before.size() ? names_before[i].get()
+                                                               : nullptr;
             // The selection counts objects per identifier: a selected object
             // leaves the count under its old identifier and joins the new.
             kel_vect_object* one[] = {o};

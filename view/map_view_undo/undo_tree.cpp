@@ -189,19 +189,27 @@ kel_data_tree* kel_wxdom_undo::to_data_tree() const {
     if (items) items->set_name("objects_list");
     ok = ok && adopt_child(n, items);
 
-    // Every object of the view by key, with its layer and position: one
-    // walk, whatever the number of keys.
+    // The record's objects with their layer and position: the objects by
+    // key (one walk at most), then their positions, each layer concerned
+    // walked once by its nodes.
     std::unordered_map<std::int32_t, placed> where;
     if (ok && !keys.empty()) {
-        const kel_list& layers = view->get_layers();
-        for (kel_list_node* ln = layers.first_node(); ln; ln = layers.next_node(ln)) {
-            kel_vlayer* layer = kel_view_model::layer_of(ln);
-            if (!layer || !layer->objects) continue;
+        const std::vector<kel_vect_object*> found = find_objects();
+        std::unordered_map<const kel_list_node*, placed*> by_node;
+        std::vector<kel_vlayer*> layers;
+        for (kel_vect_object* o : found) {
+            const kel_gdisplay* d = o->get_display();
+            if (!d->layer || !d->layer->objects || !d->node) continue;
+            auto [at, fresh] = where.emplace(d->order, placed{o, d->layer, 0});
+            if (!fresh) continue;
+            by_node.emplace(d->node, &at->second);
+            if (std::find(layers.begin(), layers.end(), d->layer) == layers.end()) layers.push_back(d->layer);
+        }
+        for (kel_vlayer* layer : layers) {
             std::int32_t index = 0;
-            for (kel_vect_object* o : *layer->objects) {
+            for (kel_list_node* ln = layer->objects->first_node(); ln; ln = layer->objects->next_node(ln)) {
                 ++index;
-                if (const kel_gdisplay* d = o ? o->get_display() : nullptr)
-                    where.emplace(d->order, placed{o, layer, index});
+                if (const auto at = by_node.find(ln); at != by_node.end()) at->second->index = index;
             }
         }
     }
@@ -209,7 +217,7 @@ kel_data_tree* kel_wxdom_undo::to_data_tree() const {
         kel_data_tree* item = new_list_node();
         ok = adopt_child(*items, item);
         const auto at = where.find(keys[i]);
-        if (!ok || at == where.end()) continue;
+        if (!ok || at == where.end() || at->second.index == 0) continue;
         const placed& p = at->second;
         kel_data_tree& it = *item;
         ok = write_text(it, "layer_name", text_of(p.layer->get_name())) &&

@@ -153,6 +153,14 @@ TEST_F(tool_fixture, positions_are_saved_relative_to_the_reference_extent) {
     EXPECT_NEAR(back->start_position.x, 40, 1e-9);
     EXPECT_NEAR(back->end_position.y, 100, 1e-9);
     EXPECT_NEAR(other.newest()->bounds.max.x, 120, 1e-9);
+
+    // A reference extent without area divides by nothing: its sides count
+    // as 1.
+    view.reference_extent = kel_bounds({5, 5, 0}, {5, 5, 0});
+    tree_ptr flat(add->to_data_tree());
+    const kel_vector* kept =
+        flat->find_child_named("objects_list")->child_at(1)->find_child_named("startpos")->vector_value();
+    EXPECT_EQ(*kept, kel_vector(15, 25, 0));
 }
 
 TEST_F(tool_fixture, items_of_unnamed_layers_or_changed_identifiers_find_nothing) {
