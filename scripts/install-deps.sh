@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev sqlite3 unixodbc-dev odbcinst libsqliteodbc
   xvfb xauth fonts-liberation fonts-dejavu-core
   python3 python3-shapely libxml2-utils imagemagick unzip zip locales
-  emf2svg librsvg2-bin
+  emf2svg librsvg2-bin xclip
   ghostscript poppler-utils qpdf
   gdal-bin
 )

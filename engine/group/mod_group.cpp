@@ -145,7 +145,11 @@ double dg_mod_group::get_progress() const {
     dg_mod_gen* m = running_module_.load();
     const double total = total_to_run_.load();
     if (!m || total == 0) return 0.0;
-    return m->get_progress() / total + number_run_.load() / total * 100.0;
+    // The worker finishes a module (its own progress at 100) and counts it
+    // between our reads of the module and of the count: the sum then goes
+    // past the whole by one module's share, which no reader may see.
+    const double done = m->get_progress() / total + number_run_.load() / total * 100.0;
+    return std::clamp(done, 0.0, 100.0);
 }
 
 kel_owned<kel_string> dg_mod_group::get_status() const {

@@ -45,6 +45,7 @@
 #include "base/table_model/selection.h"
 #include "geometry/viewmodel/view_model.h"
 #include "view/map_view/handles.h"
+#include "view/map_view/search.h"
 #include "view/map_view_events/overlay.h"
 #include "view/map_view_undo/undo_list.h"
 
@@ -361,6 +362,13 @@ public:
     // records rebuilt.
     std::size_t replay_undo_records(kel_data_tree& saved);
 
+    // ================================================================ search
+    // The objects of the visible, selectable layers that the search object
+    // matches (view/map_view/search.h), in layer and object order: a new
+    // list (caller owns) referring to them without owning them; the caller
+    // drops it without destroying them. The caller holds the layer lock.
+    kel_owned<kel_vect_list> find_objects_by_text() const;
+
     // ================================================================ painting
     // Paints the device box (device units, whole pixels) of the view on the
     // device as the window's buffer holds it: the clip (the box grown by 5
@@ -460,6 +468,10 @@ public:
     // The internal clipboard: copies of the objects of the last copy or
     // cut, owned.
     kel_owned<kel_vect_list> copy_buffer;
+
+    // The object search with its text and options; a window puts its own,
+    // with the dialogs, in place.
+    kel_owned<kel_map_search> search = kel_make<kel_map_search>(this);
 
 protected:
     // ---- the window's side; the headless versions are below

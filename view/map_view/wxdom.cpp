@@ -8,6 +8,7 @@
 
 #include "base/text/string.h"
 #include "view/map_view_dialogs/click_delegate.h"
+#include "view/map_view_dialogs/search.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ kel_wxdom::kel_wxdom(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     set_scroll_bars();
     click_delegate_dialog = new kel_wxdom_click_delegate(this, kel_wxdom_click_delegate::id_dialog, "uid_wxdomcd_dial");
     click_delegate_dialog->view = this;
+    search = kel_make<kel_wxdom_search>(this);
 }
 
 kel_wxdom::~kel_wxdom() = default;
@@ -115,6 +117,10 @@ bool kel_wxdom::ask_yes_no(const kel_string& question) {
     kel_string text;
     (void)text.assign(&question);
     return wxMessageBox(wxString::FromUTF8(text.get_utf8()), wxString(), wxYES_NO, this) == wxYES;
+}
+
+void kel_wxdom::run_search() {
+    if (search) search->run();
 }
 
 // ==================================================================== scroll bars

@@ -115,6 +115,12 @@ protected:
     bool ask_text(kel_view_question question, const kel_string& initial, kel_string& answer) override;
     bool ask_image_file(kel_path& path) override;
     void show_message(const kel_string& text, const kel_string& caption) override;
+    // Builds the metafile and the PNG of the objects and offers both on the
+    // system clipboard (view/map_view/wxdom_clipboard.cpp); nothing when
+    // the metafile cannot be made.
+    void copy_objects_as_metafile(const kel_vect_list& objects) override;
+    // The search's run with its dialogs.
+    void run_search() override;
 
 private:
     // What the buffer's pixels were drawn for.
