@@ -1,8 +1,9 @@
 // On the virtual display: the canvas driven by posted mouse and key
 // events. One object drawn with each tool (the text prompt answered from
 // the event loop), identifiers and names edited from the keyboard through
-// the two questions, and the internal copy and paste, each undone through
-// Ctrl+Z.
+// the two questions, and copy and paste (the picture on the system
+// clipboard read back by xclip, the internal copy pasted), each undone
+// through Ctrl+Z.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -12,12 +13,16 @@
 #include <wx/image.h>
 #include <wx/textctrl.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "tests/geometry/devices/emf_render.h"
 #include "tests/view/map_view_events/tool_fixture.h"
 #include "view/map_view/wxdom.h"
 
@@ -73,6 +78,25 @@ public:
     std::vector<std::string> titles;
     std::vector<std::string> opened_with;
 };
+
+// The clipboard's targets as another program reads them (xclip), this
+// process answering its requests meanwhile; empty when xclip failed.
+std::string clipboard_targets() {
+    std::atomic<bool> done{false};
+    std::string output;
+    int status = -1;
+    std::thread reader([&] {
+        status = emf_render::run("timeout 20 xclip -selection clipboard -t TARGETS -o", &output);
+        done = true;
+    });
+    while (!done) {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    reader.join();
+    return status == 0 ? output : std::string();
+}
 
 // The canvas with the picture file of the image tool given by the test:
 // the file selector is the system's own.
@@ -244,6 +268,12 @@ TEST_F(editing_fixture, copy_and_paste_from_the_keyboard) {
     click(75, 75);
     key('C', true);
     EXPECT_EQ(view->get_undo_list().current()->kind, undo_kind_copy);
+    // The same Ctrl+C put the selection on the system clipboard as a picture.
+    if (emf_render::have("xclip")) {
+        const std::string targets = clipboard_targets();
+        EXPECT_NE(targets.find("image/x-emf"), std::string::npos) << targets;
+        EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
+    }
     key('V', true);
     ASSERT_EQ(layer->objects->count(), 4u);
     EXPECT_EQ(signature(newest()), signature(c));
