@@ -25,7 +25,7 @@
 #include "data/excel/xls_file.h"
 #include "data/sources/data_import_handles.h"
 #include "data/sources/odbc_support.h"
-#include "data/sources/utf8_text.h"
+#include "base/charsets/utf8_text.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "base/system/object.h"
 #include "data/excel/workbook.h"
 #include "data/sources/data_import.h"
-#include "data/sources/dbf_code_page.h"
+#include "base/charsets/dbf_code_page.h"
 
 struct kel_data_import::source_handles {
     kel_owned<kel_ascii_rw> text;

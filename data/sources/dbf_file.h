@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "base/io/store.h"
-#include "data/sources/dbf_code_page.h"
+#include "base/charsets/dbf_code_page.h"
 #include "data/sources/table_values.h"
 
 class kel_hash_table;

@@ -10,7 +10,7 @@
 
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
-#include "data/sources/utf8_text.h"
+#include "base/charsets/utf8_text.h"
 
 namespace kel_odbc {
 

@@ -3,7 +3,7 @@
 // SQLHANDLE values, held as void*).
 //
 // Texts go to the driver as UTF-8 and come back from it as UTF-8; they
-// become strings by kel_string_from_utf8_bytes (data/sources/utf8_text.h).
+// become strings by kel_string_from_utf8_bytes (base/charsets/utf8_text.h).
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 
 #include "base/text/string.h"
 #include "data/sources/odbc_support.h"
-#include "data/sources/utf8_text.h"
+#include "base/charsets/utf8_text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 // caller's report. A failed connection leaves the object usable after
 // `disconnect`. Texts go to the driver as UTF-8 and come back from it as
 // UTF-8, turned into strings in code page 1252 when nothing is lost (see
-// data/sources/utf8_text.h). One object serves one thread.
+// base/charsets/utf8_text.h). One object serves one thread.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,9 @@
 #include "mapfiles/readers/bna_file.h"
 #include "mapfiles/readers/dxf_file.h"
 #include "mapfiles/readers/ill_file.h"
+#include "mapfiles/readers/mif_file.h"
 #include "mapfiles/readers/num_file.h"
+#include "mapfiles/readers/shp_file.h"
 #include "mapfiles/readers/svg_file.h"
 #include "mapfiles/readers/ung_file.h"
 #include "mapfiles/readers/wmf_file.h"
@@ -47,4 +49,6 @@ void kel_add_standard_map_formats(kel_map_format_registry& registry) {
     (void)registry.add(kel_bna_file::format());
     (void)registry.add(kel_dxf_file::format());
     (void)registry.add(kel_wmf_file::format());
+    (void)registry.add(kel_mif_file::format());
+    (void)registry.add(kel_shp_file::format());
 }

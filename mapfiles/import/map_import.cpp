@@ -34,6 +34,7 @@ bool kel_map_import::read_map_file(kel_path* path, kel_vect_list** out_list, kel
                                    kel_string* wanted_format, kel_error* sink) {
     if (out_layer_value) *out_layer_value = 1;
     if (out_list) *out_list = nullptr;
+    notes_.clear();
     start();
     if (!out_list) {
         finish(0);
@@ -82,6 +83,7 @@ bool kel_map_import::read_map_file(kel_path* path, kel_vect_list** out_list, kel
                 *out_list = list;
                 if (out_format) (void)out_format->assign(kel_message_text(format.format_key));
                 if (out_layer_value) *out_layer_value = request.layer_value;
+                if (current->has_detail) notes_.merge(current, kel_message_text(format.name_key));
                 break;
             }
             if (sink) sink->merge(current, kel_message_text(format.name_key));

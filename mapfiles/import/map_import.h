@@ -27,8 +27,8 @@
 #include <mutex>
 
 #include "base/system/work.h"
+#include "base/text/error.h"
 
-class kel_error;
 class kel_map_format_registry;
 class kel_map_reader;
 class kel_path;
@@ -70,6 +70,12 @@ public:
     // A copy of the status of the reader in use, else of the import's own.
     kel_owned<kel_string> get_status() const override;
 
+    // What the reader that produced the list reported without failing
+    // (a shapefile's null shapes or Z values passed over), as its details
+    // under the format's name; empty when it reported nothing and after a
+    // failed import. Kept until the next import starts.
+    const kel_error& notes() const { return notes_; }
+
 private:
     void set_reader_in_use(kel_map_reader* reader);
 
@@ -78,4 +84,5 @@ private:
     // import. Changed and used under reader_lock_.
     std::atomic<kel_map_reader*> reader_in_use{nullptr};
     mutable std::mutex reader_lock_;
+    kel_error notes_;
 };

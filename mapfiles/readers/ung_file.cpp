@@ -11,6 +11,7 @@
 #include "base/io/store.h"
 #include "base/text/string.h"
 #include "geometry/objects/vect_list.h"
+#include "mapfiles/import/companion_files.h"
 #include "mapfiles/import/label_parsing.h"
 
 namespace {
@@ -59,9 +60,8 @@ kel_map_format kel_ung_file::format() {
 bool kel_ung_file::open_file(kel_map_request& request) {
     close_file();
     if (!kel_text_map_reader::open_file(request)) return false;
-    kel_owned<kel_path> labels = kel_make<kel_path>();
-    if (labels && labels->assign(request.path) && labels->replace_extension_text(".txt", kel_charset_win) &&
-        labels->is_file()) {
+    const kel_owned<kel_path> labels(kel_find_companion(request.path, ".txt"));
+    if (labels) {
         companion_ = kel_make<kel_astore>();
         if (companion_ && !companion_->open_read(labels.get())) companion_.reset();
     }

@@ -10,8 +10,9 @@
 // point: the label point is dropped. Followed by another identifier line or
 // END it is a point. An object of one point is a point, of more a polyline.
 //
-// Labels. An optional companion (the map's path with the extension ".txt",
-// opened by open_file when it exists) maps identifiers to labels: per line
+// Labels. An optional companion (the map's path with the extension ".txt"
+// as given, in lower or in upper case: companion_files.h; opened by
+// open_file when it exists) maps identifiers to labels: per line
 // an identifier and a label "identifier-name", separated by a tab. An
 // identifier found there takes the companion's label, any other stands as
 // its own label; the label gives the identifier (before the first "-") and

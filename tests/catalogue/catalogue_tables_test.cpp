@@ -32,10 +32,14 @@ using catalogue_test::read_directives;
 // head, an unknown entity kind, a number not finite, an image larger than
 // its record; what a VXF file cannot hold: a line, data values, a table, a
 // code, an image), four picture file messages (a damaged file, a
-// picture too large, an existing file kept, a file not written), and the
-// new-scale dialog's refusal of points that would flatten the map.
+// picture too large, an existing file kept, a file not written), the
+// new-scale dialog's refusal of points that would flatten the map, and
+// eleven shapefile and MapInfo messages (a file that does not open, the
+// library's reason for each format, a shape or record of a damaged file, a
+// coordinate not finite for each format, and the notes on null shapes, Z
+// and M values, multipatch strips and fans, and shapes of unknown types).
 constexpr std::size_t base_keys = 2139;
-constexpr std::size_t added_keys = 93;
+constexpr std::size_t added_keys = 104;
 constexpr std::size_t english_count = base_keys + added_keys;
 constexpr std::size_t french_count = english_count;
 constexpr std::size_t portuguese_absent_count = 119;

@@ -77,6 +77,9 @@ const char* __tsan_default_suppressions() {
            "mutex:libharfbuzz.so.0\n"
            "mutex:libX11.so.6\n"
            "mutex:libXext.so.6\n"
-           "mutex:libwx_gtk3u_core-3.2.so.0\n";
+           "mutex:libwx_gtk3u_core-3.2.so.0\n"
+           // GDAL takes its own mutexes in an order of its own while it
+           // registers its drivers (once per process, under our call_once).
+           "deadlock:libgdal.so.32\n";
 }
 }

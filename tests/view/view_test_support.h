@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,12 @@
 #include "base/table_model/selection.h"
 #include "base/text/string.h"
 #include "geometry/objects/layer_objects.h"
+#include "geometry/objects/varc.h"
+#include "geometry/objects/varrow.h"
+#include "geometry/objects/vimage.h"
+#include "geometry/objects/vpoint.h"
+#include "geometry/objects/vrect.h"
+#include "geometry/objects/vtext.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
 #include "view/map_view/map_view.h"
@@ -57,6 +65,85 @@ inline std::string id_of(const kel_vect_object* o) {
     kel_string copy;
     (void)copy.assign(id->text);
     return copy.get_utf8();
+}
+
+inline kel_vect_object* find_by_id(const kel_map_view& view, const std::string& id) {
+    const kel_list& layers = view.get_layers();
+    for (kel_list_node* n = layers.first_node(); n; n = layers.next_node(n))
+        for (kel_vect_object* o : *kel_view_model::layer_of(n)->objects)
+            if (id_of(o) == id) return o;
+    return nullptr;
+}
+
+inline std::string utf8(const kel_string* s) {
+    if (!s) return "";
+    kel_string copy;
+    (void)copy.assign(s);
+    return copy.get_utf8();
+}
+
+// An object by geometry and attributes, numbers rounded far below a pixel
+// (undone changes may differ in the last bits): its kind, box, points, the
+// kind's own values, colours, hatch, thickness, font, identifier and name.
+inline std::string signature(const kel_vect_object* o) {
+    std::ostringstream out;
+    auto num = [&out](double v) { out << std::round(v * 1e6) / 1e6 << ' '; };
+    auto colour = [&out](const char* what, const kel_color* c) {
+        if (c) out << what << int(c->red) << ',' << int(c->green) << ',' << int(c->blue) << ' ';
+    };
+    out << (o->is_text() ? "text " : o->is_image() ? "image " : o->is_arrow() ? "arrow " : o->is_arc() ? "arc "
+            : o->is_rect() ? "rect " : o->is_point() ? "point " : o->is_poly() ? "poly " : "object ");
+    for (double v : {o->bounds.min.x, o->bounds.min.y, o->bounds.max.x, o->bounds.max.y}) num(v);
+    if (const auto* p = dynamic_cast<const kel_vpoly*>(o)) {
+        out << "pts ";
+        for (std::uint32_t i = 0; i < p->count(); ++i) {
+            num(p->get_point(i).x);
+            num(p->get_point(i).y);
+        }
+    }
+    if (const auto* a = dynamic_cast<const kel_varrow*>(o)) {
+        out << "bend ";
+        num(a->bend);
+    }
+    if (const auto* c = dynamic_cast<const kel_varc*>(o)) {
+        out << "radii ";
+        num(c->x_radius);
+        num(c->y_radius);
+    }
+    if (const auto* t = dynamic_cast<const kel_vtext*>(o)) {
+        out << "'" << utf8(t->get_text()) << "' size ";
+        num(t->get_size());
+        num(t->get_angle());
+    }
+    if (const auto* i = dynamic_cast<const kel_vimage*>(o)) out << "pic " << i->picture_width() << 'x' << i->picture_height() << ' ';
+    if (const kel_gstroke_color* c = o->get_stroke_color()) colour("stroke ", c->color);
+    if (const kel_gfill_color* c = o->get_fill_color()) colour("fill ", c->color);
+    if (const kel_ghatch* h = o->get_hatch()) {
+        out << "hatch ";
+        num(h->angle1);
+        num(h->angle2);
+    }
+    if (const kel_gthickness* t = o->get_thickness()) {
+        out << "thick ";
+        num(t->width);
+    }
+    if (const kel_gfont* f = o->get_font()) out << "font " << utf8(f->text) << ' ';
+    if (const kel_gid* i = o->get_id()) out << "id " << utf8(i->text) << ' ';
+    if (const kel_gname* n = o->get_name()) out << "name " << utf8(n->text) << ' ';
+    return out.str();
+}
+
+// Every layer's objects by signature, in drawing order, with their
+// selected flags: what "the same map" means to the undo tests.
+inline std::vector<std::string> map_of(const kel_map_view& view) {
+    std::vector<std::string> out;
+    const kel_list& layers = view.get_layers();
+    for (kel_list_node* n = layers.first_node(); n; n = layers.next_node(n)) {
+        const kel_vlayer* layer = kel_view_model::layer_of(n);
+        out.push_back("layer " + std::to_string(layer->number));
+        for (kel_vect_object* o : *layer->objects) out.push_back(signature(o) + (view.is_selected(o) ? "*" : ""));
+    }
+    return out;
 }
 
 inline std::set<std::string> ids_of(const kel_hash_table* ids) {

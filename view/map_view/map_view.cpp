@@ -1,5 +1,6 @@
 #include "view/map_view/map_view.h"
 
+#include "base/io/path.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "geometry/objects/layer_objects.h"
@@ -32,6 +33,7 @@ kel_map_view::~kel_map_view() {
     // The records hold objects taken out of the layers; they go first.
     undo_list.records_.clear();
     undo_list.position_ = 0;
+    if (copy_buffer) copy_buffer->delete_all();
     // The layers and their objects go with the view model.
 }
 
@@ -76,6 +78,24 @@ void kel_map_view::toggle_figure(const kel_overlay_figure& figure) {
 }
 
 bool kel_map_view::ask_yes_no(const kel_string&) { return headless_answer; }
+
+bool kel_map_view::ask_text(kel_view_question, const kel_string&, kel_string& answer) {
+    if (headless_texts.empty()) return false;
+    const std::optional<std::string> next = headless_texts.front();
+    headless_texts.pop_front();
+    return next && answer.set_utf8(next->c_str());
+}
+
+bool kel_map_view::ask_image_file(kel_path& path) {
+    return !headless_image_file.empty() && path.set_native_text(headless_image_file.c_str());
+}
+
+void kel_map_view::show_message(const kel_string& text, const kel_string&) {
+    kel_string copy;
+    (void)copy.assign(&text);
+    const char* utf8 = copy.get_utf8();
+    headless_messages.emplace_back(utf8 ? utf8 : "");
+}
 
 // ==================================================================== layers
 

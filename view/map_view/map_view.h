@@ -30,10 +30,13 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,7 +49,10 @@
 #include "view/map_view_events/overlay.h"
 #include "view/map_view_undo/undo_list.h"
 
+class kel_data_tree;
 class kel_map_view;
+class kel_path;
+class kel_vimage;
 class kel_vpoly;
 
 // The mouse tools of a view (mouse_mode). 2, 4 and any number not named
@@ -70,6 +76,28 @@ enum kel_mouse_mode : std::int32_t {
     mode_pan = 17,
     mode_edit_handles = 18,
     mode_new_scale = 19,
+};
+
+// The key codes the keyboard commands read (the toolkit's); letters are
+// their upper-case codes ('A', 'C', 'F', 'V', 'X', 'Y', 'Z').
+enum kel_key_code : std::int32_t {
+    key_backspace = 8,
+    key_enter = 13,
+    key_escape = 27,
+    key_space = 32,
+    key_delete = 127,
+    key_shift = 306,
+    key_arrow_left = 314,
+    key_arrow_up = 315,
+    key_arrow_right = 316,
+    key_arrow_down = 317,
+};
+
+// The texts a view asks the user for.
+enum class kel_view_question : std::uint8_t {
+    new_text,    // the text of the text tool
+    identifier,  // the identifier of the selected objects (Enter)
+    name,        // their name
 };
 
 // The cursors a view shows; the window turns each into its picture.
@@ -252,11 +280,87 @@ public:
     // object would collapse).
     bool rescale_objects(const kel_vector& old1, const kel_vector& old2, const kel_vector& new1,
                          const kel_vector& new2);
-    // Gives the object a new identifier and name (null or empty: removed),
-    // recorded as one undo record and applied through it. False when the
+    // Gives the objects a new identifier and name (null or empty: removed),
+    // recorded as one undo record (each object's former identifier and
+    // name kept) and applied through it. False, nothing changed, when an
     // object is not in the view or the record cannot be made.
     bool edit_identity(kel_vect_object* object, const kel_string* id, const kel_string* name);
+    bool edit_identity(std::span<kel_vect_object* const> objects, const kel_string* id, const kel_string* name);
     kel_view_cursor current_cursor() const { return cursor_; }
+
+    // ================================================================ drawing tools
+    // (view/map_view_events/drawing.cpp) The release of the text, image,
+    // line, rectangle, circle and point tools creates the object in the
+    // target layer (the active layer, else the last), selected, recorded
+    // as an addition; the polyline and polygon tools take one vertex per
+    // press and create their object on Enter. The view's own questions (the
+    // text, the picture file) are asked without the layer lock.
+
+    // A new object of a creation tool (caller owns) from the gesture's
+    // press and release points: 8 a text of the words (12 pixels high
+    // after a click, else the gesture's height), 9 the picture (its own
+    // pixel size after a click, else the gesture's box), 10 the segment,
+    // 11 the rectangle, 12 the circle around the press point, 14 the point
+    // "?" at the release point; black outline. Null for another tool, or
+    // when memory runs out.
+    [[nodiscard]] kel_vect_object* make_drawn_object(std::int32_t tool, const kel_vector& press,
+                                                     const kel_vector& release, const kel_string* words,
+                                                     kel_owned<kel_vimage> picture);
+    // The picture of a file by the end of its name (".gif", ".png",
+    // ".jpeg", ".jpg", any case); null when none of them reads it.
+    static kel_owned<kel_vimage> load_picture_file(const kel_path& path);
+    // Enter in the polyline and polygon tools: the figure of at least two
+    // vertices is created (a polygon closed), selected and recorded; the
+    // owner hears 13. Fewer vertices are only forgotten.
+    void end_polyline();
+    // Backspace while a polyline or polygon is drawn: the last vertex goes
+    // (never the first).
+    void remove_last_vertex();
+
+    // ================================================================ keyboard
+    // (view/map_view_events/keys.cpp) A key press and release with the
+    // toolkit's code (kel_key_code) and modifier state. The window calls
+    // them from its key handlers; tests call them directly.
+    void key_down(std::int32_t code, bool ctrl, bool shift);
+    void key_up(std::int32_t code);
+    // Enter on a selection: the identifier and the name the selected
+    // objects share are proposed, the user's answers given to every one of
+    // them (locked layers too) as one undo record. A cancelled question
+    // changes nothing.
+    void edit_selection_identity();
+    // Delete, Backspace (cut: Ctrl+X): the selected objects of unlocked
+    // layers leave the view through a delete record; a cut first puts
+    // copies of them into the copy buffer.
+    void remove_selection(bool cut);
+    // Ctrl+C: the selected objects of unlocked layers copied into the copy
+    // buffer in drawing order, marked by a copy record.
+    void copy_selection();
+    // Ctrl+C: the selection in drawing order (every object of every layer
+    // when nothing is selected) handed to copy_objects_as_metafile.
+    void copy_selection_as_picture();
+    // Ctrl+V: copies of the buffer's objects added to the target layer,
+    // taking its stroke colour and thickness when it has them, selected
+    // alone, recorded as one addition. Nothing when the layer is locked or
+    // hidden (the user is asked to make it editable).
+    void paste_copy_buffer();
+
+    // ================================================================ undo records in documents
+    // (view/map_view_undo/undo_tree.cpp) The undo list as a document keeps
+    // it: "undoactions_list" (a copy of the list's mirror) and
+    // "current_undoaction" (the number of records in effect) added to the
+    // list node (an earlier "undoactions_list" replaced). False when a node
+    // cannot be made (the node may hold part) or the mirror is missing.
+    [[nodiscard]] bool save_undo_records(kel_data_tree& into);
+    // Rebuilds the saved records of such a node on this view, in order,
+    // each read in the state its predecessors leave, and appends them to
+    // the undo list: those in effect are carried out, those after the
+    // saved position are carried out only to be taken back at once (they
+    // stay the redo tail). The replay stops at the first record that
+    // cannot be rebuilt (an object it names is missing, a figure that is
+    // not kept, a picture that cannot be read): later records address
+    // objects by position and would hit the wrong ones. The number of
+    // records rebuilt.
+    std::size_t replay_undo_records(kel_data_tree& saved);
 
     // ================================================================ search
     // The objects of the visible, selectable layers that the search object
@@ -361,6 +465,9 @@ public:
     std::int32_t selection_sequence = 0;
 
     kel_undo_list undo_list;
+    // The internal clipboard: copies of the objects of the last copy or
+    // cut, owned.
+    kel_owned<kel_vect_list> copy_buffer;
 
     // The object search with its text and options; a window puts its own,
     // with the dialogs, in place.
@@ -393,6 +500,15 @@ protected:
     // cancelled. Headless: cancelled.
     virtual bool ask_new_scale_points(const kel_vector& old1, const kel_vector& old2, kel_vector& new1,
                                       kel_vector& new2);
+    // Asks the user a text (GUI thread); false when cancelled. Headless:
+    // the next of headless_texts.
+    virtual bool ask_text(kel_view_question question, const kel_string& initial, kel_string& answer);
+    // Asks the picture file of the image tool; false when cancelled.
+    // Headless: headless_image_file (empty: cancelled).
+    virtual bool ask_image_file(kel_path& path);
+    // Tells the user something (GUI thread). Headless: kept in
+    // headless_messages.
+    virtual void show_message(const kel_string& text, const kel_string& caption);
     // Puts the objects on the system clipboard as a picture; the list and
     // its objects stay the caller's. Headless: nothing.
     virtual void copy_objects_as_metafile(const kel_vect_list& objects) { (void)objects; }
@@ -409,6 +525,13 @@ protected:
 public:
     // The answer a headless view gives to questions.
     bool headless_answer = true;
+    // What a headless view answers to ask_text, in order; nullopt, or none
+    // left, is a cancel.
+    std::deque<std::optional<std::string>> headless_texts;
+    // The picture file a headless view answers; empty is a cancel.
+    std::string headless_image_file;
+    // The messages a headless view was given (UTF-8).
+    std::vector<std::string> headless_messages;
 
 private:
     friend class kel_wxdom_undo;
@@ -461,6 +584,31 @@ private:
     void release_pick_point();
     void release_new_scale();
     void release_zoom(std::int32_t x, std::int32_t y);
+    // ---- drawing tools (drawing.cpp)
+    // The layer new objects go to; null without layers.
+    kel_vlayer* target_layer() const;
+    void release_drawing_tool(std::int32_t x, std::int32_t y);
+    void release_text_tool(const kel_bounds& gesture);
+    void release_image_tool(const kel_bounds& gesture);
+    // Common steps 2 and 3 of a creation: every object unselected, the new
+    // one added to the layer, selected and recorded with what rebuilds it.
+    // The caller holds the lock; false (the object destroyed) when it
+    // could not be added.
+    bool add_drawn_object(kel_vect_object* object, kel_vlayer* layer, std::int32_t tool, const kel_string* words,
+                          const kel_path* picture_path);
+    void add_polyline_vertex(std::int32_t x, std::int32_t y);
+    // The segments of the figure being drawn, shown again from the
+    // vertices (after a vertex went).
+    void show_polyline_feedback();
+    // ---- keyboard (keys.cpp)
+    void move_selection_by_key(std::int32_t code);
+    void escape_key();
+    // Pasted copies take the layer's stroke colour (and a width of 0 when
+    // they have none) and its thickness, when the layer has them.
+    static void style_pasted_copies(kel_vect_list& copies, const kel_vlayer& layer);
+    // The selected objects, drawing order; without those of locked layers
+    // when unlocked_only.
+    std::vector<kel_vect_object*> selected_in_drawing_order(bool unlocked_only) const;
     kel_screen_point to_pixels(const kel_vector& world) const;
 
     bool captured_ = false;

@@ -230,7 +230,7 @@ void kel_map_view::select_pair(std::span<kel_vect_object* const> to_select,
     select_list(true, to_select, true, true, true, false);
     const std::size_t middle = undo_list.position();
     select_list(false, to_unselect, true, true, true, false);
-    if (middle == before + 1 && undo_list.position() == middle + 1) undo_list.current()->pairs_with_previous = true;
+    if (middle == before + 1 && undo_list.position() == middle + 1) undo_list.pair_last_with_previous();
 }
 
 void kel_map_view::select_in_area(const kel_vpoly& area, bool add) {

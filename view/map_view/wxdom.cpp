@@ -45,6 +45,8 @@ kel_wxdom::kel_wxdom(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     Bind(wxEVT_MOUSEWHEEL, &kel_wxdom::on_mouse_wheel, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &kel_wxdom::on_capture_lost, this);
     Bind(wxEVT_KILL_FOCUS, &kel_wxdom::on_kill_focus, this);
+    Bind(wxEVT_KEY_DOWN, &kel_wxdom::on_key_down, this);
+    Bind(wxEVT_KEY_UP, &kel_wxdom::on_key_up, this);
     set_scroll_bars();
     click_delegate_dialog = new kel_wxdom_click_delegate(this, kel_wxdom_click_delegate::id_dialog, "uid_wxdomcd_dial");
     click_delegate_dialog->view = this;

@@ -21,6 +21,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/dialog.h>
+#include <wx/event.h>
 #include <wx/region.h>
 #include <wx/window.h>
 
@@ -61,6 +62,10 @@ public:
     void on_mouse_wheel(wxMouseEvent& event);
     void on_capture_lost(wxMouseCaptureLostEvent& event);
     void on_kill_focus(wxFocusEvent& event);
+    // Key events, handed to the view's keyboard commands
+    // (view/map_view_events/keys.cpp); other keys go on to the toolkit.
+    void on_key_down(wxKeyEvent& event);
+    void on_key_up(wxKeyEvent& event);
     // Move the visible rectangle to a scroll position, clamped to 0 ..
     // range - thumb; nothing when already there.
     void scroll_x_to(std::int32_t position);
@@ -89,6 +94,8 @@ public:
     // Called with the new-scale dialog before it runs (tests fill it in);
     // null: nothing.
     std::function<void(wxDialog&)> new_scale_hook;
+    // Shown in place of the message box when set (tests read the text).
+    std::function<void(const wxString&)> message_hook;
 
 protected:
     void capture_pointer() override;
@@ -105,6 +112,9 @@ protected:
     void refresh_all() override;
     void refresh_feedback_rect(const kel_bounds& device_box) override;
     bool ask_yes_no(const kel_string& question) override;
+    bool ask_text(kel_view_question question, const kel_string& initial, kel_string& answer) override;
+    bool ask_image_file(kel_path& path) override;
+    void show_message(const kel_string& text, const kel_string& caption) override;
     // Builds the metafile and the PNG of the objects and offers both on the
     // system clipboard (view/map_view/wxdom_clipboard.cpp); nothing when
     // the metafile cannot be made.

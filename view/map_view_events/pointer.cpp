@@ -632,6 +632,7 @@ void kel_map_view::pointer_left_down(std::int32_t x, std::int32_t y) {
         if (m == mode_zone_free) lasso.assign(1, press_point);
         if (m == mode_pan) set_cursor(kel_view_cursor::closed_hand);
     }
+    if (m == mode_draw_polyline || m == mode_draw_polygon) add_polyline_vertex(x, y);
     if (m == mode_edit_handles) {
         kel_layers_guard hold(*this);
         device_to_world_point(kel_vector(x, y, 0), press_point);
@@ -860,6 +861,7 @@ void kel_map_view::pointer_left_up(std::int32_t x, std::int32_t y, bool ctrl) {
             release_pick_point();
         }
         if (mouse_mode == mode_new_scale) release_new_scale();
+        if (is_drawing_tool(mouse_mode)) release_drawing_tool(x, y);
     } else if (has_pointer_capture()) {
         release_pointer();
     }
@@ -939,25 +941,36 @@ bool kel_map_view::rescale_objects(const kel_vector& old1, const kel_vector& old
 }
 
 bool kel_map_view::edit_identity(kel_vect_object* object, const kel_string* id, const kel_string* name) {
+    kel_vect_object* one[] = {object};
+    return edit_identity(one, id, name);
+}
+
+bool kel_map_view::edit_identity(std::span<kel_vect_object* const> objects, const kel_string* id,
+                                 const kel_string* name) {
     auto record = kel_make<kel_wxdom_undo>(this, undo_kind_identity);
-    if (!record) return false;
+    if (!record || objects.empty()) return false;
     kel_wxdom_undo* r = record.get();
+    auto copy = [](const kel_string* from, kel_owned<kel_string>& to) {
+        if (!from) return true;
+        to = kel_make<kel_string>();
+        return to && (to->assign(from) || from->length() == 0);
+    };
     {
         kel_layers_guard hold(*this);
-        const kel_gdisplay* d = object ? object->get_display() : nullptr;
-        if (!d || d->view != this || !find_object_by_key(d->order)) return false;
-        auto copy = [](const kel_string* from, kel_owned<kel_string>& to) {
-            if (!from) return true;
-            to = kel_make<kel_string>();
-            return to && to->assign(from);
-        };
-        const kel_gid* old_id = object->get_id();
-        const kel_gname* old_name = object->get_name();
-        if (!copy(old_id ? old_id->text : nullptr, r->id_before) ||
-            !copy(old_name ? old_name->text : nullptr, r->name_before) || !copy(id, r->id_after) ||
-            !copy(name, r->name_after))
-            return false;
-        r->keys.push_back(d->order);
+        if (!copy(id, r->id_after) || !copy(name, r->name_after)) return false;
+        for (kel_vect_object* object : objects) {
+            const kel_gdisplay* d = object ? object->get_display() : nullptr;
+            if (!d || d->view != this || !find_object_by_key(d->order)) return false;
+            const kel_gid* old_id = object->get_id();
+            const kel_gname* old_name = object->get_name();
+            kel_owned<kel_string> id_before, name_before;
+            if (!copy(old_id ? old_id->text : nullptr, id_before) ||
+                !copy(old_name ? old_name->text : nullptr, name_before))
+                return false;
+            r->keys.push_back(d->order);
+            r->ids_before.push_back(std::move(id_before));
+            r->names_before.push_back(std::move(name_before));
+        }
         push_undo(std::move(record));
     }
     r->apply(true);

@@ -1,9 +1,14 @@
 // Carrying out and reverting undo records on their view.
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
+#include "base/graphics/font_catalogue.h"
 #include "geometry/objects/layer_objects.h"
+#include "geometry/objects/varrow.h"
 #include "geometry/objects/vect_list.h"
+#include "geometry/objects/vimage.h"
+#include "geometry/objects/vtext.h"
 #include "view/map_view/map_view.h"
 #include "view/map_view_undo/undo_list.h"
 
@@ -22,18 +27,37 @@ void extend(bool& any, kel_bounds& area, const kel_bounds& box) {
 std::vector<kel_vect_object*> kel_wxdom_undo::find_objects() const {
     std::vector<kel_vect_object*> found;
     if (!view || keys.empty()) return found;
-    // One walk over the view instead of one per key.
+    // Records mostly name selected objects: the selection's table finds
+    // them without a walk over the view.
+    if (const kel_hash_table* selected = view->selected_by_key.get()) {
+        found.reserve(keys.size());
+        for (const std::int32_t& key : keys) {
+            auto* o = static_cast<kel_vect_object*>(selected->get(&key, sizeof key));
+            if (!o) break;
+            found.push_back(o);
+        }
+        if (found.size() == keys.size()) return found;
+        found.clear();
+    }
+    // One walk over the view instead of one per key; only the record's
+    // keys are kept, so a small record on a large map stays cheap.
     std::unordered_map<std::int32_t, kel_vect_object*> by_key;
+    by_key.reserve(keys.size());
+    for (std::int32_t key : keys) by_key.emplace(key, nullptr);
     const kel_list& layers = view->get_layers();
     for (kel_list_node* n = layers.first_node(); n; n = layers.next_node(n)) {
         const kel_vlayer* layer = kel_view_model::layer_of(n);
         if (!layer || !layer->objects) continue;
-        for (kel_vect_object* o : *layer->objects)
-            if (const kel_gdisplay* d = o ? o->get_display() : nullptr) by_key.emplace(d->order, o);
+        for (kel_vect_object* o : *layer->objects) {
+            const kel_gdisplay* d = o ? o->get_display() : nullptr;
+            if (!d) continue;
+            const auto at = by_key.find(d->order);
+            if (at != by_key.end() && !at->second) at->second = o;
+        }
     }
     found.reserve(keys.size());
     for (std::int32_t key : keys)
-        if (auto at = by_key.find(key); at != by_key.end()) found.push_back(at->second);
+        if (kel_vect_object* o = by_key[key]) found.push_back(o);
     return found;
 }
 
@@ -207,55 +231,170 @@ void kel_wxdom_undo::apply_selection(bool select) {
     view->select_list(select, find_objects(), true, false, true, false);
 }
 
+namespace {
+
+// The common style of an attribute change on an object that is neither a
+// text nor an image: 0 removes, 1 sets, 2 leaves.
+void restyle(kel_vect_object* r, const kel_wxdom_undo& u) {
+    if (u.apply_color_fill == 0) {
+        r->remove_fill_color();
+    } else if (u.apply_color_fill == 1) {
+        if (u.fill_color)
+            r->set_fill_color(u.fill_color);
+        else
+            r->remove_fill_color();
+        r->remove_gradient();
+    }
+    if (u.apply_hatch_fill == 0)
+        r->remove_hatch();
+    else if (u.apply_hatch_fill == 1 && u.fill_hatch)
+        r->set_hatch(u.fill_hatch->angle1, u.fill_hatch->angle2, u.fill_hatch->desc_list1, u.fill_hatch->desc_list2,
+                     u.fill_hatch->is_weft);
+    if (u.apply_color_stroke == 0) {
+        r->set_thickness(0.0);  // takes the stroke margin off the box
+        r->remove_thickness();
+        r->remove_stroke_color();
+    } else if (u.apply_color_stroke == 1) {
+        r->set_thickness(u.stroke_thickness);
+        if (u.stroke_color)
+            r->set_stroke_color(u.stroke_color);
+        else
+            r->remove_stroke_color();
+    }
+}
+
+void retext(kel_vtext* r, const kel_wxdom_undo& u) {
+    if (u.font) r->set_font(&u.font->descriptor);
+    if (u.apply_font_color) {
+        if (u.font_color)
+            r->set_stroke_color(u.font_color);
+        else
+            r->remove_stroke_color();
+    }
+    if (u.apply_font_bckgrdcolor == 0) {
+        r->remove_fill_color();
+    } else if (u.apply_font_bckgrdcolor == 1) {
+        if (u.font_background_color)
+            r->set_fill_color(u.font_background_color);
+        else
+            r->remove_fill_color();
+    }
+    // A text keeps its proportions: only the height counts.
+    if (u.font_size > 0) r->set_size(0.0, u.font_size);
+    if (u.apply_font_text) r->set_text(&u.font_text);
+    if (u.apply_font_angle) r->set_angle(u.font_angle);
+}
+
+// The picture and the proportions of the record's only image.
+void reimage(kel_vimage* r, const kel_wxdom_undo& u) {
+    if (u.apply_image_bitmap && u.image) (void)r->set_picture(u.image.get());
+    const double w = r->picture_width(), h = r->picture_height();
+    if (!u.apply_image_size || w <= 0 || h <= 0) return;
+    // The same area and centre, the picture's proportions.
+    const double area = r->bounds.width() * r->bounds.height();
+    const kel_vector centre((r->bounds.min.x + r->bounds.max.x) / 2, (r->bounds.min.y + r->bounds.max.y) / 2,
+                            r->bounds.min.z);
+    const double ratio = w / h;
+    const double width = std::sqrt(area * ratio);
+    r->set_size(width, width / ratio);
+    r->move_centre_to(centre);
+    r->drop_cached_measures();
+}
+
+// The bend of an arrow; one without a name is first laid straight across
+// its box.
+void rebend(kel_varrow* r, const kel_wxdom_undo& u) {
+    if (!r->get_name()) {
+        const kel_bounds box = kel_bare_bounds(r);
+        const double middle = (box.min.y + box.max.y) / 2;
+        r->set_points(kel_vector(box.min.x, middle, box.min.z), kel_vector(box.max.x, middle, box.min.z));
+    }
+    r->set_bend(u.curve);
+}
+
+// The backup of an object before the change, under its display key. An
+// image keeps its picture only when the change may replace it (the
+// record's only image, with a new picture); the others get a blank 2 x 2
+// picture, since theirs does not change.
+kel_vect_object* backup_of(const kel_vect_object* r, bool keep_picture) {
+    kel_vect_object* backup = nullptr;
+    if (r->is_image() && !keep_picture) {
+        auto image = kel_make<kel_vimage>();
+        if (image && image->kel_vect_object::assign(r) && image->create_image(true, 2, 2)) backup = image.release();
+    } else {
+        backup = r->clone();
+    }
+    if (backup) backup->set_display_order(r->get_display()->order);
+    return backup;
+}
+
+}  // namespace
+
+void kel_wxdom_undo::set_image(const kel_vimage* source) {
+    image.reset();
+    const kel_path empty;
+    (void)image_path.assign(&empty);
+    const kel_image* picture = source ? source->get_picture() : nullptr;
+    if (!picture) return;
+    auto copy = kel_make<kel_image>();
+    if (copy && copy->assign(*picture)) image = std::move(copy);
+    (void)image_path.assign(&picture->source_path);
+}
+
 void kel_wxdom_undo::apply_attributes(bool forward) {
     {
         kel_layers_guard hold(*view);
+        const std::vector<kel_vect_object*> found = find_objects();
+        const auto images =
+            std::count_if(found.begin(), found.end(), [](const kel_vect_object* o) { return o->is_image(); });
+        const bool single_image = images == 1;
         if (forward) {
             objects->delete_all();
-            for (kel_vect_object* r : find_objects()) {
-                // Texts, images and arrows carry attributes of their own
-                // kinds; the common style is what changes here.
-                if (r->is_text() || r->is_image() || r->is_arrow()) continue;
-                kel_vect_object* backup = r->clone();
-                if (!backup) continue;
-                backup->set_display_order(r->get_display()->order);
+            for (kel_vect_object* r : found) {
+                kel_vect_object* backup = backup_of(r, single_image && apply_image_bitmap);
+                if (!backup) continue;  // out of memory: without a backup the object is left alone
                 if (!objects->append(backup)) {
                     kel_object::discard(backup);
                     continue;
                 }
-                if (apply_color_fill == 0) {
-                    r->remove_fill_color();
-                } else if (apply_color_fill == 1) {
-                    if (fill_color)
-                        r->set_fill_color(fill_color);
-                    else
-                        r->remove_fill_color();
-                    r->remove_gradient();
-                }
-                if (apply_hatch_fill == 0)
-                    r->remove_hatch();
-                else if (apply_hatch_fill == 1 && fill_hatch)
-                    r->set_hatch(fill_hatch->angle1, fill_hatch->angle2, fill_hatch->desc_list1,
-                                 fill_hatch->desc_list2, fill_hatch->is_weft);
-                if (apply_color_stroke == 0) {
-                    r->set_thickness(0.0);  // takes the stroke margin off the box
-                    r->remove_thickness();
-                    r->remove_stroke_color();
-                } else if (apply_color_stroke == 1) {
-                    r->set_thickness(stroke_thickness);
-                    if (stroke_color)
-                        r->set_stroke_color(stroke_color);
-                    else
-                        r->remove_stroke_color();
+                if (r->is_text()) {
+                    retext(static_cast<kel_vtext*>(r), *this);
+                } else if (r->is_image()) {
+                    // Several images keep their pictures and sizes.
+                    if (single_image) reimage(static_cast<kel_vimage*>(r), *this);
+                } else {
+                    if (r->is_arrow()) rebend(static_cast<kel_varrow*>(r), *this);
+                    restyle(r, *this);
                 }
             }
         } else {
             std::unordered_map<std::int32_t, kel_vect_object*> by_key;
-            for (kel_vect_object* r : find_objects()) by_key.emplace(r->get_display()->order, r);
+            for (kel_vect_object* r : found) by_key.emplace(r->get_display()->order, r);
             for (kel_vect_object* q : *objects) {
                 const kel_gdisplay* d = q ? q->get_display() : nullptr;
                 const auto at = d ? by_key.find(d->order) : by_key.end();
-                if (at != by_key.end()) at->second->copy_style_from(q);
+                if (at == by_key.end()) continue;
+                kel_vect_object* r = at->second;
+                if (q->is_image()) {
+                    if (!single_image || !r->is_image()) continue;
+                    auto* ri = static_cast<kel_vimage*>(r);
+                    if (apply_image_bitmap) (void)ri->set_picture(static_cast<const kel_vimage*>(q)->get_picture());
+                    if (apply_image_size) ri->fit_into_box(q->bounds);
+                    continue;
+                }
+                if (q->is_text() && r->is_text()) {
+                    auto* rt = static_cast<kel_vtext*>(r);
+                    const auto* qt = static_cast<const kel_vtext*>(q);
+                    if (apply_font_text) rt->set_text(qt->get_text());
+                    if (apply_font_angle) rt->set_angle(qt->get_angle());
+                }
+                if (q->is_arrow() && r->is_arrow()) {
+                    // The whole arrow comes back: an unnamed one was laid
+                    // straight, which its bend alone would not undo.
+                    (void)static_cast<kel_varrow*>(r)->assign(*static_cast<const kel_varrow*>(q));
+                }
+                r->copy_style_from(q);
+                if (q->is_text() && r->is_text()) r->set_size(0.0, static_cast<const kel_vtext*>(q)->get_size());
             }
             objects->delete_all();
         }
@@ -303,9 +442,16 @@ void kel_wxdom_undo::apply_rescale(bool forward) {
 void kel_wxdom_undo::apply_identity(bool forward) {
     {
         kel_layers_guard hold(*view);
-        const kel_string* id = forward ? id_after.get() : id_before.get();
-        const kel_string* name = forward ? name_after.get() : name_before.get();
+        // Keys and former values were recorded together; objects gone from
+        // the view meanwhile are skipped without shifting the others'.
+        std::unordered_map<std::int32_t, std::size_t> slot;
+        for (std::size_t i = 0; i < keys.size(); ++i) slot.emplace(keys[i], i);
         for (kel_vect_object* o : find_objects()) {
+            const std::size_t i = slot[o->get_display()->order];
+            const kel_string* id = forward ? id_after.get() : i < ids_before.size() ? ids_before[i].get() : nullptr;
+            const kel_string* name = forward                   ? name_after.get()
+                                     : i < names_before.size() ? names_before[i].get()
+                                                               : nullptr;
             // The selection counts objects per identifier: a selected object
             // leaves the count under its old identifier and joins the new.
             kel_vect_object* one[] = {o};

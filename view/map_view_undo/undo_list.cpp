@@ -2,6 +2,7 @@
 // undo and redo steps of the view.
 #include "view/map_view_undo/undo_list.h"
 
+#include "base/tree/data_tree.h"
 #include "geometry/objects/vect_list.h"
 #include "view/map_view/map_view.h"
 
@@ -72,14 +73,53 @@ void kel_wxdom_undo::reset_attributes() {
     image.reset();
 }
 
+// ==================================================================== the list
+
+kel_undo_list::kel_undo_list() {
+    mirror_tree_ = kel_make<kel_data_tree>();
+    if (!mirror_tree_) return;
+    mirror_tree_->set_name("undoactions_list");
+    if (!mirror_tree_->set_list_type(kel_dt_untyped_list)) mirror_tree_.reset();
+}
+
+kel_undo_list::~kel_undo_list() = default;
+
+void kel_undo_list::append(kel_owned<kel_wxdom_undo> record) {
+    if (mirror_tree_ && mirror_enabled) {
+        kel_data_tree* tree = record->to_data_tree();
+        if (!tree || !mirror_tree_->add_child(tree)) {
+            // A record without its tree: the mirror no longer matches.
+            if (tree) kel_object::discard(tree);
+            mirror_tree_.reset();
+        }
+    }
+    records_.push_back(std::move(record));
+}
+
+void kel_undo_list::truncate(std::size_t n) {
+    while (records_.size() > n) {
+        if (mirror_tree_ && mirror_tree_->child_count() == records_.size())
+            (void)mirror_tree_->delete_child(mirror_tree_->child_at(mirror_tree_->child_count()));
+        records_.pop_back();
+    }
+}
+
+void kel_undo_list::pair_last_with_previous() {
+    if (records_.empty()) return;
+    records_.back()->pairs_with_previous = true;
+    if (!mirror_tree_ || mirror_tree_->child_count() != records_.size()) return;
+    kel_data_tree* last = mirror_tree_->child_at(mirror_tree_->child_count());
+    if (!last || !last->set_child_boolean("pairs_with_previous", 1)) mirror_tree_.reset();
+}
+
 // ==================================================================== the view's list
 
 void kel_map_view::push_undo(kel_owned<kel_wxdom_undo> record) {
     if (!record) return;
     // The records after the position are the redo tail: a new action drops
     // them (with the objects they hold).
-    undo_list.records_.resize(undo_list.position_);
-    undo_list.records_.push_back(std::move(record));
+    undo_list.truncate(undo_list.position_);
+    undo_list.append(std::move(record));
     undo_list.position_ = undo_list.records_.size();
 }
 

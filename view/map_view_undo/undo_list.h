@@ -31,10 +31,12 @@
 #include "base/system/object.h"
 #include "base/text/string.h"
 
+class kel_data_tree;
 class kel_font_info;
 class kel_map_view;
 class kel_vect_list;
 class kel_vect_object;
+class kel_vimage;
 
 // The numbers are those saved with a record.
 enum kel_undo_kind : std::int32_t {
@@ -68,12 +70,37 @@ public:
     //    and select again those that were selected.
     //  - select / unselect: the objects' selection changes, the dispatcher
     //    is told.
-    //  - attributes: the style given by the apply fields on the objects,
-    //    keeping backup copies; backwards the backups' style comes back.
+    //  - attributes: the apply fields on the objects, keeping backup
+    //    copies: texts take font, colours, size, text and angle; the
+    //    record's only image its picture and proportions (same area and
+    //    centre), other images nothing; every other object the fill, hatch
+    //    and stroke, and arrows the bend (an unnamed arrow laid straight
+    //    across its box first). Backwards the backups' style comes back,
+    //    and a text's size (text and angle when they were set), an image's
+    //    picture and box, an arrow's whole shape.
     //  - rescale: each object fitted into its box after (before), the map
     //    extent set to the one after (before); the whole view repainted.
-    //  - identity: the object takes the identifier and name after (before).
+    //  - identity: every object takes the identifier and name after, or
+    //    each its own before.
     void apply(bool forward);
+
+    // ---- the record as documents keep it (undo_tree.cpp)
+    // A new tree (caller owns) describing the record: its kind and values,
+    // and each object of the keys by its layer's name, its identifier and
+    // its position in the layer, positions and sizes relative to the view's
+    // reference extent. Reads the view, changes nothing. Null when memory
+    // runs out.
+    [[nodiscard]] kel_data_tree* to_data_tree() const;
+    // Fills a record made with kind 0 from such a tree, finding its objects
+    // in the view (by layer name, position and identifier) and rebuilding
+    // what it needs: an addition's object, a paste, the copy buffer of a
+    // copy or a cut. Missing or mistyped values keep the field's value.
+    // False when the record cannot be rebuilt faithfully: its kind is
+    // unknown, an addition cannot be made again (a figure whose vertices
+    // are not kept, an unreadable picture, a layer that is not there, an
+    // empty copy buffer), or an object that a copy or a removal names is
+    // missing.
+    [[nodiscard]] bool from_data_tree(kel_data_tree& node);
 
     // ---- attribute change (kind 7): which attributes apply, and to what
     // Each of fill, hatch and stroke: 0 remove, 1 set, 2 leave; the font
@@ -94,6 +121,9 @@ public:
     void set_font_size(double size) { font_size = size; }
     bool set_font_text(const kel_string* text);
     void set_font_angle(double angle) { font_angle = angle; }
+    // A copy of the image's picture and the path of the file it was read
+    // from; null, or an image without picture, empties both.
+    void set_image(const kel_vimage* source);
     // Thickness, curve, font size and angle 0; colours, hatch and picture
     // empty.
     void reset_attributes();
@@ -143,9 +173,10 @@ public:
     std::vector<kel_bounds> boxes_after;
     kel_bounds extent_before;
     kel_bounds extent_after;
-    // ---- identity: null for none.
-    kel_owned<kel_string> id_before;
-    kel_owned<kel_string> name_before;
+    // ---- identity: for each key, the object's identifier and name before
+    // the edit; the identifier and name every object takes. Null for none.
+    std::vector<kel_owned<kel_string>> ids_before;
+    std::vector<kel_owned<kel_string>> names_before;
     kel_owned<kel_string> id_after;
     kel_owned<kel_string> name_after;
 
@@ -168,7 +199,8 @@ private:
 
 class kel_undo_list {
 public:
-    kel_undo_list() = default;
+    kel_undo_list();
+    ~kel_undo_list();
     kel_undo_list(const kel_undo_list&) = delete;
     kel_undo_list& operator=(const kel_undo_list&) = delete;
 
@@ -180,10 +212,28 @@ public:
     // The record at the position (the last one in effect), or null.
     kel_wxdom_undo* current() const { return position_ ? records_[position_ - 1].get() : nullptr; }
 
+    // The mirror: "undoactions_list", one child per record in the same
+    // order, each the record's data tree as it was when the record was
+    // pushed (while the objects it names were still where it found them).
+    // Null when it could not be made; then nothing is mirrored.
+    const kel_data_tree* mirror() const { return mirror_tree_.get(); }
+    // Off: records are appended without their data tree (the mirror then
+    // no longer matches the list and should not be saved).
+    bool mirror_enabled = true;
+
 private:
     friend class kel_map_view;
+    // Writes the record's tree into the mirror, then appends the record.
+    void append(kel_owned<kel_wxdom_undo> record);
+    // Drops the records after the first n, with their trees and the objects
+    // they hold.
+    void truncate(std::size_t n);
+    // Marks the last record as the second of a pair, in its tree too.
+    void pair_last_with_previous();
+
     std::vector<kel_owned<kel_wxdom_undo>> records_;
     std::size_t position_ = 0;
+    kel_owned<kel_data_tree> mirror_tree_;
 };
 
 // The object's box without its stroke margin.

@@ -19,7 +19,7 @@
 #include "base/tree/data_tree.h"
 #include "catalogue/local.h"
 #include "data/sources/data_import.h"
-#include "data/sources/utf8_text.h"
+#include "base/charsets/utf8_text.h"
 
 namespace data_import_test {
 

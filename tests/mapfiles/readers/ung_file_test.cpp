@@ -3,8 +3,11 @@
 // OGR computes from the shapefile.
 #include <gtest/gtest.h>
 
+#include "base/io/path.h"
+#include "mapfiles/import/map_import.h"
 #include "mapfiles/readers/ung_file.h"
 #include "tests/mapfiles/readers/text_reader_support.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace text_readers_test;
 
@@ -59,6 +62,25 @@ TEST(UngFile, CompanionMapsIdentifiersToLabels) {
     o = read_ung(map, &labels);
     ASSERT_NE(o.list, nullptr) << o.details;
     EXPECT_EQ(describe(o.list.get()), (std::vector<std::string>{"P 12/<none> (0 0) (1 1)", "p 13/<none> (5 5)"}));
+}
+
+// Through the import, the companion is found in the case of the map's own
+// extension, else in lower, else in upper case.
+TEST(UngFile, CompanionInAnotherCase) {
+    for (const auto& [map, labels] : {std::pair{"MAP.UNG", "MAP.TXT"}, {"Map.ung", "Map.TXT"}}) {
+        scratch_folder folder;
+        const std::string file = folder.write(map, "12\n0 0\n1 1\nEND\nEND\n");
+        (void)folder.write(labels, "12\t12-Lille\n");
+        kel_path path;
+        ASSERT_TRUE(path.set_native_text(file.c_str()));
+        kel_map_import import;
+        kel_vect_list* list = nullptr;
+        text wanted("*.ung");
+        kel_error sink;
+        ASSERT_TRUE(import.read_map_file(&path, &list, nullptr, nullptr, 1, 1, &wanted, &sink));
+        owned_list read(list);
+        EXPECT_EQ(describe(read.get()), std::vector<std::string>{"P 12/Lille (0 0) (1 1)"}) << map;
+    }
 }
 
 TEST(UngFile, NorthCarolinaCountiesWithTheirCompanion) {

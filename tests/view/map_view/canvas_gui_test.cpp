@@ -22,6 +22,7 @@
 #include "base/graphics/image.h"
 #include "base/text/charset_tables.h"
 #include "base/text/intern.h"
+#include "base/tree/data_tree.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/devices/nc_page.h"
 #include "tests/view/view_test_support.h"
@@ -37,6 +38,7 @@ public:
         ASSERT_TRUE(kel_create_charset_tables());
         ASSERT_TRUE(kel_create_string_pool());
         ASSERT_TRUE(kel_color_pool_init());
+        ASSERT_TRUE(kel_data_tree_init_types());
         static char arg0[] = "view_gui_tests";
         static char* argv[] = {arg0, nullptr};
         int argc = 1;

@@ -135,6 +135,66 @@ TEST_F(canvas_fixture, posted_events_select_by_zone_move_and_undo_to_the_same_ma
     EXPECT_EQ(selected_ids(*view), (std::vector<std::string>{"a", "b"}));
 }
 
+TEST_F(canvas_fixture, posted_events_drive_the_zoom_pan_circle_lasso_and_handle_tools) {
+    // The zoom tool's drag shows the dragged box (square here, as the
+    // window), which stays the tool.
+    view->set_mouse_mode(mode_zoom);
+    send(wxEVT_LEFT_DOWN, 20, 20);
+    send(wxEVT_MOTION, 30, 30);
+    send(wxEVT_MOTION, 60, 60);
+    send(wxEVT_LEFT_UP, 60, 60);
+    EXPECT_NEAR(view->visible_rect.min.x, 20, 1e-9);
+    EXPECT_NEAR(view->visible_rect.width(), 40, 1e-9);
+    EXPECT_EQ(view->mouse_mode, mode_zoom);
+    // The hand: the grabbed point stays under the pointer, then selection.
+    view->set_mouse_mode(mode_pan);
+    const wxPoint grab = px(40, 40);
+    send(wxEVT_LEFT_DOWN, 40, 40);
+    wxMouseEvent motion(wxEVT_MOTION);
+    motion.SetPosition(grab + wxPoint(20, 10));
+    motion.SetLeftDown(true);
+    view->GetEventHandler()->ProcessEvent(motion);
+    kel_vector under;
+    view->device_to_world_point(kel_vector(grab.x + 20, grab.y + 10, 0), under);
+    EXPECT_NEAR(under.x, 40, 1e-9);
+    EXPECT_NEAR(under.y, 40, 1e-9);
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetPosition(grab + wxPoint(20, 10));
+    view->GetEventHandler()->ProcessEvent(up);
+    EXPECT_EQ(view->mouse_mode, mode_select);
+    view->zoom_to_rect(kel_bounds({0, 0, 0}, {100, 100, 0}));
+
+    // Circle and lasso zones; each records its selection.
+    const std::size_t records = view->get_undo_list().count();
+    view->set_mouse_mode(mode_zone_circle);
+    send(wxEVT_LEFT_DOWN, 45, 15);
+    send(wxEVT_MOTION, 45, 25);
+    send(wxEVT_MOTION, 45, 35);
+    send(wxEVT_LEFT_UP, 45, 35);
+    EXPECT_EQ(selected_ids(*view), std::vector<std::string>{"b"});
+    view->set_mouse_mode(mode_zone_free);
+    send(wxEVT_LEFT_DOWN, 60, 60);
+    for (auto [x, y] : {std::pair{90.0, 60.0}, {90.0, 90.0}, {60.0, 90.0}}) send(wxEVT_MOTION, x, y);
+    send(wxEVT_LEFT_UP, 60, 61);
+    EXPECT_EQ(selected_ids(*view), std::vector<std::string>{"c"});
+    EXPECT_EQ(view->mouse_mode, mode_select);
+    EXPECT_GT(view->get_undo_list().count(), records);
+    view->undo_step();
+    EXPECT_EQ(selected_ids(*view), std::vector<std::string>{"b"});
+
+    // A corner handle dragged: the box follows.
+    const double corners[4][2] = {{20, 80}, {80, 80}, {80, 20}, {20, 20}};
+    for (int i = 0; i < 4; ++i) view->corner_handles[i]->set_position(corners[i][0], corners[i][1]);
+    view->set_mouse_mode(mode_edit_handles);
+    send(wxEVT_LEFT_DOWN, 80, 20);
+    send(wxEVT_MOTION, 90, 10);
+    send(wxEVT_LEFT_UP, 90, 10);
+    EXPECT_NEAR(view->corner_handles[2]->position.x, 90, 1e-9);
+    EXPECT_NEAR(view->corner_handles[1]->position.x, 90, 1e-9);
+    EXPECT_EQ(delegate.codes, (std::vector<std::int32_t>{3, 17, 6, 7, 18}));
+    EXPECT_FALSE(view->HasCapture());
+}
+
 TEST_F(canvas_fixture, capture_lost_in_the_middle_of_a_zone) {
     send(wxEVT_LEFT_DOWN, 5, 5);
     send(wxEVT_MOTION, 55, 25);

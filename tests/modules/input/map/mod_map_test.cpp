@@ -76,6 +76,26 @@ TEST(mod_map, reads_names_numbers_and_counts) {
     EXPECT_EQ(utf8(tree->get_child_string("format")), "Maps (*.vxf)");
 }
 
+// A shapefile through the module with its chosen columns: the counties'
+// FIPS codes and names, one entity per county.
+TEST(mod_map, reads_a_shapefile_with_its_chosen_columns) {
+    scratch_folder folder;
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        std::filesystem::copy_file(std::string(OSTREL_FIXTURES) + "/shapefile/nc" + ext, folder.file(std::string("nc") + ext));
+    map_setup s;
+    ASSERT_TRUE(s.map);
+    s.map->id_column = 6;    // FIPS
+    s.map->name_column = 5;  // NAME
+    ASSERT_TRUE(s.run(folder.file("nc.shp"))) << report_of(*s.map);
+    EXPECT_EQ(utf8(s.map->format_text()), "ArcView maps (*.shp)");
+    EXPECT_EQ(s.map->surf_nb, 108);  // the rings of the 100 counties
+    EXPECT_EQ(s.map->entity_nb, 100);
+    const kel_vect_object* first = s.map->get_output_map()->first_object();
+    EXPECT_EQ(utf8(first->get_id()->text), "37009");
+    EXPECT_EQ(utf8(first->get_name()->text), "Ashe");
+    EXPECT_TRUE(messages_of(*s.map).empty());
+}
+
 // Objects without identifier get 1000, 1001, ... in list order; the others
 // keep theirs and use no number.
 TEST(mod_map, numbers_the_objects_without_identifier) {

@@ -1,4 +1,4 @@
-#include "data/sources/utf8_text.h"
+#include "base/charsets/utf8_text.h"
 
 #include <new>
 #include <vector>

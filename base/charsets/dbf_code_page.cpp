@@ -1,4 +1,4 @@
-#include "data/sources/dbf_code_page.h"
+#include "base/charsets/dbf_code_page.h"
 
 #include <iconv.h>
 

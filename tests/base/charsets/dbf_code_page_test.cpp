@@ -1,4 +1,4 @@
-#include "data/sources/dbf_code_page.h"
+#include "base/charsets/dbf_code_page.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/data/sources/table_test_support.h"
+#include "base/charsets/utf8_text.h"
+#include "base/text/charset_tables.h"
+#include "base/text/string.h"
 
 namespace {
+
+std::string utf8_of(kel_string* s) { return s ? std::string(s->get_utf8()) : std::string("<null>"); }
+
+kel_owned<kel_string> make_string(const std::string& utf8, std::int16_t charset) {
+    return kel_owned<kel_string>(kel_create<kel_string>(utf8.c_str(), charset));
+}
 
 TEST(dbf_code_page, NamesOfCpgFilesAndDriverBytes) {
     const std::vector<std::pair<std::string, int>> names = {
@@ -50,6 +58,30 @@ TEST(dbf_code_page, TextsGoBothWaysThroughEveryKindOfCodePage) {
     const unsigned char bad[] = {'M', 0xFC, 'n'};
     ASSERT_TRUE(utf8.decode(bad, sizeof bad, kel_charset_unicode, text.get()));
     EXPECT_EQ(utf8_of(text.get()), "Mün");
+}
+
+// UTF-8 from libraries: a text that fits code page 1252 lands there, one
+// that does not stays in Unicode, and bytes that are no UTF-8 are taken as
+// code page 1252 as they stand.
+TEST(utf8_text, TextsLandInTheSystemCharsetWhenNothingIsLost) {
+    struct expected {
+        std::string bytes;
+        std::int16_t charset;
+        std::string text;
+    };
+    const std::vector<expected> cases = {
+        {"Curaçao", kel_charset_win, "Curaçao"},
+        {"Київ", kel_charset_unicode, "Київ"},
+        {"", kel_charset_win, ""},
+        {"S\xe3o Tom\xe9", kel_charset_win, "São Tomé"},
+    };
+    for (const expected& c : cases) {
+        kel_owned<kel_string> text = kel_make<kel_string>();
+        ASSERT_TRUE(kel_string_from_utf8_bytes(c.bytes.data(), c.bytes.size(), text.get()));
+        EXPECT_EQ(text->charset_id(), c.charset) << c.text;
+        EXPECT_EQ(utf8_of(text.get()), c.text);
+        EXPECT_EQ(kel_utf8_of(text.get()), c.text);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,367 @@
+#include "mapfiles/readers/mif_file.h"
+
+#include <cpl_error.h>
+#include <gdal.h>
+#include <ogr_api.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/charsets/utf8_text.h"
+#include "base/containers/list.h"
+#include "base/io/path.h"
+#include "base/io/store.h"
+#include "base/text/charset_tables.h"
+#include "base/text/string.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/objects/vpoint.h"
+#include "geometry/objects/vpoly.h"
+
+namespace {
+
+kel_map_reader* make_mif_reader() { return kel_create<kel_mif_file>(); }
+
+// ---------------------------------------------------------------- GDAL
+
+void start_gdal() {
+    static std::once_flag once;
+    std::call_once(once, [] { GDALAllRegister(); });
+}
+
+// The library's complaints during a read. GDAL keeps its handlers per
+// thread, so readers on other threads keep their own.
+struct library_messages {
+    std::string last;
+    bool failed = false;
+
+    void clear() {
+        last.clear();
+        failed = false;
+    }
+};
+
+void CPL_STDCALL keep_message(CPLErr kind, CPLErrorNum, const char* message) {
+    auto* messages = static_cast<library_messages*>(CPLGetErrorHandlerUserData());
+    if (!messages || kind < CE_Failure) return;
+    messages->failed = true;
+    try {
+        messages->last = message ? message : "";
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+class message_scope {
+public:
+    explicit message_scope(library_messages& messages) { CPLPushErrorHandlerEx(&keep_message, &messages); }
+    ~message_scope() { CPLPopErrorHandler(); }
+    message_scope(const message_scope&) = delete;
+    message_scope& operator=(const message_scope&) = delete;
+};
+
+struct dataset_closer {
+    void operator()(void* dataset) const { GDALClose(dataset); }
+};
+struct feature_deleter {
+    void operator()(void* feature) const { OGR_F_Destroy(static_cast<OGRFeatureH>(feature)); }
+};
+using dataset_handle = std::unique_ptr<void, dataset_closer>;
+using feature_handle = std::unique_ptr<void, feature_deleter>;
+
+// Whether the driver would look at the file at all: it takes only names
+// ending in ".tab", ".mif" or ".mid", in any case.
+bool named_as_mapinfo(const char* native) {
+    const std::size_t n = std::strlen(native);
+    if (n < 4 || native[n - 4] != '.') return false;
+    char extension[4] = {};
+    for (int i = 0; i < 3; ++i) extension[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(native[n - 3 + i])));
+    return std::strcmp(extension, "tab") == 0 || std::strcmp(extension, "mif") == 0 || std::strcmp(extension, "mid") == 0;
+}
+
+// The file opened by the MapInfo driver alone; null when it is no MapInfo
+// file or does not open. Other files are refused before the library is
+// started, as the driver would refuse them: trying every map of another
+// format as MapInfo costs nothing.
+dataset_handle open_table(kel_path* path) {
+    const char* native = path ? path->get_native_text() : nullptr;
+    if (!native || !named_as_mapinfo(native)) return nullptr;
+    start_gdal();
+    const char* const drivers[] = {"MapInfo File", nullptr};
+    dataset_handle dataset(GDALOpenEx(native, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr));
+    if (dataset && GDALDatasetGetLayerCount(dataset.get()) < 1) dataset.reset();
+    return dataset;
+}
+
+// A field of the feature as a string; empty when unset or null.
+bool field_text(OGRFeatureH feature, int field, kel_string* target) {
+    const char* value = OGR_F_IsFieldSetAndNotNull(feature, field) ? OGR_F_GetFieldAsString(feature, field) : "";
+    if (!value) value = "";
+    return kel_string_from_utf8_bytes(value, std::strlen(value), target);
+}
+
+// The MapInfo kinds of object (the numbers of the MapInfo library's own
+// feature classes).
+enum class mapinfo_kind {
+    none = 0,
+    point = 1,
+    font_point = 2,
+    custom_point = 3,
+    text = 4,
+    polyline = 5,
+    region = 7,
+    multipoint = 10,
+};
+
+mapinfo_kind kind_of(OGRFeatureH feature, OGRGeometryH geometry) {
+    if (!geometry) return mapinfo_kind::none;
+    switch (wkbFlatten(OGR_G_GetGeometryType(geometry))) {
+        case wkbPoint: {
+            const char* style = OGR_F_GetStyleString(feature);
+            if (!style) return mapinfo_kind::point;
+            if (std::strncmp(style, "LABEL(", 6) == 0) return mapinfo_kind::text;
+            if (std::strstr(style, "id:\"font-sym-")) return mapinfo_kind::font_point;
+            if (std::strstr(style, "id:\"mapinfo-custom-sym-")) return mapinfo_kind::custom_point;
+            return mapinfo_kind::point;
+        }
+        case wkbMultiPoint: return mapinfo_kind::multipoint;
+        case wkbLineString:
+        case wkbMultiLineString: return mapinfo_kind::polyline;
+        case wkbPolygon:
+        case wkbMultiPolygon: return mapinfo_kind::region;
+        default: return mapinfo_kind::none;
+    }
+}
+
+// The objects of one feature, appended to the list with the identifier and
+// the name.
+class feature_builder {
+public:
+    feature_builder(kel_vect_list* list, const kel_string* id, const kel_string* name)
+        : list_(list), id_(id), name_(name) {}
+
+    // False when an object cannot be made (memory) or a coordinate is not
+    // finite (not_finite() then tells).
+    bool add(mapinfo_kind kind, OGRGeometryH geometry) {
+        switch (kind) {
+            case mapinfo_kind::point: return points(geometry);
+            case mapinfo_kind::multipoint: return each_part(geometry, &feature_builder::points);
+            case mapinfo_kind::polyline:
+                return wkbFlatten(OGR_G_GetGeometryType(geometry)) == wkbLineString
+                           ? line(geometry)
+                           : each_part(geometry, &feature_builder::line);
+            case mapinfo_kind::region:
+                return wkbFlatten(OGR_G_GetGeometryType(geometry)) == wkbPolygon
+                           ? each_part(geometry, &feature_builder::line)
+                           : each_part(geometry, &feature_builder::rings);
+            default: return true;
+        }
+    }
+    bool not_finite() const { return not_finite_; }
+
+private:
+    using part_reader = bool (feature_builder::*)(OGRGeometryH);
+
+    bool each_part(OGRGeometryH geometry, part_reader read_part) {
+        const int n = OGR_G_GetGeometryCount(geometry);
+        for (int i = 0; i < n; ++i)
+            if (!(this->*read_part)(OGR_G_GetGeometryRef(geometry, i))) return false;
+        return true;
+    }
+    bool rings(OGRGeometryH polygon) { return each_part(polygon, &feature_builder::line); }
+
+    // The vertices of a point, line or ring into xs_ and ys_.
+    bool vertices(OGRGeometryH geometry) {
+        const int n = geometry ? OGR_G_GetPointCount(geometry) : 0;
+        try {
+            xs_.resize(static_cast<std::size_t>(std::max(n, 0)));
+            ys_.resize(xs_.size());
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (n > 0) OGR_G_GetPoints(geometry, xs_.data(), sizeof(double), ys_.data(), sizeof(double), nullptr, 0);
+        for (std::size_t i = 0; i < xs_.size(); ++i)
+            if (!std::isfinite(xs_[i]) || !std::isfinite(ys_[i])) {
+                not_finite_ = true;
+                return false;
+            }
+        return true;
+    }
+
+    bool points(OGRGeometryH geometry) {
+        if (!vertices(geometry)) return false;
+        for (std::size_t i = 0; i < xs_.size(); ++i) {
+            kel_owned<kel_vpoint> point = kel_make<kel_vpoint>();
+            if (!point) return false;
+            point->move_to(kel_vector{xs_[i], ys_[i], 0.0});
+            if (!append(point.get())) return false;
+            (void)point.release();
+        }
+        return true;
+    }
+
+    bool line(OGRGeometryH geometry) {
+        if (!vertices(geometry)) return false;
+        if (xs_.empty()) return true;  // a part without vertex gives nothing
+        kel_owned<kel_vpoly> poly = kel_make<kel_vpoly>();
+        if (!poly || !poly->add_points_xy_arrays(xs_.data(), ys_.data(), static_cast<std::uint32_t>(xs_.size())))
+            return false;
+        if (!append(poly.get())) return false;
+        (void)poly.release();
+        return true;
+    }
+
+    bool append(kel_vect_object* object) {
+        object->set_id(id_);
+        object->set_name(name_);
+        if (!object->get_id() || !object->get_name()) return false;
+        return list_->append_object(object) != nullptr;
+    }
+
+    kel_vect_list* list_;
+    const kel_string* id_;
+    const kel_string* name_;
+    std::vector<double> xs_, ys_;
+    bool not_finite_ = false;
+};
+
+}  // namespace
+
+kel_mif_file::~kel_mif_file() = default;
+
+kel_map_format kel_mif_file::format() {
+    kel_map_format f;
+    f.order = 9;
+    f.pattern_key = "filtool_ext_tab";
+    f.other_pattern_key = "filtool_ext_mif";
+    f.format_key = "filtool_ext_tab";
+    f.name_key = "filtool_ext_tab_name";
+    f.make = &make_mif_reader;
+    return f;
+}
+
+bool kel_mif_file::open_file(kel_map_request& request) {
+    kel_owned<kel_bstore> store = kel_make<kel_bstore>();
+    if (!store || !store->open_read(request.path)) return false;
+    (void)store->close();
+    return true;
+}
+
+kel_vect_list* kel_mif_file::read_file(kel_map_request& request) {
+    const auto column = [](std::int32_t c) {
+        return static_cast<std::uint16_t>(std::clamp<std::int32_t>(c, 0, UINT16_MAX));
+    };
+    return read(request.path, column(request.id_column), column(request.name_column));
+}
+
+kel_vect_list* kel_mif_file::read(kel_path* path, std::uint16_t id_column, std::uint16_t name_column) {
+    begin_read();
+    library_messages messages;
+    const message_scope scope(messages);
+    kel_vect_list* list = nullptr;
+    dataset_handle dataset = open_table(path);
+    bool ok = dataset != nullptr;
+    if (!ok && messages.failed && !messages.last.empty()) add_detail_line("err_mif_reason", messages.last.c_str());
+    if (ok) {
+        list = kel_create<kel_vect_list>();
+        ok = list != nullptr;
+    }
+    if (ok) {
+        OGRLayerH layer = GDALDatasetGetLayer(dataset.get(), 0);
+        const int columns = OGR_FD_GetFieldCount(OGR_L_GetLayerDefn(layer));
+        const int id_field = id_column >= 1 && id_column <= columns ? id_column - 1 : -1;
+        const int name_field = name_column >= 1 && name_column <= columns ? name_column - 1 : -1;
+        const GIntBig total = std::max<GIntBig>(OGR_L_GetFeatureCount(layer, TRUE), 0);
+        GIntBig done = 0;
+        kel_string id, name;
+        (void)id.set_text("", kel_charset_win);
+        (void)name.set_text("", kel_charset_win);
+        feature_builder build(list, &id, &name);
+        OGR_L_ResetReading(layer);
+        for (;;) {
+            if (is_stop_requested()) {
+                ok = false;
+                break;
+            }
+            if (done > total) done = 0;
+            set_progress_at(done, total);
+            messages.clear();
+            const feature_handle feature(OGR_L_GetNextFeature(layer));
+            if (!feature) {
+                // The end of the features, or one the driver could not read,
+                // which ends the walk.
+                if (messages.failed) {
+                    if (!messages.last.empty()) add_detail_line("err_mif_reason", messages.last.c_str());
+                    ok = false;
+                }
+                break;
+            }
+            ++done;
+            OGRFeatureH f = static_cast<OGRFeatureH>(feature.get());
+            if ((id_field >= 0 && !field_text(f, id_field, &id)) ||
+                (name_field >= 0 && !field_text(f, name_field, &name))) {
+                ok = false;
+                break;
+            }
+            OGRGeometryH geometry = OGR_F_GetGeometryRef(f);
+            if (!build.add(kind_of(f, geometry), geometry)) {
+                if (build.not_finite())
+                    add_detail_line("err_mif_not_finite", static_cast<std::int64_t>(OGR_F_GetFID(f)));
+                ok = false;
+                break;
+            }
+        }
+    }
+    dataset.reset();
+    return end_read(list, ok, "err_mif_not_mif", nullptr, 0);
+}
+
+kel_list* kel_mif_file::read_column_table(kel_path* path, std::uint16_t row_limit, std::uint16_t* column_count) {
+    kel_owned<kel_list> result = kel_make<kel_list>();
+    if (!result) return nullptr;
+    if (!path) {
+        if (column_count) *column_count = 0;
+        return result.release();
+    }
+    library_messages messages;
+    const message_scope scope(messages);
+    const dataset_handle dataset = open_table(path);
+    if (!dataset) return result.release();
+    OGRLayerH layer = GDALDatasetGetLayer(dataset.get(), 0);
+    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
+    const int columns = OGR_FD_GetFieldCount(definition);
+    if (column_count) *column_count = static_cast<std::uint16_t>(std::clamp(columns, 0, int(UINT16_MAX)));
+
+    const auto append_text = [&](const char* bytes) {
+        kel_owned<kel_string> text = kel_make<kel_string>();
+        if (!bytes) bytes = "";
+        if (!text || !kel_string_from_utf8_bytes(bytes, std::strlen(bytes), text.get()) ||
+            !result->append(text.get()))
+            return false;
+        (void)text.release();
+        return true;
+    };
+    bool ok = true;
+    for (int c = 0; ok && c < columns; ++c) ok = append_text(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(definition, c)));
+    OGR_L_ResetReading(layer);
+    while (ok) {
+        const feature_handle feature(OGR_L_GetNextFeature(layer));
+        if (!feature) break;
+        OGRFeatureH f = static_cast<OGRFeatureH>(feature.get());
+        // Feature ids start at 1: at most row_limit - 1 rows.
+        if (OGR_F_GetFID(f) >= row_limit) break;
+        for (int c = 0; ok && c < columns; ++c)
+            ok = append_text(OGR_F_IsFieldSetAndNotNull(f, c) ? OGR_F_GetFieldAsString(f, c) : "");
+    }
+    if (!ok) {
+        for (kel_list_node* node = result->first_node(); node; node = result->next_node(node))
+            kel_object::discard(static_cast<kel_string*>(node->data));
+        result->remove_all();
+    }
+    return result.release();
+}

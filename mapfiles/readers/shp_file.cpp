@@ -1,0 +1,466 @@
+#include "mapfiles/readers/shp_file.h"
+
+#include <shapefil.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "base/charsets/dbf_code_page.h"
+#include "base/charsets/utf8_text.h"
+#include "base/containers/list.h"
+#include "base/io/path.h"
+#include "base/text/charset_tables.h"
+#include "base/text/string.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/objects/vpoint.h"
+#include "geometry/objects/vpoly.h"
+#include "mapfiles/import/companion_files.h"
+
+namespace {
+
+kel_map_reader* make_shp_reader() { return kel_create<kel_shp_file>(); }
+
+// ---------------------------------------------------------------- shapelib
+//
+// shapelib opens its files by names it makes from the one it is given
+// (".shp" or ".SHP", then ".shx", ".dbf", ".cpg" likewise). Its open hook
+// hands it the companions found here instead, so that the case rules of
+// companion_files.h hold and nothing else is ever opened; its error hook
+// keeps the last message for the reader's report. The hooks carry no user
+// pointer, so the files of the read under way are a per-thread value set
+// around every use of shapelib.
+
+struct shapelib_files {
+    std::string shp, shx, dbf, cpg;
+    std::string message;  // the library's last complaint
+};
+
+thread_local shapelib_files* current_files = nullptr;
+
+class shapelib_scope {
+public:
+    explicit shapelib_scope(shapelib_files& files) : previous_(current_files) { current_files = &files; }
+    ~shapelib_scope() { current_files = previous_; }
+    shapelib_scope(const shapelib_scope&) = delete;
+    shapelib_scope& operator=(const shapelib_scope&) = delete;
+
+private:
+    shapelib_files* previous_;
+};
+
+SAFile open_hook(const char* name, const char* access) {
+    shapelib_files* files = current_files;
+    if (!files || !name || !access || access[0] != 'r' || std::strchr(access, '+')) return nullptr;
+    const std::size_t n = std::strlen(name);
+    if (n < 4) return nullptr;
+    char extension[5] = {};
+    for (std::size_t i = 0; i < 4; ++i)
+        extension[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[n - 4 + i])));
+    const std::string* target = nullptr;
+    if (std::strcmp(extension, ".shp") == 0) target = &files->shp;
+    else if (std::strcmp(extension, ".shx") == 0) target = &files->shx;
+    else if (std::strcmp(extension, ".dbf") == 0) target = &files->dbf;
+    else if (std::strcmp(extension, ".cpg") == 0) target = &files->cpg;
+    if (!target || target->empty()) return nullptr;
+    return reinterpret_cast<SAFile>(std::fopen(target->c_str(), "rb"));
+}
+
+void error_hook(const char* message) {
+    if (!current_files || !message) return;
+    try {
+        current_files->message = message;
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// Numbers of the files never depend on the user's locale.
+double atof_hook(const char* text) {
+    static const locale_t c_numbers = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    if (!text) return 0.0;
+    return c_numbers ? strtod_l(text, nullptr, c_numbers) : std::strtod(text, nullptr);
+}
+
+SAHooks make_hooks() {
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.FOpen = &open_hook;
+    hooks.Error = &error_hook;
+    hooks.Atof = &atof_hook;
+    return hooks;
+}
+
+struct shapes_closer {
+    void operator()(SHPInfo* h) const { SHPClose(h); }
+};
+struct table_closer {
+    void operator()(DBFInfo* h) const { DBFClose(h); }
+};
+struct shape_deleter {
+    void operator()(SHPObject* o) const { SHPDestroyObject(o); }
+};
+using shapes_handle = std::unique_ptr<SHPInfo, shapes_closer>;
+using table_handle = std::unique_ptr<DBFInfo, table_closer>;
+using shape_handle = std::unique_ptr<SHPObject, shape_deleter>;
+
+// The code page the table names: its ".cpg" text (shapelib gives it as it
+// is) or its language driver byte ("LDID/<n>"); 1252 when it names none.
+int code_page_of(DBFHandle table) {
+    int code_page = 0;
+    if (const char* named = DBFGetCodePage(table)) {
+        if (std::strncmp(named, "LDID/", 5) == 0)
+            code_page = kel_dbf_code_page_of_driver(static_cast<std::uint8_t>(std::atoi(named + 5)));
+        else
+            code_page = kel_dbf_code_page_of_cpg(named, std::strlen(named));
+    }
+    return code_page != 0 ? code_page : kel_code_page_default;
+}
+
+// A text of the table as a string: code page 1252 when nothing is lost,
+// Unicode otherwise.
+bool decode_text(kel_dbf_codec& codec, const char* bytes, kel_string* target) {
+    if (!bytes) bytes = "";
+    const std::size_t n = std::strlen(bytes);
+    if (!codec.decode(reinterpret_cast<const unsigned char*>(bytes), n, kel_charset_unicode, target)) return false;
+    kel_prefer_system_charset(target);
+    return true;
+}
+
+std::string native_name(kel_path* path) {
+    const char* native = path ? path->get_native_text() : nullptr;
+    return native ? native : "";
+}
+
+// The last component of the path, for messages.
+const kel_string* file_name_of(const kel_path* path) {
+    return path && path->get_component_count() > 0 ? path->get_component(path->get_component_count()) : nullptr;
+}
+
+// What the shape types mean here.
+enum class shape_kind { null, point, polyline, polygon, multipoint, multipatch, unknown };
+
+struct shape_type {
+    shape_kind kind;
+    bool z_or_m;  // a Z or M form, read as its plain form
+};
+
+shape_type type_of(int type) {
+    switch (type) {
+        case SHPT_NULL: return {shape_kind::null, false};
+        case SHPT_POINT: return {shape_kind::point, false};
+        case SHPT_ARC: return {shape_kind::polyline, false};
+        case SHPT_POLYGON: return {shape_kind::polygon, false};
+        case SHPT_MULTIPOINT: return {shape_kind::multipoint, false};
+        case SHPT_POINTZ:
+        case SHPT_POINTM: return {shape_kind::point, true};
+        case SHPT_ARCZ:
+        case SHPT_ARCM: return {shape_kind::polyline, true};
+        case SHPT_POLYGONZ:
+        case SHPT_POLYGONM: return {shape_kind::polygon, true};
+        case SHPT_MULTIPOINTZ:
+        case SHPT_MULTIPOINTM: return {shape_kind::multipoint, true};
+        case SHPT_MULTIPATCH: return {shape_kind::multipatch, false};
+        default: return {shape_kind::unknown, false};
+    }
+}
+
+// What a read passed over, for the notes of a successful read.
+struct passed_over {
+    std::int32_t null_shapes = 0;
+    std::int32_t z_or_m_shapes = 0;
+    std::int32_t patch_parts = 0;
+    std::int32_t unknown_shapes = 0;
+};
+
+// The objects of one shape, appended to the list with the identifier and
+// the name. False when one cannot be made (memory) or a vertex is not a
+// finite number (*not_finite set).
+class shape_builder {
+public:
+    shape_builder(kel_vect_list* list, const kel_string* id, const kel_string* name)
+        : list_(list), id_(id), name_(name) {}
+
+    bool points(const SHPObject* shape, int first, int end, bool* not_finite) {
+        for (int v = first; v < end; ++v) {
+            const kel_vector at{shape->padfX[v], shape->padfY[v], 0.0};
+            if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
+                *not_finite = true;
+                return false;
+            }
+            kel_owned<kel_vpoint> point = kel_make<kel_vpoint>();
+            if (!point) return false;
+            point->move_to(at);
+            if (!append(point.get())) return false;
+            (void)point.release();
+        }
+        return true;
+    }
+
+    bool line(const SHPObject* shape, int first, int end, bool* not_finite) {
+        if (end <= first) return true;  // a part without vertex gives nothing
+        const std::uint32_t n = static_cast<std::uint32_t>(end - first);
+        for (int v = first; v < end; ++v)
+            if (!std::isfinite(shape->padfX[v]) || !std::isfinite(shape->padfY[v])) {
+                *not_finite = true;
+                return false;
+            }
+        kel_owned<kel_vpoly> poly = kel_make<kel_vpoly>();
+        if (!poly || !poly->add_points_xy_arrays(shape->padfX + first, shape->padfY + first, n)) return false;
+        if (!append(poly.get())) return false;
+        (void)poly.release();
+        return true;
+    }
+
+private:
+    bool append(kel_vect_object* object) {
+        object->set_id(id_);
+        object->set_name(name_);
+        if (!object->get_id() || !object->get_name()) return false;
+        return list_->append_object(object) != nullptr;
+    }
+
+    kel_vect_list* list_;
+    const kel_string* id_;
+    const kel_string* name_;
+};
+
+// The start and end of part k, within the vertices.
+void part_range(const SHPObject* shape, int k, int* first, int* end) {
+    const int n = std::max(shape->nVertices, 0);
+    *first = std::clamp(shape->panPartStart[k], 0, n);
+    *end = k + 1 < shape->nParts ? std::clamp(shape->panPartStart[k + 1], *first, n) : n;
+}
+
+}  // namespace
+
+kel_shp_file::~kel_shp_file() = default;
+
+kel_map_format kel_shp_file::format() {
+    kel_map_format f;
+    f.order = 10;
+    f.pattern_key = "filtool_ext_shp";
+    f.format_key = "filtool_ext_shp";
+    f.name_key = "filtool_ext_shp_name";
+    f.make = &make_shp_reader;
+    return f;
+}
+
+bool kel_shp_file::open_file(kel_map_request&) { return true; }
+
+kel_vect_list* kel_shp_file::read_file(kel_map_request& request) {
+    kel_owned<kel_path> dbf(kel_find_companion(request.path, ".dbf"));
+    kel_owned<kel_path> shx(kel_find_companion(request.path, ".shx"));
+    if (!dbf || !shx) {
+        begin_read();
+        add_error("err_shx_not_shx");
+        add_detail("err_shx_missingfiles");
+        finish(0);
+        return nullptr;
+    }
+    const auto column = [](std::int32_t c) {
+        return static_cast<std::uint16_t>(std::clamp<std::int32_t>(c, 0, UINT16_MAX));
+    };
+    return read(request.path, dbf.get(), column(request.id_column), column(request.name_column));
+}
+
+kel_vect_list* kel_shp_file::read(kel_path* shp_path, kel_path* dbf_path, std::uint16_t id_column,
+                                  std::uint16_t name_column) {
+    begin_read();
+    shapelib_files files;
+    kel_vect_list* list = nullptr;
+    bool ok = shp_path && dbf_path && id_column != 0 && name_column != 0;
+    try {
+        if (ok) {
+            files.shp = native_name(shp_path);
+            files.dbf = native_name(dbf_path);
+            files.shx = kel_find_companion_name(files.shp, ".shx");
+            files.cpg = kel_find_companion_name(files.dbf, ".cpg");
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    // The hooks' files are set until both handles are closed.
+    const shapelib_scope scope(files);
+    SAHooks hooks = make_hooks();
+    shapes_handle shapes;
+    table_handle table;
+    if (ok) {
+        list = kel_create<kel_vect_list>();
+        ok = list != nullptr;
+    }
+    if (ok) {
+        files.message.clear();
+        shapes.reset(SHPOpenLL(files.shp.c_str(), "rb", &hooks));
+        if (!shapes) {
+            add_detail_line("err_shx_open", file_name_of(shp_path));
+            if (files.shx.empty()) add_detail_line("err_shx_missingfiles");
+            else if (!files.message.empty()) add_detail_line("err_shx_reason", files.message.c_str());
+            ok = false;
+        }
+    }
+    if (ok) {
+        files.message.clear();
+        table.reset(DBFOpenLL(files.dbf.c_str(), "rb", &hooks));
+        if (!table) {
+            add_detail_line("err_shx_open", file_name_of(dbf_path));
+            if (!files.message.empty()) add_detail_line("err_shx_reason", files.message.c_str());
+            ok = false;
+        }
+    }
+
+    int shape_count = 0, file_type = 0;
+    int field_count = 0, record_count = 0;
+    if (ok) {
+        SHPGetInfo(shapes.get(), &shape_count, &file_type, nullptr, nullptr);
+        field_count = DBFGetFieldCount(table.get());
+        record_count = DBFGetRecordCount(table.get());
+        if (field_count < id_column || field_count < name_column || shape_count < 1 || field_count < 1 ||
+            record_count != shape_count) {
+            add_detail_line("err_shx_empty_or_dbf");
+            ok = false;
+        }
+    }
+
+    kel_dbf_codec codec(ok ? code_page_of(table.get()) : kel_code_page_default);
+    kel_string id, name;
+    passed_over skipped;
+    for (int i = 0; ok && i < shape_count; ++i) {
+        if (is_stop_requested()) {
+            ok = false;
+            break;
+        }
+        set_progress_at(i, shape_count);
+        files.message.clear();
+        const shape_handle shape(SHPReadObject(shapes.get(), i));
+        if (!shape) {
+            add_detail_line("err_shx_bad_shape", static_cast<std::int32_t>(i + 1), static_cast<std::int32_t>(shape_count));
+            if (!files.message.empty()) add_detail_line("err_shx_reason", files.message.c_str());
+            ok = false;
+            break;
+        }
+        // The library answers every text in one buffer of its own: the
+        // identifier is taken before the name is asked for.
+        const char* id_text = DBFReadStringAttribute(table.get(), i, id_column - 1);
+        const bool id_read = id_text != nullptr;
+        if (id_read && !decode_text(codec, id_text, &id)) {
+            ok = false;
+            break;
+        }
+        const char* name_text = id_read ? DBFReadStringAttribute(table.get(), i, name_column - 1) : nullptr;
+        if (!name_text) {
+            add_detail_line("err_shx_bad_record", static_cast<std::int32_t>(i + 1));
+            if (!files.message.empty()) add_detail_line("err_shx_reason", files.message.c_str());
+            ok = false;
+            break;
+        }
+        if (!decode_text(codec, name_text, &name)) {
+            ok = false;
+            break;
+        }
+
+        const shape_type type = type_of(shape->nSHPType);
+        if (type.z_or_m) ++skipped.z_or_m_shapes;
+        shape_builder build(list, &id, &name);
+        bool not_finite = false;
+        bool made = true;
+        switch (type.kind) {
+            case shape_kind::null: ++skipped.null_shapes; break;
+            case shape_kind::unknown: ++skipped.unknown_shapes; break;
+            case shape_kind::point: made = build.points(shape.get(), 0, std::min(shape->nVertices, 1), &not_finite); break;
+            case shape_kind::multipoint: made = build.points(shape.get(), 0, shape->nVertices, &not_finite); break;
+            case shape_kind::polyline:
+            case shape_kind::polygon:
+            case shape_kind::multipatch:
+                if (shape->nParts <= 0) {
+                    if (type.kind != shape_kind::multipatch) made = build.line(shape.get(), 0, shape->nVertices, &not_finite);
+                    break;
+                }
+                for (int k = 0; made && k < shape->nParts; ++k) {
+                    if (type.kind == shape_kind::multipatch && shape->panPartType &&
+                        (shape->panPartType[k] == SHPP_TRISTRIP || shape->panPartType[k] == SHPP_TRIFAN)) {
+                        ++skipped.patch_parts;
+                        continue;
+                    }
+                    int first = 0, end = 0;
+                    part_range(shape.get(), k, &first, &end);
+                    made = build.line(shape.get(), first, end, &not_finite);
+                }
+                break;
+        }
+        if (!made) {
+            if (not_finite) add_detail_line("err_shx_not_finite", static_cast<std::int32_t>(i + 1));
+            ok = false;
+            break;
+        }
+    }
+    table.reset();
+    shapes.reset();
+
+    if (ok && list && list->count() > 0) {
+        if (skipped.null_shapes) add_detail_line("err_shx_null_shapes", skipped.null_shapes);
+        if (skipped.z_or_m_shapes) add_detail_line("err_shx_zm_values", skipped.z_or_m_shapes);
+        if (skipped.patch_parts) add_detail_line("err_shx_patch_parts", skipped.patch_parts);
+        if (skipped.unknown_shapes) add_detail_line("err_shx_unknown_shapes", skipped.unknown_shapes);
+    }
+    return end_read(list, ok, "err_shx_not_shx", nullptr, 0);
+}
+
+kel_list* kel_shp_file::read_column_table(kel_path* shp_path, std::uint16_t row_limit, std::uint16_t* column_count) {
+    kel_owned<kel_list> result = kel_make<kel_list>();
+    if (!result) return nullptr;
+    shapelib_files files;
+    try {
+        if (shp_path) {
+            files.shp = native_name(shp_path);
+            files.shx = kel_find_companion_name(files.shp, ".shx");
+            files.dbf = kel_find_companion_name(files.shp, ".dbf");
+            files.cpg = kel_find_companion_name(files.dbf.empty() ? files.shp : files.dbf, ".cpg");
+        }
+    } catch (const std::bad_alloc&) {
+        return result.release();
+    }
+    if (files.shp.empty() || files.dbf.empty()) return result.release();
+    const shapelib_scope scope(files);
+    SAHooks hooks = make_hooks();
+    const shapes_handle shapes(SHPOpenLL(files.shp.c_str(), "rb", &hooks));
+    const table_handle table(shapes ? DBFOpenLL(files.dbf.c_str(), "rb", &hooks) : nullptr);
+    if (!shapes || !table) return result.release();
+
+    const int fields = DBFGetFieldCount(table.get());
+    const int records = DBFGetRecordCount(table.get());
+    int shape_count = 0;
+    SHPGetInfo(shapes.get(), &shape_count, nullptr, nullptr, nullptr);
+    if (column_count) *column_count = static_cast<std::uint16_t>(std::clamp(fields, 0, int(UINT16_MAX)));
+    if (fields <= 0 || shape_count <= 0 || records != shape_count) return result.release();
+
+    kel_dbf_codec codec(code_page_of(table.get()));
+    // Appends a new string of the bytes; false when memory runs out.
+    const auto append_text = [&](const char* bytes) {
+        kel_owned<kel_string> text = kel_make<kel_string>();
+        if (!text || !decode_text(codec, bytes, text.get()) || !result->append(text.get())) return false;
+        (void)text.release();
+        return true;
+    };
+    bool ok = true;
+    for (int f = 0; ok && f < fields; ++f) {
+        char field_name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        (void)DBFGetFieldInfo(table.get(), f, field_name, nullptr, nullptr);
+        ok = append_text(field_name);
+    }
+    const int rows = std::min<int>(row_limit, records);
+    for (int r = 0; ok && r < rows; ++r)
+        for (int f = 0; ok && f < fields; ++f) ok = append_text(DBFReadStringAttribute(table.get(), r, f));
+    if (!ok) {
+        for (kel_list_node* node = result->first_node(); node; node = result->next_node(node))
+            kel_object::discard(static_cast<kel_string*>(node->data));
+        result->remove_all();
+    }
+    return result.release();
+}
