@@ -44,9 +44,9 @@
 // without page items, and fails it.
 //
 // Scale bar. A length given by the user is drawn exactly. The automatic
-// length (5 layout units) is rounded to a length its labels state exactly:
-// the nearest 1, 2 or 5 times a power of ten whose labels at the ticks all
-// come out exact with the decimals shown.
+// length (5 layout units) is rounded up to a length its labels state
+// exactly: the shortest 1, 2 or 5 times a power of ten, not below 5 units,
+// whose labels at the ticks all come out exact with the decimals shown.
 #pragma once
 
 #include <array>
@@ -217,10 +217,10 @@ public:
                                 kel_vector& position, double u, const kel_vect_list* graphics, kel_data_tree* element,
                                 const kel_string* module_name, const kel_bounds& map_bounds);
 
-    // The length of an automatic scale bar wanted near `length`, divided
-    // into `parts` equal parts: the nearest (by ratio) of 1, 2 or 5 times a
-    // power of ten whose labels (k / parts of it) are all written exactly
-    // with that many decimals.
+    // The length of an automatic scale bar of at least `length`, divided
+    // into `parts` equal parts: the shortest of 1, 2 or 5 times a power of
+    // ten whose labels (k / parts of it) are all written exactly with that
+    // many decimals.
     static double automatic_scale_length(double length, std::int16_t decimals, std::uint16_t parts);
     // The number as the scale labels write it.
     [[nodiscard]] bool format_scale_number(double value, kel_string& out) const;

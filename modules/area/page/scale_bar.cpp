@@ -9,8 +9,8 @@
 // middle label) carries the unit. The box of the whole is the union of the
 // bar and its labels grown by f.
 //
-// The automatic length (5 u) is rounded to a length whose labels come out
-// exact with the decimals shown, so that the bar is as long as it says.
+// The automatic length (5 u) is rounded up to a length whose labels come
+// out exact with the decimals shown, so that the bar is as long as it says.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -39,21 +39,14 @@ double tq_mod_export::automatic_scale_length(double length, std::int16_t decimal
         return true;
     };
     if (!(length > 0) || !std::isfinite(length)) length = step;
-    // The nearest, by ratio, of 1, 2 and 5 times a power of ten.
-    const double k = std::floor(std::log10(length));
-    double best = 0;
-    double best_ratio = 1e300;
-    for (double power = std::min(k - 1, -double(shown)); power <= std::max(k + 1, -double(shown)) + 2; ++power)
+    // The shortest of 1, 2 and 5 times a power of ten that reaches the
+    // length: never shorter than wanted, so that the labels keep the room
+    // the bar was sized for.
+    for (double power = std::floor(std::log10(length)) - 1;; ++power)
         for (const double m : {1.0, 2.0, 5.0}) {
             const double candidate = m * std::pow(10.0, power);
-            if (!written_exactly(candidate)) continue;
-            const double ratio = candidate > length ? candidate / length : length / candidate;
-            if (ratio < best_ratio) {
-                best_ratio = ratio;
-                best = candidate;
-            }
+            if (candidate >= length * (1 - 1e-12) && written_exactly(candidate)) return candidate;
         }
-    return best > 0 ? best : step * parts;
 }
 
 bool tq_mod_export::format_scale_number(double value, kel_string& out) const {

@@ -98,9 +98,10 @@ TEST(ScaleBar, WorkedExample) {
               "Scale");
 }
 
-// An automatic length is drawn at the length its labels state: 1, 2 or 5
-// times a power of ten whose labels at the ticks come out exact with the
-// decimals shown; a length the user gives is drawn exactly.
+// An automatic length is drawn at the length its labels state: the
+// shortest 1, 2 or 5 times a power of ten, not below 5 u, whose labels at
+// the ticks come out exact with the decimals shown; a length the user
+// gives is drawn exactly.
 TEST(ScaleBar, AutomaticLengthMatchesItsLabels) {
     struct row {
         double larger_side;
@@ -110,14 +111,14 @@ TEST(ScaleBar, AutomaticLengthMatchesItsLabels) {
         std::vector<std::string> labels;
     };
     const std::vector<row> rows = {
-        {200, 0, 0, 10, {"0", "10 "}},            // 5 u = 10
-        {123, 0, 0, 5, {"0", "5 "}},              // 6.15 would have been shown as 6
-        {123, 2, 0, 5, {"0.00", "5.00 "}},
-        {300, 0, 0, 20, {"0", "20 "}},            // 15: 20 is nearer by ratio than 10
+        {200, 0, 0, 10, {"0", "10 "}},              // 5 u = 10
+        {123, 0, 0, 10, {"0", "10 "}},              // 6.15 would have been shown as 6
+        {123, 2, 0, 10, {"0.00", "10.00 "}},
+        {300, 0, 0, 20, {"0", "20 "}},              // 15
         {2000, 0, 1, 100, {"0", "100 ", "50"}},
-        {8.9, 0, 0, 1, {"0", "1 "}},              // 0.445 cannot be written without decimals
+        {8.9, 0, 0, 1, {"0", "1 "}},                // 0.445
         {8.9, 1, 0, 0.5, {"0.0", "0.5 "}},
-        {8.9, 1, 1, 0.2, {"0.0", "0.2 ", "0.1"}}, // 0.5 would put 0.25 at the tick
+        {8.9, 1, 1, 1, {"0.0", "1.0 ", "0.5"}},     // 0.5 would put 0.25 at the tick
         {123, 0, 3, 20, {"0", "20 ", "5", "10", "15"}},
         {0.002, 4, 0, 0.0001, {"0.0000", "0.0001 "}},
     };

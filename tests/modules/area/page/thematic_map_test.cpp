@@ -208,7 +208,7 @@ TEST(ThematicMap, FromTheDiagramToThePage) {
     text = squeeze(text);
     for (const std::string& wanted :
          {std::string("Births in North Carolina"), std::string("Counties, Jenks classes"), std::string("Births 1974"),
-          std::string("0.2 degree"), std::string("N")})
+          std::string("1.0 degree"), std::string("N")})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " in: " << text;
     for (const std::string& label : labels) EXPECT_NE(text.find(squeeze(label)), std::string::npos) << label;
 
