@@ -2,7 +2,9 @@
 
 #include "engine/factory/module_factory.h"
 #include "modules/area/fill/mod_fill.h"
+#include "modules/area/page/mod_export.h"
 
 bool tq_register_area_modules(tq_mod_builder& builder) {
-    return builder.register_module(104, 602, tq_make_module<tq_mod_fill>);
+    return builder.register_module(104, 602, tq_make_module<tq_mod_fill>) &&
+           builder.register_module(105, 0, tq_make_module<tq_mod_export>);
 }

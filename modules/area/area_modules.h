@@ -1,4 +1,5 @@
-// The area representation modules of family 104 this library builds,
+// The area representation modules of family 104 and the page composition
+// module of family 105 this library builds,
 // registered with the application's module factory at start-up.
 #pragma once
 

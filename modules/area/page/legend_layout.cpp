@@ -1,0 +1,459 @@
+// The arrangement of one legend element (an entry of a representation
+// module's legend tree, see modules/area/prj/legend_tree.h) as one group:
+// a title, one symbol and one text per row, guide lines for the curve and
+// the proportional presentations, an optional back square and a reference
+// point named after the element.
+//
+// The group is put into the legend layer before anything is placed, so
+// that the texts are measured in the view. Everything is placed around a
+// cursor starting at (0, 0); the group is then moved to its page position.
+//
+// Sizes: h is the text height ("height", else 1.7 u), the title 1.3 h,
+// the spacing s is h / 3, h or 2 h by "space" (0, 1, 2), e is a text's
+// extent above its position with anchor 0. The k-th text belongs to the
+// k-th symbol ("invert_order" reverses both lists).
+//
+// Robustness: a column count below 1 counts as 1; a symbol without its
+// text is laid out without a label; the curve and the proportional
+// presentations leave out symbols without height, and lay out nothing
+// when the largest symbol has none.
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <vector>
+
+#include "base/graphics/color.h"
+#include "base/text/messages.h"
+#include "base/text/string.h"
+#include "base/tree/data_tree.h"
+#include "geometry/objects/layer_objects.h"
+#include "geometry/objects/vgroup.h"
+#include "geometry/objects/vpoly.h"
+#include "geometry/objects/vrect.h"
+#include "geometry/objects/vtext.h"
+#include "geometry/viewmodel/view_model.h"
+#include "modules/area/page/mod_export.h"
+#include "modules/area/page/page_support.h"
+
+namespace {
+
+// Text alignments of the list layouts.
+enum class text_align : std::int32_t { left = 1, right = 2, decimal = 3, range = 4 };
+
+// Presentations.
+enum class presentation : std::int32_t { list = 0, curve = 1, nested = 2, side_by_side = 3 };
+
+// The sort record of the proportional presentations: a symbol's 1-based
+// position in the symbol list and a copy of its box.
+struct drw_idx_symb {
+    std::uint32_t position = 0;
+    kel_bounds bounds;
+    double area() const { return bounds.width() * bounds.height(); }
+    // Larger area first.
+    static bool compare_by_area(const drw_idx_symb& a, const drw_idx_symb& b) { return a.area() > b.area(); }
+};
+
+kel_data_tree* child(kel_data_tree* element, const char* key, kel_dt_type type) {
+    kel_data_tree* c = element->find_child_named(key);
+    return c && c->is_type(type) ? c : nullptr;
+}
+
+bool boolean_key(kel_data_tree* element, const char* key, bool absent) {
+    kel_data_tree* c = child(element, key, kel_dt_boolean);
+    return c ? c->get_boolean() != 0 : absent;
+}
+
+std::int32_t integer_key(kel_data_tree* element, const char* key, std::int32_t absent) {
+    kel_data_tree* c = child(element, key, kel_dt_integer);
+    return c ? c->get_integer() : absent;
+}
+
+// The width of a text's part before its first separator (found at a
+// character after the first); `found` tells whether one was.
+double lead_width(kel_vtext& text, const std::vector<const kel_string*>& separators, bool& found) {
+    found = false;
+    const kel_string* s = text.get_text();
+    if (!s) return text.bounds.width();
+    for (const kel_string* separator : separators) {
+        if (!separator || separator->length() == 0) continue;
+        const std::uint32_t p = s->find(separator, 1);
+        if (p == 0) continue;
+        if (p > 1) {
+            kel_bounds part;
+            text.measure_substring(1, static_cast<std::uint16_t>(std::min<std::uint32_t>(p - 1, 0xFFFF)), part);
+            found = true;
+            return part.width();
+        }
+        break;
+    }
+    return text.bounds.width();
+}
+
+struct separators {
+    kel_string point{"."};
+    kel_string power{" x 10^"};
+    kel_string semicolon{" ; "};
+    kel_string dash{" - "};
+    std::vector<const kel_string*> decimal() const { return {&point, &power}; }
+    std::vector<const kel_string*> range() const { return {&semicolon, kel_message_text("symb_text_to"), &dash}; }
+};
+
+}  // namespace
+
+void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t previous_layer, double& right_edge,
+                                           kel_vector& position, double u, const kel_vect_list* graphics,
+                                           kel_data_tree* element, const kel_string* module_name,
+                                           const kel_bounds& map_bounds) {
+    if (!view_ || !element || !graphics) return;
+    const kel_bounds zone = tq_page::accepting_zone(map_bounds);
+
+    kel_data_tree* symbol_positions = element->find_child_named("symb_pos");
+    kel_data_tree* strings = element->find_child_named("strings");
+    if (!symbol_positions || !strings || symbol_positions->child_count() == 0 || strings->child_count() == 0) return;
+
+    // ---- sizes
+    const std::int32_t columns = std::max<std::int32_t>(1, integer_key(element, "col_nb", 1));
+    double h = 1.7 * u;
+    if (kel_data_tree* c = child(element, "height", kel_dt_double); c && c->get_double() > 0 && std::isfinite(c->get_double()))
+        h = c->get_double();
+    const double title_height = 1.3 * h;
+    const std::int32_t space = integer_key(element, "space", 1);
+    const double s = space == 0 ? h / 3 : space == 2 ? 2 * h : h;
+    std::int32_t halign = integer_key(element, "halign", 1);
+    if (halign < 2 || halign > 4) halign = 1;
+    const auto align = static_cast<text_align>(halign);
+    const auto pres = static_cast<presentation>(integer_key(element, "pres", 0));
+    const bool invert = boolean_key(element, "invert_order", false);
+    const bool auto_size = boolean_key(element, "symb_auto_size", false);
+    const kel_string* font = nullptr;
+    if (kel_data_tree* c = child(element, "font", kel_dt_string)) font = c->get_string();
+    const kel_color* colour = nullptr;
+    if (kel_data_tree* c = child(element, "text_color", kel_dt_stroke); c && c->stroke_value())
+        colour = c->stroke_value()->color;
+
+    // ---- a kept position
+    bool by_user = false;
+    {
+        kel_vector candidate;
+        bool have = false;
+        kel_vect_object* ref = nullptr;
+        if (previous_layer > 0 && previous_layer <= 0xFFFF &&
+            view_->find_reference_point(static_cast<std::uint16_t>(previous_layer), element->name, ref)) {
+            candidate = ref->get_anchor_point();
+            have = true;
+        } else if (const auto kept = legend_positions_.find(legend_key(module_name, element->name));
+                   kept != legend_positions_.end()) {
+            candidate = kept->second.position;
+            have = true;
+        }
+        if (have && tq_page::inside_2d(candidate, zone)) {
+            position = candidate;
+            by_user = true;
+        }
+    }
+
+    // ---- the objects
+    kel_vgroup* group = kel_create<kel_vgroup>();
+    if (!group) return;
+    std::deque<kel_vect_object*> symbols;
+    std::deque<kel_vtext*> texts;
+    kel_vrect* square = nullptr;
+    if (boolean_key(element, "back_square", false)) {
+        square = tq_page::make_back_square(kel_vector_zero);
+        if (square && !group->append(static_cast<kel_vect_object*>(square))) {
+            kel_object::discard(square);
+            square = nullptr;
+        }
+    }
+    for (std::uint32_t i = 1; i <= symbol_positions->child_count(); ++i) {
+        kel_data_tree* entry = symbol_positions->child_at(i);
+        if (!entry->is_type(kel_dt_integer) || entry->get_integer() < 1) continue;
+        const kel_vect_object* source =
+            kel_vect_list::get_node_data(graphics->node_at(static_cast<std::uint32_t>(entry->get_integer())));
+        kel_vect_object* copy = source ? source->clone() : nullptr;
+        if (!copy) continue;
+        if (auto_size) copy->fit_size(2 * h, 2 * h);
+        if (invert)
+            symbols.push_front(copy);
+        else
+            symbols.push_back(copy);
+    }
+    for (std::uint32_t i = 1; i <= strings->child_count(); ++i) {
+        kel_data_tree* entry = strings->child_at(i);
+        kel_vtext* text = tq_page::make_text(entry->is_type(kel_dt_string) ? entry->get_string() : nullptr, font,
+                                             colour, h);
+        if (!text) continue;
+        if (invert)
+            texts.push_front(text);
+        else
+            texts.push_back(text);
+    }
+
+    // The proportional presentations hand the symbols over largest first.
+    // An object the group refuses (out of memory) is left out.
+    std::vector<drw_idx_symb> sorted;
+    for (std::uint32_t i = 0; i < symbols.size(); ++i) sorted.push_back({i + 1, symbols[i]->bounds});
+    std::stable_sort(sorted.begin(), sorted.end(), drw_idx_symb::compare_by_area);
+    std::vector<bool> refused(symbols.size(), false);
+    auto hand_over = [&](std::size_t k) {
+        if (group->append(symbols[k])) return;
+        kel_object::discard(symbols[k]);
+        refused[k] = true;
+    };
+    if (pres != presentation::list) {
+        for (const drw_idx_symb& r : sorted) hand_over(r.position - 1);
+    } else {
+        for (std::size_t k = 0; k < symbols.size(); ++k) hand_over(k);
+    }
+    kel_vtext* title = nullptr;
+    if (kel_data_tree* c = child(element, "title", kel_dt_string)) {
+        title = tq_page::make_text(c->get_string(), font, colour, title_height);
+        if (title && !group->append(static_cast<kel_vect_object*>(title))) {
+            kel_object::discard(title);
+            title = nullptr;
+        }
+    }
+    std::erase_if(texts, [&](kel_vtext* t) {
+        if (group->append(static_cast<kel_vect_object*>(t))) return false;
+        kel_object::discard(t);
+        return true;
+    });
+    if (std::find(refused.begin(), refused.end(), true) != refused.end()) {
+        std::deque<kel_vect_object*> kept;
+        for (std::size_t k = 0; k < symbols.size(); ++k)
+            if (!refused[k]) kept.push_back(symbols[k]);
+        symbols = std::move(kept);
+        sorted.clear();
+        for (std::uint32_t i = 0; i < symbols.size(); ++i) sorted.push_back({i + 1, symbols[i]->bounds});
+        std::stable_sort(sorted.begin(), sorted.end(), drw_idx_symb::compare_by_area);
+    }
+    if (!tq_page::add_group_to_layer(*view_, new_layer, group)) return;
+
+    // Measured in the view from here on.
+    std::vector<double> extent(texts.size());  // e of each text
+    for (std::size_t k = 0; k < texts.size(); ++k) extent[k] = texts[k]->bounds.max.y - texts[k]->get_position().y;
+    auto add_line = [&](const std::vector<kel_vector>& points) {
+        kel_vpoly* line =
+            tq_page::make_polyline(points.data(), static_cast<std::uint32_t>(points.size()), kel_color_black, 0.0);
+        if (line && !group->append(static_cast<kel_vect_object*>(line))) kel_object::discard(line);
+    };
+    const std::size_t pairs = std::min(symbols.size(), texts.size());
+    separators seps;
+
+    switch (pres) {
+    case presentation::list: {
+        if (boolean_key(element, "inset", false)) {
+            // Texts between the symbols: a column of symbols centred on
+            // x = 0, the thresholds to their right.
+            double w = -1e30;
+            for (const kel_vect_object* o : symbols) w = std::max(w, o->bounds.width());
+            double cy = 0;
+            std::size_t k = 0;
+            for (; k < pairs; ++k) {
+                kel_vtext* t = texts[k];
+                t->move_to_with_anchor(kel_anchor_baseline_left, {w / 2 + s, cy - 0.3 * extent[k], 0});
+                kel_vect_object* o = symbols[k];
+                o->move_centre_to({0, t->bounds.min.y - o->bounds.height() / 2 - s, 0});
+                cy = o->bounds.min.y - s - t->bounds.height();
+            }
+            if (k == symbols.size() && k < texts.size())
+                texts[k]->move_to_with_anchor(kel_anchor_baseline_left, {w / 2 + s, cy - 0.3 * extent[k], 0});
+            break;
+        }
+        const std::size_t rows = (pairs + columns - 1) / columns;
+        const auto column_of = [&](std::size_t k) { return k % static_cast<std::size_t>(columns); };
+        const auto row_of = [&](std::size_t k) { return k / static_cast<std::size_t>(columns); };
+        if (!boolean_key(element, "right_pos", true)) {
+            // Texts under the symbols.
+            std::vector<double> col_w(columns, 0), row_s(rows, 0), row_t(rows, 0);
+            for (std::size_t k = 0; k < pairs; ++k) {
+                const std::size_t c = column_of(k), r = row_of(k);
+                col_w[c] = std::max({col_w[c], symbols[k]->bounds.width(), texts[k]->bounds.width()});
+                row_s[r] = std::max(row_s[r], symbols[k]->bounds.height());
+                row_t[r] = std::max(row_t[r], texts[k]->bounds.height());
+            }
+            double cx = 0, cy = 0;
+            for (std::size_t k = 0; k < pairs; ++k) {
+                const std::size_t c = column_of(k), r = row_of(k);
+                symbols[k]->move_centre_to({cx, cy, 0});
+                texts[k]->move_to_with_anchor(kel_anchor_baseline_centre,
+                                              {cx, cy - row_s[r] / 2 - s / 2 - extent[k], 0});
+                cx += col_w[c] + s;
+                if (c + 1 == static_cast<std::size_t>(columns) || k + 1 == pairs) {
+                    cx = 0;
+                    if (r + 1 < rows)
+                        cy -= row_t[r] / 2 + row_s[r] / 2 + row_s[r + 1] / 2 + row_t[r + 1] / 2 + 1.5 * s;
+                }
+            }
+            break;
+        }
+        // Texts to the right of the symbols.
+        std::vector<double> col_s(columns, 0), col_t(columns, 0), col_p(columns, 0), row_h(rows, 0);
+        std::vector<double> own_lead(pairs, 0);
+        for (std::size_t k = 0; k < pairs; ++k) {
+            const std::size_t c = column_of(k), r = row_of(k);
+            col_s[c] = std::max(col_s[c], symbols[k]->bounds.width());
+            col_t[c] = std::max(col_t[c], texts[k]->bounds.width());
+            row_h[r] = std::max({row_h[r], symbols[k]->bounds.height(), texts[k]->bounds.height()});
+            if (align == text_align::decimal || align == text_align::range) {
+                bool found = false;
+                const double lead =
+                    lead_width(*texts[k], align == text_align::decimal ? seps.decimal() : seps.range(), found);
+                col_p[c] = std::max(col_p[c], lead);
+                if (align == text_align::range && found) own_lead[k] = lead;
+            }
+        }
+        double cx = 0, cy = 0;
+        for (std::size_t k = 0; k < pairs; ++k) {
+            const std::size_t c = column_of(k), r = row_of(k);
+            symbols[k]->move_centre_to({cx, cy, 0});
+            const double tx = cx + col_s[c] / 2 + s;
+            const double y = cy - 0.3 * extent[k];
+            switch (align) {
+            case text_align::right: texts[k]->move_to_with_anchor(kel_anchor_baseline_right, {tx + col_t[c], y, 0}); break;
+            case text_align::decimal: texts[k]->move_to_with_anchor(kel_anchor_decimal, {tx + col_p[c], y, 0}); break;
+            case text_align::range:
+                texts[k]->move_to_with_anchor(kel_anchor_baseline_left, {tx + col_p[c] - own_lead[k], y, 0});
+                break;
+            case text_align::left: texts[k]->move_to_with_anchor(kel_anchor_baseline_left, {tx, y, 0}); break;
+            }
+            cx = tx + col_t[c] + s;
+            if (c + 1 < static_cast<std::size_t>(columns)) cx += col_s[c + 1] / 2;
+            if (c + 1 == static_cast<std::size_t>(columns) || k + 1 == pairs) {
+                cx = 0;
+                if (r + 1 < rows) cy -= s + row_h[r] / 2 + row_h[r + 1] / 2;
+            }
+        }
+        break;
+    }
+    case presentation::curve: {
+        // The symbols on a square-root curve: a symbol of height hk stands
+        // on the axis where the curve is hk above it.
+        std::vector<drw_idx_symb> tall;
+        for (const drw_idx_symb& r : sorted)
+            if (symbols[r.position - 1]->bounds.height() > 0) tall.push_back(r);
+        if (tall.empty()) break;
+        const double h_max = symbols[tall.front().position - 1]->bounds.height();
+        const double w = 4 * h_max;
+        const double y0 = (title ? title->bounds.min.y : 0.0) - s - h_max;
+        std::vector<kel_vector> curve;
+        for (int i = 0; i <= 100; ++i) curve.push_back({i * w / 100, y0 + h_max * std::sqrt(i / 100.0), 0});
+        add_line(curve);
+        add_line({{0, y0, 0}, {w, y0, 0}});
+        std::vector<kel_bounds> placed;
+        for (auto it = tall.rbegin(); it != tall.rend(); ++it) {
+            kel_vect_object* o = symbols[it->position - 1];
+            const double hk = o->bounds.height(), wk = o->bounds.width();
+            const double xk = w * hk * hk / (h_max * h_max);
+            o->move_to({xk - wk / 2, y0, 0});
+            if (it->position > texts.size()) continue;
+            kel_vtext* t = texts[it->position - 1];
+            const double e = extent[it->position - 1];
+            double ty = y0 - (e + s);
+            t->move_to_with_anchor(kel_anchor_baseline_centre, {xk, ty, 0});
+            bool moved = false;
+            auto meets_placed = [&] {
+                return std::any_of(placed.begin(), placed.end(), [&](const kel_bounds& b) { return t->bounds.intersects(b); });
+            };
+            while (e + s > 0 && meets_placed()) {
+                ty -= e + s;
+                t->move_to_with_anchor(kel_anchor_baseline_centre, {xk, ty, 0});
+                moved = true;
+            }
+            placed.push_back(t->bounds);
+            if (moved) {
+                const double centre_x = (o->bounds.min.x + o->bounds.max.x) / 2;
+                add_line({{xk, t->bounds.max.y, 0}, {centre_x, o->bounds.min.y - s / 2, 0}});
+            }
+        }
+        break;
+    }
+    case presentation::nested:
+    case presentation::side_by_side: {
+        const bool nested = pres == presentation::nested;
+        double t_max = 0, p_max = 0;
+        for (kel_vtext* t : texts) {
+            t_max = std::max(t_max, t->bounds.width());
+            if (align == text_align::decimal) {
+                bool found = false;
+                p_max = std::max(p_max, lead_width(*t, seps.decimal(), found));
+            }
+        }
+        std::vector<drw_idx_symb> shown;
+        for (const drw_idx_symb& r : sorted)
+            if (symbols[r.position - 1]->bounds.height() > 0 && (nested || r.position <= texts.size()))
+                shown.push_back(r);
+        if (shown.empty()) break;
+        double x0 = 0, right = 0;
+        if (nested) {
+            x0 = symbols[shown.front().position - 1]->bounds.width() / 2 + s;
+        } else {
+            double sum = 0;
+            for (const drw_idx_symb& r : shown) sum += symbols[r.position - 1]->bounds.width();
+            x0 = sum + s;
+            right = sum;
+        }
+        const double xl = x0 - s / 5;
+        const kel_vtext* previous = nullptr;
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+            kel_vect_object* o = symbols[it->position - 1];
+            const double hk = o->bounds.height(), wk = o->bounds.width();
+            kel_vector start;
+            if (nested) {
+                o->move_centre_to({0, hk / 2, 0});
+                start = {0, hk, 0};
+            } else {
+                o->move_to({right - wk, 0, 0});
+                right -= wk;
+                start = {o->bounds.max.x, o->bounds.max.y, 0};
+            }
+            if (it->position > texts.size()) continue;
+            kel_vtext* t = texts[it->position - 1];
+            const double e = extent[it->position - 1];
+            double y = o->bounds.max.y - 0.3 * e;
+            bool shifted = false;
+            if (previous && y < previous->bounds.max.y) {
+                y = previous->bounds.max.y + s / 2;
+                shifted = true;
+            }
+            switch (align) {
+            case text_align::right: t->move_to_with_anchor(kel_anchor_baseline_right, {x0 + t_max, y, 0}); break;
+            case text_align::decimal: t->move_to_with_anchor(kel_anchor_decimal, {x0 + p_max, y, 0}); break;
+            default: t->move_to_with_anchor(kel_anchor_baseline_left, {x0, y, 0}); break;
+            }
+            if (shifted)
+                add_line({start, {x0 - 3 * s / 5, start.y, 0}, {xl, y + 0.3 * e, 0}});
+            else
+                add_line({start, {xl, start.y, 0}});
+            previous = t;
+        }
+        break;
+    }
+    default: break;  // the symbols and texts stay where they were made
+    }
+
+    // ---- title, back square, page position, reference point
+    if (title) {
+        const kel_bounds all = tq_page::members_box(*group);
+        title->move_to_with_anchor(kel_anchor_baseline_left, {all.min.x, all.max.y + 2 * s, 0});
+    }
+    if (square) {
+        kel_bounds all = tq_page::members_box(*group);
+        all.min.x -= s;
+        all.min.y -= s;
+        all.max.x += s;
+        all.max.y += s;
+        square->fit_into_box(all);
+    }
+    tq_page::set_group_box(*group, tq_page::members_box(*group));
+    group->move_to(position);
+    if (kel_vref* ref = kel_create<kel_vref>()) {
+        ref->set_id(element->name);
+        ref->move_to(position);
+        if (!group->append(static_cast<kel_vect_object*>(ref))) kel_object::discard(ref);
+    }
+    const kel_bounds box = tq_page::members_box(*group);
+    tq_page::set_group_box(*group, box);
+    position.y = box.max.y + s;
+    if (!by_user) right_edge = box.max.x;
+}

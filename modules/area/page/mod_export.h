@@ -1,0 +1,260 @@
+// The page composition module (family 105, "Displaying"): the last step of
+// a thematic map. It has no output; its result is the page, a set of
+// layers in the map view of its result pane: the maps of the
+// representation modules linked to it (one above the other), a frame
+// around the map, their legends to the right of the map, the scale bar,
+// two comments, the orientation mark and the title.
+//
+// Model. Every parent is a representation module (tq_mod_prj, output type
+// 6). The module keeps one layer record (tq_layer) per representation that
+// has layers in the view, in parent order after each composition, and one
+// record per page item (title, comment 1, comment 2, scale, orientation,
+// map frame), each holding the number of its layer (-1: none). Every
+// legend element and page item is one group holding an invisible
+// reference point (kel_vref); when the user drags it, the point moves with
+// it, and the next composition rebuilds the item where the point stands.
+// Positions saved with the document ("drw_element_positions") go into two
+// position tables (legends and page items by key, dragged map symbols by
+// module and identifier) that serve until the layers exist again.
+//
+// The view. The page lives in a kel_view_model borrowed from the result
+// pane (the window is one); without a view the composition fails with
+// "err_mod_param_not_set". Whoever lends the view takes it back
+// (set_view(nullptr)) before the view goes away. A headless page (exports, batch runs, tests)
+// gives its view a device area of the page's size in pixels before the
+// composition: texts are measured, and the view is zoomed to fit, at that
+// scale.
+//
+// Threads and the layer lock. compute and clear_results run on the
+// diagram's worker. The composition first pulls every parent's map
+// (running the parents that still have to run) and copies their drawings
+// without the view's layer lock; it takes the lock only while it changes
+// the layers, so the window never waits on a parent's computation. Text
+// is measured through the view's thread-safe measuring service. After the
+// lock is released the repaint hook given with the view is called on the
+// worker: a window queues its repaint to the GUI thread. save_parameters
+// reads the layers under the lock (taken unless the caller holds it).
+//
+// Failures. "err_draw_no_map" when no parent has a drawing with an extent,
+// "err_mod_param_not_set" without a view; the engine then runs
+// clear_results, which takes the module's layers out of the view. The
+// positions of the items are kept in the position tables across such a
+// failure, so the next composition puts them back where the user left
+// them. A stop request ends the composition after the current parent,
+// without page items, and fails it.
+//
+// Scale bar. A length given by the user is drawn exactly. The automatic
+// length (5 layout units) is rounded up to a length its labels state
+// exactly: the shortest 1, 2 or 5 times a power of ten, not below 5 units,
+// whose labels at the ticks all come out exact with the decimals shown.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/graphics/graphic_attributes.h"
+#include "base/graphics/vector.h"
+#include "base/text/string.h"
+#include "engine/module/app_module.h"
+
+class kel_data_tree;
+class kel_dt_displayer;
+class kel_error;
+class kel_vgroup;
+class kel_view_model;
+class kel_vtext;
+class tq_mod_prj;
+
+// Scale bar forms.
+enum class tq_scale_form : std::uint16_t {
+    line = 1,          // a base line with ticks
+    blocks = 2,        // one row of alternating blocks
+    checkerboard = 3,  // two rows of alternating blocks
+};
+
+// The page items that have a layer record of their own.
+enum class tq_page_item : std::uint8_t { title, comment1, comment2, scale, orientation, map_frame };
+inline constexpr std::size_t tq_page_item_count = 6;
+
+// One layer record: a representation module's map and legend layers, or
+// one page item's layer (the item layer).
+struct tq_layer {
+    tq_mod_prj* module = nullptr;  // borrowed; null for the page items
+    kel_string name;               // the module's name, or the item's
+    bool visible = true;           // false hides the record's layers
+    std::int32_t map_layer = -1;   // view layer of the module's map; -1 none
+    std::int32_t item_layer = -1;  // the legend layer, or the page item's layer
+};
+
+// A kept position.
+struct tq_kept_position {
+    bool used = false;  // the map symbol table: applied by the last composition
+    kel_vector position;
+};
+
+// Keyed by UTF-8 text: "<module>:<element>" or "!title" ... for legends and
+// page items, "<module with ' and ;>:<identifier>" for map symbols.
+using tq_position_table = std::map<std::string, tq_kept_position>;
+
+class tq_mod_export : public tq_mod_gen {
+public:
+    explicit tq_mod_export(dg_mod_group* group);
+    ~tq_mod_export() override;
+
+    // No output; 1 to 100 parents of data type 6 (drawing).
+    void declare_ports() override;
+    // Composes the page (see the top of this file). False on failure or
+    // after a stop request.
+    bool compute() override;
+    // Takes every layer of the module out of the view (the positions of
+    // its legends and page items go into the legend position table first)
+    // and forgets the layer records.
+    void clear_results() override;
+    // The engine's keys, keys 1 to 35, then the kept positions: from the
+    // view after a successful composition, else the ones last loaded.
+    kel_data_tree* save_parameters() override;
+    // Always true for a tree; missing keys and keys of another type keep
+    // their fields, values out of range are brought into range.
+    bool load_parameters(kel_data_tree* tree) override;
+    const char* const* icon_picture() override;
+
+    // Appends to the messages the values the displayer's columns hold for
+    // the entity with that identifier; nothing when it cannot be found.
+    virtual void describe_entity(kel_dt_displayer* displayer, const kel_string* identifier, kel_error* messages);
+    // Empties both position tables; the layers are not touched.
+    void reset_positions();
+
+    // ---- the view
+    // Borrowed (null: none); the repaint hook runs on the worker after
+    // each composition, once the layer lock is released. Set between
+    // commands, while the worker leaves the module alone.
+    void set_view(kel_view_model* view, std::function<void()> repaint = {});
+    kel_view_model* view() const { return view_; }
+
+    // ---- parameters (keys 1 to 35)
+    kel_string title_text, comment1_text, comment2_text;
+    double scale_value = 0.0;  // 0: automatic
+    kel_string scale_unit;
+    std::int16_t scale_before = 10;
+    std::int16_t scale_after = 0;
+    tq_scale_form scale_form = tq_scale_form::line;
+    std::uint16_t scale_points = 1;  // intermediate points, 0 to 4
+    bool scale_middle_text = false;
+    bool scale_invert_colors = false;
+    std::int32_t orientation = 90;  // degrees, counter-clockwise from x
+    bool display_title = true;
+    bool display_comment1 = false;
+    bool display_comment2 = false;
+    bool display_scale = false;
+    bool display_orientation = false;
+    kel_gstroke title_color, comment_color, scale_color, orientation_color;
+    bool title_back_square = false;
+    bool comment_back_square = false;
+    bool scale_back_square = false;
+    bool orientation_back_square = false;
+    bool map_back_square = false;
+    kel_string title_font, comment_font, scale_font, orientation_font;
+    // Text heights in map units, 0 automatic; written back when automatic.
+    double title_height = 0.0;
+    double comment_height = 0.0;
+    double scale_height = 0.0;
+    double orientation_height = 0.0;
+    bool auto_size = true;
+
+    // ---- the page model
+    const std::vector<std::unique_ptr<tq_layer>>& layer_records() const { return records_; }
+    tq_layer* find_record(const tq_mod_gen* module) const;
+    tq_layer& page_item(tq_page_item item) { return items_[static_cast<std::size_t>(item)]; }
+    // The map pane writes the map symbol table after the user dragged
+    // symbols, between compositions.
+    tq_position_table& legend_positions() { return legend_positions_; }
+    tq_position_table& map_positions() { return map_positions_; }
+    const kel_data_tree* saved_positions() const { return saved_positions_.get(); }
+    // The parents' maps of the last change of the page extent.
+    const std::vector<const kel_vect_list*>& parent_maps() const { return parent_maps_; }
+    // Symbol-like representations (proportional and qualitative symbols,
+    // portions, histograms, values, pies) keep their map layers unlocked.
+    static bool is_symbol_like(const tq_mod_gen* module);
+    // The keys of the position tables: module name (double quotes made
+    // single) + ":" + element; module name (also ":" made ";") + ":" + id.
+    static std::string legend_key(const kel_string* module_name, const kel_string* element);
+    static std::string map_symbol_key(const kel_string* module_name, const kel_string* identifier);
+
+    // ---- composition steps (the layer lock held by the caller)
+    // Rebuilds the module's map layer from a copy of its drawing (a given
+    // copy is taken over; null: made here).
+    void draw_module_map(tq_mod_prj* module, kel_vect_list* copy = nullptr);
+    // Rebuilds the module's legend layer, its elements from (right edge +
+    // 2 u, base y + u) up; the right edge moves past the legends that took
+    // their default place.
+    void place_module_legend(tq_mod_prj* module, const kel_bounds& map_bounds, double& right_edge, double base_y);
+    // Maps in parent order, then legends in parent order, then the other
+    // layers; each record's layers shown or hidden by its visible flag.
+    void order_layers();
+    // Deletes the module's layers and its record; the places of its
+    // legends stay in the legend position table for its return.
+    void remove_module_layers(const tq_mod_gen* module);
+    // Four black hairlines along the map bounds, in a layer of their own.
+    void draw_map_frame(const kel_bounds& map_bounds);
+    // The union of the boxes of the list's objects; the zero box when the
+    // list is empty or null.
+    static kel_bounds objects_extent(const kel_vect_list* objects);
+    // The map bounds grown on every side by 12 percent of their larger
+    // side: the view's extent when the parents' maps change.
+    static kel_bounds page_extent(const kel_bounds& map_bounds);
+    // The scale bar, comments, orientation mark and title.
+    void place_page_items(const kel_bounds& map_bounds);
+    // The scale bar's layer, its group starting at p; the box it takes.
+    kel_bounds build_scale_bar(double u, const kel_vector& p);
+    // One legend element as one group in the new legend layer (see
+    // page/legend_layout.cpp).
+    void arrange_legend_element(std::uint16_t new_layer, std::int32_t previous_layer, double& right_edge,
+                                kel_vector& position, double u, const kel_vect_list* graphics, kel_data_tree* element,
+                                const kel_string* module_name, const kel_bounds& map_bounds);
+
+    // The length of an automatic scale bar of at least `length`, divided
+    // into `parts` equal parts: the shortest of 1, 2 or 5 times a power of
+    // ten whose labels (k / parts of it) are all written exactly with that
+    // many decimals.
+    static double automatic_scale_length(double length, std::int16_t decimals, std::uint16_t parts);
+    // The number as the scale labels write it.
+    [[nodiscard]] bool format_scale_number(double value, kel_string& out) const;
+
+private:
+    // Fits the page into the view's device area (the window's client area).
+    void zoom_to_fit_window();
+    // The kept position of a page item: its layer's reference point when
+    // inside the accepting zone, else the table's entry, else the flow
+    // position; the item's old layer is deleted.
+    kel_vector kept_item_position(tq_page_item item, const char* key, const kel_vector& flow, const kel_bounds& zone);
+    // Builds a title or comment item at s; its box.
+    kel_bounds build_text_item(tq_page_item item, const kel_string& text, const kel_string& font,
+                               const kel_gstroke& colour, double height, bool back_square, const kel_vector& s);
+    kel_bounds build_orientation(double height, const kel_vector& s);
+    // The group of a page item in a new layer; null when it cannot be made.
+    kel_vgroup* new_item_layer(tq_page_item item, const char* name_key);
+    // Read the reference points of a record's legend layer, respectively
+    // of every legend and page-item layer, into the legend position table.
+    void keep_legend_positions(const tq_layer& record);
+    void keep_item_positions();
+    [[nodiscard]] kel_data_tree* positions_from_view();
+    void delete_view_layer(std::int32_t& number);
+
+    std::vector<std::unique_ptr<tq_layer>> records_;
+    std::array<tq_layer, tq_page_item_count> items_;
+    kel_view_model* view_ = nullptr;
+    std::function<void()> repaint_;
+    std::vector<const kel_vect_list*> parent_maps_;
+    tq_position_table legend_positions_;
+    tq_position_table map_positions_;
+    kel_owned<kel_data_tree> saved_positions_;
+};
+
+// The margin around the map bounds of the page extent, in percent of the
+// larger side.
+inline constexpr double tq_page_margin_percent = 12.0;

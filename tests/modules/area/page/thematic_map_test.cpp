@@ -1,0 +1,229 @@
+// The first complete thematic map, headless and end to end: a diagram of
+// the North Carolina counties (a VXF map) -> their births of 1974 (a text
+// table) -> Jenks classes -> filling -> Displaying, saved as a module tree,
+// loaded into a diagram, run with "ALLFROMROOT" on its worker, and its
+// page exported to PDF, PNG and EPS. The files are read by other tools:
+// qpdf checks the PDF, pdftotext finds the title, the legend labels and the
+// scale text in it, and the pictures of poppler (PDF) and Ghostscript
+// (EPS) agree with the PNG.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/graphics/image.h"
+#include "base/io/path.h"
+#include "engine/factory/module_factory.h"
+#include "engine/group/diagram_thread.h"
+#include "mapfiles/export/page_export.h"
+#include "mapfiles/export/vxf_export.h"
+#include "modules/area/area_modules.h"
+#include "modules/area/fill/mod_fill.h"
+#include "modules/input/dat/mod_dat.h"
+#include "modules/input/input_modules.h"
+#include "modules/input/map/mod_map.h"
+#include "modules/operations/operations_modules.h"
+#include "modules/operations/quant/mod_quant.h"
+#include "tests/geometry/device_harness.h"
+#include "tests/modules/area/page/page_test_support.h"
+#include "tests/support/scratch_folder.h"
+
+using namespace page_test;
+
+namespace {
+
+kel_owned<kel_path> native_path(const std::string& text) {
+    kel_owned<kel_path> p = kel_make<kel_path>();
+    if (p && !p->set_native_text(text.c_str())) p.reset();
+    return p;
+}
+
+// The counties as a VXF map: one polygon per ring, the FIPS code as
+// identifier and the county's name.
+std::string write_counties(const scratch_folder& folder) {
+    const auto records = shp_test::read_polygon_rings(std::string(OSTREL_FIXTURES) + "/geometry/polygons/nc.shp");
+    const auto& fips = nc_table().at("FIPS");
+    const auto& names = nc_table().at("NAME");
+    kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
+    for (std::size_t r = 0; r < records.size() && r < fips.size(); ++r)
+        for (const shp_test::ring& ring : records[r]) {
+            kel_vpoly* p = kel_create<kel_vpoly>();
+            if (!p->add_points_xy_arrays(ring.x.data(), ring.y.data(), static_cast<std::uint32_t>(ring.x.size())))
+                std::abort();
+            p->set_id(text_of(fips[r]).get());
+            p->set_name(text_of(names[r]).get());
+            list->append_object(p);
+        }
+    const std::string file = folder.file("nc.vxf");
+    kel_owned<kel_path> path = native_path(file);
+    const bool written = export_vect_list_as_vxf(list.get(), path.get());
+    list->delete_all();
+    return written ? file : std::string();
+}
+
+// The diagram as a document holds it: the "module_group" tree of its
+// modules, through the text form.
+kel_data_tree* diagram_tree(tq_mod_builder& builder, const std::string& map_file) {
+    owned_group g;
+    g.get()->set_builder(&builder);
+    auto* map = dynamic_cast<tq_mod_map*>(builder.create_module(101, 0, g.get(), nullptr));
+    auto* dat = dynamic_cast<tq_mod_dat*>(builder.create_module(102, 0, g.get(), nullptr));
+    auto* quant = dynamic_cast<tq_mod_quant*>(builder.create_module(103, 502, g.get(), nullptr));
+    auto* fill = dynamic_cast<tq_mod_fill*>(builder.create_module(104, 602, g.get(), nullptr));
+    auto* page = dynamic_cast<tq_mod_export*>(builder.create_module(105, 0, g.get(), nullptr));
+    if (!map || !dat || !quant || !fill || !page) return nullptr;
+    map->set_path(native_path(map_file).get(), true, nullptr);
+    dat->set_output_type(dg_type_numeric);
+    dat->set_file_path(native_path(std::string(OSTREL_FIXTURES) + "/modules/input/nc_indicators.txt").get(), true,
+                       nullptr);
+    dat->link_to_file(true);
+    dat->has_header = true;
+    dat->column_nb = 2;  // BIR74
+    quant->set_quant_type(807);
+    quant->set_class_nb(5);
+    (void)fill->title()->assign(text_of("Births 1974").get());
+    (void)page->title_text.assign(text_of("Births in North Carolina").get());
+    (void)page->comment1_text.assign(text_of("Counties, Jenks classes").get());
+    (void)page->scale_unit.assign(text_of("degree").get());
+    page->scale_after = 1;
+    page->scale_form = tq_scale_form::blocks;
+    page->display_comment1 = page->display_scale = page->display_orientation = page->map_back_square = true;
+    const bool linked = map->can_feed(dat) && map->link_child(dat) && dat->can_feed(quant) &&
+                        dat->link_child(quant) && quant->can_feed(fill) && quant->link_child(fill) &&
+                        fill->can_feed(page) && fill->link_child(page);
+    if (!linked) return nullptr;
+    kel_owned<kel_data_tree> tree(g.get()->to_tree());
+    if (!tree) return nullptr;
+    unsigned char* bytes = nullptr;
+    std::int32_t length = 0;
+    kel_error errors;
+    if (!tree->write_memory(&bytes, &length, &errors)) return nullptr;
+    kel_data_tree* back = kel_data_tree_read_memory(bytes, static_cast<std::uint32_t>(length), &errors);
+    std::free(bytes);
+    return back;
+}
+
+void keep(const std::string& file) {
+    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
+        std::error_code ignored;
+        std::filesystem::copy_file(file, std::filesystem::path(folder) / std::filesystem::path(file).filename(),
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+}
+
+// Blanks, tabs and line ends of pdftotext's output made single blanks.
+std::string squeeze(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out.push_back(blank ? ' ' : c);
+    }
+    return out;
+}
+
+void expect_close(const kel_image& a, const kel_image& b, const char* what) {
+    const raster_difference d = compare_rasters(a, b, 16, 40);
+    ASSERT_TRUE(d.same_size) << what;
+    EXPECT_LT(d.block_share, 0.02) << what << ": worst block " << d.worst_block;
+    EXPECT_LT(d.pixel_share, 0.05) << what;
+}
+
+TEST(ThematicMap, FromTheDiagramToThePage) {
+    scratch_folder folder;
+    const std::string map_file = write_counties(folder);
+    ASSERT_FALSE(map_file.empty());
+    tq_mod_builder builder;
+    ASSERT_TRUE(tq_register_input_modules(builder) && tq_register_operations_modules(builder) &&
+                tq_register_area_modules(builder));
+    kel_owned<kel_data_tree> tree(diagram_tree(builder, map_file));
+    ASSERT_NE(tree, nullptr);
+
+    page_view page;  // the result pane's view, headless
+    struct worker {
+        kel_owned<dg_thread> thread = kel_make<dg_thread>();
+        ~worker() {
+            if (!thread) return;
+            thread->request_stop(false);
+            thread->wait_for_end();
+        }
+    } diagram;
+    dg_thread* thread = diagram.thread.get();
+    ASSERT_TRUE(thread && thread->launch());
+    dg_mod_group* g = thread->group();
+    g->set_builder(&builder);
+    ASSERT_TRUE(g->from_tree(tree.get()));
+    ASSERT_EQ(g->count(), 5u);
+    for (std::uint32_t i = 1; i <= g->count(); ++i) {
+        dg_mod_gen* m = g->module_at(i);
+        for (const std::uint16_t* p = m->parent_positions(); *p != 0 && *p <= g->count(); ++p)
+            ASSERT_TRUE(g->module_at(*p)->can_feed(m) && g->module_at(*p)->link_child(m));
+    }
+    auto* composer = dynamic_cast<tq_mod_export*>(g->module_at(5));
+    auto* fill = dynamic_cast<tq_mod_fill*>(g->module_at(4));
+    ASSERT_TRUE(composer && fill);
+    composer->set_view(&page.view);
+
+    const std::int32_t id = thread->post_command_text("ALLFROMROOT", kel_charset_win, nullptr, 2, false);
+    ASSERT_NE(id, 0);
+    while (thread->is_pending(id)) kel_sleep_ms(1);
+    ASSERT_TRUE(composer->is_done()) << utf8(kel_owned<kel_string>(g->error_report_html()).get());
+
+    // The page: the map, its legend, the frame and four page items.
+    EXPECT_EQ(layer_names(page.view),
+              (std::vector<std::string>{"Filling", "Filling (Caption)", "", "Scale", "Comment 1", "Orientation",
+                                        "Title"}));
+    EXPECT_EQ(layer(page.view, composer->find_record(fill)->map_layer)->objects->count(),
+              fill->map_drawing()->count());
+    std::vector<std::string> labels;
+    kel_data_tree* strings = fill->legend_tree()->child_at(1)->find_child_named("strings");
+    for (std::uint32_t i = 1; i <= strings->child_count(); ++i) labels.push_back(utf8(strings->child_at(i)->get_string()));
+    ASSERT_EQ(labels.size(), 5u);
+
+    // The exports, on the whole page.
+    kel_bounds whole;
+    page.view.get_full_extent(whole);
+    whole.inflate_2d(0.02 * std::max(whole.width(), whole.height()));
+    page.view.set_page_bounds(whole);
+    const std::uint32_t width = 900;
+    const auto height = static_cast<std::uint32_t>(width * whole.height() / whole.width() + 0.5);
+    kel_path pdf, png, eps;
+    ASSERT_TRUE(pdf.set_native_text(folder.file("page.pdf").c_str()) &&
+                png.set_native_text(folder.file("page.png").c_str()) &&
+                eps.set_native_text(folder.file("page.eps").c_str()));
+    {
+        kel_layers_lock lock(page.view);
+        ASSERT_TRUE(export_view_as_pdf(page.view, width, height, pdf, page.view.get_layers()));
+        ASSERT_TRUE(export_view_as_png(page.view, width, height, png, page.view.get_layers()));
+        ASSERT_TRUE(export_view_as_eps(page.view, width, height, eps, kel_eps_variant::win, page.view.get_layers()));
+    }
+    for (const char* name : {"page.pdf", "page.png", "page.eps"}) keep(folder.file(name));
+
+    std::string check;
+    EXPECT_EQ(run_command("qpdf --check '" + folder.file("page.pdf") + "'", &check), 0) << check;
+    std::string text;
+    ASSERT_EQ(run_command("pdftotext -layout '" + folder.file("page.pdf") + "' -", &text), 0) << text;
+    text = squeeze(text);
+    for (const std::string& wanted :
+         {std::string("Births in North Carolina"), std::string("Counties, Jenks classes"), std::string("Births 1974"),
+          std::string("1.0 degree"), std::string("N")})
+        EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " in: " << text;
+    for (const std::string& label : labels) EXPECT_NE(text.find(squeeze(label)), std::string::npos) << label;
+
+    kel_image picture, from_pdf, from_eps;
+    ASSERT_TRUE(picture.load_png(folder.file("page.png")));
+    std::string output;
+    ASSERT_EQ(render_pdf(folder.file("page.pdf"), folder.file("page_pdf")), 0);
+    ASSERT_EQ(render_eps(folder.file("page.eps"), folder.file("page_eps.png"), &output), 0) << output;
+    EXPECT_EQ(output.find("Error"), std::string::npos) << output;
+    ASSERT_TRUE(from_pdf.load_png(folder.file("page_pdf.png")));
+    ASSERT_TRUE(from_eps.load_png(folder.file("page_eps.png")));
+    keep(folder.file("page_pdf.png"));
+    keep(folder.file("page_eps.png"));
+    expect_close(picture, from_pdf, "PNG against PDF");
+    expect_close(picture, from_eps, "PNG against EPS");
+}
+
+}  // namespace
