@@ -22,6 +22,8 @@ constexpr std::uint16_t quant_type_code = 502;
 // Starting bounds of the search for the lowest and the highest class.
 constexpr std::int32_t lowest_start = 100000;
 constexpr std::int32_t highest_start = -100000;
+// Jenks tables up to this size stay with the module between computes.
+constexpr std::size_t jenks_kept_bytes = std::size_t(64) << 20;
 
 const kel_string* id_of(const kel_vect_object* object) {
     const kel_gid* id = object ? object->get_id() : nullptr;
@@ -135,8 +137,11 @@ bool tq_mod_quant::compute() {
     if (done) {
         params.class_nb = class_nb_;
         params.stddev_factor = stddur_fact_;
-        done = tq_quantize(sorted_, params, lists_, steps);
+        done = tq_quantize(sorted_, params, lists_, steps, &jenks_tables_);
         class_nb_ = params.class_nb;  // recursive averages rounds it
+        if (jenks_tables_.bytes() > jenks_kept_bytes ||
+            (params.method != tq_quant_method::jenks && !jenks_tables_.holds(sorted_)))
+            jenks_tables_.clear();
     }
     if (!done) {
         add_error("err_quant");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -368,6 +370,61 @@ TEST(QuantModule, MatrixEntriesAreClassedUnderTheirKeys) {
     s.parent->clear_results();
     EXPECT_FALSE(s.run());
     EXPECT_EQ(messages_of(*s.quant).front(), "Incorrect inputs from parent modules");
+}
+
+// Jenks keeps its tables between computes: after a new class count, after
+// another method and back, and after new values, every compute gives what
+// a fresh module gives on the same data, and the tables are reused only
+// while the values stay the same.
+TEST(QuantModule, JenksRecomputesAsAFreshModule) {
+    std::mt19937_64 random(103);
+    std::lognormal_distribution<double> skewed(3.0, 1.0);
+    std::vector<std::string> ids;
+    doubles values;
+    for (int i = 0; i < 400; ++i) {
+        ids.push_back("e" + std::to_string(i));
+        values.push_back(std::round(skewed(random) * 10) / 10);
+    }
+    quant_setup kept;
+    kept.parent->ids = ids;
+    kept.parent->values = values;
+    ASSERT_TRUE(kept.link());
+    kept.quant->set_quant_type(807);
+
+    const auto fresh_result = [&](std::uint16_t method, std::uint16_t n) {
+        quant_setup fresh;
+        fresh.parent->ids = kept.parent->ids;
+        fresh.parent->values = kept.parent->values;
+        EXPECT_TRUE(fresh.link());
+        fresh.quant->set_quant_type(method);
+        fresh.quant->set_class_nb(n);
+        EXPECT_TRUE(fresh.run());
+        return std::make_pair(thresholds_of(fresh.quant), classes_of(fresh.quant));
+    };
+    const auto compute = [&](std::uint16_t method, std::uint16_t n, std::size_t columns) {
+        kept.quant->set_quant_type(method);
+        kept.quant->set_class_nb(n);
+        ASSERT_TRUE(kept.run()) << n;
+        const auto [thresholds, classes] = fresh_result(method, n);
+        EXPECT_EQ(thresholds_of(kept.quant), thresholds) << method << " " << n;
+        EXPECT_EQ(classes_of(kept.quant), classes) << method << " " << n;
+        EXPECT_EQ(kept.quant->jenks_tables().columns(), columns) << method << " " << n;
+    };
+    compute(807, 7, 7);
+    compute(807, 8, 7);
+    compute(807, 5, 7);
+    compute(802, 6, 7);  // the same values: the tables stay
+    compute(807, 10, 10);
+
+    // New values: Jenks starts afresh; under another method the tables of
+    // the old values go.
+    kept.parent->values[17] += 1000;
+    kept.parent->run();
+    compute(807, 6, 6);
+    kept.parent->values[3] = -5;
+    kept.parent->run();
+    compute(803, 4, 0);
+    compute(807, 4, 4);
 }
 
 TEST(QuantModule, TheFactoryMakesIt) {
