@@ -1,9 +1,11 @@
 #include "geometry/objects/vect_list.h"
 
 #include <algorithm>
+#include <new>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
-#include "base/containers/hash_table.h"
 #include "base/containers/typed_array.h"
 #include "base/text/intern.h"
 #include "base/text/string.h"
@@ -152,17 +154,25 @@ void kel_vect_list::link_entities() {
         for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
     }
 
-    kel_hash_table mains(false);
-    // Sized once up front; without it the table grows as it goes.
-    (void)mains.rehash(kel_next_power_of_two(static_cast<std::uint32_t>(order.size())));
+    // Identifiers are matched by their key bytes, as hash tables key
+    // strings; the table is the function's own, so any hash will do.
+    std::unordered_map<std::string_view, kel_vect_object*> mains;
+    try {
+        mains.reserve(order.size());
+    } catch (const std::bad_alloc&) {
+    }
     for (kel_vect_object* o : order) {
         const kel_gid* id = o->get_id();
         if (!id || !id->text) continue;
-        auto* main = static_cast<kel_vect_object*>(mains.get_object_key(id->text));
-        if (!main) {
-            main = o;
-            // Out of memory, later objects of this id stay their own entity.
-            (void)mains.insert_object_key(id->text, o);
+        // A text without storage has no key: its object is its own entity.
+        kel_vect_object* main = o;
+        if (const void* bytes = id->text->key_bytes()) {
+            try {
+                main = mains.try_emplace(std::string_view(static_cast<const char*>(bytes), id->text->key_size()), o)
+                           .first->second;
+            } catch (const std::bad_alloc&) {
+                // Out of memory, later objects of this id stay their own entity.
+            }
         }
         o->set_entity(main);
     }

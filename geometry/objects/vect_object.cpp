@@ -65,12 +65,12 @@ int kel_compare_vector_x(const kel_vector* const* a, const kel_vector* const* b)
 kel_vect_object::~kel_vect_object() = default;
 
 kel_vect_attributes* kel_vect_object::attributes() {
-    if (!a_) a_.reset(new (std::nothrow) kel_vect_attributes);
-    return a_.get();
+    attributes_used_ = true;
+    return &a_;
 }
 
 void kel_vect_object::clear() {
-    if (!a_) return;
+    if (!attributes_used_) return;
     remove_style();
     remove_display();
     remove_entity();
@@ -172,7 +172,7 @@ void kel_vect_object::draw_screen_highlight(kel_screen_device* dc) {
 // ------------------------------------------------------------ measures
 
 kel_vector kel_vect_object::get_centroid() {
-    if (a_ && a_->centroid) return a_->centroid->point;
+    if (a_.centroid) return a_.centroid->point;
     const kel_vector p = get_anchor_point();
     if (kel_vect_attributes* a = attributes())
         if (kel_gcentroid* c = ensure(a->centroid)) c->set_point(&p);
@@ -180,7 +180,7 @@ kel_vector kel_vect_object::get_centroid() {
 }
 
 double kel_vect_object::get_length() {
-    if (a_ && a_->length) return a_->length->value;
+    if (a_.length) return a_.length->value;
     const double v = compute_length();
     if (kel_vect_attributes* a = attributes())
         if (kel_glength* r = ensure(a->length)) r->set_value(v);
@@ -188,7 +188,7 @@ double kel_vect_object::get_length() {
 }
 
 double kel_vect_object::get_surface() {
-    if (a_ && a_->surface) return a_->surface->value;
+    if (a_.surface) return a_.surface->value;
     const double v = compute_surface();
     if (kel_vect_attributes* a = attributes())
         if (kel_gsurface* r = ensure(a->surface)) r->set_value(v);
@@ -196,7 +196,7 @@ double kel_vect_object::get_surface() {
 }
 
 double kel_vect_object::get_volume() {
-    if (a_ && a_->volume) return a_->volume->value;
+    if (a_.volume) return a_.volume->value;
     const double v = compute_volume();
     if (kel_vect_attributes* a = attributes())
         if (kel_gvolume* r = ensure(a->volume)) r->set_value(v);
@@ -339,27 +339,27 @@ void kel_vect_object::set_entity(kel_vect_object* main_object) {
 
 // ------------------------------------------------------------ removers
 
-void kel_vect_object::remove_stroke_color() { remove(a_.get(), &kel_vect_attributes::stroke_color); }
-void kel_vect_object::remove_fill_color() { remove(a_.get(), &kel_vect_attributes::fill_color); }
-void kel_vect_object::remove_dash() { remove(a_.get(), &kel_vect_attributes::dash); }
-void kel_vect_object::remove_hatch() { remove(a_.get(), &kel_vect_attributes::hatch); }
-void kel_vect_object::remove_gradient() { remove(a_.get(), &kel_vect_attributes::gradient); }
-void kel_vect_object::remove_thickness() { remove(a_.get(), &kel_vect_attributes::thickness); }
-void kel_vect_object::remove_font() { remove(a_.get(), &kel_vect_attributes::font); }
-void kel_vect_object::remove_id() { remove(a_.get(), &kel_vect_attributes::id); }
-void kel_vect_object::remove_name() { remove(a_.get(), &kel_vect_attributes::name); }
-void kel_vect_object::remove_group() { remove(a_.get(), &kel_vect_attributes::group); }
-void kel_vect_object::remove_state() { remove(a_.get(), &kel_vect_attributes::state); }
-void kel_vect_object::remove_data() { remove(a_.get(), &kel_vect_attributes::data); }
-void kel_vect_object::remove_display() { remove(a_.get(), &kel_vect_attributes::display); }
-void kel_vect_object::remove_entity() { remove(a_.get(), &kel_vect_attributes::entity); }
-void kel_vect_object::remove_centroid() { remove(a_.get(), &kel_vect_attributes::centroid); }
-void kel_vect_object::remove_length() { remove(a_.get(), &kel_vect_attributes::length); }
-void kel_vect_object::remove_surface() { remove(a_.get(), &kel_vect_attributes::surface); }
-void kel_vect_object::remove_volume() { remove(a_.get(), &kel_vect_attributes::volume); }
+void kel_vect_object::remove_stroke_color() { remove(&a_, &kel_vect_attributes::stroke_color); }
+void kel_vect_object::remove_fill_color() { remove(&a_, &kel_vect_attributes::fill_color); }
+void kel_vect_object::remove_dash() { remove(&a_, &kel_vect_attributes::dash); }
+void kel_vect_object::remove_hatch() { remove(&a_, &kel_vect_attributes::hatch); }
+void kel_vect_object::remove_gradient() { remove(&a_, &kel_vect_attributes::gradient); }
+void kel_vect_object::remove_thickness() { remove(&a_, &kel_vect_attributes::thickness); }
+void kel_vect_object::remove_font() { remove(&a_, &kel_vect_attributes::font); }
+void kel_vect_object::remove_id() { remove(&a_, &kel_vect_attributes::id); }
+void kel_vect_object::remove_name() { remove(&a_, &kel_vect_attributes::name); }
+void kel_vect_object::remove_group() { remove(&a_, &kel_vect_attributes::group); }
+void kel_vect_object::remove_state() { remove(&a_, &kel_vect_attributes::state); }
+void kel_vect_object::remove_data() { remove(&a_, &kel_vect_attributes::data); }
+void kel_vect_object::remove_display() { remove(&a_, &kel_vect_attributes::display); }
+void kel_vect_object::remove_entity() { remove(&a_, &kel_vect_attributes::entity); }
+void kel_vect_object::remove_centroid() { remove(&a_, &kel_vect_attributes::centroid); }
+void kel_vect_object::remove_length() { remove(&a_, &kel_vect_attributes::length); }
+void kel_vect_object::remove_surface() { remove(&a_, &kel_vect_attributes::surface); }
+void kel_vect_object::remove_volume() { remove(&a_, &kel_vect_attributes::volume); }
 
 void kel_vect_object::clear_index() {
-    if (a_) a_->index = 0;
+    a_.index = 0;
 }
 
 void kel_vect_object::copy_style_from(const kel_vect_object* other) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <unordered_map>
 
 #include "base/containers/hash_container.h"
@@ -30,7 +31,8 @@ const kel_string* id_of(const kel_vect_object* object) {
     return id && id->text && id->text->length() > 0 ? id->text : nullptr;
 }
 
-std::u32string units_of(const kel_string* text) {
+// The units of the identifier, viewed in place.
+std::u32string_view units_of(const kel_string* text) {
     return {reinterpret_cast<const char32_t*>(text->code_units()), text->length()};
 }
 
@@ -282,7 +284,9 @@ bool tq_mod_quant::apply_classes(tq_quant_progress& progress) {
         for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node), ++p)
             by_position[p] = kel_vect_list::get_node_data(node);
     }
-    std::unordered_map<std::u32string, std::int32_t> class_of_id;
+    // Keys viewing the identifiers' units, which stay put while the
+    // classes are given.
+    std::unordered_map<std::u32string_view, std::int32_t> class_of_id;
     class_of_id.reserve(lists_.classes.size());
     std::int32_t lowest = lowest_start;
     std::int32_t highest = highest_start;
