@@ -98,6 +98,55 @@ kel_view_model* kel_vect_object::get_view() const {
 
 kel_vect_object* kel_vect_object::clone() const { return nullptr; }
 
+kel_vect_object* kel_vect_object::clone_into(kel_vect_object*) const { return clone(); }
+
+void kel_vect_object::become_copy_of(const kel_vect_object* other) {
+    remove_data();
+    remove_display();
+    remove_entity();
+    clear_index();
+    // The style as copy_style_from gives it to an object without style: the
+    // setters in the same order, each record the other lacks removed.
+    const kel_gstroke_color* stroke = other->get_stroke_color();
+    const kel_gfill_color* fill = other->get_fill_color();
+    const kel_gdash* dash = other->get_dash();
+    const kel_ghatch* hatch = other->get_hatch();
+    const kel_ggrad* gradient = other->get_gradient();
+    const kel_gthickness* thickness = other->get_thickness();
+    const kel_gfont* font = other->get_font();
+    const kel_gid* id = other->get_id();
+    const kel_gname* name = other->get_name();
+    const kel_ggroup* group = other->get_group();
+    const kel_gstate* state = other->get_state();
+    if (stroke) set_stroke_color(stroke->color);
+    else remove_stroke_color();
+    if (fill) set_fill_color(fill->color);
+    else remove_fill_color();
+    if (dash) set_dash(dash->desc_list);
+    else remove_dash();
+    if (hatch) set_hatch(hatch->angle1, hatch->angle2, hatch->desc_list1, hatch->desc_list2, hatch->is_weft);
+    else remove_hatch();
+    if (gradient) set_gradient(gradient->kind, gradient->centre, gradient->positions, gradient->colors);
+    else remove_gradient();
+    if (thickness) set_thickness(thickness->width);
+    else remove_thickness();
+    if (font) set_font(font->text);
+    else remove_font();
+    if (id) set_id(id->text);
+    else remove_id();
+    if (name) set_name(name->text);
+    else remove_name();
+    if (group) set_group(group->number, group->flag);
+    else remove_group();
+    if (state) set_state(state->locked, state->selectable, state->html, state->visible, 0, 0);
+    else remove_state();
+    bounds = other->bounds;
+    geometry_changed();
+    // A new object without style never used its block.
+    if (!stroke && !fill && !dash && !hatch && !gradient && !thickness && !font && !id && !name && !group && !state)
+        attributes_used_ = false;
+}
+
 bool kel_vect_object::hit_test_screen_box(const kel_bounds& device_box) const {
     const kel_view_model* view = get_view();
     if (!view) return false;

@@ -153,6 +153,13 @@ public:
     // data, display, entity, index or caches. Null on failure; the base
     // answers null.
     virtual kel_vect_object* clone() const;
+    // The copy clone makes, made in a spare object when the class can: a
+    // spare of the very same class that belongs to no list or view becomes
+    // the copy (its records and buffers reused) and is answered; otherwise
+    // a new object is answered and the spare is left as it was. Null on
+    // failure, the spare then fit only to be discarded. The base always
+    // makes a new object.
+    virtual kel_vect_object* clone_into(kel_vect_object* spare) const;
     // The object meets a device box of its view, with a margin of a quarter
     // of the view's hit tolerance. False when not shown in a view.
     virtual bool hit_test_screen_box(const kel_bounds& device_box) const;
@@ -315,6 +322,10 @@ protected:
     kel_vect_attributes* attributes();
     // To be called by every operation that changed the geometry.
     void geometry_changed() { drop_cached_measures(); }
+    // What assign(other) makes of a new object, made of this one: none of
+    // its own records (data, display, entity, index, measures), the other's
+    // style in records reused where this one has them, the other's box.
+    void become_copy_of(const kel_vect_object* other);
 
 private:
     // Inside the object: one allocation less per object, and the records'

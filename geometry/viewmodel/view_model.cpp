@@ -428,6 +428,22 @@ bool kel_view_model::delete_layer(std::uint16_t number) {
     return true;
 }
 
+kel_vect_list* kel_view_model::take_layer_objects(std::uint16_t number) {
+    kel_list_node* node = layer_node(number);
+    if (!node) return nullptr;
+    kel_vlayer* layer = layer_of(node);
+    kel_vect_list* list = layer ? layer->objects : nullptr;
+    if (list) {
+        release_selection(*list, true);
+        layer->set_list(nullptr);
+    }
+    destroy_layer(node);
+    if (list)
+        for (kel_vect_object* o : *list)
+            if (o) o->remove_display();
+    return list;
+}
+
 kel_vect_list* kel_view_model::collect_layer_objects(std::uint16_t number) const {
     const kel_vlayer* layer = find_layer(number);
     if (!layer) return nullptr;

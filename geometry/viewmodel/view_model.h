@@ -165,6 +165,11 @@ public:
     void add_objects_to_layer(std::uint16_t number, kel_vect_list* objects);
     // Unselects the layer's objects, destroys them, its list and the layer.
     bool delete_layer(std::uint16_t number);
+    // Deletes the layer as delete_layer does, but hands its objects over
+    // instead of destroying them: the layer's list, which the caller owns
+    // with the objects, each without display record. Null for a missing
+    // layer, or a layer without list (which is deleted all the same).
+    [[nodiscard]] kel_vect_list* take_layer_objects(std::uint16_t number);
     kel_vlayer* find_layer(std::uint16_t number) const;
     // The layer with that id, or null once it has been deleted.
     kel_vlayer* find_layer_by_id(std::uint64_t layer_id) const;

@@ -145,6 +145,11 @@ void tq_mod_fill::adjust_fill_list() {
 
 bool tq_mod_fill::compute() {
     progress = 0;
+    // The objects of the last drawing are let go with the results, but the
+    // copies of this one are made in them: as the map's objects come in
+    // the same order, each meets the spare that was its copy.
+    tq_spare_objects spares;
+    if (map_drawing()) spares.take_all(*map_drawing());
     clear_results();
 
     first_parent();
@@ -233,7 +238,7 @@ bool tq_mod_fill::compute() {
             fill = fill_at(position);
         }
 
-        kel_vect_object* clone = object->clone();
+        kel_vect_object* clone = spares.copy_of(*object);
         if (!clone) return false;
         if (has_stroke) {
             clone->set_stroke_color(stroke_->color);

@@ -1,5 +1,8 @@
 #include "modules/area/prj/mod_prj.h"
 
+#include <new>
+
+#include "base/containers/typed_array.h"
 #include "base/io/path.h"
 #include "base/text/intern.h"
 #include "base/text/string.h"
@@ -41,6 +44,49 @@ void tq_owned_objects_deleter::operator()(kel_vect_list* list) const {
 }
 
 tq_object_list tq_make_object_list() { return tq_object_list(kel_create<kel_vect_list>()); }
+
+void tq_spare_objects::take_all(kel_vect_list& list) {
+    try {
+        objects_.reserve(objects_.size() + list.count());
+    } catch (const std::bad_alloc&) {
+        list.delete_all();  // no room to keep them: they go as before
+        return;
+    }
+    for (kel_vect_object* o : list)
+        if (o) objects_.push_back(o);
+    list.remove_all();
+}
+
+kel_vect_object* tq_spare_objects::copy_of(const kel_vect_object& object) {
+    kel_vect_object* spare = next_ < objects_.size() ? objects_[next_] : nullptr;
+    kel_vect_object* copy = object.clone_into(spare);
+    if (copy && copy == spare) objects_[next_++] = nullptr;
+    return copy;
+}
+
+kel_vect_list* tq_spare_objects::copy_of_list(const kel_vect_list& list) {
+    kel_vect_list* copy = kel_create<kel_vect_list>();
+    if (!copy) return nullptr;
+    copy->set_projection_key(list.projection_key);
+    copy->header_flag = list.header_flag;
+    if (!copy->parameters->assign(*list.parameters) || !copy->info_codes->assign(*list.info_codes) ||
+        !copy->info_texts->assign(*list.info_texts)) {
+        kel_object::discard(copy);
+        return nullptr;
+    }
+    for (const kel_vect_object* o : list) {
+        kel_vect_object* made = o ? copy_of(*o) : nullptr;
+        if (made && !copy->append(made)) kel_object::discard(made);
+    }
+    return copy;
+}
+
+void tq_spare_objects::discard_all() {
+    for (std::size_t i = next_; i < objects_.size(); ++i)
+        if (objects_[i]) kel_object::discard(objects_[i]);
+    objects_.clear();
+    next_ = 0;
+}
 
 tq_mod_prj::tq_mod_prj(dg_mod_group* group)
     : tq_mod_gen(group), drawing_(tq_make_object_list()), graphics_(tq_make_object_list()),

@@ -179,6 +179,43 @@ TEST(ViewLayers, DeletingDestroysEachObjectOnce) {
     EXPECT_EQ(counted_box::destroyed, 8) << "the view destroys the rest";
 }
 
+// Taking a layer's objects deletes the layer as delete_layer does (its
+// selection released, no pointer left to it) but hands the objects over,
+// out of the view; they can make a layer again.
+TEST(ViewLayers, TakingALayerHandsItsObjectsOver) {
+    counted_box::destroyed = 0;
+    {
+        kel_view_model view;
+        auto a = boxes(3);
+        auto b = boxes(4, 10);
+        view.add_layer(a.get(), false, true, false, true);
+        kel_vlayer* second = view.add_layer(b.get(), false, true, false, true);
+        const std::uint64_t second_id = second->layer_id;
+        view.active_layer = second;
+        b->first_object()->get_display()->selected = 1;
+
+        kel_owned<kel_vect_list> taken(view.take_layer_objects(2));
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(counted_box::destroyed, 0);
+        EXPECT_EQ(taken->count(), 4u);
+        EXPECT_EQ(taken->first_object(), b->first_object());
+        for (kel_vect_object* o : *taken) EXPECT_EQ(o->get_display(), nullptr);
+        EXPECT_EQ(view.find_layer(2), nullptr);
+        EXPECT_EQ(view.find_layer_by_id(second_id), nullptr);
+        EXPECT_EQ(view.active_layer, nullptr);
+        EXPECT_EQ(numbers(view), (std::vector<std::uint16_t>{1}));
+        EXPECT_EQ(view.take_layer_objects(2), nullptr);
+
+        kel_vlayer* again = view.add_layer(taken.get(), false, true, false, true);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->number, 2);
+        EXPECT_NE(again->layer_id, second_id);
+        EXPECT_EQ(b->first_object()->get_display()->selected, 0);
+        taken->remove_all();
+    }
+    EXPECT_EQ(counted_box::destroyed, 7);
+}
+
 TEST(ViewLayers, AFailedAddLeavesNoLayer) {
     kel_view_model view;
     view.add_layer(nullptr, false, true, false, true);
