@@ -4,6 +4,7 @@
 #include <new>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/containers/typed_array.h"
@@ -37,6 +38,17 @@ void kel_vect_list::extend_bounds_with(const kel_vect_object* object) {
 kel_list_node* kel_vect_list::append(void* object) {
     extend_bounds_with(static_cast<kel_vect_object*>(object));
     return kel_list::append(object);
+}
+
+kel_list_node* kel_vect_list::append_node(kel_list_node* node) {
+    if (!node) return nullptr;
+    extend_bounds_with(static_cast<kel_vect_object*>(node->data));
+    return kel_list::append_node(node);
+}
+
+void kel_vect_list::swap_nodes(kel_list& other) {
+    kel_list::swap_nodes(other);
+    if (auto* list = dynamic_cast<kel_vect_list*>(&other)) std::swap(bounds, list->bounds);
 }
 
 kel_list_node* kel_vect_list::insert_after(kel_list_node* node, void* object) {

@@ -213,7 +213,8 @@ bool tq_mod_fill::compute() {
             break;
         }
         const std::uint32_t p = ++done;  // the object's map position
-        progress = done * scale;
+        // A plain store: the window only ever reads the last value.
+        progress.store(done * scale, std::memory_order_relaxed);
         // Positions beyond the parent's flags or classes have no value.
         if (p > unavailable_count || output_unavailable[p - 1] != 0) continue;
         ++available;
@@ -252,7 +253,7 @@ bool tq_mod_fill::compute() {
             if (fill->has_hatch)
                 clone->set_hatch(fill->angle1, fill->angle2, fill->desc_list1, fill->desc_list2, fill->is_weft);
         }
-        if (!map_drawing()->append_object(clone)) {
+        if (!spares.append(*map_drawing(), clone)) {
             kel_object::discard(clone);
             return false;
         }

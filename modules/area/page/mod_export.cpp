@@ -178,10 +178,7 @@ void tq_mod_export::delete_view_layer(std::int32_t& number) {
 
 void tq_mod_export::take_map_layer(std::int32_t& number) {
     if (view_ && number > 0 && number <= 0xFFFF) {
-        if (kel_vect_list* objects = view_->take_layer_objects(static_cast<std::uint16_t>(number))) {
-            spare_copies_.take_all(*objects);
-            kel_object::discard(objects);
-        }
+        spare_copies_.take_list(view_->take_layer_objects(static_cast<std::uint16_t>(number)));
     }
     number = -1;
 }

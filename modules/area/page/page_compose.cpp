@@ -93,10 +93,9 @@ void tq_mod_export::draw_module_map(tq_mod_prj* module, kel_vect_list* given) {
             kept->second.used = true;
         }
     }
-    kel_vlayer* layer = view_->add_layer(copy.get(), !symbols, true, false, true);
+    // The objects, with the copy's nodes, now belong to the view's layer.
+    kel_vlayer* layer = view_->adopt_layer(copy.get(), !symbols, true, false, true);
     if (!layer) return;  // the copy keeps its objects and disposes of them
-    // The objects now belong to the view's layer.
-    copy->remove_all();
     record->map_layer = layer->number;
     layer->set_name(module->get_name());
     if (kel_gstate* state = layer->get_state()) state->set_numbers(module->family(), module->type());

@@ -45,23 +45,46 @@ void tq_owned_objects_deleter::operator()(kel_vect_list* list) const {
 
 tq_object_list tq_make_object_list() { return tq_object_list(kel_create<kel_vect_list>()); }
 
+tq_spare_objects::tq_spare_objects() : spares_(kel_make<kel_vect_list>()) {}
+
+tq_spare_objects::~tq_spare_objects() { discard_all(); }
+
 void tq_spare_objects::take_all(kel_vect_list& list) {
-    try {
-        objects_.reserve(objects_.size() + list.count());
-    } catch (const std::bad_alloc&) {
-        list.delete_all();  // no room to keep them: they go as before
+    if (!spares_) {
+        list.delete_all();  // nowhere to keep them: they go as before
         return;
     }
-    for (kel_vect_object* o : list)
-        if (o) objects_.push_back(o);
+    if (spares_->count() == 0) {
+        spares_->swap_nodes(list);
+        return;
+    }
+    while (kel_list_node* node = list.take_first_node()) (void)spares_->append_node(node);
     list.remove_all();
 }
 
-kel_vect_object* tq_spare_objects::copy_of(const kel_vect_object& object) {
-    kel_vect_object* spare = next_ < objects_.size() ? objects_[next_] : nullptr;
-    kel_vect_object* copy = object.clone_into(spare);
-    if (copy && copy == spare) objects_[next_++] = nullptr;
-    return copy;
+void tq_spare_objects::take_list(kel_vect_list* list) {
+    if (!list) return;
+    if (spares_ && spares_->count() == 0) {
+        spares_.reset(list);
+        return;
+    }
+    take_all(*list);
+    kel_object::discard(list);
+}
+
+kel_vect_object* tq_spare_objects::front() {
+    if (!spares_) return nullptr;
+    // A node without object gives no spare: it goes.
+    while (spares_->first_node() && !spares_->first_object()) spares_->remove_node(spares_->first_node());
+    return spares_->first_object();
+}
+
+kel_vect_object* tq_spare_objects::copy_of(const kel_vect_object& object) { return object.clone_into(front()); }
+
+bool tq_spare_objects::append(kel_vect_list& list, kel_vect_object* copy) {
+    if (!copy) return false;
+    if (copy == front()) return list.append_node(spares_->take_first_node()) != nullptr;
+    return list.append_object(copy) != nullptr;
 }
 
 kel_vect_list* tq_spare_objects::copy_of_list(const kel_vect_list& list) {
@@ -76,16 +99,20 @@ kel_vect_list* tq_spare_objects::copy_of_list(const kel_vect_list& list) {
     }
     for (const kel_vect_object* o : list) {
         kel_vect_object* made = o ? copy_of(*o) : nullptr;
-        if (made && !copy->append(made)) kel_object::discard(made);
+        if (made && !append(*copy, made)) kel_object::discard(made);
     }
     return copy;
 }
 
 void tq_spare_objects::discard_all() {
-    for (std::size_t i = next_; i < objects_.size(); ++i)
-        if (objects_[i]) kel_object::discard(objects_[i]);
-    objects_.clear();
-    next_ = 0;
+    if (spares_) spares_->delete_all();
+}
+
+std::size_t tq_spare_objects::size() const {
+    std::size_t objects = 0;
+    if (spares_)
+        for (const kel_vect_object* o : *spares_) objects += o != nullptr;
+    return objects;
 }
 
 tq_mod_prj::tq_mod_prj(dg_mod_group* group)

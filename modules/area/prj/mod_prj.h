@@ -69,31 +69,43 @@ tq_object_list tq_make_object_list();
 
 // The objects of a result that is being let go, kept so that the copies of
 // the next one are made in them (kel_vect_object::clone_into) instead of
-// new objects: handed out in their order, those never used disposed of with
-// the set. The set owns its objects, which belong to no list or view.
+// new objects: handed out in their order, each with the list node it came
+// in, those never used disposed of with the set. The set owns its objects,
+// which belong to no other list and no view.
 class tq_spare_objects {
 public:
-    tq_spare_objects() = default;
-    ~tq_spare_objects() { discard_all(); }
+    tq_spare_objects();
+    ~tq_spare_objects();
     tq_spare_objects(const tq_spare_objects&) = delete;
     tq_spare_objects& operator=(const tq_spare_objects&) = delete;
 
-    // Takes every object out of the list (left empty) after those held.
+    // Takes every object of the list (left empty), with its node, after
+    // those held.
     void take_all(kel_vect_list& list);
+    // The same for a list the caller hands over (the set disposes of it):
+    // while the set is empty the list itself becomes its spares.
+    void take_list(kel_vect_list* list);
     // The copy clone makes of the object, made in the next spare when its
     // class can. Null on failure.
     [[nodiscard]] kel_vect_object* copy_of(const kel_vect_object& object);
+    // Appends a copy copy_of gave to the list: the spare itself moves there
+    // with its node; a new object is appended (false, the copy still the
+    // caller's, when that fails).
+    [[nodiscard]] bool append(kel_vect_list& list, kel_vect_object* copy);
     // A copy of the list as kel_vect_list::clone makes it (key, header
     // flag, side tables, every object that can be copied), its objects made
     // by copy_of. Null when the list cannot be made.
     [[nodiscard]] kel_vect_list* copy_of_list(const kel_vect_list& list);
     // Disposes of the spares not handed out.
     void discard_all();
-    std::size_t size() const { return objects_.size() - next_; }
+    // The spare objects not handed out.
+    std::size_t size() const;
 
 private:
-    std::vector<kel_vect_object*> objects_;
-    std::size_t next_ = 0;
+    // The first spare object, nodes without object dropped.
+    kel_vect_object* front();
+
+    kel_owned<kel_vect_list> spares_;
 };
 
 // What one web-map export shares between the contributions of all its

@@ -244,6 +244,23 @@ TEST(VectList, EntitiesAsAHashTableOfKeyBytesMakesThem) {
     }
 }
 
+// Nodes moved between lists take their objects' boxes along: appended
+// one by one as append would, or all at once by swapping.
+TEST(VectList, MovedNodesKeepTheBoxes) {
+    owned_list a, b;
+    a.add(10, 10, 20, 20);
+    a.add(30, 5, 40, 15);
+    b.add(0, 0, 1, 1);
+    ASSERT_TRUE(b->append_node(a->take_first_node()));
+    expect_box(b->bounds, 0, 0, 20, 20, "appended node");
+    expect_box(a->bounds, 10, 5, 40, 20, "a box never shrinks on removal");
+    a->swap_nodes(*b.list);
+    expect_box(a->bounds, 0, 0, 20, 20, "swapped");
+    expect_box(b->bounds, 10, 5, 40, 20, "swapped");
+    EXPECT_EQ(a->count(), 2u);
+    EXPECT_EQ(b->count(), 1u);
+}
+
 TEST(VectList, SharingAndDisposal) {
     owned_list l;
     l.add(0, 0, 1, 1);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <functional>
 #include <random>
 #include <string>
@@ -425,6 +429,45 @@ TEST(QuantModule, JenksRecomputesAsAFreshModule) {
     kept.parent->run();
     compute(803, 4, 0);
     compute(807, 4, 4);
+}
+
+// The values are sorted as a stable sort of the doubles sorts them: equal
+// values (-0 and 0 among them) keep the order of their entities, which
+// decides the class of each where equal counts split them.
+TEST(QuantModule, EqualValuesKeepTheOrderOfTheirEntities) {
+    std::mt19937_64 random(7);
+    const double pool[] = {-0.0, 0.0, 1.0, -1.0, 2.5, -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::infinity(), 1e300, -1e-300, 5e-324};
+    for (int round = 0; round < 20; ++round) {
+        quant_setup s;
+        const std::size_t count = 10 + random() % 90;
+        for (std::size_t i = 0; i < count; ++i) {
+            s.parent->ids.push_back("e" + std::to_string(i));
+            s.parent->values.push_back(pool[random() % std::size(pool)]);
+        }
+        ASSERT_TRUE(s.link());
+        s.quant->set_quant_type(802);
+        s.quant->set_class_nb(std::uint16_t(2 + random() % 6));
+        ASSERT_TRUE(s.run());
+
+        std::vector<std::pair<double, std::size_t>> items;
+        for (std::size_t i = 0; i < count; ++i) items.emplace_back(s.parent->values[i], i);
+        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        doubles sorted;
+        for (const auto& item : items) sorted.push_back(item.first);
+        ASSERT_EQ(s.quant->sorted_values().size(), count);
+        for (std::size_t i = 0; i < count; ++i)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(s.quant->sorted_values()[i]), std::bit_cast<std::uint64_t>(sorted[i]));
+        tq_quant_params params;
+        params.method = tq_quant_method::equal_counts;
+        params.class_nb = s.quant->class_nb();
+        tq_quant_lists lists;
+        tq_quant_progress progress;
+        ASSERT_TRUE(tq_quantize(sorted, params, lists, progress));
+        ints expected(count);
+        for (std::size_t r = 0; r < count; ++r) expected[items[r].second] = std::int32_t(lists.classes[r]);
+        EXPECT_EQ(classes_of(s.quant), expected) << round;
+    }
 }
 
 TEST(QuantModule, TheFactoryMakesIt) {
