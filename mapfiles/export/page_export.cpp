@@ -104,18 +104,7 @@ bool export_view_as_emf(kel_view_model& view, std::uint32_t width, std::uint32_t
     kel_emf_writer metafile;  // removes its temporary file unless closed
     if (!metafile.open(path.get_native_text())) return false;
     const auto w = static_cast<std::int32_t>(width), h = static_cast<std::int32_t>(height);
-    if (!metafile.set_window_org_ex(0, 0) || !metafile.set_window_ext_ex(w, h)) return false;
-    // An invisible frame over the page, so that the metafile's picture
-    // bounds cover the whole page whatever is drawn.
-    const kel_emf_handle hollow = metafile.create_brush_indirect({kel_emf_brush_style::null, 0});
-    const kel_emf_handle no_pen = metafile.create_pen(kel_emf_pen::null, 0, 0);
-    const kel_emf_handle old_brush = metafile.select_object(hollow);
-    const kel_emf_handle old_pen = metafile.select_object(no_pen);
-    const kel_emf_point frame[] = {{0, 0}, {0, h}, {w, h}, {w, 0}, {0, 0}};
-    if (!metafile.polygon(frame)) return false;
-    metafile.select_object(old_brush);
-    metafile.select_object(old_pen);
-    if (!metafile.delete_object(hollow) || !metafile.delete_object(no_pen)) return false;
+    if (!metafile.frame_window(w, h)) return false;
 
     kel_emf_dc dc(&metafile, h);
     kel_bounds world;

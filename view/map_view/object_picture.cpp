@@ -87,16 +87,7 @@ bool write_metafile(kel_view_model& view, std::uint16_t layer, const kel_picture
     // that the picture stands upright in (0, 0)-(W, H). (The same picture
     // made with the window origin at (0, -H) and y drawn as -y is not
     // shifted back by every reader.)
-    if (!metafile.set_window_org_ex(0, 0) || !metafile.set_window_ext_ex(w, h)) return false;
-    const kel_emf_handle hollow = metafile.create_brush_indirect({kel_emf_brush_style::null, 0});
-    const kel_emf_handle no_pen = metafile.create_pen(kel_emf_pen::null, 0, 0);
-    const kel_emf_handle old_brush = metafile.select_object(hollow);
-    const kel_emf_handle old_pen = metafile.select_object(no_pen);
-    const kel_emf_point frame[] = {{0, 0}, {0, h}, {w, h}, {w, 0}, {0, 0}};
-    if (!metafile.polygon(frame)) return false;
-    metafile.select_object(old_pen);
-    metafile.select_object(old_brush);
-    if (!metafile.delete_object(no_pen) || !metafile.delete_object(hollow)) return false;
+    if (!metafile.frame_window(w, h)) return false;
 
     kel_emf_dc dc(&metafile, h);
     (void)view.draw_layer_to_device(layer, kel_device_ref(&dc));

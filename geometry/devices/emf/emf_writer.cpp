@@ -416,6 +416,19 @@ bool kel_emf_writer::set_window_ext_ex(std::int32_t cx, std::int32_t cy) {
     return emit(r);
 }
 
+bool kel_emf_writer::frame_window(std::int32_t width, std::int32_t height) {
+    if (!set_window_org_ex(0, 0) || !set_window_ext_ex(width, height)) return false;
+    const kel_emf_handle hollow = create_brush_indirect({kel_emf_brush_style::null, 0});
+    const kel_emf_handle no_pen = create_pen(kel_emf_pen::null, 0, 0);
+    const kel_emf_handle old_brush = select_object(hollow);
+    const kel_emf_handle old_pen = select_object(no_pen);
+    const kel_emf_point frame[] = {{0, 0}, {0, height}, {width, height}, {width, 0}, {0, 0}};
+    if (!polygon(frame)) return false;
+    select_object(old_brush);
+    select_object(old_pen);
+    return delete_object(hollow) && delete_object(no_pen);
+}
+
 bool kel_emf_writer::set_text_align(std::uint32_t align) {
     record r(kel_emr::set_text_align);
     r.u32(align);

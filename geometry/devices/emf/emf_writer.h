@@ -162,6 +162,11 @@ public:
     [[nodiscard]] bool set_poly_fill_mode(kel_emf_poly_fill_mode mode);
     [[nodiscard]] bool set_window_org_ex(std::int32_t x, std::int32_t y);
     [[nodiscard]] bool set_window_ext_ex(std::int32_t cx, std::int32_t cy);
+    // The window (0, 0)-(width, height) with an invisible frame drawn over
+    // it (hollow brush, null pen; both deleted after, the previous ones
+    // selected again), so that the picture's bounds cover the whole
+    // window whatever is drawn on it.
+    [[nodiscard]] bool frame_window(std::int32_t width, std::int32_t height);
     [[nodiscard]] bool set_text_align(std::uint32_t align);
     [[nodiscard]] bool set_text_color(std::uint32_t color);
 
