@@ -10,7 +10,9 @@
 // it, rounded to single precision, is our threshold.
 //
 // The R runs go through bench/r_classint_anchor.sh, which installs R and
-// classInt when they are missing.
+// classInt when they are missing. JenksVectorWidth compares the vector
+// widths of the walk, JenksKeptTables the classifications that follow a
+// first one over the same values.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -138,6 +140,62 @@ void RClassIntFisher(benchmark::State& state) {
     state.SetLabel(column_names[column]);
 }
 
+// The 35,000 densities at each vector width the processor runs (the
+// argument; a width it does not run is skipped), the widest in the same
+// run for the ratio.
+void JenksVectorWidth(benchmark::State& state) {
+    const auto width = static_cast<std::size_t>(state.range(0));
+    std::vector<double> sorted = values_of(2, 35000);
+    std::sort(sorted.begin(), sorted.end());
+    const auto seconds_at = [&](std::size_t w) {
+        tq_jenks_vector_width(w);
+        tq_quant_lists lists;
+        tq_quant_progress progress;
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool done = tq_quantize_jenks(sorted, class_count, lists, progress);
+        return done ? std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() : -1.0;
+    };
+    if (tq_jenks_vector_width(width) != width) {
+        tq_jenks_vector_width(0);
+        state.SkipWithError("width not run by this processor");
+        return;
+    }
+    double ours = 1e30;
+    for (auto _ : state) ours = std::min(ours, seconds_at(width));
+    const double widest = seconds_at(0);
+    tq_jenks_vector_width(0);
+    state.counters["seconds"] = ours;
+    state.counters["widest_seconds"] = widest;
+    state.counters["ratio_to_widest"] = ours / widest;
+}
+
+// Kept tables on the 35,000 densities: the first run in 7 classes, then 8
+// (one row), 6 (read from the columns) and 10 (two columns more), each
+// against the first run of the same pass.
+void JenksKeptTables(benchmark::State& state) {
+    std::vector<double> sorted = values_of(2, 35000);
+    std::sort(sorted.begin(), sorted.end());
+    double best[4] = {1e30, 1e30, 1e30, 1e30};
+    const std::uint16_t counts[4] = {7, 8, 6, 10};
+    for (auto _ : state) {
+        tq_jenks_tables tables;
+        for (int k = 0; k < 4; ++k) {
+            tq_quant_lists lists;
+            tq_quant_progress progress;
+            const auto t0 = std::chrono::steady_clock::now();
+            if (!tq_quantize_jenks(sorted, counts[k], lists, progress, tables)) {
+                state.SkipWithError("tq_quantize_jenks failed");
+                return;
+            }
+            best[k] = std::min(best[k], std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+    }
+    state.counters["first_7_s"] = best[0];
+    state.counters["then_8_share"] = best[1] / best[0];
+    state.counters["then_6_share"] = best[2] / best[0];
+    state.counters["then_10_share"] = best[3] / best[0];
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (std::int64_t n : {5000, 10000, 35000})
         for (std::int64_t column = 0; column < 3; ++column) b->Args({n, column});
@@ -146,4 +204,6 @@ void sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(Jenks)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(JenksVectorWidth)->Arg(8)->Arg(4)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(JenksKeptTables)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(RClassIntFisher)->Apply(sizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

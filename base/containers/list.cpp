@@ -1,6 +1,7 @@
 #include "base/containers/list.h"
 
 #include <new>
+#include <utility>
 
 #include "base/system/alloc.h"
 
@@ -38,6 +39,11 @@ void kel_list::unlink(kel_list_node* node) {
 
 kel_list_node* kel_list::append(void* data) {
     kel_list_node* node = new_node(data);
+    if (!node) return nullptr;
+    return kel_list::append_node(node);
+}
+
+kel_list_node* kel_list::append_node(kel_list_node* node) {
     if (!node) return nullptr;
     if (!head_) {
         head_ = node->previous = node->next = node;
@@ -106,6 +112,29 @@ kel_list_node* kel_list::remove_node(kel_list_node* node) {
     --count_;
     if (!was_last) indices_valid_ = false;
     return result;
+}
+
+void kel_list::swap_nodes(kel_list& other) {
+    std::swap(head_, other.head_);
+    std::swap(count_, other.count_);
+    std::swap(indices_valid_, other.indices_valid_);
+}
+
+kel_list_node* kel_list::take_first_node() {
+    kel_list_node* node = head_;
+    if (!node) return nullptr;
+    if (count_ == 1) {
+        head_ = nullptr;
+        count_ = 0;
+        indices_valid_ = true;
+    } else {
+        unlink(node);
+        head_ = node->next;
+        --count_;
+        indices_valid_ = false;
+    }
+    node->previous = node->next = nullptr;
+    return node;
 }
 
 kel_list_node* kel_list::remove_range(kel_list_node* first, kel_list_node* last) {

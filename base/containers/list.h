@@ -34,6 +34,16 @@ public:
     // For removal while walking forward: continue with next_node(result).
     virtual kel_list_node* remove_node_step_back(kel_list_node* node);
     virtual kel_list_node* remove_all();
+    // The first node, unlinked but not freed (the indices become invalid
+    // unless the list is left empty); null for an empty list. It goes to
+    // append_node of this or another list, which then owns it.
+    kel_list_node* take_first_node();
+    // Links a node taken from a list at the end, as append links a new one
+    // (the node keeps its data); never allocates.
+    virtual kel_list_node* append_node(kel_list_node* node);
+    // Exchanges the nodes of the two lists (and what a derived list keeps
+    // of them); nothing is freed or allocated.
+    virtual void swap_nodes(kel_list& other);
     // Moves the node so that it follows the node that stood at the position
     // before the move (0 = to the front).
     virtual bool move_node(kel_list_node* node, std::uint32_t position);

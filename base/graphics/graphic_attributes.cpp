@@ -218,14 +218,9 @@ bool kel_gstroke::assign(const kel_gstroke* other) {
 
 // ---------------------------------------------------------------- texts
 
-kel_gtext_record::kel_gtext_record() {
-    text = kel_create<kel_string>();
-    if (!text) valid = false;
-}
+kel_gtext_record::kel_gtext_record() = default;
 
-kel_gtext_record::~kel_gtext_record() {
-    if (text) kel_object::discard(text);
-}
+kel_gtext_record::~kel_gtext_record() = default;
 
 bool kel_gtext_record::set_text(const kel_string* source) {
     return text && source && text->assign(source);

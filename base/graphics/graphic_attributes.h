@@ -15,10 +15,10 @@
 #include "base/containers/list.h"
 #include "base/system/object.h"
 #include "base/graphics/vector.h"
+#include "base/text/string.h"
 
 class kel_array;
 class kel_color;
-class kel_string;
 class kel_vect_object;
 
 // A 32-bit float kept in (and read back from) a list node's data word.
@@ -167,7 +167,13 @@ public:
     ~kel_gtext_record() override;
     // Copies the units and the charset id. False when memory runs out.
     [[nodiscard]] bool set_text(const kel_string* source);
-    kel_string* text = nullptr;
+
+private:
+    kel_string own_text_;
+
+public:
+    // The record's text, kept inside the record (never null).
+    kel_string* text = &own_text_;
 };
 
 // Font description, e.g. "family:Arial-face:medium-size:12".

@@ -1,6 +1,8 @@
 #include "base/text/string.h"
 
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "base/system/alloc.h"
 
@@ -440,45 +442,79 @@ const char* kel_string::get_text(std::int16_t charset_id) {
     return text8_;
 }
 
-const char* kel_string::get_utf8() {
-    utf8_length_ = 0;
-    if (length_ == 0) return "";
-    if (!grow_buffer(utf8_text_, utf8_capacity_, 4 * static_cast<std::size_t>(capacity_))) return "";
-    const kel_charset_tables* t = converter(charset_id_, kel_charset_unicode);
-    const std::uint32_t* map = t ? t->byte_conversion(charset_id_, kel_charset_unicode) : nullptr;
-    auto* out = reinterpret_cast<unsigned char*>(utf8_text_);
-    bool converting = t != nullptr;  // units after an embedded 0 are taken as they are
-    for (std::uint32_t i = 0; i < length_; ++i) {
-        std::uint32_t c = units_[i];
+namespace {
+
+// The UTF-8 bytes of the units of a string in the charset, handed to put
+// one at a time: every unit converted to its code point up to the first 0
+// unit, the units after it taken as they are (a lone surrogate becomes the
+// replacement character). False, part way, at a code beyond U+10FFFF,
+// which has no UTF-8 form.
+template <class Put>
+bool encode_utf8(const std::uint32_t* units, std::uint32_t length, std::int16_t charset, Put put) {
+    const kel_charset_tables* t = converter(charset, kel_charset_unicode);
+    const std::uint32_t* map = t ? t->byte_conversion(charset, kel_charset_unicode) : nullptr;
+    bool converting = t != nullptr;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        std::uint32_t c = units[i];
         if (c == 0)
             converting = false;
         else if (converting)
-            c = c < 256 ? map[c] : t->convert(c, charset_id_, kel_charset_unicode);
+            c = c < 256 ? map[c] : t->convert(c, charset, kel_charset_unicode);
         if (c < 0x80) {
-            *out++ = static_cast<unsigned char>(c);
+            put(static_cast<unsigned char>(c));
         } else if (c < 0x800) {
-            *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
-            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            put(static_cast<unsigned char>(0xC0 | (c >> 6)));
+            put(static_cast<unsigned char>(0x80 | (c & 0x3F)));
         } else if (c < 0x10000) {
             // A lone surrogate has no UTF-8 form: the replacement character
             // takes its place, so that what is written can be read back.
             if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-            *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
-            *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            put(static_cast<unsigned char>(0xE0 | (c >> 12)));
+            put(static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)));
+            put(static_cast<unsigned char>(0x80 | (c & 0x3F)));
         } else if (c <= 0x10FFFF) {
-            *out++ = static_cast<unsigned char>(0xF0 | (c >> 18));
-            *out++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-            *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            put(static_cast<unsigned char>(0xF0 | (c >> 18)));
+            put(static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F)));
+            put(static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)));
+            put(static_cast<unsigned char>(0x80 | (c & 0x3F)));
         } else {
-            utf8_text_[0] = 0;
-            return utf8_text_;
+            return false;
         }
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* kel_string::get_utf8() {
+    utf8_length_ = 0;
+    if (length_ == 0) return "";
+    if (!grow_buffer(utf8_text_, utf8_capacity_, 4 * static_cast<std::size_t>(capacity_))) return "";
+    auto* out = reinterpret_cast<unsigned char*>(utf8_text_);
+    if (!encode_utf8(units_, length_, charset_id_, [&out](unsigned char b) { *out++ = b; })) {
+        utf8_text_[0] = 0;
+        return utf8_text_;
     }
     *out = 0;
     utf8_length_ = static_cast<std::uint32_t>(out - reinterpret_cast<unsigned char*>(utf8_text_));
     return utf8_text_;
+}
+
+std::string kel_string::to_utf8() const {
+    std::string out;
+    if (length_ == 0) return out;
+    try {
+        // What get_utf8 gives, read as a C string: up to its first NUL.
+        bool ended = false;
+        const bool encoded = encode_utf8(units_, length_, charset_id_, [&](unsigned char b) {
+            ended = ended || b == 0;
+            if (!ended) out.push_back(static_cast<char>(b));
+        });
+        if (!encoded) out.clear();
+    } catch (const std::bad_alloc&) {
+        out.clear();
+    }
+    return out;
 }
 
 std::uint32_t kel_string::get_code_unit(std::uint32_t position) const {

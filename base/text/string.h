@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "base/text/arg.h"
 #include "base/text/charset_tables.h"
@@ -116,6 +117,9 @@ public:
     // NUL-terminated UTF-8, owned by the string, valid until the next call;
     // "" for an empty text or a text without a UTF-8 form.
     const char* get_utf8();
+    // The same text as a C string reads it (up to its first NUL), without
+    // touching the string; "" also when memory runs out.
+    std::string to_utf8() const;
     std::uint32_t get_code_unit(std::uint32_t position) const;
     char get_char(std::uint32_t position, std::int16_t charset_id) const;
     bool is_all_digits() const;

@@ -1,9 +1,12 @@
 #include "geometry/objects/vect_list.h"
 
 #include <algorithm>
+#include <new>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "base/containers/hash_table.h"
 #include "base/containers/typed_array.h"
 #include "base/text/intern.h"
 #include "base/text/string.h"
@@ -35,6 +38,17 @@ void kel_vect_list::extend_bounds_with(const kel_vect_object* object) {
 kel_list_node* kel_vect_list::append(void* object) {
     extend_bounds_with(static_cast<kel_vect_object*>(object));
     return kel_list::append(object);
+}
+
+kel_list_node* kel_vect_list::append_node(kel_list_node* node) {
+    if (!node) return nullptr;
+    extend_bounds_with(static_cast<kel_vect_object*>(node->data));
+    return kel_list::append_node(node);
+}
+
+void kel_vect_list::swap_nodes(kel_list& other) {
+    kel_list::swap_nodes(other);
+    if (auto* list = dynamic_cast<kel_vect_list*>(&other)) std::swap(bounds, list->bounds);
 }
 
 kel_list_node* kel_vect_list::insert_after(kel_list_node* node, void* object) {
@@ -152,17 +166,25 @@ void kel_vect_list::link_entities() {
         for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
     }
 
-    kel_hash_table mains(false);
-    // Sized once up front; without it the table grows as it goes.
-    (void)mains.rehash(kel_next_power_of_two(static_cast<std::uint32_t>(order.size())));
+    // Identifiers are matched by their key bytes, as hash tables key
+    // strings; the table is the function's own, so any hash will do.
+    std::unordered_map<std::string_view, kel_vect_object*> mains;
+    try {
+        mains.reserve(order.size());
+    } catch (const std::bad_alloc&) {
+    }
     for (kel_vect_object* o : order) {
         const kel_gid* id = o->get_id();
         if (!id || !id->text) continue;
-        auto* main = static_cast<kel_vect_object*>(mains.get_object_key(id->text));
-        if (!main) {
-            main = o;
-            // Out of memory, later objects of this id stay their own entity.
-            (void)mains.insert_object_key(id->text, o);
+        // A text without storage has no key: its object is its own entity.
+        kel_vect_object* main = o;
+        if (const void* bytes = id->text->key_bytes()) {
+            try {
+                main = mains.try_emplace(std::string_view(static_cast<const char*>(bytes), id->text->key_size()), o)
+                           .first->second;
+            } catch (const std::bad_alloc&) {
+                // Out of memory, later objects of this id stay their own entity.
+            }
         }
         o->set_entity(main);
     }

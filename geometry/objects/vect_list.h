@@ -47,6 +47,10 @@ public:
     kel_list_node* insert_after(kel_list_node* node, void* object) override;
     // Frees every node (not the objects); the box becomes the zero box.
     kel_list_node* remove_all() override;
+    // The node's object joins the box as in append.
+    kel_list_node* append_node(kel_list_node* node) override;
+    // The boxes go with the nodes (the other list is a kel_vect_list too).
+    void swap_nodes(kel_list& other) override;
 
     kel_list_node* append_object(kel_vect_object* object) { return append(object); }
     static kel_vect_object* get_node_data(const kel_list_node* node) {

@@ -65,12 +65,12 @@ int kel_compare_vector_x(const kel_vector* const* a, const kel_vector* const* b)
 kel_vect_object::~kel_vect_object() = default;
 
 kel_vect_attributes* kel_vect_object::attributes() {
-    if (!a_) a_.reset(new (std::nothrow) kel_vect_attributes);
-    return a_.get();
+    attributes_used_ = true;
+    return &a_;
 }
 
 void kel_vect_object::clear() {
-    if (!a_) return;
+    if (!attributes_used_) return;
     remove_style();
     remove_display();
     remove_entity();
@@ -97,6 +97,55 @@ kel_view_model* kel_vect_object::get_view() const {
 // ------------------------------------------------------------ copy and hits
 
 kel_vect_object* kel_vect_object::clone() const { return nullptr; }
+
+kel_vect_object* kel_vect_object::clone_into(kel_vect_object*) const { return clone(); }
+
+void kel_vect_object::become_copy_of(const kel_vect_object* other) {
+    remove_data();
+    remove_display();
+    remove_entity();
+    clear_index();
+    // The style as copy_style_from gives it to an object without style: the
+    // setters in the same order, each record the other lacks removed.
+    const kel_gstroke_color* stroke = other->get_stroke_color();
+    const kel_gfill_color* fill = other->get_fill_color();
+    const kel_gdash* dash = other->get_dash();
+    const kel_ghatch* hatch = other->get_hatch();
+    const kel_ggrad* gradient = other->get_gradient();
+    const kel_gthickness* thickness = other->get_thickness();
+    const kel_gfont* font = other->get_font();
+    const kel_gid* id = other->get_id();
+    const kel_gname* name = other->get_name();
+    const kel_ggroup* group = other->get_group();
+    const kel_gstate* state = other->get_state();
+    if (stroke) set_stroke_color(stroke->color);
+    else remove_stroke_color();
+    if (fill) set_fill_color(fill->color);
+    else remove_fill_color();
+    if (dash) set_dash(dash->desc_list);
+    else remove_dash();
+    if (hatch) set_hatch(hatch->angle1, hatch->angle2, hatch->desc_list1, hatch->desc_list2, hatch->is_weft);
+    else remove_hatch();
+    if (gradient) set_gradient(gradient->kind, gradient->centre, gradient->positions, gradient->colors);
+    else remove_gradient();
+    if (thickness) set_thickness(thickness->width);
+    else remove_thickness();
+    if (font) set_font(font->text);
+    else remove_font();
+    if (id) set_id(id->text);
+    else remove_id();
+    if (name) set_name(name->text);
+    else remove_name();
+    if (group) set_group(group->number, group->flag);
+    else remove_group();
+    if (state) set_state(state->locked, state->selectable, state->html, state->visible, 0, 0);
+    else remove_state();
+    bounds = other->bounds;
+    geometry_changed();
+    // A new object without style never used its block.
+    if (!stroke && !fill && !dash && !hatch && !gradient && !thickness && !font && !id && !name && !group && !state)
+        attributes_used_ = false;
+}
 
 bool kel_vect_object::hit_test_screen_box(const kel_bounds& device_box) const {
     const kel_view_model* view = get_view();
@@ -172,7 +221,7 @@ void kel_vect_object::draw_screen_highlight(kel_screen_device* dc) {
 // ------------------------------------------------------------ measures
 
 kel_vector kel_vect_object::get_centroid() {
-    if (a_ && a_->centroid) return a_->centroid->point;
+    if (a_.centroid) return a_.centroid->point;
     const kel_vector p = get_anchor_point();
     if (kel_vect_attributes* a = attributes())
         if (kel_gcentroid* c = ensure(a->centroid)) c->set_point(&p);
@@ -180,7 +229,7 @@ kel_vector kel_vect_object::get_centroid() {
 }
 
 double kel_vect_object::get_length() {
-    if (a_ && a_->length) return a_->length->value;
+    if (a_.length) return a_.length->value;
     const double v = compute_length();
     if (kel_vect_attributes* a = attributes())
         if (kel_glength* r = ensure(a->length)) r->set_value(v);
@@ -188,7 +237,7 @@ double kel_vect_object::get_length() {
 }
 
 double kel_vect_object::get_surface() {
-    if (a_ && a_->surface) return a_->surface->value;
+    if (a_.surface) return a_.surface->value;
     const double v = compute_surface();
     if (kel_vect_attributes* a = attributes())
         if (kel_gsurface* r = ensure(a->surface)) r->set_value(v);
@@ -196,7 +245,7 @@ double kel_vect_object::get_surface() {
 }
 
 double kel_vect_object::get_volume() {
-    if (a_ && a_->volume) return a_->volume->value;
+    if (a_.volume) return a_.volume->value;
     const double v = compute_volume();
     if (kel_vect_attributes* a = attributes())
         if (kel_gvolume* r = ensure(a->volume)) r->set_value(v);
@@ -339,27 +388,27 @@ void kel_vect_object::set_entity(kel_vect_object* main_object) {
 
 // ------------------------------------------------------------ removers
 
-void kel_vect_object::remove_stroke_color() { remove(a_.get(), &kel_vect_attributes::stroke_color); }
-void kel_vect_object::remove_fill_color() { remove(a_.get(), &kel_vect_attributes::fill_color); }
-void kel_vect_object::remove_dash() { remove(a_.get(), &kel_vect_attributes::dash); }
-void kel_vect_object::remove_hatch() { remove(a_.get(), &kel_vect_attributes::hatch); }
-void kel_vect_object::remove_gradient() { remove(a_.get(), &kel_vect_attributes::gradient); }
-void kel_vect_object::remove_thickness() { remove(a_.get(), &kel_vect_attributes::thickness); }
-void kel_vect_object::remove_font() { remove(a_.get(), &kel_vect_attributes::font); }
-void kel_vect_object::remove_id() { remove(a_.get(), &kel_vect_attributes::id); }
-void kel_vect_object::remove_name() { remove(a_.get(), &kel_vect_attributes::name); }
-void kel_vect_object::remove_group() { remove(a_.get(), &kel_vect_attributes::group); }
-void kel_vect_object::remove_state() { remove(a_.get(), &kel_vect_attributes::state); }
-void kel_vect_object::remove_data() { remove(a_.get(), &kel_vect_attributes::data); }
-void kel_vect_object::remove_display() { remove(a_.get(), &kel_vect_attributes::display); }
-void kel_vect_object::remove_entity() { remove(a_.get(), &kel_vect_attributes::entity); }
-void kel_vect_object::remove_centroid() { remove(a_.get(), &kel_vect_attributes::centroid); }
-void kel_vect_object::remove_length() { remove(a_.get(), &kel_vect_attributes::length); }
-void kel_vect_object::remove_surface() { remove(a_.get(), &kel_vect_attributes::surface); }
-void kel_vect_object::remove_volume() { remove(a_.get(), &kel_vect_attributes::volume); }
+void kel_vect_object::remove_stroke_color() { remove(&a_, &kel_vect_attributes::stroke_color); }
+void kel_vect_object::remove_fill_color() { remove(&a_, &kel_vect_attributes::fill_color); }
+void kel_vect_object::remove_dash() { remove(&a_, &kel_vect_attributes::dash); }
+void kel_vect_object::remove_hatch() { remove(&a_, &kel_vect_attributes::hatch); }
+void kel_vect_object::remove_gradient() { remove(&a_, &kel_vect_attributes::gradient); }
+void kel_vect_object::remove_thickness() { remove(&a_, &kel_vect_attributes::thickness); }
+void kel_vect_object::remove_font() { remove(&a_, &kel_vect_attributes::font); }
+void kel_vect_object::remove_id() { remove(&a_, &kel_vect_attributes::id); }
+void kel_vect_object::remove_name() { remove(&a_, &kel_vect_attributes::name); }
+void kel_vect_object::remove_group() { remove(&a_, &kel_vect_attributes::group); }
+void kel_vect_object::remove_state() { remove(&a_, &kel_vect_attributes::state); }
+void kel_vect_object::remove_data() { remove(&a_, &kel_vect_attributes::data); }
+void kel_vect_object::remove_display() { remove(&a_, &kel_vect_attributes::display); }
+void kel_vect_object::remove_entity() { remove(&a_, &kel_vect_attributes::entity); }
+void kel_vect_object::remove_centroid() { remove(&a_, &kel_vect_attributes::centroid); }
+void kel_vect_object::remove_length() { remove(&a_, &kel_vect_attributes::length); }
+void kel_vect_object::remove_surface() { remove(&a_, &kel_vect_attributes::surface); }
+void kel_vect_object::remove_volume() { remove(&a_, &kel_vect_attributes::volume); }
 
 void kel_vect_object::clear_index() {
-    if (a_) a_->index = 0;
+    a_.index = 0;
 }
 
 void kel_vect_object::copy_style_from(const kel_vect_object* other) {

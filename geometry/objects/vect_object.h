@@ -90,7 +90,7 @@ class kel_swf_dc;
 class kel_view_model;
 class kel_vlayer;
 
-// The records of one object; made on the first setter of any kind.
+// The records of one object.
 struct kel_vect_attributes {
     kel_owned<kel_gstroke_color> stroke_color;
     kel_owned<kel_gfill_color> fill_color;
@@ -130,21 +130,21 @@ public:
     bool assign(const kel_vect_object* other);
 
     // ---- getters: the record, still owned by the object, or null
-    kel_gstroke_color* get_stroke_color() const { return a_ ? a_->stroke_color.get() : nullptr; }
-    kel_gfill_color* get_fill_color() const { return a_ ? a_->fill_color.get() : nullptr; }
-    kel_gdash* get_dash() const { return a_ ? a_->dash.get() : nullptr; }
-    kel_ghatch* get_hatch() const { return a_ ? a_->hatch.get() : nullptr; }
-    kel_ggrad* get_gradient() const { return a_ ? a_->gradient.get() : nullptr; }
-    kel_gthickness* get_thickness() const { return a_ ? a_->thickness.get() : nullptr; }
-    kel_gfont* get_font() const { return a_ ? a_->font.get() : nullptr; }
-    kel_gid* get_id() const { return a_ ? a_->id.get() : nullptr; }
-    kel_gname* get_name() const { return a_ ? a_->name.get() : nullptr; }
-    kel_ggroup* get_group() const { return a_ ? a_->group.get() : nullptr; }
-    kel_gstate* get_state() const { return a_ ? a_->state.get() : nullptr; }
-    kel_gdata* get_data() const { return a_ ? a_->data.get() : nullptr; }
-    kel_gdisplay* get_display() const { return a_ ? a_->display.get() : nullptr; }
-    kel_gentity* get_entity() const { return a_ ? a_->entity.get() : nullptr; }
-    std::int32_t get_index() const { return a_ ? a_->index : 0; }
+    kel_gstroke_color* get_stroke_color() const { return a_.stroke_color.get(); }
+    kel_gfill_color* get_fill_color() const { return a_.fill_color.get(); }
+    kel_gdash* get_dash() const { return a_.dash.get(); }
+    kel_ghatch* get_hatch() const { return a_.hatch.get(); }
+    kel_ggrad* get_gradient() const { return a_.gradient.get(); }
+    kel_gthickness* get_thickness() const { return a_.thickness.get(); }
+    kel_gfont* get_font() const { return a_.font.get(); }
+    kel_gid* get_id() const { return a_.id.get(); }
+    kel_gname* get_name() const { return a_.name.get(); }
+    kel_ggroup* get_group() const { return a_.group.get(); }
+    kel_gstate* get_state() const { return a_.state.get(); }
+    kel_gdata* get_data() const { return a_.data.get(); }
+    kel_gdisplay* get_display() const { return a_.display.get(); }
+    kel_gentity* get_entity() const { return a_.entity.get(); }
+    std::int32_t get_index() const { return a_.index; }
     // The view the object is shown in, or null.
     kel_view_model* get_view() const;
 
@@ -153,6 +153,13 @@ public:
     // data, display, entity, index or caches. Null on failure; the base
     // answers null.
     virtual kel_vect_object* clone() const;
+    // The copy clone makes, made in a spare object when the class can: a
+    // spare of the very same class that belongs to no list or view becomes
+    // the copy (its records and buffers reused) and is answered; otherwise
+    // a new object is answered and the spare is left as it was. Null on
+    // failure, the spare then fit only to be discarded. The base always
+    // makes a new object.
+    virtual kel_vect_object* clone_into(kel_vect_object* spare) const;
     // The object meets a device box of its view, with a margin of a quarter
     // of the view's hit tolerance. False when not shown in a view.
     virtual bool hit_test_screen_box(const kel_bounds& device_box) const;
@@ -311,11 +318,19 @@ public:
     kel_bounds bounds;
 
 protected:
-    // The record block, made on first use; null when memory runs out.
+    // The record block (its cells stay empty until a setter fills them).
     kel_vect_attributes* attributes();
     // To be called by every operation that changed the geometry.
     void geometry_changed() { drop_cached_measures(); }
+    // What assign(other) makes of a new object, made of this one: none of
+    // its own records (data, display, entity, index, measures), the other's
+    // style in records reused where this one has them, the other's box.
+    void become_copy_of(const kel_vect_object* other);
 
 private:
-    std::unique_ptr<kel_vect_attributes> a_;
+    // Inside the object: one allocation less per object, and the records'
+    // pointers next to the box.
+    kel_vect_attributes a_;
+    // A setter has used the block (clear has nothing to release before).
+    bool attributes_used_ = false;
 };

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <typeinfo>
 #include <vector>
 
 #include "base/text/error.h"
@@ -348,6 +349,24 @@ kel_vpoly* kel_vpoly::clone() const {
         kel_object::discard(copy);
         return nullptr;
     }
+    return copy;
+}
+
+kel_vect_object* kel_vpoly::clone_into(kel_vect_object* spare) const {
+    if (!spare || spare == this || typeid(*spare) != typeid(kel_vpoly)) return clone();
+    auto* copy = static_cast<kel_vpoly*>(spare);
+    // A buffer of exactly the points' number, as assign makes it.
+    if (copy->capacity_ != count_) {
+        copy->points_.reset();
+        copy->count_ = 0;
+        copy->capacity_ = 0;
+        if (count_ > 0 && !copy->reserve(count_)) return nullptr;
+    }
+    copy->become_copy_of(this);
+    if (count_ > 0) std::memcpy(static_cast<void*>(copy->points_.get()), points_.get(), sizeof(kel_vector) * count_);
+    copy->count_ = count_;
+    copy->handle_ = kel_vector{};
+    copy->geometry_changed();
     return copy;
 }
 

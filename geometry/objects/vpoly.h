@@ -163,6 +163,9 @@ public:
 
     // ---- the object's own operations
     kel_vpoly* clone() const override;
+    // In a spare kel_vpoly (not a derived class): its records reused, its
+    // point buffer too when it has exactly room for the points.
+    kel_vect_object* clone_into(kel_vect_object* spare) const override;
     // A click (one-point box) selects a closed polygon of some area when it
     // is inside, any other outline when it is within the margin of a
     // segment. A rubber band selects it when the band holds one of its

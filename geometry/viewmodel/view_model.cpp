@@ -389,6 +389,57 @@ kel_vlayer* kel_view_model::add_layer(kel_vect_list* objects, bool locked, bool 
     return l;
 }
 
+kel_vlayer* kel_view_model::adopt_layer(kel_vect_list* objects, bool locked, bool selectable, bool html,
+                                        bool visible) {
+    std::uint32_t highest = 0;
+    for (kel_list_node* node = layers_.first_node(); node; node = layers_.next_node(node))
+        highest = std::max(highest, node->index);
+    if (highest >= 0xFFFF) return nullptr;  // no number left
+    const auto number = static_cast<std::uint16_t>(highest + 1);
+
+    kel_owned<kel_vlayer> layer = kel_make<kel_vlayer>();
+    kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
+    if (!layer || !list) return nullptr;
+    kel_list_node* node = layers_.append(layer.get());
+    if (!node) return nullptr;
+    node->index = number;
+    layer->set_number(number);
+    layer->set_layer_id(next_layer_id.fetch_add(1, std::memory_order_relaxed));
+
+    // The nodes move one by one, each object attached as it arrives; when
+    // one cannot be attached, everything goes back as it was.
+    bool failed = false;
+    kel_list empty_nodes(false);
+    if (objects) {
+        while (kel_list_node* moved = objects->take_first_node()) {
+            auto* o = static_cast<kel_vect_object*>(moved->data);
+            if (!o) {
+                (void)empty_nodes.append_node(moved);
+                continue;
+            }
+            o->set_display(this, nullptr, layer.get());
+            kel_gdisplay* d = o->get_display();
+            (void)list->append_node(moved);
+            if (!d) {
+                failed = true;
+                break;
+            }
+            d->node = moved;
+        }
+    }
+    if (failed) {
+        for (kel_vect_object* o : *list) o->remove_display();
+        while (kel_list_node* rest = objects->take_first_node()) (void)list->append_node(rest);
+        while (kel_list_node* back = list->take_first_node()) (void)objects->append_node(back);
+        layers_.remove_node(node);
+        return nullptr;
+    }
+    kel_vlayer* l = layer.release();
+    l->set_list(list.release());
+    l->set_state(locked, selectable, html, visible, 0, 0);
+    return l;
+}
+
 void kel_view_model::add_objects_to_layer(std::uint16_t number, kel_vect_list* objects) {
     kel_vlayer* layer = find_layer(number);
     if (!layer || !layer->objects || !objects) return;
@@ -426,6 +477,19 @@ bool kel_view_model::delete_layer(std::uint16_t number) {
     if (kel_vlayer* layer = layer_of(node); layer && layer->objects) release_selection(*layer->objects, true);
     destroy_layer(node);
     return true;
+}
+
+kel_vect_list* kel_view_model::take_layer_objects(std::uint16_t number) {
+    kel_list_node* node = layer_node(number);
+    if (!node) return nullptr;
+    kel_vlayer* layer = layer_of(node);
+    kel_vect_list* list = layer ? layer->objects : nullptr;
+    if (list) {
+        release_selection(*list, true);
+        layer->set_list(nullptr);
+    }
+    destroy_layer(node);
+    return list;
 }
 
 kel_vect_list* kel_view_model::collect_layer_objects(std::uint16_t number) const {

@@ -158,6 +158,10 @@ public:
     // the arguments and both state numbers 0. Null on failure, nothing
     // added.
     kel_vlayer* add_layer(kel_vect_list* objects, bool locked, bool selectable, bool html, bool visible);
+    // add_layer, but the layer takes the objects with the list's nodes: the
+    // list is left empty (as it was on failure). Nodes without object are
+    // freed.
+    kel_vlayer* adopt_layer(kel_vect_list* objects, bool locked, bool selectable, bool html, bool visible);
     // Attaches the objects to the layer and appends them; a layer that
     // imposes its style gives it to each. Nothing when no layer has the
     // number. An object that cannot be appended (out of memory) is left
@@ -165,6 +169,13 @@ public:
     void add_objects_to_layer(std::uint16_t number, kel_vect_list* objects);
     // Unselects the layer's objects, destroys them, its list and the layer.
     bool delete_layer(std::uint16_t number);
+    // Deletes the layer as delete_layer does, but hands its objects over
+    // instead of destroying them: the layer's list, which the caller owns
+    // with the objects. Their display records still name the deleted layer:
+    // the caller removes them (remove_display, which clone_into and
+    // disposal do) before the objects are shown or drawn. Null for a
+    // missing layer, or a layer without list (deleted all the same).
+    [[nodiscard]] kel_vect_list* take_layer_objects(std::uint16_t number);
     kel_vlayer* find_layer(std::uint16_t number) const;
     // The layer with that id, or null once it has been deleted.
     kel_vlayer* find_layer_by_id(std::uint64_t layer_id) const;

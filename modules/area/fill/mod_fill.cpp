@@ -145,6 +145,11 @@ void tq_mod_fill::adjust_fill_list() {
 
 bool tq_mod_fill::compute() {
     progress = 0;
+    // The objects of the last drawing are let go with the results, but the
+    // copies of this one are made in them: as the map's objects come in
+    // the same order, each meets the spare that was its copy.
+    tq_spare_objects spares;
+    if (map_drawing()) spares.take_all(*map_drawing());
     clear_results();
 
     first_parent();
@@ -208,7 +213,8 @@ bool tq_mod_fill::compute() {
             break;
         }
         const std::uint32_t p = ++done;  // the object's map position
-        progress = done * scale;
+        // A plain store: the window only ever reads the last value.
+        progress.store(done * scale, std::memory_order_relaxed);
         // Positions beyond the parent's flags or classes have no value.
         if (p > unavailable_count || output_unavailable[p - 1] != 0) continue;
         ++available;
@@ -233,7 +239,7 @@ bool tq_mod_fill::compute() {
             fill = fill_at(position);
         }
 
-        kel_vect_object* clone = object->clone();
+        kel_vect_object* clone = spares.copy_of(*object);
         if (!clone) return false;
         if (has_stroke) {
             clone->set_stroke_color(stroke_->color);
@@ -247,7 +253,7 @@ bool tq_mod_fill::compute() {
             if (fill->has_hatch)
                 clone->set_hatch(fill->angle1, fill->angle2, fill->desc_list1, fill->desc_list2, fill->is_weft);
         }
-        if (!map_drawing()->append_object(clone)) {
+        if (!spares.append(*map_drawing(), clone)) {
             kel_object::discard(clone);
             return false;
         }

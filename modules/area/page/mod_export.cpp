@@ -176,6 +176,13 @@ void tq_mod_export::delete_view_layer(std::int32_t& number) {
     number = -1;
 }
 
+void tq_mod_export::take_map_layer(std::int32_t& number) {
+    if (view_ && number > 0 && number <= 0xFFFF) {
+        spare_copies_.take_list(view_->take_layer_objects(static_cast<std::uint16_t>(number)));
+    }
+    number = -1;
+}
+
 void tq_mod_export::keep_legend_positions(const tq_layer& record) {
     if (!view_ || record.item_layer <= 0) return;
     layer_objects objects(*view_, record.item_layer);
@@ -202,6 +209,7 @@ void tq_mod_export::keep_item_positions() {
 
 void tq_mod_export::clear_results() {
     tq_mod_gen::clear_results();
+    spare_copies_.discard_all();
     if (view_) {
         kel_layers_lock lock(*view_);
         // What the user moved comes back at the next composition.

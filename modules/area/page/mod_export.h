@@ -30,7 +30,11 @@
 // (running the parents that still have to run) and copies their drawings
 // without the view's layer lock; it takes the lock only while it changes
 // the layers, so the window never waits on a parent's computation. Text
-// is measured through the view's thread-safe measuring service. After the
+// is measured through the view's thread-safe measuring service. The
+// objects of a map layer that a composition replaces are not destroyed:
+// the module keeps them, out of the view, and the next composition makes
+// its copies in them (memory for one more copy of the maps between
+// compositions, no allocation per object in the next one). After the
 // lock is released the repaint hook given with the view is called on the
 // worker: a window queues its repaint to the GUI thread. save_parameters
 // reads the layers under the lock (taken unless the caller holds it).
@@ -61,6 +65,7 @@
 #include "base/graphics/vector.h"
 #include "base/text/string.h"
 #include "engine/module/app_module.h"
+#include "modules/area/prj/mod_prj.h"
 
 class kel_data_tree;
 class kel_dt_displayer;
@@ -244,6 +249,9 @@ private:
     void keep_item_positions();
     [[nodiscard]] kel_data_tree* positions_from_view();
     void delete_view_layer(std::int32_t& number);
+    // Deletes a map layer, its objects kept as the spares of the next
+    // composition's copies.
+    void take_map_layer(std::int32_t& number);
 
     std::vector<std::unique_ptr<tq_layer>> records_;
     std::array<tq_layer, tq_page_item_count> items_;
@@ -253,6 +261,7 @@ private:
     tq_position_table legend_positions_;
     tq_position_table map_positions_;
     kel_owned<kel_data_tree> saved_positions_;
+    tq_spare_objects spare_copies_;
 };
 
 // The margin around the map bounds of the page extent, in percent of the

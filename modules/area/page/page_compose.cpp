@@ -67,7 +67,7 @@ void tq_mod_export::draw_module_map(tq_mod_prj* module, kel_vect_list* given) {
     owned_copy copy(given);
     if (!module || !view_) return;
     tq_layer* record = find_record(module);
-    if (record) delete_view_layer(record->map_layer);
+    if (record) take_map_layer(record->map_layer);
     kel_vect_list* drawing = module->map_drawing();
     if (!drawing) {
         remove_module_layers(module);
@@ -93,10 +93,9 @@ void tq_mod_export::draw_module_map(tq_mod_prj* module, kel_vect_list* given) {
             kept->second.used = true;
         }
     }
-    kel_vlayer* layer = view_->add_layer(copy.get(), !symbols, true, false, true);
+    // The objects, with the copy's nodes, now belong to the view's layer.
+    kel_vlayer* layer = view_->adopt_layer(copy.get(), !symbols, true, false, true);
     if (!layer) return;  // the copy keeps its objects and disposes of them
-    // The objects now belong to the view's layer.
-    copy->remove_all();
     record->map_layer = layer->number;
     layer->set_name(module->get_name());
     if (kel_gstate* state = layer->get_state()) state->set_numbers(module->family(), module->type());
@@ -250,9 +249,13 @@ bool tq_mod_export::compute() {
                 stopped = true;
                 break;
             }
-            if (e.map && e.drawing_module->map_drawing()) e.copy.reset(e.drawing_module->map_drawing()->clone());
+            if (e.map && e.drawing_module->map_drawing())
+                e.copy.reset(spare_copies_.copy_of_list(*e.drawing_module->map_drawing()));
         }
     }
+    // Spares the copies did not need go now; those of this composition's
+    // replaced layers come under the lock.
+    spare_copies_.discard_all();
 
     // ---- under the lock: the layers.
     std::optional<kel_layers_lock> lock;

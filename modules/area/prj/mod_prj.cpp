@@ -1,5 +1,8 @@
 #include "modules/area/prj/mod_prj.h"
 
+#include <new>
+
+#include "base/containers/typed_array.h"
 #include "base/io/path.h"
 #include "base/text/intern.h"
 #include "base/text/string.h"
@@ -41,6 +44,76 @@ void tq_owned_objects_deleter::operator()(kel_vect_list* list) const {
 }
 
 tq_object_list tq_make_object_list() { return tq_object_list(kel_create<kel_vect_list>()); }
+
+tq_spare_objects::tq_spare_objects() : spares_(kel_make<kel_vect_list>()) {}
+
+tq_spare_objects::~tq_spare_objects() { discard_all(); }
+
+void tq_spare_objects::take_all(kel_vect_list& list) {
+    if (!spares_) {
+        list.delete_all();  // nowhere to keep them: they go as before
+        return;
+    }
+    if (spares_->count() == 0) {
+        spares_->swap_nodes(list);
+        return;
+    }
+    while (kel_list_node* node = list.take_first_node()) (void)spares_->append_node(node);
+    list.remove_all();
+}
+
+void tq_spare_objects::take_list(kel_vect_list* list) {
+    if (!list) return;
+    if (spares_ && spares_->count() == 0) {
+        spares_.reset(list);
+        return;
+    }
+    take_all(*list);
+    kel_object::discard(list);
+}
+
+kel_vect_object* tq_spare_objects::front() {
+    if (!spares_) return nullptr;
+    // A node without object gives no spare: it goes.
+    while (spares_->first_node() && !spares_->first_object()) spares_->remove_node(spares_->first_node());
+    return spares_->first_object();
+}
+
+kel_vect_object* tq_spare_objects::copy_of(const kel_vect_object& object) { return object.clone_into(front()); }
+
+bool tq_spare_objects::append(kel_vect_list& list, kel_vect_object* copy) {
+    if (!copy) return false;
+    if (copy == front()) return list.append_node(spares_->take_first_node()) != nullptr;
+    return list.append_object(copy) != nullptr;
+}
+
+kel_vect_list* tq_spare_objects::copy_of_list(const kel_vect_list& list) {
+    kel_vect_list* copy = kel_create<kel_vect_list>();
+    if (!copy) return nullptr;
+    copy->set_projection_key(list.projection_key);
+    copy->header_flag = list.header_flag;
+    if (!copy->parameters->assign(*list.parameters) || !copy->info_codes->assign(*list.info_codes) ||
+        !copy->info_texts->assign(*list.info_texts)) {
+        kel_object::discard(copy);
+        return nullptr;
+    }
+    for (const kel_vect_object* o : list) {
+        kel_vect_object* made = o ? copy_of(*o) : nullptr;
+        if (made && !append(*copy, made)) kel_object::discard(made);
+    }
+    return copy;
+}
+
+void tq_spare_objects::discard_all() {
+    if (spares_) spares_->delete_all();
+}
+
+std::size_t tq_spare_objects::size() const {
+    std::size_t objects = 0;
+    if (spares_)
+        for (const kel_vect_object* o : *spares_) objects += o != nullptr;
+    return objects;
+}
 
 tq_mod_prj::tq_mod_prj(dg_mod_group* group)
     : tq_mod_gen(group), drawing_(tq_make_object_list()), graphics_(tq_make_object_list()),

@@ -47,6 +47,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "base/graphics/vector.h"
 #include "engine/module/app_module.h"
@@ -65,6 +66,47 @@ struct tq_owned_objects_deleter {
 using tq_object_list = std::unique_ptr<kel_vect_list, tq_owned_objects_deleter>;
 // An empty list that owns its objects; null when it cannot be made.
 tq_object_list tq_make_object_list();
+
+// The objects of a result that is being let go, kept so that the copies of
+// the next one are made in them (kel_vect_object::clone_into) instead of
+// new objects: handed out in their order, each with the list node it came
+// in, those never used disposed of with the set. The set owns its objects,
+// which belong to no other list and no view.
+class tq_spare_objects {
+public:
+    tq_spare_objects();
+    ~tq_spare_objects();
+    tq_spare_objects(const tq_spare_objects&) = delete;
+    tq_spare_objects& operator=(const tq_spare_objects&) = delete;
+
+    // Takes every object of the list (left empty), with its node, after
+    // those held.
+    void take_all(kel_vect_list& list);
+    // The same for a list the caller hands over (the set disposes of it):
+    // while the set is empty the list itself becomes its spares.
+    void take_list(kel_vect_list* list);
+    // The copy clone makes of the object, made in the next spare when its
+    // class can. Null on failure.
+    [[nodiscard]] kel_vect_object* copy_of(const kel_vect_object& object);
+    // Appends a copy copy_of gave to the list: the spare itself moves there
+    // with its node; a new object is appended (false, the copy still the
+    // caller's, when that fails).
+    [[nodiscard]] bool append(kel_vect_list& list, kel_vect_object* copy);
+    // A copy of the list as kel_vect_list::clone makes it (key, header
+    // flag, side tables, every object that can be copied), its objects made
+    // by copy_of. Null when the list cannot be made.
+    [[nodiscard]] kel_vect_list* copy_of_list(const kel_vect_list& list);
+    // Disposes of the spares not handed out.
+    void discard_all();
+    // The spare objects not handed out.
+    std::size_t size() const;
+
+private:
+    // The first spare object, nodes without object dropped.
+    kel_vect_object* front();
+
+    kel_owned<kel_vect_list> spares_;
+};
 
 // What one web-map export shares between the contributions of all its
 // modules: the maps already written, each map list (by identity) with the

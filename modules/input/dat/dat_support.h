@@ -15,11 +15,7 @@ namespace tq_dat {
 
 // The text of a string as UTF-8 (empty for null). Identifiers are compared
 // by their characters, whatever charset label they carry.
-inline std::string utf8_of(const kel_string* s) {
-    if (!s) return {};
-    const char* t = const_cast<kel_string*>(s)->get_utf8();
-    return t ? std::string(t) : std::string();
-}
+inline std::string utf8_of(const kel_string* s) { return s ? s->to_utf8() : std::string(); }
 
 // The identifier of a map object, or null.
 inline const kel_string* id_of(const kel_vect_object* o) {

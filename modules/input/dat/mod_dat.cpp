@@ -1,8 +1,13 @@
 #include "modules/input/dat/mod_dat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "base/containers/hash_container.h"
 #include "base/containers/list.h"
@@ -494,9 +499,19 @@ bool tq_mod_dat::compute() {
 void tq_mod_dat::rebuild_id_table() {
     id_table_.clear();
     if (!output_entities) return;
-    for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n)) {
-        const kel_string* id = id_of(static_cast<kel_vect_object*>(n->data));
-        if (id) id_table_[utf8_of(id)] = n->index;
+    // Sorted once, then laid into the table in order; the last entity of
+    // an identifier gives its position, as the walk in list order would.
+    std::vector<std::pair<std::string, std::uint32_t>> ids;
+    try {
+        ids.reserve(output_entities->count());
+        for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n))
+            if (const kel_string* id = id_of(static_cast<kel_vect_object*>(n->data))) ids.emplace_back(utf8_of(id), n->index);
+        std::stable_sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (i + 1 < ids.size() && ids[i + 1].first == ids[i].first) continue;
+            id_table_.emplace_hint(id_table_.end(), std::move(ids[i].first), ids[i].second);
+        }
+    } catch (const std::bad_alloc&) {
     }
 }
 

@@ -1,10 +1,11 @@
 #include "modules/operations/quant/mod_quant.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <unordered_map>
+#include <vector>
 
 #include "base/containers/hash_container.h"
 #include "base/containers/list.h"
@@ -22,15 +23,73 @@ constexpr std::uint16_t quant_type_code = 502;
 // Starting bounds of the search for the lowest and the highest class.
 constexpr std::int32_t lowest_start = 100000;
 constexpr std::int32_t highest_start = -100000;
+// Jenks tables up to this size stay with the module between computes.
+constexpr std::size_t jenks_kept_bytes = std::size_t(64) << 20;
 
 const kel_string* id_of(const kel_vect_object* object) {
     const kel_gid* id = object ? object->get_id() : nullptr;
     return id && id->text && id->text->length() > 0 ? id->text : nullptr;
 }
 
-std::u32string units_of(const kel_string* text) {
-    return {reinterpret_cast<const char32_t*>(text->code_units()), text->length()};
+// An identifier by its units (whatever its charset label), viewed in
+// place, with their hash.
+struct id_key {
+    const std::uint32_t* units = nullptr;
+    std::uint32_t length = 0;
+    std::uint64_t hash = 0;
+
+    static id_key of(const kel_string* text) {
+        id_key key;
+        if (!text) return key;
+        key.units = text->code_units();
+        key.length = text->length();
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ key.length;
+        for (std::uint32_t i = 0; i < key.length; ++i) {
+            h = (h ^ key.units[i]) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        key.hash = h;
+        return key;
+    }
+    bool same_as(const id_key& other) const {
+        return hash == other.hash && length == other.length &&
+               std::memcmp(units, other.units, length * sizeof(std::uint32_t)) == 0;
+    }
+};
+
+// A value to sort with the map position it came from; key orders the
+// values as doubles compare them (-0 and 0 alike), NaN aside.
+struct keyed_value {
+    std::uint64_t key;
+    std::uint32_t position;
+};
+
+std::uint64_t order_key(double v) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v);
+    return bits >> 63 ? ~bits : bits | (std::uint64_t(1) << 63);
 }
+
+// Sorts by key keeping the order of equal keys (as stable_sort on the
+// values does): least significant byte first, passes where every key has
+// the same byte skipped.
+void stable_sort_by_key(std::vector<keyed_value>& items) {
+    std::vector<keyed_value> other(items.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::uint32_t counts[257] = {};
+        for (const keyed_value& item : items) ++counts[((item.key >> shift) & 0xFF) + 1];
+        if (std::find(counts + 1, counts + 257, std::uint32_t(items.size())) != counts + 257) continue;
+        for (int b = 1; b <= 256; ++b) counts[b] += counts[b - 1];
+        for (const keyed_value& item : items) other[counts[(item.key >> shift) & 0xFF]++] = item;
+        items.swap(other);
+    }
+}
+
+// A slot of the class table: the first position giving the identifier (0:
+// empty) and the class its last classed entity gave.
+struct class_slot {
+    std::uint32_t position = 0;
+    std::int32_t class_number = 0;
+};
 
 // A list child of the tree holding one double (or integer) child per item,
 // each keeping the default node name.
@@ -135,8 +194,11 @@ bool tq_mod_quant::compute() {
     if (done) {
         params.class_nb = class_nb_;
         params.stddev_factor = stddur_fact_;
-        done = tq_quantize(sorted_, params, lists_, steps);
+        done = tq_quantize(sorted_, params, lists_, steps, &jenks_tables_);
         class_nb_ = params.class_nb;  // recursive averages rounds it
+        if (jenks_tables_.bytes() > jenks_kept_bytes ||
+            (params.method != tq_quant_method::jenks && !jenks_tables_.holds(sorted_)))
+            jenks_tables_.clear();
     }
     if (!done) {
         add_error("err_quant");
@@ -183,7 +245,7 @@ bool tq_mod_quant::sort_values() {
     if (!values_in_ || !output_entities || !unavailable_in_ || values_in_count_ == 0 ||
         output_entities->count() == 0 || values_in_count_ != unavailable_in_count_)
         return false;
-    std::vector<std::pair<double, std::uint32_t>> items;
+    std::vector<keyed_value> items;
     try {
         items.reserve(output_entities->count());
         for (kel_list_node* node = output_entities->first_node(); node; node = output_entities->next_node(node)) {
@@ -191,14 +253,15 @@ bool tq_mod_quant::sort_values() {
             if (p < 1 || p > values_in_count_ || unavailable_in_[p - 1] != 0) continue;
             const double v = values_in_[p - 1];
             if (std::isnan(v)) continue;
-            items.emplace_back(v, p);
+            items.push_back({order_key(v), p});
         }
-        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Equal values keep the order of their entities.
+        stable_sort_by_key(items);
         sorted_.reserve(items.size());
         positions_.reserve(items.size());
-        for (const auto& [v, p] : items) {
-            sorted_.push_back(v);
-            positions_.push_back(p);
+        for (const keyed_value& item : items) {
+            sorted_.push_back(values_in_[item.position - 1]);
+            positions_.push_back(item.position);
         }
     } catch (const std::bad_alloc&) {
         sorted_.clear();
@@ -271,14 +334,32 @@ bool tq_mod_quant::apply_classes(tq_quant_progress& progress) {
     minimum_index = 1;
     maximum_index = 1;
 
-    std::vector<const kel_vect_object*> by_position(objects + 1, nullptr);
-    {
+    // The identifier of every map position, read once in map order, and
+    // the classes by identifier in an open table of positions.
+    std::vector<id_key> keys;
+    std::vector<class_slot> table;
+    try {
+        keys.resize(std::size_t(objects) + 1);
         std::uint32_t p = 1;
-        for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node), ++p)
-            by_position[p] = kel_vect_list::get_node_data(node);
+        for (kel_list_node* node = output_map->first_node(); node && p <= objects;
+             node = output_map->next_node(node), ++p)
+            keys[p] = id_key::of(id_of(kel_vect_list::get_node_data(node)));
+        std::size_t slots = 16;
+        while (slots < 2 * lists_.classes.size() + 2) slots *= 2;
+        table.resize(slots);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    std::unordered_map<std::u32string, std::int32_t> class_of_id;
-    class_of_id.reserve(lists_.classes.size());
+    const std::size_t mask = table.size() - 1;
+    // The slot of the identifier at position p: the one holding an equal
+    // identifier, else the empty one where it would go.
+    const auto slot_of = [&](std::uint32_t p) -> class_slot& {
+        const id_key& key = keys[p];
+        for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
+            class_slot& s = table[i];
+            if (s.position == 0 || s.position == p || keys[s.position].same_as(key)) return s;
+        }
+    };
     std::int32_t lowest = lowest_start;
     std::int32_t highest = highest_start;
     for (std::size_t r = 0; r < lists_.classes.size(); ++r) {
@@ -293,15 +374,16 @@ bool tq_mod_quant::apply_classes(tq_quant_progress& progress) {
             highest = c;
             maximum_index = static_cast<std::int32_t>(p);
         }
-        if (p < 1 || p > objects) continue;
-        if (const kel_string* id = id_of(by_position[p])) class_of_id.insert_or_assign(units_of(id), c);
+        if (p < 1 || p > objects || !keys[p].units) continue;
+        class_slot& s = slot_of(p);
+        if (s.position == 0) s.position = p;
+        s.class_number = c;
     }
     for (std::uint32_t i = 0; i < objects; ++i) {
         if (!progress.step()) return false;
-        const kel_string* id = id_of(by_position[i + 1]);
-        const auto found = id ? class_of_id.find(units_of(id)) : class_of_id.end();
-        if (found != class_of_id.end()) {
-            output_classes[i] = found->second;
+        const class_slot* s = keys[i + 1].units ? &slot_of(i + 1) : nullptr;
+        if (s && s->position != 0) {
+            output_classes[i] = s->class_number;
         } else {
             output_unavailable[i] = 1;
         }

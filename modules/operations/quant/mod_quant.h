@@ -20,6 +20,12 @@
 // mode, output 9), or a loaded "work_on_matrix" while it has none; with any
 // link it stays.
 //
+// Jenks keeps its tables between computes (tq_jenks_tables): another class
+// count over the same values then computes only what the kept columns lack
+// (nothing for fewer classes, one row for one class more). Values that
+// differ in any bit start them afresh; tables above 64 MiB are not kept,
+// nor are tables of other values while another method runs.
+//
 // Failures (the engine then clears the results and adds "err_in_module"):
 // missing inputs record "err_mod_input_not_set" and "err_quant_sort"; no
 // available value, or value and flag counts that differ, "err_quant_sort";
@@ -79,6 +85,9 @@ public:
     // Counts per class of the last successful compute; absent before.
     const std::optional<std::vector<std::uint32_t>>& classes_count() const { return classes_count_; }
     double jenks() const { return jenks_; }
+    // The Jenks tables kept for the next compute; clearing them gives their
+    // memory back (the next Jenks compute starts afresh).
+    tq_jenks_tables& jenks_tables() { return jenks_tables_; }
     double tai() const { return tai_; }
     double inter_grp() const { return inter_grp_; }
     double intra_grp() const { return intra_grp_; }
@@ -122,6 +131,7 @@ private:
     std::vector<std::string> keys_;
     // Thresholds, classes of the sorted values, class starts.
     tq_quant_lists lists_;
+    tq_jenks_tables jenks_tables_;
 
     // Read cursors of the sheet over the entity list (matrix rows and
     // columns).

@@ -51,7 +51,7 @@ void tq_quant_progress::reported() {
 }
 
 bool tq_quantize(std::span<const double> sorted, tq_quant_params& params, tq_quant_lists& lists,
-                 tq_quant_progress& progress) {
+                 tq_quant_progress& progress, tq_jenks_tables* jenks_tables) {
     if (sorted.empty() || params.class_nb == 0) return false;
     switch (params.method) {
     case tq_quant_method::custom:
@@ -67,7 +67,8 @@ bool tq_quantize(std::span<const double> sorted, tq_quant_params& params, tq_qua
     case tq_quant_method::standard_deviation_zero:
         return tq_quantize_standard_deviation(sorted, params.class_nb, params.stddev_factor, true, lists, progress);
     case tq_quant_method::jenks:
-        return tq_quantize_jenks(sorted, params.class_nb, lists, progress);
+        return jenks_tables ? tq_quantize_jenks(sorted, params.class_nb, lists, progress, *jenks_tables)
+                            : tq_quantize_jenks(sorted, params.class_nb, lists, progress);
     }
     return false;
 }

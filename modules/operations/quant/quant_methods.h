@@ -43,6 +43,7 @@
 // the method got.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -118,11 +119,14 @@ struct tq_quant_params {
     double stddev_factor = 1.0;   // f of 805 and 806
 };
 
+class tq_jenks_tables;
+
 // Runs the method of params on the sorted values. 801 writes the custom
 // list (and brings the automatic one to n + 1 entries), the others the
-// automatic list.
+// automatic list. Jenks works in the tables given (kept by the caller
+// between runs, see tq_jenks_tables), else in tables of its own.
 [[nodiscard]] bool tq_quantize(std::span<const double> sorted, tq_quant_params& params, tq_quant_lists& lists,
-                               tq_quant_progress& progress);
+                               tq_quant_progress& progress, tq_jenks_tables* jenks_tables = nullptr);
 
 // ---- the units
 
@@ -147,11 +151,77 @@ struct tq_quant_params {
                                                   tq_quant_lists& lists, tq_quant_progress& progress);
 [[nodiscard]] bool tq_quantize_jenks(std::span<const double> sorted, std::uint16_t class_nb, tq_quant_lists& lists,
                                      tq_quant_progress& progress);
+[[nodiscard]] bool tq_quantize_jenks(std::span<const double> sorted, std::uint16_t class_nb, tq_quant_lists& lists,
+                                     tq_quant_progress& progress, tq_jenks_tables& tables);
+
+// The two Jenks tables of one series of sorted values, kept between
+// classifications of the same values: VAR[i][j], the least sum of squared
+// deviations of the values 0..i in j + 1 classes, and LCL[i][j], where the
+// last of those classes begins (see quant_jenks.cpp for the walk).
+//
+// Column j depends only on column j - 1, so the columns made for n classes
+// hold every solution for fewer classes, and the breaks into n classes need
+// the columns 0 .. n - 2 and, of column n - 1, only its last row. A
+// classification into n classes therefore reuses what is kept: with n
+// columns or more nothing is computed; with n - 1 only the last row of
+// column n - 1; otherwise the missing columns are computed in full, the
+// last one included, so that one class more is again a single row. The
+// tables belong to the values they were computed for, compared bitwise:
+// other values start them afresh. Every entry is the very double (and
+// start) of the plain walk.
+class tq_jenks_tables {
+public:
+    // The first value of each of the n classes, ascending, then the maximum
+    // until there are n + 1 entries (the thresholds before clamping). One
+    // progress step per value but the first. False on a stop request, for
+    // tables beyond tq_jenks_max_values rows or tq_jenks_table_limit bytes,
+    // or when memory runs out; the columns kept before stay valid.
+    [[nodiscard]] bool breaks(std::span<const double> sorted, std::uint16_t class_nb, std::vector<float>& firsts,
+                              tq_quant_progress& progress);
+
+    // Forgets the values and the columns, and gives their memory back.
+    void clear();
+    // The tables are those of these values.
+    [[nodiscard]] bool holds(std::span<const double> sorted) const;
+    // The complete columns (0 before any table was needed).
+    std::size_t columns() const { return columns_; }
+    // The memory the tables and their values take.
+    std::size_t bytes() const;
+    // VAR[row][column] and LCL[row][column] of a complete column.
+    double total(std::size_t row, std::size_t column) const;
+    std::uint32_t start(std::size_t row, std::size_t column) const;
+
+private:
+    // Complete columns up to `columns` (exclusive); one progress step per
+    // row.
+    bool extend(std::size_t columns, tq_quant_progress& progress);
+    // LCL of the last row in a column whose column before it is complete.
+    std::uint32_t last_row_start(std::size_t column) const;
+    std::size_t at(std::size_t row, std::size_t column) const { return column * stride_ + pad + row; }
+
+    // Every column is kept with `pad` spare entries on both sides, so that
+    // eight rows read together never leave the table.
+    static constexpr std::size_t pad = 8;
+    std::vector<double> values_;
+    std::size_t columns_ = 0;
+    std::size_t stride_ = 0;
+    std::vector<double> var_;
+    std::vector<std::uint32_t> lcl_;
+};
 
 // The deviations d_i = s2 - s1 * s1 / w of the values v[0..i], for every i,
 // with s1 and s2 summed from v[i] down to v[0] in that order: the exact
 // doubles the Jenks table takes for its first column.
 std::vector<double> tq_jenks_leading_deviations(std::span<const double> sorted);
+// The deviations the Jenks walk of row i computes, d(b..i) for b = i, i - 1,
+// ..., i - steps + 1 (steps <= i + 1), with s1 and s2 summed from v[i]
+// down: computed eight rows at a time, as the tables compute them.
+std::vector<double> tq_jenks_row_deviations(std::span<const double> sorted, std::size_t i, std::size_t steps);
+// The Jenks walk works on vectors of 8, 4 or 2 doubles, the widest the
+// processor runs unless a narrower width is asked for (0 asks for the
+// widest again); the answer is the width now in use. Every width gives the
+// same tables; tests and benchmarks compare them.
+std::size_t tq_jenks_vector_width(std::size_t wanted);
 
 // ---- goodness of a classification
 

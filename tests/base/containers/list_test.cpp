@@ -163,6 +163,62 @@ TEST(List, MoveRun) {
     EXPECT_EQ(order(list), (std::vector<int>{4, 6, 5, 2, 3, 1}));
 }
 
+// Nodes move between lists without being freed or allocated: taken from
+// the front, appended at the end, their data with them; indices stay
+// right where append keeps them.
+TEST(List, NodesMoveBetweenListsWithoutAllocation) {
+    kel_list a, b;
+    fill(a, 5);
+    ASSERT_TRUE(b.append(item(6)));
+    kel_list_node* first = a.first_node();
+    {
+        kel_alloc::fail_scope no_memory(1);
+        kel_list_node* taken = a.take_first_node();
+        ASSERT_EQ(taken, first);
+        EXPECT_EQ(taken->data, item(1));
+        EXPECT_EQ(b.append_node(taken), taken);
+        EXPECT_EQ(b.append_node(a.take_first_node())->data, item(2));
+    }
+    EXPECT_EQ(order(a), (std::vector<int>{3, 4, 5}));
+    EXPECT_EQ(order(b), (std::vector<int>{6, 1, 2}));
+    EXPECT_FALSE(a.indices_valid());
+    a.renumber();
+    EXPECT_EQ(a.first_node()->index, 1u);
+    EXPECT_TRUE(b.indices_valid());
+    EXPECT_EQ(b.last_node()->index, 3u);
+    while (kel_list_node* n = a.take_first_node()) ASSERT_TRUE(b.append_node(n));
+    EXPECT_EQ(a.count(), 0u);
+    EXPECT_EQ(a.take_first_node(), nullptr);
+    EXPECT_TRUE(a.indices_valid());
+    EXPECT_EQ(order(b), (std::vector<int>{6, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(b.append_node(nullptr), nullptr);
+    // The empty list takes a node as its first.
+    ASSERT_TRUE(a.append_node(b.take_first_node()));
+    EXPECT_EQ(order(a), (std::vector<int>{6}));
+    EXPECT_EQ(a.first_node()->index, 1u);
+}
+
+TEST(List, SwappingNodes) {
+    kel_list a, b;
+    fill(a, 3);
+    kel_list_node* first = a.first_node();
+    {
+        kel_alloc::fail_scope no_memory(1);
+        a.swap_nodes(b);
+    }
+    EXPECT_EQ(order(a), (std::vector<int>{}));
+    EXPECT_EQ(order(b), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(b.first_node(), first);
+    EXPECT_EQ(b.last_node()->index, 3u);
+    ASSERT_TRUE(a.append(item(5)));
+    b.remove_node(b.first_node());
+    a.swap_nodes(b);
+    EXPECT_EQ(order(a), (std::vector<int>{2, 3}));
+    EXPECT_FALSE(a.indices_valid());
+    EXPECT_EQ(order(b), (std::vector<int>{5}));
+    EXPECT_TRUE(b.indices_valid());
+}
+
 TEST(List, FailedAllocationLeavesTheListUnchanged) {
     kel_list list;
     fill(list, 2);

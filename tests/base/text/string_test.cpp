@@ -251,6 +251,41 @@ TEST(String, RoundTripThroughUtf8) {
     }
 }
 
+// to_utf8 reads the text get_utf8 gives up to its first NUL, without
+// touching the string: every code of every charset, embedded 0 units (the
+// units after one are not converted), lone surrogates, a code beyond
+// U+10FFFF anywhere (no text at all), the empty string.
+TEST(String, ToUtf8IsTheTextOfGetUtf8) {
+    std::vector<kel_string*> cases;
+    const auto add = [&](std::initializer_list<std::uint32_t> list, std::int16_t charset) {
+        auto* s = new kel_string;
+        const std::vector<std::uint32_t> u(list);
+        if (!u.empty()) {
+            EXPECT_TRUE(s->set_length(static_cast<std::uint32_t>(u.size())));
+            s->put_code_units(u.data(), 1, static_cast<std::uint32_t>(u.size()));
+        }
+        s->set_charset_id(charset);
+        cases.push_back(s);
+    };
+    for (std::int16_t id = 1; id <= 7; ++id) {
+        const kel_charset_convtable* t = kel_charset_tables_global->get_table(id);
+        for (int i = 0; i + 1 < t->entry_count; ++i)
+            add({static_cast<std::uint32_t>(t->own_code[i]), 'x', 0xE9}, id);
+        add({'a', 0, 0xE9, 'b'}, id);
+        add({'a', 0xD800, 'b', 0xDFFF}, id);
+        add({'a', 0x110000}, id);
+        add({'a', 0, 0x110000}, id);
+        add({}, id);
+    }
+    for (kel_string* s : cases) {
+        const std::string fast = s->to_utf8();
+        const std::uint32_t length_before = s->utf8_length();
+        EXPECT_EQ(fast, std::string(s->get_utf8())) << s->charset_id() << " " << s->length();
+        EXPECT_EQ(length_before, 0u);
+        delete s;
+    }
+}
+
 TEST(String, AppendRules) {
     txt s("ab");
     EXPECT_FALSE(s.append(nullptr));

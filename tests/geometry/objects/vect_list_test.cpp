@@ -1,6 +1,15 @@
 // The object list: its box, deep copies, entity links and disposal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/containers/hash_table.h"
+
 #include "base/containers/typed_array.h"
 #include "base/graphics/color.h"
 #include "base/text/intern.h"
@@ -180,6 +189,76 @@ TEST(VectList, EntitiesLinkToTheirMainObject) {
     owned_list empty;
     empty->link_entities();
     EXPECT_EQ(empty->count(), 0u);
+}
+
+// The entity links against those of a hash table keyed by the identifiers'
+// key bytes, on the same sorted order: identifiers that differ only in
+// their charset label make two entities, empty identifiers one, and equal
+// measures keep whatever order the sort gives them.
+TEST(VectList, EntitiesAsAHashTableOfKeyBytesMakesThem) {
+    std::mt19937 random(33);
+    for (int round = 0; round < 20; ++round) {
+        owned_list l;
+        std::vector<test_box*> objects;
+        for (int i = 0; i < 300; ++i) {
+            test_box* o = l.add(0, 0, 1, 1);
+            o->shape = test_box::kind::closed_poly;
+            o->fixed_surface = double(random() % 6);
+            const int pick = int(random() % 9);
+            if (pick < 7) {
+                kel_string id;
+                if (pick < 6) ASSERT_TRUE(id.set_text(std::string(1, char('A' + pick % 3)).c_str(), kel_charset_win));
+                if (pick >= 3) id.set_charset_id(kel_charset_unicode);
+                o->set_id(&id);
+            }
+            objects.push_back(o);
+        }
+        // The reference: the measures sorted as the list sorts them, then
+        // the first object of each key bytes in that order is the main one.
+        std::vector<std::pair<double, kel_vect_object*>> keyed;
+        for (test_box* o : objects) keyed.emplace_back(o->get_surface(), o);
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        kel_hash_table mains(false);
+        std::map<const kel_vect_object*, const kel_vect_object*> expected;
+        for (const auto& [measure, o] : keyed) {
+            const kel_gid* id = o->get_id();
+            if (!id || !id->text) continue;
+            auto* main = static_cast<kel_vect_object*>(mains.get_object_key(id->text));
+            if (!main) {
+                main = o;
+                (void)mains.insert_object_key(id->text, o);
+            }
+            expected[o] = main;
+        }
+        l->link_entities();
+        for (test_box* o : objects) {
+            const kel_gentity* e = o->get_entity();
+            const auto found = expected.find(o);
+            if (found == expected.end()) {
+                EXPECT_EQ(e, nullptr);
+            } else {
+                ASSERT_TRUE(e);
+                EXPECT_EQ(e->main_object, found->second);
+            }
+        }
+    }
+}
+
+// Nodes moved between lists take their objects' boxes along: appended
+// one by one as append would, or all at once by swapping.
+TEST(VectList, MovedNodesKeepTheBoxes) {
+    owned_list a, b;
+    a.add(10, 10, 20, 20);
+    a.add(30, 5, 40, 15);
+    b.add(0, 0, 1, 1);
+    ASSERT_TRUE(b->append_node(a->take_first_node()));
+    expect_box(b->bounds, 0, 0, 20, 20, "appended node");
+    expect_box(a->bounds, 10, 5, 40, 20, "a box never shrinks on removal");
+    a->swap_nodes(*b.list);
+    expect_box(a->bounds, 0, 0, 20, 20, "swapped");
+    expect_box(b->bounds, 10, 5, 40, 20, "swapped");
+    EXPECT_EQ(a->count(), 2u);
+    EXPECT_EQ(b->count(), 1u);
 }
 
 TEST(VectList, SharingAndDisposal) {

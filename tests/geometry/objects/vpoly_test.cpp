@@ -7,16 +7,22 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "base/containers/list.h"
+#include "base/containers/typed_array.h"
+#include "base/graphics/color.h"
+#include "base/graphics/graphic_attributes.h"
 #include "base/text/error.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "catalogue/local.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vpoly.h"
+#include "tests/geometry/object_description.h"
 
 namespace {
 
@@ -695,3 +701,100 @@ TEST(VPoly, MovingAndScalingKeepAreaRatiosAndContainment) {
 }
 
 }  // namespace
+
+namespace {
+
+// A polygon with a random part of every record kind.
+void give_random_style(kel_vect_object& o, std::mt19937& random, bool own_records) {
+    const auto maybe = [&] { return random() % 2 == 0; };
+    const kel_color* colours[] = {kel_color_black, kel_color_white, kel_color_pool_get_rgb(10, 200, 30)};
+    kel_list list(false);
+    for (std::uint32_t i = 0, n = random() % 4; i < n; ++i) (void)list.append(kel_float_to_word(float(random() % 9)));
+    if (maybe()) o.set_stroke_color(colours[random() % 3]);
+    if (maybe()) o.set_fill_color(colours[random() % 3]);
+    if (maybe()) o.set_dash(&list);
+    if (maybe()) o.set_hatch(double(random() % 90), 45.0, &list, nullptr, std::uint8_t(random() % 2));
+    if (maybe()) {
+        kel_array positions(false), colors(false);
+        ASSERT_TRUE(positions.set_double(1, 0.0) && positions.set_double(2, 1.0));
+        ASSERT_TRUE(colors.set_color(1, colours[0]) && colors.set_color(2, colours[2]));
+        o.set_gradient(std::int16_t(1 + random() % 3), kel_vector{0.5, 0.25, 0}, &positions, &colors);
+    }
+    if (maybe()) o.set_thickness(double(random() % 3));
+    const char* words[] = {"C00017", "family:Arial-face:bold-size:9", "", "a much longer name than any other one"};
+    if (maybe()) {
+        kel_string t(words[random() % 4], std::int16_t(1 + random() % 3));
+        o.set_font(&t);
+    }
+    if (maybe()) {
+        kel_string t(words[random() % 4], std::int16_t(1 + random() % 3));
+        o.set_id(&t);
+    }
+    if (maybe()) {
+        kel_string t(words[random() % 4]);
+        o.set_name(&t);
+    }
+    if (maybe()) o.set_group(std::int32_t(random() % 5), std::uint8_t(random() % 2));
+    if (maybe()) o.set_state(1, 0, 1, 1, 7, 9);
+    if (own_records) {
+        if (maybe()) o.clear_data();
+        if (maybe()) o.set_display(nullptr, nullptr, nullptr);
+        if (maybe()) o.set_entity(&o);
+        if (maybe()) o.set_index(std::int32_t(1 + random() % 9));
+        if (maybe()) (void)o.get_surface();
+        if (maybe()) (void)o.get_centroid();
+    }
+}
+
+kel_owned<kel_vpoly> random_poly(std::mt19937& random, bool own_records) {
+    kel_owned<kel_vpoly> p = kel_make<kel_vpoly>();
+    std::uniform_real_distribution<double> at(-50, 50);
+    const std::uint32_t n = random() % 7;
+    for (std::uint32_t i = 0; i < n; ++i) EXPECT_TRUE(p->add_point({at(random), at(random), 0}));
+    if (n > 2 && random() % 2) p->close();
+    give_random_style(*p, random, own_records);
+    return p;
+}
+
+}  // namespace
+
+// A copy made in a spare is the clone, whatever the spare held before:
+// other records, records of its own (data, display, entity, index,
+// measures), more, fewer or as many points. A spare of another class is
+// left alone and a new copy made.
+TEST(VPoly, CloneIntoASpareIsTheClone) {
+    std::mt19937 random(602);
+    for (int round = 0; round < 400; ++round) {
+        kel_owned<kel_vpoly> source = random_poly(random, round % 3 == 0);
+        kel_owned<kel_vpoly> spare = random_poly(random, true);
+        if (round % 4 == 0) {
+            // As many points: the spare's buffer is reused.
+            kel_owned<kel_vpoly> same = kel_make<kel_vpoly>();
+            ASSERT_TRUE(same->assign(*source));
+            give_random_style(*same, random, true);
+            spare = std::move(same);
+        }
+        kel_owned<kel_vect_object> fresh(source->clone());
+        ASSERT_TRUE(fresh);
+        kel_vect_object* made = source->clone_into(spare.get());
+        ASSERT_EQ(made, spare.get()) << round;
+        EXPECT_EQ(everything_of(*made), everything_of(*fresh)) << round;
+        // The source is untouched and a second use is a clone again.
+        kel_vect_object* again = source->clone_into(spare.get());
+        ASSERT_EQ(again, spare.get());
+        EXPECT_EQ(everything_of(*again), everything_of(*fresh)) << round;
+    }
+
+    kel_owned<kel_vpoly> source = random_poly(random, false);
+    kel_owned<kel_vect_object> plain(source->clone_into(nullptr));
+    ASSERT_TRUE(plain);
+    kel_owned<kel_vect_object> fresh(source->clone());
+    EXPECT_EQ(everything_of(*plain), everything_of(*fresh));
+    kel_owned<kel_vlayer> other = kel_make<kel_vlayer>();
+    const std::string before = everything_of(*other);
+    kel_owned<kel_vect_object> made(source->clone_into(other.get()));
+    ASSERT_TRUE(made);
+    EXPECT_NE(made.get(), other.get());
+    EXPECT_EQ(everything_of(*made), everything_of(*fresh));
+    EXPECT_EQ(everything_of(*other), before);
+}

@@ -179,6 +179,88 @@ TEST(ViewLayers, DeletingDestroysEachObjectOnce) {
     EXPECT_EQ(counted_box::destroyed, 8) << "the view destroys the rest";
 }
 
+// Taking a layer's objects deletes the layer as delete_layer does (its
+// selection released, no pointer left to it) but hands the objects over,
+// out of the view; they can make a layer again.
+TEST(ViewLayers, TakingALayerHandsItsObjectsOver) {
+    counted_box::destroyed = 0;
+    {
+        kel_view_model view;
+        auto a = boxes(3);
+        auto b = boxes(4, 10);
+        view.add_layer(a.get(), false, true, false, true);
+        kel_vlayer* second = view.add_layer(b.get(), false, true, false, true);
+        const std::uint64_t second_id = second->layer_id;
+        view.active_layer = second;
+        b->first_object()->get_display()->selected = 1;
+
+        kel_owned<kel_vect_list> taken(view.take_layer_objects(2));
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(counted_box::destroyed, 0);
+        EXPECT_EQ(taken->count(), 4u);
+        EXPECT_EQ(taken->first_object(), b->first_object());
+        for (kel_vect_object* o : *taken) {
+            ASSERT_TRUE(o->get_display());
+            EXPECT_EQ(o->get_display()->selected, 0) << "the selection forgot them";
+            o->remove_display();
+        }
+        EXPECT_EQ(view.find_layer(2), nullptr);
+        EXPECT_EQ(view.find_layer_by_id(second_id), nullptr);
+        EXPECT_EQ(view.active_layer, nullptr);
+        EXPECT_EQ(numbers(view), (std::vector<std::uint16_t>{1}));
+        EXPECT_EQ(view.take_layer_objects(2), nullptr);
+
+        kel_vlayer* again = view.add_layer(taken.get(), false, true, false, true);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->number, 2);
+        EXPECT_NE(again->layer_id, second_id);
+        EXPECT_EQ(b->first_object()->get_display()->selected, 0);
+        taken->remove_all();
+    }
+    EXPECT_EQ(counted_box::destroyed, 7);
+}
+
+// Adopting a list makes the layer add_layer makes (numbers, display
+// records, drawing order) with the list's own nodes: the list ends empty.
+TEST(ViewLayers, AdoptingAListMakesTheLayerAddingMakes) {
+    counted_box::destroyed = 0;
+    {
+        kel_view_model added_view, adopted_view;
+        auto added = boxes(5, 3);
+        auto adopted = boxes(5, 3);
+        (void)adopted->append(nullptr);
+        std::vector<kel_list_node*> nodes;
+        for (kel_list_node* n = adopted->first_node(); n; n = adopted->next_node(n)) nodes.push_back(n);
+        kel_vlayer* one = added_view.add_layer(added.get(), true, false, true, true);
+        kel_vlayer* two = adopted_view.adopt_layer(adopted.get(), true, false, true, true);
+        ASSERT_TRUE(one && two);
+        EXPECT_EQ(adopted->count(), 0u);
+        EXPECT_EQ(two->number, one->number);
+        ASSERT_EQ(two->objects->count(), 5u);
+        std::size_t i = 0;
+        kel_vect_object* a = one->objects->first_object();
+        for (kel_list_node* n = two->objects->first_node(); n; n = two->objects->next_node(n), ++i) {
+            auto* o = kel_vect_list::get_node_data(n);
+            EXPECT_EQ(n, nodes[i]) << "the node itself moved";
+            EXPECT_EQ(o->get_display()->node, n);
+            EXPECT_EQ(o->get_display()->view, &adopted_view);
+            EXPECT_EQ(o->get_display()->layer, two);
+            EXPECT_EQ(o->get_display()->order, a->get_display()->order);
+            EXPECT_EQ(o->get_display()->layer_number, a->get_display()->layer_number);
+            a = kel_vect_list::get_node_data(one->objects->next_node(a->get_display()->node));
+        }
+        kel_bounds box_one, box_two;
+        ASSERT_TRUE(added_view.get_layer_extent(one->number, box_one));
+        ASSERT_TRUE(adopted_view.get_layer_extent(two->number, box_two));
+        EXPECT_EQ(box_one.min.x, box_two.min.x);
+        EXPECT_EQ(box_one.max.x, box_two.max.x);
+        EXPECT_EQ(two->objects->bounds.min.x, 3.0);
+        EXPECT_EQ(two->objects->bounds.max.x, 8.0);
+        added->remove_all();
+    }
+    EXPECT_EQ(counted_box::destroyed, 10);
+}
+
 TEST(ViewLayers, AFailedAddLeavesNoLayer) {
     kel_view_model view;
     view.add_layer(nullptr, false, true, false, true);

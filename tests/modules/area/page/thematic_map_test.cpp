@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/containers/table.h"
 #include "base/graphics/image.h"
 #include "base/io/path.h"
 #include "engine/factory/module_factory.h"
@@ -27,6 +29,7 @@
 #include "modules/operations/operations_modules.h"
 #include "modules/operations/quant/mod_quant.h"
 #include "tests/geometry/device_harness.h"
+#include "tests/geometry/object_description.h"
 #include "tests/modules/area/page/page_test_support.h"
 #include "tests/support/scratch_folder.h"
 
@@ -227,3 +230,97 @@ TEST(ThematicMap, FromTheDiagramToThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The diagram of the counties loaded from its tree, on a worker of its
+// own, its page in a headless view.
+struct county_page {
+    page_view page;
+    kel_owned<dg_thread> thread = kel_make<dg_thread>();
+    dg_mod_group* g = nullptr;
+    tq_mod_quant* quant = nullptr;
+    tq_mod_fill* fill = nullptr;
+    tq_mod_export* composer = nullptr;
+
+    county_page(tq_mod_builder& builder, kel_data_tree* tree) {
+        EXPECT_TRUE(thread && thread->launch());
+        g = thread->group();
+        g->set_builder(&builder);
+        EXPECT_TRUE(g->from_tree(tree));
+        for (std::uint32_t i = 1; i <= g->count(); ++i) {
+            dg_mod_gen* m = g->module_at(i);
+            for (const std::uint16_t* p = m->parent_positions(); *p != 0 && *p <= g->count(); ++p)
+                EXPECT_TRUE(g->module_at(*p)->can_feed(m) && g->module_at(*p)->link_child(m));
+        }
+        quant = dynamic_cast<tq_mod_quant*>(g->module_at(3));
+        fill = dynamic_cast<tq_mod_fill*>(g->module_at(4));
+        composer = dynamic_cast<tq_mod_export*>(g->module_at(5));
+        EXPECT_TRUE(quant && fill && composer);
+        composer->set_view(&page.view);
+    }
+    ~county_page() {
+        thread->request_stop(false);
+        thread->wait_for_end();
+    }
+    void run(const char* command, dg_mod_gen* module = nullptr) {
+        kel_table* table = nullptr;
+        if (module) {
+            table = kel_create<kel_table>(false);
+            table->append(module);
+        }
+        const std::int32_t id = thread->post_command_text(command, kel_charset_win, table, 2, false);
+        ASSERT_NE(id, 0);
+        while (thread->is_pending(id)) kel_sleep_ms(1);
+        ASSERT_TRUE(composer->is_done()) << utf8(kel_owned<kel_string>(g->error_report_html()).get());
+    }
+    std::vector<std::string> map_layer() {
+        std::vector<std::string> out;
+        kel_layers_lock lock(page.view);
+        for (kel_vect_object* o : *layer(page.view, composer->find_record(fill)->map_layer)->objects)
+            out.push_back(everything_of(*o));
+        return out;
+    }
+};
+
+std::vector<std::string> described(const kel_vect_list& list) {
+    std::vector<std::string> out;
+    for (kel_vect_object* o : list) out.push_back(everything_of(*o));
+    return out;
+}
+
+}  // namespace
+
+// A diagram recomputed after its classes change (count, then method) draws
+// and composes what a fresh diagram computed with those classes draws and
+// composes: the filling's copies are made in the objects of its last
+// drawing and the page's in those of its last map layer, and none of that
+// shows.
+TEST(ThematicMap, RecomputesAsAFreshDiagram) {
+    scratch_folder folder;
+    const std::string map_file = write_counties(folder);
+    ASSERT_FALSE(map_file.empty());
+    tq_mod_builder builder;
+    ASSERT_TRUE(tq_register_input_modules(builder) && tq_register_operations_modules(builder) &&
+                tq_register_area_modules(builder));
+    kel_owned<kel_data_tree> tree(diagram_tree(builder, map_file));
+    ASSERT_NE(tree, nullptr);
+
+    county_page kept(builder, tree.get());
+    kept.run("ALLFROMROOT");
+    const std::pair<std::uint16_t, std::uint16_t> steps[] = {{807, 6}, {807, 3}, {802, 3}, {807, 9}};
+    for (const auto& [method, classes] : steps) {
+        SCOPED_TRACE(std::to_string(method) + " in " + std::to_string(classes));
+        kept.quant->set_quant_type(method);
+        kept.quant->set_class_nb(classes);
+        kept.run("NEWPARAM", kept.quant);
+
+        county_page fresh(builder, tree.get());
+        fresh.quant->set_quant_type(method);
+        fresh.quant->set_class_nb(classes);
+        fresh.run("ALLFROMROOT");
+        EXPECT_EQ(described(*kept.fill->map_drawing()), described(*fresh.fill->map_drawing()));
+        EXPECT_EQ(kept.map_layer(), fresh.map_layer());
+        EXPECT_EQ(layer_names(kept.page.view), layer_names(fresh.page.view));
+    }
+}

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
+#include "base/containers/typed_array.h"
+#include "base/graphics/color.h"
 #include "geometry/objects/vpoly.h"
+#include "geometry/objects/vrect.h"
 #include "modules/area/prj/legend_tree.h"
+#include "tests/geometry/object_description.h"
 #include "tests/modules/area/area_parents.h"
 #include "tests/modules/area/web_package.h"
 
@@ -279,3 +284,67 @@ TEST(RepresentationBase, WebExportFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+kel_vpoly* numbered_poly(int i, std::uint32_t points) {
+    kel_vpoly* p = kel_create<kel_vpoly>();
+    for (std::uint32_t k = 0; k < points; ++k) EXPECT_TRUE(p->add_point({double(i + k), double(i * k % 7), 0}));
+    kel_string id(("P" + std::to_string(i)).c_str());
+    p->set_id(&id);
+    if (i % 3 == 0) p->set_fill_color(kel_color_pool_get_rgb(std::uint8_t(i), 20, 200));
+    if (i % 4 == 0) p->set_thickness(0.5);
+    return p;
+}
+
+std::vector<std::string> described(const kel_vect_list& list) {
+    std::vector<std::string> out;
+    for (kel_vect_object* o : list) out.push_back(everything_of(*o));
+    return out;
+}
+
+}  // namespace
+
+// Copies made in spares are the clones, whatever the spares were: more or
+// fewer than the objects, of other classes, with other points and styles,
+// nodes without object among them; the list copy keeps the source list's
+// key, flag and side tables, and what is not used goes with the set.
+TEST(SpareObjects, CopiesAreTheClones) {
+    for (int shape = 0; shape < 4; ++shape) {
+        SCOPED_TRACE(shape);
+        tq_object_list source = tq_make_object_list();
+        for (int i = 0; i < 12; ++i) source->append_object(numbered_poly(i, 3 + std::uint32_t(i % 4)));
+        source->header_flag = 3;
+        kel_string info("info");
+        ASSERT_TRUE(source->add_info(7, &info));
+
+        tq_spare_objects spares;
+        tq_object_list old = tq_make_object_list();
+        const int count = shape == 0 ? 0 : (shape == 1 ? 5 : 20);
+        for (int i = 0; i < count; ++i) {
+            if (shape == 3 && i % 5 == 2) {
+                old->append_object(kel_create<kel_vrect>());
+            } else {
+                kel_vpoly* p = numbered_poly(i + 100, 3 + std::uint32_t(i % 3));
+                p->set_display(nullptr, nullptr, nullptr);
+                p->set_index(i + 1);
+                old->append_object(p);
+            }
+            if (shape == 3 && i == 3) (void)old->append(nullptr);
+        }
+        spares.take_all(*old);
+        EXPECT_EQ(old->count(), 0u);
+        EXPECT_EQ(spares.size(), std::size_t(count));
+
+        tq_object_list made(spares.copy_of_list(*source));
+        tq_object_list fresh(source->clone());
+        ASSERT_TRUE(made && fresh);
+        EXPECT_EQ(described(*made), described(*fresh));
+        EXPECT_EQ(made->header_flag, 3);
+        EXPECT_EQ(made->info_codes->count(), 1u);
+        EXPECT_EQ(made->bounds.min.x, fresh->bounds.min.x);
+        EXPECT_EQ(made->bounds.max.y, fresh->bounds.max.y);
+        spares.discard_all();
+        EXPECT_EQ(spares.size(), 0u);
+    }
+}

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <iterator>
+#include <limits>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -368,6 +374,100 @@ TEST(QuantModule, MatrixEntriesAreClassedUnderTheirKeys) {
     s.parent->clear_results();
     EXPECT_FALSE(s.run());
     EXPECT_EQ(messages_of(*s.quant).front(), "Incorrect inputs from parent modules");
+}
+
+// Jenks keeps its tables between computes: after a new class count, after
+// another method and back, and after new values, every compute gives what
+// a fresh module gives on the same data, and the tables are reused only
+// while the values stay the same.
+TEST(QuantModule, JenksRecomputesAsAFreshModule) {
+    std::mt19937_64 random(103);
+    std::lognormal_distribution<double> skewed(3.0, 1.0);
+    std::vector<std::string> ids;
+    doubles values;
+    for (int i = 0; i < 400; ++i) {
+        ids.push_back("e" + std::to_string(i));
+        values.push_back(std::round(skewed(random) * 10) / 10);
+    }
+    quant_setup kept;
+    kept.parent->ids = ids;
+    kept.parent->values = values;
+    ASSERT_TRUE(kept.link());
+    kept.quant->set_quant_type(807);
+
+    const auto fresh_result = [&](std::uint16_t method, std::uint16_t n) {
+        quant_setup fresh;
+        fresh.parent->ids = kept.parent->ids;
+        fresh.parent->values = kept.parent->values;
+        EXPECT_TRUE(fresh.link());
+        fresh.quant->set_quant_type(method);
+        fresh.quant->set_class_nb(n);
+        EXPECT_TRUE(fresh.run());
+        return std::make_pair(thresholds_of(fresh.quant), classes_of(fresh.quant));
+    };
+    const auto compute = [&](std::uint16_t method, std::uint16_t n, std::size_t columns) {
+        kept.quant->set_quant_type(method);
+        kept.quant->set_class_nb(n);
+        ASSERT_TRUE(kept.run()) << n;
+        const auto [thresholds, classes] = fresh_result(method, n);
+        EXPECT_EQ(thresholds_of(kept.quant), thresholds) << method << " " << n;
+        EXPECT_EQ(classes_of(kept.quant), classes) << method << " " << n;
+        EXPECT_EQ(kept.quant->jenks_tables().columns(), columns) << method << " " << n;
+    };
+    compute(807, 7, 7);
+    compute(807, 8, 7);
+    compute(807, 5, 7);
+    compute(802, 6, 7);  // the same values: the tables stay
+    compute(807, 10, 10);
+
+    // New values: Jenks starts afresh; under another method the tables of
+    // the old values go.
+    kept.parent->values[17] += 1000;
+    kept.parent->run();
+    compute(807, 6, 6);
+    kept.parent->values[3] = -5;
+    kept.parent->run();
+    compute(803, 4, 0);
+    compute(807, 4, 4);
+}
+
+// The values are sorted as a stable sort of the doubles sorts them: equal
+// values (-0 and 0 among them) keep the order of their entities, which
+// decides the class of each where equal counts split them.
+TEST(QuantModule, EqualValuesKeepTheOrderOfTheirEntities) {
+    std::mt19937_64 random(7);
+    const double pool[] = {-0.0, 0.0, 1.0, -1.0, 2.5, -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::infinity(), 1e300, -1e-300, 5e-324};
+    for (int round = 0; round < 20; ++round) {
+        quant_setup s;
+        const std::size_t count = 10 + random() % 90;
+        for (std::size_t i = 0; i < count; ++i) {
+            s.parent->ids.push_back("e" + std::to_string(i));
+            s.parent->values.push_back(pool[random() % std::size(pool)]);
+        }
+        ASSERT_TRUE(s.link());
+        s.quant->set_quant_type(802);
+        s.quant->set_class_nb(std::uint16_t(2 + random() % 6));
+        ASSERT_TRUE(s.run());
+
+        std::vector<std::pair<double, std::size_t>> items;
+        for (std::size_t i = 0; i < count; ++i) items.emplace_back(s.parent->values[i], i);
+        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        doubles sorted;
+        for (const auto& item : items) sorted.push_back(item.first);
+        ASSERT_EQ(s.quant->sorted_values().size(), count);
+        for (std::size_t i = 0; i < count; ++i)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(s.quant->sorted_values()[i]), std::bit_cast<std::uint64_t>(sorted[i]));
+        tq_quant_params params;
+        params.method = tq_quant_method::equal_counts;
+        params.class_nb = s.quant->class_nb();
+        tq_quant_lists lists;
+        tq_quant_progress progress;
+        ASSERT_TRUE(tq_quantize(sorted, params, lists, progress));
+        ints expected(count);
+        for (std::size_t r = 0; r < count; ++r) expected[items[r].second] = std::int32_t(lists.classes[r]);
+        EXPECT_EQ(classes_of(s.quant), expected) << round;
+    }
 }
 
 TEST(QuantModule, TheFactoryMakesIt) {

@@ -19,13 +19,20 @@ private:
     std::uint64_t allowed_;
 };
 
-// The thresholds before clamping: the first value of each class of the
-// least-squares partition, backtracked from the full tables, the maximum
-// repeated up to n + 1 entries.
-inline std::vector<float> plain_jenks_thresholds(const std::vector<double>& u, std::size_t n) {
+// The Jenks tables filled the plain way: for every row i, b from i down to
+// 0 with the running sums, every column taking each candidate at or below
+// what it holds.
+struct plain_jenks {
+    std::vector<std::vector<double>> var;
+    std::vector<std::vector<std::size_t>> lcl;
+};
+
+inline plain_jenks plain_jenks_tables(const std::vector<double>& u, std::size_t n) {
     const std::size_t count = u.size();
-    std::vector<std::vector<double>> var(count, std::vector<double>(n, 0.0));
-    std::vector<std::vector<std::size_t>> lcl(count, std::vector<std::size_t>(n, 0));
+    plain_jenks t{std::vector<std::vector<double>>(count, std::vector<double>(n, 0.0)),
+                  std::vector<std::vector<std::size_t>>(count, std::vector<std::size_t>(n, 0))};
+    auto& var = t.var;
+    auto& lcl = t.lcl;
     for (std::size_t r = 1; r < count; ++r)
         for (std::size_t c = 0; c < n; ++c) var[r][c] = 1e30;
     for (std::size_t i = 1; i < count; ++i) {
@@ -47,10 +54,19 @@ inline std::vector<float> plain_jenks_thresholds(const std::vector<double>& u, s
         lcl[i][0] = 0;
         var[i][0] = d;
     }
+    return t;
+}
+
+// The thresholds before clamping: the first value of each class of the
+// least-squares partition, backtracked from the full tables, the maximum
+// repeated up to n + 1 entries.
+inline std::vector<float> plain_jenks_thresholds(const std::vector<double>& u, std::size_t n) {
+    const std::size_t count = u.size();
+    const plain_jenks tables = plain_jenks_tables(u, n);
     std::vector<float> list;
     std::size_t m = count;
     for (std::size_t t = 0; t < n && m >= 1; ++t) {
-        m = lcl[m - 1][n - 1 - t];
+        m = tables.lcl[m - 1][n - 1 - t];
         list.insert(list.begin(), static_cast<float>(u[m]));
     }
     while (list.size() < n + 1) list.push_back(static_cast<float>(u[count - 1]));
