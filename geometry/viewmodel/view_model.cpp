@@ -342,21 +342,37 @@ kel_vlayer* kel_view_model::find_layer_by_id(std::uint64_t layer_id) const {
     return nullptr;
 }
 
-kel_vlayer* kel_view_model::add_layer(kel_vect_list* objects, bool locked, bool selectable, bool html, bool visible) {
+kel_list_node* kel_view_model::append_new_layer(kel_owned<kel_vlayer>& layer, kel_owned<kel_vect_list>& list) {
     std::uint32_t highest = 0;
     for (kel_list_node* node = layers_.first_node(); node; node = layers_.next_node(node))
         highest = std::max(highest, node->index);
     if (highest >= 0xFFFF) return nullptr;  // no number left
     const auto number = static_cast<std::uint16_t>(highest + 1);
 
-    kel_owned<kel_vlayer> layer = kel_make<kel_vlayer>();
-    kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
+    layer = kel_make<kel_vlayer>();
+    list = kel_make<kel_vect_list>();
     if (!layer || !list) return nullptr;
     kel_list_node* node = layers_.append(layer.get());
     if (!node) return nullptr;
     node->index = number;
     layer->set_number(number);
     layer->set_layer_id(next_layer_id.fetch_add(1, std::memory_order_relaxed));
+    return node;
+}
+
+kel_vlayer* kel_view_model::layer_made(kel_owned<kel_vlayer>& layer, kel_owned<kel_vect_list>& list, bool locked,
+                                       bool selectable, bool html, bool visible) {
+    kel_vlayer* l = layer.release();
+    l->set_list(list.release());
+    l->set_state(locked, selectable, html, visible, 0, 0);
+    return l;
+}
+
+kel_vlayer* kel_view_model::add_layer(kel_vect_list* objects, bool locked, bool selectable, bool html, bool visible) {
+    kel_owned<kel_vlayer> layer;
+    kel_owned<kel_vect_list> list;
+    kel_list_node* node = append_new_layer(layer, list);
+    if (!node) return nullptr;
 
     // Attach every object; when one cannot be added, undo the whole add so
     // that no half-built layer stays and the objects remain the caller's.
@@ -383,28 +399,15 @@ kel_vlayer* kel_view_model::add_layer(kel_vect_list* objects, bool locked, bool 
         layers_.remove_node(node);
         return nullptr;
     }
-    kel_vlayer* l = layer.release();
-    l->set_list(list.release());
-    l->set_state(locked, selectable, html, visible, 0, 0);
-    return l;
+    return layer_made(layer, list, locked, selectable, html, visible);
 }
 
 kel_vlayer* kel_view_model::adopt_layer(kel_vect_list* objects, bool locked, bool selectable, bool html,
                                         bool visible) {
-    std::uint32_t highest = 0;
-    for (kel_list_node* node = layers_.first_node(); node; node = layers_.next_node(node))
-        highest = std::max(highest, node->index);
-    if (highest >= 0xFFFF) return nullptr;  // no number left
-    const auto number = static_cast<std::uint16_t>(highest + 1);
-
-    kel_owned<kel_vlayer> layer = kel_make<kel_vlayer>();
-    kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
-    if (!layer || !list) return nullptr;
-    kel_list_node* node = layers_.append(layer.get());
+    kel_owned<kel_vlayer> layer;
+    kel_owned<kel_vect_list> list;
+    kel_list_node* node = append_new_layer(layer, list);
     if (!node) return nullptr;
-    node->index = number;
-    layer->set_number(number);
-    layer->set_layer_id(next_layer_id.fetch_add(1, std::memory_order_relaxed));
 
     // The nodes move one by one, each object attached as it arrives; when
     // one cannot be attached, everything goes back as it was.
@@ -434,10 +437,7 @@ kel_vlayer* kel_view_model::adopt_layer(kel_vect_list* objects, bool locked, boo
         layers_.remove_node(node);
         return nullptr;
     }
-    kel_vlayer* l = layer.release();
-    l->set_list(list.release());
-    l->set_state(locked, selectable, html, visible, 0, 0);
-    return l;
+    return layer_made(layer, list, locked, selectable, html, visible);
 }
 
 void kel_view_model::add_objects_to_layer(std::uint16_t number, kel_vect_list* objects) {

@@ -335,6 +335,14 @@ protected:
 
 private:
     kel_list_node* layer_node(std::uint16_t number) const;
+    // A new layer and its empty list, the layer appended to the layers with
+    // the next free number (the caller owns both until it hands them over);
+    // null, nothing appended, when no number is left or memory runs out.
+    kel_list_node* append_new_layer(kel_owned<kel_vlayer>& layer, kel_owned<kel_vect_list>& list);
+    // The layer append_new_layer made, filled: it takes its list and its
+    // state; the layers own it from now on.
+    kel_vlayer* layer_made(kel_owned<kel_vlayer>& layer, kel_owned<kel_vect_list>& list, bool locked, bool selectable,
+                           bool html, bool visible);
     void destroy_layer(kel_list_node* node);
     void set_layer_visible(std::uint16_t number, bool visible);
     double scale_for_zoom(double zoom_factor) const;

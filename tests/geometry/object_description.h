@@ -7,11 +7,13 @@
 #include <sstream>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "base/containers/list.h"
 #include "base/containers/typed_array.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/text/string.h"
+#include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
 
 inline std::string everything_of(kel_vect_object& o) {
@@ -62,4 +64,11 @@ inline std::string everything_of(kel_vect_object& o) {
     const kel_vector c = o.get_centroid();
     out << "measures " << o.get_length() << " " << o.get_surface() << " " << c.x << " " << c.y << "\n";
     return out.str();
+}
+
+// everything_of every object of the list, in order.
+inline std::vector<std::string> described(const kel_vect_list& list) {
+    std::vector<std::string> out;
+    for (kel_vect_object* o : list) out.push_back(everything_of(*o));
+    return out;
 }

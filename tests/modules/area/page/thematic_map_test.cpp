@@ -108,6 +108,22 @@ kel_data_tree* diagram_tree(tq_mod_builder& builder, const std::string& map_file
     return back;
 }
 
+// The counties written to a scratch folder and the diagram over them, its
+// modules registered; tree stays null when any of it fails.
+struct county_diagram {
+    scratch_folder folder;
+    tq_mod_builder builder;
+    kel_owned<kel_data_tree> tree;
+
+    county_diagram() {
+        const std::string map_file = write_counties(folder);
+        if (map_file.empty() || !tq_register_input_modules(builder) || !tq_register_operations_modules(builder) ||
+            !tq_register_area_modules(builder))
+            return;
+        tree.reset(diagram_tree(builder, map_file));
+    }
+};
+
 void keep(const std::string& file) {
     if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
         std::error_code ignored;
@@ -135,14 +151,11 @@ void expect_close(const kel_image& a, const kel_image& b, const char* what) {
 }
 
 TEST(ThematicMap, FromTheDiagramToThePage) {
-    scratch_folder folder;
-    const std::string map_file = write_counties(folder);
-    ASSERT_FALSE(map_file.empty());
-    tq_mod_builder builder;
-    ASSERT_TRUE(tq_register_input_modules(builder) && tq_register_operations_modules(builder) &&
-                tq_register_area_modules(builder));
-    kel_owned<kel_data_tree> tree(diagram_tree(builder, map_file));
-    ASSERT_NE(tree, nullptr);
+    county_diagram counties;
+    ASSERT_NE(counties.tree, nullptr);
+    scratch_folder& folder = counties.folder;
+    tq_mod_builder& builder = counties.builder;
+    kel_owned<kel_data_tree>& tree = counties.tree;
 
     page_view page;  // the result pane's view, headless
     struct worker {
@@ -283,12 +296,6 @@ struct county_page {
     }
 };
 
-std::vector<std::string> described(const kel_vect_list& list) {
-    std::vector<std::string> out;
-    for (kel_vect_object* o : list) out.push_back(everything_of(*o));
-    return out;
-}
-
 }  // namespace
 
 // A diagram recomputed after its classes change (count, then method) draws
@@ -297,14 +304,10 @@ std::vector<std::string> described(const kel_vect_list& list) {
 // drawing and the page's in those of its last map layer, and none of that
 // shows.
 TEST(ThematicMap, RecomputesAsAFreshDiagram) {
-    scratch_folder folder;
-    const std::string map_file = write_counties(folder);
-    ASSERT_FALSE(map_file.empty());
-    tq_mod_builder builder;
-    ASSERT_TRUE(tq_register_input_modules(builder) && tq_register_operations_modules(builder) &&
-                tq_register_area_modules(builder));
-    kel_owned<kel_data_tree> tree(diagram_tree(builder, map_file));
-    ASSERT_NE(tree, nullptr);
+    county_diagram counties;
+    ASSERT_NE(counties.tree, nullptr);
+    tq_mod_builder& builder = counties.builder;
+    kel_owned<kel_data_tree>& tree = counties.tree;
 
     county_page kept(builder, tree.get());
     kept.run("ALLFROMROOT");

@@ -297,12 +297,6 @@ kel_vpoly* numbered_poly(int i, std::uint32_t points) {
     return p;
 }
 
-std::vector<std::string> described(const kel_vect_list& list) {
-    std::vector<std::string> out;
-    for (kel_vect_object* o : list) out.push_back(everything_of(*o));
-    return out;
-}
-
 }  // namespace
 
 // Copies made in spares are the clones, whatever the spares were: more or
