@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <new>
 #include <vector>
 
 #include "base/containers/hash_table.h"
@@ -645,25 +644,8 @@ void kel_view_model::update_point_and_text_bounds() {
 }
 
 void kel_view_model::release_selection(const kel_vect_list& objects, bool) {
-    // Every display record lies two blocks away from its list node: the
-    // objects are gathered first, then their records, then the records are
-    // cleared, so that the reads of different objects overlap instead of
-    // each waiting for the one before it.
-    std::vector<const kel_vect_object*> held;
-    std::vector<kel_gdisplay*> records;
-    try {
-        held.reserve(objects.count());
-        records.reserve(objects.count());
-    } catch (const std::bad_alloc&) {
-        for (const kel_vect_object* o : objects)
-            if (kel_gdisplay* d = o ? o->get_display() : nullptr) d->selected = 0;
-        return;
-    }
-    for (const kel_vect_object* o : objects)
-        if (o) held.push_back(o);
-    for (const kel_vect_object* o : held)
-        if (kel_gdisplay* d = o->get_display()) records.push_back(d);
-    for (kel_gdisplay* d : records) d->selected = 0;
+    for (kel_vect_object* o : objects)
+        if (kel_gdisplay* d = o ? o->get_display() : nullptr) d->selected = 0;
 }
 
 // ==================================================================== lock
