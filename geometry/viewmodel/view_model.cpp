@@ -411,24 +411,34 @@ kel_vlayer* kel_view_model::adopt_layer(kel_vect_list* objects, bool locked, boo
 
     // The nodes move one by one, each object attached as it arrives; when
     // one cannot be attached, everything goes back as it was.
+    // The drawing orders, consecutive in list order, are reserved at once:
+    // one step of the shared counter per layer rather than one per object.
     bool failed = false;
     kel_list empty_nodes(false);
     if (objects) {
+        const std::uint32_t reserved = objects->count();
+        std::int32_t order = take_display_orders(reserved);
+        const std::int32_t reserved_end = order + static_cast<std::int32_t>(reserved);
         while (kel_list_node* moved = objects->take_first_node()) {
             auto* o = static_cast<kel_vect_object*>(moved->data);
             if (!o) {
                 (void)empty_nodes.append_node(moved);
                 continue;
             }
-            o->set_display(this, nullptr, layer.get());
+            o->set_display(nullptr, nullptr, layer.get());  // the layer's number and id, no order
             kel_gdisplay* d = o->get_display();
             (void)list->append_node(moved);
             if (!d) {
                 failed = true;
                 break;
             }
-            d->node = moved;
+            d->relink(this, moved, layer.get());
+            d->set_order(order++);
         }
+        // Numbers no object took (nodes without object, a failure) go back
+        // unless another thread has taken numbers since.
+        std::int32_t expected = reserved_end;
+        (void)next_object_key.compare_exchange_strong(expected, order, std::memory_order_relaxed);
     }
     if (failed) {
         for (kel_vect_object* o : *list) o->remove_display();

@@ -224,6 +224,10 @@ public:
 
     // The next drawing order number (display key); the counter moves on.
     std::int32_t take_display_order() { return next_object_key.fetch_add(1, std::memory_order_relaxed); }
+    // The first of `count` consecutive numbers, all taken at once.
+    std::int32_t take_display_orders(std::uint32_t count) {
+        return next_object_key.fetch_add(static_cast<std::int32_t>(count), std::memory_order_relaxed);
+    }
 
     // ================================================================ lock
     // Takes exclusive use of the layers, waiting as long as needed. False,

@@ -38,24 +38,49 @@ struct id_key {
     std::uint32_t length = 0;
     std::uint64_t hash = 0;
 
-    static id_key of(const kel_string* text) {
+    // The units of the text, not yet hashed.
+    static id_key unhashed(const kel_string* text) {
         id_key key;
         if (!text) return key;
         key.units = text->code_units();
         key.length = text->length();
-        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ key.length;
-        for (std::uint32_t i = 0; i < key.length; ++i) {
-            h = (h ^ key.units[i]) * 0xFF51AFD7ED558CCDull;
+        return key;
+    }
+    void compute_hash() {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+        for (std::uint32_t i = 0; i < length; ++i) {
+            h = (h ^ units[i]) * 0xFF51AFD7ED558CCDull;
             h ^= h >> 32;
         }
-        key.hash = h;
-        return key;
+        hash = h;
     }
     bool same_as(const id_key& other) const {
         return hash == other.hash && length == other.length &&
                std::memcmp(units, other.units, length * sizeof(std::uint32_t)) == 0;
     }
 };
+
+// The identifier keys of the first `objects` map objects by map position
+// (keys[0] unused, no units where an object has no identifier). An
+// identifier's units lie three blocks away from its list node (object,
+// identifier record, units): the links are followed one at a time over
+// every object, so that the reads of different objects overlap instead of
+// each waiting for the one before it.
+void read_id_keys(const kel_vect_list& map, std::uint32_t objects, std::vector<id_key>& keys) {
+    std::vector<const kel_vect_object*> held;
+    held.reserve(objects);
+    for (kel_list_node* node = map.first_node(); node && held.size() < objects; node = map.next_node(node))
+        held.push_back(kel_vect_list::get_node_data(node));
+    std::vector<const kel_gid*> ids(held.size());
+    for (std::size_t i = 0; i < held.size(); ++i) ids[i] = held[i] ? held[i]->get_id() : nullptr;
+    keys.assign(std::size_t(objects) + 1, id_key{});
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const kel_string* text = ids[i] ? ids[i]->text : nullptr;
+        keys[i + 1] = id_key::unhashed(text && text->length() > 0 ? text : nullptr);
+    }
+    for (id_key& key : keys)
+        if (key.units) key.compute_hash();
+}
 
 // A value to sort with the map position it came from; key orders the
 // values as doubles compare them (-0 and 0 alike), NaN aside.
@@ -238,18 +263,52 @@ bool tq_mod_quant::gather_values(tq_mod_gen* parent) {
     return values_in_ && unavailable_in_;
 }
 
+bool tq_mod_quant::sorted_inputs::same(const double* values, const std::uint8_t* flags, std::uint32_t count,
+                                        const std::vector<std::uint32_t>& entity_positions) const {
+    return valid && values_.size() == count && flags_.size() == count && entities_ == entity_positions &&
+           std::memcmp(values_.data(), values, count * sizeof(double)) == 0 &&
+           std::memcmp(flags_.data(), flags, count) == 0;
+}
+
+void tq_mod_quant::sorted_inputs::keep(const double* values, const std::uint8_t* flags, std::uint32_t count,
+                                       std::vector<std::uint32_t>&& entity_positions) {
+    valid = false;
+    values_.assign(values, values + count);
+    flags_.assign(flags, flags + count);
+    entities_ = std::move(entity_positions);
+    valid = true;
+}
+
+void tq_mod_quant::sorted_inputs::clear() {
+    valid = false;
+    values_ = {};
+    flags_ = {};
+    entities_ = {};
+}
+
 bool tq_mod_quant::sort_values() {
-    sorted_.clear();
-    positions_.clear();
     keys_.clear();
     if (!values_in_ || !output_entities || !unavailable_in_ || values_in_count_ == 0 ||
-        output_entities->count() == 0 || values_in_count_ != unavailable_in_count_)
+        output_entities->count() == 0 || values_in_count_ != unavailable_in_count_) {
+        sorted_.clear();
+        positions_.clear();
+        sorted_from_.clear();
         return false;
-    std::vector<keyed_value> items;
+    }
     try {
-        items.reserve(output_entities->count());
-        for (kel_list_node* node = output_entities->first_node(); node; node = output_entities->next_node(node)) {
-            const std::uint32_t p = node->index;
+        std::vector<std::uint32_t> entity_positions;
+        entity_positions.reserve(output_entities->count());
+        for (kel_list_node* node = output_entities->first_node(); node; node = output_entities->next_node(node))
+            entity_positions.push_back(node->index);
+        // The very same values, flags and entities sort as they did.
+        if (sorted_from_.same(values_in_, unavailable_in_, values_in_count_, entity_positions))
+            return !sorted_.empty();
+        sorted_from_.clear();
+        sorted_.clear();
+        positions_.clear();
+        std::vector<keyed_value> items;
+        items.reserve(entity_positions.size());
+        for (const std::uint32_t p : entity_positions) {
             if (p < 1 || p > values_in_count_ || unavailable_in_[p - 1] != 0) continue;
             const double v = values_in_[p - 1];
             if (std::isnan(v)) continue;
@@ -263,15 +322,22 @@ bool tq_mod_quant::sort_values() {
             sorted_.push_back(values_in_[item.position - 1]);
             positions_.push_back(item.position);
         }
+        try {
+            sorted_from_.keep(values_in_, unavailable_in_, values_in_count_, std::move(entity_positions));
+        } catch (const std::bad_alloc&) {
+            sorted_from_.clear();  // the next compute sorts again
+        }
     } catch (const std::bad_alloc&) {
         sorted_.clear();
         positions_.clear();
+        sorted_from_.clear();
         return false;
     }
     return !sorted_.empty();
 }
 
 bool tq_mod_quant::sort_matrix_values() {
+    sorted_from_.clear();
     sorted_.clear();
     positions_.clear();
     keys_.clear();
@@ -339,11 +405,7 @@ bool tq_mod_quant::apply_classes(tq_quant_progress& progress) {
     std::vector<id_key> keys;
     std::vector<class_slot> table;
     try {
-        keys.resize(std::size_t(objects) + 1);
-        std::uint32_t p = 1;
-        for (kel_list_node* node = output_map->first_node(); node && p <= objects;
-             node = output_map->next_node(node), ++p)
-            keys[p] = id_key::of(id_of(kel_vect_list::get_node_data(node)));
+        read_id_keys(*output_map, objects, keys);
         std::size_t slots = 16;
         while (slots < 2 * lists_.classes.size() + 2) slots *= 2;
         table.resize(slots);

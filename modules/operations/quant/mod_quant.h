@@ -20,6 +20,9 @@
 // mode, output 9), or a loaded "work_on_matrix" while it has none; with any
 // link it stays.
 //
+// The sorted values stay with the module: a compute over the very same
+// values, flags and entities (compared bitwise) sorts nothing again.
+//
 // Jenks keeps its tables between computes (tq_jenks_tables): another class
 // count over the same values then computes only what the kept columns lack
 // (nothing for fewer classes, one row for one class more). Values that
@@ -129,6 +132,24 @@ private:
     std::vector<double> sorted_;
     std::vector<std::uint32_t> positions_;
     std::vector<std::string> keys_;
+    // The parent's values and flags, and the entity positions in list
+    // order, that sorted_ and positions_ (vector mode) were made from.
+    class sorted_inputs {
+    public:
+        [[nodiscard]] bool same(const double* values, const std::uint8_t* flags, std::uint32_t count,
+                                const std::vector<std::uint32_t>& entity_positions) const;
+        // Throws std::bad_alloc, leaving nothing kept.
+        void keep(const double* values, const std::uint8_t* flags, std::uint32_t count,
+                  std::vector<std::uint32_t>&& entity_positions);
+        void clear();
+
+    private:
+        bool valid = false;
+        std::vector<double> values_;
+        std::vector<std::uint8_t> flags_;
+        std::vector<std::uint32_t> entities_;
+    };
+    sorted_inputs sorted_from_;
     // Thresholds, classes of the sorted values, class starts.
     tq_quant_lists lists_;
     tq_jenks_tables jenks_tables_;

@@ -256,6 +256,8 @@ TEST(ViewLayers, AdoptingAListMakesTheLayerAddingMakes) {
         EXPECT_EQ(box_one.max.x, box_two.max.x);
         EXPECT_EQ(two->objects->bounds.min.x, 3.0);
         EXPECT_EQ(two->objects->bounds.max.x, 8.0);
+        EXPECT_EQ(adopted_view.take_display_order(), added_view.take_display_order())
+            << "the node without object took no number";
         added->remove_all();
     }
     EXPECT_EQ(counted_box::destroyed, 10);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -467,6 +468,65 @@ TEST(QuantModule, EqualValuesKeepTheOrderOfTheirEntities) {
         ints expected(count);
         for (std::size_t r = 0; r < count; ++r) expected[items[r].second] = std::int32_t(lists.classes[r]);
         EXPECT_EQ(classes_of(s.quant), expected) << round;
+    }
+}
+
+// The sorted values stay with the module while the parent gives the very
+// same values, flags and entities; any change among them (a value, -0 for
+// 0, a flag, an entity more or less, the entities' order) sorts again: every
+// compute gives what a fresh module gives on the same data.
+TEST(QuantModule, KeptSortedValuesFollowTheirInputs) {
+    quant_setup kept;
+    kept.parent->ids = {"a", "b", "c", "d", "e", "f", "g", "h"};
+    kept.parent->values = {4, 0.0, 7, 1, 4, 9, 2, 0.0};
+    kept.parent->flags = {0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(kept.link());
+    kept.quant->set_quant_type(802);
+    kept.quant->set_class_nb(3);
+
+    const auto same_as_fresh = [&](const char* step) {
+        SCOPED_TRACE(step);
+        kept.parent->run();
+        ASSERT_TRUE(kept.run());
+        quant_setup fresh;
+        fresh.parent->ids = kept.parent->ids;
+        fresh.parent->values = kept.parent->values;
+        fresh.parent->flags = kept.parent->flags;
+        ASSERT_TRUE(fresh.link());
+        fresh.quant->set_quant_type(802);
+        fresh.quant->set_class_nb(kept.quant->class_nb());
+        ASSERT_TRUE(fresh.run());
+        const auto bits = [](std::span<const double> v) {
+            std::vector<std::uint64_t> out;
+            for (double d : v) out.push_back(std::bit_cast<std::uint64_t>(d));
+            return out;
+        };
+        EXPECT_EQ(bits(kept.quant->sorted_values()), bits(fresh.quant->sorted_values()));
+        EXPECT_EQ(thresholds_of(kept.quant), thresholds_of(fresh.quant));
+        EXPECT_EQ(classes_of(kept.quant), classes_of(fresh.quant));
+        EXPECT_EQ(flags_of(kept.quant), flags_of(fresh.quant));
+    };
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"first", [] {}},
+        {"same inputs, another class count", [&] { kept.quant->set_class_nb(4); }},
+        {"a value", [&] { kept.parent->values[2] = -3; }},
+        {"-0 for 0", [&] { kept.parent->values[7] = -0.0; }},
+        {"a flag", [&] { kept.parent->flags[5] = 1; }},
+        {"the flag back", [&] { kept.parent->flags[5] = 0; }},
+        {"an entity less", [&] { kept.parent->ids[4] = "a"; }},
+        {"the entities in another order", [&] {
+             std::reverse(kept.parent->ids.begin(), kept.parent->ids.end());
+             std::reverse(kept.parent->values.begin(), kept.parent->values.end());
+         }},
+        {"an object more", [&] {
+             kept.parent->ids.push_back("z");
+             kept.parent->values.push_back(-8);
+             kept.parent->flags.push_back(0);
+         }},
+    };
+    for (const auto& [name, change] : steps) {
+        change();
+        same_as_fresh(name);
     }
 }
 
