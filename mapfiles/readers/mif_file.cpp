@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -21,8 +20,7 @@
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
 #include "geometry/objects/vect_list.h"
-#include "geometry/objects/vpoint.h"
-#include "geometry/objects/vpoly.h"
+#include "mapfiles/readers/feature_objects.h"
 
 namespace {
 
@@ -142,8 +140,7 @@ mapinfo_kind kind_of(OGRFeatureH feature, OGRGeometryH geometry) {
 // the name.
 class feature_builder {
 public:
-    feature_builder(kel_vect_list* list, const kel_string* id, const kel_string* name)
-        : list_(list), id_(id), name_(name) {}
+    feature_builder(kel_vect_list* list, const kel_string* id, const kel_string* name) : objects_(list, id, name) {}
 
     // False when an object cannot be made (memory) or a coordinate is not
     // finite (not_finite() then tells).
@@ -162,7 +159,7 @@ public:
             default: return true;
         }
     }
-    bool not_finite() const { return not_finite_; }
+    bool not_finite() const { return objects_.not_finite(); }
 
 private:
     using part_reader = bool (feature_builder::*)(OGRGeometryH);
@@ -185,49 +182,14 @@ private:
             return false;
         }
         if (n > 0) OGR_G_GetPoints(geometry, xs_.data(), sizeof(double), ys_.data(), sizeof(double), nullptr, 0);
-        for (std::size_t i = 0; i < xs_.size(); ++i)
-            if (!std::isfinite(xs_[i]) || !std::isfinite(ys_[i])) {
-                not_finite_ = true;
-                return false;
-            }
         return true;
     }
 
-    bool points(OGRGeometryH geometry) {
-        if (!vertices(geometry)) return false;
-        for (std::size_t i = 0; i < xs_.size(); ++i) {
-            kel_owned<kel_vpoint> point = kel_make<kel_vpoint>();
-            if (!point) return false;
-            point->move_to(kel_vector{xs_[i], ys_[i], 0.0});
-            if (!append(point.get())) return false;
-            (void)point.release();
-        }
-        return true;
-    }
+    bool points(OGRGeometryH geometry) { return vertices(geometry) && objects_.points(xs_, ys_); }
+    bool line(OGRGeometryH geometry) { return vertices(geometry) && objects_.line(xs_, ys_); }
 
-    bool line(OGRGeometryH geometry) {
-        if (!vertices(geometry)) return false;
-        if (xs_.empty()) return true;  // a part without vertex gives nothing
-        kel_owned<kel_vpoly> poly = kel_make<kel_vpoly>();
-        if (!poly || !poly->add_points_xy_arrays(xs_.data(), ys_.data(), static_cast<std::uint32_t>(xs_.size())))
-            return false;
-        if (!append(poly.get())) return false;
-        (void)poly.release();
-        return true;
-    }
-
-    bool append(kel_vect_object* object) {
-        object->set_id(id_);
-        object->set_name(name_);
-        if (!object->get_id() || !object->get_name()) return false;
-        return list_->append_object(object) != nullptr;
-    }
-
-    kel_vect_list* list_;
-    const kel_string* id_;
-    const kel_string* name_;
+    kel_feature_objects objects_;
     std::vector<double> xs_, ys_;
-    bool not_finite_ = false;
 };
 
 }  // namespace

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 
 #include "base/charsets/dbf_code_page.h"
@@ -20,9 +20,8 @@
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
 #include "geometry/objects/vect_list.h"
-#include "geometry/objects/vpoint.h"
-#include "geometry/objects/vpoly.h"
 #include "mapfiles/import/companion_files.h"
+#include "mapfiles/readers/feature_objects.h"
 
 namespace {
 
@@ -179,57 +178,13 @@ struct passed_over {
     std::int32_t unknown_shapes = 0;
 };
 
-// The objects of one shape, appended to the list with the identifier and
-// the name. False when one cannot be made (memory) or a vertex is not a
-// finite number (*not_finite set).
-class shape_builder {
-public:
-    shape_builder(kel_vect_list* list, const kel_string* id, const kel_string* name)
-        : list_(list), id_(id), name_(name) {}
-
-    bool points(const SHPObject* shape, int first, int end, bool* not_finite) {
-        for (int v = first; v < end; ++v) {
-            const kel_vector at{shape->padfX[v], shape->padfY[v], 0.0};
-            if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
-                *not_finite = true;
-                return false;
-            }
-            kel_owned<kel_vpoint> point = kel_make<kel_vpoint>();
-            if (!point) return false;
-            point->move_to(at);
-            if (!append(point.get())) return false;
-            (void)point.release();
-        }
-        return true;
-    }
-
-    bool line(const SHPObject* shape, int first, int end, bool* not_finite) {
-        if (end <= first) return true;  // a part without vertex gives nothing
-        const std::uint32_t n = static_cast<std::uint32_t>(end - first);
-        for (int v = first; v < end; ++v)
-            if (!std::isfinite(shape->padfX[v]) || !std::isfinite(shape->padfY[v])) {
-                *not_finite = true;
-                return false;
-            }
-        kel_owned<kel_vpoly> poly = kel_make<kel_vpoly>();
-        if (!poly || !poly->add_points_xy_arrays(shape->padfX + first, shape->padfY + first, n)) return false;
-        if (!append(poly.get())) return false;
-        (void)poly.release();
-        return true;
-    }
-
-private:
-    bool append(kel_vect_object* object) {
-        object->set_id(id_);
-        object->set_name(name_);
-        if (!object->get_id() || !object->get_name()) return false;
-        return list_->append_object(object) != nullptr;
-    }
-
-    kel_vect_list* list_;
-    const kel_string* id_;
-    const kel_string* name_;
-};
+// The x and y of the vertices first .. end - 1 of a shape.
+std::span<const double> xs_of(const SHPObject* shape, int first, int end) {
+    return {shape->padfX + first, static_cast<std::size_t>(std::max(end - first, 0))};
+}
+std::span<const double> ys_of(const SHPObject* shape, int first, int end) {
+    return {shape->padfY + first, static_cast<std::size_t>(std::max(end - first, 0))};
+}
 
 // The start and end of part k, within the vertices.
 void part_range(const SHPObject* shape, int k, int* first, int* end) {
@@ -367,19 +322,24 @@ kel_vect_list* kel_shp_file::read(kel_path* shp_path, kel_path* dbf_path, std::u
 
         const shape_type type = type_of(shape->nSHPType);
         if (type.z_or_m) ++skipped.z_or_m_shapes;
-        shape_builder build(list, &id, &name);
-        bool not_finite = false;
+        kel_feature_objects build(list, &id, &name);
+        const auto points = [&](int first, int end) {
+            return build.points(xs_of(shape.get(), first, end), ys_of(shape.get(), first, end));
+        };
+        const auto line = [&](int first, int end) {
+            return build.line(xs_of(shape.get(), first, end), ys_of(shape.get(), first, end));
+        };
         bool made = true;
         switch (type.kind) {
             case shape_kind::null: ++skipped.null_shapes; break;
             case shape_kind::unknown: ++skipped.unknown_shapes; break;
-            case shape_kind::point: made = build.points(shape.get(), 0, std::min(shape->nVertices, 1), &not_finite); break;
-            case shape_kind::multipoint: made = build.points(shape.get(), 0, shape->nVertices, &not_finite); break;
+            case shape_kind::point: made = points(0, std::min(shape->nVertices, 1)); break;
+            case shape_kind::multipoint: made = points(0, shape->nVertices); break;
             case shape_kind::polyline:
             case shape_kind::polygon:
             case shape_kind::multipatch:
                 if (shape->nParts <= 0) {
-                    if (type.kind != shape_kind::multipatch) made = build.line(shape.get(), 0, shape->nVertices, &not_finite);
+                    if (type.kind != shape_kind::multipatch) made = line(0, shape->nVertices);
                     break;
                 }
                 for (int k = 0; made && k < shape->nParts; ++k) {
@@ -390,12 +350,12 @@ kel_vect_list* kel_shp_file::read(kel_path* shp_path, kel_path* dbf_path, std::u
                     }
                     int first = 0, end = 0;
                     part_range(shape.get(), k, &first, &end);
-                    made = build.line(shape.get(), first, end, &not_finite);
+                    made = line(first, end);
                 }
                 break;
         }
         if (!made) {
-            if (not_finite) add_detail_line("err_shx_not_finite", static_cast<std::int32_t>(i + 1));
+            if (build.not_finite()) add_detail_line("err_shx_not_finite", static_cast<std::int32_t>(i + 1));
             ok = false;
             break;
         }

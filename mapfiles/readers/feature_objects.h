@@ -1,0 +1,41 @@
+// The objects one feature of a map file gives, appended to the map list:
+// a kel_vpoint per vertex of a point run, a kel_vpoly per line or ring,
+// each carrying the feature's identifier and name (copies; the strings stay
+// the caller's). The readers that walk features part by part (shapefiles,
+// MapInfo tables) hand each part's vertices over as x and y runs.
+//
+// A call that fails (a vertex that is not a finite number, or memory
+// running out) returns false; the objects appended before it stay in the
+// list, and not_finite() says whether a coordinate was the cause. A run
+// with a non-finite vertex appends nothing.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+class kel_string;
+class kel_vect_list;
+class kel_vect_object;
+
+class kel_feature_objects {
+public:
+    // The list and the strings are borrowed for the builder's life.
+    kel_feature_objects(kel_vect_list* list, const kel_string* id, const kel_string* name)
+        : list_(list), id_(id), name_(name) {}
+
+    // One point per vertex.
+    [[nodiscard]] bool points(std::span<const double> xs, std::span<const double> ys);
+    // One polyline or polygon of all the vertices (closed when the last
+    // repeats the first); nothing for an empty run.
+    [[nodiscard]] bool line(std::span<const double> xs, std::span<const double> ys);
+    bool not_finite() const { return not_finite_; }
+
+private:
+    [[nodiscard]] bool all_finite(std::span<const double> xs, std::span<const double> ys);
+    [[nodiscard]] bool append(kel_vect_object* object);
+
+    kel_vect_list* list_;
+    const kel_string* id_;
+    const kel_string* name_;
+    bool not_finite_ = false;
+};
