@@ -122,16 +122,23 @@ void kel_vect_list::delete_all() {
 }
 
 void kel_vect_list::update_bounds() {
-    bounds.min.x = bounds.min.y = bounds.max.x = bounds.max.y = 0.0;
+    if (!members_box(bounds)) bounds.min.x = bounds.min.y = bounds.max.x = bounds.max.y = 0.0;
+}
+
+bool kel_vect_list::members_box(kel_bounds& out) const {
     bool first = true;
+    kel_bounds box;
     for (const kel_vect_object* o : *this) {
         if (!o) continue;
         if (first)
-            bounds = o->bounds;
+            box = o->bounds;
         else
-            bounds.extend_to_bounds(o->bounds);
+            box.extend_to_bounds(o->bounds);
         first = false;
     }
+    if (first) return false;
+    out = box;
+    return true;
 }
 
 bool kel_vect_list::add_info(std::int16_t code, const kel_string* text) {

@@ -77,6 +77,10 @@ public:
     // The box from the members: x and y of both corners 0 (z kept), then
     // the first member's box, united with every other.
     void update_bounds();
+    // The first member's box united with every other's, as update_bounds
+    // makes it, without changing the list's; false (out untouched) when
+    // the list has no member.
+    [[nodiscard]] bool members_box(kel_bounds& out) const;
     // Stores the interned key; null keeps the old one.
     void set_projection_key(kel_string* key) {
         if (key) projection_key = key;

@@ -277,20 +277,7 @@ void kel_view_model::update_mapping() {
 
 bool kel_view_model::get_layer_extent(std::uint16_t number, kel_bounds& out) const {
     const kel_vlayer* layer = find_layer(number);
-    if (!layer || !layer->objects) return false;
-    bool first = true;
-    kel_bounds box;
-    for (const kel_vect_object* o : *layer->objects) {
-        if (!o) continue;
-        if (first)
-            box = o->bounds;
-        else
-            box.extend_to_bounds(o->bounds);
-        first = false;
-    }
-    if (first) return false;
-    out = box;
-    return true;
+    return layer && layer->objects && layer->objects->members_box(out);
 }
 
 bool kel_view_model::get_layers_extent(const kel_list& layer_list, kel_bounds& out) const {

@@ -39,16 +39,7 @@ std::uint16_t as_layer(std::int32_t number) { return static_cast<std::uint16_t>(
 
 kel_bounds tq_mod_export::objects_extent(const kel_vect_list* objects) {
     kel_bounds box;
-    if (!objects) return box;
-    bool first = true;
-    for (kel_vect_object* o : *objects) {
-        if (!o) continue;
-        if (first)
-            box = o->bounds;
-        else
-            box.extend_to_bounds(o->bounds);
-        first = false;
-    }
+    if (objects) (void)objects->members_box(box);
     return box;
 }
 
