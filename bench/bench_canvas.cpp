@@ -106,12 +106,11 @@ struct canvas_bench {
             error = "no cells35k in the shared data (set OSTREL_SHARED_DATA)";
             return;
         }
-        std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
+        folder = bench_temp_folder();
+        if (folder.empty()) {
             error = "no temporary folder";
             return;
         }
-        folder = pattern;
 
         frame = new wxFrame(nullptr, wxID_ANY, "bench");
         canvas = new kel_wxdom(frame, wxID_ANY);

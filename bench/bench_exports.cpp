@@ -68,12 +68,11 @@ struct cells_page {
             error = "no cells35k in the shared data (set OSTREL_SHARED_DATA)";
             return;
         }
-        std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
+        folder = bench_temp_folder();
+        if (folder.empty()) {
             error = "no temporary folder";
             return;
         }
-        folder = pattern;
         auto list = kel_make<kel_vect_list>();
         kel_bounds world;
         bool first = true;

@@ -61,12 +61,11 @@ struct labels_page {
             error = "fonts-liberation missing";
             return;
         }
-        std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
+        folder = bench_temp_folder();
+        if (folder.empty()) {
             error = "no temporary folder";
             return;
         }
-        folder = pattern;
         kel_fs::set_user_folder(folder);
         if (!kel_color_pool_init() || !kel_font_catalogue_init() || !kel_font_catalogue_scan_folder(liberation)) {
             error = "no colour pool or font catalogue";

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "base/text/charset_tables.h"
 #include "base/text/intern.h"
@@ -14,6 +16,14 @@ inline void bench_require(bool ok, const char* step) {
     if (ok) return;
     std::fprintf(stderr, "benchmark set-up failed: %s\n", step);
     std::exit(1);
+}
+
+// A new folder of its own under the system's temporary folder, for the
+// files a benchmark writes; empty when it cannot be made. The caller
+// removes it.
+inline std::string bench_temp_folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
+    return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 struct bench_library_tables {

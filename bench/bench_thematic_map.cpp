@@ -94,12 +94,11 @@ struct road_files {
             error = "no cells35k in the shared data";
             return;
         }
-        std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
+        folder = bench_temp_folder();
+        if (folder.empty()) {
             error = "no temporary folder";
             return;
         }
-        folder = pattern;
     }
     ~road_files() {
         std::error_code ignored;
