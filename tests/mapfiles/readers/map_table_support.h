@@ -190,4 +190,17 @@ inline void discard_texts(kel_list* list) {
     kel_object::discard(list);
 }
 
+// A reader that stops at the chosen poll of the stop request (-1: never)
+// and keeps the progress seen at every poll.
+template <class Reader>
+class polled_reader : public Reader {
+public:
+    int stop_at = -1;
+    mutable std::vector<double> seen;
+    bool is_stop_requested() const override {
+        seen.push_back(this->get_progress());
+        return stop_at >= 0 && static_cast<int>(seen.size()) > stop_at;
+    }
+};
+
 }  // namespace map_table_test

@@ -240,18 +240,9 @@ TEST(MifFile, AttributeFileInAnotherCase) {
     EXPECT_EQ(compare_with_oracle(o.list.get(), read_oracle("mapinfo/nc_mif.tsv")), "");
 }
 
-class polled_reader : public kel_mif_file {
-public:
-    int stop_at = -1;
-    mutable std::vector<double> seen;
-    bool is_stop_requested() const override {
-        seen.push_back(get_progress());
-        return stop_at >= 0 && static_cast<int>(seen.size()) > stop_at;
-    }
-};
 
 TEST(MifFile, ProgressCountsFeaturesAndAStopFailsTheRead) {
-    kel_owned<polled_reader> reader = kel_make<polled_reader>();
+    kel_owned<polled_reader<kel_mif_file>> reader = kel_make<polled_reader<kel_mif_file>>();
     mif_outcome whole = read_mapinfo(mif_fixture("nc.tab"), 6, 5, reader.get());
     ASSERT_NE(whole.list, nullptr);
     // Polled before every feature and once more before the end.

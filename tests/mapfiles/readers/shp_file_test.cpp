@@ -393,20 +393,8 @@ namespace {
 
 // ---- stop and progress
 
-// Stops at the chosen poll of the stop request and keeps the progress seen
-// at every poll.
-class polled_reader : public kel_shp_file {
-public:
-    int stop_at = -1;
-    mutable std::vector<double> seen;
-    bool is_stop_requested() const override {
-        seen.push_back(get_progress());
-        return stop_at >= 0 && static_cast<int>(seen.size()) > stop_at;
-    }
-};
-
 TEST(ShpFile, ProgressCountsShapesAndAStopFailsTheRead) {
-    kel_owned<polled_reader> reader = kel_make<polled_reader>();
+    kel_owned<polled_reader<kel_shp_file>> reader = kel_make<polled_reader<kel_shp_file>>();
     shp_outcome whole = read_shapefile(shp_fixture("nc.shp"), nc_fips, nc_name, reader.get());
     ASSERT_NE(whole.list, nullptr);
     // Before shape i, the progress of the shape before: i - 1 of 100.
