@@ -8,35 +8,12 @@
 #include <string>
 #include <tuple>
 
+#include "tests/view/map_view_events/tool_fixture.h"
 #include "tests/view/view_test_support.h"
 
 namespace {
 
 using namespace view_test;
-
-class recording_delegate : public kel_wxdom_msacdlg {
-public:
-    void on_mouse_action(kel_map_view*, std::int32_t code) override { codes.push_back(code); }
-    std::vector<std::int32_t> codes;
-};
-
-// A headless view whose capture and cursor can be watched.
-class pointer_view : public test_view {
-public:
-    pointer_view() { input_enabled = true; }
-    using kel_map_view::has_pointer_capture;
-    bool new_scale_answer = false;
-    kel_vector answer1, answer2;
-    int point_dialogs = 0;
-
-protected:
-    bool ask_new_scale_points(const kel_vector&, const kel_vector&, kel_vector& n1, kel_vector& n2) override {
-        n1 = answer1;
-        n2 = answer2;
-        return new_scale_answer;
-    }
-    void run_point_dialog(const kel_vector&) override { ++point_dialogs; }
-};
 
 // Every object by geometry and attributes: identifier, name, key, points,
 // selected flag.
@@ -64,40 +41,9 @@ std::vector<object_state> state_of(const kel_map_view& view) {
     return out;
 }
 
-// Squares a (10,10), b (40,10), c (70,70), side 10, in one layer.
-struct pointer_fixture : ::testing::Test {
-    pointer_view view;
-    recording_delegate delegate;
-    kel_vpoly* a = square(10, 10, 10, "a");
-    kel_vpoly* b = square(40, 10, 10, "b");
-    kel_vpoly* c = square(70, 70, 10, "c");
-    kel_vlayer* layer = nullptr;
-
-    void SetUp() override {
-        layer = add_layer(view, {a, b, c});
-        view.set_action_delegate(&delegate);
-    }
-    kel_screen_point px(double x, double y) const {
-        kel_vector d;
-        view.world_to_device_point(kel_vector(x, y, 0), d);
-        return {static_cast<std::int32_t>(d.x), static_cast<std::int32_t>(d.y)};
-    }
-    void press(double x, double y) {
-        const auto p = px(x, y);
-        view.pointer_left_down(p.x, p.y);
-    }
-    void move(double x, double y, bool ctrl = false) {
-        const auto p = px(x, y);
-        view.pointer_motion(p.x, p.y, ctrl);
-    }
-    void release(double x, double y, bool ctrl = false) {
-        const auto p = px(x, y);
-        view.pointer_left_up(p.x, p.y, ctrl);
-    }
-    void click(double x, double y, bool ctrl = false) {
-        press(x, y);
-        release(x, y, ctrl);
-    }
+// The squares of the tool fixture, with the whole state of every object
+// compared after undo and redo.
+struct pointer_fixture : tool_fixture {
     // Undo everything, redo everything: the state before and after must
     // come back exactly.
     void expect_round_trip(const std::vector<object_state>& before) {
@@ -313,7 +259,7 @@ TEST_F(pointer_fixture, autoscroll_at_the_edge_moves_ten_pixels_and_redraws_the_
 }
 
 TEST(pointer_snap, shift_constraint_turns_segments_to_horizontal_diagonal_or_vertical) {
-    pointer_view view;
+    tool_view view;
     view.drawn_points = {kel_vector(0, 0, 0)};
     const std::tuple<double, double, double, double> table[] = {
         // angle in degrees, length -> expected point

@@ -43,8 +43,19 @@ public:
     // The object lists handed to the clipboard picture, as signatures.
     std::vector<std::vector<std::string>> pictures;
     int searches = 0;
+    // The answer of the new-scale question (refused unless set) and the
+    // point dialogs run.
+    bool new_scale_answer = false;
+    kel_vector answer1, answer2;
+    int point_dialogs = 0;
 
 protected:
+    bool ask_new_scale_points(const kel_vector&, const kel_vector&, kel_vector& n1, kel_vector& n2) override {
+        n1 = answer1;
+        n2 = answer2;
+        return new_scale_answer;
+    }
+    void run_point_dialog(const kel_vector&) override { ++point_dialogs; }
     bool ask_text(kel_view_question question, const kel_string& initial, kel_string& answer) override {
         asked.push_back(utf8(&initial));
         return kel_map_view::ask_text(question, initial, answer);
@@ -79,9 +90,9 @@ struct tool_bench {
         const auto p = px(x, y);
         view.pointer_left_down(p.x, p.y);
     }
-    void move(double x, double y) {
+    void move(double x, double y, bool ctrl = false) {
         const auto p = px(x, y);
-        view.pointer_motion(p.x, p.y, false);
+        view.pointer_motion(p.x, p.y, ctrl);
     }
     void release(double x, double y, bool ctrl = false) {
         const auto p = px(x, y);
