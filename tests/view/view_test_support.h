@@ -16,6 +16,7 @@
 #include "base/graphics/color.h"
 #include "base/table_model/selection.h"
 #include "base/text/string.h"
+#include "catalogue/local.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/varc.h"
 #include "geometry/objects/varrow.h"
@@ -28,6 +29,20 @@
 #include "view/map_view/map_view.h"
 
 namespace view_test {
+
+// The catalogue of one language made current for a scope.
+class language {
+public:
+    explicit language(const char* code) : local_(kel_local::table_for_language(code)) {
+        previous_ = kel_local::current.exchange(&local_);
+    }
+    ~language() { kel_local::current.store(previous_); }
+
+private:
+    kel_local local_;
+    kel_local* previous_ = nullptr;
+};
+
 
 // A closed square polygon (x, y)-(x + side, y + side) with an identifier
 // when one is given.

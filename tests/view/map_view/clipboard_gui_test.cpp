@@ -7,14 +7,12 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 
-#include <atomic>
-#include <chrono>
 #include <sstream>
-#include <thread>
 
 #include "tests/geometry/devices/emf_reader.h"
 #include "tests/geometry/devices/emf_render.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/view/canvas_gui_support.h"
 #include "tests/view/view_test_support.h"
 #include "view/map_view/wxdom.h"
 
@@ -28,26 +26,6 @@ public:
     using kel_wxdom::kel_wxdom;
     using kel_wxdom::copy_objects_as_metafile;
 };
-
-// Runs xclip with its arguments on another thread while this one keeps
-// the toolkit's events going: the clipboard owner is this process, which
-// must answer the reader's requests. xclip waits for ever for an owner
-// that does not answer, so it runs under a time limit.
-bool xclip(const std::string& arguments, std::string& output) {
-    std::atomic<bool> done{false};
-    int status = -1;
-    std::thread reader([&] {
-        status = emf_render::run("timeout 20 xclip -selection clipboard " + arguments, &output);
-        done = true;
-    });
-    while (!done) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    reader.join();
-    return status == 0;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;

@@ -21,6 +21,7 @@
 #include "base/containers/hash_container.h"
 #include "catalogue/local.h"
 #include "geometry/screen/wxwin.h"
+#include "tests/view/canvas_gui_support.h"
 #include "tests/view/view_test_support.h"
 #include "view/map_view/wxdom.h"
 #include "view/map_view_dialogs/click_delegate.h"
@@ -29,19 +30,6 @@
 namespace {
 
 using namespace view_test;
-
-// The catalogue of one language made current for a scope.
-class language {
-public:
-    explicit language(const char* code) : local_(kel_local::table_for_language(code)) {
-        previous_ = kel_local::current.exchange(&local_);
-    }
-    ~language() { kel_local::current.store(previous_); }
-
-private:
-    kel_local local_;
-    kel_local* previous_ = nullptr;
-};
 
 std::string text_of(const wxString& s) { return std::string(s.ToUTF8().data()); }
 
@@ -59,50 +47,10 @@ public:
     bool accept = true;
 };
 
-// A shown frame holding a 200 x 200 canvas over the world 0..100 with the
-// squares a (10,10), b (40,10), c (70,70) of side 10.
-struct canvas_fixture : ::testing::Test {
-    wxFrame* frame = nullptr;
-    kel_wxdom* view = nullptr;
-    recording_delegate delegate;
-    kel_vpoly* a = square(10, 10, 10, "a");
-    kel_vpoly* b = square(40, 10, 10, "b");
-    kel_vpoly* c = square(70, 70, 10, "c");
-
-    void SetUp() override {
-        frame = new wxFrame(nullptr, wxID_ANY, "canvas", wxDefaultPosition, wxSize(300, 300));
-        view = new kel_wxdom(frame, wxID_ANY, wxDefaultPosition, wxSize(200, 200));
-        frame->Show();
-        wxYield();
-        view->input_enabled = true;
-        add_layer(*view, {a, b, c});
-        view->set_extent_and_device_area(kel_bounds({0, 0, 0}, {100, 100, 0}), kel_bounds({0, 0, 0}, {200, 200, 0}));
-        view->zoom_to_rect(kel_bounds({0, 0, 0}, {100, 100, 0}));
-        view->set_action_delegate(&delegate);
-    }
-    void TearDown() override {
-        frame->Destroy();
-        wxYield();
-    }
-    wxPoint px(double x, double y) const {
-        kel_vector d;
-        view->world_to_device_point(kel_vector(x, y, 0), d);
-        return wxPoint(static_cast<int>(d.x), static_cast<int>(d.y));
-    }
-    void send(wxEventType type, double x, double y, bool ctrl = false) {
-        wxMouseEvent event(type);
-        const wxPoint p = px(x, y);
-        event.SetPosition(p);
-        event.SetControlDown(ctrl);
-        event.SetEventObject(view);
-        event.SetId(view->GetId());
-        if (type != wxEVT_LEFT_UP) event.SetLeftDown(true);
-        view->GetEventHandler()->ProcessEvent(event);
-    }
-    void click(double x, double y) {
-        send(wxEVT_LEFT_DOWN, x, y);
-        send(wxEVT_LEFT_UP, x, y);
-    }
+// The shown canvas with its squares.
+struct canvas_fixture : ::testing::Test, shown_canvas<kel_wxdom, recording_delegate> {
+    void SetUp() override { open(); }
+    void TearDown() override { close(); }
 };
 
 TEST_F(canvas_fixture, posted_events_select_by_zone_move_and_undo_to_the_same_map) {

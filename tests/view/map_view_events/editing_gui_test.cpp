@@ -13,16 +13,14 @@
 #include <wx/image.h>
 #include <wx/textctrl.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "tests/geometry/devices/emf_render.h"
+#include "tests/view/canvas_gui_support.h"
 #include "tests/view/map_view_events/tool_fixture.h"
 #include "view/map_view/wxdom.h"
 
@@ -82,20 +80,8 @@ public:
 // The clipboard's targets as another program reads them (xclip), this
 // process answering its requests meanwhile; empty when xclip failed.
 std::string clipboard_targets() {
-    std::atomic<bool> done{false};
     std::string output;
-    int status = -1;
-    std::thread reader([&] {
-        status = emf_render::run("timeout 20 xclip -selection clipboard -t TARGETS -o", &output);
-        done = true;
-    });
-    while (!done) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    reader.join();
-    return status == 0 ? output : std::string();
+    return xclip("-t TARGETS -o", output) ? output : std::string();
 }
 
 // The canvas with the picture file of the image tool given by the test:
@@ -111,53 +97,16 @@ protected:
     }
 };
 
-// A shown frame holding a 200 x 200 canvas over the world 0..100 with the
-// squares a (10,10), b (40,10), c (70,70) of side 10 in the layer "base".
-struct editing_fixture : ::testing::Test {
+// The shown canvas with its squares in the layer "base".
+struct editing_fixture : ::testing::Test, shown_canvas<canvas, recording_delegate> {
     language english{"en"};
-    wxFrame* frame = nullptr;
-    canvas* view = nullptr;
-    recording_delegate delegate;
-    kel_vpoly* a = square(10, 10, 10, "a");
-    kel_vpoly* b = square(40, 10, 10, "b");
-    kel_vpoly* c = square(70, 70, 10, "c");
-    kel_vlayer* layer = nullptr;
 
     void SetUp() override {
-        frame = new wxFrame(nullptr, wxID_ANY, "canvas", wxDefaultPosition, wxSize(300, 300));
-        view = new canvas(frame, wxID_ANY, wxDefaultPosition, wxSize(200, 200));
-        frame->Show();
-        wxYield();
-        view->input_enabled = true;
-        layer = add_layer(*view, {a, b, c});
+        open();
         kel_string name("base");
         layer->set_name(&name);
-        view->set_extent_and_device_area(kel_bounds({0, 0, 0}, {100, 100, 0}), kel_bounds({0, 0, 0}, {200, 200, 0}));
-        view->zoom_to_rect(kel_bounds({0, 0, 0}, {100, 100, 0}));
-        view->set_action_delegate(&delegate);
     }
-    void TearDown() override {
-        frame->Destroy();
-        wxYield();
-    }
-    wxPoint px(double x, double y) const {
-        kel_vector d;
-        view->world_to_device_point(kel_vector(x, y, 0), d);
-        return wxPoint(static_cast<int>(d.x), static_cast<int>(d.y));
-    }
-    void send(wxEventType type, double x, double y, bool ctrl = false) {
-        wxMouseEvent event(type);
-        event.SetPosition(px(x, y));
-        event.SetControlDown(ctrl);
-        event.SetEventObject(view);
-        event.SetId(view->GetId());
-        if (type != wxEVT_LEFT_UP) event.SetLeftDown(true);
-        view->GetEventHandler()->ProcessEvent(event);
-    }
-    void click(double x, double y, bool ctrl = false) {
-        send(wxEVT_LEFT_DOWN, x, y);
-        send(wxEVT_LEFT_UP, x, y, ctrl);
-    }
+    void TearDown() override { close(); }
     void drag(double x0, double y0, double x1, double y1) {
         send(wxEVT_LEFT_DOWN, x0, y0);
         send(wxEVT_MOTION, (x0 + x1) / 2, (y0 + y1) / 2);

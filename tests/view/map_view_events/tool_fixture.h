@@ -20,19 +20,6 @@ public:
     std::vector<std::int32_t> codes;
 };
 
-// The catalogue of one language made current for a scope.
-class language {
-public:
-    explicit language(const char* code) : local_(kel_local::table_for_language(code)) {
-        previous_ = kel_local::current.exchange(&local_);
-    }
-    ~language() { kel_local::current.store(previous_); }
-
-private:
-    kel_local local_;
-    kel_local* previous_ = nullptr;
-};
-
 class tool_view : public test_view {
 public:
     tool_view() { input_enabled = true; }
