@@ -17,10 +17,7 @@ namespace {
 
 // A Displaying module with a view and a legend layer, and a
 // representation whose legend tree and graphics the test fills.
-struct legend_setup {
-    page_view page;
-    owned_group g;
-    tq_mod_export* m = make_in<tq_mod_export>(g.get());
+struct legend_setup : module_on_page {
     drawing_parent* prj = make_in<drawing_parent>(g.get(), std::uint16_t{602}, "Filling \"A\"");
     // u = 1 by default: a map 100 wide.
     kel_bounds map{{0, 0, 0}, {100, 50, 0}};
@@ -29,8 +26,7 @@ struct legend_setup {
     kel_vector position{102, 1, 0};
 
     legend_setup() {
-        EXPECT_TRUE(m && prj);
-        m->set_view(&page.view);
+        EXPECT_NE(prj, nullptr);
         page.view.set_map_extent(kel_bounds({-100, -100, 0}, {200, 150, 0}));
         layer = page.view.add_layer(nullptr, false, true, false, true)->number;
     }

@@ -18,15 +18,7 @@ using namespace page_test;
 
 namespace {
 
-struct compose_setup {
-    page_view page;  // outlives the modules, as a result pane does
-    owned_group g;
-    tq_mod_export* m = make_in<tq_mod_export>(g.get());
-
-    compose_setup() {
-        EXPECT_NE(m, nullptr);
-        m->set_view(&page.view);
-    }
+struct compose_setup : module_on_page {
     drawing_parent* add(std::uint16_t type, const std::string& name, bool with_legend = true) {
         auto* p = make_in<drawing_parent>(g.get(), type, name);
         EXPECT_TRUE(p && p->can_feed(m) && p->link_child(m));

@@ -101,6 +101,18 @@ struct page_view {
     page_view() { view.set_device_area(kel_bounds({0, 0, 0}, {1000, 600, 0})); }
 };
 
+// A Displaying module in its group, composing into a headless page view
+// that outlives it, as a result pane does.
+struct module_on_page {
+    page_view page;
+    owned_group g;
+    tq_mod_export* m = make_in<tq_mod_export>(g.get());
+    module_on_page() {
+        EXPECT_NE(m, nullptr);
+        if (m) m->set_view(&page.view);
+    }
+};
+
 // The view's layers in drawing order: number and name.
 inline std::vector<std::string> layer_names(const kel_view_model& view) {
     std::vector<std::string> out;

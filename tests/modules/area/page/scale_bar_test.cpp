@@ -13,13 +13,8 @@ using namespace page_test;
 namespace {
 
 // A Displaying module with a view, ready to build scale bars.
-struct scale_setup {
-    page_view page;  // outlives the module, as a result pane does
-    owned_group g;
-    tq_mod_export* m = make_in<tq_mod_export>(g.get());
+struct scale_setup : module_on_page {
     scale_setup() {
-        EXPECT_NE(m, nullptr);
-        m->set_view(&page.view);
         // The view shows a page about 260 units wide.
         page.view.set_map_extent(kel_bounds({-30, -30, 0}, {230, 130, 0}));
     }
