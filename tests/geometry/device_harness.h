@@ -11,6 +11,8 @@
 // window draws it: y turned down by the view.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <gd.h>
 #include <hpdf.h>
 
@@ -247,4 +249,15 @@ inline raster_difference compare_rasters(const kel_image& a, const kel_image& b,
     d.pixel_share = double(differing) / (double(w) * h);
     d.block_share = double(bad_blocks) / double(blocks);
     return d;
+}
+
+// The two pictures agree: the same size, at most `blocks` of the 16 x 16
+// blocks with a channel mean more than 40 apart and at most `pixels` of
+// the pixels with a channel more than 64 apart (shares of 1).
+inline void expect_rasters_close(const kel_image& a, const kel_image& b, const std::string& what, double blocks,
+                                 double pixels) {
+    const raster_difference d = compare_rasters(a, b, 16, 40);
+    ASSERT_TRUE(d.same_size) << what;
+    EXPECT_LT(d.block_share, blocks) << what << ": worst block " << d.worst_block;
+    EXPECT_LT(d.pixel_share, pixels) << what;
 }

@@ -49,10 +49,7 @@ struct nc_fixture : ::testing::Test {
 // apart (of 255), and at most 15 % of the pixels a channel more than 64
 // apart. A missing or misplaced fill, hatch or gradient breaks both.
 void expect_close(const kel_image& a, const kel_image& b, const char* what) {
-    const raster_difference d = compare_rasters(a, b, 16, 40);
-    ASSERT_TRUE(d.same_size) << what;
-    EXPECT_LT(d.block_share, 0.01) << what << ": worst block " << d.worst_block;
-    EXPECT_LT(d.pixel_share, 0.15) << what;
+    expect_rasters_close(a, b, what, 0.01, 0.15);
 }
 
 TEST_F(nc_fixture, RasterPostScriptAndPdfAgree) {

@@ -46,10 +46,7 @@ void keep(const std::string& file) {
 // on PostScript. A missing or misplaced fill, hatch, gradient, sector or
 // symbol breaks the block rule.
 void expect_close(const kel_image& a, const kel_image& b, const std::string& what) {
-    const raster_difference d = compare_rasters(a, b, 16, 40);
-    ASSERT_TRUE(d.same_size) << what;
-    EXPECT_LT(d.block_share, 0.02) << what << ": worst block " << d.worst_block;
-    EXPECT_LT(d.pixel_share, 0.08) << what;
+    expect_rasters_close(a, b, what, 0.02, 0.08);
 }
 
 struct figures_fixture : ::testing::Test {

@@ -47,10 +47,7 @@ struct group_fixture : ::testing::Test {
 // channel's mean more than 40 apart, at most 15 % of the pixels more than
 // 64 apart. A missing or misplaced member breaks it.
 void expect_close(const kel_image& a, const kel_image& b, const char* what) {
-    const raster_difference d = compare_rasters(a, b, 16, 40);
-    ASSERT_TRUE(d.same_size) << what;
-    EXPECT_LT(d.block_share, 0.01) << what << ": worst block " << d.worst_block;
-    EXPECT_LT(d.pixel_share, 0.15) << what;
+    expect_rasters_close(a, b, what, 0.01, 0.15);
 }
 
 TEST_F(group_fixture, RasterPostScriptAndPdfAgree) {

@@ -113,10 +113,7 @@ struct nc_export : ::testing::Test {
 // pixels a channel more than 64 apart (readers smooth edges; hatch lines
 // and dots may start a unit apart). A missing or misplaced fill breaks it.
 void expect_close(const kel_image& a, const kel_image& b, const char* what) {
-    const raster_difference d = compare_rasters(a, b, 16, 40);
-    ASSERT_TRUE(d.same_size) << what;
-    EXPECT_LT(d.block_share, 0.01) << what << ": worst block " << d.worst_block;
-    EXPECT_LT(d.pixel_share, 0.15) << what;
+    expect_rasters_close(a, b, what, 0.01, 0.15);
 }
 
 double number_after(const std::string& text, const std::string& label, int index = 0) {

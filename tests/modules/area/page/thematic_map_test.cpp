@@ -144,10 +144,7 @@ std::string squeeze(const std::string& text) {
 }
 
 void expect_close(const kel_image& a, const kel_image& b, const char* what) {
-    const raster_difference d = compare_rasters(a, b, 16, 40);
-    ASSERT_TRUE(d.same_size) << what;
-    EXPECT_LT(d.block_share, 0.02) << what << ": worst block " << d.worst_block;
-    EXPECT_LT(d.pixel_share, 0.05) << what;
+    expect_rasters_close(a, b, what, 0.02, 0.05);
 }
 
 TEST(ThematicMap, FromTheDiagramToThePage) {
