@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/map_fuzz_support.h"
 #include "base/containers/list.h"
 #include "base/graphics/color.h"
 #include "base/io/path.h"
@@ -36,14 +37,6 @@
 #include "mapfiles/readers/shp_file.h"
 
 namespace {
-
-bool set_up() { return kel_create_charset_tables() && kel_create_string_pool() && kel_color_pool_init(); }
-
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "fuzz_shapefile: %s\n", what);
-    std::abort();
-}
 
 // A folder of this process, removed at exit.
 struct folder {
@@ -70,16 +63,6 @@ void write_file(const std::string& name, const std::uint8_t* data, std::size_t s
 std::uint32_t le32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
-
-struct owned_list {
-    explicit owned_list(kel_vect_list* l) : list(l) {}
-    ~owned_list() {
-        if (!list) return;
-        list->delete_all();
-        kel_object::discard(list);
-    }
-    kel_vect_list* list;
-};
 
 // The kinds, identifiers and point counts of the objects in order.
 std::string shape(const kel_vect_list* list) {
@@ -109,7 +92,7 @@ std::string shape(const kel_vect_list* list) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = set_up();
+    static const bool ready = fuzz_set_up_tables();
     static folder files;
     if (!ready) std::abort();
     if (size < 12 || size > 4000000) return 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/map_fuzz_support.h"
 #include "base/graphics/color.h"
 #include "base/io/store.h"
 #include "base/text/charset_tables.h"
@@ -20,14 +21,6 @@
 #include "mapfiles/readers/ung_file.h"
 
 namespace {
-
-bool set_up() { return kel_create_charset_tables() && kel_create_string_pool() && kel_color_pool_init(); }
-
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "fuzz_text_maps: %s\n", what);
-    std::abort();
-}
 
 // Two stores kept across inputs (their buffers are large), opened on the
 // bytes for one read and closed after it.
@@ -64,7 +57,7 @@ void run(const std::uint8_t* data, std::size_t size, Read read) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = set_up();
+    static const bool ready = fuzz_set_up_tables();
     if (!ready) std::abort();
     if (size > 1000000) return 0;
 

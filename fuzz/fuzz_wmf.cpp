@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/map_fuzz_support.h"
 #include "base/graphics/color.h"
 #include "base/io/store.h"
 #include "base/text/charset_tables.h"
@@ -16,24 +17,6 @@
 #include "mapfiles/readers/wmf_file.h"
 
 namespace {
-
-bool set_up() { return kel_create_charset_tables() && kel_create_string_pool() && kel_color_pool_init(); }
-
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "fuzz_wmf: %s\n", what);
-    std::abort();
-}
-
-struct owned_list {
-    explicit owned_list(kel_vect_list* l) : list(l) {}
-    ~owned_list() {
-        if (!list) return;
-        list->delete_all();
-        kel_object::discard(list);
-    }
-    kel_vect_list* list;
-};
 
 kel_vect_list* read(kel_wmf_file* wmf, const void* data, std::size_t size) {
     static const char none = 0;
@@ -63,7 +46,7 @@ std::string shape(const kel_vect_list* list) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = set_up();
+    static const bool ready = fuzz_set_up_tables();
     if (!ready) std::abort();
     if (size > 4000000) return 0;
 
