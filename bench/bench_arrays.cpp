@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "base/text/charset_tables.h"
-#include "base/table_model/dt_displayer.h"
-#include "base/table_model/dt_holder.h"
 #include "base/containers/hash_container.h"
-#include "base/text/string.h"
 #include "base/containers/table.h"
 #include "base/containers/typed_array.h"
+#include "base/table_model/dt_displayer.h"
+#include "base/table_model/dt_holder.h"
+#include "base/text/charset_tables.h"
+#include "base/text/string.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <ctime>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -137,7 +137,8 @@ void CalcOverTable(benchmark::State& state) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
     const double pass_cpu_seconds = (process_cpu_seconds() - cpu_start) / double(state.iterations());
     if (failures) return state.SkipWithError("evaluations failed");
-    if (!(std::fabs(sum - t.awk_sum) <= 1e-9 * std::fabs(t.awk_sum))) return state.SkipWithError("sum differs from awk");
+    if (!(std::fabs(sum - t.awk_sum) <= 1e-9 * std::fabs(t.awk_sum)))
+        return state.SkipWithError("sum differs from awk");
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
     state.counters["formula_chars"] = static_cast<double>(std::string(formula).size());
     state.counters["awk_s"] = t.awk_seconds;

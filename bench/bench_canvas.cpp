@@ -215,8 +215,8 @@ struct canvas_bench {
         for (const kel_vector& d : probes) {
             kel_vlayer* layer = nullptr;
             kel_vect_object* object = nullptr;
-            found += canvas->hit_test_object(static_cast<std::int32_t>(d.x), static_cast<std::int32_t>(d.y), layer,
-                                             object);
+            found +=
+                canvas->hit_test_object(static_cast<std::int32_t>(d.x), static_cast<std::int32_t>(d.y), layer, object);
         }
         return found;
     }

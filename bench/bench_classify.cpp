@@ -77,9 +77,9 @@ const classint_run& classint(int column, std::size_t count) {
     if (found != cache.end()) return found->second;
     classint_run& run = cache[{column, count}];
     const std::vector<double>& v = values_of(column, count);
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("ostrel-bench-classify-" + std::to_string(column) + "-" +
-                                        std::to_string(count) + ".bin");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("ostrel-bench-classify-" + std::to_string(column) + "-" + std::to_string(count) + ".bin");
     {
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size() * sizeof(double)));

@@ -198,7 +198,8 @@ BENCHMARK(TextRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(
 void TextWriteBack(benchmark::State& state) {
     auto& f = files();
     kel_owned<kel_txt_file> read = kel_make<kel_txt_file>();
-    if (!read->open_read_file(f.text.c_str()) || !read->read_data(true, text_column, kel_value_real, false)) std::abort();
+    if (!read->open_read_file(f.text.c_str()) || !read->read_data(true, text_column, kel_value_real, false))
+        std::abort();
     if (!read->close()) std::abort();
     const value_set set(*read);
     const std::string out = f.folder + "/written.txt";
@@ -221,11 +222,12 @@ BENCHMARK(TextWriteBack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 void PandasReadCsv(benchmark::State& state) {
     auto& f = files();
     const std::string timing = f.folder + "/pandas_seconds";
-    const std::string command = "/usr/bin/python3 -c \"import sys, time, pandas; t = time.perf_counter(); "
-                                "d = pandas.read_csv(sys.argv[1], sep='\\t', na_values=['----'], usecols=[0, " +
-                                std::to_string(text_column) +
-                                "]); t = time.perf_counter() - t; assert len(d) == " + std::to_string(text_lines) +
-                                "; open(sys.argv[2], 'w').write(str(t))\" '" + f.text + "' '" + timing + "'";
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys, time, pandas; t = time.perf_counter(); "
+        "d = pandas.read_csv(sys.argv[1], sep='\\t', na_values=['----'], usecols=[0, " +
+        std::to_string(text_column) +
+        "]); t = time.perf_counter() - t; assert len(d) == " + std::to_string(text_lines) +
+        "; open(sys.argv[2], 'w').write(str(t))\" '" + f.text + "' '" + timing + "'";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("pandas failed (python3-pandas missing?)");

@@ -3,20 +3,20 @@
 // booleans and a few colours).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
-#include "bench_support.h"
-#include "base/text/charset_tables.h"
-#include "base/graphics/color.h"
-#include "base/tree/data_tree.h"
-#include "base/text/error.h"
-#include "base/graphics/graphic_attributes.h"
-#include "base/text/intern.h"
 #include "base/containers/list.h"
+#include "base/graphics/color.h"
+#include "base/graphics/graphic_attributes.h"
 #include "base/io/path.h"
+#include "base/text/charset_tables.h"
+#include "base/text/error.h"
+#include "base/text/intern.h"
 #include "base/text/string.h"
+#include "base/tree/data_tree.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -46,11 +46,21 @@ kel_data_tree* big_tree() {
             const std::string name = "value_" + std::to_string(v);
             bool ok;
             switch (v % 5) {
-            case 0: ok = module->set_child_integer(name.c_str(), m * 100 + v); break;
-            case 1: ok = module->set_child_double(name.c_str(), (m + 1) * 0.000123456 * v); break;
-            case 2: ok = module->set_child_string(name.c_str(), text.get()); break;
-            case 3: ok = module->set_child_boolean(name.c_str(), v & 1); break;
-            default: ok = module->set_child_double(name.c_str(), 1.0 / (v + 3)); break;
+                case 0:
+                    ok = module->set_child_integer(name.c_str(), m * 100 + v);
+                    break;
+                case 1:
+                    ok = module->set_child_double(name.c_str(), (m + 1) * 0.000123456 * v);
+                    break;
+                case 2:
+                    ok = module->set_child_string(name.c_str(), text.get());
+                    break;
+                case 3:
+                    ok = module->set_child_boolean(name.c_str(), v & 1);
+                    break;
+                default:
+                    ok = module->set_child_double(name.c_str(), 1.0 / (v + 3));
+                    break;
             }
             bench_require(ok, "the tree");
         }
@@ -104,8 +114,10 @@ void BM_ReadFile(benchmark::State& state) {
     if (!tree()->write_file(&path, error.get(), kel_charset_win)) state.SkipWithError("write failed");
     for (auto _ : state) {
         kel_data_tree* t = kel_data_tree_read_file(&path, error.get());
-        if (!t) state.SkipWithError("read failed");
-        else kel_object::discard(t);
+        if (!t)
+            state.SkipWithError("read failed");
+        else
+            kel_object::discard(t);
     }
     std::remove(file_name().c_str());
 }
@@ -113,8 +125,10 @@ void BM_ReadFile(benchmark::State& state) {
 void BM_Clone(benchmark::State& state) {
     for (auto _ : state) {
         kel_data_tree* copy = tree()->clone();
-        if (!copy) state.SkipWithError("clone failed");
-        else kel_object::discard(copy);
+        if (!copy)
+            state.SkipWithError("clone failed");
+        else
+            kel_object::discard(copy);
     }
 }
 

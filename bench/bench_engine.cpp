@@ -11,8 +11,8 @@
 // NEWPARAM on one module re-runs only what depends on it: the "run"
 // counter is the number of computes per command, "below" the number of
 // modules that depend on the changed one (itself included).
-#include <cstdlib>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 
 #include <algorithm>
 #include <chrono>

@@ -18,9 +18,9 @@
 #include <map>
 #include <string>
 
-#include "bench_support.h"
 #include "base/io/path.h"
 #include "base/text/string.h"
+#include "bench_support.h"
 #include "data/excel/workbook.h"
 #include "data/excel/xls_file.h"
 

@@ -1,8 +1,8 @@
 // The first font scan (every font folder, sub-folders included), the cache
 // that spares it at later starts, and zipping a tree of 1,000 files in 100
 // folders.
-#include <cstdlib>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -10,10 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "base/io/files.h"
 #include "base/graphics/font_catalogue.h"
-#include "base/system/library.h"
+#include "base/io/files.h"
 #include "base/io/zip.h"
+#include "base/system/library.h"
 
 namespace {
 
@@ -78,8 +78,7 @@ void make_tree(const std::string& root) {
     for (int d = 0; d < 100; ++d) {
         std::string folder = root + "/tree/d" + std::to_string(d / 10) + "/e" + std::to_string(d);
         if (!kel_fs::create_directories(folder)) std::abort();
-        for (int f = 0; f < 10; ++f)
-            std::ofstream(folder + "/f" + std::to_string(f) + ".csv") << content << d << f;
+        for (int f = 0; f < 10; ++f) std::ofstream(folder + "/f" + std::to_string(f) + ".csv") << content << d << f;
     }
 }
 

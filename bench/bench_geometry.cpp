@@ -62,7 +62,8 @@ void PointInPolygonTolerant(benchmark::State& state) {
     std::uint32_t inside = 0;
     for (auto _ : state) {
         inside = 0;
-        for (const kel_vector& p : s.points) inside += p.is_in_polygon_tolerant(s.polygon.data(), vertex_count, s.scale);
+        for (const kel_vector& p : s.points)
+            inside += p.is_in_polygon_tolerant(s.polygon.data(), vertex_count, s.scale);
         benchmark::DoNotOptimize(inside);
     }
     state.counters["inside"] = inside;

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "base/graphics/color.h"
 #include "base/io/path.h"
 #include "base/tree/data_tree.h"
-#include "base/graphics/color.h"
 #include "bench/bench_support.h"
 #include "catalogue/local.h"
 #include "data/sources/dbf_file.h"
@@ -196,8 +196,10 @@ void BM_join_cells35k_vs_Pandas(benchmark::State& state) {
     double read_merge = 0, merge = 0;
     std::vector<double> theirs;
     for (std::string word; in >> word;) {
-        if (word == "read_merge") in >> read_merge;
-        else if (word == "merge") in >> merge;
+        if (word == "read_merge")
+            in >> read_merge;
+        else if (word == "merge")
+            in >> merge;
         else if (word == "sums")
             for (double v; theirs.size() < 3 && in >> v;) theirs.push_back(v);
     }

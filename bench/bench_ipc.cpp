@@ -10,10 +10,10 @@
 
 #include <unistd.h>
 
-#include "base/text/charset_tables.h"
-#include "bench/bench_support.h"
 #include "base/system/ipc.h"
+#include "base/text/charset_tables.h"
 #include "base/text/string.h"
+#include "bench/bench_support.h"
 
 namespace {
 

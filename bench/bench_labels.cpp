@@ -43,11 +43,26 @@ constexpr int label_count = 10000;
 const char* const liberation = "/usr/share/fonts/truetype/liberation";
 
 const char* const names[] = {
-    "Île-de-France", "Provence-Alpes-Côte d'Azur", "Bourgogne-Franche-Comté", "Auvergne-Rhône-Alpes",
-    "Évreux",        "Orléans",                    "Besançon",                "Nîmes",
-    "Saint-Étienne", "Béziers",                    "São Paulo",               "Goiânia",
-    "Maceió",        "Belém",                      "Florianópolis",           "Ribeirão Preto",
-    "Coração",       "Vitória",                    "Paraíba",                 "Évolution 1990–2020 (%)",
+    "Île-de-France",
+    "Provence-Alpes-Côte d'Azur",
+    "Bourgogne-Franche-Comté",
+    "Auvergne-Rhône-Alpes",
+    "Évreux",
+    "Orléans",
+    "Besançon",
+    "Nîmes",
+    "Saint-Étienne",
+    "Béziers",
+    "São Paulo",
+    "Goiânia",
+    "Maceió",
+    "Belém",
+    "Florianópolis",
+    "Ribeirão Preto",
+    "Coração",
+    "Vitória",
+    "Paraíba",
+    "Évolution 1990–2020 (%)",
 };
 
 struct labels_page {
@@ -153,8 +168,8 @@ struct labels_page {
     // cairo's seconds for the same labels, negative when it failed.
     double cairo(const char* mode, const char* out) const {
         const std::string command = "/usr/bin/python3 '" + std::string(OSTREL_BENCH_SOURCE) +
-                                    "/cairo_labels_anchor.py' " + mode + " '" + file("labels.txt") + "' '" +
-                                    file(out) + "' " + std::to_string(page_size);
+                                    "/cairo_labels_anchor.py' " + mode + " '" + file("labels.txt") + "' '" + file(out) +
+                                    "' " + std::to_string(page_size);
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return -1;
         double seconds = -1;

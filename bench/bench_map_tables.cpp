@@ -30,11 +30,11 @@
 #include <string>
 #include <vector>
 
-#include "bench_support.h"
 #include "base/graphics/color.h"
 #include "base/io/path.h"
 #include "base/text/error.h"
 #include "base/text/string.h"
+#include "bench_support.h"
 #include "geometry/objects/vect_list.h"
 #include "mapfiles/import/map_import.h"
 
@@ -62,8 +62,7 @@ long load_once(const std::string& file, std::int32_t id_column, std::int32_t nam
     kel_vect_list* list = nullptr;
     kel_string format;
     kel_error sink;
-    if (!import.read_map_file(path.get(), &list, &format, nullptr, id_column, name_column, nullptr, &sink))
-        return -1;
+    if (!import.read_map_file(path.get(), &list, &format, nullptr, id_column, name_column, nullptr, &sink)) return -1;
     const long count = static_cast<long>(list->count());
     list->delete_all();
     kel_object::discard(list);

@@ -113,5 +113,4 @@ BENCHMARK(PowerIterationPca)->Arg(10)->Arg(50)->Arg(200)->Arg(500)->Iterations(1
 // Order 500 with the looser tolerance takes minutes like the other and adds
 // little: left out.
 BENCHMARK(PowerIterationCa)->Arg(10)->Arg(50)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(REigen)->Arg(10)->Arg(50)->Arg(200)->Arg(500)->Iterations(1)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(REigen)->Arg(10)->Arg(50)->Arg(200)->Arg(500)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

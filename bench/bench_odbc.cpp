@@ -10,10 +10,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <glob.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <glob.h>
 #include <map>
 #include <string>
 
@@ -43,8 +43,7 @@ struct bench_source {
         const std::string driver = found.gl_pathv[0];
         globfree(&found);
         write(folder + "/odbcinst.ini", "[SQLite3]\nDriver=" + driver + "\n");
-        write(folder + "/odbc.ini",
-              std::string("[") + dsn + "]\nDriver=SQLite3\nDatabase=" + folder + "/t.db\n");
+        write(folder + "/odbc.ini", std::string("[") + dsn + "]\nDriver=SQLite3\nDatabase=" + folder + "/t.db\n");
         make_database(folder + "/t.db");
         setenv("ODBCSYSINI", folder.c_str(), 1);
         setenv("ODBCINI", (folder + "/odbc.ini").c_str(), 1);
@@ -77,8 +76,10 @@ struct bench_source {
             const std::string label = "Région n° " + std::to_string(i);
             sqlite3_bind_text(insert, 1, id, -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 2, label.c_str(), -1, SQLITE_TRANSIENT);
-            if (seed % 50 == 0) sqlite3_bind_null(insert, 3);
-            else sqlite3_bind_double(insert, 3, (seed % 1000000) / 100.0);
+            if (seed % 50 == 0)
+                sqlite3_bind_null(insert, 3);
+            else
+                sqlite3_bind_double(insert, 3, (seed % 1000000) / 100.0);
             sqlite3_bind_int(insert, 4, static_cast<int>(seed % 100000));
             bench_require(sqlite3_step(insert) == SQLITE_DONE, "insert");
             sqlite3_reset(insert);

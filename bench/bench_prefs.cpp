@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/bench_support.h"
 #include "base/storage/prefs.h"
 #include "base/storage/record_store.h"
+#include "bench/bench_support.h"
 
 namespace {
 

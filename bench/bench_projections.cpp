@@ -103,8 +103,8 @@ void Inverse(benchmark::State& state) {
 }
 
 // Best of `repeat` runs of the operation over a fresh copy of `input`.
-double best_seconds(kel_proj_operation op, kel_proj_params& params, const std::vector<kel_vector>& input,
-                    int repeat, std::vector<kel_vector>& result) {
+double best_seconds(kel_proj_operation op, kel_proj_params& params, const std::vector<kel_vector>& input, int repeat,
+                    std::vector<kel_vector>& result) {
     double best = INFINITY;
     for (int i = 0; i < repeat; ++i) {
         result = input;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/containers/list.h"
-#include "bench/bench_support.h"
 #include "base/text/string.h"
+#include "bench/bench_support.h"
 
 namespace {
 

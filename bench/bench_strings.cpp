@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "bench/bench_support.h"
 #include "base/text/string.h"
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -17,8 +17,10 @@ constexpr std::size_t text_bytes = 10u << 20;
 const std::string& utf8_text() {
     static const std::string text = [] {
         const std::string line =
-            "L\xE2\x80\x99\xC3\xA9t\xC3\xA9 \xC3\xA0 Montr\xC3\xA9" "al co\xC3\xBBte 12,50 \xE2\x82\xAC par nuit\xC3\xA9"
-            "e; \xC2\xAB s\xC3\xA9jour \xC2\xBB pr\xC3\xA8s du ch\xC3\xA2teau, na\xC3\xAFve fa\xC3\xA7" "ade.\n";
+            "L\xE2\x80\x99\xC3\xA9t\xC3\xA9 \xC3\xA0 Montr\xC3\xA9"
+            "al co\xC3\xBBte 12,50 \xE2\x82\xAC par nuit\xC3\xA9"
+            "e; \xC2\xAB s\xC3\xA9jour \xC2\xBB pr\xC3\xA8s du ch\xC3\xA2teau, na\xC3\xAFve fa\xC3\xA7"
+            "ade.\n";
         std::string out;
         while (out.size() < text_bytes) out += line;
         return out;

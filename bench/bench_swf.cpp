@@ -22,6 +22,10 @@ void BM_SwfSpriteAddShapes(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
     state.SetComplexityN(static_cast<std::int64_t>(count));
 }
-BENCHMARK(BM_SwfSpriteAddShapes)->RangeMultiplier(2)->Range(8 << 10, 64 << 10)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwfSpriteAddShapes)
+    ->RangeMultiplier(2)
+    ->Range(8 << 10, 64 << 10)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -187,8 +187,10 @@ double mapshaper_seconds(long& features) {
     std::istringstream in(text);
     double seconds = -1;
     for (std::string word; in >> word;) {
-        if (word == "seconds") in >> seconds;
-        else if (word == "features") in >> features;
+        if (word == "seconds")
+            in >> seconds;
+        else if (word == "features")
+            in >> features;
     }
     return seconds;
 }
@@ -235,8 +237,10 @@ void BM_main_road_stages(benchmark::State& state) {
         dg_mod_gen* again[] = {road->quant, road->fill, road->page};
         for (int i = 0; i < 3; ++i) {
             if (!timed(first_stages + i, [&] {
-                    if (i == 0) again[i]->run_after_parameter_change();
-                    else again[i]->run();
+                    if (i == 0)
+                        again[i]->run_after_parameter_change();
+                    else
+                        again[i]->run();
                     return again[i]->is_done();
                 })) {
                 state.SkipWithError("a recompute stage failed");
@@ -247,8 +251,8 @@ void BM_main_road_stages(benchmark::State& state) {
         road.reset();
         state.ResumeTiming();
     }
-    const char* names[] = {"read_map_s",         "read_join_s",     "classify_s",       "fill_s",         "compose_s",
-                           "pdf_s",              "again_classify_s", "again_fill_s",    "again_compose_s"};
+    const char* names[] = {"read_map_s", "read_join_s",      "classify_s",   "fill_s",         "compose_s",
+                           "pdf_s",      "again_classify_s", "again_fill_s", "again_compose_s"};
     for (int i = 0; i < all_stages; ++i) state.counters[names[i]] = best[i];
 }
 BENCHMARK(BM_main_road_stages)->Arg(807)->Arg(802)->Unit(benchmark::kMillisecond)->Iterations(3);

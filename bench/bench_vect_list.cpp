@@ -7,8 +7,8 @@
 // is the same data as plain standard containers (a vector of vertex
 // vectors and strings), copied and bounded the same way; the ratios say
 // what the object model costs over it.
-#include <cstdlib>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 
 #include <malloc.h>
 
@@ -27,7 +27,9 @@ namespace {
 
 bench_library_tables tables_for_benchmarks;
 struct colour_pool {
-    colour_pool() { if (!kel_color_pool_init()) std::abort(); }
+    colour_pool() {
+        if (!kel_color_pool_init()) std::abort();
+    }
     ~colour_pool() { kel_color_pool_cleanup(); }
 } colours_for_benchmarks;
 

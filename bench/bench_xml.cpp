@@ -8,10 +8,10 @@
 
 #include "base/graphics/color.h"
 #include "base/io/base64.h"
-#include "base/text/error.h"
-#include "base/tree/data_tree.h"
-#include "base/text/string.h"
 #include "base/io/xml_parser.h"
+#include "base/text/error.h"
+#include "base/text/string.h"
+#include "base/tree/data_tree.h"
 #include "bench/bench_support.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <cstddef>
 
 struct kel_catalogue_entry {
-  const char* key;
-  const char* text;
+    const char* key;
+    const char* text;
 };
 
 struct kel_catalogue_table {
-  const kel_catalogue_entry* entries;
-  std::size_t count;
+    const kel_catalogue_entry* entries;
+    std::size_t count;
 };
 
 extern const kel_catalogue_table kel_catalogue_english, kel_catalogue_french, kel_catalogue_portuguese;

@@ -142,9 +142,7 @@ kel_string* kel_local::get_text(const char* key) {
     return add_text(key, key);
 }
 
-kel_string* kel_local::get_text_for_key_string(kel_string* key) {
-    return get_text(key ? key->get_text(3) : "");
-}
+kel_string* kel_local::get_text_for_key_string(kel_string* key) { return get_text(key ? key->get_text(3) : ""); }
 
 kel_string* kel_local::new_text_copy(const char* key) {
     kel_string* text = get_text(key);

@@ -56,10 +56,18 @@ struct table {
             }
             void* value = nullptr;
             switch (kind) {
-                case kel_value_integer: value = &ints.emplace_back(r.integers->get_int(i) + 1); break;
-                case kel_value_real: value = &reals.emplace_back(r.reals->get_double(i) * 3.5); break;
-                case kel_value_text: value = r.texts->get_string(i); break;
-                case kel_value_file: value = r.files->get_path(i); break;
+                case kel_value_integer:
+                    value = &ints.emplace_back(r.integers->get_int(i) + 1);
+                    break;
+                case kel_value_real:
+                    value = &reals.emplace_back(r.reals->get_double(i) * 3.5);
+                    break;
+                case kel_value_text:
+                    value = r.texts->get_string(i);
+                    break;
+                case kel_value_file:
+                    value = r.files->get_path(i);
+                    break;
             }
             if (value) values->insert_object_key(id, value);
         }

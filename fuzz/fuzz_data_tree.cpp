@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/containers/list.h"
+#include "base/graphics/color.h"
 #include "base/io/ascii_rw.h"
 #include "base/text/charset_tables.h"
-#include "base/graphics/color.h"
-#include "base/tree/data_tree.h"
 #include "base/text/error.h"
 #include "base/text/intern.h"
-#include "base/containers/list.h"
 #include "base/text/string.h"
+#include "base/tree/data_tree.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/text/charset_tables.h"
+#include "base/containers/list.h"
 #include "base/graphics/color.h"
-#include "base/tree/data_tree.h"
+#include "base/text/charset_tables.h"
 #include "base/text/error.h"
 #include "base/text/intern.h"
-#include "base/containers/list.h"
 #include "base/text/string.h"
+#include "base/tree/data_tree.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ std::string joined(kel_list* lines) {
 
 void must_read_back(const std::string& text) {
     auto error = kel_make<kel_error>();
-    kel_data_tree* back = kel_data_tree_read_xml_memory(text.data(), static_cast<std::uint32_t>(text.size()), error.get());
+    kel_data_tree* back =
+        kel_data_tree_read_xml_memory(text.data(), static_cast<std::uint32_t>(text.size()), error.get());
     if (!back) std::abort();
     kel_object::discard(back);
 }
@@ -50,11 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                         static_cast<std::uint32_t>(size), error.get());
     if (!tree) return 0;
     auto lines = kel_make<kel_list>(false);
-    if (tree->write_xml_typed_lines(lines.get(), nullptr)) must_read_back(joined(lines.get()));
-    else joined(lines.get());
+    if (tree->write_xml_typed_lines(lines.get(), nullptr))
+        must_read_back(joined(lines.get()));
+    else
+        joined(lines.get());
     if (tree->write_xml_element(lines.get(), nullptr))
         must_read_back("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + joined(lines.get()));
-    else joined(lines.get());
+    else
+        joined(lines.get());
     kel_object::discard(tree);
     return 0;
 }

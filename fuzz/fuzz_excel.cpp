@@ -32,9 +32,7 @@ void touch(const xls_workbook& wb) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    return kel_create_charset_tables() ? 0 : 1;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return kel_create_charset_tables() ? 0 : 1; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);

@@ -25,13 +25,13 @@
 #include <filesystem>
 #include <string>
 
-#include "fuzz/map_fuzz_support.h"
 #include "base/containers/list.h"
 #include "base/graphics/color.h"
 #include "base/io/path.h"
 #include "base/text/charset_tables.h"
 #include "base/text/intern.h"
 #include "base/text/string.h"
+#include "fuzz/map_fuzz_support.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
 #include "mapfiles/readers/shp_file.h"
@@ -111,8 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_file(shp, p, lengths[0]);
     write_file(shx, p + lengths[0], lengths[1]);
     write_file(dbf, p + lengths[0] + lengths[1], lengths[2]);
-    if (at < size) write_file(cpg, data + at, size - at);
-    else std::remove(cpg.c_str());
+    if (at < size)
+        write_file(cpg, data + at, size - at);
+    else
+        std::remove(cpg.c_str());
 
     kel_owned<kel_path> shp_path = kel_make<kel_path>();
     kel_owned<kel_path> dbf_path = kel_make<kel_path>();

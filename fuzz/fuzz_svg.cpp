@@ -18,8 +18,7 @@
 namespace {
 
 bool set_up() {
-    return kel_create_charset_tables() && kel_create_string_pool() && kel_color_pool_init() &&
-           kel_start_xml_library();
+    return kel_create_charset_tables() && kel_create_string_pool() && kel_color_pool_init() && kel_start_xml_library();
 }
 
 void check(bool condition, const char* what) {

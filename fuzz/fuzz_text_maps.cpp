@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz/map_fuzz_support.h"
 #include "base/graphics/color.h"
 #include "base/io/store.h"
 #include "base/text/charset_tables.h"
 #include "base/text/intern.h"
+#include "fuzz/map_fuzz_support.h"
 #include "geometry/objects/vect_list.h"
 #include "mapfiles/readers/bna_file.h"
 #include "mapfiles/readers/dxf_file.h"

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/map_fuzz_support.h"
 #include "base/graphics/color.h"
 #include "base/io/store.h"
 #include "base/text/charset_tables.h"
 #include "base/text/intern.h"
+#include "fuzz/map_fuzz_support.h"
 #include "geometry/objects/vect_list.h"
 #include "mapfiles/vxf/vxf_file.h"
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/io/xml_parser.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
-#include "base/io/xml_parser.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!kel_create_charset_tables()) std::abort();

@@ -22,25 +22,29 @@ struct driver_entry {
     int code_page;
 };
 constexpr driver_entry drivers[] = {
-    {0x01, 437},  {0x02, 850},  {0x03, 1252}, {0x04, 10000}, {0x08, 865},  {0x09, 437},  {0x0A, 850},
-    {0x0B, 437},  {0x0D, 437},  {0x0E, 850},  {0x0F, 437},  {0x10, 850},   {0x11, 437},  {0x12, 850},
-    {0x13, 932},  {0x14, 850},  {0x15, 437},  {0x16, 850},  {0x17, 865},   {0x18, 437},  {0x19, 437},
-    {0x1A, 850},  {0x1B, 437},  {0x1C, 863},  {0x1D, 850},  {0x1F, 852},   {0x22, 852},  {0x23, 852},
-    {0x24, 860},  {0x25, 850},  {0x26, 866},  {0x37, 850},  {0x40, 852},   {0x4D, 936},  {0x4E, 949},
-    {0x4F, 950},  {0x50, 874},  {0x57, 1252}, {0x58, 1252}, {0x59, 1252},  {0x64, 852},  {0x65, 866},
-    {0x66, 865},  {0x67, 861},  {0x6A, 737},  {0x6B, 857},  {0x6C, 863},   {0x78, 950},  {0x79, 949},
-    {0x7A, 936},  {0x7B, 932},  {0x7C, 874},  {0x86, 737},  {0x87, 852},   {0x88, 857},  {0xC8, 1250},
+    {0x01, 437},  {0x02, 850},  {0x03, 1252}, {0x04, 10000}, {0x08, 865}, {0x09, 437},  {0x0A, 850},  {0x0B, 437},
+    {0x0D, 437},  {0x0E, 850},  {0x0F, 437},  {0x10, 850},   {0x11, 437}, {0x12, 850},  {0x13, 932},  {0x14, 850},
+    {0x15, 437},  {0x16, 850},  {0x17, 865},  {0x18, 437},   {0x19, 437}, {0x1A, 850},  {0x1B, 437},  {0x1C, 863},
+    {0x1D, 850},  {0x1F, 852},  {0x22, 852},  {0x23, 852},   {0x24, 860}, {0x25, 850},  {0x26, 866},  {0x37, 850},
+    {0x40, 852},  {0x4D, 936},  {0x4E, 949},  {0x4F, 950},   {0x50, 874}, {0x57, 1252}, {0x58, 1252}, {0x59, 1252},
+    {0x64, 852},  {0x65, 866},  {0x66, 865},  {0x67, 861},   {0x6A, 737}, {0x6B, 857},  {0x6C, 863},  {0x78, 950},
+    {0x79, 949},  {0x7A, 936},  {0x7B, 932},  {0x7C, 874},   {0x86, 737}, {0x87, 852},  {0x88, 857},  {0xC8, 1250},
     {0xC9, 1251}, {0xCA, 1254}, {0xCB, 1253}, {0xCC, 1257},
 };
 
 // The built-in charset of a code page; 0 when there is none.
 std::int16_t builtin_charset(int code_page) {
     switch (code_page) {
-        case 1252: return kel_charset_win;
-        case 437: return kel_charset_dos;
-        case 10000: return kel_charset_mac;
-        case 28591: return kel_charset_latin1;
-        default: return 0;
+        case 1252:
+            return kel_charset_win;
+        case 437:
+            return kel_charset_dos;
+        case 10000:
+            return kel_charset_mac;
+        case 28591:
+            return kel_charset_latin1;
+        default:
+            return 0;
     }
 }
 
@@ -158,11 +162,11 @@ bool kel_dbf_codec::decode(const unsigned char* bytes, std::size_t length, std::
     std::int16_t as = charset_;
     if (as == 0 && all_ascii(bytes, length)) as = charset;
     if (as == 0) {
-        const bool converted =
-            code_page_ == kel_code_page_utf8
-                ? (scratch_.assign(reinterpret_cast<const char*>(bytes), length), true)
-                : convert(to_utf8_, reinterpret_cast<const char*>(bytes), length, scratch_);
-        if (converted && std::memchr(scratch_.data(), 0, scratch_.size()) == nullptr && target->set_utf8(scratch_.c_str())) {
+        const bool converted = code_page_ == kel_code_page_utf8
+                                   ? (scratch_.assign(reinterpret_cast<const char*>(bytes), length), true)
+                                   : convert(to_utf8_, reinterpret_cast<const char*>(bytes), length, scratch_);
+        if (converted && std::memchr(scratch_.data(), 0, scratch_.size()) == nullptr &&
+            target->set_utf8(scratch_.c_str())) {
             target->convert_to_charset(charset);
             return true;
         }

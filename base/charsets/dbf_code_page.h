@@ -43,8 +43,7 @@ public:
     // The bytes as text in the charset, replacing the target's text. A
     // byte sequence that is not valid in the code page is read as code
     // page 1252. False only when memory runs out.
-    [[nodiscard]] bool decode(const unsigned char* bytes, std::size_t length, std::int16_t charset,
-                              kel_string* target);
+    [[nodiscard]] bool decode(const unsigned char* bytes, std::size_t length, std::int16_t charset, kel_string* target);
     // The text in the code page into `out` (replaced); a character the code
     // page lacks becomes "?" (a blank for the built-in charsets). False when
     // memory runs out.

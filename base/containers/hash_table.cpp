@@ -23,8 +23,7 @@ std::uint32_t kel_next_power_of_two(std::uint32_t n) {
     return p;
 }
 
-kel_hash_table::kel_hash_table(bool use_mutex, std::uint32_t buckets)
-    : bucket_count_(buckets), mask_(buckets - 1) {
+kel_hash_table::kel_hash_table(bool use_mutex, std::uint32_t buckets) : bucket_count_(buckets), mask_(buckets - 1) {
     if (!init_mutex(use_mutex)) {
         valid = false;
         return;

@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
+#include "base/containers/table.h"
 #include "base/system/lockable.h"
 #include "base/system/object.h"
-#include "base/containers/table.h"
 
 struct kel_hash_entry {
-    std::uint32_t bucket = 0;        // 1-based bucket holding the entry
-    std::uint8_t* key = nullptr;     // private copy of the key bytes
+    std::uint32_t bucket = 0;     // 1-based bucket holding the entry
+    std::uint8_t* key = nullptr;  // private copy of the key bytes
     std::uint32_t key_length = 0;
     void* value = nullptr;
     kel_hash_entry* next = nullptr;  // next entry of the same chain

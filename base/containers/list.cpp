@@ -194,8 +194,7 @@ bool kel_list::move_node(kel_list_node* node, std::uint32_t position) {
     return true;
 }
 
-void kel_list::move_run(kel_list_node* first, kel_list_node* last, kel_list_node* target, bool after,
-                        bool check) {
+void kel_list::move_run(kel_list_node* first, kel_list_node* last, kel_list_node* target, bool after, bool check) {
     if (!first || !last || !target) return;
     if (check) {
         if (!contains_node(first) || !contains_node(target)) return;

@@ -48,8 +48,7 @@ public:
     // before the move (0 = to the front).
     virtual bool move_node(kel_list_node* node, std::uint32_t position);
     // Moves first..last after (or before) target.
-    virtual void move_run(kel_list_node* first, kel_list_node* last, kel_list_node* target, bool after,
-                          bool check);
+    virtual void move_run(kel_list_node* first, kel_list_node* last, kel_list_node* target, bool after, bool check);
 
     kel_list_node* first_node() const { return head_; }
     kel_list_node* last_node() const { return head_ ? head_->previous : nullptr; }

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "base/system/alloc.h"
 #include "base/graphics/color.h"
 #include "base/io/path.h"
+#include "base/system/alloc.h"
 #include "base/text/string.h"
 
 static_assert(std::is_trivially_copyable_v<kel_vector> && std::is_trivially_copyable_v<kel_bounds>,
@@ -14,17 +14,28 @@ static_assert(std::is_trivially_copyable_v<kel_vector> && std::is_trivially_copy
 
 std::uint32_t kel_array_item_size(std::int16_t type) {
     switch (type) {
-        case kel_array::type_int: return sizeof(std::int32_t);
-        case kel_array::type_double: return sizeof(double);
-        case kel_array::type_char: return sizeof(char);
-        case kel_array::type_character: return sizeof(std::uint32_t);
-        case kel_array::type_string: return sizeof(kel_string*);
-        case kel_array::type_path: return sizeof(kel_path*);
-        case kel_array::type_byte: return sizeof(std::uint8_t);
-        case kel_array::type_color: return sizeof(const kel_color*);
-        case kel_array::type_vector: return sizeof(kel_vector);
-        case kel_array::type_bounds: return sizeof(kel_bounds);
-        default: return 0;
+        case kel_array::type_int:
+            return sizeof(std::int32_t);
+        case kel_array::type_double:
+            return sizeof(double);
+        case kel_array::type_char:
+            return sizeof(char);
+        case kel_array::type_character:
+            return sizeof(std::uint32_t);
+        case kel_array::type_string:
+            return sizeof(kel_string*);
+        case kel_array::type_path:
+            return sizeof(kel_path*);
+        case kel_array::type_byte:
+            return sizeof(std::uint8_t);
+        case kel_array::type_color:
+            return sizeof(const kel_color*);
+        case kel_array::type_vector:
+            return sizeof(kel_vector);
+        case kel_array::type_bounds:
+            return sizeof(kel_bounds);
+        default:
+            return 0;
     }
 }
 
@@ -75,17 +86,38 @@ void kel_array::fill_gap(std::uint32_t from, std::uint32_t to) {
     for (std::uint32_t p = from; p <= to && p != 0; ++p) {
         unsigned char* s = slot(p);
         switch (type_) {
-            case type_int: write_item<std::int32_t>(s, 0); break;
-            case type_double: write_item<double>(s, 0.0); break;
-            case type_char: write_item<char>(s, 0); break;
-            case type_character: write_item<std::uint32_t>(s, 32); break;
-            case type_string: write_item<kel_string*>(s, nullptr); break;
-            case type_path: write_item<kel_path*>(s, nullptr); break;
-            case type_byte: write_item<std::uint8_t>(s, 0); break;
-            case type_color: write_item<const kel_color*>(s, kel_color_white); break;
-            case type_vector: write_item(s, kel_vector{}); break;
-            case type_bounds: write_item(s, kel_bounds{}); break;
-            default: break;
+            case type_int:
+                write_item<std::int32_t>(s, 0);
+                break;
+            case type_double:
+                write_item<double>(s, 0.0);
+                break;
+            case type_char:
+                write_item<char>(s, 0);
+                break;
+            case type_character:
+                write_item<std::uint32_t>(s, 32);
+                break;
+            case type_string:
+                write_item<kel_string*>(s, nullptr);
+                break;
+            case type_path:
+                write_item<kel_path*>(s, nullptr);
+                break;
+            case type_byte:
+                write_item<std::uint8_t>(s, 0);
+                break;
+            case type_color:
+                write_item<const kel_color*>(s, kel_color_white);
+                break;
+            case type_vector:
+                write_item(s, kel_vector{});
+                break;
+            case type_bounds:
+                write_item(s, kel_bounds{});
+                break;
+            default:
+                break;
         }
     }
 }

@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
+#include "base/graphics/vector.h"
 #include "base/system/lockable.h"
 #include "base/system/object.h"
-#include "base/graphics/vector.h"
 
 class kel_color;
 class kel_path;
@@ -24,16 +24,16 @@ class kel_string;
 class kel_array : public virtual kel_object, public kel_lockable {
 public:
     static constexpr std::int16_t untyped = 0;
-    static constexpr std::int16_t type_int = 1;        // signed 32-bit
+    static constexpr std::int16_t type_int = 1;  // signed 32-bit
     static constexpr std::int16_t type_double = 2;
     static constexpr std::int16_t type_char = 3;       // 8-bit character
     static constexpr std::int16_t type_character = 4;  // 32-bit code
     static constexpr std::int16_t type_string = 5;     // owned kel_string*
     static constexpr std::int16_t type_path = 17;      // owned kel_path*
     static constexpr std::int16_t type_byte = 18;
-    static constexpr std::int16_t type_color = 22;     // shared colour
-    static constexpr std::int16_t type_vector = 23;    // kel_vector by value
-    static constexpr std::int16_t type_bounds = 25;    // kel_bounds by value
+    static constexpr std::int16_t type_color = 22;   // shared colour
+    static constexpr std::int16_t type_vector = 23;  // kel_vector by value
+    static constexpr std::int16_t type_bounds = 25;  // kel_bounds by value
 
     // Untyped and empty. With use_mutex the array carries a mutex that its
     // users may take with lock() / unlock(); the array never takes it.
@@ -46,16 +46,16 @@ public:
 
     // --- getters: the stated fallback for another type, position 0 or a
     // position beyond count
-    std::int32_t get_int(std::uint32_t position) const;        // 0
-    double get_double(std::uint32_t position) const;           // 0.0
-    char get_char(std::uint32_t position) const;               // 0
-    std::uint32_t get_character(std::uint32_t position) const; // 0
-    kel_string* get_string(std::uint32_t position) const;      // null; still owned
-    kel_path* get_path(std::uint32_t position) const;          // null; still owned
-    std::uint8_t get_byte(std::uint32_t position) const;       // 0
-    const kel_color* get_color(std::uint32_t position) const;  // null
-    kel_vector get_vector(std::uint32_t position) const;       // (0, 0, 0)
-    kel_bounds get_bounds(std::uint32_t position) const;       // zero box
+    std::int32_t get_int(std::uint32_t position) const;         // 0
+    double get_double(std::uint32_t position) const;            // 0.0
+    char get_char(std::uint32_t position) const;                // 0
+    std::uint32_t get_character(std::uint32_t position) const;  // 0
+    kel_string* get_string(std::uint32_t position) const;       // null; still owned
+    kel_path* get_path(std::uint32_t position) const;           // null; still owned
+    std::uint8_t get_byte(std::uint32_t position) const;        // 0
+    const kel_color* get_color(std::uint32_t position) const;   // null
+    kel_vector get_vector(std::uint32_t position) const;        // (0, 0, 0)
+    kel_bounds get_bounds(std::uint32_t position) const;        // zero box
     // Addresses for updating numbers in place; null as fallback.
     std::int32_t* int_at(std::uint32_t position);
     double* double_at(std::uint32_t position);

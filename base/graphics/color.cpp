@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "base/system/alloc.h"
 #include "base/containers/hash_table.h"
+#include "base/system/alloc.h"
 #include "base/text/string.h"
 
 void kel_color::set_rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -130,9 +130,8 @@ namespace {
 
 kel_hash_table* pool = nullptr;
 
-const kel_color** standard_colors[] = {&kel_color_white, &kel_color_black, &kel_color_red,
-                                       &kel_color_dark_green, &kel_color_green, &kel_color_blue,
-                                       &kel_color_light_grey, &kel_color_grey};
+const kel_color** standard_colors[] = {&kel_color_white, &kel_color_black, &kel_color_red,        &kel_color_dark_green,
+                                       &kel_color_green, &kel_color_blue,  &kel_color_light_grey, &kel_color_grey};
 
 }  // namespace
 

@@ -14,12 +14,12 @@
 #include <set>
 #include <utility>
 
-#include "base/io/files.h"
+#include "base/containers/table.h"
 #include "base/graphics/color.h"
 #include "base/graphics/image.h"
+#include "base/io/files.h"
 #include "base/io/path.h"
 #include "base/io/safe_write.h"
-#include "base/containers/table.h"
 
 std::atomic<double> kel_font_catalogue_progress{0.0};
 
@@ -136,8 +136,7 @@ std::string descriptor_part(const std::string& descriptor, const char* tag) {
     if (at == std::string::npos) return {};
     std::size_t start = at + std::strlen(tag);
     std::size_t end = descriptor.find('-', start);
-    std::string part = descriptor.substr(start, end == std::string::npos ? std::string::npos
-                                                                         : end - start);
+    std::string part = descriptor.substr(start, end == std::string::npos ? std::string::npos : end - start);
     part.erase(std::remove(part.begin(), part.end(), '\\'), part.end());
     return part;
 }
@@ -236,16 +235,16 @@ kel_font_info::~kel_font_info() {
     cache.remove_all();
 }
 
-bool kel_font_info::measure_text(std::uint16_t size, const std::string& text, std::int16_t* left,
-                                 std::int16_t* ascent, std::int16_t* right, std::int16_t* descent) {
+bool kel_font_info::measure_text(std::uint16_t size, const std::string& text, std::int16_t* left, std::int16_t* ascent,
+                                 std::int16_t* right, std::int16_t* descent) {
     *left = *ascent = *right = *descent = 0;
     if (text.empty()) return true;
     std::string file = native_of(&font_file);
     int box[8] = {};
     char* error = gdImageStringFT(nullptr, box, 0, const_cast<char*>(file.c_str()), size, 0.0, 0, 0,
                                   const_cast<char*>(text.c_str()));
-    bool ok = !error && std::abs(box[0]) <= 32767 && std::abs(box[5]) <= 32767 &&
-              std::abs(box[4]) <= 32767 && std::abs(box[1]) <= 32767;
+    bool ok = !error && std::abs(box[0]) <= 32767 && std::abs(box[5]) <= 32767 && std::abs(box[4]) <= 32767 &&
+              std::abs(box[1]) <= 32767;
     if (ok) {
         *left = static_cast<std::int16_t>(-box[0]);
         *ascent = static_cast<std::int16_t>(-box[5]);
@@ -259,14 +258,13 @@ bool kel_font_info::measure_text(std::uint16_t size, const std::string& text, st
     return ok;
 }
 
-bool kel_font_info::measure_text(std::uint16_t size, const kel_string* text, std::int16_t* left,
-                                 std::int16_t* ascent, std::int16_t* right, std::int16_t* descent) {
+bool kel_font_info::measure_text(std::uint16_t size, const kel_string* text, std::int16_t* left, std::int16_t* ascent,
+                                 std::int16_t* right, std::int16_t* descent) {
     return measure_text(size, utf8_of(text), left, ascent, right, descent);
 }
 
-void kel_font_info::draw_text(std::uint16_t size, const std::string& text, kel_image& image, int x,
-                              int y, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
-                              double angle) {
+void kel_font_info::draw_text(std::uint16_t size, const std::string& text, kel_image& image, int x, int y,
+                              std::uint8_t red, std::uint8_t green, std::uint8_t blue, double angle) {
     if (size == 0 || !image.gd_image || text.empty()) return;
     gdImagePtr im = image.gd_image;
     std::string file = native_of(&font_file);
@@ -274,13 +272,13 @@ void kel_font_info::draw_text(std::uint16_t size, const std::string& text, kel_i
     int blending = im->alphaBlendingFlag;
     gdImageAlphaBlending(im, 1);
     int box[8];
-    gdImageStringFT(im, box, color, const_cast<char*>(file.c_str()), size,
-                    angle * 3.141592653589793 / 180.0, x, y, const_cast<char*>(text.c_str()));
+    gdImageStringFT(im, box, color, const_cast<char*>(file.c_str()), size, angle * 3.141592653589793 / 180.0, x, y,
+                    const_cast<char*>(text.c_str()));
     gdImageAlphaBlending(im, blending);
 }
 
-void kel_font_info::draw_text(std::uint16_t size, const kel_string* text, kel_image* image, int x,
-                              int y, const kel_color* color, double angle) {
+void kel_font_info::draw_text(std::uint16_t size, const kel_string* text, kel_image* image, int x, int y,
+                              const kel_color* color, double angle) {
     if (!image || !color) return;
     draw_text(size, utf8_of(text), *image, x, y, color->red, color->green, color->blue, angle);
 }
@@ -331,9 +329,7 @@ bool kel_font_catalogue_set_cache_folder(kel_path* folder) {
     return folder && kel_font_catalogue_set_cache_folder(native_of(folder));
 }
 
-bool kel_font_cache_missing() {
-    return state().last_load_failed || !kel_fs::is_file(state().cache_file);
-}
+bool kel_font_cache_missing() { return state().last_load_failed || !kel_fs::is_file(state().cache_file); }
 
 namespace {
 
@@ -347,8 +343,7 @@ bool add_font_file(const std::string& path) {
         return false;
     }
     std::string family = blank_controls(ft->family_name);
-    std::string face_name =
-        blank_controls(ft->style_name && *ft->style_name ? ft->style_name : "regular");
+    std::string face_name = blank_controls(ft->style_name && *ft->style_name ? ft->style_name : "regular");
     const char* ps = FT_Get_Postscript_Name(ft);
     std::string postscript = ps ? ps : "";
     std::uint8_t flags = 0;
@@ -487,21 +482,32 @@ bool kel_font_catalogue_load_cache() {
                 if (line.size() < 4 || line[0] != ' ' || line[1] != ' ' || line[3] != ':') continue;
                 const char* value = line.c_str() + 4;
                 switch (line[2]) {
-                    case 'F': ok = face->family.set_text(value, names_charset) && ok; break;
-                    case 'f': ok = face->face.set_text(value, names_charset) && ok; break;
-                    case 's': ok = face->descriptor.set_text(value, names_charset) && ok; break;
-                    case 't': face->style_flags = static_cast<std::uint8_t>(std::strtoul(value, nullptr, 10)); break;
+                    case 'F':
+                        ok = face->family.set_text(value, names_charset) && ok;
+                        break;
+                    case 'f':
+                        ok = face->face.set_text(value, names_charset) && ok;
+                        break;
+                    case 's':
+                        ok = face->descriptor.set_text(value, names_charset) && ok;
+                        break;
+                    case 't':
+                        face->style_flags = static_cast<std::uint8_t>(std::strtoul(value, nullptr, 10));
+                        break;
                     case 'p':
                         ok = (version2 ? face->font_file.set_native_text(value)
                                        : face->font_file.set_text(value, kel_path::slash_style, names_charset)) &&
                              ok;
                         break;
-                    case 'P': ok = face->postscript_name.set_text(value, names_charset) && ok; break;
+                    case 'P':
+                        ok = face->postscript_name.set_text(value, names_charset) && ok;
+                        break;
                     case 'i':
                         ok = face->preview_file.assign(&preview_folder) &&
                              face->preview_file.append_component_text(value, names_charset) && ok;
                         break;
-                    default: break;
+                    default:
+                        break;
                 }
             }
             if (!ended || !ok) {
@@ -542,8 +548,7 @@ bool kel_font_catalogue_write_cache() {
     }
     if (!label || s.families->entry_count() == 0) return false;
     kel_path preview_folder;
-    if (!preview_folder.set_native_text(s.preview_folder.c_str()) || !preview_folder.create_directories())
-        return false;
+    if (!preview_folder.set_native_text(s.preview_folder.c_str()) || !preview_folder.create_directories()) return false;
     if (auto old = kel_fs::list_directory(s.preview_folder, kel_fs::list_all))
         for (const std::string& path : *old) (void)kel_fs::remove(path);  // a file left behind is only unused
 
@@ -551,12 +556,12 @@ bool kel_font_catalogue_write_cache() {
     // per family that the reader accepts.
     std::vector<std::vector<kel_font_info*>> families;
     std::size_t total = 0;
-    for (kel_hash_entry* f = s.families->first_entry();
-         f && families.size() < kel_font_cache_max_families; f = s.families->next_entry(f)) {
+    for (kel_hash_entry* f = s.families->first_entry(); f && families.size() < kel_font_cache_max_families;
+         f = s.families->next_entry(f)) {
         auto* table = static_cast<kel_hash_table*>(f->value);
         std::vector<kel_font_info*> faces;
-        for (kel_hash_entry* e = table->first_entry();
-             e && faces.size() < kel_font_cache_max_faces; e = table->next_entry(e))
+        for (kel_hash_entry* e = table->first_entry(); e && faces.size() < kel_font_cache_max_faces;
+             e = table->next_entry(e))
             faces.push_back(static_cast<kel_font_info*>(e->value));
         if (faces.empty()) continue;
         total += faces.size();
@@ -574,9 +579,8 @@ bool kel_font_catalogue_write_cache() {
             kel_string name;
             std::string prefix = "i";
             prefix.append(std::to_string(n)).append("_");
-            bool named = name.set_text(prefix.c_str(), names_charset) &&
-                         name.append(&face->family) && name.append(&face->face) &&
-                         name.append_text(".png", names_charset);
+            bool named = name.set_text(prefix.c_str(), names_charset) && name.append(&face->family) &&
+                         name.append(&face->face) && name.append_text(".png", names_charset);
             name.to_lower();
             name.replace_char(' ', '_', names_charset);
             name.replace_char('/', '_', names_charset);

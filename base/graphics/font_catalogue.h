@@ -14,8 +14,8 @@
 #include <string>
 
 #include "base/containers/hash_table.h"
-#include "base/system/object.h"
 #include "base/io/path.h"
+#include "base/system/object.h"
 #include "base/text/string.h"
 
 class kel_color;
@@ -29,26 +29,26 @@ public:
 
     // Draws the text with its baseline origin at (x, y) pixels, turned by
     // the angle in degrees. Nothing for size 0.
-    void draw_text(std::uint16_t size, const kel_string* text, kel_image* image, int x, int y,
-                   const kel_color* color, double angle);
+    void draw_text(std::uint16_t size, const kel_string* text, kel_image* image, int x, int y, const kel_color* color,
+                   double angle);
     // Measures the text from its baseline origin without drawing. True when
     // the measure worked. When nothing could be measured, ascent is the size
     // and right half the size per character.
-    bool measure_text(std::uint16_t size, const kel_string* text, std::int16_t* left,
-                      std::int16_t* ascent, std::int16_t* right, std::int16_t* descent);
+    bool measure_text(std::uint16_t size, const kel_string* text, std::int16_t* left, std::int16_t* ascent,
+                      std::int16_t* right, std::int16_t* descent);
     // The same with UTF-8 text and the colour's channels.
-    void draw_text(std::uint16_t size, const std::string& text, kel_image& image, int x, int y,
-                   std::uint8_t red, std::uint8_t green, std::uint8_t blue, double angle);
-    bool measure_text(std::uint16_t size, const std::string& text, std::int16_t* left,
-                      std::int16_t* ascent, std::int16_t* right, std::int16_t* descent);
+    void draw_text(std::uint16_t size, const std::string& text, kel_image& image, int x, int y, std::uint8_t red,
+                   std::uint8_t green, std::uint8_t blue, double angle);
+    bool measure_text(std::uint16_t size, const std::string& text, std::int16_t* left, std::int16_t* ascent,
+                      std::int16_t* right, std::int16_t* descent);
 
-    kel_string family;            // upper-cased, charset 3; the family's key
-    kel_string face;              // upper-cased, charset 3; the face's key in its family
-    kel_string descriptor;        // with the names in the font's own case
-    std::uint8_t style_flags = 0; // 4 bold + 2 italic
+    kel_string family;             // upper-cased, charset 3; the family's key
+    kel_string face;               // upper-cased, charset 3; the face's key in its family
+    kel_string descriptor;         // with the names in the font's own case
+    std::uint8_t style_flags = 0;  // 4 bold + 2 italic
     kel_path font_file;
-    kel_path preview_file;        // PNG preview; no components until the cache is written or read
-    kel_string postscript_name;   // empty when the font has none
+    kel_path preview_file;       // PNG preview; no components until the cache is written or read
+    kel_string postscript_name;  // empty when the font has none
     // Objects users attach to the face; disposed of with it.
     kel_hash_table cache;
 };

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/containers/typed_array.h"
 #include "base/graphics/color.h"
 #include "base/text/string.h"
-#include "base/containers/typed_array.h"
 
 void* kel_float_to_word(float value) {
     std::uint32_t bits;
@@ -222,9 +222,7 @@ kel_gtext_record::kel_gtext_record() = default;
 
 kel_gtext_record::~kel_gtext_record() = default;
 
-bool kel_gtext_record::set_text(const kel_string* source) {
-    return text && source && text->assign(source);
-}
+bool kel_gtext_record::set_text(const kel_string* source) { return text && source && text->assign(source); }
 
 // ---------------------------------------------------------------- gradient
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "base/containers/list.h"
-#include "base/system/object.h"
 #include "base/graphics/vector.h"
+#include "base/system/object.h"
 #include "base/text/string.h"
 
 class kel_array;

@@ -1,8 +1,8 @@
 #include "base/graphics/image.h"
 
+#include "base/graphics/color.h"
 #include "base/io/path.h"
 #include "base/io/safe_write.h"
-#include "base/graphics/color.h"
 
 #include <gd.h>
 
@@ -85,13 +85,9 @@ bool kel_image::create(bool true_color, std::uint16_t width, std::uint16_t heigh
     return true;
 }
 
-std::uint16_t kel_image::get_width() const {
-    return gd_image ? static_cast<std::uint16_t>(gdImageSX(gd_image)) : 0;
-}
+std::uint16_t kel_image::get_width() const { return gd_image ? static_cast<std::uint16_t>(gdImageSX(gd_image)) : 0; }
 
-std::uint16_t kel_image::get_height() const {
-    return gd_image ? static_cast<std::uint16_t>(gdImageSY(gd_image)) : 0;
-}
+std::uint16_t kel_image::get_height() const { return gd_image ? static_cast<std::uint16_t>(gdImageSY(gd_image)) : 0; }
 
 bool kel_image::is_true_color() const { return gd_image && gdImageTrueColor(gd_image); }
 
@@ -119,9 +115,15 @@ bool kel_image::load(const std::string& path, kel_path* as_path, int kind) {
     else
         (void)source_path.set_native_text(path.c_str());
     switch (kind) {
-        case kind_jpeg: gd_image = gdImageCreateFromJpeg(f); break;
-        case kind_png: gd_image = gdImageCreateFromPng(f); break;
-        default: gd_image = gdImageCreateFromGif(f); break;
+        case kind_jpeg:
+            gd_image = gdImageCreateFromJpeg(f);
+            break;
+        case kind_png:
+            gd_image = gdImageCreateFromPng(f);
+            break;
+        default:
+            gd_image = gdImageCreateFromGif(f);
+            break;
     }
     std::fclose(f);
     return gd_image != nullptr;
@@ -155,8 +157,7 @@ bool kel_image::save(const std::string& path, int kind, int quality) const {
     }
     if (!data) return false;
     kel_safe_file out;
-    bool ok = size > 0 && out.open(path.c_str()) && out.write(data, static_cast<std::size_t>(size)) &&
-              out.commit();
+    bool ok = size > 0 && out.open(path.c_str()) && out.write(data, static_cast<std::size_t>(size)) && out.commit();
     gdFree(data);
     return ok;
 }
@@ -166,9 +167,7 @@ bool kel_image::save_jpeg(const std::string& path, std::uint8_t quality) const {
 }
 bool kel_image::save_png(const std::string& path) const { return save(path, kind_png, 0); }
 bool kel_image::save_gif(const std::string& path) const { return save(path, kind_gif, 0); }
-bool kel_image::save_jpeg(kel_path* path, std::uint8_t quality) const {
-    return save(native(path), kind_jpeg, quality);
-}
+bool kel_image::save_jpeg(kel_path* path, std::uint8_t quality) const { return save(native(path), kind_jpeg, quality); }
 bool kel_image::save_png(kel_path* path) const { return save(native(path), kind_png, 0); }
 bool kel_image::save_gif(kel_path* path) const { return save(native(path), kind_gif, 0); }
 
@@ -188,8 +187,8 @@ void kel_image::set_color_alpha(const kel_color* color, std::uint8_t alpha) {
     if (color) set_color_alpha(color->red, color->green, color->blue, alpha);
 }
 
-void kel_image::get_pixel(std::uint16_t column, std::uint16_t row, std::uint8_t* red,
-                          std::uint8_t* green, std::uint8_t* blue) const {
+void kel_image::get_pixel(std::uint16_t column, std::uint16_t row, std::uint8_t* red, std::uint8_t* green,
+                          std::uint8_t* blue) const {
     int r = 0, g = 0, b = 0, a = 0;
     if (gd_image) unpack(gd_image, gdImageGetPixel(gd_image, column, row), &r, &g, &b, &a);
     *red = static_cast<std::uint8_t>(r);
@@ -202,8 +201,8 @@ std::uint8_t kel_image::get_pixel_alpha(std::uint16_t column, std::uint16_t row)
     return static_cast<std::uint8_t>(gdImageAlpha(gd_image, gdImageGetPixel(gd_image, column, row)));
 }
 
-void kel_image::set_pixel(std::uint16_t column, std::uint16_t row, std::uint8_t red,
-                          std::uint8_t green, std::uint8_t blue) {
+void kel_image::set_pixel(std::uint16_t column, std::uint16_t row, std::uint8_t red, std::uint8_t green,
+                          std::uint8_t blue) {
     if (!gd_image || !gdImageBoundsSafe(gd_image, column, row)) return;
     store(gd_image, column, row, gdImageColorResolve(gd_image, red, green, blue));
 }
@@ -212,8 +211,7 @@ void kel_image::set_pixel_alpha(std::uint16_t column, std::uint16_t row, std::ui
     if (!gd_image || !gdImageBoundsSafe(gd_image, column, row)) return;
     int r, g, b, a;
     unpack(gd_image, gdImageGetPixel(gd_image, column, row), &r, &g, &b, &a);
-    store(gd_image, column, row,
-          gdImageColorResolveAlpha(gd_image, r, g, b, std::min<int>(alpha, gdAlphaMax)));
+    store(gd_image, column, row, gdImageColorResolveAlpha(gd_image, r, g, b, std::min<int>(alpha, gdAlphaMax)));
 }
 
 int kel_image::resolve_color(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
@@ -229,21 +227,18 @@ void kel_image::adjust_brightness(std::int8_t step) {
     });
 }
 
-void kel_image::set_color_alpha(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
-                                std::uint8_t alpha) {
+void kel_image::set_color_alpha(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha) {
     if (!gd_image) return;
     gdImagePtr im = gd_image;
     int new_alpha = std::min<int>(alpha, gdAlphaMax);
     for_each_pixel(im, [&](int x, int y, int r, int g, int b, int) {
-        if (r == red && g == green && b == blue)
-            store(im, x, y, gdImageColorResolveAlpha(im, r, g, b, new_alpha));
+        if (r == red && g == green && b == blue) store(im, x, y, gdImageColorResolveAlpha(im, r, g, b, new_alpha));
     });
 }
 
 void kel_image::make_opaque() {
     if (!gd_image) return;
     gdImagePtr im = gd_image;
-    for_each_pixel(im, [&](int x, int y, int r, int g, int b, int) {
-        store(im, x, y, gdImageColorResolveAlpha(im, r, g, b, 0));
-    });
+    for_each_pixel(
+        im, [&](int x, int y, int r, int g, int b, int) { store(im, x, y, gdImageColorResolveAlpha(im, r, g, b, 0)); });
 }

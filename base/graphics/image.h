@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <string>
 
-#include "base/system/object.h"
-#include "base/io/path.h"
 #include "base/graphics/vector.h"
+#include "base/io/path.h"
+#include "base/system/object.h"
 
 class kel_color;
 struct gdImageStruct;
@@ -68,12 +68,11 @@ public:
     void set_pixel(std::uint16_t column, std::uint16_t row, const kel_color* color);
     int resolve_color(const kel_color* color);
     void set_color_alpha(const kel_color* color, std::uint8_t alpha);
-    void get_pixel(std::uint16_t column, std::uint16_t row, std::uint8_t* red,
-                   std::uint8_t* green, std::uint8_t* blue) const;
+    void get_pixel(std::uint16_t column, std::uint16_t row, std::uint8_t* red, std::uint8_t* green,
+                   std::uint8_t* blue) const;
     std::uint8_t get_pixel_alpha(std::uint16_t column, std::uint16_t row) const;
     // Opaque pixel of that colour.
-    void set_pixel(std::uint16_t column, std::uint16_t row, std::uint8_t red,
-                   std::uint8_t green, std::uint8_t blue);
+    void set_pixel(std::uint16_t column, std::uint16_t row, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
     // Keeps the pixel's colour and gives it the alpha.
     void set_pixel_alpha(std::uint16_t column, std::uint16_t row, std::uint8_t alpha);
     // GD's colour value for an opaque colour in this image; 0 without image.
@@ -82,14 +81,13 @@ public:
     // Adds the step to red, green and blue of every pixel, held to 0..255.
     void adjust_brightness(std::int8_t step);
     // Gives the alpha to every pixel of exactly that colour.
-    void set_color_alpha(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
-                         std::uint8_t alpha);
+    void set_color_alpha(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha);
     // Every pixel keeps its colour and becomes opaque.
     void make_opaque();
 
     gdImageStruct* gd_image = nullptr;
-    kel_vector position;    // kept with the image for its users
-    kel_path source_path;   // the file last loaded
+    kel_vector position;   // kept with the image for its users
+    kel_path source_path;  // the file last loaded
 
 private:
     void destroy();

@@ -2,10 +2,10 @@
 // drawn into it, owned here until the device is disposed of.
 #pragma once
 
+#include "base/containers/table.h"
+#include "base/graphics/swf_writer.h"
 #include "base/system/object.h"
 #include "base/text/string.h"
-#include "base/graphics/swf_writer.h"
-#include "base/containers/table.h"
 
 class kel_swf_dc : public virtual kel_object {
 public:

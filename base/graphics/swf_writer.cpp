@@ -2,18 +2,18 @@
 
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <new>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace {
@@ -37,7 +37,7 @@ enum tag_code : std::uint16_t {
 
 std::int64_t to_twips(double pixels) {
     const double t = std::round(pixels * twips_per_pixel);
-    constexpr double limit = 1073741823.0;  // keeps every value within 31 bits
+    constexpr double limit = 1073741823.0;                        // keeps every value within 31 bits
     if (!(t > -limit)) return static_cast<std::int64_t>(-limit);  // also NaN
     if (t > limit) return static_cast<std::int64_t>(limit);
     return static_cast<std::int64_t>(t);
@@ -250,9 +250,7 @@ void kel_swf_character::dependencies(std::vector<const kel_swf_character*>&) con
 
 void kel_swf_display_item::set_depth(std::uint32_t depth) { timeline_->placements_[index_].depth = depth; }
 
-void kel_swf_display_item::set_mask_level(std::uint32_t level) {
-    timeline_->placements_[index_].clip_depth = level;
-}
+void kel_swf_display_item::set_mask_level(std::uint32_t level) { timeline_->placements_[index_].clip_depth = level; }
 
 void kel_swf_display_item::move_to(double x, double y) {
     auto& p = timeline_->placements_[index_];
@@ -330,9 +328,7 @@ namespace {
 constexpr std::uint8_t action_push = 0x96;
 constexpr std::uint8_t action_set_variable = 0x1D;
 
-bool is_ident_start(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$';
-}
+bool is_ident_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$'; }
 bool is_ident_char(char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 int hex_value(char c) {
@@ -368,11 +364,21 @@ bool parse_quoted(std::string_view s, std::size_t& pos, std::string& out) {
         if (pos >= s.size()) return false;
         c = s[pos++];
         switch (c) {
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
             case 'x':
             case 'u': {
                 const int digits = c == 'x' ? 2 : 4;
@@ -390,7 +396,9 @@ bool parse_quoted(std::string_view s, std::size_t& pos, std::string& out) {
                     append_utf8(out, cp);
                 break;
             }
-            default: out += c; break;  // \\, \", \' and any other character as itself
+            default:
+                out += c;
+                break;  // \\, \", \' and any other character as itself
         }
     }
     return false;
@@ -509,13 +517,26 @@ std::string kel_swf_action::escape(std::string_view text) {
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-            case 0: break;
-            case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
-            case '\'': out += "\\'"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case 0:
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\'':
+                out += "\\'";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20 || c == 0x7F) {
                     out += "\\x";
@@ -583,8 +604,7 @@ void kel_swf_shape::set_right_fill(const kel_swf_fill* fill) {
     fill1_changed_ = true;
 }
 
-void kel_swf_shape::set_line(std::uint16_t width, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                             std::uint8_t a) {
+void kel_swf_shape::set_line(std::uint16_t width, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     line_style style;
     style.width = static_cast<std::uint16_t>(std::min<std::uint32_t>(width * 20u, 0xFFFFu));
     style.color = {r, g, b, a};
@@ -856,8 +876,7 @@ bool kel_swf_shape::define(kel_swf_encoder& encoder, std::uint16_t id) const {
                     break;
                 }
                 case record::curve: {
-                    const int n = std::max({2, signed_bits(r.a), signed_bits(r.b), signed_bits(r.c),
-                                            signed_bits(r.d)});
+                    const int n = std::max({2, signed_bits(r.a), signed_bits(r.b), signed_bits(r.c), signed_bits(r.d)});
                     bits.put(1, 1);  // edge
                     bits.put(0, 1);  // curved
                     bits.put(static_cast<std::uint64_t>(n - 2), 4);
@@ -1001,7 +1020,8 @@ bool kel_swf_movie::output(std::vector<std::uint8_t>& out) const {
         const std::uint32_t frames = timeline_.frames_to_write();
         if (frames > 0xFFFFu) return false;
         out.reserve(64);
-        for (const std::uint8_t b : {std::uint8_t{'F'}, std::uint8_t{'W'}, std::uint8_t{'S'}, version}) out.push_back(b);
+        for (const std::uint8_t b : {std::uint8_t{'F'}, std::uint8_t{'W'}, std::uint8_t{'S'}, version})
+            out.push_back(b);
         put_u32(out, 0);  // length, set at the end
         put_rect(out, 0, to_twips(width_), 0, to_twips(height_));
         double rate = std::isfinite(rate_) ? std::clamp(rate_, 0.0, 255.0 + 255.0 / 256.0) : 12.0;
@@ -1055,8 +1075,8 @@ bool replace_file(const char* path, const std::vector<std::uint8_t>& data) {
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = std::string(path) + "." + std::to_string(::getpid()) + "." +
-               std::to_string(temp_counter.fetch_add(1)) + ".tmp";
+        temp = std::string(path) + "." + std::to_string(::getpid()) + "." + std::to_string(temp_counter.fetch_add(1)) +
+               ".tmp";
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }

@@ -66,8 +66,7 @@ struct kel_swf_matrix {
 // frame. The settings are written with the placement.
 class kel_swf_display_item : public kel_swf_object {
 public:
-    kel_swf_display_item(kel_swf_timeline* timeline, std::uint32_t index)
-        : timeline_(timeline), index_(index) {}
+    kel_swf_display_item(kel_swf_timeline* timeline, std::uint32_t index) : timeline_(timeline), index_(index) {}
 
     // Depth in the display list (1..65535). Items get 1, 2, 3 ... in the
     // order they are added to their movie or sprite unless set.
@@ -193,20 +192,18 @@ public:
     // A rectangle of the bitmap's size filled with the bitmap, one bitmap
     // pixel to the pixel. `fill_type` is one of the bitmap fill kinds.
     [[nodiscard]] static kel_swf_shape* from_bitmap(const kel_swf_bitmap& bitmap,
-                                      std::uint8_t fill_type = kel_swf_fill_clipped_bitmap);
+                                                    std::uint8_t fill_type = kel_swf_fill_clipped_bitmap);
 
     // The line of the edges drawn from now on: width in whole pixels (0 is
     // the thinnest line the player draws) and colour.
-    void set_line(std::uint16_t width, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                  std::uint8_t a = 255);
+    void set_line(std::uint16_t width, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255);
     // No line for the edges drawn from now on.
     void clear_line();
     // New fill styles; the caller owns the returned handle (null when
     // memory ran out).
-    [[nodiscard]] kel_swf_fill* add_solid_fill(std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                                 std::uint8_t a = 255);
+    [[nodiscard]] kel_swf_fill* add_solid_fill(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255);
     [[nodiscard]] kel_swf_fill* add_bitmap_fill(const kel_swf_bitmap& bitmap,
-                                  std::uint8_t fill_type = kel_swf_fill_clipped_bitmap);
+                                                std::uint8_t fill_type = kel_swf_fill_clipped_bitmap);
     // The fill on the left or right of the edges drawn from now on (null:
     // none). A fill of another shape is ignored.
     void set_left_fill(const kel_swf_fill* fill);
@@ -277,8 +274,7 @@ public:
     // `stride` is the distance between rows in bytes (0: 4 × width).
     // Without pixels, with a size of 0 or above 65535 either way, or when
     // memory runs out, the bitmap holds no data.
-    kel_swf_bitmap(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height,
-                   std::size_t stride = 0);
+    kel_swf_bitmap(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height, std::size_t stride = 0);
 
     bool has_data() const { return !compressed_.empty(); }
     std::uint32_t width() const { return width_; }
@@ -320,9 +316,7 @@ public:
         width_ = width;
         box_height_ = height;
     }
-    void set_color(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) {
-        color_ = {r, g, b, a};
-    }
+    void set_color(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) { color_ = {r, g, b, a}; }
     // Appends UTF-8 text.
     void add_utf8_string(std::string_view text) { text_.append(text); }
 

@@ -9,9 +9,7 @@ inline double tolerance(double scale) { return std::fabs(scale) * kel_relative_t
 
 // Vertex k (0-based) of a relative point list: vertex 0 is the origin,
 // the others are the stored offsets.
-inline kel_vector vertex(const kel_vector* points, std::uint32_t k) {
-    return k == 0 ? kel_vector{} : points[k];
-}
+inline kel_vector vertex(const kel_vector* points, std::uint32_t k) { return k == 0 ? kel_vector{} : points[k]; }
 
 inline double cross(const kel_vector& u, const kel_vector& v) { return u.x * v.y - u.y * v.x; }
 
@@ -183,8 +181,8 @@ double kel_vector::distance_to_segment(const kel_vector& a, const kel_vector& b,
     return distance_to_line(a, b, scale);
 }
 
-bool kel_collinear_segments_overlap(const kel_vector& a, const kel_vector& b, const kel_vector& c,
-                                    const kel_vector& d, double scale) {
+bool kel_collinear_segments_overlap(const kel_vector& a, const kel_vector& b, const kel_vector& c, const kel_vector& d,
+                                    double scale) {
     const bool use_y = std::fabs(a.x - b.x) <= tolerance(scale);
     const double ua = use_y ? a.y : a.x;
     const double ub = use_y ? b.y : b.x;
@@ -195,8 +193,8 @@ bool kel_collinear_segments_overlap(const kel_vector& a, const kel_vector& b, co
     return (uc < ua && uc < ub && ud > ua && ud > ub) || (ud < ua && ud < ub && uc > ua && uc > ub);
 }
 
-bool kel_segments_intersect(const kel_vector& a, const kel_vector& b, const kel_vector& c,
-                            const kel_vector& d, double scale) {
+bool kel_segments_intersect(const kel_vector& a, const kel_vector& b, const kel_vector& c, const kel_vector& d,
+                            double scale) {
     const kel_vector ab = a.minus(b);
     const double s = cross(ab, d.minus(b)) * cross(ab, c.minus(b));
     if (s > 0) return false;
@@ -229,8 +227,8 @@ bool kel_angle_points_backward(double angle) {
     return angle < -pi / 2 || angle > pi / 2;
 }
 
-void kel_intersect_line_circle(const kel_vector& p1, const kel_vector& p2, const kel_vector& c, double r,
-                               double scale, kel_vector& out1, kel_vector& out2, std::int16_t& count) {
+void kel_intersect_line_circle(const kel_vector& p1, const kel_vector& p2, const kel_vector& c, double r, double scale,
+                               kel_vector& out1, kel_vector& out2, std::int16_t& count) {
     out1 = kel_vector{};
     out2 = kel_vector{};
     count = 0;

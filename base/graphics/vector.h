@@ -136,16 +136,16 @@ inline bool kel_nearly_equal(double a, double b, double scale) {
 
 // For segments a-b and c-d known to lie on one line: true when they share
 // a point.
-bool kel_collinear_segments_overlap(const kel_vector& a, const kel_vector& b, const kel_vector& c,
-                                    const kel_vector& d, double scale);
+bool kel_collinear_segments_overlap(const kel_vector& a, const kel_vector& b, const kel_vector& c, const kel_vector& d,
+                                    double scale);
 // Segment a-b meets segment c-d, touching and collinear overlap included.
-bool kel_segments_intersect(const kel_vector& a, const kel_vector& b, const kel_vector& c,
-                            const kel_vector& d, double scale);
+bool kel_segments_intersect(const kel_vector& a, const kel_vector& b, const kel_vector& c, const kel_vector& d,
+                            double scale);
 // A proper crossing only, without tolerance.
 bool kel_segments_cross(const kel_vector& a, const kel_vector& b, const kel_vector& c, const kel_vector& d);
 // The angle, brought into [-pi, pi], is below -pi/2 or above pi/2.
 bool kel_angle_points_backward(double angle);
 // Where the line through p1 and p2 meets the circle of centre c and
 // radius r: count is 0, 1 or 2 and the unused outputs are (0, 0, 0).
-void kel_intersect_line_circle(const kel_vector& p1, const kel_vector& p2, const kel_vector& c, double r,
-                               double scale, kel_vector& out1, kel_vector& out2, std::int16_t& count);
+void kel_intersect_line_circle(const kel_vector& p1, const kel_vector& p2, const kel_vector& c, double r, double scale,
+                               kel_vector& out1, kel_vector& out2, std::int16_t& count);

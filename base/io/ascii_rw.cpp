@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "base/system/alloc.h"
 #include "base/io/path.h"
+#include "base/system/alloc.h"
 #include "base/text/string.h"
 
 namespace {
@@ -234,8 +234,10 @@ void kel_ascii_rw::rewind() {
     if (!reading && !writing) return;
     if (reading) {
         bool back_at_start = true;
-        if (in_memory) stream_->rewind();
-        else back_at_start = source_.seek(0);
+        if (in_memory)
+            stream_->rewind();
+        else
+            back_at_start = source_.seek(0);
         reset_input();
         // A file that cannot go back to its start reads as ended rather
         // than going on from where it stood.
@@ -279,8 +281,9 @@ bool kel_ascii_rw::refill() {
         input_capacity_ = grown;
     }
     std::size_t room = input_capacity_ - unread;
-    std::size_t got = in_memory ? stream_->read(input_ + unread, static_cast<std::uint32_t>(std::min<std::size_t>(room, 0xFFFFFFFFu)))
-                                : source_.read(input_ + unread, room);
+    std::size_t got =
+        in_memory ? stream_->read(input_ + unread, static_cast<std::uint32_t>(std::min<std::size_t>(room, 0xFFFFFFFFu)))
+                  : source_.read(input_ + unread, room);
     if (got == 0) {
         exhausted = true;
         if (unread == 0) at_end = true;

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/io/binary_rw.h"
 #include "base/containers/list.h"
-#include "base/system/object.h"
+#include "base/io/binary_rw.h"
 #include "base/io/safe_write.h"
+#include "base/system/object.h"
 
 class kel_path;
 class kel_string;
@@ -127,8 +127,8 @@ private:
     unsigned char* input_ = nullptr;
     std::size_t input_capacity_ = 0;
     std::size_t cursor_ = 0;
-    std::size_t last_ = 0;            // one past the last valid byte
-    std::size_t scanned_ = 0;         // no CR or LF in [cursor, scanned)
+    std::size_t last_ = 0;     // one past the last valid byte
+    std::size_t scanned_ = 0;  // no CR or LF in [cursor, scanned)
     std::vector<std::uint32_t> units_;
     const unsigned char* line_bytes_ = nullptr;  // the raw bytes of work_line, when they are its units
     std::size_t line_size_ = 0;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "base/system/object.h"
 #include "base/containers/typed_array.h"
+#include "base/system/object.h"
 
 class kel_string;
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <limits>
 
-#include "base/system/alloc.h"
 #include "base/io/path.h"
+#include "base/system/alloc.h"
 #include "base/text/string.h"
 
 // ---------------------------------------------------------------- kel_stream
@@ -303,7 +303,7 @@ bool kel_binary_rw::close() {
             // A failed memory writer still hands over what it holds.
             stream_->finish();
             kel_object::discard(stream_);
-        stream_ = nullptr;
+            stream_ = nullptr;
         }
     } else if (writing) {
         if (!flush()) ok = false;

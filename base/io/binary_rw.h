@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/system/object.h"
 #include "base/io/safe_write.h"
+#include "base/system/object.h"
 
 class kel_path;
 class kel_string;
@@ -141,8 +141,8 @@ private:
     kel_safe_file sink_;
     kel_stream* stream_ = nullptr;
     unsigned char* buffer_ = nullptr;
-    std::uint32_t cursor_ = 0;   // next unread byte
-    std::uint32_t last_ = 0;     // one past the last valid byte
+    std::uint32_t cursor_ = 0;  // next unread byte
+    std::uint32_t last_ = 0;    // one past the last valid byte
     std::uint32_t write_end_ = 0;
     bool write_failed_ = false;
 };

@@ -1,13 +1,13 @@
 #include "base/io/files.h"
 
-#include "base/system/date.h"
 #include "base/containers/hash_table.h"
-#include "base/io/path.h"
-#include "base/io/safe_write.h"
-#include "base/text/string.h"
 #include "base/containers/table.h"
 #include "base/containers/typed_array.h"
+#include "base/io/path.h"
+#include "base/io/safe_write.h"
 #include "base/io/zip.h"
+#include "base/system/date.h"
+#include "base/text/string.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -36,9 +36,7 @@ namespace {
 
 constexpr std::size_t copy_block = 100000;
 
-bool stat_path(const std::string& path, struct stat* info) {
-    return !path.empty() && ::stat(path.c_str(), info) == 0;
-}
+bool stat_path(const std::string& path, struct stat* info) { return !path.empty() && ::stat(path.c_str(), info) == 0; }
 
 struct file_closer {
     void operator()(std::FILE* f) const {
@@ -83,16 +81,14 @@ bool is_directory(const std::string& path) {
     return stat_path(path, &info) && S_ISDIR(info.st_mode);
 }
 
-std::optional<std::vector<std::string>> list_directory(const std::string& folder,
-                                                       std::uint8_t filter) {
+std::optional<std::vector<std::string>> list_directory(const std::string& folder, std::uint8_t filter) {
     if (!is_absolute(folder) || !is_directory(folder)) return std::nullopt;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return std::nullopt;
     std::vector<std::string> result;
     errno = 0;
     while (dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         std::string path = join(folder, entry->d_name);
         bool keep = filter == list_all;
         if (!keep) {
@@ -116,8 +112,7 @@ std::optional<std::vector<std::string>> list_directory(const std::string& folder
 bool remove(const std::string& path) {
     if (!is_absolute(path)) return true;
     struct stat info;
-    if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-        return ::unlink(path.c_str()) == 0;
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) return ::unlink(path.c_str()) == 0;
     return ::rmdir(path.c_str()) == 0;
 }
 
@@ -127,9 +122,7 @@ bool copy_file(const std::string& from, const std::string& to) {
     // Opening the destination for writing would empty the source when both
     // names reach the same file.
     struct stat target;
-    if (stat_path(to, &target) && target.st_dev == source.st_dev &&
-        target.st_ino == source.st_ino)
-        return false;
+    if (stat_path(to, &target) && target.st_dev == source.st_dev && target.st_ino == source.st_ino) return false;
     file_ptr in(std::fopen(from.c_str(), "rb"));
     if (!in) return false;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[copy_block]);
@@ -244,8 +237,7 @@ std::string read_user_dirs(const char* key, env_reader environment) {
     while (std::getline(in, line)) {
         if (line.rfind(prefix, 0) != 0) continue;
         std::string value = line.substr(prefix.size());
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         if (value.rfind("$HOME", 0) == 0) {
             if (!home || !*home) return {};
             value = std::string(home) + value.substr(5);
@@ -272,8 +264,7 @@ std::string executable_path() {
 
 }  // namespace
 
-std::string find_xdg_folder(const char* variable, const char* fallback_name,
-                            env_reader environment) {
+std::string find_xdg_folder(const char* variable, const char* fallback_name, env_reader environment) {
     const char* direct = environment(variable);
     if (direct && is_absolute(direct)) return direct;
     std::string configured = read_user_dirs(variable, environment);
@@ -289,8 +280,7 @@ std::vector<std::string> find_font_folders(env_reader environment) {
     std::vector<std::string> candidates;
     if (FcConfig* config = FcInitLoadConfig()) {
         if (FcStrList* list = FcConfigGetFontDirs(config)) {
-            while (FcChar8* dir = FcStrListNext(list))
-                candidates.emplace_back(reinterpret_cast<const char*>(dir));
+            while (FcChar8* dir = FcStrListNext(list)) candidates.emplace_back(reinterpret_cast<const char*>(dir));
             FcStrListDone(list);
         }
         FcConfigDestroy(config);
@@ -316,8 +306,7 @@ std::vector<std::string> find_font_folders(env_reader environment) {
     std::vector<std::string> result;
     for (const std::string& f : folders) {
         bool nested = std::any_of(folders.begin(), folders.end(), [&](const std::string& o) {
-            return o != f && f.size() > o.size() && f.compare(0, o.size(), o) == 0 &&
-                   (o == "/" || f[o.size()] == '/');
+            return o != f && f.size() > o.size() && f.compare(0, o.size(), o) == 0 && (o == "/" || f[o.size()] == '/');
         });
         if (!nested) result.push_back(f);
     }
@@ -368,10 +357,10 @@ void cleanup_folders() {
     state().folders = special_folders{};
 }
 
-#define KEL_FOLDER_GETTER(name)                          \
-    std::string name() {                                 \
+#define KEL_FOLDER_GETTER(name)                           \
+    std::string name() {                                  \
         std::lock_guard<std::mutex> guard(state_mutex()); \
-        return state().folders.name;                     \
+        return state().folders.name;                      \
     }
 KEL_FOLDER_GETTER(program_folder)
 KEL_FOLDER_GETTER(program_file_name)

@@ -35,8 +35,7 @@ bool is_directory(const std::string& path);
 // Full paths of the entries of an absolute folder, in the order the system
 // gives them, without "." and "..", kept as the filter says. Nothing when
 // the path is relative, not a folder or cannot be read.
-[[nodiscard]] std::optional<std::vector<std::string>> list_directory(const std::string& folder,
-                                                       std::uint8_t filter);
+[[nodiscard]] std::optional<std::vector<std::string>> list_directory(const std::string& folder, std::uint8_t filter);
 
 // Relative or empty path: true, nothing done. A regular file is deleted;
 // anything else is removed as a folder, which fails unless it is empty.
@@ -97,8 +96,7 @@ void set_font_folders(std::vector<std::string> folders);
 // Finders used by init_folders, exposed so they can be checked alone.
 // `environment` returns a variable's value or null.
 using env_reader = const char* (*)(const char* name);
-std::string find_xdg_folder(const char* variable, const char* fallback_name,
-                            env_reader environment);
+std::string find_xdg_folder(const char* variable, const char* fallback_name, env_reader environment);
 std::vector<std::string> find_font_folders(env_reader environment);
 
 }  // namespace kel_fs

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "base/text/intern.h"
 #include "base/containers/list.h"
+#include "base/text/intern.h"
 #include "base/text/string.h"
 
 namespace {
@@ -112,8 +112,10 @@ bool kel_path::set_string(const kel_string* text, std::int16_t new_style) {
         taken = false;
     }
     for (kel_list_node* node = list->first_node(); node; node = list->next_node(node)) {
-        if (taken) parts.push_back(static_cast<kel_string*>(node->data));
-        else kel_object::discard(static_cast<kel_string*>(node->data));
+        if (taken)
+            parts.push_back(static_cast<kel_string*>(node->data));
+        else
+            kel_object::discard(static_cast<kel_string*>(node->data));
     }
     kel_object::discard(list);
     if (!taken) return false;
@@ -125,8 +127,10 @@ bool kel_path::set_string(const kel_string* text, std::int16_t new_style) {
     }
     free_components();
     for (kel_string* part : parts) {
-        if (is_dot(part)) kel_object::discard(part);
-        else components_.push_back(part);  // fits: reserved by parts' size
+        if (is_dot(part))
+            kel_object::discard(part);
+        else
+            components_.push_back(part);  // fits: reserved by parts' size
     }
 
     if (style == windows_style && unc) {
@@ -259,8 +263,7 @@ bool kel_path::refused(kel_string* component, bool sets_drive) {
 
 bool kel_path::append_component_owned(kel_string* component) {
     if (!component) return false;
-    if (component->length() == 0 || components_.size() >= max_components ||
-        refused(component, components_.empty())) {
+    if (component->length() == 0 || components_.size() >= max_components || refused(component, components_.empty())) {
         kel_object::discard(component);
         return false;
     }

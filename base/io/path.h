@@ -130,7 +130,7 @@ public:
     // that cannot be read fails the whole operation; the reason goes into
     // *message when given.
     [[nodiscard]] bool zip_to(kel_path* archive, bool create, bool recurse, const kel_hash_table* names,
-                const kel_array* excluded_suffixes, std::string* message = nullptr);
+                              const kel_array* excluded_suffixes, std::string* message = nullptr);
     // Extracts every file of this archive into the folder. An archive with
     // a name that would land outside it (absolute, or with "..") is
     // refused before anything is written.

@@ -44,8 +44,10 @@ bool kel_follow_links(const std::string& name, std::string* followed) {
         ssize_t n = readlink(current.c_str(), link, sizeof link - 1);
         if (n <= 0) return false;
         link[n] = '\0';
-        if (link[0] == '/') current = link;
-        else current = folder_of(current) + "/" + link;
+        if (link[0] == '/')
+            current = link;
+        else
+            current = folder_of(current) + "/" + link;
     }
     return false;
 }

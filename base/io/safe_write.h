@@ -59,7 +59,7 @@ private:
     void fail(int code);
 
     int fd_ = -1;
-    bool direct_ = false;   // writing the target itself (not a regular file)
+    bool direct_ = false;  // writing the target itself (not a regular file)
     bool failed_ = false;
     int error_ = 0;
     std::uint64_t written_ = 0;

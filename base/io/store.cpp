@@ -245,5 +245,6 @@ bool kel_bstore::read_string() {
 
 void kel_bstore::add_position_detail() {
     const std::int64_t position = tell();
-    add_detail_line("byte_position", static_cast<std::int32_t>(position < 0 ? 0 : std::min<std::int64_t>(position, INT32_MAX)));
+    add_detail_line("byte_position",
+                    static_cast<std::int32_t>(position < 0 ? 0 : std::min<std::int64_t>(position, INT32_MAX)));
 }

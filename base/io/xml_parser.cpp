@@ -323,8 +323,8 @@ void kel_xml::add_error_text(const char* message) {
     }
 }
 
-void kel_xml::add_position_text(const char* prefix, const kel_string* name, const char* middle,
-                                 std::int32_t at_line, std::int32_t at_column) {
+void kel_xml::add_position_text(const char* prefix, const kel_string* name, const char* middle, std::int32_t at_line,
+                                std::int32_t at_column) {
     const std::int16_t charset = text ? text->charset_id() : kel_charset_win;
     kel_string* s = kel_create<kel_string>();
     char numbers[64];
@@ -407,7 +407,8 @@ std::uint32_t kel_xml::read_tag(std::uint32_t at, bool& ok) {
             for (; j < n; ++j) {
                 const std::uint32_t c = units[j];
                 count_position(j);
-                if (c == code_gt && j >= at + 1 + opening + 2 && units[j - 1] == static_cast<unsigned char>(closing[1]) &&
+                if (c == code_gt && j >= at + 1 + opening + 2 &&
+                    units[j - 1] == static_cast<unsigned char>(closing[1]) &&
                     units[j - 2] == static_cast<unsigned char>(closing[0])) {
                     found = true;
                     break;
@@ -571,8 +572,7 @@ bool kel_xml::match_tags() {
     bool paired = true;
     for (std::uint32_t i = 1; i <= n; ++i) {
         auto* tag = static_cast<kel_xml_tag*>(tags->get(i));
-        if (!tag->is_markup || (tag->kind != kel_xml_tag::kind_start && tag->kind != kel_xml_tag::kind_end))
-            continue;
+        if (!tag->is_markup || (tag->kind != kel_xml_tag::kind_start && tag->kind != kel_xml_tag::kind_end)) continue;
         if (!tag->partner) {
             add_position_text("matching tag not found for tag [", tag->name, "] at line ", tag->line, tag->column);
             paired = false;
@@ -618,7 +618,7 @@ bool kel_xml::compute_depths() {
             std::snprintf(message, sizeof message, "tags nested deeper than %d levels at line ",
                           static_cast<int>(max_depth));
             add_position_text(message, nullptr, "", last_markup ? last_markup->line : 0,
-                               last_markup ? last_markup->column : 0);
+                              last_markup ? last_markup->column : 0);
         }
     }
     return !too_deep;

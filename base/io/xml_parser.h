@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-#include "base/system/object.h"
 #include "base/containers/table.h"
 #include "base/containers/typed_array.h"
+#include "base/system/object.h"
 
 class kel_string;
 
@@ -135,7 +135,7 @@ private:
     bool compute_depths();
     void add_error_text(const char* message);
     void add_position_text(const char* prefix, const kel_string* name, const char* middle, std::int32_t at_line,
-                            std::int32_t at_column);
+                           std::int32_t at_column);
 
     bool previous_cr_ = false;
     bool out_of_memory_ = false;

@@ -1,15 +1,15 @@
 #include "base/io/zip.h"
 
+#include <fcntl.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -40,15 +40,13 @@ using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 bool ends_with_ignoring_case(const std::string& text, const std::string& suffix) {
     if (suffix.size() > text.size()) return false;
-    return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<long>(suffix.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
+    return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<long>(suffix.size()), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
 }
 
 struct zip_job {
-    std::string base;  // the zipped folder, entry names are relative to it
+    std::string base;     // the zipped folder, entry names are relative to it
     std::string archive;  // the file being written
     std::string target;   // the archive it replaces at the end
     bool recurse;
@@ -62,8 +60,8 @@ struct zip_job {
 
 bool is_archive(const std::string& path, const std::string& archive) {
     struct stat a, b;
-    return ::stat(path.c_str(), &a) == 0 && ::stat(archive.c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return ::stat(path.c_str(), &a) == 0 && ::stat(archive.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 // Adds one file as an entry of the open archive.
@@ -78,8 +76,7 @@ bool add_file(zipFile zip, const zip_job& job, const std::string& path, char* bu
     std::int64_t seconds = 0;
     std::uint64_t size = 0;
     file_ptr in(std::fopen(path.c_str(), "rb"));
-    if (!in || !kel_fs::get_modification_time(path, &seconds) ||
-        !kel_fs::get_file_size(path, &size)) {
+    if (!in || !kel_fs::get_modification_time(path, &seconds) || !kel_fs::get_file_size(path, &size)) {
         set_message(job.message, "cannot read the file " + path);
         return false;
     }
@@ -94,9 +91,9 @@ bool add_file(zipFile zip, const zip_job& job, const std::string& path, char* bu
     info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
     info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
     int large = size >= 0xffffffffULL ? 1 : 0;
-    if (zipOpenNewFileInZip4_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags, large) != ZIP_OK) {
+    if (zipOpenNewFileInZip4_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+                                flags, large) != ZIP_OK) {
         set_message(job.message, "cannot add the entry " + relative + " to " + job.archive);
         return false;
     }
@@ -148,8 +145,7 @@ bool zip_level(const zip_job& job, const std::string& folder, bool create, int d
             set_message(job.message, "out of memory");
             return false;
         }
-        zipFile zip = zipOpen64(job.archive.c_str(),
-                                create ? APPEND_STATUS_CREATE : APPEND_STATUS_ADDINZIP);
+        zipFile zip = zipOpen64(job.archive.c_str(), create ? APPEND_STATUS_CREATE : APPEND_STATUS_ADDINZIP);
         if (!zip) {
             set_message(job.message, "cannot open the archive " + job.archive);
             return false;
@@ -163,9 +159,8 @@ bool zip_level(const zip_job& job, const std::string& folder, bool create, int d
             if (top_filtered && !job.top_level(name)) continue;
             // Never store the archive in itself.
             if (is_archive(path, job.archive) || is_archive(path, job.target)) continue;
-            if (std::any_of(job.excluded.begin(), job.excluded.end(), [&](const std::string& s) {
-                    return ends_with_ignoring_case(name, s);
-                }))
+            if (std::any_of(job.excluded.begin(), job.excluded.end(),
+                            [&](const std::string& s) { return ends_with_ignoring_case(name, s); }))
                 continue;
             if (!add_file(zip, job, path, buffer.get())) {
                 ok = false;
@@ -288,11 +283,10 @@ struct unzip_closer {
 
 // The current entry's name as UTF-8 with "/" separators, and its header.
 bool current_entry(unzFile u, unz_file_info64* info, std::string* name) {
-    if (unzGetCurrentFileInfo64(u, info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return false;
+    if (unzGetCurrentFileInfo64(u, info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
     std::string raw(info->size_filename, '\0');
-    if (unzGetCurrentFileInfo64(u, info, raw.data(), static_cast<uLong>(raw.size() + 0), nullptr,
-                                0, nullptr, 0) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(u, info, raw.data(), static_cast<uLong>(raw.size() + 0), nullptr, 0, nullptr, 0) !=
+        UNZ_OK)
         return false;
     *name = (info->flag & utf8_name_flag) ? raw : cp437_to_utf8(raw);
     std::replace(name->begin(), name->end(), '\\', '/');
@@ -318,9 +312,8 @@ std::string cp437_to_utf8(const std::string& text) {
     return dos.get_utf8();
 }
 
-bool zip_folder(const std::string& folder, const std::string& named_archive, bool create,
-                bool recurse, const name_filter& top_level,
-                const std::vector<std::string>& excluded_suffixes, std::string* message) {
+bool zip_folder(const std::string& folder, const std::string& named_archive, bool create, bool recurse,
+                const name_filter& top_level, const std::vector<std::string>& excluded_suffixes, std::string* message) {
     // Through a symbolic link the file it names is written, and the link
     // stays.
     std::string archive;
@@ -401,13 +394,14 @@ bool unzip(const std::string& archive, const std::string& destination, std::stri
         }
         std::string below;
         switch (resolve_entry_name(name, &below)) {
-        case entry_place::inside: break;
-        case entry_place::absolute:
-            set_message(message, "the entry " + name + " is absolute and would land outside " + destination);
-            return false;
-        case entry_place::outside:
-            set_message(message, "the entry " + name + " would land outside " + destination);
-            return false;
+            case entry_place::inside:
+                break;
+            case entry_place::absolute:
+                set_message(message, "the entry " + name + " is absolute and would land outside " + destination);
+                return false;
+            case entry_place::outside:
+                set_message(message, "the entry " + name + " would land outside " + destination);
+                return false;
         }
         if (!below.empty() && below.back() != '/') {
             const std::string link = link_on_the_way(destination, below);
@@ -430,8 +424,7 @@ bool unzip(const std::string& archive, const std::string& destination, std::stri
         return false;
     }
     std::size_t index = 0;
-    for (int r = unzGoToFirstFile(u.get()); r == UNZ_OK;
-         r = unzGoToNextFile(u.get()), ++index) {
+    for (int r = unzGoToFirstFile(u.get()); r == UNZ_OK; r = unzGoToNextFile(u.get()), ++index) {
         const std::string& name = names[index];
         const std::string& below = resolved[index];
         // A folder entry, or a name that resolves to the destination itself.

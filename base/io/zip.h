@@ -24,10 +24,9 @@ using name_filter = std::function<bool(const std::string& name)>;
 // no archive. False on any failure, with a reason in *message when given;
 // a file that cannot be read makes the whole operation fail, and a failure
 // leaves an existing archive as it was.
-[[nodiscard]] bool zip_folder(const std::string& folder, const std::string& archive, bool create,
-                bool recurse, const name_filter& top_level = {},
-                const std::vector<std::string>& excluded_suffixes = {},
-                std::string* message = nullptr);
+[[nodiscard]] bool zip_folder(const std::string& folder, const std::string& archive, bool create, bool recurse,
+                              const name_filter& top_level = {}, const std::vector<std::string>& excluded_suffixes = {},
+                              std::string* message = nullptr);
 
 // Extracts every file of `archive` below `destination`, replacing existing
 // files (only once an entry was read whole and undamaged) and giving each
@@ -40,8 +39,7 @@ using name_filter = std::function<bool(const std::string& name)>;
 // destination in place of a folder. A link in place of a file is replaced
 // by the file; the file it names is left alone. False on failure, with a
 // reason in *message when given.
-[[nodiscard]] bool unzip(const std::string& archive, const std::string& destination,
-           std::string* message = nullptr);
+[[nodiscard]] bool unzip(const std::string& archive, const std::string& destination, std::string* message = nullptr);
 
 // Entry-name conversions between UTF-8 and code page 437, through the
 // library's charset tables. to_cp437 fails when a character has no code

@@ -1,8 +1,8 @@
 #include "base/storage/prefs.h"
 
-#include "base/system/date.h"
 #include "base/io/path.h"
 #include "base/storage/record_store.h"
+#include "base/system/date.h"
 #include "base/text/string.h"
 
 namespace {
@@ -17,8 +17,8 @@ kel_prefman::kel_prefman(kel_db* store) : store_(store) {
     path_value_ = kel_make<kel_path>();
     date_value_ = kel_make<kel_global_date>();
     layout_ = kel_make<kel_db_record>(store);
-    if (!tag_ || !text_value_ || !path_value_ || !date_value_ || !layout_ || !store || !layout_->set_name("prefs", kel_charset_win) ||
-        !layout_->set_field_count(2)) {
+    if (!tag_ || !text_value_ || !path_value_ || !date_value_ || !layout_ || !store ||
+        !layout_->set_name("prefs", kel_charset_win) || !layout_->set_field_count(2)) {
         valid = false;
         return;
     }

@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
-#include "base/system/date.h"
 #include "base/io/path.h"
+#include "base/system/date.h"
 #include "base/text/string.h"
 
 namespace {
@@ -955,8 +955,7 @@ bool kel_db::write_record(kel_db_record* record, std::uint16_t code) {
         stepping st(v->sub_insert);
         sqlite3_bind_int64(v->sub_insert, 1, owner);
         for (std::size_t j = 0; j < v->sub_columns.size(); ++j)
-            if (!bind_cell(v->sub_insert, static_cast<int>(j + 2), record->get_field(v->sub_columns[j]), code,
-                           version))
+            if (!bind_cell(v->sub_insert, static_cast<int>(j + 2), record->get_field(v->sub_columns[j]), code, version))
                 return false;
         return sqlite3_step(v->sub_insert) == SQLITE_DONE;
     }();
@@ -1073,8 +1072,7 @@ bool kel_db::read_next(kel_db_record* record, std::uint16_t code) {
                 record->sub_row_cursor = rowid;
                 stepping key(v->next_row);
                 std::int64_t key_rowid;
-                if (!step_next_row(record->row_cursor - 1, key_rowid) || key_rowid != record->row_cursor)
-                    return false;
+                if (!step_next_row(record->row_cursor - 1, key_rowid) || key_rowid != record->row_cursor) return false;
                 return decode_row(v->next_row, 1, v->columns, record, read_back) &&
                        decode_row(v->sub_next, 1, v->sub_columns, record, read_back_not_key);
             }

@@ -28,11 +28,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/system/alloc.h"
-#include "base/graphics/color.h"
-#include "base/system/object.h"
 #include "base/containers/table.h"
+#include "base/graphics/color.h"
 #include "base/graphics/vector.h"
+#include "base/system/alloc.h"
+#include "base/system/object.h"
 
 class kel_db;
 class kel_db_record;
@@ -112,7 +112,8 @@ public:
     // value, the code and the version stay the same. False, with *bytes
     // null and *length 0, for type 0, a byte block too long, a code or a
     // version that could not be read back, or no memory.
-    [[nodiscard]] bool to_bytes(const std::uint8_t** bytes, std::uint32_t* length, std::uint16_t code, std::uint8_t version);
+    [[nodiscard]] bool to_bytes(const std::uint8_t** bytes, std::uint32_t* length, std::uint16_t code,
+                                std::uint8_t version);
     // Decodes a cell into the field; false (and type 0) on failure.
     [[nodiscard]] bool set_from_bytes(const void* bytes, std::uint32_t length);
 

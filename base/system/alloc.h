@@ -43,7 +43,9 @@ struct allocator {
     }
     void deallocate(T* p, std::size_t) noexcept { kel_alloc::release(p); }
     template <class U>
-    bool operator==(const allocator<U>&) const noexcept { return true; }
+    bool operator==(const allocator<U>&) const noexcept {
+        return true;
+    }
 };
 
 // Scoped injection for tests.

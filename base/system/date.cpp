@@ -270,8 +270,7 @@ void kel_date::set_field(std::uint8_t kind, std::int32_t value) {
     recompute_time();
 }
 
-void kel_date::set_all(std::int8_t s, std::int8_t mi, std::int8_t h, std::int8_t d, std::int8_t mo,
-                       std::int32_t y) {
+void kel_date::set_all(std::int8_t s, std::int8_t mi, std::int8_t h, std::int8_t d, std::int8_t mo, std::int32_t y) {
     kel_global_date::set_all(s, mi, h, d, mo, limited(y, first_year, last_year));
     recompute_time();
 }
@@ -353,7 +352,8 @@ const char* kel_date::format(const char* pattern, const char* language) {
         return nullptr;
     }
     bounded_text out{work, capacity};
-    const char* name = (is_french(language) ? weekday_names_fr : weekday_names_en)[(weekday >= 1 && weekday <= 7 ? weekday : 1) - 1];
+    const char* name =
+        (is_french(language) ? weekday_names_fr : weekday_names_en)[(weekday >= 1 && weekday <= 7 ? weekday : 1) - 1];
     for (const char* p = pattern; *p; ++p) {
         if (p[0] == '%' && p[1] == 'w') {
             out.put(name);

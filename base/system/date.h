@@ -26,8 +26,8 @@ public:
     // Sets one field, kept within its range (kinds 1-5 use the low byte of
     // value as a signed number); other kinds change nothing.
     virtual void set_field(std::uint8_t kind, std::int32_t value);
-    virtual void set_all(std::int8_t second, std::int8_t minute, std::int8_t hour, std::int8_t day,
-                         std::int8_t month, std::int32_t year);
+    virtual void set_all(std::int8_t second, std::int8_t minute, std::int8_t hour, std::int8_t day, std::int8_t month,
+                         std::int32_t year);
     // Expands the pattern: %y year, %Y its last two digits, %o month
     // number, %O month name, %d day, %h hour, %m minute, %s second, and %x
     // gives x. The text holds at most 4 x (pattern length) characters (the

@@ -97,7 +97,7 @@ public:
     // kel_ipc_max_data, waits up to the time-out in all, and fails on an
     // empty answer.
     [[nodiscard]] virtual bool send_request(const kel_string* name, const void* data, std::uint32_t data_length,
-                              std::uint32_t* reply_length, void** reply_buffer);
+                                            std::uint32_t* reply_length, void** reply_buffer);
     // Not owned; null allowed.
     virtual void set_request_handler(kel_ipc_observer* handler);
     // Forwards to the handler; without one answers "OK", the name in
@@ -180,7 +180,7 @@ std::uint32_t kel_ipc_reply_message();
 // empty, for a null or empty block or one without a NUL within its size;
 // nothing past the size is read.
 [[nodiscard]] bool kel_ipc_read_block(const void* block, std::size_t size, std::string* name, const char** data,
-                        std::uint32_t* data_length);
+                                      std::uint32_t* data_length);
 // Socket paths of a kind-1 server and of a kind-2 receiver.
 std::string kel_ipc_dde_socket_path(const char* service, const char* topic);
 std::string kel_ipc_message_socket_path(const char* channel_name, const char* message_name);

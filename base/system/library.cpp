@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/text/charset_tables.h"
 #include "base/graphics/color.h"
-#include "base/io/files.h"
 #include "base/graphics/font_catalogue.h"
-#include "base/text/intern.h"
+#include "base/io/files.h"
 #include "base/system/socket.h"
+#include "base/text/charset_tables.h"
+#include "base/text/intern.h"
 
 namespace {
 
@@ -52,8 +52,7 @@ bool kel_library_init(char** argv) {
     const char* program_path = argv ? argv[0] : nullptr;
     for (step& s : steps) {
         if (observer) observer(s.name);
-        bool ok = !(failing_step && std::strcmp(failing_step, s.name) == 0) &&
-                  s.start(program_path);
+        bool ok = !(failing_step && std::strcmp(failing_step, s.name) == 0) && s.start(program_path);
         if (!ok) std::exit(-1);
         s.started = true;
     }

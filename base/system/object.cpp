@@ -49,6 +49,4 @@ std::uint32_t kel_clock::ms_elapsed() const {
     return ms_until(now);
 }
 
-void kel_sleep_ms(std::uint32_t ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void kel_sleep_ms(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

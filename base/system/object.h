@@ -78,8 +78,8 @@ public:
     // Milliseconds from this stamp to now.
     std::uint32_t ms_elapsed() const;
 
-    std::int64_t seconds = 0;          // since 1 January 1970, UTC
-    std::uint16_t milliseconds = 0;    // 0..999
+    std::int64_t seconds = 0;        // since 1 January 1970, UTC
+    std::uint16_t milliseconds = 0;  // 0..999
 
 private:
     std::int64_t steady_ns_ = 0;

@@ -168,8 +168,7 @@ bool kel_socket::connect() {
                     // error tells which.
                     int error = 0;
                     socklen_t size = sizeof error;
-                    if (::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
-                        return true;
+                    if (::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) return true;
                     // The attempt failed; the next one starts afresh.
                     close_socket(socket_);
                     socket_ = new_socket();

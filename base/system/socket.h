@@ -33,8 +33,8 @@
 #include <cstdint>
 
 #include "base/containers/list.h"
-#include "base/text/string.h"
 #include "base/system/thread.h"
+#include "base/text/string.h"
 
 // The socket layer of the library start-up and shutdown. Startup answers
 // whether the layer is up; connect and run_server refuse to work while it

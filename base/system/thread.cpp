@@ -153,8 +153,7 @@ void kel_thread_command::complete(kel_thread_commandinfo* command, std::int32_t 
     kel_object::discard(command);
 }
 
-std::int32_t kel_thread_command::post_command(const kel_string* name, void* argument, std::int32_t mode,
-                                              bool run_now) {
+std::int32_t kel_thread_command::post_command(const kel_string* name, void* argument, std::int32_t mode, bool run_now) {
     if (!name) return 0;
     kel_thread_commandinfo* command = kel_create<kel_thread_commandinfo>();
     if (!command) return 0;

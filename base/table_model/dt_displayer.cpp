@@ -37,17 +37,38 @@ void kel_dt_displayer::post_key_name_changed(kel_dt_holder* holder) { post(key_n
 
 void kel_dt_displayer::deliver(std::int32_t k, kel_dt_holder* holder) {
     switch (k) {
-        case column_attached: on_column_attached(holder); break;
-        case key_attached: on_key_attached(holder); break;
-        case column_detached: on_column_detached(holder); break;
-        case key_detached: on_key_detached(holder); break;
-        case column_values_ready: on_column_values_ready(holder); break;
-        case key_values_ready: on_key_values_ready(holder); break;
-        case column_values_cleared: on_column_values_cleared(holder); break;
-        case key_values_cleared: on_key_values_cleared(holder); break;
-        case column_name_changed: on_column_name_changed(holder); break;
-        case key_name_changed: on_key_name_changed(holder); break;
-        default: break;
+        case column_attached:
+            on_column_attached(holder);
+            break;
+        case key_attached:
+            on_key_attached(holder);
+            break;
+        case column_detached:
+            on_column_detached(holder);
+            break;
+        case key_detached:
+            on_key_detached(holder);
+            break;
+        case column_values_ready:
+            on_column_values_ready(holder);
+            break;
+        case key_values_ready:
+            on_key_values_ready(holder);
+            break;
+        case column_values_cleared:
+            on_column_values_cleared(holder);
+            break;
+        case key_values_cleared:
+            on_key_values_cleared(holder);
+            break;
+        case column_name_changed:
+            on_column_name_changed(holder);
+            break;
+        case key_name_changed:
+            on_key_name_changed(holder);
+            break;
+        default:
+            break;
     }
 }
 

@@ -5,10 +5,10 @@
 #include <new>
 #include <vector>
 
-#include "base/table_model/dt_displayer.h"
-#include "base/text/string.h"
 #include "base/containers/table.h"
 #include "base/containers/typed_array.h"
+#include "base/table_model/dt_displayer.h"
+#include "base/text/string.h"
 
 kel_holder_sortitem::~kel_holder_sortitem() {
     if (owns_text) kel_object::discard(text);
@@ -17,9 +17,7 @@ kel_holder_sortitem::~kel_holder_sortitem() {
 namespace {
 
 // The sort runs over the item table's slots, which hold untyped pointers.
-kel_holder_sortitem* item_of(const void* p) {
-    return static_cast<kel_holder_sortitem*>(*static_cast<void* const*>(p));
-}
+kel_holder_sortitem* item_of(const void* p) { return static_cast<kel_holder_sortitem*>(*static_cast<void* const*>(p)); }
 
 // Unavailable items first (and equal among themselves); 2 when both are
 // available and the values decide.
@@ -83,9 +81,8 @@ void sort_texts(void** items, std::uint32_t n) {
         keys.resize(n);
         sorted.resize(n);
     } catch (const std::bad_alloc&) {
-        std::stable_sort(items, items + n, [](void* const& a, void* const& b) {
-            return kel_holder_sortitem_compare_text(&a, &b) < 0;
-        });
+        std::stable_sort(items, items + n,
+                         [](void* const& a, void* const& b) { return kel_holder_sortitem_compare_text(&a, &b) < 0; });
         return;
     }
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -216,10 +213,19 @@ bool kel_dt_holder::sort_rows_by(kel_dt_holder* other) {
     if (key_holder_) {
         enum { none, integers, doubles, texts } kind = none;
         switch (get_sort_type()) {
-            case 1: case 9: kind = integers; break;
-            case 2: kind = doubles; break;
-            case 5: case 10: kind = texts; break;
-            default: break;
+            case 1:
+            case 9:
+                kind = integers;
+                break;
+            case 2:
+                kind = doubles;
+                break;
+            case 5:
+            case 10:
+                kind = texts;
+                break;
+            default:
+                break;
         }
         // The items of the last sort are used again, each reset as a new
         // item would be, so that sorting again does not free and allocate

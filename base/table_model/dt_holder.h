@@ -22,12 +22,12 @@ public:
     ~kel_holder_sortitem() override;
 
     kel_string* text = nullptr;
-    bool owns_text = false;       // the item deletes the text
+    bool owns_text = false;  // the item deletes the text
     double real_value = 0.0;
     std::int32_t integer_value = 0;
-    bool unavailable = true;      // the row has no value
-    std::uint32_t row = 0;        // 1-based row the item stands for
-    std::uint32_t tag = 0;        // free for the derived holder
+    bool unavailable = true;  // the row has no value
+    std::uint32_t row = 0;    // 1-based row the item stands for
+    std::uint32_t tag = 0;    // free for the derived holder
 };
 
 // Comparators in the form a standard quick sort expects: two pointers to

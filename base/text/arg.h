@@ -15,8 +15,7 @@ struct kel_arg {
     template <std::signed_integral T>
     kel_arg(T v) : type(kind::integer), integer(v) {}
     template <std::unsigned_integral T>
-        requires(!std::same_as<T, bool>)
-    kel_arg(T v) : type(kind::unsigned_integer), unsigned_integer(v) {}
+    requires(!std::same_as<T, bool>) kel_arg(T v) : type(kind::unsigned_integer), unsigned_integer(v) {}
     kel_arg(bool v) : type(kind::integer), integer(v ? 1 : 0) {}
     kel_arg(char v) : type(kind::integer), integer(static_cast<unsigned char>(v)) {}
     kel_arg(double v) : type(kind::real), real(v) {}

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
-#include "base/system/alloc.h"
 #include "base/charsets/charset_data.h"
 #include "base/containers/hash_table.h"
+#include "base/system/alloc.h"
 
 kel_charset_tables* kel_charset_tables_global = nullptr;
 
@@ -90,8 +90,8 @@ kel_charset_convtable::kel_charset_convtable(std::int16_t id, std::uint16_t entr
     base_map = zeroed_column<std::int32_t>(entries);
     common_index = kel_create<kel_charset_hashtable>();
     own_index = kel_create<kel_charset_hashtable>();
-    if (!own_code || !common_code || !letter_flag || !digit_flag || !blank_flag || !punctuation_flag ||
-        !lower_map || !upper_map || !base_map || !common_index || !own_index)
+    if (!own_code || !common_code || !letter_flag || !digit_flag || !blank_flag || !punctuation_flag || !lower_map ||
+        !upper_map || !base_map || !common_index || !own_index)
         valid = false;
 }
 
@@ -380,7 +380,8 @@ bool kel_charset_tables::build_fast_lookups() {
     for (int a = 0; a < kel_charset_count; ++a)
         for (int b = 0; b < kel_charset_count; ++b)
             for (std::uint32_t c = 0; c < 256; ++c)
-                f.convert8[a][b][c] = convert_slow(c, static_cast<std::int16_t>(a + 1), static_cast<std::int16_t>(b + 1));
+                f.convert8[a][b][c] =
+                    convert_slow(c, static_cast<std::int16_t>(a + 1), static_cast<std::int16_t>(b + 1));
     convert8_ = f.convert8;
     return true;
 }

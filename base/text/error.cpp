@@ -1,9 +1,9 @@
 #include "base/text/error.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
 
 #include "base/containers/list.h"
 #include "base/text/messages.h"

@@ -5,8 +5,8 @@
 
 #include <initializer_list>
 
-#include "base/text/arg.h"
 #include "base/system/object.h"
+#include "base/text/arg.h"
 
 class kel_list;
 class kel_string;

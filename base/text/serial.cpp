@@ -3,8 +3,7 @@
 bool kel_serial::write_items(const void* data, std::size_t item_size, std::uint32_t count, kel_serial* stream) {
     if (!stream || !stream->file || (!data && count)) return false;
     const auto* bytes = static_cast<const unsigned char*>(data);
-    if (!stream->swap_bytes || item_size < 2)
-        return std::fwrite(bytes, item_size, count, stream->file) == count;
+    if (!stream->swap_bytes || item_size < 2) return std::fwrite(bytes, item_size, count, stream->file) == count;
     for (std::uint32_t i = 0; i < count; ++i) {
         const unsigned char* item = bytes + i * item_size;
         for (std::size_t k = item_size; k-- > 0;)

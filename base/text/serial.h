@@ -24,7 +24,8 @@ public:
     // Writes count items of item_size bytes to the stream's file, each
     // reversed byte by byte when the stream's swap_bytes is set. Stops at
     // the first failure.
-    [[nodiscard]] static bool write_items(const void* data, std::size_t item_size, std::uint32_t count, kel_serial* stream);
+    [[nodiscard]] static bool write_items(const void* data, std::size_t item_size, std::uint32_t count,
+                                          kel_serial* stream);
     // Reads count items as they stand. True when all were read.
     [[nodiscard]] static bool read_items(void* data, std::size_t item_size, std::uint32_t count, kel_serial* stream);
 

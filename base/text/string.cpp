@@ -163,7 +163,8 @@ bool kel_string::assign_substring(const kel_string* other, std::uint32_t first, 
     if (!other) return false;
     const std::uint32_t n = other->length_;
     std::uint32_t count = 0;
-    if (first >= 1 && first <= n && last <= n) count = last == 0 ? n - first + 1 : (last >= first ? last - first + 1 : 0);
+    if (first >= 1 && first <= n && last <= n)
+        count = last == 0 ? n - first + 1 : (last >= first ? last - first + 1 : 0);
     if (other == this) {
         if (count) std::memmove(units_, units_ + (first - 1), count * sizeof(std::uint32_t));
         (void)set_length(count);  // shortening never allocates

@@ -90,9 +90,9 @@ public:
     [[nodiscard]] bool set_raw(const void* block, std::uint32_t size);
 
     // --- appending (the string keeps its charset)
-    bool append(const kel_string* other);  // false for null or empty
-    bool append_text(const char* text, std::int16_t charset_id);  // false for ""
-    bool append_char(char c, std::int16_t charset_id);  // 0 is accepted
+    bool append(const kel_string* other);                                // false for null or empty
+    bool append_text(const char* text, std::int16_t charset_id);         // false for ""
+    bool append_char(char c, std::int16_t charset_id);                   // 0 is accepted
     bool append_code_unit(std::uint32_t unit, std::int16_t charset_id);  // false for 0
 
     // --- editing in place

@@ -1,14 +1,14 @@
 // Number text of kel_string: the short, fixed and display forms of a
 // double, the parsers and the library's own formatter.
+#include <locale.h>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 
-#include "base/system/alloc.h"
 #include "base/containers/list.h"
+#include "base/system/alloc.h"
 #include "base/text/string.h"
 
 namespace {
@@ -375,7 +375,8 @@ bool format(kel_string* target, const kel_string* pattern, std::initializer_list
                 }
                 break;
             }
-            default: directive = false;
+            default:
+                directive = false;
         }
         if (directive) {
             if (piece->length() > 1) {

@@ -10,10 +10,14 @@ namespace {
 // 8-bit range.
 std::uint32_t max_code_of(std::int16_t id) {
     switch (id) {
-        case 1: return 65533;
-        case 5: return 254;
-        case 6: return 251;
-        default: return 255;
+        case 1:
+            return 65533;
+        case 5:
+            return 254;
+        case 6:
+            return 251;
+        default:
+            return 255;
     }
 }
 
@@ -142,7 +146,8 @@ std::uint32_t kel_string::rfind(const kel_string* other, std::uint32_t start) co
     if (start == 0 || start > n || n - start + 1 < m) return 0;
     kel_owned<kel_string> copy = converted_copy(other, charset_id());
     if (!copy) return 0;
-    const std::uint32_t* hit = kel_rfind_units(code_units(), start + m - 1, copy->code_units(), m, max_code_of(charset_id()));
+    const std::uint32_t* hit =
+        kel_rfind_units(code_units(), start + m - 1, copy->code_units(), m, max_code_of(charset_id()));
     return hit ? std::uint32_t(hit - code_units()) + 1 : 0;
 }
 
@@ -179,8 +184,9 @@ void kel_string::replace_all(const kel_string* pattern, const kel_string* replac
     const std::uint32_t max_code = max_code_of(charset_id());
     std::uint32_t b = 1;
     for (;;) {
-        const std::uint32_t* hit =
-            b + p - 1 <= total ? kel_find_units(all + (b - 1), total - b + 1, what->code_units(), p, max_code) : nullptr;
+        const std::uint32_t* hit = b + p - 1 <= total
+                                       ? kel_find_units(all + (b - 1), total - b + 1, what->code_units(), p, max_code)
+                                       : nullptr;
         const std::uint32_t d = hit ? std::uint32_t(hit - all) + 1 : 0;
         const std::uint32_t stop = d ? d : total + 1;
         if (stop > b) {

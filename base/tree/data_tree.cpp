@@ -3,25 +3,24 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/containers/hash_table.h"
 #include "base/graphics/color.h"
-#include "base/tree/data_tree_internal.h"
+#include "base/graphics/graphic_attributes.h"
 #include "base/system/date.h"
 #include "base/text/error.h"
-#include "base/graphics/graphic_attributes.h"
-#include "base/containers/hash_table.h"
 #include "base/text/intern.h"
 #include "base/text/string.h"
+#include "base/tree/data_tree_internal.h"
 
 // ---------------------------------------------------------------- type table
 
 namespace {
 
 const char* const type_names[kel_dt_type_count] = {
-    "none",        "character",      "integer",        "double",      "boolean",     "string",
-    "path",        "xmltag",         "date",           "untyped_list", "character_list", "integer_list",
-    "double_list", "boolean_list",   "string_list",    "path_list",   "fill_list",   "date_list",
-    "fill",        "stroke",         "fill_color",     "stroke_color", "hatch",      "dash",
-    "symbol",      "vector",         "bounds",         "space",
+    "none",         "character", "integer",      "double",         "boolean",      "string",      "path",
+    "xmltag",       "date",      "untyped_list", "character_list", "integer_list", "double_list", "boolean_list",
+    "string_list",  "path_list", "fill_list",    "date_list",      "fill",         "stroke",      "fill_color",
+    "stroke_color", "hatch",     "dash",         "symbol",         "vector",       "bounds",      "space",
 };
 
 kel_string* type_table[kel_dt_type_count] = {};
@@ -54,33 +53,44 @@ kel_dt_type kel_data_tree_type_of(const kel_string* interned) {
 
 kel_dt_type kel_dt_element_type(kel_dt_type list) {
     switch (list) {
-    case kel_dt_character_list: return kel_dt_character;
-    case kel_dt_integer_list: return kel_dt_integer;
-    case kel_dt_double_list: return kel_dt_double;
-    case kel_dt_boolean_list: return kel_dt_boolean;
-    case kel_dt_string_list: return kel_dt_string;
-    case kel_dt_path_list: return kel_dt_path;
-    case kel_dt_fill_list: return kel_dt_fill;
-    case kel_dt_date_list: return kel_dt_date;
-    default: return kel_dt_unknown;
+        case kel_dt_character_list:
+            return kel_dt_character;
+        case kel_dt_integer_list:
+            return kel_dt_integer;
+        case kel_dt_double_list:
+            return kel_dt_double;
+        case kel_dt_boolean_list:
+            return kel_dt_boolean;
+        case kel_dt_string_list:
+            return kel_dt_string;
+        case kel_dt_path_list:
+            return kel_dt_path;
+        case kel_dt_fill_list:
+            return kel_dt_fill;
+        case kel_dt_date_list:
+            return kel_dt_date;
+        default:
+            return kel_dt_unknown;
     }
 }
 
 bool kel_dt_is_object(kel_dt_type t) {
     switch (t) {
-    case kel_dt_path:
-    case kel_dt_xmltag:
-    case kel_dt_date:
-    case kel_dt_fill:
-    case kel_dt_stroke:
-    case kel_dt_fill_color:
-    case kel_dt_stroke_color:
-    case kel_dt_hatch:
-    case kel_dt_dash:
-    case kel_dt_vector:
-    case kel_dt_bounds:
-    case kel_dt_space: return true;
-    default: return false;
+        case kel_dt_path:
+        case kel_dt_xmltag:
+        case kel_dt_date:
+        case kel_dt_fill:
+        case kel_dt_stroke:
+        case kel_dt_fill_color:
+        case kel_dt_stroke_color:
+        case kel_dt_hatch:
+        case kel_dt_dash:
+        case kel_dt_vector:
+        case kel_dt_bounds:
+        case kel_dt_space:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -139,20 +149,45 @@ namespace kel_dt_detail {
 void delete_value(kel_dt_type t, void* value) {
     if (!value) return;
     switch (t) {
-    case kel_dt_string:
-    case kel_dt_symbol: kel_object::discard(static_cast<kel_string*>(value)); break;
-    case kel_dt_path: delete_path(value); break;
-    case kel_dt_date: kel_object::discard(static_cast<kel_global_date*>(value)); break;
-    case kel_dt_fill: kel_object::discard(static_cast<kel_gfill*>(value)); break;
-    case kel_dt_stroke: kel_object::discard(static_cast<kel_gstroke*>(value)); break;
-    case kel_dt_fill_color: kel_object::discard(static_cast<kel_gfill_color*>(value)); break;
-    case kel_dt_stroke_color: kel_object::discard(static_cast<kel_gstroke_color*>(value)); break;
-    case kel_dt_hatch: kel_object::discard(static_cast<kel_ghatch*>(value)); break;
-    case kel_dt_dash: kel_object::discard(static_cast<kel_gdash*>(value)); break;
-    case kel_dt_vector: delete static_cast<kel_vector*>(value); break;
-    case kel_dt_bounds: delete static_cast<kel_bounds*>(value); break;
-    case kel_dt_space: kel_object::discard(static_cast<kel_space*>(value)); break;
-    default: break;
+        case kel_dt_string:
+        case kel_dt_symbol:
+            kel_object::discard(static_cast<kel_string*>(value));
+            break;
+        case kel_dt_path:
+            delete_path(value);
+            break;
+        case kel_dt_date:
+            kel_object::discard(static_cast<kel_global_date*>(value));
+            break;
+        case kel_dt_fill:
+            kel_object::discard(static_cast<kel_gfill*>(value));
+            break;
+        case kel_dt_stroke:
+            kel_object::discard(static_cast<kel_gstroke*>(value));
+            break;
+        case kel_dt_fill_color:
+            kel_object::discard(static_cast<kel_gfill_color*>(value));
+            break;
+        case kel_dt_stroke_color:
+            kel_object::discard(static_cast<kel_gstroke_color*>(value));
+            break;
+        case kel_dt_hatch:
+            kel_object::discard(static_cast<kel_ghatch*>(value));
+            break;
+        case kel_dt_dash:
+            kel_object::discard(static_cast<kel_gdash*>(value));
+            break;
+        case kel_dt_vector:
+            delete static_cast<kel_vector*>(value);
+            break;
+        case kel_dt_bounds:
+            delete static_cast<kel_bounds*>(value);
+            break;
+        case kel_dt_space:
+            kel_object::discard(static_cast<kel_space*>(value));
+            break;
+        default:
+            break;
     }
 }
 
@@ -184,8 +219,7 @@ void kel_data_tree::free_value() {
 }
 
 kel_list_node* kel_data_tree::remove_all() {
-    for (kel_list_node* node = first_node(); node; node = next_node(node))
-        kel_object::discard(of_node(node));
+    for (kel_list_node* node = first_node(); node; node = next_node(node)) kel_object::discard(of_node(node));
     kel_list::remove_all();
     free_value();
     if (xml_attributes) kel_object::discard(xml_attributes);
@@ -351,8 +385,7 @@ void kel_data_tree::convert_charsets(std::int16_t from, std::int16_t to) {
     // An element's attributes are texts of the document too: they were
     // read in the same charset as the rest.
     if (xml_attributes) xml_attributes->convert_charsets(from, to);
-    for (kel_list_node* node = first_node(); node; node = next_node(node))
-        of_node(node)->convert_charsets(from, to);
+    for (kel_list_node* node = first_node(); node; node = next_node(node)) of_node(node)->convert_charsets(from, to);
 }
 
 namespace kel_dt_detail {
@@ -446,8 +479,10 @@ bool unescape_into(kel_string* target, const kel_string* stored) {
     bool older = false;
     for (std::uint32_t i = 0; i < n && !older; ++i) {
         if (in[i] != '\\') continue;
-        if (i + 1 < n && (in[i + 1] == 'n' || in[i + 1] == '\\')) ++i;
-        else older = true;
+        if (i + 1 < n && (in[i + 1] == 'n' || in[i + 1] == '\\'))
+            ++i;
+        else
+            older = true;
     }
     if (!target->set_length(n)) return false;
     target->set_charset_id(stored->charset_id());
@@ -655,9 +690,8 @@ kel_string* kel_data_tree::get_string() {
 }
 
 kel_string* kel_data_tree::string_value() const {
-    return typed && (type_index_ == kel_dt_string || type_index_ == kel_dt_symbol)
-               ? static_cast<kel_string*>(value_)
-               : nullptr;
+    return typed && (type_index_ == kel_dt_string || type_index_ == kel_dt_symbol) ? static_cast<kel_string*>(value_)
+                                                                                   : nullptr;
 }
 
 #define KEL_DT_VALUE_GETTER(fn, cls, t) \
@@ -729,87 +763,94 @@ bool kel_data_tree::equals(const kel_data_tree* other, const kel_hash_table* ign
     const void* a = value_;
     const void* b = other->value_;
     switch (t) {
-    case kel_dt_none: return true;
-    case kel_dt_character:
-    case kel_dt_integer: return get_integer() == other->get_integer();
-    case kel_dt_double: {
-        const double x = get_double(), y = other->get_double();
-        return kel_nearly_equal(x, y, (x + y) * 10000.0);
-    }
-    case kel_dt_boolean: return scalar[0] == other->scalar[0];
-    case kel_dt_string: return unescaped_equal(string_value(), other->string_value());
-    case kel_dt_symbol: return texts_equal(string_value(), other->string_value());
-    case kel_dt_path: return kel_dt_detail::paths_equal(a, b);
-    case kel_dt_date: {
-        auto* x = date_value();
-        auto* y = other->date_value();
-        return x && y ? x->equals(*y) : x == y;
-    }
-    case kel_dt_xmltag:
-        if (!xml_attributes || !other->xml_attributes) return xml_attributes == other->xml_attributes;
-        return xml_attributes->equals(other->xml_attributes, ignore);
-    case kel_dt_fill: {
-        auto* x = fill_value();
-        auto* y = other->fill_value();
-        if (!x || !y) return x == y;
-        if (x->has_hatch != y->has_hatch) return false;
-        if (x->has_hatch && !x->equals(y, double(x->line1_sum()) * 10000.0)) return false;
-        return colors_close(x->color, y->color);
-    }
-    case kel_dt_stroke: {
-        auto* x = stroke_value();
-        auto* y = other->stroke_value();
-        if (!x || !y) return x == y;
-        if (x->has_dash != y->has_dash) return false;
-        if (x->has_dash && !x->equals(y, double(x->length_sum()) * 10000.0)) return false;
-        return colors_close(x->color, y->color);
-    }
-    case kel_dt_fill_color: {
-        auto* x = fill_color_value();
-        auto* y = other->fill_color_value();
-        return x && y ? colors_close(x->color, y->color) : x == y;
-    }
-    case kel_dt_stroke_color: {
-        auto* x = stroke_color_value();
-        auto* y = other->stroke_color_value();
-        return x && y ? colors_close(x->color, y->color) : x == y;
-    }
-    case kel_dt_hatch: {
-        auto* x = hatch_value();
-        auto* y = other->hatch_value();
-        return x && y ? x->equals(y, double(x->line1_sum()) * 10000.0) : x == y;
-    }
-    case kel_dt_dash: {
-        auto* x = dash_value();
-        auto* y = other->dash_value();
-        return x && y ? x->equals(y, double(x->length_sum()) * 10000.0) : x == y;
-    }
-    case kel_dt_vector: {
-        auto* x = vector_value();
-        auto* y = other->vector_value();
-        if (!x || !y) return x == y;
-        const double s = (y->length() + x->length() + (*y - *x).length()) * 10000.0;
-        return x->nearly_equals(*y, s);
-    }
-    case kel_dt_bounds: {
-        auto* x = bounds_value();
-        auto* y = other->bounds_value();
-        if (!x || !y) return x == y;
-        const double s =
-            (y->min.length() + x->min.length() + (x->max - x->min).length() + (y->max - y->min).length()) * 10000.0;
-        return x->min.nearly_equals(y->min, s) && x->max.nearly_equals(y->max, s);
-    }
-    case kel_dt_space: {
-        auto* x = space_value();
-        auto* y = other->space_value();
-        if (!x || !y) return x == y;
-        const double s = (x->center2d.length() + y->center2d.length() + x->center3d.length() +
-                          y->center3d.length() + (y->center2d - x->center2d).length() +
-                          (y->center3d - x->center3d).length()) *
-                         10000.0;
-        return x->nearly_equals(y, s);
-    }
-    default: break;
+        case kel_dt_none:
+            return true;
+        case kel_dt_character:
+        case kel_dt_integer:
+            return get_integer() == other->get_integer();
+        case kel_dt_double: {
+            const double x = get_double(), y = other->get_double();
+            return kel_nearly_equal(x, y, (x + y) * 10000.0);
+        }
+        case kel_dt_boolean:
+            return scalar[0] == other->scalar[0];
+        case kel_dt_string:
+            return unescaped_equal(string_value(), other->string_value());
+        case kel_dt_symbol:
+            return texts_equal(string_value(), other->string_value());
+        case kel_dt_path:
+            return kel_dt_detail::paths_equal(a, b);
+        case kel_dt_date: {
+            auto* x = date_value();
+            auto* y = other->date_value();
+            return x && y ? x->equals(*y) : x == y;
+        }
+        case kel_dt_xmltag:
+            if (!xml_attributes || !other->xml_attributes) return xml_attributes == other->xml_attributes;
+            return xml_attributes->equals(other->xml_attributes, ignore);
+        case kel_dt_fill: {
+            auto* x = fill_value();
+            auto* y = other->fill_value();
+            if (!x || !y) return x == y;
+            if (x->has_hatch != y->has_hatch) return false;
+            if (x->has_hatch && !x->equals(y, double(x->line1_sum()) * 10000.0)) return false;
+            return colors_close(x->color, y->color);
+        }
+        case kel_dt_stroke: {
+            auto* x = stroke_value();
+            auto* y = other->stroke_value();
+            if (!x || !y) return x == y;
+            if (x->has_dash != y->has_dash) return false;
+            if (x->has_dash && !x->equals(y, double(x->length_sum()) * 10000.0)) return false;
+            return colors_close(x->color, y->color);
+        }
+        case kel_dt_fill_color: {
+            auto* x = fill_color_value();
+            auto* y = other->fill_color_value();
+            return x && y ? colors_close(x->color, y->color) : x == y;
+        }
+        case kel_dt_stroke_color: {
+            auto* x = stroke_color_value();
+            auto* y = other->stroke_color_value();
+            return x && y ? colors_close(x->color, y->color) : x == y;
+        }
+        case kel_dt_hatch: {
+            auto* x = hatch_value();
+            auto* y = other->hatch_value();
+            return x && y ? x->equals(y, double(x->line1_sum()) * 10000.0) : x == y;
+        }
+        case kel_dt_dash: {
+            auto* x = dash_value();
+            auto* y = other->dash_value();
+            return x && y ? x->equals(y, double(x->length_sum()) * 10000.0) : x == y;
+        }
+        case kel_dt_vector: {
+            auto* x = vector_value();
+            auto* y = other->vector_value();
+            if (!x || !y) return x == y;
+            const double s = (y->length() + x->length() + (*y - *x).length()) * 10000.0;
+            return x->nearly_equals(*y, s);
+        }
+        case kel_dt_bounds: {
+            auto* x = bounds_value();
+            auto* y = other->bounds_value();
+            if (!x || !y) return x == y;
+            const double s =
+                (y->min.length() + x->min.length() + (x->max - x->min).length() + (y->max - y->min).length()) * 10000.0;
+            return x->min.nearly_equals(y->min, s) && x->max.nearly_equals(y->max, s);
+        }
+        case kel_dt_space: {
+            auto* x = space_value();
+            auto* y = other->space_value();
+            if (!x || !y) return x == y;
+            const double s =
+                (x->center2d.length() + y->center2d.length() + x->center3d.length() + y->center3d.length() +
+                 (y->center2d - x->center2d).length() + (y->center3d - x->center3d).length()) *
+                10000.0;
+            return x->nearly_equals(y, s);
+        }
+        default:
+            break;
     }
     if (!kel_dt_is_list(t)) return true;
 

@@ -19,8 +19,8 @@
 #include <cstring>
 
 #include "base/containers/list.h"
-#include "base/system/object.h"
 #include "base/graphics/vector.h"
+#include "base/system/object.h"
 
 class kel_ascii_rw;
 class kel_bounds;
@@ -338,8 +338,8 @@ private:
     bool begin_set(kel_dt_type t);
 
     kel_dt_type type_index_ = kel_dt_none;
-    void* value_ = nullptr;        // object of the current type
-    kel_string* raw_ = nullptr;    // raw text while untyped
+    void* value_ = nullptr;          // object of the current type
+    kel_string* raw_ = nullptr;      // raw text while untyped
     kel_string* display_ = nullptr;  // what get_string hands out
 };
 

@@ -2,12 +2,12 @@
 // (which replaces the old file only once every line is on disk), and read
 // back line by line.
 #include "base/io/ascii_rw.h"
-#include "base/tree/data_tree.h"
-#include "base/tree/data_tree_internal.h"
+#include "base/io/path.h"
 #include "base/text/error.h"
 #include "base/text/intern.h"
-#include "base/io/path.h"
 #include "base/text/string.h"
+#include "base/tree/data_tree.h"
+#include "base/tree/data_tree_internal.h"
 
 namespace {
 

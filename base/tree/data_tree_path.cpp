@@ -14,12 +14,12 @@
 // So a document from a Windows machine loads with its paths as they were
 // written, and only a path that cannot be built at all is replaced by the
 // working folder (with "dtt_bad_pathval").
-#include "base/tree/data_tree.h"
-#include "base/tree/data_tree_internal.h"
-#include "base/text/error.h"
 #include "base/io/files.h"
 #include "base/io/path.h"
+#include "base/text/error.h"
 #include "base/text/string.h"
+#include "base/tree/data_tree.h"
+#include "base/tree/data_tree_internal.h"
 
 namespace kel_dt_detail {
 
@@ -100,7 +100,8 @@ bool kel_data_tree::write_path_lines(kel_list* lines, kel_error* error, std::int
     type_node->set_integer(path->relative ? 4 : 2);
     net->set_boolean(path->unc);
     bool ok = write_temporary(file_type.release(), sub, lines, error) &&
-              write_temporary(type_node.release(), sub, lines, error) && write_temporary(net.release(), sub, lines, error);
+              write_temporary(type_node.release(), sub, lines, error) &&
+              write_temporary(net.release(), sub, lines, error);
     if (!ok) return false;
 
     const std::uint32_t n = path->get_component_count();
@@ -109,8 +110,10 @@ bool kel_data_tree::write_path_lines(kel_list* lines, kel_error* error, std::int
     if (!volume || !volume->set_length(0)) return false;
     if (!path->relative && n >= 1 && (path->style == kel_path::mac_style || path->style == kel_path::windows_style)) {
         const kel_string* c = path->get_component(1);
-        if (path->style == kel_path::windows_style && !path->unc) ok = volume->assign_substring(c, 1, 1);
-        else ok = volume->assign(c);
+        if (path->style == kel_path::windows_style && !path->unc)
+            ok = volume->assign_substring(c, 1, 1);
+        else
+            ok = volume->assign(c);
         first = 2;
     }
     if (!ok) return false;
@@ -130,7 +133,8 @@ bool kel_data_tree::write_path_lines(kel_list* lines, kel_error* error, std::int
         const kel_string* c = path->get_component(i);
         if (c->equals_text(".", 3)) continue;
         kel_data_tree* entry = kel_create<kel_data_tree>();
-        const bool added = entry && entry->set_string(c->equals_text("..", 3) ? dots.get() : c) && elements->add_child(entry);
+        const bool added =
+            entry && entry->set_string(c->equals_text("..", 3) ? dots.get() : c) && elements->add_child(entry);
         if (!added) {
             if (entry) kel_object::discard(entry);
             kel_object::discard(elements);
@@ -160,7 +164,8 @@ bool kel_data_tree::parse_path_value(kel_error* error) {
     if (ok && find_child_named("win32_net"))
         ok = (net = kel_owned<kel_data_tree>(take_sub("win32_net", kel_dt_boolean, error, &blame))) != nullptr;
     if (ok) ok = (volume_node = kel_owned<kel_data_tree>(take_sub("volume", kel_dt_string, error, &blame))) != nullptr;
-    if (ok) ok = (elements = kel_owned<kel_data_tree>(take_sub("path_elem", kel_dt_string_list, error, &blame))) != nullptr;
+    if (ok)
+        ok = (elements = kel_owned<kel_data_tree>(take_sub("path_elem", kel_dt_string_list, error, &blame))) != nullptr;
 
     if (ok) {
         const bool relative = type_node->get_integer() == 4;
@@ -185,11 +190,14 @@ bool kel_data_tree::parse_path_value(kel_error* error) {
                 } else {
                     path->style = kel_path::mac_style;
                 }
-                if (ok) ok = path->append_component_owned(first);  // frees a refused component
-                else if (first) kel_object::discard(first);
+                if (ok)
+                    ok = path->append_component_owned(first);  // frees a refused component
+                else if (first)
+                    kel_object::discard(first);
             }
         }
-        for (kel_list_node* node = ok ? elements->first_node() : nullptr; ok && node; node = elements->next_node(node)) {
+        for (kel_list_node* node = ok ? elements->first_node() : nullptr; ok && node;
+             node = elements->next_node(node)) {
             kel_string* text = of_node(node)->get_string();
             if (!text) {
                 ok = false;

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/tree/data_tree.h"
-#include "base/tree/data_tree_internal.h"
 #include "base/text/error.h"
 #include "base/text/intern.h"
 #include "base/text/string.h"
+#include "base/tree/data_tree.h"
+#include "base/tree/data_tree_internal.h"
 
 // ---------------------------------------------------------------- doubles
 
@@ -93,8 +93,8 @@ kel_string* line_start(const kel_data_tree* node, std::int16_t level) {
     // before the file's charset is known.
     line->set_charset_id(kel_charset_unicode);
     for (int i = 0; ok && i < 2 * (level + 1); ++i) ok = line->append_code_unit(' ', kel_charset_win);
-    ok = ok && line->append(node->name) && line->append_code_unit(' ', kel_charset_win) &&
-         line->append(node->type) && line->append_text(" \"", kel_charset_win);
+    ok = ok && line->append(node->name) && line->append_code_unit(' ', kel_charset_win) && line->append(node->type) &&
+         line->append_text(" \"", kel_charset_win);
     if (!ok) return (kel_object::discard(line), nullptr);
     return line;
 }
@@ -105,35 +105,38 @@ kel_string* kel_data_tree::begin_line() { return line_start(this, level); }
 
 bool kel_data_tree::append_value_text(kel_string* line) {
     switch (type_index_) {
-    case kel_dt_character: {
-        std::uint32_t unit = get_character();
-        // The value sits between double quotes on one line: those three
-        // codes are written as the string setter stores them.
-        if (unit == '"') unit = '\'';
-        if (unit == '\n' || unit == '\r') unit = ' ';
-        return unit == 0 || line->append_code_unit(unit, kel_charset_win);
-    }
-    case kel_dt_integer: {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", static_cast<int>(get_integer()));
-        return line->append_text(text, kel_charset_win);
-    }
-    case kel_dt_double: return kel_data_tree_append_double(line, get_double());
-    case kel_dt_boolean: return line->append_code_unit(scalar[0] ? 'T' : 'F', kel_charset_win);
-    case kel_dt_string:
-    case kel_dt_symbol: {
-        const kel_string* s = typed ? string_value() : raw_;
-        if (!s || s->length() == 0) return true;
-        // A NUL (possible in a value read from a damaged file) would end the
-        // line where it is written out, taking the closing quote with it:
-        // it is written as a blank, as the setter stores it.
-        const std::uint32_t* units = s->code_units();
-        if (std::find(units, units + s->length(), 0u) == units + s->length()) return line->append(s);
-        for (std::uint32_t i = 0; i < s->length(); ++i)
-            if (!line->append_code_unit(units[i] ? units[i] : ' ', s->charset_id())) return false;
-        return true;
-    }
-    default: return true;
+        case kel_dt_character: {
+            std::uint32_t unit = get_character();
+            // The value sits between double quotes on one line: those three
+            // codes are written as the string setter stores them.
+            if (unit == '"') unit = '\'';
+            if (unit == '\n' || unit == '\r') unit = ' ';
+            return unit == 0 || line->append_code_unit(unit, kel_charset_win);
+        }
+        case kel_dt_integer: {
+            char text[16];
+            std::snprintf(text, sizeof text, "%d", static_cast<int>(get_integer()));
+            return line->append_text(text, kel_charset_win);
+        }
+        case kel_dt_double:
+            return kel_data_tree_append_double(line, get_double());
+        case kel_dt_boolean:
+            return line->append_code_unit(scalar[0] ? 'T' : 'F', kel_charset_win);
+        case kel_dt_string:
+        case kel_dt_symbol: {
+            const kel_string* s = typed ? string_value() : raw_;
+            if (!s || s->length() == 0) return true;
+            // A NUL (possible in a value read from a damaged file) would end the
+            // line where it is written out, taking the closing quote with it:
+            // it is written as a blank, as the setter stores it.
+            const std::uint32_t* units = s->code_units();
+            if (std::find(units, units + s->length(), 0u) == units + s->length()) return line->append(s);
+            for (std::uint32_t i = 0; i < s->length(); ++i)
+                if (!line->append_code_unit(units[i] ? units[i] : ' ', s->charset_id())) return false;
+            return true;
+        }
+        default:
+            return true;
     }
 }
 
@@ -285,8 +288,7 @@ kel_data_tree* kel_data_tree_parse_lines(kel_list* lines, kel_error* error, bool
         ++line_count;
         t->line_number = line_count;
         const std::int32_t level = t->level;
-        const bool breaks = line_count == 1 ? level != 0
-                                            : (level <= 0 || level >= max_levels || level > previous + 1);
+        const bool breaks = line_count == 1 ? level != 0 : (level <= 0 || level >= max_levels || level > previous + 1);
         kel_data_tree* parent = breaks || level == 0 ? nullptr : slots[level - 1];
         if (breaks || (level > 0 && !parent->add_child(t))) {
             if (error) {
@@ -335,16 +337,26 @@ namespace {
 
 const char* list_error_key(kel_dt_type t) {
     switch (t) {
-    case kel_dt_untyped_list: return "dtt_bad_ulistval";
-    case kel_dt_character_list: return "dtt_bad_clistval";
-    case kel_dt_integer_list: return "dtt_bad_ilistval";
-    case kel_dt_double_list: return "dtt_bad_dlistval";
-    case kel_dt_boolean_list: return "dtt_bad_blistval";
-    case kel_dt_string_list: return "dtt_bad_slistval";
-    case kel_dt_path_list: return "dtt_bad_plistval";
-    case kel_dt_fill_list: return "dtt_bad_fillistval";
-    case kel_dt_date_list: return "dtt_bad_dtlistval";
-    default: return "dtt_undefined_type";
+        case kel_dt_untyped_list:
+            return "dtt_bad_ulistval";
+        case kel_dt_character_list:
+            return "dtt_bad_clistval";
+        case kel_dt_integer_list:
+            return "dtt_bad_ilistval";
+        case kel_dt_double_list:
+            return "dtt_bad_dlistval";
+        case kel_dt_boolean_list:
+            return "dtt_bad_blistval";
+        case kel_dt_string_list:
+            return "dtt_bad_slistval";
+        case kel_dt_path_list:
+            return "dtt_bad_plistval";
+        case kel_dt_fill_list:
+            return "dtt_bad_fillistval";
+        case kel_dt_date_list:
+            return "dtt_bad_dtlistval";
+        default:
+            return "dtt_undefined_type";
     }
 }
 
@@ -365,109 +377,114 @@ bool kel_data_tree::parse_values(kel_error* error) {
     };
 
     switch (t) {
-    case kel_dt_none: drop_raw(); break;
-    case kel_dt_character: {
-        // A code unit 0 is written as an empty value, so an empty value
-        // reads back as 0. The unit is a code of charset 3, as the setter
-        // takes it, whatever the charset of the line.
-        std::uint32_t unit = length ? raw->get_code_unit(1) : 0;
-        const std::int16_t cs = raw ? raw->charset_id() : kel_charset_win;
-        std::int16_t unit_charset = cs;
-        // The writer puts one unit between the quotes, so several units
-        // forming one UTF-8 sequence come from a UTF-8 file, whose lines are
-        // held byte per unit until the tree is decoded.
-        if (unit >= 0xC2 && length > 1 && length <= 4) {
-            char bytes[5] = {};
-            bool bytes_only = true;
-            for (std::uint32_t i = 1; i <= length; ++i) {
-                const std::uint32_t b = raw->get_code_unit(i);
-                if (b > 0xFF) bytes_only = false;
-                bytes[i - 1] = static_cast<char>(b);
+        case kel_dt_none:
+            drop_raw();
+            break;
+        case kel_dt_character: {
+            // A code unit 0 is written as an empty value, so an empty value
+            // reads back as 0. The unit is a code of charset 3, as the setter
+            // takes it, whatever the charset of the line.
+            std::uint32_t unit = length ? raw->get_code_unit(1) : 0;
+            const std::int16_t cs = raw ? raw->charset_id() : kel_charset_win;
+            std::int16_t unit_charset = cs;
+            // The writer puts one unit between the quotes, so several units
+            // forming one UTF-8 sequence come from a UTF-8 file, whose lines are
+            // held byte per unit until the tree is decoded.
+            if (unit >= 0xC2 && length > 1 && length <= 4) {
+                char bytes[5] = {};
+                bool bytes_only = true;
+                for (std::uint32_t i = 1; i <= length; ++i) {
+                    const std::uint32_t b = raw->get_code_unit(i);
+                    if (b > 0xFF) bytes_only = false;
+                    bytes[i - 1] = static_cast<char>(b);
+                }
+                kel_string decoded;
+                if (bytes_only && decoded.set_utf8(bytes) && decoded.length() == 1) {
+                    unit = decoded.get_code_unit(1);
+                    unit_charset = kel_charset_unicode;
+                }
             }
-            kel_string decoded;
-            if (bytes_only && decoded.set_utf8(bytes) && decoded.length() == 1) {
-                unit = decoded.get_code_unit(1);
-                unit_charset = kel_charset_unicode;
-            }
+            if (unit > 127 && unit_charset != kel_charset_win && kel_charset_tables_global &&
+                kel_charset_tables_global->has_table(unit_charset))
+                unit = kel_charset_tables_global->convert(unit, unit_charset, kel_charset_win);
+            drop_raw();
+            scalar_set(unit);
+            break;
         }
-        if (unit > 127 && unit_charset != kel_charset_win && kel_charset_tables_global &&
-            kel_charset_tables_global->has_table(unit_charset))
-            unit = kel_charset_tables_global->convert(unit, unit_charset, kel_charset_win);
-        drop_raw();
-        scalar_set(unit);
-        break;
-    }
-    case kel_dt_integer: {
-        std::int32_t v = 0;
-        const bool ok = raw && raw->parse_long(v);
-        drop_raw();
-        if (ok) scalar_set(v);
-        else {
-            scalar_set(std::int32_t(0));
-            raise(error, "dtt_bad_intval", this);
-            failed = true;
-        }
-        break;
-    }
-    case kel_dt_double: {
-        double v = 0;
-        const bool ok = raw && kel_data_tree_parse_double(raw, v);
-        drop_raw();
-        if (ok) scalar_set(v);
-        else {
-            scalar_set(0.0);
-            raise(error, "dtt_bad_dblval", this);
-            failed = true;
-        }
-        break;
-    }
-    case kel_dt_boolean: {
-        const bool empty = length == 0;
-        const std::uint8_t v = !empty && raw->get_code_unit(1) == kel_charset_tables::ascii_code('T');
-        drop_raw();
-        scalar[0] = v;
-        if (empty) {
-            raise(error, "dtt_bad_boolval", this);
-            failed = true;
-        }
-        break;
-    }
-    case kel_dt_string:
-    case kel_dt_symbol:
-        value_ = raw_;
-        raw_ = nullptr;
-        typed = 1;
-        break;
-    case kel_dt_untyped_list:
-    case kel_dt_character_list:
-    case kel_dt_integer_list:
-    case kel_dt_double_list:
-    case kel_dt_boolean_list:
-    case kel_dt_string_list:
-    case kel_dt_path_list:
-    case kel_dt_fill_list:
-    case kel_dt_date_list: {
-        drop_raw();
-        const kel_dt_type element = kel_dt_element_type(t);
-        for (kel_list_node* node = first_node(); node; node = next_node(node)) {
-            kel_data_tree* child = of_node(node);
-            const bool wrong_type = t != kel_dt_untyped_list && child->type_index_ != element;
-            if (wrong_type || !child->parse_values(error)) {
-                // A child of the wrong type is pointed at here; one whose own
-                // pass failed has given its position already.
-                raise(error, list_error_key(t), wrong_type ? child : nullptr);
-                delete_child(child);
+        case kel_dt_integer: {
+            std::int32_t v = 0;
+            const bool ok = raw && raw->parse_long(v);
+            drop_raw();
+            if (ok)
+                scalar_set(v);
+            else {
+                scalar_set(std::int32_t(0));
+                raise(error, "dtt_bad_intval", this);
                 failed = true;
-                break;
             }
+            break;
         }
-        break;
-    }
-    case kel_dt_unknown: break;
-    default:
-        drop_raw();
-        if (!parse_object_value(error)) failed = true;
-        break;
+        case kel_dt_double: {
+            double v = 0;
+            const bool ok = raw && kel_data_tree_parse_double(raw, v);
+            drop_raw();
+            if (ok)
+                scalar_set(v);
+            else {
+                scalar_set(0.0);
+                raise(error, "dtt_bad_dblval", this);
+                failed = true;
+            }
+            break;
+        }
+        case kel_dt_boolean: {
+            const bool empty = length == 0;
+            const std::uint8_t v = !empty && raw->get_code_unit(1) == kel_charset_tables::ascii_code('T');
+            drop_raw();
+            scalar[0] = v;
+            if (empty) {
+                raise(error, "dtt_bad_boolval", this);
+                failed = true;
+            }
+            break;
+        }
+        case kel_dt_string:
+        case kel_dt_symbol:
+            value_ = raw_;
+            raw_ = nullptr;
+            typed = 1;
+            break;
+        case kel_dt_untyped_list:
+        case kel_dt_character_list:
+        case kel_dt_integer_list:
+        case kel_dt_double_list:
+        case kel_dt_boolean_list:
+        case kel_dt_string_list:
+        case kel_dt_path_list:
+        case kel_dt_fill_list:
+        case kel_dt_date_list: {
+            drop_raw();
+            const kel_dt_type element = kel_dt_element_type(t);
+            for (kel_list_node* node = first_node(); node; node = next_node(node)) {
+                kel_data_tree* child = of_node(node);
+                const bool wrong_type = t != kel_dt_untyped_list && child->type_index_ != element;
+                if (wrong_type || !child->parse_values(error)) {
+                    // A child of the wrong type is pointed at here; one whose own
+                    // pass failed has given its position already.
+                    raise(error, list_error_key(t), wrong_type ? child : nullptr);
+                    delete_child(child);
+                    failed = true;
+                    break;
+                }
+            }
+            break;
+        }
+        case kel_dt_unknown:
+            break;
+        default:
+            drop_raw();
+            if (!parse_object_value(error)) failed = true;
+            break;
     }
 
     if (!failed && !typed) {

@@ -13,16 +13,16 @@
 #include <unordered_set>
 #include <vector>
 
-#include "base/io/ascii_rw.h"
 #include "base/graphics/color.h"
+#include "base/graphics/graphic_attributes.h"
+#include "base/io/ascii_rw.h"
+#include "base/io/path.h"
+#include "base/io/xml_parser.h"
+#include "base/text/error.h"
+#include "base/text/intern.h"
+#include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "base/tree/data_tree_internal.h"
-#include "base/text/error.h"
-#include "base/graphics/graphic_attributes.h"
-#include "base/text/intern.h"
-#include "base/io/path.h"
-#include "base/text/string.h"
-#include "base/io/xml_parser.h"
 
 namespace {
 
@@ -77,14 +77,29 @@ void append_utf8(std::string& out, char32_t c) {
 void append_escaped(std::string& out, const code_points& text) {
     for (char32_t c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\t': out += "&#9;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
-        default: append_utf8(out, c);
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\t':
+                out += "&#9;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            default:
+                append_utf8(out, c);
         }
     }
 }
@@ -207,18 +222,24 @@ code_points decode_references(const code_points& s) {
         }
         const code_points entity = s.substr(i + 1, end - i - 1);
         long c = -1;
-        if (entity == U"amp") c = '&';
-        else if (entity == U"lt") c = '<';
-        else if (entity == U"gt") c = '>';
-        else if (entity == U"quot") c = '"';
-        else if (entity == U"apos") c = '\'';
+        if (entity == U"amp")
+            c = '&';
+        else if (entity == U"lt")
+            c = '<';
+        else if (entity == U"gt")
+            c = '>';
+        else if (entity == U"quot")
+            c = '"';
+        else if (entity == U"apos")
+            c = '\'';
         else if (entity.size() >= 2 && entity[0] == '#') {
             const bool hex = entity[1] == 'x' || entity[1] == 'X';
             long v = 0;
             std::size_t k = hex ? 2 : 1;
             bool ok = k < entity.size();
             for (; ok && k < entity.size(); ++k) {
-                const int d = hex ? hex_value(entity[k]) : (entity[k] >= '0' && entity[k] <= '9' ? int(entity[k] - '0') : -1);
+                const int d =
+                    hex ? hex_value(entity[k]) : (entity[k] >= '0' && entity[k] <= '9' ? int(entity[k] - '0') : -1);
                 ok = d >= 0;
                 v = v * (hex ? 16 : 10) + d;
                 if (v > 0x10FFFF) ok = false;
@@ -347,7 +368,9 @@ bool kel_data_tree::write_xml_typed_lines(kel_list* lines, kel_error* error) {
         int level;
         std::string name;
     };
-    auto closing = [](const open_element& e) { return std::string(static_cast<std::size_t>(e.level), ' ') + "</" + e.name + ">"; };
+    auto closing = [](const open_element& e) {
+        return std::string(static_cast<std::size_t>(e.level), ' ') + "</" + e.name + ">";
+    };
     std::vector<std::string> out;
     std::vector<open_element> stack;
     int previous = -1;
@@ -388,7 +411,8 @@ bool kel_data_tree::write_xml_typed_lines(kel_list* lines, kel_error* error) {
             ok = ok && append_escaped(line, node->type);
             line += "\" value=\"";
             const kel_string* raw = node->get_raw_text();
-            if (raw && raw->length()) ok = ok && kel_dt_detail::unescape_into(value.get(), raw) && append_escaped(line, value.get());
+            if (raw && raw->length())
+                ok = ok && kel_dt_detail::unescape_into(value.get(), raw) && append_escaped(line, value.get());
             line += "\"";
             out.push_back(std::move(line));
         }
@@ -428,36 +452,40 @@ bool attribute_text(kel_data_tree* child, std::string& out, bool& memory) {
     kel_owned<kel_string> s = kel_make<kel_string>();
     if (!s) return memory = false;
     switch (child->type_index()) {
-    case kel_dt_character: {
-        const std::uint32_t unit = child->get_character();
-        if (unit && !s->set_code_unit(unit, kel_charset_win)) return memory = false;
-        break;
-    }
-    case kel_dt_integer:
-        if (!s->set_long(child->get_integer())) return memory = false;
-        break;
-    case kel_dt_double:
-        if (!kel_data_tree_append_double(s.get(), child->get_double())) return memory = false;
-        break;
-    case kel_dt_boolean: out += child->get_boolean() ? "Y" : "N"; return true;
-    case kel_dt_string:
-        if (child->string_value() && !s->assign(child->string_value())) return memory = false;
-        break;
-    case kel_dt_path: {
-        kel_path* path = child->path_value();
-        kel_string* text = path ? path->build_string(3) : nullptr;
-        if (text && !s->assign(text)) return memory = false;
-        break;
-    }
-    case kel_dt_fill_color:
-    case kel_dt_stroke_color: {
-        const kel_color* colour = child->type_index() == kel_dt_fill_color
-                                      ? (child->fill_color_value() ? child->fill_color_value()->color : nullptr)
-                                      : (child->stroke_color_value() ? child->stroke_color_value()->color : nullptr);
-        if (colour && !colour->append_hex(s.get())) return memory = false;
-        break;
-    }
-    default: return false;
+        case kel_dt_character: {
+            const std::uint32_t unit = child->get_character();
+            if (unit && !s->set_code_unit(unit, kel_charset_win)) return memory = false;
+            break;
+        }
+        case kel_dt_integer:
+            if (!s->set_long(child->get_integer())) return memory = false;
+            break;
+        case kel_dt_double:
+            if (!kel_data_tree_append_double(s.get(), child->get_double())) return memory = false;
+            break;
+        case kel_dt_boolean:
+            out += child->get_boolean() ? "Y" : "N";
+            return true;
+        case kel_dt_string:
+            if (child->string_value() && !s->assign(child->string_value())) return memory = false;
+            break;
+        case kel_dt_path: {
+            kel_path* path = child->path_value();
+            kel_string* text = path ? path->build_string(3) : nullptr;
+            if (text && !s->assign(text)) return memory = false;
+            break;
+        }
+        case kel_dt_fill_color:
+        case kel_dt_stroke_color: {
+            const kel_color* colour =
+                child->type_index() == kel_dt_fill_color
+                    ? (child->fill_color_value() ? child->fill_color_value()->color : nullptr)
+                    : (child->stroke_color_value() ? child->stroke_color_value()->color : nullptr);
+            if (colour && !colour->append_hex(s.get())) return memory = false;
+            break;
+        }
+        default:
+            return false;
     }
     if (!append_escaped(out, s.get())) return memory = false;
     return true;
@@ -504,7 +532,8 @@ bool write_element(kel_data_tree* node, std::vector<std::string>& out) {
         kel_data_tree* child = kel_data_tree::of_node(n);
         if (kel_dt_is_list(child->type_index()) && !write_element(child, out)) return false;
     }
-    out.push_back(std::string(2 * static_cast<std::size_t>(node->level < 0 ? 0 : node->level), ' ') + "</" + name + ">");
+    out.push_back(std::string(2 * static_cast<std::size_t>(node->level < 0 ? 0 : node->level), ' ') + "</" + name +
+                  ">");
     return true;
 }
 

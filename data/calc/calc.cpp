@@ -58,16 +58,35 @@ constexpr double sentinel = 1.1e308;
 constexpr double trigonometric_limit = 9223372036854775808.0;
 
 enum class function_id : std::uint8_t {
-    rand, exp, sin, cos, tan, asin, acos, atan, cosh, sinh, tanh, round, floor, ceil, abs, log, log10, sqrt,
-    atan2, max, min, equal
+    rand,
+    exp,
+    sin,
+    cos,
+    tan,
+    asin,
+    acos,
+    atan,
+    cosh,
+    sinh,
+    tanh,
+    round,
+    floor,
+    ceil,
+    abs,
+    log,
+    log10,
+    sqrt,
+    atan2,
+    max,
+    min,
+    equal
 };
 
 // The catalogue keys of the function names, in the order names are tried.
 constexpr const char* function_keys[] = {
-    "fcalc_rand",  "fcalc_exp",   "fcalc_sin",  "fcalc_cos",  "fcalc_tan",   "fcalc_asin",
-    "fcalc_acos",  "fcalc_atan",  "fcalc_cosh", "fcalc_sinh", "fcalc_tanh",  "fcalc_round",
-    "fcalc_floor", "fcalc_ceil",  "fcalc_abs",  "fcalc_log",  "fcalc_log10", "fcalc_sqrt",
-    "fcalc_atan2", "fcalc_max",   "fcalc_min",  "fcalc_equal"};
+    "fcalc_rand",  "fcalc_exp",  "fcalc_sin",   "fcalc_cos",   "fcalc_tan",   "fcalc_asin", "fcalc_acos", "fcalc_atan",
+    "fcalc_cosh",  "fcalc_sinh", "fcalc_tanh",  "fcalc_round", "fcalc_floor", "fcalc_ceil", "fcalc_abs",  "fcalc_log",
+    "fcalc_log10", "fcalc_sqrt", "fcalc_atan2", "fcalc_max",   "fcalc_min",   "fcalc_equal"};
 static_assert(std::size(function_keys) == std::size_t(function_id::equal) + 1);
 
 bool takes_list(function_id f) { return f >= function_id::atan2; }
@@ -161,8 +180,8 @@ void kel_calc::next_token() {
     token_length_ = 0;
     token_refused_ = false;
     std::size_t& at = scan_position_;
-    while (at < length_ && (expression_[at] == ' ' || expression_[at] == '\t' || expression_[at] == '\n' ||
-                            expression_[at] == '\r'))
+    while (at < length_ &&
+           (expression_[at] == ' ' || expression_[at] == '\t' || expression_[at] == '\n' || expression_[at] == '\r'))
         ++at;
     token_start_ = at;
     if (at >= length_) return;
@@ -282,12 +301,24 @@ double kel_calc::parse_comparison() {
         const double tolerance = 1e-10 * (std::fabs(value) + std::fabs(right));
         bool result = false;
         switch (o) {
-            case op::less: result = value < right; break;
-            case op::greater: result = value > right; break;
-            case op::less_equal: result = value <= right; break;
-            case op::greater_equal: result = value >= right; break;
-            case op::equal: result = std::fabs(value - right) <= tolerance; break;
-            case op::not_equal: result = tolerance < std::fabs(value - right); break;
+            case op::less:
+                result = value < right;
+                break;
+            case op::greater:
+                result = value > right;
+                break;
+            case op::less_equal:
+                result = value <= right;
+                break;
+            case op::greater_equal:
+                result = value >= right;
+                break;
+            case op::equal:
+                result = std::fabs(value - right) <= tolerance;
+                break;
+            case op::not_equal:
+                result = tolerance < std::fabs(value - right);
+                break;
         }
         value = result ? 1 : 0;
     }
@@ -446,21 +477,51 @@ double kel_calc::function_value(std::size_t function, double x, std::uint32_t fi
     const double* list = pending_values_.data() + first_argument;
     double r = 0;
     switch (f) {
-        case function_id::rand: r = next_random() / 32767.0; break;
-        case function_id::exp: r = x >= std::log(overflow_limit) ? sentinel : std::exp(x); break;
-        case function_id::sin: r = std::fabs(x) >= trigonometric_limit ? sentinel : std::sin(x); break;
-        case function_id::cos: r = std::fabs(x) >= trigonometric_limit ? sentinel : std::cos(x); break;
-        case function_id::tan: r = std::fabs(x) >= trigonometric_limit ? sentinel : std::tan(x); break;
-        case function_id::asin: r = std::fabs(x) > 1 ? sentinel : std::asin(x); break;
-        case function_id::acos: r = std::fabs(x) > 1 ? sentinel : std::acos(x); break;
-        case function_id::atan: r = std::atan(x); break;
-        case function_id::cosh: r = std::cosh(x); break;
-        case function_id::sinh: r = std::sinh(x); break;
-        case function_id::tanh: r = std::tanh(x); break;
-        case function_id::round: r = round_half_up(x); break;
-        case function_id::floor: r = std::floor(x); break;
-        case function_id::ceil: r = std::ceil(x); break;
-        case function_id::abs: r = std::fabs(x); break;
+        case function_id::rand:
+            r = next_random() / 32767.0;
+            break;
+        case function_id::exp:
+            r = x >= std::log(overflow_limit) ? sentinel : std::exp(x);
+            break;
+        case function_id::sin:
+            r = std::fabs(x) >= trigonometric_limit ? sentinel : std::sin(x);
+            break;
+        case function_id::cos:
+            r = std::fabs(x) >= trigonometric_limit ? sentinel : std::cos(x);
+            break;
+        case function_id::tan:
+            r = std::fabs(x) >= trigonometric_limit ? sentinel : std::tan(x);
+            break;
+        case function_id::asin:
+            r = std::fabs(x) > 1 ? sentinel : std::asin(x);
+            break;
+        case function_id::acos:
+            r = std::fabs(x) > 1 ? sentinel : std::acos(x);
+            break;
+        case function_id::atan:
+            r = std::atan(x);
+            break;
+        case function_id::cosh:
+            r = std::cosh(x);
+            break;
+        case function_id::sinh:
+            r = std::sinh(x);
+            break;
+        case function_id::tanh:
+            r = std::tanh(x);
+            break;
+        case function_id::round:
+            r = round_half_up(x);
+            break;
+        case function_id::floor:
+            r = std::floor(x);
+            break;
+        case function_id::ceil:
+            r = std::ceil(x);
+            break;
+        case function_id::abs:
+            r = std::fabs(x);
+            break;
         case function_id::log:
         case function_id::log10:
             if (x <= 0) {

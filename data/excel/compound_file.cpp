@@ -183,8 +183,7 @@ ole_error ole_fs::read_fat(const std::uint8_t* header) {
     const std::uint32_t per_sector = sector_size_ / 4;
     fat_.resize(fat_sectors.size() * per_sector);
     for (std::size_t i = 0; i < fat_sectors.size(); ++i) {
-        if (read_sector(fat_sectors[i], 0, sector_size_, block.data()) != ole_error::none)
-            return ole_error::bad_header;
+        if (read_sector(fat_sectors[i], 0, sector_size_, block.data()) != ole_error::none) return ole_error::bad_header;
         for (std::uint32_t k = 0; k < per_sector; ++k) fat_[i * per_sector + k] = xls_get_u32(&block[4 * k]);
     }
     return ole_error::none;
@@ -205,14 +204,13 @@ ole_error ole_fs::follow_chain(const std::vector<std::uint32_t>& table, std::uin
     return ole_error::none;
 }
 
-ole_error ole_fs::read_sector(std::uint32_t sector, std::uint32_t offset, std::uint32_t count,
-                              std::uint8_t* to) const {
+ole_error ole_fs::read_sector(std::uint32_t sector, std::uint32_t offset, std::uint32_t count, std::uint8_t* to) const {
     const std::uint64_t at = (std::uint64_t(sector) + 1) * sector_size_ + offset;
     return source_->read_at(at, to, count) ? ole_error::none : ole_error::short_read;
 }
 
 ole_error ole_fs::prepare_chain(std::uint32_t start, std::uint64_t size, bool mini,
-                               std::vector<std::uint32_t>& chain) const {
+                                std::vector<std::uint32_t>& chain) const {
     chain.clear();
     if (size == 0) return ole_error::none;
     const std::uint32_t block = mini ? mini_sector_size_ : sector_size_;
@@ -230,8 +228,8 @@ ole_error ole_fs::prepare_chain(std::uint32_t start, std::uint64_t size, bool mi
     return ole_error::none;
 }
 
-ole_error ole_fs::read_part(const std::vector<std::uint32_t>& chain, bool mini, std::uint64_t size,
-                            std::uint64_t from, std::uint64_t count, std::uint8_t* to) const {
+ole_error ole_fs::read_part(const std::vector<std::uint32_t>& chain, bool mini, std::uint64_t size, std::uint64_t from,
+                            std::uint64_t count, std::uint8_t* to) const {
     const std::uint32_t block = mini ? mini_sector_size_ : sector_size_;
     std::uint64_t at = from;
     const std::uint64_t end = std::min(from + count, size);
@@ -357,8 +355,7 @@ ole_error ole_fs::link_tree() {
         std::uint32_t at = entries_[parent].child;
         while (at != ole_no_entry || !path.empty()) {
             while (at != ole_no_entry) {
-                if (at >= n || reached[at] || entries_[at].type == ole_entry_type::empty ||
-                    entries_[at].name.empty())
+                if (at >= n || reached[at] || entries_[at].type == ole_entry_type::empty || entries_[at].name.empty())
                     return ole_error::not_ole2;
                 reached[at] = true;
                 path.push_back(at);
@@ -419,8 +416,7 @@ const ole_entry* ole_fs::find(std::string_view path, ole_error& code) const {
     }
 }
 
-bool ole_fs::locate(std::string_view path, const std::function<void(const ole_entry&)>& action,
-                    ole_error& code) const {
+bool ole_fs::locate(std::string_view path, const std::function<void(const ole_entry&)>& action, ole_error& code) const {
     const ole_entry* entry = find(path, code);
     if (!entry) return false;
     if (action) action(*entry);

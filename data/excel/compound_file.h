@@ -38,20 +38,20 @@ enum class ole_error : int {
     memory = 1,
     cannot_open = 2,
     close_failed = 3,
-    short_read = 4,           // the data ends before a sector or stream does
+    short_read = 4,  // the data ends before a sector or stream does
     read_failed = 5,
     remove_failed = 6,
     temporary_file = 7,
     seek_failed = 8,
     write_failed = 9,
-    not_ole2 = 10,            // wrong signature or a broken directory
-    bad_header = 11,          // short header, or a table or chain that does not hold
+    not_ole2 = 10,    // wrong signature or a broken directory
+    bad_header = 11,  // short header, or a table or chain that does not hold
     not_storage = 12,
     not_stream = 13,
     not_found = 14,
     end_of_stream = 15,
-    not_substorage = 16,      // a path goes on below a stream
-    bad_name = 17,            // a path without its leading "/"
+    not_substorage = 16,  // a path goes on below a stream
+    bad_name = 17,        // a path without its leading "/"
     not_a_stream = 18,
     bad_seek_offset = 19,
     bad_seek_flag = 20,
@@ -80,8 +80,8 @@ struct ole_entry {
     // the same storage, in name order.
     std::uint32_t first_child = 0;
     std::uint32_t next = 0;
-    std::uint16_t level = 0;  // depth below the root (root 0)
-    std::uint32_t number = 0; // the entry's own index
+    std::uint16_t level = 0;      // depth below the root (root 0)
+    std::uint32_t number = 0;     // the entry's own index
     std::uint32_t times[4] = {};  // creation and modification, kept as stored
 
     bool is_storage() const { return type == ole_entry_type::storage || type == ole_entry_type::root; }
@@ -208,9 +208,7 @@ std::string ole_error_text(ole_error code);
 void ole_print_error(const char* prefix, ole_error code);
 
 // Little-endian reads at a byte offset; the caller has checked the room.
-inline std::uint16_t xls_get_u16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+inline std::uint16_t xls_get_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 inline std::uint32_t xls_get_u32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);

@@ -75,21 +75,29 @@ enum literal_index : std::uint8_t {
 };
 
 constexpr const char* literal_texts[lit_count] = {
-    "TRUE",  "FALSE", "#NULL!", "#DIV/0!", "#VALUE!",   "#REF!",    "#NAME?",           "#NUM!",
-    "#N/A",  "#ERR",  "****INT", "****FPv:0", "****Bool", "***Array", "***String Formula",
+    "TRUE",    "FALSE",     "#NULL!",   "#DIV/0!",  "#VALUE!",           "#REF!", "#NAME?", "#NUM!", "#N/A", "#ERR",
+    "****INT", "****FPv:0", "****Bool", "***Array", "***String Formula",
 };
 
 std::uint8_t bool_error_index(std::uint8_t value, bool is_error) {
     if (!is_error) return value == 1 ? lit_true : lit_false;
     switch (value) {
-        case 0x00: return lit_null;
-        case 0x07: return lit_div0;
-        case 0x0F: return lit_value;
-        case 0x17: return lit_ref;
-        case 0x1D: return lit_name;
-        case 0x24: return lit_num;
-        case 0x2A: return lit_na;
-        default: return lit_err;
+        case 0x00:
+            return lit_null;
+        case 0x07:
+            return lit_div0;
+        case 0x0F:
+            return lit_value;
+        case 0x17:
+            return lit_ref;
+        case 0x1D:
+            return lit_name;
+        case 0x24:
+            return lit_num;
+        case 0x2A:
+            return lit_na;
+        default:
+            return lit_err;
     }
 }
 
@@ -423,12 +431,11 @@ private:
     }
 
     void set_number(std::int32_t row, std::int32_t column, std::uint16_t format, std::uint16_t record, double v) {
-        if (xls_cell* c = set_value(current_slot(), row, column, format, record, xls_value_kind::number))
-            c->number = v;
+        if (xls_cell* c = set_value(current_slot(), row, column, format, record, xls_value_kind::number)) c->number = v;
     }
 
-    void set_rk(std::int32_t row, std::int32_t column, std::uint16_t format, std::uint16_t record,
-                std::uint32_t rk, bool spaced) {
+    void set_rk(std::int32_t row, std::int32_t column, std::uint16_t format, std::uint16_t record, std::uint32_t rk,
+                bool spaced) {
         const rk_number n = decode_rk(rk);
         if (!n.is_integer) {
             set_number(row, column, format, record, n.real);
@@ -438,8 +445,8 @@ private:
         if (xls_cell* c = set_value(current_slot(), row, column, format, record, kind)) c->integer = n.integer;
     }
 
-    void set_text(std::int32_t slot, std::int32_t row, std::int32_t column, std::uint16_t format,
-                  std::uint16_t record, const xls_text& text) {
+    void set_text(std::int32_t slot, std::int32_t row, std::int32_t column, std::uint16_t format, std::uint16_t record,
+                  const xls_text& text) {
         xls_sheet* sheet = sheet_of(slot);
         xls_cell* c = set_value(slot, row, column, format, record, xls_value_kind::text);
         if (!c) return;
@@ -505,14 +512,16 @@ private:
                 if (n >= 4) set_literal(current_slot(), xls_get_u16(p), xls_get_u16(p + 2), 0, type, lit_int);
                 return;
             case rec_number:
-                if (n >= 14) set_number(xls_get_u16(p), xls_get_u16(p + 2), xls_get_u16(p + 4), type, get_double(p + 6));
+                if (n >= 14)
+                    set_number(xls_get_u16(p), xls_get_u16(p + 2), xls_get_u16(p + 4), type, get_double(p + 6));
                 return;
             case rec_number_2:
                 if (n >= 4) set_literal(current_slot(), xls_get_u16(p), xls_get_u16(p + 2), 0, type, lit_fpv);
                 return;
             case rec_rk:
             case rec_rk_old:
-                if (n >= 10) set_rk(xls_get_u16(p), xls_get_u16(p + 2), xls_get_u16(p + 4), type, xls_get_u32(p + 6), false);
+                if (n >= 10)
+                    set_rk(xls_get_u16(p), xls_get_u16(p + 2), xls_get_u16(p + 4), type, xls_get_u32(p + 6), false);
                 return;
             case rec_mulrk: {
                 if (n < 6) return;
@@ -538,8 +547,8 @@ private:
                 if (n >= 10) {
                     const std::uint32_t index = xls_get_u32(p + 6);
                     if (index >= wb_.shared_.size()) return;
-                    if (xls_cell* c = set_value(current_slot(), xls_get_u16(p), xls_get_u16(p + 2),
-                                                xls_get_u16(p + 4), type, xls_value_kind::shared)) {
+                    if (xls_cell* c = set_value(current_slot(), xls_get_u16(p), xls_get_u16(p + 2), xls_get_u16(p + 4),
+                                                type, xls_value_kind::shared)) {
                         c->offset = index;
                         c->mark = wb_.shared_[index].mark;
                     }
@@ -774,7 +783,8 @@ xls_cell* xls_sheet::allocate_cells(std::size_t n) {
     const std::size_t left = cell_blocks_.empty() ? 0 : cell_blocks_.back().size() / sizeof(xls_cell) - block_used_;
     if (left < n) {
         // Blocks double in size as the sheet grows.
-        const std::size_t last = cell_blocks_.empty() ? per_block_min / 2 : cell_blocks_.back().size() / sizeof(xls_cell);
+        const std::size_t last =
+            cell_blocks_.empty() ? per_block_min / 2 : cell_blocks_.back().size() / sizeof(xls_cell);
         const std::size_t cells = std::max(n, std::min(2 * last, per_block_max));
         cell_blocks_.emplace_back(cells * sizeof(xls_cell));
         block_used_ = 0;

@@ -49,7 +49,7 @@ enum class xls_cell_state : std::uint8_t {
 
 // What a present cell holds; the text is made from it when asked for.
 enum class xls_value_kind : std::uint8_t {
-    none = 0,        // no cell at this place of its row
+    none = 0,  // no cell at this place of its row
     blank,
     text,            // bytes in the sheet's own text store
     shared,          // an entry of the shared-string table
@@ -116,15 +116,15 @@ private:
 // Why an open failed.
 enum class xls_failure : std::uint8_t {
     none,
-    not_compound,        // the file could not be mounted
-    no_workbook,         // neither "Workbook" nor "Book" is there
-    unreadable_stream,   // the stream's chain or data is broken
-    not_biff,            // the stream does not begin with a BOF record
-    truncated_record,    // a record runs past the end of the stream
-    truncated_strings,   // the shared-string table ends before its strings do
-    unclosed_sheet,      // a sheet or the workbook globals lack their EOF record
-    encrypted,           // the workbook is protected by a password
-    too_many_cells,      // far more cells than a stream of its size can hold
+    not_compound,       // the file could not be mounted
+    no_workbook,        // neither "Workbook" nor "Book" is there
+    unreadable_stream,  // the stream's chain or data is broken
+    not_biff,           // the stream does not begin with a BOF record
+    truncated_record,   // a record runs past the end of the stream
+    truncated_strings,  // the shared-string table ends before its strings do
+    unclosed_sheet,     // a sheet or the workbook globals lack their EOF record
+    encrypted,          // the workbook is protected by a password
+    too_many_cells,     // far more cells than a stream of its size can hold
     out_of_memory,
 };
 

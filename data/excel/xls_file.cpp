@@ -150,9 +150,7 @@ kel_list* kel_xls_file::get_sheet_names() {
     return list;
 }
 
-kel_list* kel_xls_file::get_column_titles(const kel_string* sheet_name) {
-    return get_first_rows(sheet_name, 1, false);
-}
+kel_list* kel_xls_file::get_column_titles(const kel_string* sheet_name) { return get_first_rows(sheet_name, 1, false); }
 
 kel_list* kel_xls_file::get_first_rows(const kel_string* sheet_name, std::uint16_t count, bool with_labels) {
     clear();
@@ -262,8 +260,8 @@ bool kel_xls_file::read_columns(const kel_string* sheet_name, bool has_header, s
         add_error("err_xls_bad_sheet");
         return false;
     }
-    const bool ok = matrix ? read_matrix(*sheet, has_header, type) : read_pairs(*sheet, has_header, id_column,
-                                                                              value_column, type);
+    const bool ok =
+        matrix ? read_matrix(*sheet, has_header, type) : read_pairs(*sheet, has_header, id_column, value_column, type);
     if (!ok) return false;
     // The value array of the type and the flags get one item per id.
     const std::uint32_t n = ids->count();

@@ -155,16 +155,15 @@ kel_owned<kel_data_tree> kel_bw_info::to_data_tree() const {
         return true;
     };
     if (count > 0) {
-        ok = ok && add_list("except_pt", kel_dt_double_list, [&](kel_data_tree& item, std::size_t e) {
-            return item.set_double(exception_values_[e]);
-        });
+        ok = ok && add_list("except_pt", kel_dt_double_list,
+                            [&](kel_data_tree& item, std::size_t e) { return item.set_double(exception_values_[e]); });
         ok = ok && add_list("except_idx", kel_dt_integer_list, [&](kel_data_tree& item, std::size_t e) {
-            return item.set_integer(static_cast<std::int32_t>(exception_positions_[e]));
-        });
+                 return item.set_integer(static_cast<std::int32_t>(exception_positions_[e]));
+             });
         ok = ok && add_list("except_names", kel_dt_string_list, [&](kel_data_tree& item, std::size_t e) {
-            const kel_string* text = exception_names_->get_string(static_cast<std::uint32_t>(e + 1));
-            return text ? item.set_string(text) : item.set_text("", kel_charset_win);
-        });
+                 const kel_string* text = exception_names_->get_string(static_cast<std::uint32_t>(e + 1));
+                 return text ? item.set_string(text) : item.set_text("", kel_charset_win);
+             });
     }
     if (!ok) return {};
     return node;
@@ -177,7 +176,8 @@ bool kel_bw_info::from_data_tree(const kel_data_tree* node) {
         return c && c->is_type(type) ? c : nullptr;
     };
     if (kel_data_tree* c = child("dad_name", kel_dt_string)) set_dad_name(c->get_string());
-    if (kel_data_tree* c = child("data_count", kel_dt_integer)) data_count_ = static_cast<std::uint32_t>(c->get_integer());
+    if (kel_data_tree* c = child("data_count", kel_dt_integer))
+        data_count_ = static_cast<std::uint32_t>(c->get_integer());
     if (kel_data_tree* c = child("unavail_count", kel_dt_integer))
         unavail_count_ = static_cast<std::uint32_t>(c->get_integer());
     const std::pair<const char*, double*> numbers[] = {

@@ -10,9 +10,7 @@ namespace {
 
 constexpr double lowest_start = -1e30;
 
-std::uint32_t clamp_dimension(std::uint32_t n) {
-    return n >= 1 && n <= kel_matrix::max_dimension ? n : 1;
-}
+std::uint32_t clamp_dimension(std::uint32_t n) { return n >= 1 && n <= kel_matrix::max_dimension ? n : 1; }
 
 // Dot product accumulated in long double, over four partial sums so that
 // the additions do not wait on each other.
@@ -121,15 +119,15 @@ void kel_mat_operator::apply() const {
         std::span<double> b;
         if (!matrix_->get_row_data(first, a) || !matrix_->get_row_data(second, b)) return;
         switch (kind_) {
-        case kel_mat_operation::swap:
-            if (first != second) std::swap_ranges(a.begin(), a.end(), b.begin());
-            break;
-        case kel_mat_operation::scale:
-            for (double& x : a) x *= factor_;
-            break;
-        case kel_mat_operation::subtract:
-            for (std::size_t c = 0; c < a.size(); ++c) a[c] -= b[c] * factor_;
-            break;
+            case kel_mat_operation::swap:
+                if (first != second) std::swap_ranges(a.begin(), a.end(), b.begin());
+                break;
+            case kel_mat_operation::scale:
+                for (double& x : a) x *= factor_;
+                break;
+            case kel_mat_operation::subtract:
+                for (std::size_t c = 0; c < a.size(); ++c) a[c] -= b[c] * factor_;
+                break;
         }
         return;
     }
@@ -138,28 +136,28 @@ void kel_mat_operator::apply() const {
         const double a = matrix_->get(r, first);
         const double b = matrix_->get(r, second);
         switch (kind_) {
-        case kel_mat_operation::swap:
-            matrix_->set(r, first, b);
-            matrix_->set(r, second, a);
-            break;
-        case kel_mat_operation::scale:
-            matrix_->set(r, first, a * factor_);
-            break;
-        case kel_mat_operation::subtract:
-            matrix_->set(r, first, a - b * factor_);
-            break;
+            case kel_mat_operation::swap:
+                matrix_->set(r, first, b);
+                matrix_->set(r, second, a);
+                break;
+            case kel_mat_operation::scale:
+                matrix_->set(r, first, a * factor_);
+                break;
+            case kel_mat_operation::subtract:
+                matrix_->set(r, first, a - b * factor_);
+                break;
         }
     }
 }
 
 double kel_mat_operator::determinant_factor() const {
     switch (kind_) {
-    case kel_mat_operation::swap:
-        return -1.0;
-    case kel_mat_operation::scale:
-        return factor_;
-    case kel_mat_operation::subtract:
-        break;
+        case kel_mat_operation::swap:
+            return -1.0;
+        case kel_mat_operation::scale:
+            return factor_;
+        case kel_mat_operation::subtract:
+            break;
     }
     return 1.0;
 }
@@ -321,9 +319,8 @@ bool kel_matrix::correlation_matrix(kel_owned<kel_matrix>& result) const {
     for (std::uint32_t i = 0; i < columns_; ++i) {
         out->set(i, i, 1.0);
         for (std::uint32_t j = i + 1; j < columns_; ++j) {
-            const double r = constant[i] || constant[j]
-                                 ? std::numeric_limits<double>::quiet_NaN()
-                                 : products->get(i, j) / rows_ / (deviations[j] * deviations[i]);
+            const double r = constant[i] || constant[j] ? std::numeric_limits<double>::quiet_NaN()
+                                                        : products->get(i, j) / rows_ / (deviations[j] * deviations[i]);
             out->set(i, j, r);
             out->set(j, i, r);
         }
@@ -460,8 +457,8 @@ bool kel_matrix::power_iteration(double tolerance, std::span<double> start, bool
 }
 
 bool kel_matrix::eigen_power_iteration(double tolerance, std::span<double> start, bool check_symmetry,
-                                       std::vector<double>& eigenvalues,
-                                       std::vector<std::vector<double>>& eigenvectors, bool& not_converged) const {
+                                       std::vector<double>& eigenvalues, std::vector<std::vector<double>>& eigenvectors,
+                                       bool& not_converged) const {
     eigenvalues.clear();
     eigenvectors.clear();
     not_converged = false;
@@ -512,8 +509,8 @@ bool kel_matrix::eigenvectors_for_values(std::span<const double> eigenvalues,
         if (!shifted->assign(*this)) return false;
         for (std::uint32_t d = 0; d < n; ++d) shifted->data_[std::size_t(d) * n + d] -= lambda;
         double determinant = 0;
-        bool failed = !shifted->gauss_jordan(determinant, reduced, pivots, operations) || pivots.empty() ||
-                      operations.empty();
+        bool failed =
+            !shifted->gauss_jordan(determinant, reduced, pivots, operations) || pivots.empty() || operations.empty();
         // A regular shifted matrix has no null space: lambda is no
         // eigenvalue of this matrix and nothing can be handed back for it.
         if (pivots.size() == n) failed = true;

@@ -165,8 +165,8 @@ public:
     // the pivots and the operations (which all refer to the reduced matrix)
     // are handed back for any square matrix of finite values; other
     // matrices give false, a null reduced matrix and empty lists.
-    [[nodiscard]] bool gauss_jordan(double& determinant, kel_owned<kel_matrix>& reduced,
-                                    std::vector<kel_pivot>& pivots, std::vector<kel_mat_operator>& operations) const;
+    [[nodiscard]] bool gauss_jordan(double& determinant, kel_owned<kel_matrix>& reduced, std::vector<kel_pivot>& pivots,
+                                    std::vector<kel_mat_operator>& operations) const;
     // The dominant eigenpair from the start vector (one value per row,
     // normalised in place and left holding the last vector). Steps until two
     // successive vectors lie closer than the tolerance; after step 4999 sets
@@ -177,8 +177,7 @@ public:
     // eigenvector is empty when the start vector was refused, else it has
     // one value per row (zeros after a failed step).
     [[nodiscard]] bool power_iteration(double tolerance, std::span<double> start, bool check_symmetry,
-                                       double& eigenvalue, std::vector<double>& eigenvector,
-                                       bool& not_converged) const;
+                                       double& eigenvalue, std::vector<double>& eigenvector, bool& not_converged) const;
     // Every eigenpair by power iteration and deflation, each pair started
     // from the same start vector. eigenvalues gets one entry per row (0 for
     // pairs not reached); not_converged is cleared first and set when any
@@ -186,8 +185,7 @@ public:
     // power iteration fails.
     [[nodiscard]] bool eigen_power_iteration(double tolerance, std::span<double> start, bool check_symmetry,
                                              std::vector<double>& eigenvalues,
-                                             std::vector<std::vector<double>>& eigenvectors,
-                                             bool& not_converged) const;
+                                             std::vector<std::vector<double>>& eigenvectors, bool& not_converged) const;
     // Unit vectors spanning the null space of (this - lambda I) for each
     // given eigenvalue, in order, found by elimination. True when every
     // value gave its vectors; a value that is not an eigenvalue here (the

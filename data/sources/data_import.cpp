@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 
+#include "base/charsets/utf8_text.h"
 #include "base/containers/hash_table.h"
 #include "base/io/path.h"
 #include "base/text/charset_tables.h"
@@ -25,7 +26,6 @@
 #include "data/excel/xls_file.h"
 #include "data/sources/data_import_handles.h"
 #include "data/sources/odbc_support.h"
-#include "base/charsets/utf8_text.h"
 
 namespace {
 

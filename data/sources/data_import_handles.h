@@ -9,11 +9,11 @@
 
 #include <memory>
 
+#include "base/charsets/dbf_code_page.h"
 #include "base/io/ascii_rw.h"
 #include "base/system/object.h"
 #include "data/excel/workbook.h"
 #include "data/sources/data_import.h"
-#include "base/charsets/dbf_code_page.h"
 
 struct kel_data_import::source_handles {
     kel_owned<kel_ascii_rw> text;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/charsets/utf8_text.h"
 #include "base/containers/hash_table.h"
 #include "base/io/path.h"
 #include "base/text/charset_tables.h"
@@ -25,7 +26,6 @@
 #include "data/sources/data_import.h"
 #include "data/sources/data_import_handles.h"
 #include "data/sources/odbc_support.h"
-#include "base/charsets/utf8_text.h"
 
 namespace {
 

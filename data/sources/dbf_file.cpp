@@ -39,7 +39,6 @@ std::size_t name_length(const kel_dbf_field& field) {
     return nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - field.name) : sizeof field.name;
 }
 
-
 std::uint8_t largest_width(const kel_dbf_header& header) {
     std::uint8_t largest = 0;
     for (const kel_dbf_field& field : header.fields) largest = std::max(largest, field.width);
@@ -208,13 +207,14 @@ kel_dbf_file::record_state kel_dbf_file::next_record(const kel_dbf_header& heade
     return record_state::end;
 }
 
-bool kel_dbf_file::field_text(const kel_dbf_header& header, const std::vector<unsigned char>& record,
-                              std::size_t field, kel_string* target) {
+bool kel_dbf_file::field_text(const kel_dbf_header& header, const std::vector<unsigned char>& record, std::size_t field,
+                              kel_string* target) {
     std::uint32_t at = 1;
     for (std::size_t i = 0; i < field; ++i) at += header.fields[i].width;
     const unsigned char* p = record.data() + at;
     std::size_t length = header.fields[field].width;
-    if (const void* nul = std::memchr(p, 0, length)) length = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - p);
+    if (const void* nul = std::memchr(p, 0, length))
+        length = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - p);
     // An all-blank field is empty (an id "?", a missing number).
     while (length > 0 && p[length - 1] == ' ') --length;
     return codec_.decode(p, length, charset, target);
@@ -455,7 +455,8 @@ bool kel_dbf_file::value_bytes(std::int16_t kind, const void* value, std::uint32
     switch (kind) {
         case kel_value_integer: {
             char text[16];
-            const int n = std::snprintf(text, sizeof text, "%ld", static_cast<long>(*static_cast<const std::int32_t*>(value)));
+            const int n =
+                std::snprintf(text, sizeof text, "%ld", static_cast<long>(*static_cast<const std::int32_t*>(value)));
             out.assign(text, static_cast<std::size_t>(n));
             return true;
         }
@@ -494,14 +495,16 @@ bool kel_dbf_file::plan_value_field(kel_dbf_field& field, std::int16_t kind, con
     }
     if (numbers) {
         field.type = 'N';
-        field.width = static_cast<std::uint8_t>(std::min<std::size_t>(std::max<std::size_t>(number_width, longest), max_text_width));
+        field.width = static_cast<std::uint8_t>(
+            std::min<std::size_t>(std::max<std::size_t>(number_width, longest), max_text_width));
         // Decimals make the column a real one for other readers.
-        field.decimals = kind == kel_value_real
-                             ? static_cast<std::uint8_t>(std::clamp<std::size_t>(decimals, 1, std::min<std::size_t>(15, field.width - 2u)))
-                             : 0;
+        field.decimals = kind == kel_value_real ? static_cast<std::uint8_t>(std::clamp<std::size_t>(
+                                                      decimals, 1, std::min<std::size_t>(15, field.width - 2u)))
+                                                : 0;
     } else {
         field.type = 'C';
-        field.width = static_cast<std::uint8_t>(std::min<std::size_t>(std::max<std::size_t>(field.width, longest), max_text_width));
+        field.width = static_cast<std::uint8_t>(
+            std::min<std::size_t>(std::max<std::size_t>(field.width, longest), max_text_width));
         field.decimals = 0;
     }
     return true;
@@ -550,7 +553,9 @@ bool kel_dbf_file::write_data(std::int16_t value_column, kel_dbf_file* source, s
                               const kel_hash_table* values, const kel_hash_table* missing, bool matrix) {
     kel_error::clear();
     bool ok = writing && source && source->reading && value_column >= 0 && kel_is_value_kind(kind);
-    if (ok) ok = matrix ? write_matrix(source, kind, values, missing) : write_columns(value_column, source, kind, values, missing);
+    if (ok)
+        ok = matrix ? write_matrix(source, kind, values, missing)
+                    : write_columns(value_column, source, kind, values, missing);
     if (ok && io_failed()) ok = false;
     if (!ok) add_error("err_dbf_write_file");
     return ok;
@@ -590,7 +595,8 @@ bool kel_dbf_file::write_columns(std::int16_t value_column, kel_dbf_file* source
     if (k != 0 && values && out.fields[0].type == 'C') {
         std::size_t longest = out.fields[0].width;
         for (kel_hash_entry* entry = values->first_entry(); entry; entry = values->next_entry(entry)) {
-            if (!id_text->set_raw(entry->key, entry->key_length) || !codec_.encode(id_text.get(), encoded)) return false;
+            if (!id_text->set_raw(entry->key, entry->key_length) || !codec_.encode(id_text.get(), encoded))
+                return false;
             longest = std::max(longest, encoded.size());
         }
         out.fields[0].width = static_cast<std::uint8_t>(std::min<std::size_t>(longest, max_text_width));
@@ -629,7 +635,8 @@ bool kel_dbf_file::write_columns(std::int16_t value_column, kel_dbf_file* source
         std::vector<const std::string*> fields(out.fields.size(), &missing_bytes);
         for (kel_hash_entry* entry = values->first_entry(); entry; entry = values->next_entry(entry)) {
             if (written->get(entry->key, entry->key_length)) continue;
-            if (!id_text->set_raw(entry->key, entry->key_length) || !codec_.encode(id_text.get(), encoded)) return false;
+            if (!id_text->set_raw(entry->key, entry->key_length) || !codec_.encode(id_text.get(), encoded))
+                return false;
             const bool is_missing = missing && missing->get(entry->key, entry->key_length);
             if (is_missing || !value_bytes(kind, entry->value, out.fields[k].width, value)) value = missing_bytes;
             if (encoded.empty()) encoded.assign(1, '?');

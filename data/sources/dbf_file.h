@@ -36,8 +36,8 @@
 #include <string>
 #include <vector>
 
-#include "base/io/store.h"
 #include "base/charsets/dbf_code_page.h"
+#include "base/io/store.h"
 #include "data/sources/table_values.h"
 
 class kel_hash_table;
@@ -133,8 +133,8 @@ private:
     // First pass of a matrix: column ids from the field names, row ids
     // from the records.
     bool scan_matrix(kel_dbf_header& header, kel_array* column_ids, kel_array* row_ids);
-    bool write_columns(std::int16_t value_column, kel_dbf_file* source, std::int16_t kind,
-                       const kel_hash_table* values, const kel_hash_table* missing);
+    bool write_columns(std::int16_t value_column, kel_dbf_file* source, std::int16_t kind, const kel_hash_table* values,
+                       const kel_hash_table* missing);
     bool write_matrix(kel_dbf_file* source, std::int16_t kind, const kel_hash_table* values,
                       const kel_hash_table* missing);
     bool write_header(const kel_dbf_header& header, std::int32_t record_count);
@@ -176,6 +176,5 @@ private:
 // receives the messages of the write. `charset` is that of the ids and
 // texts of the tables (the file's own code page is kept).
 [[nodiscard]] bool kel_write_back_dbf_file(kel_path* file, std::int16_t charset, std::int16_t value_column,
-                                           std::int16_t kind,
-                                           const kel_hash_table* values, const kel_hash_table* missing, bool matrix,
-                                           kel_error* report);
+                                           std::int16_t kind, const kel_hash_table* values,
+                                           const kel_hash_table* missing, bool matrix, kel_error* report);

@@ -8,9 +8,9 @@
 #include <new>
 #include <vector>
 
+#include "base/charsets/utf8_text.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
-#include "base/charsets/utf8_text.h"
 
 namespace kel_odbc {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "base/charsets/utf8_text.h"
 #include "base/text/string.h"
 #include "data/sources/odbc_support.h"
-#include "base/charsets/utf8_text.h"
 
 namespace {
 

@@ -270,7 +270,8 @@ bool kel_txt_file::value_text(std::int16_t kind, const void* value, bool is_miss
 bool kel_txt_file::write_data(bool has_header, std::int16_t value_column, kel_txt_file* source, std::int16_t kind,
                               const kel_hash_table* values, const kel_hash_table* missing, bool matrix) {
     kel_error::clear();
-    bool ok = writing && kel_is_value_kind(kind) && value_column >= 0 && (!source || (source->reading && value_column > 0));
+    bool ok =
+        writing && kel_is_value_kind(kind) && value_column >= 0 && (!source || (source->reading && value_column > 0));
     if (ok) {
         if (source) source->set_separator(true, tab);
         ok = matrix && source ? write_matrix(has_header, source, kind, values)

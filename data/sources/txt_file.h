@@ -89,6 +89,5 @@ private:
 // truncated: on any failure it stays as it was, and `report` (when given)
 // receives the messages of the write. `charset` is the charset of the file.
 [[nodiscard]] bool kel_write_back_text_file(kel_path* file, std::int16_t charset, bool has_header,
-                                            std::int16_t value_column, std::int16_t kind,
-                                            const kel_hash_table* values, const kel_hash_table* missing, bool matrix,
-                                            kel_error* report);
+                                            std::int16_t value_column, std::int16_t kind, const kel_hash_table* values,
+                                            const kel_hash_table* missing, bool matrix, kel_error* report);

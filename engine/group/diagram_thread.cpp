@@ -31,9 +31,7 @@ dg_mod_gen* module_in(const kel_table* table, std::uint32_t position) {
 
 }  // namespace
 
-dg_thread::dg_thread() {
-    group_ = kel_create<dg_mod_group>();
-}
+dg_thread::dg_thread() { group_ = kel_create<dg_mod_group>(); }
 
 dg_thread::dg_thread(dg_mod_group* group) : group_(group) {}
 
@@ -57,13 +55,9 @@ dg_thread::~dg_thread() {
 }
 
 double dg_thread::was_started() const { return group_ ? group_->was_started() : kel_thread_command::was_started(); }
-double dg_thread::get_progress() const {
-    return group_ ? group_->get_progress() : kel_thread_command::get_progress();
-}
+double dg_thread::get_progress() const { return group_ ? group_->get_progress() : kel_thread_command::get_progress(); }
 bool dg_thread::is_running() const { return group_ ? group_->is_running() : kel_thread_command::is_running(); }
-std::uint8_t dg_thread::get_result() const {
-    return group_ ? group_->get_result() : kel_thread_command::get_result();
-}
+std::uint8_t dg_thread::get_result() const { return group_ ? group_->get_result() : kel_thread_command::get_result(); }
 kel_owned<kel_string> dg_thread::get_status() const {
     return group_ ? group_->get_status() : kel_thread_command::get_status();
 }
@@ -143,9 +137,14 @@ std::int32_t dg_thread::handle_command(const kel_string* name, void* argument) {
             case command_kind::new_parameters:
                 if (table) group_->run_after_parameter_change(module_in(table, 1));
                 break;
-            case command_kind::all_from_root: group_->run_all(); break;
-            case command_kind::all_from_need: group_->run_needed(); break;
-            case command_kind::none: break;
+            case command_kind::all_from_root:
+                group_->run_all();
+                break;
+            case command_kind::all_from_need:
+                group_->run_needed();
+                break;
+            case command_kind::none:
+                break;
         }
     }
     if (table) kel_object::discard(table);

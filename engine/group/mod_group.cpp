@@ -123,8 +123,7 @@ void dg_mod_group::run_levels(std::uint16_t start) {
             dg_mod_gen* m = module_of(node);
             if (m->get_level() >= start && m->get_level() <= last_level) marked.emplace_back(m->get_level(), m);
         }
-        std::stable_sort(marked.begin(), marked.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(marked.begin(), marked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     } catch (const std::bad_alloc&) {
         sorted = false;
     }

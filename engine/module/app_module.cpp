@@ -45,9 +45,7 @@ void discard_sort_items(kel_table* items) {
 
 }  // namespace
 
-tq_mod_gen::tq_mod_gen(dg_mod_group* group) : dg_mod_gen(group) {
-    label_ = kel_make<kel_string>();
-}
+tq_mod_gen::tq_mod_gen(dg_mod_group* group) : dg_mod_gen(group) { label_ = kel_make<kel_string>(); }
 
 tq_mod_gen::~tq_mod_gen() {
     output_map = nullptr;

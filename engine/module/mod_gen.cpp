@@ -30,20 +30,34 @@ dg_run_scope::~dg_run_scope() { current_run = previous_; }
 
 const char* dg_data_type_key(std::uint16_t code) {
     switch (code) {
-        case dg_type_numeric: return "dt_double";
-        case dg_type_text: return "dt_string";
-        case dg_type_drawing: return "dt_drawing";
-        case dg_type_map: return "dt_map_vect";
-        case dg_type_quantified: return "dt_quantified";
-        case dg_type_qualitative: return "dt_qualitative";
-        case dg_type_num_matrix: return "dt_mat_double";
-        case dg_type_quant_matrix: return "dt_mat_quant";
-        case dg_type_qual_matrix: return "dt_mat_qual";
-        case dg_type_image: return "dt_image";
-        case dg_type_video: return "dt_video";
-        case dg_type_sound: return "dt_sound";
-        case dg_type_file: return "dt_file";
-        default: return nullptr;
+        case dg_type_numeric:
+            return "dt_double";
+        case dg_type_text:
+            return "dt_string";
+        case dg_type_drawing:
+            return "dt_drawing";
+        case dg_type_map:
+            return "dt_map_vect";
+        case dg_type_quantified:
+            return "dt_quantified";
+        case dg_type_qualitative:
+            return "dt_qualitative";
+        case dg_type_num_matrix:
+            return "dt_mat_double";
+        case dg_type_quant_matrix:
+            return "dt_mat_quant";
+        case dg_type_qual_matrix:
+            return "dt_mat_qual";
+        case dg_type_image:
+            return "dt_image";
+        case dg_type_video:
+            return "dt_video";
+        case dg_type_sound:
+            return "dt_sound";
+        case dg_type_file:
+            return "dt_file";
+        default:
+            return nullptr;
     }
 }
 
@@ -183,9 +197,7 @@ void dg_mod_gen::unlink_child(dg_mod_gen* child) {
     unlink_child_at_cursor();
 }
 
-dg_mod_gen* dg_mod_gen::parent_module_at_cursor() const {
-    return static_cast<dg_mod_gen*>(parent_at_cursor());
-}
+dg_mod_gen* dg_mod_gen::parent_module_at_cursor() const { return static_cast<dg_mod_gen*>(parent_at_cursor()); }
 
 // ---- running
 

@@ -42,13 +42,13 @@ class dg_mod_group;
 // Data type codes of module ports. They index the count arrays, so every
 // code is below dg_type_slots.
 enum dg_data_type : std::uint16_t {
-    dg_type_none = 0,           // the module produces nothing a child can use
-    dg_type_numeric = 2,        // a number per entity
-    dg_type_text = 5,           // a text per entity
-    dg_type_drawing = 6,        // a page composition
-    dg_type_map = 7,            // a vector map
-    dg_type_quantified = 9,     // classes with thresholds
-    dg_type_qualitative = 10,   // named classes
+    dg_type_none = 0,          // the module produces nothing a child can use
+    dg_type_numeric = 2,       // a number per entity
+    dg_type_text = 5,          // a text per entity
+    dg_type_drawing = 6,       // a page composition
+    dg_type_map = 7,           // a vector map
+    dg_type_quantified = 9,    // classes with thresholds
+    dg_type_qualitative = 10,  // named classes
     dg_type_num_matrix = 11,
     dg_type_quant_matrix = 12,
     dg_type_qual_matrix = 13,

@@ -34,8 +34,8 @@ std::u16string lower_utf16(std::string_view utf8) {
 kel_emf_log_font kel_emf_text_font(const kel_text_block& text, double height, double angle) {
     kel_emf_log_font font;
     const std::string_view family = !text.named_family.empty() ? text.named_family
-                                    : text.face              ? std::string_view(text.face->family)
-                                                             : std::string_view();
+                                    : text.face                ? std::string_view(text.face->family)
+                                                               : std::string_view();
     font.face_name = lower_utf16(family);
     const bool bold = text.face && text.face->bold;
     const bool italic = text.face && text.face->italic;

@@ -90,8 +90,8 @@ struct kel_painter_picture {
 
 struct kel_stroke_style {
     const kel_color* color = nullptr;
-    double width = 0.0;                // device length, untruncated
-    const kel_gdash* dash = nullptr;   // null: solid
+    double width = 0.0;               // device length, untruncated
+    const kel_gdash* dash = nullptr;  // null: solid
 };
 
 class kel_painter {

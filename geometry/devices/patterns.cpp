@@ -78,15 +78,15 @@ double kel_hatch_half_extent(kel_pattern_device device, double width, double hei
 
 double kel_hatch_divisor(kel_pattern_device device, double period, double half_extent) {
     switch (device) {
-    case kel_pattern_device::raster:
-    case kel_pattern_device::metafile:
-        return std::max(period, 1.0);
-    case kel_pattern_device::swf:
-    case kel_pattern_device::screen:
-        return period >= 1.0 ? period : half_extent;
-    case kel_pattern_device::postscript:
-    case kel_pattern_device::pdf:
-        break;
+        case kel_pattern_device::raster:
+        case kel_pattern_device::metafile:
+            return std::max(period, 1.0);
+        case kel_pattern_device::swf:
+        case kel_pattern_device::screen:
+            return period >= 1.0 ? period : half_extent;
+        case kel_pattern_device::postscript:
+        case kel_pattern_device::pdf:
+            break;
     }
     return period != 0.0 ? period : half_extent;
 }
@@ -237,8 +237,8 @@ kel_hatch_dots kel_compute_hatch_dots(kel_pattern_device device, std::span<const
             if (kel_pattern_in_frame(device)) {
                 result.centres.push_back({along, r, 0.0});
             } else {
-                result.centres.push_back({place.centre.x + along * ax.ux + r * ax.vx,
-                                          place.centre.y + along * ax.uy + r * ax.vy, 0.0});
+                result.centres.push_back(
+                    {place.centre.x + along * ax.ux + r * ax.vx, place.centre.y + along * ax.uy + r * ax.vy, 0.0});
             }
         }
     }
@@ -296,8 +296,8 @@ std::vector<std::int8_t> kel_screen_dash_pattern(std::span<const double> lengths
 
 // ---------------------------------------------------------------- gradients
 
-void kel_gradient_color(const kel_color& from, const kel_color& to, double f, std::uint8_t& red,
-                        std::uint8_t& green, std::uint8_t& blue) {
+void kel_gradient_color(const kel_color& from, const kel_color& to, double f, std::uint8_t& red, std::uint8_t& green,
+                        std::uint8_t& blue) {
     auto mix = [f](double a, double b) { return std::trunc(a + (b - a) * f); };
     const double hue = std::clamp(mix(from.hue, to.hue), 0.0, 65535.0);
     const double lightness = std::clamp(mix(from.lightness, to.lightness), 0.0, 255.0);
@@ -360,7 +360,8 @@ std::vector<kel_gradient_step> kel_compute_gradient_steps(kel_pattern_device dev
         L = w + extra;
     } else {
         // Moved from the box centre by fractions of the size, up on the output.
-        const kel_vector c_pre = y_down ? kel_vector{cx + w * fx, cy - h * fy, 0} : kel_vector{cx + w * fx, cy + h * fy, 0};
+        const kel_vector c_pre =
+            y_down ? kel_vector{cx + w * fx, cy - h * fy, 0} : kel_vector{cx + w * fx, cy + h * fy, 0};
         double far = 0;
         for (double x : {box.min.x, box.max.x})
             for (double y : {box.min.y, box.max.y}) far = std::max(far, std::hypot(x - c_pre.x, y - c_pre.y));

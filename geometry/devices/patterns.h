@@ -54,7 +54,7 @@ std::vector<double> kel_device_lengths(const kel_list* list, double pixels_per_w
 
 // Where a hatch family is swept.
 struct kel_hatch_place {
-    double width = 0.0;   // the device box
+    double width = 0.0;  // the device box
     double height = 0.0;
     // The centre c of the sweep: for y-down devices in device coordinates,
     // for frame devices the frame origin (the box centre) in device
@@ -155,8 +155,8 @@ struct kel_gradient_step {
 // saturation each interpolated and truncated (hue as a plain number, so
 // 350 to 10 runs down through all hues), then converted to red, green and
 // blue.
-void kel_gradient_color(const kel_color& from, const kel_color& to, double f, std::uint8_t& red,
-                        std::uint8_t& green, std::uint8_t& blue);
+void kel_gradient_color(const kel_color& from, const kel_color& to, double f, std::uint8_t& red, std::uint8_t& green,
+                        std::uint8_t& blue);
 
 // One line or circle per device unit between the first and the last stop
 // of a gradient of kind 1 (top to bottom), 2 (left to right) or 3

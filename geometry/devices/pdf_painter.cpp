@@ -162,8 +162,8 @@ void kel_pdf_painter::draw_shape(std::span<const kel_vector> points, bool closed
     HPDF_Page_SetDash(page_, nullptr, 0, 0);
 }
 
-bool kel_pdf_draw_rgba(kel_pdf_dc& dc, const std::uint8_t* rgba, std::uint32_t pixel_width,
-                       std::uint32_t pixel_height, double x, double y, double width, double height) {
+bool kel_pdf_draw_rgba(kel_pdf_dc& dc, const std::uint8_t* rgba, std::uint32_t pixel_width, std::uint32_t pixel_height,
+                       double x, double y, double width, double height) {
     if (!dc.page || !dc.document || !rgba || pixel_width == 0 || pixel_height == 0) return false;
     const std::size_t n = std::size_t(pixel_width) * pixel_height;
     std::vector<HPDF_BYTE> color(n * 3), alpha(n);
@@ -175,12 +175,12 @@ bool kel_pdf_draw_rgba(kel_pdf_dc& dc, const std::uint8_t* rgba, std::uint32_t p
         alpha[i] = rgba[4 * i + 3];
         translucent = translucent || alpha[i] != 255;
     }
-    HPDF_Image image = HPDF_LoadRawImageFromMem(dc.document, color.data(), pixel_width, pixel_height,
-                                                HPDF_CS_DEVICE_RGB, 8);
+    HPDF_Image image =
+        HPDF_LoadRawImageFromMem(dc.document, color.data(), pixel_width, pixel_height, HPDF_CS_DEVICE_RGB, 8);
     if (!image) return false;
     if (translucent) {
-        HPDF_Image mask = HPDF_LoadRawImageFromMem(dc.document, alpha.data(), pixel_width, pixel_height,
-                                                   HPDF_CS_DEVICE_GRAY, 8);
+        HPDF_Image mask =
+            HPDF_LoadRawImageFromMem(dc.document, alpha.data(), pixel_width, pixel_height, HPDF_CS_DEVICE_GRAY, 8);
         if (!mask || HPDF_Image_AddSMask(image, mask) != HPDF_OK) return false;
     }
     return HPDF_Page_DrawImage(dc.page, image, f(x), f(y), f(width), f(height)) == HPDF_OK;

@@ -101,5 +101,5 @@ private:
 // colours as an RGB image, alpha as an 8-bit soft mask, so partly
 // transparent pixels blend and any width works. False when the image
 // cannot be made (nothing is drawn then).
-bool kel_pdf_draw_rgba(kel_pdf_dc& dc, const std::uint8_t* rgba, std::uint32_t pixel_width,
-                       std::uint32_t pixel_height, double x, double y, double width, double height);
+bool kel_pdf_draw_rgba(kel_pdf_dc& dc, const std::uint8_t* rgba, std::uint32_t pixel_width, std::uint32_t pixel_height,
+                       double x, double y, double width, double height);

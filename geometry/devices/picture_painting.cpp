@@ -129,23 +129,27 @@ void kel_ps_append_picture(std::string& out, const kel_image& picture, const kel
         }
         out.push_back('\n');
     }
-    out += ">\n/datastream exch def\n%---------------DataDict\n/ImageDataDictionary 8 dict def\n"
-           "ImageDataDictionary begin\n/ImageType 1 def\n/Width ";
+    out +=
+        ">\n/datastream exch def\n%---------------DataDict\n/ImageDataDictionary 8 dict def\n"
+        "ImageDataDictionary begin\n/ImageType 1 def\n/Width ";
     append_whole(out, w);
     out += " def\n/Height ";
     append_whole(out, h);
     out += " def\n/BitsPerComponent 8 def\n/DataSource datastream def\n/MultipleDataSources false def\n";
-    out += "/ImageMatrix [1 0 0 1 0 0] def\n/Decode [0 1 0 1 0 1] def\nend\n%---------------MaskDict\n"
-           "/ImageMaskDictionary 8 dict def\n";
+    out +=
+        "/ImageMatrix [1 0 0 1 0 0] def\n/Decode [0 1 0 1 0 1] def\nend\n%---------------MaskDict\n"
+        "/ImageMaskDictionary 8 dict def\n";
     out += "ImageMaskDictionary begin\n/ImageType 1 def\n/Width ";
     append_whole(out, w);
     out += " def\n/Height ";
     append_whole(out, h);
     out += " def\n/BitsPerComponent 8 def\n/MultipleDataSources false def\n";
-    out += "/ImageMatrix [1 0 0 1 0 0] def\n/Decode [0 1] def\nend\n%---------------ImageDict\n"
-           "/MaskedImageDictionary 7 dict def\nMaskedImageDictionary begin\n";
-    out += "/ImageType 3 def\n/InterleaveType 1 def\n/MaskDict ImageMaskDictionary def\n"
-           "/DataDict ImageDataDictionary def\nend\n";
+    out +=
+        "/ImageMatrix [1 0 0 1 0 0] def\n/Decode [0 1] def\nend\n%---------------ImageDict\n"
+        "/MaskedImageDictionary 7 dict def\nMaskedImageDictionary begin\n";
+    out +=
+        "/ImageType 3 def\n/InterleaveType 1 def\n/MaskDict ImageMaskDictionary def\n"
+        "/DataDict ImageDataDictionary def\nend\n";
     kel_ps_append_number(out, box.min.x);
     kel_ps_append_number(out, box.min.y);
     out += "tr\n";
@@ -183,8 +187,7 @@ void kel_pdf_painter::draw_picture(const kel_painter_picture& picture, const kel
             p[2] = px.blue;
             p[3] = px.alpha != 0 ? 0 : 255;
         }
-    (void)kel_pdf_draw_rgba(*dc_, rgba.data(), std::uint32_t(w), std::uint32_t(h), box.min.x, box.min.y, width,
-                            height);
+    (void)kel_pdf_draw_rgba(*dc_, rgba.data(), std::uint32_t(w), std::uint32_t(h), box.min.x, box.min.y, width, height);
 }
 
 // ---------------------------------------------------------------- SWF
@@ -211,8 +214,8 @@ void kel_swf_painter::draw_picture(const kel_painter_picture& picture, const kel
             // GD's 127 levels of transparency onto the movie's 255 of opacity.
             p[3] = static_cast<std::uint8_t>((255 * (gdAlphaMax - px.alpha) + gdAlphaMax / 2) / gdAlphaMax);
         }
-    kel_swf_bitmap* bitmap = dc_.record(new (std::nothrow) kel_swf_bitmap(rgba.data(), std::uint32_t(w),
-                                                                          std::uint32_t(h)));
+    kel_swf_bitmap* bitmap =
+        dc_.record(new (std::nothrow) kel_swf_bitmap(rgba.data(), std::uint32_t(w), std::uint32_t(h)));
     if (!bitmap || !bitmap->has_data()) return;
     kel_swf_shape* shape = dc_.record(kel_swf_shape::from_bitmap(*bitmap, kel_swf_fill_clipped_bitmap));
     if (!shape) return;
@@ -267,8 +270,8 @@ void kel_emf_draw_picture(kel_emf_writer& metafile, std::int32_t page_height, co
             const pixel p = read_pixel(scratch.get(), int(x), int(y));
             if (p.alpha == 0) dib.set_pixel(x, y, p.red, p.green, p.blue, 255);
         }
-    (void)metafile.alpha_blend(trunc32(box.min.x), trunc32(page_height - box.min.y - box.height()),
-                               std::int32_t(wd), std::int32_t(ht), dib);
+    (void)metafile.alpha_blend(trunc32(box.min.x), trunc32(page_height - box.min.y - box.height()), std::int32_t(wd),
+                               std::int32_t(ht), dib);
 }
 
 void kel_emf_painter::draw_picture(const kel_painter_picture& picture, const kel_bounds& box) {

@@ -340,7 +340,8 @@ void kel_ps_painter::draw_point_symbol(const kel_bounds& b, const kel_color* cro
     }
     if (diamond) {
         color(*diamond);
-        const kel_vector corners[5] = {{cx - d, cy, 0}, {cx, cy + d, 0}, {cx + d, cy, 0}, {cx, cy - d, 0}, {cx - d, cy, 0}};
+        const kel_vector corners[5] = {
+            {cx - d, cy, 0}, {cx, cy + d, 0}, {cx + d, cy, 0}, {cx, cy - d, 0}, {cx - d, cy, 0}};
         path(corners);
         out_ += "fl\n";
     }

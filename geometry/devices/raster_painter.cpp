@@ -39,10 +39,14 @@ std::vector<kel_vector> clip_polygon(std::span<const kel_vector> in, const rect&
     for (int side = 0; side < 4 && !cur.empty(); ++side) {
         auto value = [&](const kel_vector& p) {
             switch (side) {
-            case 0: return p.x - r.x0;
-            case 1: return r.x1 - p.x;
-            case 2: return p.y - r.y0;
-            default: return r.y1 - p.y;
+                case 0:
+                    return p.x - r.x0;
+                case 1:
+                    return r.x1 - p.x;
+                case 2:
+                    return p.y - r.y0;
+                default:
+                    return r.y1 - p.y;
             }
         };
         next.clear();
@@ -227,7 +231,8 @@ void kel_raster_painter::end_clip() {
     if (prims.empty()) return;
 
     const int rw = rx1 - rx0 + 1;
-    const int band = std::max(1, static_cast<int>(std::min<std::size_t>(kel_raster_mask_cap / std::size_t(rw), 1 << 20)));
+    const int band =
+        std::max(1, static_cast<int>(std::min<std::size_t>(kel_raster_mask_cap / std::size_t(rw), 1 << 20)));
     const bool true_color = gdImageTrueColor(im_);
     const int clear = gdTrueColorAlpha(255, 255, 255, gdAlphaTransparent);
     for (int oy = ry0; oy <= ry1; oy += band) {
@@ -240,19 +245,19 @@ void kel_raster_painter::end_clip() {
         for (const primitive& p : prims) {
             const int x1 = p.x1 - rx0, y1 = p.y1 - oy;
             switch (p.kind) {
-            case primitive::line:
-                gdImageSetThickness(temp.get(), p.thickness);
-                gdImageLine(temp.get(), x1, y1, p.x2 - rx0, p.y2 - oy, p.color);
-                break;
-            case primitive::circle:
-                gdImageSetThickness(temp.get(), p.thickness);
-                gdImageArc(temp.get(), x1, y1, p.x2, p.x2, 0, 360, p.color);
-                break;
-            case primitive::dot:
-                gdImageSetThickness(temp.get(), 1);
-                gdImageFilledArc(temp.get(), x1, y1, p.x2, p.x2, 0, 360, p.color, gdPie);
-                gdImageArc(temp.get(), x1, y1, p.x2, p.x2, 0, 360, p.color);
-                break;
+                case primitive::line:
+                    gdImageSetThickness(temp.get(), p.thickness);
+                    gdImageLine(temp.get(), x1, y1, p.x2 - rx0, p.y2 - oy, p.color);
+                    break;
+                case primitive::circle:
+                    gdImageSetThickness(temp.get(), p.thickness);
+                    gdImageArc(temp.get(), x1, y1, p.x2, p.x2, 0, 360, p.color);
+                    break;
+                case primitive::dot:
+                    gdImageSetThickness(temp.get(), 1);
+                    gdImageFilledArc(temp.get(), x1, y1, p.x2, p.x2, 0, 360, p.color, gdPie);
+                    gdImageArc(temp.get(), x1, y1, p.x2, p.x2, 0, 360, p.color);
+                    break;
             }
         }
         const int outside = gdImageColorAllocate(mask.get(), 0, 0, 0);
@@ -271,9 +276,9 @@ void kel_raster_painter::end_clip() {
                 if (true_color)
                     im_->tpixels[oy + y][rx0 + x] = c;
                 else
-                    gdImageSetPixel(im_, rx0 + x, oy + y,
-                                    gdImageColorResolve(im_, gdTrueColorGetRed(c), gdTrueColorGetGreen(c),
-                                                        gdTrueColorGetBlue(c)));
+                    gdImageSetPixel(
+                        im_, rx0 + x, oy + y,
+                        gdImageColorResolve(im_, gdTrueColorGetRed(c), gdTrueColorGetGreen(c), gdTrueColorGetBlue(c)));
             }
         }
     }
@@ -329,7 +334,8 @@ void kel_raster_painter::draw_shape(std::span<const kel_vector> points, bool clo
     } else {
         for (std::size_t i = 1; i < img.size(); ++i) {
             kel_vector a = img[i - 1], b = img[i];
-            if (clip_segment(a, b, limits)) gdImageLine(im_, rounded(a.x), rounded(a.y), rounded(b.x), rounded(b.y), pen);
+            if (clip_segment(a, b, limits))
+                gdImageLine(im_, rounded(a.x), rounded(a.y), rounded(b.x), rounded(b.y), pen);
         }
     }
 }

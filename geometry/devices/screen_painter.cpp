@@ -82,7 +82,8 @@ void kel_screen_painter::fill_gradient(const kel_ggrad& gradient) {
 }
 
 void kel_screen_painter::hatch_lines(std::span<const double> lengths, double angle, const kel_screen_color& color) {
-    for (const kel_hatch_stroke& l : kel_compute_hatch_lines(kel_pattern_device::screen, lengths, place_for(angle)).strokes) {
+    for (const kel_hatch_stroke& l :
+         kel_compute_hatch_lines(kel_pattern_device::screen, lengths, place_for(angle)).strokes) {
         device_.set_pen(solid_pen(l.first ? 0 : truncated(l.width), color));
         device_.draw_line(truncated(l.x1), truncated(l.y1), truncated(l.x2), truncated(l.y2));
     }

@@ -140,8 +140,8 @@ void kel_raster_painter::draw_text(const kel_text_block& t) {
         const double bx = line.bottom_left.x + (line.top_left.x - line.bottom_left.x) * f;
         const double by = line.bottom_left.y + (line.top_left.y - line.bottom_left.y) * f;
         int box[8];
-        gdImageStringFT(im_, box, colour, const_cast<char*>(file.c_str()), points, radians,
-                        clamped_int(std::trunc(bx)), clamped_int(std::trunc(height_ - by)), text.data());
+        gdImageStringFT(im_, box, colour, const_cast<char*>(file.c_str()), points, radians, clamped_int(std::trunc(bx)),
+                        clamped_int(std::trunc(height_ - by)), text.data());
     }
     gdImageAlphaBlending(im_, blending);
 }
@@ -304,8 +304,8 @@ void kel_pdf_painter::draw_text(const kel_text_block& t) {
 void kel_swf_painter::draw_text(const kel_text_block& t) {
     if (!object_ || t.lines.empty()) return;
     const std::string name = !t.named_family.empty() ? std::string(t.named_family)
-                             : t.face                 ? t.face->family
-                                                      : std::string();
+                             : t.face                ? t.face->family
+                                                     : std::string();
     if (name.empty()) return;
     // One device font per family and movie.
     kel_swf_font* font = nullptr;

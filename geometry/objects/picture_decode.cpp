@@ -51,9 +51,7 @@ struct jpeg_failure {
     std::jmp_buf back;
 };
 
-[[noreturn]] void jpeg_fail(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<jpeg_failure*>(info->err)->back, 1);
-}
+[[noreturn]] void jpeg_fail(j_common_ptr info) { std::longjmp(reinterpret_cast<jpeg_failure*>(info->err)->back, 1); }
 void jpeg_quiet(j_common_ptr) {}
 
 bool jpeg_size(std::span<const std::uint8_t> b, std::uint32_t& width, std::uint32_t& height) {
@@ -84,15 +82,18 @@ bool kel_picture_header_size(std::span<const std::uint8_t> bytes, kel_picture_fo
                              std::uint32_t& height) {
     width = height = 0;
     switch (format) {
-        case kel_picture_format::png: return png_size(bytes, width, height);
-        case kel_picture_format::gif: return gif_size(bytes, width, height);
-        case kel_picture_format::jpeg: return jpeg_size(bytes, width, height);
+        case kel_picture_format::png:
+            return png_size(bytes, width, height);
+        case kel_picture_format::gif:
+            return gif_size(bytes, width, height);
+        case kel_picture_format::jpeg:
+            return jpeg_size(bytes, width, height);
     }
     return false;
 }
 
-kel_picture_status kel_decode_picture(std::span<const std::uint8_t> bytes, kel_picture_format format,
-                                      kel_image& into, std::uint64_t max_pixels) {
+kel_picture_status kel_decode_picture(std::span<const std::uint8_t> bytes, kel_picture_format format, kel_image& into,
+                                      std::uint64_t max_pixels) {
     if (into.gd_image) {
         gdImageDestroy(into.gd_image);
         into.gd_image = nullptr;
@@ -107,17 +108,23 @@ kel_picture_status kel_decode_picture(std::span<const std::uint8_t> bytes, kel_p
     void* data = const_cast<std::uint8_t*>(bytes.data());
     gdImagePtr picture = nullptr;
     switch (format) {
-        case kel_picture_format::png: picture = gdImageCreateFromPngPtr(size, data); break;
-        case kel_picture_format::gif: picture = gdImageCreateFromGifPtr(size, data); break;
-        case kel_picture_format::jpeg: picture = gdImageCreateFromJpegPtr(size, data); break;
+        case kel_picture_format::png:
+            picture = gdImageCreateFromPngPtr(size, data);
+            break;
+        case kel_picture_format::gif:
+            picture = gdImageCreateFromGifPtr(size, data);
+            break;
+        case kel_picture_format::jpeg:
+            picture = gdImageCreateFromJpegPtr(size, data);
+            break;
     }
     if (!picture) return kel_picture_status::damaged;
     into.gd_image = picture;
     return kel_picture_status::ok;
 }
 
-kel_picture_status kel_read_picture_file(const std::string& native_path, kel_picture_format format,
-                                         kel_image& into, std::uint64_t max_pixels) {
+kel_picture_status kel_read_picture_file(const std::string& native_path, kel_picture_format format, kel_image& into,
+                                         std::uint64_t max_pixels) {
     if (into.gd_image) {
         gdImageDestroy(into.gd_image);
         into.gd_image = nullptr;
@@ -143,18 +150,24 @@ kel_picture_status kel_read_picture_file(const std::string& native_path, kel_pic
 
 const char* kel_picture_extension(kel_picture_format format) {
     switch (format) {
-        case kel_picture_format::jpeg: return ".jpeg";
-        case kel_picture_format::png: return ".png";
-        case kel_picture_format::gif: return ".gif";
+        case kel_picture_format::jpeg:
+            return ".jpeg";
+        case kel_picture_format::png:
+            return ".png";
+        case kel_picture_format::gif:
+            return ".gif";
     }
     return "";
 }
 
 const char* kel_picture_format_name(kel_picture_format format) {
     switch (format) {
-        case kel_picture_format::jpeg: return "JPEG";
-        case kel_picture_format::png: return "PNG";
-        case kel_picture_format::gif: return "GIF";
+        case kel_picture_format::jpeg:
+            return "JPEG";
+        case kel_picture_format::png:
+            return "PNG";
+        case kel_picture_format::gif:
+            return "GIF";
     }
     return "";
 }
@@ -165,11 +178,16 @@ void kel_report_picture_status(kel_picture_status status, const kel_string* file
     kel_string empty;
     const kel_string* name = file_name ? file_name : &empty;
     switch (status) {
-        case kel_picture_status::ok: break;
-        case kel_picture_status::not_openable: errors->add_error("err_image_file_not_openable", name); break;
+        case kel_picture_status::ok:
+            break;
+        case kel_picture_status::not_openable:
+            errors->add_error("err_image_file_not_openable", name);
+            break;
         case kel_picture_status::damaged:
             errors->add_error("err_image_file_damaged", name, kel_picture_format_name(format));
             break;
-        case kel_picture_status::too_large: errors->add_error("err_image_too_large", name); break;
+        case kel_picture_status::too_large:
+            errors->add_error("err_image_too_large", name);
+            break;
     }
 }

@@ -44,13 +44,13 @@ inline constexpr std::uint64_t kel_picture_max_pixels = 100'000'000;
 
 // Replaces the image's pixels by the decoded picture. The source path is
 // left as it is.
-kel_picture_status kel_decode_picture(std::span<const std::uint8_t> bytes, kel_picture_format format,
-                                      kel_image& into, std::uint64_t max_pixels = kel_picture_max_pixels);
+kel_picture_status kel_decode_picture(std::span<const std::uint8_t> bytes, kel_picture_format format, kel_image& into,
+                                      std::uint64_t max_pixels = kel_picture_max_pixels);
 
 // The same from a file named by its native (UTF-8) text. The image's
 // pixels are released first, whatever happens.
-kel_picture_status kel_read_picture_file(const std::string& native_path, kel_picture_format format,
-                                         kel_image& into, std::uint64_t max_pixels = kel_picture_max_pixels);
+kel_picture_status kel_read_picture_file(const std::string& native_path, kel_picture_format format, kel_image& into,
+                                         std::uint64_t max_pixels = kel_picture_max_pixels);
 
 // Adds the message of a failed status (nothing for ok or without record):
 // "err_image_file_not_openable", "err_image_file_damaged" or

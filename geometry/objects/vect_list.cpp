@@ -168,8 +168,7 @@ void kel_vect_list::link_entities() {
         keyed.reserve(order.size());
         for (kel_vect_object* o : order) keyed.emplace_back(by_surface ? o->get_surface() : o->get_length(), o);
         // Largest first; equal measures in any order.
-        std::sort(keyed.begin(), keyed.end(),
-                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
     }
 

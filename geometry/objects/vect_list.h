@@ -124,9 +124,9 @@ public:
     // An interned "pj_<code>" key; "pj_not_specified" names no projection.
     kel_string* projection_key = nullptr;
     std::uint8_t header_flag = 0;
-    kel_array* parameters = nullptr;   // doubles
-    kel_array* info_codes = nullptr;   // 16-bit values stored as integers
-    kel_array* info_texts = nullptr;   // owned texts
+    kel_array* parameters = nullptr;  // doubles
+    kel_array* info_codes = nullptr;  // 16-bit values stored as integers
+    kel_array* info_texts = nullptr;  // owned texts
 
 private:
     void extend_bounds_with(const kel_vect_object* object);

@@ -118,28 +118,50 @@ void kel_vect_object::become_copy_of(const kel_vect_object* other) {
     const kel_gname* name = other->get_name();
     const kel_ggroup* group = other->get_group();
     const kel_gstate* state = other->get_state();
-    if (stroke) set_stroke_color(stroke->color);
-    else remove_stroke_color();
-    if (fill) set_fill_color(fill->color);
-    else remove_fill_color();
-    if (dash) set_dash(dash->desc_list);
-    else remove_dash();
-    if (hatch) set_hatch(hatch->angle1, hatch->angle2, hatch->desc_list1, hatch->desc_list2, hatch->is_weft);
-    else remove_hatch();
-    if (gradient) set_gradient(gradient->kind, gradient->centre, gradient->positions, gradient->colors);
-    else remove_gradient();
-    if (thickness) set_thickness(thickness->width);
-    else remove_thickness();
-    if (font) set_font(font->text);
-    else remove_font();
-    if (id) set_id(id->text);
-    else remove_id();
-    if (name) set_name(name->text);
-    else remove_name();
-    if (group) set_group(group->number, group->flag);
-    else remove_group();
-    if (state) set_state(state->locked, state->selectable, state->html, state->visible, 0, 0);
-    else remove_state();
+    if (stroke)
+        set_stroke_color(stroke->color);
+    else
+        remove_stroke_color();
+    if (fill)
+        set_fill_color(fill->color);
+    else
+        remove_fill_color();
+    if (dash)
+        set_dash(dash->desc_list);
+    else
+        remove_dash();
+    if (hatch)
+        set_hatch(hatch->angle1, hatch->angle2, hatch->desc_list1, hatch->desc_list2, hatch->is_weft);
+    else
+        remove_hatch();
+    if (gradient)
+        set_gradient(gradient->kind, gradient->centre, gradient->positions, gradient->colors);
+    else
+        remove_gradient();
+    if (thickness)
+        set_thickness(thickness->width);
+    else
+        remove_thickness();
+    if (font)
+        set_font(font->text);
+    else
+        remove_font();
+    if (id)
+        set_id(id->text);
+    else
+        remove_id();
+    if (name)
+        set_name(name->text);
+    else
+        remove_name();
+    if (group)
+        set_group(group->number, group->flag);
+    else
+        remove_group();
+    if (state)
+        set_state(state->locked, state->selectable, state->html, state->visible, 0, 0);
+    else
+        remove_state();
     bounds = other->bounds;
     geometry_changed();
     // A new object without style never used its block.
@@ -271,7 +293,8 @@ void kel_vect_object::set_dash(const kel_list* lengths) {
     kel_gdash* r = a ? ensure(a->dash) : nullptr;
     if (!r || lengths == r->desc_list) return;
     r->clear_lengths();
-    copy_lengths(lengths, [](void* rec, float v) { static_cast<kel_gdash*>(rec)->add_length(v); }, r);
+    copy_lengths(
+        lengths, [](void* rec, float v) { static_cast<kel_gdash*>(rec)->add_length(v); }, r);
 }
 
 void kel_vect_object::set_hatch(double angle1, double angle2, const kel_list* lines1, const kel_list* lines2,
@@ -341,8 +364,8 @@ void kel_vect_object::set_group(std::int32_t number, std::uint8_t flag) {
     }
 }
 
-void kel_vect_object::set_state(std::uint8_t locked, std::uint8_t selectable, std::uint8_t html,
-                                std::uint8_t visible, std::uint16_t number1, std::uint16_t number2) {
+void kel_vect_object::set_state(std::uint8_t locked, std::uint8_t selectable, std::uint8_t html, std::uint8_t visible,
+                                std::uint16_t number1, std::uint16_t number2) {
     kel_vect_attributes* a = attributes();
     if (kel_gstate* r = a ? ensure(a->state) : nullptr) {
         r->set_flags(locked, selectable, html, visible);
@@ -407,9 +430,7 @@ void kel_vect_object::remove_length() { remove(&a_, &kel_vect_attributes::length
 void kel_vect_object::remove_surface() { remove(&a_, &kel_vect_attributes::surface); }
 void kel_vect_object::remove_volume() { remove(&a_, &kel_vect_attributes::volume); }
 
-void kel_vect_object::clear_index() {
-    a_.index = 0;
-}
+void kel_vect_object::clear_index() { a_.index = 0; }
 
 void kel_vect_object::copy_style_from(const kel_vect_object* other) {
     if (!other || other == this) return;
@@ -417,7 +438,8 @@ void kel_vect_object::copy_style_from(const kel_vect_object* other) {
     if (const kel_gstroke_color* r = other->get_stroke_color()) set_stroke_color(r->color);
     if (const kel_gfill_color* r = other->get_fill_color()) set_fill_color(r->color);
     if (const kel_gdash* r = other->get_dash()) set_dash(r->desc_list);
-    if (const kel_ghatch* r = other->get_hatch()) set_hatch(r->angle1, r->angle2, r->desc_list1, r->desc_list2, r->is_weft);
+    if (const kel_ghatch* r = other->get_hatch())
+        set_hatch(r->angle1, r->angle2, r->desc_list1, r->desc_list2, r->is_weft);
     if (const kel_ggrad* r = other->get_gradient()) set_gradient(r->kind, r->centre, r->positions, r->colors);
     if (const kel_gthickness* r = other->get_thickness()) set_thickness(r->width);
     if (const kel_gfont* r = other->get_font()) set_font(r->text);

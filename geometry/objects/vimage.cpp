@@ -90,7 +90,8 @@ bool gif_copy(const kel_image& picture, kel_image& out) {
             for (int x = 0; x < w; ++x) {
                 const int rgb = opaque->tpixels[y][x];
                 const auto at = std::lower_bound(colors.begin(), colors.end(), rgb);
-                pal->pixels[y][x] = static_cast<unsigned char>(at != colors.end() && *at == rgb ? at - colors.begin() : 0);
+                pal->pixels[y][x] =
+                    static_cast<unsigned char>(at != colors.end() && *at == rgb ? at - colors.begin() : 0);
             }
     } else {
         pal = gdImageCreatePaletteFromTrueColor(opaque.get(), 0, transparent ? 255 : 256);
@@ -105,7 +106,8 @@ bool gif_copy(const kel_image& picture, kel_image& out) {
         gdImageColorTransparent(pal, entry);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                if (gdImageAlpha(src, gdImageGetPixel(src, x, y)) != 0) pal->pixels[y][x] = static_cast<unsigned char>(entry);
+                if (gdImageAlpha(src, gdImageGetPixel(src, x, y)) != 0)
+                    pal->pixels[y][x] = static_cast<unsigned char>(entry);
     }
     if (out.gd_image) gdImageDestroy(out.gd_image);
     out.gd_image = pal;
@@ -184,7 +186,9 @@ bool kel_vimage::save(kel_path* path, kel_picture_format format, int quality, ke
         case kel_picture_format::jpeg:
             saved = picture_->save_jpeg(target, static_cast<std::uint8_t>(std::clamp(quality, 0, 100)));
             break;
-        case kel_picture_format::png: saved = picture_->save_png(target); break;
+        case kel_picture_format::png:
+            saved = picture_->save_png(target);
+            break;
         case kel_picture_format::gif: {
             kel_image copy;
             saved = gif_copy(*picture_, copy) && copy.save_gif(target);
@@ -198,12 +202,8 @@ bool kel_vimage::save(kel_path* path, kel_picture_format format, int quality, ke
 bool kel_vimage::save_jpeg(kel_path* path, int quality, kel_error* errors) {
     return save(path, kel_picture_format::jpeg, quality, errors);
 }
-bool kel_vimage::save_png(kel_path* path, kel_error* errors) {
-    return save(path, kel_picture_format::png, 0, errors);
-}
-bool kel_vimage::save_gif(kel_path* path, kel_error* errors) {
-    return save(path, kel_picture_format::gif, 0, errors);
-}
+bool kel_vimage::save_png(kel_path* path, kel_error* errors) { return save(path, kel_picture_format::png, 0, errors); }
+bool kel_vimage::save_gif(kel_path* path, kel_error* errors) { return save(path, kel_picture_format::gif, 0, errors); }
 
 // ------------------------------------------------------------ the picture
 
@@ -316,9 +316,9 @@ void kel_vimage::rebuild_picture_from_display() {
     if (!picture_) return;
     const std::uint32_t w = display->width, h = display->height;
     const bool complete = display->rgb.size() >= std::size_t(w) * h * 3;
-    gdImagePtr im = complete ? gdImageCreateTrueColor(int(std::max<std::uint32_t>(w, 1)),
-                                                      int(std::max<std::uint32_t>(h, 1)))
-                             : nullptr;
+    gdImagePtr im = complete
+                        ? gdImageCreateTrueColor(int(std::max<std::uint32_t>(w, 1)), int(std::max<std::uint32_t>(h, 1)))
+                        : nullptr;
     if (im) {
         gdImageAlphaBlending(im, 0);
         for (std::uint32_t y = 0; y < h; ++y)
@@ -344,6 +344,4 @@ kel_vimage* kel_vimage::clone() const {
     return copy;
 }
 
-double kel_vimage::compute_surface() const {
-    return (bounds.max.y - bounds.min.y) * (bounds.max.x - bounds.min.x);
-}
+double kel_vimage::compute_surface() const { return (bounds.max.y - bounds.min.y) * (bounds.max.x - bounds.min.x); }

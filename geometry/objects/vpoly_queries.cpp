@@ -78,16 +78,15 @@ bool kel_vpoly::segment_clear_of_outline(const kel_vector& a, const kel_vector& 
     for (std::uint32_t i = 1; i < count_; ++i) {
         const kel_vector c = get_point(i - 1);
         const kel_vector d = get_point(i);
-        if (a.nearly_equals(c, s) || a.nearly_equals(d, s) || b.nearly_equals(c, s) || b.nearly_equals(d, s))
-            continue;
+        if (a.nearly_equals(c, s) || a.nearly_equals(d, s) || b.nearly_equals(c, s) || b.nearly_equals(d, s)) continue;
         if (kel_segments_cross(a, b, c, d)) return false;
     }
     return true;
 }
 
 double kel_vpoly::distance_to_point(const kel_vector& p, double s) const {
-    const bool on = is_closed() ? p.is_in_polygon_tolerant(points_.get(), count_, s)
-                                : p.is_on_polyline(points_.get(), count_, s);
+    const bool on =
+        is_closed() ? p.is_in_polygon_tolerant(points_.get(), count_, s) : p.is_on_polyline(points_.get(), count_, s);
     if (on) return 0.0;
     double best = no_distance;
     for (std::uint32_t i = 1; i < count_; ++i)
@@ -126,8 +125,11 @@ bool kel_vpoly::intersects_box(const kel_bounds& box, double margin) const {
     }
     // A rubber band: it holds a vertex, or the polygon holds a corner.
     kel_vpoly band;
-    const kel_vector corners[] = {{box.min.x, box.min.y}, {box.min.x, box.max.y}, {box.max.x, box.max.y},
-                                  {box.max.x, box.min.y}, {box.min.x, box.min.y}};
+    const kel_vector corners[] = {{box.min.x, box.min.y},
+                                  {box.min.x, box.max.y},
+                                  {box.max.x, box.max.y},
+                                  {box.max.x, box.min.y},
+                                  {box.min.x, box.min.y}};
     if (!band.add_points(corners, 5)) return false;
     return band.contains_polygon(*this, false, false, margin) || contains_polygon(band, false, false, margin);
 }

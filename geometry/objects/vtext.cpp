@@ -180,14 +180,22 @@ void kel_vtext::layout() {
         double dx;
         double dy = y - line.height;
         switch (anchor_) {
-        case kel_anchor_centre:
-            dx = p.x - line.width / 2.0;
-            dy -= line.bottom_left.y;  // the band holds the descent too
-            break;
-        case kel_anchor_baseline_right: dx = p.x - line.width; break;
-        case kel_anchor_baseline_centre: dx = p.x - line.width / 2.0; break;
-        case kel_anchor_decimal: dx = line.decimal_offset > 0 ? p.x - line.decimal_offset : p.x - line.width; break;
-        default: dx = p.x; break;
+            case kel_anchor_centre:
+                dx = p.x - line.width / 2.0;
+                dy -= line.bottom_left.y;  // the band holds the descent too
+                break;
+            case kel_anchor_baseline_right:
+                dx = p.x - line.width;
+                break;
+            case kel_anchor_baseline_centre:
+                dx = p.x - line.width / 2.0;
+                break;
+            case kel_anchor_decimal:
+                dx = line.decimal_offset > 0 ? p.x - line.decimal_offset : p.x - line.width;
+                break;
+            default:
+                dx = p.x;
+                break;
         }
         line.translate({dx, dy, 0.0});
         y -= line.height;

@@ -20,8 +20,8 @@ const kel_string* text_of(const std::string& key) { return kel_message_text(key.
 }  // namespace
 
 kel_latlong_proj::kel_latlong_proj(const char* code, const kel_string* parameter_notes, const kel_string* name,
-                                   const kel_string* comment, const char* /*picture_key*/,
-                                   kel_proj_operation forward, kel_proj_operation inverse)
+                                   const kel_string* comment, const char* /*picture_key*/, kel_proj_operation forward,
+                                   kel_proj_operation inverse)
     : code_(code),
       name_(name),
       parameter_notes_(parameter_notes),

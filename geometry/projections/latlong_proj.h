@@ -55,7 +55,7 @@ public:
     double reserved[reserved_count];
 
 private:
-    const char* code_;  // constant text, not owned; the registry key
+    const char* code_;                   // constant text, not owned; the registry key
     const kel_string* name_;             // text of "pj_<code>", owned by the catalogue
     const kel_string* parameter_notes_;  // text of "pj_para_<code>"
     const kel_string* comment_;          // text of "pj_comm_<code>"

@@ -308,9 +308,8 @@ void denoy_forward(kel_proj_params& params, kel_vector& point) {
     const double phi = point.y * to_radians;
     const double a = std::fabs(lambda);
     const double p4 = phi * phi * phi * phi;
-    const double x =
-        lambda * std::cos((0.95 + a * (0.0016666666666666666 * lambda * lambda - 0.08333333333333333)) *
-                          (phi * (0.9 + 0.03 * p4)));
+    const double x = lambda * std::cos((0.95 + a * (0.0016666666666666666 * lambda * lambda - 0.08333333333333333)) *
+                                       (phi * (0.9 + 0.03 * p4)));
     put_plane(params, point, x, phi);
 }
 
@@ -554,7 +553,8 @@ void vandg4_forward(kel_proj_params& params, kel_vector& point) {
         const double d2 = d * d;
         const double bc2 = (b + c) * (b + c);
         const double t = b + 3.0 * c;
-        const double f = bc2 * (b2 + c2 * d2 - 1.0) + (1.0 - b2) * (b2 * (t * t + 4.0 * c2) + c2 * (12.0 * b * c + 4.0 * c2));
+        const double f =
+            bc2 * (b2 + c2 * d2 - 1.0) + (1.0 - b2) * (b2 * (t * t + 4.0 * c2) + c2 * (12.0 * b * c + 4.0 * c2));
         const double x1 = (d * (bc2 + c2 - 1.0) + 2.0 * std::sqrt(f)) / (4.0 * bc2 + d2);
         x = half_pi * x1;
         y = half_pi * std::sqrt(1.0 + d * std::fabs(x1) - x1 * x1);
@@ -572,10 +572,18 @@ void tpers_forward(kel_proj_params& params, kel_vector& point) {
     const double cos_l = std::cos(lr);
     double cos_z;
     switch (params.mode) {
-        case kel_proj_view_mode::north_polar: cos_z = sin_phi; break;
-        case kel_proj_view_mode::south_polar: cos_z = -sin_phi; break;
-        case kel_proj_view_mode::equatorial: cos_z = cos_phi * cos_l; break;
-        default: cos_z = params.sin_phi0 * sin_phi + params.cos_phi0 * cos_phi * cos_l; break;
+        case kel_proj_view_mode::north_polar:
+            cos_z = sin_phi;
+            break;
+        case kel_proj_view_mode::south_polar:
+            cos_z = -sin_phi;
+            break;
+        case kel_proj_view_mode::equatorial:
+            cos_z = cos_phi * cos_l;
+            break;
+        default:
+            cos_z = params.sin_phi0 * sin_phi + params.cos_phi0 * cos_phi * cos_l;
+            break;
     }
     if (params.rp > cos_z) {
         fail(params);
@@ -585,10 +593,18 @@ void tpers_forward(kel_proj_params& params, kel_vector& point) {
     double x = q * cos_phi * std::sin(lr);
     double y;
     switch (params.mode) {
-        case kel_proj_view_mode::north_polar: y = -q * cos_phi * cos_l; break;
-        case kel_proj_view_mode::south_polar: y = q * cos_phi * cos_l; break;
-        case kel_proj_view_mode::equatorial: y = q * sin_phi; break;
-        default: y = q * (params.cos_phi0 * sin_phi - params.sin_phi0 * cos_phi * cos_l); break;
+        case kel_proj_view_mode::north_polar:
+            y = -q * cos_phi * cos_l;
+            break;
+        case kel_proj_view_mode::south_polar:
+            y = q * cos_phi * cos_l;
+            break;
+        case kel_proj_view_mode::equatorial:
+            y = q * sin_phi;
+            break;
+        default:
+            y = q * (params.cos_phi0 * sin_phi - params.sin_phi0 * cos_phi * cos_l);
+            break;
     }
     if (params.tilt != 0.0) {
         const double yt = y * params.cos_g + x * params.sin_g;
@@ -611,28 +627,28 @@ void post_processing_forward(kel_proj_params& params, kel_vector& point) {
 // ---- French Lambert conformal conic zones ------------------------------
 
 struct lambert_zone {
-    double n;       // cone constant
-    double c;       // projection constant, metres
-    double xs;      // pole, metres
+    double n;   // cone constant
+    double c;   // projection constant, metres
+    double xs;  // pole, metres
     double ys;
-    double lambda0; // origin meridian, radians
-    double e;       // first eccentricity
+    double lambda0;  // origin meridian, radians
+    double e;        // first eccentricity
     double half_e;
     double minus_inverse_n;
 };
 
-constexpr lambert_zone lambert_1{0.7604059656, 11603796.98, 600000, 5657616.674, 0.04079234433,
-                                 0.08248325676, 0.04124162838, -1.3150869998908383};
-constexpr lambert_zone lambert_2{0.7289686274, 11745793.39, 600000, 6199695.768, 0.04079234433,
-                                 0.08248325676, 0.04124162838, -1.3718011481052113};
-constexpr lambert_zone lambert_3{0.6959127966, 11947992.52, 600000, 6791905.085, 0.04079234433,
-                                 0.08248325676, 0.04124162838, -1.4369616493412243};
-constexpr lambert_zone lambert_4{0.6712679322, 12136281.99, 234.358, 7239161.542, 0.04079234433,
-                                 0.08248325676, 0.04124162838, -1.4897181170603817};
-constexpr lambert_zone lambert_2_extended{0.7289686274, 11745793.39, 600000, 8199695.768, 0.04079234433,
-                                          0.08248325676, 0.04124162838, -1.3718011481052113};
-constexpr lambert_zone lambert_93{0.725607765, 11754255.426, 700000, 12655612.05, 0.05235987756,
-                                  0.08181919106, 0.04090959553, -1.378155042207962};
+constexpr lambert_zone lambert_1{0.7604059656,  11603796.98,   600000,        5657616.674,
+                                 0.04079234433, 0.08248325676, 0.04124162838, -1.3150869998908383};
+constexpr lambert_zone lambert_2{0.7289686274,  11745793.39,   600000,        6199695.768,
+                                 0.04079234433, 0.08248325676, 0.04124162838, -1.3718011481052113};
+constexpr lambert_zone lambert_3{0.6959127966,  11947992.52,   600000,        6791905.085,
+                                 0.04079234433, 0.08248325676, 0.04124162838, -1.4369616493412243};
+constexpr lambert_zone lambert_4{0.6712679322,  12136281.99,   234.358,       7239161.542,
+                                 0.04079234433, 0.08248325676, 0.04124162838, -1.4897181170603817};
+constexpr lambert_zone lambert_2_extended{0.7289686274,  11745793.39,   600000,        8199695.768,
+                                          0.04079234433, 0.08248325676, 0.04124162838, -1.3718011481052113};
+constexpr lambert_zone lambert_93{0.725607765,   11754255.426,  700000,        12655612.05,
+                                  0.05235987756, 0.08181919106, 0.04090959553, -1.378155042207962};
 
 // The latitude iteration settles to 1e-11 in a handful of passes for any
 // finite point; the cap only stops points that never settle (not numbers).

@@ -22,8 +22,8 @@ using kel_proj_operation = void (*)(kel_proj_params& params, kel_vector& point);
 
 struct kel_proj_formula {
     const char* code;
-    kel_proj_operation forward;   // never null
-    kel_proj_operation inverse;   // null when the projection has no inverse
+    kel_proj_operation forward;  // never null
+    kel_proj_operation inverse;  // null when the projection has no inverse
 };
 
 // The 39 formulas, in catalogue order.

@@ -60,20 +60,27 @@ bool setup_perspective(kel_proj_params& p, std::span<const double> values, doubl
 
 double kel_proj_unit_length(std::int32_t unit) {
     switch (static_cast<kel_proj_unit>(unit)) {
-        case kel_proj_unit::millimetre: return 0.001;
-        case kel_proj_unit::centimetre: return 0.01;
-        case kel_proj_unit::metre: return 1.0;
-        case kel_proj_unit::kilometre: return 1000.0;
-        case kel_proj_unit::mile: return 1609.344;
-        case kel_proj_unit::yard: return 0.9144;
-        case kel_proj_unit::foot: return 0.3048;
-        case kel_proj_unit::inch: return 0.0254;
+        case kel_proj_unit::millimetre:
+            return 0.001;
+        case kel_proj_unit::centimetre:
+            return 0.01;
+        case kel_proj_unit::metre:
+            return 1.0;
+        case kel_proj_unit::kilometre:
+            return 1000.0;
+        case kel_proj_unit::mile:
+            return 1609.344;
+        case kel_proj_unit::yard:
+            return 0.9144;
+        case kel_proj_unit::foot:
+            return 0.3048;
+        case kel_proj_unit::inch:
+            return 0.0254;
     }
     return 0.0;
 }
 
-bool kel_proj_params_setup(kel_proj_params& params, const char* code, std::span<const double> values,
-                           double radius) {
+bool kel_proj_params_setup(kel_proj_params& params, const char* code, std::span<const double> values, double radius) {
     if (!kel_proj_find_formula(code) || !std::isfinite(radius) || radius <= 0) return false;
     for (double v : values)
         if (!std::isfinite(v)) return false;

@@ -33,7 +33,8 @@ wxImage kel_wx_image_of(const kel_display_image& display) {
     wxImage image(int(display.width), int(display.height), false);
     if (!image.IsOk()) return image;
     std::memcpy(image.GetData(), display.rgb.data(), bytes);
-    if (display.has_mask) image.SetMaskColour(display.mask_color.red, display.mask_color.green, display.mask_color.blue);
+    if (display.has_mask)
+        image.SetMaskColour(display.mask_color.red, display.mask_color.green, display.mask_color.blue);
     return image;
 }
 

@@ -123,7 +123,8 @@ void kel_wx_screen_device::draw_rectangle(std::int32_t x, std::int32_t y, std::i
 
 void kel_wx_screen_device::set_font(const kel_screen_font& font) {
     wxFont f(wxFontInfo(std::max(font.point_size, 1)).Family(wxFONTFAMILY_DEFAULT));
-    if (font.face_name.empty() || !f.SetFaceName(wxString::FromUTF8(font.face_name.c_str()))) f.SetFamily(wxFONTFAMILY_DEFAULT);
+    if (font.face_name.empty() || !f.SetFaceName(wxString::FromUTF8(font.face_name.c_str())))
+        f.SetFamily(wxFONTFAMILY_DEFAULT);
     if (font.italic) f.SetStyle(wxFONTSTYLE_ITALIC);
     if (font.bold) f.SetWeight(wxFONTWEIGHT_BOLD);
     dc_.SetFont(f);

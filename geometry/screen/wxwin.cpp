@@ -180,7 +180,8 @@ std::int32_t kel_wxwin_apply_enable_rule_to_menu(wxMenu* menu, const kel_hash_co
 std::int32_t kel_wxwin_apply_enable_rule_to_menubar(wxMenuBar* bar, const kel_hash_counter* rule) {
     if (!bar || !rule) return 0;
     std::int32_t count = 0;
-    for (size_t i = 0; i < bar->GetMenuCount(); ++i) count += kel_wxwin_apply_enable_rule_to_menu(bar->GetMenu(i), rule);
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        count += kel_wxwin_apply_enable_rule_to_menu(bar->GetMenu(i), rule);
     return count;
 }
 
@@ -277,9 +278,9 @@ kel_string* kel_wxwin_ask_text(wxWindow* parent, const kel_string* title, const 
     wxDialog dialog(parent, wxID_ANY, to_wx(title), wxDefaultPosition, size, style);
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(new wxStaticText(&dialog, wxID_ANY, to_wx(prompt)), 1, wxEXPAND | wxALL, 2);
-    auto* field = multi_line ? new wxTextCtrl(&dialog, wxID_ANY, to_wx(initial), wxDefaultPosition, wxDefaultSize,
-                                              wxTE_MULTILINE)
-                             : new wxTextCtrl(&dialog, wxID_ANY, to_wx(initial), wxDefaultPosition, wxSize(-1, 23));
+    auto* field =
+        multi_line ? new wxTextCtrl(&dialog, wxID_ANY, to_wx(initial), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE)
+                   : new wxTextCtrl(&dialog, wxID_ANY, to_wx(initial), wxDefaultPosition, wxSize(-1, 23));
     column->Add(field, multi_line ? 1 : 0, wxEXPAND | wxALL, 2);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(new wxButton(&dialog, wxID_OK), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);

@@ -54,7 +54,7 @@ kel_text_measurer& kel_headless_text_measurer();
 struct kel_text_advances {
     std::vector<double> advances;  // one per character of the text
     double ascent = 0.0;
-    double descent = 0.0;          // below the baseline, positive
+    double descent = 0.0;  // below the baseline, positive
 };
 
 // Measures in the font named by the description, chosen and replaced as

@@ -27,14 +27,18 @@ constexpr auto try_lock_pause = std::chrono::milliseconds(100);
 // floor(v + 0.5) as a 32-bit integer, saturated.
 std::int32_t round_half_up(double v) {
     const double r = std::floor(v + 0.5);
-    if (!(r >= static_cast<double>(std::numeric_limits<std::int32_t>::min()))) return std::numeric_limits<std::int32_t>::min();
-    if (r > static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
+    if (!(r >= static_cast<double>(std::numeric_limits<std::int32_t>::min())))
+        return std::numeric_limits<std::int32_t>::min();
+    if (r > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(r);
 }
 
 std::int32_t truncate_to_int(double v) {
-    if (!(v >= static_cast<double>(std::numeric_limits<std::int32_t>::min()))) return std::numeric_limits<std::int32_t>::min();
-    if (v > static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
+    if (!(v >= static_cast<double>(std::numeric_limits<std::int32_t>::min())))
+        return std::numeric_limits<std::int32_t>::min();
+    if (v > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(v);
 }
 
@@ -199,7 +203,8 @@ void kel_view_model::zoom_to_rect(const kel_bounds& R) {
     const kel_bounds& V = visible_rect;
     double z = 1.0;
     if (has_area(V)) {
-        const double s = V.height() * D.width() < V.width() * D.height() ? D.width() / V.width() : D.height() / V.height();
+        const double s =
+            V.height() * D.width() < V.width() * D.height() ? D.width() / V.width() : D.height() / V.height();
         z = larger_side(map_extent) * s / 1000.0;
     }
     set_zoom_factor(z);
@@ -305,8 +310,8 @@ bool kel_view_model::get_layers_extent(const kel_list& layer_list, kel_bounds& o
 }
 
 void kel_view_model::get_full_extent(kel_bounds& out) const {
-    if (!get_layers_extent(layers_, out) || out.max.nearly_equals(out.min, std::abs(out.min.x) + std::abs(out.min.y) +
-                                                                                std::abs(out.min.z)))
+    if (!get_layers_extent(layers_, out) ||
+        out.max.nearly_equals(out.min, std::abs(out.min.x) + std::abs(out.min.y) + std::abs(out.min.z)))
         out = kel_bounds({0, 0, 0}, {200, 200, 0});
 }
 
@@ -389,8 +394,7 @@ kel_vlayer* kel_view_model::add_layer(kel_vect_list* objects, bool locked, bool 
     return layer_made(layer, list, locked, selectable, html, visible);
 }
 
-kel_vlayer* kel_view_model::adopt_layer(kel_vect_list* objects, bool locked, bool selectable, bool html,
-                                        bool visible) {
+kel_vlayer* kel_view_model::adopt_layer(kel_vect_list* objects, bool locked, bool selectable, bool html, bool visible) {
     kel_owned<kel_vlayer> layer;
     kel_owned<kel_vect_list> list;
     kel_list_node* node = append_new_layer(layer, list);
@@ -589,7 +593,8 @@ void kel_view_model::set_reference_extent_from_layers(const kel_table* numbers) 
         const kel_vlayer* layer = layer_of(node);
         const kel_gstate* state = layer ? layer->get_state() : nullptr;
         if (!state || !layer->objects) continue;
-        if (std::find(wanted.begin(), wanted.end(), static_cast<std::int32_t>(state->number1)) == wanted.end()) continue;
+        if (std::find(wanted.begin(), wanted.end(), static_cast<std::int32_t>(state->number1)) == wanted.end())
+            continue;
         if (any)
             box.extend_to_bounds(layer->objects->bounds);
         else

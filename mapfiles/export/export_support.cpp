@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "base/containers/list.h"
+#include "base/graphics/graphic_attributes.h"
 #include "base/io/path.h"
 #include "base/text/charset_tables.h"
-#include "base/graphics/graphic_attributes.h"
+#include "geometry/devices/device_kind.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/viewmodel/view_model.h"
 #include "mapfiles/export/page_export.h"
 #include "mapfiles/export/world_file.h"
-#include "geometry/devices/device_kind.h"
 
 namespace kel_export_detail {
 
@@ -76,8 +76,8 @@ bool can_export(const kel_view_model& view, std::uint32_t width, std::uint32_t h
     if (path.get_component_count() == 0) return false;
     kel_bounds extent;
     if (!view.get_layers_extent(layers, extent)) return false;
-    const double scale = std::fabs(extent.min.x) + std::fabs(extent.min.y) + std::fabs(extent.max.x) +
-                         std::fabs(extent.max.y);
+    const double scale =
+        std::fabs(extent.min.x) + std::fabs(extent.min.y) + std::fabs(extent.max.x) + std::fabs(extent.max.y);
     return !extent.max.nearly_equals(extent.min, scale);
 }
 
@@ -116,11 +116,16 @@ bool path_with_extension(const kel_path& path, const char* extension, kel_path& 
 
 const char* world_extension(kel_device_kind kind) {
     switch (kind) {
-    case kel_device_kind::metafile: return ".efw";
-    case kel_device_kind::postscript: return ".psw";
-    case kel_device_kind::pdf: return ".pfw";
-    case kel_device_kind::swf: return ".sfw";
-    default: return nullptr;
+        case kel_device_kind::metafile:
+            return ".efw";
+        case kel_device_kind::postscript:
+            return ".psw";
+        case kel_device_kind::pdf:
+            return ".pfw";
+        case kel_device_kind::swf:
+            return ".sfw";
+        default:
+            return nullptr;
     }
 }
 

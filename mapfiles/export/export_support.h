@@ -63,8 +63,8 @@ void draw_visible_layers(kel_view_model& view, const kel_list& layers, std::int1
 const char* world_extension(kel_device_kind kind);
 
 // Writes the world file beside the output: the path with the extension.
-[[nodiscard]] bool write_world_beside(const kel_path& path, const char* extension, const kel_bounds& world,
-                                      bool divide, std::uint32_t width, std::uint32_t height);
+[[nodiscard]] bool write_world_beside(const kel_path& path, const char* extension, const kel_bounds& world, bool divide,
+                                      std::uint32_t width, std::uint32_t height);
 
 // The drawing part of the vector driver: checks, fit, the visible layers
 // drawn on the device, the world rectangle into world, the view restored.

@@ -17,8 +17,8 @@
 #include "geometry/algorithms/merge_polygons.h"
 #include "geometry/algorithms/polygon_points.h"
 #include "geometry/objects/layer_objects.h"
-#include "geometry/objects/vect_list.h"
 #include "geometry/objects/varc.h"
+#include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
 #include "geometry/objects/vtext.h"
 #include "geometry/viewmodel/view_model.h"
@@ -55,7 +55,9 @@ char32_t next_code_point(const std::string& s, std::size_t& i) {
     return c;
 }
 
-void append_reference(std::string& out, char32_t c) { out += "&#" + std::to_string(static_cast<unsigned long>(c)) + ";"; }
+void append_reference(std::string& out, char32_t c) {
+    out += "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
+}
 
 // Markup characters of text that a script puts into the page as HTML.
 std::string markup_escape(const std::string& s) {
@@ -80,15 +82,23 @@ std::string kel_html_escape(const std::string& utf8) {
     for (std::size_t i = 0; i < utf8.size();) {
         const char32_t c = next_code_point(utf8, i);
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default:
-            if (c >= 0x80 || (c < 0x20 && c != '\t') || c == 0x7F)
-                append_reference(out, c == 0 ? char32_t(0xFFFD) : c);
-            else
-                out += static_cast<char>(c);
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                if (c >= 0x80 || (c < 0x20 && c != '\t') || c == 0x7F)
+                    append_reference(out, c == 0 ? char32_t(0xFFFD) : c);
+                else
+                    out += static_cast<char>(c);
         }
     }
     return out;
@@ -101,20 +111,34 @@ std::string kel_js_string_escape(const std::string& utf8) {
         const char32_t c = next_code_point(utf8, i);
         char hex[8];
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\'': out += "\\'"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case 0x2028: out += "\\u2028"; break;
-        case 0x2029: out += "\\u2029"; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
-                out += hex;
-            } else {
-                out.append(utf8, start, i - start);
-            }
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\'':
+                out += "\\'";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case 0x2028:
+                out += "\\u2028";
+                break;
+            case 0x2029:
+                out += "\\u2029";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+                    out += hex;
+                } else {
+                    out.append(utf8, start, i - start);
+                }
         }
     }
     return out;
@@ -278,8 +302,8 @@ std::string expand(const std::string& pattern, const std::string& id, const std:
     return out;
 }
 
-void append_element(std::string& html, const std::string& area, const kel_image_map_templates& t,
-                    const std::string& id, const std::string& name) {
+void append_element(std::string& html, const std::string& area, const kel_image_map_templates& t, const std::string& id,
+                    const std::string& name) {
     html += area;
     const std::pair<const char*, const std::string*> attributes[] = {
         {"href", &t.href}, {"onmouseover", &t.onmouseover}, {"onmouseout", &t.onmouseout}};
@@ -315,11 +339,11 @@ bool build_image_map_areas(kel_view_model& view, std::uint32_t width, std::uint3
         if (!layer) continue;
         const kel_gstate* state = layer->get_state();
         if (!state || !state->visible) continue;
-        std::unique_ptr<kel_vect_list, void (*)(kel_vect_list*)> objects(
-            view.collect_layer_objects(layer->number), [](kel_vect_list* list) {
-                list->remove_all();
-                kel_object::discard(list);
-            });
+        std::unique_ptr<kel_vect_list, void (*)(kel_vect_list*)> objects(view.collect_layer_objects(layer->number),
+                                                                         [](kel_vect_list* list) {
+                                                                             list->remove_all();
+                                                                             kel_object::discard(list);
+                                                                         });
         if (!objects) continue;
         for (kel_list_node* node = objects->first_node(); node; node = objects->next_node(node)) {
             kel_vect_object* object = kel_vect_list::get_node_data(node);

@@ -54,18 +54,18 @@ bool export_view_as_raster(kel_view_model& view, std::uint32_t width, std::uint3
     bool saved = false;
     const char* world_ext = ".pgw";
     switch (kind) {
-    case kel_raster_kind::gif:
-        saved = picture->save_gif(&path);
-        world_ext = ".gfw";
-        break;
-    case kel_raster_kind::jpeg:
-        saved = picture->save_jpeg(&path, quality > 100 ? 100 : quality);
-        world_ext = ".jgw";
-        break;
-    case kel_raster_kind::png:
-    default:
-        saved = picture->save_png(&path);
-        break;
+        case kel_raster_kind::gif:
+            saved = picture->save_gif(&path);
+            world_ext = ".gfw";
+            break;
+        case kel_raster_kind::jpeg:
+            saved = picture->save_jpeg(&path, quality > 100 ? 100 : quality);
+            world_ext = ".jgw";
+            break;
+        case kel_raster_kind::png:
+        default:
+            saved = picture->save_png(&path);
+            break;
     }
     return saved && write_world_beside(path, world_ext, world, true, width, height);
 }

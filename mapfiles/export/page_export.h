@@ -74,12 +74,12 @@ constexpr std::uint32_t kel_clamp_export_side(std::uint64_t side) {
 [[nodiscard]] bool export_view_as_raster(kel_view_model& view, std::uint32_t width, std::uint32_t height,
                                          kel_path& path, std::uint8_t quality, const kel_list& layers,
                                          kel_raster_kind kind);
-[[nodiscard]] bool export_view_as_png(kel_view_model& view, std::uint32_t width, std::uint32_t height,
-                                      kel_path& path, const kel_list& layers);
-[[nodiscard]] bool export_view_as_jpeg(kel_view_model& view, std::uint32_t width, std::uint32_t height,
-                                       kel_path& path, std::uint8_t quality, const kel_list& layers);
-[[nodiscard]] bool export_view_as_gif(kel_view_model& view, std::uint32_t width, std::uint32_t height,
-                                      kel_path& path, const kel_list& layers);
+[[nodiscard]] bool export_view_as_png(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,
+                                      const kel_list& layers);
+[[nodiscard]] bool export_view_as_jpeg(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,
+                                       std::uint8_t quality, const kel_list& layers);
+[[nodiscard]] bool export_view_as_gif(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,
+                                      const kel_list& layers);
 
 // ---------------------------------------------------------------- vector
 // The common driver of the vector exports: fits the page into (0, 0)-
@@ -94,18 +94,18 @@ constexpr std::uint32_t kel_clamp_export_side(std::uint64_t side) {
 // Encapsulated PostScript, one point per device unit; the header, prolog
 // and trailer around the objects' drawing. Text is written in the charset
 // of the variant.
-[[nodiscard]] bool export_view_as_eps(kel_view_model& view, std::uint32_t width, std::uint32_t height,
-                                      kel_path& path, kel_eps_variant variant, const kel_list& layers);
+[[nodiscard]] bool export_view_as_eps(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,
+                                      kel_eps_variant variant, const kel_list& layers);
 // An enhanced metafile whose window is (0, 0)-(width, height), framed by an
 // invisible rectangle over the whole page.
-[[nodiscard]] bool export_view_as_emf(kel_view_model& view, std::uint32_t width, std::uint32_t height,
-                                      kel_path& path, const kel_list& layers);
+[[nodiscard]] bool export_view_as_emf(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,
+                                      const kel_list& layers);
 // A one-page PDF document of width x height points.
-[[nodiscard]] bool export_view_as_pdf(kel_view_model& view, std::uint32_t width, std::uint32_t height,
-                                      kel_path& path, const kel_list& layers);
+[[nodiscard]] bool export_view_as_pdf(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,
+                                      const kel_list& layers);
 // An uncompressed SWF movie of version 7 with a stage of width x height.
-[[nodiscard]] bool export_view_as_swf(kel_view_model& view, std::uint32_t width, std::uint32_t height,
-                                      kel_path& path, const kel_list& layers);
+[[nodiscard]] bool export_view_as_swf(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,
+                                      const kel_list& layers);
 
 // Draws the visible layers of the list on the toolkit device, first to
 // last, in the view's current mapping (the printout sets it). Always 1.
@@ -118,8 +118,7 @@ int draw_visible_layers_to_dc(kel_view_model& view, kel_screen_device* device, c
 // in a floating box and link to "<folder>/<identifier>.html", the folder
 // being the catalogue's "im_export_html_folder". Uses the view's own
 // layers. False, with no HTML file, when the picture or the areas fail.
-[[nodiscard]] bool export_view_as_html(kel_view_model& view, std::uint32_t width, std::uint32_t height,
-                                       kel_path& path);
+[[nodiscard]] bool export_view_as_html(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path);
 
 // The attribute templates of the map's areas; an empty one is left out.
 // "%i" stands for the object's identifier, "%n" for its name. What each
@@ -154,8 +153,7 @@ struct kel_image_map_templates {
 // contains are merged and each merged piece is one polygon area. A polygon
 // so thin that no cell fits gives its own outline as one area.
 inline constexpr double kel_image_map_max_grid = 40.0;
-std::vector<std::string> image_map_polygon_areas(kel_view_model& view, kel_vpoly& polygon,
-                                                 const kel_bounds& image);
+std::vector<std::string> image_map_polygon_areas(kel_view_model& view, kel_vpoly& polygon, const kel_bounds& image);
 // One rect area with the object's device box.
 std::vector<std::string> image_map_rect_area(kel_view_model& view, const kel_vect_object& object,
                                              const kel_bounds& image);

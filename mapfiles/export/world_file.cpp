@@ -33,8 +33,7 @@ std::string kel_world_file_text(const kel_bounds& world, bool divide, std::uint3
     return text;
 }
 
-bool write_world_file(const kel_bounds& world, kel_path& path, bool divide, std::uint32_t width,
-                      std::uint32_t height) {
+bool write_world_file(const kel_bounds& world, kel_path& path, bool divide, std::uint32_t width, std::uint32_t height) {
     if (path.get_component_count() == 0) return false;
     if (divide && (width == 0 || height == 0)) return false;
     const std::string text = kel_world_file_text(world, divide, width, height);

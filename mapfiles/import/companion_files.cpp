@@ -40,7 +40,8 @@ std::string kel_find_companion_name(const std::string& map_name, const char* ext
         if (own.size() == n)
             for (std::size_t i = 0; i < n; ++i) {
                 const unsigned char model = static_cast<unsigned char>(own[i]);
-                if (std::isalpha(model)) spellings[0][i] = std::isupper(model) ? upper(extension[i]) : lower(extension[i]);
+                if (std::isalpha(model))
+                    spellings[0][i] = std::isupper(model) ? upper(extension[i]) : lower(extension[i]);
             }
         for (char& c : spellings[1]) c = lower(c);
         for (char& c : spellings[2]) c = upper(c);

@@ -49,8 +49,7 @@ kel_vect_list* kel_map_reader::end_read(kel_vect_list* list, bool ok, const char
     }
     add_error(not_format_key);
     if (position_key)
-        add_detail_line(position_key,
-                        static_cast<std::int32_t>(std::clamp<std::int64_t>(position, 0, INT32_MAX)));
+        add_detail_line(position_key, static_cast<std::int32_t>(std::clamp<std::int64_t>(position, 0, INT32_MAX)));
     finish(0);
     return nullptr;
 }

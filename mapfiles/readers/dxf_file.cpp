@@ -86,16 +86,18 @@ bool kel_dxf_file::read_group(kel_astore* store) {
     store->last_long = code;
     const kel_string* value = store->last_string;
     if (code == 0) {
-        if (value->equals(polyline_keyword)) polyline_seen = 1;
-        else if (value->equals(point_keyword)) point_seen = 1;
-        else if (value->equals(vertex_keyword)) vertex_seen = 1;
+        if (value->equals(polyline_keyword))
+            polyline_seen = 1;
+        else if (value->equals(point_keyword))
+            point_seen = 1;
+        else if (value->equals(vertex_keyword))
+            vertex_seen = 1;
     } else if (code == 70 && !vertex_seen) {
         // The polyline's own flags: only the value 1 closes it.
         kel_string a;
         kel_string b;
         kel_vector flag;
-        if (a.assign(value) && b.assign(value) && kel_parse_coordinate_pair(&a, &b, &flag) && flag.x == 1.0)
-            closed = 1;
+        if (a.assign(value) && b.assign(value) && kel_parse_coordinate_pair(&a, &b, &flag) && flag.x == 1.0) closed = 1;
     }
     return true;
 }

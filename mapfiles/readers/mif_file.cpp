@@ -78,8 +78,10 @@ bool named_as_mapinfo(const char* native) {
     const std::size_t n = std::strlen(native);
     if (n < 4 || native[n - 4] != '.') return false;
     char extension[4] = {};
-    for (int i = 0; i < 3; ++i) extension[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(native[n - 3 + i])));
-    return std::strcmp(extension, "tab") == 0 || std::strcmp(extension, "mif") == 0 || std::strcmp(extension, "mid") == 0;
+    for (int i = 0; i < 3; ++i)
+        extension[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(native[n - 3 + i])));
+    return std::strcmp(extension, "tab") == 0 || std::strcmp(extension, "mif") == 0 ||
+           std::strcmp(extension, "mid") == 0;
 }
 
 // The file opened by the MapInfo driver alone; null when it is no MapInfo
@@ -127,12 +129,16 @@ mapinfo_kind kind_of(OGRFeatureH feature, OGRGeometryH geometry) {
             if (std::strstr(style, "id:\"mapinfo-custom-sym-")) return mapinfo_kind::custom_point;
             return mapinfo_kind::point;
         }
-        case wkbMultiPoint: return mapinfo_kind::multipoint;
+        case wkbMultiPoint:
+            return mapinfo_kind::multipoint;
         case wkbLineString:
-        case wkbMultiLineString: return mapinfo_kind::polyline;
+        case wkbMultiLineString:
+            return mapinfo_kind::polyline;
         case wkbPolygon:
-        case wkbMultiPolygon: return mapinfo_kind::region;
-        default: return mapinfo_kind::none;
+        case wkbMultiPolygon:
+            return mapinfo_kind::region;
+        default:
+            return mapinfo_kind::none;
     }
 }
 
@@ -146,8 +152,10 @@ public:
     // finite (not_finite() then tells).
     bool add(mapinfo_kind kind, OGRGeometryH geometry) {
         switch (kind) {
-            case mapinfo_kind::point: return points(geometry);
-            case mapinfo_kind::multipoint: return each_part(geometry, &feature_builder::points);
+            case mapinfo_kind::point:
+                return points(geometry);
+            case mapinfo_kind::multipoint:
+                return each_part(geometry, &feature_builder::points);
             case mapinfo_kind::polyline:
                 return wkbFlatten(OGR_G_GetGeometryType(geometry)) == wkbLineString
                            ? line(geometry)
@@ -156,7 +164,8 @@ public:
                 return wkbFlatten(OGR_G_GetGeometryType(geometry)) == wkbPolygon
                            ? each_part(geometry, &feature_builder::line)
                            : each_part(geometry, &feature_builder::rings);
-            default: return true;
+            default:
+                return true;
         }
     }
     bool not_finite() const { return objects_.not_finite(); }
@@ -302,8 +311,7 @@ kel_list* kel_mif_file::read_column_table(kel_path* path, std::uint16_t row_limi
     const auto append_text = [&](const char* bytes) {
         kel_owned<kel_string> text = kel_make<kel_string>();
         if (!bytes) bytes = "";
-        if (!text || !kel_string_from_utf8_bytes(bytes, std::strlen(bytes), text.get()) ||
-            !result->append(text.get()))
+        if (!text || !kel_string_from_utf8_bytes(bytes, std::strlen(bytes), text.get()) || !result->append(text.get()))
             return false;
         (void)text.release();
         return true;

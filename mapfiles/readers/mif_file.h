@@ -74,8 +74,7 @@ public:
     // kel_string (empty when the feature has none). *column_count receives
     // the column count when the file opens, 0 without a path, and is left
     // alone when the file does not open.
-    [[nodiscard]] kel_list* read_column_table(kel_path* path, std::uint16_t row_limit,
-                                              std::uint16_t* column_count);
+    [[nodiscard]] kel_list* read_column_table(kel_path* path, std::uint16_t row_limit, std::uint16_t* column_count);
 
     // ---- the map reader contract: the file is only tested for opening;
     // the read opens it through the driver by its path.

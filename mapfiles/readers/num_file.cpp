@@ -87,8 +87,8 @@ kel_vect_list* kel_num_file::read(kel_astore* store) {
                 add_detail_line("err_num_numerical_coord");
                 ok = false;
             } else {
-                const bool same = !current.points.empty() && segment == current.segment && current.id &&
-                                  current.id->equals(id.get());
+                const bool same =
+                    !current.points.empty() && segment == current.segment && current.id && current.id->equals(id.get());
                 try {
                     if (!same) {
                         if (!current.emit(list)) {

@@ -2,12 +2,12 @@
 
 #include <shapefil.h>
 
+#include <locale.h>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <memory>
 #include <new>
 #include <span>
@@ -64,10 +64,14 @@ SAFile open_hook(const char* name, const char* access) {
     for (std::size_t i = 0; i < 4; ++i)
         extension[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[n - 4 + i])));
     const std::string* target = nullptr;
-    if (std::strcmp(extension, ".shp") == 0) target = &files->shp;
-    else if (std::strcmp(extension, ".shx") == 0) target = &files->shx;
-    else if (std::strcmp(extension, ".dbf") == 0) target = &files->dbf;
-    else if (std::strcmp(extension, ".cpg") == 0) target = &files->cpg;
+    if (std::strcmp(extension, ".shp") == 0)
+        target = &files->shp;
+    else if (std::strcmp(extension, ".shx") == 0)
+        target = &files->shx;
+    else if (std::strcmp(extension, ".dbf") == 0)
+        target = &files->dbf;
+    else if (std::strcmp(extension, ".cpg") == 0)
+        target = &files->cpg;
     if (!target || target->empty()) return nullptr;
     return reinterpret_cast<SAFile>(std::fopen(target->c_str(), "rb"));
 }
@@ -152,21 +156,32 @@ struct shape_type {
 
 shape_type type_of(int type) {
     switch (type) {
-        case SHPT_NULL: return {shape_kind::null, false};
-        case SHPT_POINT: return {shape_kind::point, false};
-        case SHPT_ARC: return {shape_kind::polyline, false};
-        case SHPT_POLYGON: return {shape_kind::polygon, false};
-        case SHPT_MULTIPOINT: return {shape_kind::multipoint, false};
+        case SHPT_NULL:
+            return {shape_kind::null, false};
+        case SHPT_POINT:
+            return {shape_kind::point, false};
+        case SHPT_ARC:
+            return {shape_kind::polyline, false};
+        case SHPT_POLYGON:
+            return {shape_kind::polygon, false};
+        case SHPT_MULTIPOINT:
+            return {shape_kind::multipoint, false};
         case SHPT_POINTZ:
-        case SHPT_POINTM: return {shape_kind::point, true};
+        case SHPT_POINTM:
+            return {shape_kind::point, true};
         case SHPT_ARCZ:
-        case SHPT_ARCM: return {shape_kind::polyline, true};
+        case SHPT_ARCM:
+            return {shape_kind::polyline, true};
         case SHPT_POLYGONZ:
-        case SHPT_POLYGONM: return {shape_kind::polygon, true};
+        case SHPT_POLYGONM:
+            return {shape_kind::polygon, true};
         case SHPT_MULTIPOINTZ:
-        case SHPT_MULTIPOINTM: return {shape_kind::multipoint, true};
-        case SHPT_MULTIPATCH: return {shape_kind::multipatch, false};
-        default: return {shape_kind::unknown, false};
+        case SHPT_MULTIPOINTM:
+            return {shape_kind::multipoint, true};
+        case SHPT_MULTIPATCH:
+            return {shape_kind::multipatch, false};
+        default:
+            return {shape_kind::unknown, false};
     }
 }
 
@@ -255,8 +270,10 @@ kel_vect_list* kel_shp_file::read(kel_path* shp_path, kel_path* dbf_path, std::u
         shapes.reset(SHPOpenLL(files.shp.c_str(), "rb", &hooks));
         if (!shapes) {
             add_detail_line("err_shx_open", file_name_of(shp_path));
-            if (files.shx.empty()) add_detail_line("err_shx_missingfiles");
-            else if (!files.message.empty()) add_detail_line("err_shx_reason", files.message.c_str());
+            if (files.shx.empty())
+                add_detail_line("err_shx_missingfiles");
+            else if (!files.message.empty())
+                add_detail_line("err_shx_reason", files.message.c_str());
             ok = false;
         }
     }
@@ -295,7 +312,8 @@ kel_vect_list* kel_shp_file::read(kel_path* shp_path, kel_path* dbf_path, std::u
         files.message.clear();
         const shape_handle shape(SHPReadObject(shapes.get(), i));
         if (!shape) {
-            add_detail_line("err_shx_bad_shape", static_cast<std::int32_t>(i + 1), static_cast<std::int32_t>(shape_count));
+            add_detail_line("err_shx_bad_shape", static_cast<std::int32_t>(i + 1),
+                            static_cast<std::int32_t>(shape_count));
             if (!files.message.empty()) add_detail_line("err_shx_reason", files.message.c_str());
             ok = false;
             break;
@@ -331,10 +349,18 @@ kel_vect_list* kel_shp_file::read(kel_path* shp_path, kel_path* dbf_path, std::u
         };
         bool made = true;
         switch (type.kind) {
-            case shape_kind::null: ++skipped.null_shapes; break;
-            case shape_kind::unknown: ++skipped.unknown_shapes; break;
-            case shape_kind::point: made = points(0, std::min(shape->nVertices, 1)); break;
-            case shape_kind::multipoint: made = points(0, shape->nVertices); break;
+            case shape_kind::null:
+                ++skipped.null_shapes;
+                break;
+            case shape_kind::unknown:
+                ++skipped.unknown_shapes;
+                break;
+            case shape_kind::point:
+                made = points(0, std::min(shape->nVertices, 1));
+                break;
+            case shape_kind::multipoint:
+                made = points(0, shape->nVertices);
+                break;
             case shape_kind::polyline:
             case shape_kind::polygon:
             case shape_kind::multipatch:

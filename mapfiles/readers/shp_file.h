@@ -83,8 +83,7 @@ public:
     // list stays empty when there is no field, no shape, or the record
     // count differs from the shape count. The ".dbf" is found beside the
     // ".shp" as a companion.
-    [[nodiscard]] kel_list* read_column_table(kel_path* shp_path, std::uint16_t row_limit,
-                                              std::uint16_t* column_count);
+    [[nodiscard]] kel_list* read_column_table(kel_path* shp_path, std::uint16_t row_limit, std::uint16_t* column_count);
 
     // ---- the map reader contract: the file itself is not opened here;
     // read_file finds the ".dbf" and ".shx" beside it and fails with

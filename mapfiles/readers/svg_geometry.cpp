@@ -46,7 +46,7 @@ bool item_map(std::string_view name, const std::vector<double>& v, kel_svg_affin
 }  // namespace
 
 kel_svg_affine kel_svg_affine::then_inner(const kel_svg_affine& m) const {
-    return {a * m.a + c * m.b, b * m.a + d * m.b, a * m.c + c * m.d,
+    return {a * m.a + c * m.b, b * m.a + d * m.b,     a * m.c + c * m.d,
             b * m.c + d * m.d, a * m.e + c * m.f + e, b * m.e + d * m.f + f};
 }
 
@@ -82,12 +82,22 @@ namespace {
 // Numbers each repetition of a command takes.
 int argument_count(char command) {
     switch (command) {
-        case 'M': case 'L': case 'T': return 2;
-        case 'H': case 'V': return 1;
-        case 'C': return 6;
-        case 'S': case 'Q': return 4;
-        case 'A': return 7;
-        default: return 0;
+        case 'M':
+        case 'L':
+        case 'T':
+            return 2;
+        case 'H':
+        case 'V':
+            return 1;
+        case 'C':
+            return 6;
+        case 'S':
+        case 'Q':
+            return 4;
+        case 'A':
+            return 7;
+        default:
+            return 0;
     }
 }
 
@@ -121,8 +131,10 @@ public:
             const int count = argument_count(upper);
             double v[7] = {0, 0, 0, 0, 0, 0, 0};
             for (int i = 0; i < count; ++i) {
-                if (i > 0) skip_separators(text, at);
-                else while (at < n && is_blank(text[at])) ++at;
+                if (i > 0)
+                    skip_separators(text, at);
+                else
+                    while (at < n && is_blank(text[at])) ++at;
                 const bool flag = upper == 'A' && (i == 3 || i == 4);
                 if (!(flag ? read_flag(text, at, v[i]) : read_number(text, at, v[i]))) {
                     finish();
@@ -151,13 +163,28 @@ private:
                 open_ = true;
                 points_.push_back(current_);
                 return;
-            case 'L': case 'T': add({base.x + v[0], base.y + v[1], 0}); return;
-            case 'H': add({relative ? current_.x + v[0] : v[0], current_.y, 0}); return;
-            case 'V': add({current_.x, relative ? current_.y + v[0] : v[0], 0}); return;
-            case 'C': add({base.x + v[4], base.y + v[5], 0}); return;
-            case 'S': case 'Q': add({base.x + v[2], base.y + v[3], 0}); return;
-            case 'A': add({base.x + v[5], base.y + v[6], 0}); return;
-            default: return;
+            case 'L':
+            case 'T':
+                add({base.x + v[0], base.y + v[1], 0});
+                return;
+            case 'H':
+                add({relative ? current_.x + v[0] : v[0], current_.y, 0});
+                return;
+            case 'V':
+                add({current_.x, relative ? current_.y + v[0] : v[0], 0});
+                return;
+            case 'C':
+                add({base.x + v[4], base.y + v[5], 0});
+                return;
+            case 'S':
+            case 'Q':
+                add({base.x + v[2], base.y + v[3], 0});
+                return;
+            case 'A':
+                add({base.x + v[5], base.y + v[6], 0});
+                return;
+            default:
+                return;
         }
     }
 

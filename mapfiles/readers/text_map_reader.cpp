@@ -4,8 +4,8 @@
 #include "base/io/path.h"
 #include "base/io/store.h"
 #include "base/text/string.h"
-#include "geometry/objects/vpoly.h"
 #include "geometry/objects/vpoint.h"
+#include "geometry/objects/vpoly.h"
 
 bool kel_text_has_nul(const kel_string* text) {
     if (!text) return false;
@@ -25,7 +25,8 @@ kel_text_line kel_read_text_fields(kel_astore* store, kel_list** fields, std::ui
 }
 
 kel_text_line kel_read_text_line(kel_astore* store) {
-    if (!store->load_line()) return store->at_end && !store->io_failed() ? kel_text_line::end : kel_text_line::unreadable;
+    if (!store->load_line())
+        return store->at_end && !store->io_failed() ? kel_text_line::end : kel_text_line::unreadable;
     if (kel_text_has_nul(store->work_line)) return kel_text_line::unreadable;
     return kel_text_line::fields;
 }
@@ -35,8 +36,7 @@ kel_string* kel_field_at(kel_list* fields, std::uint32_t index) {
     return node ? static_cast<kel_string*>(node->data) : nullptr;
 }
 
-kel_vect_object* kel_new_path_object(std::span<const kel_vector> points, const kel_string* id,
-                                     const kel_string* name) {
+kel_vect_object* kel_new_path_object(std::span<const kel_vector> points, const kel_string* id, const kel_string* name) {
     kel_vect_object* object = nullptr;
     if (points.empty() || points.size() > UINT32_MAX) return nullptr;
     if (points.size() == 1) {

@@ -118,11 +118,21 @@ kel_vect_list* kel_wmf_file::read(kel_bstore* store) {
         kel_vect_object* object = nullptr;
         bool known = true;
         switch (function) {
-            case kel_wmf::rectangle: object = read_rectangle(); break;
-            case kel_wmf::polygon: object = read_poly(true); break;
-            case kel_wmf::polyline: object = read_poly(false); break;
-            case kel_wmf::ellipse: object = read_ellipse(); break;
-            default: known = false; break;
+            case kel_wmf::rectangle:
+                object = read_rectangle();
+                break;
+            case kel_wmf::polygon:
+                object = read_poly(true);
+                break;
+            case kel_wmf::polyline:
+                object = read_poly(false);
+                break;
+            case kel_wmf::ellipse:
+                object = read_ellipse();
+                break;
+            default:
+                known = false;
+                break;
         }
         if (known) {
             if (!object || !list->append_object(object)) {
@@ -149,8 +159,8 @@ kel_vect_list* kel_wmf_file::read(kel_bstore* store) {
 bool kel_wmf_file::read_header() {
     unsigned char head[4 + placeable_rest + 18];
     if (store_->read_block(head, 4) != 4) return false;
-    const std::uint32_t first =
-        std::uint32_t(head[0]) | std::uint32_t(head[1]) << 8 | std::uint32_t(head[2]) << 16 | std::uint32_t(head[3]) << 24;
+    const std::uint32_t first = std::uint32_t(head[0]) | std::uint32_t(head[1]) << 8 | std::uint32_t(head[2]) << 16 |
+                                std::uint32_t(head[3]) << 24;
     const unsigned char* standard = head;
     if (first == kel_wmf::placeable_key) {
         if (store_->read_block(head + 4, placeable_rest + 18) != placeable_rest + 18) return false;

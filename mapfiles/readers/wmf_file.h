@@ -86,7 +86,7 @@ private:
     [[nodiscard]] bool skip_to(std::int64_t position);
 
     std::unique_ptr<unsigned char[]> work_buffer_;
-    kel_bstore* store_ = nullptr;           // borrowed during a read
-    std::int64_t record_end_ = 0;           // byte after the record being read
-    kel_owned<kel_bstore> opened_store_;    // the store open_file opened
+    kel_bstore* store_ = nullptr;         // borrowed during a read
+    std::int64_t record_end_ = 0;         // byte after the record being read
+    kel_owned<kel_bstore> opened_store_;  // the store open_file opened
 };

@@ -52,8 +52,7 @@ bool kel_vxf_file::open_file(kel_map_request& request) {
 }
 
 kel_vect_list* kel_vxf_file::read_file(kel_map_request& request) {
-    kel_vect_list* list =
-        request.wants_layer_value ? read_drawing(opened_store_.get()) : read_map(opened_store_.get());
+    kel_vect_list* list = request.wants_layer_value ? read_drawing(opened_store_.get()) : read_map(opened_store_.get());
     if (list) request.layer_value = layer_value;
     return list;
 }

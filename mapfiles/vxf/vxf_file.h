@@ -127,21 +127,21 @@ public:
     void close_file() override;
 
     // ---- state of the last read or write
-    std::int16_t record_kind = -1;      // kind of the record read last
-    std::uint16_t layer_count = 0;      // layer records read so far
-    kel_vector current_point;           // the point read last
-    std::uint8_t has_z = 0;             // coordinates carry z
-    std::uint8_t header_flag = 0;       // of the file read or the list written
-    std::uint8_t old_layer_colours = 0; // coordinate type below 4
+    std::int16_t record_kind = -1;       // kind of the record read last
+    std::uint16_t layer_count = 0;       // layer records read so far
+    kel_vector current_point;            // the point read last
+    std::uint8_t has_z = 0;              // coordinates carry z
+    std::uint8_t header_flag = 0;        // of the file read or the list written
+    std::uint8_t old_layer_colours = 0;  // coordinate type below 4
     std::uint8_t double_coordinates = 0;
-    std::uint16_t layer_value = 0;      // of the file read
+    std::uint16_t layer_value = 0;  // of the file read
     std::uint8_t has_projection_record = 0;
     std::uint8_t has_code_table = 0;
-    kel_bounds bounds;                   // written into the projection record
+    kel_bounds bounds;                     // written into the projection record
     kel_string* projection_key = nullptr;  // interned
-    kel_array* real_table = nullptr;     // owned, doubles
-    kel_array* code_table = nullptr;     // owned, 32-bit integers
-    kel_array* text_table = nullptr;     // owned, owned texts
+    kel_array* real_table = nullptr;       // owned, doubles
+    kel_array* code_table = nullptr;       // owned, 32-bit integers
+    kel_array* text_table = nullptr;       // owned, owned texts
 
 private:
     enum class keep_rule { map, drawing, background_image };
@@ -203,9 +203,9 @@ private:
 
     std::unique_ptr<unsigned char[]> work_buffer_;
     std::vector<kel_vector> points_;
-    kel_bstore* store_ = nullptr;  // borrowed for one read or write
-    bool data_ended_ = false;      // the attributes of the last entity ran to the end
-    std::int32_t entity_length_ = 0;  // length of the entity record being read
-    bool visible_ = true;          // background image: the current layer is visible
+    kel_bstore* store_ = nullptr;         // borrowed for one read or write
+    bool data_ended_ = false;             // the attributes of the last entity ran to the end
+    std::int32_t entity_length_ = 0;      // length of the entity record being read
+    bool visible_ = true;                 // background image: the current layer is visible
     kel_owned<kel_bstore> opened_store_;  // between open_file and close_file
 };

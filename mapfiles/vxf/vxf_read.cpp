@@ -237,8 +237,8 @@ bool kel_vxf_file::read_projection_record() {
 bool kel_vxf_file::read_code_table() {
     unsigned char head[6];
     std::int32_t count = -1;
-    bool ok = find_header_record(kel_vxf::code_table) && read_raw(store_, head, 6) && read_i32(count) &&
-              count >= 0 && count <= kel_vxf::max_code_pairs;
+    bool ok = find_header_record(kel_vxf::code_table) && read_raw(store_, head, 6) && read_i32(count) && count >= 0 &&
+              count <= kel_vxf::max_code_pairs;
     // Every pair takes at least its code and a NUL.
     if (ok) ok = bytes_available(std::int64_t(count) * 3);
     for (std::int32_t i = 0; ok && i < count; ++i) {
@@ -293,10 +293,14 @@ kel_vect_object* kel_vxf_file::read_entity() {
     entity_length_ = length;
     if (!bytes_available(std::int64_t(length) - kel_vxf::head_size)) return nullptr;
     switch (record_kind) {
-        case kel_vxf::point: return read_point();
-        case kel_vxf::polyline: return read_poly();
-        case kel_vxf::image: return read_image();
-        case kel_vxf::layer: return read_layer();
+        case kel_vxf::point:
+            return read_point();
+        case kel_vxf::polyline:
+            return read_poly();
+        case kel_vxf::image:
+            return read_image();
+        case kel_vxf::layer:
+            return read_layer();
         default:
             add_detail_line("err_vxf_entity_kind", static_cast<std::int32_t>(record_kind));
             return nullptr;
@@ -629,7 +633,8 @@ kel_vect_object* kel_vxf_file::read_image() {
             picture->set_pixel(column_of(done), row_of(done), buffer[3 * i], buffer[3 * i + 1], buffer[3 * i + 2]);
     }
     for (std::uint64_t done = 0; ok && with_alpha && done < pixels;) {
-        const std::uint32_t k = static_cast<std::uint32_t>(std::min<std::uint64_t>(kel_binary_rw::max_block, pixels - done));
+        const std::uint32_t k =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(kel_binary_rw::max_block, pixels - done));
         ok = read_raw(store_, buffer, k);
         for (std::uint32_t i = 0; ok && i < k; ++i, ++done) {
             if (buffer[i] > 1)

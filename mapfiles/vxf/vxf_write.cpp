@@ -34,8 +34,8 @@ const char* text_bytes(kel_string* text) { return text ? text->get_text(kel_char
 
 std::int32_t attribute_count(const kel_vect_object* object) {
     return (object->get_id() ? 1 : 0) + (object->get_name() ? 1 : 0) + (object->get_fill_color() ? 1 : 0) +
-           (object->get_stroke_color() ? 1 : 0) + (object->get_thickness() ? 1 : 0) +
-           (object->get_state() ? 1 : 0) + (object->get_data() ? 1 : 0);
+           (object->get_stroke_color() ? 1 : 0) + (object->get_thickness() ? 1 : 0) + (object->get_state() ? 1 : 0) +
+           (object->get_data() ? 1 : 0);
 }
 
 }  // namespace
@@ -98,8 +98,8 @@ bool kel_vxf_file::write_whole(kel_vect_list* list, std::uint16_t value, bool wi
 bool kel_vxf_file::write_header(std::uint16_t value) {
     static constexpr unsigned char signature[6] = {'V', 'X', 'F', 1, 0, 0};
     store_->set_swap_bytes(false);
-    bool ok = store_->write_block(signature, 6) && store_->write_long(kel_vxf::byte_order_mark) &&
-              store_->write_short(0);
+    bool ok =
+        store_->write_block(signature, 6) && store_->write_long(kel_vxf::byte_order_mark) && store_->write_short(0);
 
     // File information.
     ok = ok && write_head(kel_vxf::file_info, kel_vxf::file_info_size) && store_->write_float(0.0f) &&
@@ -211,8 +211,11 @@ bool kel_vxf_file::write_rect(kel_vect_object* object, std::int32_t count) {
         box.inflate_2d(-thickness->width / 2);
     kel_owned<kel_vpoly> poly = kel_make<kel_vpoly>();
     if (!poly) return false;
-    const kel_vector corners[5] = {{box.min.x, box.min.y}, {box.min.x, box.max.y}, {box.max.x, box.max.y},
-                                   {box.max.x, box.min.y}, {box.min.x, box.min.y}};
+    const kel_vector corners[5] = {{box.min.x, box.min.y},
+                                   {box.min.x, box.max.y},
+                                   {box.max.x, box.max.y},
+                                   {box.max.x, box.min.y},
+                                   {box.min.x, box.min.y}};
     return poly->add_points(corners, 5) && write_poly(poly.get(), count);
 }
 
@@ -281,7 +284,8 @@ bool kel_vxf_file::write_data(kel_vect_object* object) {
         return false;
     }
     std::int64_t length = 12;
-    for (std::uint32_t i = 1; i <= n; ++i) length += static_cast<std::int64_t>(std::strlen(text_bytes(data->get_item(i)))) + 1;
+    for (std::uint32_t i = 1; i <= n; ++i)
+        length += static_cast<std::int64_t>(std::strlen(text_bytes(data->get_item(i)))) + 1;
     if (!write_head(kel_vxf::data, length) || !store_->write_long(static_cast<std::int32_t>(n))) return false;
     kel_string empty;
     for (std::uint32_t i = 1; i <= n; ++i) {
@@ -345,7 +349,8 @@ bool kel_vxf_file::write_image(kel_vect_object* object, std::int32_t count) {
         if (!store_->write_block(buffer, k * 3)) return false;
     }
     for (std::uint64_t done = 0; alpha_flag && done < pixels;) {
-        const std::uint32_t k = static_cast<std::uint32_t>(std::min<std::uint64_t>(kel_binary_rw::max_block, pixels - done));
+        const std::uint32_t k =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(kel_binary_rw::max_block, pixels - done));
         for (std::uint32_t i = 0; i < k; ++i, ++done)
             buffer[i] = picture->get_pixel_alpha(column_of(done), row_of(done)) == 0 ? 1 : 0;
         if (!store_->write_block(buffer, k)) return false;

@@ -171,16 +171,25 @@ const char* const portuguese_absent[] = {
 
 // Keys that deliberately have no text anywhere: their callers show the key.
 const char* const never_in_any_table[] = {
-    "dtt_bad_dateval",         "dtt_bad_fillistval",      "dtt_bad_dtlistval",
-    "err_load_tree_grouptype", "err_load_tree_grouptag",  "err_load_tree_modtype",
-    "err_load_tree_modtag",    "err_mod_afc_badmini",     "err_vxf_search_file_info",
-    "err_vxf_read_image",      "err_ung_unreadable_line", "contrib_cumul",
-    "di_save",                 "radius_not_double",
+    "dtt_bad_dateval",
+    "dtt_bad_fillistval",
+    "dtt_bad_dtlistval",
+    "err_load_tree_grouptype",
+    "err_load_tree_grouptag",
+    "err_load_tree_modtype",
+    "err_load_tree_modtag",
+    "err_mod_afc_badmini",
+    "err_vxf_search_file_info",
+    "err_vxf_read_image",
+    "err_ung_unreadable_line",
+    "contrib_cumul",
+    "di_save",
+    "radius_not_double",
 };
 
 struct named_table {
-  const char* name;
-  const kel_catalogue_table* table;
+    const char* name;
+    const kel_catalogue_table* table;
 };
 const named_table all_tables[] = {
     {"English", &kel_catalogue_english},
@@ -189,234 +198,242 @@ const named_table all_tables[] = {
 };
 
 TEST(CatalogueTables, EntryCounts) {
-  EXPECT_EQ(kel_catalogue_english.count, english_count);
-  EXPECT_EQ(kel_catalogue_french.count, french_count);
-  EXPECT_EQ(kel_catalogue_portuguese.count, portuguese_count);
-  EXPECT_EQ(std::size(portuguese_absent), portuguese_absent_count);
+    EXPECT_EQ(kel_catalogue_english.count, english_count);
+    EXPECT_EQ(kel_catalogue_french.count, french_count);
+    EXPECT_EQ(kel_catalogue_portuguese.count, portuguese_count);
+    EXPECT_EQ(std::size(portuguese_absent), portuguese_absent_count);
 }
 
 TEST(CatalogueTables, KeysAreUniqueAsciiAndTheEmptyKeyHasTheEmptyText) {
-  for (const auto& [name, table] : all_tables) {
-    SCOPED_TRACE(name);
-    std::set<std::string> seen;
-    bool has_empty = false;
-    for (std::size_t i = 0; i < table->count; ++i) {
-      const std::string key = table->entries[i].key;
-      ASSERT_NE(table->entries[i].text, nullptr) << key;
-      EXPECT_TRUE(seen.insert(key).second) << "key twice: " << key;
-      for (unsigned char c : key) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "key " << key;
-      if (key.empty()) {
-        has_empty = true;
-        EXPECT_STREQ(table->entries[i].text, "");
-      }
+    for (const auto& [name, table] : all_tables) {
+        SCOPED_TRACE(name);
+        std::set<std::string> seen;
+        bool has_empty = false;
+        for (std::size_t i = 0; i < table->count; ++i) {
+            const std::string key = table->entries[i].key;
+            ASSERT_NE(table->entries[i].text, nullptr) << key;
+            EXPECT_TRUE(seen.insert(key).second) << "key twice: " << key;
+            for (unsigned char c : key) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "key " << key;
+            if (key.empty()) {
+                has_empty = true;
+                EXPECT_STREQ(table->entries[i].text, "");
+            }
+        }
+        EXPECT_TRUE(has_empty);
     }
-    EXPECT_TRUE(has_empty);
-  }
 }
 
 TEST(CatalogueTables, TranslationsFollowTheEnglishKeysInTheSameOrder) {
-  const std::set<std::string> absent(std::begin(portuguese_absent), std::end(portuguese_absent));
-  std::vector<std::string> english, expected_portuguese;
-  for (std::size_t i = 0; i < kel_catalogue_english.count; ++i) {
-    english.emplace_back(kel_catalogue_english.entries[i].key);
-    if (!absent.count(english.back())) expected_portuguese.push_back(english.back());
-  }
-  for (const auto& key : absent) EXPECT_TRUE(std::count(english.begin(), english.end(), key)) << key;
+    const std::set<std::string> absent(std::begin(portuguese_absent), std::end(portuguese_absent));
+    std::vector<std::string> english, expected_portuguese;
+    for (std::size_t i = 0; i < kel_catalogue_english.count; ++i) {
+        english.emplace_back(kel_catalogue_english.entries[i].key);
+        if (!absent.count(english.back())) expected_portuguese.push_back(english.back());
+    }
+    for (const auto& key : absent) EXPECT_TRUE(std::count(english.begin(), english.end(), key)) << key;
 
-  std::vector<std::string> french, portuguese;
-  for (std::size_t i = 0; i < kel_catalogue_french.count; ++i) french.emplace_back(kel_catalogue_french.entries[i].key);
-  for (std::size_t i = 0; i < kel_catalogue_portuguese.count; ++i)
-    portuguese.emplace_back(kel_catalogue_portuguese.entries[i].key);
-  EXPECT_EQ(french, english);
-  EXPECT_EQ(portuguese, expected_portuguese);
+    std::vector<std::string> french, portuguese;
+    for (std::size_t i = 0; i < kel_catalogue_french.count; ++i)
+        french.emplace_back(kel_catalogue_french.entries[i].key);
+    for (std::size_t i = 0; i < kel_catalogue_portuguese.count; ++i)
+        portuguese.emplace_back(kel_catalogue_portuguese.entries[i].key);
+    EXPECT_EQ(french, english);
+    EXPECT_EQ(portuguese, expected_portuguese);
 }
 
 // Every key has the same printf directives, in the same order, in every
 // language that holds it; a text the caller formats has no stray '%'.
 TEST(CatalogueTables, PlaceholdersMatchAcrossLanguagesAndAreValid) {
-  const auto french = as_map(kel_catalogue_french);
-  const auto portuguese = as_map(kel_catalogue_portuguese);
-  int format_texts = 0;
-  for (std::size_t i = 0; i < kel_catalogue_english.count; ++i) {
-    const std::string key = kel_catalogue_english.entries[i].key;
-    const auto en = read_directives(kel_catalogue_english.entries[i].text);
-    // Error lists format every message; other texts are formats when they
-    // carry a directive.
-    const bool formatted = !en.valid.empty() || key.rfind("err_", 0) == 0 || key.rfind("dtt_", 0) == 0 ||
-                           key.rfind("calc_err_", 0) == 0;
-    if (formatted) {
-      ++format_texts;
-      EXPECT_EQ(en.stray, 0) << "English " << key;
+    const auto french = as_map(kel_catalogue_french);
+    const auto portuguese = as_map(kel_catalogue_portuguese);
+    int format_texts = 0;
+    for (std::size_t i = 0; i < kel_catalogue_english.count; ++i) {
+        const std::string key = kel_catalogue_english.entries[i].key;
+        const auto en = read_directives(kel_catalogue_english.entries[i].text);
+        // Error lists format every message; other texts are formats when they
+        // carry a directive.
+        const bool formatted = !en.valid.empty() || key.rfind("err_", 0) == 0 || key.rfind("dtt_", 0) == 0 ||
+                               key.rfind("calc_err_", 0) == 0;
+        if (formatted) {
+            ++format_texts;
+            EXPECT_EQ(en.stray, 0) << "English " << key;
+        }
+        for (const auto* other : {&french, &portuguese}) {
+            const auto it = other->find(key);
+            if (it == other->end()) continue;
+            const auto tr = read_directives(it->second);
+            EXPECT_EQ(tr.valid, en.valid) << key << ": " << it->second;
+            if (formatted) {
+                EXPECT_EQ(tr.stray, 0) << key << ": " << it->second;
+            }
+        }
     }
-    for (const auto* other : {&french, &portuguese}) {
-      const auto it = other->find(key);
-      if (it == other->end()) continue;
-      const auto tr = read_directives(it->second);
-      EXPECT_EQ(tr.valid, en.valid) << key << ": " << it->second;
-      if (formatted) {
-        EXPECT_EQ(tr.stray, 0) << key << ": " << it->second;
-      }
-    }
-  }
-  EXPECT_GT(format_texts, 250);
+    EXPECT_GT(format_texts, 250);
 }
 
 // Translations keep the layout of the English text: the same leading and
 // trailing run of blanks and line breaks, as many line breaks and tabs (the
 // accelerator separator of menu texts).
 TEST(CatalogueTables, TranslationsKeepBlanksLineBreaksAndTabs) {
-  auto edges = [](const std::string& t) {
-    const auto first = t.find_first_not_of(" \n");
-    if (first == std::string::npos) return std::make_pair(t, std::string());
-    const auto last = t.find_last_not_of(" \n");
-    return std::make_pair(t.substr(0, first), t.substr(last + 1));
-  };
-  const auto english = as_map(kel_catalogue_english);
-  for (const auto* table : {&kel_catalogue_french, &kel_catalogue_portuguese}) {
-    for (std::size_t i = 0; i < table->count; ++i) {
-      const std::string key = table->entries[i].key;
-      const std::string tr = table->entries[i].text;
-      const std::string& en = english.at(key);
-      EXPECT_EQ(edges(tr), edges(en)) << key << ": " << tr;
-      EXPECT_EQ(std::count(tr.begin(), tr.end(), '\n'), std::count(en.begin(), en.end(), '\n')) << key;
-      EXPECT_EQ(std::count(tr.begin(), tr.end(), '\t'), std::count(en.begin(), en.end(), '\t')) << key;
+    auto edges = [](const std::string& t) {
+        const auto first = t.find_first_not_of(" \n");
+        if (first == std::string::npos) return std::make_pair(t, std::string());
+        const auto last = t.find_last_not_of(" \n");
+        return std::make_pair(t.substr(0, first), t.substr(last + 1));
+    };
+    const auto english = as_map(kel_catalogue_english);
+    for (const auto* table : {&kel_catalogue_french, &kel_catalogue_portuguese}) {
+        for (std::size_t i = 0; i < table->count; ++i) {
+            const std::string key = table->entries[i].key;
+            const std::string tr = table->entries[i].text;
+            const std::string& en = english.at(key);
+            EXPECT_EQ(edges(tr), edges(en)) << key << ": " << tr;
+            EXPECT_EQ(std::count(tr.begin(), tr.end(), '\n'), std::count(en.begin(), en.end(), '\n')) << key;
+            EXPECT_EQ(std::count(tr.begin(), tr.end(), '\t'), std::count(en.begin(), en.end(), '\t')) << key;
+        }
     }
-  }
 }
 
 // The translated tables are translations: only file patterns, calculator
 // functions, operators and formulas, projection names, licence notices and
 // words spelt alike in both languages keep the English text.
 TEST(CatalogueTables, TranslatedTablesDifferFromEnglish) {
-  const auto english = as_map(kel_catalogue_english);
-  for (const auto& [name, table] : {all_tables[1], all_tables[2]}) {
-    std::size_t same = 0;
-    for (std::size_t i = 0; i < table->count; ++i) same += english.at(table->entries[i].key) == table->entries[i].text;
-    EXPECT_LE(same, 400u) << name;
-  }
-  const auto fr = as_map(kel_catalogue_french);
-  const auto pt = as_map(kel_catalogue_portuguese);
-  EXPECT_EQ(fr.at("menu_file_close"), "Fermer\tCtrl-W");
-  EXPECT_EQ(pt.at("menu_file_close"), "Fechar\tCtrl-W");
-  EXPECT_EQ(fr.at("err_in_module"), "Une erreur s'est produite dans le module '%s'");
-  EXPECT_EQ(pt.at("col_percent"), " = %d %% \n");
+    const auto english = as_map(kel_catalogue_english);
+    for (const auto& [name, table] : {all_tables[1], all_tables[2]}) {
+        std::size_t same = 0;
+        for (std::size_t i = 0; i < table->count; ++i)
+            same += english.at(table->entries[i].key) == table->entries[i].text;
+        EXPECT_LE(same, 400u) << name;
+    }
+    const auto fr = as_map(kel_catalogue_french);
+    const auto pt = as_map(kel_catalogue_portuguese);
+    EXPECT_EQ(fr.at("menu_file_close"), "Fermer\tCtrl-W");
+    EXPECT_EQ(pt.at("menu_file_close"), "Fechar\tCtrl-W");
+    EXPECT_EQ(fr.at("err_in_module"), "Une erreur s'est produite dans le module '%s'");
+    EXPECT_EQ(pt.at("col_percent"), " = %d %% \n");
 }
 
 // Decodes UTF-8 and checks that every character has a place in Windows code
 // page 1252; line breaks and tabs are the only control characters.
 bool fits_code_page_1252(const std::string& s, std::string& why) {
-  static const std::set<std::uint32_t> upper_block = {
-      0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039,
-      0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122,
-      0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::uint32_t cp = 0;
-    int extra = 0;
-    if (c < 0x80) cp = c;
-    else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, extra = 1;
-    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, extra = 2;
-    else if ((c & 0xF8) == 0xF0) cp = c & 0x07, extra = 3;
-    else return why = "bad UTF-8 lead byte", false;
-    if (i + extra >= s.size() && extra > 0) return why = "truncated UTF-8", false;
-    for (int k = 1; k <= extra; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return why = "bad UTF-8 continuation", false;
-      cp = (cp << 6) | (cc & 0x3F);
+    static const std::set<std::uint32_t> upper_block = {
+        0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x017D, 0x2018,
+        0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::uint32_t cp = 0;
+        int extra = 0;
+        if (c < 0x80)
+            cp = c;
+        else if ((c & 0xE0) == 0xC0)
+            cp = c & 0x1F, extra = 1;
+        else if ((c & 0xF0) == 0xE0)
+            cp = c & 0x0F, extra = 2;
+        else if ((c & 0xF8) == 0xF0)
+            cp = c & 0x07, extra = 3;
+        else
+            return why = "bad UTF-8 lead byte", false;
+        if (i + extra >= s.size() && extra > 0) return why = "truncated UTF-8", false;
+        for (int k = 1; k <= extra; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return why = "bad UTF-8 continuation", false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        i += 1 + extra;
+        if (cp < 0x20 && cp != '\n' && cp != '\t') return why = "control character", false;
+        if (cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return why = "C1 control or DEL", false;
+        if (cp > 0xFF && !upper_block.count(cp))
+            return why = "U+" + std::to_string(cp) + " not in code page 1252", false;
     }
-    i += 1 + extra;
-    if (cp < 0x20 && cp != '\n' && cp != '\t') return why = "control character", false;
-    if (cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return why = "C1 control or DEL", false;
-    if (cp > 0xFF && !upper_block.count(cp)) return why = "U+" + std::to_string(cp) + " not in code page 1252", false;
-  }
-  return true;
+    return true;
 }
 
 TEST(CatalogueTables, EveryTextFitsCodePage1252) {
-  std::string why;
-  EXPECT_TRUE(fits_code_page_1252("\xE2\x82\xAC \xC3\xA9 \xE2\x80\x99", why)) << why;  // euro, e acute, quote
-  EXPECT_FALSE(fits_code_page_1252("\xC4\x9F", why));  // g with breve
-  EXPECT_FALSE(fits_code_page_1252("a\rb", why));
-  for (const auto& [name, table] : all_tables) {
-    for (std::size_t i = 0; i < table->count; ++i)
-      EXPECT_TRUE(fits_code_page_1252(table->entries[i].text, why))
-          << name << " " << table->entries[i].key << ": " << why;
-  }
+    std::string why;
+    EXPECT_TRUE(fits_code_page_1252("\xE2\x82\xAC \xC3\xA9 \xE2\x80\x99", why)) << why;  // euro, e acute, quote
+    EXPECT_FALSE(fits_code_page_1252("\xC4\x9F", why));                                  // g with breve
+    EXPECT_FALSE(fits_code_page_1252("a\rb", why));
+    for (const auto& [name, table] : all_tables) {
+        for (std::size_t i = 0; i < table->count; ++i)
+            EXPECT_TRUE(fits_code_page_1252(table->entries[i].text, why))
+                << name << " " << table->entries[i].key << ": " << why;
+    }
 }
 
 // Texts that other behaviour relies on, blanks, line breaks and tabs
 // included.
 TEST(CatalogueTables, EnglishTextsAreExact) {
-  const auto en = as_map(kel_catalogue_english);
-  const std::pair<const char*, const char*> cases[] = {
-      {"two_spaces", "  "},
-      {"menu_file_close", "Close\tCtrl-W"},
-      {"menu_edit_copy", "Copy\tCtrl-C"},
-      {"filtool_ext_shp", "*.shp"},
-      {"filtool_ext_shp_name", "ArcView maps (*.shp)"},
-      {"filtool_ext_diagandmap", "*.tq;*.vxf;*.num;*.mif;*.tab;*.shp;*.svg"},
-      {"filtool_ext_pict", "*.*"},
-      {"mod_gen_in", "Input :\n"},
-      {"map_bl_y_bounds", "     bottom : "},
-      {"qt_bw_extent", "\n   Extent :  "},
-      {"bw_data_count", "Values number :  "},
-      {"err_in_module", "An error occurred in module '%s'"},
-      {"err_regular_file", "This is not a regular file : \"%s\" "},
-      {"uid_tq_paramok", "Validate"},
-      {"uid_calcpan_oper_and", " & "},
-      {"uid_calcpan_form_A/B>80%", "A/B>0.8"},
-      {"di_filter_ ", "-"},
-      {"dtt_bad_bndsval", "Bad bounds"},
-      {"col_percent", " = %d %% \n"},
-      {"calc_position", "Error position is :\n%s\n%s\n"},
-      {"pj_not_specified", "Unknown"},
-      {"pj_cea", "Equal Area Cylindrical"},
-      {"nofile", "Fichier introuvable"},
-      {"sheet_rec_nb", " records"},
-      {"sheet_rec_nb_sing", " record"},
-      {"tq_title", "Ostrel"},
-      // Mended formats: a lone '%' before '.' or '!' is no directive.
-      {"groupsurf_surf_inf", "\"%s\" has a surface loss of %f %%.\n"},
-      {"groupsurf_surf_sup", "\"%s\" has a surface increment of %f %%.\n"},
-      {"err_ill_no_adobe", "Bad Illustrator header \"%%!PS-Adobe-\""},
-  };
-  for (const auto& [key, text] : cases) {
-    const auto it = en.find(key);
-    ASSERT_NE(it, en.end()) << key;
-    EXPECT_EQ(it->second, text) << key;
-  }
+    const auto en = as_map(kel_catalogue_english);
+    const std::pair<const char*, const char*> cases[] = {
+        {"two_spaces", "  "},
+        {"menu_file_close", "Close\tCtrl-W"},
+        {"menu_edit_copy", "Copy\tCtrl-C"},
+        {"filtool_ext_shp", "*.shp"},
+        {"filtool_ext_shp_name", "ArcView maps (*.shp)"},
+        {"filtool_ext_diagandmap", "*.tq;*.vxf;*.num;*.mif;*.tab;*.shp;*.svg"},
+        {"filtool_ext_pict", "*.*"},
+        {"mod_gen_in", "Input :\n"},
+        {"map_bl_y_bounds", "     bottom : "},
+        {"qt_bw_extent", "\n   Extent :  "},
+        {"bw_data_count", "Values number :  "},
+        {"err_in_module", "An error occurred in module '%s'"},
+        {"err_regular_file", "This is not a regular file : \"%s\" "},
+        {"uid_tq_paramok", "Validate"},
+        {"uid_calcpan_oper_and", " & "},
+        {"uid_calcpan_form_A/B>80%", "A/B>0.8"},
+        {"di_filter_ ", "-"},
+        {"dtt_bad_bndsval", "Bad bounds"},
+        {"col_percent", " = %d %% \n"},
+        {"calc_position", "Error position is :\n%s\n%s\n"},
+        {"pj_not_specified", "Unknown"},
+        {"pj_cea", "Equal Area Cylindrical"},
+        {"nofile", "Fichier introuvable"},
+        {"sheet_rec_nb", " records"},
+        {"sheet_rec_nb_sing", " record"},
+        {"tq_title", "Ostrel"},
+        // Mended formats: a lone '%' before '.' or '!' is no directive.
+        {"groupsurf_surf_inf", "\"%s\" has a surface loss of %f %%.\n"},
+        {"groupsurf_surf_sup", "\"%s\" has a surface increment of %f %%.\n"},
+        {"err_ill_no_adobe", "Bad Illustrator header \"%%!PS-Adobe-\""},
+    };
+    for (const auto& [key, text] : cases) {
+        const auto it = en.find(key);
+        ASSERT_NE(it, en.end()) << key;
+        EXPECT_EQ(it->second, text) << key;
+    }
 }
 
 TEST(CatalogueTables, KeysAreCaseSensitiveAndSomeKeysStayAbsent) {
-  for (const auto& [name, table] : all_tables) {
-    SCOPED_TRACE(name);
-    const auto m = as_map(*table);
-    EXPECT_TRUE(m.count("pj_lambI"));
-    EXPECT_FALSE(m.count("pj_lambi"));
-    EXPECT_FALSE(m.count("PJ_LAMBI"));
-    for (const char* key : never_in_any_table) EXPECT_FALSE(m.count(key)) << key;
-  }
-  const auto pt = as_map(kel_catalogue_portuguese);
-  for (const char* key : portuguese_absent) EXPECT_FALSE(pt.count(key)) << key;
+    for (const auto& [name, table] : all_tables) {
+        SCOPED_TRACE(name);
+        const auto m = as_map(*table);
+        EXPECT_TRUE(m.count("pj_lambI"));
+        EXPECT_FALSE(m.count("pj_lambi"));
+        EXPECT_FALSE(m.count("PJ_LAMBI"));
+        for (const char* key : never_in_any_table) EXPECT_FALSE(m.count(key)) << key;
+    }
+    const auto pt = as_map(kel_catalogue_portuguese);
+    for (const char* key : portuguese_absent) EXPECT_FALSE(pt.count(key)) << key;
 }
 
 // Keys built at run time from a stem: each file pattern has its label, and
 // the eleven filter operators are all there.
 TEST(CatalogueTables, StemBuiltKeysAreComplete) {
-  const char* const operators[] = {" ", "#", "(", ")", "<", "<=", "=", ">", ">=", "[]", "]["};
-  for (const auto& [name, table] : all_tables) {
-    SCOPED_TRACE(name);
-    const auto m = as_map(*table);
-    int patterns = 0;
-    for (const auto& [key, text] : m) {
-      if (key.rfind("filtool_ext_", 0) != 0 || (key.size() > 5 && key.substr(key.size() - 5) == "_name")) continue;
-      ++patterns;
-      EXPECT_TRUE(m.count(key + "_name")) << key;
-      EXPECT_EQ(text.find_first_not_of("*.;abcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos) << key;
+    const char* const operators[] = {" ", "#", "(", ")", "<", "<=", "=", ">", ">=", "[]", "]["};
+    for (const auto& [name, table] : all_tables) {
+        SCOPED_TRACE(name);
+        const auto m = as_map(*table);
+        int patterns = 0;
+        for (const auto& [key, text] : m) {
+            if (key.rfind("filtool_ext_", 0) != 0 || (key.size() > 5 && key.substr(key.size() - 5) == "_name"))
+                continue;
+            ++patterns;
+            EXPECT_TRUE(m.count(key + "_name")) << key;
+            EXPECT_EQ(text.find_first_not_of("*.;abcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos) << key;
+        }
+        EXPECT_GE(patterns, 28);
+        for (const char* op : operators) EXPECT_TRUE(m.count(std::string("di_filter_") + op)) << op;
     }
-    EXPECT_GE(patterns, 28);
-    for (const char* op : operators) EXPECT_TRUE(m.count(std::string("di_filter_") + op)) << op;
-  }
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/text/error.h"
 #include "base/containers/list.h"
+#include "base/text/error.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "catalogue/local.h"
@@ -83,8 +83,7 @@ TEST(Catalogue, CurrentCatalogueAndTheErrorList) {
     e.add_error("err_save_long", 7);
     e.add_error("err_in_module", "Quantities");
     ASSERT_EQ(e.messages->count(), 2u);
-    EXPECT_EQ(text_of(static_cast<kel_string*>(e.messages->first_node()->data)),
-              "Error storing the long integer '7'");
+    EXPECT_EQ(text_of(static_cast<kel_string*>(e.messages->first_node()->data)), "Error storing the long integer '7'");
     EXPECT_EQ(text_of(static_cast<kel_string*>(e.messages->last_node()->data)),
               "An error occurred in module 'Quantities'");
 
@@ -173,8 +172,7 @@ TEST(Catalogue, ErrorListWithTheEnglishTable) {
     e.add_error("err_save_long", 7);
     e.add_detail_line("line_position", 12);
     ASSERT_EQ(e.messages->count(), 1u);
-    EXPECT_EQ(text_of(static_cast<kel_string*>(e.messages->first_node()->data)),
-              "Error storing the long integer '7'");
+    EXPECT_EQ(text_of(static_cast<kel_string*>(e.messages->first_node()->data)), "Error storing the long integer '7'");
     EXPECT_EQ(text_of(e.details), "Line number in the file = 12\n");
     kel_owned<kel_string> html(e.make_html_report(nullptr));
     EXPECT_NE(text_of(html.get()).find("Additionnal Information : \nLine number"), std::string::npos);
@@ -188,7 +186,8 @@ TEST(Catalogue, ErrorListWithTheEnglishTable) {
 TEST(Catalogue, EveryTextFormatsSafely) {
     kel_owned<kel_string> name = kel_make<kel_string>();
     name->set_text("name", 3);
-    for (const kel_catalogue_table* table : {&kel_catalogue_english, &kel_catalogue_french, &kel_catalogue_portuguese}) {
+    for (const kel_catalogue_table* table :
+         {&kel_catalogue_english, &kel_catalogue_french, &kel_catalogue_portuguese}) {
         kel_owned<kel_local> local = kel_make<kel_local>(*table);
         ASSERT_TRUE(local);
         for (std::size_t i = 0; i < table->count; ++i) {

@@ -27,7 +27,6 @@ private:
     kel_local* catalogue_ = nullptr;
 };
 
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new data_environment);
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new data_environment);
 
 }  // namespace

@@ -89,11 +89,12 @@ public:
         writer.set_end_of_line_option(false);
         if (!writer.open_write_file(path.c_str())) return false;
         const std::string box = "0 0 " + std::to_string(width_) + " " + std::to_string(height_) + "\n";
-        const std::string head = "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: (Ostrel)\n%%CreationDate: (01/01/2024)\n"
-                                 "%%BoundingBox: " + box +
-                                 "%%DocumentData: Clean7Bit\n%%EndComments\n%%BeginDefaults\n%%PageBoundingBox: " +
-                                 box + "%%EndDefaults\n%%BeginProlog\n" + kel_eps_prolog +
-                                 "%%EndProlog\n%%Page: 1 1\nsave\n% -------- BEGIN OF DRAWING\n";
+        const std::string head =
+            "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: (Ostrel)\n%%CreationDate: (01/01/2024)\n"
+            "%%BoundingBox: " +
+            box + "%%DocumentData: Clean7Bit\n%%EndComments\n%%BeginDefaults\n%%PageBoundingBox: " + box +
+            "%%EndDefaults\n%%BeginProlog\n" + kel_eps_prolog +
+            "%%EndProlog\n%%Page: 1 1\nsave\n% -------- BEGIN OF DRAWING\n";
         writer.write_text(head.c_str());
         draw(kel_device_ref(&writer));
         writer.write_text("% -------- END OF DRAWING\nrestore\n%%EOF\n");
@@ -188,9 +189,11 @@ inline int run_command(const std::string& command, std::string* output = nullptr
 // that and averaged down, so that lines thinner than a pixel keep their
 // share of ink.
 inline int render_eps(const std::string& eps, const std::string& png, std::string* errors = nullptr) {
-    return run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -dEPSCrop -r288 -dDownScaleFactor=4 "
-                       "-sOutputFile='" + png + "' '" + eps + "'",
-                       errors);
+    return run_command(
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -dEPSCrop -r288 -dDownScaleFactor=4 "
+        "-sOutputFile='" +
+            png + "' '" + eps + "'",
+        errors);
 }
 
 // poppler renders the PDF page at one pixel per point, smoothed.

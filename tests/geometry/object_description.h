@@ -57,8 +57,8 @@ inline std::string everything_of(kel_vect_object& o) {
     if (auto* r = o.get_name()) out << "name " << text(r->text) << "\n";
     if (auto* r = o.get_group()) out << "group " << r->number << " " << int(r->flag) << "\n";
     if (auto* r = o.get_state())
-        out << "state " << int(r->locked) << int(r->selectable) << int(r->html) << int(r->visible) << " "
-            << r->number1 << " " << r->number2 << "\n";
+        out << "state " << int(r->locked) << int(r->selectable) << int(r->html) << int(r->visible) << " " << r->number1
+            << " " << r->number2 << "\n";
     out << "own " << (o.get_data() != nullptr) << (o.get_display() != nullptr) << (o.get_entity() != nullptr) << " "
         << o.get_index() << "\n";
     const kel_vector c = o.get_centroid();

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kFolders = {"base", "catalogue", "geometry", "view", "mapfiles",
-                                           "widgets", "data", "engine", "app", "modules"};
+const std::vector<std::string> kFolders = {"base",    "catalogue", "geometry", "view", "mapfiles",
+                                           "widgets", "data",      "engine",   "app",  "modules"};
 
 // What each folder may include besides itself.
 const std::map<std::string, std::set<std::string>>& allowed() {
@@ -106,21 +106,23 @@ TEST(Layering, TheTreeKeepsItsLayers) {
 
 TEST(Layering, AWrongIncludeIsNamedWithItsFileAndLine) {
     scratch_folder t;
-    t.write("base/io/reader.h", "#pragma once\n#include \"base/text/string.h\"\n#include \"geometry/objects/poly.h\"\n");
+    t.write("base/io/reader.h",
+            "#pragma once\n#include \"base/text/string.h\"\n#include \"geometry/objects/poly.h\"\n");
     t.write("geometry/objects/poly.h", "#pragma once\n#include \"base/io/reader.h\"\n#include \"view/canvas.h\"\n");
     t.write("view/canvas.h", "#include \"mapfiles/export.h\"\n#include \"geometry/objects/poly.h\"\n");
-    t.write("tests/data/reader_test.cpp", "#include \"tests/support/scratch_folder.h\"\n#include \"engine/module.h\"\n");
+    t.write("tests/data/reader_test.cpp",
+            "#include \"tests/support/scratch_folder.h\"\n#include \"engine/module.h\"\n");
     t.write("data/sheet.h", "#include \"tests/support/scratch_folder.h\"\n");
     t.write("catalogue/local.cpp", "#include <wx/string.h>\n");
     t.write("modules/area/fill.cpp", "#include \"view/canvas.h\"\n#include \"modules/operations/quant.h\"\n");
     auto found = check_tree(t.path());
     std::string text = report(found);
     EXPECT_EQ(found.size(), 6u) << text;
-    for (const char* expected : {"base/io/reader.h:3: base may not include geometry",
-                                 "geometry/objects/poly.h:3: geometry may not include view",
-                                 "view/canvas.h:1: view may not include mapfiles",
-                                 "tests/data/reader_test.cpp:2: data may not include engine",
-                                 "data/sheet.h:1: data may not include test headers",
-                                 "catalogue/local.cpp:1: catalogue stays free of the GUI toolkit"})
+    for (const char* expected :
+         {"base/io/reader.h:3: base may not include geometry",
+          "geometry/objects/poly.h:3: geometry may not include view", "view/canvas.h:1: view may not include mapfiles",
+          "tests/data/reader_test.cpp:2: data may not include engine",
+          "data/sheet.h:1: data may not include test headers",
+          "catalogue/local.cpp:1: catalogue stays free of the GUI toolkit"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }

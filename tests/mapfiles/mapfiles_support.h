@@ -139,8 +139,7 @@ struct read_result {
     std::string details;
 };
 
-inline read_result read_vxf(const std::string& bytes, read_mode mode = read_mode::map,
-                            kel_vxf_file* reuse = nullptr) {
+inline read_result read_vxf(const std::string& bytes, read_mode mode = read_mode::map, kel_vxf_file* reuse = nullptr) {
     read_result r;
     kel_vxf_file* reader = reuse;
     if (!reader) {

@@ -28,8 +28,8 @@
 #include <ctime>
 #include <string>
 
-#include "base/text/charset_tables.h"
 #include "base/system/ipc.h"
+#include "base/text/charset_tables.h"
 #include "base/text/string.h"
 
 namespace {
@@ -57,8 +57,8 @@ public:
     std::uint32_t get_dde_format() override { return 1; }
     const char* get_channel_name() override { return name_.c_str(); }
 
-    bool handle_request(const kel_string* name, std::uint32_t length, const void* data,
-                        std::uint32_t* reply_length, void** reply) override {
+    bool handle_request(const kel_string* name, std::uint32_t length, const void* data, std::uint32_t* reply_length,
+                        void** reply) override {
         kel_string copy;
         copy.assign(name);
         const std::string request = copy.get_text(kel_charset_win);
@@ -152,8 +152,7 @@ int send(int kind, const char* first, const char* second, const char* name, cons
     if (!request || !request->set_text(name, kel_charset_win)) return 2;
     std::uint32_t reply_length = 0;
     void* reply = nullptr;
-    if (!channel->send_request(request.get(), data.data(), static_cast<std::uint32_t>(size), &reply_length,
-                               &reply)) {
+    if (!channel->send_request(request.get(), data.data(), static_cast<std::uint32_t>(size), &reply_length, &reply)) {
         std::printf("failed\n");
         return 1;
     }

@@ -1,14 +1,14 @@
 // A temporary folder for tests that touch files, removed with its contents.
 #pragma once
 
-#include <cstdlib>
 #include <unistd.h>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 class scratch_folder {
 public:

@@ -20,12 +20,12 @@
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/varc.h"
 #include "geometry/objects/varrow.h"
+#include "geometry/objects/vect_list.h"
 #include "geometry/objects/vimage.h"
 #include "geometry/objects/vpoint.h"
+#include "geometry/objects/vpoly.h"
 #include "geometry/objects/vrect.h"
 #include "geometry/objects/vtext.h"
-#include "geometry/objects/vect_list.h"
-#include "geometry/objects/vpoly.h"
 #include "view/map_view/map_view.h"
 
 namespace view_test {
@@ -42,7 +42,6 @@ private:
     kel_local local_;
     kel_local* previous_ = nullptr;
 };
-
 
 // A closed square polygon (x, y)-(x + side, y + side) with an identifier
 // when one is given.
@@ -66,8 +65,8 @@ inline kel_owned<kel_vect_list> list_of(const std::vector<kel_vect_object*>& obj
 }
 
 // A layer holding the objects, which the view then owns.
-inline kel_vlayer* add_layer(kel_view_model& view, const std::vector<kel_vect_object*>& objects,
-                             bool selectable = true, bool visible = true, bool locked = false) {
+inline kel_vlayer* add_layer(kel_view_model& view, const std::vector<kel_vect_object*>& objects, bool selectable = true,
+                             bool visible = true, bool locked = false) {
     auto list = list_of(objects);
     kel_vlayer* layer = view.add_layer(list.get(), locked, selectable, false, visible);
     list->remove_all();
@@ -106,8 +105,14 @@ inline std::string signature(const kel_vect_object* o) {
     auto colour = [&out](const char* what, const kel_color* c) {
         if (c) out << what << int(c->red) << ',' << int(c->green) << ',' << int(c->blue) << ' ';
     };
-    out << (o->is_text() ? "text " : o->is_image() ? "image " : o->is_arrow() ? "arrow " : o->is_arc() ? "arc "
-            : o->is_rect() ? "rect " : o->is_point() ? "point " : o->is_poly() ? "poly " : "object ");
+    out << (o->is_text()    ? "text "
+            : o->is_image() ? "image "
+            : o->is_arrow() ? "arrow "
+            : o->is_arc()   ? "arc "
+            : o->is_rect()  ? "rect "
+            : o->is_point() ? "point "
+            : o->is_poly()  ? "poly "
+                            : "object ");
     for (double v : {o->bounds.min.x, o->bounds.min.y, o->bounds.max.x, o->bounds.max.y}) num(v);
     if (const auto* p = dynamic_cast<const kel_vpoly*>(o)) {
         out << "pts ";
@@ -130,7 +135,8 @@ inline std::string signature(const kel_vect_object* o) {
         num(t->get_size());
         num(t->get_angle());
     }
-    if (const auto* i = dynamic_cast<const kel_vimage*>(o)) out << "pic " << i->picture_width() << 'x' << i->picture_height() << ' ';
+    if (const auto* i = dynamic_cast<const kel_vimage*>(o))
+        out << "pic " << i->picture_width() << 'x' << i->picture_height() << ' ';
     if (const kel_gstroke_color* c = o->get_stroke_color()) colour("stroke ", c->color);
     if (const kel_gfill_color* c = o->get_fill_color()) colour("fill ", c->color);
     if (const kel_ghatch* h = o->get_hatch()) {

@@ -138,9 +138,9 @@ enum class kel_wxdom_event : std::int32_t {
     polyline_done = 13,  // Enter ended a polyline or polygon of at least 2 vertices
     point_tool = 14,
     point_dialog_closed = 16,
-    pan = 17,          // space bar released; pan tool released
+    pan = 17,           // space bar released; pan tool released
     handles_done = 18,  // left button released in the handle mode
-    new_scale = 19,    // the new-scale dialog confirmed
+    new_scale = 19,     // the new-scale dialog confirmed
 };
 
 // The owner of a view, told about the user's actions. Not owned by the

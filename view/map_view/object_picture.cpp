@@ -98,8 +98,8 @@ bool write_metafile(kel_view_model& view, std::uint16_t layer, const kel_picture
 bool write_png(kel_view_model& view, std::uint16_t layer, const kel_picture_size& size,
                std::vector<std::uint8_t>& out) {
     auto picture = kel_make<kel_image>();
-    if (!picture || !picture->create(true, static_cast<std::uint16_t>(size.width),
-                                     static_cast<std::uint16_t>(size.height)))
+    if (!picture ||
+        !picture->create(true, static_cast<std::uint16_t>(size.width), static_cast<std::uint16_t>(size.height)))
         return false;
     gdImageFilledRectangle(picture->gd_image, 0, 0, int(size.width) - 1, int(size.height) - 1,
                            gdTrueColor(255, 255, 255));

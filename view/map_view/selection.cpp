@@ -153,8 +153,7 @@ void kel_map_view::collect_selectable(std::vector<kel_vect_object*>& out,
     }
 }
 
-void kel_map_view::select_by_ids(bool select, const kel_hash_table* ids, bool notify, bool record_undo,
-                                 bool refresh) {
+void kel_map_view::select_by_ids(bool select, const kel_hash_table* ids, bool notify, bool record_undo, bool refresh) {
     if (!ids) return;
     std::vector<kel_vect_object*> found;
     collect_selectable(

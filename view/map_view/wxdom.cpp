@@ -33,9 +33,9 @@ kel_wxdom::kel_wxdom(wxWindow* parent, wxWindowID id, const wxPoint& position, c
 
     Bind(wxEVT_PAINT, &kel_wxdom::on_paint, this);
     Bind(wxEVT_SIZE, &kel_wxdom::on_size, this);
-    for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
-                             wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
-                             wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
+    for (const auto& type :
+         {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
+          wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
         Bind(type, &kel_wxdom::on_scroll, this);
     Bind(wxEVT_LEFT_DOWN, &kel_wxdom::on_left_down, this);
     Bind(wxEVT_LEFT_UP, &kel_wxdom::on_left_up, this);

@@ -87,9 +87,9 @@ void kel_wxdom_new_scale::build_controls() {
     top->Add(row, 1, wxEXPAND);
 
     const wxString items[] = {"x", "y"};
-    top->Add(new wxRadioBox(this, id_axis, wxString(), wxDefaultPosition, wxDefaultSize, 2, items, 1,
-                            wxRA_SPECIFY_COLS),
-             0, wxEXPAND | wxALL, 5);
+    top->Add(
+        new wxRadioBox(this, id_axis, wxString(), wxDefaultPosition, wxDefaultSize, 2, items, 1, wxRA_SPECIFY_COLS), 0,
+        wxEXPAND | wxALL, 5);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);
     SetSizer(top);
 

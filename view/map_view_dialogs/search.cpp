@@ -78,8 +78,8 @@ wxBitmap help_bitmap(const char* colour_line) {
 }
 
 wxBitmapButton* help_button(wxWindow* parent, int id) {
-    auto* button = new wxBitmapButton(parent, id, help_bitmap("# c #2050A0"), wxDefaultPosition, wxDefaultSize,
-                                      wxBORDER_NONE);
+    auto* button =
+        new wxBitmapButton(parent, id, help_bitmap("# c #2050A0"), wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
     button->SetBitmapCurrent(help_bitmap("# c #3070E0"));
     button->SetBitmapPressed(help_bitmap("# c #103070"));
     return button;
@@ -109,24 +109,26 @@ void show_help_page(wxWindow* parent, const char* page) {
             folder->append_component_text(page, kel_charset_unicode))
             if (const char* native = folder->get_native_text()) file = native;
     }
-    auto* window = new wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(400, 400),
-                                wxDEFAULT_DIALOG_STYLE);
+    auto* window =
+        new wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(400, 400), wxDEFAULT_DIALOG_STYLE);
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* html = new wxHtmlWindow(window, wxID_ANY);
     std::error_code error;
     if (!file.empty() && std::filesystem::is_regular_file(file, error)) {
         html->LoadFile(wxFileName(wxString::FromUTF8(file)));
     } else {
-        html->SetPage("<p>" + html_escaped(catalogue_text("nofile") + ": " +
-                                           wxString::FromUTF8(file.empty() ? page : file.c_str())) +
-                      "</p>");
+        html->SetPage(
+            "<p>" +
+            html_escaped(catalogue_text("nofile") + ": " + wxString::FromUTF8(file.empty() ? page : file.c_str())) +
+            "</p>");
     }
     column->Add(html, 1, wxEXPAND | wxALL, 5);
     auto* cancel = new wxButton(window, wxID_CANCEL, "uid_cancel");
     column->Add(cancel, 0, wxALIGN_RIGHT | wxALL, 5);
     window->SetSizer(column);
     (void)kel_wxwin_translate_labels(window);
-    window->Bind(wxEVT_BUTTON, [window](wxCommandEvent&) { window->Destroy(); }, wxID_CANCEL);
+    window->Bind(
+        wxEVT_BUTTON, [window](wxCommandEvent&) { window->Destroy(); }, wxID_CANCEL);
     window->Bind(wxEVT_CLOSE_WINDOW, [window](wxCloseEvent&) { window->Destroy(); });
     window->Show();
 }

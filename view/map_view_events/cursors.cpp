@@ -67,35 +67,35 @@ const char* const scale_2[] = {"16 16 2 1", ". c #FFFFFF", "# c #000000",
 
 kel_cursor_picture kel_wxdom_cursor_picture(kel_view_cursor cursor) {
     switch (cursor) {
-    case kel_view_cursor::magnifier:
-        return {magnifier, 5, 5};
-    case kel_view_cursor::zone:
-        return {zone, 8, 8};
-    case kel_view_cursor::text:
-        return {text, 7, 7};
-    case kel_view_cursor::image:
-        return {image, 8, 8};
-    case kel_view_cursor::line:
-        return {line, 6, 6};
-    case kel_view_cursor::rectangle:
-        return {rectangle, 6, 6};
-    case kel_view_cursor::circle:
-        return {circle, 6, 6};
-    case kel_view_cursor::point:
-        return {cross, 6, 6};
-    case kel_view_cursor::pick_point:
-        return {cross, 8, 8};
-    case kel_view_cursor::open_hand:
-        return {open_hand, 8, 8};
-    case kel_view_cursor::closed_hand:
-        return {closed_hand, 8, 8};
-    case kel_view_cursor::new_scale_1:
-        return {scale_1, 5, 5};
-    case kel_view_cursor::new_scale_2:
-        return {scale_2, 5, 5};
-    case kel_view_cursor::arrow:
-    case kel_view_cursor::hand:
-        break;
+        case kel_view_cursor::magnifier:
+            return {magnifier, 5, 5};
+        case kel_view_cursor::zone:
+            return {zone, 8, 8};
+        case kel_view_cursor::text:
+            return {text, 7, 7};
+        case kel_view_cursor::image:
+            return {image, 8, 8};
+        case kel_view_cursor::line:
+            return {line, 6, 6};
+        case kel_view_cursor::rectangle:
+            return {rectangle, 6, 6};
+        case kel_view_cursor::circle:
+            return {circle, 6, 6};
+        case kel_view_cursor::point:
+            return {cross, 6, 6};
+        case kel_view_cursor::pick_point:
+            return {cross, 8, 8};
+        case kel_view_cursor::open_hand:
+            return {open_hand, 8, 8};
+        case kel_view_cursor::closed_hand:
+            return {closed_hand, 8, 8};
+        case kel_view_cursor::new_scale_1:
+            return {scale_1, 5, 5};
+        case kel_view_cursor::new_scale_2:
+            return {scale_2, 5, 5};
+        case kel_view_cursor::arrow:
+        case kel_view_cursor::hand:
+            break;
     }
     return {};
 }

@@ -91,67 +91,67 @@ kel_vect_object* kel_map_view::make_drawn_object(std::int32_t tool, const kel_ve
                                                  const kel_string* words, kel_owned<kel_vimage> picture) {
     const kel_bounds gesture = spanned(press, release);
     switch (tool) {
-    case mode_draw_rect: {
-        auto r = kel_make<kel_vrect>();
-        if (!r) return nullptr;
-        r->move_to(press);
-        r->fit_into_box(gesture);
-        outline_black(r.get());
-        return r.release();
-    }
-    case mode_draw_point: {
-        auto p = kel_make<kel_vpoint>();
-        if (!p || !set_unknown_id(p.get())) return nullptr;
-        p->move_to(release);
-        outline_black(p.get());
-        return p.release();
-    }
-    case mode_draw_line: {
-        auto l = kel_make<kel_vpoly>();
-        if (!l || !l->add_point(press) || !l->add_point(release)) return nullptr;
-        l->move_to(press);
-        l->fit_into_box(gesture);
-        outline_black(l.get());
-        return l.release();
-    }
-    case mode_draw_circle: {
-        const double dx = release.x - press.x, dy = release.y - press.y;
-        const double r = std::sqrt(dx * dx + dy * dy);
-        auto c = kel_make<kel_varc>();
-        if (!c) return nullptr;
-        c->move_to(press);
-        if (!c->set_radii(r, r)) return nullptr;
-        outline_black(c.get());
-        return c.release();
-    }
-    case mode_draw_text: {
-        auto t = kel_make<kel_vtext>();
-        if (!t || !words) return nullptr;
-        t->move_to(gesture.min);
-        t->set_text(words);
-        const double size = gesture.is_degenerate() ? device_to_world_length(click_text_pixels) : gesture.height();
-        t->set_size(0.0, size);
-        t->set_stroke_color(black());
-        return t.release();
-    }
-    case mode_draw_image: {
-        if (!picture) return nullptr;
-        kel_bounds box = gesture;
-        kel_bounds device;
-        world_to_device_rect(box, device);
-        if (device.width() == 0 && device.height() == 0) {
-            // A click: the picture keeps its pixel size, right and up from
-            // the click.
-            device.max.x = device.min.x + picture->picture_width();
-            device.min.y = device.max.y - picture->picture_height();
-            device_to_world_rect(device, box);
+        case mode_draw_rect: {
+            auto r = kel_make<kel_vrect>();
+            if (!r) return nullptr;
+            r->move_to(press);
+            r->fit_into_box(gesture);
+            outline_black(r.get());
+            return r.release();
         }
-        picture->move_to(gesture.min);
-        picture->set_size(box.width(), box.height());
-        return picture.release();
-    }
-    default:
-        return nullptr;
+        case mode_draw_point: {
+            auto p = kel_make<kel_vpoint>();
+            if (!p || !set_unknown_id(p.get())) return nullptr;
+            p->move_to(release);
+            outline_black(p.get());
+            return p.release();
+        }
+        case mode_draw_line: {
+            auto l = kel_make<kel_vpoly>();
+            if (!l || !l->add_point(press) || !l->add_point(release)) return nullptr;
+            l->move_to(press);
+            l->fit_into_box(gesture);
+            outline_black(l.get());
+            return l.release();
+        }
+        case mode_draw_circle: {
+            const double dx = release.x - press.x, dy = release.y - press.y;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            auto c = kel_make<kel_varc>();
+            if (!c) return nullptr;
+            c->move_to(press);
+            if (!c->set_radii(r, r)) return nullptr;
+            outline_black(c.get());
+            return c.release();
+        }
+        case mode_draw_text: {
+            auto t = kel_make<kel_vtext>();
+            if (!t || !words) return nullptr;
+            t->move_to(gesture.min);
+            t->set_text(words);
+            const double size = gesture.is_degenerate() ? device_to_world_length(click_text_pixels) : gesture.height();
+            t->set_size(0.0, size);
+            t->set_stroke_color(black());
+            return t.release();
+        }
+        case mode_draw_image: {
+            if (!picture) return nullptr;
+            kel_bounds box = gesture;
+            kel_bounds device;
+            world_to_device_rect(box, device);
+            if (device.width() == 0 && device.height() == 0) {
+                // A click: the picture keeps its pixel size, right and up from
+                // the click.
+                device.max.x = device.min.x + picture->picture_width();
+                device.min.y = device.max.y - picture->picture_height();
+                device_to_world_rect(device, box);
+            }
+            picture->move_to(gesture.min);
+            picture->set_size(box.width(), box.height());
+            return picture.release();
+        }
+        default:
+            return nullptr;
     }
 }
 

@@ -22,13 +22,12 @@ kel_overlay_figure kel_overlay_figure::rectangle(std::int32_t x, std::int32_t y,
     return {shape::rectangle, {{x, y}, {width, height}}, style};
 }
 
-kel_overlay_figure kel_overlay_figure::ellipse(std::int32_t x, std::int32_t y, std::int32_t width,
-                                               std::int32_t height, kel_pen_style style) {
+kel_overlay_figure kel_overlay_figure::ellipse(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                               kel_pen_style style) {
     return {shape::ellipse, {{x, y}, {width, height}}, style};
 }
 
-kel_overlay_figure kel_overlay_figure::handle(std::int32_t x, std::int32_t y, std::int32_t width,
-                                              std::int32_t height) {
+kel_overlay_figure kel_overlay_figure::handle(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
     return {shape::handle, {{x, y}, {width, height}}, kel_pen_style::solid};
 }
 
@@ -41,19 +40,20 @@ kel_bounds kel_overlay_figure::device_box() const {
     kel_bounds box;
     if (points.empty()) return box;
     switch (kind) {
-    case shape::rectangle:
-    case shape::ellipse:
-    case shape::handle: {
-        const kel_screen_point a = points[0];
-        const kel_screen_point size = points.size() > 1 ? points[1] : kel_screen_point{};
-        box = kel_bounds({double(a.x), double(a.y), 0}, {double(a.x) + size.x, double(a.y) + size.y, 0});
-        break;
-    }
-    case shape::lines:
-    case shape::polygon:
-        box = kel_bounds({double(points[0].x), double(points[0].y), 0}, {double(points[0].x), double(points[0].y), 0});
-        for (const kel_screen_point& p : points) box.extend_to_point({double(p.x), double(p.y), 0});
-        break;
+        case shape::rectangle:
+        case shape::ellipse:
+        case shape::handle: {
+            const kel_screen_point a = points[0];
+            const kel_screen_point size = points.size() > 1 ? points[1] : kel_screen_point{};
+            box = kel_bounds({double(a.x), double(a.y), 0}, {double(a.x) + size.x, double(a.y) + size.y, 0});
+            break;
+        }
+        case shape::lines:
+        case shape::polygon:
+            box = kel_bounds({double(points[0].x), double(points[0].y), 0},
+                             {double(points[0].x), double(points[0].y), 0});
+            for (const kel_screen_point& p : points) box.extend_to_point({double(p.x), double(p.y), 0});
+            break;
     }
     // The under-stroke and the pen's own width reach past the geometry.
     box.inflate_2d(3);
@@ -66,19 +66,19 @@ void kel_overlay_figure::draw(kel_screen_device& dc) const {
         const kel_screen_point a = points[0];
         const kel_screen_point size = points.size() > 1 ? points[1] : kel_screen_point{};
         switch (kind) {
-        case shape::rectangle:
-        case shape::handle:
-            dc.draw_rectangle(a.x, a.y, size.x, size.y);
-            break;
-        case shape::ellipse:
-            dc.draw_ellipse(a.x, a.y, size.x, size.y);
-            break;
-        case shape::lines:
-            dc.draw_lines(points);
-            break;
-        case shape::polygon:
-            dc.draw_polygon(points);
-            break;
+            case shape::rectangle:
+            case shape::handle:
+                dc.draw_rectangle(a.x, a.y, size.x, size.y);
+                break;
+            case shape::ellipse:
+                dc.draw_ellipse(a.x, a.y, size.x, size.y);
+                break;
+            case shape::lines:
+                dc.draw_lines(points);
+                break;
+            case shape::polygon:
+                dc.draw_polygon(points);
+                break;
         }
     };
     if (kind == shape::handle) {

@@ -35,8 +35,8 @@ void fill_rect(kel_screen_device& dc, kel_screen_color color, std::int32_t x, st
 }
 
 // The device box of a world box, truncated to whole units.
-void device_rect(const kel_view_model& view, const kel_bounds& world, std::int32_t& x, std::int32_t& y,
-                 std::int32_t& w, std::int32_t& h) {
+void device_rect(const kel_view_model& view, const kel_bounds& world, std::int32_t& x, std::int32_t& y, std::int32_t& w,
+                 std::int32_t& h) {
     kel_bounds device;
     view.world_to_device_rect(world, device);
     kel_view_model::bounds_to_rect(device, x, y, w, h);
@@ -75,8 +75,8 @@ void kel_map_view::paint_page(kel_screen_device& dc) {
     std::int32_t x, y, w, h;
     device_rect(*this, page_bounds, x, y, w, h);
     fill_rect(dc, grey, x - 2000, y - 2000, w + 4000, h + 4000);  // the desk
-    fill_rect(dc, black, x + 10, y + 10, w, h);                     // the shadow
-    fill_rect(dc, white, x, y, w, h);                               // the sheet
+    fill_rect(dc, black, x + 10, y + 10, w, h);                   // the shadow
+    fill_rect(dc, white, x, y, w, h);                             // the sheet
 
     // The corner handles follow the sheet (world y up: top is max y).
     const kel_bounds& P = page_bounds;

@@ -24,8 +24,7 @@ constexpr double marker_pixels = 8.0;
 constexpr const char* tooltip_rule = "\n---------------------------------";
 
 bool is_zone_or_move(std::int32_t mode) {
-    return mode == mode_move_selection || mode == mode_zone_rect || mode == mode_zone_circle ||
-           mode == mode_zone_free;
+    return mode == mode_move_selection || mode == mode_zone_rect || mode == mode_zone_circle || mode == mode_zone_free;
 }
 
 bool is_drawing_tool(std::int32_t mode) {
@@ -65,34 +64,34 @@ std::string grouped(double value) {
 
 kel_view_cursor kel_map_view::cursor_of_mode(std::int32_t mode) {
     switch (mode) {
-    case mode_zoom:
-        return kel_view_cursor::magnifier;
-    case mode_zone_rect:
-    case mode_zone_circle:
-    case mode_zone_free:
-        return kel_view_cursor::zone;
-    case mode_draw_text:
-        return kel_view_cursor::text;
-    case mode_draw_image:
-        return kel_view_cursor::image;
-    case mode_draw_line:
-    case mode_draw_polyline:
-        return kel_view_cursor::line;
-    case mode_draw_rect:
-    case mode_draw_polygon:
-        return kel_view_cursor::rectangle;
-    case mode_draw_circle:
-        return kel_view_cursor::circle;
-    case mode_draw_point:
-        return kel_view_cursor::point;
-    case mode_pick_point:
-        return kel_view_cursor::pick_point;
-    case mode_pan:
-        return kel_view_cursor::open_hand;
-    case mode_new_scale:
-        return kel_view_cursor::new_scale_1;
-    default:
-        return kel_view_cursor::arrow;
+        case mode_zoom:
+            return kel_view_cursor::magnifier;
+        case mode_zone_rect:
+        case mode_zone_circle:
+        case mode_zone_free:
+            return kel_view_cursor::zone;
+        case mode_draw_text:
+            return kel_view_cursor::text;
+        case mode_draw_image:
+            return kel_view_cursor::image;
+        case mode_draw_line:
+        case mode_draw_polyline:
+            return kel_view_cursor::line;
+        case mode_draw_rect:
+        case mode_draw_polygon:
+            return kel_view_cursor::rectangle;
+        case mode_draw_circle:
+            return kel_view_cursor::circle;
+        case mode_draw_point:
+            return kel_view_cursor::point;
+        case mode_pick_point:
+            return kel_view_cursor::pick_point;
+        case mode_pan:
+            return kel_view_cursor::open_hand;
+        case mode_new_scale:
+            return kel_view_cursor::new_scale_1;
+        default:
+            return kel_view_cursor::arrow;
     }
 }
 
@@ -286,22 +285,22 @@ void kel_map_view::rubber_resize_box() {
         h->position.y = n.y;
         auto& c = corner_handles;
         switch (index) {
-        case 0:
-            c[3]->position.x = n.x;
-            c[1]->position.y = n.y;
-            break;
-        case 1:
-            c[0]->position.y = n.y;
-            c[2]->position.x = n.x;
-            break;
-        case 2:
-            c[3]->position.y = n.y;
-            c[1]->position.x = n.x;
-            break;
-        default:
-            c[0]->position.x = n.x;
-            c[2]->position.y = n.y;
-            break;
+            case 0:
+                c[3]->position.x = n.x;
+                c[1]->position.y = n.y;
+                break;
+            case 1:
+                c[0]->position.y = n.y;
+                c[2]->position.x = n.x;
+                break;
+            case 2:
+                c[3]->position.y = n.y;
+                c[1]->position.x = n.x;
+                break;
+            default:
+                c[0]->position.x = n.x;
+                c[2]->position.y = n.y;
+                break;
         }
         order_corner_handles();
     }
@@ -378,8 +377,7 @@ void kel_map_view::select_in_circle(const kel_vector& centre, double radius, boo
     if (!area) return;
     for (std::int32_t i = 0; i < circle_vertices; ++i) {
         const double a = i * 2 * pi / circle_vertices;
-        if (!area->add_point(kel_vector(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a), 0)))
-            return;
+        if (!area->add_point(kel_vector(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a), 0))) return;
     }
     area->close();
     select_in_area(*area, add);
@@ -492,105 +490,105 @@ void kel_map_view::pointer_motion(std::int32_t x, std::int32_t y, bool ctrl) {
             }
         }
         switch (mouse_mode) {
-        case mode_zoom:
-        case mode_zone_rect:
-        case mode_zone_circle:
-        case mode_draw_text:
-        case mode_draw_image:
-        case mode_draw_line:
-        case mode_draw_rect:
-        case mode_draw_circle: {
-            kel_layers_guard hold(*this);
-            const kel_vector old = current_point;
-            current_point = p;
-            if (drag_test()) {
-                // Nothing is shown before the first step of a drag: there
-                // is nothing to take away.
-                if (!dragged) band_erased = true;
+            case mode_zoom:
+            case mode_zone_rect:
+            case mode_zone_circle:
+            case mode_draw_text:
+            case mode_draw_image:
+            case mode_draw_line:
+            case mode_draw_rect:
+            case mode_draw_circle: {
+                kel_layers_guard hold(*this);
+                const kel_vector old = current_point;
+                current_point = p;
+                if (drag_test()) {
+                    // Nothing is shown before the first step of a drag: there
+                    // is nothing to take away.
+                    if (!dragged) band_erased = true;
+                    dragged = true;
+                    const kel_vector a = autoscroll_vector();
+                    rubber(mouse_mode, old);
+                    if (a.x != 0 || a.y != 0) {
+                        autoscroll_step(a);
+                        rubber(mouse_mode, old);
+                    } else {
+                        band_erased = false;
+                    }
+                }
+                break;
+            }
+            case mode_zone_free: {
+                kel_layers_guard hold(*this);
+                current_point = p;
+                if (drag_test()) {
+                    dragged = true;
+                    rubber_lasso_add();
+                }
+                break;
+            }
+            case mode_select: {
+                if (!pressed_object) break;
+                kel_layers_guard hold(*this);
+                const kel_gdisplay* d = pressed_object->get_display();
+                const kel_gstate* state = d && d->layer ? d->layer->get_state() : nullptr;
+                if (!d || !d->layer || (state && state->locked)) break;
+                current_point = p;
+                const double dx = p.x - press_point.x, dy = p.y - press_point.y;
+                if (std::sqrt(dx * dx + dy * dy) <= device_to_world_length(move_threshold_pixels)) break;
+                kel_vect_object* one[] = {pressed_object};
+                if (!is_selected(pressed_object) && !ctrl) unselect_all(true, true, true);
+                select_list(true, one, true, true, false, false);
+                if (mouse_mode == mode_pick_point) tooltip_mode = 1;
+                mouse_mode = mode_move_selection;
+                set_cursor(kel_view_cursor::arrow);
+                drop_temporary_layer();
+                take_focus();
+                break;
+            }
+            case mode_move_selection: {
+                if (selected_count() == 0) break;
+                kel_layers_guard hold(*this);
+                const kel_vector old = current_point;
+                current_point = p;
+                if (lock_vertical_moves) current_point.y = press_point.y;
+                if (lock_horizontal_moves) current_point.x = press_point.x;
+                const bool first = !dragged;
                 dragged = true;
                 const kel_vector a = autoscroll_vector();
-                rubber(mouse_mode, old);
+                draw_move_outline(old, first);
                 if (a.x != 0 || a.y != 0) {
                     autoscroll_step(a);
-                    rubber(mouse_mode, old);
+                    draw_move_outline(old, false);
                 } else {
                     band_erased = false;
                 }
+                break;
             }
-            break;
-        }
-        case mode_zone_free: {
-            kel_layers_guard hold(*this);
-            current_point = p;
-            if (drag_test()) {
-                dragged = true;
-                rubber_lasso_add();
+            case mode_pan: {
+                const kel_vector d = p - press_point;
+                kel_bounds moved = visible_rect;
+                moved.min = moved.min - d;
+                moved.max = moved.max - d;
+                zoom_to_rect(moved);
+                repaint_all();
+                break;
             }
-            break;
-        }
-        case mode_select: {
-            if (!pressed_object) break;
-            kel_layers_guard hold(*this);
-            const kel_gdisplay* d = pressed_object->get_display();
-            const kel_gstate* state = d && d->layer ? d->layer->get_state() : nullptr;
-            if (!d || !d->layer || (state && state->locked)) break;
-            current_point = p;
-            const double dx = p.x - press_point.x, dy = p.y - press_point.y;
-            if (std::sqrt(dx * dx + dy * dy) <= device_to_world_length(move_threshold_pixels)) break;
-            kel_vect_object* one[] = {pressed_object};
-            if (!is_selected(pressed_object) && !ctrl) unselect_all(true, true, true);
-            select_list(true, one, true, true, false, false);
-            if (mouse_mode == mode_pick_point) tooltip_mode = 1;
-            mouse_mode = mode_move_selection;
-            set_cursor(kel_view_cursor::arrow);
-            drop_temporary_layer();
-            take_focus();
-            break;
-        }
-        case mode_move_selection: {
-            if (selected_count() == 0) break;
-            kel_layers_guard hold(*this);
-            const kel_vector old = current_point;
-            current_point = p;
-            if (lock_vertical_moves) current_point.y = press_point.y;
-            if (lock_horizontal_moves) current_point.x = press_point.x;
-            const bool first = !dragged;
-            dragged = true;
-            const kel_vector a = autoscroll_vector();
-            draw_move_outline(old, first);
-            if (a.x != 0 || a.y != 0) {
-                autoscroll_step(a);
-                draw_move_outline(old, false);
-            } else {
-                band_erased = false;
+            case mode_edit_handles: {
+                kel_layers_guard hold(*this);
+                if (dragged_handle) {
+                    current_point = p;
+                    rubber_resize_box();
+                } else if (is_inside_corner_handles(current_point)) {
+                    const bool first = !dragged;
+                    dragged = true;
+                    const kel_vector old = current_point;
+                    current_point = p;
+                    rubber_move_box(old, first);
+                }
+                break;
             }
-            break;
-        }
-        case mode_pan: {
-            const kel_vector d = p - press_point;
-            kel_bounds moved = visible_rect;
-            moved.min = moved.min - d;
-            moved.max = moved.max - d;
-            zoom_to_rect(moved);
-            repaint_all();
-            break;
-        }
-        case mode_edit_handles: {
-            kel_layers_guard hold(*this);
-            if (dragged_handle) {
-                current_point = p;
-                rubber_resize_box();
-            } else if (is_inside_corner_handles(current_point)) {
-                const bool first = !dragged;
-                dragged = true;
-                const kel_vector old = current_point;
-                current_point = p;
-                rubber_move_box(old, first);
-            }
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
         }
         return;
     }
@@ -920,8 +918,8 @@ bool kel_map_view::rescale_objects(const kel_vector& old1, const kel_vector& old
                 kel_bounds after;
                 after.min = kel_vector(to.min.x + (before.min.x - from.min.x) * sx,
                                        to.min.y + (before.min.y - from.min.y) * sy, before.min.z);
-                after.max = kel_vector(after.min.x + before.width() * sx, after.min.y + before.height() * sy,
-                                       before.max.z);
+                after.max =
+                    kel_vector(after.min.x + before.width() * sx, after.min.y + before.height() * sy, before.max.z);
                 r->keys.push_back(d->order);
                 r->boxes_before.push_back(before);
                 r->boxes_after.push_back(after);

@@ -81,8 +81,8 @@ void kel_wxdom::follow_size_and_mapping() {
                                      : (now.visible.max.y - drawn_.visible.max.y) * now.scale;
         const double rx = std::round(dx), ry = std::round(dy);
         if (std::fabs(dx - rx) < whole_pixel_slack * std::max(1.0, std::fabs(dx)) &&
-            std::fabs(dy - ry) < whole_pixel_slack * std::max(1.0, std::fabs(dy)) &&
-            std::fabs(rx) < client.width && std::fabs(ry) < client.height) {
+            std::fabs(dy - ry) < whole_pixel_slack * std::max(1.0, std::fabs(dy)) && std::fabs(rx) < client.width &&
+            std::fabs(ry) < client.height) {
             const int sx = static_cast<int>(rx), sy = static_cast<int>(ry);
             wxBitmap moved_buffer(client.width, client.height, 24);
             {

@@ -32,27 +32,27 @@ wxString catalogue(const char* key) {
 
 bool is_command_key(int code, bool ctrl) {
     switch (code) {
-    case key_backspace:
-    case key_enter:
-    case key_escape:
-    case key_space:
-    case key_delete:
-    case key_shift:
-    case key_arrow_left:
-    case key_arrow_up:
-    case key_arrow_right:
-    case key_arrow_down:
-        return true;
-    case 'A':
-    case 'C':
-    case 'F':
-    case 'V':
-    case 'X':
-    case 'Y':
-    case 'Z':
-        return ctrl;
-    default:
-        return false;
+        case key_backspace:
+        case key_enter:
+        case key_escape:
+        case key_space:
+        case key_delete:
+        case key_shift:
+        case key_arrow_left:
+        case key_arrow_up:
+        case key_arrow_right:
+        case key_arrow_down:
+            return true;
+        case 'A':
+        case 'C':
+        case 'F':
+        case 'V':
+        case 'X':
+        case 'Y':
+        case 'Z':
+            return ctrl;
+        default:
+            return false;
     }
 }
 

@@ -64,33 +64,33 @@ std::vector<kel_vect_object*> kel_wxdom_undo::find_objects() const {
 void kel_wxdom_undo::apply(bool forward) {
     if (!view) return;
     switch (kind) {
-    case undo_kind_move:
-        apply_move(forward);
-        break;
-    case undo_kind_add:
-        forward ? put_back() : take_out();
-        break;
-    case undo_kind_delete:
-        forward ? take_out() : put_back();
-        break;
-    case undo_kind_select:
-        apply_selection(forward);
-        break;
-    case undo_kind_unselect:
-        apply_selection(!forward);
-        break;
-    case undo_kind_attributes:
-        apply_attributes(forward);
-        break;
-    case undo_kind_rescale:
-        apply_rescale(forward);
-        break;
-    case undo_kind_identity:
-        apply_identity(forward);
-        break;
-    case undo_kind_none:
-    case undo_kind_copy:
-        break;
+        case undo_kind_move:
+            apply_move(forward);
+            break;
+        case undo_kind_add:
+            forward ? put_back() : take_out();
+            break;
+        case undo_kind_delete:
+            forward ? take_out() : put_back();
+            break;
+        case undo_kind_select:
+            apply_selection(forward);
+            break;
+        case undo_kind_unselect:
+            apply_selection(!forward);
+            break;
+        case undo_kind_attributes:
+            apply_attributes(forward);
+            break;
+        case undo_kind_rescale:
+            apply_rescale(forward);
+            break;
+        case undo_kind_identity:
+            apply_identity(forward);
+            break;
+        case undo_kind_none:
+        case undo_kind_copy:
+            break;
     }
 }
 

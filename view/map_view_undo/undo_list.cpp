@@ -45,9 +45,7 @@ bool kel_wxdom_undo::set_fill_hatch(const kel_ghatch* hatch) {
     return true;
 }
 
-void kel_wxdom_undo::set_stroke_color(const kel_gstroke_color* color) {
-    stroke_color = color ? color->color : nullptr;
-}
+void kel_wxdom_undo::set_stroke_color(const kel_gstroke_color* color) { stroke_color = color ? color->color : nullptr; }
 
 void kel_wxdom_undo::set_font_color(const kel_gstroke_color* color) { font_color = color ? color->color : nullptr; }
 

@@ -105,9 +105,9 @@ public:
     // ---- attribute change (kind 7): which attributes apply, and to what
     // Each of fill, hatch and stroke: 0 remove, 1 set, 2 leave; the font
     // background likewise; the others true to set.
-    void set_apply_flags(std::int32_t color_fill, std::int32_t hatch_fill, std::int32_t color_stroke,
-                         bool font_color, std::int32_t font_background_color, bool font_text, bool font_angle,
-                         bool image_size, bool image_bitmap);
+    void set_apply_flags(std::int32_t color_fill, std::int32_t hatch_fill, std::int32_t color_stroke, bool font_color,
+                         std::int32_t font_background_color, bool font_text, bool font_angle, bool image_size,
+                         bool image_bitmap);
     void set_fill_color(const kel_gfill_color* color);
     // Copies the hatch; false when memory runs out.
     bool set_fill_hatch(const kel_ghatch* hatch);

@@ -274,9 +274,9 @@ bool kel_emf_writer::close() {
     bool ok = !failed_;
     if (ok) {
         record r(kel_emr::eof);
-        r.u32(0);                      // palette entries
-        r.u32(16);                     // where they would start
-        r.u32(kel_emf_size::eof);      // the size of this record, read backwards
+        r.u32(0);                  // palette entries
+        r.u32(16);                 // where they would start
+        r.u32(kel_emf_size::eof);  // the size of this record, read backwards
         ok = emit(r);
     }
     ok = ok && file_->seek(0) && write_header();
@@ -328,17 +328,17 @@ bool kel_emf_writer::write_header() {
     r.u32(static_cast<std::uint32_t>(bytes_));
     r.u32(records_);
     r.u16(static_cast<std::uint16_t>(slots_.size()));
-    r.u16(0);   // reserved
-    r.u32(0);   // no description
+    r.u16(0);  // reserved
+    r.u32(0);  // no description
     r.u32(0);
-    r.u32(0);   // no palette
+    r.u32(0);  // no palette
     r.i32(reference_width_px);
     r.i32(reference_height_px);
     r.i32(reference_width_mm);
     r.i32(reference_height_mm);
-    r.u32(0);   // no pixel format
+    r.u32(0);  // no pixel format
     r.u32(0);
-    r.u32(0);   // no OpenGL records
+    r.u32(0);  // no OpenGL records
     r.u32(static_cast<std::uint32_t>(reference_width_mm) * 1000);
     r.u32(static_cast<std::uint32_t>(reference_height_mm) * 1000);
     r.put_u32_at(4, static_cast<std::uint32_t>(r.size()));
@@ -448,20 +448,20 @@ bool kel_emf_writer::set_text_color(std::uint32_t color) {
 kel_emf_writer::object_kind kel_emf_writer::kind_of(kel_emf_handle object) const {
     if (object.is_stock()) {
         switch (static_cast<kel_emf_stock_object>(object.value & ~kel_emf_stock_flag)) {
-        case kel_emf_stock_object::white_brush:
-        case kel_emf_stock_object::light_grey_brush:
-        case kel_emf_stock_object::grey_brush:
-        case kel_emf_stock_object::dark_grey_brush:
-        case kel_emf_stock_object::black_brush:
-        case kel_emf_stock_object::null_brush:
-            return object_kind::brush;
-        case kel_emf_stock_object::white_pen:
-        case kel_emf_stock_object::black_pen:
-        case kel_emf_stock_object::null_pen:
-            return object_kind::pen;
-        case kel_emf_stock_object::system_font:
-        case kel_emf_stock_object::device_default_font:
-            return object_kind::font;
+            case kel_emf_stock_object::white_brush:
+            case kel_emf_stock_object::light_grey_brush:
+            case kel_emf_stock_object::grey_brush:
+            case kel_emf_stock_object::dark_grey_brush:
+            case kel_emf_stock_object::black_brush:
+            case kel_emf_stock_object::null_brush:
+                return object_kind::brush;
+            case kel_emf_stock_object::white_pen:
+            case kel_emf_stock_object::black_pen:
+            case kel_emf_stock_object::null_pen:
+                return object_kind::pen;
+            case kel_emf_stock_object::system_font:
+            case kel_emf_stock_object::device_default_font:
+                return object_kind::font;
         }
         return object_kind::free;
     }
@@ -514,8 +514,8 @@ kel_emf_handle kel_emf_writer::ext_create_pen(std::uint32_t style, std::uint32_t
     if (!geometric && (width != 1 || brush.style != kel_emf_brush_style::solid)) return {};
     if (width > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return {};
     const bool null_pen = line == kel_emf_pen::null || brush.style == kel_emf_brush_style::null;
-    kel_emf_handle h = add_object(object_kind::pen, null_pen || !geometric ? 0 : static_cast<std::int32_t>(width),
-                                  nullptr);
+    kel_emf_handle h =
+        add_object(object_kind::pen, null_pen || !geometric ? 0 : static_cast<std::int32_t>(width), nullptr);
     if (!h) return {};
     // Room for at least one style entry: readers map the record onto a
     // structure that has one, and take a shorter record for a damaged one.
@@ -567,7 +567,8 @@ kel_emf_handle kel_emf_writer::create_brush_indirect(const kel_emf_log_brush& br
 kel_emf_handle kel_emf_writer::ext_create_font_indirect_w(const kel_emf_log_font& font) {
     if (!ready()) return {};
     kel_emf_log_font kept = font;
-    if (kept.face_name.size() > kel_emf_font::face_name_units - 1) kept.face_name.resize(kel_emf_font::face_name_units - 1);
+    if (kept.face_name.size() > kel_emf_font::face_name_units - 1)
+        kept.face_name.resize(kel_emf_font::face_name_units - 1);
     kel_emf_handle h = add_object(object_kind::font, 0, &kept);
     if (!h) return {};
     record r(kel_emr::ext_create_font_indirect_w);
@@ -755,26 +756,26 @@ bool kel_emf_writer::select_clip_path(kel_emf_region_mode mode) {
     const device_box nothing{1, 1, 0, 0};
     const device_box path = path_has_box_ ? path_box_ : nothing;
     switch (mode) {
-    case kel_emf_region_mode::copy:
-        clip_box_ = path;
-        clipped_ = true;
-        break;
-    case kel_emf_region_mode::and_:
-        clip_box_ = clipped_ ? device_box{std::max(clip_box_.left, path.left), std::max(clip_box_.top, path.top),
-                                          std::min(clip_box_.right, path.right),
-                                          std::min(clip_box_.bottom, path.bottom)}
-                             : path;
-        clipped_ = true;
-        break;
-    case kel_emf_region_mode::or_:
-    case kel_emf_region_mode::xor_:
-        // The union of both: unlimited when there was no clipping.
-        if (clipped_ && path_has_box_)
-            clip_box_ = {std::min(clip_box_.left, path.left), std::min(clip_box_.top, path.top),
-                         std::max(clip_box_.right, path.right), std::max(clip_box_.bottom, path.bottom)};
-        break;
-    case kel_emf_region_mode::diff:
-        break;  // only ever smaller
+        case kel_emf_region_mode::copy:
+            clip_box_ = path;
+            clipped_ = true;
+            break;
+        case kel_emf_region_mode::and_:
+            clip_box_ = clipped_
+                            ? device_box{std::max(clip_box_.left, path.left), std::max(clip_box_.top, path.top),
+                                         std::min(clip_box_.right, path.right), std::min(clip_box_.bottom, path.bottom)}
+                            : path;
+            clipped_ = true;
+            break;
+        case kel_emf_region_mode::or_:
+        case kel_emf_region_mode::xor_:
+            // The union of both: unlimited when there was no clipping.
+            if (clipped_ && path_has_box_)
+                clip_box_ = {std::min(clip_box_.left, path.left), std::min(clip_box_.top, path.top),
+                             std::max(clip_box_.right, path.right), std::max(clip_box_.bottom, path.bottom)};
+            break;
+        case kel_emf_region_mode::diff:
+            break;  // only ever smaller
     }
     return true;
 }
@@ -877,7 +878,7 @@ bool kel_emf_writer::ext_text_out_w(std::int32_t x, std::int32_t y, std::u16stri
     r.point({x, y});
     r.u32(chars);
     r.u32(off_string);
-    r.u32(0);           // options: no clipping or opaque rectangle
+    r.u32(0);  // options: no clipping or opaque rectangle
     r.rect({0, 0, -1, -1});
     r.u32(off_dx);
     for (char16_t unit : text) r.u16(static_cast<std::uint16_t>(unit));
@@ -913,8 +914,8 @@ bool kel_emf_writer::alpha_blend(std::int32_t x, std::int32_t y, std::int32_t cx
     r.i32(0);  // source origin
     r.i32(0);
     for (float f : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) r.f32(f);  // source transform: identity
-    r.u32(0);  // source background colour
-    r.u32(0);  // colours are RGB values
+    r.u32(0);                                                       // source background colour
+    r.u32(0);                                                       // colours are RGB values
     r.u32(off_bmi);
     r.u32(kel_emf_size::bitmap_info_header);
     r.u32(off_bits);
@@ -929,9 +930,9 @@ bool kel_emf_writer::alpha_blend(std::int32_t x, std::int32_t y, std::int32_t cx
     r.u16(32);  // bits per pixel
     r.u32(0);   // uncompressed RGB
     r.u32(static_cast<std::uint32_t>(bits));
-    r.i32(0);   // no resolution
+    r.i32(0);  // no resolution
     r.i32(0);
-    r.u32(0);   // no colour table
+    r.u32(0);  // no colour table
     r.u32(0);
     r.append(bitmap.pixels.data(), bitmap.pixels.size());
     if (!emit(r)) return false;

@@ -94,9 +94,9 @@ struct kel_emf_log_brush {
 };
 
 struct kel_emf_log_font {
-    std::int32_t height = 0;       // > 0: cell height; < 0: em height; 0: a default size
-    std::int32_t width = 0;        // 0: the face's own proportions
-    std::int32_t escapement = 0;   // tenths of a degree, counter-clockwise
+    std::int32_t height = 0;      // > 0: cell height; < 0: em height; 0: a default size
+    std::int32_t width = 0;       // 0: the face's own proportions
+    std::int32_t escapement = 0;  // tenths of a degree, counter-clockwise
     std::int32_t orientation = 0;
     std::int32_t weight = kel_emf_font::weight_default;
     std::uint8_t italic = 0;
@@ -107,7 +107,7 @@ struct kel_emf_log_font {
     std::uint8_t clip_precision = kel_emf_font::clip_default_precis;
     std::uint8_t quality = kel_emf_font::draft_quality;
     std::uint8_t pitch_and_family = kel_emf_font::default_pitch | kel_emf_font::ff_dontcare;
-    std::u16string face_name;      // cut to 31 units when recorded
+    std::u16string face_name;  // cut to 31 units when recorded
 };
 
 // A 32-bit device-independent bitmap as alpha blending takes it: rows

@@ -38,19 +38,19 @@ kel_string* tq_mod_fill::make_class_label(tq_fill_label_form form, const kel_str
     auto add_text = [&](const char* t) { return label->append_text(t, kel_charset_win); };
     bool ok = true;
     switch (form) {
-    case tq_fill_label_form::brackets:
-        ok = add_text("[ ") && add(lower) && add_text(" ; ") && add(upper) && add_text(last ? " ]" : " [");
-        break;
-    case tq_fill_label_form::from_to:
-        ok = append_message(*label, "symb_text_from") && add(lower) && append_message(*label, "symb_text_to") &&
-             add(upper);
-        break;
-    case tq_fill_label_form::dash:
-        ok = add(lower) && add_text(" - ") && add(upper);
-        break;
-    case tq_fill_label_form::between:
-        ok = add(upper);
-        break;
+        case tq_fill_label_form::brackets:
+            ok = add_text("[ ") && add(lower) && add_text(" ; ") && add(upper) && add_text(last ? " ]" : " [");
+            break;
+        case tq_fill_label_form::from_to:
+            ok = append_message(*label, "symb_text_from") && add(lower) && append_message(*label, "symb_text_to") &&
+                 add(upper);
+            break;
+        case tq_fill_label_form::dash:
+            ok = add(lower) && add_text(" - ") && add(upper);
+            break;
+        case tq_fill_label_form::between:
+            ok = add(upper);
+            break;
     }
     return ok ? label.release() : nullptr;
 }
@@ -75,7 +75,8 @@ kel_vect_object* tq_mod_fill::make_swatch(const kel_gfill* fill) const {
         swatch->set_thickness(thickness);
         if (stroke_->has_dash) swatch->set_dash(stroke_->desc_list);
     }
-    if (fill->has_hatch) swatch->set_hatch(fill->angle1, fill->angle2, fill->desc_list1, fill->desc_list2, fill->is_weft);
+    if (fill->has_hatch)
+        swatch->set_hatch(fill->angle1, fill->angle2, fill->desc_list1, fill->desc_list2, fill->is_weft);
     swatch->set_fill_color(fill->color);
     return swatch.release();
 }

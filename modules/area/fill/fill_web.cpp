@@ -94,8 +94,7 @@ bool tq_mod_fill::write_web_data(kel_path& file, bool& value_column) {
     // The classified values: those of the quantization's own parent.
     tq_mod_gen* parent = first_parent_of(this);
     tq_mod_gen* source = nullptr;
-    if (parent && parent->family() == dg_family_processing && parent->type() == 502)
-        source = first_parent_of(parent);
+    if (parent && parent->family() == dg_family_processing && parent->type() == 502) source = first_parent_of(parent);
     const double* values = source ? source->get_output_values() : nullptr;
     const std::uint8_t* values_missing = source ? source->get_output_unavailable() : nullptr;
     const std::uint32_t value_total = source ? source->value_count : 0;
@@ -110,8 +109,8 @@ bool tq_mod_fill::write_web_data(kel_path& file, bool& value_column) {
             const kel_string* id = id_of(static_cast<const kel_vect_object*>(n->data));
             if (!id) continue;
             const std::uint32_t p = n->index;  // the entity's map position
-            const bool available = p >= 1 && p <= unavailable_count && output_unavailable[p - 1] == 0 &&
-                                   p <= class_count;
+            const bool available =
+                p >= 1 && p <= unavailable_count && output_unavailable[p - 1] == 0 && p <= class_count;
             const std::int32_t cls = available ? output_classes[p - 1] : 0;
             bool ok = field.assign(id);
             kel_flatten_field_text(&field);
@@ -143,7 +142,8 @@ bool tq_mod_fill::write_web_thresholds(kel_path& file) {
     return write_text_file(file, [&](kel_astore& out) {
         kel_string field;
         for (std::uint32_t i = 0; output_values && i < value_count; ++i)
-            if (!field.set_double(output_values[i]) || !out.write_string(&field) || !out.kel_ascii_rw::write_text("\r\n"))
+            if (!field.set_double(output_values[i]) || !out.write_string(&field) ||
+                !out.kel_ascii_rw::write_text("\r\n"))
                 return false;
         return true;
     });
@@ -226,8 +226,8 @@ bool tq_mod_fill::export_web_map(const dg_mod_gen* view, kel_data_tree* module_t
                                  : outline->set_child_text("label", "", kel_charset_win)) &&
                   outline->set_child_string("representation", &stroke_name) &&
                   outline->set_child_boolean("showLegend", 0);
-        kel_data_tree* stroke_style = ok ? tq_tree_append_node(representations, "representation", kel_dt_untyped_list)
-                                         : nullptr;
+        kel_data_tree* stroke_style =
+            ok ? tq_tree_append_node(representations, "representation", kel_dt_untyped_list) : nullptr;
         ok = stroke_style && stroke_style->set_child_string("name", &stroke_name) &&
              stroke_style->set_child_text("type", "stroke", kel_charset_win);
         kel_data_tree* line = ok ? tq_tree_append_node(stroke_style, "stroke", kel_dt_untyped_list) : nullptr;
@@ -261,11 +261,11 @@ bool tq_mod_fill::export_web_map(const dg_mod_gen* view, kel_data_tree* module_t
     for (std::size_t k = 0; k < user_qual_.size(); ++k) {
         const kel_string empty;
         const kel_string* name = user_qual_[k] ? user_qual_[k].get() : &empty;
-        const kel_string* label = auto_strings ? name
+        const kel_string* label = auto_strings                                 ? name
                                   : k < user_labels_.size() && user_labels_[k] ? user_labels_[k].get()
                                                                                : &empty;
-        const bool separate = k == 0 || (qualities.append_text(",", kel_charset_win) &&
-                                         labels.append_text(",", kel_charset_win));
+        const bool separate =
+            k == 0 || (qualities.append_text(",", kel_charset_win) && labels.append_text(",", kel_charset_win));
         if (!separate || !quality_text(name, piece) || (piece.length() && !qualities.append(&piece))) return false;
         if (!piece.assign(label)) return false;
         piece.replace_char(',', '.', kel_charset_win);

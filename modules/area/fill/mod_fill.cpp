@@ -62,8 +62,12 @@ const kel_color* blue_ramp_colour(std::uint32_t j, std::uint32_t n) {
 }  // namespace
 
 tq_mod_fill::tq_mod_fill(dg_mod_group* group)
-    : tq_mod_prj(group), fills_(kel_make<kel_list>()), stroke_(kel_make<kel_gstroke>()),
-      text_color_(kel_make<kel_gstroke>()), title_(kel_make<kel_string>()), font_(kel_make<kel_string>(default_font)) {
+    : tq_mod_prj(group),
+      fills_(kel_make<kel_list>()),
+      stroke_(kel_make<kel_gstroke>()),
+      text_color_(kel_make<kel_gstroke>()),
+      title_(kel_make<kel_string>()),
+      font_(kel_make<kel_string>(default_font)) {
     set_codes(dg_family_representation, fill_type_code);
     if (!fills_ || !stroke_ || !text_color_ || !title_ || !font_ || !set_name(kel_message_text("mod_fill_key")) ||
         !title_->assign(get_name()))
@@ -293,11 +297,10 @@ kel_data_tree* tq_mod_fill::save_parameters() {
         root->set_child_string("prj_title_string", title_.get()) &&
         root->set_child_boolean("is_prec_auto", is_prec_auto) &&
         root->set_child_integer("prj_precision_before", precision_before) &&
-        root->set_child_integer("prj_precision_after", precision_after) &&
-        root->set_child_integer("halign", halign) && root->set_child_integer("col_nb", col_nb) &&
-        (text_color = root->child_for("text_color")) && text_color->set_stroke(text_color_.get()) &&
-        root->set_child_boolean("has_back_square", back_square) && root->set_child_boolean("right_pos", right_pos) &&
-        root->set_child_string("caption_font", font_.get()) &&
+        root->set_child_integer("prj_precision_after", precision_after) && root->set_child_integer("halign", halign) &&
+        root->set_child_integer("col_nb", col_nb) && (text_color = root->child_for("text_color")) &&
+        text_color->set_stroke(text_color_.get()) && root->set_child_boolean("has_back_square", back_square) &&
+        root->set_child_boolean("right_pos", right_pos) && root->set_child_string("caption_font", font_.get()) &&
         root->set_child_boolean("caption_auto_height", caption_auto_height) &&
         root->set_child_double("caption_height", caption_height) &&
         root->set_child_integer("caption_space", caption_space) &&
@@ -393,45 +396,44 @@ bool tq_mod_fill::load_parameters(kel_data_tree* tree) {
         caption_auto_height = true;
     }
     if (caption_space < 0 || caption_space > 2) caption_space = 1;
-    caption_symb = swatch == static_cast<std::int16_t>(tq_fill_swatch::wide) ? tq_fill_swatch::wide
-                                                                              : tq_fill_swatch::square;
+    caption_symb =
+        swatch == static_cast<std::int16_t>(tq_fill_swatch::wide) ? tq_fill_swatch::wide : tq_fill_swatch::square;
     caption_text = form >= 20 && form <= 23 ? static_cast<tq_fill_label_form>(form) : tq_fill_label_form::brackets;
     return true;
 }
 
 // A map with three zones of a blue ramp and their outlines.
 const char* const* tq_mod_fill::icon_picture() {
-    static const char* const picture[] = {
-        "24 24 5 2",
-        "   c None",
-        ".. c #1F2F5F",
-        "aa c #D8E4FF",
-        "bb c #6F8FEF",
-        "cc c #1F3FBF",
-        "                                                ",
-        "                                                ",
-        "    ..........................                  ",
-        "    ..aaaaaaaaaaaaaaaaaaaaaaaa..                ",
-        "    ..aaaaaaaaaaaaaaaaaaaaaaaaaa..              ",
-        "    ..aaaaaaaaaaaaaaaaaaaaaaaaaaaa....          ",
-        "    ..aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa..        ",
-        "    ..aaaaaaaaaaaaaaaa..aaaaaaaaaaaaaaaa..      ",
-        "    ..aaaaaaaaaaaaaa..bb..aaaaaaaaaaaaaa..      ",
-        "    ....aaaaaaaaaa..bbbbbb......aaaaaaaa..      ",
-        "      ..aaaaaaaa..bbbbbbbbbbbbbb..aaaaaa..      ",
-        "      ....aaaa..bbbbbbbbbbbbbbbbbb..aaaa..      ",
-        "        ..aa..bbbbbbbbbbbbbbbbbbbbbb....        ",
-        "        ....bbbbbbbbbbbbbbbbbbbbbbbb..cc..      ",
-        "        ..bbbbbbbbbbbbbbbbbbbbbbbb..cccccc..    ",
-        "      ..bbbbbbbbbbbbbbbbbbbbbb....cccccccc..    ",
-        "      ..bbbbbbbbbbbbbbbbbbbb..cccccccccccc..    ",
-        "    ..bbbbbbbbbbbbbbbbbbbb..cccccccccccccc..    ",
-        "    ..bbbbbbbbbbbbbbbbbb..cccccccccccccccc..    ",
-        "    ..bbbbbbbbbbbbbbbb..cccccccccccccccccc..    ",
-        "    ....................................        ",
-        "                                                ",
-        "                                                ",
-        "                                                ",
-        nullptr};
+    static const char* const picture[] = {"24 24 5 2",
+                                          "   c None",
+                                          ".. c #1F2F5F",
+                                          "aa c #D8E4FF",
+                                          "bb c #6F8FEF",
+                                          "cc c #1F3FBF",
+                                          "                                                ",
+                                          "                                                ",
+                                          "    ..........................                  ",
+                                          "    ..aaaaaaaaaaaaaaaaaaaaaaaa..                ",
+                                          "    ..aaaaaaaaaaaaaaaaaaaaaaaaaa..              ",
+                                          "    ..aaaaaaaaaaaaaaaaaaaaaaaaaaaa....          ",
+                                          "    ..aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa..        ",
+                                          "    ..aaaaaaaaaaaaaaaa..aaaaaaaaaaaaaaaa..      ",
+                                          "    ..aaaaaaaaaaaaaa..bb..aaaaaaaaaaaaaa..      ",
+                                          "    ....aaaaaaaaaa..bbbbbb......aaaaaaaa..      ",
+                                          "      ..aaaaaaaa..bbbbbbbbbbbbbb..aaaaaa..      ",
+                                          "      ....aaaa..bbbbbbbbbbbbbbbbbb..aaaa..      ",
+                                          "        ..aa..bbbbbbbbbbbbbbbbbbbbbb....        ",
+                                          "        ....bbbbbbbbbbbbbbbbbbbbbbbb..cc..      ",
+                                          "        ..bbbbbbbbbbbbbbbbbbbbbbbb..cccccc..    ",
+                                          "      ..bbbbbbbbbbbbbbbbbbbbbb....cccccccc..    ",
+                                          "      ..bbbbbbbbbbbbbbbbbbbb..cccccccccccc..    ",
+                                          "    ..bbbbbbbbbbbbbbbbbbbb..cccccccccccccc..    ",
+                                          "    ..bbbbbbbbbbbbbbbbbb..cccccccccccccccc..    ",
+                                          "    ..bbbbbbbbbbbbbbbb..cccccccccccccccccc..    ",
+                                          "    ....................................        ",
+                                          "                                                ",
+                                          "                                                ",
+                                          "                                                ",
+                                          nullptr};
     return picture;
 }

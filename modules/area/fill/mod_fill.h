@@ -65,10 +65,10 @@ enum class tq_fill_input : std::int32_t { none = 0, quantified = 9, qualitative 
 
 // Label forms of quantified classes (a = lower, b = upper threshold).
 enum class tq_fill_label_form : std::int16_t {
-    brackets = 20,   // "[ a ; b [", the last class "[ a ; b ]"
-    from_to = 21,    // "from a to b"
-    dash = 22,       // "a - b"
-    between = 23,    // the thresholds between the swatches
+    brackets = 20,  // "[ a ; b [", the last class "[ a ; b ]"
+    from_to = 21,   // "from a to b"
+    dash = 22,      // "a - b"
+    between = 23,   // the thresholds between the swatches
 };
 
 enum class tq_fill_swatch : std::int16_t { square = 11, wide = 12 };
@@ -98,9 +98,8 @@ public:
     // the layer's keys and, once per package, the "representation" node
     // (with an outline layer and its "stroke" representation when outlines
     // are drawn). False when the base fails or a file cannot be written.
-    bool export_web_map(const dg_mod_gen* view, kel_data_tree* module_tree, kel_data_tree* web_tree,
-                        tq_web_maps* maps, const kel_path* folder, std::uint16_t map_number,
-                        const kel_string* base_name) override;
+    bool export_web_map(const dg_mod_gen* view, kel_data_tree* module_tree, kel_data_tree* web_tree, tq_web_maps* maps,
+                        const kel_path* folder, std::uint16_t map_number, const kel_string* base_name) override;
     const char* const* icon_picture() override;
 
     // The label of a quantified class from the texts of its thresholds; a

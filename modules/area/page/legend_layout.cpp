@@ -114,7 +114,8 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
     // ---- sizes
     const std::int32_t columns = std::max<std::int32_t>(1, integer_key(element, "col_nb", 1));
     double h = 1.7 * u;
-    if (kel_data_tree* c = child(element, "height", kel_dt_double); c && c->get_double() > 0 && std::isfinite(c->get_double()))
+    if (kel_data_tree* c = child(element, "height", kel_dt_double);
+        c && c->get_double() > 0 && std::isfinite(c->get_double()))
         h = c->get_double();
     const double title_height = 1.3 * h;
     const std::int32_t space = integer_key(element, "space", 1);
@@ -180,8 +181,8 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
     }
     for (std::uint32_t i = 1; i <= strings->child_count(); ++i) {
         kel_data_tree* entry = strings->child_at(i);
-        kel_vtext* text = tq_page::make_text(entry->is_type(kel_dt_string) ? entry->get_string() : nullptr, font,
-                                             colour, h);
+        kel_vtext* text =
+            tq_page::make_text(entry->is_type(kel_dt_string) ? entry->get_string() : nullptr, font, colour, h);
         if (!text) continue;
         if (invert)
             texts.push_front(text);
@@ -241,195 +242,209 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
     separators seps;
 
     switch (pres) {
-    case presentation::list: {
-        if (boolean_key(element, "inset", false)) {
-            // Texts between the symbols: a column of symbols centred on
-            // x = 0, the thresholds to their right.
-            double w = -1e30;
-            for (const kel_vect_object* o : symbols) w = std::max(w, o->bounds.width());
-            double cy = 0;
-            std::size_t k = 0;
-            for (; k < pairs; ++k) {
-                kel_vtext* t = texts[k];
-                t->move_to_with_anchor(kel_anchor_baseline_left, {w / 2 + s, cy - 0.3 * extent[k], 0});
-                kel_vect_object* o = symbols[k];
-                o->move_centre_to({0, t->bounds.min.y - o->bounds.height() / 2 - s, 0});
-                cy = o->bounds.min.y - s - t->bounds.height();
+        case presentation::list: {
+            if (boolean_key(element, "inset", false)) {
+                // Texts between the symbols: a column of symbols centred on
+                // x = 0, the thresholds to their right.
+                double w = -1e30;
+                for (const kel_vect_object* o : symbols) w = std::max(w, o->bounds.width());
+                double cy = 0;
+                std::size_t k = 0;
+                for (; k < pairs; ++k) {
+                    kel_vtext* t = texts[k];
+                    t->move_to_with_anchor(kel_anchor_baseline_left, {w / 2 + s, cy - 0.3 * extent[k], 0});
+                    kel_vect_object* o = symbols[k];
+                    o->move_centre_to({0, t->bounds.min.y - o->bounds.height() / 2 - s, 0});
+                    cy = o->bounds.min.y - s - t->bounds.height();
+                }
+                if (k == symbols.size() && k < texts.size())
+                    texts[k]->move_to_with_anchor(kel_anchor_baseline_left, {w / 2 + s, cy - 0.3 * extent[k], 0});
+                break;
             }
-            if (k == symbols.size() && k < texts.size())
-                texts[k]->move_to_with_anchor(kel_anchor_baseline_left, {w / 2 + s, cy - 0.3 * extent[k], 0});
-            break;
-        }
-        const std::size_t rows = (pairs + columns - 1) / columns;
-        const auto column_of = [&](std::size_t k) { return k % static_cast<std::size_t>(columns); };
-        const auto row_of = [&](std::size_t k) { return k / static_cast<std::size_t>(columns); };
-        if (!boolean_key(element, "right_pos", true)) {
-            // Texts under the symbols.
-            std::vector<double> col_w(columns, 0), row_s(rows, 0), row_t(rows, 0);
+            const std::size_t rows = (pairs + columns - 1) / columns;
+            const auto column_of = [&](std::size_t k) { return k % static_cast<std::size_t>(columns); };
+            const auto row_of = [&](std::size_t k) { return k / static_cast<std::size_t>(columns); };
+            if (!boolean_key(element, "right_pos", true)) {
+                // Texts under the symbols.
+                std::vector<double> col_w(columns, 0), row_s(rows, 0), row_t(rows, 0);
+                for (std::size_t k = 0; k < pairs; ++k) {
+                    const std::size_t c = column_of(k), r = row_of(k);
+                    col_w[c] = std::max({col_w[c], symbols[k]->bounds.width(), texts[k]->bounds.width()});
+                    row_s[r] = std::max(row_s[r], symbols[k]->bounds.height());
+                    row_t[r] = std::max(row_t[r], texts[k]->bounds.height());
+                }
+                double cx = 0, cy = 0;
+                for (std::size_t k = 0; k < pairs; ++k) {
+                    const std::size_t c = column_of(k), r = row_of(k);
+                    symbols[k]->move_centre_to({cx, cy, 0});
+                    texts[k]->move_to_with_anchor(kel_anchor_baseline_centre,
+                                                  {cx, cy - row_s[r] / 2 - s / 2 - extent[k], 0});
+                    cx += col_w[c] + s;
+                    if (c + 1 == static_cast<std::size_t>(columns) || k + 1 == pairs) {
+                        cx = 0;
+                        if (r + 1 < rows)
+                            cy -= row_t[r] / 2 + row_s[r] / 2 + row_s[r + 1] / 2 + row_t[r + 1] / 2 + 1.5 * s;
+                    }
+                }
+                break;
+            }
+            // Texts to the right of the symbols.
+            std::vector<double> col_s(columns, 0), col_t(columns, 0), col_p(columns, 0), row_h(rows, 0);
+            std::vector<double> own_lead(pairs, 0);
             for (std::size_t k = 0; k < pairs; ++k) {
                 const std::size_t c = column_of(k), r = row_of(k);
-                col_w[c] = std::max({col_w[c], symbols[k]->bounds.width(), texts[k]->bounds.width()});
-                row_s[r] = std::max(row_s[r], symbols[k]->bounds.height());
-                row_t[r] = std::max(row_t[r], texts[k]->bounds.height());
+                col_s[c] = std::max(col_s[c], symbols[k]->bounds.width());
+                col_t[c] = std::max(col_t[c], texts[k]->bounds.width());
+                row_h[r] = std::max({row_h[r], symbols[k]->bounds.height(), texts[k]->bounds.height()});
+                if (align == text_align::decimal || align == text_align::range) {
+                    bool found = false;
+                    const double lead =
+                        lead_width(*texts[k], align == text_align::decimal ? seps.decimal() : seps.range(), found);
+                    col_p[c] = std::max(col_p[c], lead);
+                    if (align == text_align::range && found) own_lead[k] = lead;
+                }
             }
             double cx = 0, cy = 0;
             for (std::size_t k = 0; k < pairs; ++k) {
                 const std::size_t c = column_of(k), r = row_of(k);
                 symbols[k]->move_centre_to({cx, cy, 0});
-                texts[k]->move_to_with_anchor(kel_anchor_baseline_centre,
-                                              {cx, cy - row_s[r] / 2 - s / 2 - extent[k], 0});
-                cx += col_w[c] + s;
+                const double tx = cx + col_s[c] / 2 + s;
+                const double y = cy - 0.3 * extent[k];
+                switch (align) {
+                    case text_align::right:
+                        texts[k]->move_to_with_anchor(kel_anchor_baseline_right, {tx + col_t[c], y, 0});
+                        break;
+                    case text_align::decimal:
+                        texts[k]->move_to_with_anchor(kel_anchor_decimal, {tx + col_p[c], y, 0});
+                        break;
+                    case text_align::range:
+                        texts[k]->move_to_with_anchor(kel_anchor_baseline_left, {tx + col_p[c] - own_lead[k], y, 0});
+                        break;
+                    case text_align::left:
+                        texts[k]->move_to_with_anchor(kel_anchor_baseline_left, {tx, y, 0});
+                        break;
+                }
+                cx = tx + col_t[c] + s;
+                if (c + 1 < static_cast<std::size_t>(columns)) cx += col_s[c + 1] / 2;
                 if (c + 1 == static_cast<std::size_t>(columns) || k + 1 == pairs) {
                     cx = 0;
-                    if (r + 1 < rows)
-                        cy -= row_t[r] / 2 + row_s[r] / 2 + row_s[r + 1] / 2 + row_t[r + 1] / 2 + 1.5 * s;
+                    if (r + 1 < rows) cy -= s + row_h[r] / 2 + row_h[r + 1] / 2;
                 }
             }
             break;
         }
-        // Texts to the right of the symbols.
-        std::vector<double> col_s(columns, 0), col_t(columns, 0), col_p(columns, 0), row_h(rows, 0);
-        std::vector<double> own_lead(pairs, 0);
-        for (std::size_t k = 0; k < pairs; ++k) {
-            const std::size_t c = column_of(k), r = row_of(k);
-            col_s[c] = std::max(col_s[c], symbols[k]->bounds.width());
-            col_t[c] = std::max(col_t[c], texts[k]->bounds.width());
-            row_h[r] = std::max({row_h[r], symbols[k]->bounds.height(), texts[k]->bounds.height()});
-            if (align == text_align::decimal || align == text_align::range) {
-                bool found = false;
-                const double lead =
-                    lead_width(*texts[k], align == text_align::decimal ? seps.decimal() : seps.range(), found);
-                col_p[c] = std::max(col_p[c], lead);
-                if (align == text_align::range && found) own_lead[k] = lead;
-            }
-        }
-        double cx = 0, cy = 0;
-        for (std::size_t k = 0; k < pairs; ++k) {
-            const std::size_t c = column_of(k), r = row_of(k);
-            symbols[k]->move_centre_to({cx, cy, 0});
-            const double tx = cx + col_s[c] / 2 + s;
-            const double y = cy - 0.3 * extent[k];
-            switch (align) {
-            case text_align::right: texts[k]->move_to_with_anchor(kel_anchor_baseline_right, {tx + col_t[c], y, 0}); break;
-            case text_align::decimal: texts[k]->move_to_with_anchor(kel_anchor_decimal, {tx + col_p[c], y, 0}); break;
-            case text_align::range:
-                texts[k]->move_to_with_anchor(kel_anchor_baseline_left, {tx + col_p[c] - own_lead[k], y, 0});
-                break;
-            case text_align::left: texts[k]->move_to_with_anchor(kel_anchor_baseline_left, {tx, y, 0}); break;
-            }
-            cx = tx + col_t[c] + s;
-            if (c + 1 < static_cast<std::size_t>(columns)) cx += col_s[c + 1] / 2;
-            if (c + 1 == static_cast<std::size_t>(columns) || k + 1 == pairs) {
-                cx = 0;
-                if (r + 1 < rows) cy -= s + row_h[r] / 2 + row_h[r + 1] / 2;
-            }
-        }
-        break;
-    }
-    case presentation::curve: {
-        // The symbols on a square-root curve: a symbol of height hk stands
-        // on the axis where the curve is hk above it.
-        std::vector<drw_idx_symb> tall;
-        for (const drw_idx_symb& r : sorted)
-            if (symbols[r.position - 1]->bounds.height() > 0) tall.push_back(r);
-        if (tall.empty()) break;
-        const double h_max = symbols[tall.front().position - 1]->bounds.height();
-        const double w = 4 * h_max;
-        const double y0 = (title ? title->bounds.min.y : 0.0) - s - h_max;
-        std::vector<kel_vector> curve;
-        for (int i = 0; i <= 100; ++i) curve.push_back({i * w / 100, y0 + h_max * std::sqrt(i / 100.0), 0});
-        add_line(curve);
-        add_line({{0, y0, 0}, {w, y0, 0}});
-        std::vector<kel_bounds> placed;
-        for (auto it = tall.rbegin(); it != tall.rend(); ++it) {
-            kel_vect_object* o = symbols[it->position - 1];
-            const double hk = o->bounds.height(), wk = o->bounds.width();
-            const double xk = w * hk * hk / (h_max * h_max);
-            o->move_to({xk - wk / 2, y0, 0});
-            if (it->position > texts.size()) continue;
-            kel_vtext* t = texts[it->position - 1];
-            const double e = extent[it->position - 1];
-            double ty = y0 - (e + s);
-            t->move_to_with_anchor(kel_anchor_baseline_centre, {xk, ty, 0});
-            bool moved = false;
-            auto meets_placed = [&] {
-                return std::any_of(placed.begin(), placed.end(), [&](const kel_bounds& b) { return t->bounds.intersects(b); });
-            };
-            while (e + s > 0 && meets_placed()) {
-                ty -= e + s;
+        case presentation::curve: {
+            // The symbols on a square-root curve: a symbol of height hk stands
+            // on the axis where the curve is hk above it.
+            std::vector<drw_idx_symb> tall;
+            for (const drw_idx_symb& r : sorted)
+                if (symbols[r.position - 1]->bounds.height() > 0) tall.push_back(r);
+            if (tall.empty()) break;
+            const double h_max = symbols[tall.front().position - 1]->bounds.height();
+            const double w = 4 * h_max;
+            const double y0 = (title ? title->bounds.min.y : 0.0) - s - h_max;
+            std::vector<kel_vector> curve;
+            for (int i = 0; i <= 100; ++i) curve.push_back({i * w / 100, y0 + h_max * std::sqrt(i / 100.0), 0});
+            add_line(curve);
+            add_line({{0, y0, 0}, {w, y0, 0}});
+            std::vector<kel_bounds> placed;
+            for (auto it = tall.rbegin(); it != tall.rend(); ++it) {
+                kel_vect_object* o = symbols[it->position - 1];
+                const double hk = o->bounds.height(), wk = o->bounds.width();
+                const double xk = w * hk * hk / (h_max * h_max);
+                o->move_to({xk - wk / 2, y0, 0});
+                if (it->position > texts.size()) continue;
+                kel_vtext* t = texts[it->position - 1];
+                const double e = extent[it->position - 1];
+                double ty = y0 - (e + s);
                 t->move_to_with_anchor(kel_anchor_baseline_centre, {xk, ty, 0});
-                moved = true;
+                bool moved = false;
+                auto meets_placed = [&] {
+                    return std::any_of(placed.begin(), placed.end(),
+                                       [&](const kel_bounds& b) { return t->bounds.intersects(b); });
+                };
+                while (e + s > 0 && meets_placed()) {
+                    ty -= e + s;
+                    t->move_to_with_anchor(kel_anchor_baseline_centre, {xk, ty, 0});
+                    moved = true;
+                }
+                placed.push_back(t->bounds);
+                if (moved) {
+                    const double centre_x = (o->bounds.min.x + o->bounds.max.x) / 2;
+                    add_line({{xk, t->bounds.max.y, 0}, {centre_x, o->bounds.min.y - s / 2, 0}});
+                }
             }
-            placed.push_back(t->bounds);
-            if (moved) {
-                const double centre_x = (o->bounds.min.x + o->bounds.max.x) / 2;
-                add_line({{xk, t->bounds.max.y, 0}, {centre_x, o->bounds.min.y - s / 2, 0}});
+            break;
+        }
+        case presentation::nested:
+        case presentation::side_by_side: {
+            const bool nested = pres == presentation::nested;
+            double t_max = 0, p_max = 0;
+            for (kel_vtext* t : texts) {
+                t_max = std::max(t_max, t->bounds.width());
+                if (align == text_align::decimal) {
+                    bool found = false;
+                    p_max = std::max(p_max, lead_width(*t, seps.decimal(), found));
+                }
             }
-        }
-        break;
-    }
-    case presentation::nested:
-    case presentation::side_by_side: {
-        const bool nested = pres == presentation::nested;
-        double t_max = 0, p_max = 0;
-        for (kel_vtext* t : texts) {
-            t_max = std::max(t_max, t->bounds.width());
-            if (align == text_align::decimal) {
-                bool found = false;
-                p_max = std::max(p_max, lead_width(*t, seps.decimal(), found));
-            }
-        }
-        std::vector<drw_idx_symb> shown;
-        for (const drw_idx_symb& r : sorted)
-            if (symbols[r.position - 1]->bounds.height() > 0 && (nested || r.position <= texts.size()))
-                shown.push_back(r);
-        if (shown.empty()) break;
-        double x0 = 0, right = 0;
-        if (nested) {
-            x0 = symbols[shown.front().position - 1]->bounds.width() / 2 + s;
-        } else {
-            double sum = 0;
-            for (const drw_idx_symb& r : shown) sum += symbols[r.position - 1]->bounds.width();
-            x0 = sum + s;
-            right = sum;
-        }
-        const double xl = x0 - s / 5;
-        const kel_vtext* previous = nullptr;
-        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-            kel_vect_object* o = symbols[it->position - 1];
-            const double hk = o->bounds.height(), wk = o->bounds.width();
-            kel_vector start;
+            std::vector<drw_idx_symb> shown;
+            for (const drw_idx_symb& r : sorted)
+                if (symbols[r.position - 1]->bounds.height() > 0 && (nested || r.position <= texts.size()))
+                    shown.push_back(r);
+            if (shown.empty()) break;
+            double x0 = 0, right = 0;
             if (nested) {
-                o->move_centre_to({0, hk / 2, 0});
-                start = {0, hk, 0};
+                x0 = symbols[shown.front().position - 1]->bounds.width() / 2 + s;
             } else {
-                o->move_to({right - wk, 0, 0});
-                right -= wk;
-                start = {o->bounds.max.x, o->bounds.max.y, 0};
+                double sum = 0;
+                for (const drw_idx_symb& r : shown) sum += symbols[r.position - 1]->bounds.width();
+                x0 = sum + s;
+                right = sum;
             }
-            if (it->position > texts.size()) continue;
-            kel_vtext* t = texts[it->position - 1];
-            const double e = extent[it->position - 1];
-            double y = o->bounds.max.y - 0.3 * e;
-            bool shifted = false;
-            if (previous && y < previous->bounds.max.y) {
-                y = previous->bounds.max.y + s / 2;
-                shifted = true;
+            const double xl = x0 - s / 5;
+            const kel_vtext* previous = nullptr;
+            for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+                kel_vect_object* o = symbols[it->position - 1];
+                const double hk = o->bounds.height(), wk = o->bounds.width();
+                kel_vector start;
+                if (nested) {
+                    o->move_centre_to({0, hk / 2, 0});
+                    start = {0, hk, 0};
+                } else {
+                    o->move_to({right - wk, 0, 0});
+                    right -= wk;
+                    start = {o->bounds.max.x, o->bounds.max.y, 0};
+                }
+                if (it->position > texts.size()) continue;
+                kel_vtext* t = texts[it->position - 1];
+                const double e = extent[it->position - 1];
+                double y = o->bounds.max.y - 0.3 * e;
+                bool shifted = false;
+                if (previous && y < previous->bounds.max.y) {
+                    y = previous->bounds.max.y + s / 2;
+                    shifted = true;
+                }
+                switch (align) {
+                    case text_align::right:
+                        t->move_to_with_anchor(kel_anchor_baseline_right, {x0 + t_max, y, 0});
+                        break;
+                    case text_align::decimal:
+                        t->move_to_with_anchor(kel_anchor_decimal, {x0 + p_max, y, 0});
+                        break;
+                    default:
+                        t->move_to_with_anchor(kel_anchor_baseline_left, {x0, y, 0});
+                        break;
+                }
+                if (shifted)
+                    add_line({start, {x0 - 3 * s / 5, start.y, 0}, {xl, y + 0.3 * e, 0}});
+                else
+                    add_line({start, {xl, start.y, 0}});
+                previous = t;
             }
-            switch (align) {
-            case text_align::right: t->move_to_with_anchor(kel_anchor_baseline_right, {x0 + t_max, y, 0}); break;
-            case text_align::decimal: t->move_to_with_anchor(kel_anchor_decimal, {x0 + p_max, y, 0}); break;
-            default: t->move_to_with_anchor(kel_anchor_baseline_left, {x0, y, 0}); break;
-            }
-            if (shifted)
-                add_line({start, {x0 - 3 * s / 5, start.y, 0}, {xl, y + 0.3 * e, 0}});
-            else
-                add_line({start, {xl, start.y, 0}});
-            previous = t;
+            break;
         }
-        break;
-    }
-    default: break;  // the symbols and texts stay where they were made
+        default:
+            break;  // the symbols and texts stay where they were made
     }
 
     // ---- title, back square, page position, reference point

@@ -113,9 +113,8 @@ tq_mod_export::tq_mod_export(dg_mod_group* group) : tq_mod_gen(group) {
     set_text(comment2_text, "drw_default_comment2");
     for (kel_string* font : {&title_font, &comment_font, &scale_font, &orientation_font})
         if (!font->set_text(default_font, kel_charset_win)) valid = false;
-    const char* item_names[] = {"drw_title_layer_name",       "drw_comment1_layer_name",
-                                "drw_comment2_layer_name",    "drw_scale_layer_name",
-                                "drw_orientation_layer_name", "drw_map_square_layer_name"};
+    const char* item_names[] = {"drw_title_layer_name", "drw_comment1_layer_name",    "drw_comment2_layer_name",
+                                "drw_scale_layer_name", "drw_orientation_layer_name", "drw_map_square_layer_name"};
     for (std::size_t i = 0; i < tq_page_item_count; ++i) set_text(items_[i].name, item_names[i]);
 }
 
@@ -142,8 +141,15 @@ tq_layer* tq_mod_export::find_record(const tq_mod_gen* module) const {
 bool tq_mod_export::is_symbol_like(const tq_mod_gen* module) {
     if (!module || module->family() != dg_family_representation) return false;
     switch (module->type()) {
-    case 601: case 605: case 606: case 608: case 609: case 613: return true;
-    default: return false;
+        case 601:
+        case 605:
+        case 606:
+        case 608:
+        case 609:
+        case 613:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -274,39 +280,39 @@ kel_data_tree* tq_mod_export::save_parameters() {
         kel_data_tree* node = root->child_for(key);
         return node && node->set_stroke(&value);
     };
-    const bool ok =
-        root->set_child_string("drw_map_title", &title_text) && root->set_child_string("drw_comment1", &comment1_text) &&
-        root->set_child_string("drw_comment2", &comment2_text) &&
-        root->set_child_double("drw_scale_value", scale_value) &&
-        root->set_child_string("drw_scale_unit", &scale_unit) &&
-        root->set_child_integer("drw_scale_before", scale_before) &&
-        root->set_child_integer("drw_scale_after", scale_after) &&
-        root->set_child_integer("drw_scale_form", static_cast<std::int32_t>(scale_form)) &&
-        root->set_child_integer("drw_scale_pts_nb", scale_points) &&
-        root->set_child_boolean("drw_scale_middle_text", scale_middle_text) &&
-        root->set_child_boolean("drw_scale_invert_colors", scale_invert_colors) &&
-        root->set_child_integer("drw_orientation", orientation) &&
-        root->set_child_boolean("drw_display_title", display_title) &&
-        root->set_child_boolean("drw_display_comment1", display_comment1) &&
-        root->set_child_boolean("drw_display_comment2", display_comment2) &&
-        root->set_child_boolean("drw_display_scale", display_scale) &&
-        root->set_child_boolean("drw_display_orientation", display_orientation) &&
-        stroke("drw_title_color", title_color) && stroke("drw_comment_color", comment_color) &&
-        stroke("drw_scale_color", scale_color) && stroke("drw_orientation_color", orientation_color) &&
-        root->set_child_boolean("drw_title_back_square", title_back_square) &&
-        root->set_child_boolean("drw_comment_back_square", comment_back_square) &&
-        root->set_child_boolean("drw_scale_back_square", scale_back_square) &&
-        root->set_child_boolean("drw_orientation_back_square", orientation_back_square) &&
-        root->set_child_boolean("drw_map_back_square", map_back_square) &&
-        root->set_child_string("drw_title_font", &title_font) &&
-        root->set_child_string("drw_comment_font", &comment_font) &&
-        root->set_child_string("drw_scale_font", &scale_font) &&
-        root->set_child_string("drw_orientation_font", &orientation_font) &&
-        root->set_child_double("drw_title_height_w", title_height) &&
-        root->set_child_double("drw_comment_height_w", comment_height) &&
-        root->set_child_double("drw_scale_height_w", scale_height) &&
-        root->set_child_double("drw_orientation_height_w", orientation_height) &&
-        root->set_child_boolean("drw_is_auto_size", auto_size);
+    const bool ok = root->set_child_string("drw_map_title", &title_text) &&
+                    root->set_child_string("drw_comment1", &comment1_text) &&
+                    root->set_child_string("drw_comment2", &comment2_text) &&
+                    root->set_child_double("drw_scale_value", scale_value) &&
+                    root->set_child_string("drw_scale_unit", &scale_unit) &&
+                    root->set_child_integer("drw_scale_before", scale_before) &&
+                    root->set_child_integer("drw_scale_after", scale_after) &&
+                    root->set_child_integer("drw_scale_form", static_cast<std::int32_t>(scale_form)) &&
+                    root->set_child_integer("drw_scale_pts_nb", scale_points) &&
+                    root->set_child_boolean("drw_scale_middle_text", scale_middle_text) &&
+                    root->set_child_boolean("drw_scale_invert_colors", scale_invert_colors) &&
+                    root->set_child_integer("drw_orientation", orientation) &&
+                    root->set_child_boolean("drw_display_title", display_title) &&
+                    root->set_child_boolean("drw_display_comment1", display_comment1) &&
+                    root->set_child_boolean("drw_display_comment2", display_comment2) &&
+                    root->set_child_boolean("drw_display_scale", display_scale) &&
+                    root->set_child_boolean("drw_display_orientation", display_orientation) &&
+                    stroke("drw_title_color", title_color) && stroke("drw_comment_color", comment_color) &&
+                    stroke("drw_scale_color", scale_color) && stroke("drw_orientation_color", orientation_color) &&
+                    root->set_child_boolean("drw_title_back_square", title_back_square) &&
+                    root->set_child_boolean("drw_comment_back_square", comment_back_square) &&
+                    root->set_child_boolean("drw_scale_back_square", scale_back_square) &&
+                    root->set_child_boolean("drw_orientation_back_square", orientation_back_square) &&
+                    root->set_child_boolean("drw_map_back_square", map_back_square) &&
+                    root->set_child_string("drw_title_font", &title_font) &&
+                    root->set_child_string("drw_comment_font", &comment_font) &&
+                    root->set_child_string("drw_scale_font", &scale_font) &&
+                    root->set_child_string("drw_orientation_font", &orientation_font) &&
+                    root->set_child_double("drw_title_height_w", title_height) &&
+                    root->set_child_double("drw_comment_height_w", comment_height) &&
+                    root->set_child_double("drw_scale_height_w", scale_height) &&
+                    root->set_child_double("drw_orientation_height_w", orientation_height) &&
+                    root->set_child_boolean("drw_is_auto_size", auto_size);
     if (!ok) return nullptr;
 
     kel_owned<kel_data_tree> positions;
@@ -453,61 +459,62 @@ void tq_mod_export::describe_entity(kel_dt_displayer* displayer, const kel_strin
         const auto* module = dynamic_cast<dg_mod_gen*>(holder);
         const std::uint16_t kind = module ? module->output_type() : static_cast<std::uint16_t>(holder->value_type);
         switch (kind) {
-        case dg_type_numeric:
-            messages->add_detail_line("draw_show_double_data", holder->get_name(), *static_cast<const double*>(value));
-            break;
-        case dg_type_text:
-            messages->add_detail_line("draw_show_string_data", holder->get_name(),
-                                      static_cast<const kel_string*>(value));
-            break;
-        case dg_type_quantified:
-            messages->add_detail_line("draw_show_quant_data", holder->get_name(),
-                                      static_cast<long>(*static_cast<const std::int32_t*>(value)));
-            break;
-        case dg_type_qualitative: {
-            const std::int32_t cls = *static_cast<const std::int32_t*>(value);
-            kel_owned<kel_string> label(holder->get_class_label(static_cast<std::int16_t>(cls)));
-            if (label) messages->add_detail_line("draw_show_qual_data", holder->get_name(), label.get());
-            break;
-        }
-        default: break;
+            case dg_type_numeric:
+                messages->add_detail_line("draw_show_double_data", holder->get_name(),
+                                          *static_cast<const double*>(value));
+                break;
+            case dg_type_text:
+                messages->add_detail_line("draw_show_string_data", holder->get_name(),
+                                          static_cast<const kel_string*>(value));
+                break;
+            case dg_type_quantified:
+                messages->add_detail_line("draw_show_quant_data", holder->get_name(),
+                                          static_cast<long>(*static_cast<const std::int32_t*>(value)));
+                break;
+            case dg_type_qualitative: {
+                const std::int32_t cls = *static_cast<const std::int32_t*>(value);
+                kel_owned<kel_string> label(holder->get_class_label(static_cast<std::int16_t>(cls)));
+                if (label) messages->add_detail_line("draw_show_qual_data", holder->get_name(), label.get());
+                break;
+            }
+            default:
+                break;
         }
     }
 }
 
 // A page with a map, a legend and a title bar.
 const char* const* tq_mod_export::icon_picture() {
-    static const char* const picture[] = {
-        "24 24 5 2",
-        "   c None",
-        ".. c #2F2F2F",
-        "ww c #FFFFFF",
-        "bb c #6F8FEF",
-        "cc c #1F3FBF",
-        "                                                ",
-        "  ....................................          ",
-        "  ..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww....        ",
-        "  ..wwww....................wwwwwwww..ww..      ",
-        "  ..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww..wwww..    ",
-        "  ..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww..........  ",
-        "  ..wwww..........wwwwwwwwwwwwwwwwwwwwwwwwww..  ",
-        "  ..ww..bbbbbbbbbb....wwwwwwwwwwwwwwwwwwwwww..  ",
-        "  ..ww..bbbbbbbbbbbbbb..wwwwww....wwwwwwwwww..  ",
-        "  ..ww..bbbbbbbbbbbbbbbb..wwww..cc..ww....ww..  ",
-        "  ..ww....bbbbbbcccccccc..wwww....wwwwwwwwww..  ",
-        "  ..wwww..bbbbcccccccccc..wwwwwwwwwwwwwwwwww..  ",
-        "  ..wwww..cccccccccccc..wwwwww....wwwwwwwwww..  ",
-        "  ..wwwwww..cccccccc..wwwwwwww..bb..ww....ww..  ",
-        "  ..wwwwwwww........wwwwwwwwww....wwwwwwwwww..  ",
-        "  ..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww..  ",
-        "  ..wwww..................wwwwwwwwwwwwwwwwww..  ",
-        "  ..wwww....ww....ww....ww..wwwwwwwwwwwwwwww..  ",
-        "  ..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww..  ",
-        "  ..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww..  ",
-        "  ..........................................    ",
-        "                                                ",
-        "                                                ",
-        "                                                ",
-        nullptr};
+    static const char* const picture[] = {"24 24 5 2",
+                                          "   c None",
+                                          ".. c #2F2F2F",
+                                          "ww c #FFFFFF",
+                                          "bb c #6F8FEF",
+                                          "cc c #1F3FBF",
+                                          "                                                ",
+                                          "  ....................................          ",
+                                          "  ..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww....        ",
+                                          "  ..wwww....................wwwwwwww..ww..      ",
+                                          "  ..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww..wwww..    ",
+                                          "  ..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww..........  ",
+                                          "  ..wwww..........wwwwwwwwwwwwwwwwwwwwwwwwww..  ",
+                                          "  ..ww..bbbbbbbbbb....wwwwwwwwwwwwwwwwwwwwww..  ",
+                                          "  ..ww..bbbbbbbbbbbbbb..wwwwww....wwwwwwwwww..  ",
+                                          "  ..ww..bbbbbbbbbbbbbbbb..wwww..cc..ww....ww..  ",
+                                          "  ..ww....bbbbbbcccccccc..wwww....wwwwwwwwww..  ",
+                                          "  ..wwww..bbbbcccccccccc..wwwwwwwwwwwwwwwwww..  ",
+                                          "  ..wwww..cccccccccccc..wwwwww....wwwwwwwwww..  ",
+                                          "  ..wwwwww..cccccccc..wwwwwwww..bb..ww....ww..  ",
+                                          "  ..wwwwwwww........wwwwwwwwww....wwwwwwwwww..  ",
+                                          "  ..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww..  ",
+                                          "  ..wwww..................wwwwwwwwwwwwwwwwww..  ",
+                                          "  ..wwww....ww....ww....ww..wwwwwwwwwwwwwwww..  ",
+                                          "  ..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww..  ",
+                                          "  ..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww..  ",
+                                          "  ..........................................    ",
+                                          "                                                ",
+                                          "                                                ",
+                                          "                                                ",
+                                          nullptr};
     return picture;
 }

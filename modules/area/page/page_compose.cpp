@@ -283,11 +283,11 @@ bool tq_mod_export::compute() {
             ++with_map;
             if (std::find(parent_maps_.begin(), parent_maps_.end(), e.map) == parent_maps_.end()) all_known = false;
         }
-        const bool same = parent_maps_.size() == entries.size() && all_known &&
-                          std::all_of(parent_maps_.begin(), parent_maps_.end(), [&](const kel_vect_list* m) {
-                              return std::any_of(entries.begin(), entries.end(),
-                                                 [&](const parent_entry& e) { return e.map == m; });
-                          });
+        const bool same =
+            parent_maps_.size() == entries.size() && all_known &&
+            std::all_of(parent_maps_.begin(), parent_maps_.end(), [&](const kel_vect_list* m) {
+                return std::any_of(entries.begin(), entries.end(), [&](const parent_entry& e) { return e.map == m; });
+            });
         if (!same) {
             maps_changed = true;
             parent_maps_.clear();

@@ -35,12 +35,18 @@ kel_bounds grown(kel_bounds box, double margin) {
 
 const char* layer_name_key(tq_page_item item) {
     switch (item) {
-    case tq_page_item::title: return "drw_title_layer_name";
-    case tq_page_item::comment1: return "drw_default_comment1";
-    case tq_page_item::comment2: return "drw_default_comment2";
-    case tq_page_item::scale: return "drw_scale_layer_name";
-    case tq_page_item::orientation: return "drw_orientation_layer_name";
-    case tq_page_item::map_frame: break;
+        case tq_page_item::title:
+            return "drw_title_layer_name";
+        case tq_page_item::comment1:
+            return "drw_default_comment1";
+        case tq_page_item::comment2:
+            return "drw_default_comment2";
+        case tq_page_item::scale:
+            return "drw_scale_layer_name";
+        case tq_page_item::orientation:
+            return "drw_orientation_layer_name";
+        case tq_page_item::map_frame:
+            break;
     }
     return nullptr;
 }
@@ -108,9 +114,9 @@ kel_bounds tq_mod_export::build_orientation(double h, const kel_vector& s) {
     kel_varrow* arrow = kel_create<kel_varrow>();
     kel_vrect* square = orientation_back_square ? tq_page::make_back_square(s) : nullptr;
     if (!group || !ref || !letter || !arrow || (orientation_back_square && !square)) {
-        for (kel_object* o : {static_cast<kel_object*>(group), static_cast<kel_object*>(ref),
-                              static_cast<kel_object*>(letter), static_cast<kel_object*>(arrow),
-                              static_cast<kel_object*>(square)})
+        for (kel_object* o :
+             {static_cast<kel_object*>(group), static_cast<kel_object*>(ref), static_cast<kel_object*>(letter),
+              static_cast<kel_object*>(arrow), static_cast<kel_object*>(square)})
             if (o) kel_object::discard(o);
         return {};
     }

@@ -13,9 +13,7 @@
 
 namespace tq_page {
 
-double layout_unit(const kel_bounds& map_bounds) {
-    return std::max(map_bounds.width(), map_bounds.height()) / 100.0;
-}
+double layout_unit(const kel_bounds& map_bounds) { return std::max(map_bounds.width(), map_bounds.height()) / 100.0; }
 
 kel_bounds accepting_zone(const kel_bounds& map_bounds) {
     kel_bounds zone = map_bounds;

@@ -61,9 +61,9 @@ kel_bounds tq_mod_export::build_scale_bar(double u, const kel_vector& p) {
     if (scale_height == 0 || auto_size) scale_height = 1.7 * u;
     const double h = scale_height;
     const double f = 1.3 * h;
-    const double length = scale_value != 0
-                              ? std::fabs(scale_value)
-                              : automatic_scale_length(5 * u, scale_after, static_cast<std::uint16_t>(scale_points + 1));
+    const double length =
+        scale_value != 0 ? std::fabs(scale_value)
+                         : automatic_scale_length(5 * u, scale_after, static_cast<std::uint16_t>(scale_points + 1));
     const double thickness = f / 40.0;
     const std::uint16_t n = scale_points;
     const double part = length / (n + 1);
@@ -71,8 +71,8 @@ kel_bounds tq_mod_export::build_scale_bar(double u, const kel_vector& p) {
 
     kel_vgroup* group = kel_create<kel_vgroup>();
     if (!group) return {};
-    std::vector<kel_vect_object*> bar;    // the bar objects, in member order
-    std::vector<kel_vtext*> labels;       // start (or middle), end, intermediates
+    std::vector<kel_vect_object*> bar;  // the bar objects, in member order
+    std::vector<kel_vtext*> labels;     // start (or middle), end, intermediates
     kel_vrect* square = nullptr;
     bool made = true;
     auto add = [&](kel_vect_object* o) {
@@ -147,8 +147,7 @@ kel_bounds tq_mod_export::build_scale_bar(double u, const kel_vector& p) {
         top = bar.front()->bounds.max.y;
     } else {
         const std::size_t per_part = scale_form == tq_scale_form::checkerboard ? 2 : 1;
-        for (std::uint16_t k = 0; k <= n; ++k)
-            bar[k * per_part]->move_to({x0 + k * part, y0, 0});
+        for (std::uint16_t k = 0; k <= n; ++k) bar[k * per_part]->move_to({x0 + k * part, y0, 0});
         const double lower_top = bar.front()->bounds.max.y;
         for (std::uint16_t k = 0; per_part == 2 && k <= n; ++k)
             bar[k * per_part + 1]->move_to({x0 + k * part, lower_top, 0});

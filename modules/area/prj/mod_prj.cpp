@@ -116,7 +116,9 @@ std::size_t tq_spare_objects::size() const {
 }
 
 tq_mod_prj::tq_mod_prj(dg_mod_group* group)
-    : tq_mod_gen(group), drawing_(tq_make_object_list()), graphics_(tq_make_object_list()),
+    : tq_mod_gen(group),
+      drawing_(tq_make_object_list()),
+      graphics_(tq_make_object_list()),
       legend_(kel_make<kel_data_tree>()) {
     set_codes(representation_family, 0);
     if (!drawing_ || !graphics_ || !legend_) valid = false;

@@ -75,10 +75,17 @@ kel_vgroup* tq_mod_prj::make_image_symbol(const kel_path* file) {
     if (!group || !image) return nullptr;
     bool loaded = false;
     switch (tq_image_symbol_format_of(file)) {
-        case tq_image_symbol_format::jpeg: loaded = image->load_jpeg(file); break;
-        case tq_image_symbol_format::png: loaded = image->load_png(file); break;
-        case tq_image_symbol_format::gif: loaded = image->load_gif(file); break;
-        case tq_image_symbol_format::none: break;
+        case tq_image_symbol_format::jpeg:
+            loaded = image->load_jpeg(file);
+            break;
+        case tq_image_symbol_format::png:
+            loaded = image->load_png(file);
+            break;
+        case tq_image_symbol_format::gif:
+            loaded = image->load_gif(file);
+            break;
+        case tq_image_symbol_format::none:
+            break;
     }
     // A file that cannot be read gives the blank picture, without message.
     if (!loaded && !image->create_image(true, tq_image_symbol_blank_side, tq_image_symbol_blank_side)) return nullptr;

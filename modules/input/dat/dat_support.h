@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "base/graphics/graphic_attributes.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "catalogue/local.h"
 #include "geometry/objects/vect_object.h"
-#include "base/graphics/graphic_attributes.h"
 
 namespace tq_dat {
 

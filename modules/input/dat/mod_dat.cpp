@@ -30,15 +30,34 @@ namespace {
 
 // 24 x 24: a small table with a header row.
 const char* const dat_icon[] = {
-    "24 24 3 1", ". c None", "# c #303030", "o c #8CB4E0",
-    "........................", "........................", "..####################..",
-    "..#oooooooooooooooooo#..", "..#oooooooooooooooooo#..", "..####################..",
-    "..#......#.....#.....#..", "..#......#.....#.....#..", "..####################..",
-    "..#......#.....#.....#..", "..#......#.....#.....#..", "..####################..",
-    "..#......#.....#.....#..", "..#......#.....#.....#..", "..####################..",
-    "..#......#.....#.....#..", "..#......#.....#.....#..", "..####################..",
-    "..#......#.....#.....#..", "..#......#.....#.....#..", "..####################..",
-    "........................", "........................", "........................",
+    "24 24 3 1",
+    ". c None",
+    "# c #303030",
+    "o c #8CB4E0",
+    "........................",
+    "........................",
+    "..####################..",
+    "..#oooooooooooooooooo#..",
+    "..#oooooooooooooooooo#..",
+    "..####################..",
+    "..#......#.....#.....#..",
+    "..#......#.....#.....#..",
+    "..####################..",
+    "..#......#.....#.....#..",
+    "..#......#.....#.....#..",
+    "..####################..",
+    "..#......#.....#.....#..",
+    "..#......#.....#.....#..",
+    "..####################..",
+    "..#......#.....#.....#..",
+    "..#......#.....#.....#..",
+    "..####################..",
+    "..#......#.....#.....#..",
+    "..#......#.....#.....#..",
+    "..####################..",
+    "........................",
+    "........................",
+    "........................",
 };
 
 bool accepted_type(std::uint16_t t) {
@@ -79,8 +98,8 @@ std::string pair_key(const std::string& a, const std::string& b) { return a + ">
 
 tq_mod_dat::tq_mod_dat(dg_mod_group* group) : tq_mod_gen(group) {
     set_codes(dg_family_data, 0);
-    values_owned = matrix_owned = classes_owned = class_matrix_owned = texts_owned = media_owned =
-        unavailable_owned = true;
+    values_owned = matrix_owned = classes_owned = class_matrix_owned = texts_owned = media_owned = unavailable_owned =
+        true;
     map_owned = false;
     base_path_.reset(kel_get_current_directory());
     path_.reset(new_path_copy(base_path_.get()));
@@ -196,14 +215,12 @@ kel_data_tree* tq_mod_dat::save_parameters() {
     if (!root) return nullptr;
     kel_owned<kel_string> empty = kel_make<kel_string>();
     auto text_or_empty = [&](const kel_owned<kel_string>& s) { return s ? s.get() : empty.get(); };
-    bool ok = empty && root->set_child_path("path", path_.get()) && root->set_child_boolean("absolute", absolute_) &&
-              root->set_child_path("base_path", base_path_.get()) &&
-              root->set_child_boolean("auto_name", auto_naming) &&
-              root->set_child_boolean("linked_to_file", linked_file_) &&
-              root->set_child_integer("column_nb", column_nb) &&
-              root->set_child_boolean("squared_matrix", squared_matrix) &&
-              root->set_child_boolean("has_header", has_header) &&
-              root->set_child_integer("output_type", output_type());
+    bool ok =
+        empty && root->set_child_path("path", path_.get()) && root->set_child_boolean("absolute", absolute_) &&
+        root->set_child_path("base_path", base_path_.get()) && root->set_child_boolean("auto_name", auto_naming) &&
+        root->set_child_boolean("linked_to_file", linked_file_) && root->set_child_integer("column_nb", column_nb) &&
+        root->set_child_boolean("squared_matrix", squared_matrix) &&
+        root->set_child_boolean("has_header", has_header) && root->set_child_integer("output_type", output_type());
     if (ok) {
         kel_data_tree* list = nullptr;
         if (source() == tq_dat_source::none) {
@@ -303,7 +320,8 @@ bool tq_mod_dat::load_parameters(kel_data_tree* tree) {
         xls_col_id = static_cast<std::uint16_t>(c->get_integer());
     if (kel_data_tree* c = child_of_type(tree, "xls_col_data", kel_dt_integer))
         xls_col_data = static_cast<std::uint16_t>(c->get_integer());
-    if (kel_data_tree* c = child_of_type(tree, "xls_sheet_name", kel_dt_string)) xls_sheet_name = utf8_of(c->get_string());
+    if (kel_data_tree* c = child_of_type(tree, "xls_sheet_name", kel_dt_string))
+        xls_sheet_name = utf8_of(c->get_string());
     if (kel_data_tree* list = child_of_type(tree, "xls_sheets", kel_dt_string_list)) {
         for (std::uint32_t i = 1; i <= list->child_count(); ++i) {
             kel_data_tree* item = list->child_at(i);
@@ -383,20 +401,20 @@ void tq_mod_dat::auto_name() {
         (void)set_name(name.get());
     };
     switch (source()) {
-    case tq_dat_source::file:
-        name_after(path_.get(), value_title_, squared_matrix, column_nb, column_count_ > 1);
-        break;
-    case tq_dat_source::workbook:
-        name_after(xls_path_.get(), xls_value_title_, xls_squared_matrix, xls_col_data, xls_col_data != 0);
-        break;
-    case tq_dat_source::partner:
-        if (data_name) (void)set_name(data_name.get());
-        break;
-    case tq_dat_source::odbc:
-        (void)set_name(catalogue_text("mod_dat_key"));
-        break;
-    case tq_dat_source::none:
-        break;
+        case tq_dat_source::file:
+            name_after(path_.get(), value_title_, squared_matrix, column_nb, column_count_ > 1);
+            break;
+        case tq_dat_source::workbook:
+            name_after(xls_path_.get(), xls_value_title_, xls_squared_matrix, xls_col_data, xls_col_data != 0);
+            break;
+        case tq_dat_source::partner:
+            if (data_name) (void)set_name(data_name.get());
+            break;
+        case tq_dat_source::odbc:
+            (void)set_name(catalogue_text("mod_dat_key"));
+            break;
+        case tq_dat_source::none:
+            break;
     }
 }
 
@@ -415,17 +433,24 @@ void tq_mod_dat::clear_results() {
 
 bool tq_mod_dat::has_no_data() const {
     switch (output_type()) {
-    case 2: return !output_values || !output_unavailable;
-    case 5: return !output_texts || !output_unavailable;
-    case 9:
-    case 10: return !output_classes || !output_unavailable;
-    case 11: return !output_matrix;
-    case 12: return !output_class_matrix;
-    case 14:
-    case 15:
-    case 16:
-    case 17: return !media || !output_unavailable;
-    default: return true;
+        case 2:
+            return !output_values || !output_unavailable;
+        case 5:
+            return !output_texts || !output_unavailable;
+        case 9:
+        case 10:
+            return !output_classes || !output_unavailable;
+        case 11:
+            return !output_matrix;
+        case 12:
+            return !output_class_matrix;
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+            return !media || !output_unavailable;
+        default:
+            return true;
     }
 }
 
@@ -465,29 +490,31 @@ bool tq_mod_dat::compute() {
         (void)take_parent_outputs();
         progress = 10;
         switch (from) {
-        case tq_dat_source::file:
-        case tq_dat_source::workbook:
-            ok = from == tq_dat_source::file ? read_data_file() : read_workbook();
-            progress = 90;
-            if (ok) {
-                ok = !has_no_data();
-                if (ok) auto_name();
-            } else {
-                add_detail_line("err_dat_read_file");
-            }
-            break;
-        case tq_dat_source::partner:
-            ok = read_partner();
-            progress = 90;
-            if (ok) auto_name();
-            else add_detail_line("err_dat_read_database");
-            break;
-        case tq_dat_source::odbc:
-            ok = read_odbc();
-            progress = 90;
-            break;
-        case tq_dat_source::none:
-            break;
+            case tq_dat_source::file:
+            case tq_dat_source::workbook:
+                ok = from == tq_dat_source::file ? read_data_file() : read_workbook();
+                progress = 90;
+                if (ok) {
+                    ok = !has_no_data();
+                    if (ok) auto_name();
+                } else {
+                    add_detail_line("err_dat_read_file");
+                }
+                break;
+            case tq_dat_source::partner:
+                ok = read_partner();
+                progress = 90;
+                if (ok)
+                    auto_name();
+                else
+                    add_detail_line("err_dat_read_database");
+                break;
+            case tq_dat_source::odbc:
+                ok = read_odbc();
+                progress = 90;
+                break;
+            case tq_dat_source::none:
+                break;
         }
     }
     id_table_.clear();
@@ -505,7 +532,8 @@ void tq_mod_dat::rebuild_id_table() {
     try {
         ids.reserve(output_entities->count());
         for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n))
-            if (const kel_string* id = id_of(static_cast<kel_vect_object*>(n->data))) ids.emplace_back(utf8_of(id), n->index);
+            if (const kel_string* id = id_of(static_cast<kel_vect_object*>(n->data)))
+                ids.emplace_back(utf8_of(id), n->index);
         std::stable_sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (std::size_t i = 0; i < ids.size(); ++i) {
             if (i + 1 < ids.size() && ids[i + 1].first == ids[i].first) continue;
@@ -519,15 +547,19 @@ std::int16_t tq_mod_dat::reader_kind(bool* matrix) const {
     const std::uint16_t t = output_type();
     if (matrix) *matrix = false;
     switch (t) {
-    case 2: return kel_value_real;
-    case 5:
-    case 10: return kel_value_text;
-    case 9: return kel_value_integer;
-    case 11:
-    case 12:
-        if (matrix) *matrix = linked_xls_ ? xls_squared_matrix : squared_matrix;
-        return t == 11 ? kel_value_real : kel_value_integer;
-    default: return is_media_type(t) ? kel_value_file : 0;
+        case 2:
+            return kel_value_real;
+        case 5:
+        case 10:
+            return kel_value_text;
+        case 9:
+            return kel_value_integer;
+        case 11:
+        case 12:
+            if (matrix) *matrix = linked_xls_ ? xls_squared_matrix : squared_matrix;
+            return t == 11 ? kel_value_real : kel_value_integer;
+        default:
+            return is_media_type(t) ? kel_value_file : 0;
     }
 }
 
@@ -736,8 +768,8 @@ bool tq_mod_dat::read_workbook() {
     if (ok) {
         tq_dat_rows rows;
         if (kind)
-            rows = {xls->ids.get(), xls->reals.get(), xls->integers.get(), xls->texts.get(), xls->paths.get(),
-                    xls->unavailable.get()};
+            rows = {xls->ids.get(),   xls->reals.get(), xls->integers.get(),
+                    xls->texts.get(), xls->paths.get(), xls->unavailable.get()};
         ok = join_rows(rows);
         if (ok) kel_error::clear();
     }
@@ -766,26 +798,26 @@ bool tq_mod_dat::make_item_arrays(std::uint32_t count, bool all_missing) {
     unavailable_count = count;
     if (all_missing && count) std::memset(output_unavailable, 1, count);
     switch (t) {
-    case 2:
-        output_values = new_array<double>(count);
-        value_count = output_values ? count : 0;
-        return output_values || !count;
-    case 5:
-        output_texts = new_array<kel_string*>(count);
-        text_count = output_texts ? count : 0;
-        return output_texts || !count;
-    case 9:
-    case 10:
-        output_classes = new_array<std::int32_t>(count);
-        class_count = output_classes ? count : 0;
-        return output_classes || !count;
-    default:
-        if (is_media_type(t)) {
-            media = new_array<kel_object*>(count);
-            media_count = media ? count : 0;
-            return media || !count;
-        }
-        return true;
+        case 2:
+            output_values = new_array<double>(count);
+            value_count = output_values ? count : 0;
+            return output_values || !count;
+        case 5:
+            output_texts = new_array<kel_string*>(count);
+            text_count = output_texts ? count : 0;
+            return output_texts || !count;
+        case 9:
+        case 10:
+            output_classes = new_array<std::int32_t>(count);
+            class_count = output_classes ? count : 0;
+            return output_classes || !count;
+        default:
+            if (is_media_type(t)) {
+                media = new_array<kel_object*>(count);
+                media_count = media ? count : 0;
+                return media || !count;
+            }
+            return true;
     }
 }
 
@@ -885,8 +917,8 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
     const std::uint32_t count = output_map->count();
     if (is_matrix_type(t)) {
         const bool numeric = t == 11;
-        kel_hash_container* table = kel_create<kel_hash_container>(
-            std::uint32_t(numeric ? sizeof(double) : sizeof(std::int32_t)), 100);
+        kel_hash_container* table =
+            kel_create<kel_hash_container>(std::uint32_t(numeric ? sizeof(double) : sizeof(std::int32_t)), 100);
         if (!table) return false;
         std::int32_t smallest = 1, largest = 1;
         std::vector<const kel_string*> ids;
@@ -944,64 +976,68 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         const kel_string* id = id_of(static_cast<kel_vect_object*>(node->data));
         const std::uint32_t r = id ? src.usable(utf8_of(id)) : 0;
         switch (t) {
-        case 2:
-            if (r) output_values[i] = rows.reals ? rows.reals->get_double(r) : 0.0;
-            else output_unavailable[i] = 1;
-            break;
-        case 5: {
-            const kel_string* text = r && rows.texts ? rows.texts->get_string(r) : nullptr;
-            if (r && !(text && kel_is_missing_text(text))) {
-                output_texts[i] = new_string_copy(text);
-            } else {
-                output_texts[i] = kel_create<kel_string>(kel_missing_text, kel_charset_win);
-                output_unavailable[i] = 1;
-            }
-            break;
-        }
-        case 9: {
-            const std::int32_t c = r && rows.integers ? rows.integers->get_int(r) : 0;
-            if (r && c <= tq_max_class) {
-                output_classes[i] = c;
-                if (c < smallest) smallest = c;
-                if (c > largest) largest = c;
-            } else {
-                output_unavailable[i] = 1;
-            }
-            break;
-        }
-        case 10: {
-            const kel_string* text = r && rows.texts ? rows.texts->get_string(r) : nullptr;
-            if (text && text->length() > 0 && !kel_is_missing_text(text)) {
-                const std::string key = utf8_of(text);
-                auto it = quality_of.find(key);
-                std::int32_t number = 0;
-                if (it != quality_of.end()) {
-                    number = it->second;
+            case 2:
+                if (r)
+                    output_values[i] = rows.reals ? rows.reals->get_double(r) : 0.0;
+                else
+                    output_unavailable[i] = 1;
+                break;
+            case 5: {
+                const kel_string* text = r && rows.texts ? rows.texts->get_string(r) : nullptr;
+                if (r && !(text && kel_is_missing_text(text))) {
+                    output_texts[i] = new_string_copy(text);
                 } else {
-                    number = static_cast<std::int32_t>(quality_names.size()) + 1;
-                    if (number <= tq_max_class) {
-                        quality_of.emplace(key, number);
-                        quality_names.push_back(text);
-                    }
-                }
-                if (number <= tq_max_class) output_classes[i] = number;
-                else output_unavailable[i] = 1;
-            } else {
-                output_unavailable[i] = 1;
-            }
-            break;
-        }
-        default:
-            if (is_media_type(t)) {
-                const kel_path* path = r && rows.paths ? rows.paths->get_path(r) : nullptr;
-                if (path) {
-                    media[i] = new_path_copy(path);
-                } else {
-                    media[i] = missing_path();
+                    output_texts[i] = kel_create<kel_string>(kel_missing_text, kel_charset_win);
                     output_unavailable[i] = 1;
                 }
+                break;
             }
-            break;
+            case 9: {
+                const std::int32_t c = r && rows.integers ? rows.integers->get_int(r) : 0;
+                if (r && c <= tq_max_class) {
+                    output_classes[i] = c;
+                    if (c < smallest) smallest = c;
+                    if (c > largest) largest = c;
+                } else {
+                    output_unavailable[i] = 1;
+                }
+                break;
+            }
+            case 10: {
+                const kel_string* text = r && rows.texts ? rows.texts->get_string(r) : nullptr;
+                if (text && text->length() > 0 && !kel_is_missing_text(text)) {
+                    const std::string key = utf8_of(text);
+                    auto it = quality_of.find(key);
+                    std::int32_t number = 0;
+                    if (it != quality_of.end()) {
+                        number = it->second;
+                    } else {
+                        number = static_cast<std::int32_t>(quality_names.size()) + 1;
+                        if (number <= tq_max_class) {
+                            quality_of.emplace(key, number);
+                            quality_names.push_back(text);
+                        }
+                    }
+                    if (number <= tq_max_class)
+                        output_classes[i] = number;
+                    else
+                        output_unavailable[i] = 1;
+                } else {
+                    output_unavailable[i] = 1;
+                }
+                break;
+            }
+            default:
+                if (is_media_type(t)) {
+                    const kel_path* path = r && rows.paths ? rows.paths->get_path(r) : nullptr;
+                    if (path) {
+                        media[i] = new_path_copy(path);
+                    } else {
+                        media[i] = missing_path();
+                        output_unavailable[i] = 1;
+                    }
+                }
+                break;
         }
     }
     if (t == 9) {
@@ -1084,33 +1120,33 @@ bool tq_mod_dat::read_odbc() {
         const std::uint32_t r = kept + 1;
         bool keep = true;
         switch (t) {
-        case 2:
-        case 11: {
-            bool is_null = false;
-            const double v = sql->get_double(2, &is_null);
-            keep = !is_null && reals->set_double(r, v);
-            break;
-        }
-        case 9:
-        case 12:
-            keep = integers->set_int(r, sql->get_long(2, nullptr));
-            break;
-        default: {
-            kel_owned<kel_string> text(sql->get_text(2));
-            if (!text) text.reset(kel_create<kel_string>());
-            if (is_media_type(t)) {
-                kel_path* p = kel_create<kel_path>();
-                if (p && !p->set_string(text.get(), kel_path::windows_style)) {
-                    kel_object::discard(p);
-                    p = missing_path();
-                }
-                keep = p && paths->set_path(r, p);
-            } else {
-                keep = texts->set_string(r, text.get());
-                if (keep) (void)text.release();
+            case 2:
+            case 11: {
+                bool is_null = false;
+                const double v = sql->get_double(2, &is_null);
+                keep = !is_null && reals->set_double(r, v);
+                break;
             }
-            break;
-        }
+            case 9:
+            case 12:
+                keep = integers->set_int(r, sql->get_long(2, nullptr));
+                break;
+            default: {
+                kel_owned<kel_string> text(sql->get_text(2));
+                if (!text) text.reset(kel_create<kel_string>());
+                if (is_media_type(t)) {
+                    kel_path* p = kel_create<kel_path>();
+                    if (p && !p->set_string(text.get(), kel_path::windows_style)) {
+                        kel_object::discard(p);
+                        p = missing_path();
+                    }
+                    keep = p && paths->set_path(r, p);
+                } else {
+                    keep = texts->set_string(r, text.get());
+                    if (keep) (void)text.release();
+                }
+                break;
+            }
         }
         if (!keep) continue;
         if (!ids->set_string(r, id.get())) continue;
@@ -1140,8 +1176,10 @@ bool tq_mod_dat::read_partner() {
     const std::uint16_t t = output_type();
     const bool matrix = is_matrix_type(t);
     // The value type the request carries and the answer must have.
-    const std::int16_t type = (t == 2 || t == 11) ? 2 : (t == 9 || t == 12) ? 1
-                            : (t == 5 || t == 10 || is_media_type(t)) ? 5 : 0;
+    const std::int16_t type = (t == 2 || t == 11)                       ? 2
+                              : (t == 9 || t == 12)                     ? 1
+                              : (t == 5 || t == 10 || is_media_type(t)) ? 5
+                                                                        : 0;
     kel_owned<kel_4d_ipc> link = kel_make<kel_4d_ipc>();
     if (!link) return false;
     (void)link->register_outgoing_message("4D_serves_Ostrel");
@@ -1157,8 +1195,10 @@ bool tq_mod_dat::read_partner() {
              e = output_entities->next_node(e)) {
             const kel_string* id = id_of(static_cast<kel_vect_object*>(e->data));
             if (!id) continue;
-            link->add_value(type, id, type == 2 ? static_cast<const void*>(&zero)
-                                      : type == 1 ? static_cast<const void*>(&none) : static_cast<const void*>(&empty));
+            link->add_value(type, id,
+                            type == 2   ? static_cast<const void*>(&zero)
+                            : type == 1 ? static_cast<const void*>(&none)
+                                        : static_cast<const void*>(&empty));
         }
     }
     if (!link->call("get_data")) {

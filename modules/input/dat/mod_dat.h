@@ -106,14 +106,14 @@ public:
     void auto_name();
 
     bool auto_naming = true;
-    std::int16_t column_nb = 1;          // value column of the data file (1 = after the id)
+    std::int16_t column_nb = 1;  // value column of the data file (1 = after the id)
     bool squared_matrix = false;
     bool has_header = false;
     std::uint16_t xls_col_id = 1;
     std::uint16_t xls_col_data = 2;
     bool xls_squared_matrix = false;
     bool xls_has_header = false;
-    std::string xls_sheet_name;          // UTF-8; empty: none
+    std::string xls_sheet_name;  // UTF-8; empty: none
     std::vector<std::string> xls_sheets;
     // ODBC: absent texts are null.
     kel_owned<kel_string> src_name, src_login, src_psswd, request;
@@ -159,7 +159,8 @@ public:
     virtual bool table_from_tree(kel_data_tree* list);
     void rebuild_own_table();
     // Identifier (charset 3) -> pointer to the value, and the missing ids.
-    [[nodiscard]] bool export_tables(kel_hash_table* values, kel_hash_table* missing, std::vector<kel_owned<kel_string>>& keys);
+    [[nodiscard]] bool export_tables(kel_hash_table* values, kel_hash_table* missing,
+                                     std::vector<kel_owned<kel_string>>& keys);
     // Rewrites the linked data file with the current values; the file is
     // replaced only by a complete new one.
     [[nodiscard]] bool write_back();

@@ -118,13 +118,16 @@ const void* tq_mod_dat::get_value(std::uint32_t row) {
     const std::uint32_t p = e->index;
     if (p < 1 || !output_unavailable || p > unavailable_count || output_unavailable[p - 1]) return nullptr;
     switch (t) {
-    case 2: return p <= value_count && output_values ? &output_values[p - 1] : nullptr;
-    case 5: return p <= text_count && output_texts ? output_texts[p - 1] : nullptr;
-    case 9:
-    case 10: return p <= class_count && output_classes ? &output_classes[p - 1] : nullptr;
-    default:
-        if (is_media_type(t)) return p <= media_count && media ? dynamic_cast<kel_path*>(media[p - 1]) : nullptr;
-        return nullptr;
+        case 2:
+            return p <= value_count && output_values ? &output_values[p - 1] : nullptr;
+        case 5:
+            return p <= text_count && output_texts ? output_texts[p - 1] : nullptr;
+        case 9:
+        case 10:
+            return p <= class_count && output_classes ? &output_classes[p - 1] : nullptr;
+        default:
+            if (is_media_type(t)) return p <= media_count && media ? dynamic_cast<kel_path*>(media[p - 1]) : nullptr;
+            return nullptr;
     }
 }
 
@@ -158,41 +161,41 @@ void tq_mod_dat::set_value_by_id(const kel_string* id, const void* value) {
         std::uint8_t flag = 1;
         if (value) {
             switch (t) {
-            case 2:
-                if (output_values && i < value_count) {
-                    output_values[i] = *static_cast<const double*>(value);
-                    flag = 0;
-                }
-                break;
-            case 5:
-                if (output_texts && i < text_count) {
-                    kel_string* copy = copy_of(static_cast<const kel_string*>(value));
-                    if (copy) {
-                        kel_object::discard(output_texts[i]);
-                        output_texts[i] = copy;
+                case 2:
+                    if (output_values && i < value_count) {
+                        output_values[i] = *static_cast<const double*>(value);
                         flag = 0;
                     }
-                }
-                break;
-            case 9:
-            case 10:
-                if (output_classes && i < class_count) {
-                    const std::int32_t c = *static_cast<const std::int32_t*>(value);
-                    output_classes[i] = c;
-                    const std::int32_t top = t == 9 ? tq_max_class : static_cast<std::int32_t>(text_count);
-                    flag = c >= 1 && c <= top ? 0 : 1;
-                }
-                break;
-            default:
-                if (is_media_type(t) && media && i < media_count) {
-                    kel_path* copy = path_copy(static_cast<const kel_path*>(value));
-                    if (copy) {
-                        kel_object::discard(media[i]);
-                        media[i] = copy;
-                        flag = 0;
+                    break;
+                case 5:
+                    if (output_texts && i < text_count) {
+                        kel_string* copy = copy_of(static_cast<const kel_string*>(value));
+                        if (copy) {
+                            kel_object::discard(output_texts[i]);
+                            output_texts[i] = copy;
+                            flag = 0;
+                        }
                     }
-                }
-                break;
+                    break;
+                case 9:
+                case 10:
+                    if (output_classes && i < class_count) {
+                        const std::int32_t c = *static_cast<const std::int32_t*>(value);
+                        output_classes[i] = c;
+                        const std::int32_t top = t == 9 ? tq_max_class : static_cast<std::int32_t>(text_count);
+                        flag = c >= 1 && c <= top ? 0 : 1;
+                    }
+                    break;
+                default:
+                    if (is_media_type(t) && media && i < media_count) {
+                        kel_path* copy = path_copy(static_cast<const kel_path*>(value));
+                        if (copy) {
+                            kel_object::discard(media[i]);
+                            media[i] = copy;
+                            flag = 0;
+                        }
+                    }
+                    break;
             }
         }
         output_unavailable[i] = flag;
@@ -331,11 +334,12 @@ kel_data_tree* tq_mod_dat::table_to_tree() {
         kel_hash_container* table = t == 11 ? output_matrix : output_class_matrix;
         if (!table) return list.release();
         for (const pair_cell& cell : pair_cells(table)) {
-            const bool ok = t == 11 ? add_entry(cell.key, [&](kel_data_tree& v) {
-                double d = 0;
-                std::memcpy(&d, cell.value, sizeof d);
-                return v.set_double(d);
-            })
+            const bool ok = t == 11 ? add_entry(cell.key,
+                                                [&](kel_data_tree& v) {
+                                                    double d = 0;
+                                                    std::memcpy(&d, cell.value, sizeof d);
+                                                    return v.set_double(d);
+                                                })
                                     : add_entry(cell.key, [&](kel_data_tree& v) {
                                           std::int32_t c = 0;
                                           std::memcpy(&c, cell.value, sizeof c);
@@ -351,24 +355,33 @@ kel_data_tree* tq_mod_dat::table_to_tree() {
         const std::uint32_t i = p - 1;
         bool ok = true;
         switch (t) {
-        case 2: ok = output_values && add_entry(id, [&](kel_data_tree& v) { return v.set_double(output_values[i]); }); break;
-        case 5: ok = output_texts && add_entry(id, [&](kel_data_tree& v) { return v.set_string(output_texts[i]); }); break;
-        case 9: ok = output_classes && add_entry(id, [&](kel_data_tree& v) { return v.set_integer(output_classes[i]); }); break;
-        case 10:
-            ok = output_classes && add_entry(id, [&](kel_data_tree& v) {
-                     const std::int32_t c = output_classes[i];
-                     kel_string empty;
-                     return v.set_string(c >= 1 && static_cast<std::uint32_t>(c) <= text_count && output_texts[c - 1]
-                                             ? output_texts[c - 1]
-                                             : &empty);
-                 });
-            break;
-        default:
-            if (is_media_type(t))
-                ok = media && add_entry(id, [&](kel_data_tree& v) { return v.set_path(dynamic_cast<kel_path*>(media[i])); });
-            else
-                ok = add_entry(id, [](kel_data_tree&) { return true; });
-            break;
+            case 2:
+                ok = output_values && add_entry(id, [&](kel_data_tree& v) { return v.set_double(output_values[i]); });
+                break;
+            case 5:
+                ok = output_texts && add_entry(id, [&](kel_data_tree& v) { return v.set_string(output_texts[i]); });
+                break;
+            case 9:
+                ok =
+                    output_classes && add_entry(id, [&](kel_data_tree& v) { return v.set_integer(output_classes[i]); });
+                break;
+            case 10:
+                ok =
+                    output_classes && add_entry(id, [&](kel_data_tree& v) {
+                        const std::int32_t c = output_classes[i];
+                        kel_string empty;
+                        return v.set_string(c >= 1 && static_cast<std::uint32_t>(c) <= text_count && output_texts[c - 1]
+                                                ? output_texts[c - 1]
+                                                : &empty);
+                    });
+                break;
+            default:
+                if (is_media_type(t))
+                    ok = media &&
+                         add_entry(id, [&](kel_data_tree& v) { return v.set_path(dynamic_cast<kel_path*>(media[i])); });
+                else
+                    ok = add_entry(id, [](kel_data_tree&) { return true; });
+                break;
         }
         if (!ok) return nullptr;
     }
@@ -395,8 +408,10 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
         kel_hash_container* table =
             kel_create<kel_hash_container>(std::uint32_t(t == 11 ? sizeof(double) : sizeof(std::int32_t)), 100);
         if (!table) return true;
-        if (t == 11) output_matrix = table;
-        else output_class_matrix = table;
+        if (t == 11)
+            output_matrix = table;
+        else
+            output_class_matrix = table;
     } else if (!make_item_arrays(c, true)) {
         return true;
     }
@@ -404,8 +419,8 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
     std::int32_t largest = 1;
     for (std::uint32_t i = 1; i <= c; ++i) {
         kel_data_tree* entry = list->child_at(i);
-        kel_data_tree* id = entry && entry->is_type(kel_dt_untyped_list) ? child_of_type(entry, "id", kel_dt_string)
-                                                                          : nullptr;
+        kel_data_tree* id =
+            entry && entry->is_type(kel_dt_untyped_list) ? child_of_type(entry, "id", kel_dt_string) : nullptr;
         kel_data_tree* val = id ? entry->find_child_named("val") : nullptr;
         const std::uint32_t k = i - 1;
         const std::string key = id ? utf8_of(id->get_string()) : std::string();
@@ -413,79 +428,79 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
         if (is_media_type(t) && media && !media[k]) media[k] = missing_file();
         if (!val) continue;
         switch (t) {
-        case 2:
-            if (val->is_type(kel_dt_double)) {
-                id_table_[key] = i;
-                output_values[k] = val->get_double();
-                output_unavailable[k] = 0;
-            }
-            break;
-        case 5:
-            if (val->is_type(kel_dt_string) && !kel_is_missing_text(val->get_string())) {
-                id_table_[key] = i;
-                kel_object::discard(output_texts[k]);
-                output_texts[k] = copy_of(val->get_string());
-                output_unavailable[k] = 0;
-            }
-            break;
-        case 9:
-            if (val->is_type(kel_dt_integer)) {
-                id_table_[key] = i;
-                output_classes[k] = val->get_integer();
-                output_unavailable[k] = 0;
-                largest = std::max(largest, output_classes[k]);
-            }
-            break;
-        case 10:
-            if (val->is_type(kel_dt_string) && val->get_string() && val->get_string()->length() > 0 &&
-                !kel_is_missing_text(val->get_string())) {
-                const std::string name = utf8_of(val->get_string());
-                auto it = quality_of.find(name);
-                std::int32_t number = 0;
-                if (it != quality_of.end()) {
-                    number = it->second;
-                } else {
-                    quality_names.push_back(name);
-                    number = static_cast<std::int32_t>(quality_names.size());
-                    quality_of.emplace(name, number);
+            case 2:
+                if (val->is_type(kel_dt_double)) {
+                    id_table_[key] = i;
+                    output_values[k] = val->get_double();
+                    output_unavailable[k] = 0;
                 }
-                id_table_[key] = i;
-                output_classes[k] = number;
-                output_unavailable[k] = 0;
+                break;
+            case 5:
+                if (val->is_type(kel_dt_string) && !kel_is_missing_text(val->get_string())) {
+                    id_table_[key] = i;
+                    kel_object::discard(output_texts[k]);
+                    output_texts[k] = copy_of(val->get_string());
+                    output_unavailable[k] = 0;
+                }
+                break;
+            case 9:
+                if (val->is_type(kel_dt_integer)) {
+                    id_table_[key] = i;
+                    output_classes[k] = val->get_integer();
+                    output_unavailable[k] = 0;
+                    largest = std::max(largest, output_classes[k]);
+                }
+                break;
+            case 10:
+                if (val->is_type(kel_dt_string) && val->get_string() && val->get_string()->length() > 0 &&
+                    !kel_is_missing_text(val->get_string())) {
+                    const std::string name = utf8_of(val->get_string());
+                    auto it = quality_of.find(name);
+                    std::int32_t number = 0;
+                    if (it != quality_of.end()) {
+                        number = it->second;
+                    } else {
+                        quality_names.push_back(name);
+                        number = static_cast<std::int32_t>(quality_names.size());
+                        quality_of.emplace(name, number);
+                    }
+                    id_table_[key] = i;
+                    output_classes[k] = number;
+                    output_unavailable[k] = 0;
+                }
+                break;
+            case 11:
+            case 12: {
+                if (!(t == 11 ? val->is_type(kel_dt_double) : val->is_type(kel_dt_integer))) break;
+                // The pair key is stored under the first entity's id text and
+                // the second's, as the join makes it.
+                const std::size_t sep = key.find('>');
+                if (sep == std::string::npos) break;
+                kel_string a(key.substr(0, sep).c_str()), b(key.substr(sep + 1).c_str());
+                a.convert_to_charset(kel_charset_win);
+                b.convert_to_charset(kel_charset_win);
+                kel_owned<kel_string> pk(kel_make_matrix_key(&a, &b));
+                kel_hash_container* table = t == 11 ? output_matrix : output_class_matrix;
+                kel_hash_entry* e = pk ? table->insert_object_key(pk.get(), nullptr) : nullptr;
+                if (!e) break;
+                if (t == 11) {
+                    const double d = val->get_double();
+                    std::memcpy(e->value, &d, sizeof d);
+                } else {
+                    const std::int32_t v = val->get_integer();
+                    std::memcpy(e->value, &v, sizeof v);
+                    largest = std::max(largest, v);
+                }
+                break;
             }
-            break;
-        case 11:
-        case 12: {
-            if (!(t == 11 ? val->is_type(kel_dt_double) : val->is_type(kel_dt_integer))) break;
-            // The pair key is stored under the first entity's id text and
-            // the second's, as the join makes it.
-            const std::size_t sep = key.find('>');
-            if (sep == std::string::npos) break;
-            kel_string a(key.substr(0, sep).c_str()), b(key.substr(sep + 1).c_str());
-            a.convert_to_charset(kel_charset_win);
-            b.convert_to_charset(kel_charset_win);
-            kel_owned<kel_string> pk(kel_make_matrix_key(&a, &b));
-            kel_hash_container* table = t == 11 ? output_matrix : output_class_matrix;
-            kel_hash_entry* e = pk ? table->insert_object_key(pk.get(), nullptr) : nullptr;
-            if (!e) break;
-            if (t == 11) {
-                const double d = val->get_double();
-                std::memcpy(e->value, &d, sizeof d);
-            } else {
-                const std::int32_t v = val->get_integer();
-                std::memcpy(e->value, &v, sizeof v);
-                largest = std::max(largest, v);
-            }
-            break;
-        }
-        default:
-            if (is_media_type(t) && val->is_type(kel_dt_path)) {
-                id_table_[key] = i;
-                kel_object::discard(media[k]);
-                media[k] = path_copy(val->path_value());
-                output_unavailable[k] = 0;
-            }
-            break;
+            default:
+                if (is_media_type(t) && val->is_type(kel_dt_path)) {
+                    id_table_[key] = i;
+                    kel_object::discard(media[k]);
+                    media[k] = path_copy(val->path_value());
+                    output_unavailable[k] = 0;
+                }
+                break;
         }
     }
     if (t == 9 || t == 12) (void)make_thresholds(largest);
@@ -554,7 +569,8 @@ void tq_mod_dat::rebuild_own_table() {
     if (is_matrix_type(t)) {
         kel_hash_container* old = t == 11 ? old_matrix : old_class_matrix;
         const std::uint32_t size = std::uint32_t(t == 11 ? sizeof(double) : sizeof(std::int32_t));
-        kel_hash_container* table = kel_create<kel_hash_container>(size, old ? std::max(old->entry_count(), 100u) : 100u);
+        kel_hash_container* table =
+            kel_create<kel_hash_container>(size, old ? std::max(old->entry_count(), 100u) : 100u);
         std::int32_t largest = 1;
         if (table && old) {
             for (kel_list_node* a = entities ? entities->first_node() : nullptr; a; a = entities->next_node(a)) {
@@ -589,8 +605,10 @@ void tq_mod_dat::rebuild_own_table() {
                 }
             }
         }
-        if (t == 11) output_matrix = table;
-        else output_class_matrix = table;
+        if (t == 11)
+            output_matrix = table;
+        else
+            output_class_matrix = table;
         if (t == 12) (void)make_thresholds(largest);
         free_old();
         track_min_max();
@@ -614,40 +632,40 @@ void tq_mod_dat::rebuild_own_table() {
         const bool in_old = !from_classes && old >= 1 && old <= old_flag_count && old_flags && !old_flags[old - 1];
         const std::uint32_t o = old - 1;
         switch (t) {
-        case 2:
-            if (in_old && o < old_value_count && old_values) {
-                output_values[i] = old_values[o];
-                output_unavailable[i] = 0;
-            }
-            break;
-        case 5:
-            if (in_old && o < old_text_count && old_texts && old_texts[o]) {
-                output_texts[i] = copy_of(old_texts[o]);
-                output_unavailable[i] = output_texts[i] ? 0 : 1;
-            }
-            if (!output_texts[i]) output_texts[i] = kel_create<kel_string>(kel_missing_text);
-            break;
-        case 9:
-        case 10:
-            if (in_old && o < old_class_count && old_classes) {
-                const std::int32_t c = old_classes[o];
-                const std::int32_t top = t == 9 ? tq_max_class : static_cast<std::int32_t>(old_text_count);
-                if ((t == 9 && c <= top) || (t == 10 && c >= 1 && c <= top)) {
-                    output_classes[i] = c;
+            case 2:
+                if (in_old && o < old_value_count && old_values) {
+                    output_values[i] = old_values[o];
                     output_unavailable[i] = 0;
-                    largest = std::max(largest, c);
                 }
-            }
-            break;
-        default:
-            if (is_media_type(t)) {
-                if (in_old && o < old_media_count && old_media && old_media[o]) {
-                    media[i] = path_copy(dynamic_cast<kel_path*>(old_media[o]));
-                    output_unavailable[i] = media[i] ? 0 : 1;
+                break;
+            case 5:
+                if (in_old && o < old_text_count && old_texts && old_texts[o]) {
+                    output_texts[i] = copy_of(old_texts[o]);
+                    output_unavailable[i] = output_texts[i] ? 0 : 1;
                 }
-                if (!media[i]) media[i] = missing_file();
-            }
-            break;
+                if (!output_texts[i]) output_texts[i] = kel_create<kel_string>(kel_missing_text);
+                break;
+            case 9:
+            case 10:
+                if (in_old && o < old_class_count && old_classes) {
+                    const std::int32_t c = old_classes[o];
+                    const std::int32_t top = t == 9 ? tq_max_class : static_cast<std::int32_t>(old_text_count);
+                    if ((t == 9 && c <= top) || (t == 10 && c >= 1 && c <= top)) {
+                        output_classes[i] = c;
+                        output_unavailable[i] = 0;
+                        largest = std::max(largest, c);
+                    }
+                }
+                break;
+            default:
+                if (is_media_type(t)) {
+                    if (in_old && o < old_media_count && old_media && old_media[o]) {
+                        media[i] = path_copy(dynamic_cast<kel_path*>(old_media[o]));
+                        output_unavailable[i] = media[i] ? 0 : 1;
+                    }
+                    if (!media[i]) media[i] = missing_file();
+                }
+                break;
         }
     }
     if (t == 9) {
@@ -704,11 +722,15 @@ bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
         return true;
     }
     if (!is_media_type(t) && t != 2 && t != 5 && t != 9 && t != 10) return true;
-    const std::uint32_t n = t == 2 ? value_count : t == 5 ? text_count : (t == 9 || t == 10) ? class_count : media_count;
-    const bool have = t == 2 ? output_values != nullptr : t == 5 ? output_texts != nullptr
-                    : (t == 9 || t == 10) ? output_classes != nullptr : media != nullptr;
-    if (!have || !output_unavailable || n != count || unavailable_count != count)
-        return false;
+    const std::uint32_t n = t == 2                ? value_count
+                            : t == 5              ? text_count
+                            : (t == 9 || t == 10) ? class_count
+                                                  : media_count;
+    const bool have = t == 2                ? output_values != nullptr
+                      : t == 5              ? output_texts != nullptr
+                      : (t == 9 || t == 10) ? output_classes != nullptr
+                                            : media != nullptr;
+    if (!have || !output_unavailable || n != count || unavailable_count != count) return false;
     std::uint32_t i = 0;
     for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node), ++i) {
         const kel_string* oid = id_of(static_cast<kel_vect_object*>(node->data));
@@ -721,16 +743,25 @@ bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
         // they are available. The last object of an id gives its value.
         void* v = nullptr;
         switch (t) {
-        case 2: v = &output_values[i]; break;
-        case 5: v = output_texts[i]; break;
-        case 9: v = &output_classes[i]; break;
-        case 10: {
-            const std::int32_t c = output_classes[i];
-            v = !output_unavailable[i] && c >= 1 && static_cast<std::uint32_t>(c) <= text_count ? output_texts[c - 1]
-                                                                                                : nullptr;
-            break;
-        }
-        default: v = dynamic_cast<kel_path*>(media[i]); break;
+            case 2:
+                v = &output_values[i];
+                break;
+            case 5:
+                v = output_texts[i];
+                break;
+            case 9:
+                v = &output_classes[i];
+                break;
+            case 10: {
+                const std::int32_t c = output_classes[i];
+                v = !output_unavailable[i] && c >= 1 && static_cast<std::uint32_t>(c) <= text_count
+                        ? output_texts[c - 1]
+                        : nullptr;
+                break;
+            }
+            default:
+                v = dynamic_cast<kel_path*>(media[i]);
+                break;
         }
         if (v && !values->insert_object_key(k, v)) return false;
     }
@@ -818,7 +849,8 @@ bool tq_mod_dat::save_as_text_file(kel_path* path) {
     if (ok && kind) {
         // Missing ids are written "----" after the present ones.
         for (kel_hash_entry* e = missing->first_entry(); ok && e; e = missing->next_entry(e))
-            if (!values->find_entry(e->key, e->key_length)) ok = values->insert(e->key, e->key_length, nullptr) != nullptr;
+            if (!values->find_entry(e->key, e->key_length))
+                ok = values->insert(e->key, e->key_length, nullptr) != nullptr;
         ok = ok && txt->write_data(true, 0, nullptr, kind, values.get(), missing.get(), false);
     }
     if (!ok) {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <vector>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/containers/list.h"
 #include "base/io/files.h"
@@ -25,15 +25,34 @@ using namespace tq_dat;
 namespace {
 
 const char* const map_icon[] = {
-    "24 24 3 1", ". c None", "# c #303030", "o c #9CC89C",
-    "........................", "........................", "....#######.............",
-    "...#ooooooo##...........", "..#oooooooooo#######....", "..#ooooooooooooooooo#...",
-    "..#oooooooooooooooooo#..", "...#ooooooooooooooooo#..", "....#oooooooooooooooo#..",
-    "....#ooooooooooooooo#...", "...#oooooooooooooooo#...", "...#ooooooooooooooo#....",
-    "..#oooooooooooooooo#....", "..#ooooooooooooooo#.....", "..#oooooooooooooo#......",
-    "...#oooooooooooo#.......", "....#ooooooooooo#.......", ".....#oooooooooo#.......",
-    "......##oooooooo#.......", "........#oooooo#........", ".........######.........",
-    "........................", "........................", "........................",
+    "24 24 3 1",
+    ". c None",
+    "# c #303030",
+    "o c #9CC89C",
+    "........................",
+    "........................",
+    "....#######.............",
+    "...#ooooooo##...........",
+    "..#oooooooooo#######....",
+    "..#ooooooooooooooooo#...",
+    "..#oooooooooooooooooo#..",
+    "...#ooooooooooooooooo#..",
+    "....#oooooooooooooooo#..",
+    "....#ooooooooooooooo#...",
+    "...#oooooooooooooooo#...",
+    "...#ooooooooooooooo#....",
+    "..#oooooooooooooooo#....",
+    "..#ooooooooooooooo#.....",
+    "..#oooooooooooooo#......",
+    "...#oooooooooooo#.......",
+    "....#ooooooooooo#.......",
+    ".....#oooooooooo#.......",
+    "......##oooooooo#.......",
+    "........#oooooo#........",
+    ".........######.........",
+    "........................",
+    "........................",
+    "........................",
 };
 
 kel_path* copy_path(const kel_path* p) {
@@ -125,22 +144,18 @@ kel_data_tree* tq_mod_map::save_parameters() {
     if (!root) return nullptr;
     kel_owned<kel_string> empty = kel_make<kel_string>();
     auto or_empty = [&](const kel_owned<kel_string>& s) { return s ? s.get() : empty.get(); };
-    const bool ok = empty && root->set_child_path("path", path_.get()) &&
-                    root->set_child_boolean("absolute", absolute_) &&
-                    root->set_child_path("base_path", base_path_.get()) &&
-                    root->set_child_boolean("auto_name", auto_naming) &&
-                    root->set_child_integer("id_column", id_column) &&
-                    root->set_child_integer("name_column", name_column) &&
-                    root->set_child_integer("entity_nb", entity_nb) && root->set_child_integer("pt_nb", pt_nb) &&
-                    root->set_child_integer("line_nb", line_nb) && root->set_child_integer("surf_nb", surf_nb) &&
-                    root->set_child_vector("bottom_left", bottom_left) &&
-                    root->set_child_vector("top_right", top_right) &&
-                    root->set_child_string("format", format_ ? format_ : empty.get()) &&
-                    root->set_child_boolean("in_database", in_database) &&
-                    root->set_child_string("table_name", or_empty(table_name)) &&
-                    root->set_child_string("data_name", or_empty(data_name)) &&
-                    root->set_child_string("key_name", or_empty(key_name)) &&
-                    root->set_child_string("key", or_empty(key));
+    const bool ok =
+        empty && root->set_child_path("path", path_.get()) && root->set_child_boolean("absolute", absolute_) &&
+        root->set_child_path("base_path", base_path_.get()) && root->set_child_boolean("auto_name", auto_naming) &&
+        root->set_child_integer("id_column", id_column) && root->set_child_integer("name_column", name_column) &&
+        root->set_child_integer("entity_nb", entity_nb) && root->set_child_integer("pt_nb", pt_nb) &&
+        root->set_child_integer("line_nb", line_nb) && root->set_child_integer("surf_nb", surf_nb) &&
+        root->set_child_vector("bottom_left", bottom_left) && root->set_child_vector("top_right", top_right) &&
+        root->set_child_string("format", format_ ? format_ : empty.get()) &&
+        root->set_child_boolean("in_database", in_database) &&
+        root->set_child_string("table_name", or_empty(table_name)) &&
+        root->set_child_string("data_name", or_empty(data_name)) &&
+        root->set_child_string("key_name", or_empty(key_name)) && root->set_child_string("key", or_empty(key));
     if (!ok) {
         kel_object::discard(root);
         return nullptr;
@@ -242,8 +257,10 @@ void tq_mod_map::count_statistics() {
     if (!output_map) return;
     for (kel_vect_object* o : *output_map) {
         if (auto* poly = dynamic_cast<kel_vpoly*>(o)) {
-            if (poly->is_closed()) ++surf_nb;
-            else ++line_nb;
+            if (poly->is_closed())
+                ++surf_nb;
+            else
+                ++line_nb;
         } else if (dynamic_cast<kel_vpoint*>(o)) {
             ++pt_nb;
         }
@@ -359,8 +376,8 @@ bool tq_mod_map::compute() {
     // A stop asked for between the check above and the hand-over.
     if (is_stop_requested()) import->request_stop(false);
     kel_vect_list* list = nullptr;
-    const bool read = import->read_map_file(file.get(), &list, found.get(), nullptr, id_column, name_column,
-                                            wanted.get(), this);
+    const bool read =
+        import->read_map_file(file.get(), &list, found.get(), nullptr, id_column, name_column, wanted.get(), this);
     {
         std::lock_guard<std::mutex> lock(importer_lock_);
         importer_ = nullptr;

@@ -264,7 +264,7 @@ bool tq_mod_quant::gather_values(tq_mod_gen* parent) {
 }
 
 bool tq_mod_quant::sorted_inputs::same(const double* values, const std::uint8_t* flags, std::uint32_t count,
-                                        const std::vector<std::uint32_t>& entity_positions) const {
+                                       const std::vector<std::uint32_t>& entity_positions) const {
     return valid && values_.size() == count && flags_.size() == count && entities_ == entity_positions &&
            std::memcmp(values_.data(), values, count * sizeof(double)) == 0 &&
            std::memcmp(flags_.data(), flags, count) == 0;
@@ -288,8 +288,8 @@ void tq_mod_quant::sorted_inputs::clear() {
 
 bool tq_mod_quant::sort_values() {
     keys_.clear();
-    if (!values_in_ || !output_entities || !unavailable_in_ || values_in_count_ == 0 ||
-        output_entities->count() == 0 || values_in_count_ != unavailable_in_count_) {
+    if (!values_in_ || !output_entities || !unavailable_in_ || values_in_count_ == 0 || output_entities->count() == 0 ||
+        values_in_count_ != unavailable_in_count_) {
         sorted_.clear();
         positions_.clear();
         sorted_from_.clear();
@@ -301,8 +301,7 @@ bool tq_mod_quant::sort_values() {
         for (kel_list_node* node = output_entities->first_node(); node; node = output_entities->next_node(node))
             entity_positions.push_back(node->index);
         // The very same values, flags and entities sort as they did.
-        if (sorted_from_.same(values_in_, unavailable_in_, values_in_count_, entity_positions))
-            return !sorted_.empty();
+        if (sorted_from_.same(values_in_, unavailable_in_, values_in_count_, entity_positions)) return !sorted_.empty();
         sorted_from_.clear();
         sorted_.clear();
         positions_.clear();
@@ -500,8 +499,9 @@ kel_data_tree* tq_mod_quant::save_parameters() {
               put_list(root, "user_thresholds", kel_dt_double_list, lists_.custom, put_double) &&
               put_list(root, "auto_thresholds", kel_dt_double_list, lists_.automatic, put_double);
     if (ok && classes_count_) {
-        ok = put_list(root, "classes_count", kel_dt_integer_list, *classes_count_,
-                      [](kel_data_tree& node, std::uint32_t c) { return node.set_integer(static_cast<std::int32_t>(c)); });
+        ok = put_list(
+            root, "classes_count", kel_dt_integer_list, *classes_count_,
+            [](kel_data_tree& node, std::uint32_t c) { return node.set_integer(static_cast<std::int32_t>(c)); });
     }
     ok = ok && root->set_child_double("jenks", jenks_) && root->set_child_double("tai", tai_) &&
          root->set_child_double("inter_grp", inter_grp_) && root->set_child_double("intra_grp", intra_grp_);
@@ -515,7 +515,8 @@ kel_data_tree* tq_mod_quant::save_parameters() {
 bool tq_mod_quant::load_parameters(kel_data_tree* tree) {
     if (!tree) return false;
     const bool base = tq_mod_gen::load_parameters(tree);
-    if (kel_data_tree* c = child_of_type(tree, "work_on_matrix", kel_dt_boolean)) set_work_on_matrix(c->get_boolean() != 0);
+    if (kel_data_tree* c = child_of_type(tree, "work_on_matrix", kel_dt_boolean))
+        set_work_on_matrix(c->get_boolean() != 0);
     // Both are 16-bit fields: only the low 16 bits of the integer count.
     if (kel_data_tree* c = child_of_type(tree, "quant_type", kel_dt_integer))
         quant_type_ = static_cast<std::uint16_t>(c->get_integer());

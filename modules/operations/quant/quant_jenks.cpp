@@ -171,8 +171,8 @@ struct column_walk {
 // stretch is taken over `phases` interleaved subsets of its steps, so that
 // a step need not wait for the comparison of the step before.
 template <std::size_t W>
-[[gnu::always_inline]] inline bool walk_steps(const column_walk& c, std::size_t t0, std::size_t t1,
-                                              double* best_state, std::int64_t* where_state) {
+[[gnu::always_inline]] inline bool walk_steps(const column_walk& c, std::size_t t0, std::size_t t1, double* best_state,
+                                              std::int64_t* where_state) {
     using L = lane_vectors<W>;
     using reals = typename L::reals;
     constexpr std::size_t phases = L::groups >= 4 ? 1 : 4 / L::groups;
@@ -279,22 +279,21 @@ struct jenks_kernels {
 template <std::size_t W>
 struct kernels_of;
 
-#define JENKS_KERNEL_SET(W, TARGET, DEVIATIONS)                                                                     \
-    template <>                                                                                                     \
-    struct kernels_of<W> {                                                                                          \
-        TARGET static void leading(const double* v, const double* q, std::size_t r0, double* s1, double* s2) {       \
-            leading_sums<W>(v, q, r0, s1, s2);                                                                      \
-        }                                                                                                           \
-        TARGET static void divided(const double* v, const double* q, std::size_t front, std::size_t r,               \
-                                   std::size_t t0, std::size_t t1, double* s1, double* s2, double* out,             \
-                                   const double*) {                                                                 \
-            deviation_steps<W>(v, q, front, r, t0, t1, s1, s2, out);                                                \
-        }                                                                                                           \
-        TARGET static bool walk(const column_walk& c, std::size_t t0, std::size_t t1, double* best,                 \
-                                std::int64_t* where) {                                                              \
-            return walk_steps<W>(c, t0, t1, best, where);                                                           \
-        }                                                                                                           \
-        static constexpr jenks_kernels set{W, &leading, DEVIATIONS, &walk};                                         \
+#define JENKS_KERNEL_SET(W, TARGET, DEVIATIONS)                                                                        \
+    template <>                                                                                                        \
+    struct kernels_of<W> {                                                                                             \
+        TARGET static void leading(const double* v, const double* q, std::size_t r0, double* s1, double* s2) {         \
+            leading_sums<W>(v, q, r0, s1, s2);                                                                         \
+        }                                                                                                              \
+        TARGET static void divided(const double* v, const double* q, std::size_t front, std::size_t r, std::size_t t0, \
+                                   std::size_t t1, double* s1, double* s2, double* out, const double*) {               \
+            deviation_steps<W>(v, q, front, r, t0, t1, s1, s2, out);                                                   \
+        }                                                                                                              \
+        TARGET static bool walk(const column_walk& c, std::size_t t0, std::size_t t1, double* best,                    \
+                                std::int64_t* where) {                                                                 \
+            return walk_steps<W>(c, t0, t1, best, where);                                                              \
+        }                                                                                                              \
+        static constexpr jenks_kernels set{W, &leading, DEVIATIONS, &walk};                                            \
     };
 
 JENKS_KERNEL_SET(2, , &divided)
@@ -321,9 +320,9 @@ JENKS_KERNEL_SET(2, , &divided)
 constexpr double fused_smallest = 0x1p-960;
 
 __attribute__((target("arch=x86-64-v4"))) bool fused_steps_8(const double* values, const double* squares,
-                                                              std::size_t front, std::size_t r, std::size_t t0,
-                                                              std::size_t t1, double* s1_state, double* s2_state,
-                                                              double* out, const double* reciprocals) {
+                                                             std::size_t front, std::size_t r, std::size_t t0,
+                                                             std::size_t t1, double* s1_state, double* s2_state,
+                                                             double* out, const double* reciprocals) {
     __m512d s1 = _mm512_loadu_pd(s1_state);
     __m512d s2 = _mm512_loadu_pd(s2_state);
     const __m512d smallest = _mm512_set1_pd(fused_smallest);
@@ -350,9 +349,9 @@ __attribute__((target("arch=x86-64-v4"))) bool fused_steps_8(const double* value
 }
 
 __attribute__((target("arch=x86-64-v3"))) bool fused_steps_4(const double* values, const double* squares,
-                                                              std::size_t front, std::size_t r, std::size_t t0,
-                                                              std::size_t t1, double* s1_state, double* s2_state,
-                                                              double* out, const double* reciprocals) {
+                                                             std::size_t front, std::size_t r, std::size_t t0,
+                                                             std::size_t t1, double* s1_state, double* s2_state,
+                                                             double* out, const double* reciprocals) {
     __m256d s1[2] = {_mm256_loadu_pd(s1_state), _mm256_loadu_pd(s1_state + 4)};
     __m256d s2[2] = {_mm256_loadu_pd(s2_state), _mm256_loadu_pd(s2_state + 4)};
     const __m256d smallest = _mm256_set1_pd(fused_smallest);
@@ -601,8 +600,13 @@ bool tq_jenks_tables::extend(std::size_t columns, tq_quant_progress& progress) {
         alignas(64) double s1[lanes] = {};
         alignas(64) double s2[lanes] = {};
         for (std::size_t j = first_column; j < columns; ++j) {
-            const column_walk walk{var_.data() + at(0, j - 1), var_.data() + at(0, j), nullptr, margins.data() + r,
-                                   stretch_least.data(), r, rows};
+            const column_walk walk{var_.data() + at(0, j - 1),
+                                   var_.data() + at(0, j),
+                                   nullptr,
+                                   margins.data() + r,
+                                   stretch_least.data(),
+                                   r,
+                                   rows};
             alignas(64) double best[lanes];
             alignas(64) std::int64_t where[lanes] = {};
             std::fill_n(best, lanes, unreached);

@@ -54,21 +54,22 @@ bool tq_quantize(std::span<const double> sorted, tq_quant_params& params, tq_qua
                  tq_quant_progress& progress, tq_jenks_tables* jenks_tables) {
     if (sorted.empty() || params.class_nb == 0) return false;
     switch (params.method) {
-    case tq_quant_method::custom:
-        return tq_quantize_custom(sorted, params.class_nb, lists, progress);
-    case tq_quant_method::equal_counts:
-        return tq_quantize_equal_counts(sorted, params.class_nb, lists, progress);
-    case tq_quant_method::equal_widths:
-        return tq_quantize_equal_widths(sorted, params.class_nb, lists, progress);
-    case tq_quant_method::recursive_averages:
-        return tq_quantize_recursive_averages(sorted, params.class_nb, lists, progress);
-    case tq_quant_method::standard_deviation:
-        return tq_quantize_standard_deviation(sorted, params.class_nb, params.stddev_factor, false, lists, progress);
-    case tq_quant_method::standard_deviation_zero:
-        return tq_quantize_standard_deviation(sorted, params.class_nb, params.stddev_factor, true, lists, progress);
-    case tq_quant_method::jenks:
-        return jenks_tables ? tq_quantize_jenks(sorted, params.class_nb, lists, progress, *jenks_tables)
-                            : tq_quantize_jenks(sorted, params.class_nb, lists, progress);
+        case tq_quant_method::custom:
+            return tq_quantize_custom(sorted, params.class_nb, lists, progress);
+        case tq_quant_method::equal_counts:
+            return tq_quantize_equal_counts(sorted, params.class_nb, lists, progress);
+        case tq_quant_method::equal_widths:
+            return tq_quantize_equal_widths(sorted, params.class_nb, lists, progress);
+        case tq_quant_method::recursive_averages:
+            return tq_quantize_recursive_averages(sorted, params.class_nb, lists, progress);
+        case tq_quant_method::standard_deviation:
+            return tq_quantize_standard_deviation(sorted, params.class_nb, params.stddev_factor, false, lists,
+                                                  progress);
+        case tq_quant_method::standard_deviation_zero:
+            return tq_quantize_standard_deviation(sorted, params.class_nb, params.stddev_factor, true, lists, progress);
+        case tq_quant_method::jenks:
+            return jenks_tables ? tq_quantize_jenks(sorted, params.class_nb, lists, progress, *jenks_tables)
+                                : tq_quantize_jenks(sorted, params.class_nb, lists, progress);
     }
     return false;
 }

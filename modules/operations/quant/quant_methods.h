@@ -69,10 +69,10 @@ inline constexpr std::uint32_t tq_jenks_max_values = 1000000;
 
 // What the methods read and write.
 struct tq_quant_lists {
-    std::vector<float> custom;            // the user's thresholds (801)
-    std::vector<float> automatic;         // thresholds of the last other method
-    std::vector<std::uint32_t> classes;   // class of each sorted value, 1-based
-    std::vector<std::uint32_t> starts;    // first value of each class
+    std::vector<float> custom;           // the user's thresholds (801)
+    std::vector<float> automatic;        // thresholds of the last other method
+    std::vector<std::uint32_t> classes;  // class of each sorted value, 1-based
+    std::vector<std::uint32_t> starts;   // first value of each class
 };
 
 // Progress of one classification. Each method announces its step total
@@ -115,8 +115,8 @@ private:
 
 struct tq_quant_params {
     tq_quant_method method = tq_quant_method::equal_counts;
-    std::uint16_t class_nb = 6;   // recursive averages rewrites it
-    double stddev_factor = 1.0;   // f of 805 and 806
+    std::uint16_t class_nb = 6;  // recursive averages rewrites it
+    double stddev_factor = 1.0;  // f of 805 and 806
 };
 
 class tq_jenks_tables;
@@ -143,8 +143,8 @@ class tq_jenks_tables;
                                             tq_quant_lists& lists, tq_quant_progress& progress);
 [[nodiscard]] bool tq_quantize_equal_widths(std::span<const double> sorted, std::uint16_t class_nb,
                                             tq_quant_lists& lists, tq_quant_progress& progress);
-[[nodiscard]] bool tq_quantize_standard_deviation(std::span<const double> sorted, std::uint16_t class_nb,
-                                                  double factor, bool zero_centred, tq_quant_lists& lists,
+[[nodiscard]] bool tq_quantize_standard_deviation(std::span<const double> sorted, std::uint16_t class_nb, double factor,
+                                                  bool zero_centred, tq_quant_lists& lists,
                                                   tq_quant_progress& progress);
 // class_nb becomes 2^k, k = floor(log2(class_nb) + 0.5), 3 when that is 0.
 [[nodiscard]] bool tq_quantize_recursive_averages(std::span<const double> sorted, std::uint16_t& class_nb,
@@ -227,10 +227,10 @@ std::size_t tq_jenks_vector_width(std::size_t wanted);
 
 struct tq_quant_statistics {
     std::vector<std::uint32_t> counts;  // values per class
-    double jenks = 0;      // mean over the classes of |w/m - w/c| (w width, m mean, c midpoint)
-    double tai = 0;        // 1 - sum |m - x| / sum |mean - x|; 1 when the values are all equal
-    double inter_grp = 0;  // sum count (m - mean)^2 / (n - 1); 0 for one class
-    double intra_grp = 0;  // sum (x - m)^2 / (N - n); 0 when N <= n
+    double jenks = 0;                   // mean over the classes of |w/m - w/c| (w width, m mean, c midpoint)
+    double tai = 0;                     // 1 - sum |m - x| / sum |mean - x|; 1 when the values are all equal
+    double inter_grp = 0;               // sum count (m - mean)^2 / (n - 1); 0 for one class
+    double intra_grp = 0;               // sum (x - m)^2 / (N - n); 0 when N <= n
 };
 
 // From the class starts and the thresholds (n + 1 entries) of a

@@ -56,7 +56,8 @@ bool tq_quant_compute_statistics(std::span<const double> sorted, std::span<const
 
     double between = 0;
     if (n > 1) {
-        for (std::size_t j = 0; j < n; ++j) between += double(counts[j]) * (means[j] - mean_all) * (means[j] - mean_all);
+        for (std::size_t j = 0; j < n; ++j)
+            between += double(counts[j]) * (means[j] - mean_all) * (means[j] - mean_all);
         between /= double(n - 1);
     }
 

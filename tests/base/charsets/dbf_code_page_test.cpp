@@ -20,11 +20,20 @@ kel_owned<kel_string> make_string(const std::string& utf8, std::int16_t charset)
 
 TEST(dbf_code_page, NamesOfCpgFilesAndDriverBytes) {
     const std::vector<std::pair<std::string, int>> names = {
-        {"UTF-8", kel_code_page_utf8}, {"utf8\r\n", kel_code_page_utf8}, {"65001", kel_code_page_utf8},
-        {"1252", 1252},                {"ANSI 1251", 1251},             {"CP1250", 1250},
-        {"OEM 437", 437},              {"ISO-8859-1", 28591},           {"88591", 28591},
-        {"8859-15", 28605},            {"windows-1253", 1253},          {"latin", 0},
-        {"", 0},                       {"1234567", 0},
+        {"UTF-8", kel_code_page_utf8},
+        {"utf8\r\n", kel_code_page_utf8},
+        {"65001", kel_code_page_utf8},
+        {"1252", 1252},
+        {"ANSI 1251", 1251},
+        {"CP1250", 1250},
+        {"OEM 437", 437},
+        {"ISO-8859-1", 28591},
+        {"88591", 28591},
+        {"8859-15", 28605},
+        {"windows-1253", 1253},
+        {"latin", 0},
+        {"", 0},
+        {"1234567", 0},
     };
     for (const auto& [text, code_page] : names)
         EXPECT_EQ(kel_dbf_code_page_of_cpg(text.data(), text.size()), code_page) << text;

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "base/system/alloc.h"
 #include "base/containers/array_set.h"
 #include "base/io/path.h"
+#include "base/system/alloc.h"
 #include "base/text/string.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "base/system/alloc.h"
 #include "base/containers/graph.h"
+#include "base/system/alloc.h"
 
 namespace {
 
@@ -107,7 +107,8 @@ TEST(Graph, LinksAreKeptOnBothSidesInOrder) {
 
     // Walking the children: set_child_cursor with the list's next_node.
     seen.clear();
-    for (g[1]->first_child(); g[1]->child_cursor(); g[1]->set_child_cursor(g[1]->children()->next_node(g[1]->child_cursor())))
+    for (g[1]->first_child(); g[1]->child_cursor();
+         g[1]->set_child_cursor(g[1]->children()->next_node(g[1]->child_cursor())))
         seen.push_back(g[1]->child_at_cursor());
     EXPECT_EQ(seen, (std::vector<kel_graph*>{g[0], g[2]}));
 
@@ -249,7 +250,7 @@ TEST(Graph, ReachesOnChainsDiamondsAndLadders) {
     struct {
         std::size_t from, to;
         bool reached;
-    } cases[] = {{0, 3, true}, {0, 0, true}, {3, 0, false}, {1, 0, false}, {4, 7, true},
+    } cases[] = {{0, 3, true}, {0, 0, true},  {3, 0, false}, {1, 0, false}, {4, 7, true},
                  {6, 7, true}, {5, 6, false}, {7, 4, false}, {0, 7, false}, {8, 8, true}};
     for (auto c : cases) {
         // The look-up leaves the cursors where they were.

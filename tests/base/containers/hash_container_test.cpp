@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/system/alloc.h"
 #include "base/containers/hash_container.h"
+#include "base/system/alloc.h"
 #include "base/text/string.h"
 
 namespace {
@@ -33,10 +33,10 @@ TEST(BlockPool, CreationLimits) {
         {0, 10, false},
         {4, 2, false},
         {4, 0, false},
-        {65536, 65536, false},       // exactly 2^32: overflows
-        {65537, 65537, false},       // wraps to 131073, above both factors
-        {0x80000001u, 3, false},     // wraps to 0x80000003
-        {3, 0x55555556u, false},     // wraps to 2
+        {65536, 65536, false},    // exactly 2^32: overflows
+        {65537, 65537, false},    // wraps to 131073, above both factors
+        {0x80000001u, 3, false},  // wraps to 0x80000003
+        {3, 0x55555556u, false},  // wraps to 2
         {1, 3, true},
         {4, 3, true},
         {100, 1000, true},

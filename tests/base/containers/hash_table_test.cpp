@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "base/system/alloc.h"
 #include "base/containers/hash_table.h"
+#include "base/system/alloc.h"
 
 namespace {
 
@@ -90,7 +90,8 @@ TEST(HashTable, GrowthByFourAndIterationVisitsEveryEntryOnce) {
     EXPECT_EQ(t.bucket_count(), 1024u);
     // Even replacing an existing key triggers the test before the look-up.
     kel_hash_table r;
-    for (int i = 0; i < 769; ++i) ASSERT_TRUE(r.insert(keys[i].data(), static_cast<std::uint32_t>(keys[i].size()), &v1));
+    for (int i = 0; i < 769; ++i)
+        ASSERT_TRUE(r.insert(keys[i].data(), static_cast<std::uint32_t>(keys[i].size()), &v1));
     ASSERT_TRUE(r.insert(keys[0].data(), static_cast<std::uint32_t>(keys[0].size()), &v3));
     EXPECT_EQ(r.bucket_count(), 1024u);
     EXPECT_EQ(r.entry_count(), 769u);
@@ -174,7 +175,8 @@ TEST(HashTable, OutOfMemory) {
     kel_hash_table g;
     std::vector<std::string> keys;
     for (int i = 0; i < 800; ++i) keys.push_back(std::to_string(i));
-    for (int i = 0; i < 769; ++i) ASSERT_TRUE(g.insert(keys[i].data(), static_cast<std::uint32_t>(keys[i].size()), &v1));
+    for (int i = 0; i < 769; ++i)
+        ASSERT_TRUE(g.insert(keys[i].data(), static_cast<std::uint32_t>(keys[i].size()), &v1));
     {
         kel_alloc::fail_scope fail(1, false);  // only the rehash's table allocation fails
         EXPECT_NE(g.insert("new", 3, &v2), nullptr);

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "base/system/alloc.h"
 #include "base/containers/list.h"
+#include "base/system/alloc.h"
 
 namespace {
 
@@ -89,12 +89,9 @@ TEST(List, MoveNode) {
         std::vector<int> expected;
     };
     const row rows[] = {
-        {1, 3, {2, 3, 1, 4}},
-        {4, 0, {4, 1, 2, 3}},
-        {1, 4, {2, 3, 4, 1}},
-        {3, 1, {1, 3, 2, 4}},
-        {2, 2, {1, 2, 3, 4}},  // position = index: in place
-        {2, 1, {1, 2, 3, 4}},  // position = index - 1: in place
+        {1, 3, {2, 3, 1, 4}}, {4, 0, {4, 1, 2, 3}}, {1, 4, {2, 3, 4, 1}},
+        {3, 1, {1, 3, 2, 4}}, {2, 2, {1, 2, 3, 4}},  // position = index: in place
+        {2, 1, {1, 2, 3, 4}},                        // position = index - 1: in place
     };
     for (const row& r : rows) {
         kel_list list;

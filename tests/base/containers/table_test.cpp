@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "base/system/alloc.h"
 #include "base/containers/table.h"
+#include "base/system/alloc.h"
 
 namespace {
 int a, b, c, d;
@@ -13,8 +13,8 @@ TEST(Table, PositionsAreOneBasedAndZeroMeansNone) {
     EXPECT_EQ(t.get(0), nullptr);
     EXPECT_EQ(t.get(1), nullptr);
     EXPECT_EQ(t.items(), nullptr);
-    EXPECT_TRUE(t.insert_after(0, P(b)));       // into an empty table
-    EXPECT_TRUE(t.insert_after(0, P(a)));       // 0 = at the front
+    EXPECT_TRUE(t.insert_after(0, P(b)));          // into an empty table
+    EXPECT_TRUE(t.insert_after(0, P(a)));          // 0 = at the front
     EXPECT_TRUE(t.insert_after(t.count(), P(d)));  // count = append
     EXPECT_TRUE(t.insert_after(2, P(c)));
     EXPECT_FALSE(t.insert_after(t.count() + 1, P(a)));

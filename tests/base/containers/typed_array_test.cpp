@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "base/system/alloc.h"
-#include "base/graphics/color.h"
-#include "base/io/path.h"
-#include "base/text/string.h"
 #include "base/containers/typed_array.h"
+#include "base/graphics/color.h"
 #include "base/graphics/vector.h"
+#include "base/io/path.h"
+#include "base/system/alloc.h"
+#include "base/text/string.h"
 
 namespace {
 
@@ -180,7 +180,9 @@ TEST(TypedArray, TextAndCopySetters) {
     ASSERT_TRUE(a.set_string_copy(2, &source));
     EXPECT_NE(a.get_string(2), &source);
     source.set_text("changed", kel_charset_win);
-    EXPECT_EQ(texts_of(a), "caf\xE9" "copy");
+    EXPECT_EQ(texts_of(a),
+              "caf\xE9"
+              "copy");
     EXPECT_FALSE(a.set_string_copy(3, nullptr));
     EXPECT_FALSE(a.set_text(3, nullptr, kel_charset_win));
     EXPECT_FALSE(a.set_text(0, "x", kel_charset_win));  // made, refused, deleted
@@ -225,20 +227,13 @@ TEST(TypedArray, MoveRangeAtBothEnds) {
         {2, 3, 1, false, same},            // would not move
         {1, 2, 5, true, {3, 4, 5, 1, 2}},  // first items to the end
         {4, 5, 0, true, {4, 5, 1, 2, 3}},  // last items to the front
-        {5, 5, 0, true, {5, 1, 2, 3, 4}},
-        {1, 1, 5, true, {2, 3, 4, 5, 1}},
-        {1, 1, 2, true, {2, 1, 3, 4, 5}},
-        {1, 1, 1, false, same},
-        {3, 3, 1, true, {1, 3, 2, 4, 5}},
-        {1, 5, 0, false, same},  // the whole array never moves
-        {1, 1, 0, false, same},
-        {2, 4, 4, false, same},
-        {2, 4, 3, false, same},
-        {0, 2, 5, false, same},
-        {6, 6, 0, false, same},
-        {3, 2, 5, false, same},
-        {4, 6, 0, false, same},
-        {1, 2, 6, false, same},
+        {5, 5, 0, true, {5, 1, 2, 3, 4}}, {1, 1, 5, true, {2, 3, 4, 5, 1}},
+        {1, 1, 2, true, {2, 1, 3, 4, 5}}, {1, 1, 1, false, same},
+        {3, 3, 1, true, {1, 3, 2, 4, 5}}, {1, 5, 0, false, same},  // the whole array never moves
+        {1, 1, 0, false, same},           {2, 4, 4, false, same},
+        {2, 4, 3, false, same},           {0, 2, 5, false, same},
+        {6, 6, 0, false, same},           {3, 2, 5, false, same},
+        {4, 6, 0, false, same},           {1, 2, 6, false, same},
         {2, 2, 0, true, {2, 1, 3, 4, 5}},
     };
     for (const row& r : rows) {

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/system/alloc.h"
 #include "base/graphics/color.h"
+#include "base/system/alloc.h"
 #include "base/text/string.h"
 
 namespace {
@@ -36,9 +36,8 @@ TEST(Color, DefaultIsWhiteWithFullSaturation) {
 
 TEST(Color, ConversionsTruncate) {
     const rgb_hsl to_hsl[] = {
-        {255, 255, 255, 0, 255, 0}, {0, 0, 0, 0, 0, 0},       {255, 0, 0, 0, 127, 255},
-        {0, 143, 0, 120, 71, 255},  {0, 0, 255, 240, 127, 255}, {127, 127, 127, 0, 127, 0},
-        {255, 0, 1, 359, 127, 255},
+        {255, 255, 255, 0, 255, 0}, {0, 0, 0, 0, 0, 0},         {255, 0, 0, 0, 127, 255},   {0, 143, 0, 120, 71, 255},
+        {0, 0, 255, 240, 127, 255}, {127, 127, 127, 0, 127, 0}, {255, 0, 1, 359, 127, 255},
     };
     for (const auto& t : to_hsl) {
         const kel_color c(t.r, t.g, t.b);
@@ -141,8 +140,8 @@ TEST_F(ColorPool, StandardColorsAndSharing) {
         const kel_color* c;
         int r, g, b;
     } standard[] = {
-        {kel_color_white, 255, 255, 255},   {kel_color_black, 0, 0, 0},     {kel_color_red, 255, 0, 0},
-        {kel_color_dark_green, 0, 143, 0},  {kel_color_green, 0, 255, 0},   {kel_color_blue, 0, 0, 255},
+        {kel_color_white, 255, 255, 255},      {kel_color_black, 0, 0, 0},      {kel_color_red, 255, 0, 0},
+        {kel_color_dark_green, 0, 143, 0},     {kel_color_green, 0, 255, 0},    {kel_color_blue, 0, 0, 255},
         {kel_color_light_grey, 191, 191, 191}, {kel_color_grey, 127, 127, 127},
     };
     for (const auto& s : standard) {

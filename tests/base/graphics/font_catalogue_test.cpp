@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "base/graphics/color.h"
-#include "base/io/files.h"
 #include "base/graphics/font_catalogue.h"
 #include "base/graphics/image.h"
+#include "base/io/files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -196,7 +196,7 @@ TEST_F(FontCatalogue, CacheWrittenAndReadBack) {
     };
     std::map<std::string, record> saved;
     for (const auto& [file, face] : before)
-        saved[file] = {u8(face->family), u8(face->face), u8(face->descriptor), u8(face->postscript_name),
+        saved[file] = {u8(face->family),           u8(face->face),   u8(face->descriptor), u8(face->postscript_name),
                        native(face->preview_file), face->style_flags};
     kel_font_catalogue_cleanup();
     ASSERT_TRUE(kel_font_catalogue_init());
@@ -258,8 +258,7 @@ TEST_F(FontCatalogue, RejectedCachesAreRebuilt) {
 }
 
 TEST_F(FontCatalogue, VersionOneCacheHoldsSingleBytePaths) {
-    std::ofstream(cache_file(), std::ios::binary)
-        << "1\n>1\n  F:SANS\n  f:REGULAR\n  p:/f/caf\xE9.ttf\n  P:Sans\n\n";
+    std::ofstream(cache_file(), std::ios::binary) << "1\n>1\n  F:SANS\n  f:REGULAR\n  p:/f/caf\xE9.ttf\n  P:Sans\n\n";
     ASSERT_TRUE(kel_font_catalogue_load_cache());
     kel_font_info* f = kel_font_find("family:Sans-face:Regular");
     ASSERT_NE(f, nullptr);

@@ -103,9 +103,10 @@ TEST(GeometryReference, PointInPolygon) {
             }
         }
     }
-    std::printf("point in polygon: %d points, %d on or within the tolerance of the boundary "
-                "(plain test: %d of them inside); %d outside for shapely but inside by the tolerance\n",
-                probes, boundary, plain_in_on_boundary, within_tolerance_outside);
+    std::printf(
+        "point in polygon: %d points, %d on or within the tolerance of the boundary "
+        "(plain test: %d of them inside); %d outside for shapely but inside by the tolerance\n",
+        probes, boundary, plain_in_on_boundary, within_tolerance_outside);
     EXPECT_GT(boundary, 1000);
     EXPECT_GT(within_tolerance_outside, 100);
 }
@@ -147,8 +148,8 @@ TEST(GeometryReference, SegmentIntersection) {
     for (const auto& s : ref.seginters) {
         const kel_vector a(s[0], s[1]), b(s[2], s[3]), c(s[4], s[5]), d(s[6], s[7]);
         const bool intersects = kel_segments_intersect(a, b, c, d, 10.0);
-        EXPECT_EQ(intersects, s[8] == 1) << s[0] << " " << s[1] << " " << s[2] << " " << s[3] << " / " << s[4]
-                                         << " " << s[5] << " " << s[6] << " " << s[7];
+        EXPECT_EQ(intersects, s[8] == 1) << s[0] << " " << s[1] << " " << s[2] << " " << s[3] << " / " << s[4] << " "
+                                         << s[5] << " " << s[6] << " " << s[7];
         EXPECT_EQ(kel_segments_cross(a, b, c, d), s[9] == 1);
         if (s[8] == 1 && s[9] == 0) ++touching;
     }

@@ -2,10 +2,10 @@
 // flags, copies and comparisons.
 #include <gtest/gtest.h>
 
+#include "base/containers/typed_array.h"
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/text/string.h"
-#include "base/containers/typed_array.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ TEST_F(GraphicAttributes, FillSwitchesItsHatchOn) {
         {"add_line1", [](kel_gfill& f) { f.add_line1(2.0f); }},
         {"add_line2", [](kel_gfill& f) { f.add_line2(2.0f); }},
         {"set_angles", [](kel_gfill& f) { f.set_angles(10, 20); }},
-        {"assign hatch", [](kel_gfill& f) {
+        {"assign hatch",
+         [](kel_gfill& f) {
              kel_ghatch h;
              ASSERT_TRUE(f.assign(&h));
          }},

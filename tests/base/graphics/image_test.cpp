@@ -29,11 +29,9 @@ rgba pixel(const kel_image& im, int x, int y) {
 }
 
 void put(kel_image& im, int x, int y, rgba c) {
-    im.set_pixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
-                 static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
-                 static_cast<std::uint8_t>(c.b));
-    im.set_pixel_alpha(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
-                       static_cast<std::uint8_t>(c.a));
+    im.set_pixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), static_cast<std::uint8_t>(c.r),
+                 static_cast<std::uint8_t>(c.g), static_cast<std::uint8_t>(c.b));
+    im.set_pixel_alpha(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), static_cast<std::uint8_t>(c.a));
 }
 
 std::string run(const std::string& command) {
@@ -111,7 +109,7 @@ TEST(Image, BrightnessOnAFullPaletteTakesTheClosestEntry) {
     EXPECT_EQ(c.r, c.g);
     im.adjust_brightness(50);
     EXPECT_EQ(gdImageColorsTotal(im.gd_image), 256);
-    EXPECT_EQ(pixel(im, 5, 0), (rgba{55, 55, 55, 0}));   // exact entry exists
+    EXPECT_EQ(pixel(im, 5, 0), (rgba{55, 55, 55, 0}));  // exact entry exists
     EXPECT_EQ(pixel(im, 15, 15), (rgba{255, 255, 255, 0}));
 }
 
@@ -211,7 +209,7 @@ TEST(Image, LoadAndSaveFailures) {
     EXPECT_FALSE(im.save_png(""));
     EXPECT_FALSE(im.save_png(t / "missing/folder/x.png"));
     EXPECT_FALSE(im.load_png(t / "missing.png"));
-    EXPECT_EQ(im.gd_image, nullptr);  // the old image is gone
+    EXPECT_EQ(im.gd_image, nullptr);                      // the old image is gone
     EXPECT_EQ(im.source_path.get_component_count(), 0u);  // not opened: path unchanged
     t.write("junk.png", "this is no picture");
     EXPECT_FALSE(im.load_png(t / "junk.png"));

@@ -2,8 +2,8 @@
 
 #include <hpdf.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include "base/graphics/pdf_error.h"
 

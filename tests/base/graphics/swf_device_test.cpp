@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
-#include "base/system/alloc.h"
 #include "base/graphics/swf_device.h"
+#include "base/system/alloc.h"
 #include "tests/base/graphics/swf_reader.h"
 
 namespace fs = std::filesystem;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "base/graphics/swf_writer.h"
@@ -40,7 +40,9 @@ struct catalogue {
     std::vector<std::vector<swf_read::assignment>> main_actions;
     int main_frames = 0;
 
-    static std::uint16_t id_of(const swf_read::tag& t) { return static_cast<std::uint16_t>(t.body[0] | (t.body[1] << 8)); }
+    static std::uint16_t id_of(const swf_read::tag& t) {
+        return static_cast<std::uint16_t>(t.body[0] | (t.body[1] << 8));
+    }
 
     void require(std::uint16_t id) const {
         if (!defs.count(id)) throw swf_read::error("reference to an undefined character " + std::to_string(id));
@@ -67,9 +69,14 @@ struct catalogue {
                         throw swf_read::error("definition inside a sprite");
                 }
                 break;
-            case 36: swf_read::read_lossless2(t); break;
-            case 48: swf_read::read_font2(t); break;
-            default: throw swf_read::error("unexpected definition");
+            case 36:
+                swf_read::read_lossless2(t);
+                break;
+            case 48:
+                swf_read::read_font2(t);
+                break;
+            default:
+                throw swf_read::error("unexpected definition");
         }
         defs.emplace(id, t);
     }
@@ -77,17 +84,24 @@ struct catalogue {
     explicit catalogue(const swf_read::movie& m) {
         for (const auto& t : m.tags) {
             switch (t.code) {
-                case 0: break;
-                case 1: ++main_frames; break;
-                case 9: break;
-                case 12: main_actions.push_back(swf_read::read_do_action(t)); break;
+                case 0:
+                    break;
+                case 1:
+                    ++main_frames;
+                    break;
+                case 9:
+                    break;
+                case 12:
+                    main_actions.push_back(swf_read::read_do_action(t));
+                    break;
                 case 26: {
                     auto p = swf_read::read_place2(t);
                     require(p.character);
                     main_places.push_back(p);
                     break;
                 }
-                default: define(t);
+                default:
+                    define(t);
             }
         }
     }
@@ -325,7 +339,9 @@ TEST(SwfWriter, EveryKindOfObjectReadsBack) {
     EXPECT_EQ(text_place.m.tx, 400);
     EXPECT_EQ(text_place.m.ty, 600);
     const auto text = swf_read::read_edit_text(cat.defs.at(text_place.character));
-    EXPECT_EQ(text.text, "Gr\xC3\xB6\xC3\x9F" "e");
+    EXPECT_EQ(text.text,
+              "Gr\xC3\xB6\xC3\x9F"
+              "e");
     EXPECT_TRUE(text.has_font);
     EXPECT_FALSE(text.use_outlines);
     EXPECT_TRUE(text.read_only);
@@ -344,10 +360,10 @@ TEST(SwfWriter, LongEdgesAreSplitWithoutDrift) {
     struct edge_case {
         double x0, y0, x1, y1;
     } cases[] = {
-        {0, 0, 10, 0},                 // horizontal
-        {0, 0, 0, -10},                // vertical
-        {0, 0, 3276.75, 1},            // 65535 twips: one record
-        {0, 0, 3276.8, 0},             // 65536 twips: two records
+        {0, 0, 10, 0},       // horizontal
+        {0, 0, 0, -10},      // vertical
+        {0, 0, 3276.75, 1},  // 65535 twips: one record
+        {0, 0, 3276.8, 0},   // 65536 twips: two records
         {-20000, 5, 20000.05, -15000.3},
     };
     for (const auto& c : cases) {
@@ -520,10 +536,12 @@ TEST(SwfAction, ScriptsCompileToPushesAndSettings) {
     } cases[] = {
         {"", {}},
         {"a=1;", {{"a", {swf_read::action_value::integer, "", 1}}}},
-        {" x = -0.25 ; y=1e+10;z=-7", {{"x", {swf_read::action_value::number, "", -0.25}},
-                                       {"y", {swf_read::action_value::number, "", 1e10}},
-                                       {"z", {swf_read::action_value::integer, "", -7}}}},
-        {"kel_name=\"a\\\"b\\\\c\\n\\x01\\u00e9\";;", {{"kel_name", {swf_read::action_value::string, "a\"b\\c\n\x01\xC3\xA9", 0}}}},
+        {" x = -0.25 ; y=1e+10;z=-7",
+         {{"x", {swf_read::action_value::number, "", -0.25}},
+          {"y", {swf_read::action_value::number, "", 1e10}},
+          {"z", {swf_read::action_value::integer, "", -7}}}},
+        {"kel_name=\"a\\\"b\\\\c\\n\\x01\\u00e9\";;",
+         {{"kel_name", {swf_read::action_value::string, "a\"b\\c\n\x01\xC3\xA9", 0}}}},
         {"s='it\\'s';", {{"s", {swf_read::action_value::string, "it's", 0}}}},
         {"_v$2=3000000000;", {{"_v$2", {swf_read::action_value::number, "", 3e9}}}},
     };
@@ -548,8 +566,8 @@ TEST(SwfAction, ScriptsCompileToPushesAndSettings) {
         }
     }
     // Anything else is refused and leaves the action as it was.
-    for (const char* bad : {"1=2;", "a 1;", "a=;", "a=\"open;", "a=b;", "a=1 b=2;", "a=\"\\x00\";", "a=\"\\xZZ\";",
-                            "a=nan;", "f();"}) {
+    for (const char* bad :
+         {"1=2;", "a 1;", "a=;", "a=\"open;", "a=b;", "a=1 b=2;", "a=\"\\x00\";", "a=\"\\xZZ\";", "a=nan;", "f();"}) {
         kel_swf_action action("a=1;");
         const auto before = action.records();
         EXPECT_FALSE(action.compile(bad)) << bad;
@@ -592,8 +610,7 @@ TEST(SwfAction, EscapedTextsReadBackExactly) {
 TEST(SwfBitmap, PixelsBecomePremultipliedArgb) {
     // Rows of 2 pixels with 4 bytes of padding each.
     const std::uint8_t pixels[] = {
-        255, 128, 0,   128, 10, 20, 30, 255, 9, 9, 9, 9,
-        200, 100, 50,  0,   0,  0,  0,  1,   9, 9, 9, 9,
+        255, 128, 0, 128, 10, 20, 30, 255, 9, 9, 9, 9, 200, 100, 50, 0, 0, 0, 0, 1, 9, 9, 9, 9,
     };
     kel_swf_bitmap bitmap(pixels, 2, 2, 12);
     ASSERT_TRUE(bitmap.has_data());

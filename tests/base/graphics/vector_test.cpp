@@ -54,8 +54,8 @@ TEST(Vector, AngleAndRotation) {
         kel_vector v;
         double angle;
     } rows[] = {
-        {{0, 0, 5}, 0.0},          {{-1, 1e-12}, pi},      {{1e-12, -1}, -pi / 2}, {{1, -1e-12}, 0.0},
-        {{-1e-12, 3}, pi / 2},     {{1, 1}, pi / 4},       {{-1, -1}, -3 * pi / 4},
+        {{0, 0, 5}, 0.0},      {{-1, 1e-12}, pi}, {{1e-12, -1}, -pi / 2},  {{1, -1e-12}, 0.0},
+        {{-1e-12, 3}, pi / 2}, {{1, 1}, pi / 4},  {{-1, -1}, -3 * pi / 4},
     };
     for (const auto& r : rows) EXPECT_DOUBLE_EQ(r.v.angle(), r.angle) << r.v.x << "," << r.v.y;
 
@@ -137,29 +137,25 @@ TEST(Polygon, BoundaryRules) {
     const auto diamond = relative({at(2, 0), at(4, 2), at(2, 4), at(0, 2)});
     // A square with a notch whose floor runs along y = 2, listed so that
     // the run wraps round the end of the list.
-    const auto notch = relative({at(4, 2), at(6, 2), at(6, 0), at(8, 0), at(8, 6), at(0, 6), at(0, 0), at(2, 0),
-                                 at(2, 2)});
+    const auto notch =
+        relative({at(4, 2), at(6, 2), at(6, 0), at(8, 0), at(8, 6), at(0, 6), at(0, 0), at(2, 0), at(2, 2)});
     const struct {
         const std::vector<kel_vector>* poly;
         kel_vector p;
         bool tolerant;
         bool plain;
     } rows[] = {
-        {&diamond, at(2, 2), true, true},
-        {&diamond, at(3, 1), true, false},    // on an edge
-        {&diamond, at(4, 2), true, false},    // on a vertex
+        {&diamond, at(2, 2), true, true},         {&diamond, at(3, 1), true, false},  // on an edge
+        {&diamond, at(4, 2), true, false},                                            // on a vertex
         {&diamond, at(2, 4 + 1e-9), true, false},  // within the tolerance of a vertex
-        {&diamond, at(-1, 2), false, false},  // the row only touches vertex (0,2): no crossing
-        {&diamond, at(-1, 1), false, false},
-        {&diamond, at(1, 1.5), true, true},
-        {&notch, at(1, 2), true, true},       // the run on y = 2 right of P is passed through once
-        {&notch, at(-1, 2), false, false},
-        {&notch, at(3, 2), true, false},      // on the horizontal floor
-        {&notch, at(5, 1), false, false},     // inside the notch
-        {&notch, at(6, 1), true, false},      // on a vertical side of the notch
-        {&notch, at(7, 2), true, true},
-        {&notch, at(1, 0), true, false},
-        {&notch, at(5, 0), false, false},     // right of the bottom edge run: touches only
+        {&diamond, at(-1, 2), false, false},       // the row only touches vertex (0,2): no crossing
+        {&diamond, at(-1, 1), false, false},      {&diamond, at(1, 1.5), true, true},
+        {&notch, at(1, 2), true, true},  // the run on y = 2 right of P is passed through once
+        {&notch, at(-1, 2), false, false},        {&notch, at(3, 2), true, false},  // on the horizontal floor
+        {&notch, at(5, 1), false, false},                                           // inside the notch
+        {&notch, at(6, 1), true, false},                                            // on a vertical side of the notch
+        {&notch, at(7, 2), true, true},           {&notch, at(1, 0), true, false},
+        {&notch, at(5, 0), false, false},  // right of the bottom edge run: touches only
     };
     for (const auto& r : rows) {
         const auto n = static_cast<std::uint32_t>(r.poly->size());
@@ -193,8 +189,10 @@ TEST(Segments, IntersectAndCross) {
     EXPECT_FALSE(kel_segments_intersect(kel_vector(0, 0), kel_vector(1, 0), kel_vector(2, 0), kel_vector(3, 0), 3));
     EXPECT_TRUE(kel_segments_intersect(kel_vector(0, 0), kel_vector(2, 0), kel_vector(1.5, 0), kel_vector(3, 0), 3));
     EXPECT_TRUE(kel_segments_intersect(kel_vector(1, 1), kel_vector(1, 2), kel_vector(1, 0), kel_vector(1, 3), 3));
-    EXPECT_TRUE(kel_collinear_segments_overlap(kel_vector(1, 1), kel_vector(1, 2), kel_vector(1, 3), kel_vector(1, 0), 3));
-    EXPECT_FALSE(kel_collinear_segments_overlap(kel_vector(1, 1), kel_vector(1, 2), kel_vector(1, 3), kel_vector(1, 4), 3));
+    EXPECT_TRUE(
+        kel_collinear_segments_overlap(kel_vector(1, 1), kel_vector(1, 2), kel_vector(1, 3), kel_vector(1, 0), 3));
+    EXPECT_FALSE(
+        kel_collinear_segments_overlap(kel_vector(1, 1), kel_vector(1, 2), kel_vector(1, 3), kel_vector(1, 4), 3));
 }
 
 TEST(Distances, LineAndSegment) {

@@ -165,7 +165,13 @@ TEST(AsciiRw, FieldsKeepEmptyOnesAtTheSeparatorAndDropThemAtBlanks) {
 }
 
 TEST(AsciiRw, Utf8IsDecodedAndBadBytesAreReported) {
-    read_line_result r = read_all("\xC3\xA9t\xC3\xA9\n" "a\xFF" "b\n" "\xE2\x82\n" "\xF0\x9F\x98\x80", 1);
+    read_line_result r = read_all(
+        "\xC3\xA9t\xC3\xA9\n"
+        "a\xFF"
+        "b\n"
+        "\xE2\x82\n"
+        "\xF0\x9F\x98\x80",
+        1);
     ASSERT_EQ(r.lines.size(), 4u);
     EXPECT_EQ(r.lines[0], U"\u00E9t\u00E9");
     EXPECT_EQ(r.lines[1], U"a\uFFFDb");

@@ -9,14 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "base/system/alloc.h"
 #include "base/io/path.h"
+#include "base/system/alloc.h"
 #include "base/text/string.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
-std::string bytes_of(const unsigned char* data, std::size_t n) { return std::string(reinterpret_cast<const char*>(data), n); }
+std::string bytes_of(const unsigned char* data, std::size_t n) {
+    return std::string(reinterpret_cast<const char*>(data), n);
+}
 
 }  // namespace
 
@@ -161,7 +163,7 @@ TEST(BinaryRw, FilesMoveInBlocksAcrossTheBufferBoundary) {
 
     EXPECT_FALSE(rw->open_read_file(folder.file("missing").c_str()));
     EXPECT_FALSE(rw->open_read_file(folder.path().c_str()));  // not a regular file
-    EXPECT_FALSE(rw->write_block("x", 1));                     // not open
+    EXPECT_FALSE(rw->write_block("x", 1));                    // not open
 }
 
 TEST(BinaryRw, AFailedWriteFailsTheCloseAndKeepsTheOldFile) {

@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <map>
 
-#include "base/system/date.h"
-#include "base/io/files.h"
 #include "base/containers/hash_table.h"
-#include "base/io/path.h"
-#include "base/text/string.h"
 #include "base/containers/table.h"
 #include "base/containers/typed_array.h"
+#include "base/io/files.h"
+#include "base/io/path.h"
+#include "base/system/date.h"
+#include "base/text/string.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -190,15 +190,12 @@ TEST(Files, UserFoldersComeFromTheXdgSettings) {
     std::map<std::string, std::string> env{{"HOME", t / "home"}};
     fake_env = &env;
     // user-dirs.dirs, then the usual folder when it exists, then home.
-    EXPECT_EQ(kel_fs::find_xdg_folder("XDG_DOCUMENTS_DIR", "Documents", read_fake_env),
-              t / "home/Mes documents");
-    EXPECT_EQ(kel_fs::find_xdg_folder("XDG_DESKTOP_DIR", "Desktop", read_fake_env),
-              t / "home/Desktop");
+    EXPECT_EQ(kel_fs::find_xdg_folder("XDG_DOCUMENTS_DIR", "Documents", read_fake_env), t / "home/Mes documents");
+    EXPECT_EQ(kel_fs::find_xdg_folder("XDG_DESKTOP_DIR", "Desktop", read_fake_env), t / "home/Desktop");
     EXPECT_EQ(kel_fs::find_xdg_folder("XDG_MUSIC_DIR", "Music", read_fake_env), t / "home");
     // The environment variable wins.
     env["XDG_DOCUMENTS_DIR"] = "/srv/docs";
-    EXPECT_EQ(kel_fs::find_xdg_folder("XDG_DOCUMENTS_DIR", "Documents", read_fake_env),
-              "/srv/docs");
+    EXPECT_EQ(kel_fs::find_xdg_folder("XDG_DOCUMENTS_DIR", "Documents", read_fake_env), "/srv/docs");
     env.clear();
     EXPECT_EQ(kel_fs::find_xdg_folder("XDG_DOCUMENTS_DIR", "Documents", read_fake_env), "");
     fake_env = nullptr;

@@ -31,7 +31,8 @@ bool save(const std::string& target, const std::string& bytes) {
     kel_safe_file file;
     if (!file.open(target.c_str())) return false;
     for (std::size_t at = 0; at < bytes.size(); at += 1000) {
-        if (!file.write(bytes.data() + at, std::min<std::size_t>(1000, bytes.size() - at))) return file.commit() && false;
+        if (!file.write(bytes.data() + at, std::min<std::size_t>(1000, bytes.size() - at)))
+            return file.commit() && false;
     }
     return file.commit();
 }

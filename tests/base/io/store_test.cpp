@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/system/alloc.h"
 #include "base/containers/list.h"
+#include "base/system/alloc.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "tests/support/scratch_folder.h"
@@ -41,8 +41,20 @@ TEST(BStore, NumbersInBothByteOrders) {
         std::int16_t order;
         const char* bytes;
     } cases[] = {
-        {1, "\x01\x02" "\x00\x00\x00\x01" "\x3F\xC0\x00\x00" "\xC0\x09\x21\xFB\x54\x44\x2D\x18" "\xFE" "A"},
-        {2, "\x02\x01" "\x01\x00\x00\x00" "\x00\x00\xC0\x3F" "\x18\x2D\x44\x54\xFB\x21\x09\xC0" "\xFE" "A"},
+        {1,
+         "\x01\x02"
+         "\x00\x00\x00\x01"
+         "\x3F\xC0\x00\x00"
+         "\xC0\x09\x21\xFB\x54\x44\x2D\x18"
+         "\xFE"
+         "A"},
+        {2,
+         "\x02\x01"
+         "\x01\x00\x00\x00"
+         "\x00\x00\xC0\x3F"
+         "\x18\x2D\x44\x54\xFB\x21\x09\xC0"
+         "\xFE"
+         "A"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.order);
@@ -80,8 +92,9 @@ TEST(BStore, NumbersInBothByteOrders) {
         EXPECT_FALSE(store->read_double());
         EXPECT_FALSE(store->read_char());
         EXPECT_TRUE(store->has_error);
-        EXPECT_EQ(messages_of(store.get()), (std::vector<std::string>{"err_load_short", "err_load_long", "err_load_float",
-                                                                       "err_load_double", "err_load_byte"}));
+        EXPECT_EQ(messages_of(store.get()),
+                  (std::vector<std::string>{"err_load_short", "err_load_long", "err_load_float", "err_load_double",
+                                            "err_load_byte"}));
         ASSERT_TRUE(store->close());
     }
 }

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "base/system/alloc.h"
 #include "base/io/base64.h"
+#include "base/system/alloc.h"
 #include "base/text/string.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/io/xml_parser.h"
 #include "base/system/alloc.h"
 #include "base/text/string.h"
-#include "base/io/xml_parser.h"
 
 namespace {
 
@@ -169,7 +169,8 @@ TEST(XmlParser, ErrorTexts) {
         {"<abcdefg", true, {"'>' not found for tag at line 1 col 9"}},
         {"<a x='1>", true, {"'>' not found for tag at line 1 col 9"}},
         {"<a><b></a>", false, {"matching tag not found for tag [b] at line 1 col 4"}},
-        {"<a></a></a>", false,
+        {"<a></a></a>",
+         false,
          {"no more begin tag for tag [a] at line 1 col 8", "matching tag not found for tag [a] at line 1 col 8"}},
         {"</a>", false, {"matching tag not found for tag [a] at line 1 col 1"}},
         // Crossed tags pair by name without complaint.
@@ -179,7 +180,8 @@ TEST(XmlParser, ErrorTexts) {
         {"x\r<a>", false, {"matching tag not found for tag [a] at line 2 col 1"}},
         {"x\n  <a>", false, {"matching tag not found for tag [a] at line 2 col 3"}},
         {"x\n\r<a>", false, {"matching tag not found for tag [a] at line 3 col 1"}},
-        {"<r\n>\r\n<a>", false,
+        {"<r\n>\r\n<a>",
+         false,
          {"matching tag not found for tag [r] at line 1 col 1", "matching tag not found for tag [a] at line 3 col 1"}},
         {"ab\r\n<cd", true, {"'>' not found for tag at line 2 col 4"}},
     };
@@ -279,8 +281,8 @@ TEST(XmlParser, FailedAllocations) {
 
 // Files written by other programs read without a single complaint.
 TEST(XmlParser, ReadsRealFiles) {
-    for (const char* name : {"fonts.conf", "45-latin.conf", "gml_registry.xml", "bag_template.xml",
-                             "pds4_template.xml", "netcdf_config.xsd"}) {
+    for (const char* name : {"fonts.conf", "45-latin.conf", "gml_registry.xml", "bag_template.xml", "pds4_template.xml",
+                             "netcdf_config.xsd"}) {
         SCOPED_TRACE(name);
         std::ifstream in(std::string(OSTREL_FIXTURES) + "/xml/" + name, std::ios::binary);
         ASSERT_TRUE(in);

@@ -75,7 +75,8 @@ TEST(Zip, ArchiveLayoutPassesTheUnzipTools) {
               "20210304.050608 defN x.txt\n"
               "20191231.235800 defN sub/y.txt\n"
               "20240229.120002 defN sub/deeper/z.bin\n");
-    std::string versions = run("zipinfo -v '" + archive + "' | grep -c 'file system or operating system of origin: *MS-DOS'");
+    std::string versions =
+        run("zipinfo -v '" + archive + "' | grep -c 'file system or operating system of origin: *MS-DOS'");
     EXPECT_EQ(versions, "3\n");
     std::string comments = run("zipinfo -v '" + archive + "' | grep -c 'There is no file comment.'");
     EXPECT_EQ(comments, "3\n");
@@ -338,7 +339,7 @@ TEST(Zip, LongEntryNamesComeOutWhole) {
 
 TEST(Zip, NonAsciiNamesRoundTrip) {
     scratch_folder t;
-    t.write("tree/caf\xC3\xA9.txt", "cp437");          // é exists in code page 437
+    t.write("tree/caf\xC3\xA9.txt", "cp437");              // é exists in code page 437
     t.write("tree/\xE6\x97\xA5\xE6\x9C\xAC.txt", "utf8");  // CJK does not
     ASSERT_TRUE(kel_zip::zip_folder(t / "tree", t / "n.zip", true, true));
     ASSERT_TRUE(kel_zip::unzip(t / "n.zip", t / "out"));

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "base/graphics/color.h"
-#include "base/system/date.h"
 #include "base/io/path.h"
 #include "base/storage/record_store.h"
+#include "base/system/date.h"
 #include "base/text/string.h"
 #include "tests/base/storage/db_test_support.h"
 
@@ -87,13 +87,16 @@ TEST_F(Prefs, EachTypeSurvivesClosingAndReopening) {
     // The file's table is prefs(tag, value) of byte cells; the tag is a
     // text cell: version 10, big-endian, type 5, charset 1, length 14,
     // one 32-bit unit per character, flag 0.
-    std::string tag_cell = "0A0100050001" "0000000E";
+    std::string tag_cell =
+        "0A0100050001"
+        "0000000E";
     for (const char* c = "tq_updatecheck"; *c; ++c) tag_cell += "000000" + db_test::hex(c, 1);
     tag_cell += "00";
     EXPECT_EQ(db_test::query_hex(file, "SELECT value FROM prefs WHERE tag = x'" + tag_cell + "'"),
               std::vector<std::string>{"0A0100030100"});
-    EXPECT_EQ(db_test::query_int(file, "SELECT count(*) FROM pragma_table_info('prefs') "
-                                       "WHERE name IN ('tag', 'value') AND type = 'BLOB'"),
+    EXPECT_EQ(db_test::query_int(file,
+                                 "SELECT count(*) FROM pragma_table_info('prefs') "
+                                 "WHERE name IN ('tag', 'value') AND type = 'BLOB'"),
               2);
 }
 
@@ -220,8 +223,7 @@ TEST_F(Prefs, VersionTable) {
     ASSERT_TRUE(open(0));
     EXPECT_TRUE(kel_db_read_version(db.get(), &version));
     EXPECT_EQ(version, 1);
-    EXPECT_EQ(db_test::query_hex(file, "SELECT version FROM version"),
-              std::vector<std::string>{"0A0100010000000100"});
+    EXPECT_EQ(db_test::query_hex(file, "SELECT version FROM version"), std::vector<std::string>{"0A0100010000000100"});
 }
 
 TEST_F(Prefs, MissingDatabaseOpensReadOnlyNowhere) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "base/system/date.h"
 #include "base/io/path.h"
+#include "base/system/date.h"
 #include "base/text/string.h"
 #include "tests/base/storage/db_test_support.h"
 
@@ -62,8 +62,12 @@ const std::vector<cell_case>& cell_cases() {
         {"integer 1, version 0", [](kel_db_field* f) { return f->set_int(1); }, 1, 0, "01 0001 00000001"},
         {"integer 1, version 3", [](kel_db_field* f) { return f->set_int(1); }, 1, 3, "03 01 0001 00000001 00"},
         {"boolean", [](kel_db_field* f) { return f->set_bool(1); }, 1, 10, "0A 01 0003 01 00"},
-        {"colour", [](kel_db_field* f) { kel_color c(255, 0, 10); return f->set_color(&c); }, 1, 10,
-         "0A 01 0016 FF 00 0A 00"},
+        {"colour",
+         [](kel_db_field* f) {
+             kel_color c(255, 0, 10);
+             return f->set_color(&c);
+         },
+         1, 10, "0A 01 0016 FF 00 0A 00"},
         {"text ab", [](kel_db_field* f) { return set_text(f, "ab"); }, 1, 10,
          "0A 01 0005 0001 00000002 00000061 00000062 00"},
         {"empty text", [](kel_db_field* f) { return set_text(f, ""); }, 1, 10, "0A 01 0005 0001 00000000 00"},
@@ -181,8 +185,7 @@ TEST(RecordCell, DecodesTheOlderFormsAndTheDecodeOnlyTypes) {
         {"0A 01 0001 00000001 02", kel_db_field::type_int, "0A 01 0001 00000001 00"},
         // Text and path components in another charset are brought into
         // Unicode.
-        {"0A 01 0005 0003 00000001 00000080 00", kel_db_field::type_text,
-         "0A 01 0005 0001 00000001 000020AC 00"},
+        {"0A 01 0005 0003 00000001 00000080 00", kel_db_field::type_text, "0A 01 0005 0001 00000001 000020AC 00"},
         {"0A 01 0011 0003 00 0003 00 00000001 00000001 00000080 00", kel_db_field::type_path,
          "0A 01 0011 0001 00 0003 00 00000001 00000001 000020AC 00"},
     };
@@ -204,20 +207,20 @@ TEST(RecordCell, DecodesTheOlderFormsAndTheDecodeOnlyTypes) {
 
 TEST(RecordCell, BadCellsFailAndLeaveNoValue) {
     const char* cases[] = {
-        "",                                // nothing
-        "0A",                              // version only
-        "0A 03 0001 00000001 00",          // byte-order code 3
-        "03 00 0001 00000001 00",          // byte-order code 0
-        "0A 01 0006 00",                   // unknown type
-        "0A 01 0000 00",                   // type 0 carries no value
-        "0A 01 0001 0000",                 // short integer
-        "0A 01 0001 00000001",             // flag missing
-        "0A 01 0005 0001 FFFFFFFF 00",     // text longer than the cell
+        "",                             // nothing
+        "0A",                           // version only
+        "0A 03 0001 00000001 00",       // byte-order code 3
+        "03 00 0001 00000001 00",       // byte-order code 0
+        "0A 01 0006 00",                // unknown type
+        "0A 01 0000 00",                // type 0 carries no value
+        "0A 01 0001 0000",              // short integer
+        "0A 01 0001 00000001",          // flag missing
+        "0A 01 0005 0001 FFFFFFFF 00",  // text longer than the cell
         "0A 01 0005 0001 00000002 00000061 00",
-        "0A 01 0014 00010001 00",          // block over 65,536 bytes
-        "0A 01 0014 00000000 00",          // empty block
-        "0A 01 0014 00000004 0102 00",     // block longer than the cell
-        "0A 01 0017 3FF0000000000000 00",  // vector cut short
+        "0A 01 0014 00010001 00",                                    // block over 65,536 bytes
+        "0A 01 0014 00000000 00",                                    // empty block
+        "0A 01 0014 00000004 0102 00",                               // block longer than the cell
+        "0A 01 0017 3FF0000000000000 00",                            // vector cut short
         "0A 01 0011 0001 00 0003 00 00000001 00000000 00",           // empty path component
         "0A 01 0011 0001 00 0002 00 00000001 00000001 00000078 00",  // Windows path without a drive
         "0A 01 0011 0001 00 0003 00 00000005 00",                    // components missing
@@ -481,7 +484,10 @@ TEST_F(RecordStore, KeyedUniqueTableKeepsOneRowPerKey) {
     ASSERT_TRUE(db.commit());
     EXPECT_EQ(db_test::query_int(file, "SELECT count(*) FROM prefs"), 2);
     EXPECT_EQ(db_test::query_hex(file, "SELECT value FROM prefs ORDER BY rowid"),
-              (std::vector<std::string>{"0A01000100000003" "00", "0A01000100000002" "00"}));
+              (std::vector<std::string>{"0A01000100000003"
+                                        "00",
+                                        "0A01000100000002"
+                                        "00"}));
 
     // With the key as match field: the one row of the key, once.
     tag->set_match(true);

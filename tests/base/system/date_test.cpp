@@ -61,10 +61,10 @@ TEST(GlobalDate, FieldsAreKeptInRange) {
         std::int32_t value;
         int second, minute, hour, day, month;
     } rows[] = {
-        {4, 31, 0, 0, 0, 30, 4},  {5, 13, 0, 0, 0, 1, 12}, {5, 0, 0, 0, 0, 1, 1},   {1, -5, 0, 0, 0, 1, 4},
-        {1, 75, 59, 0, 0, 1, 4},  {2, 60, 0, 59, 0, 1, 4}, {3, 24, 0, 0, 23, 1, 4}, {3, -1, 0, 0, 0, 1, 4},
-        {4, 0, 0, 0, 0, 1, 4},    {4, 256 + 7, 0, 0, 0, 7, 4},  // the low byte counts
-        {7, 5, 0, 0, 0, 1, 4},    // no such kind
+        {4, 31, 0, 0, 0, 30, 4}, {5, 13, 0, 0, 0, 1, 12},     {5, 0, 0, 0, 0, 1, 1},   {1, -5, 0, 0, 0, 1, 4},
+        {1, 75, 59, 0, 0, 1, 4}, {2, 60, 0, 59, 0, 1, 4},     {3, 24, 0, 0, 23, 1, 4}, {3, -1, 0, 0, 0, 1, 4},
+        {4, 0, 0, 0, 0, 1, 4},   {4, 256 + 7, 0, 0, 0, 7, 4},  // the low byte counts
+        {7, 5, 0, 0, 0, 1, 4},                                 // no such kind
     };
     for (const auto& r : rows) {
         kel_global_date g;
@@ -101,10 +101,12 @@ TEST(GlobalDate, Format) {
         {"(%d/%o/%y)\n", "fr", "(25/12/2008)\n"},
         {"%Y", "fr", "08"},
         {"%O", "en", "decembre"},
-        {"le %d %O %y", "fr", "le 25 d\xE9" "cembre 2008"},
+        {"le %d %O %y", "fr",
+         "le 25 d\xE9"
+         "cembre 2008"},
         {"%h:%m:%s", "en", "09:07:05"},
         {"100%%", "en", "100%"},
-        {"%q%", "en", "q"},  // unknown directive: itself; a final % ends the text
+        {"%q%", "en", "q"},        // unknown directive: itself; a final % ends the text
         {"%O", "de", "decembre"},  // other languages get the English names
         {"", "fr", ""},
     };
@@ -135,7 +137,9 @@ TEST(GlobalDate, StringForms) {
     kel_string* s = d.format_to_string("%d %O %y", "fr");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->charset_id(), kel_charset_win);
-    EXPECT_STREQ(s->get_utf8(), "25 d\xC3\xA9" "cembre 2008");
+    EXPECT_STREQ(s->get_utf8(),
+                 "25 d\xC3\xA9"
+                 "cembre 2008");
     // The same string is reused.
     EXPECT_EQ(d.format_to_string("%y", "en"), s);
     EXPECT_STREQ(s->get_text(kel_charset_win), "2008");

@@ -78,8 +78,8 @@ public:
     std::uint32_t get_dde_format() override { return 1; }
     const char* get_channel_name() override { return name_.c_str(); }
 
-    bool handle_request(const kel_string* name, std::uint32_t length, const void* data,
-                        std::uint32_t* reply_length, void** reply) override {
+    bool handle_request(const kel_string* name, std::uint32_t length, const void* data, std::uint32_t* reply_length,
+                        void** reply) override {
         ++requests;
         if (!on_request) return kel_ipc::handle_request(name, length, data, reply_length, reply);
         kel_string copy;
@@ -539,11 +539,14 @@ TEST_F(Ipc, PartnerSendsBothKinds) {
     };
     const row rows[] = {
         {{"send-dde", "Ostrel", "STAR", "echo", "5"}, 0, reply_line(5, fnv1a(at_cap.data(), 5))},
-        {{"send-dde", "Ostrel", "STAR", "echo", cap}, 0, reply_line(kel_ipc_max_data, fnv1a(at_cap.data(), at_cap.size()))},
+        {{"send-dde", "Ostrel", "STAR", "echo", cap},
+         0,
+         reply_line(kel_ipc_max_data, fnv1a(at_cap.data(), at_cap.size()))},
         {{"send-dde", "Ostrel", "STAR", "echo", over}, 1, "failed\n"},
         {{"send-dde", "Ostrel", "other", "echo", "5"}, 1, "failed\n"},
         {{"send-msg", "Ostrel2Plugin4D", "Ostrel request", "echo", "5"}, 0, reply_line(5, fnv1a(at_cap.data(), 5))},
-        {{"send-msg", "Ostrel2Plugin4D", "Ostrel request", "echo", cap}, 0,
+        {{"send-msg", "Ostrel2Plugin4D", "Ostrel request", "echo", cap},
+         0,
          reply_line(kel_ipc_max_data, fnv1a(at_cap.data(), at_cap.size()))},
         {{"send-msg", "Ostrel2Plugin4D", "Ostrel request", "echo", over}, 1, "failed\n"},
         {{"send-msg", "Ostrel2Plugin4D", "Ostrel request", "echo", "0"}, 1, "failed\n"},

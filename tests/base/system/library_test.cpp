@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <string>
 
-#include "base/text/charset_tables.h"
 #include "base/graphics/color.h"
-#include "base/io/files.h"
-#include "base/text/intern.h"
-#include "base/system/socket.h"
-#include "base/text/string.h"
 #include "base/graphics/font_catalogue.h"
+#include "base/io/files.h"
 #include "base/system/library.h"
+#include "base/system/socket.h"
+#include "base/text/charset_tables.h"
+#include "base/text/intern.h"
+#include "base/text/string.h"
 
 namespace {
 

@@ -59,8 +59,10 @@ TEST(Object, ConstructionChainWithFailingLevels) {
         journal.clear();
         level_c* object = kel_create<level_c>(r.a, r.b, r.c);
         EXPECT_EQ(object != nullptr, r.created);
-        if (object) kel_object::discard(object);
-        else EXPECT_EQ(journal, r.steps);
+        if (object)
+            kel_object::discard(object);
+        else
+            EXPECT_EQ(journal, r.steps);
     }
 }
 

@@ -114,8 +114,8 @@ TEST_F(Socket, DefaultsAndAddresses) {
     };
     const row rows[] = {
         {"127.0.0.1", "127.0.0.1"},
-        {"999.1.2.3", "999.1.2.3"},    // four numbers: used unchanged, never resolved
-        {"127.0.1", "127.0.0.1"},      // three numbers: resolved as a name
+        {"999.1.2.3", "999.1.2.3"},  // four numbers: used unchanged, never resolved
+        {"127.0.1", "127.0.0.1"},    // three numbers: resolved as a name
         {"127.1", "127.0.0.1"},
         {"localhost", "127.0.0.1"},
         // Not all digits, and no such name. A label longer than 63 bytes
@@ -194,7 +194,12 @@ TEST_F(Socket, ReceivesWhatThePeerSends) {
     const row rows[] = {
         {"sends 100 bytes and closes", [&](int fd) { ::send(fd, hundred.data(), 100, 0); }, true, hundred, ""},
         {"closes at once", [](int) {}, false, "", "ERRNOTHING,"},
-        {"never answers", [](int fd) { char c; ::recv(fd, &c, 1, 0); }, false, "", "ERRTIMEOUT,ERRNOTHING,"},
+        {"never answers",
+         [](int fd) {
+             char c;
+             ::recv(fd, &c, 1, 0);
+         },
+         false, "", "ERRTIMEOUT,ERRNOTHING,"},
         {"trickles within the pause",
          [](int fd) {
              for (char c : std::string("trickled")) {
@@ -322,7 +327,8 @@ TEST_F(Socket, SendsAndFailsOnStalledOrClosedPeers) {
         sleep_ms(50);
         std::vector<char> chunk(1u << 20);
         bool failed = false;
-        for (int i = 0; i < 50 && !failed; ++i) failed = !s->send(chunk.data(), static_cast<std::uint32_t>(chunk.size()));
+        for (int i = 0; i < 50 && !failed; ++i)
+            failed = !s->send(chunk.data(), static_cast<std::uint32_t>(chunk.size()));
         EXPECT_TRUE(failed);
         EXPECT_EQ(error_of(*s), "ERRNOTALL,");
     }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/system/alloc.h"
-#include "base/text/string.h"
 #include "base/system/thread.h"
+#include "base/text/string.h"
 
 namespace {
 
@@ -98,7 +98,8 @@ protected:
             gate_.wait(hold, [this] { return open_; });
         } else if (name->range_equals_text("CHAIN ", kel_charset_win, 1, 6)) {
             const int n = std::stoi(names.back().substr(6));
-            if (n > 0) post_command_text(("CHAIN " + std::to_string(n - 1)).c_str(), kel_charset_win, nullptr, 2, false);
+            if (n > 0)
+                post_command_text(("CHAIN " + std::to_string(n - 1)).c_str(), kel_charset_win, nullptr, 2, false);
         }
         return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(argument)) + 1;
     }

@@ -3,8 +3,8 @@
 #include <string>
 #include <thread>
 
-#include "base/text/string.h"
 #include "base/system/work.h"
+#include "base/text/string.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/containers/hash_container.h"
+#include "base/containers/table.h"
+#include "base/containers/typed_array.h"
 #include "base/system/alloc.h"
 #include "base/table_model/dt_displayer.h"
 #include "base/table_model/dt_holder.h"
-#include "base/containers/hash_container.h"
 #include "base/text/string.h"
-#include "base/containers/table.h"
-#include "base/containers/typed_array.h"
 
 namespace {
 
@@ -114,7 +114,8 @@ public:
 std::vector<std::uint32_t> sorted_rows(kel_dt_holder& h) {
     std::vector<std::uint32_t> rows;
     kel_table* items = h.get_sort_items();
-    for (std::uint32_t i = 1; i <= items->count(); ++i) rows.push_back(static_cast<kel_holder_sortitem*>(items->get(i))->row);
+    for (std::uint32_t i = 1; i <= items->count(); ++i)
+        rows.push_back(static_cast<kel_holder_sortitem*>(items->get(i))->row);
     return rows;
 }
 
@@ -219,9 +220,15 @@ TEST(DtDisplayer, QueueFilledFromAnotherThread) {
         for (int i = 0; i < posts; ++i) {
             kel_dt_holder* h = &holders[i % 4];
             switch (i % 3) {
-                case 0: view.post_column_values_cleared(h); break;
-                case 1: view.post_column_attached(h); break;
-                default: view.post_key_values_ready(h); break;
+                case 0:
+                    view.post_column_values_cleared(h);
+                    break;
+                case 1:
+                    view.post_column_attached(h);
+                    break;
+                default:
+                    view.post_key_values_ready(h);
+                    break;
             }
         }
         done = true;
@@ -339,21 +346,38 @@ TEST(DtHolder, SortsByKind) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<row> rows = {
-        {"integers, larger first, unavailable first", 1,
-         [](value_holder& v) { v.ints = {3, 7, 5, std::nullopt}; }, {4, 2, 3, 1}},
-        {"integers as code 9", 9, [](value_holder& v) { v.ints = {INT32_MIN, INT32_MAX, 0}; }, {2, 3, 1}},
-        {"doubles, larger first", 2,
-         [=](value_holder& v) { v.doubles = {1.5, std::nullopt, -2.0, 10.0, -inf, inf}; }, {2, 6, 4, 1, 3, 5}},
-        {"NaN after every number", 2, [=](value_holder& v) { v.doubles = {nan, 1.0, std::nullopt, nan, 2.0}; },
+        {"integers, larger first, unavailable first",
+         1,
+         [](value_holder& v) {
+             v.ints = {3, 7, 5, std::nullopt};
+         },
+         {4, 2, 3, 1}},
+        {"integers as code 9",
+         9,
+         [](value_holder& v) {
+             v.ints = {INT32_MIN, INT32_MAX, 0};
+         },
+         {2, 3, 1}},
+        {"doubles, larger first",
+         2,
+         [=](value_holder& v) { v.doubles = {1.5, std::nullopt, -2.0, 10.0, -inf, inf}; },
+         {2, 6, 4, 1, 3, 5}},
+        {"NaN after every number",
+         2,
+         [=](value_holder& v) {
+             v.doubles = {nan, 1.0, std::nullopt, nan, 2.0};
+         },
          {3, 5, 2, 1, 4}},
-        {"texts, smaller first", 5,
+        {"texts, smaller first",
+         5,
          [](value_holder& v) {
              v.add_text("b");
              v.add_text("a");
              v.add_text("c");
          },
          {2, 1, 3}},
-        {"texts as code 10, unavailable first", 10,
+        {"texts as code 10, unavailable first",
+         10,
          [](value_holder& v) {
              v.add_text("ab");
              v.add_text(nullptr);
@@ -362,8 +386,18 @@ TEST(DtHolder, SortsByKind) {
              v.add_text("B");
          },
          {2, 4, 5, 3, 1}},
-        {"no sort for code 3", 3, [](value_holder& v) { v.ints = {1, 2}; }, {}},
-        {"no sort for code 0", 0, [](value_holder& v) { v.ints = {1, 2}; }, {}},
+        {"no sort for code 3",
+         3,
+         [](value_holder& v) {
+             v.ints = {1, 2};
+         },
+         {}},
+        {"no sort for code 0",
+         0,
+         [](value_holder& v) {
+             v.ints = {1, 2};
+         },
+         {}},
     };
     for (const row& r : rows) {
         value_holder v;
@@ -457,7 +491,9 @@ TEST(DtHolder, SortAgreesWithComparators) {
         for (int r = 0; r < 2000; ++r) {
             const std::uint32_t roll = next();
             const bool missing = roll % 13 == 0;
-            if (type == 1) v.ints.push_back(missing ? std::nullopt : std::optional<std::int32_t>(static_cast<std::int32_t>(next()) % 50));
+            if (type == 1)
+                v.ints.push_back(missing ? std::nullopt
+                                         : std::optional<std::int32_t>(static_cast<std::int32_t>(next()) % 50));
             if (type == 2) {
                 double d = static_cast<double>(next() % 40) / 3.0 - 5.0;
                 if (roll % 17 == 0) d = std::numeric_limits<double>::quiet_NaN();
@@ -480,7 +516,8 @@ TEST(DtHolder, SortAgreesWithComparators) {
         });
         auto compare = type == 1 ? kel_holder_sortitem_compare_int
                                  : (type == 2 ? kel_holder_sortitem_compare_double : kel_holder_sortitem_compare_text);
-        std::stable_sort(items.begin(), items.end(), [compare](void* const& a, void* const& b) { return compare(&a, &b) < 0; });
+        std::stable_sort(items.begin(), items.end(),
+                         [compare](void* const& a, void* const& b) { return compare(&a, &b) < 0; });
         std::vector<std::uint32_t> expected;
         for (void* item : items) expected.push_back(static_cast<kel_holder_sortitem*>(item)->row);
         EXPECT_EQ(sorted_rows(v), expected) << "type " << type;

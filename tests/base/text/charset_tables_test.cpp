@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "base/system/alloc.h"
-#include "base/text/charset_tables.h"
 #include "base/charsets/charset_data.h"
 #include "base/containers/hash_table.h"
+#include "base/system/alloc.h"
+#include "base/text/charset_tables.h"
 
 namespace {
 
@@ -209,9 +209,9 @@ TEST(CharsetTables, Lookups) {
     EXPECT_EQ(table(2).base_letter(0xAD), 0x3Du);  // not equal to -> equals
     EXPECT_EQ(table(1).to_lower(0x393), 0x3B3u);   // kept though not held
     EXPECT_EQ(table(1).to_upper(0xB5), 0x39Cu);
-    EXPECT_EQ(table(2).to_upper(0xB5), 0xB5u);     // mac has no capital mu
-    EXPECT_EQ(table(7).to_upper(0xE5), 0xE4u);     // dos sigma
-    EXPECT_EQ(table(7).to_upper(0x85), 0x85u);     // dos a grave: no A grave
+    EXPECT_EQ(table(2).to_upper(0xB5), 0xB5u);  // mac has no capital mu
+    EXPECT_EQ(table(7).to_upper(0xE5), 0xE4u);  // dos sigma
+    EXPECT_EQ(table(7).to_upper(0x85), 0x85u);  // dos a grave: no A grave
     EXPECT_EQ(table(1).to_upper(0x131), 0x49u);
     EXPECT_EQ(table(1).to_lower(0x49), 0x69u);
     EXPECT_EQ(table(1).to_upper(0xDF), 0xDFu);
@@ -233,10 +233,12 @@ TEST(CharsetTables, ConversionBetweenCharsets) {
         std::uint32_t expect;
     };
     const row rows[] = {
-        {3, 0x9F, 4, 32},    {3, 0x9F, 2, 0xD9},  {6, 0x27, 3, 0x92}, {3, 0x27, 6, 0xA9}, {6, 0xB4, 3, 32},
-        {3, 0xB7, 6, 32},    {3, 0xB7, 7, 0xFA},  {6, 0xB4, 7, 0xF9}, {1, 0x3B3, 3, 32}, {3, 0x80, 1, 0x20AC},
-        {1, 0x20AC, 2, 0xDB}, {2, 0xF0, 1, 0xF8FF}, {5, 0xFE, 1, 0xFFFD}, {1, 0xFFFD, 3, 32}, {7, 0x01, 3, 0x01},
-        {3, 0x81, 4, 32},    {1, 0x4E2D, 3, 32},  {3, 0xFFFFFFFFu, 4, 0xFFFFFFFFu},
+        {3, 0x9F, 4, 32},     {3, 0x9F, 2, 0xD9},   {6, 0x27, 3, 0x92},
+        {3, 0x27, 6, 0xA9},   {6, 0xB4, 3, 32},     {3, 0xB7, 6, 32},
+        {3, 0xB7, 7, 0xFA},   {6, 0xB4, 7, 0xF9},   {1, 0x3B3, 3, 32},
+        {3, 0x80, 1, 0x20AC}, {1, 0x20AC, 2, 0xDB}, {2, 0xF0, 1, 0xF8FF},
+        {5, 0xFE, 1, 0xFFFD}, {1, 0xFFFD, 3, 32},   {7, 0x01, 3, 0x01},
+        {3, 0x81, 4, 32},     {1, 0x4E2D, 3, 32},   {3, 0xFFFFFFFFu, 4, 0xFFFFFFFFu},
     };
     for (const row& r : rows) {
         const std::uint32_t slow = table(r.to).from_common(table(r.from).to_common(r.code));

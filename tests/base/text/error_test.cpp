@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "base/text/error.h"
 #include "base/containers/list.h"
+#include "base/text/error.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 

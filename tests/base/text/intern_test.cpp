@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/system/alloc.h"
 #include "base/containers/hash_table.h"
+#include "base/system/alloc.h"
 #include "base/text/intern.h"
 
 TEST(Intern, SameKeySameString) {

@@ -206,9 +206,18 @@ TEST(NumberText, ParseIntegers) {
         bool ok;
         std::int64_t value;
     } longs[] = {
-        {" -2147483648", true, -2147483647LL - 1}, {"2147483647", true, 2147483647}, {"2147483648", false, 0},
-        {"-2147483649", false, 0}, {"+7", true, 7}, {"\t7", false, 0}, {"", false, 0}, {"12ab", true, 12},
-        {"-", false, 0}, {"  ", false, 0}, {"007", true, 7}, {"- 1", false, 0},
+        {" -2147483648", true, -2147483647LL - 1},
+        {"2147483647", true, 2147483647},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"+7", true, 7},
+        {"\t7", false, 0},
+        {"", false, 0},
+        {"12ab", true, 12},
+        {"-", false, 0},
+        {"  ", false, 0},
+        {"007", true, 7},
+        {"- 1", false, 0},
     };
     for (const row& r : longs) {
         std::int32_t value = 99;
@@ -216,8 +225,12 @@ TEST(NumberText, ParseIntegers) {
         EXPECT_EQ(value, r.ok ? r.value : 99) << r.text;
     }
     row ulongs[] = {
-        {"4294967295", true, 4294967295LL}, {"4294967296", false, 0}, {"-1", false, 0},
-        {"-0", false, 0}, {"+12", true, 12}, {" 429496729", true, 429496729},
+        {"4294967295", true, 4294967295LL},
+        {"4294967296", false, 0},
+        {"-1", false, 0},
+        {"-0", false, 0},
+        {"+12", true, 12},
+        {" 429496729", true, 429496729},
     };
     for (const row& r : ulongs) {
         std::uint32_t value = 99;

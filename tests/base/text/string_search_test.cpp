@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "base/system/alloc.h"
 #include "base/containers/list.h"
+#include "base/system/alloc.h"
 #include "base/text/string.h"
 
 namespace {
@@ -43,8 +43,8 @@ TEST(StringSearch, FindAndRfindPositions) {
         const kel_string* other;
         std::uint32_t start, first, last;
     } rows[] = {
-        {bc.get(), 1, 2, 0},  {bc.get(), 3, 5, 2},  {bc.get(), 6, 0, 5},  {bc.get(), 0, 0, 0},
-        {bc.get(), 9, 0, 0},  {bc.get(), 4, 5, 2},  {abc.get(), 6, 0, 4}, {abc.get(), 5, 0, 0},
+        {bc.get(), 1, 2, 0},  {bc.get(), 3, 5, 2},  {bc.get(), 6, 0, 5},    {bc.get(), 0, 0, 0},
+        {bc.get(), 9, 0, 0},  {bc.get(), 4, 5, 2},  {abc.get(), 6, 0, 4},   {abc.get(), 5, 0, 0},
         {abc.get(), 4, 4, 4}, {abc.get(), 1, 1, 1}, {empty.get(), 1, 0, 0}, {nullptr, 1, 0, 0},
     };
     for (const row& r : rows) {
@@ -106,8 +106,17 @@ TEST(StringSearch, ReplaceAll) {
     struct row {
         const char *text, *pattern, *replacement, *expected;
     } rows[] = {
-        {"aXa", "a", "aa", "aaXaa"}, {"aaaa", "aa", "a", "aa"}, {"abc", "x", "", "abc"},
-        {"abc", "", "y", "abc"},     {"", "a", "b", "",},       {"one two one", "one", "1", "1 two 1"},
+        {"aXa", "a", "aa", "aaXaa"},
+        {"aaaa", "aa", "a", "aa"},
+        {"abc", "x", "", "abc"},
+        {"abc", "", "y", "abc"},
+        {
+            "",
+            "a",
+            "b",
+            "",
+        },
+        {"one two one", "one", "1", "1 two 1"},
         {"abab", "ab", "ba", "baba"},
     };
     for (const row& r : rows) {
@@ -185,7 +194,9 @@ TEST(StringSearch, SplitKeepsOrDropsEmptyFields) {
 }
 
 TEST(StringSearch, SplitRefusals) {
-    kel_owned<kel_string> s = str("a\xE9" "b");
+    kel_owned<kel_string> s =
+        str("a\xE9"
+            "b");
     EXPECT_EQ(take(s->split_by_char('\xE9', 3, false)), texts{"<null>"});
     EXPECT_EQ(take(s->split_by_char('\0', 3, false)), texts{"<null>"});
     EXPECT_EQ(take(s->split_by_code_unit(0, 3, false)), texts{"<null>"});
@@ -265,7 +276,10 @@ TEST(StringSearch, OperandsAreReadInThisCharset) {
     EXPECT_EQ(adobe->find_char('\'', 3, 1), 2u);
 
     // Replacement and separators are brought into this charset.
-    kel_owned<kel_string> s = str("a\xE9" "b", 4);
+    kel_owned<kel_string> s =
+        str("a\xE9"
+            "b",
+            4);
     s->replace_all_text("\xE9", "\x8E", 2);  // é by é (mac)
     EXPECT_EQ(s->get_code_unit(2), 0xE9u);
     kel_owned<kel_string> seps = str("\x8E", 2);

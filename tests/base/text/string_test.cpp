@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/system/alloc.h"
 #include "base/containers/hash_table.h"
+#include "base/system/alloc.h"
 #include "base/text/string.h"
 
 namespace {
@@ -90,7 +90,7 @@ TEST(String, TextCacheAndConversion) {
     const char* first = s.get_text(3);
     EXPECT_STREQ(first, "abc\xE9");
     EXPECT_FALSE(s.text8_stale());
-    EXPECT_EQ(s.get_text(3), first);  // no rebuild
+    EXPECT_EQ(s.get_text(3), first);         // no rebuild
     EXPECT_STREQ(s.get_text(2), "abc\x8E");  // mac e acute
     EXPECT_EQ(s.text8_charset_id(), 2);
     EXPECT_STREQ(s.get_text(6), "abc ");  // adobe has no e acute
@@ -183,7 +183,9 @@ TEST(String, Utf8SurrogateWrittenAsReplacement) {
     s.put_code_units(lone, 1, 4);
     s.set_charset_id(1);
     const std::string out = s.get_utf8();
-    EXPECT_EQ(out, "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+    EXPECT_EQ(out,
+              "a\xEF\xBF\xBD\xEF\xBF\xBD"
+              "b");
     kel_string back;
     ASSERT_TRUE(back.set_utf8(out.c_str()));
     EXPECT_EQ(units_of(back), units({'a', 0xFFFD, 0xFFFD, 'b'}));
@@ -201,7 +203,8 @@ TEST(String, Utf8ReaderMatchesStrictDecoder) {
         std::string hex, verdict;
         f >> hex >> verdict;
         std::string bytes;
-        for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
         std::vector<std::uint32_t> expect;
         std::string cp;
         while (f >> cp) expect.push_back(static_cast<std::uint32_t>(std::stoul(cp, nullptr, 16)));
@@ -269,8 +272,7 @@ TEST(String, ToUtf8IsTheTextOfGetUtf8) {
     };
     for (std::int16_t id = 1; id <= 7; ++id) {
         const kel_charset_convtable* t = kel_charset_tables_global->get_table(id);
-        for (int i = 0; i + 1 < t->entry_count; ++i)
-            add({static_cast<std::uint32_t>(t->own_code[i]), 'x', 0xE9}, id);
+        for (int i = 0; i + 1 < t->entry_count; ++i) add({static_cast<std::uint32_t>(t->own_code[i]), 'x', 0xE9}, id);
         add({'a', 0, 0xE9, 'b'}, id);
         add({'a', 0xD800, 'b', 0xDFFF}, id);
         add({'a', 0x110000}, id);
@@ -319,7 +321,7 @@ TEST(String, RangesAndTrim) {
         bool ok;
         const char* result;
     };
-    const row rows[] = {{2, 0, true, "bcd"}, {3, 2, true, ""},   {0, 2, false, "abcd"}, {2, 5, false, "abcd"},
+    const row rows[] = {{2, 0, true, "bcd"},  {3, 2, true, ""},  {0, 2, false, "abcd"}, {2, 5, false, "abcd"},
                         {1, 4, true, "abcd"}, {4, 4, true, "d"}, {5, 0, false, "abcd"}};
     for (const row& r : rows) {
         txt s("abcd");
@@ -373,13 +375,21 @@ TEST(String, CaseMaps) {
     txt o("o'NEIL (sr)");
     o.capitalize_words();
     EXPECT_STREQ(o.get_text(3), "O'neil (sr)");
-    txt accents("\xC9t\xE9 \xFF\x9A" "a");
+    txt accents(
+        "\xC9t\xE9 \xFF\x9A"
+        "a");
     accents.to_upper();
-    EXPECT_STREQ(accents.get_text(3), "\xC9T\xC9 \x9F\x8A" "A");
+    EXPECT_STREQ(accents.get_text(3),
+                 "\xC9T\xC9 \x9F\x8A"
+                 "A");
     accents.to_lower();
-    EXPECT_STREQ(accents.get_text(3), "\xE9t\xE9 \xFF\x9A" "a");
+    EXPECT_STREQ(accents.get_text(3),
+                 "\xE9t\xE9 \xFF\x9A"
+                 "a");
     accents.strip_accents();
-    EXPECT_STREQ(accents.get_text(3), "ete ys" "a");
+    EXPECT_STREQ(accents.get_text(3),
+                 "ete ys"
+                 "a");
     // In latin1 there is no capital y with diaeresis.
     txt latin("\xFF", kel_charset_latin1);
     latin.to_upper();
@@ -421,8 +431,8 @@ TEST(String, Comparison) {
         int order;
     };
     const row rows[] = {
-        {"ab", 3, "abc", 3, -1}, {"b", 3, "abc", 3, 1},  {"", 3, "", 3, 0},        {"", 3, "a", 3, -1},
-        {"a", 3, "", 3, 1},      {"\xE9", 3, "\xE9", 4, 0}, {"a", 3, "A", 3, 1},   {"\x8E", 2, "\xE9", 3, 0},
+        {"ab", 3, "abc", 3, -1},   {"b", 3, "abc", 3, 1},     {"", 3, "", 3, 0},   {"", 3, "a", 3, -1},
+        {"a", 3, "", 3, 1},        {"\xE9", 3, "\xE9", 4, 0}, {"a", 3, "A", 3, 1}, {"\x8E", 2, "\xE9", 3, 0},
         {"\x80", 3, "\x80", 4, 1},  // euro against a C1 control: latin1 has no euro, so it reads as the blank
     };
     for (const row& r : rows) {
@@ -517,7 +527,8 @@ TEST(String, SerialRecord) {
     swapped.swap_bytes = true;
     swapped.stream_charset_id = kel_charset_mac;
     ASSERT_TRUE(s.write(&swapped));
-    EXPECT_EQ(swapped.bytes(), (std::vector<unsigned char>{0, 101, 0, 1, 0, 0, 0, 2, 0, 2, 0, 0, 0, 'a', 0, 0, 0, 0xE9}));
+    EXPECT_EQ(swapped.bytes(),
+              (std::vector<unsigned char>{0, 101, 0, 1, 0, 0, 0, 2, 0, 2, 0, 0, 0, 'a', 0, 0, 0, 0xE9}));
     temp_stream odd;
     odd.stream_charset_id = 9;
     EXPECT_FALSE(s.write(&odd));

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "base/graphics/color.h"
-#include "base/tree/data_tree.h"
-#include "base/text/error.h"
 #include "base/containers/list.h"
+#include "base/graphics/color.h"
+#include "base/text/error.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
+#include "base/tree/data_tree.h"
 
 namespace dt_test {
 
@@ -22,12 +22,9 @@ inline const kel_string* message_text(const char* key) {
     static std::map<std::string, kel_string*>* texts = [] {
         auto* m = new std::map<std::string, kel_string*>;
         const char* const pairs[][2] = {
-            {"line_position", "line_position %ld"},
-            {"dtt_stop_line_nb", "dtt_stop_line_nb %d"},
-            {"dtt_err_collapse", "dtt_err_collapse '%s'"},
-            {"dtt_error_save", "dtt_error_save '%s'"},
-            {"err_open_read", "err_open_read '%s'"},
-            {"err_open_write", "err_open_write '%s'"},
+            {"line_position", "line_position %ld"},        {"dtt_stop_line_nb", "dtt_stop_line_nb %d"},
+            {"dtt_err_collapse", "dtt_err_collapse '%s'"}, {"dtt_error_save", "dtt_error_save '%s'"},
+            {"err_open_read", "err_open_read '%s'"},       {"err_open_write", "err_open_write '%s'"},
         };
         for (auto& p : pairs) {
             auto* s = new kel_string();

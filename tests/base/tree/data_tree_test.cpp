@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/system/alloc.h"
-#include "base/graphics/color.h"
-#include "base/system/date.h"
-#include "base/graphics/graphic_attributes.h"
 #include "base/containers/hash_table.h"
-#include "base/text/intern.h"
+#include "base/graphics/color.h"
+#include "base/graphics/graphic_attributes.h"
 #include "base/io/path.h"
+#include "base/system/alloc.h"
+#include "base/system/date.h"
+#include "base/text/intern.h"
 #include "tests/base/tree/data_tree_support.h"
 
 using namespace dt_test;
@@ -19,11 +19,11 @@ namespace {
 class DataTree : public data_tree_test {};
 
 TEST_F(DataTree, TypeTableHoldsTheTwentyEightNamesInOrder) {
-    const char* expected[] = {"none", "character", "integer", "double", "boolean", "string", "path",
-                              "xmltag", "date", "untyped_list", "character_list", "integer_list",
-                              "double_list", "boolean_list", "string_list", "path_list", "fill_list",
-                              "date_list", "fill", "stroke", "fill_color", "stroke_color", "hatch", "dash",
-                              "symbol", "vector", "bounds", "space"};
+    const char* expected[] = {
+        "none",         "character", "integer",      "double",         "boolean",      "string",      "path",
+        "xmltag",       "date",      "untyped_list", "character_list", "integer_list", "double_list", "boolean_list",
+        "string_list",  "path_list", "fill_list",    "date_list",      "fill",         "stroke",      "fill_color",
+        "stroke_color", "hatch",     "dash",         "symbol",         "vector",       "bounds",      "space"};
     for (int i = 0; i < kel_dt_type_count; ++i) {
         EXPECT_EQ(kel_data_tree_type_name(i), kel_intern_string(expected[i])) << i;
         EXPECT_EQ(kel_data_tree_type_of(kel_intern_string(expected[i])), i);

@@ -1,16 +1,16 @@
 // The line text form: the lines written, the values read back, every load
 // error with its key and line, and files.
+#include <sys/resource.h>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <limits>
-#include <sys/resource.h>
 
+#include "base/graphics/graphic_attributes.h"
+#include "base/io/path.h"
 #include "base/system/alloc.h"
 #include "base/system/date.h"
-#include "base/graphics/graphic_attributes.h"
 #include "base/text/intern.h"
-#include "base/io/path.h"
 #include "tests/base/tree/data_tree_support.h"
 #include "tests/support/scratch_folder.h"
 
@@ -267,11 +267,10 @@ TEST_F(DataTreeText, ObjectSubLines) {
     kel_gstroke_color sc;
     sc.set_color(kel_color_pool_get_rgb(255, 0, 0));
     ASSERT_TRUE(c->set_stroke_color(&sc));
-    EXPECT_EQ(lines_of(c.get()), (std::vector<std::string>{
-                                     "0  c stroke_color \"\"", "1    red255 integer \"255\"",
-                                     "1    green255 integer \"0\"", "1    blue255 integer \"0\"",
-                                     "1    hue360 integer \"0\"", "1    light255 integer \"127\"",
-                                     "1    saturation255 integer \"255\""}));
+    EXPECT_EQ(lines_of(c.get()), (std::vector<std::string>{"0  c stroke_color \"\"", "1    red255 integer \"255\"",
+                                                           "1    green255 integer \"0\"", "1    blue255 integer \"0\"",
+                                                           "1    hue360 integer \"0\"", "1    light255 integer \"127\"",
+                                                           "1    saturation255 integer \"255\""}));
 }
 
 TEST_F(DataTreeText, PathValues) {
@@ -280,19 +279,23 @@ TEST_F(DataTreeText, PathValues) {
         std::int16_t style;
         std::vector<std::string> lines;
     } cases[] = {
-        {"C:\\data\\map.shp", kel_path::windows_style,
+        {"C:\\data\\map.shp",
+         kel_path::windows_style,
          {"0  p path \"\"", "1    file_type integer \"-1\"", "1    type integer \"2\"", "1    win32_net boolean \"F\"",
           "1    volume string \"C\"", "1    path_elem string_list \"\"", "2      ? string \"data\"",
           "2      ? string \"map.shp\""}},
-        {"..\\maps", kel_path::windows_style,
+        {"..\\maps",
+         kel_path::windows_style,
          {"0  p path \"\"", "1    file_type integer \"-1\"", "1    type integer \"4\"", "1    win32_net boolean \"F\"",
           "1    volume string \"\"", "1    path_elem string_list \"\"", "2      ? string \"<<..>>\"",
           "2      ? string \"maps\""}},
-        {"\\\\server\\share\\a.txt", kel_path::windows_style,
+        {"\\\\server\\share\\a.txt",
+         kel_path::windows_style,
          {"0  p path \"\"", "1    file_type integer \"-1\"", "1    type integer \"2\"", "1    win32_net boolean \"T\"",
           "1    volume string \"\\\\\\\\server\\\\share\"", "1    path_elem string_list \"\"",
           "2      ? string \"a.txt\""}},
-        {"/home/ann/maps/r\xc3\xa9gions.shp", kel_path::slash_style,
+        {"/home/ann/maps/r\xc3\xa9gions.shp",
+         kel_path::slash_style,
          {"0  p path \"\"", "1    file_type integer \"-1\"", "1    type integer \"2\"", "1    win32_net boolean \"F\"",
           "1    volume string \"\"", "1    path_elem string_list \"\"", "2      ? string \"home\"",
           "2      ? string \"ann\"", "2      ? string \"maps\"", "2      ? string \"r\xc3\xa9gions.shp\""}},
@@ -307,15 +310,16 @@ TEST_F(DataTreeText, PathValues) {
         tree_ptr back = reread(n.get(), error.get());
         ASSERT_TRUE(back) << c.text << report(error.get());
         EXPECT_TRUE(back->path_value()->equals(&path)) << c.text;
-        EXPECT_EQ(back->path_value()->style, c.style == kel_path::windows_style && path.relative ? kel_path::slash_style : c.style);
+        EXPECT_EQ(back->path_value()->style,
+                  c.style == kel_path::windows_style && path.relative ? kel_path::slash_style : c.style);
     }
     // A volume with two backslashes is a network path even without
     // "win32_net".
-    tree_ptr unc = read_lines({"0  p path \"\"", "1    type integer \"2\"",
-                               // written by an older version: backslashes not doubled
-                               "1    volume string \"\\\\srv\\share\"",
-                               "1    path_elem string_list \"\"", "2      ? string \"x\""},
-                              error.get());
+    tree_ptr unc = read_lines(
+        {"0  p path \"\"", "1    type integer \"2\"",
+         // written by an older version: backslashes not doubled
+         "1    volume string \"\\\\srv\\share\"", "1    path_elem string_list \"\"", "2      ? string \"x\""},
+        error.get());
     ASSERT_TRUE(unc);
     EXPECT_EQ(unc->path_value()->unc, 1);
     EXPECT_FALSE(error->has_error) << report(error.get());
@@ -332,32 +336,43 @@ struct load_case {
 TEST_F(DataTreeText, LoadErrorsGiveTheirKeyAndLine) {
     const std::string head = "0  r untyped_list \"\"";
     const load_case cases[] = {
-        {"first line not at level 0", {"1    r untyped_list \"\""},
+        {"first line not at level 0",
+         {"1    r untyped_list \"\""},
          "dtt_bad_level\ndtt_err_load\n--\nline_position 1\ndtt_stop_line_nb 1\n"},
-        {"jump of two levels", {head, "1    a untyped_list \"\"", "3        b integer \"1\""},
+        {"jump of two levels",
+         {head, "1    a untyped_list \"\"", "3        b integer \"1\""},
          "dtt_bad_level\ndtt_err_load\n--\nline_position 3\ndtt_stop_line_nb 3\n"},
-        {"second root", {head, "1    a integer \"1\"", "0  r2 integer \"1\""},
+        {"second root",
+         {head, "1    a integer \"1\"", "0  r2 integer \"1\""},
          "dtt_bad_level\ndtt_err_load\n--\nline_position 3\ndtt_stop_line_nb 3\n"},
-        {"level beyond 16 bits", {head, "65537    a integer \"1\""},
+        {"level beyond 16 bits",
+         {head, "65537    a integer \"1\""},
          "dtt_bad_level\ndtt_err_load\n--\nline_position 2\ndtt_stop_line_nb 2\n"},
-        {"level 5000", {head, "5000    a integer \"1\""},
+        {"level 5000",
+         {head, "5000    a integer \"1\""},
          "dtt_bad_level\ndtt_err_load\n--\nline_position 2\ndtt_stop_line_nb 2\n"},
         {"empty file", {}, "dtt_no_data_found\ndtt_err_load\n--\n"},
-        {"unknown type", {head, "1    a untyped_list \"\"", "2      w widget \"\""},
+        {"unknown type",
+         {head, "1    a untyped_list \"\"", "2      w widget \"\""},
          "dtt_undefined_type\ndtt_bad_ulistval\ndtt_bad_ulistval\ndtt_error_collapse\ndtt_err_load\n--\n"
          "line_position 3\ndtt_err_collapse 'w'\ndtt_err_collapse 'a'\ndtt_err_collapse 'r'\n"},
-        {"bad integer", {head, "1    n integer \"x1\""},
+        {"bad integer",
+         {head, "1    n integer \"x1\""},
          "dtt_bad_intval\ndtt_bad_ulistval\ndtt_error_collapse\ndtt_err_load\n--\n"
          "line_position 2\ndtt_err_collapse 'n'\ndtt_err_collapse 'r'\n"},
-        {"bad double", {head, "1    n double \"1.\""},
+        {"bad double",
+         {head, "1    n double \"1.\""},
          "dtt_bad_dblval\ndtt_bad_ulistval\ndtt_error_collapse\ndtt_err_load\n--\n"
          "line_position 2\ndtt_err_collapse 'n'\ndtt_err_collapse 'r'\n"},
-        {"empty boolean", {head, "1    n boolean \"\""},
+        {"empty boolean",
+         {head, "1    n boolean \"\""},
          "dtt_bad_boolval\ndtt_bad_ulistval\ndtt_error_collapse\ndtt_err_load\n--\n"
          "line_position 2\ndtt_err_collapse 'n'\ndtt_err_collapse 'r'\n"},
-        {"double in an integer list", {"0  l integer_list \"\"", "1    ? integer \"1\"", "1    ? double \"2\""},
+        {"double in an integer list",
+         {"0  l integer_list \"\"", "1    ? integer \"1\"", "1    ? double \"2\""},
          "dtt_bad_ilistval\ndtt_error_collapse\ndtt_err_load\n--\nline_position 3\ndtt_err_collapse 'l'\n"},
-        {"vector without z", {"0  v vector \"\"", "1    x_val double \"1\"", "1    y_val double \"2\""},
+        {"vector without z",
+         {"0  v vector \"\"", "1    x_val double \"1\"", "1    y_val double \"2\""},
          "dtt_bad_vectval\ndtt_error_collapse\ndtt_err_load\n--\nline_position 1\ndtt_err_collapse 'v'\n"},
         {"vector with a bad z",
          {"0  v vector \"\"", "1    x_val double \"1\"", "1    y_val double \"2\"", "1    z_val double \"z\""},
@@ -385,7 +400,8 @@ TEST_F(DataTreeText, LoadErrorsGiveTheirKeyAndLine) {
          {"0  h hatch \"\"", "1    angle1 double \"1\"", "1    angle2 double \"2\"",
           "1    desc_list1 double_list \"\""},
          "dtt_bad_hatchval\ndtt_error_collapse\ndtt_err_load\n--\nline_position 1\ndtt_err_collapse 'h'\n"},
-        {"dash with a string entry", {"0  d dash \"\"", "1    desc_list double_list \"\"", "2      ? string \"1\""},
+        {"dash with a string entry",
+         {"0  d dash \"\"", "1    desc_list double_list \"\"", "2      ? string \"1\""},
          "dtt_bad_dlistval\ndtt_bad_dashval\ndtt_error_collapse\ndtt_err_load\n--\nline_position 3\n"
          "dtt_err_collapse 'desc_list'\ndtt_err_collapse 'd'\n"},
         {"fill without has_hatch",
@@ -408,9 +424,11 @@ TEST_F(DataTreeText, LoadErrorsGiveTheirKeyAndLine) {
           "2      z_val double \"1\"", "1    center3d vector \"\"", "2      x_val double \"1\"",
           "2      y_val double \"1\"", "2      z_val double \"1\"", "1    teta double \"1\"", "1    phi double \"1\""},
          "dtt_bad_spaceval\ndtt_error_collapse\ndtt_err_load\n--\nline_position 1\ndtt_err_collapse 's'\n"},
-        {"path with two children", {"0  p path \"\"", "1    type integer \"2\"", "1    volume string \"C\""},
+        {"path with two children",
+         {"0  p path \"\"", "1    type integer \"2\"", "1    volume string \"C\""},
          "dtt_bad_pathval\ndtt_error_collapse\ndtt_err_load\n--\nline_position 1\ndtt_err_collapse 'p'\n"},
-        {"xmltag without attributes", {"0  x xmltag \"\"", "1    ? string \"text\""},
+        {"xmltag without attributes",
+         {"0  x xmltag \"\"", "1    ? string \"text\""},
          "dtt_bad_xmlval\ndtt_error_collapse\ndtt_err_load\n--\nline_position 2\ndtt_err_collapse 'x'\n"},
     };
     for (const load_case& c : cases) {
@@ -425,12 +443,15 @@ TEST_F(DataTreeText, LinesThatEndTheTreeWithoutFailingTheLoad) {
     const std::string head = "0  r untyped_list \"\"";
     const load_case cases[] = {
         {"empty line", {head, "1    a integer \"1\"", "", "1    b integer \"2\""}, "--\n"},
-        {"no closing quote", {head, "1    a integer \"1\"", "1    b integer \"2"},
+        {"no closing quote",
+         {head, "1    a integer \"1\"", "1    b integer \"2"},
          "dtt_invalid_line\n--\nline_position 3\n"},
         {"two tokens", {head, "1    a integer \"1\"", "1    b"}, "dtt_invalid_line\n--\nline_position 3\n"},
-        {"no quote at all", {head, "1    a integer \"1\"", "1    b integer 2"},
+        {"no quote at all",
+         {head, "1    a integer \"1\"", "1    b integer 2"},
          "dtt_invalid_line\n--\nline_position 3\n"},
-        {"level not a number", {head, "1    a integer \"1\"", "x    b integer \"2\""},
+        {"level not a number",
+         {head, "1    a integer \"1\"", "x    b integer \"2\""},
          "dtt_bad_level\n--\nline_position 3\n"},
     };
     for (const load_case& c : cases) {
@@ -443,7 +464,8 @@ TEST_F(DataTreeText, LinesThatEndTheTreeWithoutFailingTheLoad) {
     // Text between the type and the quote, and after the closing quote, is
     // ignored; so are lines under a scalar node.
     kel_owned<kel_error> error = kel_make<kel_error>();
-    tree_ptr tree = read_lines({head, "1\ta\tinteger  junk \"12\" trailing", "2      under integer \"3\""}, error.get());
+    tree_ptr tree =
+        read_lines({head, "1\ta\tinteger  junk \"12\" trailing", "2      under integer \"3\""}, error.get());
     ASSERT_TRUE(tree);
     EXPECT_EQ(tree->get_child_integer("a"), 12);
     EXPECT_EQ(tree->find_child_named("a")->child_count(), 0u);
@@ -453,9 +475,9 @@ TEST_F(DataTreeText, LinesThatEndTheTreeWithoutFailingTheLoad) {
 TEST_F(DataTreeText, OptionalAndOlderSubNodes) {
     kel_owned<kel_error> error = kel_make<kel_error>();
     // Colours of older files: channels from 0 to 1, no hue.
-    tree_ptr old = read_lines({"0  c fill_color \"\"", "1    red double \"1.0\"", "1    green double \"0.5\"",
-                               "1    blue double \"0\""},
-                              error.get());
+    tree_ptr old = read_lines(
+        {"0  c fill_color \"\"", "1    red double \"1.0\"", "1    green double \"0.5\"", "1    blue double \"0\""},
+        error.get());
     ASSERT_TRUE(old) << report(error.get());
     const kel_color* c = old->fill_color_value()->color;
     EXPECT_EQ(c->red, 255);
@@ -465,9 +487,9 @@ TEST_F(DataTreeText, OptionalAndOlderSubNodes) {
     EXPECT_EQ(c->hue, expected.hue);
 
     // A date without its time reads as midnight.
-    tree_ptr date = read_lines({"0  d date \"\"", "1    year integer \"2024\"", "1    month integer \"2\"",
-                                "1    day integer \"29\""},
-                               error.get());
+    tree_ptr date = read_lines(
+        {"0  d date \"\"", "1    year integer \"2024\"", "1    month integer \"2\"", "1    day integer \"29\""},
+        error.get());
     ASSERT_TRUE(date);
     EXPECT_EQ(date->date_value()->hour, 0);
     EXPECT_EQ(date->date_value()->day, 29);
@@ -588,7 +610,10 @@ TEST_F(DataTreeText, NamesBeyondAsciiReadBackInAUtf8OrMacFile) {
     doc->set_list_type(kel_dt_untyped_list);
     ASSERT_TRUE(doc->set_child_text("charset", "win", 3));
     ASSERT_TRUE(doc->set_child_integer("r\xe9gion", 5));  // code page 1252 bytes
-    ASSERT_TRUE(doc->set_child_integer("\xdc" "bersicht", 6));
+    ASSERT_TRUE(
+        doc->set_child_integer("\xdc"
+                               "bersicht",
+                               6));
     kel_owned<kel_error> error = kel_make<kel_error>();
     // One text outside code page 1252 makes the file UTF-8.
     ASSERT_TRUE(doc->set_child_string("title", str("\xce\xb1").get()));
@@ -598,7 +623,9 @@ TEST_F(DataTreeText, NamesBeyondAsciiReadBackInAUtf8OrMacFile) {
     back->convert_charsets(kel_charset_unicode, kel_charset_unicode);
     ASSERT_NE(back->find_child_named("r\xe9gion"), nullptr);
     EXPECT_EQ(back->find_child_named("r\xe9gion")->get_integer(), 5);
-    ASSERT_NE(back->find_child_named("\xdc" "bersicht"), nullptr);
+    ASSERT_NE(back->find_child_named("\xdc"
+                                     "bersicht"),
+              nullptr);
 
     // A Mac file, read and then converted from the Mac charset.
     ASSERT_TRUE(doc->set_child_string("title", str("plain").get()));
@@ -647,7 +674,10 @@ TEST_F(DataTreeText, NamesStayOneTokenAndDeepTreesLoad) {
     // A byte that code page 1252 lacks would be written as a blank inside
     // the name; it is taken as "_" like a blank.
     kel_owned<kel_error> error = kel_make<kel_error>();
-    tree_ptr odd = read_lines({"0  r untyped_list \"\"", "1    a\x81" "b integer \"1\""}, error.get());
+    tree_ptr odd = read_lines({"0  r untyped_list \"\"",
+                               "1    a\x81"
+                               "b integer \"1\""},
+                              error.get());
     ASSERT_TRUE(odd);
     EXPECT_EQ(odd->child_at(1)->name, kel_intern_string("a_b"));
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "base/system/alloc.h"
 #include "base/graphics/color.h"
-#include "base/tree/data_tree.h"
-#include "base/text/error.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/io/path.h"
 #include "base/io/xml_parser.h"
+#include "base/system/alloc.h"
+#include "base/text/error.h"
+#include "base/tree/data_tree.h"
 #include "tests/base/tree/data_tree_support.h"
 #include "tests/support/scratch_folder.h"
 
@@ -168,7 +168,7 @@ TEST_F(XmlDataTree, SmallestTreeInBothForms) {
     root->set_list_type(kel_dt_untyped_list);
     ASSERT_TRUE(root->set_child_integer("n", 5));
     EXPECT_EQ(typed_lines(root.get()), (std::vector<std::string>{"<root type=\"untyped_list\" value=\"\">",
-                                                                  " <n type=\"integer\" value=\"5\"/>", "</root>"}));
+                                                                 " <n type=\"integer\" value=\"5\"/>", "</root>"}));
     EXPECT_EQ(attribute_lines(root.get()), (std::vector<std::string>{"<root n=\"5\" />"}));
     // Characters outside code page 1252 come through in both forms.
     tree_ptr greek = node("greek");

@@ -29,7 +29,6 @@ private:
     bool owns_tables_ = false;
 };
 
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new calc_environment);
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new calc_environment);
 
 }  // namespace

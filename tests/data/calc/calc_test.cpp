@@ -46,7 +46,7 @@ struct outcome {
     bool formula_error = false;
     bool has_error = false;
     std::vector<std::string> messages;
-    std::vector<std::string> errors;     // detail lines before the position report
+    std::vector<std::string> errors;  // detail lines before the position report
     bool has_report = false;
     std::string shown;                   // the formula line of the report
     std::string marker;                  // the marker line under it
@@ -293,8 +293,7 @@ TEST(CalcErrors, LinesFlagsAndMarkers) {
         set(*calc, "B", 2);
         const outcome o = evaluate(*calc, c.formula);
         std::vector<std::string> expected;
-        for (const auto& [key, name] : c.lines)
-            expected.push_back(name ? message(key, {kel_arg(name)}) : message(key));
+        for (const auto& [key, name] : c.lines) expected.push_back(name ? message(key, {kel_arg(name)}) : message(key));
         EXPECT_EQ(o.errors, expected);
         EXPECT_EQ(o.formula_error, c.formula_error);
         EXPECT_TRUE(o.has_error);
@@ -320,10 +319,10 @@ TEST(CalcErrors, NonFiniteValues) {
         double value;
         const char* error;
     } const cases[] = {
-        {"N=N", 0, nullptr},       {"N<>N", 0, nullptr},      {"N<1", 0, nullptr},
-        {"!N", 0, nullptr},        {"N&1", 1, nullptr},       {"EQUAL(N,1,5)", 0, nullptr},
+        {"N=N", 0, nullptr},          {"N<>N", 0, nullptr},       {"N<1", 0, nullptr},
+        {"!N", 0, nullptr},           {"N&1", 1, nullptr},        {"EQUAL(N,1,5)", 0, nullptr},
         {"((-1)^0.5)>0", 0, nullptr}, {"N*0", 0, "calc_err_nan"}, {"ROOT(N)", 0, "calc_err_nan"},
-        {"I", 0, "calc_err_atom"}, {"-I", 0, "calc_err_atom"},
+        {"I", 0, "calc_err_atom"},    {"-I", 0, "calc_err_atom"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.formula);
@@ -391,7 +390,7 @@ TEST(CalcErrors, EveryEvaluationStartsClean) {
 TEST(CalcVariables, AssignmentsAndSettingsPersistAndNormalise) {
     kel_owned<kel_calc> calc = new_calculator();
     EXPECT_EQ(evaluate(*calc, "A:3, A*2").value, 6);
-    EXPECT_EQ(evaluate(*calc, "a").value, 3);  // kept for later evaluations
+    EXPECT_EQ(evaluate(*calc, "a").value, 3);                 // kept for later evaluations
     EXPECT_EQ(evaluate(*calc, "S:S+1").formula_error, true);  // S unknown before it is stored
     EXPECT_EQ(evaluate(*calc, "S:1, S:S+1, S:S*10").value, 20);
     EXPECT_EQ(evaluate(*calc, "S").value, 20);

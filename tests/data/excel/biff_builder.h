@@ -137,8 +137,8 @@ inline std::string string5(const std::string& bytes) {
 }
 inline std::string array(std::uint16_t first_row, std::uint16_t last_row, std::uint8_t first_column,
                          std::uint8_t last_column) {
-    return record(0x0221, u16(first_row) + u16(last_row) + u8(first_column) + u8(last_column) + u16(0) +
-                              u32(0) + u16(0));
+    return record(0x0221,
+                  u16(first_row) + u16(last_row) + u8(first_column) + u8(last_column) + u16(0) + u32(0) + u16(0));
 }
 inline std::string row(std::uint16_t index, std::uint16_t first, std::uint16_t end, std::uint16_t flags = 0x0100) {
     return record(0x0208, u16(index) + u16(first) + u16(end) + u16(255) + u16(0) + u16(0) + u16(flags) + u16(15));
@@ -195,10 +195,10 @@ inline std::string sst_continued(const std::vector<std::string>& strings, std::s
 }
 
 struct sheet {
-    std::string name;             // UTF-8
-    std::string records;          // between BOF and EOF
-    std::uint8_t state = 0;       // 0 visible, 1 hidden, 2 very hidden
-    std::uint8_t kind = 0;        // 0 worksheet, 2 chart, 6 module
+    std::string name;        // UTF-8
+    std::string records;     // between BOF and EOF
+    std::uint8_t state = 0;  // 0 visible, 1 hidden, 2 very hidden
+    std::uint8_t kind = 0;   // 0 worksheet, 2 chart, 6 module
     std::uint16_t bof_kind = 0x0010;
 };
 
@@ -225,8 +225,8 @@ inline std::string workbook(const std::vector<sheet>& sheets, const std::string&
     std::string list;
     std::string bodies;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-        list += record(0x0085, u32(std::uint32_t(offset + bodies.size())) + u8(sheets[i].state) + u8(sheets[i].kind) +
-                                   names[i]);
+        list += record(
+            0x0085, u32(std::uint32_t(offset + bodies.size())) + u8(sheets[i].state) + u8(sheets[i].kind) + names[i]);
         bodies += bof(sheets[i].bof_kind, version) + sheets[i].records + eof();
     }
     return bof(0x0005, version) + globals + list + eof() + bodies;
@@ -236,9 +236,9 @@ inline std::string workbook(const std::vector<sheet>& sheets, const std::string&
 
 struct item {
     std::string name;
-    std::string data;      // a stream's bytes
+    std::string data;  // a stream's bytes
     bool storage = false;
-    int parent = 0;        // 0: the root; n: the n-th item (1-based) when it is a storage
+    int parent = 0;  // 0: the root; n: the n-th item (1-based) when it is a storage
 };
 
 struct compound {
@@ -328,7 +328,8 @@ inline compound build_compound(const std::vector<item>& items, std::uint32_t sec
     c.mini_fat_start = chain(mini_fat_sectors);
     const std::uint32_t mini_start = chain(mini_sectors);
     for (std::size_t i = 0; i < items.size(); ++i)
-        if (!items[i].storage && items[i].data.size() >= 4096) c.starts[i] = chain(sectors_for(items[i].data.size(), ss));
+        if (!items[i].storage && items[i].data.size() >= 4096)
+            c.starts[i] = chain(sectors_for(items[i].data.size(), ss));
 
     std::string image(std::size_t(total + 1) * ss, '\0');
     auto put = [&](std::size_t at, const std::string& bytes) { image.replace(at, bytes.size(), bytes); };
@@ -357,7 +358,8 @@ inline compound build_compound(const std::vector<item>& items, std::uint32_t sec
     // Directory: each storage's children chained through right siblings.
     auto entry = [&](std::uint32_t index, const std::string& name, std::uint8_t type, std::uint32_t right,
                      std::uint32_t child, std::uint32_t start, std::uint32_t size) {
-        const std::size_t at = std::size_t(c.directory_start + index / (ss / 128) + 1) * ss + 128 * (index % (ss / 128));
+        const std::size_t at =
+            std::size_t(c.directory_start + index / (ss / 128) + 1) * ss + 128 * (index % (ss / 128));
         const std::string w = utf16(name);
         put(at, w);
         put(at + 64, u16(std::uint16_t(w.size() + 2)) + u8(type) + u8(1) + u32(free_sector) + u32(right) + u32(child));

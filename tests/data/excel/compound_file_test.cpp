@@ -103,9 +103,8 @@ TEST(CompoundFile, PathsFollowTheStorageTree) {
     };
     for (const case_& c : cases) {
         std::string seen;
-        const bool ok = fs->locate(c.path, [&](const ole_entry& e) {
-            seen = std::string(e.name.begin(), e.name.end());
-        }, code);
+        const bool ok = fs->locate(
+            c.path, [&](const ole_entry& e) { seen = std::string(e.name.begin(), e.name.end()); }, code);
         EXPECT_EQ(ok, c.found != nullptr) << c.path;
         EXPECT_EQ(code, c.code) << c.path;
         if (c.found) {
@@ -128,8 +127,8 @@ TEST(CompoundFile, PathsFollowTheStorageTree) {
 struct damage {
     const char* what;
     std::function<void(biff::compound&)> apply;
-    ole_error mount_code;                 // none: the mount succeeds
-    const char* path = nullptr;           // then this stream fails to read
+    ole_error mount_code;        // none: the mount succeeds
+    const char* path = nullptr;  // then this stream fails to read
     ole_error read_code = ole_error::none;
 };
 
@@ -137,17 +136,14 @@ TEST(CompoundFile, DamagedFilesFailWithTheirCode) {
     const std::string workbook = pattern(6000, 1);
     const std::string small = pattern(100, 2);
     const damage cases[] = {
-        {"signature differs after its first byte", [](biff::compound& c) { c.image[1] = 'X'; },
-         ole_error::not_ole2},
+        {"signature differs after its first byte", [](biff::compound& c) { c.image[1] = 'X'; }, ole_error::not_ole2},
         {"a plain BIFF stream", [](biff::compound& c) { c.image = biff::bof(0x0005) + biff::eof(); },
          ole_error::not_ole2},
         {"header cut short", [](biff::compound& c) { c.image.resize(300); }, ole_error::bad_header},
         {"unknown sector size", [](biff::compound& c) { c.image.replace(0x1E, 2, biff::u16(10)); },
          ole_error::not_ole2},
-        {"FAT count beyond the file", [](biff::compound& c) { c.put32(0x2C, 0x00FFFFFF); },
-         ole_error::bad_header},
-        {"FAT sector past the end of the file", [](biff::compound& c) { c.put32(0x4C, 90000); },
-         ole_error::bad_header},
+        {"FAT count beyond the file", [](biff::compound& c) { c.put32(0x2C, 0x00FFFFFF); }, ole_error::bad_header},
+        {"FAT sector past the end of the file", [](biff::compound& c) { c.put32(0x4C, 90000); }, ole_error::bad_header},
         {"DIFAT sector past the end of the file",
          [](biff::compound& c) {
              c.put32(0x2C, 110);  // one FAT sector more than the header lists
@@ -171,22 +167,22 @@ TEST(CompoundFile, DamagedFilesFailWithTheirCode) {
          ole_error::not_ole2},
         {"child link back to the root", [](biff::compound& c) { c.put32(c.entry_offset(1) + 68, 0); },
          ole_error::not_ole2},
-        {"link to an unused entry", [](biff::compound& c) { c.put32(c.entry_offset(2) + 72, 3); },
-         ole_error::not_ole2},
-        {"mini stream chain loops", [](biff::compound& c) {
-             const std::uint32_t root_start = std::uint32_t(
-                 static_cast<unsigned char>(c.image[c.entry_offset(0) + 116]) |
-                 (static_cast<unsigned char>(c.image[c.entry_offset(0) + 117]) << 8));
+        {"link to an unused entry", [](biff::compound& c) { c.put32(c.entry_offset(2) + 72, 3); }, ole_error::not_ole2},
+        {"mini stream chain loops",
+         [](biff::compound& c) {
+             const std::uint32_t root_start =
+                 std::uint32_t(static_cast<unsigned char>(c.image[c.entry_offset(0) + 116]) |
+                               (static_cast<unsigned char>(c.image[c.entry_offset(0) + 117]) << 8));
              c.put32(c.entry_offset(0) + 120, 3 * 512);  // claims more than its one sector
              c.set_fat(root_start, root_start);
          },
          ole_error::bad_header},
-        {"stream chain loops", [](biff::compound& c) { c.set_fat(c.starts[0] + 2, c.starts[0]); },
-         ole_error::none, "/Workbook", ole_error::bad_header},
+        {"stream chain loops", [](biff::compound& c) { c.set_fat(c.starts[0] + 2, c.starts[0]); }, ole_error::none,
+         "/Workbook", ole_error::bad_header},
         {"stream chain ends before its size", [](biff::compound& c) { c.set_fat(c.starts[0] + 3, biff::end_chain); },
          ole_error::none, "/Workbook", ole_error::short_read},
-        {"stream chain leaves the FAT", [](biff::compound& c) { c.set_fat(c.starts[0], 0x7FFFFFFF); },
-         ole_error::none, "/Workbook", ole_error::bad_header},
+        {"stream chain leaves the FAT", [](biff::compound& c) { c.set_fat(c.starts[0], 0x7FFFFFFF); }, ole_error::none,
+         "/Workbook", ole_error::bad_header},
         {"stream cut by the end of the file",
          [](biff::compound& c) { c.image.resize(c.sector_offset(c.starts[0] + 5) + 100); }, ole_error::none,
          "/Workbook", ole_error::short_read},
@@ -194,7 +190,8 @@ TEST(CompoundFile, DamagedFilesFailWithTheirCode) {
          ole_error::none, "/Workbook", ole_error::short_read},
         {"small stream starts past the mini stream", [](biff::compound& c) { c.put32(c.entry_offset(2) + 116, 40); },
          ole_error::none, "/small", ole_error::bad_header},
-        {"mini chain loops", [](biff::compound& c) {
+        {"mini chain loops",
+         [](biff::compound& c) {
              c.put32(c.entry_offset(2) + 120, 1000);  // needs 16 blocks, the chain has 2
              c.put32(c.sector_offset(c.mini_fat_start) + 4 * (c.starts[1] + 1), c.starts[1]);
          },

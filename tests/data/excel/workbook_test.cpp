@@ -36,9 +36,12 @@ std::string text_at(const xls_workbook& wb, int slot, int row, int column) {
     if (!sheet) return "<no sheet>";
     xls_text text;
     switch (sheet->cell_text(row, column, text)) {
-        case xls_cell_state::absent: return "<absent>";
-        case xls_cell_state::blank: return "<blank>";
-        case xls_cell_state::text: break;
+        case xls_cell_state::absent:
+            return "<absent>";
+        case xls_cell_state::blank:
+            return "<blank>";
+        case xls_cell_state::text:
+            break;
     }
     return utf8_of(text);
 }
@@ -50,8 +53,7 @@ std::string raw_at(const xls_workbook& wb, int slot, int row, int column) {
     return std::to_string(text.mark) + ":" + text.bytes;
 }
 
-std::string one_sheet(const std::string& records, const std::string& globals = "",
-                      std::uint16_t version = biff::v8) {
+std::string one_sheet(const std::string& records, const std::string& globals = "", std::uint16_t version = biff::v8) {
     return biff::workbook({{"Sheet", records}}, globals, version);
 }
 
@@ -152,8 +154,8 @@ void expect_like_reference(const std::string& name) {
             for (int c = 0; c <= sheet->greatest_column(); ++c)
                 if (!known.count({r, c})) {
                     const std::string ours = text_at(wb, slot, r, c);
-                    EXPECT_TRUE(ours == "<absent>" || ours == "<blank>") << rs.name << " " << r << "," << c << ": "
-                                                                          << ours;
+                    EXPECT_TRUE(ours == "<absent>" || ours == "<blank>")
+                        << rs.name << " " << r << "," << c << ": " << ours;
                 }
         ++slot;
     }
@@ -167,12 +169,12 @@ TEST(WorkbookReference, Biff5WrittenBySsconvert) { expect_like_reference("biff5_
 TEST(WorkbookReference, IntegerTextsFollowTheirRecord) {
     xls_workbook wb;
     ASSERT_TRUE(wb.open(OSTREL_FIXTURES "/data/excel/biff8_types.xls"));
-    EXPECT_EQ(text_at(wb, 1, 2, 1), "3");        // RK
-    EXPECT_EQ(text_at(wb, 0, 1, 2), " 7");       // MULRK integers
-    EXPECT_EQ(text_at(wb, 0, 7, 0), " -5");      // MULRK integers
+    EXPECT_EQ(text_at(wb, 1, 2, 1), "3");    // RK
+    EXPECT_EQ(text_at(wb, 0, 1, 2), " 7");   // MULRK integers
+    EXPECT_EQ(text_at(wb, 0, 7, 0), " -5");  // MULRK integers
     EXPECT_EQ(text_at(wb, 0, 7, 11), " 28");
-    EXPECT_EQ(text_at(wb, 0, 8, 1), "1.25");     // MULRK hundredths
-    EXPECT_EQ(text_at(wb, 0, 1, 6), "43890");    // a date is its day number
+    EXPECT_EQ(text_at(wb, 0, 8, 1), "1.25");   // MULRK hundredths
+    EXPECT_EQ(text_at(wb, 0, 1, 6), "43890");  // a date is its day number
     EXPECT_EQ(text_at(wb, 0, 2, 1), "0.333333333333333");
 }
 
@@ -291,7 +293,7 @@ TEST(WorkbookStrings, SharedStringsWithTheirContinuations) {
     using namespace biff;
     struct case_ {
         const char* what;
-        std::string globals;  // the SST record and its CONTINUE records
+        std::string globals;                // the SST record and its CONTINUE records
         std::vector<std::string> expected;  // raw "mark:bytes" of each string
     };
     const std::string w_ab = utf16("ab");
@@ -306,18 +308,20 @@ TEST(WorkbookStrings, SharedStringsWithTheirContinuations) {
          sst_record(2, u16(4) + u8(0) + "ab") + record(0x003C, u8(1) + w_cd + u16(1) + u8(0) + "z"),
          {"2:" + w_ab + w_cd, "0:z"}},
         {"break right before the characters",
-         sst_record(2, u16(2) + u8(0)) + record(0x003C, u8(0) + "ab" + u16(1) + u8(0) + "z"), {"0:ab", "0:z"}},
+         sst_record(2, u16(2) + u8(0)) + record(0x003C, u8(0) + "ab" + u16(1) + u8(0) + "z"),
+         {"0:ab", "0:z"}},
         {"header split over the break, no option byte",
-         sst_record(2, u16(1) + u8(0) + "y" + u16(2)) + record(0x003C, u8(0) + "ab"), {"0:y", "0:ab"}},
+         sst_record(2, u16(1) + u8(0) + "y" + u16(2)) + record(0x003C, u8(0) + "ab"),
+         {"0:y", "0:ab"}},
         // Formatting runs after the characters go on raw in the next record.
         {"rich text whose runs cross the break",
          sst_record(2, u16(2) + u8(8) + u16(2) + "ab" + u32(0) + u16(0)) +
              record(0x003C, u16(0) + u16(1) + u8(0) + "z"),
          {"0:ab", "0:z"}},
-        {"extension block", sst_record(2, u16(2) + u8(4) + u32(3) + "ab" + "xyz" + u16(1) + u8(0) + "z"),
+        {"extension block",
+         sst_record(2, u16(2) + u8(4) + u32(3) + "ab" + "xyz" + u16(1) + u8(0) + "z"),
          {"0:ab", "0:z"}},
-        {"runs and extension", sst_record(1, u16(2) + u8(12) + u16(1) + u32(2) + "ab" + u32(7) + ".."),
-         {"0:ab"}},
+        {"runs and extension", sst_record(1, u16(2) + u8(12) + u16(1) + u32(2) + "ab" + u32(7) + ".."), {"0:ab"}},
         {"empty string", sst_record(2, u16(0) + u8(0) + u16(1) + u8(0) + "z"), {"0:", "0:z"}},
     };
     for (const case_& c : cases) {
@@ -334,8 +338,8 @@ TEST(WorkbookStrings, SharedStringsWithTheirContinuations) {
 TEST(WorkbookStrings, CellsAndTheStringTable) {
     using namespace biff;
     xls_workbook wb;
-    ASSERT_TRUE(wb.decode(bytes_of(one_sheet(labelsst(0, 0, 1) + labelsst(1, 0, 2) + labelsst(2, 0, 0),
-                                             sst({"", "second"})))));
+    ASSERT_TRUE(
+        wb.decode(bytes_of(one_sheet(labelsst(0, 0, 1) + labelsst(1, 0, 2) + labelsst(2, 0, 0), sst({"", "second"})))));
     EXPECT_EQ(text_at(wb, 0, 0, 0), "second");
     EXPECT_EQ(text_at(wb, 0, 1, 0), "<absent>");  // no such string
     EXPECT_EQ(raw_at(wb, 0, 2, 0), "0:");         // an empty string is an empty text
@@ -474,7 +478,8 @@ TEST(WorkbookPieces, LargeStreamsReadLikeTheWholeStream) {
         ASSERT_EQ(pieces.sheet(slot)->greatest_row(), whole.sheet(slot)->greatest_row());
         ASSERT_EQ(pieces.sheet(slot)->cell_count(), whole.sheet(slot)->cell_count());
         for (int r = 0; r <= whole.sheet(slot)->greatest_row(); ++r)
-            for (int c = 0; c <= 4; ++c) ASSERT_EQ(raw_at(pieces, slot, r, c), raw_at(whole, slot, r, c)) << r << "," << c;
+            for (int c = 0; c <= 4; ++c)
+                ASSERT_EQ(raw_at(pieces, slot, r, c), raw_at(whole, slot, r, c)) << r << "," << c;
     }
     for (int r : {0, 1, 2, 1234, 5999}) EXPECT_EQ(text_at(pieces, 0, r, 0), strings[std::size_t(r)]) << r;
     EXPECT_EQ(text_at(pieces, 0, 5999, 3), "419.93");

@@ -106,8 +106,7 @@ TEST_F(XlsFile, SheetsTitlesAndPreviewOfARealWorkbook) {
     auto rows = texts_of(f->get_first_rows(str("Δεδομένα").get(), 3, true));
     EXPECT_EQ(rows, (std::vector<std::string>{"line 1", "κλειδί", "τιμή", "line 2", "Περιοχή 01", "1.5", "line 3",
                                               "Περιοχή 02", "3"}));
-    EXPECT_EQ(texts_of(f->get_first_rows(str("Ünïcödé").get(), 50, false)),
-              (std::vector<std::string>{"only", "42"}));
+    EXPECT_EQ(texts_of(f->get_first_rows(str("Ünïcödé").get(), 50, false)), (std::vector<std::string>{"only", "42"}));
 
     ASSERT_TRUE(f->read_columns(str("Δεδομένα").get(), true, 1, 2, kel_array::type_double, 0));
     ASSERT_EQ(f->ids->count(), 29u);
@@ -270,10 +269,9 @@ std::string matrix_records(const std::vector<std::vector<std::string>>& table) {
 
 TEST_F(XlsFile, SquareMatrices) {
     kel_owned<kel_xls_file> f = open_sheets({
-        {"Header", matrix_records({{"", "A", "B", "C"},
-                                   {"A - first", "0", "1.5", "2"},
-                                   {"B", "3", "----", "4"},
-                                   {"C", "5", "6", "text"}})},
+        {"Header",
+         matrix_records(
+             {{"", "A", "B", "C"}, {"A - first", "0", "1.5", "2"}, {"B", "3", "----", "4"}, {"C", "5", "6", "text"}})},
         {"Plain", matrix_records({{"A", "0", "1"}, {"B", "2", "3"}})},
         {"Gap", matrix_records({{"", "A", "B", "C"},
                                 {"A", "1", "2", "3"},
@@ -298,8 +296,7 @@ TEST_F(XlsFile, SquareMatrices) {
 
     // A row without identifier is left out; the rows below keep their own.
     ASSERT_TRUE(f->read_columns(str("Gap").get(), true, 0, 0, kel_array::type_double, 3));
-    EXPECT_EQ(id_texts(*f),
-              (std::vector<std::string>{"A>A", "A>B", "A>C", "B>A", "B>B", "B>C", "C>A", "C>B", "C>C"}));
+    EXPECT_EQ(id_texts(*f), (std::vector<std::string>{"A>A", "A>B", "A>C", "B>A", "B>B", "B>C", "C>A", "C>B", "C>C"}));
     EXPECT_DOUBLE_EQ(f->reals->get_double(4), 4);
     EXPECT_DOUBLE_EQ(f->reals->get_double(9), 10);
 

@@ -36,7 +36,13 @@ TEST(BoxWhiskers, OrderStatisticsWhiskersAndExceptions) {
         {"all equal: no step, no exception", {3, 3, 3, 3, 3, 3}, 3, 3, 3, 3, 3, {}},
         // Sorted: -40 -30 1 .. 12 50 60; quartiles s[3] = 2, s[7] = 6,
         // s[11] = 10; step 12.
-        {"exceptions on both sides", {5, 60, 1, -30, 2, 3, 4, 50, 6, 7, 8, 9, 10, -40, 11, 12}, 2, 6, 10, 1, 12,
+        {"exceptions on both sides",
+         {5, 60, 1, -30, 2, 3, 4, 50, 6, 7, 8, 9, 10, -40, 11, 12},
+         2,
+         6,
+         10,
+         1,
+         12,
          {13, 3, 1, 7}},
     };
     for (const auto& c : cases) {
@@ -145,10 +151,10 @@ TEST(BoxWhiskers, DataTreeFormRoundTrips) {
     EXPECT_TRUE(back->dad_name()->equals(&name));
     EXPECT_EQ(back->data_count(), 16u);
     EXPECT_EQ(back->unavail_count(), 3u);
-    for (auto field : {&kel_bw_info::minimum, &kel_bw_info::maximum, &kel_bw_info::extent, &kel_bw_info::sum,
-                       &kel_bw_info::average, &kel_bw_info::variance, &kel_bw_info::standard_deviation,
-                       &kel_bw_info::median, &kel_bw_info::lower_quartile, &kel_bw_info::upper_quartile,
-                       &kel_bw_info::lower_whisker, &kel_bw_info::upper_whisker})
+    for (auto field :
+         {&kel_bw_info::minimum, &kel_bw_info::maximum, &kel_bw_info::extent, &kel_bw_info::sum, &kel_bw_info::average,
+          &kel_bw_info::variance, &kel_bw_info::standard_deviation, &kel_bw_info::median, &kel_bw_info::lower_quartile,
+          &kel_bw_info::upper_quartile, &kel_bw_info::lower_whisker, &kel_bw_info::upper_whisker})
         EXPECT_EQ(((*back).*field)(), ((*r).*field)());
     ASSERT_EQ(back->exception_count(), 4u);
     for (std::uint32_t e = 0; e < 4; ++e) {

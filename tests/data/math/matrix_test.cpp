@@ -238,10 +238,8 @@ TEST(MatrixElimination, SmallCasesPivotsAndDeterminants) {
         std::size_t swaps;
         double determinant;
     } const cases[] = {
-        {"swap first", {0, 2, 3, 4}, 2, 1, -6},
-        {"dependent rows", {1, 2, 2, 4}, 1, 1, 0},
-        {"zero matrix", {0, 0, 0, 0}, 0, 0, 0},
-        {"zero column", {0, 1, 0, 2}, 1, 1, 0},
+        {"swap first", {0, 2, 3, 4}, 2, 1, -6}, {"dependent rows", {1, 2, 2, 4}, 1, 1, 0},
+        {"zero matrix", {0, 0, 0, 0}, 0, 0, 0}, {"zero column", {0, 1, 0, 2}, 1, 1, 0},
         {"diagonal", {2, 0, 0, 0.5}, 2, 0, 1},
     };
     for (const auto& c : cases) {
@@ -471,11 +469,9 @@ TEST_P(MatrixEigenReference, DecompositionAgreesWithR) {
 // a singular matrix never settle.
 INSTANTIATE_TEST_SUITE_P(Table, MatrixEigenReference,
                          ::testing::Values(eigen_case{"symmetric4", 1e-16, true},
-                                           eigen_case{"indefinite3", 1e-12, false},
-                                           eigen_case{"hilbert6", 1e-16, true},
+                                           eigen_case{"indefinite3", 1e-12, false}, eigen_case{"hilbert6", 1e-16, true},
                                            eigen_case{"singular4", 1e-12, false}, eigen_case{"one", 1e-16, true},
-                                           eigen_case{"random10", 1e-14, true},
-                                           eigen_case{"random50", 1e-13, true},
+                                           eigen_case{"random10", 1e-14, true}, eigen_case{"random50", 1e-13, true},
                                            eigen_case{"random200", 1e-11, true}),
                          [](const ::testing::TestParamInfo<eigen_case>& info) { return std::string(info.param.name); });
 
@@ -484,8 +480,8 @@ TEST(MatrixEigen, RefusalsAndPartialResults) {
     std::vector<std::vector<double>> vectors{{1}};
     bool not_converged = true;
     std::vector<double> start{1, 1, 1};
-    EXPECT_FALSE(kel_make<kel_matrix>(3, 2)->eigen_power_iteration(1e-10, start, false, values, vectors,
-                                                                  not_converged));
+    EXPECT_FALSE(
+        kel_make<kel_matrix>(3, 2)->eigen_power_iteration(1e-10, start, false, values, vectors, not_converged));
     EXPECT_TRUE(values.empty());
     EXPECT_TRUE(vectors.empty());
     EXPECT_FALSE(not_converged);

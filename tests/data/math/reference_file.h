@@ -35,9 +35,7 @@ using reference_case = std::map<std::string, reference_section>;
 
 inline std::string math_fixture(const std::string& name) { return std::string(OSTREL_FIXTURES) + "/data/math/" + name; }
 
-inline double parse_reference_number(const std::string& text) {
-    return text == "NaN" ? std::nan("") : std::stod(text);
-}
+inline double parse_reference_number(const std::string& text) { return text == "NaN" ? std::nan("") : std::stod(text); }
 
 // Every case of the file, in order; a file without "case" lines is one
 // case named "".

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/charsets/utf8_text.h"
 #include "base/containers/array_set.h"
 #include "base/containers/hash_table.h"
 #include "base/containers/typed_array.h"
@@ -19,7 +20,6 @@
 #include "base/tree/data_tree.h"
 #include "catalogue/local.h"
 #include "data/sources/data_import.h"
-#include "base/charsets/utf8_text.h"
 
 namespace data_import_test {
 

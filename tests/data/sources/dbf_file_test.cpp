@@ -31,7 +31,7 @@ struct record_spec {
 
 struct dbf_options {
     std::optional<std::int64_t> record_count;  // else the number of records
-    int header_length = -1;  // -1: 32 n + 33
+    int header_length = -1;                    // -1: 32 n + 33
     bool terminator = true;
     bool end_mark = true;
     unsigned char driver = 0;
@@ -108,10 +108,18 @@ struct dbf_read {
             std::ostringstream s;
             s.precision(15);
             switch (kind) {
-                case kel_value_integer: s << file->integers->get_int(i); break;
-                case kel_value_real: s << file->reals->get_double(i); break;
-                case kel_value_text: s << utf8_of(file->texts->get_string(i)); break;
-                case kel_value_file: s << file->files->get_path(i)->get_windows_text(); break;
+                case kel_value_integer:
+                    s << file->integers->get_int(i);
+                    break;
+                case kel_value_real:
+                    s << file->reals->get_double(i);
+                    break;
+                case kel_value_text:
+                    s << utf8_of(file->texts->get_string(i));
+                    break;
+                case kel_value_file:
+                    s << file->files->get_path(i)->get_windows_text();
+                    break;
             }
             out.push_back(s.str());
         }
@@ -193,8 +201,9 @@ TEST(dbf_file, ReadsTheRecordsOfAShapelibTable) {
     dbf_read texts(name.c_str(), 2, kel_value_text);
     ASSERT_TRUE(texts.ok);
     // Leading blanks stay, trailing ones go; "----" is missing.
-    EXPECT_EQ(texts.values(kel_value_text), (std::vector<std::string>{"Paris", "  leading blanks", "NA", "no id", "tiny",
-                                                                      "0123456789012345678901234567890123456789"}));
+    EXPECT_EQ(texts.values(kel_value_text),
+              (std::vector<std::string>{"Paris", "  leading blanks", "NA", "no id", "tiny",
+                                        "0123456789012345678901234567890123456789"}));
     dbf_read counts(name.c_str(), 3, kel_value_integer);
     ASSERT_TRUE(counts.ok);
     EXPECT_EQ(counts.values(kel_value_integer), (std::vector<std::string>{"2100000", "0", "-12", "1", "5", "7"}));
@@ -211,7 +220,8 @@ TEST(dbf_file, ReadsTheRecordsOfAShapelibTable) {
 }
 
 TEST(dbf_file, RecordsEndAtTheCountOrTheEndMark) {
-    const std::vector<record_spec> records = {{' ', {"A", "1"}}, {'*', {"B", "2"}}, {' ', {"C", "3"}}, {' ', {"D", "4"}}};
+    const std::vector<record_spec> records = {
+        {' ', {"A", "1"}}, {'*', {"B", "2"}}, {' ', {"C", "3"}}, {' ', {"D", "4"}}};
     // The header counts three records: the fourth is not data.
     EXPECT_EQ(ids_of(dbf_read(make_dbf(three_fields, records, with_count(3)), 1, kel_value_integer).file->ids),
               (std::vector<std::string>{"A", "C"}));
@@ -230,8 +240,8 @@ TEST(dbf_file, ARecordCutShortFailsTheRead) {
     bytes.resize(bytes.size() - 6);
     dbf_read r(bytes, 1, kel_value_integer);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(messages_of(*r.file), "Unreadable dbf file\nByte position in the file = " +
-                                        std::to_string(bytes.size()) + "\n");
+    EXPECT_EQ(messages_of(*r.file),
+              "Unreadable dbf file\nByte position in the file = " + std::to_string(bytes.size()) + "\n");
 }
 
 TEST(dbf_file, TextsComeFromTheFilesCodePage) {
@@ -382,7 +392,7 @@ TEST(dbf_file, TextColumnsAndIdsAreWidenedToTheirTexts) {
     table.add_text("A-LONGER-ID", "new");
     const written_file out = write_dbf(source, 2, kel_value_text, table);
     ASSERT_TRUE(out.ok);
-    EXPECT_EQ(static_cast<unsigned char>(out.bytes[32 + 16]), 11);       // id: 6 -> 11
+    EXPECT_EQ(static_cast<unsigned char>(out.bytes[32 + 16]), 11);           // id: 6 -> 11
     EXPECT_EQ(static_cast<unsigned char>(out.bytes[32 + 2 * 32 + 16]), 24);  // name: 8 -> 24
     dbf_read back(out.bytes, 2, kel_value_text);
     ASSERT_TRUE(back.ok);
@@ -424,7 +434,8 @@ TEST(dbf_file, MatrixCellsAreWrittenByKey) {
     std::vector<std::string> cells;
     const auto values = back.values(kel_value_real);
     for (std::size_t i = 0; i < values.size(); ++i) cells.push_back(ids_of(back.file->ids)[i] + "=" + values[i]);
-    EXPECT_EQ(cells, (std::vector<std::string>{"A>A=0", "A>B=0.5", "A>C=2.5", "B>A=1.5", "B>B=0", "B>C=12.75", "C>C=0"}));
+    EXPECT_EQ(cells,
+              (std::vector<std::string>{"A>A=0", "A>B=0.5", "A>C=2.5", "B>A=1.5", "B>B=0", "B>C=12.75", "C>C=0"}));
 }
 
 TEST(dbf_file, WriteBackReplacesTheFileAndKeepsABackup) {
@@ -439,8 +450,8 @@ TEST(dbf_file, WriteBackReplacesTheFileAndKeepsABackup) {
     value_table table(kel_charset_unicode);
     table.add_text("QC", "Montréal–Québec");
     kel_owned<kel_error> report = kel_make<kel_error>();
-    ASSERT_TRUE(kel_write_back_dbf_file(path.get(), kel_charset_unicode, 1, kel_value_text, table.values(), table.missing(), false,
-                                        report.get()));
+    ASSERT_TRUE(kel_write_back_dbf_file(path.get(), kel_charset_unicode, 1, kel_value_text, table.values(),
+                                        table.missing(), false, report.get()));
     EXPECT_EQ(read_bytes(name + ".bak"), old_bytes);
     kel_owned<kel_dbf_file> file = kel_make<kel_dbf_file>();
     file->set_charset(kel_charset_unicode);
@@ -451,8 +462,8 @@ TEST(dbf_file, WriteBackReplacesTheFileAndKeepsABackup) {
 
     // A value column the file does not have: nothing changes.
     const std::string current = read_bytes(name);
-    EXPECT_FALSE(kel_write_back_dbf_file(path.get(), kel_charset_unicode, 9, kel_value_text, table.values(), table.missing(), false,
-                                         report.get()));
+    EXPECT_FALSE(kel_write_back_dbf_file(path.get(), kel_charset_unicode, 9, kel_value_text, table.values(),
+                                         table.missing(), false, report.get()));
     EXPECT_EQ(read_bytes(name), current);
     EXPECT_EQ(read_bytes(name + ".bak"), old_bytes);
     EXPECT_EQ(folder.listing(), "table.cpg;table.dbf;table.dbf.bak;");
@@ -499,20 +510,32 @@ TEST(dbf_write_back_fixtures, OtherReadersSeeWhatWasWritten) {
     const std::vector<fixture_write> cases = {
         // A text column becomes N 20 with 15 decimals; a missing value and
         // the other numbers of the appended record are empty (null).
-        {"shapelib_table", "written_reals", 2, kel_value_real, false,
+        {"shapelib_table",
+         "written_reals",
+         2,
+         kel_value_real,
+         false,
          {"Field 2: Type=N/Double, Title=`label', Width=20, Decimals=15", "label:    0.100000000000000",
           "label:    0.333333333333333", "label:   -0.000000250000000", "label: 123456789.125000000000000",
           "label:               (NULL)", "label: 10000000000000000905969664.000000000000000", "(DELETED)"},
          {"label: Real (20.15)", "label (Real) = 0.100000000000000", "label (Real) = 123456789.125000000000000",
-          "label (Real) = -0.000000250000000", "label (Real) = (null)", "code (String) = NEW",
-          "value (Real) = (null)", "label (Real) = 10000000000000000905969664.000000000000000"}},
+          "label (Real) = -0.000000250000000", "label (Real) = (null)", "code (String) = NEW", "value (Real) = (null)",
+          "label (Real) = 10000000000000000905969664.000000000000000"}},
         // A number column becomes C, widened to the longest UTF-8 text.
-        {"ogr_utf8", "written_texts", 3, kel_value_text, false,
+        {"ogr_utf8",
+         "written_texts",
+         3,
+         kel_value_text,
+         false,
          {"Field 3: Type=C/String, Title=`count', Width=30, Decimals=0", "count: Ville très longue de Provence",
           "count: Ærø"},
          {"count: String (30.0)", "count (String) = Ville très longue de Provence", "count (String) = Ærø",
           "count (String) = -7"}},
-        {"shapelib_matrix", "written_matrix", 0, kel_value_real, true,
+        {"shapelib_matrix",
+         "written_matrix",
+         0,
+         kel_value_real,
+         true,
          {"Field 1: Type=N/Double, Title=`A', Width=20, Decimals=2", "B:                 0.50",
           "B:                -7.25", "A:               (NULL)"},
          {"B: Real (20.2)", "B (Real) = 0.50", "B (Real) = -7.25", "A (Real) = 2.50", "A (Real) = (null)"}},
@@ -528,12 +551,13 @@ TEST(dbf_write_back_fixtures, OtherReadersSeeWhatWasWritten) {
         kel_owned<kel_path> path = kel_make<kel_path>();
         ASSERT_TRUE(path->set_native_text(name.c_str()));
         const value_table table = fixture_values(c.written);
-        ASSERT_TRUE(kel_write_back_dbf_file(path.get(), kel_charset_unicode, c.column, c.kind, table.values(), table.missing(), c.matrix,
-                                            nullptr));
+        ASSERT_TRUE(kel_write_back_dbf_file(path.get(), kel_charset_unicode, c.column, c.kind, table.values(),
+                                            table.missing(), c.matrix, nullptr));
         const std::string bytes = read_bytes(name);
         if (out_folder) {
             write_bytes(std::string(out_folder) + "/" + c.written + ".dbf", bytes);
-            if (std::filesystem::exists(cpg)) write_bytes(std::string(out_folder) + "/" + c.written + ".cpg", read_bytes(cpg));
+            if (std::filesystem::exists(cpg))
+                write_bytes(std::string(out_folder) + "/" + c.written + ".cpg", read_bytes(cpg));
             continue;
         }
         const std::string kept = fixture_path("dbf/" + std::string(c.written));

@@ -92,4 +92,6 @@ private:
     int mark_ = 1;
 };
 
-inline std::string fixture_path(const std::string& name) { return std::string(OSTREL_FIXTURES) + "/data/sources/" + name; }
+inline std::string fixture_path(const std::string& name) {
+    return std::string(OSTREL_FIXTURES) + "/data/sources/" + name;
+}

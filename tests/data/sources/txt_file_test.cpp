@@ -37,10 +37,18 @@ struct text_read {
             }
             std::ostringstream s;
             switch (kind) {
-                case kel_value_integer: s << file->integers->get_int(i); break;
-                case kel_value_real: s << file->reals->get_double(i); break;
-                case kel_value_text: s << utf8_of(file->texts->get_string(i)); break;
-                case kel_value_file: s << file->files->get_path(i)->get_windows_text(); break;
+                case kel_value_integer:
+                    s << file->integers->get_int(i);
+                    break;
+                case kel_value_real:
+                    s << file->reals->get_double(i);
+                    break;
+                case kel_value_text:
+                    s << utf8_of(file->texts->get_string(i));
+                    break;
+                case kel_value_file:
+                    s << file->files->get_path(i)->get_windows_text();
+                    break;
             }
             out.push_back(s.str());
         }
@@ -105,17 +113,36 @@ INSTANTIATE_TEST_SUITE_P(
         // A line with no more fields than the value column is skipped.
         column_case{"short_line_skipped", "X1\ta\tb\nX2\ta\n", false, 2, kel_value_text, {"X1"}, {"b"}},
         column_case{"reals_both_separators",
-                    "A\t----\nB\t3,5\nC\t3.9\nD\tx3\nE\t.5\nF\t5.\nG\t 1e3\nH\t2.5xyz\n", false, 1, kel_value_real,
-                    {"A", "B", "C", "D", "E", "F", "G", "H"}, {"NA", "3.5", "3.9", "NA", "NA", "NA", "1000", "2.5"}},
-        column_case{"integers", "A\t----\nB\t3,5\nC\t3.9\nD\tx3\nE\t-12\nF\t2147483648\n", false, 1,
-                    kel_value_integer, {"A", "B", "C", "D", "E", "F"}, {"NA", "3", "3", "NA", "-12", "NA"}},
+                    "A\t----\nB\t3,5\nC\t3.9\nD\tx3\nE\t.5\nF\t5.\nG\t 1e3\nH\t2.5xyz\n",
+                    false,
+                    1,
+                    kel_value_real,
+                    {"A", "B", "C", "D", "E", "F", "G", "H"},
+                    {"NA", "3.5", "3.9", "NA", "NA", "NA", "1000", "2.5"}},
+        column_case{"integers",
+                    "A\t----\nB\t3,5\nC\t3.9\nD\tx3\nE\t-12\nF\t2147483648\n",
+                    false,
+                    1,
+                    kel_value_integer,
+                    {"A", "B", "C", "D", "E", "F"},
+                    {"NA", "3", "3", "NA", "-12", "NA"}},
         // Empty id "?", a leading minus sign stays, a later one cuts, blanks
         // stay; empty fields are kept as fields.
-        column_case{"id_rule", "\t1\n-5\t2\nFR-75\t3\n 7 -x\t4\nA--\t5\n", false, 1, kel_value_integer,
-                    {"?", "-5", "FR", " 7 ", "A"}, {"1", "2", "3", "4", "5"}},
+        column_case{"id_rule",
+                    "\t1\n-5\t2\nFR-75\t3\n 7 -x\t4\nA--\t5\n",
+                    false,
+                    1,
+                    kel_value_integer,
+                    {"?", "-5", "FR", " 7 ", "A"},
+                    {"1", "2", "3", "4", "5"}},
         // CR, LF and CR LF end lines; LF CR is two line ends (an empty line
         // between); no phantom last line.
-        column_case{"line_ends", "A\t1\r\nB\t2\rC\t3\n\rD\t4", false, 1, kel_value_integer, {"A", "B", "C", "D"},
+        column_case{"line_ends",
+                    "A\t1\r\nB\t2\rC\t3\n\rD\t4",
+                    false,
+                    1,
+                    kel_value_integer,
+                    {"A", "B", "C", "D"},
                     {"1", "2", "3", "4"}},
         column_case{"header_ignored", "id\tvalue\nA\tx\n", true, 1, kel_value_text, {"A"}, {"x"}},
         column_case{"texts_untrimmed", "A\t x \nB\t\tz\n", false, 1, kel_value_text, {"A", "B"}, {" x ", ""}},
@@ -181,18 +208,34 @@ INSTANTIATE_TEST_SUITE_P(
     cases, txt_matrix_read,
     ::testing::Values(
         // Missing and non-numeric cells have no key at all.
-        matrix_case{"with_header", "id\tA-1\tB\tC\nA-1\t0\t1\t2\nB\t3\t----\t5\nC\t6\tx\t8\n", true, true,
-                    {"A>A=0", "A>B=1", "A>C=2", "B>A=3", "B>C=5", "C>A=6", "C>C=8"}, ""},
-        matrix_case{"line_of_wrong_width", "id\tA\tB\tC\nA\t0\t1\t2\nB\t3\t4\nC\t6\t7\t8\n", true, false, {},
+        matrix_case{"with_header",
+                    "id\tA-1\tB\tC\nA-1\t0\t1\t2\nB\t3\t----\t5\nC\t6\tx\t8\n",
+                    true,
+                    true,
+                    {"A>A=0", "A>B=1", "A>C=2", "B>A=3", "B>C=5", "C>A=6", "C>C=8"},
+                    ""},
+        matrix_case{"line_of_wrong_width",
+                    "id\tA\tB\tC\nA\t0\t1\t2\nB\t3\t4\nC\t6\t7\t8\n",
+                    true,
+                    false,
+                    {},
                     "read TEXT: Error in number of column"},
-        matrix_case{"more_lines_than_columns", "id\tA\tB\tC\nA\t0\t1\t2\nB\t3\t4\t5\nC\t6\t7\t8\nD\t1\t1\t1\n", true,
-                    false, {}, "read TEXT: The number of lines is different from the column count"},
-        matrix_case{"header_of_one_field", "id\nA\t1\n", true, false, {},
-                    "read TEXT: Error while loading the header line"},
+        matrix_case{"more_lines_than_columns",
+                    "id\tA\tB\tC\nA\t0\t1\t2\nB\t3\t4\t5\nC\t6\t7\t8\nD\t1\t1\t1\n",
+                    true,
+                    false,
+                    {},
+                    "read TEXT: The number of lines is different from the column count"},
+        matrix_case{
+            "header_of_one_field", "id\nA\t1\n", true, false, {}, "read TEXT: Error while loading the header line"},
         // Without a header the narrowest line sets the columns; the row ids
         // are the column ids.
-        matrix_case{"without_header", "A\t1\t2\t3\nB\t4\t5\t6\t99\nC\t7\t8\t9\n", false, true,
-                    {"A>A=1", "A>B=2", "A>C=3", "B>A=4", "B>B=5", "B>C=6", "C>A=7", "C>B=8", "C>C=9"}, ""},
+        matrix_case{"without_header",
+                    "A\t1\t2\t3\nB\t4\t5\t6\t99\nC\t7\t8\t9\n",
+                    false,
+                    true,
+                    {"A>A=1", "A>B=2", "A>C=3", "B>A=4", "B>B=5", "B>C=6", "C>A=7", "C>B=8", "C>C=9"},
+                    ""},
         matrix_case{"without_header_no_column", "A\nB\t1\n", false, false, {}, "read TEXT: Error in number of column"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -245,14 +288,17 @@ INSTANTIATE_TEST_SUITE_P(
         write_case{"appends_the_column", "X1\ta\n", false, 2, "X1\ta\t7.5\r\nNEW\t----\t0.25\r\n"},
         write_case{"replaces_in_the_middle", "X1\ta\tb\n", false, 1, "X1\t7.5\tb\r\nNEW\t0.25\r\n"},
         // Other lines are copied (short ones filled up to the column).
-        write_case{"other_lines_kept", "Q\tq\nX9-b\tx\ty\n", false, 1, "Q\tq\r\nX9-b\t----\ty\r\nX1\t7.5\r\nNEW\t0.25\r\n"},
+        write_case{"other_lines_kept", "Q\tq\nX9-b\tx\ty\n", false, 1,
+                   "Q\tq\r\nX9-b\t----\ty\r\nX1\t7.5\r\nNEW\t0.25\r\n"},
         // A second line of an id already written keeps its own value.
         write_case{"duplicate_id_kept", "X1\ta\nX1-b\tb\n", false, 1, "X1\t7.5\r\nX1-b\tb\r\nNEW\t0.25\r\n"},
         // The header line is never taken for an entity, and an empty line
         // stays empty.
         // A NUL byte cannot end the copied line early.
-        write_case{"nul_byte", std::string("Q\tq\0r\tz\nX1\ta\n", 13), false, 1, "Q\tq r\tz\r\nX1\t7.5\r\nNEW\t0.25\r\n"},
-        write_case{"header_and_empty_line", "X1\ttitle\n\nX1\tz\n", true, 1, "X1\ttitle\r\n\r\nX1\t7.5\r\nNEW\t0.25\r\n"}),
+        write_case{"nul_byte", std::string("Q\tq\0r\tz\nX1\ta\n", 13), false, 1,
+                   "Q\tq r\tz\r\nX1\t7.5\r\nNEW\t0.25\r\n"},
+        write_case{"header_and_empty_line", "X1\ttitle\n\nX1\tz\n", true, 1,
+                   "X1\ttitle\r\n\r\nX1\t7.5\r\nNEW\t0.25\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(txt_file, WrittenValuesReadBackExactly) {

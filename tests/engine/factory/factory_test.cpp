@@ -37,13 +37,20 @@ TEST(module_factory, codes_choose_classes_by_family_and_processing_types) {
         const char* key;
     };
     const code_case cases[] = {
-        {101, 0, true, "mod_map_key"},         {101, 777, true, "mod_map_key"},
-        {103, 501, true, "mod_calc_key"},      {103, 0, false, nullptr},
-        {103, 509, false, nullptr},            {103, 516, false, nullptr},
-        {104, 618, false, nullptr},            {104, 615, false, "mod_seaurchin_key"},
-        {106, 0, false, nullptr},              {108, 0, false, "mod_test_proj_key"},
-        {110, 3, false, "mod_datcdrom_key"},   {112, 9, false, "mod_datstar_key"},
-        {113, 0, false, nullptr},              {100, 0, false, nullptr},
+        {101, 0, true, "mod_map_key"},
+        {101, 777, true, "mod_map_key"},
+        {103, 501, true, "mod_calc_key"},
+        {103, 0, false, nullptr},
+        {103, 509, false, nullptr},
+        {103, 516, false, nullptr},
+        {104, 618, false, nullptr},
+        {104, 615, false, "mod_seaurchin_key"},
+        {106, 0, false, nullptr},
+        {108, 0, false, "mod_test_proj_key"},
+        {110, 3, false, "mod_datcdrom_key"},
+        {112, 9, false, "mod_datstar_key"},
+        {113, 0, false, nullptr},
+        {100, 0, false, nullptr},
     };
     factory_with_inputs f;
     for (const code_case& c : cases) {

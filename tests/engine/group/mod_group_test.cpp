@@ -98,7 +98,9 @@ TEST(group_commands, each_command_runs_the_right_modules_in_level_order) {
          [](worker& w, diagram&) { w.run("ALLFROMROOT"); },
          {"A", "H", "F", "B", "C", "G", "D", "E"}},
         {"CONNECTED: the child and everything below it, never the parent",
-         [](worker& w, diagram& x) { w.run("CONNECTED", {x.a, x.b}); },
+         [](worker& w, diagram& x) {
+             w.run("CONNECTED", {x.a, x.b});
+         },
          {"B", "D", "E"}},
         {"DISCONNECTED: the child after the unlink",
          [](worker& w, diagram& x) {
@@ -177,7 +179,8 @@ TEST(group_commands, failed_parents_stop_their_children_with_the_module_error) {
         EXPECT_FALSE(m->is_done());
         EXPECT_EQ(messages_of(*m).back(), "An error occurred in module '" + m->name_text() + "'");
     }
-    EXPECT_EQ(messages_of(*x.b), (std::vector<std::string>{"err_test_missing_input", "An error occurred in module 'B'"}));
+    EXPECT_EQ(messages_of(*x.b),
+              (std::vector<std::string>{"err_test_missing_input", "An error occurred in module 'B'"}));
     for (test_module* m : {x.f, x.gg, x.h}) EXPECT_TRUE(m->is_done());
     EXPECT_EQ(x.gg->value(), 2.0);
     EXPECT_EQ(w.thread->get_result(), 1) << "module failures are reported by the modules, not the command";

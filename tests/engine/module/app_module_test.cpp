@@ -21,7 +21,9 @@ std::string as_text(const kel_string* s) {
     return copy.get_utf8();
 }
 
-std::string label(tq_mod_gen* m, std::uint32_t row) { return as_text(static_cast<const kel_string*>(m->get_value(row))); }
+std::string label(tq_mod_gen* m, std::uint32_t row) {
+    return as_text(static_cast<const kel_string*>(m->get_value(row)));
+}
 
 // ---- lazy getters
 
@@ -230,7 +232,8 @@ map_module* make_map(dg_mod_group* g, std::vector<object_spec> objects) {
 
 TEST(module_entities, objects_sharing_an_id_make_one_entity_at_its_head_objects_position) {
     owned_group g;
-    map_module* m = make_map(g.get(), {{"A", "small", 1.0}, {"A", "large", 4.0}, {"B", nullptr, 2.0}, {nullptr, "x", 1}});
+    map_module* m =
+        make_map(g.get(), {{"A", "small", 1.0}, {"A", "large", 4.0}, {"B", nullptr, 2.0}, {nullptr, "x", 1}});
     ASSERT_TRUE(m->is_done());
     EXPECT_EQ(m->get_row_count(), 2u);
     EXPECT_EQ(m->row_positions(), (std::vector<std::uint32_t>{2, 3})) << "the largest A is its head";

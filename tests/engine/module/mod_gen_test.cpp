@@ -36,9 +36,7 @@ struct link_case {
     bool accepted;
 };
 
-port_spec map_and_numeric_ports() {
-    return {dg_type_numeric, {{dg_type_map, 1, 0}, {dg_type_numeric, 0, 1}}, 1, 5};
-}
+port_spec map_and_numeric_ports() { return {dg_type_numeric, {{dg_type_map, 1, 0}, {dg_type_numeric, 0, 1}}, 1, 5}; }
 
 test_module* numeric_source(dg_mod_group* g) { return make_module(g, "src", source_ports()); }
 test_module* map_source(dg_mod_group* g) { return make_module(g, "map", {dg_type_map, {}, 0, 0}); }
@@ -46,7 +44,10 @@ test_module* map_source(dg_mod_group* g) { return make_module(g, "map", {dg_type
 TEST(module_links, rules_refuse_in_order) {
     const std::vector<link_case> cases = {
         {"a numeric parent for a relay",
-         [](dg_mod_group* g) { return std::pair{numeric_source(g), make_module(g, "c")}; }, true},
+         [](dg_mod_group* g) {
+             return std::pair{numeric_source(g), make_module(g, "c")};
+         },
+         true},
         {"the same parent twice",
          [](dg_mod_group* g) {
              test_module* p = numeric_source(g);
@@ -79,9 +80,14 @@ TEST(module_links, rules_refuse_in_order) {
          },
          false},
         {"a parent that produces nothing",
-         [](dg_mod_group* g) { return std::pair{make_module(g, "p", {0, {}, 0, 0}), make_module(g, "c")}; }, false},
+         [](dg_mod_group* g) {
+             return std::pair{make_module(g, "p", {0, {}, 0, 0}), make_module(g, "c")};
+         },
+         false},
         {"a map where one map is required",
-         [](dg_mod_group* g) { return std::pair{map_source(g), make_module(g, "c", map_and_numeric_ports())}; },
+         [](dg_mod_group* g) {
+             return std::pair{map_source(g), make_module(g, "c", map_and_numeric_ports())};
+         },
          true},
         {"a second map where one is required and none optional",
          [](dg_mod_group* g) {
@@ -396,8 +402,8 @@ TEST(module_sheet, columns_join_the_key_holders_sheet_through_queued_notificatio
 
     second->run();  // through its first parent, down from the key holder
     sheet.flush_notifications();
-    EXPECT_EQ(sheet.take(), (notes{{kel_dt_displayer::column_attached, second},
-                                   {kel_dt_displayer::column_values_ready, second}}));
+    EXPECT_EQ(sheet.take(),
+              (notes{{kel_dt_displayer::column_attached, second}, {kel_dt_displayer::column_values_ready, second}}));
 
     column->run();
     sheet.flush_notifications();
@@ -407,14 +413,14 @@ TEST(module_sheet, columns_join_the_key_holders_sheet_through_queued_notificatio
     key->unlink_child(column);
     column->run();  // now unconnected: fails
     sheet.flush_notifications();
-    EXPECT_EQ(sheet.take(), (notes{{kel_dt_displayer::column_values_cleared, column},
-                                   {kel_dt_displayer::column_detached, column}}));
+    EXPECT_EQ(sheet.take(),
+              (notes{{kel_dt_displayer::column_values_cleared, column}, {kel_dt_displayer::column_detached, column}}));
     EXPECT_EQ(column->get_displayer(), nullptr);
 
     key->run();  // the key holder keeps its sheet
     sheet.flush_notifications();
-    EXPECT_EQ(sheet.take(), (notes{{kel_dt_displayer::key_values_cleared, key},
-                                   {kel_dt_displayer::key_values_ready, key}}));
+    EXPECT_EQ(sheet.take(),
+              (notes{{kel_dt_displayer::key_values_cleared, key}, {kel_dt_displayer::key_values_ready, key}}));
 
     // Deleting a column tells the sheet at once; deleting the key holder
     // lets the whole sheet go.

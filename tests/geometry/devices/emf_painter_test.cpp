@@ -48,42 +48,56 @@ std::string points_of(const emf_record& r) {
 // One line per record of the kinds a drawing writes.
 std::string describe(const emf_record& r) {
     switch (r.type) {
-    case 3: return "polygon" + points_of(r);
-    case 4: return "polyline" + points_of(r);
-    case 18: return "bk " + std::to_string(r.u32(8));
-    case 19: return "fill mode " + std::to_string(r.u32(8));
-    case 27: return "move " + std::to_string(r.i32(8)) + "," + std::to_string(r.i32(12));
-    case 54: return "line " + std::to_string(r.i32(8)) + "," + std::to_string(r.i32(12));
-    case 37: return "select " + handle_of(r.u32(8));
-    case 40: return "delete " + handle_of(r.u32(8));
-    case 38: {
-        const std::uint32_t style = r.u32(12);
-        const char* name = style == 0 ? "solid" : style == 5 ? "null" : "other";
-        return "pen " + handle_of(r.u32(8)) + " " + name + " w" + std::to_string(r.i32(16)) + " " + rgb_of(r.u32(24));
-    }
-    case 39: {
-        const std::uint32_t style = r.u32(12);
-        if (style == 1) return "brush " + handle_of(r.u32(8)) + " null";
-        return "brush " + handle_of(r.u32(8)) + (style == 0 ? " solid " : " hatched ") + rgb_of(r.u32(16));
-    }
-    case 95: {
-        char style[16];
-        std::snprintf(style, sizeof style, "%#x", r.u32(28));
-        std::string s = "extpen " + handle_of(r.u32(8)) + " " + style + " w" + std::to_string(r.u32(32)) + " " +
-                        rgb_of(r.u32(40));
-        const std::uint32_t entries = r.u32(48);
-        if ((r.u32(28) & 0xF) == 7)
-            for (std::uint32_t i = 0; i < entries; ++i) s += (i ? "," : " [") + std::to_string(r.u32(52 + 4 * i));
-        return (r.u32(28) & 0xF) == 7 ? s + "]" : s;
-    }
-    case 42:
-        return "ellipse " + std::to_string(r.i32(8)) + "," + std::to_string(r.i32(12)) + "," +
-               std::to_string(r.i32(16)) + "," + std::to_string(r.i32(20));
-    case 59: return "begin path";
-    case 60: return "end path";
-    case 67: return "clip path " + std::to_string(r.u32(8));
-    case 75: return "clip none " + std::to_string(r.u32(12));
-    default: return "record " + std::to_string(r.type);
+        case 3:
+            return "polygon" + points_of(r);
+        case 4:
+            return "polyline" + points_of(r);
+        case 18:
+            return "bk " + std::to_string(r.u32(8));
+        case 19:
+            return "fill mode " + std::to_string(r.u32(8));
+        case 27:
+            return "move " + std::to_string(r.i32(8)) + "," + std::to_string(r.i32(12));
+        case 54:
+            return "line " + std::to_string(r.i32(8)) + "," + std::to_string(r.i32(12));
+        case 37:
+            return "select " + handle_of(r.u32(8));
+        case 40:
+            return "delete " + handle_of(r.u32(8));
+        case 38: {
+            const std::uint32_t style = r.u32(12);
+            const char* name = style == 0 ? "solid" : style == 5 ? "null" : "other";
+            return "pen " + handle_of(r.u32(8)) + " " + name + " w" + std::to_string(r.i32(16)) + " " +
+                   rgb_of(r.u32(24));
+        }
+        case 39: {
+            const std::uint32_t style = r.u32(12);
+            if (style == 1) return "brush " + handle_of(r.u32(8)) + " null";
+            return "brush " + handle_of(r.u32(8)) + (style == 0 ? " solid " : " hatched ") + rgb_of(r.u32(16));
+        }
+        case 95: {
+            char style[16];
+            std::snprintf(style, sizeof style, "%#x", r.u32(28));
+            std::string s = "extpen " + handle_of(r.u32(8)) + " " + style + " w" + std::to_string(r.u32(32)) + " " +
+                            rgb_of(r.u32(40));
+            const std::uint32_t entries = r.u32(48);
+            if ((r.u32(28) & 0xF) == 7)
+                for (std::uint32_t i = 0; i < entries; ++i) s += (i ? "," : " [") + std::to_string(r.u32(52 + 4 * i));
+            return (r.u32(28) & 0xF) == 7 ? s + "]" : s;
+        }
+        case 42:
+            return "ellipse " + std::to_string(r.i32(8)) + "," + std::to_string(r.i32(12)) + "," +
+                   std::to_string(r.i32(16)) + "," + std::to_string(r.i32(20));
+        case 59:
+            return "begin path";
+        case 60:
+            return "end path";
+        case 67:
+            return "clip path " + std::to_string(r.u32(8));
+        case 75:
+            return "clip none " + std::to_string(r.u32(12));
+        default:
+            return "record " + std::to_string(r.type);
     }
 }
 
@@ -103,32 +117,32 @@ std::string objects_put_back(const emf_file& file) {
     for (const emf_record& r : file.records) {
         const std::uint32_t h = r.type == 1 || r.type == 14 ? 0 : r.u32(8);
         switch (r.type) {
-        case 38:
-        case 95:
-            if (live.count(h)) return "handle " + std::to_string(h) + " created twice";
-            live[h] = 'p';
-            break;
-        case 39:
-            if (live.count(h)) return "handle " + std::to_string(h) + " created twice";
-            live[h] = 'b';
-            break;
-        case 37:
-            if (h & 0x80000000u) {
-                const std::uint32_t n = h & 0x7FFFFFFFu;
-                (n <= 5 ? brush : pen) = h;
-            } else if (!live.count(h)) {
-                return "selected a deleted handle " + std::to_string(h);
-            } else {
-                (live[h] == 'p' ? pen : brush) = h;
-            }
-            break;
-        case 40:
-            if (!live.count(h)) return "deleted an unknown handle " + std::to_string(h);
-            if (h == pen || h == brush) return "deleted the selected handle " + std::to_string(h);
-            live.erase(h);
-            break;
-        default:
-            break;
+            case 38:
+            case 95:
+                if (live.count(h)) return "handle " + std::to_string(h) + " created twice";
+                live[h] = 'p';
+                break;
+            case 39:
+                if (live.count(h)) return "handle " + std::to_string(h) + " created twice";
+                live[h] = 'b';
+                break;
+            case 37:
+                if (h & 0x80000000u) {
+                    const std::uint32_t n = h & 0x7FFFFFFFu;
+                    (n <= 5 ? brush : pen) = h;
+                } else if (!live.count(h)) {
+                    return "selected a deleted handle " + std::to_string(h);
+                } else {
+                    (live[h] == 'p' ? pen : brush) = h;
+                }
+                break;
+            case 40:
+                if (!live.count(h)) return "deleted an unknown handle " + std::to_string(h);
+                if (h == pen || h == brush) return "deleted the selected handle " + std::to_string(h);
+                live.erase(h);
+                break;
+            default:
+                break;
         }
     }
     if (!live.empty()) return std::to_string(live.size()) + " objects never deleted";
@@ -222,12 +236,21 @@ TEST(EmfRules, HatchBrushStyleRoundsToMultiplesOf45) {
         bool chosen;
         hs expected;  // when chosen
     } cases[] = {
-        {40, 50, true, hs::bdiagonal},  {0, 0, true, hs::horizontal},    {180, 180, true, hs::horizontal},
-        {-20, 10, true, hs::horizontal}, {90, 90, true, hs::vertical},    {135, 140, true, hs::fdiagonal},
-        {0, 90, true, hs::cross},        {180, 45, true, hs::cross},      {45, 90, true, hs::diagcross},
-        {135, 0, true, hs::diagcross},   {200, 200, true, hs::horizontal}, {210, 210, false, {}},
+        {40, 50, true, hs::bdiagonal},
+        {0, 0, true, hs::horizontal},
+        {180, 180, true, hs::horizontal},
+        {-20, 10, true, hs::horizontal},
+        {90, 90, true, hs::vertical},
+        {135, 140, true, hs::fdiagonal},
+        {0, 90, true, hs::cross},
+        {180, 45, true, hs::cross},
+        {45, 90, true, hs::diagcross},
+        {135, 0, true, hs::diagcross},
+        {200, 200, true, hs::horizontal},
+        {210, 210, false, {}},
         {-30, -30, false, {}},
-        {225, 0, false, {}},             {std::nan(""), 0, false, {}},
+        {225, 0, false, {}},
+        {std::nan(""), 0, false, {}},
     };
     for (const c& k : cases) {
         for (const hs before : {hs::horizontal, hs::diagcross}) {
@@ -277,46 +300,26 @@ TEST(EmfPainter, FilledPolygonAndOpenLineRecords) {
     f.add({filled, open, unstroked, bare});
 
     const std::vector<std::string> expected = {
-        "bk 1",
-        "brush #1 solid 255,0,0",
-        "select #1",
-        "extpen #2 0x12000 w0 0,0,0",
-        "select #2",
-        "polygon 10,80 50,80 50,40 10,40 10,80",
-        "select stock 7",
-        "delete #2",
-        "select stock 0",
-        "delete #1",
-        "bk 1",
-        "brush #1 null",
-        "select #1",
-        "extpen #2 0x12000 w2 0,0,200",
-        "select #2",
-        "polyline 10,90 30,90 30,70 10,70",
-        "select stock 7",
-        "delete #2",
-        "select stock 0",
-        "delete #1",
-        "bk 1",
-        "brush #1 solid 0,255,0",
-        "select #1",
-        "pen #2 null w0 0,0,0",
-        "select #2",
-        "polygon 60,40 70,40 70,30 60,30 60,40",
-        "select stock 7",
-        "delete #2",
-        "select stock 0",
-        "delete #1",
-        "bk 1",
-        "brush #1 null",
-        "select #1",
-        "pen #2 null w0 0,0,0",
-        "select #2",
-        "polygon 80,20 90,20 90,10 80,10 80,20",
-        "select stock 7",
-        "delete #2",
-        "select stock 0",
-        "delete #1",
+        "bk 1",           "brush #1 solid 255,0,0",
+        "select #1",      "extpen #2 0x12000 w0 0,0,0",
+        "select #2",      "polygon 10,80 50,80 50,40 10,40 10,80",
+        "select stock 7", "delete #2",
+        "select stock 0", "delete #1",
+        "bk 1",           "brush #1 null",
+        "select #1",      "extpen #2 0x12000 w2 0,0,200",
+        "select #2",      "polyline 10,90 30,90 30,70 10,70",
+        "select stock 7", "delete #2",
+        "select stock 0", "delete #1",
+        "bk 1",           "brush #1 solid 0,255,0",
+        "select #1",      "pen #2 null w0 0,0,0",
+        "select #2",      "polygon 60,40 70,40 70,30 60,30 60,40",
+        "select stock 7", "delete #2",
+        "select stock 0", "delete #1",
+        "bk 1",           "brush #1 null",
+        "select #1",      "pen #2 null w0 0,0,0",
+        "select #2",      "polygon 80,20 90,20 90,10 80,10 80,20",
+        "select stock 7", "delete #2",
+        "select stock 0", "delete #1",
     };
     EXPECT_EQ(body(f.draw()), expected);
 }
@@ -439,7 +442,8 @@ TEST(EmfPainter, DotsAreRoundedEllipsesWithOneBrushAndPen) {
     // One brush and one pen for every dot; then the shape's own (hollow,
     // no outline).
     EXPECT_EQ(with_prefix(records, "brush "), (std::vector<std::string>{"brush #1 solid 0,0,200", "brush #1 null"}));
-    EXPECT_EQ(with_prefix(records, "pen "), (std::vector<std::string>{"pen #2 solid w0 0,0,200", "pen #2 null w0 0,0,0"}));
+    EXPECT_EQ(with_prefix(records, "pen "),
+              (std::vector<std::string>{"pen #2 solid w0 0,0,200", "pen #2 null w0 0,0,0"}));
 
     // The same screen computed apart, in metafile coordinates: centre
     // (cx, H - cy), boxes rounded (floor(v + 0.5)), not truncated.
@@ -502,7 +506,8 @@ void keep(const std::string& file) {
 // outline crosses itself.
 void as_the_reader_shows_it(kel_vpoly& p, double pixels_per_world) {
     const double unit = 1.0 / pixels_per_world;
-    if (const kel_gthickness* t = p.get_thickness(); t && t->width * pixels_per_world < 1.0) p.set_stroke_color(nullptr);
+    if (const kel_gthickness* t = p.get_thickness(); t && t->width * pixels_per_world < 1.0)
+        p.set_stroke_color(nullptr);
     const kel_ghatch* h = p.get_hatch();
     if (!h) return;
     auto list_of = [](std::vector<double> lengths) {

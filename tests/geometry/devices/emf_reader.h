@@ -19,9 +19,7 @@ struct emf_record {
     const std::vector<std::uint8_t>* file = nullptr;
 
     std::uint8_t u8(std::size_t at) const { return (*file)[offset + at]; }
-    std::uint16_t u16(std::size_t at) const {
-        return static_cast<std::uint16_t>(u8(at) | u8(at + 1) << 8);
-    }
+    std::uint16_t u16(std::size_t at) const { return static_cast<std::uint16_t>(u8(at) | u8(at + 1) << 8); }
     std::uint32_t u32(std::size_t at) const {
         return static_cast<std::uint32_t>(u8(at)) | static_cast<std::uint32_t>(u8(at + 1)) << 8 |
                static_cast<std::uint32_t>(u8(at + 2)) << 16 | static_cast<std::uint32_t>(u8(at + 3)) << 24;

@@ -4,11 +4,11 @@
 // kel_image. Small helpers compare pixels with expected colours.
 #pragma once
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
 
 #include "base/graphics/image.h"
 #include "tests/geometry/devices/emf_fixture_page.h"
@@ -45,8 +45,7 @@ inline bool to_picture(const std::string& emf, const std::string& folder, kel_im
     }
     if (listing.find("corruption") != std::string::npos) {
         const std::size_t at = listing.find("corruption");
-        complaint = "emf2svg-conv reports a damaged record: " +
-                    listing.substr(at > 600 ? at - 600 : 0, 700);
+        complaint = "emf2svg-conv reports a damaged record: " + listing.substr(at > 600 ? at - 600 : 0, 700);
         return false;
     }
     std::string rendering;

@@ -11,8 +11,8 @@
 #include "base/graphics/image.h"
 #include "base/io/files.h"
 #include "tests/geometry/devices/emf_fixture_page.h"
-#include "tests/geometry/devices/emf_render.h"
 #include "tests/geometry/devices/emf_reader.h"
+#include "tests/geometry/devices/emf_render.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -73,7 +73,8 @@ TEST_F(EmfRender, FixturePageConvertsAndShowsEveryShape) {
         {"transparent half of the picture", 115, 130, emf_fixture::white},
     };
     for (const probe& p : probes)
-        EXPECT_TRUE(emf_render::near(picture, p.x, p.y, p.expected, 24)) << p.what << ": " << emf_render::describe(picture, p.x, p.y);
+        EXPECT_TRUE(emf_render::near(picture, p.x, p.y, p.expected, 24))
+            << p.what << ": " << emf_render::describe(picture, p.x, p.y);
 
     // Shapes that a reader may draw more or less exactly: some of their
     // pixels carry their colour.

@@ -47,8 +47,8 @@ TEST(EmfWriter, FixturePageHasEveryRecordKindInSoundFrames) {
     // background mode, text alignment and colour, move, select, pen, brush,
     // delete, ellipse, arc, pie, line, path begin and end, clip path, clip
     // region, font, text, extended pen, alpha blend
-    for (std::uint32_t t : {1u, 3u, 4u, 8u, 9u, 10u, 14u, 18u, 22u, 24u, 27u, 37u, 38u, 39u, 40u, 42u, 45u, 47u, 54u,
-                            59u, 60u, 67u, 75u, 82u, 84u, 95u, 114u})
+    for (std::uint32_t t : {1u,  3u,  4u,  8u,  9u,  10u, 14u, 18u, 22u, 24u, 27u, 37u, 38u, 39u,
+                            40u, 42u, 45u, 47u, 54u, 59u, 60u, 67u, 75u, 82u, 84u, 95u, 114u})
         EXPECT_TRUE(seen.count(t)) << "record type " << t << " missing";
 
     const emf_record& h = file.header();
@@ -80,20 +80,20 @@ TEST(EmfWriter, RecordFieldsOfShapesAndPens) {
         const kel_emf_point pts[] = {{-5, 7}, {40, -2}, {12, 30}};
         ASSERT_TRUE(w.polygon(pts));
         ASSERT_TRUE(w.arc({0, 0, 10, 20}, {10, 10}, {0, 10}));
-        kel_emf_handle hatch =
-            w.create_brush_indirect({kel_emf_brush_style::hatched, kel_emf_rgb(9, 8, 7), kel_emf_hatch_style::bdiagonal});
+        kel_emf_handle hatch = w.create_brush_indirect(
+            {kel_emf_brush_style::hatched, kel_emf_rgb(9, 8, 7), kel_emf_hatch_style::bdiagonal});
         ASSERT_TRUE(hatch);
     });
     const emf_record pen = file.of_type(95).at(0);
     EXPECT_EQ(pen.size, 52u + 12u);
-    EXPECT_EQ(pen.u32(8), 1u);                         // first table slot
-    EXPECT_EQ(pen.u32(12), pen.size);                  // no pattern bitmap: empty, at the end
+    EXPECT_EQ(pen.u32(8), 1u);         // first table slot
+    EXPECT_EQ(pen.u32(12), pen.size);  // no pattern bitmap: empty, at the end
     EXPECT_EQ(pen.u32(16), 0u);
-    EXPECT_EQ(pen.u32(28), 0x10007u);                  // geometric, user style
-    EXPECT_EQ(pen.u32(32), 1u);                        // width
-    EXPECT_EQ(pen.u32(36), 0u);                        // solid brush
-    EXPECT_EQ(pen.u32(40), 0x030201u);                 // colour
-    EXPECT_EQ(pen.u32(48), 3u);                        // style entries
+    EXPECT_EQ(pen.u32(28), 0x10007u);   // geometric, user style
+    EXPECT_EQ(pen.u32(32), 1u);         // width
+    EXPECT_EQ(pen.u32(36), 0u);         // solid brush
+    EXPECT_EQ(pen.u32(40), 0x030201u);  // colour
+    EXPECT_EQ(pen.u32(48), 3u);         // style entries
     EXPECT_EQ(pen.u32(52), 3u);
     EXPECT_EQ(pen.u32(60), 7u);
 
@@ -137,7 +137,7 @@ TEST(EmfWriter, SelectingReturnsThePreviousObjectOfTheSameKind) {
         kel_emf_handle expected;
     };
     const step steps[] = {
-        {pen1, black_pen},  // a pen replaces the pen ...
+        {pen1, black_pen},     // a pen replaces the pen ...
         {brush, white_brush},  // ... and leaves the brush alone
         {pen2, pen1},
         {font, system_font},
@@ -145,7 +145,7 @@ TEST(EmfWriter, SelectingReturnsThePreviousObjectOfTheSameKind) {
         {pen1, kel_emf_stock(kel_emf_stock_object::null_pen)},
         {pen1, pen1},  // selecting the current object again
         {kel_emf_stock(kel_emf_stock_object::null_brush), brush},
-        {kel_emf_handle(77), kel_emf_handle()},  // not in the table: nothing
+        {kel_emf_handle(77), kel_emf_handle()},                      // not in the table: nothing
         {kel_emf_handle(kel_emf_stock_flag | 9), kel_emf_handle()},  // not a stock object here
         {kel_emf_handle(), kel_emf_handle()},
     };
@@ -161,9 +161,9 @@ TEST(EmfWriter, SelectingReturnsThePreviousObjectOfTheSameKind) {
     ASSERT_EQ(read_emf(folder / "select.emf", file), "");
     std::vector<std::uint32_t> selected;
     for (const emf_record& r : file.of_type(37)) selected.push_back(r.u32(8));
-    const std::vector<std::uint32_t> expected = {pen1.value, brush.value, pen2.value, font.value,
-                                                 kel_emf_stock_flag | 8, pen1.value, pen1.value,
-                                                 kel_emf_stock_flag | 5};
+    const std::vector<std::uint32_t> expected = {
+        pen1.value, brush.value,           pen2.value, font.value, kel_emf_stock_flag | 8, pen1.value,
+        pen1.value, kel_emf_stock_flag | 5};
     EXPECT_EQ(selected, expected);
 }
 
@@ -218,8 +218,8 @@ TEST(EmfWriter, RefusedCallsWriteNothing) {
     const kel_emf_log_brush solid{kel_emf_brush_style::solid, 0};
     EXPECT_FALSE(w.polygon(one));
     EXPECT_FALSE(w.polyline({}));
-    EXPECT_FALSE(w.poly_polygon(two, two_counts));   // counts add up to more than the points
-    EXPECT_FALSE(w.poly_polygon(two, bad_counts));   // polygons of one point
+    EXPECT_FALSE(w.poly_polygon(two, two_counts));  // counts add up to more than the points
+    EXPECT_FALSE(w.poly_polygon(two, bad_counts));  // polygons of one point
     EXPECT_FALSE(w.ext_create_pen(kel_emf_pen::geometric | kel_emf_pen::user_style, 1, solid));
     EXPECT_FALSE(w.ext_create_pen(kel_emf_pen::geometric | kel_emf_pen::user_style, 1, solid, seventeen));
     EXPECT_FALSE(w.ext_create_pen(kel_emf_pen::geometric | kel_emf_pen::solid, 1, solid, two_counts));
@@ -280,11 +280,12 @@ TEST(EmfWriter, HeaderBoundsFollowTheWindowOriginAndPenWidth) {
     }
 
     // Nothing drawn: the empty rectangle.
-    emf_file empty = write_and_read(folder, [](kel_emf_writer& w) { ASSERT_TRUE(w.set_bk_mode(kel_emf_bk_mode::opaque)); });
+    emf_file empty =
+        write_and_read(folder, [](kel_emf_writer& w) { ASSERT_TRUE(w.set_bk_mode(kel_emf_bk_mode::opaque)); });
     EXPECT_EQ(empty.records.size(), 3u);
-    EXPECT_EQ((kel_emf_rect{empty.header().i32(8), empty.header().i32(12), empty.header().i32(16),
-                            empty.header().i32(20)}),
-              (kel_emf_rect{0, 0, -1, -1}));
+    EXPECT_EQ(
+        (kel_emf_rect{empty.header().i32(8), empty.header().i32(12), empty.header().i32(16), empty.header().i32(20)}),
+        (kel_emf_rect{0, 0, -1, -1}));
 }
 
 // Patterns are drawn far beyond their shape and cut by a clip: what the
@@ -381,11 +382,11 @@ TEST_F(EmfText, TextIsRecordedAsUtf16WithMeasuredAdvances) {
     const std::vector<emf_record> texts = file.of_type(84);
     ASSERT_EQ(texts.size(), 2u);
     const emf_record& t = texts[0];
-    EXPECT_EQ(t.u32(24), 1u);      // compatible graphics mode
-    EXPECT_EQ(t.i32(36), 50);      // reference point
+    EXPECT_EQ(t.u32(24), 1u);  // compatible graphics mode
+    EXPECT_EQ(t.i32(36), 50);  // reference point
     EXPECT_EQ(t.i32(40), 60);
-    EXPECT_EQ(t.u32(44), 5u);      // characters
-    EXPECT_EQ(t.u32(48), 76u);     // the string right after the fixed part
+    EXPECT_EQ(t.u32(44), 5u);   // characters
+    EXPECT_EQ(t.u32(48), 76u);  // the string right after the fixed part
     EXPECT_EQ(t.utf16(76, 5), u"Zo\u00EB \u20AC");
     const std::uint32_t off_dx = t.u32(72);
     EXPECT_EQ(off_dx % 4, 0u);
@@ -424,7 +425,7 @@ TEST_F(EmfText, TextExtentsMatchTheShapedWidthsOfTheFixture) {
         {"Paris", -16, 0, {36, 18}},
         {"AVATAR Wave", -16, 0, {104, 18}},  // kerned pairs
         {"Tx Ty To", -40, 0, {150, 45}},
-        {"Paris", 18, 0, {37, 18}},          // cell height 18: em 18 / 1.1171875
+        {"Paris", 18, 0, {37, 18}},  // cell height 18: em 18 / 1.1171875
         {"Seine-Maritime", -16, 700, {114, 18}},
         {"", -16, 0, {0, 18}},
     };
@@ -451,9 +452,9 @@ TEST(EmfWriter, AlphaBlendCarriesAPremultipliedBottomUpBitmap) {
     emf_file file = write_and_read(folder, [](kel_emf_writer& w) {
         kel_emf_dib dib;
         ASSERT_TRUE(dib.create(3, 2));
-        dib.set_pixel(0, 0, 200, 100, 50, 255);   // top row
-        dib.set_pixel(2, 1, 200, 100, 50, 128);   // bottom row, half transparent
-        dib.set_pixel(3, 0, 1, 1, 1, 255);        // outside: ignored
+        dib.set_pixel(0, 0, 200, 100, 50, 255);  // top row
+        dib.set_pixel(2, 1, 200, 100, 50, 128);  // bottom row, half transparent
+        dib.set_pixel(3, 0, 1, 1, 1, 255);       // outside: ignored
         ASSERT_TRUE(w.alpha_blend(7, 9, 30, 20, dib));
     });
     const emf_record r = file.of_type(114).at(0);
@@ -461,9 +462,9 @@ TEST(EmfWriter, AlphaBlendCarriesAPremultipliedBottomUpBitmap) {
     EXPECT_EQ((kel_emf_rect{r.i32(8), r.i32(12), r.i32(16), r.i32(20)}), (kel_emf_rect{7, 9, 36, 28}));
     EXPECT_EQ(r.i32(24), 7);
     EXPECT_EQ(r.i32(36), 20);
-    EXPECT_EQ(r.u8(40), 0);      // source over
-    EXPECT_EQ(r.u8(42), 255);    // constant alpha
-    EXPECT_EQ(r.u8(43), 1);      // per-pixel alpha
+    EXPECT_EQ(r.u8(40), 0);    // source over
+    EXPECT_EQ(r.u8(42), 255);  // constant alpha
+    EXPECT_EQ(r.u8(43), 1);    // per-pixel alpha
     EXPECT_FLOAT_EQ(r.f32(52), 1.0f);
     EXPECT_FLOAT_EQ(r.f32(64), 1.0f);
     EXPECT_EQ(r.u32(84), 108u);  // bitmap header
@@ -482,14 +483,14 @@ TEST(EmfWriter, AlphaBlendCarriesAPremultipliedBottomUpBitmap) {
     EXPECT_EQ(r.u32(128), 24u);
     // Bottom row first: its last pixel premultiplied by 128/255.
     const std::size_t bits = 148;
-    EXPECT_EQ(r.u8(bits + 8), 25);        // blue 50 * 128 / 255
-    EXPECT_EQ(r.u8(bits + 9), 50);        // green
-    EXPECT_EQ(r.u8(bits + 10), 100);      // red
+    EXPECT_EQ(r.u8(bits + 8), 25);    // blue 50 * 128 / 255
+    EXPECT_EQ(r.u8(bits + 9), 50);    // green
+    EXPECT_EQ(r.u8(bits + 10), 100);  // red
     EXPECT_EQ(r.u8(bits + 11), 128);
-    EXPECT_EQ(r.u8(bits + 12), 50);       // top row, first pixel, opaque
+    EXPECT_EQ(r.u8(bits + 12), 50);  // top row, first pixel, opaque
     EXPECT_EQ(r.u8(bits + 14), 200);
     EXPECT_EQ(r.u8(bits + 15), 255);
-    EXPECT_EQ(r.u8(bits + 16 + 3), 0);    // untouched pixels stay transparent
+    EXPECT_EQ(r.u8(bits + 16 + 3), 0);  // untouched pixels stay transparent
 }
 
 TEST(EmfWriter, ThePreviousFileStaysUntilTheMetafileIsComplete) {

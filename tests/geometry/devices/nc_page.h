@@ -44,46 +44,47 @@ inline std::vector<kel_vpoly*> make_objects() {
             p->set_thickness(0);
             p->set_stroke_color(kel_color_pool_get_rgb(60, 60, 60));
             switch (style_of(county)) {
-            case style::solid:
-                p->set_fill_color(fill);
-                break;
-            case style::hatch: {
-                auto h = kel_make<kel_ghatch>();
-                h->add_line1(0.05f);
-                h->add_line1(0.0201f);  // just above 2 units: the raster truncates widths
-                h->add_line2(0.06f);
-                h->add_line2(0.0101f);
-                p->set_hatch(45, 0, h->desc_list1, h->desc_list2, 0);
-                p->set_fill_color(kel_color_pool_get_rgb(30, 60, 160));
-                break;
-            }
-            case style::dots: {
-                auto h = kel_make<kel_ghatch>();
-                h->add_line1(0.03f);
-                h->add_line1(0.03f);
-                p->set_hatch(30, 0, h->desc_list1, h->desc_list2, 1);
-                p->set_fill_color(kel_color_pool_get_rgb(20, 110, 40));
-                break;
-            }
-            case style::gradient: {
-                auto g = kel_make<kel_ggrad>();
-                const bool stops = g->positions->set_double(1, 0.0) && g->positions->set_double(2, 1.0) &&
-                                   g->colors->set_color(1, kel_color_pool_get_rgb(255, 240, 180)) &&
-                                   g->colors->set_color(2, kel_color_pool_get_rgb(230, 180, 60));
-                if (!stops) break;
-                p->set_gradient(static_cast<std::int16_t>(1 + county / 5 % 3), {0.2, -0.1, 0}, g->positions, g->colors);
-                break;
-            }
-            case style::dashed: {
-                p->set_fill_color(fill);
-                p->set_thickness(0.02);
-                p->set_stroke_color(kel_color_pool_get_rgb(0, 0, 120));
-                auto d = kel_make<kel_gdash>();
-                d->add_length(0.03f);
-                d->add_length(0.06f);
-                p->set_dash(d->desc_list);
-                break;
-            }
+                case style::solid:
+                    p->set_fill_color(fill);
+                    break;
+                case style::hatch: {
+                    auto h = kel_make<kel_ghatch>();
+                    h->add_line1(0.05f);
+                    h->add_line1(0.0201f);  // just above 2 units: the raster truncates widths
+                    h->add_line2(0.06f);
+                    h->add_line2(0.0101f);
+                    p->set_hatch(45, 0, h->desc_list1, h->desc_list2, 0);
+                    p->set_fill_color(kel_color_pool_get_rgb(30, 60, 160));
+                    break;
+                }
+                case style::dots: {
+                    auto h = kel_make<kel_ghatch>();
+                    h->add_line1(0.03f);
+                    h->add_line1(0.03f);
+                    p->set_hatch(30, 0, h->desc_list1, h->desc_list2, 1);
+                    p->set_fill_color(kel_color_pool_get_rgb(20, 110, 40));
+                    break;
+                }
+                case style::gradient: {
+                    auto g = kel_make<kel_ggrad>();
+                    const bool stops = g->positions->set_double(1, 0.0) && g->positions->set_double(2, 1.0) &&
+                                       g->colors->set_color(1, kel_color_pool_get_rgb(255, 240, 180)) &&
+                                       g->colors->set_color(2, kel_color_pool_get_rgb(230, 180, 60));
+                    if (!stops) break;
+                    p->set_gradient(static_cast<std::int16_t>(1 + county / 5 % 3), {0.2, -0.1, 0}, g->positions,
+                                    g->colors);
+                    break;
+                }
+                case style::dashed: {
+                    p->set_fill_color(fill);
+                    p->set_thickness(0.02);
+                    p->set_stroke_color(kel_color_pool_get_rgb(0, 0, 120));
+                    auto d = kel_make<kel_gdash>();
+                    d->add_length(0.03f);
+                    d->add_length(0.06f);
+                    p->set_dash(d->desc_list);
+                    break;
+                }
             }
             out.push_back(p);
         }

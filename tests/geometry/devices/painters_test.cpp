@@ -43,8 +43,8 @@ struct page_fixture {
     }
     std::vector<kel_vector> points(const test_box& o, bool closed = true) const {
         const kel_bounds& b = o.bounds;
-        std::vector<kel_vector> world = {{b.min.x, b.min.y, 0}, {b.max.x, b.min.y, 0}, {b.max.x, b.max.y, 0},
-                                         {b.min.x, b.max.y, 0}};
+        std::vector<kel_vector> world = {
+            {b.min.x, b.min.y, 0}, {b.max.x, b.min.y, 0}, {b.max.x, b.max.y, 0}, {b.min.x, b.max.y, 0}};
         if (closed) world.push_back(world.front());
         std::vector<kel_vector> device(world.size());
         for (std::size_t i = 0; i < world.size(); ++i) page.view.world_to_device_point(world[i], device[i]);
@@ -146,7 +146,8 @@ TEST(PostScriptPainter, OpenShapesAreNeverFilled) {
     EXPECT_EQ(postscript_of(f, *o, false), "") << "no thickness: nothing at all";
     o->set_thickness(0);
     o->set_stroke_color(kel_color_black);
-    EXPECT_EQ(postscript_of(f, *o, false), "0 lw\n1 lj\n0 0 0 col\n10 10 mt\n30 10 lt\n30 30 lt\n10 30 lt\nst [] 0 sd\n");
+    EXPECT_EQ(postscript_of(f, *o, false),
+              "0 lw\n1 lj\n0 0 0 col\n10 10 mt\n30 10 lt\n30 30 lt\n10 30 lt\nst [] 0 sd\n");
 }
 
 TEST(PostScriptPainter, GradientHatchAndOutlineInThatOrder) {
@@ -171,7 +172,8 @@ TEST(PostScriptPainter, GradientHatchAndOutlineInThatOrder) {
     EXPECT_LT(second, outline);
     EXPECT_EQ(t.compare(0, 3, "gs\n"), 0);
     // Hatch: colour of the fill, frame at the box centre.
-    EXPECT_NE(t.find("gr\ngs\n9.5 9.5 mt\n50.5 9.5 lt\n50.5 40.5 lt\n9.5 40.5 lt\n9.5 9.5 lt\nclip newpath\n0 255 0 col\n30 25 tr\n30 rt\n"),
+    EXPECT_NE(t.find("gr\ngs\n9.5 9.5 mt\n50.5 9.5 lt\n50.5 40.5 lt\n9.5 40.5 lt\n9.5 9.5 lt\nclip newpath\n0 255 0 "
+                     "col\n30 25 tr\n30 rt\n"),
               std::string::npos);
     // Two clips, two restores, no solid fill.
     EXPECT_EQ(std::count(t.begin(), t.end(), '\n') > 10, true);
@@ -206,8 +208,8 @@ TEST(PaintShape, ConditionsAndEditModeBrush) {
     r.calls.clear();
     r.clip_answer = false;  // a device that cannot paint inside the shape
     f.paint(r, *filled, true, kel_color_green);
-    EXPECT_EQ(r.calls,
-              (std::vector<std::string>{"object", "clip 5", "clip 5", "shape closed 5 fill none stroke none", "end 20,20"}));
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"object", "clip 5", "clip 5", "shape closed 5 fill none stroke none",
+                                                 "end 20,20"}));
 
     r.calls.clear();
     r.clip_answer = true;
@@ -217,9 +219,9 @@ TEST(PaintShape, ConditionsAndEditModeBrush) {
     filled->set_stroke_color(kel_color_black);
     add_dash(*filled, {1, 1});
     f.paint(r, *filled);
-    EXPECT_EQ(r.calls, (std::vector<std::string>{"object", "clip 5", "gradient", "unclip", "clip 5", "hatch 255,0,0",
-                                                  "unclip", "shape closed 5 fill none stroke 2 0,0,0 dash",
-                                                  "end 20,20 id"}));
+    EXPECT_EQ(r.calls,
+              (std::vector<std::string>{"object", "clip 5", "gradient", "unclip", "clip 5", "hatch 255,0,0", "unclip",
+                                        "shape closed 5 fill none stroke 2 0,0,0 dash", "end 20,20 id"}));
 
     r.calls.clear();
     kel_paint_shape(r, *filled, {}, true);
@@ -305,7 +307,7 @@ TEST(RasterPainter, HatchStaysInsideTheShape) {
             outside_ink += outside && ink;
         }
     EXPECT_EQ(outside_ink, 0);
-    EXPECT_GT(inside_ink, 600);   // about a quarter of the 3200-pixel triangle
+    EXPECT_GT(inside_ink, 600);  // about a quarter of the 3200-pixel triangle
     EXPECT_LT(inside_ink, 1100);
 }
 
@@ -478,9 +480,12 @@ using sprite_tags = swf_read::sprite;
 
 double number_of(const swf_read::action_value& v) {
     switch (v.kind) {
-    case swf_read::action_value::integer: return v.integer_value;
-    case swf_read::action_value::number: return v.number_value;
-    case swf_read::action_value::string: break;
+        case swf_read::action_value::integer:
+            return v.integer_value;
+        case swf_read::action_value::number:
+            return v.number_value;
+        case swf_read::action_value::string:
+            break;
     }
     return std::stod(v.text);
 }
@@ -582,7 +587,7 @@ TEST(ScreenPainter, PensBrushesAndClips) {
     kel_screen_painter p(dc, f.page.view);
     f.paint(p, *o);
     EXPECT_EQ(dc.calls, (std::vector<std::string>{"brush 255,0,0", "pen user_dash 1 0,0,255 round dashes 2 127",
-                                                   "polygon 9,90 30,90 30,69 9,69 9,90"}))
+                                                  "polygon 9,90 30,90 30,69 9,69 9,90"}))
         << "a hairline shows its dash, 300 held to 127; points truncated (the box has its stroke margin)";
 
     // A width of a unit or more ignores the dash.
@@ -615,8 +620,8 @@ TEST(ScreenHighlight, DefaultStyleIsAnInvertedThenDottedRedBox) {
     recording_screen dc;
     o->draw_screen_highlight(&dc);
     EXPECT_EQ(dc.calls, (std::vector<std::string>{"function invert", "brush none", "pen solid 3 0,0,0 round",
-                                                   "rectangle 10,70 20x20", "function copy", "brush none",
-                                                   "pen dot 3 255,0,0 round", "rectangle 10,70 20x20"}));
+                                                  "rectangle 10,70 20x20", "function copy", "brush none",
+                                                  "pen dot 3 255,0,0 round", "rectangle 10,70 20x20"}));
     auto loose = make_box(0, 0, 1, 1);
     dc.calls.clear();
     loose->draw_screen_highlight(&dc);

@@ -19,12 +19,18 @@ using dev = kel_pattern_device;
 
 const char* name(dev d) {
     switch (d) {
-    case dev::raster: return "raster";
-    case dev::metafile: return "metafile";
-    case dev::postscript: return "postscript";
-    case dev::pdf: return "pdf";
-    case dev::swf: return "swf";
-    case dev::screen: return "screen";
+        case dev::raster:
+            return "raster";
+        case dev::metafile:
+            return "metafile";
+        case dev::postscript:
+            return "postscript";
+        case dev::pdf:
+            return "pdf";
+        case dev::swf:
+            return "swf";
+        case dev::screen:
+            return "screen";
     }
     return "?";
 }
@@ -80,9 +86,9 @@ TEST(HatchGeometry, DeviceRules) {
     };
     // Box 40 x 30: T = 140 on the raster image, 35 elsewhere.
     const std::vector<row> rows = {
-        {dev::raster, 5, 140, 5},       {dev::raster, 0.5, 140, 1},     {dev::metafile, 0.5, 35, 1},
-        {dev::swf, 0.5, 35, 35},         {dev::screen, 0.5, 35, 35},     {dev::screen, 1, 35, 1},
-        {dev::postscript, 0.5, 35, 0.5}, {dev::pdf, 0, 35, 35},          {dev::postscript, 3, 35, 3},
+        {dev::raster, 5, 140, 5},        {dev::raster, 0.5, 140, 1}, {dev::metafile, 0.5, 35, 1},
+        {dev::swf, 0.5, 35, 35},         {dev::screen, 0.5, 35, 35}, {dev::screen, 1, 35, 1},
+        {dev::postscript, 0.5, 35, 0.5}, {dev::pdf, 0, 35, 35},      {dev::postscript, 3, 35, 3},
     };
     for (const row& r : rows) {
         const double T = kel_hatch_half_extent(r.d, 40, 30);
@@ -320,9 +326,9 @@ TEST(GradientGeometry, StartOfEachDevice) {
     };
     const double H = 500;
     const std::vector<row> rows = {
-        {dev::raster, g.get(), 5, 15, 115, 15, 71},         // from 5 above the top, h + 10
+        {dev::raster, g.get(), 5, 15, 115, 15, 71},  // from 5 above the top, h + 10
         {dev::screen, g.get(), 10, 20, 110, 20, 62},
-        {dev::postscript, g.get(), 10, 80, 110, 80, 62},    // y up: from the top down
+        {dev::postscript, g.get(), 10, 80, 110, 80, 62},  // y up: from the top down
         {dev::pdf, g.get(), 10, 80, 110, 80, 62},
         {dev::metafile, g.get(), 10, H - 80, 110, H - 80, 62},
         {dev::swf, g.get(), 10, H - 80, 110, H - 80, 62},
@@ -358,7 +364,8 @@ TEST(GradientGeometry, PartialStopsRadialCentreAndWrongStops) {
     const auto swf = kel_compute_gradient_steps(dev::swf, *radial, box, 200, everything);
     EXPECT_NEAR(swf.back().r, std::floor((std::hypot(100, 30) + 1) * 1.3), 1e-9);
     // Out of order stops paint only the pairs that move forward.
-    auto backwards = gradient(kel_ggrad::top_to_bottom, {{0.5, kel_color_red}, {0.2, kel_color_blue}, {1, kel_color_green}});
+    auto backwards =
+        gradient(kel_ggrad::top_to_bottom, {{0.5, kel_color_red}, {0.2, kel_color_blue}, {1, kel_color_green}});
     EXPECT_EQ(kel_compute_gradient_steps(dev::postscript, *backwards, box, 0, everything).size(), 49u);
     // One stop, or colours that do not match: nothing.
     auto single = gradient(kel_ggrad::top_to_bottom, {{0, kel_color_red}});
@@ -387,10 +394,10 @@ TEST(GradientGeometry, OnlyWhatShowsIsStepped) {
     const kel_bounds box({0, 0, 0}, {1e7, 1e7, 0});  // zoomed far in
     const kel_bounds page({0, 0, 0}, {800, 600, 0});
     for (const kel_ggrad* grad : {g.get(), r.get()}) {
-        const auto all = kel_compute_gradient_steps(dev::screen, *grad, kel_bounds({0, 0, 0}, {3000, 2000, 0}), 0,
-                                                    everything);
-        const auto cut = kel_compute_gradient_steps(dev::screen, *grad, kel_bounds({0, 0, 0}, {3000, 2000, 0}), 0,
-                                                    page);
+        const auto all =
+            kel_compute_gradient_steps(dev::screen, *grad, kel_bounds({0, 0, 0}, {3000, 2000, 0}), 0, everything);
+        const auto cut =
+            kel_compute_gradient_steps(dev::screen, *grad, kel_bounds({0, 0, 0}, {3000, 2000, 0}), 0, page);
         // The culled steps are exactly those of the full run that meet the page.
         std::size_t j = 0;
         for (const auto& s : all) {

@@ -113,21 +113,31 @@ public:
 private:
     static std::string style_name(kel_pen_style s) {
         switch (s) {
-        case kel_pen_style::solid: return "solid";
-        case kel_pen_style::dot: return "dot";
-        case kel_pen_style::long_dash: return "long_dash";
-        case kel_pen_style::short_dash: return "short_dash";
-        case kel_pen_style::dot_dash: return "dot_dash";
-        case kel_pen_style::user_dash: return "user_dash";
-        case kel_pen_style::transparent: return "none";
+            case kel_pen_style::solid:
+                return "solid";
+            case kel_pen_style::dot:
+                return "dot";
+            case kel_pen_style::long_dash:
+                return "long_dash";
+            case kel_pen_style::short_dash:
+                return "short_dash";
+            case kel_pen_style::dot_dash:
+                return "dot_dash";
+            case kel_pen_style::user_dash:
+                return "user_dash";
+            case kel_pen_style::transparent:
+                return "none";
         }
         return "?";
     }
     static std::string join_name(kel_pen_join j) {
         switch (j) {
-        case kel_pen_join::bevel: return "bevel";
-        case kel_pen_join::miter: return "miter";
-        case kel_pen_join::round: return "round";
+            case kel_pen_join::bevel:
+                return "bevel";
+            case kel_pen_join::miter:
+                return "miter";
+            case kel_pen_join::round:
+                return "round";
         }
         return "?";
     }
@@ -157,7 +167,8 @@ public:
     void end_clip() override { calls.push_back("unclip"); }
     void fill_gradient(const kel_ggrad&) override { calls.push_back("gradient"); }
     void fill_hatch(const kel_ghatch&, const kel_color& c) override {
-        calls.push_back("hatch " + std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue));
+        calls.push_back("hatch " + std::to_string(c.red) + "," + std::to_string(c.green) + "," +
+                        std::to_string(c.blue));
     }
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override {

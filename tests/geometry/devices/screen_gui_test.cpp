@@ -43,8 +43,7 @@ public:
     }
 };
 
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new gui_environment);
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new gui_environment);
 
 // Draws the page on a white memory bitmap as a window does.
 bool screen_picture(device_page& page, kel_image& out) {

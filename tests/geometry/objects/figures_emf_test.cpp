@@ -40,35 +40,51 @@ std::string points_of(const emf_record& r) {
 // and deletions are checked through the writer).
 std::string describe(const emf_record& r) {
     switch (r.type) {
-    case 3: return "polygon" + points_of(r);
-    case 4: return "polyline" + points_of(r);
-    case 18: return "bk " + std::to_string(r.u32(8));
-    case 19: return "fill mode " + std::to_string(r.u32(8));
-    case 27: return "move " + std::to_string(r.i32(8)) + "," + std::to_string(r.i32(12));
-    case 54: return "line " + std::to_string(r.i32(8)) + "," + std::to_string(r.i32(12));
-    case 37: return "select";
-    case 40: return "delete";
-    case 38: {
-        const std::uint32_t style = r.u32(12);
-        return std::string("pen ") + (style == 0 ? "solid" : style == 5 ? "null" : "other") + " w" +
-               std::to_string(r.i32(16)) + " " + rgb_of(r.u32(24));
-    }
-    case 39:
-        if (r.u32(12) == 1) return "brush null";
-        return (r.u32(12) == 0 ? "brush solid " : "brush hatched ") + rgb_of(r.u32(16));
-    case 95: {
-        char style[16];
-        std::snprintf(style, sizeof style, "%#x", r.u32(28));
-        std::string s = std::string("extpen ") + style + " w" + std::to_string(r.u32(32)) + " " + rgb_of(r.u32(40));
-        if ((r.u32(28) & 0xF) == 7)
-            for (std::uint32_t i = 0; i < r.u32(48); ++i) s += (i ? "," : " [") + std::to_string(r.u32(52 + 4 * i));
-        return (r.u32(28) & 0xF) == 7 ? s + "]" : s;
-    }
-    case 59: return "begin path";
-    case 60: return "end path";
-    case 67: return "clip path";
-    case 75: return "clip none";
-    default: return "record " + std::to_string(r.type);
+        case 3:
+            return "polygon" + points_of(r);
+        case 4:
+            return "polyline" + points_of(r);
+        case 18:
+            return "bk " + std::to_string(r.u32(8));
+        case 19:
+            return "fill mode " + std::to_string(r.u32(8));
+        case 27:
+            return "move " + std::to_string(r.i32(8)) + "," + std::to_string(r.i32(12));
+        case 54:
+            return "line " + std::to_string(r.i32(8)) + "," + std::to_string(r.i32(12));
+        case 37:
+            return "select";
+        case 40:
+            return "delete";
+        case 38: {
+            const std::uint32_t style = r.u32(12);
+            return std::string("pen ") +
+                   (style == 0   ? "solid"
+                    : style == 5 ? "null"
+                                 : "other") +
+                   " w" + std::to_string(r.i32(16)) + " " + rgb_of(r.u32(24));
+        }
+        case 39:
+            if (r.u32(12) == 1) return "brush null";
+            return (r.u32(12) == 0 ? "brush solid " : "brush hatched ") + rgb_of(r.u32(16));
+        case 95: {
+            char style[16];
+            std::snprintf(style, sizeof style, "%#x", r.u32(28));
+            std::string s = std::string("extpen ") + style + " w" + std::to_string(r.u32(32)) + " " + rgb_of(r.u32(40));
+            if ((r.u32(28) & 0xF) == 7)
+                for (std::uint32_t i = 0; i < r.u32(48); ++i) s += (i ? "," : " [") + std::to_string(r.u32(52 + 4 * i));
+            return (r.u32(28) & 0xF) == 7 ? s + "]" : s;
+        }
+        case 59:
+            return "begin path";
+        case 60:
+            return "end path";
+        case 67:
+            return "clip path";
+        case 75:
+            return "clip none";
+        default:
+            return "record " + std::to_string(r.type);
     }
 }
 
@@ -76,7 +92,8 @@ std::string describe(const emf_record& r) {
 // objects in one layer; draw() records one object into a fresh metafile
 // of the page's height and gives its records (header and end left out).
 struct emf_page {
-    explicit emf_page(int size_ = 100) : size(size_), page(kel_bounds({0, 0, 0}, {double(size_), double(size_), 0}), size_, size_) {}
+    explicit emf_page(int size_ = 100)
+        : size(size_), page(kel_bounds({0, 0, 0}, {double(size_), double(size_), 0}), size_, size_) {}
 
     std::vector<std::string> draw(kel_vect_object& object) {
         const std::string path = dir / "figure.emf";
@@ -121,10 +138,9 @@ TEST(FiguresOnMetafile, RectangleCornersLandOnTheNearestUnits) {
     f.page.add_layer({r});
     // (nearest(x), 100 - nearest(y)): 10.6 -> 11, 10.4 -> 90, 30.5 -> 31,
     // 20.5 -> 79. Truncation would give 10, 90, 30, 80.
-    EXPECT_EQ(f.draw(*r), (std::vector<std::string>{"bk 1", "brush solid 255,0,0", "select",
-                                                     "extpen 0x12000 w2 0,0,0", "select",
-                                                     "polygon 11,90 11,79 31,79 31,90 11,90", "select", "delete",
-                                                     "select", "delete"}));
+    EXPECT_EQ(f.draw(*r), (std::vector<std::string>{"bk 1", "brush solid 255,0,0", "select", "extpen 0x12000 w2 0,0,0",
+                                                    "select", "polygon 11,90 11,79 31,79 31,90 11,90", "select",
+                                                    "delete", "select", "delete"}));
 }
 
 TEST(FiguresOnMetafile, OutlinePensFollowWidthAndDash) {
@@ -203,11 +219,11 @@ TEST(FiguresOnMetafile, PointSymbolIsMirroredAndItsLinesReachTheirEnds) {
     // Device box (100, 100)-(110, 110): x0 = y0 = 101, sw = sh = 7, centre
     // (104, 104), half-arms 5; Y = 200 - 104 = 96. A line leaves its end
     // point out, so each arm's line runs one unit further.
-    EXPECT_EQ(f.draw(*p), (std::vector<std::string>{"bk 1", "pen solid w0 255,0,0", "select", "move 104,101",
-                                                     "line 104,90", "move 99,96", "line 110,96", "select", "delete",
-                                                     "brush solid 0,0,255", "select", "pen null w0 0,0,0", "select",
-                                                     "polygon 101,96 104,93 107,96 104,99 101,96", "select",
-                                                     "delete", "select", "delete"}));
+    EXPECT_EQ(f.draw(*p),
+              (std::vector<std::string>{
+                  "bk 1", "pen solid w0 255,0,0", "select", "move 104,101", "line 104,90", "move 99,96", "line 110,96",
+                  "select", "delete", "brush solid 0,0,255", "select", "pen null w0 0,0,0", "select",
+                  "polygon 101,96 104,93 107,96 104,99 101,96", "select", "delete", "select", "delete"}));
     p->remove_fill_color();
     p->remove_stroke_color();
     EXPECT_EQ(f.draw(*p), (std::vector<std::string>{"bk 1"}));

@@ -157,8 +157,7 @@ TEST(VectList, EntitiesLinkToTheirMainObject) {
         {"rectangles by surface", test_box::kind::rect, {{"A", 1}, {"A", 3}}, {1, 1}},
         {"lines by length", test_box::kind::open_poly, {{"R", 10}, {"R", 30}, {"R", 20}}, {1, 1, 1}},
         {"points in list order", test_box::kind::point, {{"P", 1}, {"P", 9}, {"Q", 2}}, {0, 0, 2}},
-        {"objects without identifier keep their link", test_box::kind::closed_poly, {{nullptr, 4}, {"A", 1}},
-         {-1, 1}},
+        {"objects without identifier keep their link", test_box::kind::closed_poly, {{nullptr, 4}, {"A", 1}}, {-1, 1}},
     };
     for (const row& r : rows) {
         owned_list l;

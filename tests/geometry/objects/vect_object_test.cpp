@@ -38,9 +38,9 @@ std::vector<float> floats_of(const kel_list* list) {
 TEST(VectObject, NewObjectHasNothing) {
     auto o = kel_make<test_box>();
     ASSERT_TRUE(o);
-    EXPECT_FALSE(o->get_stroke_color() || o->get_fill_color() || o->get_dash() || o->get_hatch() ||
-                 o->get_gradient() || o->get_thickness() || o->get_font() || o->get_id() || o->get_name() ||
-                 o->get_group() || o->get_state() || o->get_data() || o->get_display() || o->get_entity());
+    EXPECT_FALSE(o->get_stroke_color() || o->get_fill_color() || o->get_dash() || o->get_hatch() || o->get_gradient() ||
+                 o->get_thickness() || o->get_font() || o->get_id() || o->get_name() || o->get_group() ||
+                 o->get_state() || o->get_data() || o->get_display() || o->get_entity());
     EXPECT_EQ(o->get_index(), 0);
     EXPECT_EQ(o->get_handle_count(), 2);
     EXPECT_FALSE(o->has_vertices());
@@ -252,16 +252,34 @@ TEST(VectObject, GeometryOperationsDropTheCaches) {
         std::function<void(kel_vect_object&)> act;
     };
     const std::vector<op> ops = {
-        {"move_to", [](kel_vect_object& o) { o.move_to({20, 20}); }},
-        {"translate", [](kel_vect_object& o) { o.translate({1, 0}); }},
-        {"fit_into_box", [](kel_vect_object& o) { o.fit_into_box(kel_bounds({0, 0, 0}, {8, 8, 0})); }},
+        {"move_to",
+         [](kel_vect_object& o) {
+             o.move_to({20, 20});
+         }},
+        {"translate",
+         [](kel_vect_object& o) {
+             o.translate({1, 0});
+         }},
+        {"fit_into_box",
+         [](kel_vect_object& o) {
+             o.fit_into_box(kel_bounds({0, 0, 0}, {8, 8, 0}));
+         }},
         {"set_size", [](kel_vect_object& o) { o.set_size(6, 6); }},
         {"fit_size", [](kel_vect_object& o) { o.fit_size(100, 50); }},
-        {"set_position", [](kel_vect_object& o) { o.set_position({-3, 4}); }},
+        {"set_position",
+         [](kel_vect_object& o) {
+             o.set_position({-3, 4});
+         }},
         {"set_size_centred", [](kel_vect_object& o) { o.set_size_centred(1, 1); }},
         {"fit_size_centred", [](kel_vect_object& o) { o.fit_size_centred(100, 50); }},
-        {"move_centre_to", [](kel_vect_object& o) { o.move_centre_to({0, 0}); }},
-        {"set_box", [](kel_vect_object& o) { o.set_box(kel_bounds({1, 1, 0}, {2, 3, 0})); }},
+        {"move_centre_to",
+         [](kel_vect_object& o) {
+             o.move_centre_to({0, 0});
+         }},
+        {"set_box",
+         [](kel_vect_object& o) {
+             o.set_box(kel_bounds({1, 1, 0}, {2, 3, 0}));
+         }},
         {"move_handle", [](kel_vect_object& o) { o.move_handle(2, 5, 5); }},
     };
     for (const op& p : ops) {
@@ -294,8 +312,16 @@ TEST(VectObject, BoxGeometry) {
         {"set_size_centred", square, [](kel_vect_object& o) { o.set_size_centred(4, 2); }, 3, 4, 7, 6},
         {"move_handle min past max", square, [](kel_vect_object& o) { o.move_handle(1, 20, 0); }, 10, 0, 10, 10},
         {"move_handle max below min", square, [](kel_vect_object& o) { o.move_handle(2, -30, 5); }, 0, 0, 0, 15},
-        {"move_centre_to", square, [](kel_vect_object& o) { o.move_centre_to({0, 0}); }, -5, -5, 5, 5},
-        {"translate", square, [](kel_vect_object& o) { o.translate({1, -1}); }, 1, -1, 11, 9},
+        {"move_centre_to", square,
+         [](kel_vect_object& o) {
+             o.move_centre_to({0, 0});
+         },
+         -5, -5, 5, 5},
+        {"translate", square,
+         [](kel_vect_object& o) {
+             o.translate({1, -1});
+         },
+         1, -1, 11, 9},
         {"set_size keeps the min corner", square, [](kel_vect_object& o) { o.set_size(3, 4); }, 0, 0, 3, 4},
     };
     for (const row& r : rows) {

@@ -72,8 +72,8 @@ px rgb_at(const kel_image& image, int x, int y) {
 ::testing::AssertionResult near(const px& p, const px& q, int tolerance) {
     if (std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance && std::abs(p.b - q.b) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << p.r << "," << p.g << "," << p.b << ") against (" << q.r << ","
-                                         << q.g << "," << q.b << ")";
+    return ::testing::AssertionFailure() << "(" << p.r << "," << p.g << "," << p.b << ") against (" << q.r << "," << q.g
+                                         << "," << q.b << ")";
 }
 
 std::vector<std::uint8_t> bytes_of(const std::string& file) {
@@ -210,8 +210,8 @@ TEST(ImageDrawing, PostScriptRowsGoBottomUpAndAlphaOneIsMasked) {
 // pixel of alpha 1 and a fully transparent one above, white, black, red,
 // blue below.
 std::vector<px> four_by_two() {
-    return {{255, 0, 0, 0}, {0, 0, 255, 0}, {0, 160, 0, 1}, {0, 0, 0, 127},
-            {255, 255, 255, 0}, {0, 0, 0, 0}, {255, 0, 0, 0}, {0, 0, 255, 0}};
+    return {{255, 0, 0, 0},     {0, 0, 255, 0}, {0, 160, 0, 1}, {0, 0, 0, 127},
+            {255, 255, 255, 0}, {0, 0, 0, 0},   {255, 0, 0, 0}, {0, 0, 255, 0}};
 }
 
 TEST(ImageDrawing, RasterStretchesWithTheAlpha) {

@@ -32,8 +32,8 @@ std::vector<std::uint8_t> bytes_of(const std::string& file) {
 }
 
 void write_bytes(const std::string& file, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 kel_owned<kel_path> path_of(const std::string& file) {
@@ -77,7 +77,9 @@ kel_owned<kel_vimage> loaded(const std::string& name) {
     auto image = kel_make<kel_vimage>();
     auto p = path_of(fixture(name));
     const std::string ext = name.substr(name.rfind('.'));
-    const bool ok = ext == ".png" ? image->load_png(p.get()) : ext == ".gif" ? image->load_gif(p.get()) : image->load_jpeg(p.get());
+    const bool ok = ext == ".png"   ? image->load_png(p.get())
+                    : ext == ".gif" ? image->load_gif(p.get())
+                                    : image->load_jpeg(p.get());
     EXPECT_TRUE(ok) << name;
     return image;
 }
@@ -222,8 +224,8 @@ TEST(ImageObjectLoading, DamagedFilesAreRefusedWithAMessage) {
         ASSERT_TRUE(report);
         const std::string text = report->get_utf8();
         EXPECT_NE(text.find(file), std::string::npos) << text;
-        const std::string phrase = std::string(c.key) == "err_image_too_large" ? "is too large to be read"
-                                                                                : "is damaged or is not a";
+        const std::string phrase =
+            std::string(c.key) == "err_image_too_large" ? "is too large to be read" : "is damaged or is not a";
         EXPECT_NE(text.find(phrase), std::string::npos) << text;
     }
 }

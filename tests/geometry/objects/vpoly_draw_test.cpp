@@ -142,13 +142,13 @@ TEST(PolygonDrawing, EditModeColouring) {
         const char* brush;
     };
     const std::vector<row> rows = {
-        {"z1", false, true, true, false, "brush 0,255,0"},   // not among the view's identifiers
-        {"z1", true, true, true, false, "brush none"},       // known
-        {"z1", false, false, true, false, "brush none"},     // first colour off
+        {"z1", false, true, true, false, "brush 0,255,0"},  // not among the view's identifiers
+        {"z1", true, true, true, false, "brush none"},      // known
+        {"z1", false, false, true, false, "brush none"},    // first colour off
         {nullptr, false, true, true, false, "brush 0,0,255"},
-        {"", false, true, true, false, "brush 0,0,255"},     // empty counts as none
+        {"", false, true, true, false, "brush 0,0,255"},  // empty counts as none
         {nullptr, false, true, false, false, "brush none"},
-        {nullptr, false, true, true, true, "brush 255,0,0"}, // its own fill wins
+        {nullptr, false, true, true, true, "brush 255,0,0"},  // its own fill wins
     };
     for (const row& r : rows) {
         page100 f;
@@ -187,15 +187,14 @@ TEST(PolygonDrawing, HighlightFollowsTheOutline) {
     recording_screen screen;
     closed->draw_screen_highlight(&screen);
     EXPECT_EQ(screen.calls, (std::vector<std::string>{"function invert", "brush none", "pen solid 3 0,0,0 round",
-                                                       "polygon 10,90 30,90 30,70 10,90", "function copy", "brush none",
-                                                       "pen dot 3 255,0,0 round",
-                                                       "polygon 10,90 30,90 30,70 10,90"}));
+                                                      "polygon 10,90 30,90 30,70 10,90", "function copy", "brush none",
+                                                      "pen dot 3 255,0,0 round", "polygon 10,90 30,90 30,70 10,90"}));
     screen.calls.clear();
     f.page.view.mark_inverted_pass = false;
     f.page.view.mark_fill_color = kel_color_blue;
     open->draw_screen_highlight(&screen);
-    EXPECT_EQ(screen.calls, (std::vector<std::string>{"brush 0,0,255", "pen dot 3 255,0,0 round",
-                                                       "lines 50,50 60,40 70,50"}));
+    EXPECT_EQ(screen.calls,
+              (std::vector<std::string>{"brush 0,0,255", "pen dot 3 255,0,0 round", "lines 50,50 60,40 70,50"}));
 }
 
 }  // namespace

@@ -49,10 +49,8 @@ TEST(VPolyQueries, PointObjectsInsideAndOnTheOutline) {
         bool on_outline;
     };
     const probe probes[] = {
-        {"middle", {5, 5}, true, false},
-        {"on an edge", {10, 4}, true, true},
-        {"on a vertex", {10, 10}, true, true},
-        {"just outside", {10 + 1e-6, 4}, false, false},
+        {"middle", {5, 5}, true, false},        {"on an edge", {10, 4}, true, true},
+        {"on a vertex", {10, 10}, true, true},  {"just outside", {10 + 1e-6, 4}, false, false},
         {"far outside", {50, 5}, false, false},
     };
     for (const probe& p : probes) {
@@ -172,11 +170,8 @@ TEST(VPolyQueries, Distances) {
         double distance;
     };
     pair_case cases[] = {
-        {"two apart", square(3, 0, 1), 2},
-        {"nested", square(0.25, 0.25, 0.5), 0},
-        {"around", square(-1, -1, 3), 0},
-        {"shared edge", square(1, 0, 1), 0},
-        {"diagonal", square(4, 5, 1), 5},
+        {"two apart", square(3, 0, 1), 2},   {"nested", square(0.25, 0.25, 0.5), 0}, {"around", square(-1, -1, 3), 0},
+        {"shared edge", square(1, 0, 1), 0}, {"diagonal", square(4, 5, 1), 5},
     };
     for (pair_case& c : cases) {
         EXPECT_DOUBLE_EQ(sq->distance_to_polygon(*c.other, 4), c.distance) << c.name;

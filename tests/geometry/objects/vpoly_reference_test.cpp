@@ -214,9 +214,10 @@ TEST_P(PolygonReference, RingsAgreeWithShapely) {
         by_the_line += !inside(*p, sx / n, sy / n);
         probes += compare_probes(*p, g.probes, what);
     }
-    std::printf("%s: %zu rings, anchors inside %d (shapely covers %d; %d placed on the line through the vertex "
-                "average), %d probe points compared\n",
-                d.name.c_str(), d.rings.size(), anchors_inside, anchors_covered, by_the_line, probes);
+    std::printf(
+        "%s: %zu rings, anchors inside %d (shapely covers %d; %d placed on the line through the vertex "
+        "average), %d probe points compared\n",
+        d.name.c_str(), d.rings.size(), anchors_inside, anchors_covered, by_the_line, probes);
 }
 
 TEST_P(PolygonReference, WholeRecordsAsOneJoinedList) {

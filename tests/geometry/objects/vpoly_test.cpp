@@ -421,7 +421,8 @@ TEST(VPoly, AnchorOfLinesAndPolygons) {
         {"C shape", {{0, 0}, {10, 0}, {10, 2}, {2, 2}, {2, 8}, {10, 8}, {10, 10}, {0, 10}, {0, 0}}, {1, 5}},
         // The same shape started inside the notch wall, so the search for
         // the side of the first vertex and the wrap of the list are used.
-        {"C shape, other start", {{2, 5}, {2, 8}, {10, 8}, {10, 10}, {0, 10}, {0, 0}, {10, 0}, {10, 2}, {2, 2}, {2, 5}},
+        {"C shape, other start",
+         {{2, 5}, {2, 8}, {10, 8}, {10, 10}, {0, 10}, {0, 0}, {10, 0}, {10, 2}, {2, 2}, {2, 5}},
          {1, 5}},
         // The vertex average (2, 2.2) lies under the peak: the line y = 2.2
         // meets the left wall and the rising edge first.
@@ -596,22 +597,44 @@ TEST(VPoly, UntrustedValuesNeverBreakTheObject) {
         for (int step = 0; step < 12; ++step) {
             const std::uint32_t index = p->count() ? static_cast<std::uint32_t>(rng() % (p->count() + 1)) : 0;
             switch (rng() % 12) {
-                case 0: (void)p->add_point(vec()); break;
-                case 1: (void)p->insert_point(vec(), index); break;
-                case 2: (void)p->set_point(index, vec()); break;
-                case 3: (void)p->replace_point(index, vec()); break;
-                case 4: (void)p->remove_point(index); break;
-                case 5: p->move_to(vec()); break;
-                case 6: p->fit_into_box(kel_bounds(vec(), vec())); break;
-                case 7: p->remove_repeated_points(value(), rng() % 2); break;
+                case 0:
+                    (void)p->add_point(vec());
+                    break;
+                case 1:
+                    (void)p->insert_point(vec(), index);
+                    break;
+                case 2:
+                    (void)p->set_point(index, vec());
+                    break;
+                case 3:
+                    (void)p->replace_point(index, vec());
+                    break;
+                case 4:
+                    (void)p->remove_point(index);
+                    break;
+                case 5:
+                    p->move_to(vec());
+                    break;
+                case 6:
+                    p->fit_into_box(kel_bounds(vec(), vec()));
+                    break;
+                case 7:
+                    p->remove_repeated_points(value(), rng() % 2);
+                    break;
                 case 8:
                     view.set_view(value(), value(), value());
                     view.center3d = vec();
                     (void)p->transform_points(view);
                     break;
-                case 9: p->move_handle(static_cast<int>(index) + 1, value(), value()); break;
-                case 10: p->close(); break;
-                default: p->translate(vec()); break;
+                case 9:
+                    p->move_handle(static_cast<int>(index) + 1, value(), value());
+                    break;
+                case 10:
+                    p->close();
+                    break;
+                default:
+                    p->translate(vec());
+                    break;
             }
             ASSERT_TRUE(all_finite(*p)) << trial << " step " << step;
             (void)p->compute_length();

@@ -82,8 +82,8 @@ protected:
 
     // A page of the labels, one world unit per device unit.
     std::unique_ptr<device_page> page_of(const std::vector<label>& labels, int width = 420, int height = 300) {
-        auto page = std::make_unique<device_page>(kel_bounds({0, 0, 0}, {double(width), double(height), 0}), width,
-                                                  height);
+        auto page =
+            std::make_unique<device_page>(kel_bounds({0, 0, 0}, {double(width), double(height), 0}), width, height);
         std::vector<kel_vect_object*> objects;
         for (const label& l : labels) objects.push_back(make_text(l));
         page->add_layer(objects);
@@ -158,8 +158,8 @@ TEST_F(TextDrawing, PdfEmbedsTheFontOnceAndGivesTheTextsBack) {
     EXPECT_NE(fonts[0].find(" yes "), std::string::npos) << "embedded: " << fonts[0];
 
     ASSERT_EQ(run_command("pdftotext -raw '" + pdf + "' -", &out), 0) << out;
-    for (const char* expected : {title, "Île-de-France", "Seine-Maritime", "Rouen", "1 234,5", "12.5", "3.25",
-                                 "Évreux «Eure»"})
+    for (const char* expected :
+         {title, "Île-de-France", "Seine-Maritime", "Rouen", "1 234,5", "12.5", "3.25", "Évreux «Eure»"})
         EXPECT_NE(out.find(std::string(expected) + "\n"), std::string::npos) << expected << " in\n" << out;
 }
 
@@ -189,12 +189,9 @@ TEST_F(TextDrawing, PostScriptOfALabel) {
 
 TEST(PostScriptStrings, EscapesAndOctalBytes) {
     const std::pair<std::string, std::string> cases[] = {
-        {"Paris", "(Paris) show\n"},
-        {"(1) \\ 2", "(\\(1\\) \\\\ 2) show\n"},
-        {"\xE9t\xE9", "(\\351t\\351) show\n"},
-        {"\x97\x80", "(\\227\\200) show\n"},
-        {"a\rb", "(a\\015b) show\n"},
-        {"", "() show\n"},
+        {"Paris", "(Paris) show\n"},           {"(1) \\ 2", "(\\(1\\) \\\\ 2) show\n"},
+        {"\xE9t\xE9", "(\\351t\\351) show\n"}, {"\x97\x80", "(\\227\\200) show\n"},
+        {"a\rb", "(a\\015b) show\n"},          {"", "() show\n"},
     };
     for (const auto& [bytes, expected] : cases) {
         std::string out;
@@ -355,8 +352,9 @@ TEST_F(TextDrawing, NothingIsDrawnForAnUnshownText) {
 // ------------------------------------------------------------------ SWF
 
 TEST_F(TextDrawing, SwfHoldsATextFieldPerLineInTheDeviceFont) {
-    std::vector<label> labels = {{"Rouen\n1 234,5", {300, 100, 0}, 12, kel_anchor_baseline_right, 0, kel_color_light_grey},
-                                 {title, {10, 200, 0}, 16, kel_anchor_baseline_left, 20}};
+    std::vector<label> labels = {
+        {"Rouen\n1 234,5", {300, 100, 0}, 12, kel_anchor_baseline_right, 0, kel_color_light_grey},
+        {title, {10, 200, 0}, 16, kel_anchor_baseline_left, 20}};
     auto page = page_of(labels, 400, 300);
     kel_vect_object* first = page->view.find_object_by_key(0);
     const kel_string id("76"), name("Seine \"Maritime\"");
@@ -407,8 +405,8 @@ TEST_F(TextDrawing, TheScreenDrawsEachLineFromItsTopLeftCorner) {
     ASSERT_EQ(fonts.size(), 2u);
     EXPECT_EQ(fonts[0], "font Liberation Sans 12");
     EXPECT_EQ(screen.starting("polygon").size(), 1u) << "one box";
-    EXPECT_EQ(screen.starting("brush"), std::vector<std::string>{"brush " + recording::color_text(kel_screen_color_of(
-                                                                                  *kel_color_light_grey))});
+    EXPECT_EQ(screen.starting("brush"),
+              std::vector<std::string>{"brush " + recording::color_text(kel_screen_color_of(*kel_color_light_grey))});
 
     // On screen y runs down: the first line's top edge lies two line
     // heights above the position's y.
@@ -474,8 +472,8 @@ TEST_F(TextDrawing, BoxedLabelsAgreeOnEveryDevice) {
     const kel_vtext_line& full = probe->get_full_line();
     const int h = raster.get_height();
     std::uint8_t r, g, b;
-    raster.get_pixel(static_cast<std::uint16_t>(full.bottom_left.x + 2), static_cast<std::uint16_t>(h - full.bottom_left.y - 2),
-                     &r, &g, &b);
+    raster.get_pixel(static_cast<std::uint16_t>(full.bottom_left.x + 2),
+                     static_cast<std::uint16_t>(h - full.bottom_left.y - 2), &r, &g, &b);
     EXPECT_EQ(r, kel_color_light_grey->red);
     EXPECT_EQ(g, kel_color_light_grey->green);
     int darkest = 765;

@@ -33,8 +33,7 @@ namespace {
 const std::string liberation = "/usr/share/fonts/truetype/liberation";
 const char* const title = "Départements — Évolution 1990–2020 (%)";
 
-constexpr std::uint32_t emr_polygon = 3, emr_brush = 39, emr_font = 82, emr_text = 84, emr_delete = 40,
-                        emr_align = 22;
+constexpr std::uint32_t emr_polygon = 3, emr_brush = 39, emr_font = 82, emr_text = 84, emr_delete = 40, emr_align = 22;
 
 struct label {
     const char* text;
@@ -68,8 +67,8 @@ protected:
     void TearDown() override { kel_font_catalogue_cleanup(); }
 
     std::unique_ptr<device_page> page_of(const std::vector<label>& labels, int width = 420, int height = 300) {
-        auto page = std::make_unique<device_page>(kel_bounds({0, 0, 0}, {double(width), double(height), 0}), width,
-                                                  height);
+        auto page =
+            std::make_unique<device_page>(kel_bounds({0, 0, 0}, {double(width), double(height), 0}), width, height);
         std::vector<kel_vect_object*> objects;
         for (const label& l : labels) {
             kel_vtext* t = kel_create<kel_vtext>();
@@ -129,8 +128,8 @@ TEST_F(TextMetafile, EachLineIsWrittenAtItsBaselineInTheFittedFont) {
             page->view.world_to_device_point(l.bottom_left, bl);
             page->view.world_to_device_point(l.top_left, tl);
             const double bx = bl.x + (tl.x - bl.x) * l.descent_ratio, by = bl.y + (tl.y - bl.y) * l.descent_ratio;
-            expected_points.push_back({static_cast<std::int32_t>(std::trunc(bx)),
-                                       static_cast<std::int32_t>(std::trunc(300 - by))});
+            expected_points.push_back(
+                {static_cast<std::int32_t>(std::trunc(bx)), static_cast<std::int32_t>(std::trunc(300 - by))});
         }
     }
     const std::vector<emf_record> texts = file.of_type(emr_text);
@@ -174,8 +173,8 @@ TEST_F(TextMetafile, EachLineIsWrittenAtItsBaselineInTheFittedFont) {
     for (const emf_record& r : file.of_type(emr_brush))
         if (r.u32(12) == 0) solid.push_back(r);
     ASSERT_EQ(solid.size(), 1u);
-    EXPECT_EQ(solid[0].u32(16), kel_emf_rgb(kel_color_light_grey->red, kel_color_light_grey->green,
-                                            kel_color_light_grey->blue));
+    EXPECT_EQ(solid[0].u32(16),
+              kel_emf_rgb(kel_color_light_grey->red, kel_color_light_grey->green, kel_color_light_grey->blue));
     const std::vector<emf_record> polygons = file.of_type(emr_polygon);
     ASSERT_EQ(polygons.size(), 2u);
     const emf_record& box = polygons[1];
@@ -226,7 +225,7 @@ TEST_F(TextMetafile, Emf2svgGivesTheSameStringsBack) {
     ASSERT_EQ(emf_render::run("cat '" + svg + "'", &listing), 0);
     for (const char* expected : {title, "São Paulo — Ribeirão Preto", "Île-de-France", "1 234,5"})
         EXPECT_NE(listing.find("<![CDATA[" + std::string(expected) + "]]>"), std::string::npos) << expected << " in\n"
-                                                                                              << listing;
+                                                                                                << listing;
 }
 
 TEST_F(TextMetafile, FittingKeepsTheSizeAtLeastOne) {

@@ -114,31 +114,53 @@ TEST_F(TextLayout, LinesAndPlacementForEveryAnchorMode) {
     };
     const std::vector<layout_case> cases = {
         {"one line, baseline left", "Paris", kel_anchor_baseline_left, {{"Paris", P.x, P.y, box("Paris")}}},
-        {"two lines: the last on the position, the first one line higher", "Paris\nLyon", kel_anchor_baseline_left,
+        {"two lines: the last on the position, the first one line higher",
+         "Paris\nLyon",
+         kel_anchor_baseline_left,
          {{"Paris", P.x, P.y + H, box("Paris")}, {"Lyon", P.x, P.y, box("Lyon")}}},
-        {"right-aligned on the baseline's right end", "Paris\nLyon", kel_anchor_baseline_right,
+        {"right-aligned on the baseline's right end",
+         "Paris\nLyon",
+         kel_anchor_baseline_right,
          {{"Paris", P.x - box("Paris"), P.y + H, box("Paris")}, {"Lyon", P.x - box("Lyon"), P.y, box("Lyon")}}},
-        {"centred on the baseline's middle", "Le Havre\nLyon", kel_anchor_baseline_centre,
+        {"centred on the baseline's middle",
+         "Le Havre\nLyon",
+         kel_anchor_baseline_centre,
          {{"Le Havre", P.x - box("Le Havre") / 2, P.y + H, box("Le Havre")},
           {"Lyon", P.x - box("Lyon") / 2, P.y, box("Lyon")}}},
-        {"block centred: the middle line's box centred on the position", "Rouen\nCaen\nLyon", kel_anchor_centre,
+        {"block centred: the middle line's box centred on the position",
+         "Rouen\nCaen\nLyon",
+         kel_anchor_centre,
          {{"Rouen", P.x - box("Rouen") / 2, P.y + H / 2 + D, box("Rouen")},
           {"Caen", P.x - box("Caen") / 2, P.y - H / 2 + D, box("Caen")},
           {"Lyon", P.x - box("Lyon") / 2, P.y - 3 * H / 2 + D, box("Lyon")}}},
-        {"a trailing line feed gives a last, empty line", "Paris\n", kel_anchor_baseline_left,
+        {"a trailing line feed gives a last, empty line",
+         "Paris\n",
+         kel_anchor_baseline_left,
          {{"Paris", P.x, P.y + H, box("Paris")}, {"", P.x, P.y, D / 2}}},
-        {"two line feeds in a row give an empty line between", "Rouen\n\nCaen", kel_anchor_baseline_left,
+        {"two line feeds in a row give an empty line between",
+         "Rouen\n\nCaen",
+         kel_anchor_baseline_left,
          {{"Rouen", P.x, P.y + 2 * H, box("Rouen")}, {"", P.x, P.y + H, D / 2}, {"Caen", P.x, P.y, box("Caen")}}},
         {"decimal: the point on the position", "12.5", kel_anchor_decimal, {{"12.5", P.x - W("12"), P.y, box("12.5")}}},
-        {"decimal: a power of ten aligns after its mantissa", "3 x 10^4", kel_anchor_decimal,
+        {"decimal: a power of ten aligns after its mantissa",
+         "3 x 10^4",
+         kel_anchor_decimal,
          {{"3 x 10^4", P.x - W("3"), P.y, box("3 x 10^4")}}},
-        {"decimal: a line without a point is right-aligned", "Paris", kel_anchor_decimal,
+        {"decimal: a line without a point is right-aligned",
+         "Paris",
+         kel_anchor_decimal,
          {{"Paris", P.x - box("Paris"), P.y, box("Paris")}}},
-        {"decimal: the first line's prefix holds for the next", "1.5\n22.25", kel_anchor_decimal,
+        {"decimal: the first line's prefix holds for the next",
+         "1.5\n22.25",
+         kel_anchor_decimal,
          {{"1.5", P.x - W("1"), P.y + H, box("1.5")}, {"22.25", P.x - W("1"), P.y, box("22.25")}}},
-        {"decimal: lines before the first point are right-aligned", "7\n12.5", kel_anchor_decimal,
+        {"decimal: lines before the first point are right-aligned",
+         "7\n12.5",
+         kel_anchor_decimal,
          {{"7", P.x - box("7"), P.y + H, box("7")}, {"12.5", P.x - W("12"), P.y, box("12.5")}}},
-        {"decimal: a leading point makes the whole line the prefix", ".5", kel_anchor_decimal,
+        {"decimal: a leading point makes the whole line the prefix",
+         ".5",
+         kel_anchor_decimal,
          {{".5", P.x - W(".5"), P.y, box(".5")}}},
         {"an unknown mode lays out as mode 0", "Lyon", 7, {{"Lyon", P.x, P.y, box("Lyon")}}},
     };
@@ -230,8 +252,10 @@ TEST_F(TextLayout, TurnedTextsTurnEveryCornerAboutThePosition) {
     for (std::size_t i = 0; i < 2; ++i) {
         const kel_vtext_line& a = flat->get_lines()[i];
         const kel_vtext_line& b = turned->get_lines()[i];
-        for (auto [from, to] : {std::pair{a.bottom_left, b.bottom_left}, {a.top_left, b.top_left},
-                                {a.top_right, b.top_right}, {a.bottom_right, b.bottom_right}}) {
+        for (auto [from, to] : {std::pair{a.bottom_left, b.bottom_left},
+                                {a.top_left, b.top_left},
+                                {a.top_right, b.top_right},
+                                {a.bottom_right, b.bottom_right}}) {
             EXPECT_NEAR(turn(from).x, to.x, 1e-9);
             EXPECT_NEAR(turn(from).y, to.y, 1e-9);
         }
@@ -244,7 +268,7 @@ TEST_F(TextLayout, TurnedTextsTurnEveryCornerAboutThePosition) {
 
 TEST_F(TextLayout, AnglesAreBroughtIntoRangeByTheirRemainder) {
     kel_vtext* t = shown("Paris", 0, {0, 0, 0});
-    const std::pair<double, double> cases[] = {{0, 0}, {30, 30}, {180, -180}, {540, -180}, {190, -170},
+    const std::pair<double, double> cases[] = {{0, 0},       {30, 30},     {180, -180},  {540, -180}, {190, -170},
                                                {-180, -180}, {-200, -200}, {-600, -240}, {725, 5}};
     for (auto [given, stored] : cases) {
         t->set_angle(given);
@@ -325,7 +349,8 @@ TEST_F(TextLayout, PointHitsFollowTheTurnedBox) {
     const kel_vector outside{t->bounds.min.x + 1, t->bounds.min.y + 1, 0};
     EXPECT_FALSE(t->intersects_box(kel_bounds(outside, outside), 0.0));
     EXPECT_TRUE(t->intersects_box(kel_bounds(outside, outside), 20.0));
-    const kel_vector inside{(full.bottom_left.x + full.top_right.x) / 2, (full.bottom_left.y + full.top_right.y) / 2, 0};
+    const kel_vector inside{(full.bottom_left.x + full.top_right.x) / 2, (full.bottom_left.y + full.top_right.y) / 2,
+                            0};
     EXPECT_TRUE(t->intersects_box(kel_bounds(inside, inside), 0.0));
     // A band only has to meet the bounds.
     EXPECT_TRUE(t->intersects_box(kel_bounds(outside, {outside.x + 2, outside.y + 2, 0}), 0.0));
@@ -372,8 +397,8 @@ TEST(TextFitting, SearchesTheSizeWhoseExtentFillsTheBox) {
     // A face whose extent grows linearly with the point size.
     struct fit_case {
         const char* name;
-        double size, tw, th;   // start size, target box
-        double kw, kh;         // width and height per point
+        double size, tw, th;  // start size, target box
+        double kw, kh;        // width and height per point
         int expected;
         int measures;
     };

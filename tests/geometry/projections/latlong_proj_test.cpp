@@ -63,8 +63,8 @@ TEST_F(ProjectionCatalogue, BuildRegistersEveryProjectionWithItsTexts) {
         }
     }
     // The polyconic offers no inverse rather than one that returns its input.
-    EXPECT_EQ(without_inverse, (std::vector<std::string>{"denoy", "gins8", "lagrng", "lask", "poly", "tpers",
-                                                          "vandg4", "post_processing"}));
+    EXPECT_EQ(without_inverse, (std::vector<std::string>{"denoy", "gins8", "lagrng", "lask", "poly", "tpers", "vandg4",
+                                                         "post_processing"}));
 
     const kel_latlong_proj* merc = kel_latlong_proj_find("merc");
     EXPECT_TRUE(text_is(merc->name(), "Mercator"));

@@ -163,10 +163,10 @@ TEST(ProjectionFormulas, RefusedPoints) {
         {"merc", {}, false, 10, -90},
         {"lambI", {}, false, 2, 90},
         {"lambIV", {}, false, 9, -90},
-        {"eck2", {}, true, 0, 3.0},          // beyond the pole line
+        {"eck2", {}, true, 0, 3.0},  // beyond the pole line
         {"hatano", {}, true, 0.5, 2.0},
         {"hatano", {}, true, 0.5, -2.0},
-        {"lagrng", {0.5}, false, 90, 0},     // denominator 0
+        {"lagrng", {0.5}, false, 90, 0},  // denominator 0
         {"poly", {}, false, 0, 0},
         {"tpers", {1e8, 0, 0, 0, 0}, false, 180, 0},  // far side
         {"tpers", {1e6, 10, 20, 45, 5}, false, 5, -60},
@@ -240,11 +240,11 @@ TEST(ProjectionFormulas, PostProcessingScalesThenShifts) {
         double out_x, out_y;
     };
     const shift_case cases[] = {
-        {{}, 3, -4, 3, -4},                                // metre to metre, no shift
-        {{10, -5, 3, 2}, 1.5, 2, 1510, 1995},              // kilometres to metres, then shifted
-        {{0, 0, 4, 6}, 1, -2, 5280, -10560},               // miles to feet
-        {{1, 1, 7, 0}, 2, 0, 51.8, 1},                     // inches to millimetres
-        {{0, 0, 1, 5}, 91.44, 0, 1, 0},                    // centimetres to yards
+        {{}, 3, -4, 3, -4},                    // metre to metre, no shift
+        {{10, -5, 3, 2}, 1.5, 2, 1510, 1995},  // kilometres to metres, then shifted
+        {{0, 0, 4, 6}, 1, -2, 5280, -10560},   // miles to feet
+        {{1, 1, 7, 0}, 2, 0, 51.8, 1},         // inches to millimetres
+        {{0, 0, 1, 5}, 91.44, 0, 1, 0},        // centimetres to yards
     };
     for (const shift_case& c : cases) {
         kel_proj_params p = params_for("post_processing", c.values);
@@ -294,7 +294,7 @@ TEST(ProjectionParams, SetupRefusesValuesOutOfRange) {
         {"moll", {}, -2},
         {"moll", {}, inf},
         {"moll", {}, nan},
-        {"merc", {0}, 1},      // would divide by zero
+        {"merc", {0}, 1},  // would divide by zero
         {"cea", {1.5}, 1},
         {"cea", {-0.2}, 1},
         {"fouc_s", {1.01}, 1},

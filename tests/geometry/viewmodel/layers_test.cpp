@@ -130,7 +130,8 @@ TEST(ViewLayers, AttachedObjectsKnowTheirViewNodeAndLayer) {
     auto more = boxes(1, 10);
     view.add_objects_to_layer(2, more.get());
     EXPECT_EQ(b->objects->count(), 4u);
-    const kel_vect_object* added = b->objects->last_node() ? kel_vect_list::get_node_data(b->objects->last_node()) : nullptr;
+    const kel_vect_object* added =
+        b->objects->last_node() ? kel_vect_list::get_node_data(b->objects->last_node()) : nullptr;
     ASSERT_TRUE(added);
     EXPECT_EQ(added->get_display()->order, 6);
     EXPECT_EQ(added->get_stroke_color()->color, kel_color_red);
@@ -297,11 +298,9 @@ TEST(ViewLayers, OrderVisibilityAndStyle) {
         std::vector<std::uint16_t> expected;
     };
     const std::vector<move> moves = {
-        {1, 3, true, {2, 3, 1, 4}},
-        {1, 3, true, {2, 3, 1, 4}},   // already there
-        {4, 2, false, {4, 2, 3, 1}},
-        {2, 2, true, {4, 2, 3, 1}},   // onto itself
-        {9, 2, true, {4, 2, 3, 1}},   // missing
+        {1, 3, true, {2, 3, 1, 4}},  {1, 3, true, {2, 3, 1, 4}},  // already there
+        {4, 2, false, {4, 2, 3, 1}}, {2, 2, true, {4, 2, 3, 1}},  // onto itself
+        {9, 2, true, {4, 2, 3, 1}},                               // missing
         {1, 4, false, {1, 4, 2, 3}},
     };
     for (const move& m : moves) {

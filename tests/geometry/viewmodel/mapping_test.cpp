@@ -64,11 +64,10 @@ TEST(Mapping, HandWorkedPoints) {
         kel_vector kept;     // keep-y on
     };
     const std::vector<row> rows = {
-        {{0, 75}, {10, 20}, {10, 320}},        // top-left of V
-        {{100, 0}, {410, 320}, {410, 20}},     // bottom-right of V
-        {{25, 50}, {110, 120}, {110, 220}},
-        {{-10, 80}, {-30, 0}, {-30, 340}},     // outside V
-        {{50, 37.5, 9}, {210, 170}, {210, 170}},  // the middle; z dropped
+        {{0, 75}, {10, 20}, {10, 320}},                                              // top-left of V
+        {{100, 0}, {410, 320}, {410, 20}},                                           // bottom-right of V
+        {{25, 50}, {110, 120}, {110, 220}},      {{-10, 80}, {-30, 0}, {-30, 340}},  // outside V
+        {{50, 37.5, 9}, {210, 170}, {210, 170}},                                     // the middle; z dropped
     };
     kel_view_model view;
     offset_mapping(view);

@@ -44,7 +44,8 @@ void keep(const std::string& file) {
 // thinner, dots one unit wider) and hairline outlines not at all.
 void as_the_metafile_reader_shows_it(kel_vpoly& p, double pixels_per_world) {
     const double unit = 1.0 / pixels_per_world;
-    if (const kel_gthickness* t = p.get_thickness(); t && t->width * pixels_per_world < 1.0) p.set_stroke_color(nullptr);
+    if (const kel_gthickness* t = p.get_thickness(); t && t->width * pixels_per_world < 1.0)
+        p.set_stroke_color(nullptr);
     const kel_ghatch* h = p.get_hatch();
     if (!h) return;
     std::vector<double> l1 = kel_device_lengths(h->desc_list1, 1.0), l2 = kel_device_lengths(h->desc_list2, 1.0);
@@ -168,8 +169,8 @@ TEST_F(nc_export, EpsPdfAndSwfMatchThePicture) {
     // draws lies in the declared BoundingBox and nearly fills it.
     kel_path eps;
     set_path(eps, path_of("nc.eps"));
-    ASSERT_TRUE(export_view_as_eps(page.view, page_width, page_height, eps, kel_eps_variant::win,
-                                   page.view.get_layers()));
+    ASSERT_TRUE(
+        export_view_as_eps(page.view, page_width, page_height, eps, kel_eps_variant::win, page.view.get_layers()));
     keep(path_of("nc.eps"));
     {
         // Clean7Bit holds: the labels' accented letters are written as
@@ -255,8 +256,8 @@ TEST_F(nc_metafile_export, EmfMatchesThePictureAsItsReaderShowsIt) {
 
     kel_path png;
     set_path(png, path_of("nc_as_shown.png"));
-    ASSERT_TRUE(export_view_as_png(reference.page.view, page_width, page_height, png,
-                                   reference.page.view.get_layers()));
+    ASSERT_TRUE(
+        export_view_as_png(reference.page.view, page_width, page_height, png, reference.page.view.get_layers()));
     kel_image picture;
     ASSERT_TRUE(picture.load_png(path_of("nc_as_shown.png")));
     keep(path_of("nc_as_shown.png"));

@@ -71,7 +71,7 @@ TEST_F(small_page, PictureWorldFileAndViewGivenBack) {
     ASSERT_TRUE(picture.load_png(dir / "page.png"));
     EXPECT_EQ(picture.get_width(), 200);
     EXPECT_EQ(picture.get_height(), 100);
-    EXPECT_TRUE(is_pixel(picture, 100, 50, 255, 0, 0));  // inside the rectangle
+    EXPECT_TRUE(is_pixel(picture, 100, 50, 255, 0, 0));     // inside the rectangle
     EXPECT_TRUE(is_pixel(picture, 10, 10, 255, 255, 255));  // outside every object
     EXPECT_TRUE(is_pixel(picture, 190, 90, 255, 255, 255));
     // World y points up in the picture: the rectangle spans rows 20 to 80.
@@ -86,11 +86,11 @@ TEST_F(small_page, PathTakesTheExtensionOfTheKindWritten) {
         const char* picture;
         const char* world;
     };
-    for (const row& r : {row{kel_raster_kind::jpeg, "page.jpeg", "page.jgw"},
-                         row{kel_raster_kind::gif, "page.gif", "page.gfw"},
-                         row{kel_raster_kind::png, "page.png", "page.pgw"}}) {
+    for (const row& r :
+         {row{kel_raster_kind::jpeg, "page.jpeg", "page.jgw"}, row{kel_raster_kind::gif, "page.gif", "page.gfw"},
+          row{kel_raster_kind::png, "page.png", "page.pgw"}}) {
         kel_path path;
-    set_path(path, dir / "page.jpg");
+        set_path(path, dir / "page.jpg");
         ASSERT_TRUE(export_view_as_raster(page.view, 40, 20, path, 80, page.view.get_layers(), r.kind));
         EXPECT_EQ(std::string(path.get_native_text()), dir / r.picture);
         EXPECT_TRUE(exists(dir / r.picture)) << r.picture;
@@ -111,7 +111,7 @@ TEST_F(small_page, SizesAreCheckedNeverNarrowed) {
                          row{0, 10, false}, row{10, 0, false}, row{70000, 100, false}, row{100, 70000, false}}) {
         const std::string name = dir / ("size_" + std::to_string(r.width) + "x" + std::to_string(r.height) + ".png");
         kel_path path;
-    set_path(path, name);
+        set_path(path, name);
         EXPECT_EQ(export_view_as_png(page.view, r.width, r.height, path, page.view.get_layers()), r.accepted)
             << r.width << " x " << r.height;
         EXPECT_EQ(exists(name), r.accepted) << name;
@@ -145,7 +145,7 @@ TEST_F(small_page, PageOfAnotherAspectIsCentred) {
     EXPECT_EQ(read_file(dir / "wide.pgw"), "1\r\n0\r\n0\r\n1\r\n0\r\n0\r\n");
     kel_image picture;
     ASSERT_TRUE(picture.load_png(dir / "wide.png"));
-    EXPECT_TRUE(is_pixel(picture, 100, 75, 255, 0, 0));  // world (50, 25)
+    EXPECT_TRUE(is_pixel(picture, 100, 75, 255, 0, 0));     // world (50, 25)
     EXPECT_TRUE(is_pixel(picture, 85, 75, 255, 255, 255));  // world (35, 25)
 }
 
@@ -171,7 +171,8 @@ std::vector<format_row> formats() {
          [](kel_view_model& v, kel_path& p) { return export_view_as_pdf(v, 100, 50, p, v.get_layers()); }},
         {"swf", "out.swf", "out.sfw",
          [](kel_view_model& v, kel_path& p) { return export_view_as_swf(v, 100, 50, p, v.get_layers()); }},
-        {"html", "out.html", "out.pgw", [](kel_view_model& v, kel_path& p) { return export_view_as_html(v, 100, 50, p); }},
+        {"html", "out.html", "out.pgw",
+         [](kel_view_model& v, kel_path& p) { return export_view_as_html(v, 100, 50, p); }},
     };
 }
 
@@ -179,7 +180,7 @@ TEST_F(small_page, EveryFormatWritesItsFileAndWorldFileAndGivesTheViewBack) {
     for (const format_row& f : formats()) {
         const mapping before(page.view);
         kel_path path;
-    set_path(path, dir / "out.map");
+        set_path(path, dir / "out.map");
         EXPECT_TRUE(f.run(page.view, path)) << f.name;
         EXPECT_EQ(std::string(path.get_native_text()), dir / f.output) << f.name;
         EXPECT_TRUE(exists(dir / f.output)) << f.name;
@@ -197,7 +198,7 @@ TEST_F(small_page, FailedExportKeepsTheFileThatWasThere) {
         dir.write(f.output, "the user's old file");
         const mapping before(page.view);
         kel_path path;
-    set_path(path, target);
+        set_path(path, target);
         EXPECT_FALSE(f.run(page.view, path)) << f.name;
         EXPECT_EQ(read_file(target), "the user's old file") << f.name;
         EXPECT_FALSE(exists(dir / f.world)) << f.name;
@@ -209,7 +210,7 @@ TEST_F(small_page, FailedExportKeepsTheFileThatWasThere) {
 TEST_F(small_page, UnwritableFolderFailsWithoutWorldFile) {
     for (const format_row& f : formats()) {
         kel_path path;
-    set_path(path, dir / "missing/out.map");
+        set_path(path, dir / "missing/out.map");
         EXPECT_FALSE(f.run(page.view, path)) << f.name;
     }
     EXPECT_EQ(dir.listing(), "");

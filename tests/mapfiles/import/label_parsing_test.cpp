@@ -15,10 +15,8 @@ TEST(LabelParsing, CoordinatePairsTakeCommaOrPoint) {
         double ex, ey;
     };
     const row rows[] = {
-        {"12.5", "-3", true, 12.5, -3},
-        {"12,5", "0,25", true, 12.5, 0.25},
-        {"1e3", "2", true, 1000, 2},
-        {"abc", "2", false, 7, 8},
+        {"12.5", "-3", true, 12.5, -3}, {"12,5", "0,25", true, 12.5, 0.25},
+        {"1e3", "2", true, 1000, 2},    {"abc", "2", false, 7, 8},
         {"2", "", false, 7, 8},
     };
     for (const row& w : rows) {
@@ -44,12 +42,9 @@ TEST(LabelParsing, IdentifierAndNameParts) {
         const char* name;  // null: no name part
     };
     const row rows[] = {
-        {"75-Paris", "75", "Paris"},
-        {"2A-Corse-du-Sud", "2A", "Corse-du-Sud"},
-        {"plain", "plain", nullptr},
-        {"-lead", "?", "lead"},
-        {"trail-", "trail", nullptr},
-        {"", "?", nullptr},
+        {"75-Paris", "75", "Paris"},  {"2A-Corse-du-Sud", "2A", "Corse-du-Sud"},
+        {"plain", "plain", nullptr},  {"-lead", "?", "lead"},
+        {"trail-", "trail", nullptr}, {"", "?", nullptr},
         {"-", "?", nullptr},
     };
     for (const row& w : rows) {

@@ -157,9 +157,11 @@ TEST_F(MapImport, TriesTheFormatsInOrderUntilOneAccepts) {
     EXPECT_EQ(o.format, "*.dxf");
     EXPECT_EQ(call_log, (std::vector<std::string>{"open1", "read1", "close1", "open2", "open3", "read3", "close3"}));
     // Only the reader that opened and refused leaves a report.
-    EXPECT_EQ(o.messages, (std::vector<std::string>{"Text maps (*.num) -> This file is not a recognized BNA map file"}));
-    EXPECT_EQ(o.details, "----------------Text maps (*.num)------------------\nBad entity length\n"
-                         "Line number in the file = 10\n\n");
+    EXPECT_EQ(o.messages,
+              (std::vector<std::string>{"Text maps (*.num) -> This file is not a recognized BNA map file"}));
+    EXPECT_EQ(o.details,
+              "----------------Text maps (*.num)------------------\nBad entity length\n"
+              "Line number in the file = 10\n\n");
     // The columns reach the readers.
     EXPECT_EQ(last_request.id_column, 2);
     EXPECT_EQ(last_request.name_column, 3);
@@ -180,8 +182,9 @@ TEST_F(MapImport, NoReaderAcceptsEveryReportInOrder) {
                               "MapInfo maps (*.tab) -> This file is not a recognized BNA map file",
                           }));
     // An empty list is a refusal with its own reason.
-    EXPECT_NE(o.details.find("Autocad DXF maps (*.dxf)------------------\nNo entity found\nLine number in the file = 30"),
-              std::string::npos)
+    EXPECT_NE(
+        o.details.find("Autocad DXF maps (*.dxf)------------------\nNo entity found\nLine number in the file = 30"),
+        std::string::npos)
         << o.details;
 }
 
@@ -249,8 +252,9 @@ TEST_F(MapImport, AReaderThatCannotBeMadeIsReportedAndPassedOver) {
     scripts[2].read = script::accepts;
     outcome o = run(formats);
     EXPECT_TRUE(o.ok);
-    EXPECT_EQ(o.messages,
-              (std::vector<std::string>{"The reader of the format 'Text maps (*.num)' could not be made (out of memory)"}));
+    EXPECT_EQ(
+        o.messages,
+        (std::vector<std::string>{"The reader of the format 'Text maps (*.num)' could not be made (out of memory)"}));
 }
 
 TEST_F(MapImport, RegistryRefusesIncompleteEntriesAndTakenPlaces) {
@@ -354,8 +358,9 @@ TEST_F(MapImport, VxfThroughTheStandardFormats) {
     EXPECT_FALSE(import.read_map_file(&other, &list, &format, nullptr, 1, 1, nullptr, &sink));
     ASSERT_FALSE(messages(sink).empty());
     EXPECT_EQ(messages(sink)[0], "Maps (*.vxf) -> This file is not a recognized VXF file.");
-    EXPECT_NE(details(sink).find("----------------Maps (*.vxf)------------------\n"
-                                 "Vxf file must begin with \"VXF\"\nUnreadable Vxf Header\nByte position in the file = 3"),
-              std::string::npos)
+    EXPECT_NE(
+        details(sink).find("----------------Maps (*.vxf)------------------\n"
+                           "Vxf file must begin with \"VXF\"\nUnreadable Vxf Header\nByte position in the file = 3"),
+        std::string::npos)
         << details(sink);
 }

@@ -21,20 +21,24 @@ TEST(IllFile, PathsAreNumberedOrNamedByTheirNotes) {
         std::string body;
         std::vector<std::string> objects;
     } cases[] = {
-        {"numbered paths", "0 0 m\n10 0 l\n10 10 l\n0 0 m\n5 5 m\n",
+        {"numbered paths",
+         "0 0 m\n10 0 l\n10 10 l\n0 0 m\n5 5 m\n",
          {"P 1/<none> (0 0) (10 0) (10 10)", "p 2/<none> (0 0)", "p 3/<none> (5 5)"}},
-        {"a note names the next path without advancing the count", "0 0 m\n%AI3_Note:Lyon\n1 1 m\n2 2 l\n3 3 m\n",
+        {"a note names the next path without advancing the count",
+         "0 0 m\n%AI3_Note:Lyon\n1 1 m\n2 2 l\n3 3 m\n",
          {"p 1/<none> (0 0)", "P Lyon/<none> (1 1) (2 2)", "p 2/<none> (3 3)"}},
         {"another single field cancels the note", "%AI3_Note:Lyon\nu\n1 1 m\n", {"p 1/<none> (1 1)"}},
         {"a note of ten characters is no note", "%AI3_Note:\n1 1 m\n", {"p 1/<none> (1 1)"}},
         {"curves contribute only their moveto", "0 0 m\n1 1 2 2 3 3 c\n4 4 v\n5 5 y\n", {"p 1/<none> (0 0)"}},
-        {"decimal commas and operators with more fields", "0 0 0 1,5 2,5 m\n9 9 l\n",
-         {"P 1/<none> (1.5 2.5) (9 9)"}},
-        {"upper-case operators and lines of two fields are passed over", "0 0 m\n1 1 L\nl m\n2 2 l\n",
+        {"decimal commas and operators with more fields", "0 0 0 1,5 2,5 m\n9 9 l\n", {"P 1/<none> (1.5 2.5) (9 9)"}},
+        {"upper-case operators and lines of two fields are passed over",
+         "0 0 m\n1 1 L\nl m\n2 2 l\n",
          {"P 1/<none> (0 0) (2 2)"}},
-        {"a lineto before any moveto starts an unnamed path", "3 3 l\n4 4 l\n0 0 m\n",
+        {"a lineto before any moveto starts an unnamed path",
+         "3 3 l\n4 4 l\n0 0 m\n",
          {"P id0/<none> (3 3) (4 4)", "p 1/<none> (0 0)"}},
-        {"a ring closes only when it returns", "0 0 m\n1 0 l\n1 1 l\n0 0 l\nf\n",
+        {"a ring closes only when it returns",
+         "0 0 m\n1 0 l\n1 1 l\n0 0 l\nf\n",
          {"P 1/<none> (0 0) (1 0) (1 1) (0 0)"}},
     };
     for (const auto& c : cases) {
@@ -55,8 +59,8 @@ TEST(IllFile, HandMadeDrawingCoversEveryOperatorKind) {
 }
 
 TEST(IllFile, OperatorsAreClassifiedByTheirExactToken) {
-    const std::pair<const char*, int> tokens[] = {{"m", 1}, {"l", 2}, {"c", 3},  {"v", 4}, {"y", 5}, {"Tp", 6},
-                                                  {"Tk", 7}, {"L", 0}, {"C", 0}, {"mm", 0}, {"", 0}, {"tp", 0}};
+    const std::pair<const char*, int> tokens[] = {{"m", 1},  {"l", 2}, {"c", 3}, {"v", 4},  {"y", 5}, {"Tp", 6},
+                                                  {"Tk", 7}, {"L", 0}, {"C", 0}, {"mm", 0}, {"", 0},  {"tp", 0}};
     for (const auto& [token, number] : tokens) {
         text t(token);
         EXPECT_EQ(kel_ill_file::classify_operator(&t), number) << token;

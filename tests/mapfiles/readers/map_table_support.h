@@ -39,8 +39,8 @@ inline kel_owned<kel_path> path_of(const std::string& native) {
 // One feature as ogrinfo reads it.
 struct feature_row {
     std::string fid, id, name;
-    char kind = '-';          // 'P' points, 'L' lines and rings, '-' nothing
-    std::vector<int> parts;   // vertex count per object
+    char kind = '-';         // 'P' points, 'L' lines and rings, '-' nothing
+    std::vector<int> parts;  // vertex count per object
     double box[4] = {0, 0, 0, 0};
     bool has_box = false;
 };
@@ -48,8 +48,7 @@ struct feature_row {
 // The rows of a table: fid, the fields (the first is the identifier, the
 // second the name when there is one), kind, parts, bounds. The summary line
 // "#" of a sampled table is returned through *summary when given.
-inline std::vector<feature_row> read_oracle(const std::string& relative,
-                                            std::vector<std::string>* summary = nullptr) {
+inline std::vector<feature_row> read_oracle(const std::string& relative, std::vector<std::string>* summary = nullptr) {
     std::ifstream in(fixture_path(relative), std::ios::binary);
     if (!in) std::abort();
     std::vector<feature_row> rows;
@@ -117,7 +116,8 @@ inline std::string compare_with_oracle(const kel_vect_list* list, const std::vec
             if (id_of(o) != row.id) return where + "identifier " + id_of(o) + " instead of " + row.id;
             if (!o->get_id()) return where + "no identifier attribute";
             const std::string expected_name = row.name.empty() ? "<none>" : row.name;
-            if (names && name_of(o) != expected_name) return where + "name " + name_of(o) + " instead of " + expected_name;
+            if (names && name_of(o) != expected_name)
+                return where + "name " + name_of(o) + " instead of " + expected_name;
             const std::vector<kel_vector> v = vertices_of(o);
             if (static_cast<int>(v.size()) != count)
                 return where + std::to_string(v.size()) + " vertices instead of " + std::to_string(count);

@@ -85,8 +85,10 @@ TEST_P(MifCounties, ColumnsAreThoseOfTheShapefile) {
         const std::size_t column = i % 14;
         // Names, and the text columns NAME and FIPS, read the same; the
         // numbers are the same values written another way.
-        if (i < 14 || column == 4 || column == 5) EXPECT_EQ(mif_texts[i], shp_texts[i]) << i;
-        else EXPECT_DOUBLE_EQ(std::stod(mif_texts[i]), std::stod(shp_texts[i])) << i;
+        if (i < 14 || column == 4 || column == 5)
+            EXPECT_EQ(mif_texts[i], shp_texts[i]) << i;
+        else
+            EXPECT_DOUBLE_EQ(std::stod(mif_texts[i]), std::stod(shp_texts[i])) << i;
     }
 }
 
@@ -107,9 +109,12 @@ TEST(MifFile, AccentedNamesComeThrough) {
     // An older "Neutral" file written in code page 1252: bytes that are no
     // UTF-8 are read as that code page.
     scratch_folder folder;
-    write_bytes(folder.file("old.mif"), "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nColumns 1\n"
-                                        "  name Char(20)\nData\n\nPoint 1 2\n");
-    write_bytes(folder.file("old.mid"), "\"Cura\xe7" "ao\"\n");
+    write_bytes(folder.file("old.mif"),
+                "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nColumns 1\n"
+                "  name Char(20)\nData\n\nPoint 1 2\n");
+    write_bytes(folder.file("old.mid"),
+                "\"Cura\xe7"
+                "ao\"\n");
     mif_outcome old = read_mapinfo(folder.file("old.mif"), 1, 1);
     ASSERT_NE(old.list, nullptr) << old.details;
     EXPECT_EQ(name_of(old.list->first_object()), "Curaçao");
@@ -140,11 +145,9 @@ TEST(MifFile, ColumnChoices) {
         std::string first_id, first_name;
     };
     const std::vector<expected> cases = {
-        {6, 5, "37009", "Ashe"},
-        {0, 5, "", "Ashe"},      // column 0: an empty identifier, still there
-        {6, 0, "37009", "<none>"},
-        {15, 99, "", "<none>"},  // columns the table lacks
-        {8, 1, "5", "0.114"},    // numbers as the library writes them
+        {6, 5, "37009", "Ashe"},   {0, 5, "", "Ashe"},      // column 0: an empty identifier, still there
+        {6, 0, "37009", "<none>"}, {15, 99, "", "<none>"},  // columns the table lacks
+        {8, 1, "5", "0.114"},                               // numbers as the library writes them
     };
     for (const expected& c : cases) {
         mif_outcome o = read_mapinfo(mif_fixture("nc.mif"), c.id, c.name);
@@ -239,7 +242,6 @@ TEST(MifFile, AttributeFileInAnotherCase) {
     ASSERT_NE(o.list, nullptr) << o.details;
     EXPECT_EQ(compare_with_oracle(o.list.get(), read_oracle("mapinfo/nc_mif.tsv")), "");
 }
-
 
 TEST(MifFile, ProgressCountsFeaturesAndAStopFailsTheRead) {
     kel_owned<polled_reader<kel_mif_file>> reader = kel_make<polled_reader<kel_mif_file>>();

@@ -21,14 +21,18 @@ struct num_case {
 
 TEST(NumFile, LinesOfOneSegmentAndIdentifierMakeOneObject) {
     const num_case cases[] = {
-        {"one segment", "75-Paris\t1\t2\t10\n75-Paris\t3\t4\t10\n75-Paris\t5\t6\t10\n",
+        {"one segment",
+         "75-Paris\t1\t2\t10\n75-Paris\t3\t4\t10\n75-Paris\t5\t6\t10\n",
          {"P 75/Paris (1 2) (3 4) (5 6)"}},
-        {"a new segment starts a new object", "75-Paris\t1\t2\t10\n75-Paris\t3\t4\t11\n75-Paris\t5\t6\t11\n",
+        {"a new segment starts a new object",
+         "75-Paris\t1\t2\t10\n75-Paris\t3\t4\t11\n75-Paris\t5\t6\t11\n",
          {"p 75/Paris (1 2)", "P 75/Paris (3 4) (5 6)"}},
-        {"a new identifier in the same segment too", "1-a\t0\t0\t5\n2-b\t1\t1\t5\n2-b\t2\t2\t5\n1-a\t3\t3\t5\n",
+        {"a new identifier in the same segment too",
+         "1-a\t0\t0\t5\n2-b\t1\t1\t5\n2-b\t2\t2\t5\n1-a\t3\t3\t5\n",
          {"p 1/a (0 0)", "P 2/b (1 1) (2 2)", "p 1/a (3 3)"}},
         {"the name of the first line stays", "9-x\t0\t0\t1\n9-y\t1\t1\t1\n", {"P 9/x (0 0) (1 1)"}},
-        {"labels without dash, with a leading dash, empty", "L7\t1,5\t2,5\t1\n-x\t0\t0\t2\n\t4\t4\t3\n",
+        {"labels without dash, with a leading dash, empty",
+         "L7\t1,5\t2,5\t1\n-x\t0\t0\t2\n\t4\t4\t3\n",
          {"p L7/<none> (1.5 2.5)", "p ?/x (0 0)", "p ?/<none> (4 4)"}},
     };
     for (const num_case& c : cases) {

@@ -199,8 +199,7 @@ TEST(ShpFile, DamagedFilesFailWithTheirReason) {
         {"coordinate not a number",
          [](shapefile_bytes& f) { put_le_double(f.shp, f.record(9) + 8 + 48, std::nan("")); },
          "Shape 10 holds a coordinate that is not a finite number"},
-        {"infinite coordinate",
-         [](shapefile_bytes& f) { put_le_double(f.shp, f.record(9) + 8 + 56, HUGE_VAL); },
+        {"infinite coordinate", [](shapefile_bytes& f) { put_le_double(f.shp, f.record(9) + 8 + 56, HUGE_VAL); },
          "Shape 10 holds a coordinate that is not a finite number"},
         {".shx header", [](shapefile_bytes& f) { put_be32(f.shx, 0, 0); }, "nc.shp does not open"},
         {"truncated .shx", [](shapefile_bytes& f) { f.shx.resize(100 + 8 * 50 + 3); }, "nc.shp does not open"},
@@ -341,8 +340,10 @@ TEST(ShpFile, CompanionsAreFoundAsGivenThenInLowerThenInUpperCase) {
     for (const layout& c : cases) {
         scratch_folder folder;
         for (const std::string& name : c.files) {
-            if (name.back() == '/') std::filesystem::create_directory(folder.file(name));
-            else write_bytes(folder.file(name), "x");
+            if (name.back() == '/')
+                std::filesystem::create_directory(folder.file(name));
+            else
+                write_bytes(folder.file(name), "x");
         }
         const std::string found = kel_find_companion_name(folder.file(c.map), c.extension);
         EXPECT_EQ(found, *c.found ? folder.file(c.found) : "") << c.map << " " << c.extension;
@@ -366,8 +367,7 @@ TEST(ShpFile, ThroughTheImport) {
     // What a read passed over reaches the import's notes.
     imported nulls = import_map(shp_fixture("polygons_null.shp"), 1, 2, "*.shp");
     ASSERT_TRUE(nulls.ok);
-    EXPECT_NE(nulls.note_details.find("1 shapes without geometry (null shapes) were passed over"),
-              std::string::npos)
+    EXPECT_NE(nulls.note_details.find("1 shapes without geometry (null shapes) were passed over"), std::string::npos)
         << nulls.note_details;
 
     std::filesystem::remove(folder.file("NC.DBF"));
@@ -429,8 +429,8 @@ TEST(ShpFile, ReadersOnSeveralThreadsKeepTheirOwnFiles) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 5 && faults[t].empty(); ++round) {
                 const bool damaged = (round + t) % 2 == 1;
-                shp_outcome o = read_shapefile(damaged ? folder.file("cut.shp") : shp_fixture("nc.shp"), nc_fips,
-                                               nc_name);
+                shp_outcome o =
+                    read_shapefile(damaged ? folder.file("cut.shp") : shp_fixture("nc.shp"), nc_fips, nc_name);
                 if (damaged) {
                     if (o.list || o.details.find("Shape 61 of 100 cannot be read") != 0 ||
                         o.details.find("from .shp file") == std::string::npos)

@@ -77,10 +77,14 @@ TEST(SvgFile, ShapesAndTheirAttributes) {
         strings expected;
     } rows[] = {
         {"rect", R"~(<rect id="r" x="1" y="2" width="3" height="4"/>)~", {"r:(1,-2)(4,-2)(4,-6)(1,-6)(1,-2)"}},
-        {"rect without x or y starts at 0", R"~(<rect id="r" width="3" height="4"/><rect id="s" x="5" width="1" height="1"/>)~",
+        {"rect without x or y starts at 0",
+         R"~(<rect id="r" width="3" height="4"/><rect id="s" x="5" width="1" height="1"/>)~",
          {"r:(0,0)(3,0)(3,-4)(0,-4)(0,0)", "s:(5,0)(6,0)(6,-1)(5,-1)(5,0)"}},
-        {"rect without width or height", R"~(<rect x="1" y="1" width="3"/><rect x="1" y="1" height="3" width=""/>)~", {}},
-        {"units after numbers", R"~(<rect id="u" x="1px" y=" 2 " width="3px" height="4"/>)~",
+        {"rect without width or height",
+         R"~(<rect x="1" y="1" width="3"/><rect x="1" y="1" height="3" width=""/>)~",
+         {}},
+        {"units after numbers",
+         R"~(<rect id="u" x="1px" y=" 2 " width="3px" height="4"/>)~",
          {"u:(1,-2)(4,-2)(4,-6)(1,-6)(1,-2)"}},
         {"line", R"~(<line id="l" x1="1" y1="2" x2="3" y2="4"/><line x1="1" y1="2" x2="3"/>)~", {"l:(1,-2)(3,-4)"}},
         {"polygon closed, polyline open",
@@ -113,25 +117,31 @@ TEST(SvgFile, Transforms) {
         std::string body;
         strings expected;
     } rows[] = {
-        {"group translation", R"~(<g transform="translate(10,20)"><rect id="r" x="0" y="0" width="1" height="1"/></g>)~",
+        {"group translation",
+         R"~(<g transform="translate(10,20)"><rect id="r" x="0" y="0" width="1" height="1"/></g>)~",
          {"r:(10,-20)(11,-20)(11,-21)(10,-21)(10,-20)"}},
-        {"rotation about a centre", R"~(<line id="l" x1="50" y1="0" x2="100" y2="50" transform="rotate(90 50 50)"/>)~",
+        {"rotation about a centre",
+         R"~(<line id="l" x1="50" y1="0" x2="100" y2="50" transform="rotate(90 50 50)"/>)~",
          {"l:(100,-50)(50,-100)"}},
         {"nested, outer applied last",
          R"~(<g transform="scale(2)"><g transform="translate(1 1)"><line id="l" x1="0" y1="0" x2="1" y2="0"/></g></g>)~",
          {"l:(2,-2)(4,-2)"}},
-        {"a list applies right to left", R"~(<line id="l" x1="1" y1="0" x2="2" y2="0" transform="translate(10) scale(3)"/>)~",
+        {"a list applies right to left",
+         R"~(<line id="l" x1="1" y1="0" x2="2" y2="0" transform="translate(10) scale(3)"/>)~",
          {"l:(13,0)(16,0)"}},
-        {"matrix, skews", R"~(<line id="m" x1="1" y1="1" x2="0" y2="0" transform="matrix(1,2,3,4,5,6)"/>)~"
-                          R"~(<line id="x" x1="0" y1="1" x2="0" y2="0" transform="skewX(45)"/>)~"
-                          R"~(<line id="y" x1="1" y1="0" x2="0" y2="0" transform="skewY(45)"/>)~",
+        {"matrix, skews",
+         R"~(<line id="m" x1="1" y1="1" x2="0" y2="0" transform="matrix(1,2,3,4,5,6)"/>)~"
+         R"~(<line id="x" x1="0" y1="1" x2="0" y2="0" transform="skewX(45)"/>)~"
+         R"~(<line id="y" x1="1" y1="0" x2="0" y2="0" transform="skewY(45)"/>)~",
          {"m:(9,-12)(5,-6)", "x:(1,-1)(0,0)", "y:(1,-1)(0,0)"}},
-        {"numbers joined by their signs", R"~(<line id="l" x1="0" y1="0" x2="0" y2="0" transform="translate(10-5)"/>)~",
+        {"numbers joined by their signs",
+         R"~(<line id="l" x1="0" y1="0" x2="0" y2="0" transform="translate(10-5)"/>)~",
          {"l:(10,5)(10,5)"}},
         {"wrong count or unknown name passed over",
          R"~(<line id="l" x1="0" y1="0" x2="0" y2="0" transform="translate(1 2 3) turn(4) scale(2) translate(1)"/>)~",
          {"l:(2,0)(2,0)"}},
-        {"nested svg elements are groups", R"~(<svg transform="translate(5)"><line id="l" x1="0" y1="0" x2="1" y2="0"/></svg>)~",
+        {"nested svg elements are groups",
+         R"~(<svg transform="translate(5)"><line id="l" x1="0" y1="0" x2="1" y2="0"/></svg>)~",
          {"l:(5,0)(6,0)"}},
     };
     for (const row& r : rows) {
@@ -206,8 +216,8 @@ TEST(SvgFile, DocumentsThatFail) {
 // reader read (outlines 2 px wide, one unit a pixel). Edges differ by a
 // pixel where rsvg smooths them; an outline put 4 px off is told apart.
 TEST(SvgFile, FixturesMatchTheirReferencePictures) {
-    for (const char* name : {"holes", "nested_transforms", "numbers", "generated_1", "generated_2", "generated_3",
-                             "generated_4"}) {
+    for (const char* name :
+         {"holes", "nested_transforms", "numbers", "generated_1", "generated_2", "generated_3", "generated_4"}) {
         SCOPED_TRACE(name);
         kel_svg_file svg;
         kel_path path;

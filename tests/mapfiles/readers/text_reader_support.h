@@ -29,8 +29,8 @@ outcome run_reader(const std::string& bytes, Read read) {
     kel_owned<R> reader = kel_make<R>();
     kel_owned<kel_astore> store = kel_make<kel_astore>();
     static const char none = 0;
-    if (!reader || !store || !store->open_read_memory(bytes.empty() ? &none : bytes.data(),
-                                                      static_cast<std::uint32_t>(bytes.size())))
+    if (!reader || !store ||
+        !store->open_read_memory(bytes.empty() ? &none : bytes.data(), static_cast<std::uint32_t>(bytes.size())))
         std::abort();
     o.list.reset(read(*reader, store.get()));
     o.messages = messages(*reader);
@@ -95,8 +95,10 @@ inline std::vector<std::vector<std::string>> table(const std::string& name) {
 inline std::string with_line_ends(const std::string& text, const std::string& end) {
     std::string out;
     for (char c : text) {
-        if (c == '\n') out += end;
-        else out += c;
+        if (c == '\n')
+            out += end;
+        else
+            out += c;
     }
     return out;
 }

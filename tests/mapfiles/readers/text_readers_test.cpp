@@ -21,34 +21,48 @@ enum class format { bna, num, ung, ill, dxf };
 
 const char* format_name(format f) {
     switch (f) {
-    case format::bna: return "BNA";
-    case format::num: return "NUM";
-    case format::ung: return "ungenerate";
-    case format::ill: return "Illustrator";
-    case format::dxf: return "DXF";
+        case format::bna:
+            return "BNA";
+        case format::num:
+            return "NUM";
+        case format::ung:
+            return "ungenerate";
+        case format::ill:
+            return "Illustrator";
+        case format::dxf:
+            return "DXF";
     }
     return "?";
 }
 
 outcome read_as(format f, const std::string& bytes) {
     switch (f) {
-    case format::bna: return run_reader<kel_bna_file>(bytes, [](kel_bna_file& r, kel_astore* s) { return r.read(s); });
-    case format::num: return run_reader<kel_num_file>(bytes, [](kel_num_file& r, kel_astore* s) { return r.read(s); });
-    case format::ung:
-        return run_reader<kel_ung_file>(bytes, [](kel_ung_file& r, kel_astore* s) { return r.read(s, nullptr); });
-    case format::ill: return run_reader<kel_ill_file>(bytes, [](kel_ill_file& r, kel_astore* s) { return r.read(s); });
-    case format::dxf: return run_reader<kel_dxf_file>(bytes, [](kel_dxf_file& r, kel_astore* s) { return r.read(s); });
+        case format::bna:
+            return run_reader<kel_bna_file>(bytes, [](kel_bna_file& r, kel_astore* s) { return r.read(s); });
+        case format::num:
+            return run_reader<kel_num_file>(bytes, [](kel_num_file& r, kel_astore* s) { return r.read(s); });
+        case format::ung:
+            return run_reader<kel_ung_file>(bytes, [](kel_ung_file& r, kel_astore* s) { return r.read(s, nullptr); });
+        case format::ill:
+            return run_reader<kel_ill_file>(bytes, [](kel_ill_file& r, kel_astore* s) { return r.read(s); });
+        case format::dxf:
+            return run_reader<kel_dxf_file>(bytes, [](kel_dxf_file& r, kel_astore* s) { return r.read(s); });
     }
     return {};
 }
 
 const char* not_format(format f) {
     switch (f) {
-    case format::bna: return "This file is not a recognized BNA map file";
-    case format::num: return "This file is not a recognized NUM map file";
-    case format::ung: return "This is not a recognized Ungenerate File (arc/info)";
-    case format::ill: return "This is not a recognized Adobe Illustrator map file";
-    case format::dxf: return "This file is not a recognized DXF file.";
+        case format::bna:
+            return "This file is not a recognized BNA map file";
+        case format::num:
+            return "This file is not a recognized NUM map file";
+        case format::ung:
+            return "This is not a recognized Ungenerate File (arc/info)";
+        case format::ill:
+            return "This is not a recognized Adobe Illustrator map file";
+        case format::dxf:
+            return "This file is not a recognized DXF file.";
     }
     return "?";
 }
@@ -78,8 +92,10 @@ TEST(TextMapReaders, EveryMalformedLineGivesItsKeyAndLine) {
         {format::num, "1-a\t0\t0\tx\n", "Segment in column 4 is not a number", 1},
         {format::num, "1-a\t0\t0\t1\n1-a\tq\t0\t1\n", "X or Y coordinate is not a number (column 2 & 3)", 2},
         {format::num, "1-a\t0\t0\t1\n" + nul + "\n", "Unreadable NUM line", 2},
-        {format::num, "a\nb\n", "Line 1 does not contain 4 columns\nLine 2 does not contain 4 columns\nNo entity found", 2},
-        {format::num, "\n\n", "Line 1 does not contain 4 columns\nLine 2 does not contain 4 columns\nNo entity found", 2},
+        {format::num, "a\nb\n", "Line 1 does not contain 4 columns\nLine 2 does not contain 4 columns\nNo entity found",
+         2},
+        {format::num, "\n\n", "Line 1 does not contain 4 columns\nLine 2 does not contain 4 columns\nNo entity found",
+         2},
         {format::ung, "1\n0 0\n1 2 3 4\n", nullptr, 3},
         {format::ung, "1\n0 0\n1 2 3 4", nullptr, 3},
         {format::ung, "1\n0 0\n1 x", "X or Y coordinate is not a number", 3},
@@ -121,14 +137,19 @@ struct sample {
 
 std::vector<sample> samples() {
     return {
-        {format::bna, "\"a\",\"1\",4\n0,0\n2,0\n2,2\n0,0\n\"b\",\"2\",2\n5,5\n6,6\n",
+        {format::bna,
+         "\"a\",\"1\",4\n0,0\n2,0\n2,2\n0,0\n\"b\",\"2\",2\n5,5\n6,6\n",
          {"P \"1\"/\"a\" (0 0) (2 0) (2 2) (0 0)", "P \"2\"/\"b\" (5 5) (6 6)"}},
         {format::num, "1-a\t0\t0\t1\n1-a\t1\t1\t1\n2-b\t5\t5\t2\n", {"P 1/a (0 0) (1 1)", "p 2/b (5 5)"}},
-        {format::ung, "1 9 9\n0 0\n2 0\n0 0\nEND\n2 5 5\nEND\nEND\n",
+        {format::ung,
+         "1 9 9\n0 0\n2 0\n0 0\nEND\n2 5 5\nEND\nEND\n",
          {"P 1/<none> (0 0) (2 0) (0 0)", "p 2/<none> (5 5)"}},
-        {format::ill, "%!PS-Adobe-3.0\n%%EndSetup\n0 0 m\n1 1 l\n5 5 m\n", {"P 1/<none> (0 0) (1 1)", "p 2/<none> (5 5)"}},
+        {format::ill,
+         "%!PS-Adobe-3.0\n%%EndSetup\n0 0 m\n1 1 l\n5 5 m\n",
+         {"P 1/<none> (0 0) (1 1)", "p 2/<none> (5 5)"}},
         {format::dxf,
-         "  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n  5\n1-a\n 10\n0.0\n 20\n0.0\n 70\n1\n  0\nVERTEX\n 10\n0\n 20\n0\n"
+         "  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n  5\n1-a\n 10\n0.0\n 20\n0.0\n 70\n1\n  0\nVERTEX\n 10\n0\n "
+         "20\n0\n"
          "  0\nVERTEX\n 10\n2\n 20\n0\n  0\nVERTEX\n 10\n2\n 20\n2\n  0\nSEQEND\n  0\nPOINT\n  5\n2-b\n 10\n5\n 20\n5\n"
          "  0\nENDSEC\n  0\nEOF\n",
          {"P 1/a (0 0) (2 0) (2 2) (0 0)", "p 2/b (5 5)"}},
@@ -141,7 +162,10 @@ TEST(TextMapReaders, LineEndsOfEveryKindReadAlike) {
             for (bool last_end : {true, false}) {
                 std::string file = with_line_ends(s.file, end);
                 if (!last_end) file.resize(file.size() - std::string(end).size());
-                SCOPED_TRACE(std::string(format_name(s.f)) + (end[0] == '\n' ? " LF" : end[1] ? " CR LF" : " CR") +
+                SCOPED_TRACE(std::string(format_name(s.f)) +
+                             (end[0] == '\n' ? " LF"
+                              : end[1]       ? " CR LF"
+                                             : " CR") +
                              (last_end ? "" : ", no end on the last line"));
                 const outcome o = read_as(s.f, file);
                 ASSERT_NE(o.list, nullptr) << o.details;
@@ -175,7 +199,8 @@ TEST(TextMapReaders, LongLinesAreReadWhole) {
     const outcome o = read_as(format::ill, ai_header + "%" + long_name + "\n0 0 m\n1 1 l\n");
     ASSERT_NE(o.list, nullptr);
     EXPECT_EQ(describe(o.list.get()), std::vector<std::string>{"P 1/<none> (0 0) (1 1)"});
-    const outcome d = read_as(format::dxf, "999\n" + long_name + "\n0\nPOINT\n5\n" + long_name + "-x\n10\n1\n20\n2\n0\nEOF\n");
+    const outcome d =
+        read_as(format::dxf, "999\n" + long_name + "\n0\nPOINT\n5\n" + long_name + "-x\n10\n1\n20\n2\n0\nEOF\n");
     ASSERT_NE(d.list, nullptr) << d.details;
     EXPECT_EQ(id_of(objects(d.list.get())[0]), long_name);
 }
@@ -251,7 +276,8 @@ TEST(TextMapReaders, FailedImportReportsEveryTextFormat) {
     kel_error sink;
     EXPECT_FALSE(import.read_map_file(&path, &list, &format_text, nullptr, 1, 1, &wanted, &sink));
     EXPECT_EQ(list, nullptr);
-    EXPECT_EQ(messages(sink), std::vector<std::string>{"BNA maps (*.bna) -> This file is not a recognized BNA map file"});
+    EXPECT_EQ(messages(sink),
+              std::vector<std::string>{"BNA maps (*.bna) -> This file is not a recognized BNA map file"});
     EXPECT_NE(details(sink).find("X or Y coordinate is not a number\nLine number in the file = 3\n"), std::string::npos)
         << details(sink);
 }

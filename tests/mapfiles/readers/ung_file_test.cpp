@@ -22,8 +22,7 @@ outcome read_ung(const std::string& bytes, const std::string* companion = nullpt
                                       static_cast<std::uint32_t>(companion->size())))
             std::abort();
     }
-    return run_reader<kel_ung_file>(bytes,
-                                    [&](kel_ung_file& r, kel_astore* s) { return r.read(s, labels.get()); });
+    return run_reader<kel_ung_file>(bytes, [&](kel_ung_file& r, kel_astore* s) { return r.read(s, labels.get()); });
 }
 
 TEST(UngFile, IdentifierCoordinateAndEndLinesMakeObjects) {
@@ -33,14 +32,20 @@ TEST(UngFile, IdentifierCoordinateAndEndLinesMakeObjects) {
         std::vector<std::string> objects;
     } cases[] = {
         {"a line", "12\n0 0\n1 0\n1 1\nEND\nEND\n", {"P 12/<none> (0 0) (1 0) (1 1)"}},
-        {"a polygon's label point is dropped", "7 5.5 6.5\n0 0\n1 0\n1 1\n0 0\nEND\nend\n",
+        {"a polygon's label point is dropped",
+         "7 5.5 6.5\n0 0\n1 0\n1 1\n0 0\nEND\nend\n",
          {"P 7/<none> (0 0) (1 0) (1 1) (0 0)"}},
-        {"identifier lines with a point alone are points", "1 10 20\n2 30 40\nEND\n",
+        {"identifier lines with a point alone are points",
+         "1 10 20\n2 30 40\nEND\n",
          {"p 1/<none> (10 20)", "p 2/<none> (30 40)"}},
-        {"a label point then END is a point", "3 1,5 2,5\nEnd\n4\n0 0\n1 1\n", {"p 3/<none> (1.5 2.5)", "P 4/<none> (0 0) (1 1)"}},
-        {"labels give identifier and name", "12-Lille\n0 0\n1 1\n-x\n2 2\n3 3\n",
+        {"a label point then END is a point",
+         "3 1,5 2,5\nEnd\n4\n0 0\n1 1\n",
+         {"p 3/<none> (1.5 2.5)", "P 4/<none> (0 0) (1 1)"}},
+        {"labels give identifier and name",
+         "12-Lille\n0 0\n1 1\n-x\n2 2\n3 3\n",
          {"P 12/Lille (0 0) (1 1)", "P ?/x (2 2) (3 3)"}},
-        {"coordinates before any identifier get id0; blank lines pass", "\n0 0\n\t1   1 \n",
+        {"coordinates before any identifier get id0; blank lines pass",
+         "\n0 0\n\t1   1 \n",
          {"P id0/<none> (0 0) (1 1)"}},
     };
     for (const auto& c : cases) {

@@ -98,14 +98,14 @@ std::string file_bytes(const std::string& path) {
 }  // namespace
 
 TEST(WmfFile, EachRecordKindGivesItsObject) {
-    const wmf_result r = read_bytes(metafile(record(0x041B, {20, 30, 10, 0}) +
-                                             poly(0x0324, {{0, 0}, {10, 0}, {10, 10}}) +
-                                             poly(0x0325, {{0, 0}, {10, 0}, {10, 10}}) +
-                                             poly(0x0324, {{1, 1}, {5, 1}, {1, 1}}) + record(0x0418, {20, 30, 10, 10})));
+    const wmf_result r =
+        read_bytes(metafile(record(0x041B, {20, 30, 10, 0}) + poly(0x0324, {{0, 0}, {10, 0}, {10, 10}}) +
+                            poly(0x0325, {{0, 0}, {10, 0}, {10, 10}}) + poly(0x0324, {{1, 1}, {5, 1}, {1, 1}}) +
+                            record(0x0418, {20, 30, 10, 10})));
     ASSERT_TRUE(r.list) << r.details;
-    EXPECT_EQ(shapes(r.list.get()), (std::vector<std::string>{"P(0,-10)(0,-20)(30,-20)(30,-10)(0,-10)",
-                                                               "P(0,0)(10,0)(10,-10)(0,0)", "P(0,0)(10,0)(10,-10)",
-                                                               "P(1,-1)(5,-1)(1,-1)", "p(20,-15)"}));
+    EXPECT_EQ(shapes(r.list.get()),
+              (std::vector<std::string>{"P(0,-10)(0,-20)(30,-20)(30,-10)(0,-10)", "P(0,0)(10,0)(10,-10)(0,0)",
+                                        "P(0,0)(10,0)(10,-10)", "P(1,-1)(5,-1)(1,-1)", "p(20,-15)"}));
     // Metafile objects have no identifier: the final pass numbers them.
     EXPECT_EQ(id_of(r.list->first_object()), "id0");
     EXPECT_EQ(r.list->bounds.min.y, -20);
@@ -126,12 +126,11 @@ TEST(WmfFile, HeaderWithOrWithoutPlaceablePart) {
 TEST(WmfFile, RecordsFoundFromTheirSizes) {
     const std::string text = le16(5) + std::string("Hello\0", 6) + le16(40) + le16(40);
     const std::string odd = le32(std::uint32_t(3 + text.size() / 2)) + le16(0x0521) + text;
-    const wmf_result r = read_bytes(metafile(poly(0x0324, {{0, 0}, {4, 0}, {4, 4}}, 5) + odd +
-                                             record(0x7777, {1, 2, 3, 4, 5, 6, 7}) +
-                                             poly(0x0325, {{1, 2}, {3, 4}}, 1) + record(0x0418, {2, 2, 0, 0})));
+    const wmf_result r =
+        read_bytes(metafile(poly(0x0324, {{0, 0}, {4, 0}, {4, 4}}, 5) + odd + record(0x7777, {1, 2, 3, 4, 5, 6, 7}) +
+                            poly(0x0325, {{1, 2}, {3, 4}}, 1) + record(0x0418, {2, 2, 0, 0})));
     ASSERT_TRUE(r.list) << r.details;
-    EXPECT_EQ(shapes(r.list.get()),
-              (std::vector<std::string>{"P(0,0)(4,0)(4,-4)(0,0)", "P(1,-2)(3,-4)", "p(1,-1)"}));
+    EXPECT_EQ(shapes(r.list.get()), (std::vector<std::string>{"P(0,0)(4,0)(4,-4)(0,0)", "P(1,-2)(3,-4)", "p(1,-1)"}));
 }
 
 TEST(WmfFile, DamagedFilesFailWithTheirReasons) {
@@ -145,13 +144,17 @@ TEST(WmfFile, DamagedFilesFailWithTheirReasons) {
     } rows[] = {
         {"short header", placeable_header().substr(0, 10), {"Unreadable Wmf Header"}},
         {"not a metafile header", std::string(18, 'x') + rect, {"Unreadable Wmf Header"}},
-        {"no point", metafile(poly(0x0324, {})),
+        {"no point",
+         metafile(poly(0x0324, {})),
          {"Polygone or polyline contain too many points (0)", "Error while reading a polygone or polyline"}},
-        {"10,001 points", metafile(poly(0x0324, too_many)),
+        {"10,001 points",
+         metafile(poly(0x0324, too_many)),
          {"Polygone or polyline contain too many points (10001)", "Error while reading a polygone or polyline"}},
-        {"points past the record", metafile(le32(5) + le16(0x0325) + le16(3) + le16(1) + rect),
+        {"points past the record",
+         metafile(le32(5) + le16(0x0325) + le16(3) + le16(1) + rect),
          {"Error while reading a polygone or polyline"}},
-        {"rectangle cut short", metafile(le32(5) + le16(0x041B) + le16(1) + le16(2) + rect),
+        {"rectangle cut short",
+         metafile(le32(5) + le16(0x041B) + le16(1) + le16(2) + rect),
          {"Error while reading a rectangle"}},
         {"ellipse cut short", metafile(le32(4) + le16(0x0418) + le16(1) + rect), {"Error while reading an ellipse"}},
         {"size below 3", metafile(rect + le32(2) + le16(0x7777)), {"Bad WMF entity size"}},
@@ -165,7 +168,8 @@ TEST(WmfFile, DamagedFilesFailWithTheirReasons) {
         const wmf_result got = read_bytes(r.bytes);
         EXPECT_FALSE(got.list) << r.what;
         EXPECT_EQ(got.messages, std::vector<std::string>{"This is not a recognized WMF File"}) << r.what;
-        for (const std::string& d : r.details) EXPECT_NE(got.details.find(d), std::string::npos) << r.what << ": " << got.details;
+        for (const std::string& d : r.details)
+            EXPECT_NE(got.details.find(d), std::string::npos) << r.what << ": " << got.details;
         EXPECT_NE(got.details.find("Byte position in the file = "), std::string::npos) << r.what;
     }
 }
@@ -191,8 +195,10 @@ TEST(WmfFile, FixturesAgreeWithWmf2svg) {
         std::vector<const kel_vpoly*> our_polys, their_polys;
         std::vector<kel_vector> our_points;
         for (const kel_vect_object* o : *ours.list) {
-            if (o->is_poly()) our_polys.push_back(static_cast<const kel_vpoly*>(o));
-            else our_points.push_back(o->get_anchor_point());
+            if (o->is_poly())
+                our_polys.push_back(static_cast<const kel_vpoly*>(o));
+            else
+                our_points.push_back(o->get_anchor_point());
         }
         for (const kel_vect_object* o : *theirs) their_polys.push_back(static_cast<const kel_vpoly*>(o));
         ASSERT_EQ(our_polys.size(), their_polys.size());
@@ -202,7 +208,9 @@ TEST(WmfFile, FixturesAgreeWithWmf2svg) {
         // Scale and offset from the boxes of everything drawn.
         kel_bounds a = ours.list->bounds, b = theirs->bounds;
         const double s = (b.max.x - b.min.x) / (a.max.x - a.min.x);
-        auto map = [&](const kel_vector& p) { return kel_vector{b.min.x + (p.x - a.min.x) * s, b.max.y + (p.y - a.max.y) * s}; };
+        auto map = [&](const kel_vector& p) {
+            return kel_vector{b.min.x + (p.x - a.min.x) * s, b.max.y + (p.y - a.max.y) * s};
+        };
         auto near = [](const kel_vector& p, const kel_vector& q) {
             return std::fabs(p.x - q.x) < 0.01 && std::fabs(p.y - q.y) < 0.01;
         };

@@ -47,8 +47,17 @@ public:
                        std::uint8_t header_flag = 0) {
         type_ = type;
         z_ = z;
-        return i16(1).i16(0).i32(24).f32(0).f32(0).i16(0).i16(static_cast<std::int16_t>(layer_value)).u8(z).u8(type)
-            .u8(header_flag).u8(0);
+        return i16(1)
+            .i16(0)
+            .i32(24)
+            .f32(0)
+            .f32(0)
+            .i16(0)
+            .i16(static_cast<std::int16_t>(layer_value))
+            .u8(z)
+            .u8(type)
+            .u8(header_flag)
+            .u8(0);
     }
     builder& projection(const std::string& key, std::initializer_list<double> reals) {
         begin(2).text(key).i32(static_cast<std::int32_t>(reals.size()));

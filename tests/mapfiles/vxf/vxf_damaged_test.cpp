@@ -41,7 +41,11 @@ builder& head(builder& b, std::int16_t kind, std::int32_t length) { return b.i16
 
 const damaged cases[] = {
     {"empty file", [](builder&) { return std::size_t(0); }, {eof, bad_header}},
-    {"other letters", [](builder& b) { b.raw("VXA").u8(1).u8(0).u8(0).i32(0x12345678).i16(0); return std::size_t(3); },
+    {"other letters",
+     [](builder& b) {
+         b.raw("VXA").u8(1).u8(0).u8(0).i32(0x12345678).i16(0);
+         return std::size_t(3);
+     },
      {"Vxf file must begin with \"VXF\"", bad_header}},
     {"other byte order",
      [](builder& b) {
@@ -49,9 +53,18 @@ const damaged cases[] = {
          return std::size_t(10);
      },
      {bad_header}},
-    {"signature cut", [](builder& b) { b.raw("VXF").u8(1).u8(0).u8(0).raw("\x78\x56"); return std::size_t(8); },
+    {"signature cut",
+     [](builder& b) {
+         b.raw("VXF").u8(1).u8(0).u8(0).raw("\x78\x56");
+         return std::size_t(8);
+     },
      {eof, bad_header}},
-    {"no file information", [](builder& b) { b.signature().end_mark(); return std::size_t(20); }, {search_info}},
+    {"no file information",
+     [](builder& b) {
+         b.signature().end_mark();
+         return std::size_t(20);
+     },
+     {search_info}},
     {"header record shorter than its head",
      [](builder& b) {
          head(b.signature(), 9, 4);
@@ -295,9 +308,10 @@ TEST(VxfDamaged, EveryCaseFailsWithItsReasonsAndPosition) {
         for (read_mode mode : {read_mode::map, read_mode::drawing, read_mode::background_image}) {
             read_result r = read_vxf(b.bytes, mode);
             EXPECT_FALSE(r.list);
-            EXPECT_EQ(r.messages, (std::vector<std::string>{mode == read_mode::background_image
-                                                                ? "This file is not a recognized VXF file containing an image."
-                                                                : "This file is not a recognized VXF file."}));
+            EXPECT_EQ(r.messages,
+                      (std::vector<std::string>{mode == read_mode::background_image
+                                                    ? "This file is not a recognized VXF file containing an image."
+                                                    : "This file is not a recognized VXF file."}));
             std::vector<std::string> expected = c.details;
             expected.push_back("Byte position in the file = " + std::to_string(position));
             EXPECT_EQ(lines(r.details), expected);

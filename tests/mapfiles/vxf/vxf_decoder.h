@@ -54,8 +54,8 @@ struct entity {
 
 struct decoded {
     bool ok = false;
-    std::string error;       // what was wrong
-    std::size_t where = 0;   // byte offset of the fault
+    std::string error;      // what was wrong
+    std::size_t where = 0;  // byte offset of the fault
     std::array<std::uint8_t, 3> version{};
     std::int16_t after_mark = -1;
     // file information

@@ -60,13 +60,13 @@ TEST(VxfRead, FixturesWithPointsAndImages) {
     const auto* image = dynamic_cast<const kel_vimage*>(background.list->first_object());
     ASSERT_TRUE(image);
     EXPECT_EQ(id_of(image), "img");
-    EXPECT_EQ((std::array<double, 4>{image->bounds.min.x, image->bounds.min.y, image->bounds.max.x,
-                                     image->bounds.max.y}),
-              (std::array<double, 4>{100, 200, 130, 220}));
+    EXPECT_EQ(
+        (std::array<double, 4>{image->bounds.min.x, image->bounds.min.y, image->bounds.max.x, image->bounds.max.y}),
+        (std::array<double, 4>{100, 200, 130, 220}));
     // The file's rows run from the bottom up; alpha byte 0 is transparent.
     EXPECT_EQ(pixels_of(image->get_picture()),
-              (std::vector<pixel>{{1, 2, 3, 0}, {4, 5, 6, 127}, {7, 8, 9, 0},
-                                  {10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 127}}));
+              (std::vector<pixel>{
+                  {1, 2, 3, 0}, {4, 5, 6, 127}, {7, 8, 9, 0}, {10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 127}}));
     ASSERT_TRUE(image->get_display_image());
     EXPECT_TRUE(image->get_display_image()->is_masked(1, 0));
     EXPECT_FALSE(image->get_display_image()->is_masked(0, 0));
@@ -93,9 +93,9 @@ TEST(VxfRead, ImageSizesAndCoordinateTypes) {
     ASSERT_TRUE(r.list) << r.details;
     image = dynamic_cast<const kel_vimage*>(r.list->first_object());
     ASSERT_TRUE(image);
-    EXPECT_EQ((std::array<double, 4>{image->bounds.min.x, image->bounds.min.y, image->bounds.max.x,
-                                     image->bounds.max.y}),
-              (std::array<double, 4>{1.5, 2, 3, 6.25}));
+    EXPECT_EQ(
+        (std::array<double, 4>{image->bounds.min.x, image->bounds.min.y, image->bounds.max.x, image->bounds.max.y}),
+        (std::array<double, 4>{1.5, 2, 3, 6.25}));
     EXPECT_EQ(pixels_of(image->get_picture()), (std::vector<pixel>{{8, 9, 10, 0}, {5, 6, 7, 0}}));
     EXPECT_EQ(id_of(image), "F");
 }

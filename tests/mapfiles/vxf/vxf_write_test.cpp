@@ -108,9 +108,9 @@ kel_vpoint* new_point(const kel_vector& at, const char* id) {
 owned_list points_and_images() {
     owned_list list = new_list();
     list->append_object(new_point({3.5, -2}, "P"));
-    list->append_object(new_image(kel_bounds({100, 200, 0}, {130, 220, 0}), 3, 2,
-                                  {{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}, {10, 20, 30, 0}, {40, 50, 60, 0},
-                                   {70, 80, 90, 0}}));
+    list->append_object(
+        new_image(kel_bounds({100, 200, 0}, {130, 220, 0}), 3, 2,
+                  {{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}, {10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 0}}));
     list->append_object(new_image(kel_bounds({-1, -2, 0}, {0.5, 4, 0}), 2, 1, {{255, 0, 0, 127}, {0, 255, 0, 64}}));
     return list;
 }
@@ -172,8 +172,7 @@ TEST(VxfWrite, LayeredMapDecodesFieldByField) {
     EXPECT_EQ(zone.kind, 0x1002);
     EXPECT_EQ(zone.attribute_count, 7);
     EXPECT_EQ(zone.length, 16 + 16 * 4);
-    EXPECT_EQ(zone.points,
-              (std::vector<std::array<double, 3>>{{0, 0, 0}, {10, 0, 0}, {10, 5.25, 0}, {0, 0, 0}}));
+    EXPECT_EQ(zone.points, (std::vector<std::array<double, 3>>{{0, 0, 0}, {10, 0, 0}, {10, 5.25, 0}, {0, 0, 0}}));
     EXPECT_EQ(kinds_of(zone), (std::vector<std::int16_t>{0x2032, 0x2031, 0x200c}));
     EXPECT_EQ(zone.find(0x2032)->text, "Z1");
     EXPECT_EQ(zone.find(0x2031)->text, "Zone \xe9t\xe9");

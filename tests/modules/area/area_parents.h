@@ -81,11 +81,11 @@ public:
     }
 
     std::vector<std::string> ids;
-    std::vector<test_box::kind> shapes;       // closed polygons when not given
-    std::vector<std::int32_t> classes;        // per map object
-    std::vector<std::uint8_t> flags;          // per map object
-    std::vector<double> thresholds;           // quantified
-    std::vector<std::string> names;           // qualitative
+    std::vector<test_box::kind> shapes;  // closed polygons when not given
+    std::vector<std::int32_t> classes;   // per map object
+    std::vector<std::uint8_t> flags;     // per map object
+    std::vector<double> thresholds;      // quantified
+    std::vector<std::string> names;      // qualitative
     bool give_classes = true;
     std::function<void()> on_compute;
 
@@ -132,8 +132,7 @@ public:
     }
     bool compute() override {
         clear_results();
-        const auto records =
-            shp_test::read_polygon_rings(std::string(OSTREL_FIXTURES) + "/geometry/polygons/nc.shp");
+        const auto records = shp_test::read_polygon_rings(std::string(OSTREL_FIXTURES) + "/geometry/polygons/nc.shp");
         const auto& fips = nc_table().at("FIPS");
         const auto& names = nc_table().at("NAME");
         if (records.size() != fips.size()) return false;

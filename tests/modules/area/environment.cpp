@@ -33,7 +33,6 @@ private:
     kel_owned<kel_local> catalogue_;
 };
 
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new area_environment);
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new area_environment);
 
 }  // namespace

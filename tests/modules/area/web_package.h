@@ -44,9 +44,7 @@ struct web_package {
         };
     }
 
-    kel_data_tree* view_entry() const {
-        return tree->find_child_named("layerCollection")->find_child_named("layers");
-    }
+    kel_data_tree* view_entry() const { return tree->find_child_named("layerCollection")->find_child_named("layers"); }
     // The children of that name, in order.
     static std::vector<kel_data_tree*> children_named(kel_data_tree* parent, const char* name) {
         std::vector<kel_data_tree*> out;

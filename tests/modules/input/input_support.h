@@ -9,8 +9,8 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <fstream>
 #include <glob.h>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -28,9 +28,7 @@
 
 namespace input_test {
 
-inline std::string fixture(const std::string& name) {
-    return std::string(OSTREL_FIXTURES) + "/modules/input/" + name;
-}
+inline std::string fixture(const std::string& name) { return std::string(OSTREL_FIXTURES) + "/modules/input/" + name; }
 
 inline std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -223,7 +221,8 @@ private:
         globfree(&found);
         if (driver.empty() || folder.path().empty()) return;
         folder.write("odbcinst.ini", "[SQLite3]\nDriver=" + driver + "\n");
-        folder.write("odbc.ini", std::string("[") + name + "]\nDriver=SQLite3\nDatabase=" + folder.file("nc.db") + "\n");
+        folder.write("odbc.ini",
+                     std::string("[") + name + "]\nDriver=SQLite3\nDatabase=" + folder.file("nc.db") + "\n");
         sqlite3* db = nullptr;
         if (sqlite3_open(folder.file("nc.db").c_str(), &db) != SQLITE_OK) {
             sqlite3_close(db);

@@ -78,12 +78,12 @@ public:
 
     // What the next compute makes.
     std::vector<std::string> ids;
-    std::vector<double> values;               // per map object
-    std::vector<std::uint8_t> flags;          // per map object, 0 when missing
+    std::vector<double> values;       // per map object
+    std::vector<std::uint8_t> flags;  // per map object, 0 when missing
     std::vector<std::tuple<std::string, std::string, double>> cells;
     bool give_values = true;
     bool give_matrix = true;
-    std::uint32_t extra_flags = 0;            // announces more flags than values
+    std::uint32_t extra_flags = 0;  // announces more flags than values
     std::function<void()> on_compute;
     int computes = 0;
 

@@ -54,8 +54,7 @@ public:
     }
 };
 
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new gui_environment);
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new gui_environment);
 
 // Lets the toolkit handle what is pending for a while.
 void settle(int milliseconds = 100) {
@@ -109,8 +108,8 @@ struct canvas_frame {
 // The buffer's pixels as an image of the same kind as the raster export.
 bool buffer_picture(const kel_wxdom& canvas, kel_image& out) {
     const wxImage image = canvas.back_buffer().ConvertToImage();
-    if (!image.IsOk() || !out.create(true, static_cast<std::uint16_t>(image.GetWidth()),
-                                     static_cast<std::uint16_t>(image.GetHeight())))
+    if (!image.IsOk() ||
+        !out.create(true, static_cast<std::uint16_t>(image.GetWidth()), static_cast<std::uint16_t>(image.GetHeight())))
         return false;
     for (int y = 0; y < image.GetHeight(); ++y)
         for (int x = 0; x < image.GetWidth(); ++x)
@@ -205,8 +204,9 @@ TEST(Canvas, SelectsByClickAndByZoneAndTellsTheDispatcher) {
     f.canvas->get_full_extent(all);
     const double x0 = all.min.x + all.width() * 2 / 3;
     kel_owned<kel_vpoly> zone = kel_make<kel_vpoly>();
-    const double pts[] = {x0, all.min.y - 1, all.max.x + 1, all.min.y - 1, all.max.x + 1, all.max.y + 1,
-                          x0, all.max.y + 1, x0, all.min.y - 1};
+    const double pts[] = {
+        x0, all.min.y - 1, all.max.x + 1, all.min.y - 1, all.max.x + 1, all.max.y + 1, x0, all.max.y + 1,
+        x0, all.min.y - 1};
     ASSERT_TRUE(zone->add_points_xy(pts, 5));
     shared.other.heard.clear();
     f.canvas->select_in_area(*zone, false);
@@ -270,8 +270,9 @@ TEST(Canvas, WorkerAddsAndDeletesLayersWhileTheCanvasPaints) {
                 kel_layers_lock hold(*f.canvas);
                 std::vector<kel_vect_object*> squares;
                 for (int i = 0; i < 20; ++i)
-                    squares.push_back(square(all.min.x + all.width() * (i % 5) / 5, all.min.y + all.height() * (i / 5) / 4,
-                                             all.width() / 8, ("w" + std::to_string(i)).c_str()));
+                    squares.push_back(square(all.min.x + all.width() * (i % 5) / 5,
+                                             all.min.y + all.height() * (i / 5) / 4, all.width() / 8,
+                                             ("w" + std::to_string(i)).c_str()));
                 kel_vlayer* layer = add_layer(*f.canvas, squares);
                 ASSERT_TRUE(layer);
                 number = layer->number;

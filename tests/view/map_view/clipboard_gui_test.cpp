@@ -23,8 +23,8 @@ using namespace view_test;
 // The canvas with its clipboard hook callable from the test.
 class copying_canvas : public kel_wxdom {
 public:
-    using kel_wxdom::kel_wxdom;
     using kel_wxdom::copy_objects_as_metafile;
+    using kel_wxdom::kel_wxdom;
 };
 
 std::vector<std::string> lines_of(const std::string& text) {

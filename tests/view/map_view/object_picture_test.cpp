@@ -68,14 +68,14 @@ TEST(ObjectPicture, SizeFollowsTheBoxWithTheLongerSide1500) {
         std::uint32_t w, h;
     };
     const size_case cases[] = {
-        {3000, 1000, 1500, 501},  // a = 3: 1500 / 3 + 1
-        {1000, 3000, 501, 1500},  // a = 1/3: 1500 / 3 + 1
-        {0, 0, 1500, 1500},       // a point
-        {500, 0, 1500, 1500},     // a horizontal line
-        {0, 40, 1, 1500},         // a vertical line: a = 0
-        {1000, 1000, 1500, 1500}, // a square stays within 1500
-        {1001, 1000, 1500, 1499}, // 1500 / 1.001 + 1 = 1499.5
-        {7, 2, 1500, 429},        // 1500 / 3.5 + 1 = 429.57
+        {3000, 1000, 1500, 501},   // a = 3: 1500 / 3 + 1
+        {1000, 3000, 501, 1500},   // a = 1/3: 1500 / 3 + 1
+        {0, 0, 1500, 1500},        // a point
+        {500, 0, 1500, 1500},      // a horizontal line
+        {0, 40, 1, 1500},          // a vertical line: a = 0
+        {1000, 1000, 1500, 1500},  // a square stays within 1500
+        {1001, 1000, 1500, 1499},  // 1500 / 1.001 + 1 = 1499.5
+        {7, 2, 1500, 429},         // 1500 / 3.5 + 1 = 429.57
     };
     for (const size_case& c : cases) {
         const kel_bounds box({10, 20, 0}, {10 + c.width, 20 + c.height, 0});
@@ -132,8 +132,7 @@ TEST(ObjectPicture, MetafileIsSoundFramedAndUpright) {
     EXPECT_TRUE(emf_render::near(drawn, 125, 375, red, 40)) << emf_render::describe(drawn, 125, 375);
     EXPECT_TRUE(emf_render::near(drawn, 1375, 125, blue, 40)) << emf_render::describe(drawn, 1375, 125);
     EXPECT_TRUE(emf_render::near(drawn, 125, 125, emf_fixture::white, 10)) << emf_render::describe(drawn, 125, 125);
-    EXPECT_TRUE(emf_render::near(drawn, 1375, 375, emf_fixture::white, 10))
-        << emf_render::describe(drawn, 1375, 375);
+    EXPECT_TRUE(emf_render::near(drawn, 1375, 375, emf_fixture::white, 10)) << emf_render::describe(drawn, 1375, 375);
 }
 
 TEST(ObjectPicture, PngHasThePictureSizeAndTheSameDrawing) {

@@ -56,17 +56,17 @@ TEST(Search, MatchesIdentifiersAndNamesWithoutCaseOrAccents) {
         std::vector<std::string> found;
     };
     const match_case cases[] = {
-        {"evora", false, true, false, {"PT-07"}},            // exact: case and accents ignored
-        {"evora", false, true, true, {"PT-07", "b"}},        // partial: also inside a longer name
-        {"VOR", false, true, true, {"PT-07", "b"}},          // three letters from the middle
-        {"evora nova!", false, true, true, {}},              // longer than every name
-        {"", false, true, true, {}},                         // partial with no text finds nothing
-        {"", false, true, false, {"e"}},                     // exact with no text: the empty name
-        {"evo", true, false, true, {"EVO"}},                 // identifiers only
-        {"evo", true, true, true, {"PT-07", "b", "EVO"}},    // both, each object once
-        {"pt-07", true, true, false, {"PT-07"}},             // the identifier matches, the name does not
-        {"b", true, true, true, {"b", "Lx####2"}},           // "b" in the identifier, "Lisboa" by name
-        {"lisboa", false, false, true, {}},                  // nowhere to search
+        {"evora", false, true, false, {"PT-07"}},          // exact: case and accents ignored
+        {"evora", false, true, true, {"PT-07", "b"}},      // partial: also inside a longer name
+        {"VOR", false, true, true, {"PT-07", "b"}},        // three letters from the middle
+        {"evora nova!", false, true, true, {}},            // longer than every name
+        {"", false, true, true, {}},                       // partial with no text finds nothing
+        {"", false, true, false, {"e"}},                   // exact with no text: the empty name
+        {"evo", true, false, true, {"EVO"}},               // identifiers only
+        {"evo", true, true, true, {"PT-07", "b", "EVO"}},  // both, each object once
+        {"pt-07", true, true, false, {"PT-07"}},           // the identifier matches, the name does not
+        {"b", true, true, true, {"b", "Lx####2"}},         // "b" in the identifier, "Lisboa" by name
+        {"lisboa", false, false, true, {}},                // nowhere to search
     };
     towns t;
     for (const match_case& c : cases) {
@@ -74,8 +74,8 @@ TEST(Search, MatchesIdentifiersAndNamesWithoutCaseOrAccents) {
         t.view.search->in_identifiers = c.ids;
         t.view.search->in_names = c.names;
         t.view.search->partial = c.partial;
-        EXPECT_EQ(found_ids(t.view), c.found) << '"' << c.text << "\" ids " << c.ids << " names " << c.names
-                                              << " partial " << c.partial;
+        EXPECT_EQ(found_ids(t.view), c.found)
+            << '"' << c.text << "\" ids " << c.ids << " names " << c.names << " partial " << c.partial;
     }
 }
 

@@ -57,7 +57,9 @@ public:
 class when_modal : public wxTimer {
 public:
     when_modal(wxDialog* dialog, std::function<void()> step)
-        : dialog_(dialog), step_(std::move(step)), deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(10)) {
+        : dialog_(dialog),
+          step_(std::move(step)),
+          deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(10)) {
         Start(5);
     }
     void Notify() override {
@@ -226,8 +228,8 @@ TEST_F(search_fixture, search_by_name_lists_goes_back_and_selects_the_checked_hi
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], (std::vector<std::string>{"[x] Paris ( 75056 )", "[x] Parme ( PR-34 )"}));
     EXPECT_EQ(seen[1], (std::vector<std::string>{"[ ] Paris ( 75056 )", "[ ] Parme ( PR-34 )"}));
-    EXPECT_EQ(seen[2], (std::vector<std::string>{"[x] Paris ( 75056 )", "[x] Parme ( PR-34 )",
-                                                 "[x] Montpellier ( 34172 )"}));
+    EXPECT_EQ(seen[2],
+              (std::vector<std::string>{"[x] Paris ( 75056 )", "[x] Parme ( PR-34 )", "[x] Montpellier ( 34172 )"}));
     EXPECT_EQ(selected_ids(*view), (std::vector<std::string>{"75056", "34172"}));
     // The selection is recorded: undone, nothing is selected again.
     view->undo_step();

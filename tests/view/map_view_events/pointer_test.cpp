@@ -57,11 +57,16 @@ struct pointer_fixture : tool_fixture {
 
 TEST_F(pointer_fixture, mode_switch_sets_the_cursor_and_keeps_one_temporary_layer) {
     const std::tuple<std::int32_t, kel_view_cursor> table[] = {
-        {mode_zoom, kel_view_cursor::magnifier},      {mode_zone_free, kel_view_cursor::zone},
-        {mode_draw_text, kel_view_cursor::text},      {mode_draw_polygon, kel_view_cursor::rectangle},
-        {mode_draw_polyline, kel_view_cursor::line},  {mode_draw_point, kel_view_cursor::point},
-        {mode_pan, kel_view_cursor::open_hand},       {mode_new_scale, kel_view_cursor::new_scale_1},
-        {mode_edit_handles, kel_view_cursor::arrow},  {4, kel_view_cursor::arrow},
+        {mode_zoom, kel_view_cursor::magnifier},
+        {mode_zone_free, kel_view_cursor::zone},
+        {mode_draw_text, kel_view_cursor::text},
+        {mode_draw_polygon, kel_view_cursor::rectangle},
+        {mode_draw_polyline, kel_view_cursor::line},
+        {mode_draw_point, kel_view_cursor::point},
+        {mode_pan, kel_view_cursor::open_hand},
+        {mode_new_scale, kel_view_cursor::new_scale_1},
+        {mode_edit_handles, kel_view_cursor::arrow},
+        {4, kel_view_cursor::arrow},
         {42, kel_view_cursor::arrow},
     };
     for (const auto& [mode, cursor] : table) {

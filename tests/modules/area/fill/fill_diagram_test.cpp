@@ -14,8 +14,8 @@
 #include "geometry/objects/vpoly.h"
 #include "modules/area/fill/mod_fill.h"
 #include "modules/operations/quant/mod_quant.h"
-#include "tests/modules/area/fill/fill_test_support.h"
 #include "tests/geometry/device_harness.h"
+#include "tests/modules/area/fill/fill_test_support.h"
 #include "tests/modules/area/web_package.h"
 
 namespace {
@@ -26,7 +26,8 @@ texts strings_of(tq_mod_fill* m) {
     texts out;
     kel_data_tree* e = m->legend_tree()->child_at(1);
     kel_data_tree* list = e ? e->find_child_named("strings") : nullptr;
-    for (std::uint32_t i = 1; list && i <= list->child_count(); ++i) out.push_back(utf8(list->child_at(i)->get_string()));
+    for (std::uint32_t i = 1; list && i <= list->child_count(); ++i)
+        out.push_back(utf8(list->child_at(i)->get_string()));
     return out;
 }
 
@@ -140,7 +141,8 @@ TEST(FillDiagram, TheDrawingShowsTheClassColours) {
         const kel_vector anchor = ring->get_anchor_point();
         double clearance = 1e30;
         for (std::uint32_t i = 0; i + 1 < ring->count(); ++i)
-            clearance = std::min(clearance, anchor.distance_to_segment(ring->get_point(i), ring->get_point(i + 1), 1.0));
+            clearance =
+                std::min(clearance, anchor.distance_to_segment(ring->get_point(i), ring->get_point(i + 1), 1.0));
         if (clearance * 100 < 3) continue;
         kel_vector at;
         page.view.world_to_device_point(anchor, at);
@@ -163,13 +165,11 @@ TEST(FillDiagram, QuantifiedLegendsForFiveAndSevenClasses) {
         county_diagram d("SID74", 803, 5);  // equal widths over 0 to 44
         d.run_all();
         ASSERT_TRUE(d.fill->is_done());
-        EXPECT_EQ(strings_of(d.fill),
-                  (texts{"[ 35.200001 ; 44 ]", "[ 26.4 ; 35.200001 [", "[ 17.6 ; 26.4 [", "[ 8.8 ; 17.6 [",
-                         "[ 0 ; 8.8 ["}));
+        EXPECT_EQ(strings_of(d.fill), (texts{"[ 35.200001 ; 44 ]", "[ 26.4 ; 35.200001 [", "[ 17.6 ; 26.4 [",
+                                             "[ 8.8 ; 17.6 [", "[ 0 ; 8.8 ["}));
         EXPECT_EQ(positions_of(d.fill), (std::vector<int>{1, 2, 3, 4, 5}));
-        EXPECT_EQ(texts_of(d.fill->user_labels()),
-                  (texts{"[ 0 ; 8.8 [", "[ 8.8 ; 17.6 [", "[ 17.6 ; 26.4 [", "[ 26.4 ; 35.200001 [",
-                         "[ 35.200001 ; 44 ]"}));
+        EXPECT_EQ(texts_of(d.fill->user_labels()), (texts{"[ 0 ; 8.8 [", "[ 8.8 ; 17.6 [", "[ 17.6 ; 26.4 [",
+                                                          "[ 26.4 ; 35.200001 [", "[ 35.200001 ; 44 ]"}));
         // The blue ramp, lightest first; the highest class's swatch first.
         EXPECT_EQ(rgb_of(d.fill->legend_graphics()->first_object()->get_fill_color()->color),
                   rgb_of(static_cast<kel_gfill*>(d.fill->fill_list()->last_node()->data)->color));
@@ -182,8 +182,8 @@ TEST(FillDiagram, QuantifiedLegendsForFiveAndSevenClasses) {
         d.fill->caption_text = tq_fill_label_form::between;
         d.run_all();
         ASSERT_TRUE(d.fill->is_done());
-        EXPECT_EQ(strings_of(d.fill), (texts{"44", "37.714287", "31.428572", "25.142857", "18.857143", "12.571428",
-                                             "6.285714", "0"}));
+        EXPECT_EQ(strings_of(d.fill),
+                  (texts{"44", "37.714287", "31.428572", "25.142857", "18.857143", "12.571428", "6.285714", "0"}));
         // Two digits after the point when the user chooses them.
         d.fill->is_prec_auto = false;
         d.fill->precision_after = 2;
@@ -236,8 +236,8 @@ TEST(FillDiagram, WebDataOfTheCounties) {
     ASSERT_TRUE(view->set_name(&view_name));
     kel_owned<kel_data_tree> tree(d.fill->save_parameters());
     kel_string base("nc");
-    ASSERT_TRUE(d.fill->export_web_map(view, tree.get(), package.tree.get(), &package.maps,
-                                       package.folder_path.get(), 1, &base));
+    ASSERT_TRUE(d.fill->export_web_map(view, tree.get(), package.tree.get(), &package.maps, package.folder_path.get(),
+                                       1, &base));
 
     kel_owned<kel_txt_file> reader = kel_make<kel_txt_file>();
     const std::string file = package.scratch.path() + "/data/ncdata1.txt";

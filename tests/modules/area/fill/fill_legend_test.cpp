@@ -19,7 +19,8 @@ texts strings_of(tq_mod_fill* m) {
     texts out;
     kel_data_tree* e = element_of(m);
     kel_data_tree* list = e ? e->find_child_named("strings") : nullptr;
-    for (std::uint32_t i = 1; list && i <= list->child_count(); ++i) out.push_back(utf8(list->child_at(i)->get_string()));
+    for (std::uint32_t i = 1; list && i <= list->child_count(); ++i)
+        out.push_back(utf8(list->child_at(i)->get_string()));
     return out;
 }
 
@@ -57,11 +58,11 @@ TEST(FillLegend, ElementKeysInOrder) {
               (texts{"title", "symb_pos", "strings", "symb_auto_size", "text_color", "font", "back_square",
                      "auto_height", "height", "space", "col_nb", "invert_order", "right_pos", "inset", "halign"}));
     const std::vector<std::pair<const char*, kel_dt_type>> types = {
-        {"title", kel_dt_string},        {"symb_pos", kel_dt_integer_list}, {"strings", kel_dt_string_list},
-        {"symb_auto_size", kel_dt_boolean}, {"text_color", kel_dt_stroke},  {"font", kel_dt_string},
-        {"back_square", kel_dt_boolean}, {"auto_height", kel_dt_boolean},   {"height", kel_dt_double},
-        {"space", kel_dt_integer},       {"col_nb", kel_dt_integer},        {"invert_order", kel_dt_boolean},
-        {"right_pos", kel_dt_boolean},   {"inset", kel_dt_boolean},         {"halign", kel_dt_integer}};
+        {"title", kel_dt_string},           {"symb_pos", kel_dt_integer_list}, {"strings", kel_dt_string_list},
+        {"symb_auto_size", kel_dt_boolean}, {"text_color", kel_dt_stroke},     {"font", kel_dt_string},
+        {"back_square", kel_dt_boolean},    {"auto_height", kel_dt_boolean},   {"height", kel_dt_double},
+        {"space", kel_dt_integer},          {"col_nb", kel_dt_integer},        {"invert_order", kel_dt_boolean},
+        {"right_pos", kel_dt_boolean},      {"inset", kel_dt_boolean},         {"halign", kel_dt_integer}};
     for (const auto& [key, type] : types)
         EXPECT_EQ(element_of(q.fill)->find_child_named(key)->type_index(), type) << key;
     EXPECT_EQ(utf8(element_of(q.fill)->get_child_string("title")), "Filling");
@@ -168,15 +169,35 @@ struct user_label_case {
 // they were written for.
 TEST(FillLegend, UserLabels) {
     const std::vector<user_label_case> cases = {
-        {"as many as classes", tq_fill_label_form::brackets, {0, 10, 20, 30}, {"A", "B", "C"}, {"C", "B", "A"},
+        {"as many as classes",
+         tq_fill_label_form::brackets,
+         {0, 10, 20, 30},
+         {"A", "B", "C"},
+         {"C", "B", "A"},
          {"A", "B", "C"}},
-        {"more than classes", tq_fill_label_form::brackets, {0, 10, 20, 30}, {"A", "B", "C", "D"},
-         {"C", "B", "A"}, {"A", "B", "C", "D"}},
-        {"two for four classes", tq_fill_label_form::brackets, {0, 10, 20, 30, 40}, {"A", "B"},
-         {"[ 30 ; 40 ]", "[ 20 ; 30 [", "B", "A"}, {"A", "B", "[ 20 ; 30 [", "[ 30 ; 40 ]"}},
-        {"between, one per class: an empty top label", tq_fill_label_form::between, {0, 10, 20, 30},
-         {"A", "B", "C"}, {"", "C", "B", "A"}, {"A", "B", "C", ""}},
-        {"between, one label", tq_fill_label_form::between, {0, 10, 20, 30}, {"low"}, {"30", "20", "10", "low"},
+        {"more than classes",
+         tq_fill_label_form::brackets,
+         {0, 10, 20, 30},
+         {"A", "B", "C", "D"},
+         {"C", "B", "A"},
+         {"A", "B", "C", "D"}},
+        {"two for four classes",
+         tq_fill_label_form::brackets,
+         {0, 10, 20, 30, 40},
+         {"A", "B"},
+         {"[ 30 ; 40 ]", "[ 20 ; 30 [", "B", "A"},
+         {"A", "B", "[ 20 ; 30 [", "[ 30 ; 40 ]"}},
+        {"between, one per class: an empty top label",
+         tq_fill_label_form::between,
+         {0, 10, 20, 30},
+         {"A", "B", "C"},
+         {"", "C", "B", "A"},
+         {"A", "B", "C", ""}},
+        {"between, one label",
+         tq_fill_label_form::between,
+         {0, 10, 20, 30},
+         {"low"},
+         {"30", "20", "10", "low"},
          {"low", "10", "20", "30"}},
     };
     for (const user_label_case& c : cases) {

@@ -64,11 +64,12 @@ struct quantified_diagram {
         EXPECT_TRUE(data->link_child(quant) && quant->link_child(fill));
         // The data module's boxes stand for zones.
         data->run();
-        for (kel_vect_object* o : *data->get_output_map()) static_cast<test_box*>(o)->shape = test_box::kind::closed_poly;
+        for (kel_vect_object* o : *data->get_output_map())
+            static_cast<test_box*>(o)->shape = test_box::kind::closed_poly;
     }
     bool export_now(kel_data_tree* module_tree, std::uint16_t number = 2) {
-        return fill->export_web_map(view, module_tree, package.tree.get(), &package.maps,
-                                    package.folder_path.get(), number, &base);
+        return fill->export_web_map(view, module_tree, package.tree.get(), &package.maps, package.folder_path.get(),
+                                    number, &base);
     }
     kel_data_tree* layer() const { return web_package::children_named(package.view_entry(), "layer").front(); }
 };
@@ -80,12 +81,12 @@ TEST(FillWeb, QuantifiedDataAndThresholdsFiles) {
     quantified_diagram d;
     kel_owned<kel_data_tree> tree(d.fill->save_parameters());
     ASSERT_TRUE(d.export_now(tree.get())) << ::testing::PrintToString(messages_of(*d.fill));
-    EXPECT_EQ(d.package.file_text("data/docdata2.txt"),
-              "a\t1\t1\r\nb\t2\t5\r\nc\t2\t9\r\nd\t----\t----\r\n");
+    EXPECT_EQ(d.package.file_text("data/docdata2.txt"), "a\t1\t1\r\nb\t2\t5\r\nc\t2\t9\r\nd\t----\t----\r\n");
     EXPECT_EQ(d.package.file_text("data/docdata2_th.txt"), "1\r\n5\r\n9\r\n");
 
     const std::string file = d.package.scratch.path() + "/data/docdata2.txt";
-    EXPECT_EQ(read_back(file, 1, kel_value_integer), (std::pair<texts, texts>{{"a", "b", "c", "d"}, {"1", "2", "2", "NA"}}));
+    EXPECT_EQ(read_back(file, 1, kel_value_integer),
+              (std::pair<texts, texts>{{"a", "b", "c", "d"}, {"1", "2", "2", "NA"}}));
     EXPECT_EQ(read_back(file, 2, kel_value_real).second, (texts{"1", "5", "9", "NA"}));
 
     // The module's keys, the data entry, the layer.
@@ -102,7 +103,7 @@ TEST(FillWeb, QuantifiedDataAndThresholdsFiles) {
     EXPECT_EQ(string_child(data[0], "src"), "data/docdata2.txt");
     kel_data_tree* layer = d.layer();
     EXPECT_EQ(child_names(layer), (texts{"name", "basemap", "zoomTarget", "label", "representation", "showLegend",
-                                        "mouseOver", "data", "classcols", "cols"}));
+                                         "mouseOver", "data", "classcols", "cols"}));
     EXPECT_EQ(boolean_child(layer, "showLegend"), 1);
     EXPECT_EQ(boolean_child(layer, "mouseOver"), 1);
     EXPECT_EQ(string_child(layer, "label"), "Filling");
@@ -132,8 +133,7 @@ TEST(FillWeb, QuantifiedDataAndThresholdsFiles) {
     // A second export adds its data but no second representation.
     kel_owned<kel_data_tree> again(d.fill->save_parameters());
     ASSERT_TRUE(d.export_now(again.get(), 3));
-    EXPECT_EQ(web_package::children_named(d.package.tree->find_child_named("representations"), "representation")
-                  .size(),
+    EXPECT_EQ(web_package::children_named(d.package.tree->find_child_named("representations"), "representation").size(),
               1u);
     EXPECT_EQ(web_package::children_named(d.package.tree->find_child_named("dataCollection"), "data").size(), 2u);
 }
@@ -153,8 +153,8 @@ TEST(FillWeb, ClassesWithoutValues) {
     s.fill->show_caption = false;
     kel_string base;
     kel_owned<kel_data_tree> tree(s.fill->save_parameters());
-    ASSERT_TRUE(s.fill->export_web_map(view, tree.get(), package.tree.get(), &package.maps,
-                                       package.folder_path.get(), 1, &base));
+    ASSERT_TRUE(s.fill->export_web_map(view, tree.get(), package.tree.get(), &package.maps, package.folder_path.get(),
+                                       1, &base));
     EXPECT_EQ(package.file_text("data/data1.txt"), "x\t2\r\ny\t----\r\n");
     EXPECT_EQ(package.file_text("data/data1_th.txt"), "0\r\n0.25\r\n1e+12\r\n");
     kel_data_tree* layer = web_package::children_named(package.view_entry(), "layer").front();
@@ -178,9 +178,10 @@ TEST(FillWeb, QualitativeNamesWithCommas) {
     s.parent->names = {"North, coast", "South \"inland\"", "50%"};
     kel_string base("w");
     kel_owned<kel_data_tree> tree(s.fill->save_parameters());
-    ASSERT_TRUE(s.fill->export_web_map(view, tree.get(), package.tree.get(), &package.maps,
-                                       package.folder_path.get(), 7, &base));
-    EXPECT_EQ(package.file_text("data/wdata7.txt"), "n\tNorth%2C coast\r\ns\tSouth %22inland%22\r\np\t50%25\r\nq\t----\r\n");
+    ASSERT_TRUE(s.fill->export_web_map(view, tree.get(), package.tree.get(), &package.maps, package.folder_path.get(),
+                                       7, &base));
+    EXPECT_EQ(package.file_text("data/wdata7.txt"),
+              "n\tNorth%2C coast\r\ns\tSouth %22inland%22\r\np\t50%25\r\nq\t----\r\n");
     EXPECT_EQ(read_back(package.scratch.path() + "/data/wdata7.txt", 1, kel_value_text).second,
               (texts{"North%2C coast", "South %22inland%22", "50%25", "NA"}));
     EXPECT_FALSE(std::filesystem::exists(package.scratch.path() + "/data/wdata7_th.txt"));
@@ -213,12 +214,12 @@ TEST(FillWeb, QualitativeNamesWithCommas) {
     u.fill->user_labels().push_back(kel_make<kel_string>("Up, north"));
     u.fill->user_labels().push_back(kel_make<kel_string>("Down"));
     kel_owned<kel_data_tree> tree2(u.fill->save_parameters());
-    ASSERT_TRUE(u.fill->export_web_map(other_view, tree2.get(), other.tree.get(), &other.maps,
-                                       other.folder_path.get(), 1, &base));
-    kel_data_tree* fill2 = web_package::children_named(other.tree->find_child_named("representations"),
-                                                       "representation")
-                               .front()
-                               ->find_child_named("fill");
+    ASSERT_TRUE(u.fill->export_web_map(other_view, tree2.get(), other.tree.get(), &other.maps, other.folder_path.get(),
+                                       1, &base));
+    kel_data_tree* fill2 =
+        web_package::children_named(other.tree->find_child_named("representations"), "representation")
+            .front()
+            ->find_child_named("fill");
     EXPECT_EQ(string_child(fill2, "legendLabels"), "Up. north,Down");
 }
 

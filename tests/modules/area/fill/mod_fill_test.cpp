@@ -73,19 +73,34 @@ TEST(FillModule, FillListFollowsTheClassCount) {
     const kel_color* other2 = hsl_colour(200, 150, 90);
     const std::vector<palette_case> cases = {
         // 191.5 and 80.5 are truncated.
-        {"five classes, no fills, no automatic palette", false, {}, {0, 1, 2, 3, 4, 5},
+        {"five classes, no fills, no automatic palette",
+         false,
+         {},
+         {0, 1, 2, 3, 4, 5},
          blue_ramp({247, 191, 136, 80, 25})},
         {"one class", false, {}, {0, 1}, blue_ramp({25})},
         // Two copies of the third fill, then fills 2 to 4 between 1 and 5.
-        {"three fills for five classes", true, {h0, other, h120}, {0, 1, 2, 3, 4, 5},
+        {"three fills for five classes",
+         true,
+         {h0, other, h120},
+         {0, 1, 2, 3, 4, 5},
          {hsl_rgb(0, 100, 200), hsl_rgb(30, 100, 200), hsl_rgb(60, 100, 200), hsl_rgb(90, 100, 200),
           hsl_rgb(120, 100, 200)}},
         // Fill 5 goes, then fill 4; fills 2 and 3 between 1 and 6.
-        {"six fills for four classes", true, {h0, other, other, other2, other2, h90}, {0, 1, 2, 3, 4},
+        {"six fills for four classes",
+         true,
+         {h0, other, other, other2, other2, h90},
+         {0, 1, 2, 3, 4},
          {hsl_rgb(0, 100, 200), hsl_rgb(30, 100, 200), hsl_rgb(60, 100, 200), hsl_rgb(90, 100, 200)}},
-        {"six fills for four classes, no automatic palette", false, {h0, other, other, other2, other2, h90},
-         {0, 1, 2, 3, 4}, {rgb_of(h0), rgb_of(other), rgb_of(other), rgb_of(other2)}},
-        {"two fills for four classes, no automatic palette", false, {h0, h90}, {0, 1, 2, 3, 4},
+        {"six fills for four classes, no automatic palette",
+         false,
+         {h0, other, other, other2, other2, h90},
+         {0, 1, 2, 3, 4},
+         {rgb_of(h0), rgb_of(other), rgb_of(other), rgb_of(other2)}},
+        {"two fills for four classes, no automatic palette",
+         false,
+         {h0, h90},
+         {0, 1, 2, 3, 4},
          {rgb_of(h0), rgb_of(h90), hsl_rgb(240, 99, 255), hsl_rgb(240, 25, 255)}},
     };
     for (const palette_case& c : cases) {
@@ -111,7 +126,8 @@ TEST(FillModule, SurfacesTakeTheFillOfTheirClass) {
     fill_setup s;
     using k = test_box::kind;
     s.parent->ids = {"a", "b", "c", "d", "e", "f", "a"};
-    s.parent->shapes = {k::closed_poly, k::rect, k::open_poly, k::point, k::closed_poly, k::closed_poly, k::closed_poly};
+    s.parent->shapes = {k::closed_poly, k::rect,        k::open_poly,  k::point,
+                        k::closed_poly, k::closed_poly, k::closed_poly};
     s.parent->classes = {1, 2, 1, 1, 9, 2, 1};
     s.parent->flags = {0, 0, 0, 0, 0, 1, 0};
     s.parent->thresholds = {0, 10, 20};
@@ -192,13 +208,13 @@ TEST(FillModule, QualitativeClassesFindTheirFillByName) {
     EXPECT_EQ(texts_of(s.fill->qualities()), (std::vector<std::string>{"North", "South", "East", "West"}));
     EXPECT_EQ(fill_colours(s.fill), (std::vector<rgb>{{235, 0, 0}, {0, 216, 195}, {255, 183, 0}, {188, 214, 48}}));
     ASSERT_EQ(s.fill->map_drawing()->count(), 5u);
-    EXPECT_EQ(rgb_of(kel_vect_list::get_node_data(s.fill->map_drawing()->last_node())->get_fill_color()->color), (rgb{0, 216, 195}));
+    EXPECT_EQ(rgb_of(kel_vect_list::get_node_data(s.fill->map_drawing()->last_node())->get_fill_color()->color),
+              (rgb{0, 216, 195}));
 
     // The user reorders and edits the names: fills follow the list, a
     // category missing from it is not drawn.
     s.fill->qualities().clear();
-    for (const char* name : {"West", "North", "Elsewhere"})
-        s.fill->qualities().push_back(kel_make<kel_string>(name));
+    for (const char* name : {"West", "North", "Elsewhere"}) s.fill->qualities().push_back(kel_make<kel_string>(name));
     ASSERT_TRUE(s.run());
     EXPECT_EQ(s.fill->class_nb(), 3);
     std::vector<std::string> drawn;
@@ -223,14 +239,28 @@ TEST(FillModule, FailuresAndTheirMessages) {
     const std::vector<failure_case> cases = {
         {"no class numbers", false, [](fill_setup& s) { s.parent->give_classes = false; }, {not_set}},
         {"a single threshold", false, [](fill_setup& s) { s.parent->thresholds = {3}; }, {not_set}},
-        {"every entity unavailable", false,
-         [](fill_setup& s) { s.parent->flags = {1, 1, 2}; }, {"All input datas are unavailable"}},
-        {"points and lines only", false,
-         [](fill_setup& s) { s.parent->shapes = {k::point, k::open_poly, k::plain}; }, {"The map has no polygone"}},
-        {"qualitative points", true,
-         [](fill_setup& s) { s.parent->shapes = {k::point, k::point, k::point}; }, {"The map has no polygone"}},
-        {"a stop request", false,
-         [](fill_setup& s) { s.parent->on_compute = [m = s.fill] { m->request_stop(false); }; }, {}},
+        {"every entity unavailable",
+         false,
+         [](fill_setup& s) {
+             s.parent->flags = {1, 1, 2};
+         },
+         {"All input datas are unavailable"}},
+        {"points and lines only",
+         false,
+         [](fill_setup& s) {
+             s.parent->shapes = {k::point, k::open_poly, k::plain};
+         },
+         {"The map has no polygone"}},
+        {"qualitative points",
+         true,
+         [](fill_setup& s) {
+             s.parent->shapes = {k::point, k::point, k::point};
+         },
+         {"The map has no polygone"}},
+        {"a stop request",
+         false,
+         [](fill_setup& s) { s.parent->on_compute = [m = s.fill] { m->request_stop(false); }; },
+         {}},
     };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,19 +293,43 @@ TEST(FillModule, ParametersSaveInOrderAndLoadBack) {
     ASSERT_TRUE(s.run());
     kel_owned<kel_data_tree> tree(s.fill->save_parameters());
     ASSERT_TRUE(tree);
-    EXPECT_EQ(child_names(tree.get()),
-              (std::vector<std::string>{"mod_type", "mod_subtype", "mod_name", "mod_dads", "caption_origin",
-                                        "map_bounds", "auto_palette", "fill_list", "has_stroke", "stroke",
-                                        "thickness", "user_qual", "prj_show_caption", "prj_title_string",
-                                        "is_prec_auto", "prj_precision_before", "prj_precision_after", "halign",
-                                        "col_nb", "text_color", "has_back_square", "right_pos", "caption_font",
-                                        "caption_auto_height", "caption_height", "caption_space", "caption_symb",
-                                        "class_invert", "caption_text", "prj_is_auto_strings", "prj_user_string",
-                                        "input_type", "class_nb"}));
+    EXPECT_EQ(child_names(tree.get()), (std::vector<std::string>{"mod_type",
+                                                                 "mod_subtype",
+                                                                 "mod_name",
+                                                                 "mod_dads",
+                                                                 "caption_origin",
+                                                                 "map_bounds",
+                                                                 "auto_palette",
+                                                                 "fill_list",
+                                                                 "has_stroke",
+                                                                 "stroke",
+                                                                 "thickness",
+                                                                 "user_qual",
+                                                                 "prj_show_caption",
+                                                                 "prj_title_string",
+                                                                 "is_prec_auto",
+                                                                 "prj_precision_before",
+                                                                 "prj_precision_after",
+                                                                 "halign",
+                                                                 "col_nb",
+                                                                 "text_color",
+                                                                 "has_back_square",
+                                                                 "right_pos",
+                                                                 "caption_font",
+                                                                 "caption_auto_height",
+                                                                 "caption_height",
+                                                                 "caption_space",
+                                                                 "caption_symb",
+                                                                 "class_invert",
+                                                                 "caption_text",
+                                                                 "prj_is_auto_strings",
+                                                                 "prj_user_string",
+                                                                 "input_type",
+                                                                 "class_nb"}));
     const std::vector<std::pair<const char*, kel_dt_type>> types = {
-        {"fill_list", kel_dt_fill_list}, {"stroke", kel_dt_stroke},          {"user_qual", kel_dt_string_list},
-        {"text_color", kel_dt_stroke},   {"caption_font", kel_dt_string},    {"prj_user_string", kel_dt_string_list},
-        {"thickness", kel_dt_double},    {"caption_symb", kel_dt_integer},   {"class_invert", kel_dt_boolean}};
+        {"fill_list", kel_dt_fill_list}, {"stroke", kel_dt_stroke},        {"user_qual", kel_dt_string_list},
+        {"text_color", kel_dt_stroke},   {"caption_font", kel_dt_string},  {"prj_user_string", kel_dt_string_list},
+        {"thickness", kel_dt_double},    {"caption_symb", kel_dt_integer}, {"class_invert", kel_dt_boolean}};
     for (const auto& [key, type] : types) EXPECT_EQ(tree->find_child_named(key)->type_index(), type) << key;
     EXPECT_EQ(tree->find_child_named("fill_list")->child_count(), 3u);
     EXPECT_EQ(tree->find_child_named("fill_list")->child_at(1)->type_index(), kel_dt_fill);

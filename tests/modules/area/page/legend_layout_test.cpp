@@ -37,8 +37,7 @@ struct legend_setup : module_on_page {
     // Arranges the element into the layer; the group made (null: none).
     kel_vgroup* arrange(kel_data_tree* e, double u = 1.0, std::int32_t previous = -1) {
         const std::uint32_t before = page.view.find_layer(layer)->objects->count();
-        m->arrange_legend_element(layer, previous, right_edge, position, u, prj->graphics(), e, prj->get_name(),
-                                  map);
+        m->arrange_legend_element(layer, previous, right_edge, position, u, prj->graphics(), e, prj->get_name(), map);
         kel_vect_list* objects = page.view.find_layer(layer)->objects;
         if (objects->count() == before) return nullptr;
         return dynamic_cast<kel_vgroup*>(kel_vect_list::get_node_data(objects->last_node()));
@@ -119,9 +118,9 @@ TEST(LegendLayout, SizesSpacingAndAlignmentFromTheKeys) {
     struct row {
         const char* height_key;  // "none", "zero" or a value
         double height;
-        std::int32_t space;      // -1: absent
+        std::int32_t space;  // -1: absent
         double spacing;
-        std::int32_t halign;     // -1: absent
+        std::int32_t halign;  // -1: absent
     };
     const std::vector<row> rows = {
         {"none", 1.7, -1, 1.7, -1}, {"zero", 1.7, 0, 1.7 / 3, 0}, {"value", 2.5, 2, 5.0, 1},

@@ -56,16 +56,45 @@ TEST(DisplayingModule, DefaultsInTheirOrder) {
     tq_mod_export* m = make_in<tq_mod_export>(g.get());
     kel_owned<kel_data_tree> tree(m->save_parameters());
     ASSERT_NE(tree, nullptr);
-    const std::vector<std::string> keys = {
-        "mod_type", "mod_subtype", "mod_name", "mod_dads", "drw_map_title", "drw_comment1", "drw_comment2",
-        "drw_scale_value", "drw_scale_unit", "drw_scale_before", "drw_scale_after", "drw_scale_form",
-        "drw_scale_pts_nb", "drw_scale_middle_text", "drw_scale_invert_colors", "drw_orientation",
-        "drw_display_title", "drw_display_comment1", "drw_display_comment2", "drw_display_scale",
-        "drw_display_orientation", "drw_title_color", "drw_comment_color", "drw_scale_color",
-        "drw_orientation_color", "drw_title_back_square", "drw_comment_back_square", "drw_scale_back_square",
-        "drw_orientation_back_square", "drw_map_back_square", "drw_title_font", "drw_comment_font",
-        "drw_scale_font", "drw_orientation_font", "drw_title_height_w", "drw_comment_height_w",
-        "drw_scale_height_w", "drw_orientation_height_w", "drw_is_auto_size"};
+    const std::vector<std::string> keys = {"mod_type",
+                                           "mod_subtype",
+                                           "mod_name",
+                                           "mod_dads",
+                                           "drw_map_title",
+                                           "drw_comment1",
+                                           "drw_comment2",
+                                           "drw_scale_value",
+                                           "drw_scale_unit",
+                                           "drw_scale_before",
+                                           "drw_scale_after",
+                                           "drw_scale_form",
+                                           "drw_scale_pts_nb",
+                                           "drw_scale_middle_text",
+                                           "drw_scale_invert_colors",
+                                           "drw_orientation",
+                                           "drw_display_title",
+                                           "drw_display_comment1",
+                                           "drw_display_comment2",
+                                           "drw_display_scale",
+                                           "drw_display_orientation",
+                                           "drw_title_color",
+                                           "drw_comment_color",
+                                           "drw_scale_color",
+                                           "drw_orientation_color",
+                                           "drw_title_back_square",
+                                           "drw_comment_back_square",
+                                           "drw_scale_back_square",
+                                           "drw_orientation_back_square",
+                                           "drw_map_back_square",
+                                           "drw_title_font",
+                                           "drw_comment_font",
+                                           "drw_scale_font",
+                                           "drw_orientation_font",
+                                           "drw_title_height_w",
+                                           "drw_comment_height_w",
+                                           "drw_scale_height_w",
+                                           "drw_orientation_height_w",
+                                           "drw_is_auto_size"};
     EXPECT_EQ(child_names(tree.get()), keys);
     EXPECT_EQ(utf8(tree->get_child_string("drw_map_title")), "Title");
     EXPECT_EQ(utf8(tree->get_child_string("drw_comment1")), "Comment 1");
@@ -81,8 +110,8 @@ TEST(DisplayingModule, DefaultsInTheirOrder) {
         EXPECT_EQ(tree->find_child_named(key)->get_boolean(), 0) << key;
     for (const char* key : {"drw_title_font", "drw_comment_font", "drw_scale_font", "drw_orientation_font"})
         EXPECT_EQ(utf8(tree->get_child_string(key)), "family:Arial-face:medium-size:12");
-    for (const char* key : {"drw_title_height_w", "drw_comment_height_w", "drw_scale_height_w",
-                            "drw_orientation_height_w"})
+    for (const char* key :
+         {"drw_title_height_w", "drw_comment_height_w", "drw_scale_height_w", "drw_orientation_height_w"})
         EXPECT_EQ(tree->find_child_named(key)->get_double(), 0.0);
     EXPECT_TRUE(tree->find_child_named("drw_title_color")->is_type(kel_dt_stroke));
     EXPECT_EQ(tree->find_child_named("drw_title_color")->stroke_value()->color, kel_color_black);
@@ -100,10 +129,10 @@ TEST(DisplayingModule, LoadRules) {
         std::int32_t expected;
     };
     const std::vector<row> integers = {
-        {"drw_scale_before", 0, 1},    {"drw_scale_before", 25, 10}, {"drw_scale_before", 70000, 10},
-        {"drw_scale_after", -3, 0},    {"drw_scale_after", 11, 10},  {"drw_scale_form", 4, 1},
-        {"drw_scale_form", 0, 1},      {"drw_scale_form", 3, 3},     {"drw_scale_pts_nb", 5, 1},
-        {"drw_scale_pts_nb", 0, 0},    {"drw_scale_pts_nb", -1, 1},  {"drw_orientation", 400, 360},
+        {"drw_scale_before", 0, 1},  {"drw_scale_before", 25, 10}, {"drw_scale_before", 70000, 10},
+        {"drw_scale_after", -3, 0},  {"drw_scale_after", 11, 10},  {"drw_scale_form", 4, 1},
+        {"drw_scale_form", 0, 1},    {"drw_scale_form", 3, 3},     {"drw_scale_pts_nb", 5, 1},
+        {"drw_scale_pts_nb", 0, 0},  {"drw_scale_pts_nb", -1, 1},  {"drw_orientation", 400, 360},
         {"drw_orientation", -10, 0},
     };
     for (const row& r : integers) {
@@ -130,8 +159,7 @@ TEST(DisplayingModule, LoadRules) {
     EXPECT_EQ(m->title_height, 0);
     EXPECT_EQ(m->comment_height, 7);
     EXPECT_EQ(m->scale_form, tq_scale_form::line);
-    EXPECT_TRUE(m->title_back_square && m->comment_back_square && m->scale_back_square &&
-                m->orientation_back_square);
+    EXPECT_TRUE(m->title_back_square && m->comment_back_square && m->scale_back_square && m->orientation_back_square);
     EXPECT_FALSE(m->map_back_square);
 
     // Absent heights are automatic again.

@@ -119,9 +119,8 @@ TEST(PageCompose, LayerOrder) {
     s.m->first_parent();
     ASSERT_TRUE(s.m->move_parent_at_cursor(2));
     ASSERT_TRUE(s.run());
-    EXPECT_EQ(layer_names(s.page.view),
-              (std::vector<std::string>{"B", "A", "B (Caption)", "A (Caption)", "", "Scale", "Comment 1", "Comment 2",
-                                        "Orientation", "Title"}));
+    EXPECT_EQ(layer_names(s.page.view), (std::vector<std::string>{"B", "A", "B (Caption)", "A (Caption)", "", "Scale",
+                                                                  "Comment 1", "Comment 2", "Orientation", "Title"}));
 }
 
 // The view's zoom survives a recomputation with the same parents' maps;
@@ -219,8 +218,8 @@ TEST(PageCompose, SymbolsKeepTheirDraggedPlaces) {
     EXPECT_EQ(tq_mod_export::map_symbol_key(pies->get_name(), text_of("id2").get()), key);
     s.m->map_positions()[key] = {true, {500, 400, 0}};
     ASSERT_TRUE(s.rerun());
-    kel_vect_object* second = kel_vect_list::get_node_data(
-        layer(s.page.view, s.m->find_record(pies)->map_layer)->objects->node_at(2));
+    kel_vect_object* second =
+        kel_vect_list::get_node_data(layer(s.page.view, s.m->find_record(pies)->map_layer)->objects->node_at(2));
     EXPECT_TRUE(near(second->get_anchor_point(), {500, 400, 0}, 1e-9));
     EXPECT_TRUE(s.m->map_positions().at(key).used);
 
@@ -275,8 +274,8 @@ TEST(PageCompose, PageItemsAroundTheMap) {
          {tq_page_item::comment1, tq_page_item::comment2, tq_page_item::scale, tq_page_item::orientation})
         EXPECT_EQ(s.m->page_item(item).item_layer, -1);
     EXPECT_EQ(layer_names(s.page.view), (std::vector<std::string>{"A", "A (Caption)", "", "Title"}));
-    EXPECT_TRUE(near(members_of<kel_vtext>(s.item_group(tq_page_item::title)).at(0)->get_position(), {51, 554, 0},
-                     1e-9));
+    EXPECT_TRUE(
+        near(members_of<kel_vtext>(s.item_group(tq_page_item::title)).at(0)->get_position(), {51, 554, 0}, 1e-9));
 
     // Heights of the user's stay when the size is not automatic.
     s.m->auto_size = false;
@@ -375,8 +374,8 @@ TEST(PageCompose, PositionsSavedWithTheDocument) {
     ASSERT_TRUE(s.m->load_parameters(saved.get()));
     // Not run yet: the loaded positions are written back as they were.
     kel_owned<kel_data_tree> again(s.m->save_parameters());
-    EXPECT_TRUE(again->find_child_named("drw_element_positions")
-                    ->equals(saved->find_child_named("drw_element_positions")));
+    EXPECT_TRUE(
+        again->find_child_named("drw_element_positions")->equals(saved->find_child_named("drw_element_positions")));
     ASSERT_TRUE(s.run());
     EXPECT_TRUE(near(reference_in(s.legend_group(a))->get_anchor_point(), legend_at, 1e-9));
     EXPECT_TRUE(near(reference_in(s.item_group(tq_page_item::comment1))->get_anchor_point(), comment_at, 1e-9));

@@ -86,8 +86,7 @@ TEST(ScaleBar, WorkedExample) {
     // The reference point stands at p.
     ASSERT_NE(reference_in(g), nullptr);
     EXPECT_TRUE(near(reference_in(g)->get_anchor_point(), {0, 0, 0}));
-    EXPECT_EQ(utf8(s.page.view.find_layer(static_cast<std::uint16_t>(
-                                              s.m->page_item(tq_page_item::scale).item_layer))
+    EXPECT_EQ(utf8(s.page.view.find_layer(static_cast<std::uint16_t>(s.m->page_item(tq_page_item::scale).item_layer))
                        ->get_name()
                        ->text),
               "Scale");
@@ -106,14 +105,14 @@ TEST(ScaleBar, AutomaticLengthMatchesItsLabels) {
         std::vector<std::string> labels;
     };
     const std::vector<row> rows = {
-        {200, 0, 0, 10, {"0", "10 "}},              // 5 u = 10
-        {123, 0, 0, 10, {"0", "10 "}},              // 6.15 would have been shown as 6
+        {200, 0, 0, 10, {"0", "10 "}},  // 5 u = 10
+        {123, 0, 0, 10, {"0", "10 "}},  // 6.15 would have been shown as 6
         {123, 2, 0, 10, {"0.00", "10.00 "}},
-        {300, 0, 0, 20, {"0", "20 "}},              // 15
+        {300, 0, 0, 20, {"0", "20 "}},  // 15
         {2000, 0, 1, 100, {"0", "100 ", "50"}},
-        {8.9, 0, 0, 1, {"0", "1 "}},                // 0.445
+        {8.9, 0, 0, 1, {"0", "1 "}},  // 0.445
         {8.9, 1, 0, 0.5, {"0.0", "0.5 "}},
-        {8.9, 1, 1, 1, {"0.0", "1.0 ", "0.5"}},     // 0.5 would put 0.25 at the tick
+        {8.9, 1, 1, 1, {"0.0", "1.0 ", "0.5"}},  // 0.5 would put 0.25 at the tick
         {123, 0, 3, 20, {"0", "20 ", "5", "10", "15"}},
         {0.002, 4, 0, 0.0001, {"0.0000", "0.0001 "}},
     };

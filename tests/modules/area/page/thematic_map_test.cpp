@@ -93,9 +93,9 @@ kel_data_tree* diagram_tree(tq_mod_builder& builder, const std::string& map_file
     page->scale_after = 1;
     page->scale_form = tq_scale_form::blocks;
     page->display_comment1 = page->display_scale = page->display_orientation = page->map_back_square = true;
-    const bool linked = map->can_feed(dat) && map->link_child(dat) && dat->can_feed(quant) &&
-                        dat->link_child(quant) && quant->can_feed(fill) && quant->link_child(fill) &&
-                        fill->can_feed(page) && fill->link_child(page);
+    const bool linked = map->can_feed(dat) && map->link_child(dat) && dat->can_feed(quant) && dat->link_child(quant) &&
+                        quant->can_feed(fill) && quant->link_child(fill) && fill->can_feed(page) &&
+                        fill->link_child(page);
     if (!linked) return nullptr;
     kel_owned<kel_data_tree> tree(g.get()->to_tree());
     if (!tree) return nullptr;
@@ -185,14 +185,13 @@ TEST(ThematicMap, FromTheDiagramToThePage) {
     ASSERT_TRUE(composer->is_done()) << utf8(kel_owned<kel_string>(g->error_report_html()).get());
 
     // The page: the map, its legend, the frame and four page items.
-    EXPECT_EQ(layer_names(page.view),
-              (std::vector<std::string>{"Filling", "Filling (Caption)", "", "Scale", "Comment 1", "Orientation",
-                                        "Title"}));
-    EXPECT_EQ(layer(page.view, composer->find_record(fill)->map_layer)->objects->count(),
-              fill->map_drawing()->count());
+    EXPECT_EQ(layer_names(page.view), (std::vector<std::string>{"Filling", "Filling (Caption)", "", "Scale",
+                                                                "Comment 1", "Orientation", "Title"}));
+    EXPECT_EQ(layer(page.view, composer->find_record(fill)->map_layer)->objects->count(), fill->map_drawing()->count());
     std::vector<std::string> labels;
     kel_data_tree* strings = fill->legend_tree()->child_at(1)->find_child_named("strings");
-    for (std::uint32_t i = 1; i <= strings->child_count(); ++i) labels.push_back(utf8(strings->child_at(i)->get_string()));
+    for (std::uint32_t i = 1; i <= strings->child_count(); ++i)
+        labels.push_back(utf8(strings->child_at(i)->get_string()));
     ASSERT_EQ(labels.size(), 5u);
 
     // The exports, on the whole page.
@@ -219,9 +218,8 @@ TEST(ThematicMap, FromTheDiagramToThePage) {
     std::string text;
     ASSERT_EQ(run_command("pdftotext -layout '" + folder.file("page.pdf") + "' -", &text), 0) << text;
     text = squeeze(text);
-    for (const std::string& wanted :
-         {std::string("Births in North Carolina"), std::string("Counties, Jenks classes"), std::string("Births 1974"),
-          std::string("1.0 degree"), std::string("N")})
+    for (const std::string& wanted : {std::string("Births in North Carolina"), std::string("Counties, Jenks classes"),
+                                      std::string("Births 1974"), std::string("1.0 degree"), std::string("N")})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " in: " << text;
     for (const std::string& label : labels) EXPECT_NE(text.find(squeeze(label)), std::string::npos) << label;
 

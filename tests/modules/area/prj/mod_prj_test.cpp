@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "base/text/string.h"
-#include "base/tree/data_tree.h"
 #include "base/containers/typed_array.h"
 #include "base/graphics/color.h"
+#include "base/text/string.h"
+#include "base/tree/data_tree.h"
 #include "geometry/objects/vpoly.h"
 #include "geometry/objects/vrect.h"
 #include "modules/area/prj/legend_tree.h"
@@ -212,8 +212,8 @@ TEST(RepresentationBase, WebExportWritesEachMapOnceAndAddsLayers) {
 
     // The same map again, under another number: same file, no new basemap.
     kel_owned<kel_data_tree> tree2(second->save_parameters());
-    EXPECT_TRUE(second->export_web_map(view, tree2.get(), package.tree.get(), &package.maps,
-                                       package.folder_path.get(), 4, &base));
+    EXPECT_TRUE(second->export_web_map(view, tree2.get(), package.tree.get(), &package.maps, package.folder_path.get(),
+                                       4, &base));
     EXPECT_EQ(string_child(tree2.get(), "xml_mappath"), "maps/docmap3.vxf");
     EXPECT_EQ(package.written.size(), 2u);
 
@@ -257,8 +257,8 @@ TEST(RepresentationBase, WebExportFailures) {
     // No map: nothing is written or added.
     test_prj* lonely = make_in<test_prj>(g.get());
     kel_owned<kel_data_tree> tree(lonely->save_parameters());
-    EXPECT_FALSE(lonely->export_web_map(view, tree.get(), package.tree.get(), &package.maps,
-                                        package.folder_path.get(), 1, &base));
+    EXPECT_FALSE(lonely->export_web_map(view, tree.get(), package.tree.get(), &package.maps, package.folder_path.get(),
+                                        1, &base));
     EXPECT_EQ(string_child(tree.get(), "xml_mappath"), "<none>");
 
     // A failed module is not run again.
@@ -268,19 +268,19 @@ TEST(RepresentationBase, WebExportFailures) {
     failing->succeed = false;
     failing->run();
     failing->succeed = true;
-    EXPECT_FALSE(failing->export_web_map(view, tree.get(), package.tree.get(), &package.maps,
-                                         package.folder_path.get(), 1, &base));
+    EXPECT_FALSE(failing->export_web_map(view, tree.get(), package.tree.get(), &package.maps, package.folder_path.get(),
+                                         1, &base));
     EXPECT_TRUE(failing->has_failed());
 
     // A map that cannot be written: false, the layer is still added.
     failing->run();
     package.maps.write_map = [](const kel_vect_list&, kel_path&) { return false; };
-    EXPECT_FALSE(failing->export_web_map(view, tree.get(), package.tree.get(), &package.maps,
-                                         package.folder_path.get(), 1, &base));
+    EXPECT_FALSE(failing->export_web_map(view, tree.get(), package.tree.get(), &package.maps, package.folder_path.get(),
+                                         1, &base));
     EXPECT_EQ(web_package::children_named(package.view_entry(), "layer").size(), 1u);
     package.maps.write_map = nullptr;
-    EXPECT_FALSE(failing->export_web_map(view, tree.get(), package.tree.get(), &package.maps,
-                                         package.folder_path.get(), 1, &base));
+    EXPECT_FALSE(failing->export_web_map(view, tree.get(), package.tree.get(), &package.maps, package.folder_path.get(),
+                                         1, &base));
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ TEST_P(nc_join, gives_each_county_the_value_of_its_source_rule) {
         for (std::size_t r = 1; r < expected.size(); ++r) {
             const std::string& fips = expected[r][0];
             ASSERT_TRUE(got.count(fips)) << fips;
-            EXPECT_EQ(got.at(fips), expected[r][column]) << c.name << " county " << fips << (sid79 ? " SID79" : " BIR74");
+            EXPECT_EQ(got.at(fips), expected[r][column])
+                << c.name << " county " << fips << (sid79 ? " SID79" : " BIR74");
         }
         EXPECT_EQ(got.at("37183"), "----");
         EXPECT_EQ(d.dat->value_count, 100u);
@@ -186,7 +187,7 @@ TEST(mod_dat_types, numeric_matrix_pairs_of_entities) {
 
 struct failure_case {
     const char* name;
-    std::string table;  // empty: no file at all
+    std::string table;                 // empty: no file at all
     std::vector<std::string> details;  // in the details text, in order
 };
 
@@ -216,10 +217,9 @@ TEST_P(mod_dat_failures, report_the_reasons) {
 INSTANTIATE_TEST_SUITE_P(
     cases, mod_dat_failures,
     ::testing::Values(
-        failure_case{"missing_file", "",
-                     {"This is not a regular file", "Cannot open the file", "Error while reading the file"}},
-        failure_case{"one_field_title", "id\nA\t1\n",
-                     {"Cannot read the first lines", "Error while reading the file"}}),
+        failure_case{
+            "missing_file", "", {"This is not a regular file", "Cannot open the file", "Error while reading the file"}},
+        failure_case{"one_field_title", "id\nA\t1\n", {"Cannot read the first lines", "Error while reading the file"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(mod_dat_paths, a_relative_path_follows_the_base_folder) {

@@ -81,7 +81,8 @@ TEST(mod_map, reads_names_numbers_and_counts) {
 TEST(mod_map, reads_a_shapefile_with_its_chosen_columns) {
     scratch_folder folder;
     for (const char* ext : {".shp", ".shx", ".dbf"})
-        std::filesystem::copy_file(std::string(OSTREL_FIXTURES) + "/shapefile/nc" + ext, folder.file(std::string("nc") + ext));
+        std::filesystem::copy_file(std::string(OSTREL_FIXTURES) + "/shapefile/nc" + ext,
+                                   folder.file(std::string("nc") + ext));
     map_setup s;
     ASSERT_TRUE(s.map);
     s.map->id_column = 6;    // FIPS
@@ -179,7 +180,8 @@ TEST(mod_map, a_database_map_without_link_fails_with_the_database_message) {
     EXPECT_TRUE(s.map->has_failed());
     EXPECT_NE(details_of(*s.map).find("Incorrect parameters in the module"), std::string::npos);
     bool named = false;
-    for (const std::string& m : messages_of(*s.map)) named = named || m.find("Cannot get the map from the database") != std::string::npos;
+    for (const std::string& m : messages_of(*s.map))
+        named = named || m.find("Cannot get the map from the database") != std::string::npos;
     EXPECT_TRUE(named) << report_of(*s.map);
 }
 

@@ -152,7 +152,8 @@ TEST_F(partner, a_database_map_is_fetched_read_and_its_file_removed) {
     EXPECT_TRUE(map->has_failed());
     EXPECT_NE(details_of(*map).find("Database unreachable"), std::string::npos) << report_of(*map);
     bool named = false;
-    for (const std::string& m : messages_of(*map)) named = named || m.find("Cannot get the map from the database") != std::string::npos;
+    for (const std::string& m : messages_of(*map))
+        named = named || m.find("Cannot get the map from the database") != std::string::npos;
     EXPECT_TRUE(named);
 }
 

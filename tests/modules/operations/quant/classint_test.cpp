@@ -66,7 +66,8 @@ const std::vector<reference_case>& cases() {
 std::vector<std::uint16_t> class_counts_of(const reference_case& c, const std::string& prefix) {
     std::vector<std::uint16_t> counts;
     for (const auto& [tag, values] : c.sections)
-        if (tag.rfind(prefix, 0) == 0) counts.push_back(static_cast<std::uint16_t>(std::stoi(tag.substr(prefix.size()))));
+        if (tag.rfind(prefix, 0) == 0)
+            counts.push_back(static_cast<std::uint16_t>(std::stoi(tag.substr(prefix.size()))));
     return counts;
 }
 
@@ -203,8 +204,8 @@ TEST(ClassInt, StandardDeviationMeetsSdWhereTheRulesCoincide) {
         const double count = double(c.sorted.size());
         tq_quant_lists lists;
         quant_steps progress;
-        ASSERT_TRUE(tq_quantize_standard_deviation(c.sorted, n, h * std::sqrt(count / (count - 1)), false, lists,
-                                                   progress));
+        ASSERT_TRUE(
+            tq_quantize_standard_deviation(c.sorted, n, h * std::sqrt(count / (count - 1)), false, lists, progress));
         const double low = c.sorted.front();
         const double high = c.sorted.back();
         // Clamped thresholds are the extremes as floats.

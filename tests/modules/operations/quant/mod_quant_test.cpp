@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <limits>
-#include <functional>
 #include <random>
 #include <span>
 #include <string>
@@ -136,8 +136,7 @@ TEST(QuantModule, ClassesFollowIdentifiersIntoTheModulesOwnFlags) {
     EXPECT_EQ(flags_of(s.quant), (std::vector<std::uint8_t>{0, 0, 0, 1, 0, 1}));
     EXPECT_NE(s.quant->get_output_unavailable(), s.parent->flags_slot());
     const std::uint8_t* parent_flags = s.parent->flags_slot();
-    EXPECT_EQ(std::vector<std::uint8_t>(parent_flags, parent_flags + 6),
-              (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(std::vector<std::uint8_t>(parent_flags, parent_flags + 6), (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 1}));
     EXPECT_EQ(s.quant->maximum_index, 2);
     // Entity "d" has no value: no class in the sheet.
     EXPECT_EQ(s.quant->get_row_count(), 4u);
@@ -156,9 +155,12 @@ TEST(QuantModule, FailuresAndTheirMessages) {
     const std::string quant = "Error while computing the quantification";
     const std::string module = "An error occurred in module 'Quantification'";
     const failure_case cases[] = {
-        {"the parent gives no values", [](quant_setup& s) { s.parent->give_values = false; },
-         {not_set, sort, module}},
-        {"every value unavailable", [](quant_setup& s) { s.parent->flags = {1, 1, 1}; }, {sort, module}},
+        {"the parent gives no values", [](quant_setup& s) { s.parent->give_values = false; }, {not_set, sort, module}},
+        {"every value unavailable",
+         [](quant_setup& s) {
+             s.parent->flags = {1, 1, 1};
+         },
+         {sort, module}},
         {"values and flags differ in number", [](quant_setup& s) { s.parent->extra_flags = 1; }, {sort, module}},
         {"recursive averages find no value at a mean",
          [](quant_setup& s) {
@@ -167,7 +169,8 @@ TEST(QuantModule, FailuresAndTheirMessages) {
          },
          {quant, module}},
         {"an unknown method", [](quant_setup& s) { s.quant->set_quant_type(900); }, {quant, module}},
-        {"a stop request", [](quant_setup& s) { s.parent->on_compute = [&s] { s.quant->request_stop(false); }; },
+        {"a stop request",
+         [](quant_setup& s) { s.parent->on_compute = [&s] { s.quant->request_stop(false); }; },
          {quant, module}},
     };
     for (const auto& c : cases) {
@@ -437,8 +440,16 @@ TEST(QuantModule, JenksRecomputesAsAFreshModule) {
 // decides the class of each where equal counts split them.
 TEST(QuantModule, EqualValuesKeepTheOrderOfTheirEntities) {
     std::mt19937_64 random(7);
-    const double pool[] = {-0.0, 0.0, 1.0, -1.0, 2.5, -std::numeric_limits<double>::infinity(),
-                           std::numeric_limits<double>::infinity(), 1e300, -1e-300, 5e-324};
+    const double pool[] = {-0.0,
+                           0.0,
+                           1.0,
+                           -1.0,
+                           2.5,
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::infinity(),
+                           1e300,
+                           -1e-300,
+                           5e-324};
     for (int round = 0; round < 20; ++round) {
         quant_setup s;
         const std::size_t count = 10 + random() % 90;
@@ -458,7 +469,8 @@ TEST(QuantModule, EqualValuesKeepTheOrderOfTheirEntities) {
         for (const auto& item : items) sorted.push_back(item.first);
         ASSERT_EQ(s.quant->sorted_values().size(), count);
         for (std::size_t i = 0; i < count; ++i)
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(s.quant->sorted_values()[i]), std::bit_cast<std::uint64_t>(sorted[i]));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(s.quant->sorted_values()[i]),
+                      std::bit_cast<std::uint64_t>(sorted[i]));
         tq_quant_params params;
         params.method = tq_quant_method::equal_counts;
         params.class_nb = s.quant->class_nb();
@@ -514,11 +526,13 @@ TEST(QuantModule, KeptSortedValuesFollowTheirInputs) {
         {"a flag", [&] { kept.parent->flags[5] = 1; }},
         {"the flag back", [&] { kept.parent->flags[5] = 0; }},
         {"an entity less", [&] { kept.parent->ids[4] = "a"; }},
-        {"the entities in another order", [&] {
+        {"the entities in another order",
+         [&] {
              std::reverse(kept.parent->ids.begin(), kept.parent->ids.end());
              std::reverse(kept.parent->values.begin(), kept.parent->values.end());
          }},
-        {"an object more", [&] {
+        {"an object more",
+         [&] {
              kept.parent->ids.push_back("z");
              kept.parent->values.push_back(-8);
              kept.parent->flags.push_back(0);

@@ -28,23 +28,31 @@ std::vector<series> varied_series(std::uint64_t seed, std::size_t long_ones) {
     std::mt19937_64 random(seed);
     std::lognormal_distribution<double> skewed(2.0, 1.5);
     std::normal_distribution<double> near(0, 1);
-    const std::vector<std::string> kinds = {"ties",  "runs", "skewed", "offset", "negative", "overflow",
-                                            "tiny",  "mixed", "equal"};
+    const std::vector<std::string> kinds = {"ties",     "runs", "skewed", "offset", "negative",
+                                            "overflow", "tiny", "mixed",  "equal"};
     std::vector<series> all;
     const auto make = [&](const std::string& kind, std::size_t count) {
         std::vector<double> v(count);
         for (double& x : v) {
-            if (kind == "ties") x = double(random() % 5);
-            else if (kind == "runs") x = double(random() % 100 < 80 ? 3 : random() % 7);
-            else if (kind == "skewed") x = skewed(random);
-            else if (kind == "offset") x = 1e9 + near(random);
-            else if (kind == "negative") x = -skewed(random) * 1e-3;
+            if (kind == "ties")
+                x = double(random() % 5);
+            else if (kind == "runs")
+                x = double(random() % 100 < 80 ? 3 : random() % 7);
+            else if (kind == "skewed")
+                x = skewed(random);
+            else if (kind == "offset")
+                x = 1e9 + near(random);
+            else if (kind == "negative")
+                x = -skewed(random) * 1e-3;
             else if (kind == "overflow") {
                 const int k = int(random() % 10);
                 x = k < 3 ? 1e200 : (k < 5 ? -1e160 : double(random() % 10));
-            } else if (kind == "tiny") x = (random() % 3 == 0 ? 0.0 : 1e-170 * skewed(random));
-            else if (kind == "mixed") x = (random() % 2 ? 1.0 : -1.0) * std::ldexp(1.0 + near(random) * 1e-3, int(random() % 40));
-            else x = 7.25;
+            } else if (kind == "tiny")
+                x = (random() % 3 == 0 ? 0.0 : 1e-170 * skewed(random));
+            else if (kind == "mixed")
+                x = (random() % 2 ? 1.0 : -1.0) * std::ldexp(1.0 + near(random) * 1e-3, int(random() % 40));
+            else
+                x = 7.25;
         }
         std::sort(v.begin(), v.end());
         all.push_back({kind, v});
@@ -71,11 +79,11 @@ bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == s
     for (std::size_t c = 0; c < tables.columns(); ++c) {
         for (std::size_t i = 0; i < count; ++i) {
             if (!same_bits(tables.total(i, c), plain.var[i][c]))
-                return ::testing::AssertionFailure() << "VAR[" << i << "][" << c << "] " << tables.total(i, c)
-                                                     << " instead of " << plain.var[i][c];
+                return ::testing::AssertionFailure()
+                       << "VAR[" << i << "][" << c << "] " << tables.total(i, c) << " instead of " << plain.var[i][c];
             if (tables.start(i, c) != plain.lcl[i][c])
-                return ::testing::AssertionFailure() << "LCL[" << i << "][" << c << "] " << tables.start(i, c)
-                                                     << " instead of " << plain.lcl[i][c];
+                return ::testing::AssertionFailure()
+                       << "LCL[" << i << "][" << c << "] " << tables.start(i, c) << " instead of " << plain.lcl[i][c];
         }
     }
     return ::testing::AssertionSuccess();
@@ -93,9 +101,8 @@ TEST(QuantJenks, TablesAreThoseOfThePlainWalk) {
                 quant_steps progress;
                 std::vector<float> breaks;
                 ASSERT_TRUE(tables.breaks(s.values, n, breaks, progress));
-                const std::string where =
-                    s.kind + " N " + std::to_string(s.values.size()) + " n " + std::to_string(n) + " width " +
-                    std::to_string(width);
+                const std::string where = s.kind + " N " + std::to_string(s.values.size()) + " n " + std::to_string(n) +
+                                          " width " + std::to_string(width);
                 EXPECT_EQ(tables.columns(), n) << where;
                 EXPECT_TRUE(same_tables(tables, plain_jenks_tables(s.values, n), s.values.size())) << where;
                 EXPECT_EQ(breaks, plain_jenks_thresholds(s.values, n)) << where;
@@ -173,7 +180,7 @@ TEST(QuantJenks, KeptTablesAnswerAsFreshOnes) {
         EXPECT_TRUE(same_tables(kept, plain_jenks_tables(values, std::max<std::size_t>(columns, 1)), values.size()));
     };
     check(v, 7, 7);
-    check(v, 8, 7);   // one row of column 7
+    check(v, 8, 7);  // one row of column 7
     check(v, 3, 7);
     check(v, 7, 7);
     check(v, 11, 11);  // columns 7 to 10

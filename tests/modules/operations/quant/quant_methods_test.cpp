@@ -42,30 +42,101 @@ struct method_case {
 TEST(QuantMethods, WorkedTables) {
     const double r2 = std::sqrt(2.0);
     const method_case cases[] = {
-        {"equal counts: 10 values in 3 classes of 4, 3 and 3", tq_quant_method::equal_counts, 3, 1, ramp(1, 10),
-         floats({1, 5, 8, 10}), {1, 1, 1, 1, 2, 2, 2, 3, 3, 3}, {0, 4, 7}},
-        {"equal counts: fewer values than classes", tq_quant_method::equal_counts, 6, 1, ramp(1, 5),
-         floats({1, 2, 3, 4, 5, 5, 5}), {1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, none}},
-        {"equal counts: ties are split by rank", tq_quant_method::equal_counts, 2, 1, {4, 4, 4, 4, 9},
-         floats({4, 4, 9}), {1, 1, 1, 2, 2}, {0, 3}},
-        {"equal widths: a value on a threshold goes up", tq_quant_method::equal_widths, 2, 1, ramp(0, 4),
-         floats({0, 2, 4}), {1, 1, 2, 2, 2}, {0, 2}},
+        {"equal counts: 10 values in 3 classes of 4, 3 and 3",
+         tq_quant_method::equal_counts,
+         3,
+         1,
+         ramp(1, 10),
+         floats({1, 5, 8, 10}),
+         {1, 1, 1, 1, 2, 2, 2, 3, 3, 3},
+         {0, 4, 7}},
+        {"equal counts: fewer values than classes",
+         tq_quant_method::equal_counts,
+         6,
+         1,
+         ramp(1, 5),
+         floats({1, 2, 3, 4, 5, 5, 5}),
+         {1, 2, 3, 4, 5},
+         {0, 1, 2, 3, 4, none}},
+        {"equal counts: ties are split by rank",
+         tq_quant_method::equal_counts,
+         2,
+         1,
+         {4, 4, 4, 4, 9},
+         floats({4, 4, 9}),
+         {1, 1, 1, 2, 2},
+         {0, 3}},
+        {"equal widths: a value on a threshold goes up",
+         tq_quant_method::equal_widths,
+         2,
+         1,
+         ramp(0, 4),
+         floats({0, 2, 4}),
+         {1, 1, 2, 2, 2},
+         {0, 2}},
         {"standard deviation: zero-width classes at both ends keep the extremes",
-         tq_quant_method::standard_deviation, 6, 1, ramp(1, 5),
-         floats({1, 1, 3 - r2, 3, 3 + r2, 5, 5}), {1, 3, 4, 4, 6}, {0, 1, 1, 2, 4, 4}},
-        {"standard deviation, n odd: half-sigma steps", tq_quant_method::standard_deviation, 5, 1, ramp(1, 5),
-         floats({1, 1, 3 - 0.5 * r2, 3 + 0.5 * r2, 5, 5}), {1, 2, 3, 4, 5}, {0, 1, 2, 3, 4}},
-        {"standard deviation, factor 2", tq_quant_method::standard_deviation, 2, 2, ramp(1, 5),
-         floats({1, 3, 5}), {1, 1, 2, 2, 2}, {0, 2}},
-        {"zero-centred: thresholds below the minimum collapse onto it", tq_quant_method::standard_deviation_zero, 4,
-         1, {10, 11, 12, 13}, floats({10, 10, 10, 10, 13}), {1, 4, 4, 4}, {0, 1, 1, 1}},
-        {"recursive averages: nested means", tq_quant_method::recursive_averages, 4, 1, ramp(1, 8),
-         floats({1, 2.5, 4.5, 6.5, 8}), {1, 1, 2, 2, 3, 3, 4, 4}, {0, 2, 4, 6}},
+         tq_quant_method::standard_deviation,
+         6,
+         1,
+         ramp(1, 5),
+         floats({1, 1, 3 - r2, 3, 3 + r2, 5, 5}),
+         {1, 3, 4, 4, 6},
+         {0, 1, 1, 2, 4, 4}},
+        {"standard deviation, n odd: half-sigma steps",
+         tq_quant_method::standard_deviation,
+         5,
+         1,
+         ramp(1, 5),
+         floats({1, 1, 3 - 0.5 * r2, 3 + 0.5 * r2, 5, 5}),
+         {1, 2, 3, 4, 5},
+         {0, 1, 2, 3, 4}},
+        {"standard deviation, factor 2",
+         tq_quant_method::standard_deviation,
+         2,
+         2,
+         ramp(1, 5),
+         floats({1, 3, 5}),
+         {1, 1, 2, 2, 2},
+         {0, 2}},
+        {"zero-centred: thresholds below the minimum collapse onto it",
+         tq_quant_method::standard_deviation_zero,
+         4,
+         1,
+         {10, 11, 12, 13},
+         floats({10, 10, 10, 10, 13}),
+         {1, 4, 4, 4},
+         {0, 1, 1, 1}},
+        {"recursive averages: nested means",
+         tq_quant_method::recursive_averages,
+         4,
+         1,
+         ramp(1, 8),
+         floats({1, 2.5, 4.5, 6.5, 8}),
+         {1, 1, 2, 2, 3, 3, 4, 4},
+         {0, 2, 4, 6}},
         {"recursive averages: a range that cannot split repeats the threshold before",
-         tq_quant_method::recursive_averages, 4, 1, {1, 1, 1, 5}, floats({1, 1, 2, 2, 5}), {1, 1, 1, 4}, {0, 3, 3, 3}},
-        {"jenks: two clear groups", tq_quant_method::jenks, 2, 1, {1, 2, 3, 10, 11, 12}, floats({1, 10, 12}),
-         {1, 1, 1, 2, 2, 2}, {0, 3}},
-        {"jenks: fewer values than classes", tq_quant_method::jenks, 4, 1, {3, 7}, floats({3, 7, 7, 7, 7}), {1, 2},
+         tq_quant_method::recursive_averages,
+         4,
+         1,
+         {1, 1, 1, 5},
+         floats({1, 1, 2, 2, 5}),
+         {1, 1, 1, 4},
+         {0, 3, 3, 3}},
+        {"jenks: two clear groups",
+         tq_quant_method::jenks,
+         2,
+         1,
+         {1, 2, 3, 10, 11, 12},
+         floats({1, 10, 12}),
+         {1, 1, 1, 2, 2, 2},
+         {0, 3}},
+        {"jenks: fewer values than classes",
+         tq_quant_method::jenks,
+         4,
+         1,
+         {3, 7},
+         floats({3, 7, 7, 7, 7}),
+         {1, 2},
          {0, 1, none, none}},
         {"jenks: one class", tq_quant_method::jenks, 1, 1, {2, 5, 9}, floats({2, 9}), {1, 1, 1}, {0}},
         {"jenks: one value", tq_quant_method::jenks, 3, 1, {4}, floats({4, 4, 4, 4}), {1}, {0, none, none}},
@@ -166,9 +237,9 @@ TEST(QuantMethods, CustomThresholdsAreFittedSortedAndNotClamped) {
 // everything to the last class.
 TEST(QuantMethods, AllValuesEqual) {
     const std::vector<double> values(6, 7.0);
-    for (auto method : {tq_quant_method::equal_widths, tq_quant_method::recursive_averages,
-                        tq_quant_method::standard_deviation, tq_quant_method::standard_deviation_zero,
-                        tq_quant_method::jenks}) {
+    for (auto method :
+         {tq_quant_method::equal_widths, tq_quant_method::recursive_averages, tq_quant_method::standard_deviation,
+          tq_quant_method::standard_deviation_zero, tq_quant_method::jenks}) {
         SCOPED_TRACE(static_cast<int>(method));
         tq_quant_params params;
         params.method = method;
@@ -195,7 +266,7 @@ TEST(QuantMethods, AllValuesEqual) {
 }
 
 TEST(QuantMethods, RecursiveAveragesRoundTheClassCountToAPowerOfTwo) {
-    const std::pair<std::uint16_t, std::uint16_t> counts[] = {{1, 8},  {2, 2},   {3, 4},    {5, 4},       {6, 8},
+    const std::pair<std::uint16_t, std::uint16_t> counts[] = {{1, 8},  {2, 2},   {3, 4},     {5, 4},        {6, 8},
                                                               {11, 8}, {12, 16}, {200, 256}, {16384, 16384}};
     const std::vector<double> values = ramp(1, 40);
     for (auto [given, made] : counts) {
@@ -275,8 +346,8 @@ TEST(QuantMethods, EveryMethodStopsOnRequest) {
 // then the classes recorded) and one step per value walked.
 TEST(QuantMethods, ProgressCountsTheMethodsSteps) {
     const std::vector<double> values = ramp(1, 10);
-    const std::pair<std::uint32_t, std::uint64_t> totals[] = {{801, 4 * 10 + 10}, {803, 4 * 10 + 10},
-                                                              {805, 6 * 10 + 10}, {807, 5 * 10 + 10}};
+    const std::pair<std::uint32_t, std::uint64_t> totals[] = {
+        {801, 4 * 10 + 10}, {803, 4 * 10 + 10}, {805, 6 * 10 + 10}, {807, 5 * 10 + 10}};
     for (auto [code, total] : totals) {
         tq_quant_params params;
         ASSERT_TRUE(tq_quant_method_of(code, params.method));
