@@ -10,7 +10,7 @@ packages=(
   libcairo2-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libminizip-dev
   libsqlite3-dev sqlite3 unixodbc-dev odbcinst libsqliteodbc
   xvfb xauth fonts-liberation fonts-dejavu-core
-  python3 python3-shapely libxml2-utils imagemagick unzip zip locales
+  clang-format python3 python3-shapely libxml2-utils imagemagick unzip zip locales
   emf2svg librsvg2-bin xclip
   ghostscript poppler-utils qpdf
   gdal-bin
