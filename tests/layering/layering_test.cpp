@@ -1,5 +1,5 @@
-// The source folders form layers: base <- catalogue <- geometry <- view,
-// mapfiles, widgets, data <- engine <- app <- modules. A folder (and its
+// The source folders form layers: base <- catalogue <- geometry <- view <-
+// widgets <- mapfiles, data <- engine <- app <- modules. A folder (and its
 // tests) may include headers only of the folders it links; base and the
 // catalogue stay free of the GUI toolkit. The check reads every quoted
 // include of the tree and names each wrong one with its file and line.
@@ -29,7 +29,9 @@ const std::map<std::string, std::set<std::string>>& allowed() {
         t["base"] = {};
         t["catalogue"] = {"base"};
         t["geometry"] = {"base", "catalogue"};
-        for (const char* side : {"view", "mapfiles", "widgets", "data"}) t[side] = {"base", "catalogue", "geometry"};
+        t["view"] = {"base", "catalogue", "geometry"};
+        t["widgets"] = {"base", "catalogue", "geometry", "view"};
+        for (const char* side : {"mapfiles", "data"}) t[side] = {"base", "catalogue", "geometry", "view", "widgets"};
         t["engine"] = {"base", "catalogue", "geometry", "view", "mapfiles", "widgets", "data"};
         t["app"] = t["engine"];
         t["app"].insert("engine");
@@ -110,6 +112,9 @@ TEST(Layering, AWrongIncludeIsNamedWithItsFileAndLine) {
             "#pragma once\n#include \"base/text/string.h\"\n#include \"geometry/objects/poly.h\"\n");
     t.write("geometry/objects/poly.h", "#pragma once\n#include \"base/io/reader.h\"\n#include \"view/canvas.h\"\n");
     t.write("view/canvas.h", "#include \"mapfiles/export.h\"\n#include \"geometry/objects/poly.h\"\n");
+    t.write("mapfiles/columnwizard/wizard.cpp",
+            "#include \"widgets/colour/chooser.h\"\n#include \"view/canvas.h\"\n#include \"engine/module.h\"\n");
+    t.write("widgets/list.h", "#include \"view/canvas.h\"\n#include \"data/sheet.h\"\n");
     t.write("tests/data/reader_test.cpp",
             "#include \"tests/support/scratch_folder.h\"\n#include \"engine/module.h\"\n");
     t.write("data/sheet.h", "#include \"tests/support/scratch_folder.h\"\n");
@@ -117,11 +122,12 @@ TEST(Layering, AWrongIncludeIsNamedWithItsFileAndLine) {
     t.write("modules/area/fill.cpp", "#include \"view/canvas.h\"\n#include \"modules/operations/quant.h\"\n");
     auto found = check_tree(t.path());
     std::string text = report(found);
-    EXPECT_EQ(found.size(), 6u) << text;
+    EXPECT_EQ(found.size(), 8u) << text;
     for (const char* expected :
          {"base/io/reader.h:3: base may not include geometry",
           "geometry/objects/poly.h:3: geometry may not include view", "view/canvas.h:1: view may not include mapfiles",
-          "tests/data/reader_test.cpp:2: data may not include engine",
+          "mapfiles/columnwizard/wizard.cpp:3: mapfiles may not include engine",
+          "widgets/list.h:2: widgets may not include data", "tests/data/reader_test.cpp:2: data may not include engine",
           "data/sheet.h:1: data may not include test headers",
           "catalogue/local.cpp:1: catalogue stays free of the GUI toolkit"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
