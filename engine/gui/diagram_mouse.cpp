@@ -2,7 +2,6 @@
 // click, band), moving the selection, dragging an icon out, drawing a link
 // with the right button, double clicks, hover tooltips, and opening the
 // in-place label editor.
-#include <wx/dcmemory.h>
 #include <wx/msgdlg.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "engine/gui/diagram.h"
 #include "engine/gui/diagram_edit.h"
 #include "engine/gui/diagram_icon.h"
+#include "engine/gui/drag_source.h"
 
 namespace {
 
@@ -23,17 +23,6 @@ constexpr std::int32_t feedback_width = 2;
 kel_vector diagram_point(const wxMouseEvent& event, std::int32_t scroll_x, std::int32_t scroll_y) {
     const wxPoint p = event.GetPosition();
     return {double(p.x + scroll_x), double(p.y + scroll_y)};
-}
-
-// The icon's picture crossed by two red lines: where a drop is refused.
-wxBitmap crossed(const wxBitmap& picture) {
-    wxBitmap copy = picture.GetSubBitmap(wxRect(0, 0, picture.GetWidth(), picture.GetHeight()));
-    wxMemoryDC dc(copy);
-    dc.SetPen(wxPen(*wxRED, 2, wxPENSTYLE_SOLID));
-    dc.DrawLine(0, 0, copy.GetWidth(), copy.GetHeight());
-    dc.DrawLine(0, copy.GetHeight(), copy.GetWidth(), 0);
-    dc.SelectObject(wxNullBitmap);
-    return copy;
 }
 
 wxString catalogue_text(const char* key) {
@@ -198,12 +187,7 @@ void kel_wxdiagram_handler::drag_out() {
 }
 
 wxDragResult kel_wxdiagram_handler::run_drag(kel_wxdiagicon* icon, wxDataObject& data) {
-    wxIcon copy, refused;
-    if (icon && icon->picture) {
-        copy.CopyFromBitmap(*icon->picture);
-        refused.CopyFromBitmap(crossed(*icon->picture));
-    }
-    wxDropSource source(data, window, copy, copy, refused);
+    kel_picture_drop_source source(data, window, icon && icon->picture ? *icon->picture : wxBitmap());
     return source.DoDragDrop(wxDrag_AllowMove);
 }
 
