@@ -3,6 +3,8 @@
 // icon list (adding, deleting, order) and its modified flags.
 #include <gtest/gtest.h>
 
+#include <wx/frame.h>
+
 #include <cmath>
 
 #include "tests/engine/gui/diagram_test_support.h"
@@ -164,6 +166,40 @@ TEST(DiagramIcon, BoundsWithArrowsTakeInTheParentsArrows) {
     EXPECT_DOUBLE_EQ(around.max.x, b->whole_box.max.x);
     EXPECT_DOUBLE_EQ(around.max.y, c->whole_box.max.y);
     EXPECT_DOUBLE_EQ(around.min.y, a->whole_box.min.y);
+}
+
+// A frame that says when it is gone, shown as a window of an icon.
+class pane : public wxFrame {
+public:
+    pane(kel_wxdiagicon* icon, int* gone) : wxFrame(nullptr, wxID_ANY, "pane"), icon_(icon), gone_(gone) {
+        icon->add_window(this);
+    }
+    ~pane() override {
+        icon_->remove_window(this);
+        ++*gone_;
+    }
+
+private:
+    kel_wxdiagicon* icon_;
+    int* gone_;
+};
+
+TEST(DiagramIcon, TheIconClosesTheWindowsThatShowIt) {
+    editor_frame f;
+    test_icon* icon = f.add("shown", 0, 0);
+    int gone = 0;
+    pane* first = new pane(icon, &gone);
+    new pane(icon, &gone);
+    wxFrame stranger(nullptr, wxID_ANY, "stranger");
+    EXPECT_EQ(icon->windows->count(), 2u);
+    icon->close_window(&stranger);
+    EXPECT_EQ(gone, 0) << "a window the icon does not know is left alone";
+    icon->close_window(first);
+    EXPECT_EQ(gone, 1);
+    EXPECT_EQ(icon->windows->count(), 1u);
+    icon->unlink_all();
+    EXPECT_EQ(gone, 2) << "unlinking closes the rest";
+    EXPECT_EQ(icon->windows->count(), 0u);
 }
 
 TEST(DiagramHandler, IconsAreAddedAndDeletedWithTheirHooksInOrder) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "tests/engine/gui/diagram_test_support.h"
@@ -151,6 +152,10 @@ TEST_F(picture_fixture, TheDiagramPictureHoldsTheSameInDiagramCoordinates) {
 }
 
 TEST_F(picture_fixture, TheBlinkRepaintsTheMarksInTheOtherGrey) {
+    ASSERT_NE(f.handler->timer, nullptr);
+    EXPECT_EQ(f.handler->timer->GetId(), 5555);
+    EXPECT_EQ(f.handler->timer->GetInterval(), 1000);
+    EXPECT_EQ(f.handler->timer->GetOwner(), f.window);
     EXPECT_EQ(f.handler->blink_colour.red, 80);
     wxTimerEvent tick;
     f.handler->on_timer(tick);
@@ -168,6 +173,48 @@ TEST_F(picture_fixture, TheBlinkRepaintsTheMarksInTheOtherGrey) {
               "#B4B4B4");
     f.handler->on_timer(tick);
     EXPECT_EQ(f.handler->blink_colour.red, 80);
+}
+
+// The background's hue and saturation come from one of three tints, its
+// lightness from the line's place: 215 at the edges, 255 in the middle.
+TEST(DiagramBackground, TheTintFollowsTheEditorsSettings) {
+    editor_frame f;
+    f.handler->movable_tint.set_hsl(240, 0, 255);
+    f.handler->paste_tint.set_hsl(120, 0, 255);
+    f.handler->default_tint.set_hsl(0, 0, 255);
+    struct row {
+        bool movable, paste;
+        int full;  // the channel at 255 near the edges: 0 red, 1 green, 2 blue
+    };
+    for (const row& r : {row{true, false, 2}, row{false, true, 1}, row{false, false, 0}}) {
+        SCOPED_TRACE(r.full);
+        f.handler->icons_movable = r.movable;
+        f.handler->paste_enabled = r.paste;
+        f.handler->background_on_window = false;
+        wxBitmap bitmap(100, 100, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(*wxBLACK_BRUSH);
+            dc.Clear();
+            f.handler->draw_background(dc, kel_bounds({0, 0, 0}, {99, 99, 0}));
+            dc.SelectObject(wxNullBitmap);
+        }
+        f.handler->background_on_window = true;
+        const wxImage image = bitmap.ConvertToImage();
+        const int edge[3] = {image.GetRed(50, 1), image.GetGreen(50, 1), image.GetBlue(50, 1)};
+        EXPECT_EQ(edge[r.full], 255);
+        for (int c = 0; c < 3; ++c)
+            if (c != r.full) {
+                EXPECT_GT(edge[c], 150);
+                EXPECT_LT(edge[c], 200) << "lightness near 215 at full saturation";
+            }
+        // Lightness 254 or 255 in the middle, across the whole box.
+        for (int x : {2, 50, 97}) {
+            EXPECT_GE(image.GetRed(x, 50), 250) << x;
+            EXPECT_GE(image.GetGreen(x, 50), 250) << x;
+            EXPECT_GE(image.GetBlue(x, 50), 250) << x;
+        }
+    }
 }
 
 }  // namespace
