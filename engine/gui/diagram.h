@@ -232,7 +232,8 @@ protected:
     // Starts the toolkit's drag of the data from the window, the icon's
     // picture showing where it goes; returns when the drag has ended.
     virtual wxDragResult run_drag(kel_wxdiagicon* icon, wxDataObject& data);
-    // The mouse capture was taken away (another window grabbed it).
+    // The mouse capture was taken away (another window grabbed it): the
+    // press is given up and the link line or band wiped.
     virtual void on_capture_lost();
 
 private:

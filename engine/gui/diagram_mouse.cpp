@@ -191,7 +191,12 @@ wxDragResult kel_wxdiagram_handler::run_drag(kel_wxdiagicon* icon, wxDataObject&
     return source.DoDragDrop(wxDrag_AllowMove);
 }
 
+// Another window took the mouse: the press is given up.
 void kel_wxdiagram_handler::on_capture_lost() {
+    pressed_icon = nullptr;
+    link_source = nullptr;
+    drag_set.remove_all();
+    moved = false;
     wipe_feedback();
     window->Refresh(false);
 }

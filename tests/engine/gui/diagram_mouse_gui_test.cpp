@@ -449,6 +449,29 @@ TEST(DiagramMouse, TheLinkLineAndTheBandFollowThePointer) {
     EXPECT_EQ(f.arrows(), "");
 }
 
+TEST(DiagramMouse, ALostCaptureGivesThePressUp) {
+    editor_frame f;
+    f.add("a", 20, 20);
+    f.add("b", 100, 20);
+    f.right_down(A.x, A.y);
+    f.right_drag(60, 80);
+    ASSERT_FALSE(f.handler->feedback().empty());
+    // Another window takes the mouse.
+    f.window->ReleaseMouse();
+    wxMouseCaptureLostEvent lost(f.window->GetId());
+    lost.SetEventObject(f.window);
+    f.window->GetEventHandler()->ProcessEvent(lost);
+    EXPECT_EQ(f.handler->link_source, nullptr);
+    EXPECT_TRUE(f.handler->feedback().empty());
+    // A later left drag on empty space draws a band, not a link line.
+    f.left_down(300, 200);
+    f.left_drag(250, 150);
+    ASSERT_EQ(f.handler->feedback().figures().size(), 1u);
+    EXPECT_EQ(f.handler->feedback().figures()[0].kind, kel_overlay_figure::shape::rectangle);
+    f.left_up(250, 150);
+    EXPECT_EQ(f.arrows(), "");
+}
+
 TEST(DiagramMouse, HoveringShowsTheTooltipOfTheIconUnderThePointer) {
     editor_frame f;
     f.add("first", 20, 20);
