@@ -123,10 +123,9 @@ TEST(WaitDialog, TheDelayIsPolledInStepsOfOneTenthOfASecond) {
         bool was_shown = false;
         hook.on_enter = [&](wxDialog*) { polls_at_showing = job->polls.load(); };
         kel_wxwait* dialog = nullptr;
-        script s({[&] {
-                      was_shown = dialog && dialog->IsShown();
-                      return true;
-                  },
+        // Timers run during the delay too: the first step waits for the
+        // window.
+        script s({[&] { return was_shown = dialog && dialog->IsShown(); },
                   [&] {
                       job->finish(1);
                       return true;
