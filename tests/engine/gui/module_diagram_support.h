@@ -50,11 +50,14 @@ inline std::thread::id interface_thread() {
 // (values kept among the parameters, not the user's).
 class noting_module : public test_module {
 public:
-    noting_module(dg_mod_group* group, port_spec spec, std::uint16_t family, std::uint16_t type, const char* name)
-        : test_module(group, std::move(spec), family, type) {
+    noting_module(dg_mod_group* group, port_spec spec, std::uint16_t family, std::uint16_t type, const char* name,
+                  const char* colour)
+        : test_module(group, std::move(spec), family, type), picture_(colour) {
         rename(name);
         trace = &runs();
     }
+
+    const char* const* icon_picture() override { return picture_.data(); }
 
     bool compute() override {
         note_thread();
@@ -102,22 +105,23 @@ private:
         threads_.push_back(std::this_thread::get_id());
     }
 
+    diagram_test::xpm_picture picture_;
     std::mutex lock_;
     std::vector<std::thread::id> threads_;
 };
 
 struct map_module : noting_module {
-    explicit map_module(dg_mod_group* g) : noting_module(g, source_ports(), 101, 0, "Map") {}
+    explicit map_module(dg_mod_group* g) : noting_module(g, source_ports(), 101, 0, "Map", "#D03030") {}
 };
 struct data_module : noting_module {
-    explicit data_module(dg_mod_group* g) : noting_module(g, source_ports(), 102, 0, "Datas") {}
+    explicit data_module(dg_mod_group* g) : noting_module(g, source_ports(), 102, 0, "Datas", "#30A030") {}
 };
 struct relay_module : noting_module {
-    explicit relay_module(dg_mod_group* g) : noting_module(g, relay_ports(), 103, 501, "Relay") {}
+    explicit relay_module(dg_mod_group* g) : noting_module(g, relay_ports(), 103, 501, "Relay", "#3050D0") {}
 };
 // Works until asked to stop unless told otherwise.
 struct slow_module : noting_module {
-    explicit slow_module(dg_mod_group* g) : noting_module(g, relay_ports(), 103, 502, "Slow") {
+    explicit slow_module(dg_mod_group* g) : noting_module(g, relay_ports(), 103, 502, "Slow", "#D0A020") {
         mode = behaviour::wait_for_stop;
     }
 };
