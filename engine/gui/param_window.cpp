@@ -182,8 +182,11 @@ wxEND_EVENT_TABLE()
       icon(owner_icon) {
     SetTitle(catalogue_text("param_title"));
     SetMinSize(wxSize(200, 200));
-    wxWindow* over = icon && icon->window ? kel_wxwin_find_root_frame(icon->window) : parent;
-    kel_wxwin_center_window(this, over);
+    kel_wxwin_center_window(this, centring_reference());
+}
+
+wxWindow* dg_param::centring_reference() const {
+    return icon && icon->window ? kel_wxwin_find_root_frame(icon->window) : GetParent();
 }
 
 // The panel, a child window, goes after this part of the frame: its
@@ -268,6 +271,8 @@ void dg_param::create_controls() {
     SetTitle(title);
     column->Fit(this);
     column->SetSizeHints(this);
+    // Centred again at its final size.
+    kel_wxwin_center_window(this, centring_reference());
     if (!h->icon) {
         for (const int id : {dg_param_id_ok_no_compute, dg_param_id_apply, dg_param_id_help})
             if (wxWindow* button = FindWindow(id)) button->Disable();

@@ -79,7 +79,7 @@ public:
     static constexpr const char* picture_folder = "../../../develres/Lib_img/TOOLBAR/";
 
     // An empty frame over the parent, centred over the icon's top frame
-    // (or the parent without icon).
+    // (or the parent without icon); centred again once laid out.
     dg_param(dg_diagicon* icon, wxWindow* parent);
     ~dg_param() override;
 
@@ -99,6 +99,8 @@ public:
 
 private:
     dg_panel_handler* panel_handler() const;
+    // The top frame of the icon's diagram; the parent without icon.
+    wxWindow* centring_reference() const;
     void on_move(wxMoveEvent& event);
     void on_close(wxCloseEvent& event);
     void on_button(wxCommandEvent& event);

@@ -6,12 +6,10 @@
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "tests/engine/gui/module_diagram_support.h"
 #include "tests/support/scratch_folder.h"
@@ -80,20 +78,6 @@ TEST(ModuleClipboard, BothFormatsCarryTheTreeTextCrLfAndOneNul) {
     EXPECT_EQ(dg_modules_data().GetDataSize(), 0u) << "nothing to give without a tree";
 }
 
-// Runs the shell command on another thread while this one serves the
-// clipboard; its exit status.
-int run_serving(const std::string& command) {
-    std::atomic<bool> done{false};
-    int status = -1;
-    std::thread runner([&] {
-        status = std::system(command.c_str());
-        done = true;
-    });
-    while (!done) settle(5);
-    runner.join();
-    return status;
-}
-
 TEST(ModuleClipboard, PastedModulesLandInTwoRowsWithUniqueNamesAndComputeNothing) {
     module_frame f(wxSize(520, 360));
     dg_diagicon* map = f.add(101, 0, 20, 200, "Map");
@@ -127,7 +111,9 @@ TEST(ModuleClipboard, PastedModulesLandInTwoRowsWithUniqueNamesAndComputeNothing
     }
     scratch_folder scratch;
     const std::string out = scratch / "xclip.bin";
-    ASSERT_EQ(run_serving("xclip -selection clipboard -t kel_dg_modules_data -o > " + out + " 2>/dev/null"), 0);
+    ASSERT_EQ(
+        diagram_test::run_answering("xclip -selection clipboard -t kel_dg_modules_data -o > " + out + " 2>/dev/null"),
+        0);
     std::ifstream file(out, std::ios::binary);
     const std::string outside((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(outside.empty());
