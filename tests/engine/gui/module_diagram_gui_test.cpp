@@ -256,6 +256,36 @@ TEST(ModuleDiagram, ASlowModuleBringsTheWaitAfterThreeSecondsStopsAndRepaintsGoO
     EXPECT_TRUE(noting(slow->module())->never_on_interface_thread());
 }
 
+TEST(ModuleDiagram, IconsMakeTheirModulesLikeAModelAndAnswerForThem) {
+    module_frame f;
+    dg_diagicon* model = f.add(103, 501, 40, 40, "Classes");
+    noting(model->module())->level = 9;
+    dg_diagicon* icon = f.handler->add_module_icon();
+    ASSERT_NE(icon, nullptr);
+    dg_mod_gen* made = icon->create_module_like(model->module());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(icon->create_module(101, 0), made) << "an icon makes its module once";
+    EXPECT_EQ(noting(made)->level, 9) << "the model's parameters";
+    EXPECT_EQ(f.label_of(icon), "Classes 2");
+    EXPECT_EQ(made->observer(), icon);
+    ASSERT_NE(icon->picture, nullptr);
+    EXPECT_EQ(f.handler->find_icon_of_module(made), icon);
+    EXPECT_EQ(f.handler->find_icon_of_module(nullptr), nullptr);
+    EXPECT_EQ(f.handler->group()->count(), 2u);
+    // The tooltip describes the ports; the label answers while the worker
+    // runs.
+    EXPECT_EQ(diagram_test::text_of(icon->get_tooltip_text()).rfind("Classes 2\n-----", 0), 0u);
+    // A code the factory does not make leaves the icon without module.
+    dg_diagicon* none = f.handler->add_module_icon();
+    EXPECT_EQ(none->create_module(103, 509), nullptr);
+    EXPECT_FALSE(none->can_delete() || none->can_rename() || none->can_link_to(icon));
+    f.handler->delete_icon(none);
+    // Renaming the icon renames the module.
+    kel_string text("Quantiles", kel_charset_win);
+    icon->set_label(&text, true);
+    EXPECT_EQ(diagram_test::text_of(made->get_name()), "Quantiles");
+}
+
 TEST(ModuleDiagram, ADiagramWithoutWorkerTakesNoModuleAndSaysSo) {
     module_frame f(wxSize(300, 200), wxPoint(20, 20), module_frame::worker_kind::missing);
     ASSERT_EQ(f.handler->worker(), nullptr);
