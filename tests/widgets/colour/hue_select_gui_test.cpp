@@ -191,3 +191,21 @@ TEST_F(hue_fixture, the_bar_on_screen_has_the_colours_of_set_hsl) {
     EXPECT_EQ(shot.count(chooser->bar(), wxRect(0, 0, w, h), *wxLIGHT_GREY), w * h);
     EXPECT_EQ(rgb(shot.at(chooser->swatch(), {12, 12})), rgb(*wxLIGHT_GREY));
 }
+
+TEST_F(hue_fixture, a_lost_capture_ends_the_drag_on_the_bar) {
+    const int w = bar_width(), mid = bar_height() / 2;
+    mouse.move_to(chooser->bar(), {w / 2, mid});
+    mouse.press();
+    ASSERT_TRUE(chooser->bar()->HasCapture());
+    const std::uint16_t held = chooser->hue();
+    {
+        dialog_answerer answer([](wxDialog* d) { d->EndModal(wxID_OK); });
+        wxDialog interrupting(shown.frame, wxID_ANY, "interrupting");
+        interrupting.ShowModal();
+    }
+    EXPECT_FALSE(chooser->bar()->HasCapture());
+    // The pointer moving on with the button still down no longer drags.
+    mouse.move_to(chooser->bar(), {w / 8, mid});
+    mouse.release();
+    EXPECT_EQ(chooser->hue(), held);
+}
