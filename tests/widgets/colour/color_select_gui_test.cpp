@@ -239,6 +239,12 @@ TEST_F(chooser_fixture, typed_values_are_clamped_and_rewritten_at_once) {
     EXPECT_TRUE(log.empty());
     EXPECT_FALSE(chooser->is_defined());
     EXPECT_EQ(chooser->reentrancy(), 0);
+
+    // A chooser that is not editable shows its fields but ignores them.
+    auto* fixed = new kel_color_select(panel, wxID_ANY, true, false);
+    fixed->set_colour(kel_color_pool_get_rgb(1, 2, 3));
+    fixed->red_field()->SetValue("200");
+    EXPECT_EQ(fixed->colour(), kel_color_pool_get_rgb(1, 2, 3));
 }
 
 TEST_F(chooser_fixture, the_swatch_and_the_white_box_with_its_black_cross) {
