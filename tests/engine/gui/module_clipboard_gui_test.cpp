@@ -228,6 +228,32 @@ TEST(ModuleClipboard, PastingWithoutModulesSaysSo) {
     EXPECT_EQ(f.listener.statuses.size(), 1u);
 }
 
+TEST(ModuleClipboard, APastedTreeFromElsewhereYieldsOnlyTheModulesThatLoad) {
+    module_frame f;
+    dg_diagicon* model = f.add(101, 0, 40, 40, "Good");
+    kel_owned<kel_data_tree> root = kel_make<kel_data_tree>();
+    root->set_name("module_group");
+    ASSERT_TRUE(root->set_list_type(kel_dt_untyped_list));
+    // A plain number, a module of an unknown code, one without its name,
+    // then a sound one.
+    kel_data_tree* number = kel_create<kel_data_tree>();
+    number->set_name("module");
+    number->set_integer(101);
+    ASSERT_TRUE(root->add_child(number));
+    kel_data_tree* unknown = saved(model->module()).release();
+    ASSERT_TRUE(unknown->set_child_integer("mod_type", 999));
+    ASSERT_TRUE(root->add_child(unknown));
+    kel_data_tree* nameless = saved(model->module()).release();
+    nameless->delete_child(nameless->find_child_named("mod_name"));
+    ASSERT_TRUE(root->add_child(nameless));
+    ASSERT_TRUE(root->add_child(saved(model->module()).release()));
+    EXPECT_EQ(f.handler->paste_modules(root.get()), 1u);
+    ASSERT_EQ(f.handler->icons.count(), 2u);
+    EXPECT_EQ(f.label_of(f.icon(2)), "Good 2");
+    EXPECT_EQ(f.icon(2)->position, kel_vector(200, 40)) << "placed as the fourth child";
+    EXPECT_EQ(f.handler->group()->count(), 2u) << "the refused modules went with their icons";
+}
+
 // A dropped module's payload as the drop target receives it.
 void receive(dg_modorfiledrop_data& into, dg_mod_gen* module) {
     kel_owned<kel_data_tree> tree = saved(module);
