@@ -131,7 +131,7 @@ public:
     // a full repaint.
     void wait_for_command(std::int32_t id);
     // post_command and wait_for_command; false when nothing was posted.
-    bool run_command(const char* name, kel_table* arguments);
+    [[nodiscard]] bool run_command(const char* name, kel_table* arguments);
     // refresh_state of every icon in order, then the listener hears
     // whether the group has problems.
     void refresh_icons();

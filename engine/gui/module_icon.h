@@ -52,9 +52,9 @@ public:
     // its observer and takes its name, picture and a unique name. The
     // module (also when the icon had one already); null when none could
     // be made: no builder, no worker, or a code the factory does not make.
-    dg_mod_gen* create_module(std::uint16_t family, std::uint16_t type);
+    [[nodiscard]] dg_mod_gen* create_module(std::uint16_t family, std::uint16_t type);
     // The same with the model's codes and a copy of its parameters.
-    dg_mod_gen* create_module_like(dg_mod_gen* model);
+    [[nodiscard]] dg_mod_gen* create_module_like(dg_mod_gen* model);
     dg_mod_gen* module() const { return module_.get(); }
     // The label becomes a name no other module of the group holds.
     void make_unique_name();
