@@ -46,10 +46,10 @@ struct matrix_fixture : ::testing::Test {
         key->set_text(2, "69-Lyon");
         key->set_text(3, "13-Marseille");
         flows->set_flag(kel_dt_column_editable, true);
-        flows->set_real(pair(1, 2), 12.5);          // Paris to Lyon
-        flows->set_real(pair(2, 1), 0.123456789);   // Lyon to Paris
-        flows->set_real(pair(2, 3), 7);             // Lyon to Marseille
-        flows->set_real(pair(3, 3), 1);             // Marseille to itself
+        flows->set_real(pair(1, 2), 12.5);         // Paris to Lyon
+        flows->set_real(pair(2, 1), 0.123456789);  // Lyon to Paris
+        flows->set_real(pair(2, 3), 7);            // Lyon to Marseille
+        flows->set_real(pair(3, 3), 1);            // Marseille to itself
         dialog = new kel_input_matrix(nullptr, kel_input_matrix::id_dialog, wxString());
     }
     void TearDown() override {
@@ -341,7 +341,8 @@ struct sheet_matrix_fixture : ::testing::Test, shown_sheet {
 // Cancel changes nothing.
 TEST_F(sheet_matrix_fixture, ok_applies_and_cancel_changes_nothing) {
     dialog_answerer* answer = nullptr;
-    run_dialog(wxID_CANCEL, [](kel_input_matrix* m) { m->cells().set_text(1, 1, "9"); }, answer);
+    run_dialog(
+        wxID_CANCEL, [](kel_input_matrix* m) { m->cells().set_text(1, 1, "9"); }, answer);
     delete answer;
     EXPECT_EQ(values->commits, 0);
     EXPECT_EQ(changes, 0);
