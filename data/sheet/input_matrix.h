@@ -22,7 +22,7 @@
 // and nothing is written.
 //
 // "OK and Export" also writes the grid as tab-separated text (charset 3,
-// CR LF) to a ".txt" file the user names: first line "Identifiers" and the
+// CR LF) to a ".txt" file the user names in the file tool: first line "Identifiers" and the
 // holder's name for a matrix, else the column labels; then one line per
 // grid row, a matrix pair as "source_id>target_id" with each id cut before
 // its first "-". The file is replaced only by a complete new one; a failure
@@ -36,7 +36,6 @@
 #include <wx/grid.h>
 
 #include <cstdint>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,10 +54,6 @@ public:
     static constexpr wxWindowID id_grid = 3701;
     static constexpr wxWindowID id_export = 3702;
     static constexpr wxWindowID id_add = 3703;
-
-    // The path an export is written to, asked of the user; null when the
-    // choice was cancelled. The default asks through the file tool.
-    using path_asker = std::function<kel_owned<kel_path>(wxWindow* parent)>;
 
     kel_input_matrix();
     kel_input_matrix(wxWindow* parent, wxWindowID id, const wxString& title,
@@ -79,8 +74,6 @@ public:
     // The export of the grid as it stands to the path (its extension made
     // ".txt"); false, with the old file left, when it cannot be written.
     [[nodiscard]] bool export_to(kel_path* path);
-    // Replaces how the export path is asked (tests); empty: the file tool.
-    void set_path_asker(path_asker asker) { ask_path_ = std::move(asker); }
 
     // ---- for the sheet and the tests
     wxGrid* grid() const { return grid_; }
@@ -126,7 +119,6 @@ private:
     std::vector<std::uint32_t> grid_rows_;           // 0-based grid row -> value holder row
     std::vector<std::vector<std::string>> missing_;  // per source, the targets without value
     std::set<std::uint32_t> changed_;                // 0-based grid rows the user changed
-    path_asker ask_path_;
 
     wxDECLARE_DYNAMIC_CLASS(kel_input_matrix);
 };

@@ -1,6 +1,5 @@
 // "OK and Export": the grid of the input matrix dialog as a tab-separated
 // text file.
-#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
 #include "base/io/ascii_rw.h"
@@ -9,6 +8,7 @@
 #include "data/sheet/input_matrix.h"
 #include "data/sheet/sheet_support.h"
 #include "data/sheet/sheet_table.h"
+#include "geometry/screen/file_tool.h"
 
 using namespace kel_sheet_support;
 
@@ -21,15 +21,16 @@ std::string id_part(std::string_view text) {
     return std::string(dash == std::string_view::npos || dash == 0 ? text : text.substr(0, dash));
 }
 
-// The chosen save path, through the toolkit's save dialog.
-kel_owned<kel_path> ask_with_file_dialog(wxWindow* parent) {
-    wxFileDialog dialog(parent, wxString(), wxString(), wxString(),
-                        catalogue_text("filtool_ext_txt_name") + "|" + catalogue_text("filtool_ext_txt"),
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK) return nullptr;
-    kel_owned<kel_path> path = kel_make<kel_path>();
-    if (!path || !path->set_native_text(utf8_of(dialog.GetPath()).c_str())) return nullptr;
-    return path;
+// The save path chosen in the file tool, offering text files only.
+kel_owned<kel_path> ask_with_file_tool(wxWindow* parent) {
+    kel_owned<kel_file_tool> tool = kel_make<kel_file_tool>();
+    if (!tool) return nullptr;
+    tool->clear_filters();
+    if (!tool->add_filter("filtool_ext_txt")) return nullptr;
+    kel_path* chosen = tool->ask_save_path(nullptr, parent);
+    kel_owned<kel_path> copy = chosen ? kel_make<kel_path>() : nullptr;
+    if (copy && !copy->assign(chosen)) copy.reset();
+    return copy;
 }
 
 }  // namespace
@@ -75,7 +76,7 @@ bool kel_input_matrix::export_to(kel_path* path) {
 }
 
 void kel_input_matrix::on_ok_export(wxCommandEvent&) {
-    kel_owned<kel_path> path = ask_path_ ? ask_path_(this) : ask_with_file_dialog(this);
+    kel_owned<kel_path> path = ask_with_file_tool(this);
     if (path) {
         if (!export_to(path.get())) wxMessageBox(catalogue_text("error_writing"), "Message", wxOK | wxCENTRE, this);
     } else {

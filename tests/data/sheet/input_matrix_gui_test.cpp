@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "data/sheet/input_matrix.h"
+#include "geometry/screen/file_tool.h"
 #include "tests/data/sheet/fake_holder.h"
 #include "tests/data/sheet/sheet_gui_support.h"
 #include "tests/support/scratch_folder.h"
@@ -363,14 +364,21 @@ TEST_F(sheet_matrix_fixture, ok_applies_and_cancel_changes_nothing) {
     EXPECT_EQ(changes, 1);
 }
 
-// "OK and Export" with the file choice cancelled writes no file but still
-// applies; with a file that cannot be written it says so and applies too.
+// "OK and Export" asks for a text file in the file tool. Cancelled, no file
+// is written but the values are applied; a file that cannot be written is
+// reported and the values are applied too; a name without extension gets
+// ".txt".
 TEST_F(sheet_matrix_fixture, ok_and_export_applies_whatever_becomes_of_the_file) {
     scratch_folder folder;
+    std::vector<kel_file_request> asked;
+    kel_file_answer answer_given;
+    kel_file_chooser previous = kel_set_file_chooser([&](const kel_file_request& request) {
+        asked.push_back(request);
+        return answer_given;
+    });
     dialog_answerer* answer = nullptr;
     auto edit = [](const char* text) {
         return [text](kel_input_matrix* m) {
-            m->set_path_asker([](wxWindow*) { return kel_owned<kel_path>(); });
             m->cells().set_text(2, 1, text);
             wxGridEvent changed(m->grid()->GetId(), wxEVT_GRID_CELL_CHANGED, m->grid(), 2, 1);
             m->grid()->GetEventHandler()->ProcessEvent(changed);
@@ -379,33 +387,38 @@ TEST_F(sheet_matrix_fixture, ok_and_export_applies_whatever_becomes_of_the_file)
     run_dialog(kel_input_matrix::id_export, edit("4"), answer);
     EXPECT_TRUE(answer->messages.empty());
     delete answer;
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].selector, kel_file_selector::save_file);
+    EXPECT_EQ(utf8(asked[0].wildcard), "Text file (*.txt)|*.txt");
     EXPECT_EQ(folder.listing(), "");
     EXPECT_EQ(cell(2, 1), "4");
     EXPECT_EQ(changes, 1);
 
-    const std::string blocked = folder.file("missing folder/values.txt");
-    run_dialog(
-        kel_input_matrix::id_export,
-        [&](kel_input_matrix* m) {
-            edit("5")(m);
-            m->set_path_asker([blocked](wxWindow*) { return path_of(blocked); });
-        },
-        answer);
+    answer_given.chosen = true;
+    answer_given.path = wxString::FromUTF8(folder.file("values").c_str());
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    run_dialog(kel_input_matrix::id_export, edit("5"), answer);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
     ASSERT_EQ(answer->messages.size(), 1u);
     EXPECT_EQ(utf8(answer->messages[0]), "An error occurred while writing to the file");
+    EXPECT_EQ(utf8(answer->titles.back()), "Message");
     delete answer;
+    EXPECT_EQ(folder.listing(), "");
     EXPECT_EQ(cell(2, 1), "5");
     EXPECT_EQ(values->commits, 2);
 
     run_dialog(
-        kel_input_matrix::id_export,
-        [&](kel_input_matrix* m) {
-            m->set_path_asker([&folder](wxWindow*) { return path_of(folder.file("values.txt")); });
-        },
-        answer);
+        kel_input_matrix::id_export, [](kel_input_matrix*) {}, answer);
     delete answer;
     EXPECT_EQ(read_bytes(folder.file("values.txt")),
               "key\tValues\r\ne1-entity 1\t1.25\r\ne2-entity 2\t----\r\ne3-entity 3\t5\r\n");
+    (void)kel_set_file_chooser(previous);
 }
 
 }  // namespace
