@@ -6,6 +6,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/table_model/dt_holder.h"
@@ -390,5 +391,10 @@ void kel_inputm_add::fit_lists() {
     const int scroll = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
     SetMinSize(wxSize(sources_->GetBestSize().x + targets_->GetBestSize().x + 2 * scroll, 100));
     Fit();
+    // Tall enough to show a few entries of each list at once.
+    const wxSize fitted = GetSize();
+    const int rows = static_cast<int>(std::min<unsigned>(std::max(sources_->GetCount(), targets_->GetCount()), 10));
+    const int wanted = fitted.y - sources_->GetSize().y + (rows + 1) * sources_->GetCharHeight() * 3 / 2;
+    if (wanted > fitted.y) SetSize(wxSize(fitted.x, wanted));
     Layout();
 }
