@@ -53,6 +53,12 @@ kel_sheet_displayer::~kel_sheet_displayer() {
 
 // ---- holders
 
+bool kel_sheet_displayer::queued_from_other_thread(kind k, kel_dt_holder* holder) {
+    if (std::this_thread::get_id() == interface_thread_) return false;
+    (void)post(k, holder);
+    return true;
+}
+
 std::uint32_t kel_sheet_displayer::position_of(const kel_dt_holder* holder) const {
     const auto found = std::find(holders_.begin(), holders_.end(), holder);
     return found == holders_.end() ? 0 : static_cast<std::uint32_t>(found - holders_.begin()) + 1;
@@ -78,6 +84,7 @@ kel_dt_holder* kel_sheet_displayer::select_column(void*, std::uint32_t position)
 }
 
 void kel_sheet_displayer::on_column_attached(kel_dt_holder* holder) {
+    if (queued_from_other_thread(column_attached, holder)) return;
     AppendCols(1);
     ++holder_count_;
     table_->set_label(holder_count_ - 1, holder_name(holder));
@@ -86,6 +93,7 @@ void kel_sheet_displayer::on_column_attached(kel_dt_holder* holder) {
 }
 
 void kel_sheet_displayer::on_key_attached(kel_dt_holder* holder) {
+    if (queued_from_other_thread(key_attached, holder)) return;
     if (!holder) return;
     // The key column is never edited.
     holder->set_column_flag(kel_dt_column_editable, false);
@@ -106,6 +114,7 @@ void kel_sheet_displayer::on_key_attached(kel_dt_holder* holder) {
 }
 
 void kel_sheet_displayer::on_column_detached(kel_dt_holder* holder) {
+    if (queued_from_other_thread(column_detached, holder)) return;
     const std::uint32_t k = position_of(holder);
     if (k == 0) return;
     // Labels, looks and texts travel with the table's columns.
@@ -117,6 +126,7 @@ void kel_sheet_displayer::on_column_detached(kel_dt_holder* holder) {
 }
 
 void kel_sheet_displayer::on_key_detached(kel_dt_holder* holder) {
+    if (queued_from_other_thread(key_detached, holder)) return;
     if (!holders_.empty() && holders_.front() == holder) detach_all();
 }
 
@@ -166,6 +176,7 @@ void kel_sheet_displayer::refresh_cells() {
 }
 
 void kel_sheet_displayer::on_key_values_ready(kel_dt_holder* holder) {
+    if (queued_from_other_thread(key_values_ready, holder)) return;
     wxBusyCursor busy;
     edits_paused paused(accepting_edits_);
     const std::int16_t type = holder ? holder->value_type : 0;
@@ -191,6 +202,7 @@ void kel_sheet_displayer::on_key_values_ready(kel_dt_holder* holder) {
 }
 
 void kel_sheet_displayer::on_column_values_ready(kel_dt_holder* holder) {
+    if (queued_from_other_thread(column_values_ready, holder)) return;
     wxBusyCursor busy;
     edits_paused paused(accepting_edits_);
     const std::uint32_t k = position_of(holder);
@@ -211,6 +223,7 @@ void kel_sheet_displayer::on_column_values_ready(kel_dt_holder* holder) {
 }
 
 void kel_sheet_displayer::on_column_values_cleared(kel_dt_holder* holder) {
+    if (queued_from_other_thread(column_values_cleared, holder)) return;
     const std::uint32_t k = position_of(holder);
     if (k < 2) return;
     table_->clear_column(k - 1);
@@ -218,12 +231,14 @@ void kel_sheet_displayer::on_column_values_cleared(kel_dt_holder* holder) {
 }
 
 void kel_sheet_displayer::on_key_values_cleared(kel_dt_holder* holder) {
+    if (queued_from_other_thread(key_values_cleared, holder)) return;
     if (holder_count_ == 0 || position_of(holder) != 1) return;
     table_->clear_column(0);
     refresh_cells();
 }
 
 void kel_sheet_displayer::on_column_name_changed(kel_dt_holder* holder) {
+    if (queued_from_other_thread(column_name_changed, holder)) return;
     const std::uint32_t k = position_of(holder);
     if (k < 2) return;
     table_->set_label(k - 1, holder_name(holder));
@@ -231,6 +246,7 @@ void kel_sheet_displayer::on_column_name_changed(kel_dt_holder* holder) {
 }
 
 void kel_sheet_displayer::on_key_name_changed(kel_dt_holder* holder) {
+    if (queued_from_other_thread(key_name_changed, holder)) return;
     if (holder_count_ == 0 || position_of(holder) != 1) return;
     table_->set_label(0, holder_name(holder));
     refresh_cells();

@@ -39,7 +39,8 @@
 // attach replaces, so that every holder's label and values stay in one
 // column.
 //
-// Interface thread only. A failed allocation leaves a cell or a column
+// Interface thread only: a displayer handler called from another thread
+// only queues its notification. A failed allocation leaves a cell or a column
 // unfilled; nothing is reported.
 #pragma once
 
@@ -48,6 +49,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/table_model/dt_displayer.h"
@@ -131,6 +133,10 @@ public:
     const wxString& record_text() const { return record_text_; }
 
 private:
+    // A handler reached from another thread (a module renaming itself while
+    // the worker computes it) queues its notification instead, for the
+    // interface thread to replay; true when it did.
+    bool queued_from_other_thread(kind k, kel_dt_holder* holder);
     // 1-based list position of the holder; 0 when absent.
     std::uint32_t position_of(const kel_dt_holder* holder) const;
     // Refills grid column col from the holder's rows.
@@ -149,7 +155,8 @@ private:
     void on_size(wxSizeEvent& event);
     void on_label_double_click(wxMouseEvent& event);
 
-    kel_sheet_table* table_ = nullptr;     // owned by the grid
+    kel_sheet_table* table_ = nullptr;  // owned by the grid
+    const std::thread::id interface_thread_ = std::this_thread::get_id();
     std::vector<kel_dt_holder*> holders_;  // position 1 (index 0) is the key holder; not owned
     std::uint32_t holder_count_ = 0;
     std::uint32_t row_count_ = 0;

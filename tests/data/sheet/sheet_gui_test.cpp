@@ -6,6 +6,7 @@
 #include <wx/combobox.h>
 
 #include <memory>
+#include <thread>
 
 #include "base/containers/hash_table.h"
 #include "geometry/objects/vect_list.h"
@@ -280,6 +281,26 @@ TEST_F(sheet_fixture, after_a_reset_the_next_key_holder_replaces_the_placeholder
     EXPECT_EQ(cell(1, 1), "42");
     EXPECT_EQ(sheet->get_key_holder(), again);
     EXPECT_EQ(sheet->get_column_holder(2), b);
+}
+
+// A module renames itself while the worker computes it: the sheet is not
+// touched from that thread; the new label comes with the replay.
+TEST_F(sheet_fixture, a_rename_on_another_thread_waits_for_the_replay) {
+    fake_holder* k = key(2);
+    fake_holder* a = add_column("A", 1, 2);
+    attach(a);
+    std::thread worker([a, k] {
+        kel_string column_name("renamed", kel_charset_win), key_name("map", kel_charset_win);
+        (void)a->set_name(&column_name);
+        (void)k->set_name(&key_name);
+    });
+    worker.join();
+    EXPECT_EQ(label_of(1), "A");
+    EXPECT_EQ(label_of(0), "key");
+    EXPECT_EQ(sheet->queued_count(), 2u);
+    sheet->flush_notifications();
+    EXPECT_EQ(label_of(1), "renamed");
+    EXPECT_EQ(label_of(0), "map");
 }
 
 // ---- typing
