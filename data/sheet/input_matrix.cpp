@@ -16,6 +16,7 @@
 #include "data/sheet/sheet_support.h"
 #include "data/sheet/sheet_table.h"
 #include "geometry/screen/wxwin.h"
+#include "widgets/wx_text.h"
 
 using namespace kel_sheet_support;
 
@@ -80,8 +81,8 @@ void kel_input_matrix::build() {
     SetSizer(main);
 
     kel_wxwin_translate_labels(this);
-    add_button_->SetLabel(catalogue_text("uid_inputm_add_data"));
-    export_button_->SetLabel(catalogue_text("uid_inputm_ok_export"));
+    add_button_->SetLabel(kel_wx_catalogue_text("uid_inputm_add_data"));
+    export_button_->SetLabel(kel_wx_catalogue_text("uid_inputm_ok_export"));
 
     grid_->DisableDragRowSize();
     grid_->EnableDragColSize(true);
@@ -139,9 +140,9 @@ void kel_input_matrix::fill_matrix() {
     if (!editable) add_button_->Hide();
     grid_->AppendCols(1);
     if (grid_->GetNumberRows() > 0) grid_->DeleteRows(0, grid_->GetNumberRows());
-    table_->set_label(0, catalogue_text("uid_inputm_source_lab"));
-    table_->set_label(1, catalogue_text("uid_inputm_target_lab"));
-    table_->set_label(2, catalogue_text("uid_inputm_value_lab"));
+    table_->set_label(0, kel_wx_catalogue_text("uid_inputm_source_lab"));
+    table_->set_label(1, kel_wx_catalogue_text("uid_inputm_target_lab"));
+    table_->set_label(2, kel_wx_catalogue_text("uid_inputm_value_lab"));
     const std::uint32_t count = value_->get_row_count();
     const auto n = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(count)));
     if (n * n != count || n != key_->get_row_count()) return;
@@ -289,7 +290,7 @@ void kel_input_matrix::on_select_cell(wxGridEvent& event) {
     const std::int16_t count = value_->get_class_count();
     for (std::int16_t k = 1; k >= 1 && k <= count; ++k) {
         kel_owned<kel_string> label(value_->get_class_label(k));
-        choices_.Add(label ? wx_of(label.get()) : wxString());
+        choices_.Add(label ? kel_wx_text(label.get()) : wxString());
     }
     const bool closed = count > 0 && value_->has_column_flag(kel_dt_column_closed_classes);
     if (!closed) choices_.Add(kel_sheet_missing_text);
@@ -342,7 +343,7 @@ void kel_input_matrix::apply_values() {
 
 void kel_input_matrix::on_add_data(wxCommandEvent&) {
     if (!key_) return;
-    kel_inputm_add add(this, wxID_ANY, catalogue_text("uid_inputm_choose_src_tgt"));
+    kel_inputm_add add(this, wxID_ANY, kel_wx_catalogue_text("uid_inputm_choose_src_tgt"));
     const std::uint32_t rows = key_->get_row_count();
     for (std::uint32_t r = 1; r <= rows; ++r) add.sources()->Append(wxString::FromUTF8(key_text(r)));
     if (rows > 0) add.sources()->SetSelection(0);

@@ -9,6 +9,7 @@
 #include "data/sheet/sheet_support.h"
 #include "data/sheet/sheet_table.h"
 #include "geometry/screen/file_tool.h"
+#include "widgets/wx_text.h"
 
 using namespace kel_sheet_support;
 
@@ -54,7 +55,7 @@ bool kel_input_matrix::export_to(kel_path* path) {
     const std::uint32_t rows = table_->row_count(), cols = table_->column_count();
     bool ok = true;
     if (matrix_) {
-        ok = write_line({utf8_of(catalogue_text("id")), utf8_of(holder_name(value_))});
+        ok = write_line({utf8_of(kel_wx_catalogue_text("id")), utf8_of(holder_name(value_))});
         for (std::uint32_t g = 0; ok && g < rows; ++g)
             ok = write_line(
                 {id_part(table_->text(g, 0)) + ">" + id_part(table_->text(g, 1)), std::string(table_->text(g, 2))});
@@ -78,7 +79,8 @@ bool kel_input_matrix::export_to(kel_path* path) {
 void kel_input_matrix::on_ok_export(wxCommandEvent&) {
     kel_owned<kel_path> path = ask_with_file_tool(this);
     if (path) {
-        if (!export_to(path.get())) wxMessageBox(catalogue_text("error_writing"), "Message", wxOK | wxCENTRE, this);
+        if (!export_to(path.get()))
+            wxMessageBox(kel_wx_catalogue_text("error_writing"), "Message", wxOK | wxCENTRE, this);
     } else {
         Raise();
     }

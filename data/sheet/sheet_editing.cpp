@@ -13,6 +13,7 @@
 #include "data/sheet/sheet_support.h"
 #include "data/sheet/sheet_table.h"
 #include "geometry/screen/wxwin.h"
+#include "widgets/wx_text.h"
 
 using namespace kel_sheet_support;
 
@@ -58,7 +59,7 @@ void kel_sheet_displayer::on_cell_change(wxGridEvent& event) {
     if (value.kind != kel_sheet_parse::no_rule) h->set_value_and_commit(r, value.pointer());
     if (value.new_class && !choices_.IsEmpty()) {
         kel_owned<kel_string> label(h->get_class_label(static_cast<std::int16_t>(value.integer)));
-        choices_.Insert(label ? wx_of(label.get()) : wxString::FromUTF8(typed), choices_.GetCount() - 1);
+        choices_.Insert(label ? kel_wx_text(label.get()) : wxString::FromUTF8(typed), choices_.GetCount() - 1);
     }
     // The stored form: "abc" in a numeric column shows "----".
     std::string shown = kel_sheet_cell_text(*h, type, h->get_value(r));
@@ -85,7 +86,7 @@ void kel_sheet_displayer::set_choice_editor(std::uint32_t row, std::uint32_t col
     if (count > 0) {
         for (std::int16_t c = 1; c >= 1 && c <= count; ++c) {
             kel_owned<kel_string> label(h->get_class_label(c));
-            choices_.Add(label ? wx_of(label.get()) : wxString());
+            choices_.Add(label ? kel_wx_text(label.get()) : wxString());
         }
         closed = h->has_column_flag(kel_dt_column_closed_classes);
     }
