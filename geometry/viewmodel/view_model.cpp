@@ -411,7 +411,7 @@ kel_vlayer* kel_view_model::adopt_layer(kel_vect_list* objects, bool locked, boo
         std::int32_t order = take_display_orders(reserved);
         const std::int32_t reserved_end = order + static_cast<std::int32_t>(reserved);
         while (kel_list_node* moved = objects->take_first_node()) {
-            auto* o = static_cast<kel_vect_object*>(moved->data);
+            auto* o = kel_vect_list::get_node_data(moved);
             if (!o) {
                 (void)empty_nodes.append_node(moved);
                 continue;

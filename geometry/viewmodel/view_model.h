@@ -61,7 +61,7 @@
 #include <mutex>
 #include <thread>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/graphics/vector.h"
 #include "base/system/object.h"
 #include "geometry/devices/device_kind.h"
@@ -216,9 +216,7 @@ public:
     // The layer list, drawn in order; each node's data is a kel_vlayer and
     // its index the layer's number.
     const kel_list& get_layers() const { return layers_; }
-    static kel_vlayer* layer_of(const kel_list_node* node) {
-        return node ? static_cast<kel_vlayer*>(node->data) : nullptr;
-    }
+    static kel_vlayer* layer_of(const kel_list_node* node) { return kel_list_item<kel_vlayer>(node); }
     // The layer that receives new objects, or null for the last layer.
     kel_vlayer* active_layer = nullptr;
 

@@ -24,10 +24,6 @@
 
 namespace {
 
-tq_mod_gen* module_of(const kel_list_node* link) {
-    return static_cast<tq_mod_gen*>(static_cast<dg_mod_gen*>(static_cast<kel_graph*>(link->data)));
-}
-
 // A list that owns its objects, disposed of with them.
 using owned_copy = tq_object_list;
 
@@ -89,7 +85,7 @@ void tq_mod_export::draw_module_map(tq_mod_prj* module, kel_vect_list* given) {
     if (!layer) return;  // the copy keeps its objects and disposes of them
     record->map_layer = layer->number;
     layer->set_name(module->get_name());
-    if (kel_gstate* state = layer->get_state()) state->set_numbers(module->family(), module->type());
+    if (kel_gstate* state = layer->get_state()) state->set_numbers(dg_code(module->family()), dg_code(module->type()));
     (void)record->name.assign(module->get_name());
 }
 
@@ -123,7 +119,8 @@ void tq_mod_export::place_module_legend(tq_mod_prj* module, const kel_bounds& ma
             (void)name.append(kel_message_text("drw_cap_layer_name"));
             (void)name.append_text(")", kel_charset_win);
             layer->set_name(&name);
-            if (kel_gstate* state = layer->get_state()) state->set_numbers(module->family(), module->type());
+            if (kel_gstate* state = layer->get_state())
+                state->set_numbers(dg_code(module->family()), dg_code(module->type()));
             for (std::uint32_t i = 1; i <= legend->child_count(); ++i) {
                 kel_data_tree* element = legend->child_at(i);
                 if (!element->is_type(kel_dt_untyped_list)) continue;
@@ -140,8 +137,7 @@ void tq_mod_export::order_layers() {
     // (none after a composition) keep their order after them.
     std::vector<std::unique_ptr<tq_layer>> ordered;
     ordered.reserve(records_.size());
-    for (kel_list_node* link = parents()->first_node(); link; link = parents()->next_node(link)) {
-        const tq_mod_gen* parent = module_of(link);
+    for (const tq_mod_gen* parent : parent_modules()) {
         for (auto& r : records_)
             if (r && r->module && static_cast<const tq_mod_gen*>(r->module) == parent) ordered.push_back(std::move(r));
     }
@@ -215,8 +211,7 @@ bool tq_mod_export::compute() {
         owned_copy copy;
     };
     std::vector<parent_entry> entries;
-    for (kel_list_node* link = parents()->first_node(); link; link = parents()->next_node(link)) {
-        tq_mod_gen* parent = module_of(link);
+    for (tq_mod_gen* parent : parent_modules()) {
         auto* drawing_module = dynamic_cast<tq_mod_prj*>(parent);
         kel_vect_list* map = parent ? parent->get_output_map() : nullptr;
         entries.push_back({parent, drawing_module, drawing_module ? map : nullptr, nullptr});

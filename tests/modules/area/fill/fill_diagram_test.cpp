@@ -56,7 +56,7 @@ struct county_diagram {
         EXPECT_TRUE(counties->can_feed(indicator) && counties->link_child(indicator));
         EXPECT_TRUE(indicator->can_feed(quant) && indicator->link_child(quant));
         EXPECT_TRUE(quant->can_feed(fill) && quant->link_child(fill));
-        quant->set_quant_type(method);
+        quant->set_quant_type(tq_quant_method{method});
         quant->set_class_nb(classes);
     }
     ~county_diagram() {
