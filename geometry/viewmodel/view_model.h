@@ -77,6 +77,14 @@ class kel_vect_object;
 class kel_vlayer;
 struct kel_text_extent;
 
+// A box in whole device units: its min corner and its size.
+struct kel_device_rect {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
 class kel_view_model : public virtual kel_object {
 public:
     // The defaults of a new view: E, V and page_bounds (0, 0)-(1, 1), D
@@ -108,8 +116,7 @@ public:
     static void rect_to_bounds(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                                kel_bounds& out);
     // The min corner and the size, each truncated towards zero.
-    static void bounds_to_rect(const kel_bounds& box, std::int32_t& x, std::int32_t& y, std::int32_t& width,
-                               std::int32_t& height);
+    static kel_device_rect bounds_to_rect(const kel_bounds& box);
 
     // Each of these ends with update_mapping.
     void set_map_extent(const kel_bounds& extent);
