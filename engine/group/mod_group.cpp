@@ -194,42 +194,42 @@ bool dg_mod_group::has_problems() {
 kel_string* dg_mod_group::error_report_html() {
     kel_owned<kel_string> report = kel_make<kel_string>();
     if (!report) return nullptr;
-    kel_string* r = report.get();
-    append_text(r, "<html><body>");
+    kel_string* html = report.get();
+    append_text(html, "<html><body>");
     bool any_headline = false;
     for (const dg_mod_gen* m : modules()) {
         if (!has_headline(m)) continue;
         any_headline = true;
-        append_text(r, "<b><big>");
-        append_escaped(r, m->get_name());
-        append_text(r, " : <font color='#FF0000'>");
-        append_escaped(r, m->headline);
-        append_text(r, "</font></big></b><br>");
+        append_text(html, "<b><big>");
+        append_escaped(html, m->get_name());
+        append_text(html, " : <font color='#FF0000'>");
+        append_escaped(html, m->headline);
+        append_text(html, "</font></big></b><br>");
     }
-    if (any_headline) append_text(r, "<hr>");
+    if (any_headline) append_text(html, "<hr>");
     for (const dg_mod_gen* m : modules()) {
         bool first = true;
         for (const kel_string* line : kel_list_view<kel_string>(m->messages)) {
             if (first) {
-                append_text(r, "<b>");
-                append_escaped(r, m->get_name());
-                append_text(r, "</b> : <br>");
+                append_text(html, "<b>");
+                append_escaped(html, m->get_name());
+                append_text(html, "</b> : <br>");
                 first = false;
             }
-            append_escaped(r, line);
-            append_text(r, "<br>");
+            append_escaped(html, line);
+            append_text(html, "<br>");
         }
         if (m->details && m->details->length() > 0) {
-            append_text(r, "<pre><font color='#707070'>");
-            append_escaped(r, kel_message_text("dg_moreinfo"));
-            r->append_char('\n', kel_charset_win);
-            append_escaped(r, m->details);
-            append_text(r, "</font></pre><hr>");
+            append_text(html, "<pre><font color='#707070'>");
+            append_escaped(html, kel_message_text("dg_moreinfo"));
+            html->append_char('\n', kel_charset_win);
+            append_escaped(html, m->details);
+            append_text(html, "</font></pre><hr>");
         } else if (!first) {
-            append_text(r, "<hr>");
+            append_text(html, "<hr>");
         }
     }
-    append_text(r, "</body></html>");
+    append_text(html, "</body></html>");
     return report.release();
 }
 
@@ -271,8 +271,8 @@ bool dg_mod_group::from_tree(kel_data_tree* tree) {
         add_detail_line("err_load_tree_grouptag");
         ok = false;
     }
-    for (std::uint32_t e = 1; ok && e <= tree->child_count(); ++e) {
-        kel_data_tree* child = tree->child_at(e);
+    for (std::uint32_t element = 1; ok && element <= tree->child_count(); ++element) {
+        kel_data_tree* child = tree->child_at(element);
         if (!child->is_type(kel_dt_untyped_list)) {
             add_detail_line("err_load_tree_modtype");
             ok = false;
@@ -287,36 +287,36 @@ bool dg_mod_group::from_tree(kel_data_tree* tree) {
             const kel_data_tree* family = child->find_child_named("mod_type");
             const kel_data_tree* type = child->find_child_named("mod_subtype");
             if (!family || !family->is_type(kel_dt_integer)) {
-                add_detail_line("err_load_group_type", e);
+                add_detail_line("err_load_group_type", element);
                 ok = false;
             } else if (!type || !type->is_type(kel_dt_integer)) {
-                add_detail_line("err_load_group_subtype", e);
+                add_detail_line("err_load_group_subtype", element);
                 ok = false;
             } else {
-                const auto f = static_cast<std::uint16_t>(family->get_integer() & 0xFFFF);
-                const auto t = static_cast<std::uint16_t>(type->get_integer() & 0xFFFF);
+                const auto family_code = static_cast<std::uint16_t>(family->get_integer() & 0xFFFF);
+                const auto type_code = static_cast<std::uint16_t>(type->get_integer() & 0xFFFF);
                 dg_mod_gen* m = nullptr;
                 try {
                     created.reserve(created.size() + 1);
                     if (builder_)
-                        m = builder_->create_module(static_cast<dg_family>(f), static_cast<dg_module_type>(t), this,
-                                                    this);
+                        m = builder_->create_module(static_cast<dg_family>(family_code),
+                                                    static_cast<dg_module_type>(type_code), this, this);
                 } catch (const std::bad_alloc&) {
                     m = nullptr;
                 }
                 if (!m) {
-                    add_detail_line("err_load_group_create", e, f, t);
+                    add_detail_line("err_load_group_create", element, family_code, type_code);
                     ok = false;
                 } else {
                     created.push_back(m);
                     if (!m->load_parameters(child)) {
-                        add_detail_line("err_load_group_moddata", e, m->get_name());
+                        add_detail_line("err_load_group_moddata", element, m->get_name());
                         ok = false;
                     }
                 }
             }
         }
-        if (!ok) stopped_at = e;
+        if (!ok) stopped_at = element;
     }
     if (!ok) {
         if (stopped_at > 0) add_detail_line("err_load_group_at", stopped_at);

@@ -144,29 +144,29 @@ bool dg_mod_gen::has_parent_of_type(dg_data_type type) {
 
 const kel_string* dg_mod_gen::describe_ports() {
     if (!description_) return nullptr;
-    kel_string* d = description_.get();
-    d->clear();
-    d->append(get_name());
-    d->append_char('\n', kel_charset_win);
-    for (int i = 0; i < 29; ++i) d->append_char('-', kel_charset_win);
-    d->append_char('\n', kel_charset_win);
+    kel_string* text = description_.get();
+    text->clear();
+    text->append(get_name());
+    text->append_char('\n', kel_charset_win);
+    for (int i = 0; i < 29; ++i) text->append_char('-', kel_charset_win);
+    text->append_char('\n', kel_charset_win);
     if (maximum_inputs_ > 0) {
-        append_catalogue_text(d, "mod_gen_in");
+        append_catalogue_text(text, "mod_gen_in");
         for (std::uint16_t code = 0; code < dg_type_slots; ++code) {
             const char* key = dg_data_type_key(static_cast<dg_data_type>(code));
             if (required_[code] + optional_[code] == 0 || !key) continue;
-            d->append_text("  ", kel_charset_win);
-            append_catalogue_text(d, key);
-            d->append_char('\n', kel_charset_win);
+            text->append_text("  ", kel_charset_win);
+            append_catalogue_text(text, key);
+            text->append_char('\n', kel_charset_win);
         }
     }
     if (output_type_ != dg_data_type::none) {
-        append_catalogue_text(d, "mod_gen_out");
-        d->append_text("  ", kel_charset_win);
-        if (const char* key = dg_data_type_key(output_type_)) append_catalogue_text(d, key);
-        d->append_char('\n', kel_charset_win);
+        append_catalogue_text(text, "mod_gen_out");
+        text->append_text("  ", kel_charset_win);
+        if (const char* key = dg_data_type_key(output_type_)) append_catalogue_text(text, key);
+        text->append_char('\n', kel_charset_win);
     }
-    return d;
+    return text;
 }
 
 // ---- links and membership
@@ -271,29 +271,29 @@ kel_dt_displayer* dg_mod_gen::find_displayer() {
 }
 
 void dg_mod_gen::update_displayer() {
-    kel_dt_displayer* d = find_displayer();
-    kel_dt_displayer* c = get_displayer();
+    kel_dt_displayer* wanted = find_displayer();
+    kel_dt_displayer* current = get_displayer();
     const bool key = is_key_holder();
-    if (d && d == c) {
+    if (wanted && wanted == current) {
         if (value_type == 0) {
-            key ? d->post_key_values_cleared(this) : d->post_column_values_cleared(this);
+            key ? wanted->post_key_values_cleared(this) : wanted->post_column_values_cleared(this);
         } else {
-            key ? d->post_key_values_ready(this) : d->post_column_values_ready(this);
+            key ? wanted->post_key_values_ready(this) : wanted->post_column_values_ready(this);
         }
         return;
     }
-    if (c) {
-        key ? c->post_key_detached(this) : c->post_column_detached(this);
+    if (current) {
+        key ? current->post_key_detached(this) : current->post_column_detached(this);
         forget_displayer();
     }
-    if (!d || value_type == 0) return;
-    bind_displayer(d, key);
+    if (!wanted || value_type == 0) return;
+    bind_displayer(wanted, key);
     if (key) {
-        d->post_key_attached(this);
-        d->post_key_values_ready(this);
+        wanted->post_key_attached(this);
+        wanted->post_key_values_ready(this);
     } else {
-        d->post_column_attached(this);
-        d->post_column_values_ready(this);
+        wanted->post_column_attached(this);
+        wanted->post_column_values_ready(this);
     }
 }
 

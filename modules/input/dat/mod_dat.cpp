@@ -905,11 +905,11 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
     src.rows = &rows;
     const std::uint32_t n = rows.ids ? rows.ids->count() : 0;
     src.row_of.reserve(n);
-    for (std::uint32_t r = 1; r <= n; ++r) {
+    for (std::uint32_t row = 1; row <= n; ++row) {
         if (first_wins)
-            src.row_of.emplace(utf8_of(rows.ids->get_string(r)), r);
+            src.row_of.emplace(utf8_of(rows.ids->get_string(row)), row);
         else
-            src.row_of[utf8_of(rows.ids->get_string(r))] = r;
+            src.row_of[utf8_of(rows.ids->get_string(row))] = row;
     }
 
     const dg_data_type t = output_type();
@@ -925,16 +925,16 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
             if (const kel_string* id = id_of(entity)) ids.push_back(id);
         for (const kel_string* a : ids) {
             for (const kel_string* b : ids) {
-                const std::uint32_t r = src.usable(pair_key(utf8_of(a), utf8_of(b)));
-                if (!r) continue;
+                const std::uint32_t row = src.usable(pair_key(utf8_of(a), utf8_of(b)));
+                if (!row) continue;
                 kel_owned<kel_string> k(kel_make_matrix_key(a, b));
                 if (!k) continue;
                 if (numeric) {
-                    const double v = rows.reals ? rows.reals->get_double(r) : 0.0;
+                    const double v = rows.reals ? rows.reals->get_double(row) : 0.0;
                     kel_hash_entry* entry = table->insert_object_key(k.get(), nullptr);
                     if (entry) std::memcpy(entry->value, &v, sizeof v);
                 } else {
-                    const std::int32_t c = rows.integers ? rows.integers->get_int(r) : 0;
+                    const std::int32_t c = rows.integers ? rows.integers->get_int(row) : 0;
                     if (c > tq_max_class) continue;
                     kel_hash_entry* entry = table->insert_object_key(k.get(), nullptr);
                     if (!entry) continue;
@@ -971,17 +971,17 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
     for (kel_vect_object* object : *output_map) {
         const std::uint32_t i = p++;
         const kel_string* id = id_of(object);
-        const std::uint32_t r = id ? src.usable(utf8_of(id)) : 0;
+        const std::uint32_t row = id ? src.usable(utf8_of(id)) : 0;
         switch (t) {
             case dg_data_type::numeric:
-                if (r)
-                    output_values[i] = rows.reals ? rows.reals->get_double(r) : 0.0;
+                if (row)
+                    output_values[i] = rows.reals ? rows.reals->get_double(row) : 0.0;
                 else
                     output_unavailable[i] = 1;
                 break;
             case dg_data_type::text: {
-                const kel_string* text = r && rows.texts ? rows.texts->get_string(r) : nullptr;
-                if (r && !(text && kel_is_missing_text(text))) {
+                const kel_string* text = row && rows.texts ? rows.texts->get_string(row) : nullptr;
+                if (row && !(text && kel_is_missing_text(text))) {
                     output_texts[i] = new_string_copy(text);
                 } else {
                     output_texts[i] = kel_create<kel_string>(kel_missing_text, kel_charset_win);
@@ -990,8 +990,8 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
                 break;
             }
             case dg_data_type::quantified: {
-                const std::int32_t c = r && rows.integers ? rows.integers->get_int(r) : 0;
-                if (r && c <= tq_max_class) {
+                const std::int32_t c = row && rows.integers ? rows.integers->get_int(row) : 0;
+                if (row && c <= tq_max_class) {
                     output_classes[i] = c;
                     if (c < smallest) smallest = c;
                     if (c > largest) largest = c;
@@ -1001,7 +1001,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
                 break;
             }
             case dg_data_type::qualitative: {
-                const kel_string* text = r && rows.texts ? rows.texts->get_string(r) : nullptr;
+                const kel_string* text = row && rows.texts ? rows.texts->get_string(row) : nullptr;
                 if (text && text->length() > 0 && !kel_is_missing_text(text)) {
                     const std::string key = utf8_of(text);
                     auto it = quality_of.find(key);
@@ -1026,7 +1026,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
             }
             default:
                 if (is_media_type(t)) {
-                    const kel_path* path = r && rows.paths ? rows.paths->get_path(r) : nullptr;
+                    const kel_path* path = row && rows.paths ? rows.paths->get_path(row) : nullptr;
                     if (path) {
                         media[i] = new_path_copy(path);
                     } else {
@@ -1114,19 +1114,19 @@ bool tq_mod_dat::read_odbc() {
         }
         kel_owned<kel_string> id(sql->get_text(1));
         if (!id) continue;
-        const std::uint32_t r = kept + 1;
+        const std::uint32_t row = kept + 1;
         bool keep = true;
         switch (t) {
             case dg_data_type::numeric:
             case dg_data_type::numeric_matrix: {
                 bool is_null = false;
                 const double v = sql->get_double(2, &is_null);
-                keep = !is_null && reals->set_double(r, v);
+                keep = !is_null && reals->set_double(row, v);
                 break;
             }
             case dg_data_type::quantified:
             case dg_data_type::quantified_matrix:
-                keep = integers->set_int(r, sql->get_long(2, nullptr));
+                keep = integers->set_int(row, sql->get_long(2, nullptr));
                 break;
             default: {
                 kel_owned<kel_string> text(sql->get_text(2));
@@ -1137,19 +1137,19 @@ bool tq_mod_dat::read_odbc() {
                         kel_object::discard(p);
                         p = missing_path();
                     }
-                    keep = p && paths->set_path(r, p);
+                    keep = p && paths->set_path(row, p);
                 } else {
-                    keep = texts->set_string(r, text.get());
+                    keep = texts->set_string(row, text.get());
                     if (keep) (void)text.release();
                 }
                 break;
             }
         }
         if (!keep) continue;
-        if (!ids->set_string(r, id.get())) continue;
+        if (!ids->set_string(row, id.get())) continue;
         (void)id.release();
-        (void)missing->set_char(r, 0);
-        kept = r;
+        (void)missing->set_char(row, 0);
+        kept = row;
     }
     sql->close_cursor();
     sql->disconnect();
@@ -1220,15 +1220,15 @@ bool tq_mod_dat::read_partner() {
     if (!ids || !reals || !integers || !texts || !paths || !missing) return false;
     const std::int32_t n = link->value_count();
     for (std::int32_t i = 1; i <= n; ++i) {
-        const std::uint32_t r = static_cast<std::uint32_t>(i);
+        const std::uint32_t row = static_cast<std::uint32_t>(i);
         kel_string* id = kel_create<kel_string>(link->name_at(i).c_str());
-        if (!id || !ids->set_string(r, id)) {
+        if (!id || !ids->set_string(row, id)) {
             kel_object::discard(id);
             return false;
         }
         bool stored = true;
-        if (type == 2) stored = reals->set_double(r, link->real_at(i));
-        if (type == 1) stored = integers->set_int(r, link->integer_at(i));
+        if (type == 2) stored = reals->set_double(row, link->real_at(i));
+        if (type == 1) stored = integers->set_int(row, link->integer_at(i));
         if (type == 5) {
             kel_string* text = kel_create<kel_string>(link->text_at(i).c_str());
             if (text) text->convert_to_charset(kel_charset_win);
@@ -1239,13 +1239,13 @@ bool tq_mod_dat::read_partner() {
                     p = missing_path();
                 }
                 kel_object::discard(text);
-                stored = p && paths->set_path(r, p);
+                stored = p && paths->set_path(row, p);
             } else {
-                stored = text && texts->set_string(r, text);
+                stored = text && texts->set_string(row, text);
                 if (!stored) kel_object::discard(text);
             }
         }
-        if (!stored || !missing->set_char(r, 0)) return false;
+        if (!stored || !missing->set_char(row, 0)) return false;
     }
     tq_dat_rows rows{ids.get(), reals.get(), integers.get(), texts.get(), paths.get(), missing.get()};
     if (!join(rows, true)) return false;

@@ -113,20 +113,22 @@ const void* tq_mod_dat::get_value(std::uint32_t row) {
         kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
         return key ? table->get_object_key(key.get()) : nullptr;
     }
-    kel_list_node* e = entity_at(row, row_node_, row_at_);
-    if (!e) return nullptr;
-    const std::uint32_t p = e->index;
-    if (p < 1 || !output_unavailable || p > unavailable_count || output_unavailable[p - 1]) return nullptr;
+    kel_list_node* entity = entity_at(row, row_node_, row_at_);
+    if (!entity) return nullptr;
+    const std::uint32_t position = entity->index;
+    if (position < 1 || !output_unavailable || position > unavailable_count || output_unavailable[position - 1])
+        return nullptr;
     switch (t) {
         case dg_data_type::numeric:
-            return p <= value_count && output_values ? &output_values[p - 1] : nullptr;
+            return position <= value_count && output_values ? &output_values[position - 1] : nullptr;
         case dg_data_type::text:
-            return p <= text_count && output_texts ? output_texts[p - 1] : nullptr;
+            return position <= text_count && output_texts ? output_texts[position - 1] : nullptr;
         case dg_data_type::quantified:
         case dg_data_type::qualitative:
-            return p <= class_count && output_classes ? &output_classes[p - 1] : nullptr;
+            return position <= class_count && output_classes ? &output_classes[position - 1] : nullptr;
         default:
-            if (is_media_type(t)) return p <= media_count && media ? dynamic_cast<kel_path*>(media[p - 1]) : nullptr;
+            if (is_media_type(t))
+                return position <= media_count && media ? dynamic_cast<kel_path*>(media[position - 1]) : nullptr;
             return nullptr;
     }
 }
@@ -145,8 +147,8 @@ void tq_mod_dat::set_value(std::uint32_t row, const void* value) {
         if (ia && ib) set_pair_value_by_ids(ia, ib, value);
         return;
     }
-    kel_list_node* e = entity_at(row, set_node_, set_at_);
-    const kel_string* id = e ? id_of(kel_list_item<kel_vect_object>(e)) : nullptr;
+    kel_list_node* entity = entity_at(row, set_node_, set_at_);
+    const kel_string* id = entity ? id_of(kel_list_item<kel_vect_object>(entity)) : nullptr;
     if (id) set_value_by_id(id, value);
 }
 
