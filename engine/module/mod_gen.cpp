@@ -1,5 +1,7 @@
 #include "engine/module/mod_gen.h"
 
+#include <utility>
+
 #include "base/table_model/dt_displayer.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
@@ -23,36 +25,25 @@ dg_run_scope::dg_run_scope() : previous_(current_run) { current_run = ++run_coun
 dg_run_scope::~dg_run_scope() { current_run = previous_; }
 
 const char* dg_data_type_key(dg_data_type type) {
-    switch (type) {
-        case dg_data_type::numeric:
-            return "dt_double";
-        case dg_data_type::text:
-            return "dt_string";
-        case dg_data_type::drawing:
-            return "dt_drawing";
-        case dg_data_type::map:
-            return "dt_map_vect";
-        case dg_data_type::quantified:
-            return "dt_quantified";
-        case dg_data_type::qualitative:
-            return "dt_qualitative";
-        case dg_data_type::numeric_matrix:
-            return "dt_mat_double";
-        case dg_data_type::quantified_matrix:
-            return "dt_mat_quant";
-        case dg_data_type::qualitative_matrix:
-            return "dt_mat_qual";
-        case dg_data_type::image:
-            return "dt_image";
-        case dg_data_type::video:
-            return "dt_video";
-        case dg_data_type::sound:
-            return "dt_sound";
-        case dg_data_type::file:
-            return "dt_file";
-        default:
-            return nullptr;
-    }
+    // The catalogue key of each data type that has a name.
+    static constexpr std::pair<dg_data_type, const char*> keys[] = {
+        {dg_data_type::numeric, "dt_double"},
+        {dg_data_type::text, "dt_string"},
+        {dg_data_type::drawing, "dt_drawing"},
+        {dg_data_type::map, "dt_map_vect"},
+        {dg_data_type::quantified, "dt_quantified"},
+        {dg_data_type::qualitative, "dt_qualitative"},
+        {dg_data_type::numeric_matrix, "dt_mat_double"},
+        {dg_data_type::quantified_matrix, "dt_mat_quant"},
+        {dg_data_type::qualitative_matrix, "dt_mat_qual"},
+        {dg_data_type::image, "dt_image"},
+        {dg_data_type::video, "dt_video"},
+        {dg_data_type::sound, "dt_sound"},
+        {dg_data_type::file, "dt_file"},
+    };
+    for (const auto& [code, key] : keys)
+        if (code == type) return key;
+    return nullptr;
 }
 
 dg_mod_gen::dg_mod_gen(dg_mod_group* group) {

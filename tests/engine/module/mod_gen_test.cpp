@@ -39,6 +39,11 @@ port_spec map_and_numeric_ports() {
     return {dg_data_type::numeric, {{dg_data_type::map, 1, 0}, {dg_data_type::numeric, 0, 1}}, 1, 5};
 }
 
+// Any number of optional numeric parents, up to the maximum total.
+port_spec numeric_ports(std::uint16_t maximum) {
+    return {dg_data_type::numeric, {{dg_data_type::numeric, 0, dg_unlimited}}, 0, maximum};
+}
+
 test_module* numeric_source(dg_mod_group* g) { return make_module(g, "src", source_ports()); }
 test_module* map_source(dg_mod_group* g) { return make_module(g, "map", {dg_data_type::map, {}, 0, 0}); }
 
@@ -59,8 +64,7 @@ TEST(module_links, rules_refuse_in_order) {
          false},
         {"a 101st parent, although the count and the total allow more",
          [](dg_mod_group* g) {
-             test_module* c =
-                 make_module(g, "c", {dg_data_type::numeric, {{dg_data_type::numeric, 0, dg_unlimited}}, 0, 300});
+             test_module* c = make_module(g, "c", numeric_ports(300));
              for (int i = 0; i < 100; ++i) EXPECT_TRUE(link_modules(numeric_source(g), c));
              return std::pair{numeric_source(g), c};
          },
@@ -112,17 +116,14 @@ TEST(module_links, rules_refuse_in_order) {
          false},
         {"a fourth parent when the maximum total is 3",
          [](dg_mod_group* g) {
-             test_module* c =
-                 make_module(g, "c", {dg_data_type::numeric, {{dg_data_type::numeric, 0, dg_unlimited}}, 0, 3});
+             test_module* c = make_module(g, "c", numeric_ports(3));
              for (int i = 0; i < 3; ++i) EXPECT_TRUE(link_modules(numeric_source(g), c));
              return std::pair{numeric_source(g), c};
          },
          false},
         {"any parent when the maximum total is 0",
          [](dg_mod_group* g) {
-             return std::pair{
-                 numeric_source(g),
-                 make_module(g, "c", {dg_data_type::numeric, {{dg_data_type::numeric, 0, dg_unlimited}}, 0, 0})};
+             return std::pair{numeric_source(g), make_module(g, "c", numeric_ports(0))};
          },
          false},
     };
