@@ -19,6 +19,8 @@ constexpr std::int32_t paste_step = 40;
 constexpr std::int32_t paste_low_row = 80;
 constexpr std::int32_t paste_high_row = 40;
 
+// The integer child as a 16-bit code (0 when missing); a code no
+// enumerator names passes on and the factory refuses it.
 std::uint16_t code_in(const kel_data_tree* tree, const char* name) {
     return static_cast<std::uint16_t>(tree->get_child_integer(name) & 0xFFFF);
 }
@@ -76,7 +78,8 @@ std::uint32_t dg_diagram_handler::paste_modules(kel_data_tree* root) {
         kel_data_tree* child = root->child_at(e);
         dg_diagicon* icon = add_module_icon();
         if (!icon) continue;
-        dg_mod_gen* m = icon->create_module(code_in(child, "mod_type"), code_in(child, "mod_subtype"));
+        dg_mod_gen* m = icon->create_module(static_cast<dg_family>(code_in(child, "mod_type")),
+                                            static_cast<dg_module_type>(code_in(child, "mod_subtype")));
         if (!m || !m->load_parameters(child)) {
             delete_icon(icon);
             continue;

@@ -28,6 +28,7 @@
 
 #include "base/system/object.h"
 #include "base/tree/data_tree.h"
+#include "engine/module/module_codes.h"
 
 class kel_wxdiagram;
 
@@ -73,14 +74,15 @@ public:
 
     dg_moddrop_data();
     // The module's codes and a deep copy of its parameter tree.
-    dg_moddrop_data(std::uint16_t family, std::uint16_t type, kel_data_tree* tree);
+    dg_moddrop_data(dg_family family, dg_module_type type, kel_data_tree* tree);
 
     // As the base; a tree built gives the codes from its "mod_type" and
     // "mod_subtype".
     bool SetData(size_t length, const void* bytes) override;
 
-    std::uint16_t family = 0;
-    std::uint16_t type = 0;
+    // As read from the tree: codes no enumerator names pass through.
+    dg_family family = dg_family::none;
+    dg_module_type type = dg_module_type::none;
 };
 
 // What a module diagram accepts on a drop: file names or a dragged module,

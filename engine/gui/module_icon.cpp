@@ -44,7 +44,7 @@ void dg_diagicon::check_worker_idle() const {
 
 // ==================================================================== module
 
-dg_mod_gen* dg_diagicon::create_module(std::uint16_t family, std::uint16_t type) {
+dg_mod_gen* dg_diagicon::create_module(dg_family family, dg_module_type type) {
     if (module_) return module_.get();
     dg_diagram_handler* h = module_handler();
     if (!worker || !worker->group()) {

@@ -52,7 +52,7 @@ public:
     // its observer and takes its name, picture and a unique name. The
     // module (also when the icon had one already); null when none could
     // be made: no builder, no worker, or a code the factory does not make.
-    [[nodiscard]] dg_mod_gen* create_module(std::uint16_t family, std::uint16_t type);
+    [[nodiscard]] dg_mod_gen* create_module(dg_family family, dg_module_type type);
     // The same with the model's codes and a copy of its parameters.
     [[nodiscard]] dg_mod_gen* create_module_like(dg_mod_gen* model);
     dg_mod_gen* module() const { return module_.get(); }

@@ -208,7 +208,7 @@ void dg_panel_handler::on_ok_no_compute() {
 
 std::string dg_panel_handler::help_topic() const {
     if (!module) return {};
-    return "module" + std::to_string(module->family()) + std::to_string(module->type());
+    return "module" + std::to_string(dg_code(module->family())) + std::to_string(dg_code(module->type()));
 }
 
 void dg_panel_handler::on_help() {

@@ -31,7 +31,7 @@ kel_owned<kel_data_tree> saved(dg_mod_gen* module) { return kel_owned<kel_data_t
 
 TEST(ModuleClipboard, BothFormatsCarryTheTreeTextCrLfAndOneNul) {
     module_frame f;
-    dg_diagicon* map = f.add(101, 0, 40, 40, "Town & <Map>");
+    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 40, "Town & <Map>");
     kel_owned<kel_data_tree> group = kel_make<kel_data_tree>();
     group->set_name("module_group");
     ASSERT_TRUE(group->set_list_type(kel_dt_untyped_list));
@@ -59,31 +59,32 @@ TEST(ModuleClipboard, BothFormatsCarryTheTreeTextCrLfAndOneNul) {
     EXPECT_EQ(received.GetDataSize(), 0u);
 
     // One dragged module: its own tree, its codes read back.
-    const dg_moddrop_data dragged(101, 0, saved(map->module()).get());
+    const dg_moddrop_data dragged(dg_family::map, dg_module_type::none, saved(map->module()).get());
     EXPECT_EQ(dragged.GetFormat().GetId(), "kel_dg_moddrop_data");
     const std::string one = bytes_of(dragged);
     EXPECT_EQ(one.rfind("0  module ", 0), 0u) << one;
     EXPECT_EQ(one.back(), '\0');
     dg_moddrop_data back;
     ASSERT_TRUE(back.SetData(one.size(), one.data()));
-    EXPECT_EQ(back.family, 101);
-    EXPECT_EQ(back.type, 0);
+    EXPECT_EQ(back.family, dg_family::map);
+    EXPECT_EQ(back.type, dg_module_type::none);
     kel_owned<kel_data_tree> bare = kel_make<kel_data_tree>();
     bare->set_name("module");
     ASSERT_TRUE(bare->set_list_type(kel_dt_untyped_list));
-    const std::string no_codes = bytes_of(dg_moddrop_data(5, 6, bare.get()));
+    const std::string no_codes =
+        bytes_of(dg_moddrop_data(static_cast<dg_family>(5), static_cast<dg_module_type>(6), bare.get()));
     ASSERT_TRUE(back.SetData(no_codes.size(), no_codes.data()));
-    EXPECT_EQ(back.family, 0) << "a missing child reads as 0";
-    EXPECT_EQ(back.type, 0);
+    EXPECT_EQ(back.family, dg_family::none) << "a missing child reads as 0";
+    EXPECT_EQ(back.type, dg_module_type::none);
     EXPECT_EQ(dg_modules_data().GetDataSize(), 0u) << "nothing to give without a tree";
 }
 
 TEST(ModuleClipboard, PastedModulesLandInTwoRowsWithUniqueNamesAndComputeNothing) {
     module_frame f(wxSize(520, 360));
-    dg_diagicon* map = f.add(101, 0, 20, 200, "Map");
-    dg_diagicon* ab = f.add(103, 501, 100, 200, "A B");
-    dg_diagicon* town = f.add(103, 501, 180, 200, "Town XYZ");
-    dg_diagicon* hundred = f.add(101, 0, 260, 200, "Map 100");
+    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 20, 200, "Map");
+    dg_diagicon* ab = f.add(dg_family::processing, dg_module_type::calculator, 100, 200, "A B");
+    dg_diagicon* town = f.add(dg_family::processing, dg_module_type::calculator, 180, 200, "Town XYZ");
+    dg_diagicon* hundred = f.add(dg_family::map, dg_module_type::none, 260, 200, "Map 100");
     f.right_drag(map, ab);
     f.right_drag(ab, town);
     f.handler->take_posted();
@@ -180,8 +181,9 @@ TEST(ModuleClipboard, NamesCollidingInTheGroupGetTheNextNumber) {
         SCOPED_TRACE(r.name);
         module_frame f(wxSize(300, 200));
         int x = 20;
-        for (const std::string& name : r.existing) ASSERT_NE(f.add(101, 0, x += 40, 40, name.c_str()), nullptr);
-        dg_diagicon* icon = f.add(101, 0, 20, 120, r.name);
+        for (const std::string& name : r.existing)
+            ASSERT_NE(f.add(dg_family::map, dg_module_type::none, x += 40, 40, name.c_str()), nullptr);
+        dg_diagicon* icon = f.add(dg_family::map, dg_module_type::none, 20, 120, r.name);
         ASSERT_NE(icon, nullptr);
         icon->make_unique_name();
         EXPECT_EQ(f.label_of(icon), r.expected);
@@ -189,11 +191,11 @@ TEST(ModuleClipboard, NamesCollidingInTheGroupGetTheNextNumber) {
     }
     // The counter starts again at each call: Map 2 deleted, the next is Map 2.
     module_frame f(wxSize(300, 200));
-    f.add(101, 0, 20, 40);
-    dg_diagicon* second = f.add(101, 0, 80, 40);
+    f.add(dg_family::map, dg_module_type::none, 20, 40);
+    dg_diagicon* second = f.add(dg_family::map, dg_module_type::none, 80, 40);
     EXPECT_EQ(f.label_of(second), "Map 2");
     f.handler->delete_icon(second);
-    EXPECT_EQ(f.label_of(f.add(101, 0, 80, 40)), "Map 2");
+    EXPECT_EQ(f.label_of(f.add(dg_family::map, dg_module_type::none, 80, 40)), "Map 2");
 }
 
 TEST(ModuleClipboard, PastingWithoutModulesSaysSo) {
@@ -230,7 +232,7 @@ TEST(ModuleClipboard, PastingWithoutModulesSaysSo) {
 
 TEST(ModuleClipboard, APastedTreeFromElsewhereYieldsOnlyTheModulesThatLoad) {
     module_frame f;
-    dg_diagicon* model = f.add(101, 0, 40, 40, "Good");
+    dg_diagicon* model = f.add(dg_family::map, dg_module_type::none, 40, 40, "Good");
     kel_owned<kel_data_tree> root = kel_make<kel_data_tree>();
     root->set_name("module_group");
     ASSERT_TRUE(root->set_list_type(kel_dt_untyped_list));
@@ -264,7 +266,7 @@ void receive(dg_modorfiledrop_data& into, dg_mod_gen* module) {
 
 TEST(ModuleClipboard, DropsLandCentredOnThePointAndStayInsideTheArea) {
     module_frame f;
-    dg_diagicon* model = f.add(103, 501, 40, 40, "Classes");
+    dg_diagicon* model = f.add(dg_family::processing, dg_module_type::calculator, 40, 40, "Classes");
     struct row {
         std::int32_t scroll_x, scroll_y, x, y;
         kel_vector expected;
@@ -317,7 +319,7 @@ TEST(ModuleClipboard, DropsLandCentredOnThePointAndStayInsideTheArea) {
     dg_modorfiledrop_data unknown;
     kel_owned<kel_data_tree> tree = saved(model->module());
     ASSERT_TRUE(tree->set_child_integer("mod_type", 106));
-    const std::string bytes = bytes_of(dg_moddrop_data(106, 0, tree.get()));
+    const std::string bytes = bytes_of(dg_moddrop_data(static_cast<dg_family>(106), dg_module_type::none, tree.get()));
     ASSERT_TRUE(unknown.SetData(wxDataFormat("kel_dg_moddrop_data"), bytes.size(), bytes.data()));
     f.handler->drop(unknown, 50, 50);
     EXPECT_EQ(f.handler->icons.count(), before);
@@ -325,13 +327,13 @@ TEST(ModuleClipboard, DropsLandCentredOnThePointAndStayInsideTheArea) {
 
 TEST(ModuleClipboard, ADraggedIconCarriesItsModule) {
     module_frame f;
-    dg_diagicon* relay = f.add(103, 501, 40, 40, "Classes");
+    dg_diagicon* relay = f.add(dg_family::processing, dg_module_type::calculator, 40, 40, "Classes");
     noting(relay->module())->level = 7;
     std::unique_ptr<wxDataObject> data = f.handler->make_drag_data(relay);
     auto* module = dynamic_cast<dg_moddrop_data*>(data.get());
     ASSERT_NE(module, nullptr);
-    EXPECT_EQ(module->family, 103);
-    EXPECT_EQ(module->type, 501);
+    EXPECT_EQ(module->family, dg_family::processing);
+    EXPECT_EQ(module->type, dg_module_type::calculator);
     ASSERT_NE(module->tree(), nullptr);
     EXPECT_EQ(module->tree()->get_child_integer("test_level"), 7);
     EXPECT_EQ(diagram_test::text_of(module->tree()->get_child_string("mod_name")), "Classes");

@@ -37,8 +37,8 @@ private:
 
 TEST(ModuleDiagram, ALinkPostsConnectedOnceAndTheChildStaysDimmedUntilItRan) {
     module_frame f;
-    dg_diagicon* map = f.add(101, 0, 40, 60);
-    dg_diagicon* relay = f.add(103, 501, 220, 60);
+    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 60);
+    dg_diagicon* relay = f.add(dg_family::processing, dg_module_type::calculator, 220, 60);
     ASSERT_TRUE(map && relay);
     EXPECT_EQ(f.label_of(map), "Map");
     EXPECT_EQ(f.label_of(relay), "Relay");
@@ -86,8 +86,8 @@ TEST(ModuleDiagram, ALinkPostsConnectedOnceAndTheChildStaysDimmedUntilItRan) {
 
 TEST(ModuleDiagram, ARefusedLinkPostsNothing) {
     module_frame f;
-    dg_diagicon* map = f.add(101, 0, 40, 60);
-    dg_diagicon* other = f.add(101, 0, 200, 60);
+    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 60);
+    dg_diagicon* other = f.add(dg_family::map, dg_module_type::none, 200, 60);
     f.right_drag(map, other);
     EXPECT_TRUE(f.handler->take_posted().empty()) << "a map source takes no parent";
     EXPECT_EQ(map->module()->child_count(), 0u);
@@ -95,10 +95,10 @@ TEST(ModuleDiagram, ARefusedLinkPostsNothing) {
 
 TEST(ModuleDiagram, DeletingAnIconPostsOnceForEachArrowAndClosingPostsNothing) {
     module_frame f;
-    dg_diagicon* map = f.add(101, 0, 40, 40);
-    dg_diagicon* middle = f.add(103, 501, 160, 40);
-    dg_diagicon* left = f.add(103, 501, 100, 160);
-    dg_diagicon* right = f.add(103, 501, 240, 160);
+    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 40);
+    dg_diagicon* middle = f.add(dg_family::processing, dg_module_type::calculator, 160, 40);
+    dg_diagicon* left = f.add(dg_family::processing, dg_module_type::calculator, 100, 160);
+    dg_diagicon* right = f.add(dg_family::processing, dg_module_type::calculator, 240, 160);
     f.right_drag(map, middle);
     f.right_drag(middle, left);
     f.right_drag(middle, right);
@@ -115,8 +115,8 @@ TEST(ModuleDiagram, DeletingAnIconPostsOnceForEachArrowAndClosingPostsNothing) {
     // A diagram closing with its links posts nothing.
     {
         module_frame g;
-        dg_diagicon* a = g.add(101, 0, 40, 40);
-        dg_diagicon* b = g.add(103, 501, 160, 40);
+        dg_diagicon* a = g.add(dg_family::map, dg_module_type::none, 40, 40);
+        dg_diagicon* b = g.add(dg_family::processing, dg_module_type::calculator, 160, 40);
         g.right_drag(a, b);
         EXPECT_EQ(g.handler->take_posted(), strings{"CONNECTED"});
         all_posted().clear();
@@ -126,9 +126,9 @@ TEST(ModuleDiagram, DeletingAnIconPostsOnceForEachArrowAndClosingPostsNothing) {
 
 TEST(ModuleDiagram, MovingIconsInTheDrawingOrderReordersTheGroup) {
     module_frame f;
-    dg_diagicon* a = f.add(101, 0, 40, 40, "A");
-    f.add(101, 0, 100, 40, "B");
-    f.add(101, 0, 160, 40, "C");
+    dg_diagicon* a = f.add(dg_family::map, dg_module_type::none, 40, 40, "A");
+    f.add(dg_family::map, dg_module_type::none, 100, 40, "B");
+    f.add(dg_family::map, dg_module_type::none, 160, 40, "C");
     EXPECT_EQ(f.group_names(), "A B C");
     f.click(a);
     f.handler->mark_saved();
@@ -142,9 +142,9 @@ TEST(ModuleDiagram, MovingIconsInTheDrawingOrderReordersTheGroup) {
 
 TEST(ModuleDiagram, RunningOneModuleComputesItAndNoneOfItsChildren) {
     module_frame f;
-    dg_diagicon* map = f.add(101, 0, 40, 40);
-    dg_diagicon* relay = f.add(103, 501, 160, 40);
-    dg_diagicon* child = f.add(103, 501, 280, 40, "Child");
+    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 40);
+    dg_diagicon* relay = f.add(dg_family::processing, dg_module_type::calculator, 160, 40);
+    dg_diagicon* child = f.add(dg_family::processing, dg_module_type::calculator, 280, 40, "Child");
     // Links rebuilt as from a document: nothing runs.
     ASSERT_TRUE(map->link_to(relay));
     ASSERT_TRUE(relay->link_to(child));
@@ -163,8 +163,8 @@ TEST(ModuleDiagram, RunningOneModuleComputesItAndNoneOfItsChildren) {
 
 TEST(ModuleDiagram, AModulesOwnRerunFromTheInterfaceThreadGoesThroughTheWorker) {
     module_frame f;
-    dg_diagicon* map = f.add(101, 0, 40, 40);
-    dg_diagicon* relay = f.add(103, 501, 160, 40);
+    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 40);
+    dg_diagicon* relay = f.add(dg_family::processing, dg_module_type::calculator, 160, 40);
     f.right_drag(map, relay);
     f.handler->take_posted();
     runs().take();
@@ -208,8 +208,8 @@ TEST(ModuleDiagram, ASlowModuleBringsTheWaitAfterThreeSecondsStopsAndRepaintsGoO
     };
     auto* canvas = new painted_window(f.window);
     settle(100);
-    dg_diagicon* map = f.add(101, 0, 40, 40);
-    dg_diagicon* slow = f.add(103, 502, 200, 40);
+    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 40);
+    dg_diagicon* slow = f.add(dg_family::processing, dg_module_type::quantization, 200, 40);
     ASSERT_TRUE(slow);
     answering_hook hook(wxID_YES);
     clock_type::time_point began, shown_at;
@@ -258,13 +258,13 @@ TEST(ModuleDiagram, ASlowModuleBringsTheWaitAfterThreeSecondsStopsAndRepaintsGoO
 
 TEST(ModuleDiagram, IconsMakeTheirModulesLikeAModelAndAnswerForThem) {
     module_frame f;
-    dg_diagicon* model = f.add(103, 501, 40, 40, "Classes");
+    dg_diagicon* model = f.add(dg_family::processing, dg_module_type::calculator, 40, 40, "Classes");
     noting(model->module())->level = 9;
     dg_diagicon* icon = f.handler->add_module_icon();
     ASSERT_NE(icon, nullptr);
     dg_mod_gen* made = icon->create_module_like(model->module());
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(icon->create_module(101, 0), made) << "an icon makes its module once";
+    EXPECT_EQ(icon->create_module(dg_family::map, dg_module_type::none), made) << "an icon makes its module once";
     EXPECT_EQ(noting(made)->level, 9) << "the model's parameters";
     EXPECT_EQ(f.label_of(icon), "Classes 2");
     EXPECT_EQ(made->observer(), icon);
@@ -277,7 +277,7 @@ TEST(ModuleDiagram, IconsMakeTheirModulesLikeAModelAndAnswerForThem) {
     EXPECT_EQ(diagram_test::text_of(icon->get_tooltip_text()).rfind("Classes 2\n-----", 0), 0u);
     // A code the factory does not make leaves the icon without module.
     dg_diagicon* none = f.handler->add_module_icon();
-    EXPECT_EQ(none->create_module(103, 509), nullptr);
+    EXPECT_EQ(none->create_module(dg_family::processing, static_cast<dg_module_type>(509)), nullptr);
     EXPECT_FALSE(none->can_delete() || none->can_rename() || none->can_link_to(icon));
     f.handler->delete_icon(none);
     // Renaming the icon renames the module.
@@ -293,7 +293,7 @@ TEST(ModuleDiagram, ADiagramWithoutWorkerTakesNoModuleAndSaysSo) {
     EXPECT_NE(f.listener.statuses[0].find("worker thread could not be started"), std::string::npos);
     dg_diagicon* icon = f.handler->add_module_icon();
     ASSERT_NE(icon, nullptr);
-    EXPECT_EQ(icon->create_module(101, 0), nullptr);
+    EXPECT_EQ(icon->create_module(dg_family::map, dg_module_type::none), nullptr);
     EXPECT_EQ(f.listener.statuses.size(), 2u) << "and again for every module it refuses";
     EXPECT_FALSE(f.handler->run_command("ALLFROMNEED", nullptr)) << "nothing is posted to a missing worker";
     f.handler->recompute_needed();

@@ -50,7 +50,7 @@ inline std::thread::id interface_thread() {
 // (values kept among the parameters, not the user's).
 class noting_module : public test_module {
 public:
-    noting_module(dg_mod_group* group, port_spec spec, std::uint16_t family, std::uint16_t type, const char* name,
+    noting_module(dg_mod_group* group, port_spec spec, dg_family family, dg_module_type type, const char* name,
                   const char* colour)
         : test_module(group, std::move(spec), family, type), picture_(colour) {
         rename(name);
@@ -111,17 +111,21 @@ private:
 };
 
 struct map_module : noting_module {
-    explicit map_module(dg_mod_group* g) : noting_module(g, source_ports(), 101, 0, "Map", "#D03030") {}
+    explicit map_module(dg_mod_group* g)
+        : noting_module(g, source_ports(), dg_family::map, dg_module_type::none, "Map", "#D03030") {}
 };
 struct data_module : noting_module {
-    explicit data_module(dg_mod_group* g) : noting_module(g, source_ports(), 102, 0, "Datas", "#30A030") {}
+    explicit data_module(dg_mod_group* g)
+        : noting_module(g, source_ports(), dg_family::data, dg_module_type::none, "Datas", "#30A030") {}
 };
 struct relay_module : noting_module {
-    explicit relay_module(dg_mod_group* g) : noting_module(g, relay_ports(), 103, 501, "Relay", "#3050D0") {}
+    explicit relay_module(dg_mod_group* g)
+        : noting_module(g, relay_ports(), dg_family::processing, dg_module_type::calculator, "Relay", "#3050D0") {}
 };
 // Works until asked to stop unless told otherwise.
 struct slow_module : noting_module {
-    explicit slow_module(dg_mod_group* g) : noting_module(g, relay_ports(), 103, 502, "Slow", "#D0A020") {
+    explicit slow_module(dg_mod_group* g)
+        : noting_module(g, relay_ports(), dg_family::processing, dg_module_type::quantization, "Slow", "#D0A020") {
         mode = behaviour::wait_for_stop;
     }
 };
@@ -193,11 +197,16 @@ inline void test_panel_handler::apply_parameters() {
 
 // The factory of the tests: the four module classes, a panel for each.
 inline void register_test_modules(tq_mod_builder& builder) {
-    ASSERT_TRUE(builder.register_module(101, 0, tq_make_module<map_module>));
-    ASSERT_TRUE(builder.register_module(102, 0, tq_make_module<data_module>));
-    ASSERT_TRUE(builder.register_module(103, 501, tq_make_module<relay_module>));
-    ASSERT_TRUE(builder.register_module(103, 502, tq_make_module<slow_module>));
-    for (const auto& [family, type] : {std::pair{101, 0}, {102, 0}, {103, 501}, {103, 502}})
+    ASSERT_TRUE(builder.register_module(dg_family::map, dg_module_type::none, tq_make_module<map_module>));
+    ASSERT_TRUE(builder.register_module(dg_family::data, dg_module_type::none, tq_make_module<data_module>));
+    ASSERT_TRUE(
+        builder.register_module(dg_family::processing, dg_module_type::calculator, tq_make_module<relay_module>));
+    ASSERT_TRUE(
+        builder.register_module(dg_family::processing, dg_module_type::quantization, tq_make_module<slow_module>));
+    for (const auto& [family, type] : {std::pair{dg_family::map, dg_module_type::none},
+                                       {dg_family::data, dg_module_type::none},
+                                       {dg_family::processing, dg_module_type::calculator},
+                                       {dg_family::processing, dg_module_type::quantization}})
         ASSERT_TRUE(builder.register_panel(family, type, dg_make_panel<test_panel>));
 }
 
@@ -285,7 +294,7 @@ struct module_frame {
     module_frame& operator=(const module_frame&) = delete;
 
     // A new icon with a module of the code at (x, y); null when none.
-    dg_diagicon* add(std::uint16_t family, std::uint16_t type, int x, int y, const char* name = nullptr) {
+    dg_diagicon* add(dg_family family, dg_module_type type, int x, int y, const char* name = nullptr) {
         dg_diagicon* icon = handler->add_module_icon();
         if (!icon) return nullptr;
         if (!icon->create_module(family, type)) {

@@ -33,8 +33,8 @@ TEST(ModuleSession, AUserDragsInLinksSetsParametersCopiesAndDeletes) {
     module_frame document(wxSize(520, 360), wxPoint(20, 20));
     module_frame library(wxSize(300, 200), wxPoint(600, 20));
     library.handler->icons_movable = false;
-    dg_diagicon* library_map = library.add(101, 0, 30, 30);
-    dg_diagicon* library_relay = library.add(103, 501, 130, 30, "Classes");
+    dg_diagicon* library_map = library.add(dg_family::map, dg_module_type::none, 30, 30);
+    dg_diagicon* library_relay = library.add(dg_family::processing, dg_module_type::calculator, 130, 30, "Classes");
     noting(library_relay->module())->level = 4;
     settle(200);
     const wxPoint doc_origin = document.window->ClientToScreen(wxPoint(0, 0));

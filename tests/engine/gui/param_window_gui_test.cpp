@@ -36,7 +36,7 @@ bool is_open(const dg_diagicon* icon) { return icon->parameters && icon->paramet
 
 TEST(ParamWindow, TheFrameHoldsItsHeaderPanelAndButtons) {
     module_frame f;
-    dg_diagicon* map = f.add(101, 0, 40, 40);
+    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 40);
     dg_param* frame = open(f, map);
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->IsShown());
@@ -124,7 +124,7 @@ TEST(ParamWindow, TheButtonsAsATable) {
                     SCOPED_TRACE(name_of(button) + (changed ? " changed" : " unchanged") + (flagged ? " flagged" : "") +
                                  (fails ? " failing" : ""));
                     module_frame f(wxSize(300, 200));
-                    dg_diagicon* map = f.add(101, 0, 40, 40);
+                    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 40);
                     noting_module* m = noting(map->module());
                     f.handler->run_module(m);
                     if (c.flagged) {
@@ -171,7 +171,7 @@ TEST(ParamWindow, TheButtonsAsATable) {
 
 TEST(ParamWindow, AFailedModuleAfterOkShowsItsReportOnYes) {
     module_frame f;
-    dg_diagicon* map = f.add(101, 0, 40, 40);
+    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 40);
     noting(map->module())->mode = test_module::behaviour::fail;
     dg_param* frame = open(f, map);
     panel_of(frame)->level->ChangeValue("3");
@@ -193,7 +193,7 @@ TEST(ParamWindow, AFailedModuleAfterOkShowsItsReportOnYes) {
 
 TEST(ParamWindow, ValidationRefusedKeepsEverything) {
     module_frame f;
-    dg_diagicon* map = f.add(101, 0, 40, 40);
+    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 40);
     dg_param* frame = open(f, map);
     panel_of(frame)->level->ChangeValue("4");
     knobs().accept = false;
@@ -207,7 +207,7 @@ TEST(ParamWindow, ValidationRefusedKeepsEverything) {
 
 TEST(ParamWindow, ADataListChangeIsNoChange) {
     module_frame f;
-    dg_diagicon* map = f.add(101, 0, 40, 40);
+    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 40);
     dg_param* frame = open(f, map);
     f.handler->mark_saved();
     panel_of(frame)->data_list->SetValue(true);
@@ -226,8 +226,8 @@ TEST(ParamWindow, ADataListChangeIsNoChange) {
 
 TEST(ParamWindow, ClosedWhenAnotherCauseRanItsModuleKeptThroughItsOwnApply) {
     module_frame f;
-    dg_diagicon* map = f.add(101, 0, 40, 40);
-    dg_diagicon* relay = f.add(103, 501, 200, 40);
+    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 40);
+    dg_diagicon* relay = f.add(dg_family::processing, dg_module_type::calculator, 200, 40);
     f.right_drag(map, relay);
     runs().take();
     dg_param* below = open(f, relay);
@@ -241,7 +241,7 @@ TEST(ParamWindow, ClosedWhenAnotherCauseRanItsModuleKeptThroughItsOwnApply) {
     EXPECT_EQ(relay->parameters, nullptr) << "its parameters may be stale";
     EXPECT_EQ(relay->windows->count(), 0u);
     // Linking closes both icons' windows.
-    dg_diagicon* other = f.add(103, 501, 200, 160);
+    dg_diagicon* other = f.add(dg_family::processing, dg_module_type::calculator, 200, 160);
     ASSERT_NE(open(f, other), nullptr);
     f.right_drag(map, other);
     EXPECT_EQ(map->parameters, nullptr);
@@ -250,7 +250,7 @@ TEST(ParamWindow, ClosedWhenAnotherCauseRanItsModuleKeptThroughItsOwnApply) {
 
 TEST(ParamWindow, HelpOpensThePageOfTheModulesCodes) {
     module_frame f;
-    dg_diagicon* data = f.add(102, 0, 40, 40);
+    dg_diagicon* data = f.add(dg_family::data, dg_module_type::none, 40, 40);
     dg_param* frame = open(f, data);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->panel->handler->help_topic(), "module1020");
@@ -280,7 +280,7 @@ TEST(ParamWindow, HelpOpensThePageOfTheModulesCodes) {
 TEST(ParamWindow, InALibraryOkOnlyAppliesAndCloses) {
     module_frame f;
     f.handler->icons_movable = false;
-    dg_diagicon* map = f.add(101, 0, 40, 40);
+    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 40);
     dg_param* frame = open(f, map);
     panel_of(frame)->level->ChangeValue("8");
     press(frame, dg_param_id_apply);
@@ -295,7 +295,7 @@ TEST(ParamWindow, InALibraryOkOnlyAppliesAndCloses) {
 
 TEST(ParamWindow, WithoutIconTheComputingButtonsAreOff) {
     module_frame f;
-    dg_diagicon* map = f.add(101, 0, 40, 40);
+    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 40);
     auto* frame = new dg_param(nullptr, f.frame);
     ASSERT_NE(f.builder.create_param_dialog(frame, map->module(), nullptr), nullptr);
     EXPECT_EQ(frame->panel->handler->icon, nullptr);
@@ -313,9 +313,9 @@ TEST(ParamWindow, WithoutIconTheComputingButtonsAreOff) {
 TEST(ParamWindow, AModuleWithoutRegisteredPanelOpensNothing) {
     module_frame f;
     tq_mod_builder bare;
-    ASSERT_TRUE(bare.register_module(103, 501, tq_make_module<relay_module>));
+    ASSERT_TRUE(bare.register_module(dg_family::processing, dg_module_type::calculator, tq_make_module<relay_module>));
     f.handler->set_module_builder(&bare);
-    dg_diagicon* relay = f.add(103, 501, 40, 40);
+    dg_diagicon* relay = f.add(dg_family::processing, dg_module_type::calculator, 40, 40);
     ASSERT_NE(relay, nullptr);
     EXPECT_EQ(open(f, relay), nullptr);
     EXPECT_EQ(relay->windows->count(), 0u);
@@ -327,7 +327,7 @@ TEST(ParamWindow, AModuleWithoutRegisteredPanelOpensNothing) {
 
 TEST(ParamWindow, RulesEnableAndDisableTheirControlsAndTheirInverses) {
     module_frame f;
-    dg_diagicon* map = f.add(101, 0, 40, 40);
+    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 40);
     dg_param* frame = open(f, map);
     dg_panel_handler* h = frame->panel->handler.get();
     kel_owned<dg_param_status> shown = kel_make<dg_param_status>("para_show_label");

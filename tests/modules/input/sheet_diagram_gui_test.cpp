@@ -107,9 +107,10 @@ struct sheet_in_diagram : ::testing::Test, shown_sheet {
     std::string data_file;
 
     void SetUp() override {
-        ASSERT_TRUE(builder.register_module(101, 0, tq_make_module<noting_map>));
-        ASSERT_TRUE(builder.register_module(102, 0, tq_make_module<noting_dat>));
-        ASSERT_TRUE(builder.register_module(103, 502, tq_make_module<noting_quant>));
+        ASSERT_TRUE(builder.register_module(dg_family::map, dg_module_type::none, tq_make_module<noting_map>));
+        ASSERT_TRUE(builder.register_module(dg_family::data, dg_module_type::none, tq_make_module<noting_dat>));
+        ASSERT_TRUE(
+            builder.register_module(dg_family::processing, dg_module_type::quantization, tq_make_module<noting_quant>));
         for (const char* ext : {".shp", ".shx", ".dbf"})
             std::filesystem::copy_file(std::string(OSTREL_FIXTURES) + "/shapefile/nc" + ext,
                                        folder.file(std::string("nc") + ext));
@@ -126,9 +127,9 @@ struct sheet_in_diagram : ::testing::Test, shown_sheet {
         diagram_frame->Show();
         settle(100);
 
-        map_icon = add(101, 0, 40, 40);
-        dat_icon = add(102, 0, 160, 40);
-        quant_icon = add(103, 502, 280, 40);
+        map_icon = add(dg_family::map, dg_module_type::none, 40, 40);
+        dat_icon = add(dg_family::data, dg_module_type::none, 160, 40);
+        quant_icon = add(dg_family::processing, dg_module_type::quantization, 280, 40);
         ASSERT_TRUE(map_icon && dat_icon && quant_icon);
         map = static_cast<tq_mod_map*>(map_icon->module());
         dat = static_cast<tq_mod_dat*>(dat_icon->module());
@@ -152,7 +153,7 @@ struct sheet_in_diagram : ::testing::Test, shown_sheet {
         settle(20);
     }
 
-    dg_diagicon* add(std::uint16_t family, std::uint16_t type, int x, int y) {
+    dg_diagicon* add(dg_family family, dg_module_type type, int x, int y) {
         dg_diagicon* icon = handler->add_module_icon();
         if (!icon) return nullptr;
         if (!icon->create_module(family, type)) {
