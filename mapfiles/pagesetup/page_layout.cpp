@@ -36,10 +36,14 @@ void centre_on(kel_bounds& box, const kel_bounds& on) {
     box.translate(kel_vector(dx, dy, 0));
 }
 
+// A side truncated toward zero into 1 .. 10,000. A quotient that should be
+// whole but lies a rounding error below it (599.9999999999 for a zone of
+// 600 times the scale) counts as the whole number.
 std::uint32_t clamp_side(double side) {
+    side *= 1 + 1e-12;
     if (!(side >= 1)) return 1;
     if (side >= double(kel_export_max_side)) return kel_export_max_side;
-    return static_cast<std::uint32_t>(side);  // truncated toward zero
+    return static_cast<std::uint32_t>(side);
 }
 
 }  // namespace

@@ -122,3 +122,11 @@ bool kel_page_comment_html(const kel_string& comment, kel_string& out) {
     out.replace_all_text("\n", "<br>", kel_charset_win);
     return true;
 }
+
+std::string kel_comment_print_file(const std::string& page_file) {
+    const std::size_t slash = page_file.rfind('/');
+    const std::size_t dot = page_file.rfind('.');
+    const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    if (!has_extension) return page_file + "_comment";
+    return page_file.substr(0, dot) + "_comment" + page_file.substr(dot);
+}

@@ -55,6 +55,10 @@ std::vector<std::string> kel_page_export_files(kel_page_export_type type, const 
 // could not be written (an old file is kept).
 [[nodiscard]] bool kel_write_page_comment(const kel_string& comment, kel_path& path);
 
+// The file a comment printed to a file goes to, beside the page's file:
+// "map.pdf" -> "map_comment.pdf".
+std::string kel_comment_print_file(const std::string& page_file);
+
 // The comment as HTML text for the printer: "<" -> "&lt;", then ">" ->
 // "&gt;", then every line feed -> "<br>"; the rest unchanged.
 [[nodiscard]] bool kel_page_comment_html(const kel_string& comment, kel_string& out);

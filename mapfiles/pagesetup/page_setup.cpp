@@ -139,15 +139,15 @@ void kel_page_setup::create_controls() {
     };
     auto separator = [pane, lines] { lines->Add(new wxStaticLine(pane), 0, wxEXPAND | wxALL, 4); };
     add(new wxStaticText(pane, id::heading, "uid_pagesetup_print_export"), false);
+    // One group: exactly one of the two is on (GTK cannot turn a lone
+    // radio button off).
     add(new wxRadioButton(pane, id::print_radio, "uid_pagesetup_radioprint", wxDefaultPosition, wxDefaultSize,
-                          wxRB_SINGLE),
+                          wxRB_GROUP),
         false);
     add(new wxButton(pane, id::printer_button, "uid_pagesetup_pagesize"));
     add(new wxTextCtrl(pane, id::printer_text, wxEmptyString, wxDefaultPosition, wxSize(-1, 50),
                        wxTE_READONLY | wxTE_MULTILINE));
-    add(new wxRadioButton(pane, id::image_radio, "uid_pagesetup_radioimage", wxDefaultPosition, wxDefaultSize,
-                          wxRB_SINGLE),
-        false);
+    add(new wxRadioButton(pane, id::image_radio, "uid_pagesetup_radioimage"), false);
     add(new wxStaticText(pane, id::image_size_label, "uid_pagesetup_imagesizelab"));
     auto* size_row = new wxBoxSizer(wxHORIZONTAL);
     size_row->Add(new wxTextCtrl(pane, id::width_field, wxEmptyString, wxDefaultPosition, wxSize(80, -1)), 0,

@@ -86,14 +86,19 @@ void kel_page_setup::print_comment() {
     kel_string html;
     if (!kel_page_comment_html(*comment, html)) return;
     // The toolkit's HTML printout, on the configured printer without its
-    // dialog, through the same print as the page.
+    // dialog, through the same print as the page. Printed to a file, it
+    // goes beside the page's file rather than over it.
     wxHtmlPrintout printout("Printing");
     printout.SetHtmlText(wxString::FromUTF8(html.to_utf8().c_str()), wxEmptyString, true);
+    wxPrintData& target = print_dialog_data.GetPrintData();
+    const std::string page_file = kel_print_output_file(target);
+    if (!page_file.empty()) (void)kel_set_print_output_file(target, kel_comment_print_file(page_file));
     kel_print_result result;
     {
         wxBusyCursor wait;
         result = kel_run_print(this, printout, print_dialog_data);
     }
+    if (!page_file.empty()) (void)kel_set_print_output_file(target, page_file);
     if (result == kel_print_result::failed) tell("err_print");
 }
 

@@ -243,6 +243,34 @@ wxSize kel_printer_page_pixels(const wxPrintData& data) {
     return wxSize(pixels(tenths_of_mm.x), pixels(tenths_of_mm.y));
 }
 
+namespace {
+
+GtkPrintSettings* settings_of(wxPrintData& data) {
+    data.ConvertToNative();
+    auto* native = dynamic_cast<wxGtkPrintNativeData*>(data.GetNativeData());
+    return native ? native->GetPrintConfig() : nullptr;
+}
+
+}  // namespace
+
+std::string kel_print_output_file(wxPrintData& data) {
+    GtkPrintSettings* settings = settings_of(data);
+    const char* uri = settings ? gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI) : nullptr;
+    gchar* file = uri ? g_filename_from_uri(uri, nullptr, nullptr) : nullptr;
+    std::string out = file ? file : "";
+    g_free(file);
+    return out;
+}
+
+bool kel_set_print_output_file(wxPrintData& data, const std::string& native) {
+    GtkPrintSettings* settings = settings_of(data);
+    gchar* uri = settings ? g_filename_to_uri(native.c_str(), nullptr, nullptr) : nullptr;
+    if (!uri) return false;
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+    return true;
+}
+
 kel_print_runner kel_set_print_runner(kel_print_runner runner) {
     kel_print_runner previous = std::move(current_runner());
     current_runner() = std::move(runner);

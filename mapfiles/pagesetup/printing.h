@@ -55,6 +55,13 @@ int kel_print_resolution(int quality);
 // for landscape, at kel_print_resolution; 0 x 0 without a paper size.
 wxSize kel_printer_page_pixels(const wxPrintData& data);
 
+// The native name of the file GTK's "Print to File" writes for the print
+// data; empty when the data names no output file.
+std::string kel_print_output_file(wxPrintData& data);
+// Aims the print data's output file at the native name; false when the
+// data carries no GTK settings.
+bool kel_set_print_output_file(wxPrintData& data, const std::string& native);
+
 enum class kel_print_result : std::uint8_t { printed, cancelled, failed };
 
 using kel_print_runner =

@@ -224,3 +224,21 @@ TEST(PrintZone, ATallZoneGivesAnImageTheExportsTake) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PrintZone, TheZoneLeftAsItWasKeepsTheImageSize) {
+    // Width over scale is the width again, whatever the rounding of the
+    // scale: a zone pressed twice without a drag changes no size.
+    for (const auto& [w, h] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+             {600, 400}, {777, 333}, {9999, 10000}, {10000, 10000}, {1, 7}}) {
+        square_page f;
+        f.layout.show_export_mode(w, h);
+        f.layout.begin_print_zone();
+        ASSERT_TRUE(f.layout.end_print_zone());
+        EXPECT_EQ(f.layout.image_width, w);
+        EXPECT_EQ(f.layout.image_height, h);
+    }
+}
+
+}  // namespace

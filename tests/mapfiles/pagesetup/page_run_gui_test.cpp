@@ -168,11 +168,6 @@ TEST(PageRunDialog, PrintingToAPdfFile) {
     scratch_folder dir;
     printer_answer printer(dir / "page.pdf");
     message_answers messages;
-    // The comment's question comes after the page: its print goes to a
-    // file of its own.
-    messages.on_message = [&](const std::string& text) {
-        if (text.find("comment") != std::string::npos) print_to_file(page->print_data, dir / "comment.pdf");
-    };
     // The printer chosen first: the warning, then the printer dialog.
     page.press(id::printer_button);
     EXPECT_EQ(printer.calls, 1);
@@ -212,10 +207,13 @@ TEST(PageRunDialog, PrintingToAPdfFile) {
 
     // The comment, its markup characters and its line break printed as
     // such.
-    ASSERT_TRUE(std::filesystem::exists(dir / "comment.pdf")) << dir.listing();
-    keep_render(dir / "comment.pdf");
+    // It went beside the page, not over it.
+    ASSERT_TRUE(std::filesystem::exists(dir / "page_comment.pdf")) << dir.listing();
+    keep_render(dir / "page_comment.pdf");
     keep_render(dir / "page.pdf");
-    const std::string text = output_of("pdftotext '" + dir / "comment.pdf" + "' -");
+    EXPECT_EQ(output_of("pdftotext '" + dir / "page.pdf" + "' -").find("next line"), std::string::npos);
+    EXPECT_EQ(kel_print_output_file(page->print_dialog_data.GetPrintData()), dir / "page.pdf");
+    const std::string text = output_of("pdftotext '" + dir / "page_comment.pdf" + "' -");
     EXPECT_NE(text.find("a<b>c\nnext line"), std::string::npos) << text;
 }
 

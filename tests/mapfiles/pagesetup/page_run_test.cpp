@@ -71,6 +71,12 @@ TEST(PageRun, TheCommentIsWrittenInTheWindowsCharsetBesideTheExport) {
     EXPECT_EQ(read_bytes(dir / "plan.txt"), "Comt\xE9s < 2\nSource : INSEE");
 }
 
+TEST(PageRun, ACommentPrintedToAFileGoesBesideThePage) {
+    EXPECT_EQ(kel_comment_print_file("/maps/nc.pdf"), "/maps/nc_comment.pdf");
+    EXPECT_EQ(kel_comment_print_file("/maps.d/nc"), "/maps.d/nc_comment");
+    EXPECT_EQ(kel_comment_print_file("/maps/.pdf"), "/maps/.pdf_comment");
+}
+
 TEST(PageRun, TheCommentPrintsItsMarkupCharactersAsText) {
     kel_string comment, html;
     ASSERT_TRUE(comment.set_utf8("a<b>c\nd & \xC3\xA9"));

@@ -45,6 +45,7 @@ TEST(PageSetupDialog, CopiesTheMapSplittingGroupsAndAddsTheCredit) {
     EXPECT_EQ(page.field(id::height_field), "400");
     EXPECT_FALSE(page.enabled(id::printer_button));
     EXPECT_TRUE(page->image_radio->GetValue());
+    EXPECT_FALSE(page->print_radio->GetValue());
 
     // Copied again: the page is rebuilt, not added to.
     ASSERT_TRUE(page->copy_view_layers(map.canvas, true, nullptr));
@@ -104,6 +105,13 @@ TEST(PageSetupDialog, AThousandSquareOnA4) {
     EXPECT_TRUE(page.enabled(id::printer_button));
     EXPECT_FALSE(page.enabled(id::width_field));
     EXPECT_TRUE(page.enabled(id::apply_scale)) << "writing the scale field counts as a change";
+    EXPECT_TRUE(page->print_radio->GetValue());
+    EXPECT_FALSE(page->image_radio->GetValue());
+    // The radio buttons switch the modes.
+    page.press(id::image_radio);
+    EXPECT_FALSE(page->in_print_mode());
+    EXPECT_FALSE(page->print_radio->GetValue());
+    EXPECT_EQ(page->run_button->GetLabel().utf8_string(), "Export the document");
 }
 
 TEST(PageSetupDialog, SizesAndScalesTypedInTheFields) {
