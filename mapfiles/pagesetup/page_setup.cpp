@@ -192,17 +192,17 @@ void kel_page_setup::create_controls() {
     image_radio = child<wxRadioButton>(*this, id::image_radio);
     splitter = split;
     grid_check = child<wxCheckBox>(*this, id::grid_check);
-    tool_select = FindWindow(id::tool_select);
-    tool_print_zone = FindWindow(id::tool_print_zone);
-    tool_properties = FindWindow(id::tool_properties);
-    tool_zone_rect = FindWindow(id::tool_zone_rect);
-    tool_zone_circle = FindWindow(id::tool_zone_circle);
-    tool_zone_free = FindWindow(id::tool_zone_free);
-    tool_text = FindWindow(id::tool_text);
-    tool_image = FindWindow(id::tool_image);
-    tool_line = FindWindow(id::tool_line);
-    tool_rect = FindWindow(id::tool_rect);
-    tool_circle = FindWindow(id::tool_circle);
+    tool_select = child<kel_wxbbut>(*this, id::tool_select);
+    tool_print_zone = child<kel_wxbbut>(*this, id::tool_print_zone);
+    tool_properties = child<kel_wxbbut>(*this, id::tool_properties);
+    tool_zone_rect = child<kel_wxbbut>(*this, id::tool_zone_rect);
+    tool_zone_circle = child<kel_wxbbut>(*this, id::tool_zone_circle);
+    tool_zone_free = child<kel_wxbbut>(*this, id::tool_zone_free);
+    tool_text = child<kel_wxbbut>(*this, id::tool_text);
+    tool_image = child<kel_wxbbut>(*this, id::tool_image);
+    tool_line = child<kel_wxbbut>(*this, id::tool_line);
+    tool_rect = child<kel_wxbbut>(*this, id::tool_rect);
+    tool_circle = child<kel_wxbbut>(*this, id::tool_circle);
     split->SetMinimumPaneSize(170);
     split->SetSashPosition(170);
 
@@ -246,8 +246,12 @@ void kel_page_setup::update_printer_text() {
 }
 
 void kel_page_setup::set_tools_enabled(bool enabled) {
-    for (wxWindow* w : {tool_select, tool_zone_rect, tool_zone_circle, tool_zone_free, tool_text, tool_image, tool_line,
-                        tool_rect, tool_circle, tool_properties, static_cast<wxWindow*>(grid_check)})
+    for (wxWindow* w :
+         {static_cast<wxWindow*>(tool_select), static_cast<wxWindow*>(tool_zone_rect),
+          static_cast<wxWindow*>(tool_zone_circle), static_cast<wxWindow*>(tool_zone_free),
+          static_cast<wxWindow*>(tool_text), static_cast<wxWindow*>(tool_image), static_cast<wxWindow*>(tool_line),
+          static_cast<wxWindow*>(tool_rect), static_cast<wxWindow*>(tool_circle),
+          static_cast<wxWindow*>(tool_properties), static_cast<wxWindow*>(grid_check)})
         if (w) w->Enable(enabled);
 }
 
@@ -423,6 +427,6 @@ void kel_page_setup::tell(const char* key) {
     box.ShowModal();
 }
 
-void kel_page_setup::push_tool(wxWindow* tool) {
-    if (tool) kel_tool_button_set_pushed(tool, true);
+void kel_page_setup::push_tool(kel_wxbbut* tool) {
+    if (tool) tool->set_pushed(true);
 }

@@ -44,6 +44,7 @@
 
 class kel_path;
 class kel_string;
+class kel_wxbbut;
 class kel_wxdom;
 class wxButton;
 class wxCheckBox;
@@ -133,17 +134,17 @@ public:
     wxRadioButton* image_radio = nullptr;
     wxSplitterWindow* splitter = nullptr;
     wxCheckBox* grid_check = nullptr;
-    wxWindow* tool_select = nullptr;
-    wxWindow* tool_print_zone = nullptr;
-    wxWindow* tool_properties = nullptr;
-    wxWindow* tool_zone_rect = nullptr;
-    wxWindow* tool_zone_circle = nullptr;
-    wxWindow* tool_zone_free = nullptr;
-    wxWindow* tool_text = nullptr;
-    wxWindow* tool_image = nullptr;
-    wxWindow* tool_line = nullptr;
-    wxWindow* tool_rect = nullptr;
-    wxWindow* tool_circle = nullptr;
+    kel_wxbbut* tool_select = nullptr;
+    kel_wxbbut* tool_print_zone = nullptr;
+    kel_wxbbut* tool_properties = nullptr;
+    kel_wxbbut* tool_zone_rect = nullptr;
+    kel_wxbbut* tool_zone_circle = nullptr;
+    kel_wxbbut* tool_zone_free = nullptr;
+    kel_wxbbut* tool_text = nullptr;
+    kel_wxbbut* tool_image = nullptr;
+    kel_wxbbut* tool_line = nullptr;
+    kel_wxbbut* tool_rect = nullptr;
+    kel_wxbbut* tool_circle = nullptr;
 
 protected:
     void show_scale(bool applied) override;
@@ -160,7 +161,7 @@ private:
     void choices_from_print_data();
     // A message box "Message" with the catalogue text of the key.
     void tell(const char* key);
-    void push_tool(wxWindow* tool);
+    void push_tool(kel_wxbbut* tool);
     // The mouse mode of a tool, under a wait cursor where asked.
     void use_mode(std::int32_t mode);
     // Run steps (page_setup_run.cpp).

@@ -50,7 +50,7 @@ void kel_pageset_funcbar::create_controls() {
 
     auto add_tools = [this, row](std::initializer_list<tool> tools) {
         for (const tool& t : tools) {
-            wxWindow* button =
+            kel_wxbbut* button =
                 kel_make_tool_button(this, t.id, t.picture, picture_size, t.toggle, t.toggle ? tool_group : 0);
             button->SetToolTip(text_of(t.tooltip_key));
             row->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
@@ -82,5 +82,5 @@ void kel_pageset_funcbar::create_controls() {
     row->Add(5, 5, 0, wxALL, 5);
     add_tools({{id::tool_help, kel_tool_picture::help, "uid_pagesetup_help", false}});
 
-    kel_tool_button_set_pushed(select_tool, true);
+    select_tool->set_pushed(true);
 }

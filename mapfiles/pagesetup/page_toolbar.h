@@ -13,6 +13,8 @@
 
 #include <wx/panel.h>
 
+class kel_wxbbut;
+
 class kel_pageset_funcbar : public wxPanel {
 public:
     // For creation by class name; create builds the window.
@@ -26,7 +28,7 @@ public:
     void create_controls();
 
     // The selection tool (id 3202), pushed once the bar is built; a child.
-    wxWindow* select_tool = nullptr;
+    kel_wxbbut* select_tool = nullptr;
 
     static constexpr int picture_size = 20;
     static constexpr int tool_group = 1;

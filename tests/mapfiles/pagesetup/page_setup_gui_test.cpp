@@ -185,7 +185,7 @@ TEST(PageSetupDialog, APrintZoneChosenWithItsTool) {
     // General view in the middle keeps the zone going.
     page.press(id::tool_general_view);
     EXPECT_EQ(view.mouse_mode, mode_edit_handles);
-    EXPECT_TRUE(kel_tool_button_is_pushed(page->tool_print_zone));
+    EXPECT_TRUE(page->tool_print_zone->is_pushed());
 
     // The zone dragged to 3000 x 1500 world units.
     view.corner_handles[3]->set_position(-85, 33);
@@ -202,8 +202,8 @@ TEST(PageSetupDialog, APrintZoneChosenWithItsTool) {
     EXPECT_FALSE(page.enabled(id::apply_size));
     EXPECT_TRUE(page->splitter->IsEnabled());
     EXPECT_TRUE(page.enabled(id::tool_select));
-    EXPECT_TRUE(kel_tool_button_is_pushed(page->tool_select));
-    EXPECT_FALSE(kel_tool_button_is_pushed(page->tool_print_zone));
+    EXPECT_TRUE(page->tool_select->is_pushed());
+    EXPECT_FALSE(page->tool_print_zone->is_pushed());
     EXPECT_EQ(view.mouse_mode, mode_select);
 
     // A zone without width changes nothing.
@@ -225,11 +225,11 @@ TEST(PageSetupDialog, TheOtherTools) {
     // Properties with nothing selected: said, and back to selection.
     page.press(id::tool_rect);
     EXPECT_EQ(view.mouse_mode, mode_draw_rect);
-    EXPECT_TRUE(kel_tool_button_is_pushed(page->tool_rect));
+    EXPECT_TRUE(page->tool_rect->is_pushed());
     page.press(id::tool_properties);
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"No object selected"}));
-    EXPECT_TRUE(kel_tool_button_is_pushed(page->tool_select));
-    EXPECT_FALSE(kel_tool_button_is_pushed(page->tool_rect));
+    EXPECT_TRUE(page->tool_select->is_pushed());
+    EXPECT_FALSE(page->tool_rect->is_pushed());
     EXPECT_EQ(view.mouse_mode, mode_select);
     view.select_all(false, true, true);
     page.press(id::tool_properties);
@@ -241,7 +241,7 @@ TEST(PageSetupDialog, TheOtherTools) {
     page.press(id::tool_zoom_out);
     page.press(id::tool_zoom_out);
     EXPECT_NEAR(view.zoom, fitted * 0.64, 1e-12);
-    EXPECT_TRUE(kel_tool_button_is_pushed(page->tool_select));
+    EXPECT_TRUE(page->tool_select->is_pushed());
 
     // The modes of the tools.
     const std::pair<int, std::int32_t> modes[] = {
@@ -258,7 +258,7 @@ TEST(PageSetupDialog, TheOtherTools) {
     // A zone selection ended pushes the selection tool.
     page.press(id::tool_zone_rect);
     page->on_mouse_action(&view, 5);
-    EXPECT_TRUE(kel_tool_button_is_pushed(page->tool_select));
+    EXPECT_TRUE(page->tool_select->is_pushed());
 
     // The grid.
     page.press(id::grid_check);
