@@ -143,7 +143,7 @@ kel_print_result print_to_file(wxWindow* parent, wxPrintout& printout, wxPrintDa
     gtk_print_operation_set_export_filename(operation, file);
     g_free(file);
 
-    file_print job{printout, data};
+    file_print job{printout, data, 1, 1, nullptr, false};
     g_signal_connect(operation, "begin-print", G_CALLBACK(file_print::begin), &job);
     g_signal_connect(operation, "draw-page", G_CALLBACK(file_print::draw), &job);
     g_signal_connect(operation, "end-print", G_CALLBACK(file_print::end), &job);
