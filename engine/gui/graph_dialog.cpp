@@ -56,8 +56,8 @@ dg_graph::dg_graph(wxWindow* parent, const kel_string* title)
 
     auto button = [this, row](int id, kel_tool_picture picture, const char* tooltip) {
         auto* b = new wxBitmapButton(this, id, kel_draw_tool_picture(picture, picture_size, kel_picture_role::normal),
-                                     wxDefaultPosition, wxSize(button_size, button_size), wxBU_EXACTFIT | wxBU_AUTODRAW,
-                                     wxDefaultValidator, "button");
+                                     wxDefaultPosition, wxSize(button_size, button_size),
+                                     wxBU_EXACTFIT | wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator, "button");
         if (tooltip) b->SetToolTip(text_of(tooltip));
         row->Add(b, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     };

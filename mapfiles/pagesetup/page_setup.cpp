@@ -95,6 +95,8 @@ bool kel_page_setup::create(wxWindow* parent, wxWindowID window_id, const wxStri
     SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
     if (!wxDialog::Create(parent, window_id, title, position, size, style, "dialog")) return false;
     create_controls();
+    // Never smaller than its controls, where no window manager maximises.
+    GetSizer()->SetSizeHints(this);
     Maximize(true);
     return true;
 }
