@@ -7,6 +7,7 @@
 #include <wx/splitter.h>
 
 #include "mapfiles/export/page_export.h"
+#include "mapfiles/pagesetup/page_printout.h"
 #include "tests/mapfiles/pagesetup/page_setup_gui_support.h"
 
 namespace {
@@ -271,6 +272,64 @@ TEST(PageSetupDialog, TheOtherTools) {
     ASSERT_EQ(messages.texts.size(), 2u);
     EXPECT_EQ(messages.texts[1].rfind("Cannot open help at '", 0), 0u) << messages.texts[1];
     EXPECT_NE(messages.texts[1].find("pagesetup.htm"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PageSetupClasses, TheToolkitMakesThemByName) {
+    // The empty dialog of the print format, known by name and made alone.
+    wxObject* object = wxCreateDynamicObject("kel_printfmt");
+    auto* format = dynamic_cast<kel_printfmt*>(object);
+    ASSERT_NE(format, nullptr);
+    ASSERT_TRUE(format->Create(nullptr, wxID_ANY, "format"));
+    EXPECT_TRUE(format->GetChildren().IsEmpty());
+    format->Destroy();
+    // The page setup and its tool bar, made empty, built later.
+    for (const char* name : {"kel_page_setup", "kel_pageset_funcbar"}) {
+        wxObject* made = wxCreateDynamicObject(name);
+        ASSERT_NE(made, nullptr) << name;
+        delete made;
+    }
+    nc_canvas map;
+    auto* page = dynamic_cast<kel_page_setup*>(wxCreateDynamicObject("kel_page_setup"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->create(map.frame, kel_page_setup_id::dialog, wxEmptyString));
+    EXPECT_NE(page->page_view, nullptr);
+    EXPECT_EQ(page->image_width, 500u);
+    page->Destroy();
+    settle(20);
+}
+
+TEST(PagePrinting, ThePrinterPageInPixels) {
+    struct paper_case {
+        wxPaperSize paper;
+        wxSize millimetres;  // for no paper identifier
+        wxPrintOrientation orientation;
+        int quality;
+        wxSize pixels;
+    };
+    const paper_case cases[] = {
+        {wxPAPER_A4, wxSize(), wxPORTRAIT, 150, wxSize(1240, 1754)},
+        {wxPAPER_A4, wxSize(), wxLANDSCAPE, 150, wxSize(1754, 1240)},
+        {wxPAPER_A4, wxSize(), wxPORTRAIT, wxPRINT_QUALITY_HIGH, wxSize(9921, 14031)},
+        {wxPAPER_LETTER, wxSize(), wxPORTRAIT, wxPRINT_QUALITY_LOW, wxSize(2550, 3300)},
+        {wxPAPER_NONE, wxSize(100, 50), wxPORTRAIT, wxPRINT_QUALITY_DRAFT, wxSize(591, 295)},
+        {wxPAPER_NONE, wxSize(0, 0), wxPORTRAIT, 300, wxSize()},
+    };
+    for (const paper_case& c : cases) {
+        wxPrintData data;
+        data.SetPaperId(c.paper);
+        if (c.paper == wxPAPER_NONE) data.SetPaperSize(c.millimetres);
+        data.SetOrientation(c.orientation);
+        data.SetQuality(c.quality);
+        EXPECT_EQ(kel_printer_page_pixels(data), c.pixels) << c.paper << " " << c.quality;
+    }
+    EXPECT_EQ(kel_print_resolution(wxPRINT_QUALITY_MEDIUM), 600);
+    EXPECT_EQ(kel_print_resolution(72), 72);
+    const std::vector<std::string> printers = kel_installed_printers();
+    EXPECT_NE(std::find(printers.begin(), printers.end(), "Print to File"), printers.end());
 }
 
 }  // namespace
