@@ -8,6 +8,7 @@
 #include "base/text/intern.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
+#include "engine/gui/graph_dialog.h"
 #include "engine/gui/module_diagram.h"
 #include "engine/gui/module_icon.h"
 #include "engine/gui/param_window.h"
@@ -141,6 +142,11 @@ void dg_panel_handler::apply_status(const char* name) {
     if (!key) return;
     if (const auto* rule = static_cast<const dg_param_status*>(rules->get_object_key(key)))
         (void)kel_wxwin_apply_enable_rule(panel, rule);
+}
+
+dg_graph* dg_panel_handler::show_graph_dialog(kel_view_model& view, const kel_string* title, const char* const* extra) {
+    if (!icon || !frame) return nullptr;
+    return dg_show_graph_dialog(icon->window, view, title, extra);
 }
 
 // ==================================================================== buttons

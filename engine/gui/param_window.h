@@ -54,8 +54,10 @@
 class dg_diagicon;
 class dg_mod_gen;
 class dg_panel;
+class dg_graph;
 class dg_panel_handler;
 class kel_string;
+class kel_view_model;
 class wxBitmapButton;
 
 // Window ids of the frame.
@@ -165,6 +167,10 @@ public:
     // Enables and disables the panel's controls as the named rule says.
     void apply_status(const char* name);
     void set_help_map(const kel_hash_table* map) { help_map = map; }
+    // The view's chart in a graph window of its own over the icon's
+    // diagram, keeping the extra data; null, with nothing opened, without
+    // an icon or a frame.
+    dg_graph* show_graph_dialog(kel_view_model& view, const kel_string* title, const char* const* extra);
 
     // ---- the buttons
     void on_apply();

@@ -13,9 +13,11 @@
 
 #include "base/containers/hash_table.h"
 #include "base/io/path.h"
+#include "engine/gui/graph_dialog.h"
 #include "geometry/screen/html_dialogs.h"
 #include "tests/engine/gui/module_diagram_support.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/view/view_test_support.h"
 
 namespace {
 
@@ -323,6 +325,27 @@ TEST(ParamWindow, AModuleWithoutRegisteredPanelOpensNothing) {
     for (wxWindow* w : wxTopLevelWindows) frames += dynamic_cast<dg_param*>(w) && !w->IsBeingDeleted() ? 1 : 0;
     EXPECT_EQ(frames, 0u);
     f.handler->set_module_builder(&f.builder);
+}
+
+TEST(ParamWindow, APanelsChartOpensInAGraphWindowOverTheDiagramsFrame) {
+    module_frame f;
+    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 40);
+    dg_param* frame = open(f, map);
+    ASSERT_NE(frame, nullptr);
+    view_test::test_view chart;
+    kel_string title("Histogram", kel_charset_win);
+    dg_graph* graph = frame->panel->handler->show_graph_dialog(chart, &title, nullptr);
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->GetParent(), f.frame) << "over the diagram's top frame";
+    EXPECT_EQ(graph->title_field->GetValue(), "Histogram");
+    EXPECT_TRUE(graph->IsShown());
+    graph->Destroy();
+    // A panel shown without icon opens none.
+    auto* alone = new dg_param(nullptr, f.frame);
+    ASSERT_NE(f.builder.create_param_dialog(alone, map->module(), nullptr), nullptr);
+    EXPECT_EQ(alone->panel->handler->show_graph_dialog(chart, &title, nullptr), nullptr);
+    alone->Destroy();
+    settle(30);
 }
 
 TEST(ParamWindow, RulesEnableAndDisableTheirControlsAndTheirInverses) {
