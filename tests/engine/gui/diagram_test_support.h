@@ -358,8 +358,9 @@ inline wxImage grab_screen(const std::string& png) {
 
 // Keeps a picture under $OSTREL_KEEP_RENDERS, when set, for a look.
 inline void keep_render(const wxImage& image, const char* name) {
-    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"))
+    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
         EXPECT_TRUE(image.SaveFile((std::filesystem::path(folder) / name).string(), wxBITMAP_TYPE_PNG));
+    }
 }
 
 inline std::string pixel_text(const wxImage& image, int x, int y) {

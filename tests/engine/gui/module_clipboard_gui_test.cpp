@@ -159,6 +159,34 @@ TEST(ModuleClipboard, PastedModulesLandInTwoRowsWithUniqueNamesAndComputeNothing
     EXPECT_TRUE(f.icon(5)->module()->is_done());
 }
 
+// What the page composer does with a module it pasted: runs it alone on
+// the worker, and leaves what hangs below it alone.
+TEST(ModuleClipboard, RunningAPastedModuleComputesItAloneOnTheWorker) {
+    module_frame f;
+    dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 40, "Map");
+    f.click(map);
+    f.key('C', true);
+    f.key('V', true);
+    ASSERT_EQ(f.handler->icons.count(), 2u);
+    dg_diagicon* pasted = f.icon(2);
+    ASSERT_EQ(f.label_of(pasted), "Map 2");
+    dg_diagicon* child = f.add(dg_family::processing, dg_module_type::calculator, 200, 40, "Child");
+    ASSERT_TRUE(pasted->link_to(child));
+    EXPECT_TRUE(f.handler->take_posted().empty());
+    EXPECT_TRUE(runs().take().empty()) << "pasting computes nothing";
+    ASSERT_TRUE(pasted->dimmed);
+
+    f.handler->run_module(pasted->module());
+    EXPECT_EQ(f.handler->take_posted(), strings{"RUNMODULE"});
+    EXPECT_EQ(runs().take(), strings{"Map 2"});
+    EXPECT_TRUE(pasted->module()->is_done());
+    EXPECT_FALSE(child->module()->is_done()) << "nothing below it";
+    EXPECT_FALSE(map->module()->is_done()) << "nor the module it was copied from";
+    EXPECT_TRUE(noting(pasted->module())->never_on_interface_thread());
+    EXPECT_EQ(noting(pasted->module())->runs_noted(), 1u);
+    EXPECT_TRUE(f.handler->worker_idle());
+}
+
 TEST(ModuleClipboard, NamesCollidingInTheGroupGetTheNextNumber) {
     struct row {
         strings existing;

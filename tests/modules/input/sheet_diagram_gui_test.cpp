@@ -8,6 +8,7 @@
 // shows the new classes after the wait.
 #include <wx/grid.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -210,6 +211,13 @@ TEST_F(sheet_in_diagram, a_typed_value_recomputes_on_the_worker_and_shows_after_
     EXPECT_EQ(data_file_column(2)["37119"], "1.5");
     EXPECT_EQ(cell(mecklenburg, 1), "1.5");
     EXPECT_EQ(cell(mecklenburg, 2), "1") << "the new class shows after the wait";
+
+    // The screen after the edit, kept for a look when asked.
+    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
+        settle(150);
+        const std::string shot = (std::filesystem::path(folder) / "sheet_in_diagram.png").string();
+        EXPECT_EQ(std::system(("import -window root " + shot + " >/dev/null 2>&1").c_str()), 0);
+    }
 }
 
 }  // namespace
