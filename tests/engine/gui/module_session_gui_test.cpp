@@ -38,7 +38,6 @@ TEST(ModuleSession, AUserDragsInLinksSetsParametersCopiesAndDeletes) {
     noting(library_relay->module())->level = 4;
     settle(200);
     const wxPoint doc_origin = document.window->ClientToScreen(wxPoint(0, 0));
-    const wxPoint lib_origin = library.window->ClientToScreen(wxPoint(0, 0));
     auto screen_of = [](const module_frame& f, const kel_wxdiagicon* icon) {
         return f.window->ClientToScreen(f.centre(icon));
     };

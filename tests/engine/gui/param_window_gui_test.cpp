@@ -156,9 +156,10 @@ TEST(ParamWindow, TheButtonsAsATable) {
                     EXPECT_EQ(m->level, applies && c.changed ? 5 : 0);
                     const bool offered = posts && c.fails;
                     EXPECT_EQ(hook.messages.size(), offered ? 1u : 0u);
-                    if (offered)
+                    if (offered) {
                         EXPECT_EQ(hook.messages[0],
                                   "Map An error occured in the module, do you want to see the details ?");
+                    }
                     const bool flagged_after =
                         posts ? false : (c.flagged || (c.button == dg_param_id_ok_no_compute && c.changed));
                     EXPECT_EQ(m->needs_recompute(), flagged_after);
