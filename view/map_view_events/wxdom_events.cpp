@@ -39,6 +39,7 @@ void kel_wxdom::on_paint(wxPaintEvent&) {
     dc.DrawBitmap(buffer_, 0, 0, false);
     kel_wx_screen_device device(dc);
     paint_feedback(device);
+    paint_over(dc);
 }
 
 bool kel_wxdom::update_back_buffer(bool wait) {
