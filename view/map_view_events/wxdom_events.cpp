@@ -92,8 +92,10 @@ void kel_wxdom::follow_size_and_mapping() {
                 to.Blit(sx, sy, client.width, client.height, &from, 0, 0);
             }
             buffer_ = moved_buffer;
-            // What was stale moves along; what was uncovered becomes stale.
-            stale_.Offset(sx, sy);
+            // What was stale moves along (an empty region has nothing to
+            // move: the toolkit refuses to offset it); what was uncovered
+            // becomes stale.
+            if (!stale_.IsEmpty()) stale_.Offset(sx, sy);
             wxRegion uncovered(client);
             uncovered.Subtract(wxRect(sx, sy, client.width, client.height));
             stale_.Union(uncovered);
