@@ -182,6 +182,38 @@ TEST_F(strip_fixture, set_count_lays_out_at_least_five_slots_in_both_layouts) {
     }
 }
 
+TEST_F(strip_fixture, the_layout_switches_its_scroll_bars_with_the_system_metrics) {
+    auto* strip = new kel_color_palette(panel, wxID_ANY, 200, 80);
+    const int bar_height = wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, strip);
+    const int bar_width = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, strip);
+    EXPECT_EQ(strip->horizontal_bar_height(), bar_height);
+    EXPECT_EQ(strip->vertical_bar_width(), bar_width);
+    EXPECT_EQ(strip->GetMinSize(), wxSize(200, 80));
+    EXPECT_EQ(strip->tooltip_mode, 5);
+    EXPECT_FALSE(strip->wheel_zoom_enabled);
+    EXPECT_FALSE(strip->search_enabled);
+    struct {
+        bool vertical;
+        int bar_height, bar_width;
+        bool fixed_horizontal;
+    } cases[] = {{true, 0, 0, true}, {false, bar_height, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vertical ? "vertical" : "horizontal");
+        strip->set_vertical(c.vertical);
+        strip->set_count(8);
+        EXPECT_EQ(strip->horizontal_bar_height(), c.bar_height);
+        EXPECT_EQ(strip->vertical_bar_width(), c.bar_width);
+        EXPECT_EQ(strip->fixed_horizontal_scroll, c.fixed_horizontal);
+        EXPECT_TRUE(strip->fixed_vertical_scroll);
+        // A switched-off scroll bar's thumb covers its range.
+        EXPECT_EQ(strip->vscroll_thumb, strip->vscroll_range);
+        if (c.fixed_horizontal) EXPECT_EQ(strip->hscroll_thumb, strip->hscroll_range);
+        // The side of the squares: the width, or the height less the bar.
+        EXPECT_NEAR(strip->world_to_device_length(strip->entry(1)->bounds.width()),
+                    c.vertical ? 200.0 : 80.0 - bar_height, 1e-9);
+    }
+}
+
 TEST_F(strip_fixture, labels_number_new_entries_only) {
     kel_color_palette* strip = make_strip(300, 60, false);
     auto labels = [&] {
@@ -617,6 +649,30 @@ TEST_F(click_fixture, middle_entries_in_automatic_mode_empty_slots_and_cancel_ch
     ASSERT_TRUE(settle_until([&] { return answer.shown == 2; }));
     settle(200);
     EXPECT_EQ(colour_dialogs, 2);
+}
+
+TEST_F(click_fixture, entries_are_hit_from_the_last_within_five_pixels) {
+    dialog_answerer answer([&](wxDialog* d) { d->EndModal(wxID_CANCEL); });
+    const wxRect first = device_box(strip, 1), last = device_box(strip, 5);
+    struct {
+        const char* what;
+        wxPoint at;
+        int clicked;  // 0: no entry hit
+        bool dialog;
+    } cases[] = {
+        {"inside entry 1, clear of entry 2", wxPoint(first.x + first.width / 2, first.y + 10), 1, true},
+        {"inside entry 1 near entry 2: the later entry wins", wxPoint(first.GetRight() - 2, first.y + 10), 2, false},
+        {"3 pixels right of the last entry", wxPoint(last.GetRight() + 4, last.y + 10), 5, true},
+        {"8 pixels right of the last entry", wxPoint(last.GetRight() + 9, last.y + 10), 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int shown_before = answer.shown;
+        mouse.click(strip, c.at);
+        settle(200);
+        if (c.clicked) EXPECT_EQ(strip->clicked_index(), c.clicked);
+        EXPECT_EQ(answer.shown - shown_before, c.dialog ? 1 : 0);
+    }
 }
 
 TEST_F(click_fixture, the_right_button_and_a_lost_capture_open_nothing) {
