@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/containers/typed_array.h"
 #include "base/graphics/color.h"
 #include "base/text/string.h"
@@ -116,8 +117,8 @@ void kel_bw_draw::show_boxplots(const kel_list& records) {
     plot_frame f;
     f.a = 1e30;
     f.b = -1e30;
-    for (kel_list_node* node = records.first_node(); node; node = records.next_node(node))
-        if (const auto* r = static_cast<const kel_bw_info*>(node->data)) {
+    for (const kel_bw_info* r : kel_list_view<kel_bw_info>(records))
+        if (r) {
             f.a = std::min(f.a, r->minimum());
             f.b = std::max(f.b, r->maximum());
             ++f.n;
@@ -147,7 +148,7 @@ void kel_bw_draw::show_boxplots(const kel_list& records) {
     add_axis(*list, f);
     std::uint32_t k = 0;
     for (kel_list_node* node = records.last_node(); node; node = records.previous_node(node))
-        if (const auto* r = static_cast<const kel_bw_info*>(node->data)) add_record(*list, f, *r, k++);
+        if (const kel_bw_info* r = kel_list_item<kel_bw_info>(node)) add_record(*list, f, *r, k++);
 
     if (list->count() > 0) {
         while (const kel_vlayer* layer = layer_of(get_layers().first_node()))

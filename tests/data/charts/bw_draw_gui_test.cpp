@@ -21,6 +21,7 @@
 #include "geometry/objects/vpoly.h"
 #include "geometry/objects/vtext.h"
 #include "tests/data/charts/bw_records.h"
+#include "tests/data/gui_environment.h"
 
 namespace {
 

@@ -1,7 +1,11 @@
-// Brings up, around every test of the data side's GUI program, the
-// services its windows use (charset tables, interned strings, the data
-// tree's types, the shared colours, the English catalogue) and the toolkit
-// on the virtual display, whose failed checks fail the test.
+// The environment of a GUI test program of the data side, brought up
+// around every test: the services the windows use (charset tables,
+// interned strings, the data tree's types, the shared colours, the English
+// catalogue) and the toolkit on the virtual display, whose failed checks
+// fail the test. Every test file whose windows need it includes this
+// header; the program gets one environment whichever files do.
+#pragma once
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/image.h>
@@ -13,7 +17,7 @@
 #include "base/tree/data_tree.h"
 #include "catalogue/local.h"
 
-namespace {
+namespace data_gui_test {
 
 class data_gui_environment : public ::testing::Environment {
 public:
@@ -24,7 +28,7 @@ public:
         ASSERT_TRUE(kel_color_pool_init());
         catalogue_ = kel_make<kel_local>(kel_catalogue_english);
         ASSERT_TRUE(catalogue_);
-        static char arg0[] = "data_gui_tests";
+        static char arg0[] = "gui_tests";
         static char* argv[] = {arg0, nullptr};
         int argc = 1;
         wxApp::SetInstance(new wxApp());
@@ -48,7 +52,6 @@ private:
     kel_owned<kel_local> catalogue_;
 };
 
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new data_gui_environment);
+inline ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new data_gui_environment);
 
-}  // namespace
+}  // namespace data_gui_test
