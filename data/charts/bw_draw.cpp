@@ -16,6 +16,10 @@
 
 namespace {
 
+// The view's tooltip mode of box plots: the name of the object under the
+// pointer (an exception mark's), else the pointer's x.
+constexpr std::int32_t tooltip_box_plot = 9;
+
 // The quantities of the layout (see the header).
 struct plot_frame {
     double a = 0, b = 0, d = 0, m = 0, width = 0, row = 0;
@@ -110,7 +114,7 @@ void add_record(kel_vect_list& list, const plot_frame& f, const kel_bw_info& r, 
 }  // namespace
 
 kel_bw_draw::kel_bw_draw(wxWindow* parent, wxWindowID id) : kel_wxdom(parent, id, wxDefaultPosition, wxDefaultSize) {
-    set_tooltip_mode(9);
+    set_tooltip_mode(tooltip_box_plot);
 }
 
 void kel_bw_draw::show_boxplots(const kel_list& records) {

@@ -18,6 +18,10 @@ namespace {
 // The scroll bars may be hidden: a fixed one is as large as its range.
 constexpr long strip_style = wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS;
 
+// The view's tooltip mode that shows the name of the object under the
+// pointer.
+constexpr std::int32_t tooltip_object_name = 5;
+
 // The tooltip texts of the entries.
 constexpr const char* tip_colour_and_hatch = "tqfil_pal_tip_win";
 constexpr const char* tip_colour_only = "tqfil_pal_tip_win_nohatch";
@@ -60,7 +64,7 @@ kel_color_palette::kel_color_palette(wxWindow* parent, wxWindowID id, std::uint1
         entry_layer_ = entry_layer ? entry_layer->number : 0;
         label_layer_ = label_layer ? label_layer->number : 0;
     }
-    set_tooltip_mode(5);
+    set_tooltip_mode(tooltip_object_name);
     set_margin_percent(0);
     wheel_zoom_enabled = false;
     search_enabled = false;
