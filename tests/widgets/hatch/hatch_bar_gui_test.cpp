@@ -181,6 +181,27 @@ TEST(hatch_dial, clicks_above_below_and_left_of_the_centre) {
     }
 }
 
+TEST(hatch_dial, a_lost_capture_ends_the_drag_where_it_stands) {
+    shown_panel shown;
+    kel_hatchangle* dial = shown.dial(0);
+    pointer mouse;
+    mouse.move_to(dial, {25, 5});
+    mouse.press();
+    ASSERT_TRUE(dial->HasCapture());
+    EXPECT_DOUBLE_EQ(dial->angle(), 90);
+    {
+        dialog_answerer answer([](wxDialog* d) { d->EndModal(wxID_OK); });
+        wxDialog interrupting(shown.dialog, wxID_ANY, "interrupting");
+        interrupting.ShowModal();
+    }
+    EXPECT_FALSE(dial->HasCapture());
+    // Moves and the release after it turn nothing.
+    mouse.move_to(dial, {5, 25});
+    mouse.release();
+    EXPECT_DOUBLE_EQ(dial->angle(), 90);
+    EXPECT_EQ(shown.lines().angle_field[0]->GetValue(), "90");
+}
+
 TEST(hatch_dial, typed_angles) {
     shown_panel shown;
     struct {
