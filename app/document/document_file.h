@@ -124,7 +124,7 @@ bool tq_is_document_path(const kel_path* path);
 // (caller owns), null when it cannot be made.
 [[nodiscard]] kel_string* tq_document_title(const kel_path* path);
 
-// Saves a document tree (Algorithm of the Save command without its
+// Saves a document tree (the Save command without its
 // window): the path's extension becomes ".tq" (the caller's path is
 // changed, so the document then lives there), the tree is written in
 // charset win, and on success the backup beside it is deleted. False with
