@@ -205,6 +205,13 @@ bool tq_write_document_file(kel_data_tree* root, kel_path* path, kel_error* erro
 
 bool tq_is_document_path(const kel_path* path) { return path && path->name_ends_with_text(".tq", kel_charset_win); }
 
+bool tq_is_map_path(const kel_path* path) {
+    if (!path) return false;
+    for (const char* extension : {".vxf", ".num", ".mif", ".tab", ".shp", ".svg"})
+        if (path->name_ends_with_text(extension, kel_charset_win)) return true;
+    return false;
+}
+
 kel_path* tq_backup_path(const kel_path* document) {
     if (!document || document->get_component_count() == 0) return nullptr;
     kel_owned<kel_path> backup = kel_make<kel_path>();

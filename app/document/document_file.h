@@ -114,6 +114,9 @@ using tq_position_of = std::function<std::optional<tq_icon_position>(dg_mod_gen*
 
 // Whether the path names a document file (".tq", any case).
 bool tq_is_document_path(const kel_path* path);
+// Whether the path names a map file a document can be opened on (".vxf",
+// ".num", ".mif", ".tab", ".shp", ".svg", any case).
+bool tq_is_map_path(const kel_path* path);
 // A new path (caller owns): the document's extension replaced by
 // "_backup.tq" (a name without a dot gets it appended); null when it
 // cannot be made.

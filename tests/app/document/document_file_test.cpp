@@ -251,21 +251,29 @@ TEST(document_file, files_that_are_not_documents_are_refused) {
     }
 }
 
-TEST(document_file, titles_backup_names_and_document_paths) {
+TEST(document_file, titles_backup_names_and_kinds_of_path) {
+    enum kind { document, map, other };
     struct named {
         const char* path;
         const char* title;
         const char* backup;
-        bool document;
+        kind is;
     };
     const named cases[] = {
-        {"/home/ana/maps/europe/world.tq", ".... europe/world.tq", "/home/ana/maps/europe/world_backup.tq", true},
-        {"/maps/world.tq", "/maps/world.tq", "/maps/world_backup.tq", true},
-        {"/world.tq", "world.tq", "/world_backup.tq", true},
-        {"/maps/WORLD.TQ", "/maps/WORLD.TQ", "/maps/WORLD_backup.tq", true},
-        {"/maps/atlas.v2.tq", "/maps/atlas.v2.tq", "/maps/atlas.v2_backup.tq", true},
-        {"/maps/world", "/maps/world", "/maps/world_backup.tq", false},
-        {"/maps/world.doc", "/maps/world.doc", "/maps/world_backup.tq", false},
+        {"/home/ana/maps/europe/world.tq", ".... europe/world.tq", "/home/ana/maps/europe/world_backup.tq", document},
+        {"/maps/world.tq", "/maps/world.tq", "/maps/world_backup.tq", document},
+        {"/world.tq", "world.tq", "/world_backup.tq", document},
+        {"/maps/WORLD.TQ", "/maps/WORLD.TQ", "/maps/WORLD_backup.tq", document},
+        {"/maps/atlas.v2.tq", "/maps/atlas.v2.tq", "/maps/atlas.v2_backup.tq", document},
+        {"/maps/world", "/maps/world", "/maps/world_backup.tq", other},
+        {"/maps/world.doc", "/maps/world.doc", "/maps/world_backup.tq", other},
+        {"/maps/nc.shp", "/maps/nc.shp", "/maps/nc_backup.tq", map},
+        {"/maps/REGIONS.TAB", "/maps/REGIONS.TAB", "/maps/REGIONS_backup.tq", map},
+        {"/maps/r.mif", "/maps/r.mif", "/maps/r_backup.tq", map},
+        {"/maps/r.vxf", "/maps/r.vxf", "/maps/r_backup.tq", map},
+        {"/maps/r.num", "/maps/r.num", "/maps/r_backup.tq", map},
+        {"/maps/r.svg", "/maps/r.svg", "/maps/r_backup.tq", map},
+        {"/maps/r.dbf", "/maps/r.dbf", "/maps/r_backup.tq", other},
     };
     for (const named& c : cases) {
         SCOPED_TRACE(c.path);
@@ -275,7 +283,8 @@ TEST(document_file, titles_backup_names_and_document_paths) {
         kel_owned<kel_path> backup(tq_backup_path(path.get()));
         ASSERT_TRUE(backup);
         EXPECT_STREQ(backup->get_native_text(), c.backup);
-        EXPECT_EQ(tq_is_document_path(path.get()), c.document);
+        EXPECT_EQ(tq_is_document_path(path.get()), c.is == document);
+        EXPECT_EQ(tq_is_map_path(path.get()), c.is == map);
     }
     // A drive letter counts as a component.
     kel_owned<kel_path> drive = kel_make<kel_path>();
