@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/init.h>
@@ -23,10 +24,12 @@
 #include "base/text/charset_tables.h"
 #include "base/text/intern.h"
 #include "base/tree/data_tree.h"
+#include "geometry/screen/wx_screen_device.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/devices/nc_page.h"
 #include "tests/view/view_test_support.h"
 #include "view/map_view/wxdom.h"
+#include "view/map_view_events/screen_resolution.h"
 
 namespace {
 
@@ -307,6 +310,137 @@ TEST(Canvas, WorkerAddsAndDeletesLayersWhileTheCanvasPaints) {
     // Every deletion told the other view, on this thread.
     EXPECT_EQ(shared.other.heard.size(), 40u);
     for (std::thread::id t : shared.other.threads) EXPECT_EQ(t, std::this_thread::get_id());
+}
+
+// The whole client area painted in one pass (no kept picture), at the
+// canvas's screen detail.
+wxImage full_paint(kel_wxdom& canvas) {
+    const wxSize size = canvas.GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        kel_wx_screen_device device(memory);
+        kel_screen_resolution_device screen(device);
+        kel_layers_lock hold(canvas);
+        canvas.paint_area(screen, kel_bounds({0, 0, 0}, {double(size.x), double(size.y), 0}), kel_paint_detail::screen);
+    }
+    return bitmap.ConvertToImage();
+}
+
+// The pixels on which two pictures of one size differ (all of them when
+// the sizes differ).
+long differing_pixels(const wxImage& a, const wxImage& b) {
+    if (a.GetSize() != b.GetSize()) return long(a.GetWidth()) * a.GetHeight() + 1;
+    const unsigned char* p = a.GetData();
+    const unsigned char* q = b.GetData();
+    long differing = 0;
+    for (long i = 0, n = long(a.GetWidth()) * a.GetHeight(); i < n; ++i)
+        differing += p[3 * i] != q[3 * i] || p[3 * i + 1] != q[3 * i + 1] || p[3 * i + 2] != q[3 * i + 2];
+    return differing;
+}
+
+TEST(CanvasKeptPicture, EqualsTheFullPaintAfterEveryKindOfChange) {
+    canvas_frame f;
+    f.canvas->zoom_to_fit_window();
+    // A second layer over the counties' western half, so that marks of the
+    // counties lie under it.
+    kel_bounds all;
+    f.canvas->get_full_extent(all);
+    std::vector<kel_vect_object*> squares;
+    for (int i = 0; i < 6; ++i)
+        squares.push_back(square(all.min.x + all.width() * i / 12, all.min.y + all.height() * (i % 3) / 3,
+                                 all.width() / 14, ("s" + std::to_string(i)).c_str()));
+    {
+        kel_layers_lock hold(*f.canvas);
+        ASSERT_TRUE(add_layer(*f.canvas, squares));
+    }
+    f.canvas->Refresh();
+    settle();
+    auto expect_same = [&](const char* step) {
+        ASSERT_TRUE(f.canvas->update_back_buffer(true)) << step;
+        EXPECT_EQ(differing_pixels(f.canvas->back_buffer().ConvertToImage(), full_paint(*f.canvas)), 0) << step;
+    };
+    expect_same("static view");
+
+    // A paint that changes nothing draws nothing again.
+    const std::uint64_t pictures = f.canvas->picture_redraws(), buffers = f.canvas->buffer_redraws();
+    for (int i = 0; i < 3; ++i) {
+        f.canvas->wxWindow::Refresh(false);
+        f.canvas->Update();
+        settle(20);
+    }
+    EXPECT_EQ(f.canvas->picture_redraws(), pictures);
+    EXPECT_EQ(f.canvas->buffer_redraws(), buffers);
+
+    // Selection in the top layer: only the marks are drawn over the kept
+    // picture.
+    {
+        kel_layers_lock hold(*f.canvas);
+        auto list = list_of({squares[1], squares[4]});
+        f.canvas->select_objects(true, *list, false, false, true);
+        list->remove_all();
+    }
+    EXPECT_TRUE(f.canvas->stale_picture_region().IsEmpty()) << "marks leave the layers' picture alone";
+    expect_same("selection in the top layer");
+    EXPECT_EQ(f.canvas->picture_redraws(), pictures);
+
+    // Selection in the lower layer: its marks lie under the squares.
+    {
+        kel_layers_lock hold(*f.canvas);
+        auto list = list_of({f.polygons[3], f.polygons[40], f.polygons[77]});
+        f.canvas->select_objects(true, *list, false, false, true);
+        list->remove_all();
+    }
+    expect_same("selection in the lower layer");
+    {
+        kel_layers_lock hold(*f.canvas);
+        auto list = list_of({f.polygons[40]});
+        f.canvas->select_objects(false, *list, false, false, true);
+        list->remove_all();
+    }
+    expect_same("part of the selection taken back");
+
+    // A restyle of the counties, told by the owner's Refresh.
+    {
+        kel_layers_lock hold(*f.canvas);
+        for (std::size_t i = 0; i < f.polygons.size(); i += 3)
+            f.polygons[i]->set_fill_color(kel_color_pool_get_rgb(30, static_cast<std::uint8_t>(i % 250), 90));
+    }
+    f.canvas->Refresh();
+    expect_same("restyle");
+
+    // An edit (the selection moved one pixel by the arrow key) and its undo.
+    f.canvas->key_down(key_arrow_right, false, false);
+    expect_same("move");
+    f.canvas->undo_step();
+    expect_same("undo");
+
+    // A recompute that replaces the squares' layer.
+    {
+        kel_layers_lock hold(*f.canvas);
+        const kel_vlayer* top = kel_view_model::layer_of(f.canvas->get_layers().last_node());
+        ASSERT_TRUE(top);
+        ASSERT_TRUE(f.canvas->delete_layer(top->number));
+        std::vector<kel_vect_object*> again;
+        for (int i = 0; i < 4; ++i)
+            again.push_back(square(all.min.x + all.width() * (0.5 + i / 10.0), all.min.y + all.height() / 4,
+                                   all.width() / 12, ("t" + std::to_string(i)).c_str()));
+        ASSERT_TRUE(add_layer(*f.canvas, again));
+    }
+    f.canvas->Refresh();
+    settle();
+    expect_same("recompute");
+
+    // Zoomed in, then scrolled: the moved pictures and the uncovered strips.
+    f.canvas->set_zoom(f.canvas->zoom * 3);
+    expect_same("zoomed");
+    f.canvas->scroll_x_to(f.canvas->hscroll_position + 37);
+    f.canvas->scroll_y_to(f.canvas->vscroll_position + 23);
+    ASSERT_TRUE(f.canvas->update_back_buffer(true));
+    // A moved pixel was drawn at coordinates one scroll away; rounding may
+    // put an edge's smoothing a shade apart.
+    const long moved = differing_pixels(f.canvas->back_buffer().ConvertToImage(), full_paint(*f.canvas));
+    EXPECT_LT(double(moved), 0.002 * 600 * 400) << moved << " pixels";
 }
 
 }  // namespace
