@@ -15,15 +15,21 @@ std::span<const kel_screen_point> kel_screen_resolution_device::collapse(std::sp
     return scratch_;
 }
 
+namespace {
+
+// A figure that stays on one unit still shows that unit: two points of it
+// are passed on (the toolkit draws nothing for a single point).
+std::span<const kel_screen_point> at_least_two(std::span<const kel_screen_point> kept,
+                                               std::span<const kel_screen_point> points) {
+    return kept.size() == 1 && points.size() > 1 ? points.first(2) : kept;
+}
+
+}  // namespace
+
 void kel_screen_resolution_device::draw_polygon(std::span<const kel_screen_point> points) {
-    target_.draw_polygon(collapse(points, true));
+    target_.draw_polygon(at_least_two(collapse(points, true), points));
 }
 
 void kel_screen_resolution_device::draw_lines(std::span<const kel_screen_point> points) {
-    // A line that stays on one unit still shows that unit.
-    const std::span<const kel_screen_point> kept = collapse(points, false);
-    if (kept.size() == 1 && points.size() > 1)
-        target_.draw_lines(points.first(2));
-    else
-        target_.draw_lines(kept);
+    target_.draw_lines(at_least_two(collapse(points, false), points));
 }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -441,6 +442,108 @@ TEST(CanvasKeptPicture, EqualsTheFullPaintAfterEveryKindOfChange) {
     // put an edge's smoothing a shade apart.
     const long moved = differing_pixels(f.canvas->back_buffer().ConvertToImage(), full_paint(*f.canvas));
     EXPECT_LT(double(moved), 0.002 * 600 * 400) << moved << " pixels";
+}
+
+// Solid cells with thin grey outlines from the rings of a shapefile.
+std::vector<kel_vect_object*> shapefile_cells(const std::string& path) {
+    std::vector<kel_vect_object*> out;
+    const auto records = shp_test::read_polygon_rings(path);
+    for (std::size_t record = 0; record < records.size(); ++record)
+        for (const shp_test::ring& r : records[record]) {
+            kel_vpoly* p = kel_create<kel_vpoly>();
+            EXPECT_TRUE(p->add_points_xy_arrays(r.x.data(), r.y.data(), static_cast<std::uint32_t>(r.x.size())));
+            const auto shade = static_cast<std::uint8_t>(40 + (record * 37) % 200);
+            p->set_fill_color(kel_color_pool_get_rgb(shade, static_cast<std::uint8_t>(255 - shade / 2), 180));
+            p->set_thickness(0);
+            p->set_stroke_color(kel_color_pool_get_rgb(90, 90, 90));
+            out.push_back(p);
+        }
+    return out;
+}
+
+// 35,000 jittered quadrilateral cells (200 x 175) styled as above.
+std::vector<kel_vect_object*> grid_cells() {
+    constexpr int columns = 200, rows = 175;
+    auto corner = [](int i, int j) {
+        const double jitter_x = 0.3 * std::sin(i * 12.9898 + j * 78.233);
+        const double jitter_y = 0.3 * std::cos(i * 39.3468 + j * 11.135);
+        return std::pair<double, double>{i + jitter_x, j + jitter_y};
+    };
+    std::vector<kel_vect_object*> out;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const auto [ax, ay] = corner(i, j);
+            const auto [bx, by] = corner(i + 1, j);
+            const auto [cx, cy] = corner(i + 1, j + 1);
+            const auto [dx, dy] = corner(i, j + 1);
+            const double pts[] = {ax, ay, bx, by, cx, cy, dx, dy, ax, ay};
+            kel_vpoly* p = kel_create<kel_vpoly>();
+            EXPECT_TRUE(p->add_points_xy(pts, 5));
+            const auto shade = static_cast<std::uint8_t>(40 + (out.size() * 37) % 200);
+            p->set_fill_color(kel_color_pool_get_rgb(shade, static_cast<std::uint8_t>(255 - shade / 2), 180));
+            p->set_thickness(0);
+            p->set_stroke_color(kel_color_pool_get_rgb(90, 90, 90));
+            out.push_back(p);
+        }
+    return out;
+}
+
+// The client area painted in one pass with every vertex, or at the
+// canvas's screen detail.
+wxImage one_pass_paint(kel_wxdom& canvas, kel_paint_detail detail) {
+    const wxSize size = canvas.GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        kel_wx_screen_device device(memory);
+        kel_screen_resolution_device screen(device);
+        kel_layers_lock hold(canvas);
+        const kel_bounds box({0, 0, 0}, {double(size.x), double(size.y), 0});
+        if (detail == kel_paint_detail::screen)
+            canvas.paint_area(screen, box, detail);
+        else
+            canvas.paint_area(device, box, detail);
+    }
+    return bitmap.ConvertToImage();
+}
+
+TEST(CanvasScreenDetail, DiffersFromTheFullDrawingOnAFewPixelsOnly) {
+    const std::vector<std::pair<std::string, std::function<std::vector<kel_vect_object*>()>>> maps = {
+        {"nc", [] { return shapefile_cells(nc_page::shapefile()); }},
+        {"world50", [] { return shapefile_cells(std::string(OSTREL_FIXTURES) + "/geometry/polygons/world50.shp"); }},
+        {"cells", grid_cells},
+    };
+    for (const auto& [name, make] : maps) {
+        SCOPED_TRACE(name);
+        wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "detail");
+        kel_wxdom* canvas = new kel_wxdom(frame, wxID_ANY);
+        frame->SetClientSize(wxSize(820, 520));
+        frame->Show();
+        canvas->SetClientSize(wxSize(800, 500));
+        settle(50);
+        const std::vector<kel_vect_object*> objects = make();
+        ASSERT_FALSE(objects.empty());
+        {
+            kel_layers_lock hold(*canvas);
+            ASSERT_TRUE(add_layer(*canvas, objects));
+        }
+        canvas->zoom_to_fit_window();
+        for (const double times : {1.0, 4.0}) {
+            SCOPED_TRACE(times);
+            if (times > 1) canvas->set_zoom(canvas->zoom * times);
+            const wxImage full = one_pass_paint(*canvas, kel_paint_detail::full);
+            const wxImage screen = one_pass_paint(*canvas, kel_paint_detail::screen);
+            const long differing = differing_pixels(full, screen);
+            EXPECT_LT(double(differing), 0.005 * 800 * 500) << differing << " pixels";
+            if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"); folder && times == 1) {
+                (void)screen.SaveFile((std::filesystem::path(folder) / (name + "_screen.png")).string(),
+                                      wxBITMAP_TYPE_PNG);
+                (void)full.SaveFile((std::filesystem::path(folder) / (name + "_full.png")).string(), wxBITMAP_TYPE_PNG);
+            }
+        }
+        frame->Destroy();
+        settle(20);
+    }
 }
 
 }  // namespace
