@@ -546,4 +546,69 @@ TEST(CanvasScreenDetail, DiffersFromTheFullDrawingOnAFewPixelsOnly) {
     }
 }
 
+TEST(CanvasWheelZoom, TwentyNotchesInASecondMakeOneExactRedraw) {
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "wheel");
+    kel_wxdom* canvas = new kel_wxdom(frame, wxID_ANY);
+    frame->SetClientSize(wxSize(820, 520));
+    frame->Show();
+    canvas->SetClientSize(wxSize(800, 500));
+    settle(50);
+    {
+        kel_layers_lock hold(*canvas);
+        ASSERT_TRUE(add_layer(*canvas, grid_cells()));
+    }
+    canvas->zoom_to_fit_window();
+    canvas->max_zoom = 1e9;
+    canvas->Refresh();
+    ASSERT_TRUE(canvas->update_back_buffer(true));
+    settle(100);
+    const double width = canvas->visible_rect.width();
+    const std::uint64_t exact = canvas->exact_redraws(), redraws = canvas->buffer_redraws();
+
+    // Notches 50 ms apart, each handled and painted as the toolkit would.
+    constexpr int notches = 20;
+    int long_gaps = 0;
+    auto last = std::chrono::steady_clock::now();
+    for (int i = 0; i < notches; ++i) {
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.SetEventObject(canvas);
+        wheel.m_x = 400;
+        wheel.m_y = 250;
+        wheel.m_wheelRotation = 120;
+        wheel.m_wheelDelta = 120;
+        wheel.m_linesPerAction = 3;
+        wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        const auto now = std::chrono::steady_clock::now();
+        long_gaps += now - last >= std::chrono::milliseconds(kel_wxdom::exact_delay_ms);
+        last = now;
+        canvas->GetEventHandler()->ProcessEvent(wheel);
+        canvas->Update();
+        // The paint showed the scaled picture: nothing was drawn again and
+        // one exact drawing at most waits.
+        EXPECT_TRUE(canvas->exact_redraw_pending()) << "notch " << i;
+        EXPECT_TRUE(canvas->stale_region().IsEmpty()) << "notch " << i;
+        settle(std::max(
+            0, 50 - int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - now)
+                            .count())));
+    }
+    // Under load a pause between notches may let an exact drawing in.
+    EXPECT_LE(canvas->exact_redraws() - exact, std::uint64_t(long_gaps));
+    EXPECT_LE(canvas->buffer_redraws() - redraws, std::uint64_t(long_gaps));
+    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"))
+        (void)canvas->back_buffer().SaveFile((std::filesystem::path(folder) / "wheel_scaled.png").string(),
+                                             wxBITMAP_TYPE_PNG);
+    settle(300);
+    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"))
+        (void)canvas->back_buffer().SaveFile((std::filesystem::path(folder) / "wheel_exact.png").string(),
+                                             wxBITMAP_TYPE_PNG);
+    EXPECT_FALSE(canvas->exact_redraw_pending());
+    EXPECT_LE(canvas->exact_redraws() - exact, std::uint64_t(long_gaps + 1));
+    EXPECT_GE(canvas->exact_redraws() - exact, 1u);
+    EXPECT_NEAR(width / canvas->visible_rect.width(), std::pow(1.2, notches), 1e-6 * std::pow(1.2, notches));
+    // The exact picture of the final zoom.
+    EXPECT_EQ(differing_pixels(canvas->back_buffer().ConvertToImage(), full_paint(*canvas)), 0);
+    frame->Destroy();
+    settle(20);
+}
+
 }  // namespace
