@@ -19,9 +19,9 @@
 //
 // Wheel zoom. A notch changes the mapping at once; the next paint shows
 // the last exact buffer scaled to the new mapping, and the exact drawing
-// follows once the wheel has been still for a moment (exact_delay_ms), so
-// several notches in a row make one redraw and no redraw stands between
-// two notches.
+// follows once the wheel has been still for a moment (exact_delay_ms), a
+// band of rows per idle turn, so several notches in a row make one redraw
+// and a notch waits for one band at most.
 //
 // Redrawing needs the layer lock, held only while the objects are drawn;
 // a paint only tries it (five tries 100 ms apart) and, when the worker
@@ -174,6 +174,9 @@ private:
     // Brings the layers' picture up to date, then the buffer's stale
     // areas. The caller holds the layer lock.
     void redraw_stale();
+    // Draws the next band of the stale layers' picture; false when none is
+    // left. The caller holds the layer lock.
+    bool draw_picture_band();
     void on_idle(wxIdleEvent& event);
     void on_exact_timer(wxTimerEvent& event);
 

@@ -1,6 +1,6 @@
 // The canvas's paint, size and scroll handlers and its back buffer.
-#include <wx/dcclient.h>
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
 #include <algorithm>
@@ -24,6 +24,11 @@ constexpr int separate_rect_limit = 4;
 // The painting of a box clips to the box grown by this many units
 // (kel_map_view::paint_area): the picture is copied as far.
 constexpr int clip_margin_units = 5;
+
+// The exact drawing after wheel notches goes in this many bands of rows,
+// each at least exact_band_rows high.
+constexpr int exact_bands = 12;
+constexpr int exact_band_rows = 48;
 
 bool same_box(const kel_bounds& a, const kel_bounds& b) {
     return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
@@ -192,7 +197,48 @@ void kel_wxdom::on_exact_timer(wxTimerEvent&) {
 void kel_wxdom::on_idle(wxIdleEvent& event) {
     event.Skip();
     if (!exact_due_) return;
-    if (!finish_wheel_zoom(false) && exact_pending_) event.RequestMore();  // a worker holds the layers
+    follow_size_and_mapping();
+    if (!exact_pending_) {
+        exact_due_ = false;
+        return;
+    }
+    // One band of the layers' picture per idle turn, so that a wheel
+    // notch or a click waits for a band at most; a new notch starts over.
+    {
+        kel_layers_lock hold(*this, kel_layers_lock::mode::try_only);
+        if (hold.held() || layers_locked_by_this_thread()) {
+            if (!draw_picture_band()) {
+                redraw_stale();
+                wxWindow::Refresh(false);
+                return;
+            }
+        }
+    }
+    event.RequestMore();
+}
+
+bool kel_wxdom::draw_picture_band() {
+    const wxRect client(0, 0, picture_.GetWidth(), picture_.GetHeight());
+    const std::size_t layers = kept_layer_count();
+    if (layers != picture_layers_) {
+        picture_layers_ = layers;
+        picture_stale_ = wxRegion(client);
+    }
+    if (picture_stale_.IsEmpty()) return false;
+    const wxRect box = picture_stale_.GetBox();
+    const int rows = std::max(exact_band_rows, client.height / exact_bands);
+    const wxRect band(box.x, box.y, box.width, std::min(rows, box.height));
+    {
+        wxMemoryDC memory(picture_);
+        kel_wx_screen_device device(memory);
+        kel_screen_resolution_device screen(device);
+        paint_kept_layers(screen,
+                          kel_bounds({double(band.x), double(band.y), 0},
+                                     {double(band.x + band.width), double(band.y + band.height), 0}),
+                          picture_layers_, kel_paint_detail::screen);
+    }
+    picture_stale_.Subtract(band);
+    return true;
 }
 
 bool kel_wxdom::finish_wheel_zoom(bool wait) {
@@ -216,8 +262,9 @@ void kel_wxdom::redraw_stale() {
         exact_pending_ = false;
         exact_due_ = false;
         exact_buffer_ = wxBitmap();
+        // The picture is stale since the first notch, but for the bands
+        // idle turns drew.
         stale_ = wxRegion(client);
-        picture_stale_ = wxRegion(client);
         ++exact_redraws_;
     }
     // The selection decides how many layers the picture holds.
