@@ -579,10 +579,14 @@ TEST(CanvasWheelZoom, TwentyNotchesInASecondMakeOneExactRedraw) {
         wheel.m_linesPerAction = 3;
         wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
         const auto now = std::chrono::steady_clock::now();
-        long_gaps += now - last >= std::chrono::milliseconds(kel_wxdom::exact_delay_ms);
+        // The pause timer restarts inside the handler, a little after now.
+        long_gaps += now - last >= std::chrono::milliseconds(kel_wxdom::exact_delay_ms - 20);
         last = now;
         canvas->GetEventHandler()->ProcessEvent(wheel);
         canvas->Update();
+        // A loaded display may leave the paint for later: the buffer as the
+        // paint makes it.
+        ASSERT_TRUE(canvas->update_back_buffer(true));
         // The paint showed the scaled picture: nothing was drawn again and
         // one exact drawing at most waits.
         EXPECT_TRUE(canvas->exact_redraw_pending()) << "notch " << i;
