@@ -601,7 +601,11 @@ TEST(CanvasWheelZoom, TwentyNotchesInASecondMakeOneExactRedraw) {
     if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"))
         (void)canvas->back_buffer().SaveFile((std::filesystem::path(folder) / "wheel_scaled.png").string(),
                                              wxBITMAP_TYPE_PNG);
-    settle(300);
+    // The exact drawing follows in idle turns, band by band (slowly on a
+    // loaded machine).
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do settle(50);
+    while (canvas->exact_redraw_pending() && std::chrono::steady_clock::now() < give_up);
     if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"))
         (void)canvas->back_buffer().SaveFile((std::filesystem::path(folder) / "wheel_exact.png").string(),
                                              wxBITMAP_TYPE_PNG);
