@@ -177,6 +177,9 @@ void kel_map_view::draw_layers(const kel_bounds& world_box, kel_screen_device& d
         if (least < 0 || !o->has_vertices()) return true;
         return o->bounds.width() >= least || o->bounds.height() >= least;
     };
+    // Without a selected object there is no mark to draw: the second walk
+    // over each layer's objects is left out.
+    const bool marks = selected_count() > 0;
     const kel_list& layers = get_layers();
     std::size_t index = 0;
     for (kel_list_node* n = layers.first_node(); n && index < to; n = layers.next_node(n), ++index) {
@@ -187,7 +190,7 @@ void kel_map_view::draw_layers(const kel_bounds& world_box, kel_screen_device& d
         if (pass != layer_pass::marks)
             for (kel_vect_object* o : *layer->objects)
                 if (o && shown(o)) o->draw_screen(&dc);
-        if (pass == layer_pass::objects) continue;
+        if (pass == layer_pass::objects || !marks) continue;
         for (kel_vect_object* o : *layer->objects) {
             const kel_gdisplay* d = o ? o->get_display() : nullptr;
             if (d && d->selected && meets_2d(o->bounds, world_box)) o->draw_screen_highlight(&dc);

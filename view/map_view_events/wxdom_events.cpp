@@ -52,6 +52,7 @@ void kel_wxdom::on_paint(wxPaintEvent&) {
     dc.DrawBitmap(buffer_, 0, 0, false);
     kel_wx_screen_device device(dc);
     paint_feedback(device);
+    paint_over(dc);
 }
 
 bool kel_wxdom::update_back_buffer(bool wait) {
@@ -76,7 +77,9 @@ void shift_pixels(wxBitmap& bitmap, wxRegion& stale, int sx, int sy, const wxRec
         to.Blit(sx, sy, client.width, client.height, &from, 0, 0);
     }
     bitmap = moved;
-    stale.Offset(sx, sy);
+    // An empty region has nothing to move (the toolkit refuses to offset
+    // it).
+    if (!stale.IsEmpty()) stale.Offset(sx, sy);
     wxRegion uncovered(client);
     uncovered.Subtract(wxRect(sx, sy, client.width, client.height));
     stale.Union(uncovered);
