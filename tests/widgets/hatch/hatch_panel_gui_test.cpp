@@ -275,22 +275,7 @@ TEST(hatch_panel, ok_applies_and_cancel_leaves_the_result) {
 
 namespace {
 
-class language {
-public:
-    explicit language(const char* code) : local_(kel_local::table_for_language(code)) {
-        previous_ = kel_local::current.exchange(&local_);
-    }
-    ~language() { kel_local::current.store(previous_); }
-
-private:
-    kel_local local_;
-    kel_local* previous_ = nullptr;
-};
-
-void collect(wxWindow* w, std::vector<wxWindow*>& out) {
-    out.push_back(w);
-    for (wxWindow* child : w->GetChildren()) collect(child, out);
-}
+using view_test::language;
 
 // Keys left untranslated, and controls cut off or outside their parent.
 std::vector<std::string> faults(kel_hatch_panel* dialog) {
