@@ -1,11 +1,11 @@
 // The painters: one per output device, each offering the same few
-// primitives to the objects' drawing operations, with the device's own
-// rules for rounding, the y flip, widths, dashes and patterns.
+// primitives to the objects' one drawing operation, kel_vect_object::paint,
+// with the device's own rules for rounding, the y flip, widths, dashes and
+// patterns. kel_make_painter (device_kind.h) makes the painter of a device.
 //
-// A drawing operation (kel_vpoly::draw_gd, draw_postscript, ...) converts
-// its points through its view, makes the painter of its device and hands
-// the shape to kel_paint_shape, which applies the order and conditions that
-// hold on every device:
+// An object's paint converts its points through the painter's view and
+// hands the shape to kel_paint_shape, which applies the order and
+// conditions that hold on every device:
 //
 //   1. the gradient, inside the shape (closed shapes only);
 //   2. the fill: the hatch in the fill colour inside the shape, or the
@@ -15,7 +15,8 @@
 // Points handed to a painter are device points as the view gives them
 // (kel_view_model::world_to_device_point, doubles, y as the view's keep-y
 // setting leaves it); lengths are device lengths (world_to_device_length).
-// Each painter turns them into its device's form.
+// Each painter turns them into its device's form. A painter serves any
+// number of objects of its view in turn (a layer is drawn with one).
 //
 // Patterns inside the shape: begin_clip restricts drawing to the closed
 // shape, the pattern operations paint, end_clip lifts the restriction.
@@ -32,6 +33,7 @@
 #include <string_view>
 
 #include "base/graphics/vector.h"
+#include "geometry/devices/patterns.h"
 
 class kel_color;
 class kel_image;
@@ -119,7 +121,12 @@ public:
     // Inside a clip: the whole device box is painted.
     virtual void fill_gradient(const kel_ggrad& gradient) = 0;
     // Inside a clip: lines or dots in the colour over the whole device box.
-    virtual void fill_hatch(const kel_ghatch& hatch, const kel_color& color) = 0;
+    // The default sweeps the families through the hatch hooks below:
+    // nothing for a box without area or a first list of fewer than two
+    // lengths; dots of list 1 at angle 1 when the weft flag is set, else
+    // lines of list 1 at angle 1, then of list 2 (two lengths or more) at
+    // angle 2.
+    virtual void fill_hatch(const kel_ghatch& hatch, const kel_color& color);
     // Fills (closed shapes, with a fill colour) then strokes the shape; a
     // closed shape's points end on their first point.
     virtual void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
@@ -156,7 +163,53 @@ public:
         (void)dash;
     }
 
+    // ---- what a device decides for some objects
+    // The colour that fills a closed shape without fill colour or hatch
+    // (the screen's edit-mode marks); null on the other devices.
+    virtual const kel_color* edit_mark(const kel_vect_object& object) const {
+        (void)object;
+        return nullptr;
+    }
+    // Sizes that follow the view's scale (point symbols) are refreshed when
+    // stale before drawing: on the screen, whose view may not refresh them.
+    virtual bool refreshes_scale_dependent_sizes() const { return false; }
+    // The picture is drawn at all (the object's begin_object and end_object
+    // included): by default when it has pixels.
+    virtual bool draws_picture(const kel_painter_picture& picture, const kel_bounds& device_box) const;
+
 protected:
+    // The object's box cut by the view's device area, in device
+    // coordinates; flipped: with y = page height - y (y down).
+    kel_bounds visible_box() const;
+    kel_bounds visible_box_flipped(double page_height) const;
+    // Where a hatch family is swept over the object's box: its size, the
+    // centre given, the angle and the rectangle that can show.
+    kel_hatch_place hatch_place(double angle, const kel_vector& centre, const kel_bounds& visible) const;
+    kel_vector box_centre() const { return {(box_.min.x + box_.max.x) / 2.0, (box_.min.y + box_.max.y) / 2.0, 0.0}; }
+    // The outline the default rectangle primitives draw and clip along:
+    // kel_rect_outline of the box (figures.h).
+    virtual void rect_corners(const kel_bounds& device_box, kel_vector (&out)[5]) const;
+
+    // The steps of the default fill_hatch: the start (false: nothing is
+    // drawn), the turn from angle 1 to angle 2 before the second family,
+    // and the families. The defaults do nothing.
+    virtual bool begin_hatch(const kel_ghatch& hatch, const kel_color& color) {
+        (void)hatch;
+        (void)color;
+        return true;
+    }
+    virtual void turn_hatch(double degrees) { (void)degrees; }
+    virtual void hatch_lines(std::span<const double> lengths, double angle, const kel_color& color) {
+        (void)lengths;
+        (void)angle;
+        (void)color;
+    }
+    virtual void hatch_dots(std::span<const double> lengths, double angle, const kel_color& color) {
+        (void)lengths;
+        (void)angle;
+        (void)color;
+    }
+
     const kel_view_model& view_;
     kel_bounds box_;
 };

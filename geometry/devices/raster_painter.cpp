@@ -127,10 +127,15 @@ bool kel_raster_painter::box_has_area() const {
     return std::trunc(box_.width()) >= 1 && std::trunc(box_.height()) >= 1;
 }
 
+std::vector<kel_vector> kel_raster_painter::to_image_points(std::span<const kel_vector> points) const {
+    std::vector<kel_vector> img(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) img[i] = {points[i].x, height_ - points[i].y, 0.0};
+    return img;
+}
+
 bool kel_raster_painter::begin_clip(std::span<const kel_vector> points) {
     if (!im_ || !box_has_area() || points.size() < 3) return false;
-    mask_.resize(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i) mask_[i] = {points[i].x, height_ - points[i].y, 0.0};
+    mask_ = to_image_points(points);
     patterns_.clear();
     clipping_ = true;
     return true;
@@ -284,11 +289,27 @@ void kel_raster_painter::end_clip() {
     }
 }
 
+int kel_raster_painter::stroke_pen(const kel_stroke_style& stroke, int thickness) {
+    const kel_color& sc = *stroke.color;
+    const int color = gdImageColorResolve(im_, sc.red, sc.green, sc.blue);
+    gdImageSetThickness(im_, thickness);
+    if (thickness != 0) return color;
+    std::vector<int> style;
+    if (stroke.dash)
+        style = kel_gd_dash_style(kel_dash_device_lengths(stroke.dash->desc_list, view_.pixels_per_world), color,
+                                  gdTransparent);
+    if (!style.empty()) {
+        gdImageSetStyle(im_, style.data(), int(style.size()));
+        return gdStyled;
+    }
+    gdImageSetAntiAliased(im_, color);
+    return gdAntiAliased;
+}
+
 void kel_raster_painter::draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                                     const kel_stroke_style* stroke) {
     if (!im_ || points.empty()) return;
-    std::vector<kel_vector> img(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i) img[i] = {points[i].x, height_ - points[i].y, 0.0};
+    const std::vector<kel_vector> img = to_image_points(points);
     const double W = gdImageSX(im_), H = gdImageSY(im_);
     int t = 0;
     if (stroke) t = to_int(std::clamp(std::trunc(stroke->width), 0.0, 4.0 * (W + H) + 16.0));
@@ -306,23 +327,7 @@ void kel_raster_painter::draw_shape(std::span<const kel_vector> points, bool clo
         }
     }
     if (!stroke || !stroke->color) return;
-    const kel_color& sc = *stroke->color;
-    const int color = gdImageColorResolve(im_, sc.red, sc.green, sc.blue);
-    gdImageSetThickness(im_, t);
-    int pen = color;
-    if (t == 0) {
-        std::vector<int> style;
-        if (stroke->dash)
-            style = kel_gd_dash_style(kel_dash_device_lengths(stroke->dash->desc_list, view_.pixels_per_world), color,
-                                      gdTransparent);
-        if (!style.empty()) {
-            gdImageSetStyle(im_, style.data(), int(style.size()));
-            pen = gdStyled;
-        } else {
-            gdImageSetAntiAliased(im_, color);
-            pen = gdAntiAliased;
-        }
-    }
+    const int pen = stroke_pen(*stroke, t);
     if (closed) {
         const std::vector<kel_vector> shape = inside ? img : clip_polygon(img, limits);
         if (shape.empty()) return;
@@ -349,25 +354,9 @@ void kel_raster_painter::draw_rect(const kel_bounds& b, const kel_color* fill, c
     if (fill && box_has_area())
         gdImageFilledRectangle(im_, x1, y1, x2, y2, gdImageColorResolve(im_, fill->red, fill->green, fill->blue));
     if (!stroke || !stroke->color) return;
-    const kel_color& sc = *stroke->color;
-    const int color = gdImageColorResolve(im_, sc.red, sc.green, sc.blue);
     const double W = gdImageSX(im_), H = gdImageSY(im_);
     const int t = to_int(std::clamp(std::trunc(stroke->width), 0.0, 4.0 * (W + H) + 16.0));
-    gdImageSetThickness(im_, t);
-    int pen = color;
-    if (t == 0) {
-        std::vector<int> style;
-        if (stroke->dash)
-            style = kel_gd_dash_style(kel_dash_device_lengths(stroke->dash->desc_list, view_.pixels_per_world), color,
-                                      gdTransparent);
-        if (!style.empty()) {
-            gdImageSetStyle(im_, style.data(), int(style.size()));
-            pen = gdStyled;
-        } else {
-            gdImageSetAntiAliased(im_, color);
-            pen = gdAntiAliased;
-        }
-    }
+    const int pen = stroke_pen(*stroke, t);
     // The sides held near the image, so that GD's own arithmetic stays in
     // range; what lies on the image is unchanged.
     const int m = 64 + t;

@@ -79,7 +79,11 @@ private:
         int color = 0;  // true-colour value of the hatch
     };
     bool box_has_area() const;
-    void paint_patterns(gdImageStruct* target, int ox, int oy, int rx0, int ry0, int rx1, int ry1);
+    std::vector<kel_vector> to_image_points(std::span<const kel_vector> points) const;
+    // The pen of an outline t pixels thick (colour resolved, thickness
+    // set): the colour; for t = 0 GD's styled pen along the dash, or its
+    // antialiased pen without one.
+    int stroke_pen(const kel_stroke_style& stroke, int thickness);
 
     gdImageStruct* im_;
     int height_;

@@ -31,10 +31,6 @@ public:
     // A transparent brush, then per step a solid 2-unit pen of the colour
     // and a line (rounded) or an ellipse.
     void fill_gradient(const kel_ggrad& gradient) override;
-    // Lines: the first with a 0-width pen, the others with pens of their
-    // truncated width. Dots: a 0-width pen and a solid brush, ellipses of
-    // radius max(trunc(d2 / 2), 1).
-    void fill_hatch(const kel_ghatch& hatch, const kel_color& color) override;
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
     // The display image scaled to trunc(w) x trunc(h) at the truncated
@@ -59,12 +55,24 @@ public:
     void draw_point_symbol(const kel_bounds& device_box, const kel_color* cross, const kel_color* diamond,
                            const kel_gdash* dash) override;
 
+    // In the view's edit mode, a polygon whose identifier the view does not
+    // know is marked with the first mark colour, one without identifier
+    // with the second (each when switched on).
+    const kel_color* edit_mark(const kel_vect_object& object) const override;
+    bool refreshes_scale_dependent_sizes() const override { return true; }
+    // The screen shows the display copy, even of a picture without pixels.
+    bool draws_picture(const kel_painter_picture& picture, const kel_bounds& device_box) const override;
+
+protected:
+    // Hatch lines: the first with a 0-width pen, the others with pens of
+    // their truncated width. Dots: a 0-width pen and a solid brush,
+    // ellipses of radius max(trunc(d2 / 2), 1).
+    void hatch_lines(std::span<const double> lengths, double angle, const kel_color& color) override;
+    void hatch_dots(std::span<const double> lengths, double angle, const kel_color& color) override;
+
 private:
     void set_stroke_pen(const kel_stroke_style* stroke, kel_pen_join join);
-    void hatch_lines(std::span<const double> lengths, double angle, const kel_screen_color& color);
-    void hatch_dots(std::span<const double> lengths, double angle, const kel_screen_color& color);
     kel_hatch_place place_for(double angle) const;
-    kel_bounds visible() const;
 
     kel_screen_device& device_;
     std::vector<kel_screen_point> points_;

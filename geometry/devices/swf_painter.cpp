@@ -39,23 +39,28 @@ void kel_swf_painter::place(kel_swf_sprite& into, kel_swf_character& what, std::
     if (clip_depth) item->set_mask_level(clip_depth);
 }
 
-kel_bounds kel_swf_painter::visible() const {
-    // The page in movie coordinates (y down): the device area flipped.
-    const kel_bounds& page = view_.device_area;
-    kel_bounds v;
-    v.min = {std::max(box_.min.x, page.min.x), height_ - std::min(box_.max.y, page.max.y), 0.0};
-    v.max = {std::min(box_.max.x, page.max.x), height_ - std::max(box_.min.y, page.min.y), 0.0};
-    return v;
+kel_hatch_place kel_swf_painter::place_for(double angle) const {
+    const kel_vector centre = box_centre();
+    return hatch_place(angle, {centre.x, height_ - centre.y, 0.0}, visible_box_flipped(height_));
 }
 
-kel_hatch_place kel_swf_painter::place_for(double angle) const {
-    kel_hatch_place p;
-    p.width = box_.width();
-    p.height = box_.height();
-    p.centre = {(box_.min.x + box_.max.x) / 2.0, height_ - (box_.min.y + box_.max.y) / 2.0, 0.0};
-    p.angle = angle;
-    p.visible = visible();
-    return p;
+kel_swf_shape* kel_swf_painter::new_shape(kel_swf_sprite*& sprite) {
+    sprite = new_sprite();
+    kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
+    return sprite ? shape : nullptr;
+}
+
+void kel_swf_painter::finish_sprite(kel_swf_sprite& sprite, kel_swf_shape& shape, kel_swf_sprite* into) {
+    place(sprite, shape, 1);
+    sprite.next_frame();
+    if (into)
+        (void)dc_.record(into->add(sprite));
+    else
+        place(*object_, sprite, depth_++);
+}
+
+bool kel_swf_painter::draws_picture(const kel_painter_picture& picture, const kel_bounds& device_box) const {
+    return kel_painter::draws_picture(picture, device_box) && device_box.width() > 0 && device_box.height() > 0;
 }
 
 void kel_swf_painter::begin_object(const kel_bounds& device_box) {
@@ -113,77 +118,58 @@ void kel_swf_painter::end_clip() {
     mask_ = pattern_ = nullptr;
 }
 
-void kel_swf_painter::fill_gradient(const kel_ggrad& gradient) {
+template <class Draw>
+void kel_swf_painter::add_pattern_shape(Draw draw) {
     kel_swf_sprite* into = dc_.pattern_sprite;
     if (!into) return;
-    const auto steps = kel_compute_gradient_steps(kel_pattern_device::swf, gradient, box_, height_, visible());
+    kel_swf_sprite* sprite = nullptr;
+    kel_swf_shape* shape = new_shape(sprite);
+    if (!shape) return;
+    draw(*shape);
+    finish_sprite(*sprite, *shape, into);
+}
+
+void kel_swf_painter::fill_gradient(const kel_ggrad& gradient) {
+    if (!dc_.pattern_sprite) return;
+    const auto steps =
+        kel_compute_gradient_steps(kel_pattern_device::swf, gradient, box_, height_, visible_box_flipped(height_));
     if (steps.empty()) return;
-    kel_swf_sprite* sprite = new_sprite();
-    kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
-    if (!sprite || !shape) return;
-    for (const kel_gradient_step& s : steps) {
-        shape->set_line(s.circle ? 4 : 2, s.red, s.green, s.blue, 255);
-        if (s.circle) {
-            shape->move_pen_to(s.x1, s.y1);
-            shape->draw_arc(s.r, 0, 360);
-        } else {
-            shape->move_pen_to(s.x1, s.y1);
-            shape->draw_line_to(s.x2, s.y2);
+    add_pattern_shape([&](kel_swf_shape& shape) {
+        for (const kel_gradient_step& s : steps) {
+            shape.set_line(s.circle ? 4 : 2, s.red, s.green, s.blue, 255);
+            shape.move_pen_to(s.x1, s.y1);
+            if (s.circle)
+                shape.draw_arc(s.r, 0, 360);
+            else
+                shape.draw_line_to(s.x2, s.y2);
         }
-    }
-    place(*sprite, *shape, 1);
-    sprite->next_frame();
-    (void)dc_.record(into->add(*sprite));
+    });
 }
 
 void kel_swf_painter::hatch_lines(std::span<const double> lengths, double angle, const kel_color& c) {
-    kel_swf_sprite* into = dc_.pattern_sprite;
     const kel_hatch_lines lines = kel_compute_hatch_lines(kel_pattern_device::swf, lengths, place_for(angle));
-    if (!into || lines.strokes.empty()) return;
-    kel_swf_sprite* sprite = new_sprite();
-    kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
-    if (!sprite || !shape) return;
-    for (const kel_hatch_stroke& l : lines.strokes) {
-        shape->set_line(line_width(l.width), c.red, c.green, c.blue, 255);
-        shape->move_pen_to(l.x1, l.y1);
-        shape->draw_line_to(l.x2, l.y2);
-    }
-    place(*sprite, *shape, 1);
-    sprite->next_frame();
-    (void)dc_.record(into->add(*sprite));
+    if (lines.strokes.empty()) return;
+    add_pattern_shape([&](kel_swf_shape& shape) {
+        for (const kel_hatch_stroke& l : lines.strokes) {
+            shape.set_line(line_width(l.width), c.red, c.green, c.blue, 255);
+            shape.move_pen_to(l.x1, l.y1);
+            shape.draw_line_to(l.x2, l.y2);
+        }
+    });
 }
 
 void kel_swf_painter::hatch_dots(std::span<const double> lengths, double angle, const kel_color& c) {
-    kel_swf_sprite* into = dc_.pattern_sprite;
     const kel_hatch_dots dots = kel_compute_hatch_dots(kel_pattern_device::swf, lengths, place_for(angle));
-    if (!into || dots.centres.empty()) return;
-    kel_swf_sprite* sprite = new_sprite();
-    kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
-    if (!sprite || !shape) return;
-    kel_swf_fill* fill = dc_.record(shape->add_solid_fill(c.red, c.green, c.blue, 255));
-    shape->set_right_fill(fill);
-    shape->clear_line();
+    if (dots.centres.empty()) return;
     const double r = std::max(std::trunc(dots.diameter / 2.0), 1.0);
-    for (const kel_vector& d : dots.centres) {
-        shape->move_pen_to(d.x, d.y);
-        shape->draw_arc(r, 0, 360);
-    }
-    place(*sprite, *shape, 1);
-    sprite->next_frame();
-    (void)dc_.record(into->add(*sprite));
-}
-
-void kel_swf_painter::fill_hatch(const kel_ghatch& hatch, const kel_color& c) {
-    const double scale = view_.pixels_per_world;
-    const std::vector<double> list1 = kel_device_lengths(hatch.desc_list1, scale);
-    if (!(box_.width() > 0) || !(box_.height() > 0) || list1.size() < 2) return;
-    if (hatch.is_weft) {
-        hatch_dots(list1, hatch.angle1, c);
-        return;
-    }
-    hatch_lines(list1, hatch.angle1, c);
-    const std::vector<double> list2 = kel_device_lengths(hatch.desc_list2, scale);
-    if (list2.size() >= 2) hatch_lines(list2, hatch.angle2, c);
+    add_pattern_shape([&](kel_swf_shape& shape) {
+        shape.set_right_fill(dc_.record(shape.add_solid_fill(c.red, c.green, c.blue, 255)));
+        shape.clear_line();
+        for (const kel_vector& d : dots.centres) {
+            shape.move_pen_to(d.x, d.y);
+            shape.draw_arc(r, 0, 360);
+        }
+    });
 }
 
 void kel_swf_painter::draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
@@ -197,29 +183,20 @@ void kel_swf_painter::draw_shape(std::span<const kel_vector> points, bool closed
                 shape.draw_line_to(points[i].x, height_ - points[i].y);
         }
     };
-    if (closed && fill) {
-        kel_swf_sprite* sprite = new_sprite();
-        kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
-        if (sprite && shape) {
+    kel_swf_sprite* sprite = nullptr;
+    if (closed && fill)
+        if (kel_swf_shape* shape = new_shape(sprite)) {
             shape->set_right_fill(dc_.record(shape->add_solid_fill(fill->red, fill->green, fill->blue, 255)));
             path(*shape);
-            place(*sprite, *shape, 1);
-            sprite->next_frame();
-            place(*object_, *sprite, depth_++);
+            finish_sprite(*sprite, *shape);
         }
-    }
-    if (stroke && stroke->color) {
-        kel_swf_sprite* sprite = new_sprite();
-        kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
-        if (sprite && shape) {
+    if (stroke && stroke->color)
+        if (kel_swf_shape* shape = new_shape(sprite)) {
             const kel_color& c = *stroke->color;
             shape->set_line(line_width(stroke->width), c.red, c.green, c.blue, 255);
             path(*shape);
-            place(*sprite, *shape, 1);
-            sprite->next_frame();
-            place(*object_, *sprite, depth_++);
+            finish_sprite(*sprite, *shape);
         }
-    }
 }
 
 void kel_swf_painter::draw_point_symbol(const kel_bounds& b, const kel_color* cross, const kel_color* diamond,
@@ -227,33 +204,24 @@ void kel_swf_painter::draw_point_symbol(const kel_bounds& b, const kel_color* cr
     if (!object_) return;
     const kel_vector_symbol s = kel_vector_symbol_of(b);
     const double h = height_, cx = s.centre.x, cy = s.centre.y, d = s.half_diagonal;
-    if (cross) {
-        kel_swf_sprite* sprite = new_sprite();
-        kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
-        if (sprite && shape) {
+    kel_swf_sprite* sprite = nullptr;
+    if (cross)
+        if (kel_swf_shape* shape = new_shape(sprite)) {
             shape->set_line(0, cross->red, cross->green, cross->blue, 255);
             shape->move_pen_to(cx, h - b.min.y);
             shape->draw_line_to(cx, h - b.min.y - b.height());
             shape->move_pen_to(b.min.x, h - b.min.y - b.height() / 2);
             shape->draw_line_to(b.min.x + b.width(), h - b.min.y - b.height() / 2);
-            place(*sprite, *shape, 1);
-            sprite->next_frame();
-            place(*object_, *sprite, depth_++);
+            finish_sprite(*sprite, *shape);
         }
-    }
-    if (diamond) {
-        kel_swf_sprite* sprite = new_sprite();
-        kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
-        if (sprite && shape) {
+    if (diamond)
+        if (kel_swf_shape* shape = new_shape(sprite)) {
             shape->set_right_fill(dc_.record(shape->add_solid_fill(diamond->red, diamond->green, diamond->blue, 255)));
             shape->move_pen_to(cx - d, h - cy);
             shape->draw_line_to(cx, h - cy + d);
             shape->draw_line_to(cx + d, h - cy);
             shape->draw_line_to(cx, h - cy - d);
             shape->draw_line_to(cx - d, h - cy);
-            place(*sprite, *shape, 1);
-            sprite->next_frame();
-            place(*object_, *sprite, depth_++);
+            finish_sprite(*sprite, *shape);
         }
-    }
 }

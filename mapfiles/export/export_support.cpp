@@ -98,7 +98,7 @@ kel_bounds world_rectangle(const kel_view_model& view, std::uint32_t width, std:
     return world;
 }
 
-void draw_visible_layers(kel_view_model& view, const kel_list& layers, std::int16_t kind, void* device) {
+void draw_visible_layers(kel_view_model& view, const kel_list& layers, const kel_device_ref& device) {
     const std::uint32_t n = layers.count();
     kel_list_node* node = layers.first_node();
     for (std::uint32_t i = 0; i < n; ++i, node = layers.next_node(node)) {
@@ -106,7 +106,7 @@ void draw_visible_layers(kel_view_model& view, const kel_list& layers, std::int1
         if (!layer) continue;
         const kel_gstate* state = layer->get_state();
         if (!state || !state->visible) continue;
-        view.draw_layer_to_device(layer->number, kind, device);
+        view.draw_layer_to_device(layer->number, device);
     }
 }
 
@@ -142,7 +142,7 @@ bool draw_page(kel_view_model& view, std::uint32_t width, std::uint32_t height, 
     view_borrow borrow(view);
     if (!can_export(view, width, height, path, layers)) return false;
     borrow.fit(width, height, false);
-    draw_visible_layers(view, layers, static_cast<std::int16_t>(device.kind), device.device);
+    draw_visible_layers(view, layers, device);
     world = world_rectangle(view, width, height);
     return true;
 }

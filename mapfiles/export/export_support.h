@@ -54,7 +54,7 @@ private:
 kel_bounds world_rectangle(const kel_view_model& view, std::uint32_t width, std::uint32_t height);
 
 // Draws every visible layer of the list on the device, in list order.
-void draw_visible_layers(kel_view_model& view, const kel_list& layers, std::int16_t kind, void* device);
+void draw_visible_layers(kel_view_model& view, const kel_list& layers, const kel_device_ref& device);
 
 // A copy of the path with another extension; false when it cannot be made.
 [[nodiscard]] bool path_with_extension(const kel_path& path, const char* extension, kel_path& out);

@@ -47,7 +47,7 @@ bool export_view_as_raster(kel_view_model& view, std::uint32_t width, std::uint3
     if (!picture || !picture->create(true, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)))
         return false;
     gdImageFilledRectangle(picture->gd_image, 0, 0, int(width) - 1, int(height) - 1, gdTrueColor(255, 255, 255));
-    draw_visible_layers(view, layers, static_cast<std::int16_t>(kel_device_kind::raster), picture.get());
+    draw_visible_layers(view, layers, kel_device_ref(picture.get()));
     const kel_bounds world = world_rectangle(view, width, height);
     borrow.restore();
 
@@ -182,6 +182,6 @@ bool export_view_as_swf(kel_view_model& view, std::uint32_t width, std::uint32_t
 // ====================================================================== screen
 
 int draw_visible_layers_to_dc(kel_view_model& view, kel_screen_device* device, const kel_list& layers) {
-    if (device) draw_visible_layers(view, layers, static_cast<std::int16_t>(kel_device_kind::screen), device);
+    if (device) draw_visible_layers(view, layers, kel_device_ref(device));
     return 1;
 }

@@ -126,8 +126,14 @@ void kel_map_view::draw_objects_in_box(const kel_bounds& world_box, kel_screen_d
         const kel_vlayer* layer = layer_of(n);
         if (!layer || !layer->objects) continue;
         if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
-        for (kel_vect_object* o : *layer->objects)
-            if (o && meets_2d(o->bounds, world_box)) o->draw_screen(&dc);
+        kel_screen_painter painter(dc, *this);
+        for (kel_vect_object* o : *layer->objects) {
+            if (!o || !meets_2d(o->bounds, world_box)) continue;
+            if (o->get_view() == this)
+                o->paint(painter);
+            else
+                o->draw_screen(&dc);
+        }
         for (kel_vect_object* o : *layer->objects) {
             const kel_gdisplay* d = o ? o->get_display() : nullptr;
             if (d && d->selected && meets_2d(o->bounds, world_box)) o->draw_screen_highlight(&dc);

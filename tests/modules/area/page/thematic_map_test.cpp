@@ -212,6 +212,17 @@ TEST(ThematicMap, FromTheDiagramToThePage) {
         ASSERT_TRUE(export_view_as_eps(page.view, width, height, eps, kel_eps_variant::win, page.view.get_layers()));
     }
     for (const char* name : {"page.pdf", "page.png", "page.eps"}) keep(folder.file(name));
+    if (std::getenv("OSTREL_KEEP_RENDERS")) {
+        // The metafile and the movie of the page too, for a look.
+        kel_path emf, swf;
+        kel_layers_lock lock(page.view);
+        if (emf.set_native_text(folder.file("page.emf").c_str()) &&
+            export_view_as_emf(page.view, width, height, emf, page.view.get_layers()))
+            keep(folder.file("page.emf"));
+        if (swf.set_native_text(folder.file("page.swf").c_str()) &&
+            export_view_as_swf(page.view, width, height, swf, page.view.get_layers()))
+            keep(folder.file("page.swf"));
+    }
 
     std::string check;
     EXPECT_EQ(run_command("qpdf --check '" + folder.file("page.pdf") + "'", &check), 0) << check;
