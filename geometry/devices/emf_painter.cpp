@@ -158,6 +158,33 @@ bool kel_emf_painter::begin_clip(std::span<const kel_vector> points) {
     return true;
 }
 
+std::span<const std::uint32_t> kel_emf_painter::to_metafile_rings(std::span<const std::span<const kel_vector>> rings) {
+    points_.clear();
+    ring_counts_.clear();
+    for (std::span<const kel_vector> ring : rings) {
+        if (ring.size() < 3) continue;
+        for (const kel_vector& p : ring) points_.push_back(to_metafile(p));
+        ring_counts_.push_back(static_cast<std::uint32_t>(ring.size()));
+    }
+    return ring_counts_;
+}
+
+bool kel_emf_painter::begin_clip_area(std::span<const std::span<const kel_vector>> rings) {
+    if (!metafile_ || to_metafile_rings(rings).empty()) return false;
+    if (!metafile_->set_poly_fill_mode(kel_emf_poly_fill_mode::alternate) || !metafile_->begin_path()) return false;
+    const bool drawn = metafile_->poly_polygon(points_, ring_counts_);
+    if (!metafile_->end_path() || !drawn) return false;
+    if (!metafile_->select_clip_path(kel_emf_region_mode::copy)) return false;
+    clipping_ = true;
+    return true;
+}
+
+void kel_emf_painter::fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill) {
+    if (!metafile_ || to_metafile_rings(rings).empty()) return;
+    if (!metafile_->set_poly_fill_mode(kel_emf_poly_fill_mode::alternate)) return;
+    with_objects(&fill, nullptr, [&](kel_emf_writer& w) { (void)w.poly_polygon(points_, ring_counts_); });
+}
+
 void kel_emf_painter::end_clip() {
     if (!metafile_ || !clipping_) return;
     clipping_ = false;

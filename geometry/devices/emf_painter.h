@@ -136,6 +136,11 @@ public:
     void begin_object(const kel_bounds& device_box) override;
     bool begin_clip(std::span<const kel_vector> points) override;
     void end_clip() override;
+    // The rings (each of three points or more) as one poly-polygon, in the
+    // alternate fill mode: a clip path, or filled with a solid brush and
+    // the null pen.
+    bool begin_clip_area(std::span<const std::span<const kel_vector>> rings) override;
+    void fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill) override;
     void fill_gradient(const kel_ggrad& gradient) override;
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
@@ -154,9 +159,14 @@ private:
     // In metafile coordinates (y down).
     kel_hatch_place place_for(double angle) const;
 
+    // The rings' metafile points into points_, their counts into
+    // ring_counts_ (answered), rings of fewer than three points left out.
+    std::span<const std::uint32_t> to_metafile_rings(std::span<const std::span<const kel_vector>> rings);
+
     kel_emf_writer* metafile_;
     std::int32_t height_;
     std::vector<kel_emf_point> points_;
+    std::vector<std::uint32_t> ring_counts_;
     bool clipping_ = false;
 
     // ---- figures (geometry/devices/figures.h; emf_figures.cpp)

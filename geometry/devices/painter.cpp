@@ -59,10 +59,31 @@ void paint_in_order(kel_painter& painter, const kel_vect_object& object, const k
 }  // namespace
 
 void kel_paint_shape(kel_painter& painter, const kel_vect_object& object, std::span<const kel_vector> points,
-                     bool closed, const kel_color* unfilled_brush) {
+                     bool closed, const kel_color* unfilled_brush, const kel_shape_cut* cut) {
     if (points.empty()) return;
     kel_bounds box;
     painter.view().world_to_device_rect(object.bounds, box);
+    if (closed && cut && cut->hole) {
+        paint_in_order(
+            painter, object, box, false, nullptr, [] { return false; },
+            [&](const kel_color*, const kel_stroke_style* stroke) {
+                painter.draw_shape(points, true, nullptr, stroke);
+            });
+        return;
+    }
+    if (closed && cut && !cut->holes.empty()) {
+        std::vector<std::span<const kel_vector>> rings;
+        rings.reserve(cut->holes.size() + 1);
+        rings.push_back(points);
+        rings.insert(rings.end(), cut->holes.begin(), cut->holes.end());
+        paint_in_order(
+            painter, object, box, true, unfilled_brush, [&] { return painter.begin_clip_area(rings); },
+            [&](const kel_color* fill, const kel_stroke_style* stroke) {
+                if (fill) painter.fill_area(rings, *fill);
+                painter.draw_shape(points, true, nullptr, stroke);
+            });
+        return;
+    }
     paint_in_order(
         painter, object, box, closed, unfilled_brush, [&] { return painter.begin_clip(points); },
         [&](const kel_color* fill, const kel_stroke_style* stroke) {
@@ -84,6 +105,14 @@ void kel_paint_arc(kel_painter& painter, const kel_vect_object& object, const ke
 }
 
 // ------------------------------------------------ the painters' defaults
+
+bool kel_painter::begin_clip_area(std::span<const std::span<const kel_vector>> rings) {
+    return !rings.empty() && begin_clip(rings.front());
+}
+
+void kel_painter::fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill) {
+    if (!rings.empty()) draw_shape(rings.front(), true, &fill, nullptr);
+}
 
 void kel_painter::fill_hatch(const kel_ghatch& hatch, const kel_color& color) {
     const double scale = view_.pixels_per_world;

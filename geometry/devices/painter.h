@@ -23,6 +23,15 @@
 // begin_clip answers false when nothing can be painted there (an empty
 // box, a failed allocation); the caller then skips the pattern.
 //
+// Holes. A painter that draws a list sees the rings of its entities
+// (set_entity_rings, geometry/objects/entity_rings.h): a ring with rings of
+// its entity inside it fills and clips to an area, itself with those rings
+// cut out by the even-odd rule (fill_area, begin_clip_area), and draws its
+// own outline apart (draw_shape without fill); a ring that is a hole fills
+// nothing and draws its outline only. Every device cuts holes out its own
+// way (an even-odd fill or clip, a path of several rings, a scan of the
+// rings), never by bridging one ring to the next.
+//
 // Failures. Painters report nothing: what a device cannot draw is left
 // out, the rest is drawn.
 #pragma once
@@ -42,6 +51,7 @@ class kel_gdash;
 class kel_ggrad;
 class kel_ghatch;
 class kel_string;
+class kel_entity_rings;
 class kel_vect_object;
 class kel_view_model;
 struct kel_text_face;
@@ -118,6 +128,12 @@ public:
 
     virtual bool begin_clip(std::span<const kel_vector> points) = 0;
     virtual void end_clip() = 0;
+    // ---- areas of several rings (closed, each ending on its first point):
+    // the even-odd union of the rings. begin_clip_area clips to the area
+    // (false as begin_clip); fill_area fills it, without outline. The
+    // defaults take the first ring alone.
+    virtual bool begin_clip_area(std::span<const std::span<const kel_vector>> rings);
+    virtual void fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill);
     // Inside a clip: the whole device box is painted.
     virtual void fill_gradient(const kel_ggrad& gradient) = 0;
     // Inside a clip: lines or dots in the colour over the whole device box.
@@ -162,6 +178,11 @@ public:
         (void)diamond;
         (void)dash;
     }
+
+    // The rings of the entities of the list being drawn (null: every ring
+    // fills itself, as when an object is drawn alone). Not owned.
+    void set_entity_rings(kel_entity_rings* rings) { rings_ = rings; }
+    kel_entity_rings* entity_rings() const { return rings_; }
 
     // ---- what a device decides for some objects
     // The colour that fills a closed shape without fill colour or hatch
@@ -212,12 +233,24 @@ protected:
 
     const kel_view_model& view_;
     kel_bounds box_;
+
+private:
+    kel_entity_rings* rings_ = nullptr;
+};
+
+// What a closed shape of an entity of several rings fills (see Holes
+// above): nothing when it is a hole of its entity; else the shape with the
+// holes cut out (device points of the rings of its entity inside it).
+struct kel_shape_cut {
+    bool hole = false;
+    std::span<const std::span<const kel_vector>> holes;
 };
 
 // Paints a shape of the object with its attributes on the painter: the
 // device points, whether the shape is closed (encloses an area), and the
 // colour that fills it when it has neither fill colour nor hatch (the
-// screen's edit-mode marks; null elsewhere). Nothing without points or
-// without a view.
+// screen's edit-mode marks; null elsewhere). With a cut, the gradient,
+// hatch and fill take the cut's area and the outline is drawn apart; a
+// hole is outlined only. Nothing without points or without a view.
 void kel_paint_shape(kel_painter& painter, const kel_vect_object& object, std::span<const kel_vector> points,
-                     bool closed, const kel_color* unfilled_brush = nullptr);
+                     bool closed, const kel_color* unfilled_brush = nullptr, const kel_shape_cut* cut = nullptr);

@@ -39,6 +39,11 @@ void kel_pdf_painter::clip_to_trace() {
     HPDF_Page_EndPath(page_);
 }
 
+void kel_pdf_painter::clip_to_trace_even_odd() {
+    HPDF_Page_Eoclip(page_);
+    HPDF_Page_EndPath(page_);
+}
+
 void kel_pdf_painter::set_fill_color(const kel_color& c) {
     HPDF_Page_SetRGBFill(page_, unit(c.red), unit(c.green), unit(c.blue));
 }

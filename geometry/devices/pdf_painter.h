@@ -51,7 +51,7 @@ public:
 
 protected:
     // The operators: GSave / GRestore; MoveTo and LineTo, Rectangle,
-    // ClosePath; Clip and EndPath; Fill; Stroke, then the dash dropped. An
+    // ClosePath; Clip (Eoclip) and EndPath; Fill (Eofill); Stroke, then the dash dropped. An
     // outline: the dash, the width, the stroke colour, miter limit 2 (a
     // polygon, a point's cross), butt caps. Gradient: line width 2, butt
     // caps, then per step the stroke colour and a stroked line or circle.
@@ -72,8 +72,10 @@ protected:
     void trace_arc(const kel_arc_figure& arc) override;
     void close_trace() override { HPDF_Page_ClosePath(page_); }
     void clip_to_trace() override;
+    void clip_to_trace_even_odd() override;
     void set_fill_color(const kel_color& color) override;
     void fill_trace() override { HPDF_Page_Fill(page_); }
+    void fill_trace_even_odd() override { HPDF_Page_Eofill(page_); }
     void begin_outline(const kel_stroke_style& stroke, outline_kind kind) override;
     void stroke_trace(outline_kind kind) override;
     void begin_gradient() override;

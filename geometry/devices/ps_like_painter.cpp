@@ -38,6 +38,21 @@ bool kel_ps_like_painter::begin_clip_arc(const kel_arc_figure& arc) {
     return true;
 }
 
+bool kel_ps_like_painter::begin_clip_area(std::span<const std::span<const kel_vector>> rings) {
+    if (!ready() || rings.empty()) return false;
+    save_state();
+    for (std::span<const kel_vector> ring : rings) trace(ring);
+    clip_to_trace_even_odd();
+    return true;
+}
+
+void kel_ps_like_painter::fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill) {
+    if (!ready() || rings.empty()) return;
+    set_fill_color(fill);
+    for (std::span<const kel_vector> ring : rings) trace(ring);
+    fill_trace_even_odd();
+}
+
 void kel_ps_like_painter::end_clip() {
     if (ready()) restore_state();
 }

@@ -6,6 +6,8 @@
 //
 //   clip      save, the figure's path, clip; end_clip restores
 //   fill      the fill colour, the path, fill
+//   area      the rings' paths one after the other, clipped or filled by
+//             the even-odd rule
 //   outline   the stroke set up for the figure (dash, width, joins or
 //             caps, colour), the path (closed for a closed polygon),
 //             stroke; the device then drops the dash
@@ -31,6 +33,10 @@ public:
     // False when the device cannot draw (ready) or there are no points.
     bool begin_clip(std::span<const kel_vector> points) override;
     void end_clip() override;
+    // The rings traced one after the other, clipped or filled by the
+    // even-odd rule.
+    bool begin_clip_area(std::span<const std::span<const kel_vector>> rings) override;
+    void fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill) override;
     void fill_gradient(const kel_ggrad& gradient) override;
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
@@ -69,10 +75,13 @@ protected:
     virtual void trace_rect(const kel_bounds& box) = 0;
     virtual void trace_arc(const kel_arc_figure& arc) = 0;
     virtual void close_trace() = 0;
-    // Clips to the traced path and forgets it.
+    // Clips to the traced path and forgets it; the same by the even-odd
+    // rule.
     virtual void clip_to_trace() = 0;
+    virtual void clip_to_trace_even_odd() = 0;
     virtual void set_fill_color(const kel_color& color) = 0;
     virtual void fill_trace() = 0;
+    virtual void fill_trace_even_odd() = 0;
     virtual void begin_outline(const kel_stroke_style& stroke, outline_kind kind) = 0;
     virtual void stroke_trace(outline_kind kind) = 0;
     virtual void begin_gradient() = 0;

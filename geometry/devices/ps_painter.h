@@ -63,7 +63,8 @@ public:
 
 protected:
     // The operators: "gs" / "gr"; paths of "mt" and "lt", "x y w h re",
-    // "closepath"; "clip newpath"; "fl"; "st [] 0 sd", which strokes and
+    // "closepath"; "clip newpath" ("eoclip newpath"); "fl" ("eofill");
+    // "st [] 0 sd", which strokes and
     // drops the dash ("st" alone after a point's cross, which has none).
     // An outline: the dash, the width "lw", "1 lj" round joins around a
     // polygon, "0 lj" mitred ones around a rectangle, then the colour.
@@ -83,8 +84,10 @@ protected:
     void trace_arc(const kel_arc_figure& arc) override;
     void close_trace() override { out_ += "closepath\n"; }
     void clip_to_trace() override { out_ += "clip newpath\n"; }
+    void clip_to_trace_even_odd() override { out_ += "eoclip newpath\n"; }
     void set_fill_color(const kel_color& color) override { this->color(color); }
     void fill_trace() override { out_ += "fl\n"; }
+    void fill_trace_even_odd() override { out_ += "eofill\n"; }
     void begin_outline(const kel_stroke_style& stroke, outline_kind kind) override;
     void stroke_trace(outline_kind kind) override;
     void begin_gradient() override { out_ += "2 lw\n0 lj\n"; }

@@ -99,6 +99,58 @@ std::vector<gdPoint> to_gd(std::span<const kel_vector> points, double dx = 0, do
     return out;
 }
 
+// The even-odd fill of several rings of whole pixels, row by row as GD
+// fills one polygon (gdImageFilledPolygon): on each row y the crossings of
+// the edges whose y range holds y (the lower end counted, the upper not;
+// on the last row the upper too), each at (y - y1)(x2 - x1) / (y2 - y1)
+// rounded as GD rounds it, taken in pairs and joined by a line.
+void fill_rings_even_odd(gdImagePtr im, const std::vector<std::vector<gdPoint>>& rings, int color) {
+    int miny = 0, maxy = 0;
+    bool any = false;
+    for (const std::vector<gdPoint>& ring : rings)
+        for (const gdPoint& p : ring) {
+            miny = any ? std::min(miny, p.y) : p.y;
+            maxy = any ? std::max(maxy, p.y) : p.y;
+            any = true;
+        }
+    if (!any) return;
+    const int last = maxy;
+    miny = std::max(miny, 0);
+    maxy = std::min(maxy, gdImageSY(im) - 1);
+    std::vector<int> xs;
+    for (int y = miny; y <= maxy; ++y) {
+        xs.clear();
+        for (const std::vector<gdPoint>& ring : rings) {
+            const std::size_t n = ring.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const gdPoint& a = ring[i == 0 ? n - 1 : i - 1];
+                const gdPoint& b = ring[i];
+                if (a.y == b.y) continue;
+                const gdPoint& lo = a.y < b.y ? a : b;
+                const gdPoint& hi = a.y < b.y ? b : a;
+                if ((y >= lo.y && y < hi.y) || (y == last && y > lo.y && y <= hi.y)) {
+                    const auto run = static_cast<float>(std::int64_t{y - lo.y} * (std::int64_t{hi.x} - lo.x));
+                    xs.push_back(static_cast<int>(run / static_cast<float>(hi.y - lo.y) + 0.5 + lo.x));
+                }
+            }
+        }
+        std::sort(xs.begin(), xs.end());
+        for (std::size_t i = 0; i + 1 < xs.size(); i += 2) gdImageLine(im, xs[i], y, xs[i + 1], y, color);
+    }
+}
+
+// The rings in image coordinates, each cut to the rectangle (an even-odd
+// area keeps what lies inside it) and put at whole pixels moved by dx, dy.
+std::vector<std::vector<gdPoint>> rings_to_gd(const std::vector<std::vector<kel_vector>>& rings, const rect& cut,
+                                              double dx = 0, double dy = 0) {
+    std::vector<std::vector<gdPoint>> out;
+    for (const std::vector<kel_vector>& ring : rings) {
+        const std::vector<kel_vector> shape = within(ring, cut) ? ring : clip_polygon(ring, cut);
+        if (shape.size() >= 3) out.push_back(to_gd(shape, dx, dy));
+    }
+    return out;
+}
+
 struct image_deleter {
     void operator()(gdImagePtr im) const {
         if (im) gdImageDestroy(im);
@@ -136,9 +188,29 @@ std::vector<kel_vector> kel_raster_painter::to_image_points(std::span<const kel_
 bool kel_raster_painter::begin_clip(std::span<const kel_vector> points) {
     if (!im_ || !box_has_area() || points.size() < 3) return false;
     mask_ = to_image_points(points);
+    mask_holes_.clear();
     patterns_.clear();
     clipping_ = true;
     return true;
+}
+
+bool kel_raster_painter::begin_clip_area(std::span<const std::span<const kel_vector>> rings) {
+    if (rings.empty() || !begin_clip(rings.front())) return false;
+    for (std::size_t r = 1; r < rings.size(); ++r)
+        if (rings[r].size() >= 3) mask_holes_.push_back(to_image_points(rings[r]));
+    return true;
+}
+
+void kel_raster_painter::fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill) {
+    if (!im_ || rings.empty() || !box_has_area()) return;
+    const double W = gdImageSX(im_), H = gdImageSY(im_);
+    const rect limits{-64.0, -64.0, W + 64.0, H + 64.0};
+    std::vector<std::vector<kel_vector>> image_rings;
+    for (std::span<const kel_vector> ring : rings)
+        if (ring.size() >= 3) image_rings.push_back(to_image_points(ring));
+    gdImageSetThickness(im_, 0);
+    fill_rings_even_odd(im_, rings_to_gd(image_rings, limits),
+                        gdImageColorResolve(im_, fill.red, fill.green, fill.blue));
 }
 
 void kel_raster_painter::fill_gradient(const kel_ggrad& gradient) {
@@ -269,10 +341,16 @@ void kel_raster_painter::end_clip() {
         const int inside = gdImageColorAllocate(mask.get(), 255, 255, 255);
         (void)outside;
         const rect cut{double(rx0) - 2, double(oy) - 2, double(rx0 + rw) + 2, double(oy + bh) + 2};
-        const std::vector<kel_vector> shape = within(mask_, cut) ? mask_ : clip_polygon(mask_, cut);
-        if (shape.size() < 3) continue;
-        std::vector<gdPoint> pts = to_gd(shape, -rx0, -oy);
-        gdImageFilledPolygon(mask.get(), pts.data(), int(pts.size()), inside);
+        if (!mask_holes_.empty()) {
+            std::vector<std::vector<kel_vector>> rings = mask_holes_;
+            rings.insert(rings.begin(), mask_);
+            fill_rings_even_odd(mask.get(), rings_to_gd(rings, cut, -rx0, -oy), inside);
+        } else {
+            const std::vector<kel_vector> shape = within(mask_, cut) ? mask_ : clip_polygon(mask_, cut);
+            if (shape.size() < 3) continue;
+            std::vector<gdPoint> pts = to_gd(shape, -rx0, -oy);
+            gdImageFilledPolygon(mask.get(), pts.data(), int(pts.size()), inside);
+        }
         for (int y = 0; y < bh; ++y) {
             for (int x = 0; x < rw; ++x) {
                 if (mask->pixels[y][x] != inside) continue;

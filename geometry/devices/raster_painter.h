@@ -38,6 +38,10 @@ public:
     // of the device box is 0, or the box misses the image).
     bool begin_clip(std::span<const kel_vector> points) override;
     void end_clip() override;
+    // The rings filled (or made the mask of the patterns) row by row by the
+    // even-odd rule, with GD's own rule for the pixels of a row.
+    bool begin_clip_area(std::span<const std::span<const kel_vector>> rings) override;
+    void fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill) override;
     // Kept until end_clip, which paints them through the mask.
     void fill_gradient(const kel_ggrad& gradient) override;
     void fill_hatch(const kel_ghatch& hatch, const kel_color& color) override;
@@ -87,7 +91,8 @@ private:
 
     gdImageStruct* im_;
     int height_;
-    std::vector<kel_vector> mask_;  // image points of the clip shape
+    std::vector<kel_vector> mask_;                     // image points of the clip shape
+    std::vector<std::vector<kel_vector>> mask_holes_;  // and of its holes
     std::vector<pattern> patterns_;
     bool clipping_ = false;
 };

@@ -108,11 +108,17 @@ public:
     // Replaces the clipping region by the inside of the polygon, odd-even
     // rule.
     virtual void set_clipping_polygon(std::span<const kel_screen_point> points) = 0;
+    // The same for the area of several rings, odd-even rule over all.
+    virtual void set_clipping_rings(std::span<const std::span<const kel_screen_point>> rings) = 0;
     virtual void destroy_clipping_region() = 0;
 
     // Filled with the brush (odd-even rule) and outlined with the pen; the
     // outline closes on the first point.
     virtual void draw_polygon(std::span<const kel_screen_point> points) = 0;
+    // The rings filled with the brush as one area (odd-even rule over all
+    // of them, so a ring inside another cuts a hole) and outlined with the
+    // pen ring by ring, never joined.
+    virtual void draw_rings(std::span<const std::span<const kel_screen_point>> rings) = 0;
     // Connected lines, not closed.
     virtual void draw_lines(std::span<const kel_screen_point> points) = 0;
     virtual void draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) = 0;

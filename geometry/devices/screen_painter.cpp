@@ -64,6 +64,34 @@ bool kel_screen_painter::begin_clip(std::span<const kel_vector> points) {
 
 void kel_screen_painter::end_clip() { device_.destroy_clipping_region(); }
 
+std::span<const std::span<const kel_screen_point>> kel_screen_painter::screen_rings(
+    std::span<const std::span<const kel_vector>> rings) {
+    ring_points_.resize(rings.size());
+    ring_spans_.clear();
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        ring_points_[r].resize(rings[r].size());
+        for (std::size_t i = 0; i < rings[r].size(); ++i) ring_points_[r][i] = kel_screen_point_of(rings[r][i]);
+        if (!ring_points_[r].empty()) ring_spans_.push_back(ring_points_[r]);
+    }
+    return ring_spans_;
+}
+
+bool kel_screen_painter::begin_clip_area(std::span<const std::span<const kel_vector>> rings) {
+    const std::span<const std::span<const kel_screen_point>> area = screen_rings(rings);
+    if (area.empty()) return false;
+    device_.destroy_clipping_region();
+    device_.set_clipping_rings(area);
+    return true;
+}
+
+void kel_screen_painter::fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill) {
+    const std::span<const std::span<const kel_screen_point>> area = screen_rings(rings);
+    if (area.empty()) return;
+    device_.set_brush(kel_screen_brush::of(kel_screen_color_of(fill)));
+    device_.set_pen(kel_screen_pen::none());
+    device_.draw_rings(area);
+}
+
 void kel_screen_painter::fill_gradient(const kel_ggrad& gradient) {
     const auto steps = kel_compute_gradient_steps(kel_pattern_device::screen, gradient, box_, 0.0, visible_box());
     if (steps.empty()) return;

@@ -28,6 +28,10 @@ public:
 
     bool begin_clip(std::span<const kel_vector> points) override;
     void end_clip() override;
+    // The rings' clipping region (odd-even); their fill with the brush and
+    // no pen (kel_screen_device::draw_rings).
+    bool begin_clip_area(std::span<const std::span<const kel_vector>> rings) override;
+    void fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill) override;
     // A transparent brush, then per step a solid 2-unit pen of the colour
     // and a line (rounded) or an ellipse.
     void fill_gradient(const kel_ggrad& gradient) override;
@@ -74,6 +78,10 @@ private:
     void set_stroke_pen(const kel_stroke_style* stroke, kel_pen_join join);
     kel_hatch_place place_for(double angle) const;
 
+    std::span<const std::span<const kel_screen_point>> screen_rings(std::span<const std::span<const kel_vector>> rings);
+
     kel_screen_device& device_;
     std::vector<kel_screen_point> points_;
+    std::vector<std::vector<kel_screen_point>> ring_points_;
+    std::vector<std::span<const kel_screen_point>> ring_spans_;
 };

@@ -24,6 +24,25 @@ std::string utf8_of(const kel_string* text) {
     return copy.get_utf8();
 }
 
+// The point lies inside the closed ring (crossings of a ray to the right).
+bool inside_ring(const kel_vector& p, std::span<const kel_vector> ring) {
+    bool inside = false;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const kel_vector& a = ring[i];
+        const kel_vector& b = ring[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+    return inside;
+}
+
+// Twice the signed area of the ring as the points stand (device y up).
+double signed_area(std::span<const kel_vector> ring) {
+    double sum = 0;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+        sum += ring[j].x * ring[i].y - ring[i].x * ring[j].y;
+    return sum;
+}
+
 }  // namespace
 
 kel_swf_painter::kel_swf_painter(kel_swf_dc& dc, const kel_view_model& view)
@@ -106,6 +125,56 @@ bool kel_swf_painter::begin_clip(std::span<const kel_vector> points) {
     mask_->next_frame();
     dc_.pattern_sprite = pattern_;
     return true;
+}
+
+void kel_swf_painter::trace_area(kel_swf_shape& shape, std::span<const std::span<const kel_vector>> rings,
+                                 const kel_swf_fill* fill) {
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        const std::span<const kel_vector> ring = rings[r];
+        if (ring.size() < 3) continue;
+        // The area lies inside a ring held by an even number of the others
+        // (even-odd): the fill goes on that side of its edges. A ring that
+        // runs clockwise (negative area, device y up) runs clockwise on the
+        // movie's picture too, its inside on its right.
+        std::size_t depth = 0;
+        for (std::size_t o = 0; o < rings.size(); ++o)
+            if (o != r && rings[o].size() >= 3 && inside_ring(ring[0], rings[o])) ++depth;
+        const bool inside_on_right = signed_area(ring) < 0;
+        const bool fill_right = inside_on_right == (depth % 2 == 0);
+        shape.set_right_fill(fill_right ? fill : nullptr);
+        shape.set_left_fill(fill_right ? nullptr : fill);
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            if (i == 0)
+                shape.move_pen_to(ring[i].x, height_ - ring[i].y);
+            else
+                shape.draw_line_to(ring[i].x, height_ - ring[i].y);
+        }
+    }
+}
+
+bool kel_swf_painter::begin_clip_area(std::span<const std::span<const kel_vector>> rings) {
+    if (!object_ || rings.empty()) return false;
+    mask_ = new_sprite();
+    kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
+    pattern_ = new_sprite();
+    if (!mask_ || !shape || !pattern_) {
+        mask_ = pattern_ = nullptr;
+        return false;
+    }
+    trace_area(*shape, rings, dc_.record(shape->add_solid_fill(0, 0, 0, 255)));
+    place(*mask_, *shape, 1);
+    mask_->next_frame();
+    dc_.pattern_sprite = pattern_;
+    return true;
+}
+
+void kel_swf_painter::fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill) {
+    if (!object_ || rings.empty()) return;
+    kel_swf_sprite* sprite = nullptr;
+    if (kel_swf_shape* shape = new_shape(sprite)) {
+        trace_area(*shape, rings, dc_.record(shape->add_solid_fill(fill.red, fill.green, fill.blue, 255)));
+        finish_sprite(*sprite, *shape);
+    }
 }
 
 void kel_swf_painter::end_clip() {

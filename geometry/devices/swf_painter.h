@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "geometry/devices/painter.h"
 #include "geometry/devices/patterns.h"
@@ -23,6 +24,7 @@ class kel_swf_dc;
 class kel_swf_shape;
 class kel_swf_sprite;
 class kel_swf_character;
+class kel_swf_fill;
 
 class kel_swf_painter : public kel_painter {
 public:
@@ -38,6 +40,11 @@ public:
     bool begin_clip(std::span<const kel_vector> points) override;
     // Closes the pattern sprite's frame and places mask and pattern.
     void end_clip() override;
+    // One shape of all the rings: each ring carries the fill on the side
+    // where the even-odd area lies (left or right as it runs), so that the
+    // holes stay empty for any player. As the mask of a clip, or filled.
+    bool begin_clip_area(std::span<const std::span<const kel_vector>> rings) override;
+    void fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill) override;
     // Into the current sprite: a sprite with one shape of 2-unit lines (4
     // for circles), one per step.
     void fill_gradient(const kel_ggrad& gradient) override;
@@ -81,6 +88,7 @@ private:
     template <class Draw>
     void add_pattern_shape(Draw draw);
     kel_hatch_place place_for(double angle) const;
+    void trace_area(kel_swf_shape& shape, std::span<const std::span<const kel_vector>> rings, const kel_swf_fill* fill);
 
     kel_swf_dc& dc_;
     double height_;

@@ -137,6 +137,8 @@ public:
     bool touches_vpoint(const kel_vect_object& point, double s) const;
     // The boxes meet, this polygon is closed and the position is inside.
     bool contains_vpoint(const kel_vect_object& point, double s) const;
+    // This polygon is closed and the world point is inside (or on it).
+    bool contains_point(const kel_vector& point, double s) const;
     // The boxes meet, this polygon is closed and the four corners of the
     // other's box are inside.
     bool contains_box_of(const kel_vect_object& other, double s) const;

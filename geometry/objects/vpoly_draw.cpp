@@ -4,6 +4,7 @@
 
 #include "geometry/devices/painter.h"
 #include "geometry/devices/screen_painter.h"
+#include "geometry/objects/entity_rings.h"
 #include "geometry/objects/vpoly.h"
 #include "geometry/viewmodel/view_model.h"
 
@@ -33,7 +34,23 @@ std::vector<kel_vector>& scratch() {
 void kel_vpoly::paint(kel_painter& painter) {
     std::vector<kel_vector>& points = scratch();
     if (!get_view() || !device_points(*this, painter.view(), points)) return;
-    kel_paint_shape(painter, *this, points, is_closed(), painter.edit_mark(*this));
+    const bool closed = is_closed();
+    kel_entity_rings* rings = closed ? painter.entity_rings() : nullptr;
+    const kel_entity_rings::cut ring_cut = rings ? rings->cut_of(*this) : kel_entity_rings::cut();
+    if (!ring_cut.hole && ring_cut.inner.empty()) {
+        kel_paint_shape(painter, *this, points, closed, painter.edit_mark(*this));
+        return;
+    }
+    kel_shape_cut cut;
+    cut.hole = ring_cut.hole;
+    // The holes' device points (the scratch buffer holds this ring's).
+    std::vector<std::vector<kel_vector>> hole_points(ring_cut.inner.size());
+    std::vector<std::span<const kel_vector>> holes;
+    holes.reserve(ring_cut.inner.size());
+    for (std::size_t i = 0; i < ring_cut.inner.size(); ++i)
+        if (device_points(*ring_cut.inner[i], painter.view(), hole_points[i])) holes.push_back(hole_points[i]);
+    cut.holes = holes;
+    kel_paint_shape(painter, *this, points, closed, painter.edit_mark(*this), &cut);
 }
 
 void kel_vpoly::draw_screen_highlight(kel_screen_device* dc) {

@@ -13,6 +13,7 @@
 #include "geometry/devices/painter.h"
 #include "geometry/devices/screen_device.h"
 #include "geometry/devices/screen_painter.h"
+#include "geometry/objects/entity_rings.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/text/text_measure.h"
@@ -718,6 +719,8 @@ bool kel_view_model::draw_layer_to_device(std::uint16_t number, const kel_device
     if (!layer->objects) return true;
     const std::unique_ptr<kel_painter> painter = kel_make_painter(device, *this);
     if (!painter) return true;
+    kel_entity_rings rings(*layer->objects);
+    painter->set_entity_rings(&rings);
     for (kel_vect_object* o : *layer->objects) {
         if (!o) continue;
         if (o->get_view() == this)

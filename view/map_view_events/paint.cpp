@@ -6,6 +6,7 @@
 
 #include "geometry/devices/screen_device.h"
 #include "geometry/devices/screen_painter.h"
+#include "geometry/objects/entity_rings.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "view/map_view/map_view.h"
@@ -127,6 +128,8 @@ void kel_map_view::draw_objects_in_box(const kel_bounds& world_box, kel_screen_d
         if (!layer || !layer->objects) continue;
         if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
         kel_screen_painter painter(dc, *this);
+        kel_entity_rings rings(*layer->objects);
+        painter.set_entity_rings(&rings);
         for (kel_vect_object* o : *layer->objects) {
             if (!o || !meets_2d(o->bounds, world_box)) continue;
             if (o->get_view() == this)

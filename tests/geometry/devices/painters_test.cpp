@@ -273,6 +273,39 @@ TEST(RasterPainter, FillsRoundAndFlip) {
     EXPECT_GT(dark, 40) << "outlined";
 }
 
+// An area of one ring is filled pixel for pixel as GD fills the polygon,
+// so that a zone with holes meets its neighbours exactly; a ring inside it
+// is cut out, and a ring inside that filled again.
+TEST(RasterPainter, AreaFillsRowsAsGdAndCutsHoles) {
+    raster_fixture f, g;
+    std::vector<kel_vector> ring;
+    for (int k = 0; k <= 17; ++k) {
+        const double a = 2 * 3.141592653589793 * (k % 17) / 17, r = k % 2 ? 40 : 23.7;
+        ring.push_back({50.3 + r * std::cos(a), 49.6 + r * std::sin(a), 0});
+    }
+    kel_raster_painter by_area(f.image, f.page.view), by_gd(g.image, g.page.view);
+    by_area.begin_object(kel_bounds({0, 0, 0}, {100, 100, 0}));
+    by_gd.begin_object(kel_bounds({0, 0, 0}, {100, 100, 0}));
+    const std::span<const kel_vector> one[] = {ring};
+    by_area.fill_area(one, *kel_color_red);
+    by_gd.draw_shape(ring, true, kel_color_red, nullptr);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) ASSERT_EQ(f.at(x, y), g.at(x, y)) << x << "," << y;
+
+    const std::vector<kel_vector> outer = {{10, 10, 0}, {90, 10, 0}, {90, 90, 0}, {10, 90, 0}, {10, 10, 0}};
+    const std::vector<kel_vector> hole = {{30, 30, 0}, {30, 70, 0}, {70, 70, 0}, {70, 30, 0}, {30, 30, 0}};
+    const std::vector<kel_vector> island = {{45, 45, 0}, {55, 45, 0}, {55, 55, 0}, {45, 55, 0}, {45, 45, 0}};
+    const std::span<const kel_vector> three[] = {outer, hole, island};
+    raster_fixture h;
+    kel_raster_painter rings(h.image, h.page.view);
+    rings.begin_object(kel_bounds({10, 10, 0}, {90, 90, 0}));
+    rings.fill_area(three, *kel_color_blue);
+    EXPECT_EQ(h.at(20, 50), "0,0,255");
+    EXPECT_EQ(h.at(40, 50), "255,255,255") << "in the hole";
+    EXPECT_EQ(h.at(50, 50), "0,0,255") << "on the island";
+    EXPECT_EQ(h.at(5, 50), "255,255,255");
+}
+
 TEST(RasterPainter, HairlineDashStartsWithItsGap) {
     raster_fixture f;
     test_box* o = f.add(10, 50, 90, 50.2, false);  // a horizontal line at image row 50

@@ -26,7 +26,8 @@ inline std::string points_text(std::span<const kel_screen_point> points) {
 }  // namespace recording
 
 // Lines such as "pen solid 2 255,0,0 round", "brush none",
-// "polygon 0,0 10,0 10,10", "clip 0,0 ...", "unclip", "font Face 12 bold",
+// "polygon 0,0 10,0 10,10", "rings | 0,0 ... | 2,2 ...", "clip 0,0 ...",
+// "clip rings | ...", "unclip", "font Face 12 bold",
 // "text colour 0,0,0", "text 10,20 Paris", "turned text 10,20 30 Paris".
 class recording_screen : public kel_screen_device {
 public:
@@ -54,9 +55,19 @@ public:
     void set_clipping_polygon(std::span<const kel_screen_point> points) override {
         calls.push_back("clip" + recording::points_text(points));
     }
+    void set_clipping_rings(std::span<const std::span<const kel_screen_point>> rings) override {
+        std::string s = "clip rings";
+        for (std::span<const kel_screen_point> ring : rings) s += " |" + recording::points_text(ring);
+        calls.push_back(s);
+    }
     void destroy_clipping_region() override { calls.push_back("unclip"); }
     void draw_polygon(std::span<const kel_screen_point> points) override {
         calls.push_back("polygon" + recording::points_text(points));
+    }
+    void draw_rings(std::span<const std::span<const kel_screen_point>> rings) override {
+        std::string s = "rings";
+        for (std::span<const kel_screen_point> ring : rings) s += " |" + recording::points_text(ring);
+        calls.push_back(s);
     }
     void draw_lines(std::span<const kel_screen_point> points) override {
         calls.push_back("lines" + recording::points_text(points));
