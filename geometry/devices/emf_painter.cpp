@@ -198,8 +198,8 @@ kel_hatch_place kel_emf_painter::place_for(double angle) const {
 
 void kel_emf_painter::fill_gradient(const kel_ggrad& gradient) {
     if (!metafile_) return;
-    const std::vector<kel_gradient_step> steps =
-        kel_compute_gradient_steps(kel_pattern_device::metafile, gradient, box_, height_, visible_box_flipped(height_));
+    const std::vector<kel_gradient_step> steps = kel_compute_gradient_steps(
+        kel_pattern_device::metafile, gradient, pattern_box_, height_, visible_box_flipped(height_));
     if (steps.empty()) return;
     kel_emf_selection hollow(*metafile_, metafile_->create_brush_indirect({kel_emf_brush_style::null, 0}));
     if (!hollow) return;

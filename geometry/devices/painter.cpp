@@ -1,6 +1,7 @@
 #include "geometry/devices/painter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "base/graphics/graphic_attributes.h"
@@ -106,6 +107,22 @@ void kel_paint_arc(kel_painter& painter, const kel_vect_object& object, const ke
 
 // ------------------------------------------------ the painters' defaults
 
+void kel_painter::begin_object(const kel_bounds& device_box) {
+    box_ = device_box;
+    pattern_box_ = device_box;
+    const kel_bounds& b = device_box;
+    const double reach = kel_pattern_reach;
+    if (std::fabs(b.min.x) <= reach && std::fabs(b.max.x) <= reach && std::fabs(b.min.y) <= reach &&
+        std::fabs(b.max.y) <= reach)
+        return;
+    const kel_bounds& area = view_.device_area;
+    const double grow = std::max(area.width(), area.height()) + 1.0;
+    pattern_box_.min.x = std::max(b.min.x, area.min.x - grow);
+    pattern_box_.min.y = std::max(b.min.y, area.min.y - grow);
+    pattern_box_.max.x = std::min(b.max.x, area.max.x + grow);
+    pattern_box_.max.y = std::min(b.max.y, area.max.y + grow);
+}
+
 bool kel_painter::begin_clip_area(std::span<const std::span<const kel_vector>> rings) {
     return !rings.empty() && begin_clip(rings.front());
 }
@@ -117,7 +134,7 @@ void kel_painter::fill_area(std::span<const std::span<const kel_vector>> rings, 
 void kel_painter::fill_hatch(const kel_ghatch& hatch, const kel_color& color) {
     const double scale = view_.pixels_per_world;
     const std::vector<double> list1 = kel_device_lengths(hatch.desc_list1, scale);
-    if (!(box_.width() > 0) || !(box_.height() > 0) || list1.size() < 2) return;
+    if (!(pattern_box_.width() > 0) || !(pattern_box_.height() > 0) || list1.size() < 2) return;
     if (!begin_hatch(hatch, color)) return;
     if (hatch.is_weft) {
         hatch_dots(list1, hatch.angle1, color);
@@ -155,8 +172,8 @@ kel_bounds kel_painter::visible_box_flipped(double page_height) const {
 
 kel_hatch_place kel_painter::hatch_place(double angle, const kel_vector& centre, const kel_bounds& visible) const {
     kel_hatch_place place;
-    place.width = box_.width();
-    place.height = box_.height();
+    place.width = pattern_box_.width();
+    place.height = pattern_box_.height();
     place.centre = centre;
     place.angle = angle;
     place.visible = visible;

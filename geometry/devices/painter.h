@@ -116,8 +116,8 @@ public:
     const kel_view_model& view() const { return view_; }
 
     // Starts one object; its device box (world_to_device_rect of its
-    // bounds) sizes the patterns.
-    virtual void begin_object(const kel_bounds& device_box) { box_ = device_box; }
+    // bounds) sizes the patterns (see pattern_box_).
+    virtual void begin_object(const kel_bounds& device_box);
     // Ends it. The anchor point (a device point), identifier and name are
     // for the devices that keep them with the object (SWF).
     virtual void end_object(const kel_vector& anchor, const kel_string* id, const kel_string* name) {
@@ -206,7 +206,9 @@ protected:
     // Where a hatch family is swept over the object's box: its size, the
     // centre given, the angle and the rectangle that can show.
     kel_hatch_place hatch_place(double angle, const kel_vector& centre, const kel_bounds& visible) const;
-    kel_vector box_centre() const { return {(box_.min.x + box_.max.x) / 2.0, (box_.min.y + box_.max.y) / 2.0, 0.0}; }
+    kel_vector box_centre() const {
+        return {(pattern_box_.min.x + pattern_box_.max.x) / 2.0, (pattern_box_.min.y + pattern_box_.max.y) / 2.0, 0.0};
+    }
     // The outline the default rectangle primitives draw and clip along:
     // kel_rect_outline of the box (figures.h).
     virtual void rect_corners(const kel_bounds& device_box, kel_vector (&out)[5]) const;
@@ -233,6 +235,12 @@ protected:
 
     const kel_view_model& view_;
     kel_bounds box_;
+    // The box the patterns are laid over: the object's box, or, for a box
+    // reaching past kel_pattern_reach device units (a vertex far off the
+    // page), its part near the page (the device area grown by its own size
+    // each way), so that the patterns keep their places and spacing where
+    // they show instead of being lost in the doubles of a far origin.
+    kel_bounds pattern_box_;
 
 private:
     kel_entity_rings* rings_ = nullptr;

@@ -52,6 +52,18 @@ bool project(const kel_hatch_place& place, const axes& ax, ranges& out) {
     return std::isfinite(out.t_lo) && std::isfinite(out.t_hi) && std::isfinite(out.s_lo) && std::isfinite(out.s_hi);
 }
 
+// Whole numbers of doubles: every integer below this is exact, and a step
+// of one still moves.
+constexpr double exact_limit = 9007199254740992.0;  // 2^53
+
+// The count of whole indices from lo to hi (both included), held to at most
+// `most`; 0 when the range is empty or not a number.
+std::int64_t whole_count(double lo, double hi, double most) {
+    const double count = hi - lo + 1.0;
+    if (!(count >= 1.0)) return 0;
+    return static_cast<std::int64_t>(std::min(std::floor(count), std::max(most, 0.0)));
+}
+
 bool usable_box(const kel_hatch_place& place) {
     return place.width > 0 && place.height > 0 && std::isfinite(place.width) && std::isfinite(place.height) &&
            std::isfinite(place.centre.x) && std::isfinite(place.centre.y);
@@ -116,6 +128,19 @@ kel_hatch_lines kel_compute_hatch_lines(kel_pattern_device device, std::span<con
             q = kel_hatch_divisor(device, P, T);
         }
     }
+    // Whatever the divisor, no more lines over what can show than the
+    // total cap, nor than a few per unit of it: a period far below a device
+    // unit is stretched too.
+    const double per_period = static_cast<double>(len.size() / 2);
+    const double most_lines =
+        std::min<double>(kel_hatch_line_total_cap, kel_pattern_density * 2.0 * half_visible + 64.0);
+    if (P > 0 && 2.0 * half_visible * per_period > P * most_lines) {
+        const double more = 2.0 * half_visible * per_period / (P * most_lines);
+        result.stretch *= more;
+        for (double& l : len) l *= more;
+        P *= more;
+        q = kel_hatch_divisor(device, P, T);
+    }
     const double E = len.back();
     double widest = E;
     for (std::size_t k = 1; k < len.size(); k += 2) widest = std::max(widest, len[k]);
@@ -154,7 +179,10 @@ kel_hatch_lines kel_compute_hatch_lines(kel_pattern_device device, std::span<con
 
     emit(s, E, true);
     double W = E;
-    for (double pass = 0; pass < passes; ++pass) {
+    // Passes counted in whole numbers besides: the sweep ends within a
+    // bounded number of them whatever its doubles do far from the origin.
+    std::int64_t budget = std::int64_t{kel_hatch_line_total_cap} + 64;
+    for (double pass = 0; pass < passes && budget > 0; ++pass, --budget) {
         const double start = s;
         for (std::size_t k = 0; k < len.size(); ++k) {
             if (k % 2 == 0) {  // odd 1-based position: a gap
@@ -206,11 +234,14 @@ kel_hatch_dots kel_compute_hatch_dots(kel_pattern_device device, std::span<const
         S *= result.stretch;
         d2 *= result.stretch;
     }
-    // And no more dots in all than the total cap.
+    // And no more dots in all than the total cap, nor than a few per unit
+    // of what shows (denser dots only fill it).
     const double rows = (vis.s_hi - vis.s_lo) / (S * std::numbers::sqrt3 / 2.0) + 2.0;
     const double columns = (vis.t_hi - vis.t_lo) / S + 2.0;
-    if (rows * columns > kel_hatch_dot_total_cap) {
-        const double more = std::sqrt(rows * columns / kel_hatch_dot_total_cap);
+    const double most = std::min<double>(kel_hatch_dot_total_cap,
+                                         kel_pattern_density * (vis.s_hi - vis.s_lo) * (vis.t_hi - vis.t_lo) + 64.0);
+    if (rows * columns > most) {
+        const double more = std::sqrt(rows * columns / most);
         result.stretch *= more;
         S *= more;
         d2 *= more;
@@ -225,15 +256,26 @@ kel_hatch_dots kel_compute_hatch_dots(kel_pattern_device device, std::span<const
     const double last_cover = std::floor((T + S - first_row) / row_step);
     const double i_lo = std::max(0.0, std::ceil((vis.s_lo - margin - first_row) / row_step));
     const double i_hi = std::min(last_cover, std::floor((vis.s_hi + margin - first_row) / row_step));
-    for (double i = i_lo; i <= i_hi; ++i) {
-        const double r = first_row + i * row_step;
+    // The work is counted in whole rows and columns of what can show (the
+    // caps above bound them), never by stepping a far index by one: past
+    // 2^53 such a step no longer moves. Far from the sweep's origin the
+    // rows and columns are counted from the first that shows.
+    const std::int64_t row_count = whole_count(i_lo, i_hi, rows + 2.0);
+    const bool far_rows = !(i_lo + double(row_count) < exact_limit);
+    const double r_lo = first_row + i_lo * row_step;
+    for (std::int64_t a = 0; a < row_count; ++a) {
+        const double i = i_lo + double(a);
+        const double r = far_rows ? r_lo + double(a) * row_step : first_row + i * row_step;
         const double k = i - n;
-        const bool even = std::fmod(std::fabs(k), 2.0) == 0.0;
+        const bool even = far_rows ? a % 2 == 0 : std::fmod(std::fabs(k), 2.0) == 0.0;
         const double c0 = even ? -T : S / 2.0 - T;
         const double j_lo = std::max(0.0, std::ceil((vis.t_lo - margin - c0) / S));
         const double j_hi = std::min(std::floor((T + S - c0) / S), std::floor((vis.t_hi + margin - c0) / S));
-        for (double j = j_lo; j <= j_hi; ++j) {
-            const double along = c0 + j * S;
+        const std::int64_t column_count = whole_count(j_lo, j_hi, columns + 2.0);
+        const bool far_columns = !(j_lo + double(column_count) < exact_limit);
+        const double along_lo = c0 + j_lo * S;
+        for (std::int64_t b = 0; b < column_count; ++b) {
+            const double along = far_columns ? along_lo + double(b) * S : c0 + (j_lo + double(b)) * S;
             if (kel_pattern_in_frame(device)) {
                 result.centres.push_back({along, r, 0.0});
             } else {

@@ -118,7 +118,7 @@ void kel_ps_like_painter::draw_point_symbol(const kel_bounds& b, const kel_color
 
 void kel_ps_like_painter::fill_gradient(const kel_ggrad& gradient) {
     if (!ready()) return;
-    const auto steps = kel_compute_gradient_steps(pattern_device(), gradient, box_, 0.0, visible_box());
+    const auto steps = kel_compute_gradient_steps(pattern_device(), gradient, pattern_box_, 0.0, visible_box());
     if (steps.empty()) return;
     begin_gradient();
     for (const kel_gradient_step& s : steps) gradient_step(s);

@@ -22,7 +22,8 @@ struct rect {
 // Integer coordinates GD can take without overflowing its own arithmetic.
 constexpr double gd_limit = 1e8;
 
-int to_int(double v) { return static_cast<int>(std::clamp(v, -gd_limit, gd_limit)); }
+// Whole pixels, total: NaN gives 0, values beyond the limit the limit.
+int to_int(double v) { return v == v ? static_cast<int>(std::clamp(v, -gd_limit, gd_limit)) : 0; }
 int rounded(double v) { return to_int(std::floor(v + 0.5)); }
 int floored(double v) { return to_int(std::floor(v)); }
 
@@ -225,7 +226,8 @@ void kel_raster_painter::end_clip() {
     clipping_ = false;
     if (patterns_.empty() || !im_) return;
     // The part of the box (and of the shape) that lies on the image.
-    double bx0 = box_.min.x, bx1 = box_.max.x, by0 = height_ - box_.max.y, by1 = height_ - box_.min.y;
+    double bx0 = pattern_box_.min.x, bx1 = pattern_box_.max.x, by0 = height_ - pattern_box_.max.y,
+           by1 = height_ - pattern_box_.min.y;
     double mx0 = INFINITY, mx1 = -INFINITY, my0 = INFINITY, my1 = -INFINITY;
     for (const kel_vector& p : mask_) {
         mx0 = std::min(mx0, p.x);
@@ -247,7 +249,7 @@ void kel_raster_painter::end_clip() {
     std::vector<primitive> prims;
     const kel_bounds visible({double(rx0), double(ry0), 0.0}, {double(rx1 + 1), double(ry1 + 1), 0.0});
     const kel_bounds image_box({bx0, by0, 0.0}, {bx1, by1, 0.0});
-    const double w = box_.width(), h = box_.height();
+    const double w = pattern_box_.width(), h = pattern_box_.height();
     kel_hatch_place place;
     place.width = w;
     place.height = h;

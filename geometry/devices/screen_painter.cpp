@@ -93,7 +93,8 @@ void kel_screen_painter::fill_area(std::span<const std::span<const kel_vector>> 
 }
 
 void kel_screen_painter::fill_gradient(const kel_ggrad& gradient) {
-    const auto steps = kel_compute_gradient_steps(kel_pattern_device::screen, gradient, box_, 0.0, visible_box());
+    const auto steps =
+        kel_compute_gradient_steps(kel_pattern_device::screen, gradient, pattern_box_, 0.0, visible_box());
     if (steps.empty()) return;
     device_.set_brush(kel_screen_brush::none());
     for (const kel_gradient_step& s : steps) {

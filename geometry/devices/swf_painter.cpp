@@ -15,7 +15,10 @@
 
 namespace {
 
-std::uint16_t line_width(double w) { return static_cast<std::uint16_t>(std::clamp(std::trunc(w), 0.0, 65535.0)); }
+// Whole pixels held to the format's 16 bits; NaN and negative widths 0.
+std::uint16_t line_width(double w) {
+    return w > 0 ? static_cast<std::uint16_t>(std::min(std::trunc(w), 65535.0)) : std::uint16_t{0};
+}
 
 std::string utf8_of(const kel_string* text) {
     if (!text) return {};
@@ -200,8 +203,8 @@ void kel_swf_painter::add_pattern_shape(Draw draw) {
 
 void kel_swf_painter::fill_gradient(const kel_ggrad& gradient) {
     if (!dc_.pattern_sprite) return;
-    const auto steps =
-        kel_compute_gradient_steps(kel_pattern_device::swf, gradient, box_, height_, visible_box_flipped(height_));
+    const auto steps = kel_compute_gradient_steps(kel_pattern_device::swf, gradient, pattern_box_, height_,
+                                                  visible_box_flipped(height_));
     if (steps.empty()) return;
     add_pattern_shape([&](kel_swf_shape& shape) {
         for (const kel_gradient_step& s : steps) {

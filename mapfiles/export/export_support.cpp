@@ -91,7 +91,14 @@ kel_bounds world_rectangle(const kel_view_model& view, std::uint32_t width, std:
         else
             g = height / d.height();
     }
-    const double wi = std::trunc(width / g), hi = std::trunc(height / g);
+    // Whole pixels: a count within a millionth of a whole one is that one
+    // (1279.9999... from the doubles of the mapping is 1280), any other is
+    // truncated.
+    auto whole = [](double pixels) {
+        const double nearest = std::round(pixels);
+        return std::fabs(pixels - nearest) <= 1e-6 ? nearest : std::trunc(pixels);
+    };
+    const double wi = whole(width / g), hi = whole(height / g);
     const kel_bounds device(d.min, {d.min.x + wi, d.min.y + hi, 0});
     kel_bounds world;
     view.device_to_world_rect(device, world);

@@ -49,7 +49,8 @@ private:
 // The world rectangle of the world file, from the fitted view: the page's
 // device rectangle D, g = width / width(D) when D is relatively wider than
 // the output, else height / height(D) (1 for an empty D); the device
-// rectangle at D's first corner of width / g by height / g (truncated)
+// rectangle at D's first corner of width / g by height / g (truncated,
+// after a count within a millionth of a whole number is made that number)
 // converted back to world coordinates.
 kel_bounds world_rectangle(const kel_view_model& view, std::uint32_t width, std::uint32_t height);
 

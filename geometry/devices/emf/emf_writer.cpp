@@ -638,7 +638,8 @@ bool kel_emf_writer::delete_object(kel_emf_handle object) {
 
 std::int32_t kel_emf_writer::stroke_margin() const {
     if (pen_.is_stock() || kind_of(pen_) != object_kind::pen) return 0;
-    return (slots_[pen_.value].pen_width + 1) / 2;
+    // Half the width, rounded up, of a width that may be the 32-bit maximum.
+    return static_cast<std::int32_t>((std::int64_t{slots_[pen_.value].pen_width} + 1) / 2);
 }
 
 const kel_emf_log_font* kel_emf_writer::selected_font() const {

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -276,6 +278,48 @@ TEST(Holes, NoOutlineJoinsARingToItsHole) {
             expect_colour(r, southern_africa.pixel(p), 60, 160, 80, "between the mainland and its hole");
         }
         EXPECT_GT(probes, 20) << r.device;
+    }
+}
+
+// The clickable image map: a click in Lesotho reaches Lesotho's area, in
+// either drawing order, and the hole of South Africa is none of its area.
+TEST(Holes, TheImageMapLeavesTheHoleToWhatIsInIt) {
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "drawn in reverse order" : "drawn in the file's order");
+        scratch_folder dir;
+        std::vector<kel_vect_object*> objects = read_countries();
+        ASSERT_FALSE(objects.empty());
+        if (reversed) std::reverse(objects.begin(), objects.end());
+        const kel_vpoly* lesotho = ring_of(objects, "LSO");
+        ASSERT_TRUE(lesotho);
+        const kel_vector anchor = lesotho->get_anchor_point();
+        page_view page(southern_africa.world);
+        page.add_layer(objects);
+        kel_path html;
+        set_path(html, dir / "map.html");
+        ASSERT_TRUE(export_view_as_html(page.view, southern_africa.width, southern_africa.height, html));
+        const std::string text = read_file(dir / "map.html");
+        // The first area holding the anchor's pixel is the one a browser
+        // follows.
+        const auto [px, py] = southern_africa.pixel(anchor);
+        const std::regex area("<area shape=\"polygon\" coords=\"([^\"]*)\"[^>]*href=\"[^\"]*?([A-Z]{3})\\.html");
+        std::string first;
+        for (auto m = std::sregex_iterator(text.begin(), text.end(), area); m != std::sregex_iterator(); ++m) {
+            std::vector<double> c;
+            const std::string coords = (*m)[1];
+            std::istringstream in(coords);
+            for (std::string n; std::getline(in, n, ',');) c.push_back(std::stod(n));
+            bool inside = false;
+            for (std::size_t i = 0, j = c.size() - 2; i + 1 < c.size(); j = i, i += 2)
+                if ((c[i + 1] > py) != (c[j + 1] > py) &&
+                    px < (c[j] - c[i]) * (py - c[i + 1]) / (c[j + 1] - c[i + 1]) + c[i])
+                    inside = !inside;
+            if (inside) {
+                first = (*m)[2];
+                break;
+            }
+        }
+        EXPECT_EQ(first, "LSO") << text.substr(0, 2000);
     }
 }
 
