@@ -336,6 +336,184 @@ std::vector<std::int8_t> kel_screen_dash_pattern(std::span<const double> lengths
     return out;
 }
 
+namespace {
+
+// The part p0 .. p1 of the segment a .. b that lies in the box; false when
+// none does (Liang and Barsky). An end on a side of the box is computed
+// from that side, so that a segment reaching 1e300 keeps the few units
+// that show.
+bool segment_in_box(const kel_vector& a, const kel_vector& b, const kel_bounds& box, kel_vector& p0, kel_vector& p1) {
+    double t0 = 0.0, t1 = 1.0;
+    int side0 = -1, side1 = -1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - box.min.x, box.max.x - a.x, a.y - box.min.y, box.max.y - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (!(q[i] >= 0.0)) return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0.0) {
+            if (r > t0) t0 = r, side0 = i;
+        } else if (r < t1) {
+            t1 = r, side1 = i;
+        }
+    }
+    if (!(t0 <= t1)) return false;
+    const double sides[4] = {box.min.x, box.max.x, box.min.y, box.max.y};
+    auto on_side = [&](int side, const kel_vector& end) {
+        if (side < 0) return end;
+        if (side < 2) {
+            const double x = sides[side];
+            return kel_vector{x, std::clamp(a.y + (x - a.x) * (dy / dx), box.min.y, box.max.y), 0.0};
+        }
+        const double y = sides[side];
+        return kel_vector{std::clamp(a.x + (y - a.y) * (dx / dy), box.min.x, box.max.x), y, 0.0};
+    };
+    p0 = on_side(side0, a);
+    p1 = on_side(side1, b);
+    return true;
+}
+
+// The walk of a dash pattern along a line: the entry it is in (a dash or a
+// gap) and how far into it.
+class dash_walk {
+public:
+    explicit dash_walk(std::span<const double> lengths, bool starts_with_gap) {
+        const std::size_t rounds = lengths.size() % 2 == 1 ? 2 : 1;
+        for (std::size_t r = 0; r < rounds; ++r)
+            for (std::size_t k = 0; k < lengths.size(); ++k) {
+                const double l = lengths[k];
+                entries_.push_back({std::isfinite(l) && l > 0 ? l : 0.0, ((k + r) % 2 == 0) != starts_with_gap});
+                period_ += entries_.back().length;
+            }
+    }
+    // The pattern paints some of its length and leaves some.
+    bool usable() const {
+        bool on = false, off = false;
+        for (const entry& e : entries_) {
+            if (e.length > 0 && e.on) on = true;
+            if (e.length > 0 && !e.on) off = true;
+        }
+        return on && off && std::isfinite(period_);
+    }
+    bool on() const { return entries_[k_].on; }
+    // What is left of the entry.
+    double left() const { return entries_[k_].length - into_; }
+    void next() {
+        k_ = (k_ + 1) % entries_.size();
+        into_ = 0.0;
+    }
+    // Moves on by d (the part of a line that does not show).
+    void skip(double d) {
+        if (!(d > 0)) return;
+        if (d >= period_) d = std::fmod(d, period_);
+        for (std::size_t guard = 0; guard <= entries_.size() && d > 0; ++guard) {
+            if (d < left()) {
+                into_ += d;
+                return;
+            }
+            d -= left();
+            next();
+        }
+    }
+    void advance(double d) { into_ += d; }
+    // The entry is walked to its end (within the doubles' rounding of the
+    // steps that led there).
+    bool ended() const { return left() <= 1e-9 * std::max(1.0, entries_[k_].length); }
+
+private:
+    struct entry {
+        double length;
+        bool on;
+    };
+    std::vector<entry> entries_;
+    double period_ = 0.0;
+    std::size_t k_ = 0;
+    double into_ = 0.0;
+};
+
+}  // namespace
+
+std::vector<std::vector<kel_vector>> kel_dash_pieces(std::span<const kel_vector> points,
+                                                     std::span<const double> lengths, bool starts_with_gap,
+                                                     const kel_bounds& visible) {
+    std::vector<std::vector<kel_vector>> pieces;
+    if (points.size() < 2) return pieces;
+    dash_walk walk(lengths, starts_with_gap);
+    bool solid = !walk.usable();
+    // The piece being drawn, if the walk is in a dash that shows.
+    std::vector<kel_vector> piece;
+    auto close_piece = [&] {
+        if (piece.size() >= 2) pieces.push_back(std::move(piece));
+        piece.clear();
+    };
+    auto add_point = [&](const kel_vector& p) {
+        if (piece.empty() || !(piece.back().x == p.x && piece.back().y == p.y)) piece.push_back(p);
+    };
+    // Steps of the walk in all: a bound on the work whatever the lengths.
+    std::size_t steps = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const kel_vector a = points[i - 1], b = points[i];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        if (!std::isfinite(length)) {
+            close_piece();
+            continue;
+        }
+        kel_vector p0, p1;
+        if (!segment_in_box(a, b, visible, p0, p1)) {
+            close_piece();
+            if (!solid) walk.skip(length);
+            continue;
+        }
+        if (!(p0.x == a.x && p0.y == a.y)) {
+            close_piece();
+            if (!solid) walk.skip(std::hypot(p0.x - a.x, p0.y - a.y));
+        }
+        const double shown = std::hypot(p1.x - p0.x, p1.y - p0.y);
+        auto at = [&](double d) {
+            if (!(shown > 0) || d >= shown) return p1;
+            const double f = d / shown;
+            return kel_vector{p0.x + (p1.x - p0.x) * f, p0.y + (p1.y - p0.y) * f, 0.0};
+        };
+        if (solid) {
+            add_point(p0);
+            add_point(p1);
+        } else {
+            // Walk the part that shows, entry by entry.
+            double done = 0.0;
+            if (walk.on()) add_point(p0);
+            while (done < shown) {
+                if (++steps > kel_dash_piece_cap * 4 || pieces.size() >= kel_dash_piece_cap) {
+                    solid = true;
+                    break;
+                }
+                const double step = std::min(walk.left(), shown - done);
+                done += step;
+                walk.advance(step);
+                if (walk.on()) add_point(at(done));
+                if (walk.ended()) {
+                    const bool was_on = walk.on();
+                    walk.next();
+                    if (was_on) close_piece();
+                    if (walk.on()) add_point(at(done));
+                }
+            }
+            if (solid) {
+                add_point(at(done));
+                add_point(p1);
+            }
+        }
+        if (!(p1.x == b.x && p1.y == b.y)) {
+            close_piece();
+            if (!solid) walk.skip(std::hypot(b.x - p1.x, b.y - p1.y));
+        }
+    }
+    close_piece();
+    return pieces;
+}
+
 // ---------------------------------------------------------------- gradients
 
 void kel_gradient_color(const kel_color& from, const kel_color& to, double f, std::uint8_t& red, std::uint8_t& green,

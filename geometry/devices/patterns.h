@@ -156,6 +156,22 @@ std::vector<std::uint16_t> kel_pdf_dash_pattern(std::span<const double> lengths)
 // the toolkit's signed 8-bit dash entries.
 std::vector<std::int8_t> kel_screen_dash_pattern(std::span<const double> lengths);
 
+// The dashes of a wide line, for the devices whose own dashes serve only
+// hairlines (the raster image and the screen): the parts of the polyline
+// (device points, one run; a closed shape ends on its first point) that
+// the pattern paints, each an open polyline that keeps the corners it
+// turns. The lengths alternate starting with a dash (with a gap when
+// starts_with_gap) and repeat along the whole line; an odd count swaps
+// dashes and gaps every other round, as PostScript does. Only what meets
+// `visible` is cut: the rest is walked over (the pattern keeps its phase)
+// and given nothing. A pattern of no length, or not a number, gives the
+// visible line whole; past kel_dash_piece_cap pieces the rest is given
+// whole, so that a hostile line costs no more than that many pieces.
+inline constexpr std::size_t kel_dash_piece_cap = 1 << 18;
+std::vector<std::vector<kel_vector>> kel_dash_pieces(std::span<const kel_vector> points,
+                                                     std::span<const double> lengths, bool starts_with_gap,
+                                                     const kel_bounds& visible);
+
 // ---------------------------------------------------------------- gradients
 
 struct kel_gradient_step {

@@ -386,6 +386,37 @@ int kel_raster_painter::stroke_pen(const kel_stroke_style& stroke, int thickness
     return gdAntiAliased;
 }
 
+bool kel_raster_painter::draw_wide_dashes(std::span<const kel_vector> image_points, const kel_stroke_style& stroke,
+                                          int thickness) {
+    if (thickness < 1 || !stroke.dash || !stroke.color) return false;
+    const std::vector<double> lengths = kel_dash_device_lengths(stroke.dash->desc_list, view_.pixels_per_world);
+    if (lengths.empty()) return false;
+    const double m = 2.0 + thickness;
+    const kel_bounds image({-m, -m, 0.0}, {gdImageSX(im_) + m, gdImageSY(im_) + m, 0.0});
+    const kel_color& sc = *stroke.color;
+    const int color = gdImageColorResolve(im_, sc.red, sc.green, sc.blue);
+    gdImageSetThickness(im_, thickness);
+    for (std::vector<kel_vector>& piece : kel_dash_pieces(image_points, lengths, true, image)) {
+        // GD draws both ends of a line: the dash ends a pixel early so
+        // that it covers its length in pixels, as the styled pen does.
+        kel_vector& end = piece.back();
+        const kel_vector& before = piece[piece.size() - 2];
+        const double last = std::hypot(end.x - before.x, end.y - before.y);
+        if (last > 0) {
+            const double back = std::min(1.0, last) / last;
+            end = {end.x - (end.x - before.x) * back, end.y - (end.y - before.y) * back, 0.0};
+        }
+        std::vector<gdPoint> pts;
+        pts.reserve(piece.size());
+        for (const kel_vector& p : piece) pts.push_back({rounded(p.x), rounded(p.y)});
+        if (pts.size() == 2)
+            gdImageLine(im_, pts[0].x, pts[0].y, pts[1].x, pts[1].y, color);
+        else
+            gdImageOpenPolygon(im_, pts.data(), int(pts.size()), color);
+    }
+    return true;
+}
+
 void kel_raster_painter::draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                                     const kel_stroke_style* stroke) {
     if (!im_ || points.empty()) return;
@@ -407,6 +438,7 @@ void kel_raster_painter::draw_shape(std::span<const kel_vector> points, bool clo
         }
     }
     if (!stroke || !stroke->color) return;
+    if (draw_wide_dashes(img, *stroke, t)) return;
     const int pen = stroke_pen(*stroke, t);
     if (closed) {
         const std::vector<kel_vector> shape = inside ? img : clip_polygon(img, limits);
@@ -436,6 +468,14 @@ void kel_raster_painter::draw_rect(const kel_bounds& b, const kel_color* fill, c
     if (!stroke || !stroke->color) return;
     const double W = gdImageSX(im_), H = gdImageSY(im_);
     const int t = to_int(std::clamp(std::trunc(stroke->width), 0.0, 4.0 * (W + H) + 16.0));
+    if (stroke->dash && t >= 1) {
+        const kel_vector corners[5] = {{double(x1), double(y1), 0.0},
+                                       {double(x2), double(y1), 0.0},
+                                       {double(x2), double(y2), 0.0},
+                                       {double(x1), double(y2), 0.0},
+                                       {double(x1), double(y1), 0.0}};
+        if (draw_wide_dashes(corners, *stroke, t)) return;
+    }
     const int pen = stroke_pen(*stroke, t);
     // The sides held near the image, so that GD's own arithmetic stays in
     // range; what lies on the image is unchanged.

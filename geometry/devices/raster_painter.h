@@ -69,7 +69,8 @@ public:
     // ---- figures (geometry/devices/figures.h)
     // The rectangle at the nearest pixels: filled when the truncated box
     // has an area; outlined with the truncated width t (t = 0: styled when
-    // dashed, else antialiased, as every hairline here).
+    // dashed, else antialiased, as every hairline here; a wider dashed
+    // outline in its dashes).
     void draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke) override;
     // The pixel symbol, y mirrored: the cross of two 1-pixel lines, then
     // the filled diamond. Nothing when it lies off the image.
@@ -88,6 +89,11 @@ private:
     // set): the colour; for t = 0 GD's styled pen along the dash, or its
     // antialiased pen without one.
     int stroke_pen(const kel_stroke_style& stroke, int thickness);
+    // A dashed outline t >= 1 pixels thick (image points): GD's styled pen
+    // serves hairlines only, so the dashes are cut out of the line
+    // (kel_dash_pieces, in list order: a gap first, as the styled pen) and
+    // each drawn t thick. False when the stroke is no such outline.
+    bool draw_wide_dashes(std::span<const kel_vector> image_points, const kel_stroke_style& stroke, int thickness);
 
     gdImageStruct* im_;
     int height_;

@@ -131,10 +131,46 @@ void kel_screen_painter::hatch_dots(std::span<const double> lengths, double angl
     for (const kel_vector& c : dots.centres) device_.draw_ellipse(truncated(c.x) - r, truncated(c.y) - r, 2 * r, 2 * r);
 }
 
+bool kel_screen_painter::draw_wide_dashes(std::span<const kel_vector> points, const kel_stroke_style* stroke) {
+    if (!stroke || !stroke->color || !stroke->dash) return false;
+    const std::int32_t w = truncated(stroke->width);
+    if (w < 1) return false;
+    const std::vector<double> lengths =
+        kel_dash_rotated(kel_dash_device_lengths(stroke->dash->desc_list, view_.pixels_per_world));
+    if (lengths.empty()) return false;
+    // The window shows the device area, and may show some way around it:
+    // the area grown by its own size each way.
+    kel_bounds visible = view_.device_area;
+    const double m = 2.0 + w + std::max(visible.width(), visible.height());
+    visible.min.x -= m;
+    visible.min.y -= m;
+    visible.max.x += m;
+    visible.max.y += m;
+    kel_screen_pen pen = solid_pen(w, kel_screen_color_of(*stroke->color));
+    pen.cap = kel_pen_cap::butt;
+    device_.set_pen(pen);
+    for (const std::vector<kel_vector>& piece : kel_dash_pieces(points, lengths, false, visible)) {
+        points_.resize(piece.size());
+        for (std::size_t i = 0; i < piece.size(); ++i) points_[i] = kel_screen_point_of(piece[i]);
+        device_.draw_lines(points_);
+    }
+    return true;
+}
+
 void kel_screen_painter::draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                                     const kel_stroke_style* stroke) {
     if (points.empty()) return;
     device_.set_brush(fill ? kel_screen_brush::of(kel_screen_color_of(*fill)) : kel_screen_brush::none());
+    if (stroke && stroke->dash && truncated(stroke->width) >= 1) {
+        // The fill without outline, then the outline in its dashes.
+        if (closed && fill) {
+            device_.set_pen(kel_screen_pen::none());
+            points_.resize(points.size());
+            for (std::size_t i = 0; i < points.size(); ++i) points_[i] = kel_screen_point_of(points[i]);
+            device_.draw_polygon(points_);
+        }
+        if (draw_wide_dashes(points, stroke)) return;
+    }
     set_stroke_pen(stroke, kel_pen_join::round);
     points_.resize(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) points_[i] = kel_screen_point_of(points[i]);
@@ -190,8 +226,18 @@ bool kel_screen_painter::begin_clip_rect(const kel_bounds& device_box) {
 void kel_screen_painter::draw_rect(const kel_bounds& device_box, const kel_color* fill,
                                    const kel_stroke_style* stroke) {
     device_.set_brush(fill ? kel_screen_brush::of(kel_screen_color_of(*fill)) : kel_screen_brush::none());
-    set_stroke_pen(stroke, kel_pen_join::miter);
     const screen_rect r = rounded_rect(device_box);
+    if (stroke && stroke->dash && truncated(stroke->width) >= 1 && stroke->color) {
+        // The fill without outline, then the outline in its dashes.
+        if (fill) {
+            device_.set_pen(kel_screen_pen::none());
+            device_.draw_rectangle(r.x, r.y, r.w, r.h);
+        }
+        const double x0 = r.x, y0 = r.y, x1 = double(r.x) + r.w - 1, y1 = double(r.y) + r.h - 1;
+        const kel_vector corners[5] = {{x0, y0, 0.0}, {x1, y0, 0.0}, {x1, y1, 0.0}, {x0, y1, 0.0}, {x0, y0, 0.0}};
+        if (draw_wide_dashes(corners, stroke)) return;
+    }
+    set_stroke_pen(stroke, kel_pen_join::miter);
     device_.draw_rectangle(r.x, r.y, r.w, r.h);
 }
 

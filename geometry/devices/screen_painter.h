@@ -51,7 +51,8 @@ public:
     // nearest(max x) - x0 + 1, height likewise, as the clipping polygon.
     bool begin_clip_rect(const kel_bounds& device_box) override;
     // That rectangle with the fill as its brush and the outline as its pen
-    // (mitred corners; a dashed hairline with a user-dash pen).
+    // (mitred corners; a dashed hairline with a user-dash pen, a wider
+    // dashed outline in its dashes).
     void draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke) override;
     // The pixel symbol: the cross with a 1-unit pen (its lines run one unit
     // further, the toolkit leaving out a line's last point), then the
@@ -76,6 +77,12 @@ protected:
 
 private:
     void set_stroke_pen(const kel_stroke_style* stroke, kel_pen_join join);
+    // A dashed outline 1 unit wide or more (device points): the toolkit's
+    // dashes serve hairlines only, so the dashes are cut out of the line
+    // (kel_dash_pieces, in the rotated order of the hairline dashes) and
+    // each drawn with a solid pen of the width with butt ends. False when
+    // the stroke is no such outline.
+    bool draw_wide_dashes(std::span<const kel_vector> points, const kel_stroke_style* stroke);
     kel_hatch_place place_for(double angle) const;
 
     std::span<const std::span<const kel_screen_point>> screen_rings(std::span<const std::span<const kel_vector>> rings);

@@ -14,6 +14,7 @@ static_assert(static_cast<int>(kel_pen_style::dot) == wxPENSTYLE_DOT);
 static_assert(static_cast<int>(kel_pen_style::user_dash) == wxPENSTYLE_USER_DASH);
 static_assert(static_cast<int>(kel_pen_style::transparent) == wxPENSTYLE_TRANSPARENT);
 static_assert(static_cast<int>(kel_pen_join::round) == wxJOIN_ROUND);
+static_assert(static_cast<int>(kel_pen_cap::butt) == wxCAP_BUTT);
 static_assert(sizeof(wxDash) == sizeof(std::int8_t));
 
 namespace {
@@ -46,6 +47,7 @@ void kel_wx_screen_device::set_pen(const kel_screen_pen& pen) {
     }
     wxPen p(colour_of(pen.color), std::max(pen.width, 0), static_cast<wxPenStyle>(pen.style));
     p.SetJoin(static_cast<wxPenJoin>(pen.join));
+    p.SetCap(static_cast<wxPenCap>(pen.cap));
     if (pen.style == kel_pen_style::user_dash && !pen.dashes.empty()) {
         dashes_ = pen.dashes;
         p.SetDashes(static_cast<int>(dashes_.size()), reinterpret_cast<const wxDash*>(dashes_.data()));

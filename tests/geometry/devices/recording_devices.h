@@ -25,7 +25,7 @@ inline std::string points_text(std::span<const kel_screen_point> points) {
 
 }  // namespace recording
 
-// Lines such as "pen solid 2 255,0,0 round", "brush none",
+// Lines such as "pen solid 2 255,0,0 round" (" butt" for butt ends), "brush none",
 // "polygon 0,0 10,0 10,10", "rings | 0,0 ... | 2,2 ...", "clip 0,0 ...",
 // "clip rings | ...", "unclip", "font Face 12 bold",
 // "text colour 0,0,0", "text 10,20 Paris", "turned text 10,20 30 Paris".
@@ -38,6 +38,7 @@ public:
         }
         std::string s = "pen " + style_name(pen.style) + " " + std::to_string(pen.width) + " " +
                         recording::color_text(pen.color) + " " + join_name(pen.join);
+        if (pen.cap == kel_pen_cap::butt) s += " butt";
         if (pen.style == kel_pen_style::user_dash) {
             s += " dashes";
             for (std::int8_t d : pen.dashes) s += " " + std::to_string(int(d));
