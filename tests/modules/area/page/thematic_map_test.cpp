@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "modules/operations/quant/mod_quant.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/object_description.h"
+#include "tests/modules/area/page/page_renders.h"
 #include "tests/modules/area/page/page_test_support.h"
 #include "tests/support/scratch_folder.h"
 
@@ -71,20 +71,25 @@ std::string write_counties(const scratch_folder& folder) {
 kel_data_tree* diagram_tree(tq_mod_builder& builder, const std::string& map_file) {
     owned_group g;
     g.get()->set_builder(&builder);
-    auto* map = dynamic_cast<tq_mod_map*>(builder.create_module(101, 0, g.get(), nullptr));
-    auto* dat = dynamic_cast<tq_mod_dat*>(builder.create_module(102, 0, g.get(), nullptr));
-    auto* quant = dynamic_cast<tq_mod_quant*>(builder.create_module(103, 502, g.get(), nullptr));
-    auto* fill = dynamic_cast<tq_mod_fill*>(builder.create_module(104, 602, g.get(), nullptr));
-    auto* page = dynamic_cast<tq_mod_export*>(builder.create_module(105, 0, g.get(), nullptr));
+    auto* map =
+        dynamic_cast<tq_mod_map*>(builder.create_module(dg_family::map, dg_module_type::none, g.get(), nullptr));
+    auto* dat =
+        dynamic_cast<tq_mod_dat*>(builder.create_module(dg_family::data, dg_module_type::none, g.get(), nullptr));
+    auto* quant = dynamic_cast<tq_mod_quant*>(
+        builder.create_module(dg_family::processing, dg_module_type::quantization, g.get(), nullptr));
+    auto* fill = dynamic_cast<tq_mod_fill*>(
+        builder.create_module(dg_family::representation, dg_module_type::fill, g.get(), nullptr));
+    auto* page =
+        dynamic_cast<tq_mod_export*>(builder.create_module(dg_family::page, dg_module_type::none, g.get(), nullptr));
     if (!map || !dat || !quant || !fill || !page) return nullptr;
     map->set_path(native_path(map_file).get(), true, nullptr);
-    dat->set_output_type(dg_type_numeric);
+    dat->set_output_type(dg_data_type::numeric);
     dat->set_file_path(native_path(std::string(OSTREL_FIXTURES) + "/modules/input/nc_indicators.txt").get(), true,
                        nullptr);
     dat->link_to_file(true);
     dat->has_header = true;
     dat->column_nb = 2;  // BIR74
-    quant->set_quant_type(807);
+    quant->set_quant_type(tq_quant_method::jenks);
     quant->set_class_nb(5);
     (void)fill->title()->assign(text_of("Births 1974").get());
     (void)page->title_text.assign(text_of("Births in North Carolina").get());
@@ -123,25 +128,6 @@ struct county_diagram {
         tree.reset(diagram_tree(builder, map_file));
     }
 };
-
-void keep(const std::string& file) {
-    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
-        std::error_code ignored;
-        std::filesystem::copy_file(file, std::filesystem::path(folder) / std::filesystem::path(file).filename(),
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
-    }
-}
-
-// Blanks, tabs and line ends of pdftotext's output made single blanks.
-std::string squeeze(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
-        if (blank && (out.empty() || out.back() == ' ')) continue;
-        out.push_back(blank ? ' ' : c);
-    }
-    return out;
-}
 
 void expect_close(const kel_image& a, const kel_image& b, const char* what) {
     expect_rasters_close(a, b, what, 0.02, 0.05);
@@ -195,57 +181,15 @@ TEST(ThematicMap, FromTheDiagramToThePage) {
     ASSERT_EQ(labels.size(), 5u);
 
     // The exports, on the whole page.
-    kel_bounds whole;
-    page.view.get_full_extent(whole);
-    whole.inflate_2d(0.02 * std::max(whole.width(), whole.height()));
-    page.view.set_page_bounds(whole);
-    const std::uint32_t width = 900;
-    const auto height = static_cast<std::uint32_t>(width * whole.height() / whole.width() + 0.5);
-    kel_path pdf, png, eps;
-    ASSERT_TRUE(pdf.set_native_text(folder.file("page.pdf").c_str()) &&
-                png.set_native_text(folder.file("page.png").c_str()) &&
-                eps.set_native_text(folder.file("page.eps").c_str()));
-    {
-        kel_layers_lock lock(page.view);
-        ASSERT_TRUE(export_view_as_pdf(page.view, width, height, pdf, page.view.get_layers()));
-        ASSERT_TRUE(export_view_as_png(page.view, width, height, png, page.view.get_layers()));
-        ASSERT_TRUE(export_view_as_eps(page.view, width, height, eps, kel_eps_variant::win, page.view.get_layers()));
-    }
-    for (const char* name : {"page.pdf", "page.png", "page.eps"}) keep(folder.file(name));
-    if (std::getenv("OSTREL_KEEP_RENDERS")) {
-        // The metafile and the movie of the page too, for a look.
-        kel_path emf, swf;
-        kel_layers_lock lock(page.view);
-        if (emf.set_native_text(folder.file("page.emf").c_str()) &&
-            export_view_as_emf(page.view, width, height, emf, page.view.get_layers()))
-            keep(folder.file("page.emf"));
-        if (swf.set_native_text(folder.file("page.swf").c_str()) &&
-            export_view_as_swf(page.view, width, height, swf, page.view.get_layers()))
-            keep(folder.file("page.swf"));
-    }
-
-    std::string check;
-    EXPECT_EQ(run_command("qpdf --check '" + folder.file("page.pdf") + "'", &check), 0) << check;
-    std::string text;
-    ASSERT_EQ(run_command("pdftotext -layout '" + folder.file("page.pdf") + "' -", &text), 0) << text;
-    text = squeeze(text);
+    page_renders renders;
+    ASSERT_NO_FATAL_FAILURE(export_and_render(page.view, folder, "page", 900, renders));
+    const std::string& text = renders.text;
     for (const std::string& wanted : {std::string("Births in North Carolina"), std::string("Counties, Jenks classes"),
                                       std::string("Births 1974"), std::string("1.0 degree"), std::string("N")})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " in: " << text;
     for (const std::string& label : labels) EXPECT_NE(text.find(squeeze(label)), std::string::npos) << label;
-
-    kel_image picture, from_pdf, from_eps;
-    ASSERT_TRUE(picture.load_png(folder.file("page.png")));
-    std::string output;
-    ASSERT_EQ(render_pdf(folder.file("page.pdf"), folder.file("page_pdf")), 0);
-    ASSERT_EQ(render_eps(folder.file("page.eps"), folder.file("page_eps.png"), &output), 0) << output;
-    EXPECT_EQ(output.find("Error"), std::string::npos) << output;
-    ASSERT_TRUE(from_pdf.load_png(folder.file("page_pdf.png")));
-    ASSERT_TRUE(from_eps.load_png(folder.file("page_eps.png")));
-    keep(folder.file("page_pdf.png"));
-    keep(folder.file("page_eps.png"));
-    expect_close(picture, from_pdf, "PNG against PDF");
-    expect_close(picture, from_eps, "PNG against EPS");
+    expect_close(renders.picture, renders.from_pdf, "PNG against PDF");
+    expect_close(renders.picture, renders.from_eps, "PNG against EPS");
 }
 
 }  // namespace
@@ -320,12 +264,12 @@ TEST(ThematicMap, RecomputesAsAFreshDiagram) {
     const std::pair<std::uint16_t, std::uint16_t> steps[] = {{807, 6}, {807, 3}, {802, 3}, {807, 9}};
     for (const auto& [method, classes] : steps) {
         SCOPED_TRACE(std::to_string(method) + " in " + std::to_string(classes));
-        kept.quant->set_quant_type(method);
+        kept.quant->set_quant_type(tq_quant_method{method});
         kept.quant->set_class_nb(classes);
         kept.run("NEWPARAM", kept.quant);
 
         county_page fresh(builder, tree.get());
-        fresh.quant->set_quant_type(method);
+        fresh.quant->set_quant_type(tq_quant_method{method});
         fresh.quant->set_class_nb(classes);
         fresh.run("ALLFROMROOT");
         EXPECT_EQ(described(*kept.fill->map_drawing()), described(*fresh.fill->map_drawing()));
