@@ -180,6 +180,8 @@ void kel_fontsel_panel::build() {
     sample_->SetLabel(wxString());
     list_->EnableEditing(false);
     list_->EnableGridLines(false);
+    // The chosen row is shown selected; no cursor frame besides.
+    list_->SetCellHighlightROPenWidth(0);
 
     if (text_colour_) text_colour_->add_observer(this);
     if (background_colour_) background_colour_->add_observer(this);
@@ -345,6 +347,9 @@ void kel_fontsel_panel::on_select_cell(wxGridEvent& event) {
     const int row = event.GetRow();
     if (faces_ && row >= 0 && static_cast<std::uint32_t>(row) < faces_->count()) {
         face_ = static_cast<kel_font_info*>(faces_->get(static_cast<std::uint32_t>(row) + 1));
+        // The chosen row stays marked whatever moved the cursor (the arrow
+        // keys move it without selecting).
+        if (!list_->IsInSelection(row, 0)) list_->SelectRow(row, false);
         refresh_sample();
     }
     event.Skip();

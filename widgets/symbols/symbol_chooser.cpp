@@ -40,6 +40,13 @@ const kel_string* file_name_of(const kel_path* path) {
     return count ? path->get_component(count) : nullptr;
 }
 
+// A square bitmap whose pixels are all transparent (black, the mask).
+wxBitmap transparent_bitmap(int side) {
+    wxImage empty(side, side, true);
+    empty.SetMaskColour(0, 0, 0);
+    return wxBitmap(empty);
+}
+
 void show_message(wxWindow* parent, const char* key, long buttons) {
     wxMessageDialog box(parent, kel_wx_catalogue_text(key), "Message", buttons);
     box.ShowModal();
@@ -86,7 +93,7 @@ void kel_symb_panel::build() {
     name_text_ = new wxStaticText(this, id_name, wxString());
     name_text_->SetBackgroundColour(*wxWHITE);
     chosen_row->Add(name_text_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    preview_ = new wxStaticBitmap(this, id_preview, wxBitmap(1, 1), wxDefaultPosition,
+    preview_ = new wxStaticBitmap(this, id_preview, transparent_bitmap(1), wxDefaultPosition,
                                   wxSize(preview_side, preview_side), 0, "staticBitmap");
     preview_->SetBackgroundColour(wxColour(247, 164, 247));
     chosen_row->Add(preview_, 0, wxALIGN_CENTER_VERTICAL);
@@ -104,9 +111,12 @@ void kel_symb_panel::build() {
     grid_->DisableDragColSize();
     grid_->EnableEditing(false);
     grid_->EnableGridLines(false);
+    // The chosen picture shows the selection frame; the grid's cursor frame
+    // would mark a cell before anything is chosen.
+    grid_->SetCellHighlightROPenWidth(0);
 
     name_text_->SetLabel(wxString());
-    preview_->SetBitmap(wxBitmap(1, 1));
+    preview_->SetBitmap(transparent_bitmap(1));
     preview_->SetSize(preview_side, preview_side);
     preview_->SetMinSize(wxSize(preview_side, preview_side));
 
@@ -151,6 +161,7 @@ void kel_symb_panel::load_folder(const kel_path* folder) {
     const int rows = static_cast<int>(kel_symbol_grid_rows(count));
     const int columns = static_cast<int>(kel_symbol_columns);
 
+    loading_ = true;
     grid_->BeginBatch();
     grid_->ClearSelection();
     if (grid_->GetNumberCols() > 0) grid_->DeleteCols(0, grid_->GetNumberCols());
@@ -175,6 +186,7 @@ void kel_symb_panel::load_folder(const kel_path* folder) {
         }
     }
     grid_->EndBatch();
+    loading_ = false;
 }
 
 std::uint32_t kel_symb_panel::index_of_selected() const {
@@ -237,9 +249,7 @@ bool kel_symb_panel::load_preview(const kel_path* path) {
 
 void kel_symb_panel::show_preview() {
     // The previous picture goes first: a bitmap all transparent.
-    wxImage empty(preview_side, preview_side, true);
-    empty.SetMaskColour(0, 0, 0);
-    preview_->SetBitmap(wxBitmap(empty));
+    preview_->SetBitmap(transparent_bitmap(preview_side));
     preview_->Refresh();
     preview_->Update();
     // A failed decode leaves the blank picture, shown as well; a loader
@@ -271,6 +281,12 @@ void kel_symb_panel::on_size(wxSizeEvent& event) {
 }
 
 void kel_symb_panel::on_select_cell(wxGridEvent& event) {
+    // The grid puts its cursor on the first cell of a new list: nothing is
+    // chosen by that.
+    if (loading_) {
+        event.Skip();
+        return;
+    }
     if (const std::uint32_t n = kel_symbol_picture_at(event.GetRow(), event.GetCol(), picture_count()); n != 0)
         choose(n);
     event.Skip();

@@ -96,7 +96,7 @@ public:
     wxGrid* grid() const { return grid_; }
     wxStaticBitmap* preview() const { return preview_; }
     wxStaticText* name_text() const { return name_text_; }
-    const kel_path* folder() const { return folder_.get(); }
+    kel_path* folder() const { return folder_.get(); }
     std::uint32_t picture_count() const;
     // Entry n (1-based, in name order); null beyond the count.
     kel_path* picture(std::uint32_t n) const;
@@ -125,6 +125,7 @@ private:
     wxGrid* grid_ = nullptr;
     wxStaticBitmap* preview_ = nullptr;
     wxStaticText* name_text_ = nullptr;
+    bool loading_ = false;
 };
 
 // The dialog of the preferences' "Modify the symbols library" button: the
