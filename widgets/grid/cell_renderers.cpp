@@ -115,6 +115,9 @@ void kel_wxwin_symbolrenderer::Draw(wxGrid& grid, wxGridCellAttr&, wxDC& dc, con
                 if (size.width > 0 && size.height > 0)
                     drawn_ = wxBitmap(raster_.Scale(size.width, size.height, wxIMAGE_QUALITY_NORMAL));
             }
+            // What is drawn is kept; the decoded pixels are needed again only
+            // for another picture.
+            raster_.Destroy();
         }
         if (drawn_.IsOk()) {
             wxDCClipper clip(dc, rect);

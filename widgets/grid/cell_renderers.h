@@ -19,8 +19,8 @@
 //
 // The symbol renderer decodes the picture a cell names (PNG, GIF or JPEG
 // by the name's ending, through kel_vimage) when the cell's path differs
-// from the last one it drew, and keeps the picture's size and its screen
-// raster (the decoded pixels, a scaled copy for a fixed size). A path with
+// from the last one it drew, and keeps the picture's size and what it
+// draws (the decoded pixels as a bitmap, scaled for a fixed size). A path with
 // none of the four endings, or that cannot be decoded, draws the white
 // cell alone. Cells sharing one renderer decode again whenever consecutive
 // draws show different paths, so owners give each symbol cell its own.

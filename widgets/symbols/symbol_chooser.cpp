@@ -114,6 +114,8 @@ void kel_symb_panel::build() {
     // The chosen picture shows the selection frame; the grid's cursor frame
     // would mark a cell before anything is chosen.
     grid_->SetCellHighlightROPenWidth(0);
+    // A name wider than its column keeps its start and its ending.
+    grid_->SetDefaultCellFitMode(wxGridFitMode::Ellipsize(wxELLIPSIZE_MIDDLE));
 
     name_text_->SetLabel(wxString());
     preview_->SetBitmap(transparent_bitmap(1));

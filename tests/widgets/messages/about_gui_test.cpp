@@ -50,40 +50,6 @@ const char* const test_picture[] = {
     "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
 };
 
-// The catalogue of one language made current for a scope.
-class language {
-public:
-    explicit language(const char* code) : local_(kel_local::table_for_language(code)) {
-        previous_ = kel_local::current.exchange(&local_);
-    }
-    ~language() { kel_local::current.store(previous_); }
-
-private:
-    kel_local local_;
-    kel_local* previous_ = nullptr;
-};
-
-// Every window of the tree, the root first.
-void collect(wxWindow* w, std::vector<wxWindow*>& out) {
-    out.push_back(w);
-    for (wxWindow* child : w->GetChildren()) collect(child, out);
-}
-
-// Labels still keys, and texts narrower than they need, in a dialog.
-std::vector<std::string> faults(wxWindow* dialog) {
-    std::vector<std::string> found;
-    std::vector<wxWindow*> all;
-    collect(dialog, all);
-    for (wxWindow* w : all) {
-        const std::string label = w->GetLabel().ToStdString(wxConvUTF8);
-        if (label.rfind("uid_", 0) == 0) found.push_back("key left: " + label);
-        if (dynamic_cast<wxStaticText*>(w) || dynamic_cast<wxButton*>(w))
-            if (w->GetSize().x < w->GetBestSize().x || w->GetSize().y < w->GetBestSize().y)
-                found.push_back("cut off: " + label);
-    }
-    return found;
-}
-
 }  // namespace
 
 TEST(about_box, content_bold_version_line_and_close_box) {
