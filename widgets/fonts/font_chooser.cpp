@@ -14,6 +14,7 @@
 #include "base/containers/table.h"
 #include "base/graphics/color.h"
 #include "base/graphics/font_catalogue.h"
+#include "base/io/path.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
 #include "geometry/screen/wxwin.h"
@@ -216,7 +217,10 @@ void kel_fontsel_panel::fill_font_list() {
     for (std::uint32_t i = 1; i <= count; ++i) {
         auto* face = static_cast<kel_font_info*>(faces_->get(i));
         const int row = static_cast<int>(i - 1);
-        list_->SetCellValue(row, 0, wxString::FromUTF8(kel_symbol_cell_text(&face->preview_file)));
+        // The text is built from a copy: the catalogue's faces are only read.
+        kel_path preview;
+        if (preview.assign(&face->preview_file))
+            list_->SetCellValue(row, 0, wxString::FromUTF8(kel_symbol_cell_text(&preview)));
         list_->SetCellRenderer(row, 0, new kel_wxwin_symbolrenderer());
         list_->SetReadOnly(row, 0);
     }

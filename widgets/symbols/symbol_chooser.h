@@ -104,7 +104,7 @@ public:
     const kel_vimage* preview_picture() const { return loader_.get(); }
 
 private:
-    DECLARE_DYNAMIC_CLASS(kel_symb_panel)
+    wxDECLARE_DYNAMIC_CLASS(kel_symb_panel);
 
     void build();
     void clear_pictures();
