@@ -289,9 +289,25 @@ void kel_symb_panel::on_select_cell(wxGridEvent& event) {
         event.Skip();
         return;
     }
-    if (const std::uint32_t n = kel_symbol_picture_at(event.GetRow(), event.GetCol(), picture_count()); n != 0)
+    if (const std::uint32_t n = kel_symbol_picture_at(event.GetRow(), event.GetCol(), picture_count()); n != 0) {
         choose(n);
+        // A click or a cursor key moves the grid's cursor without selecting:
+        // once the grid is done, the chosen picture's cell is selected so
+        // that it shows its frame.
+        CallAfter(&kel_symb_panel::frame_chosen);
+    }
     event.Skip();
+}
+
+void kel_symb_panel::frame_chosen() {
+    const std::uint32_t n = index_of_selected();
+    if (n == 0 || !grid_) return;
+    const int row = kel_symbol_picture_row(n), column = kel_symbol_picture_column(n);
+    if (row >= grid_->GetNumberRows() || grid_->IsInSelection(row, column)) return;
+    range_selection_running = true;
+    grid_->ClearSelection();
+    grid_->SelectBlock(row, column, row, column);
+    range_selection_running = false;
 }
 
 void kel_symb_panel::on_range_select(wxGridRangeSelectEvent& event) {

@@ -107,6 +107,8 @@ private:
     wxDECLARE_DYNAMIC_CLASS(kel_symb_panel);
 
     void build();
+    // Selects the chosen picture's cell alone, when it is not selected.
+    void frame_chosen();
     void clear_pictures();
     void choose(std::uint32_t n);
     void show_preview();

@@ -185,6 +185,17 @@ TEST_F(symbol_chooser_fixture, a_cell_chooses_its_picture_a_name_cell_the_one_ab
     EXPECT_EQ(selected(), "c.gif");
     EXPECT_EQ(dialog->index_of_selected(), 3u);
     EXPECT_EQ(dialog->name_text()->GetLabel().utf8_string(), "c.gif");
+    // The chosen picture's cell, not the name clicked, is selected alone and
+    // framed.
+    EXPECT_TRUE(grid()->IsInSelection(0, 2));
+    EXPECT_FALSE(grid()->IsInSelection(1, 2));
+    EXPECT_FALSE(grid()->IsInSelection(0, 0));
+    {
+        const screenshot shot("symbol_chooser_clicked_name");
+        const wxRect r = grid()->CellToRect(0, 2);
+        EXPECT_EQ(rgb(shot.at(grid()->GetGridWindow(), wxPoint(r.x + 1, r.y + 25))),
+                  rgb(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+    }
     // c.gif is 40 x 40: the preview 20 x 20; A.png, 40 x 20: 20 x 10.
     EXPECT_EQ(dialog->preview()->GetBitmap().GetSize(), wxSize(20, 20));
     click_cell(0, 0);
