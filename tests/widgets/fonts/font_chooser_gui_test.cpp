@@ -7,6 +7,7 @@
 #include "widgets/fonts/font_chooser.h"
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
 #include <wx/grid.h>
@@ -196,7 +197,6 @@ TEST_F(font_chooser_fixture, the_sample_shows_the_chosen_face) {
         EXPECT_EQ(rgb(panel->sample()->GetForegroundColour()), "0,0,0");
         const screenshot shot(std::string("font_sample_") + (r.face_name[0] == 'D' ? "dejavu" : "liberation") +
                               (r.bold ? "_bold" : "") + (r.italic ? "_italic" : ""));
-        (void)0;
         const ink seen = ink_of(shot, panel->sample());
         const int expected = drawn_width(wxString::FromUTF8(r.label), r.face_name, r.bold, r.italic);
         EXPECT_NEAR(seen.width(), expected, 4) << "ink from " << seen.left << " to " << seen.right;
@@ -221,6 +221,71 @@ TEST_F(font_chooser_fixture, the_sample_shows_the_chosen_face) {
     mouse.click(list->GetGridWindow(), wxPoint(cell.x + 20, cell.y + cell.height / 2));
     EXPECT_EQ(current(), "DEJAVU SANS|BOOK");
     EXPECT_EQ(selected_row(), 1);
+}
+
+TEST_F(font_chooser_fixture, a_font_shown_on_a_label_a_button_and_a_text_field) {
+    build({});
+    auto* label = new wxStaticText(shown.frame, wxID_ANY, "label");
+    auto* button = new wxButton(shown.frame, wxID_ANY, "button");
+    auto* field = new wxTextCtrl(shown.frame, wxID_ANY, "field");
+    kel_font_info* bold = face_named("family:Liberation Sans-face:bold");
+    kel_font_info* italic = face_named("family:Liberation Sans-face:Italic");
+    ASSERT_NE(bold, nullptr);
+    ASSERT_NE(italic, nullptr);
+    const kel_color* red = kel_color_pool_get_rgb(200, 0, 0);
+    const kel_color* yellow = kel_color_pool_get_rgb(255, 255, 0);
+    struct row {
+        wxWindow* window;
+        kel_fontsel_target target;
+        bool show_label;
+        const char* shown;  // the label or the field's value afterwards
+    };
+    const std::vector<row> rows = {
+        {label, kel_fontsel_target::label, true, "Liberation Sans Bold"},
+        {button, kel_fontsel_target::button, true, "Liberation Sans Bold"},
+        {field, kel_fontsel_target::text_field, true, "Liberation Sans Bold"},
+        // Without the name, or with a target that does not fit the window,
+        // only the font and the colours change.
+        {label, kel_fontsel_target::label, false, "before"},
+        {button, kel_fontsel_target::text_field, true, "before"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(wxString(r.window->GetClassInfo()->GetClassName()).utf8_string() + " " +
+                     std::to_string(static_cast<int>(r.target)));
+        if (r.window == field) {
+            field->ChangeValue("before");
+        } else {
+            r.window->SetLabel("before");
+        }
+        kel_fontsel_apply_to_window(red, yellow, bold, 11, r.show_label, r.window, r.target);
+        const wxString text = r.window == field ? field->GetValue() : r.window->GetLabel();
+        EXPECT_EQ(text.utf8_string(), r.shown);
+        EXPECT_TRUE(r.window->GetFont().GetFaceName().IsSameAs("Liberation Sans", false));
+        EXPECT_EQ(r.window->GetFont().GetPointSize(), 11);
+        EXPECT_GE(r.window->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+        EXPECT_EQ(rgb(r.window->GetForegroundColour()), "200,0,0");
+        EXPECT_EQ(rgb(r.window->GetBackgroundColour()), "255,255,0");
+    }
+    // No colours: black on white; the italic face's style.
+    kel_fontsel_apply_to_window(static_cast<const kel_color*>(nullptr), nullptr, italic, 9, true, label,
+                                kel_fontsel_target::label);
+    EXPECT_EQ(label->GetLabel().utf8_string(), "Liberation Sans Italic");
+    EXPECT_EQ(label->GetFont().GetStyle(), wxFONTSTYLE_ITALIC);
+    EXPECT_LT(label->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(rgb(label->GetForegroundColour()), "0,0,0");
+    EXPECT_EQ(rgb(label->GetBackgroundColour()), "255,255,255");
+    // A family the system does not know: the label still names it, the font
+    // is the default family's.
+    kel_fontsel_apply_to_window(static_cast<const kel_color*>(nullptr), nullptr,
+                                face_named("family:Tiberation Serif-face:Regular"), 10, true, label,
+                                kel_fontsel_target::label);
+    EXPECT_EQ(label->GetLabel().utf8_string(), "Tiberation Serif Regular");
+    EXPECT_TRUE(label->GetFont().IsOk());
+    EXPECT_FALSE(label->GetFont().GetFaceName().IsSameAs("Tiberation Serif", false));
+    // No face: nothing changes.
+    kel_fontsel_apply_to_window(red, yellow, nullptr, 20, true, label, kel_fontsel_target::label);
+    EXPECT_EQ(label->GetLabel().utf8_string(), "Tiberation Serif Regular");
+    EXPECT_EQ(rgb(label->GetForegroundColour()), "0,0,0");
 }
 
 // ------------------------------------------------------------- typing ahead
@@ -307,7 +372,9 @@ TEST_F(font_chooser_fixture, size_and_angle_fields_are_rewritten_on_enter_and_on
         EXPECT_EQ(r.field->GetValue().utf8_string(), all);
         keys.key(WXK_RETURN);
         EXPECT_EQ(r.field->GetValue().utf8_string(), r.shown);
-        if (r.field == size) EXPECT_DOUBLE_EQ(panel->size(), r.size);
+        if (r.field == size) {
+            EXPECT_DOUBLE_EQ(panel->size(), r.size);
+        }
     }
     // Leaving a field applies its rule too.
     type_into(size, "7,25");
@@ -367,8 +434,9 @@ TEST_F(font_chooser_fixture, each_flag_brings_its_part) {
         EXPECT_NE(panel->FindWindow(id), nullptr) << id;
     for (int id = kel_fontsel_panel::id_text; id <= kel_fontsel_panel::id_change_label; ++id)
         if (id != kel_fontsel_panel::id_list && id != kel_fontsel_panel::id_preview_label &&
-            id != kel_fontsel_panel::id_sample)
+            id != kel_fontsel_panel::id_sample) {
             EXPECT_EQ(panel->FindWindow(id), nullptr) << id;
+        }
     EXPECT_EQ(panel->text_colour_chooser(), nullptr);
     EXPECT_EQ(panel->background_chooser(), nullptr);
     panel->select_font(face_named("family:Liberation Sans-face:Regular"));
@@ -383,7 +451,9 @@ TEST_F(font_chooser_fixture, each_flag_brings_its_part) {
     shown.frame->SetClientSize(panel->GetBestSize());
     panel->SetSize(shown.frame->GetClientSize());
     for (int id = kel_fontsel_panel::id_text; id <= kel_fontsel_panel::id_change_label; ++id)
-        if (id != 2702) EXPECT_NE(panel->FindWindow(id), nullptr) << id;
+        if (id != 2702) {
+            EXPECT_NE(panel->FindWindow(id), nullptr) << id;
+        }
     EXPECT_EQ(panel->FindWindow(kel_fontsel_panel::id_size_label)->GetLabel().utf8_string(), "Size");
     EXPECT_EQ(panel->background_box()->Get3StateValue(), wxCHK_UNCHECKED);
     EXPECT_TRUE(panel->background_box()->Is3rdStateAllowedForUser());
