@@ -12,7 +12,6 @@
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +21,6 @@
 #include "base/storage/record_store.h"
 #include "base/system/alloc.h"
 #include "tests/widgets/gui_support.h"
-#include "tests/widgets/preferences_support.h"
 #include "widgets/buttons/bitmap_button.h"
 #include "widgets/colour/color_dialog.h"
 
@@ -88,7 +86,7 @@ struct chooser_fixture : ::testing::Test {
         moved.SetInt(value);
         s->GetEventHandler()->ProcessEvent(moved);
     }
-    std::string stored(int slot) { return stored_preferred_colour(prefdb, slot); }
+    std::string stored(int slot) { return stored_preference(prefdb, kel_color_dialog::preference_tag(slot).data()); }
 };
 
 }  // namespace

@@ -19,7 +19,6 @@
 #include "base/storage/record_store.h"
 #include "tests/widgets/fonts/test_fonts.h"
 #include "tests/widgets/gui_support.h"
-#include "tests/widgets/preferences_support.h"
 #include "tests/widgets/symbols/test_pictures.h"
 #include "widgets/colour/color_dialog.h"
 #include "widgets/fonts/font_chooser.h"
@@ -156,7 +155,7 @@ TEST_F(editor_fixture, a_cancelled_colour_edit_stores_the_preferred_colours_and_
     expected[9] = colour_cell_hex(wxColour(1, 2, 3)) + "\n";
     for (int slot = 0; slot < 16; ++slot) {
         SCOPED_TRACE(slot);
-        EXPECT_EQ(stored_preferred_colour(prefdb, slot), expected[slot]);
+        EXPECT_EQ(stored_preference(prefdb, kel_color_dialog::preference_tag(slot).data()), expected[slot]);
     }
 }
 
