@@ -3,10 +3,14 @@
 // text cut off, and a screenshot of each (kept under $OSTREL_SHOTS) with
 // the font list's previews, the sample and the symbol grid.
 #include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/graphics/color.h"
 #include "base/graphics/font_catalogue.h"
@@ -18,6 +22,27 @@
 #include "widgets/symbols/symbol_chooser.h"
 
 using namespace widgets_test;
+using view_test::language;
+
+namespace {
+
+// Labels still keys, and texts narrower or lower than they need, in a
+// window's tree.
+std::vector<std::string> faults(wxWindow* window) {
+    std::vector<std::string> found;
+    std::vector<wxWindow*> all;
+    collect(window, all);
+    for (wxWindow* w : all) {
+        const std::string label = w->GetLabel().ToStdString(wxConvUTF8);
+        if (label.rfind("uid_", 0) == 0) found.push_back("key left: " + label);
+        const bool text = dynamic_cast<wxStaticText*>(w) || dynamic_cast<wxButton*>(w) || dynamic_cast<wxCheckBox*>(w);
+        if (text && (w->GetSize().x < w->GetBestSize().x || w->GetSize().y < w->GetBestSize().y))
+            found.push_back("cut off: " + label);
+    }
+    return found;
+}
+
+}  // namespace
 
 TEST(choosers, labels_translated_and_whole_in_three_languages) {
     if (!test_font_catalogue::available()) GTEST_SKIP() << "fonts-liberation or fonts-dejavu missing";

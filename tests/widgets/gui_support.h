@@ -7,14 +7,11 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/button.h>
-#include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
-#include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -27,8 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/local.h"
+#include "base/text/string.h"
+#include "geometry/objects/vect_object.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/view/view_test_support.h"
 
 namespace widgets_test {
 
@@ -239,41 +238,6 @@ private:
     bool ok_ = false;
 };
 
-// The catalogue of one language made current for a scope.
-class language {
-public:
-    explicit language(const char* code) : local_(kel_local::table_for_language(code)) {
-        previous_ = kel_local::current.exchange(&local_);
-    }
-    ~language() { kel_local::current.store(previous_); }
-
-private:
-    kel_local local_;
-    kel_local* previous_ = nullptr;
-};
-
-// Every window of the tree, the root first.
-inline void collect(wxWindow* w, std::vector<wxWindow*>& out) {
-    out.push_back(w);
-    for (wxWindow* child : w->GetChildren()) collect(child, out);
-}
-
-// Labels still keys, and texts narrower or lower than they need, in a
-// window's tree.
-inline std::vector<std::string> faults(wxWindow* window) {
-    std::vector<std::string> found;
-    std::vector<wxWindow*> all;
-    collect(window, all);
-    for (wxWindow* w : all) {
-        const std::string label = w->GetLabel().ToStdString(wxConvUTF8);
-        if (label.rfind("uid_", 0) == 0) found.push_back("key left: " + label);
-        if (dynamic_cast<wxStaticText*>(w) || dynamic_cast<wxButton*>(w) || dynamic_cast<wxCheckBox*>(w))
-            if (w->GetSize().x < w->GetBestSize().x || w->GetSize().y < w->GetBestSize().y)
-                found.push_back("cut off: " + label);
-    }
-    return found;
-}
-
 // The output of a shell command.
 inline std::string run(const std::string& command) {
     std::string out;
@@ -317,6 +281,21 @@ inline std::string stored_preference(const std::string& prefdb, const std::strin
 inline std::string rgb(const wxColour& c) {
     return c.IsOk() ? std::to_string(c.Red()) + "," + std::to_string(c.Green()) + "," + std::to_string(c.Blue())
                     : "none";
+}
+
+// Every window of the tree, the root first.
+inline void collect(wxWindow* w, std::vector<wxWindow*>& out) {
+    out.push_back(w);
+    for (wxWindow* child : w->GetChildren()) collect(child, out);
+}
+
+// A text as UTF-8, "(none)" for no text.
+inline std::string text_of(const kel_string* s) { return s ? s->to_utf8() : std::string("(none)"); }
+
+// An object's name as UTF-8, "(none)" for no object or no name.
+inline std::string name_of(const kel_vect_object* o) {
+    const kel_gname* name = o ? o->get_name() : nullptr;
+    return name ? text_of(name->text) : "(none)";
 }
 
 }  // namespace widgets_test

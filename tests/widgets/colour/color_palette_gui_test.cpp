@@ -37,19 +37,6 @@ namespace {
 
 using namespace widgets_test;
 
-std::string text_of(const kel_string* s) {
-    if (!s) return "(none)";
-    kel_string copy;
-    (void)copy.assign(s);
-    const char* utf8 = copy.get_utf8();
-    return utf8 ? utf8 : "";
-}
-
-std::string name_of(const kel_vect_object* o) {
-    const kel_gname* name = o ? o->get_name() : nullptr;
-    return name ? text_of(name->text) : "(none)";
-}
-
 // A shared colour with exactly these hue, lightness and saturation.
 const kel_color* hsl_colour(int hue, int lightness, int saturation) {
     kel_color c;

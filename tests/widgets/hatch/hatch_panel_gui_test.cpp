@@ -275,6 +275,8 @@ TEST(hatch_panel, ok_applies_and_cancel_leaves_the_result) {
 
 namespace {
 
+using view_test::language;
+
 // Keys left untranslated, and controls cut off or outside their parent.
 std::vector<std::string> faults(kel_hatch_panel* dialog) {
     std::vector<std::string> found;

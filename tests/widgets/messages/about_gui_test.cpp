@@ -50,6 +50,23 @@ const char* const test_picture[] = {
     "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
 };
 
+using view_test::language;
+
+// Labels still keys, and texts narrower than they need, in a dialog.
+std::vector<std::string> faults(wxWindow* dialog) {
+    std::vector<std::string> found;
+    std::vector<wxWindow*> all;
+    collect(dialog, all);
+    for (wxWindow* w : all) {
+        const std::string label = w->GetLabel().ToStdString(wxConvUTF8);
+        if (label.rfind("uid_", 0) == 0) found.push_back("key left: " + label);
+        if (dynamic_cast<wxStaticText*>(w) || dynamic_cast<wxButton*>(w))
+            if (w->GetSize().x < w->GetBestSize().x || w->GetSize().y < w->GetBestSize().y)
+                found.push_back("cut off: " + label);
+    }
+    return found;
+}
+
 }  // namespace
 
 TEST(about_box, content_bold_version_line_and_close_box) {
