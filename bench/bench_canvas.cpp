@@ -52,23 +52,7 @@ constexpr int width = 1920, height = 1080;
 constexpr int hover_points = 1000;
 
 // Without a display the program starts again under a virtual one.
-[[maybe_unused]] const bool display_ready = [] {
-    if (std::getenv("DISPLAY") || std::getenv("OSTREL_BENCH_NO_XVFB")) return true;
-    setenv("OSTREL_BENCH_NO_XVFB", "1", 1);
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    std::vector<std::string> args{"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24"};
-    std::string arg;
-    while (std::getline(cmdline, arg, '\0')) args.push_back(arg);
-    std::error_code failed;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe", failed).string();
-    if (failed || args.size() < 5) return false;
-    args[4] = self;
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execvp("xvfb-run", argv.data());
-    return false;  // no xvfb-run: the benchmarks report the missing display
-}();
+[[maybe_unused]] const bool display_ready = bench_restart_under_xvfb("-screen 0 1920x1080x24");
 
 std::string shared_data() {
     if (const char* env = std::getenv("OSTREL_SHARED_DATA")) return env;
@@ -288,16 +272,6 @@ canvas_bench& bench() {
     return b;
 }
 
-double best_of(int runs, const std::function<bool()>& work) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!work()) return -1;
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
 bool ready(benchmark::State& state) {
     if (bench().error.empty()) return true;
     state.SkipWithError(bench().error.c_str());
@@ -320,8 +294,8 @@ void BM_ToolkitDrawAnchor(benchmark::State& state) {
     if (!ready(state)) return;
     canvas_bench& b = bench();
     for (auto _ : state) {
-        const double ours = best_of(3, [&] { return b.repaint(); });
-        const double toolkit = best_of(3, [&] { return b.toolkit_draw(); });
+        const double ours = bench_best_of(3, [&] { return b.repaint(); });
+        const double toolkit = bench_best_of(3, [&] { return b.toolkit_draw(); });
         state.SetIterationTime(toolkit);
         state.counters["ours_ms"] = ours * 1e3;
         state.counters["toolkit_ms"] = toolkit * 1e3;
@@ -333,7 +307,7 @@ void BM_GdalRasterizeAnchor(benchmark::State& state) {
     if (!ready(state)) return;
     canvas_bench& b = bench();
     for (auto _ : state) {
-        const double ours = best_of(3, [&] { return b.repaint(); });
+        const double ours = bench_best_of(3, [&] { return b.repaint(); });
         std::string out;
         if (!b.anchor("rasterize '" + b.shapefile + "' '" + b.folder + "/gdal.tif' " + std::to_string(width) + " " +
                           std::to_string(height) + " 3",
@@ -367,7 +341,7 @@ void BM_ShapelyHoverAnchor(benchmark::State& state) {
     if (!ready(state)) return;
     canvas_bench& b = bench();
     for (auto _ : state) {
-        const double ours = best_of(3, [&] { return b.hover() > 0; }) / hover_points;
+        const double ours = bench_best_of(3, [&] { return b.hover() > 0; }) / hover_points;
         std::string out;
         if (!b.anchor("hover '" + b.shapefile + "' '" + b.folder + "/points.bin' 3", out)) {
             state.SkipWithError("the shapely anchor failed");
@@ -455,10 +429,10 @@ void BM_CanvasKeepsUp(benchmark::State& state) {
             state.SkipWithError("the layer lock was not had");
             return;
         }
-        const double toolkit = best_of(3, [&] { return b.toolkit_draw(); });
-        const double full = best_of(3, [&] { return b.repaint(); });
-        const double unchanged = best_of(5, [&] { return b.unchanged_paint(); });
-        const double restyle = best_of(3, [&] { return b.restyle(); });
+        const double toolkit = bench_best_of(3, [&] { return b.toolkit_draw(); });
+        const double full = bench_best_of(3, [&] { return b.repaint(); });
+        const double unchanged = bench_best_of(5, [&] { return b.unchanged_paint(); });
+        const double restyle = bench_best_of(3, [&] { return b.restyle(); });
         double scaled = 1e30, exact = 1e30;
         for (int i = 0; i < 3; ++i) {
             double s_in = 0, e_in = 0, s_out = 0, e_out = 0;
@@ -470,7 +444,7 @@ void BM_CanvasKeepsUp(benchmark::State& state) {
             exact = std::min(exact, e_in);
         }
         b.canvas->zoom_to_fit(width, height);
-        const double world50 = best_of(3, [&] { return world().repaint(); });
+        const double world50 = bench_best_of(3, [&] { return world().repaint(); });
         state.SetIterationTime(full);
         state.counters["toolkit_ms"] = toolkit * 1e3;
         state.counters["full_ms"] = full * 1e3;

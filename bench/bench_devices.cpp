@@ -2,12 +2,13 @@
 // fills (one colour per cell, no outline) through the output devices: a
 // 2000 x 2000 raster image saved as PNG, a PDF page and an EPS file of
 // 2000 x 2000 points, each from the cells already in a view to the file
-// on disk. GDAL does the same in the same run (bench/gdal_devices_anchor.sh):
-// gdal_rasterize burns the cells into a 2000 x 2000 raster that
-// gdal_translate writes as PNG, and ogr2ogr writes them as a vector PDF.
-// The anchor benchmarks report both sides' best of three and the speed-up
-// (GDAL's time over ours); the EPS is set against GDAL's PDF, the nearest
-// vector output GDAL has.
+// on disk. The same for the 1:50m world map (241 countries in some 1,400
+// rings, holes among them: Lesotho's in South Africa, lakes). Every ring
+// carries its record's identifier, as a map read from its file does, so
+// that the drawing finds each entity's rings and cuts holes out. GDAL does the same in the same run
+// (bench/gdal_devices_anchor.sh): gdal_rasterize burns the cells into a 2000 x 2000 raster that gdal_translate writes
+// as PNG, and ogr2ogr writes them as a vector PDF. The anchor benchmarks report both sides' best of three and the
+// speed-up (GDAL's time over ours); the EPS is set against GDAL's PDF, the nearest vector output GDAL has.
 //
 // The shared data are found through OSTREL_SHARED_DATA (the environment
 // variable, else the folder beside the source tree).
@@ -28,6 +29,7 @@
 #include "base/graphics/image.h"
 #include "base/graphics/pdf_error.h"
 #include "base/io/ascii_rw.h"
+#include "base/text/string.h"
 #include "bench/bench_support.h"
 #include "geometry/devices/pdf_painter.h"
 #include "geometry/devices/ps_painter.h"
@@ -46,22 +48,19 @@ std::string shared_data() {
     return OSTREL_SHARED_DATA;
 }
 
-struct cells_page {
-    bench_library_tables tables;
+struct map_page {
     std::string error;
     std::string shapefile;
     std::string folder;
     kel_view_model view;
     std::size_t polygons = 0;
 
-    cells_page() {
-        if (!kel_color_pool_init()) {
-            error = "no colour pool";
-            return;
-        }
-        shapefile = shared_data() + "/cells35k/cells35k.shp";
+    // The map of the shared data (its folder and name), which must hold at
+    // least that many rings.
+    map_page(const std::string& name, std::size_t at_least) {
+        shapefile = shared_data() + "/" + name + "/" + name + ".shp";
         if (!std::filesystem::exists(shapefile)) {
-            error = "no cells35k in the shared data (set OSTREL_SHARED_DATA)";
+            error = "no " + name + " in the shared data (set OSTREL_SHARED_DATA)";
             return;
         }
         folder = bench_temp_folder();
@@ -72,8 +71,9 @@ struct cells_page {
         auto list = kel_make<kel_vect_list>();
         kel_bounds world;
         bool first = true;
-        std::size_t index = 0;
+        std::size_t index = 0, record_number = 0;
         for (const auto& record : shp_test::read_polygon_rings(shapefile)) {
+            const kel_string id(("r" + std::to_string(record_number++)).c_str());
             for (const shp_test::ring& r : record) {
                 kel_vpoly* p = kel_create<kel_vpoly>();
                 if (!p || !p->add_points_xy_arrays(r.x.data(), r.y.data(), static_cast<std::uint32_t>(r.x.size()))) {
@@ -82,6 +82,7 @@ struct cells_page {
                 }
                 const auto shade = static_cast<std::uint8_t>(40 + (index * 37) % 200);
                 p->set_fill_color(kel_color_pool_get_rgb(shade, static_cast<std::uint8_t>(255 - shade / 2), 180));
+                p->set_id(&id);
                 if (first) world = p->bounds;
                 world.extend_to_bounds(p->bounds);
                 first = false;
@@ -90,8 +91,8 @@ struct cells_page {
             }
         }
         polygons = index;
-        if (polygons < 35000) {
-            error = "cells35k holds " + std::to_string(polygons) + " polygons";
+        if (polygons < at_least) {
+            error = name + " holds " + std::to_string(polygons) + " polygons";
             return;
         }
         // As the exports set it: the page's world rectangle in the device
@@ -103,10 +104,9 @@ struct cells_page {
         view.add_layer(list.get(), false, true, false, true);
         list->remove_all();
     }
-    ~cells_page() {
+    ~map_page() {
         std::error_code ignored;
         if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-        kel_color_pool_cleanup();
     }
 
     std::string file(const char* name) const { return folder + "/" + name; }
@@ -158,8 +158,27 @@ struct cells_page {
     bool gdal_pdf() const { return anchor("pdf '" + shapefile + "' '" + file("gdal.pdf") + "'"); }
 };
 
-cells_page& cells() {
-    static cells_page page;
+// The library's tables and the colour pool, for the life of the program.
+struct library {
+    bench_library_tables tables;
+    bool colours = kel_color_pool_init();
+    ~library() { kel_color_pool_cleanup(); }
+};
+
+library& tables() {
+    static library lib;
+    return lib;
+}
+
+map_page& cells() {
+    tables();
+    static map_page page("cells35k", 35000);
+    return page;
+}
+
+map_page& world50() {
+    tables();
+    static map_page page("world50", 1000);
     return page;
 }
 
@@ -174,8 +193,7 @@ double best_of(int runs, const std::function<bool()>& work) {
     return best;
 }
 
-void run_ours(benchmark::State& state, bool (cells_page::*work)()) {
-    cells_page& c = cells();
+void run_ours(benchmark::State& state, map_page& c, bool (map_page::*work)()) {
     if (!c.error.empty()) {
         state.SkipWithError(c.error.c_str());
         return;
@@ -189,14 +207,17 @@ void run_ours(benchmark::State& state, bool (cells_page::*work)()) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.polygons));
 }
 
-void BM_CellsToPng(benchmark::State& state) { run_ours(state, &cells_page::png); }
-void BM_CellsToPdf(benchmark::State& state) { run_ours(state, &cells_page::pdf); }
-void BM_CellsToEps(benchmark::State& state) { run_ours(state, &cells_page::eps); }
+void BM_CellsToPng(benchmark::State& state) { run_ours(state, cells(), &map_page::png); }
+void BM_CellsToPdf(benchmark::State& state) { run_ours(state, cells(), &map_page::pdf); }
+void BM_CellsToEps(benchmark::State& state) { run_ours(state, cells(), &map_page::eps); }
+void BM_World50ToPng(benchmark::State& state) { run_ours(state, world50(), &map_page::png); }
+void BM_World50ToPdf(benchmark::State& state) { run_ours(state, world50(), &map_page::pdf); }
+void BM_World50ToEps(benchmark::State& state) { run_ours(state, world50(), &map_page::eps); }
 
 // GDAL against ours, best of three each; the time reported is GDAL's.
-void run_anchor(benchmark::State& state, bool (cells_page::*ours)(), bool (cells_page::*gdal)() const,
-                bool (cells_page::*second)() = nullptr) {
-    cells_page& c = cells();
+void run_anchor(benchmark::State& state, bool (map_page::*ours)(), bool (map_page::*gdal)() const,
+                bool (map_page::*second)() = nullptr) {
+    map_page& c = cells();
     if (!c.error.empty()) {
         state.SkipWithError(c.error.c_str());
         return;
@@ -220,14 +241,15 @@ void run_anchor(benchmark::State& state, bool (cells_page::*ours)(), bool (cells
     }
 }
 
-void BM_GdalRasterizePng(benchmark::State& state) { run_anchor(state, &cells_page::png, &cells_page::gdal_png); }
-void BM_Ogr2ogrPdf(benchmark::State& state) {
-    run_anchor(state, &cells_page::pdf, &cells_page::gdal_pdf, &cells_page::eps);
-}
+void BM_GdalRasterizePng(benchmark::State& state) { run_anchor(state, &map_page::png, &map_page::gdal_png); }
+void BM_Ogr2ogrPdf(benchmark::State& state) { run_anchor(state, &map_page::pdf, &map_page::gdal_pdf, &map_page::eps); }
 
 BENCHMARK(BM_CellsToPng)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CellsToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CellsToEps)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_World50ToPng)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_World50ToPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_World50ToEps)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GdalRasterizePng)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_Ogr2ogrPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 

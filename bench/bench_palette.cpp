@@ -47,23 +47,7 @@ constexpr std::uint32_t most = kel_color_palette::max_entries;
 constexpr int line_pixels = 15;
 
 // Without a display the program starts again under a virtual one.
-[[maybe_unused]] const bool display_ready = [] {
-    if (std::getenv("DISPLAY") || std::getenv("OSTREL_BENCH_NO_XVFB")) return true;
-    setenv("OSTREL_BENCH_NO_XVFB", "1", 1);
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    std::vector<std::string> args{"xvfb-run", "-a"};
-    std::string arg;
-    while (std::getline(cmdline, arg, '\0')) args.push_back(arg);
-    std::error_code failed;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe", failed).string();
-    if (failed || args.size() < 3) return false;
-    args[2] = self;
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execvp("xvfb-run", argv.data());
-    return false;  // no xvfb-run: the benchmarks report the missing display
-}();
+[[maybe_unused]] const bool display_ready = bench_restart_under_xvfb();
 
 struct palette_bench {
     bench_library_tables tables;
@@ -164,16 +148,6 @@ bool ready(benchmark::State& state) {
     return false;
 }
 
-double best_of(int runs, const std::function<bool()>& work) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!work()) return -1;
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
 void BM_SetCountUp(benchmark::State& state) {
     if (!ready(state)) return;
     palette_bench& b = bench();
@@ -238,8 +212,8 @@ void BM_ToolkitFloorAnchor(benchmark::State& state) {
     for (auto _ : state) {
         double ours = 0, floor = 0;
         for (int i = 0; i < 50; ++i) {
-            ours += best_of(1, [&] { return b.scroll_step(); });
-            floor += best_of(1, [&] { return b.toolkit_floor(); });
+            ours += bench_best_of(1, [&] { return b.scroll_step(); });
+            floor += bench_best_of(1, [&] { return b.toolkit_floor(); });
         }
         state.SetIterationTime(floor / 50);
         state.counters["ours_us"] = ours / 50 * 1e6;

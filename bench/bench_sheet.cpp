@@ -45,23 +45,7 @@ namespace {
 constexpr std::uint32_t rows = 100000;
 constexpr int columns = 20;
 
-[[maybe_unused]] const bool display_ready = [] {
-    if (std::getenv("DISPLAY") || std::getenv("OSTREL_BENCH_NO_XVFB")) return true;
-    setenv("OSTREL_BENCH_NO_XVFB", "1", 1);
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    std::vector<std::string> args{"xvfb-run", "-a", "-s", "-screen 0 1280x900x24"};
-    std::string arg;
-    while (std::getline(cmdline, arg, '\0')) args.push_back(arg);
-    std::error_code failed;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe", failed).string();
-    if (failed || args.size() < 5) return false;
-    args[4] = self;
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execvp("xvfb-run", argv.data());
-    return false;
-}();
+[[maybe_unused]] const bool display_ready = bench_restart_under_xvfb("-screen 0 1280x900x24");
 
 double resident_mib() {
     std::ifstream status("/proc/self/status");

@@ -63,6 +63,7 @@ function(ostrel_test_folder folder)
     endif()
     gtest_discover_tests(${_target}
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
       TEST_PREFIX "${folder}/"
       PROPERTIES LABELS ${_kind} TIMEOUT 300)
   endforeach()

@@ -1,14 +1,14 @@
-// The kinds of output device a vector object draws on, and a typed handle
-// that pairs a device with its kind.
+// The kinds of output device a vector object draws on, a typed handle that
+// pairs a device with its kind, and the painter of each kind.
 //
-// Every object has one drawing operation per device (kel_vect_object::
-// draw_gd, draw_postscript, ...). A caller that draws a whole layer names
-// the device by its kind and passes the device pointer through unchanged;
-// kel_draw_on_device picks the operation of that kind. The numbers are
-// those the exports, the printout and the map view store and pass around,
-// so they never change:
+// Objects draw through one operation, kel_vect_object::paint, over the
+// painter of a device (geometry/devices/painter.h). A caller that draws a
+// whole layer names the device by its kind and passes the device pointer
+// through unchanged; kel_make_painter makes the painter of that kind. The
+// numbers are those the exports, the printout and the map view store and
+// pass around, so they never change:
 //
-//   2 GDI device (no export uses it; drawing on it does nothing here)
+//   2 GDI device (no export uses it; nothing is drawn on it here)
 //   3 metafile device, a kel_emf_dc
 //   4 the empty drawing operation (nothing is drawn)
 //   5 raster image, a kel_image
@@ -18,21 +18,24 @@
 //     implements it over a wxDC)
 //   9 SWF movie, a kel_swf_dc
 //
-// Any other number draws nothing. The device types are only named here:
-// this header needs none of their libraries, and the core of the geometry
-// library does not depend on the toolkit: objects reach the screen through
-// the abstract kel_screen_device (geometry/devices/screen_device.h).
+// Any other number draws nothing. A new device is one painter and one line
+// in kel_make_painter. The core of the geometry library does not depend on
+// the toolkit: objects reach the screen through the abstract
+// kel_screen_device (geometry/devices/screen_device.h).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class kel_ascii_rw;
 class kel_emf_dc;
 class kel_image;
+class kel_painter;
 class kel_pdf_dc;
 class kel_swf_dc;
 class kel_screen_device;
 class kel_vect_object;
+class kel_view_model;
 
 enum class kel_device_kind : std::int16_t {
     gdi = 2,
@@ -44,9 +47,6 @@ enum class kel_device_kind : std::int16_t {
     screen = 8,
     swf = 9,
 };
-
-// True for the numbers 2 to 9.
-constexpr bool kel_is_device_kind(std::int16_t number) { return number >= 2 && number <= 9; }
 
 // A device and its kind. Built from a typed device pointer, so that a
 // device cannot be handed to the drawing operation of another kind.
@@ -68,7 +68,14 @@ public:
     void* device;
 };
 
-// Calls the object's drawing operation of the device's kind with the
-// device; nothing for another kind or a null object. No result: drawing
-// operations report nothing.
+// The painter of the device's kind in the view; null for the kinds that
+// draw nothing (2, 4 and numbers that name no kind), a null device, and a
+// device with nothing to draw on (an image without pixels, a metafile
+// device without its metafile, a PDF device without its page, an SWF
+// device without its movie).
+std::unique_ptr<kel_painter> kel_make_painter(const kel_device_ref& device, const kel_view_model& view);
+
+// Paints the object on the device, in the object's view; nothing for a
+// null object, an object not shown in a view or a device that draws
+// nothing. No result: drawing reports nothing.
 void kel_draw_on_device(kel_vect_object* object, const kel_device_ref& device);

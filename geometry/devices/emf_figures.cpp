@@ -39,18 +39,6 @@ void kel_emf_painter::arc_points(const kel_arc_figure& arc) {
         arc_points_[i] = {nearest(arc.outline[i].x), h - nearest(h - arc.outline[i].y), 0.0};
 }
 
-bool kel_emf_painter::begin_clip_rect(const kel_bounds& device_box) {
-    kel_vector corners[5];
-    rect_corners(device_box, corners);
-    return begin_clip(corners);
-}
-
-void kel_emf_painter::draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke) {
-    kel_vector corners[5];
-    rect_corners(device_box, corners);
-    draw_shape(corners, true, fill, stroke);
-}
-
 bool kel_emf_painter::begin_clip_arc(const kel_arc_figure& arc) {
     if (arc.open) return false;
     arc_points(arc);

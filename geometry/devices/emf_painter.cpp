@@ -158,35 +158,48 @@ bool kel_emf_painter::begin_clip(std::span<const kel_vector> points) {
     return true;
 }
 
+std::span<const std::uint32_t> kel_emf_painter::to_metafile_rings(std::span<const std::span<const kel_vector>> rings) {
+    points_.clear();
+    ring_counts_.clear();
+    for (std::span<const kel_vector> ring : rings) {
+        if (ring.size() < 3) continue;
+        for (const kel_vector& p : ring) points_.push_back(to_metafile(p));
+        ring_counts_.push_back(static_cast<std::uint32_t>(ring.size()));
+    }
+    return ring_counts_;
+}
+
+bool kel_emf_painter::begin_clip_area(std::span<const std::span<const kel_vector>> rings) {
+    if (!metafile_ || to_metafile_rings(rings).empty()) return false;
+    if (!metafile_->set_poly_fill_mode(kel_emf_poly_fill_mode::alternate) || !metafile_->begin_path()) return false;
+    const bool drawn = metafile_->poly_polygon(points_, ring_counts_);
+    if (!metafile_->end_path() || !drawn) return false;
+    if (!metafile_->select_clip_path(kel_emf_region_mode::copy)) return false;
+    clipping_ = true;
+    return true;
+}
+
+void kel_emf_painter::fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill) {
+    if (!metafile_ || to_metafile_rings(rings).empty()) return;
+    if (!metafile_->set_poly_fill_mode(kel_emf_poly_fill_mode::alternate)) return;
+    with_objects(&fill, nullptr, [&](kel_emf_writer& w) { (void)w.poly_polygon(points_, ring_counts_); });
+}
+
 void kel_emf_painter::end_clip() {
     if (!metafile_ || !clipping_) return;
     clipping_ = false;
     (void)metafile_->ext_select_clip_rgn_none(kel_emf_region_mode::copy);
 }
 
-kel_bounds kel_emf_painter::visible() const {
-    const kel_bounds& page = view_.device_area;
-    const double h = height_;
-    kel_bounds v;
-    v.min = {std::max(box_.min.x, page.min.x), h - std::min(box_.max.y, page.max.y), 0.0};
-    v.max = {std::min(box_.max.x, page.max.x), h - std::max(box_.min.y, page.min.y), 0.0};
-    return v;
-}
-
 kel_hatch_place kel_emf_painter::place_for(double angle) const {
-    kel_hatch_place p;
-    p.width = box_.width();
-    p.height = box_.height();
-    p.centre = {(box_.min.x + box_.max.x) / 2.0, height_ - (box_.min.y + box_.max.y) / 2.0, 0.0};
-    p.angle = angle;
-    p.visible = visible();
-    return p;
+    const kel_vector centre = box_centre();
+    return hatch_place(angle, {centre.x, height_ - centre.y, 0.0}, visible_box_flipped(height_));
 }
 
 void kel_emf_painter::fill_gradient(const kel_ggrad& gradient) {
     if (!metafile_) return;
-    const std::vector<kel_gradient_step> steps =
-        kel_compute_gradient_steps(kel_pattern_device::metafile, gradient, box_, height_, visible());
+    const std::vector<kel_gradient_step> steps = kel_compute_gradient_steps(
+        kel_pattern_device::metafile, gradient, pattern_box_, height_, visible_box_flipped(height_));
     if (steps.empty()) return;
     kel_emf_selection hollow(*metafile_, metafile_->create_brush_indirect({kel_emf_brush_style::null, 0}));
     if (!hollow) return;
@@ -204,7 +217,10 @@ void kel_emf_painter::fill_gradient(const kel_ggrad& gradient) {
     }
 }
 
-void kel_emf_painter::hatch_lines(std::span<const double> lengths, double angle, std::uint32_t color) {
+bool kel_emf_painter::begin_hatch(const kel_ghatch&, const kel_color&) { return metafile_ != nullptr; }
+
+void kel_emf_painter::hatch_lines(std::span<const double> lengths, double angle, const kel_color& c) {
+    const std::uint32_t color = kel_emf_color_of(c);
     const kel_hatch_lines lines = kel_compute_hatch_lines(kel_pattern_device::metafile, lengths, place_for(angle));
     if (lines.strokes.empty()) return;
     kel_emf_selection pen(*metafile_, {});
@@ -217,7 +233,8 @@ void kel_emf_painter::hatch_lines(std::span<const double> lengths, double angle,
     }
 }
 
-void kel_emf_painter::hatch_dots(std::span<const double> lengths, double angle, std::uint32_t color) {
+void kel_emf_painter::hatch_dots(std::span<const double> lengths, double angle, const kel_color& c) {
+    const std::uint32_t color = kel_emf_color_of(c);
     const kel_hatch_dots dots = kel_compute_hatch_dots(kel_pattern_device::metafile, lengths, place_for(angle));
     if (dots.centres.empty()) return;
     kel_emf_selection brush(*metafile_, metafile_->create_brush_indirect({kel_emf_brush_style::solid, color}));
@@ -227,21 +244,6 @@ void kel_emf_painter::hatch_dots(std::span<const double> lengths, double angle, 
     for (const kel_vector& c : dots.centres)
         (void)metafile_->ellipse(
             {kel_emf_round(c.x - r), kel_emf_round(c.y - r), kel_emf_round(c.x + r), kel_emf_round(c.y + r)});
-}
-
-void kel_emf_painter::fill_hatch(const kel_ghatch& hatch, const kel_color& color) {
-    if (!metafile_) return;
-    const double scale = view_.pixels_per_world;
-    const std::vector<double> list1 = kel_device_lengths(hatch.desc_list1, scale);
-    if (!(box_.width() > 0) || !(box_.height() > 0) || list1.size() < 2) return;
-    const std::uint32_t c = kel_emf_color_of(color);
-    if (hatch.is_weft) {
-        hatch_dots(list1, hatch.angle1, c);
-        return;
-    }
-    hatch_lines(list1, hatch.angle1, c);
-    const std::vector<double> list2 = kel_device_lengths(hatch.desc_list2, scale);
-    if (list2.size() >= 2) hatch_lines(list2, hatch.angle2, c);
 }
 
 void kel_emf_painter::draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,

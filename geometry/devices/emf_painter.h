@@ -136,8 +136,12 @@ public:
     void begin_object(const kel_bounds& device_box) override;
     bool begin_clip(std::span<const kel_vector> points) override;
     void end_clip() override;
+    // The rings (each of three points or more) as one poly-polygon, in the
+    // alternate fill mode: a clip path, or filled with a solid brush and
+    // the null pen.
+    bool begin_clip_area(std::span<const std::span<const kel_vector>> rings) override;
+    void fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill) override;
     void fill_gradient(const kel_ggrad& gradient) override;
-    void fill_hatch(const kel_ghatch& hatch, const kel_color& color) override;
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                     const kel_stroke_style* stroke) override;
     // The picture alpha-blended as a 32-bit bitmap (kel_emf_draw_picture).
@@ -145,25 +149,28 @@ public:
     // The lines of a text in a metafile font (see emf_text.h).
     void draw_text(const kel_text_block& text) override;
 
+protected:
+    // Nothing without a metafile.
+    bool begin_hatch(const kel_ghatch& hatch, const kel_color& color) override;
+    void hatch_lines(std::span<const double> lengths, double angle, const kel_color& color) override;
+    void hatch_dots(std::span<const double> lengths, double angle, const kel_color& color) override;
+
 private:
-    void hatch_lines(std::span<const double> lengths, double angle, std::uint32_t color);
-    void hatch_dots(std::span<const double> lengths, double angle, std::uint32_t color);
+    // In metafile coordinates (y down).
     kel_hatch_place place_for(double angle) const;
-    // The page in metafile coordinates (y down).
-    kel_bounds visible() const;
+
+    // The rings' metafile points into points_, their counts into
+    // ring_counts_ (answered), rings of fewer than three points left out.
+    std::span<const std::uint32_t> to_metafile_rings(std::span<const std::span<const kel_vector>> rings);
 
     kel_emf_writer* metafile_;
     std::int32_t height_;
     std::vector<kel_emf_point> points_;
+    std::vector<std::uint32_t> ring_counts_;
     bool clipping_ = false;
 
     // ---- figures (geometry/devices/figures.h; emf_figures.cpp)
 public:
-    // The rectangle: the polygon of its corners at (nearest(x), h -
-    // nearest(y)), nearest(v) = floor(v + 0.5); clip, brush and pen as for
-    // any shape.
-    bool begin_clip_rect(const kel_bounds& device_box) override;
-    void draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke) override;
     // The ellipse or sector: its 103-point outline at (floor(x + 0.5),
     // floor(h - y + 0.5)), a polygon, or a polyline without brush when
     // open. The pen: with a dash and a truncated width of 0 a geometric
@@ -177,8 +184,13 @@ public:
     void draw_point_symbol(const kel_bounds& device_box, const kel_color* cross, const kel_color* diamond,
                            const kel_gdash* dash) override;
 
+protected:
+    // The rectangle is the polygon of its corners at (nearest(x), h -
+    // nearest(y)), nearest(v) = floor(v + 0.5); clip, brush and pen as for
+    // any shape.
+    void rect_corners(const kel_bounds& device_box, kel_vector (&out)[5]) const override;
+
 private:
-    void rect_corners(const kel_bounds& device_box, kel_vector (&out)[5]) const;
     void arc_points(const kel_arc_figure& arc);
     kel_emf_handle create_arc_pen(const kel_stroke_style* stroke);
     std::vector<kel_vector> arc_points_;

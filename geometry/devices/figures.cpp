@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/graphics/graphic_attributes.h"
 #include "geometry/devices/painter.h"
-#include "geometry/objects/vect_object.h"
-#include "geometry/viewmodel/view_model.h"
 
 namespace {
 
@@ -20,47 +17,6 @@ std::int64_t whole(double v) {
 }
 
 std::int64_t odd(std::int64_t n) { return n % 2 == 0 ? n + 1 : n; }
-
-// Gradient, fill or hatch, outline; the clip and the drawing are the
-// figure's own.
-template <class Clip, class Draw>
-void paint_figure(kel_painter& painter, const kel_vect_object& object, const kel_bounds& device_box, bool closed,
-                  Clip clip, Draw draw) {
-    const kel_view_model& view = painter.view();
-    painter.begin_object(device_box);
-    if (closed)
-        if (const kel_ggrad* gradient = object.get_gradient())
-            if (clip()) {
-                painter.fill_gradient(*gradient);
-                painter.end_clip();
-            }
-    const kel_color* fill = nullptr;
-    const kel_gfill_color* fill_color = object.get_fill_color();
-    if (closed && fill_color && fill_color->color) {
-        if (const kel_ghatch* hatch = object.get_hatch()) {
-            if (clip()) {
-                painter.fill_hatch(*hatch, *fill_color->color);
-                painter.end_clip();
-            }
-        } else {
-            fill = fill_color->color;
-        }
-    }
-    kel_stroke_style stroke;
-    const kel_gthickness* thickness = object.get_thickness();
-    const kel_gstroke_color* stroke_color = object.get_stroke_color();
-    const bool outlined = thickness && stroke_color && stroke_color->color;
-    if (outlined) {
-        stroke.color = stroke_color->color;
-        stroke.width = view.world_to_device_length(thickness->width);
-        stroke.dash = object.get_dash();
-    }
-    draw(fill, outlined ? &stroke : nullptr);
-    kel_vector anchor;
-    view.world_to_device_point(object.get_anchor_point(), anchor);
-    painter.end_object(anchor, object.get_id() ? object.get_id()->text : nullptr,
-                       object.get_name() ? object.get_name()->text : nullptr);
-}
 
 }  // namespace
 
@@ -93,30 +49,21 @@ kel_vector_symbol kel_vector_symbol_of(const kel_bounds& b) {
     return s;
 }
 
-void kel_paint_rect(kel_painter& painter, const kel_vect_object& object, const kel_bounds& device_box) {
-    paint_figure(
-        painter, object, device_box, true, [&] { return painter.begin_clip_rect(device_box); },
-        [&](const kel_color* fill, const kel_stroke_style* stroke) { painter.draw_rect(device_box, fill, stroke); });
-}
-
-void kel_paint_arc(kel_painter& painter, const kel_vect_object& object, const kel_bounds& device_box,
-                   const kel_arc_figure& arc) {
-    paint_figure(
-        painter, object, device_box, !arc.open, [&] { return painter.begin_clip_arc(arc); },
-        [&](const kel_color* fill, const kel_stroke_style* stroke) { painter.draw_arc(arc, fill, stroke); });
-}
-
 // ------------------------------------------------ the painters' defaults
+
+void kel_painter::rect_corners(const kel_bounds& device_box, kel_vector (&out)[5]) const {
+    kel_rect_outline(device_box, out);
+}
 
 bool kel_painter::begin_clip_rect(const kel_bounds& device_box) {
     kel_vector corners[5];
-    kel_rect_outline(device_box, corners);
+    rect_corners(device_box, corners);
     return begin_clip(corners);
 }
 
 void kel_painter::draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke) {
     kel_vector corners[5];
-    kel_rect_outline(device_box, corners);
+    rect_corners(device_box, corners);
     draw_shape(corners, true, fill, stroke);
 }
 

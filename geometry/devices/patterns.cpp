@@ -52,6 +52,18 @@ bool project(const kel_hatch_place& place, const axes& ax, ranges& out) {
     return std::isfinite(out.t_lo) && std::isfinite(out.t_hi) && std::isfinite(out.s_lo) && std::isfinite(out.s_hi);
 }
 
+// Whole numbers of doubles: every integer below this is exact, and a step
+// of one still moves.
+constexpr double exact_limit = 9007199254740992.0;  // 2^53
+
+// The count of whole indices from lo to hi (both included), held to at most
+// `most`; 0 when the range is empty or not a number.
+std::int64_t whole_count(double lo, double hi, double most) {
+    const double count = hi - lo + 1.0;
+    if (!(count >= 1.0)) return 0;
+    return static_cast<std::int64_t>(std::min(std::floor(count), std::max(most, 0.0)));
+}
+
 bool usable_box(const kel_hatch_place& place) {
     return place.width > 0 && place.height > 0 && std::isfinite(place.width) && std::isfinite(place.height) &&
            std::isfinite(place.centre.x) && std::isfinite(place.centre.y);
@@ -116,6 +128,19 @@ kel_hatch_lines kel_compute_hatch_lines(kel_pattern_device device, std::span<con
             q = kel_hatch_divisor(device, P, T);
         }
     }
+    // Whatever the divisor, no more lines over what can show than the
+    // total cap, nor than a few per unit of it: a period far below a device
+    // unit is stretched too.
+    const double per_period = static_cast<double>(len.size() / 2);
+    const double most_lines =
+        std::min<double>(kel_hatch_line_total_cap, kel_pattern_density * 2.0 * half_visible + 64.0);
+    if (P > 0 && 2.0 * half_visible * per_period > P * most_lines) {
+        const double more = 2.0 * half_visible * per_period / (P * most_lines);
+        result.stretch *= more;
+        for (double& l : len) l *= more;
+        P *= more;
+        q = kel_hatch_divisor(device, P, T);
+    }
     const double E = len.back();
     double widest = E;
     for (std::size_t k = 1; k < len.size(); k += 2) widest = std::max(widest, len[k]);
@@ -154,7 +179,10 @@ kel_hatch_lines kel_compute_hatch_lines(kel_pattern_device device, std::span<con
 
     emit(s, E, true);
     double W = E;
-    for (double pass = 0; pass < passes; ++pass) {
+    // Passes counted in whole numbers besides: the sweep ends within a
+    // bounded number of them whatever its doubles do far from the origin.
+    std::int64_t budget = std::int64_t{kel_hatch_line_total_cap} + 64;
+    for (double pass = 0; pass < passes && budget > 0; ++pass, --budget) {
         const double start = s;
         for (std::size_t k = 0; k < len.size(); ++k) {
             if (k % 2 == 0) {  // odd 1-based position: a gap
@@ -206,11 +234,14 @@ kel_hatch_dots kel_compute_hatch_dots(kel_pattern_device device, std::span<const
         S *= result.stretch;
         d2 *= result.stretch;
     }
-    // And no more dots in all than the total cap.
+    // And no more dots in all than the total cap, nor than a few per unit
+    // of what shows (denser dots only fill it).
     const double rows = (vis.s_hi - vis.s_lo) / (S * std::numbers::sqrt3 / 2.0) + 2.0;
     const double columns = (vis.t_hi - vis.t_lo) / S + 2.0;
-    if (rows * columns > kel_hatch_dot_total_cap) {
-        const double more = std::sqrt(rows * columns / kel_hatch_dot_total_cap);
+    const double most = std::min<double>(kel_hatch_dot_total_cap,
+                                         kel_pattern_density * (vis.s_hi - vis.s_lo) * (vis.t_hi - vis.t_lo) + 64.0);
+    if (rows * columns > most) {
+        const double more = std::sqrt(rows * columns / most);
         result.stretch *= more;
         S *= more;
         d2 *= more;
@@ -225,15 +256,26 @@ kel_hatch_dots kel_compute_hatch_dots(kel_pattern_device device, std::span<const
     const double last_cover = std::floor((T + S - first_row) / row_step);
     const double i_lo = std::max(0.0, std::ceil((vis.s_lo - margin - first_row) / row_step));
     const double i_hi = std::min(last_cover, std::floor((vis.s_hi + margin - first_row) / row_step));
-    for (double i = i_lo; i <= i_hi; ++i) {
-        const double r = first_row + i * row_step;
+    // The work is counted in whole rows and columns of what can show (the
+    // caps above bound them), never by stepping a far index by one: past
+    // 2^53 such a step no longer moves. Far from the sweep's origin the
+    // rows and columns are counted from the first that shows.
+    const std::int64_t row_count = whole_count(i_lo, i_hi, rows + 2.0);
+    const bool far_rows = !(i_lo + double(row_count) < exact_limit);
+    const double r_lo = first_row + i_lo * row_step;
+    for (std::int64_t a = 0; a < row_count; ++a) {
+        const double i = i_lo + double(a);
+        const double r = far_rows ? r_lo + double(a) * row_step : first_row + i * row_step;
         const double k = i - n;
-        const bool even = std::fmod(std::fabs(k), 2.0) == 0.0;
+        const bool even = far_rows ? a % 2 == 0 : std::fmod(std::fabs(k), 2.0) == 0.0;
         const double c0 = even ? -T : S / 2.0 - T;
         const double j_lo = std::max(0.0, std::ceil((vis.t_lo - margin - c0) / S));
         const double j_hi = std::min(std::floor((T + S - c0) / S), std::floor((vis.t_hi + margin - c0) / S));
-        for (double j = j_lo; j <= j_hi; ++j) {
-            const double along = c0 + j * S;
+        const std::int64_t column_count = whole_count(j_lo, j_hi, columns + 2.0);
+        const bool far_columns = !(j_lo + double(column_count) < exact_limit);
+        const double along_lo = c0 + j_lo * S;
+        for (std::int64_t b = 0; b < column_count; ++b) {
+            const double along = far_columns ? along_lo + double(b) * S : c0 + (j_lo + double(b)) * S;
             if (kel_pattern_in_frame(device)) {
                 result.centres.push_back({along, r, 0.0});
             } else {
@@ -292,6 +334,184 @@ std::vector<std::int8_t> kel_screen_dash_pattern(std::span<const double> lengths
     std::vector<std::int8_t> out;
     for (double d : kel_dash_rotated(lengths)) out.push_back(static_cast<std::int8_t>(std::clamp(d, 1.0, 127.0)));
     return out;
+}
+
+namespace {
+
+// The part p0 .. p1 of the segment a .. b that lies in the box; false when
+// none does (Liang and Barsky). An end on a side of the box is computed
+// from that side, so that a segment reaching 1e300 keeps the few units
+// that show.
+bool segment_in_box(const kel_vector& a, const kel_vector& b, const kel_bounds& box, kel_vector& p0, kel_vector& p1) {
+    double t0 = 0.0, t1 = 1.0;
+    int side0 = -1, side1 = -1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - box.min.x, box.max.x - a.x, a.y - box.min.y, box.max.y - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (!(q[i] >= 0.0)) return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0.0) {
+            if (r > t0) t0 = r, side0 = i;
+        } else if (r < t1) {
+            t1 = r, side1 = i;
+        }
+    }
+    if (!(t0 <= t1)) return false;
+    const double sides[4] = {box.min.x, box.max.x, box.min.y, box.max.y};
+    auto on_side = [&](int side, const kel_vector& end) {
+        if (side < 0) return end;
+        if (side < 2) {
+            const double x = sides[side];
+            return kel_vector{x, std::clamp(a.y + (x - a.x) * (dy / dx), box.min.y, box.max.y), 0.0};
+        }
+        const double y = sides[side];
+        return kel_vector{std::clamp(a.x + (y - a.y) * (dx / dy), box.min.x, box.max.x), y, 0.0};
+    };
+    p0 = on_side(side0, a);
+    p1 = on_side(side1, b);
+    return true;
+}
+
+// The walk of a dash pattern along a line: the entry it is in (a dash or a
+// gap) and how far into it.
+class dash_walk {
+public:
+    explicit dash_walk(std::span<const double> lengths, bool starts_with_gap) {
+        const std::size_t rounds = lengths.size() % 2 == 1 ? 2 : 1;
+        for (std::size_t r = 0; r < rounds; ++r)
+            for (std::size_t k = 0; k < lengths.size(); ++k) {
+                const double l = lengths[k];
+                entries_.push_back({std::isfinite(l) && l > 0 ? l : 0.0, ((k + r) % 2 == 0) != starts_with_gap});
+                period_ += entries_.back().length;
+            }
+    }
+    // The pattern paints some of its length and leaves some.
+    bool usable() const {
+        bool on = false, off = false;
+        for (const entry& e : entries_) {
+            if (e.length > 0 && e.on) on = true;
+            if (e.length > 0 && !e.on) off = true;
+        }
+        return on && off && std::isfinite(period_);
+    }
+    bool on() const { return entries_[k_].on; }
+    // What is left of the entry.
+    double left() const { return entries_[k_].length - into_; }
+    void next() {
+        k_ = (k_ + 1) % entries_.size();
+        into_ = 0.0;
+    }
+    // Moves on by d (the part of a line that does not show).
+    void skip(double d) {
+        if (!(d > 0)) return;
+        if (d >= period_) d = std::fmod(d, period_);
+        for (std::size_t guard = 0; guard <= entries_.size() && d > 0; ++guard) {
+            if (d < left()) {
+                into_ += d;
+                return;
+            }
+            d -= left();
+            next();
+        }
+    }
+    void advance(double d) { into_ += d; }
+    // The entry is walked to its end (within the doubles' rounding of the
+    // steps that led there).
+    bool ended() const { return left() <= 1e-9 * std::max(1.0, entries_[k_].length); }
+
+private:
+    struct entry {
+        double length;
+        bool on;
+    };
+    std::vector<entry> entries_;
+    double period_ = 0.0;
+    std::size_t k_ = 0;
+    double into_ = 0.0;
+};
+
+}  // namespace
+
+std::vector<std::vector<kel_vector>> kel_dash_pieces(std::span<const kel_vector> points,
+                                                     std::span<const double> lengths, bool starts_with_gap,
+                                                     const kel_bounds& visible) {
+    std::vector<std::vector<kel_vector>> pieces;
+    if (points.size() < 2) return pieces;
+    dash_walk walk(lengths, starts_with_gap);
+    bool solid = !walk.usable();
+    // The piece being drawn, if the walk is in a dash that shows.
+    std::vector<kel_vector> piece;
+    auto close_piece = [&] {
+        if (piece.size() >= 2) pieces.push_back(std::move(piece));
+        piece.clear();
+    };
+    auto add_point = [&](const kel_vector& p) {
+        if (piece.empty() || !(piece.back().x == p.x && piece.back().y == p.y)) piece.push_back(p);
+    };
+    // Steps of the walk in all: a bound on the work whatever the lengths.
+    std::size_t steps = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const kel_vector a = points[i - 1], b = points[i];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        if (!std::isfinite(length)) {
+            close_piece();
+            continue;
+        }
+        kel_vector p0, p1;
+        if (!segment_in_box(a, b, visible, p0, p1)) {
+            close_piece();
+            if (!solid) walk.skip(length);
+            continue;
+        }
+        if (!(p0.x == a.x && p0.y == a.y)) {
+            close_piece();
+            if (!solid) walk.skip(std::hypot(p0.x - a.x, p0.y - a.y));
+        }
+        const double shown = std::hypot(p1.x - p0.x, p1.y - p0.y);
+        auto at = [&](double d) {
+            if (!(shown > 0) || d >= shown) return p1;
+            const double f = d / shown;
+            return kel_vector{p0.x + (p1.x - p0.x) * f, p0.y + (p1.y - p0.y) * f, 0.0};
+        };
+        if (solid) {
+            add_point(p0);
+            add_point(p1);
+        } else {
+            // Walk the part that shows, entry by entry.
+            double done = 0.0;
+            if (walk.on()) add_point(p0);
+            while (done < shown) {
+                if (++steps > kel_dash_piece_cap * 4 || pieces.size() >= kel_dash_piece_cap) {
+                    solid = true;
+                    break;
+                }
+                const double step = std::min(walk.left(), shown - done);
+                done += step;
+                walk.advance(step);
+                if (walk.on()) add_point(at(done));
+                if (walk.ended()) {
+                    const bool was_on = walk.on();
+                    walk.next();
+                    if (was_on) close_piece();
+                    if (walk.on()) add_point(at(done));
+                }
+            }
+            if (solid) {
+                add_point(at(done));
+                add_point(p1);
+            }
+        }
+        if (!(p1.x == b.x && p1.y == b.y)) {
+            close_piece();
+            if (!solid) walk.skip(std::hypot(b.x - p1.x, b.y - p1.y));
+        }
+    }
+    close_piece();
+    return pieces;
 }
 
 // ---------------------------------------------------------------- gradients

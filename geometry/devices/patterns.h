@@ -18,6 +18,10 @@
 // kel_hatch_dot_cap dots along a side) over the visible part is drawn with
 // all its lengths stretched so that it needs exactly that many: it keeps its
 // look from afar (the share of ink stays the same) instead of vanishing.
+// Totals bound it whatever the device's divisor (kel_hatch_line_total_cap,
+// kel_hatch_dot_total_cap), and the sweeps count their work in whole
+// numbers of what can show, so a shape whose box reaches 1e20 device units
+// costs no more than one that fits the page.
 //
 // Failures. None: a list with fewer than two lengths, a box without area or
 // a visible rectangle that misses the box give an empty result.
@@ -42,7 +46,18 @@ constexpr bool kel_pattern_in_frame(kel_pattern_device d) {
     return d == kel_pattern_device::postscript || d == kel_pattern_device::pdf;
 }
 
+// Device units beyond which a box is laid out for its patterns only near the
+// page (kel_painter): far beyond any page, and far below where a double's
+// step reaches a device unit.
+inline constexpr double kel_pattern_reach = 1e7;
 inline constexpr std::uint32_t kel_hatch_line_cap = 300;
+// Lines of one family over what can show, whatever the device's divisor:
+// a denser family is stretched further.
+inline constexpr std::uint32_t kel_hatch_line_total_cap = 1u << 16;
+// Nor more lines than this many per device unit across what can show, nor
+// more dots than this many per square unit of it (plus a few): denser
+// patterns only fill it.
+inline constexpr double kel_pattern_density = 4.0;
 inline constexpr std::uint32_t kel_hatch_dot_cap = 5000;
 // Dots of one screen in all, whatever the sides: a denser screen is
 // stretched further.
@@ -140,6 +155,22 @@ std::vector<std::uint16_t> kel_pdf_dash_pattern(std::span<const double> lengths)
 // The screen dash array: the rotated lengths held to 1..127, the range of
 // the toolkit's signed 8-bit dash entries.
 std::vector<std::int8_t> kel_screen_dash_pattern(std::span<const double> lengths);
+
+// The dashes of a wide line, for the devices whose own dashes serve only
+// hairlines (the raster image and the screen): the parts of the polyline
+// (device points, one run; a closed shape ends on its first point) that
+// the pattern paints, each an open polyline that keeps the corners it
+// turns. The lengths alternate starting with a dash (with a gap when
+// starts_with_gap) and repeat along the whole line; an odd count swaps
+// dashes and gaps every other round, as PostScript does. Only what meets
+// `visible` is cut: the rest is walked over (the pattern keeps its phase)
+// and given nothing. A pattern of no length, or not a number, gives the
+// visible line whole; past kel_dash_piece_cap pieces the rest is given
+// whole, so that a hostile line costs no more than that many pieces.
+inline constexpr std::size_t kel_dash_piece_cap = 1 << 18;
+std::vector<std::vector<kel_vector>> kel_dash_pieces(std::span<const kel_vector> points,
+                                                     std::span<const double> lengths, bool starts_with_gap,
+                                                     const kel_bounds& visible);
 
 // ---------------------------------------------------------------- gradients
 

@@ -19,9 +19,9 @@ HPDF_REAL unit(std::uint8_t byte) { return static_cast<HPDF_REAL>(byte / 255.0);
 }  // namespace
 
 kel_pdf_painter::kel_pdf_painter(kel_pdf_dc& dc, const kel_view_model& view)
-    : kel_painter(view), page_(dc.page), dc_(&dc) {}
+    : kel_ps_like_painter(view), page_(dc.page), dc_(&dc) {}
 
-void kel_pdf_painter::path(std::span<const kel_vector> points) {
+void kel_pdf_painter::trace(std::span<const kel_vector> points) {
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i == 0)
             HPDF_Page_MoveTo(page_, f(points[i].x), f(points[i].y));
@@ -30,108 +30,86 @@ void kel_pdf_painter::path(std::span<const kel_vector> points) {
     }
 }
 
-kel_bounds kel_pdf_painter::visible() const {
-    kel_bounds v = box_;
-    const kel_bounds& page = view_.device_area;
-    v.min.x = std::max(v.min.x, page.min.x);
-    v.min.y = std::max(v.min.y, page.min.y);
-    v.max.x = std::min(v.max.x, page.max.x);
-    v.max.y = std::min(v.max.y, page.max.y);
-    return v;
+void kel_pdf_painter::trace_rect(const kel_bounds& b) {
+    HPDF_Page_Rectangle(page_, f(b.min.x), f(b.min.y), f(b.width()), f(b.height()));
 }
 
-bool kel_pdf_painter::begin_clip(std::span<const kel_vector> points) {
-    if (!page_ || points.empty()) return false;
-    HPDF_Page_GSave(page_);
-    path(points);
+void kel_pdf_painter::clip_to_trace() {
     HPDF_Page_Clip(page_);
     HPDF_Page_EndPath(page_);
-    return true;
 }
 
-void kel_pdf_painter::end_clip() {
-    if (page_) HPDF_Page_GRestore(page_);
+void kel_pdf_painter::clip_to_trace_even_odd() {
+    HPDF_Page_Eoclip(page_);
+    HPDF_Page_EndPath(page_);
 }
 
-void kel_pdf_painter::fill_gradient(const kel_ggrad& gradient) {
-    if (!page_) return;
-    const auto steps = kel_compute_gradient_steps(kel_pattern_device::pdf, gradient, box_, 0.0, visible());
-    if (steps.empty()) return;
+void kel_pdf_painter::set_fill_color(const kel_color& c) {
+    HPDF_Page_SetRGBFill(page_, unit(c.red), unit(c.green), unit(c.blue));
+}
+
+void kel_pdf_painter::begin_outline(const kel_stroke_style& stroke, outline_kind kind) {
+    if (stroke.dash) dash(*stroke.dash);
+    HPDF_Page_SetLineWidth(page_, f(std::max(stroke.width, 0.0)));
+    const kel_color& c = *stroke.color;
+    HPDF_Page_SetRGBStroke(page_, unit(c.red), unit(c.green), unit(c.blue));
+    if (kind == outline_kind::polygon || kind == outline_kind::cross) HPDF_Page_SetMiterLimit(page_, 2.0f);
+    HPDF_Page_SetLineCap(page_, HPDF_BUTT_END);
+}
+
+void kel_pdf_painter::stroke_trace(outline_kind) {
+    HPDF_Page_Stroke(page_);
+    HPDF_Page_SetDash(page_, nullptr, 0, 0);
+}
+
+void kel_pdf_painter::begin_gradient() {
     HPDF_Page_SetLineWidth(page_, 2);
     HPDF_Page_SetLineCap(page_, HPDF_BUTT_END);
-    for (const kel_gradient_step& s : steps) {
-        HPDF_Page_SetRGBStroke(page_, unit(s.red), unit(s.green), unit(s.blue));
-        if (s.circle) {
-            HPDF_Page_Circle(page_, f(s.x1), f(s.y1), f(s.r));
-        } else {
-            HPDF_Page_MoveTo(page_, f(s.x1), f(s.y1));
-            HPDF_Page_LineTo(page_, f(s.x2), f(s.y2));
-        }
-        HPDF_Page_Stroke(page_);
-    }
 }
 
-void kel_pdf_painter::hatch_lines(std::span<const double> lengths, double angle) {
-    kel_hatch_place place;
-    place.width = box_.width();
-    place.height = box_.height();
-    place.centre = {(box_.min.x + box_.max.x) / 2.0, (box_.min.y + box_.max.y) / 2.0, 0.0};
-    place.angle = angle;
-    place.visible = visible();
-    for (const kel_hatch_stroke& l : kel_compute_hatch_lines(kel_pattern_device::pdf, lengths, place).strokes) {
-        HPDF_Page_SetLineWidth(page_, f(l.width));
-        HPDF_Page_MoveTo(page_, f(l.x1), f(l.y1));
-        HPDF_Page_LineTo(page_, f(l.x2), f(l.y2));
-        HPDF_Page_Stroke(page_);
+void kel_pdf_painter::gradient_step(const kel_gradient_step& s) {
+    HPDF_Page_SetRGBStroke(page_, unit(s.red), unit(s.green), unit(s.blue));
+    if (s.circle) {
+        HPDF_Page_Circle(page_, f(s.x1), f(s.y1), f(s.r));
+    } else {
+        HPDF_Page_MoveTo(page_, f(s.x1), f(s.y1));
+        HPDF_Page_LineTo(page_, f(s.x2), f(s.y2));
     }
+    HPDF_Page_Stroke(page_);
 }
 
-void kel_pdf_painter::hatch_dots(std::span<const double> lengths, double angle) {
-    kel_hatch_place place;
-    place.width = box_.width();
-    place.height = box_.height();
-    place.centre = {(box_.min.x + box_.max.x) / 2.0, (box_.min.y + box_.max.y) / 2.0, 0.0};
-    place.angle = angle;
-    place.visible = visible();
-    const kel_hatch_dots dots = kel_compute_hatch_dots(kel_pattern_device::pdf, lengths, place);
-    const double r = dots.diameter / 2.0;
-    const double k = 0.552 * r;
-    for (const kel_vector& c : dots.centres) {
-        const double x = c.x, y = c.y;
-        HPDF_Page_MoveTo(page_, f(x - r), f(y));
-        HPDF_Page_CurveTo(page_, f(x - r), f(y + k), f(x - k), f(y + r), f(x), f(y + r));
-        HPDF_Page_CurveTo(page_, f(x + k), f(y + r), f(x + r), f(y + k), f(x + r), f(y));
-        HPDF_Page_CurveTo(page_, f(x + r), f(y - k), f(x + k), f(y - r), f(x), f(y - r));
-        HPDF_Page_CurveTo(page_, f(x - k), f(y - r), f(x - r), f(y - k), f(x - r), f(y));
-        HPDF_Page_Fill(page_);
-    }
-}
-
-void kel_pdf_painter::fill_hatch(const kel_ghatch& hatch, const kel_color& c) {
-    if (!page_) return;
-    const double w = box_.width(), h = box_.height();
-    const double scale = view_.pixels_per_world;
-    const std::vector<double> list1 = kel_device_lengths(hatch.desc_list1, scale);
-    if (!(w > 0) || !(h > 0) || list1.size() < 2) return;
-    if (hatch.is_weft)
+void kel_pdf_painter::set_hatch_color(const kel_color& c, bool dots) {
+    if (dots)
         HPDF_Page_SetRGBFill(page_, unit(c.red), unit(c.green), unit(c.blue));
     else
         HPDF_Page_SetRGBStroke(page_, unit(c.red), unit(c.green), unit(c.blue));
-    HPDF_Page_Concat(page_, 1, 0, 0, 1, f((box_.min.x + box_.max.x) / 2.0), f((box_.min.y + box_.max.y) / 2.0));
-    auto rotate = [this](double degrees) {
-        const double a = degrees * std::numbers::pi / 180.0;
-        HPDF_Page_Concat(page_, f(std::cos(a)), f(std::sin(a)), f(-std::sin(a)), f(std::cos(a)), 0, 0);
-    };
-    rotate(hatch.angle1);
-    if (hatch.is_weft) {
-        hatch_dots(list1, hatch.angle1);
-        return;
-    }
-    hatch_lines(list1, hatch.angle1);
-    const std::vector<double> list2 = kel_device_lengths(hatch.desc_list2, scale);
-    if (list2.size() < 2) return;
-    rotate(hatch.angle2 - hatch.angle1);
-    hatch_lines(list2, hatch.angle2);
+}
+
+void kel_pdf_painter::move_frame(const kel_vector& origin) {
+    HPDF_Page_Concat(page_, 1, 0, 0, 1, f(origin.x), f(origin.y));
+}
+
+void kel_pdf_painter::turn_frame(double degrees) {
+    const double a = degrees * std::numbers::pi / 180.0;
+    HPDF_Page_Concat(page_, f(std::cos(a)), f(std::sin(a)), f(-std::sin(a)), f(std::cos(a)), 0, 0);
+}
+
+void kel_pdf_painter::hatch_line(const kel_hatch_stroke& l) {
+    HPDF_Page_SetLineWidth(page_, f(l.width));
+    HPDF_Page_MoveTo(page_, f(l.x1), f(l.y1));
+    HPDF_Page_LineTo(page_, f(l.x2), f(l.y2));
+    HPDF_Page_Stroke(page_);
+}
+
+void kel_pdf_painter::hatch_dot(const kel_vector& c, double r) {
+    const double k = 0.552 * r;
+    const double x = c.x, y = c.y;
+    HPDF_Page_MoveTo(page_, f(x - r), f(y));
+    HPDF_Page_CurveTo(page_, f(x - r), f(y + k), f(x - k), f(y + r), f(x), f(y + r));
+    HPDF_Page_CurveTo(page_, f(x + k), f(y + r), f(x + r), f(y + k), f(x + r), f(y));
+    HPDF_Page_CurveTo(page_, f(x + r), f(y - k), f(x + k), f(y - r), f(x), f(y - r));
+    HPDF_Page_CurveTo(page_, f(x - k), f(y - r), f(x - r), f(y - k), f(x - r), f(y));
+    HPDF_Page_Fill(page_);
 }
 
 void kel_pdf_painter::dash(const kel_gdash& dash) {
@@ -140,26 +118,6 @@ void kel_pdf_painter::dash(const kel_gdash& dash) {
         kel_pdf_dash_pattern(kel_dash_device_lengths(dash.desc_list, view_.pixels_per_world));
     if (pattern.empty()) return;
     HPDF_Page_SetDash(page_, pattern.data(), static_cast<HPDF_UINT>(pattern.size()), 0);
-}
-
-void kel_pdf_painter::draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
-                                 const kel_stroke_style* stroke) {
-    if (!page_ || points.empty()) return;
-    if (closed && fill) {
-        HPDF_Page_SetRGBFill(page_, unit(fill->red), unit(fill->green), unit(fill->blue));
-        path(points);
-        HPDF_Page_Fill(page_);
-    }
-    if (!stroke || !stroke->color) return;
-    if (stroke->dash) dash(*stroke->dash);
-    HPDF_Page_SetLineWidth(page_, f(std::max(stroke->width, 0.0)));
-    HPDF_Page_SetRGBStroke(page_, unit(stroke->color->red), unit(stroke->color->green), unit(stroke->color->blue));
-    HPDF_Page_SetMiterLimit(page_, 2.0f);
-    HPDF_Page_SetLineCap(page_, HPDF_BUTT_END);
-    path(points);
-    if (closed) HPDF_Page_ClosePath(page_);
-    HPDF_Page_Stroke(page_);
-    HPDF_Page_SetDash(page_, nullptr, 0, 0);
 }
 
 bool kel_pdf_draw_rgba(kel_pdf_dc& dc, const std::uint8_t* rgba, std::uint32_t pixel_width, std::uint32_t pixel_height,
@@ -188,33 +146,7 @@ bool kel_pdf_draw_rgba(kel_pdf_dc& dc, const std::uint8_t* rgba, std::uint32_t p
 
 // ------------------------------------------------------------ figures
 
-bool kel_pdf_painter::begin_clip_rect(const kel_bounds& b) {
-    if (!page_) return false;
-    HPDF_Page_GSave(page_);
-    HPDF_Page_Rectangle(page_, f(b.min.x), f(b.min.y), f(b.width()), f(b.height()));
-    HPDF_Page_Clip(page_);
-    HPDF_Page_EndPath(page_);
-    return true;
-}
-
-void kel_pdf_painter::draw_rect(const kel_bounds& b, const kel_color* fill, const kel_stroke_style* stroke) {
-    if (!page_) return;
-    if (fill) {
-        HPDF_Page_SetRGBFill(page_, unit(fill->red), unit(fill->green), unit(fill->blue));
-        HPDF_Page_Rectangle(page_, f(b.min.x), f(b.min.y), f(b.width()), f(b.height()));
-        HPDF_Page_Fill(page_);
-    }
-    if (!stroke || !stroke->color) return;
-    if (stroke->dash) dash(*stroke->dash);
-    HPDF_Page_SetLineWidth(page_, f(std::max(stroke->width, 0.0)));
-    HPDF_Page_SetRGBStroke(page_, unit(stroke->color->red), unit(stroke->color->green), unit(stroke->color->blue));
-    HPDF_Page_SetLineCap(page_, HPDF_BUTT_END);
-    HPDF_Page_Rectangle(page_, f(b.min.x), f(b.min.y), f(b.width()), f(b.height()));
-    HPDF_Page_Stroke(page_);
-    HPDF_Page_SetDash(page_, nullptr, 0, 0);
-}
-
-void kel_pdf_painter::arc_path(const kel_arc_figure& arc) {
+void kel_pdf_painter::trace_arc(const kel_arc_figure& arc) {
     const kel_vector& m = arc.centre;
     auto at = [&](double t) {
         return kel_vector{m.x + arc.u.x * std::cos(t) + arc.v.x * std::sin(t),
@@ -261,57 +193,4 @@ bool drawable(const kel_arc_figure& arc) {
 
 }  // namespace
 
-bool kel_pdf_painter::begin_clip_arc(const kel_arc_figure& arc) {
-    if (!page_ || arc.open || !drawable(arc)) return false;
-    HPDF_Page_GSave(page_);
-    arc_path(arc);
-    HPDF_Page_Clip(page_);
-    HPDF_Page_EndPath(page_);
-    return true;
-}
-
-void kel_pdf_painter::draw_arc(const kel_arc_figure& arc, const kel_color* fill, const kel_stroke_style* stroke) {
-    if (!page_ || !drawable(arc)) return;
-    if (fill && !arc.open) {
-        HPDF_Page_SetRGBFill(page_, unit(fill->red), unit(fill->green), unit(fill->blue));
-        arc_path(arc);
-        HPDF_Page_Fill(page_);
-    }
-    if (!stroke || !stroke->color) return;
-    if (stroke->dash) dash(*stroke->dash);
-    HPDF_Page_SetLineWidth(page_, f(std::max(stroke->width, 0.0)));
-    HPDF_Page_SetRGBStroke(page_, unit(stroke->color->red), unit(stroke->color->green), unit(stroke->color->blue));
-    HPDF_Page_SetLineCap(page_, HPDF_BUTT_END);
-    arc_path(arc);
-    HPDF_Page_Stroke(page_);
-    HPDF_Page_SetDash(page_, nullptr, 0, 0);
-}
-
-void kel_pdf_painter::draw_point_symbol(const kel_bounds& b, const kel_color* cross, const kel_color* diamond,
-                                        const kel_gdash* dash_record) {
-    if (!page_) return;
-    const kel_vector_symbol s = kel_vector_symbol_of(b);
-    const double cx = s.centre.x, cy = s.centre.y, d = s.half_diagonal;
-    if (cross) {
-        if (dash_record) dash(*dash_record);
-        HPDF_Page_SetLineWidth(page_, 0);
-        HPDF_Page_SetRGBStroke(page_, unit(cross->red), unit(cross->green), unit(cross->blue));
-        HPDF_Page_SetMiterLimit(page_, 2.0f);
-        HPDF_Page_SetLineCap(page_, HPDF_BUTT_END);
-        HPDF_Page_MoveTo(page_, f(cx), f(b.min.y));
-        HPDF_Page_LineTo(page_, f(cx), f(b.min.y + b.height()));
-        HPDF_Page_MoveTo(page_, f(b.min.x), f(cy));
-        HPDF_Page_LineTo(page_, f(b.min.x + b.width()), f(cy));
-        HPDF_Page_Stroke(page_);
-        HPDF_Page_SetDash(page_, nullptr, 0, 0);
-    }
-    if (diamond) {
-        HPDF_Page_SetRGBFill(page_, unit(diamond->red), unit(diamond->green), unit(diamond->blue));
-        HPDF_Page_MoveTo(page_, f(cx - d), f(cy));
-        HPDF_Page_LineTo(page_, f(cx), f(cy + d));
-        HPDF_Page_LineTo(page_, f(cx + d), f(cy));
-        HPDF_Page_LineTo(page_, f(cx), f(cy - d));
-        HPDF_Page_LineTo(page_, f(cx - d), f(cy));
-        HPDF_Page_Fill(page_);
-    }
-}
+bool kel_pdf_painter::traceable(const kel_arc_figure& arc) const { return drawable(arc); }

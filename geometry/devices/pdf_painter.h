@@ -17,7 +17,7 @@
 #include <string>
 
 #include "base/system/object.h"
-#include "geometry/devices/painter.h"
+#include "geometry/devices/ps_like_painter.h"
 
 class kel_pdf_dc : public virtual kel_object {
 public:
@@ -32,26 +32,10 @@ public:
     std::map<std::string, HPDF_Font> text_fonts;
 };
 
-class kel_pdf_painter : public kel_painter {
+class kel_pdf_painter : public kel_ps_like_painter {
 public:
     kel_pdf_painter(kel_pdf_dc& dc, const kel_view_model& view);
 
-    // GSave, the path, Clip, EndPath; false without a page.
-    bool begin_clip(std::span<const kel_vector> points) override;
-    // GRestore.
-    void end_clip() override;
-    // Line width 2, butt caps, then per step the stroke colour and a
-    // stroked line or circle.
-    void fill_gradient(const kel_ggrad& gradient) override;
-    // The colour (fill colour for dots, stroke colour for lines), the frame
-    // moved to the box centre and turned by angle 1, the first family, then
-    // turned on to angle 2 for the second.
-    void fill_hatch(const kel_ghatch& hatch, const kel_color& color) override;
-    // Fill: the fill colour, the path, Fill. Outline: the dash, the width,
-    // the stroke colour, miter limit 2, butt caps, the path (closed when
-    // closed), Stroke, and the dash dropped.
-    void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
-                    const kel_stroke_style* stroke) override;
     // The picture's colours with a soft mask hiding every pixel whose alpha
     // is not 0 (kel_pdf_draw_rgba). Nothing for a box without width or
     // height.
@@ -65,33 +49,44 @@ public:
     // two.
     void dash(const kel_gdash& dash);
 
-    // ---- figures (geometry/devices/figures.h)
-    // GSave, Rectangle, Clip, EndPath.
-    bool begin_clip_rect(const kel_bounds& device_box) override;
-    // Fill: the colour, Rectangle, Fill. Outline: the dash, the width, the
-    // colour, butt caps, Rectangle, Stroke, the dash dropped.
-    void draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke) override;
-    // GSave, the arc's path, Clip, EndPath.
-    bool begin_clip_arc(const kel_arc_figure& arc) override;
-    // Fill: the colour, the path, Fill. Outline: the dash, the width, the
-    // colour, butt caps, the path, Stroke, the dash dropped. The path is
-    // built in device space (Bezier quarters of the ellipse through its
-    // half axes), so a stroke keeps its width on a flattened or turned
-    // ellipse; a full ellipse is closed.
-    void draw_arc(const kel_arc_figure& arc, const kel_color* fill, const kel_stroke_style* stroke) override;
-    // The cross: the dash when there is one, width 0, the colour, miter
-    // limit 2, butt caps, two lines across the box, Stroke, the dash
-    // dropped; the diamond: the fill colour, its path, Fill.
-    void draw_point_symbol(const kel_bounds& device_box, const kel_color* cross, const kel_color* diamond,
-                           const kel_gdash* dash) override;
+protected:
+    // The operators: GSave / GRestore; MoveTo and LineTo, Rectangle,
+    // ClosePath; Clip (Eoclip) and EndPath; Fill (Eofill); Stroke, then the dash dropped. An
+    // outline: the dash, the width, the stroke colour, miter limit 2 (a
+    // polygon, a point's cross), butt caps. Gradient: line width 2, butt
+    // caps, then per step the stroke colour and a stroked line or circle.
+    // Hatch: the fill colour for dots, the stroke colour for lines; the
+    // frame moved and turned by Concat; dots as four Bezier quarters.
+    //
+    // An ellipse is traced in device space (Bezier quarters of the ellipse
+    // through its half axes), so a stroke keeps its width on a flattened
+    // or turned ellipse; a full ellipse is closed. One with a coordinate
+    // that is not finite is not traced at all.
+    kel_pattern_device pattern_device() const override { return kel_pattern_device::pdf; }
+    bool ready() const override { return page_ != nullptr; }
+    bool traceable(const kel_arc_figure& arc) const override;
+    void save_state() override { HPDF_Page_GSave(page_); }
+    void restore_state() override { HPDF_Page_GRestore(page_); }
+    void trace(std::span<const kel_vector> points) override;
+    void trace_rect(const kel_bounds& box) override;
+    void trace_arc(const kel_arc_figure& arc) override;
+    void close_trace() override { HPDF_Page_ClosePath(page_); }
+    void clip_to_trace() override;
+    void clip_to_trace_even_odd() override;
+    void set_fill_color(const kel_color& color) override;
+    void fill_trace() override { HPDF_Page_Fill(page_); }
+    void fill_trace_even_odd() override { HPDF_Page_Eofill(page_); }
+    void begin_outline(const kel_stroke_style& stroke, outline_kind kind) override;
+    void stroke_trace(outline_kind kind) override;
+    void begin_gradient() override;
+    void gradient_step(const kel_gradient_step& step) override;
+    void set_hatch_color(const kel_color& color, bool dots) override;
+    void move_frame(const kel_vector& origin) override;
+    void turn_frame(double degrees) override;
+    void hatch_line(const kel_hatch_stroke& line) override;
+    void hatch_dot(const kel_vector& centre, double radius) override;
 
 private:
-    void path(std::span<const kel_vector> points);
-    void arc_path(const kel_arc_figure& arc);
-    void hatch_lines(std::span<const double> lengths, double angle);
-    void hatch_dots(std::span<const double> lengths, double angle);
-    kel_bounds visible() const;
-
     HPDF_Page page_;
     kel_pdf_dc* dc_ = nullptr;
 };

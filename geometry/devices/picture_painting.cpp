@@ -41,6 +41,29 @@ pixel read_pixel(gdImagePtr im, int x, int y) {
             static_cast<std::uint8_t>(gdImageBlue(im, c)), static_cast<std::uint8_t>(gdImageAlpha(im, c))};
 }
 
+// The picture's pixels as RGBA rows, top-down, the alpha byte made by
+// `opacity` from GD's alpha; empty when the buffer cannot be had.
+template <class Opacity>
+std::vector<std::uint8_t> rgba_pixels(gdImagePtr im, Opacity opacity) {
+    const int w = gdImageSX(im), h = gdImageSY(im);
+    std::vector<std::uint8_t> rgba;
+    try {
+        rgba.resize(std::size_t(w) * h * 4);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    std::uint8_t* p = rgba.data();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x, p += 4) {
+            const pixel px = read_pixel(im, x, y);
+            p[0] = px.red;
+            p[1] = px.green;
+            p[2] = px.blue;
+            p[3] = opacity(px.alpha);
+        }
+    return rgba;
+}
+
 // A true-colour image without blending, every pixel fully transparent.
 gdImagePtr transparent_scratch(int width, int height) {
     gdImagePtr im = gdImageCreateTrueColor(width, height);
@@ -66,6 +89,15 @@ void append_hex(std::string& out, std::uint8_t v) {
 void append_whole(std::string& out, long v) {
     out += std::to_string(v);
     out.push_back(' ');
+}
+
+// An image dictionary's size entries: width, height, 8 bits per sample.
+void append_sample_size(std::string& out, long w, long h) {
+    out += "/Width ";
+    append_whole(out, w);
+    out += " def\n/Height ";
+    append_whole(out, h);
+    out += " def\n/BitsPerComponent 8 def\n";
 }
 
 }  // namespace
@@ -131,19 +163,15 @@ void kel_ps_append_picture(std::string& out, const kel_image& picture, const kel
     }
     out +=
         ">\n/datastream exch def\n%---------------DataDict\n/ImageDataDictionary 8 dict def\n"
-        "ImageDataDictionary begin\n/ImageType 1 def\n/Width ";
-    append_whole(out, w);
-    out += " def\n/Height ";
-    append_whole(out, h);
-    out += " def\n/BitsPerComponent 8 def\n/DataSource datastream def\n/MultipleDataSources false def\n";
+        "ImageDataDictionary begin\n/ImageType 1 def\n";
+    append_sample_size(out, w, h);
+    out += "/DataSource datastream def\n/MultipleDataSources false def\n";
     out +=
         "/ImageMatrix [1 0 0 1 0 0] def\n/Decode [0 1 0 1 0 1] def\nend\n%---------------MaskDict\n"
         "/ImageMaskDictionary 8 dict def\n";
-    out += "ImageMaskDictionary begin\n/ImageType 1 def\n/Width ";
-    append_whole(out, w);
-    out += " def\n/Height ";
-    append_whole(out, h);
-    out += " def\n/BitsPerComponent 8 def\n/MultipleDataSources false def\n";
+    out += "ImageMaskDictionary begin\n/ImageType 1 def\n";
+    append_sample_size(out, w, h);
+    out += "/MultipleDataSources false def\n";
     out +=
         "/ImageMatrix [1 0 0 1 0 0] def\n/Decode [0 1] def\nend\n%---------------ImageDict\n"
         "/MaskedImageDictionary 7 dict def\nMaskedImageDictionary begin\n";
@@ -172,21 +200,9 @@ void kel_pdf_painter::draw_picture(const kel_painter_picture& picture, const kel
     const double width = box.width(), height = box.height();
     if (!im || !dc_ || !(width > 0 && height > 0)) return;
     const int w = gdImageSX(im), h = gdImageSY(im);
-    std::vector<std::uint8_t> rgba;
-    try {
-        rgba.resize(std::size_t(w) * h * 4);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    std::uint8_t* p = rgba.data();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x, p += 4) {
-            const pixel px = read_pixel(im, x, y);
-            p[0] = px.red;
-            p[1] = px.green;
-            p[2] = px.blue;
-            p[3] = px.alpha != 0 ? 0 : 255;
-        }
+    const std::vector<std::uint8_t> rgba =
+        rgba_pixels(im, [](std::uint8_t alpha) -> std::uint8_t { return alpha != 0 ? 0 : 255; });
+    if (rgba.empty()) return;
     (void)kel_pdf_draw_rgba(*dc_, rgba.data(), std::uint32_t(w), std::uint32_t(h), box.min.x, box.min.y, width, height);
 }
 
@@ -198,22 +214,11 @@ void kel_swf_painter::draw_picture(const kel_painter_picture& picture, const kel
     if (!im || !object_ || !(width > 0 && height > 0)) return;
     const int w = gdImageSX(im), h = gdImageSY(im);
     if (w > 65535 || h > 65535) return;
-    std::vector<std::uint8_t> rgba;
-    try {
-        rgba.resize(std::size_t(w) * h * 4);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    std::uint8_t* p = rgba.data();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x, p += 4) {
-            const pixel px = read_pixel(im, x, y);
-            p[0] = px.red;
-            p[1] = px.green;
-            p[2] = px.blue;
-            // GD's 127 levels of transparency onto the movie's 255 of opacity.
-            p[3] = static_cast<std::uint8_t>((255 * (gdAlphaMax - px.alpha) + gdAlphaMax / 2) / gdAlphaMax);
-        }
+    // GD's 127 levels of transparency onto the movie's 255 of opacity.
+    const std::vector<std::uint8_t> rgba = rgba_pixels(im, [](std::uint8_t alpha) {
+        return static_cast<std::uint8_t>((255 * (gdAlphaMax - alpha) + gdAlphaMax / 2) / gdAlphaMax);
+    });
+    if (rgba.empty()) return;
     kel_swf_bitmap* bitmap =
         dc_.record(new (std::nothrow) kel_swf_bitmap(rgba.data(), std::uint32_t(w), std::uint32_t(h)));
     if (!bitmap || !bitmap->has_data()) return;

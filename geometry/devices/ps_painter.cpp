@@ -61,7 +61,8 @@ void kel_append_short_number(std::string& out, double value) {
     out.append(text, len);
 }
 
-kel_ps_painter::kel_ps_painter(kel_ascii_rw& writer, const kel_view_model& view) : kel_painter(view), writer_(writer) {}
+kel_ps_painter::kel_ps_painter(kel_ascii_rw& writer, const kel_view_model& view)
+    : kel_ps_like_painter(view), writer_(writer) {}
 
 kel_ps_painter::~kel_ps_painter() { flush(); }
 
@@ -80,7 +81,7 @@ void kel_ps_painter::color(const kel_color& c) {
     out_ += "col\n";
 }
 
-void kel_ps_painter::path(std::span<const kel_vector> points) {
+void kel_ps_painter::trace(std::span<const kel_vector> points) {
     for (std::size_t i = 0; i < points.size(); ++i) {
         number(points[i].x);
         number(points[i].y);
@@ -88,106 +89,70 @@ void kel_ps_painter::path(std::span<const kel_vector> points) {
     }
 }
 
-kel_bounds kel_ps_painter::visible() const {
-    kel_bounds v = box_;
-    const kel_bounds& page = view_.device_area;
-    v.min.x = std::max(v.min.x, page.min.x);
-    v.min.y = std::max(v.min.y, page.min.y);
-    v.max.x = std::min(v.max.x, page.max.x);
-    v.max.y = std::min(v.max.y, page.max.y);
-    return v;
+void kel_ps_painter::trace_rect(const kel_bounds& b) {
+    number(b.min.x);
+    number(b.min.y);
+    number(b.width());
+    number(b.height());
+    out_ += "re ";
 }
 
-bool kel_ps_painter::begin_clip(std::span<const kel_vector> points) {
-    out_ += "gs\n";
-    path(points);
-    out_ += "clip newpath\n";
-    return true;
+void kel_ps_painter::begin_outline(const kel_stroke_style& stroke, outline_kind kind) {
+    if (stroke.dash && kind != outline_kind::cross) dash(*stroke.dash);
+    number(stroke.width);
+    out_ += "lw\n";
+    if (kind == outline_kind::polygon) out_ += "1 lj\n";
+    if (kind == outline_kind::rectangle) out_ += "0 lj\n";
+    color(*stroke.color);
 }
 
-void kel_ps_painter::end_clip() { out_ += "gr\n"; }
+void kel_ps_painter::stroke_trace(outline_kind kind) { out_ += kind == outline_kind::cross ? "st\n" : "st [] 0 sd\n"; }
 
-void kel_ps_painter::fill_gradient(const kel_ggrad& gradient) {
-    const auto steps = kel_compute_gradient_steps(kel_pattern_device::postscript, gradient, box_, 0.0, visible());
-    if (steps.empty()) return;
-    out_ += "2 lw\n0 lj\n";
-    for (const kel_gradient_step& s : steps) {
-        number(s.red);
-        number(s.green);
-        number(s.blue);
-        out_ += "col\n";
-        if (s.circle) {
-            number(s.x1);
-            number(s.y1);
-            number(s.r);
-            out_ += "0 360 arc st\n";
-        } else {
-            number(s.x1);
-            number(s.y1);
-            out_ += "mt\n";
-            number(s.x2);
-            number(s.y2);
-            out_ += "lt st\n";
-        }
-    }
-}
-
-void kel_ps_painter::hatch_lines(std::span<const double> lengths, double angle) {
-    kel_hatch_place place;
-    place.width = box_.width();
-    place.height = box_.height();
-    place.centre = {(box_.min.x + box_.max.x) / 2.0, (box_.min.y + box_.max.y) / 2.0, 0.0};
-    place.angle = angle;
-    place.visible = visible();
-    for (const kel_hatch_stroke& l : kel_compute_hatch_lines(kel_pattern_device::postscript, lengths, place).strokes) {
-        number(l.width);
-        out_ += "lw\n";
-        number(l.x1);
-        number(l.y1);
+void kel_ps_painter::gradient_step(const kel_gradient_step& s) {
+    number(s.red);
+    number(s.green);
+    number(s.blue);
+    out_ += "col\n";
+    number(s.x1);
+    number(s.y1);
+    if (s.circle) {
+        number(s.r);
+        out_ += "0 360 arc st\n";
+    } else {
         out_ += "mt\n";
-        number(l.x2);
-        number(l.y2);
-        out_ += "lt\nst\n";
+        number(s.x2);
+        number(s.y2);
+        out_ += "lt st\n";
     }
 }
 
-void kel_ps_painter::hatch_dots(std::span<const double> lengths, double angle) {
-    kel_hatch_place place;
-    place.width = box_.width();
-    place.height = box_.height();
-    place.centre = {(box_.min.x + box_.max.x) / 2.0, (box_.min.y + box_.max.y) / 2.0, 0.0};
-    place.angle = angle;
-    place.visible = visible();
-    const kel_hatch_dots dots = kel_compute_hatch_dots(kel_pattern_device::postscript, lengths, place);
-    for (const kel_vector& c : dots.centres) {
-        number(c.x);
-        number(c.y);
-        number(dots.diameter / 2.0);
-        out_ += "0 360 arc fl\n";
-    }
-}
-
-void kel_ps_painter::fill_hatch(const kel_ghatch& hatch, const kel_color& c) {
-    const double w = box_.width(), h = box_.height();
-    const double scale = view_.pixels_per_world;
-    const std::vector<double> list1 = kel_device_lengths(hatch.desc_list1, scale);
-    if (!(w > 0) || !(h > 0) || list1.size() < 2) return;
-    color(c);
-    number((box_.min.x + box_.max.x) / 2.0);
-    number((box_.min.y + box_.max.y) / 2.0);
+void kel_ps_painter::move_frame(const kel_vector& origin) {
+    number(origin.x);
+    number(origin.y);
     out_ += "tr\n";
-    number(hatch.angle1);
+}
+
+void kel_ps_painter::turn_frame(double degrees) {
+    number(degrees);
     out_ += "rt\n";
-    if (hatch.is_weft) {
-        hatch_dots(list1, hatch.angle1);
-        return;
-    }
-    hatch_lines(list1, hatch.angle1);
-    const std::vector<double> list2 = kel_device_lengths(hatch.desc_list2, scale);
-    if (list2.size() < 2) return;
-    number(hatch.angle2 - hatch.angle1);
-    out_ += "rt\n";
-    hatch_lines(list2, hatch.angle2);
+}
+
+void kel_ps_painter::hatch_line(const kel_hatch_stroke& l) {
+    number(l.width);
+    out_ += "lw\n";
+    number(l.x1);
+    number(l.y1);
+    out_ += "mt\n";
+    number(l.x2);
+    number(l.y2);
+    out_ += "lt\nst\n";
+}
+
+void kel_ps_painter::hatch_dot(const kel_vector& c, double radius) {
+    number(c.x);
+    number(c.y);
+    number(radius);
+    out_ += "0 360 arc fl\n";
 }
 
 void kel_ps_painter::dash(const kel_gdash& dash) {
@@ -201,55 +166,6 @@ void kel_ps_painter::dash(const kel_gdash& dash) {
     out_ += " ] 0 sd\n";
 }
 
-void kel_ps_painter::draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
-                                const kel_stroke_style* stroke) {
-    if (points.empty()) return;
-    if (closed && fill) {
-        color(*fill);
-        path(points);
-        out_ += "fl\n";
-    }
-    if (!stroke || !stroke->color) return;
-    if (stroke->dash) dash(*stroke->dash);
-    number(stroke->width);
-    out_ += "lw\n1 lj\n";
-    color(*stroke->color);
-    path(points);
-    if (closed) out_ += "closepath\n";
-    out_ += "st [] 0 sd\n";
-}
-
-// ------------------------------------------------------------ figures
-
-void kel_ps_painter::box(const kel_bounds& b) {
-    number(b.min.x);
-    number(b.min.y);
-    number(b.width());
-    number(b.height());
-}
-
-bool kel_ps_painter::begin_clip_rect(const kel_bounds& device_box) {
-    out_ += "gs\n";
-    box(device_box);
-    out_ += "re clip newpath\n";
-    return true;
-}
-
-void kel_ps_painter::draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke) {
-    if (fill) {
-        color(*fill);
-        box(device_box);
-        out_ += "re fl\n";
-    }
-    if (!stroke || !stroke->color) return;
-    if (stroke->dash) dash(*stroke->dash);
-    number(stroke->width);
-    out_ += "lw\n0 lj\n";
-    color(*stroke->color);
-    box(device_box);
-    out_ += "re st [] 0 sd\n";
-}
-
 namespace {
 
 bool has_radii(const kel_arc_figure& arc) {
@@ -258,9 +174,9 @@ bool has_radii(const kel_arc_figure& arc) {
 
 }  // namespace
 
-void kel_ps_painter::arc_path(const kel_arc_figure& arc) {
+void kel_ps_painter::trace_arc(const kel_arc_figure& arc) {
     if (!has_radii(arc)) {
-        path(arc.outline);
+        trace(arc.outline);
         return;
     }
     const double a = arc.x_radius, b = arc.y_radius;
@@ -291,58 +207,4 @@ void kel_ps_painter::arc_path(const kel_arc_figure& arc) {
     number(-arc.centre.x);
     number(-arc.centre.y);
     out_ += "tr\n";
-}
-
-bool kel_ps_painter::begin_clip_arc(const kel_arc_figure& arc) {
-    if (arc.open) return false;
-    out_ += "gs\n";
-    arc_path(arc);
-    out_ += "clip newpath\n";
-    return true;
-}
-
-void kel_ps_painter::draw_arc(const kel_arc_figure& arc, const kel_color* fill, const kel_stroke_style* stroke) {
-    if (fill && !arc.open) {
-        color(*fill);
-        arc_path(arc);
-        out_ += "fl\n";
-    }
-    if (!stroke || !stroke->color) return;
-    if (stroke->dash) dash(*stroke->dash);
-    number(stroke->width);
-    out_ += "lw\n";
-    color(*stroke->color);
-    arc_path(arc);
-    out_ += "st [] 0 sd\n";
-}
-
-void kel_ps_painter::draw_point_symbol(const kel_bounds& b, const kel_color* cross, const kel_color* diamond,
-                                       const kel_gdash*) {
-    const kel_vector_symbol s = kel_vector_symbol_of(b);
-    const double cx = s.centre.x, cy = s.centre.y, d = s.half_diagonal;
-    if (cross) {
-        number(0);
-        out_ += "lw\n";
-        color(*cross);
-        number(cx);
-        number(b.min.y);
-        out_ += "mt\n";
-        number(cx);
-        number(b.min.y + b.height());
-        out_ += "lt\n";
-        number(b.min.x);
-        number(cy);
-        out_ += "mt\n";
-        number(b.min.x + b.width());
-        number(cy);
-        out_ += "lt\n";
-        out_ += "st\n";
-    }
-    if (diamond) {
-        color(*diamond);
-        const kel_vector corners[5] = {
-            {cx - d, cy, 0}, {cx, cy + d, 0}, {cx + d, cy, 0}, {cx, cy - d, 0}, {cx - d, cy, 0}};
-        path(corners);
-        out_ += "fl\n";
-    }
 }

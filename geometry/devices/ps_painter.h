@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "geometry/devices/painter.h"
+#include "geometry/devices/ps_like_painter.h"
 
 class kel_ascii_rw;
 
@@ -37,27 +37,12 @@ inline void kel_ps_append_number(std::string& out, double value) {
 // digits, so the text stays 7-bit.
 void kel_ps_append_show(std::string& out, std::string_view bytes);
 
-class kel_ps_painter : public kel_painter {
+class kel_ps_painter : public kel_ps_like_painter {
 public:
     kel_ps_painter(kel_ascii_rw& writer, const kel_view_model& view);
     ~kel_ps_painter() override;
 
     void end_object(const kel_vector& anchor, const kel_string* id, const kel_string* name) override;
-    // "gs", the path, "clip newpath"; always true.
-    bool begin_clip(std::span<const kel_vector> points) override;
-    // "gr".
-    void end_clip() override;
-    // "2 lw 0 lj", then per step the colour and a stroked line or circle.
-    void fill_gradient(const kel_ggrad& gradient) override;
-    // The colour, the frame moved to the box centre and turned by angle 1,
-    // the first family (lines, or dots with the weft flag), then turned on
-    // to angle 2 for the second family.
-    void fill_hatch(const kel_ghatch& hatch, const kel_color& color) override;
-    // Fill: the colour, the path, "fl". Outline: the dash, the width "lw",
-    // "1 lj", the colour, the path ("closepath" when closed), then
-    // "st [] 0 sd", which strokes and drops the dash.
-    void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
-                    const kel_stroke_style* stroke) override;
     // A masked image (ImageType 3, mask interleaved with the samples, rows
     // bottom-up in hexadecimal): "FF" masks a pixel whose alpha is not 0,
     // "00" shows it. Nothing for a box without width or height.
@@ -71,39 +56,54 @@ public:
     // The dash as "[ a  b  ... ] 0 sd" in the rotated order; nothing for
     // fewer than two lengths.
     void dash(const kel_gdash& dash);
-    // ---- figures (geometry/devices/figures.h)
-    // "gs", the box ("x y w h re"), "clip newpath".
-    bool begin_clip_rect(const kel_bounds& device_box) override;
-    // Fill: the colour, the box, "re fl". Outline: the dash, the width
-    // "lw", "0 lj" (mitred corners), the colour, the box, "re st [] 0 sd".
-    void draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke) override;
-    // "gs", the arc's path, "clip newpath".
-    bool begin_clip_arc(const kel_arc_figure& arc) override;
-    // Fill: the colour, the path, "fl". Outline: the dash, the width "lw",
-    // the colour, the path, "st [] 0 sd". The path is built in a frame
-    // moved to the centre, turned and scaled to the ellipse, and the frame
-    // is undone before the painting operator, so a stroke keeps its width
-    // all round. An ellipse without two positive radii is drawn along its
-    // outline polygon.
-    void draw_arc(const kel_arc_figure& arc, const kel_color* fill, const kel_stroke_style* stroke) override;
-    // The cross: "0 lw", the colour, two lines through the box's centre
-    // across the whole box, "st"; the diamond: the colour, its path, "fl".
-    void draw_point_symbol(const kel_bounds& device_box, const kel_color* cross, const kel_color* diamond,
-                           const kel_gdash* dash) override;
 
     // What was written and not yet handed to the writer.
     const std::string& pending() const { return out_; }
     void flush();
 
+protected:
+    // The operators: "gs" / "gr"; paths of "mt" and "lt", "x y w h re",
+    // "closepath"; "clip newpath" ("eoclip newpath"); "fl" ("eofill");
+    // "st [] 0 sd", which strokes and
+    // drops the dash ("st" alone after a point's cross, which has none).
+    // An outline: the dash, the width "lw", "1 lj" round joins around a
+    // polygon, "0 lj" mitred ones around a rectangle, then the colour.
+    // Gradient: "2 lw 0 lj", then per step the colour and a stroked line
+    // or circle ("arc st"). Hatch: the colour, "tr", "rt"; lines each with
+    // their width, dots "0 360 arc fl".
+    //
+    // An ellipse is traced in a frame moved to the centre, turned and
+    // scaled to it, and the frame is undone before the painting operator,
+    // so a stroke keeps its width all round; one without two positive
+    // radii is traced along its outline polygon.
+    kel_pattern_device pattern_device() const override { return kel_pattern_device::postscript; }
+    void save_state() override { out_ += "gs\n"; }
+    void restore_state() override { out_ += "gr\n"; }
+    void trace(std::span<const kel_vector> points) override;
+    void trace_rect(const kel_bounds& box) override;
+    void trace_arc(const kel_arc_figure& arc) override;
+    void close_trace() override { out_ += "closepath\n"; }
+    void clip_to_trace() override { out_ += "clip newpath\n"; }
+    void clip_to_trace_even_odd() override { out_ += "eoclip newpath\n"; }
+    void set_fill_color(const kel_color& color) override { this->color(color); }
+    void fill_trace() override { out_ += "fl\n"; }
+    void fill_trace_even_odd() override { out_ += "eofill\n"; }
+    void begin_outline(const kel_stroke_style& stroke, outline_kind kind) override;
+    void stroke_trace(outline_kind kind) override;
+    void begin_gradient() override { out_ += "2 lw\n0 lj\n"; }
+    void gradient_step(const kel_gradient_step& step) override;
+    void set_hatch_color(const kel_color& color, bool dots) override {
+        (void)dots;
+        this->color(color);
+    }
+    void move_frame(const kel_vector& origin) override;
+    void turn_frame(double degrees) override;
+    void hatch_line(const kel_hatch_stroke& line) override;
+    void hatch_dot(const kel_vector& centre, double radius) override;
+
 private:
     void number(double v) { kel_ps_append_number(out_, v); }
     void color(const kel_color& c);
-    void path(std::span<const kel_vector> points);
-    void box(const kel_bounds& b);
-    void arc_path(const kel_arc_figure& arc);
-    void hatch_lines(std::span<const double> lengths, double angle);
-    void hatch_dots(std::span<const double> lengths, double angle);
-    kel_bounds visible() const;
 
     kel_ascii_rw& writer_;
     std::string out_;

@@ -22,7 +22,8 @@ struct rect {
 // Integer coordinates GD can take without overflowing its own arithmetic.
 constexpr double gd_limit = 1e8;
 
-int to_int(double v) { return static_cast<int>(std::clamp(v, -gd_limit, gd_limit)); }
+// Whole pixels, total: NaN gives 0, values beyond the limit the limit.
+int to_int(double v) { return v == v ? static_cast<int>(std::clamp(v, -gd_limit, gd_limit)) : 0; }
 int rounded(double v) { return to_int(std::floor(v + 0.5)); }
 int floored(double v) { return to_int(std::floor(v)); }
 
@@ -99,6 +100,58 @@ std::vector<gdPoint> to_gd(std::span<const kel_vector> points, double dx = 0, do
     return out;
 }
 
+// The even-odd fill of several rings of whole pixels, row by row as GD
+// fills one polygon (gdImageFilledPolygon): on each row y the crossings of
+// the edges whose y range holds y (the lower end counted, the upper not;
+// on the last row the upper too), each at (y - y1)(x2 - x1) / (y2 - y1)
+// rounded as GD rounds it, taken in pairs and joined by a line.
+void fill_rings_even_odd(gdImagePtr im, const std::vector<std::vector<gdPoint>>& rings, int color) {
+    int miny = 0, maxy = 0;
+    bool any = false;
+    for (const std::vector<gdPoint>& ring : rings)
+        for (const gdPoint& p : ring) {
+            miny = any ? std::min(miny, p.y) : p.y;
+            maxy = any ? std::max(maxy, p.y) : p.y;
+            any = true;
+        }
+    if (!any) return;
+    const int last = maxy;
+    miny = std::max(miny, 0);
+    maxy = std::min(maxy, gdImageSY(im) - 1);
+    std::vector<int> xs;
+    for (int y = miny; y <= maxy; ++y) {
+        xs.clear();
+        for (const std::vector<gdPoint>& ring : rings) {
+            const std::size_t n = ring.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const gdPoint& a = ring[i == 0 ? n - 1 : i - 1];
+                const gdPoint& b = ring[i];
+                if (a.y == b.y) continue;
+                const gdPoint& lo = a.y < b.y ? a : b;
+                const gdPoint& hi = a.y < b.y ? b : a;
+                if ((y >= lo.y && y < hi.y) || (y == last && y > lo.y && y <= hi.y)) {
+                    const auto run = static_cast<float>(std::int64_t{y - lo.y} * (std::int64_t{hi.x} - lo.x));
+                    xs.push_back(static_cast<int>(run / static_cast<float>(hi.y - lo.y) + 0.5 + lo.x));
+                }
+            }
+        }
+        std::sort(xs.begin(), xs.end());
+        for (std::size_t i = 0; i + 1 < xs.size(); i += 2) gdImageLine(im, xs[i], y, xs[i + 1], y, color);
+    }
+}
+
+// The rings in image coordinates, each cut to the rectangle (an even-odd
+// area keeps what lies inside it) and put at whole pixels moved by dx, dy.
+std::vector<std::vector<gdPoint>> rings_to_gd(const std::vector<std::vector<kel_vector>>& rings, const rect& cut,
+                                              double dx = 0, double dy = 0) {
+    std::vector<std::vector<gdPoint>> out;
+    for (const std::vector<kel_vector>& ring : rings) {
+        const std::vector<kel_vector> shape = within(ring, cut) ? ring : clip_polygon(ring, cut);
+        if (shape.size() >= 3) out.push_back(to_gd(shape, dx, dy));
+    }
+    return out;
+}
+
 struct image_deleter {
     void operator()(gdImagePtr im) const {
         if (im) gdImageDestroy(im);
@@ -127,13 +180,38 @@ bool kel_raster_painter::box_has_area() const {
     return std::trunc(box_.width()) >= 1 && std::trunc(box_.height()) >= 1;
 }
 
+std::vector<kel_vector> kel_raster_painter::to_image_points(std::span<const kel_vector> points) const {
+    std::vector<kel_vector> img(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) img[i] = {points[i].x, height_ - points[i].y, 0.0};
+    return img;
+}
+
 bool kel_raster_painter::begin_clip(std::span<const kel_vector> points) {
     if (!im_ || !box_has_area() || points.size() < 3) return false;
-    mask_.resize(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i) mask_[i] = {points[i].x, height_ - points[i].y, 0.0};
+    mask_ = to_image_points(points);
+    mask_holes_.clear();
     patterns_.clear();
     clipping_ = true;
     return true;
+}
+
+bool kel_raster_painter::begin_clip_area(std::span<const std::span<const kel_vector>> rings) {
+    if (rings.empty() || !begin_clip(rings.front())) return false;
+    for (std::size_t r = 1; r < rings.size(); ++r)
+        if (rings[r].size() >= 3) mask_holes_.push_back(to_image_points(rings[r]));
+    return true;
+}
+
+void kel_raster_painter::fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill) {
+    if (!im_ || rings.empty() || !box_has_area()) return;
+    const double W = gdImageSX(im_), H = gdImageSY(im_);
+    const rect limits{-64.0, -64.0, W + 64.0, H + 64.0};
+    std::vector<std::vector<kel_vector>> image_rings;
+    for (std::span<const kel_vector> ring : rings)
+        if (ring.size() >= 3) image_rings.push_back(to_image_points(ring));
+    gdImageSetThickness(im_, 0);
+    fill_rings_even_odd(im_, rings_to_gd(image_rings, limits),
+                        gdImageColorResolve(im_, fill.red, fill.green, fill.blue));
 }
 
 void kel_raster_painter::fill_gradient(const kel_ggrad& gradient) {
@@ -148,7 +226,8 @@ void kel_raster_painter::end_clip() {
     clipping_ = false;
     if (patterns_.empty() || !im_) return;
     // The part of the box (and of the shape) that lies on the image.
-    double bx0 = box_.min.x, bx1 = box_.max.x, by0 = height_ - box_.max.y, by1 = height_ - box_.min.y;
+    double bx0 = pattern_box_.min.x, bx1 = pattern_box_.max.x, by0 = height_ - pattern_box_.max.y,
+           by1 = height_ - pattern_box_.min.y;
     double mx0 = INFINITY, mx1 = -INFINITY, my0 = INFINITY, my1 = -INFINITY;
     for (const kel_vector& p : mask_) {
         mx0 = std::min(mx0, p.x);
@@ -170,7 +249,7 @@ void kel_raster_painter::end_clip() {
     std::vector<primitive> prims;
     const kel_bounds visible({double(rx0), double(ry0), 0.0}, {double(rx1 + 1), double(ry1 + 1), 0.0});
     const kel_bounds image_box({bx0, by0, 0.0}, {bx1, by1, 0.0});
-    const double w = box_.width(), h = box_.height();
+    const double w = pattern_box_.width(), h = pattern_box_.height();
     kel_hatch_place place;
     place.width = w;
     place.height = h;
@@ -264,10 +343,16 @@ void kel_raster_painter::end_clip() {
         const int inside = gdImageColorAllocate(mask.get(), 255, 255, 255);
         (void)outside;
         const rect cut{double(rx0) - 2, double(oy) - 2, double(rx0 + rw) + 2, double(oy + bh) + 2};
-        const std::vector<kel_vector> shape = within(mask_, cut) ? mask_ : clip_polygon(mask_, cut);
-        if (shape.size() < 3) continue;
-        std::vector<gdPoint> pts = to_gd(shape, -rx0, -oy);
-        gdImageFilledPolygon(mask.get(), pts.data(), int(pts.size()), inside);
+        if (!mask_holes_.empty()) {
+            std::vector<std::vector<kel_vector>> rings = mask_holes_;
+            rings.insert(rings.begin(), mask_);
+            fill_rings_even_odd(mask.get(), rings_to_gd(rings, cut, -rx0, -oy), inside);
+        } else {
+            const std::vector<kel_vector> shape = within(mask_, cut) ? mask_ : clip_polygon(mask_, cut);
+            if (shape.size() < 3) continue;
+            std::vector<gdPoint> pts = to_gd(shape, -rx0, -oy);
+            gdImageFilledPolygon(mask.get(), pts.data(), int(pts.size()), inside);
+        }
         for (int y = 0; y < bh; ++y) {
             for (int x = 0; x < rw; ++x) {
                 if (mask->pixels[y][x] != inside) continue;
@@ -284,11 +369,58 @@ void kel_raster_painter::end_clip() {
     }
 }
 
+int kel_raster_painter::stroke_pen(const kel_stroke_style& stroke, int thickness) {
+    const kel_color& sc = *stroke.color;
+    const int color = gdImageColorResolve(im_, sc.red, sc.green, sc.blue);
+    gdImageSetThickness(im_, thickness);
+    if (thickness != 0) return color;
+    std::vector<int> style;
+    if (stroke.dash)
+        style = kel_gd_dash_style(kel_dash_device_lengths(stroke.dash->desc_list, view_.pixels_per_world), color,
+                                  gdTransparent);
+    if (!style.empty()) {
+        gdImageSetStyle(im_, style.data(), int(style.size()));
+        return gdStyled;
+    }
+    gdImageSetAntiAliased(im_, color);
+    return gdAntiAliased;
+}
+
+bool kel_raster_painter::draw_wide_dashes(std::span<const kel_vector> image_points, const kel_stroke_style& stroke,
+                                          int thickness) {
+    if (thickness < 1 || !stroke.dash || !stroke.color) return false;
+    const std::vector<double> lengths = kel_dash_device_lengths(stroke.dash->desc_list, view_.pixels_per_world);
+    if (lengths.empty()) return false;
+    const double m = 2.0 + thickness;
+    const kel_bounds image({-m, -m, 0.0}, {gdImageSX(im_) + m, gdImageSY(im_) + m, 0.0});
+    const kel_color& sc = *stroke.color;
+    const int color = gdImageColorResolve(im_, sc.red, sc.green, sc.blue);
+    gdImageSetThickness(im_, thickness);
+    for (std::vector<kel_vector>& piece : kel_dash_pieces(image_points, lengths, true, image)) {
+        // GD draws both ends of a line: the dash ends a pixel early so
+        // that it covers its length in pixels, as the styled pen does.
+        kel_vector& end = piece.back();
+        const kel_vector& before = piece[piece.size() - 2];
+        const double last = std::hypot(end.x - before.x, end.y - before.y);
+        if (last > 0) {
+            const double back = std::min(1.0, last) / last;
+            end = {end.x - (end.x - before.x) * back, end.y - (end.y - before.y) * back, 0.0};
+        }
+        std::vector<gdPoint> pts;
+        pts.reserve(piece.size());
+        for (const kel_vector& p : piece) pts.push_back({rounded(p.x), rounded(p.y)});
+        if (pts.size() == 2)
+            gdImageLine(im_, pts[0].x, pts[0].y, pts[1].x, pts[1].y, color);
+        else
+            gdImageOpenPolygon(im_, pts.data(), int(pts.size()), color);
+    }
+    return true;
+}
+
 void kel_raster_painter::draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                                     const kel_stroke_style* stroke) {
     if (!im_ || points.empty()) return;
-    std::vector<kel_vector> img(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i) img[i] = {points[i].x, height_ - points[i].y, 0.0};
+    const std::vector<kel_vector> img = to_image_points(points);
     const double W = gdImageSX(im_), H = gdImageSY(im_);
     int t = 0;
     if (stroke) t = to_int(std::clamp(std::trunc(stroke->width), 0.0, 4.0 * (W + H) + 16.0));
@@ -306,23 +438,8 @@ void kel_raster_painter::draw_shape(std::span<const kel_vector> points, bool clo
         }
     }
     if (!stroke || !stroke->color) return;
-    const kel_color& sc = *stroke->color;
-    const int color = gdImageColorResolve(im_, sc.red, sc.green, sc.blue);
-    gdImageSetThickness(im_, t);
-    int pen = color;
-    if (t == 0) {
-        std::vector<int> style;
-        if (stroke->dash)
-            style = kel_gd_dash_style(kel_dash_device_lengths(stroke->dash->desc_list, view_.pixels_per_world), color,
-                                      gdTransparent);
-        if (!style.empty()) {
-            gdImageSetStyle(im_, style.data(), int(style.size()));
-            pen = gdStyled;
-        } else {
-            gdImageSetAntiAliased(im_, color);
-            pen = gdAntiAliased;
-        }
-    }
+    if (draw_wide_dashes(img, *stroke, t)) return;
+    const int pen = stroke_pen(*stroke, t);
     if (closed) {
         const std::vector<kel_vector> shape = inside ? img : clip_polygon(img, limits);
         if (shape.empty()) return;
@@ -349,25 +466,17 @@ void kel_raster_painter::draw_rect(const kel_bounds& b, const kel_color* fill, c
     if (fill && box_has_area())
         gdImageFilledRectangle(im_, x1, y1, x2, y2, gdImageColorResolve(im_, fill->red, fill->green, fill->blue));
     if (!stroke || !stroke->color) return;
-    const kel_color& sc = *stroke->color;
-    const int color = gdImageColorResolve(im_, sc.red, sc.green, sc.blue);
     const double W = gdImageSX(im_), H = gdImageSY(im_);
     const int t = to_int(std::clamp(std::trunc(stroke->width), 0.0, 4.0 * (W + H) + 16.0));
-    gdImageSetThickness(im_, t);
-    int pen = color;
-    if (t == 0) {
-        std::vector<int> style;
-        if (stroke->dash)
-            style = kel_gd_dash_style(kel_dash_device_lengths(stroke->dash->desc_list, view_.pixels_per_world), color,
-                                      gdTransparent);
-        if (!style.empty()) {
-            gdImageSetStyle(im_, style.data(), int(style.size()));
-            pen = gdStyled;
-        } else {
-            gdImageSetAntiAliased(im_, color);
-            pen = gdAntiAliased;
-        }
+    if (stroke->dash && t >= 1) {
+        const kel_vector corners[5] = {{double(x1), double(y1), 0.0},
+                                       {double(x2), double(y1), 0.0},
+                                       {double(x2), double(y2), 0.0},
+                                       {double(x1), double(y2), 0.0},
+                                       {double(x1), double(y1), 0.0}};
+        if (draw_wide_dashes(corners, *stroke, t)) return;
     }
+    const int pen = stroke_pen(*stroke, t);
     // The sides held near the image, so that GD's own arithmetic stays in
     // range; what lies on the image is unchanged.
     const int m = 64 + t;

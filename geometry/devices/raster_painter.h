@@ -38,6 +38,10 @@ public:
     // of the device box is 0, or the box misses the image).
     bool begin_clip(std::span<const kel_vector> points) override;
     void end_clip() override;
+    // The rings filled (or made the mask of the patterns) row by row by the
+    // even-odd rule, with GD's own rule for the pixels of a row.
+    bool begin_clip_area(std::span<const std::span<const kel_vector>> rings) override;
+    void fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill) override;
     // Kept until end_clip, which paints them through the mask.
     void fill_gradient(const kel_ggrad& gradient) override;
     void fill_hatch(const kel_ghatch& hatch, const kel_color& color) override;
@@ -65,7 +69,8 @@ public:
     // ---- figures (geometry/devices/figures.h)
     // The rectangle at the nearest pixels: filled when the truncated box
     // has an area; outlined with the truncated width t (t = 0: styled when
-    // dashed, else antialiased, as every hairline here).
+    // dashed, else antialiased, as every hairline here; a wider dashed
+    // outline in its dashes).
     void draw_rect(const kel_bounds& device_box, const kel_color* fill, const kel_stroke_style* stroke) override;
     // The pixel symbol, y mirrored: the cross of two 1-pixel lines, then
     // the filled diamond. Nothing when it lies off the image.
@@ -79,11 +84,21 @@ private:
         int color = 0;  // true-colour value of the hatch
     };
     bool box_has_area() const;
-    void paint_patterns(gdImageStruct* target, int ox, int oy, int rx0, int ry0, int rx1, int ry1);
+    std::vector<kel_vector> to_image_points(std::span<const kel_vector> points) const;
+    // The pen of an outline t pixels thick (colour resolved, thickness
+    // set): the colour; for t = 0 GD's styled pen along the dash, or its
+    // antialiased pen without one.
+    int stroke_pen(const kel_stroke_style& stroke, int thickness);
+    // A dashed outline t >= 1 pixels thick (image points): GD's styled pen
+    // serves hairlines only, so the dashes are cut out of the line
+    // (kel_dash_pieces, in list order: a gap first, as the styled pen) and
+    // each drawn t thick. False when the stroke is no such outline.
+    bool draw_wide_dashes(std::span<const kel_vector> image_points, const kel_stroke_style& stroke, int thickness);
 
     gdImageStruct* im_;
     int height_;
-    std::vector<kel_vector> mask_;  // image points of the clip shape
+    std::vector<kel_vector> mask_;                     // image points of the clip shape
+    std::vector<std::vector<kel_vector>> mask_holes_;  // and of its holes
     std::vector<pattern> patterns_;
     bool clipping_ = false;
 };

@@ -28,7 +28,7 @@ struct kel_screen_color {
     bool operator==(const kel_screen_color&) const = default;
 };
 
-// Pen styles and joins, numbered as the toolkit numbers them (the view
+// Pen styles, joins and caps, numbered as the toolkit numbers them (the view
 // stores its highlight pen style as such a number).
 enum class kel_pen_style : std::int32_t {
     solid = 100,
@@ -40,12 +40,14 @@ enum class kel_pen_style : std::int32_t {
     transparent = 106,
 };
 enum class kel_pen_join : std::int32_t { bevel = 120, miter = 121, round = 122 };
+enum class kel_pen_cap : std::int32_t { round = 130, projecting = 131, butt = 132 };
 
 struct kel_screen_pen {
     kel_pen_style style = kel_pen_style::solid;
     std::int32_t width = 1;  // 0: the thinnest line
     kel_screen_color color;
     kel_pen_join join = kel_pen_join::round;
+    kel_pen_cap cap = kel_pen_cap::round;
     // With the user-dash style: the dash and gap lengths, 1..127 each.
     std::vector<std::int8_t> dashes;
 
@@ -108,11 +110,17 @@ public:
     // Replaces the clipping region by the inside of the polygon, odd-even
     // rule.
     virtual void set_clipping_polygon(std::span<const kel_screen_point> points) = 0;
+    // The same for the area of several rings, odd-even rule over all.
+    virtual void set_clipping_rings(std::span<const std::span<const kel_screen_point>> rings) = 0;
     virtual void destroy_clipping_region() = 0;
 
     // Filled with the brush (odd-even rule) and outlined with the pen; the
     // outline closes on the first point.
     virtual void draw_polygon(std::span<const kel_screen_point> points) = 0;
+    // The rings filled with the brush as one area (odd-even rule over all
+    // of them, so a ring inside another cuts a hole) and outlined with the
+    // pen ring by ring, never joined.
+    virtual void draw_rings(std::span<const std::span<const kel_screen_point>> rings) = 0;
     // Connected lines, not closed.
     virtual void draw_lines(std::span<const kel_screen_point> points) = 0;
     virtual void draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) = 0;

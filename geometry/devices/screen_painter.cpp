@@ -4,9 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "base/containers/hash_table.h"
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
+#include "base/text/string.h"
 #include "geometry/devices/figures.h"
+#include "geometry/objects/vect_object.h"
 #include "geometry/viewmodel/view_model.h"
 
 namespace {
@@ -35,24 +38,19 @@ kel_screen_color kel_screen_color_of(const kel_color& color) { return {color.red
 kel_screen_painter::kel_screen_painter(kel_screen_device& device, const kel_view_model& view)
     : kel_painter(view), device_(device) {}
 
-kel_bounds kel_screen_painter::visible() const {
-    kel_bounds v = box_;
-    const kel_bounds& area = view_.device_area;
-    v.min.x = std::max(v.min.x, area.min.x);
-    v.min.y = std::max(v.min.y, area.min.y);
-    v.max.x = std::min(v.max.x, area.max.x);
-    v.max.y = std::min(v.max.y, area.max.y);
-    return v;
+const kel_color* kel_screen_painter::edit_mark(const kel_vect_object& object) const {
+    if (!view_.edit_mode) return nullptr;
+    const kel_gid* id = object.get_id();
+    const bool has_id = id && id->text && id->text->length() > 0;
+    if (has_id) {
+        const bool known = view_.edit_ids && view_.edit_ids->find_entry_object_key(id->text);
+        return !known && view_.edit_mark_color1_on ? view_.edit_mark_color1 : nullptr;
+    }
+    return view_.edit_mark_color2_on ? view_.edit_mark_color2 : nullptr;
 }
 
-kel_hatch_place kel_screen_painter::place_for(double angle) const {
-    kel_hatch_place p;
-    p.width = box_.width();
-    p.height = box_.height();
-    p.centre = {(box_.min.x + box_.max.x) / 2.0, (box_.min.y + box_.max.y) / 2.0, 0.0};
-    p.angle = angle;
-    p.visible = visible();
-    return p;
+bool kel_screen_painter::draws_picture(const kel_painter_picture& picture, const kel_bounds&) const {
+    return picture.display != nullptr;
 }
 
 bool kel_screen_painter::begin_clip(std::span<const kel_vector> points) {
@@ -66,8 +64,37 @@ bool kel_screen_painter::begin_clip(std::span<const kel_vector> points) {
 
 void kel_screen_painter::end_clip() { device_.destroy_clipping_region(); }
 
+std::span<const std::span<const kel_screen_point>> kel_screen_painter::screen_rings(
+    std::span<const std::span<const kel_vector>> rings) {
+    ring_points_.resize(rings.size());
+    ring_spans_.clear();
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        ring_points_[r].resize(rings[r].size());
+        for (std::size_t i = 0; i < rings[r].size(); ++i) ring_points_[r][i] = kel_screen_point_of(rings[r][i]);
+        if (!ring_points_[r].empty()) ring_spans_.push_back(ring_points_[r]);
+    }
+    return ring_spans_;
+}
+
+bool kel_screen_painter::begin_clip_area(std::span<const std::span<const kel_vector>> rings) {
+    const std::span<const std::span<const kel_screen_point>> area = screen_rings(rings);
+    if (area.empty()) return false;
+    device_.destroy_clipping_region();
+    device_.set_clipping_rings(area);
+    return true;
+}
+
+void kel_screen_painter::fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill) {
+    const std::span<const std::span<const kel_screen_point>> area = screen_rings(rings);
+    if (area.empty()) return;
+    device_.set_brush(kel_screen_brush::of(kel_screen_color_of(fill)));
+    device_.set_pen(kel_screen_pen::none());
+    device_.draw_rings(area);
+}
+
 void kel_screen_painter::fill_gradient(const kel_ggrad& gradient) {
-    const auto steps = kel_compute_gradient_steps(kel_pattern_device::screen, gradient, box_, 0.0, visible());
+    const auto steps =
+        kel_compute_gradient_steps(kel_pattern_device::screen, gradient, pattern_box_, 0.0, visible_box());
     if (steps.empty()) return;
     device_.set_brush(kel_screen_brush::none());
     for (const kel_gradient_step& s : steps) {
@@ -81,7 +108,12 @@ void kel_screen_painter::fill_gradient(const kel_ggrad& gradient) {
     }
 }
 
-void kel_screen_painter::hatch_lines(std::span<const double> lengths, double angle, const kel_screen_color& color) {
+kel_hatch_place kel_screen_painter::place_for(double angle) const {
+    return hatch_place(angle, box_centre(), visible_box());
+}
+
+void kel_screen_painter::hatch_lines(std::span<const double> lengths, double angle, const kel_color& c) {
+    const kel_screen_color color = kel_screen_color_of(c);
     for (const kel_hatch_stroke& l :
          kel_compute_hatch_lines(kel_pattern_device::screen, lengths, place_for(angle)).strokes) {
         device_.set_pen(solid_pen(l.first ? 0 : truncated(l.width), color));
@@ -89,7 +121,8 @@ void kel_screen_painter::hatch_lines(std::span<const double> lengths, double ang
     }
 }
 
-void kel_screen_painter::hatch_dots(std::span<const double> lengths, double angle, const kel_screen_color& color) {
+void kel_screen_painter::hatch_dots(std::span<const double> lengths, double angle, const kel_color& c) {
+    const kel_screen_color color = kel_screen_color_of(c);
     const kel_hatch_dots dots = kel_compute_hatch_dots(kel_pattern_device::screen, lengths, place_for(angle));
     if (dots.centres.empty()) return;
     device_.set_pen(solid_pen(0, color));
@@ -98,43 +131,47 @@ void kel_screen_painter::hatch_dots(std::span<const double> lengths, double angl
     for (const kel_vector& c : dots.centres) device_.draw_ellipse(truncated(c.x) - r, truncated(c.y) - r, 2 * r, 2 * r);
 }
 
-void kel_screen_painter::fill_hatch(const kel_ghatch& hatch, const kel_color& c) {
-    const double scale = view_.pixels_per_world;
-    const std::vector<double> list1 = kel_device_lengths(hatch.desc_list1, scale);
-    if (!(box_.width() > 0) || !(box_.height() > 0) || list1.size() < 2) return;
-    const kel_screen_color color = kel_screen_color_of(c);
-    if (hatch.is_weft) {
-        hatch_dots(list1, hatch.angle1, color);
-        return;
+bool kel_screen_painter::draw_wide_dashes(std::span<const kel_vector> points, const kel_stroke_style* stroke) {
+    if (!stroke || !stroke->color || !stroke->dash) return false;
+    const std::int32_t w = truncated(stroke->width);
+    if (w < 1) return false;
+    const std::vector<double> lengths =
+        kel_dash_rotated(kel_dash_device_lengths(stroke->dash->desc_list, view_.pixels_per_world));
+    if (lengths.empty()) return false;
+    // The window shows the device area, and may show some way around it:
+    // the area grown by its own size each way.
+    kel_bounds visible = view_.device_area;
+    const double m = 2.0 + w + std::max(visible.width(), visible.height());
+    visible.min.x -= m;
+    visible.min.y -= m;
+    visible.max.x += m;
+    visible.max.y += m;
+    kel_screen_pen pen = solid_pen(w, kel_screen_color_of(*stroke->color));
+    pen.cap = kel_pen_cap::butt;
+    device_.set_pen(pen);
+    for (const std::vector<kel_vector>& piece : kel_dash_pieces(points, lengths, false, visible)) {
+        points_.resize(piece.size());
+        for (std::size_t i = 0; i < piece.size(); ++i) points_[i] = kel_screen_point_of(piece[i]);
+        device_.draw_lines(points_);
     }
-    hatch_lines(list1, hatch.angle1, color);
-    const std::vector<double> list2 = kel_device_lengths(hatch.desc_list2, scale);
-    if (list2.size() >= 2) hatch_lines(list2, hatch.angle2, color);
+    return true;
 }
 
 void kel_screen_painter::draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                                     const kel_stroke_style* stroke) {
     if (points.empty()) return;
     device_.set_brush(fill ? kel_screen_brush::of(kel_screen_color_of(*fill)) : kel_screen_brush::none());
-    if (stroke && stroke->color) {
-        const std::int32_t w = std::max<std::int32_t>(truncated(stroke->width), 0);
-        const kel_screen_color color = kel_screen_color_of(*stroke->color);
-        std::vector<std::int8_t> dashes;
-        if (stroke->dash && w == 0)
-            dashes = kel_screen_dash_pattern(kel_dash_device_lengths(stroke->dash->desc_list, view_.pixels_per_world));
-        if (!dashes.empty()) {
-            kel_screen_pen pen = solid_pen(1, color);
-            pen.style = kel_pen_style::user_dash;
-            pen.dashes = std::move(dashes);
-            device_.set_pen(pen);
-        } else {
-            kel_screen_pen pen = solid_pen(w == 0 ? 1 : w, color);
-            pen.join = kel_pen_join::round;
-            device_.set_pen(pen);
+    if (stroke && stroke->dash && truncated(stroke->width) >= 1) {
+        // The fill without outline, then the outline in its dashes.
+        if (closed && fill) {
+            device_.set_pen(kel_screen_pen::none());
+            points_.resize(points.size());
+            for (std::size_t i = 0; i < points.size(); ++i) points_[i] = kel_screen_point_of(points[i]);
+            device_.draw_polygon(points_);
         }
-    } else {
-        device_.set_pen(kel_screen_pen::none());
+        if (draw_wide_dashes(points, stroke)) return;
     }
+    set_stroke_pen(stroke, kel_pen_join::round);
     points_.resize(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) points_[i] = kel_screen_point_of(points[i]);
     if (closed)
@@ -189,8 +226,18 @@ bool kel_screen_painter::begin_clip_rect(const kel_bounds& device_box) {
 void kel_screen_painter::draw_rect(const kel_bounds& device_box, const kel_color* fill,
                                    const kel_stroke_style* stroke) {
     device_.set_brush(fill ? kel_screen_brush::of(kel_screen_color_of(*fill)) : kel_screen_brush::none());
-    set_stroke_pen(stroke, kel_pen_join::miter);
     const screen_rect r = rounded_rect(device_box);
+    if (stroke && stroke->dash && truncated(stroke->width) >= 1 && stroke->color) {
+        // The fill without outline, then the outline in its dashes.
+        if (fill) {
+            device_.set_pen(kel_screen_pen::none());
+            device_.draw_rectangle(r.x, r.y, r.w, r.h);
+        }
+        const double x0 = r.x, y0 = r.y, x1 = double(r.x) + r.w - 1, y1 = double(r.y) + r.h - 1;
+        const kel_vector corners[5] = {{x0, y0, 0.0}, {x1, y0, 0.0}, {x1, y1, 0.0}, {x0, y1, 0.0}, {x0, y0, 0.0}};
+        if (draw_wide_dashes(corners, stroke)) return;
+    }
+    set_stroke_pen(stroke, kel_pen_join::miter);
     device_.draw_rectangle(r.x, r.y, r.w, r.h);
 }
 

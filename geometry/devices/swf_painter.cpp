@@ -15,13 +15,35 @@
 
 namespace {
 
-std::uint16_t line_width(double w) { return static_cast<std::uint16_t>(std::clamp(std::trunc(w), 0.0, 65535.0)); }
+// Whole pixels held to the format's 16 bits; NaN and negative widths 0.
+std::uint16_t line_width(double w) {
+    return w > 0 ? static_cast<std::uint16_t>(std::min(std::trunc(w), 65535.0)) : std::uint16_t{0};
+}
 
 std::string utf8_of(const kel_string* text) {
     if (!text) return {};
     kel_string copy;
     copy.assign(text);
     return copy.get_utf8();
+}
+
+// The point lies inside the closed ring (crossings of a ray to the right).
+bool inside_ring(const kel_vector& p, std::span<const kel_vector> ring) {
+    bool inside = false;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const kel_vector& a = ring[i];
+        const kel_vector& b = ring[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+    return inside;
+}
+
+// Twice the signed area of the ring as the points stand (device y up).
+double signed_area(std::span<const kel_vector> ring) {
+    double sum = 0;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+        sum += ring[j].x * ring[i].y - ring[i].x * ring[j].y;
+    return sum;
 }
 
 }  // namespace
@@ -39,23 +61,28 @@ void kel_swf_painter::place(kel_swf_sprite& into, kel_swf_character& what, std::
     if (clip_depth) item->set_mask_level(clip_depth);
 }
 
-kel_bounds kel_swf_painter::visible() const {
-    // The page in movie coordinates (y down): the device area flipped.
-    const kel_bounds& page = view_.device_area;
-    kel_bounds v;
-    v.min = {std::max(box_.min.x, page.min.x), height_ - std::min(box_.max.y, page.max.y), 0.0};
-    v.max = {std::min(box_.max.x, page.max.x), height_ - std::max(box_.min.y, page.min.y), 0.0};
-    return v;
+kel_hatch_place kel_swf_painter::place_for(double angle) const {
+    const kel_vector centre = box_centre();
+    return hatch_place(angle, {centre.x, height_ - centre.y, 0.0}, visible_box_flipped(height_));
 }
 
-kel_hatch_place kel_swf_painter::place_for(double angle) const {
-    kel_hatch_place p;
-    p.width = box_.width();
-    p.height = box_.height();
-    p.centre = {(box_.min.x + box_.max.x) / 2.0, height_ - (box_.min.y + box_.max.y) / 2.0, 0.0};
-    p.angle = angle;
-    p.visible = visible();
-    return p;
+kel_swf_shape* kel_swf_painter::new_shape(kel_swf_sprite*& sprite) {
+    sprite = new_sprite();
+    kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
+    return sprite ? shape : nullptr;
+}
+
+void kel_swf_painter::finish_sprite(kel_swf_sprite& sprite, kel_swf_shape& shape, kel_swf_sprite* into) {
+    place(sprite, shape, 1);
+    sprite.next_frame();
+    if (into)
+        (void)dc_.record(into->add(sprite));
+    else
+        place(*object_, sprite, depth_++);
+}
+
+bool kel_swf_painter::draws_picture(const kel_painter_picture& picture, const kel_bounds& device_box) const {
+    return kel_painter::draws_picture(picture, device_box) && device_box.width() > 0 && device_box.height() > 0;
 }
 
 void kel_swf_painter::begin_object(const kel_bounds& device_box) {
@@ -103,6 +130,56 @@ bool kel_swf_painter::begin_clip(std::span<const kel_vector> points) {
     return true;
 }
 
+void kel_swf_painter::trace_area(kel_swf_shape& shape, std::span<const std::span<const kel_vector>> rings,
+                                 const kel_swf_fill* fill) {
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        const std::span<const kel_vector> ring = rings[r];
+        if (ring.size() < 3) continue;
+        // The area lies inside a ring held by an even number of the others
+        // (even-odd): the fill goes on that side of its edges. A ring that
+        // runs clockwise (negative area, device y up) runs clockwise on the
+        // movie's picture too, its inside on its right.
+        std::size_t depth = 0;
+        for (std::size_t o = 0; o < rings.size(); ++o)
+            if (o != r && rings[o].size() >= 3 && inside_ring(ring[0], rings[o])) ++depth;
+        const bool inside_on_right = signed_area(ring) < 0;
+        const bool fill_right = inside_on_right == (depth % 2 == 0);
+        shape.set_right_fill(fill_right ? fill : nullptr);
+        shape.set_left_fill(fill_right ? nullptr : fill);
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            if (i == 0)
+                shape.move_pen_to(ring[i].x, height_ - ring[i].y);
+            else
+                shape.draw_line_to(ring[i].x, height_ - ring[i].y);
+        }
+    }
+}
+
+bool kel_swf_painter::begin_clip_area(std::span<const std::span<const kel_vector>> rings) {
+    if (!object_ || rings.empty()) return false;
+    mask_ = new_sprite();
+    kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
+    pattern_ = new_sprite();
+    if (!mask_ || !shape || !pattern_) {
+        mask_ = pattern_ = nullptr;
+        return false;
+    }
+    trace_area(*shape, rings, dc_.record(shape->add_solid_fill(0, 0, 0, 255)));
+    place(*mask_, *shape, 1);
+    mask_->next_frame();
+    dc_.pattern_sprite = pattern_;
+    return true;
+}
+
+void kel_swf_painter::fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill) {
+    if (!object_ || rings.empty()) return;
+    kel_swf_sprite* sprite = nullptr;
+    if (kel_swf_shape* shape = new_shape(sprite)) {
+        trace_area(*shape, rings, dc_.record(shape->add_solid_fill(fill.red, fill.green, fill.blue, 255)));
+        finish_sprite(*sprite, *shape);
+    }
+}
+
 void kel_swf_painter::end_clip() {
     dc_.pattern_sprite = nullptr;
     if (!object_ || !mask_ || !pattern_) return;
@@ -113,77 +190,58 @@ void kel_swf_painter::end_clip() {
     mask_ = pattern_ = nullptr;
 }
 
-void kel_swf_painter::fill_gradient(const kel_ggrad& gradient) {
+template <class Draw>
+void kel_swf_painter::add_pattern_shape(Draw draw) {
     kel_swf_sprite* into = dc_.pattern_sprite;
     if (!into) return;
-    const auto steps = kel_compute_gradient_steps(kel_pattern_device::swf, gradient, box_, height_, visible());
+    kel_swf_sprite* sprite = nullptr;
+    kel_swf_shape* shape = new_shape(sprite);
+    if (!shape) return;
+    draw(*shape);
+    finish_sprite(*sprite, *shape, into);
+}
+
+void kel_swf_painter::fill_gradient(const kel_ggrad& gradient) {
+    if (!dc_.pattern_sprite) return;
+    const auto steps = kel_compute_gradient_steps(kel_pattern_device::swf, gradient, pattern_box_, height_,
+                                                  visible_box_flipped(height_));
     if (steps.empty()) return;
-    kel_swf_sprite* sprite = new_sprite();
-    kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
-    if (!sprite || !shape) return;
-    for (const kel_gradient_step& s : steps) {
-        shape->set_line(s.circle ? 4 : 2, s.red, s.green, s.blue, 255);
-        if (s.circle) {
-            shape->move_pen_to(s.x1, s.y1);
-            shape->draw_arc(s.r, 0, 360);
-        } else {
-            shape->move_pen_to(s.x1, s.y1);
-            shape->draw_line_to(s.x2, s.y2);
+    add_pattern_shape([&](kel_swf_shape& shape) {
+        for (const kel_gradient_step& s : steps) {
+            shape.set_line(s.circle ? 4 : 2, s.red, s.green, s.blue, 255);
+            shape.move_pen_to(s.x1, s.y1);
+            if (s.circle)
+                shape.draw_arc(s.r, 0, 360);
+            else
+                shape.draw_line_to(s.x2, s.y2);
         }
-    }
-    place(*sprite, *shape, 1);
-    sprite->next_frame();
-    (void)dc_.record(into->add(*sprite));
+    });
 }
 
 void kel_swf_painter::hatch_lines(std::span<const double> lengths, double angle, const kel_color& c) {
-    kel_swf_sprite* into = dc_.pattern_sprite;
     const kel_hatch_lines lines = kel_compute_hatch_lines(kel_pattern_device::swf, lengths, place_for(angle));
-    if (!into || lines.strokes.empty()) return;
-    kel_swf_sprite* sprite = new_sprite();
-    kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
-    if (!sprite || !shape) return;
-    for (const kel_hatch_stroke& l : lines.strokes) {
-        shape->set_line(line_width(l.width), c.red, c.green, c.blue, 255);
-        shape->move_pen_to(l.x1, l.y1);
-        shape->draw_line_to(l.x2, l.y2);
-    }
-    place(*sprite, *shape, 1);
-    sprite->next_frame();
-    (void)dc_.record(into->add(*sprite));
+    if (lines.strokes.empty()) return;
+    add_pattern_shape([&](kel_swf_shape& shape) {
+        for (const kel_hatch_stroke& l : lines.strokes) {
+            shape.set_line(line_width(l.width), c.red, c.green, c.blue, 255);
+            shape.move_pen_to(l.x1, l.y1);
+            shape.draw_line_to(l.x2, l.y2);
+        }
+    });
 }
 
 void kel_swf_painter::hatch_dots(std::span<const double> lengths, double angle, const kel_color& c) {
-    kel_swf_sprite* into = dc_.pattern_sprite;
     const kel_hatch_dots dots = kel_compute_hatch_dots(kel_pattern_device::swf, lengths, place_for(angle));
-    if (!into || dots.centres.empty()) return;
-    kel_swf_sprite* sprite = new_sprite();
-    kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
-    if (!sprite || !shape) return;
-    kel_swf_fill* fill = dc_.record(shape->add_solid_fill(c.red, c.green, c.blue, 255));
-    shape->set_right_fill(fill);
-    shape->clear_line();
+    if (dots.centres.empty()) return;
     const double r = std::max(std::trunc(dots.diameter / 2.0), 1.0);
-    for (const kel_vector& d : dots.centres) {
-        shape->move_pen_to(d.x, d.y);
-        shape->draw_arc(r, 0, 360);
-    }
-    place(*sprite, *shape, 1);
-    sprite->next_frame();
-    (void)dc_.record(into->add(*sprite));
-}
-
-void kel_swf_painter::fill_hatch(const kel_ghatch& hatch, const kel_color& c) {
-    const double scale = view_.pixels_per_world;
-    const std::vector<double> list1 = kel_device_lengths(hatch.desc_list1, scale);
-    if (!(box_.width() > 0) || !(box_.height() > 0) || list1.size() < 2) return;
-    if (hatch.is_weft) {
-        hatch_dots(list1, hatch.angle1, c);
-        return;
-    }
-    hatch_lines(list1, hatch.angle1, c);
-    const std::vector<double> list2 = kel_device_lengths(hatch.desc_list2, scale);
-    if (list2.size() >= 2) hatch_lines(list2, hatch.angle2, c);
+    add_pattern_shape([&](kel_swf_shape& shape) {
+        shape.set_right_fill(dc_.record(shape.add_solid_fill(c.red, c.green, c.blue, 255)));
+        shape.clear_line();
+        for (const kel_vector& d : dots.centres) {
+            shape.move_pen_to(d.x, d.y);
+            shape.draw_arc(r, 0, 360);
+        }
+    });
 }
 
 void kel_swf_painter::draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
@@ -197,29 +255,20 @@ void kel_swf_painter::draw_shape(std::span<const kel_vector> points, bool closed
                 shape.draw_line_to(points[i].x, height_ - points[i].y);
         }
     };
-    if (closed && fill) {
-        kel_swf_sprite* sprite = new_sprite();
-        kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
-        if (sprite && shape) {
+    kel_swf_sprite* sprite = nullptr;
+    if (closed && fill)
+        if (kel_swf_shape* shape = new_shape(sprite)) {
             shape->set_right_fill(dc_.record(shape->add_solid_fill(fill->red, fill->green, fill->blue, 255)));
             path(*shape);
-            place(*sprite, *shape, 1);
-            sprite->next_frame();
-            place(*object_, *sprite, depth_++);
+            finish_sprite(*sprite, *shape);
         }
-    }
-    if (stroke && stroke->color) {
-        kel_swf_sprite* sprite = new_sprite();
-        kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
-        if (sprite && shape) {
+    if (stroke && stroke->color)
+        if (kel_swf_shape* shape = new_shape(sprite)) {
             const kel_color& c = *stroke->color;
             shape->set_line(line_width(stroke->width), c.red, c.green, c.blue, 255);
             path(*shape);
-            place(*sprite, *shape, 1);
-            sprite->next_frame();
-            place(*object_, *sprite, depth_++);
+            finish_sprite(*sprite, *shape);
         }
-    }
 }
 
 void kel_swf_painter::draw_point_symbol(const kel_bounds& b, const kel_color* cross, const kel_color* diamond,
@@ -227,33 +276,24 @@ void kel_swf_painter::draw_point_symbol(const kel_bounds& b, const kel_color* cr
     if (!object_) return;
     const kel_vector_symbol s = kel_vector_symbol_of(b);
     const double h = height_, cx = s.centre.x, cy = s.centre.y, d = s.half_diagonal;
-    if (cross) {
-        kel_swf_sprite* sprite = new_sprite();
-        kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
-        if (sprite && shape) {
+    kel_swf_sprite* sprite = nullptr;
+    if (cross)
+        if (kel_swf_shape* shape = new_shape(sprite)) {
             shape->set_line(0, cross->red, cross->green, cross->blue, 255);
             shape->move_pen_to(cx, h - b.min.y);
             shape->draw_line_to(cx, h - b.min.y - b.height());
             shape->move_pen_to(b.min.x, h - b.min.y - b.height() / 2);
             shape->draw_line_to(b.min.x + b.width(), h - b.min.y - b.height() / 2);
-            place(*sprite, *shape, 1);
-            sprite->next_frame();
-            place(*object_, *sprite, depth_++);
+            finish_sprite(*sprite, *shape);
         }
-    }
-    if (diamond) {
-        kel_swf_sprite* sprite = new_sprite();
-        kel_swf_shape* shape = dc_.record(new (std::nothrow) kel_swf_shape());
-        if (sprite && shape) {
+    if (diamond)
+        if (kel_swf_shape* shape = new_shape(sprite)) {
             shape->set_right_fill(dc_.record(shape->add_solid_fill(diamond->red, diamond->green, diamond->blue, 255)));
             shape->move_pen_to(cx - d, h - cy);
             shape->draw_line_to(cx, h - cy + d);
             shape->draw_line_to(cx + d, h - cy);
             shape->draw_line_to(cx, h - cy - d);
             shape->draw_line_to(cx - d, h - cy);
-            place(*sprite, *shape, 1);
-            sprite->next_frame();
-            place(*object_, *sprite, depth_++);
+            finish_sprite(*sprite, *shape);
         }
-    }
 }

@@ -15,13 +15,16 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "geometry/devices/painter.h"
 #include "geometry/devices/patterns.h"
 
 class kel_swf_dc;
+class kel_swf_shape;
 class kel_swf_sprite;
 class kel_swf_character;
+class kel_swf_fill;
 
 class kel_swf_painter : public kel_painter {
 public:
@@ -37,12 +40,14 @@ public:
     bool begin_clip(std::span<const kel_vector> points) override;
     // Closes the pattern sprite's frame and places mask and pattern.
     void end_clip() override;
+    // One shape of all the rings: each ring carries the fill on the side
+    // where the even-odd area lies (left or right as it runs), so that the
+    // holes stay empty for any player. As the mask of a clip, or filled.
+    bool begin_clip_area(std::span<const std::span<const kel_vector>> rings) override;
+    void fill_area(std::span<const std::span<const kel_vector>> rings, const kel_color& fill) override;
     // Into the current sprite: a sprite with one shape of 2-unit lines (4
     // for circles), one per step.
     void fill_gradient(const kel_ggrad& gradient) override;
-    // Into the current sprite: one sprite per family of lines (or one of
-    // dots).
-    void fill_hatch(const kel_ghatch& hatch, const kel_color& color) override;
     // A fill sprite (right fill of the colour along the path) and an
     // outline sprite (line of the truncated width, held to 16 bits).
     void draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
@@ -52,6 +57,8 @@ public:
     // top-left corner. Nothing for a box without width or height or a
     // picture wider or higher than a movie bitmap can be (65535).
     void draw_picture(const kel_painter_picture& picture, const kel_bounds& device_box) override;
+    // A picture with pixels on a box with width and height.
+    bool draws_picture(const kel_painter_picture& picture, const kel_bounds& device_box) const override;
     // Per line a sprite holding a text field in the device font of the
     // family, at the box's (turned) top-left corner; the field itself is
     // not turned.
@@ -61,13 +68,27 @@ public:
     void draw_point_symbol(const kel_bounds& device_box, const kel_color* cross, const kel_color* diamond,
                            const kel_gdash* dash) override;
 
+protected:
+    // Into the current sprite: one sprite per family of lines (or one of
+    // dots).
+    void hatch_lines(std::span<const double> lengths, double angle, const kel_color& color) override;
+    void hatch_dots(std::span<const double> lengths, double angle, const kel_color& color) override;
+
 private:
     kel_swf_sprite* new_sprite();
     void place(kel_swf_sprite& into, kel_swf_character& what, std::uint32_t depth, std::uint32_t clip_depth = 0);
-    void hatch_lines(std::span<const double> lengths, double angle, const kel_color& color);
-    void hatch_dots(std::span<const double> lengths, double angle, const kel_color& color);
+    // A sprite and a shape for it; null (and the sprite as it was made)
+    // when either cannot be had.
+    kel_swf_shape* new_shape(kel_swf_sprite*& sprite);
+    // The shape placed in the sprite, its frame closed, and the sprite
+    // added to a pattern sprite, or to the object at its next depth.
+    void finish_sprite(kel_swf_sprite& sprite, kel_swf_shape& shape, kel_swf_sprite* into = nullptr);
+    // A new shape drawn by draw(shape) in a sprite of its own, added to the
+    // current pattern sprite; nothing outside a clip.
+    template <class Draw>
+    void add_pattern_shape(Draw draw);
     kel_hatch_place place_for(double angle) const;
-    kel_bounds visible() const;
+    void trace_area(kel_swf_shape& shape, std::span<const std::span<const kel_vector>> rings, const kel_swf_fill* fill);
 
     kel_swf_dc& dc_;
     double height_;

@@ -279,7 +279,11 @@ void kel_pdf_painter::draw_text(const kel_text_block& t) {
     // reached by scaling the text's frame.
     const double size = std::min(t.em, static_cast<double>(HPDF_MAX_FONTSIZE));
     const double k = t.em / size;
-    HPDF_Page_SetFontAndSize(page_, font, pdf_real(size));
+    // A size that is 0 as the library's float is refused by it (and would
+    // damage the page): such a text is too small to show.
+    const HPDF_REAL font_size = pdf_real(size);
+    if (!(font_size > 0)) return;
+    HPDF_Page_SetFontAndSize(page_, font, font_size);
     const double r = t.angle * 0.017453292519943295;
     const double cr = std::isfinite(r) ? std::cos(r) : 1.0;
     const double sr = std::isfinite(r) ? std::sin(r) : 0.0;

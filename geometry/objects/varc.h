@@ -79,12 +79,7 @@ public:
     void move_handle(int index, double dx, double dy) override;
 
     // ---- drawing (varc_draw.cpp)
-    void draw_gd(kel_image* image) override;
-    void draw_gdi_clipped(kel_emf_dc* dc) override;
-    void draw_postscript(kel_ascii_rw* writer) override;
-    void draw_swf(kel_swf_dc* dc) override;
-    void draw_pdf(kel_pdf_dc* dc) override;
-    void draw_screen(kel_screen_device* dc) override;
+    void paint(kel_painter& painter) override;
     // The outline in the view's highlight style.
     void draw_screen_highlight(kel_screen_device* dc) override;
 

@@ -7,6 +7,7 @@
 #include "base/containers/list.h"
 #include "base/containers/typed_array.h"
 #include "base/text/string.h"
+#include "geometry/devices/device_kind.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/viewmodel/view_model.h"
 
@@ -227,6 +228,14 @@ void kel_vect_object::move_handle(int index, double dx, double dy) {
     set_position(lo);
     set_size(hi.x - lo.x, hi.y - lo.y);
 }
+
+// The per-device names: the object alone on that device.
+void kel_vect_object::draw_gd(kel_image* image) { kel_draw_on_device(this, image); }
+void kel_vect_object::draw_gdi_clipped(kel_emf_dc* dc) { kel_draw_on_device(this, dc); }
+void kel_vect_object::draw_postscript(kel_ascii_rw* writer) { kel_draw_on_device(this, writer); }
+void kel_vect_object::draw_swf(kel_swf_dc* dc) { kel_draw_on_device(this, dc); }
+void kel_vect_object::draw_pdf(kel_pdf_dc* dc) { kel_draw_on_device(this, dc); }
+void kel_vect_object::draw_screen(kel_screen_device* dc) { kel_draw_on_device(this, dc); }
 
 void kel_vect_object::draw_screen_highlight(kel_screen_device* dc) {
     kel_view_model* view = get_view();

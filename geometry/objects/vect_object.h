@@ -62,10 +62,9 @@
 // writes (it fills a cache).
 //
 // Subclasses. Each kind overrides the virtual operations its geometry needs
-// (clone, hit tests, handles, drawing per device, measures, moves and
-// sizes) and answers true to its own type test. The per-device hatch, dash
-// and gradient geometry lives with the devices (geometry/devices/
-// patterns.h, painter.h), shared by every kind.
+// (clone, hit tests, handles, paint, measures, moves and sizes) and answers
+// true to its own type test. Devices are the painters' business (geometry/
+// devices/painter.h): a kind paints once, over the painter, on all of them.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +82,7 @@ class kel_emf_dc;
 class kel_image;
 class kel_list;
 struct kel_list_node;
+class kel_painter;
 class kel_pdf_dc;
 class kel_screen_device;
 class kel_string;
@@ -183,19 +183,22 @@ public:
     // object's view); the base has no vertices and does nothing.
     virtual void insert_vertex(const kel_vector& device_point) { (void)device_point; }
 
-    // ---- drawing, one operation per device (see geometry/devices/
-    // device_kind.h). An object without a display record draws nothing.
-    virtual void draw_gd(kel_image* image) { (void)image; }
-    // The Win32 device of kind 2 does not exist here: nothing is drawn.
-    virtual void draw_gdi(void* hdc) { (void)hdc; }
-    virtual void draw_gdi_clipped(kel_emf_dc* dc) { (void)dc; }
-    // The empty drawing operation of kind 4.
-    virtual void draw_reserved() {}
-    virtual void draw_postscript(kel_ascii_rw* writer) { (void)writer; }
-    virtual void draw_swf(kel_swf_dc* dc) { (void)dc; }
-    virtual void draw_pdf(kel_pdf_dc* dc) { (void)dc; }
+    // ---- drawing
+    // Paints the object on the painter of a device (geometry/devices/
+    // painter.h), in the painter's view: the one drawing operation of every
+    // kind, the device's rules staying in the painter. An object without a
+    // display record draws nothing; the base draws nothing.
+    virtual void paint(kel_painter& painter) { (void)painter; }
+    // The object alone on one device: the painter of the device in the
+    // object's view, then paint (kel_draw_on_device). Nothing without a
+    // view or with a device that has nothing to draw on.
+    void draw_gd(kel_image* image);
+    void draw_gdi_clipped(kel_emf_dc* dc);
+    void draw_postscript(kel_ascii_rw* writer);
+    void draw_swf(kel_swf_dc* dc);
+    void draw_pdf(kel_pdf_dc* dc);
     // The screen and the printer, through the toolkit-free screen device.
-    virtual void draw_screen(kel_screen_device* dc) { (void)dc; }
+    void draw_screen(kel_screen_device* dc);
     // The mark of a selected object: its box, converted and rounded, handed
     // to the view's kel_view_model::draw_highlight_box, which paints it in
     // the view's highlight style. Nothing when not shown.

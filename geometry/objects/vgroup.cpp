@@ -79,26 +79,8 @@ kel_vgroup* kel_vgroup::clone() const {
 
 // ------------------------------------------------------------ drawing
 
-void kel_vgroup::draw_gd(kel_image* image) {
-    for_members([&](kel_vect_object* m) { m->draw_gd(image); });
-}
-void kel_vgroup::draw_gdi(void* hdc) {
-    for_members([&](kel_vect_object* m) { m->draw_gdi(hdc); });
-}
-void kel_vgroup::draw_gdi_clipped(kel_emf_dc* dc) {
-    for_members([&](kel_vect_object* m) { m->draw_gdi_clipped(dc); });
-}
-void kel_vgroup::draw_postscript(kel_ascii_rw* writer) {
-    for_members([&](kel_vect_object* m) { m->draw_postscript(writer); });
-}
-void kel_vgroup::draw_swf(kel_swf_dc* dc) {
-    for_members([&](kel_vect_object* m) { m->draw_swf(dc); });
-}
-void kel_vgroup::draw_pdf(kel_pdf_dc* dc) {
-    for_members([&](kel_vect_object* m) { m->draw_pdf(dc); });
-}
-void kel_vgroup::draw_screen(kel_screen_device* dc) {
-    for_members([&](kel_vect_object* m) { m->draw_screen(dc); });
+void kel_vgroup::paint(kel_painter& painter) {
+    for_members([&](kel_vect_object* m) { m->paint(painter); });
 }
 
 // ------------------------------------------------------------ style

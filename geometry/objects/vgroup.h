@@ -72,14 +72,8 @@ public:
     // A deep copy, member by member; null on failure.
     kel_vgroup* clone() const override;
 
-    // ---- drawing: each member in list order on the same device
-    void draw_gd(kel_image* image) override;
-    void draw_gdi(void* hdc) override;
-    void draw_gdi_clipped(kel_emf_dc* dc) override;
-    void draw_postscript(kel_ascii_rw* writer) override;
-    void draw_swf(kel_swf_dc* dc) override;
-    void draw_pdf(kel_pdf_dc* dc) override;
-    void draw_screen(kel_screen_device* dc) override;
+    // ---- drawing: each member in list order on the same painter
+    void paint(kel_painter& painter) override;
 
     // ---- style: the group's own record first, then every member
     void set_stroke_color(const kel_color* shared) override;

@@ -117,13 +117,7 @@ public:
     // ---- overrides
     kel_vimage* clone() const override;
     double compute_surface() const override;
-    void draw_gd(kel_image* image) override;
-    void draw_gdi(void* hdc) override;
-    void draw_gdi_clipped(kel_emf_dc* dc) override;
-    void draw_postscript(kel_ascii_rw* writer) override;
-    void draw_swf(kel_swf_dc* dc) override;
-    void draw_pdf(kel_pdf_dc* dc) override;
-    void draw_screen(kel_screen_device* dc) override;
+    void paint(kel_painter& painter) override;
     bool is_image() const override { return true; }
 
     // With it the raster device scales the picture with resampling,

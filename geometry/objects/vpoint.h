@@ -46,12 +46,7 @@ public:
     kel_vector* get_handle(int index) override;
 
     // ---- drawing (vpoint_draw.cpp)
-    void draw_gd(kel_image* image) override;
-    void draw_gdi_clipped(kel_emf_dc* dc) override;
-    void draw_postscript(kel_ascii_rw* writer) override;
-    void draw_swf(kel_swf_dc* dc) override;
-    void draw_pdf(kel_pdf_dc* dc) override;
-    void draw_screen(kel_screen_device* dc) override;
+    void paint(kel_painter& painter) override;
     // A circle of radius 0.7 x the symbol size around the position, drawn
     // with 0-width pens in the view's highlight colours (the pen width and
     // style of the other objects' highlight are not used).

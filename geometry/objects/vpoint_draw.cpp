@@ -1,17 +1,11 @@
-// Drawing of point symbols on every output device.
+// Drawing of point symbols: the symbol of the point's box, drawn by each
+// painter by its own rule (geometry/devices/figures.h).
 #include <cmath>
 
 #include "base/graphics/graphic_attributes.h"
-#include "base/graphics/image.h"
-#include "base/graphics/swf_device.h"
-#include "geometry/devices/emf_dc.h"
-#include "geometry/devices/emf_painter.h"
 #include "geometry/devices/figures.h"
-#include "geometry/devices/pdf_painter.h"
-#include "geometry/devices/ps_painter.h"
-#include "geometry/devices/raster_painter.h"
+#include "geometry/devices/painter.h"
 #include "geometry/devices/screen_painter.h"
-#include "geometry/devices/swf_painter.h"
 #include "geometry/objects/vpoint.h"
 #include "geometry/viewmodel/view_model.h"
 
@@ -38,48 +32,14 @@ void paint_point(kel_painter& painter, const kel_vpoint& point) {
 
 }  // namespace
 
-void kel_vpoint::draw_gd(kel_image* image) {
+void kel_vpoint::paint(kel_painter& painter) {
     const kel_view_model* view = get_view();
-    if (!image || !image->gd_image || !view) return;
-    kel_raster_painter painter(*image, *view);
-    paint_point(painter, *this);
-}
-
-void kel_vpoint::draw_gdi_clipped(kel_emf_dc* dc) {
-    const kel_view_model* view = get_view();
-    if (!dc || !dc->metafile || !view) return;
-    kel_emf_painter painter(*dc, *view);
-    paint_point(painter, *this);
-}
-
-void kel_vpoint::draw_postscript(kel_ascii_rw* writer) {
-    const kel_view_model* view = get_view();
-    if (!writer || !view) return;
-    kel_ps_painter painter(*writer, *view);
-    paint_point(painter, *this);
-}
-
-void kel_vpoint::draw_swf(kel_swf_dc* dc) {
-    const kel_view_model* view = get_view();
-    if (!dc || !dc->movie || !view) return;
-    kel_swf_painter painter(*dc, *view);
-    paint_point(painter, *this);
-}
-
-void kel_vpoint::draw_pdf(kel_pdf_dc* dc) {
-    const kel_view_model* view = get_view();
-    if (!dc || !dc->page || !view) return;
-    kel_pdf_painter painter(*dc, *view);
-    paint_point(painter, *this);
-}
-
-void kel_vpoint::draw_screen(kel_screen_device* dc) {
-    const kel_view_model* view = get_view();
-    if (!dc || !view) return;
+    if (!view) return;
     // A view that does not refresh its points itself leaves the symbol
-    // stale after a zoom: it is refreshed here.
-    if (view->hit_tolerance != symbol_size && !view->scale_dependent_bounds) update_scale_dependent_bounds();
-    kel_screen_painter painter(*dc, *view);
+    // stale after a zoom: the screen refreshes it here.
+    if (painter.refreshes_scale_dependent_sizes() && view->hit_tolerance != symbol_size &&
+        !view->scale_dependent_bounds)
+        update_scale_dependent_bounds();
     paint_point(painter, *this);
 }
 

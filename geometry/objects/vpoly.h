@@ -137,6 +137,8 @@ public:
     bool touches_vpoint(const kel_vect_object& point, double s) const;
     // The boxes meet, this polygon is closed and the position is inside.
     bool contains_vpoint(const kel_vect_object& point, double s) const;
+    // This polygon is closed and the world point is inside (or on it).
+    bool contains_point(const kel_vector& point, double s) const;
     // The boxes meet, this polygon is closed and the four corners of the
     // other's box are inside.
     bool contains_box_of(const kel_vect_object& other, double s) const;
@@ -187,20 +189,12 @@ public:
     void insert_vertex(const kel_vector& device_point) override;
 
     // ---- drawing (vpoly_draw.cpp): every stored point at its world
-    // position, converted through the view, handed to the device's painter
-    // (geometry/devices/painter.h): gradient and fill of a closed polygon,
-    // then the outline. Nothing without points or without a view. The
-    // Win32 device (kind 2) keeps the base's empty operation.
-    void draw_gd(kel_image* image) override;
-    void draw_gdi_clipped(kel_emf_dc* dc) override;
-    void draw_postscript(kel_ascii_rw* writer) override;
-    void draw_swf(kel_swf_dc* dc) override;
-    void draw_pdf(kel_pdf_dc* dc) override;
-    // In the view's edit mode a polygon with neither fill colour nor hatch
-    // is filled with the first mark colour when its identifier is set and
-    // not among the view's identifiers, with the second when it has no
-    // identifier (each only when that colour is set and on).
-    void draw_screen(kel_screen_device* dc) override;
+    // position, converted through the view, handed to the painter
+    // (kel_paint_shape): gradient and fill of a closed polygon, then the
+    // outline. A closed polygon with neither fill colour nor hatch is
+    // filled with the painter's edit mark (the screen's edit mode).
+    // Nothing without points or without a view.
+    void paint(kel_painter& painter) override;
     // The outline itself in the view's highlight style.
     void draw_screen_highlight(kel_screen_device* dc) override;
 

@@ -1,37 +1,27 @@
-// Drawing of polylines and polygons on every output device.
+// Drawing of polylines and polygons: their device points handed to the
+// painter (geometry/devices/painter.h).
 #include <vector>
 
-#include "base/containers/hash_table.h"
-#include "base/graphics/graphic_attributes.h"
-#include "base/graphics/image.h"
-#include "base/graphics/swf_device.h"
-#include "base/text/string.h"
-#include "geometry/devices/emf_dc.h"
-#include "geometry/devices/emf_painter.h"
 #include "geometry/devices/painter.h"
-#include "geometry/devices/pdf_painter.h"
-#include "geometry/devices/ps_painter.h"
-#include "geometry/devices/raster_painter.h"
 #include "geometry/devices/screen_painter.h"
-#include "geometry/devices/swf_painter.h"
+#include "geometry/objects/entity_rings.h"
 #include "geometry/objects/vpoly.h"
 #include "geometry/viewmodel/view_model.h"
 
 namespace {
 
-// The device points of the polygon in a buffer reused by each thread; the
-// view, or null when the polygon is not shown or has no points.
-const kel_view_model* device_points(const kel_vpoly& poly, std::vector<kel_vector>& out) {
-    const kel_view_model* view = poly.get_view();
+// The device points of the polygon in the view, in a buffer reused by each
+// thread; false when the polygon has no points.
+bool device_points(const kel_vpoly& poly, const kel_view_model& view, std::vector<kel_vector>& out) {
     out.clear();
-    if (!view || poly.count() == 0) return nullptr;
+    if (poly.count() == 0) return false;
     const std::span<const kel_vector> stored = poly.stored_points();
     out.resize(stored.size());
     const kel_vector& first = stored[0];
-    view->world_to_device_point(first, out[0]);
+    view.world_to_device_point(first, out[0]);
     for (std::size_t i = 1; i < stored.size(); ++i)
-        view->world_to_device_point({first.x + stored[i].x, first.y + stored[i].y, first.z + stored[i].z}, out[i]);
-    return view;
+        view.world_to_device_point({first.x + stored[i].x, first.y + stored[i].y, first.z + stored[i].z}, out[i]);
+    return true;
 }
 
 std::vector<kel_vector>& scratch() {
@@ -41,75 +31,33 @@ std::vector<kel_vector>& scratch() {
 
 }  // namespace
 
-void kel_vpoly::draw_gd(kel_image* image) {
-    if (!image || !image->gd_image) return;
+void kel_vpoly::paint(kel_painter& painter) {
     std::vector<kel_vector>& points = scratch();
-    const kel_view_model* view = device_points(*this, points);
-    if (!view) return;
-    kel_raster_painter painter(*image, *view);
-    kel_paint_shape(painter, *this, points, is_closed());
-}
-
-void kel_vpoly::draw_gdi_clipped(kel_emf_dc* dc) {
-    if (!dc || !dc->metafile) return;
-    std::vector<kel_vector>& points = scratch();
-    const kel_view_model* view = device_points(*this, points);
-    if (!view) return;
-    kel_emf_painter painter(*dc, *view);
-    kel_paint_shape(painter, *this, points, is_closed());
-}
-
-void kel_vpoly::draw_postscript(kel_ascii_rw* writer) {
-    if (!writer) return;
-    std::vector<kel_vector>& points = scratch();
-    const kel_view_model* view = device_points(*this, points);
-    if (!view) return;
-    kel_ps_painter painter(*writer, *view);
-    kel_paint_shape(painter, *this, points, is_closed());
-}
-
-void kel_vpoly::draw_swf(kel_swf_dc* dc) {
-    if (!dc || !dc->movie) return;
-    std::vector<kel_vector>& points = scratch();
-    const kel_view_model* view = device_points(*this, points);
-    if (!view) return;
-    kel_swf_painter painter(*dc, *view);
-    kel_paint_shape(painter, *this, points, is_closed());
-}
-
-void kel_vpoly::draw_pdf(kel_pdf_dc* dc) {
-    if (!dc || !dc->page) return;
-    std::vector<kel_vector>& points = scratch();
-    const kel_view_model* view = device_points(*this, points);
-    if (!view) return;
-    kel_pdf_painter painter(*dc, *view);
-    kel_paint_shape(painter, *this, points, is_closed());
-}
-
-void kel_vpoly::draw_screen(kel_screen_device* dc) {
-    if (!dc) return;
-    std::vector<kel_vector>& points = scratch();
-    const kel_view_model* view = device_points(*this, points);
-    if (!view) return;
-    const kel_color* mark = nullptr;
-    if (view->edit_mode) {
-        const kel_gid* id = get_id();
-        const bool has_id = id && id->text && id->text->length() > 0;
-        const bool known = has_id && view->edit_ids && view->edit_ids->find_entry_object_key(id->text);
-        if (has_id && !known && view->edit_mark_color1 && view->edit_mark_color1_on)
-            mark = view->edit_mark_color1;
-        else if (!has_id && view->edit_mark_color2 && view->edit_mark_color2_on)
-            mark = view->edit_mark_color2;
+    if (!get_view() || !device_points(*this, painter.view(), points)) return;
+    const bool closed = is_closed();
+    kel_entity_rings* rings = closed ? painter.entity_rings() : nullptr;
+    const kel_entity_rings::cut ring_cut = rings ? rings->cut_of(*this) : kel_entity_rings::cut();
+    if (!ring_cut.hole && ring_cut.inner.empty()) {
+        kel_paint_shape(painter, *this, points, closed, painter.edit_mark(*this));
+        return;
     }
-    kel_screen_painter painter(*dc, *view);
-    kel_paint_shape(painter, *this, points, is_closed(), mark);
+    kel_shape_cut cut;
+    cut.hole = ring_cut.hole;
+    // The holes' device points (the scratch buffer holds this ring's).
+    std::vector<std::vector<kel_vector>> hole_points(ring_cut.inner.size());
+    std::vector<std::span<const kel_vector>> holes;
+    holes.reserve(ring_cut.inner.size());
+    for (std::size_t i = 0; i < ring_cut.inner.size(); ++i)
+        if (device_points(*ring_cut.inner[i], painter.view(), hole_points[i])) holes.push_back(hole_points[i]);
+    cut.holes = holes;
+    kel_paint_shape(painter, *this, points, closed, painter.edit_mark(*this), &cut);
 }
 
 void kel_vpoly::draw_screen_highlight(kel_screen_device* dc) {
     if (!dc) return;
+    const kel_view_model* view = get_view();
     std::vector<kel_vector>& points = scratch();
-    const kel_view_model* view = device_points(*this, points);
-    if (!view) return;
+    if (!view || !device_points(*this, *view, points)) return;
     std::vector<kel_screen_point> outline(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) outline[i] = kel_screen_point_of(points[i]);
     const bool closed = is_closed();

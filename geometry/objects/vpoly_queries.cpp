@@ -28,6 +28,10 @@ bool kel_vpoly::contains_vpoint(const kel_vect_object& point, double s) const {
            point.get_anchor_point().is_in_polygon_tolerant(points_.get(), count_, s);
 }
 
+bool kel_vpoly::contains_point(const kel_vector& point, double s) const {
+    return is_closed() && inside_box_2d(point, bounds) && point.is_in_polygon_tolerant(points_.get(), count_, s);
+}
+
 bool kel_vpoly::contains_box_of(const kel_vect_object& other, double s) const {
     if (!bounds.intersects(other.bounds) || !is_closed()) return false;
     const kel_bounds& b = other.bounds;

@@ -11,7 +11,7 @@
 // Drawing, on every device: the gradient, then the fill (the hatch in the
 // fill colour, or the plain fill colour), then the outline (a thickness and
 // a stroke colour), through the device's own rectangle primitive where it
-// has one (kel_painter::draw_rect). The Win32 device (kind 2) draws nothing.
+// has one (kel_painter::draw_rect).
 //
 // Clipping. clip_polygon cuts a polygon's point sequence to the box with
 // one pass per side (x >= min x, y >= min y, x <= max x, y <= max y, in
@@ -60,12 +60,7 @@ public:
     double compute_surface() const override;
 
     // ---- drawing (vrect_draw.cpp)
-    void draw_gd(kel_image* image) override;
-    void draw_gdi_clipped(kel_emf_dc* dc) override;
-    void draw_postscript(kel_ascii_rw* writer) override;
-    void draw_swf(kel_swf_dc* dc) override;
-    void draw_pdf(kel_pdf_dc* dc) override;
-    void draw_screen(kel_screen_device* dc) override;
+    void paint(kel_painter& painter) override;
 
     bool is_rect() const override { return true; }
 

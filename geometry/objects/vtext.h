@@ -169,12 +169,7 @@ public:
     // raster and metafile devices search the font size at which the first
     // line fills its box (never below 1); the documents name the font at
     // the size the boxes were measured with.
-    void draw_gd(kel_image* image) override;
-    void draw_gdi_clipped(kel_emf_dc* dc) override;
-    void draw_postscript(kel_ascii_rw* writer) override;
-    void draw_swf(kel_swf_dc* dc) override;
-    void draw_pdf(kel_pdf_dc* dc) override;
-    void draw_screen(kel_screen_device* dc) override;
+    void paint(kel_painter& painter) override;
     // The turned text box in the view's highlight style.
     void draw_screen_highlight(kel_screen_device* dc) override;
 

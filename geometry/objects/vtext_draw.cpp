@@ -7,17 +7,9 @@
 
 #include "base/graphics/color.h"
 #include "base/graphics/font_catalogue.h"
-#include "base/graphics/image.h"
-#include "base/graphics/swf_device.h"
 #include "base/text/string.h"
-#include "geometry/devices/emf_dc.h"
-#include "geometry/devices/emf_painter.h"
 #include "geometry/devices/painter.h"
-#include "geometry/devices/pdf_painter.h"
-#include "geometry/devices/ps_painter.h"
-#include "geometry/devices/raster_painter.h"
 #include "geometry/devices/screen_painter.h"
-#include "geometry/devices/swf_painter.h"
 #include "geometry/objects/vtext.h"
 #include "geometry/text/text_measure.h"
 #include "geometry/viewmodel/view_model.h"
@@ -106,7 +98,7 @@ bool prepare(kel_vtext& text, device_text& out) {
 
 // The background box (fill colour, black hairline) and the lines, as one
 // object of the device.
-void paint(kel_painter& painter, const kel_vtext& text, const device_text& t) {
+void paint_text(kel_painter& painter, const kel_vtext& text, const device_text& t) {
     const kel_view_model& view = *t.view;
     kel_bounds box;
     view.world_to_device_rect(text.bounds, box);
@@ -128,52 +120,9 @@ void paint(kel_painter& painter, const kel_vtext& text, const device_text& t) {
 
 }  // namespace
 
-void kel_vtext::draw_gd(kel_image* image) {
-    if (!image || !image->gd_image) return;
+void kel_vtext::paint(kel_painter& painter) {
     device_text t;
-    if (!prepare(*this, t)) return;
-    kel_raster_painter painter(*image, *t.view);
-    paint(painter, *this, t);
-}
-
-void kel_vtext::draw_gdi_clipped(kel_emf_dc* dc) {
-    if (!dc || !dc->metafile) return;
-    device_text t;
-    if (!prepare(*this, t)) return;
-    kel_emf_painter painter(*dc, *t.view);
-    paint(painter, *this, t);
-}
-
-void kel_vtext::draw_postscript(kel_ascii_rw* writer) {
-    if (!writer) return;
-    device_text t;
-    if (!prepare(*this, t)) return;
-    kel_ps_painter painter(*writer, *t.view);
-    paint(painter, *this, t);
-}
-
-void kel_vtext::draw_swf(kel_swf_dc* dc) {
-    if (!dc || !dc->movie) return;
-    device_text t;
-    if (!prepare(*this, t)) return;
-    kel_swf_painter painter(*dc, *t.view);
-    paint(painter, *this, t);
-}
-
-void kel_vtext::draw_pdf(kel_pdf_dc* dc) {
-    if (!dc || !dc->page) return;
-    device_text t;
-    if (!prepare(*this, t)) return;
-    kel_pdf_painter painter(*dc, *t.view);
-    paint(painter, *this, t);
-}
-
-void kel_vtext::draw_screen(kel_screen_device* dc) {
-    if (!dc) return;
-    device_text t;
-    if (!prepare(*this, t)) return;
-    kel_screen_painter painter(*dc, *t.view);
-    paint(painter, *this, t);
+    if (prepare(*this, t)) paint_text(painter, *this, t);
 }
 
 void kel_vtext::draw_screen_highlight(kel_screen_device* dc) {

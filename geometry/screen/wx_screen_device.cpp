@@ -14,6 +14,7 @@ static_assert(static_cast<int>(kel_pen_style::dot) == wxPENSTYLE_DOT);
 static_assert(static_cast<int>(kel_pen_style::user_dash) == wxPENSTYLE_USER_DASH);
 static_assert(static_cast<int>(kel_pen_style::transparent) == wxPENSTYLE_TRANSPARENT);
 static_assert(static_cast<int>(kel_pen_join::round) == wxJOIN_ROUND);
+static_assert(static_cast<int>(kel_pen_cap::butt) == wxCAP_BUTT);
 static_assert(sizeof(wxDash) == sizeof(std::int8_t));
 
 namespace {
@@ -46,6 +47,7 @@ void kel_wx_screen_device::set_pen(const kel_screen_pen& pen) {
     }
     wxPen p(colour_of(pen.color), std::max(pen.width, 0), static_cast<wxPenStyle>(pen.style));
     p.SetJoin(static_cast<wxPenJoin>(pen.join));
+    p.SetCap(static_cast<wxPenCap>(pen.cap));
     if (pen.style == kel_pen_style::user_dash && !pen.dashes.empty()) {
         dashes_ = pen.dashes;
         p.SetDashes(static_cast<int>(dashes_.size()), reinterpret_cast<const wxDash*>(dashes_.data()));
@@ -86,6 +88,35 @@ void kel_wx_screen_device::set_clipping_polygon(std::span<const kel_screen_point
     dc_.SetDeviceClippingRegion(wxRegion(device.size(), device.data(), wxODDEVEN_RULE));
 }
 
+void kel_wx_screen_device::set_clipping_rings(std::span<const std::span<const kel_screen_point>> rings) {
+    destroy_clipping_region();
+    if (rings.empty()) return;
+    if (cairo_t* cr = cairo_of(dc_)) {
+        cairo_save(cr);
+        ++cairo_saves_;
+        cairo_new_path(cr);
+        for (std::span<const kel_screen_point> ring : rings) {
+            if (ring.empty()) continue;
+            cairo_move_to(cr, ring[0].x, ring[0].y);
+            for (std::size_t i = 1; i < ring.size(); ++i) cairo_line_to(cr, ring[i].x, ring[i].y);
+            cairo_close_path(cr);
+        }
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_clip(cr);
+        return;
+    }
+    // Odd-even over all the rings: each ring's region exclusive-ored in.
+    wxRegion area;
+    for (std::span<const kel_screen_point> ring : rings) {
+        if (ring.size() < 3) continue;
+        std::vector<wxPoint> device(ring.size());
+        for (std::size_t i = 0; i < ring.size(); ++i)
+            device[i] = wxPoint(dc_.LogicalToDeviceX(ring[i].x), dc_.LogicalToDeviceY(ring[i].y));
+        area.Xor(wxRegion(device.size(), device.data(), wxODDEVEN_RULE));
+    }
+    dc_.SetDeviceClippingRegion(area);
+}
+
 void kel_wx_screen_device::destroy_clipping_region() {
     if (cairo_saves_ > 0) {
         if (cairo_t* cr = cairo_of(dc_)) {
@@ -101,6 +132,33 @@ void kel_wx_screen_device::draw_polygon(std::span<const kel_screen_point> points
     if (points.empty()) return;
     std::vector<wxPoint> p = wx_points(points);
     dc_.DrawPolygon(static_cast<int>(p.size()), p.data(), 0, 0, wxODDEVEN_RULE);
+}
+
+void kel_wx_screen_device::draw_rings(std::span<const std::span<const kel_screen_point>> rings) {
+    std::vector<wxPoint> points;
+    std::vector<int> counts;
+    for (std::span<const kel_screen_point> ring : rings) {
+        if (ring.empty()) continue;
+        const std::vector<wxPoint> p = wx_points(ring);
+        points.insert(points.end(), p.begin(), p.end());
+        counts.push_back(static_cast<int>(p.size()));
+    }
+    if (counts.empty()) return;
+    // The fill of the whole area without outline, then each ring's outline
+    // on its own (a poly-polygon's outline may join its rings).
+    const wxPen pen = dc_.GetPen();
+    dc_.SetPen(*wxTRANSPARENT_PEN);
+    dc_.DrawPolyPolygon(static_cast<int>(counts.size()), counts.data(), points.data(), 0, 0, wxODDEVEN_RULE);
+    dc_.SetPen(pen);
+    if (!pen.IsOk() || pen.GetStyle() == wxPENSTYLE_TRANSPARENT) return;
+    const wxBrush brush = dc_.GetBrush();
+    dc_.SetBrush(*wxTRANSPARENT_BRUSH);
+    std::size_t at = 0;
+    for (int count : counts) {
+        dc_.DrawPolygon(count, points.data() + at, 0, 0, wxODDEVEN_RULE);
+        at += static_cast<std::size_t>(count);
+    }
+    dc_.SetBrush(brush);
 }
 
 void kel_wx_screen_device::draw_lines(std::span<const kel_screen_point> points) {

@@ -26,8 +26,10 @@ public:
     kel_logical_function get_logical_function() const override { return function_; }
     void set_logical_function(kel_logical_function function) override;
     void set_clipping_polygon(std::span<const kel_screen_point> points) override;
+    void set_clipping_rings(std::span<const std::span<const kel_screen_point>> rings) override;
     void destroy_clipping_region() override;
     void draw_polygon(std::span<const kel_screen_point> points) override;
+    void draw_rings(std::span<const std::span<const kel_screen_point>> rings) override;
     void draw_lines(std::span<const kel_screen_point> points) override;
     void draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
     void draw_ellipse(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;

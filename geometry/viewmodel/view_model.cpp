@@ -10,8 +10,10 @@
 #include "base/containers/table.h"
 #include "base/graphics/color.h"
 #include "base/text/string.h"
+#include "geometry/devices/painter.h"
 #include "geometry/devices/screen_device.h"
 #include "geometry/devices/screen_painter.h"
+#include "geometry/objects/entity_rings.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/text/text_measure.h"
@@ -711,8 +713,18 @@ bool kel_view_model::layers_locked_by_this_thread() const {
 bool kel_view_model::draw_layer_to_device(std::uint16_t number, const kel_device_ref& device) {
     const kel_vlayer* layer = find_layer(number);
     if (!layer) return false;
-    if (!layer->objects || !kel_is_device_kind(static_cast<std::int16_t>(device.kind))) return true;
-    for (kel_vect_object* o : *layer->objects) kel_draw_on_device(o, device);
+    if (!layer->objects) return true;
+    const std::unique_ptr<kel_painter> painter = kel_make_painter(device, *this);
+    if (!painter) return true;
+    kel_entity_rings rings(*layer->objects);
+    painter->set_entity_rings(&rings);
+    for (kel_vect_object* o : *layer->objects) {
+        if (!o) continue;
+        if (o->get_view() == this)
+            o->paint(*painter);
+        else
+            kel_draw_on_device(o, device);  // shown in another view, or in none
+    }
     return true;
 }
 

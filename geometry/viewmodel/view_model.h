@@ -247,9 +247,11 @@ public:
     bool layers_locked_by_this_thread() const;
 
     // ================================================================ drawing
-    // Calls the drawing operation of the device's kind on every object of
-    // the layer, in list order. False when no layer has the number; true
-    // otherwise, also for a kind that draws nothing.
+    // Paints every object of the layer, in list order, with one painter of
+    // the device (kel_make_painter) that sees the rings of the layer's
+    // entities, so that holes stay unpainted (geometry/objects/
+    // entity_rings.h). False when no layer has the number; true otherwise,
+    // also for a kind that draws nothing.
     bool draw_layer_to_device(std::uint16_t number, const kel_device_ref& device);
     bool draw_layer_to_device(std::uint16_t number, std::int16_t kind, void* device) {
         return draw_layer_to_device(number, kel_device_ref(kind, device));

@@ -91,14 +91,21 @@ kel_bounds world_rectangle(const kel_view_model& view, std::uint32_t width, std:
         else
             g = height / d.height();
     }
-    const double wi = std::trunc(width / g), hi = std::trunc(height / g);
+    // Whole pixels: a count within a millionth of a whole one is that one
+    // (1279.9999... from the doubles of the mapping is 1280), any other is
+    // truncated.
+    auto whole = [](double pixels) {
+        const double nearest = std::round(pixels);
+        return std::fabs(pixels - nearest) <= 1e-6 ? nearest : std::trunc(pixels);
+    };
+    const double wi = whole(width / g), hi = whole(height / g);
     const kel_bounds device(d.min, {d.min.x + wi, d.min.y + hi, 0});
     kel_bounds world;
     view.device_to_world_rect(device, world);
     return world;
 }
 
-void draw_visible_layers(kel_view_model& view, const kel_list& layers, std::int16_t kind, void* device) {
+void draw_visible_layers(kel_view_model& view, const kel_list& layers, const kel_device_ref& device) {
     const std::uint32_t n = layers.count();
     kel_list_node* node = layers.first_node();
     for (std::uint32_t i = 0; i < n; ++i, node = layers.next_node(node)) {
@@ -106,7 +113,7 @@ void draw_visible_layers(kel_view_model& view, const kel_list& layers, std::int1
         if (!layer) continue;
         const kel_gstate* state = layer->get_state();
         if (!state || !state->visible) continue;
-        view.draw_layer_to_device(layer->number, kind, device);
+        view.draw_layer_to_device(layer->number, device);
     }
 }
 
@@ -142,7 +149,7 @@ bool draw_page(kel_view_model& view, std::uint32_t width, std::uint32_t height, 
     view_borrow borrow(view);
     if (!can_export(view, width, height, path, layers)) return false;
     borrow.fit(width, height, false);
-    draw_visible_layers(view, layers, static_cast<std::int16_t>(device.kind), device.device);
+    draw_visible_layers(view, layers, device);
     world = world_rectangle(view, width, height);
     return true;
 }

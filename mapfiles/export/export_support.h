@@ -49,12 +49,13 @@ private:
 // The world rectangle of the world file, from the fitted view: the page's
 // device rectangle D, g = width / width(D) when D is relatively wider than
 // the output, else height / height(D) (1 for an empty D); the device
-// rectangle at D's first corner of width / g by height / g (truncated)
+// rectangle at D's first corner of width / g by height / g (truncated,
+// after a count within a millionth of a whole number is made that number)
 // converted back to world coordinates.
 kel_bounds world_rectangle(const kel_view_model& view, std::uint32_t width, std::uint32_t height);
 
 // Draws every visible layer of the list on the device, in list order.
-void draw_visible_layers(kel_view_model& view, const kel_list& layers, std::int16_t kind, void* device);
+void draw_visible_layers(kel_view_model& view, const kel_list& layers, const kel_device_ref& device);
 
 // A copy of the path with another extension; false when it cannot be made.
 [[nodiscard]] bool path_with_extension(const kel_path& path, const char* extension, kel_path& out);

@@ -1,5 +1,6 @@
 // The HTML page export: a PNG picture of the page shown with a client-side
 // image map whose areas name the page's objects.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "catalogue/local.h"
 #include "geometry/algorithms/merge_polygons.h"
 #include "geometry/algorithms/polygon_points.h"
+#include "geometry/objects/entity_rings.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/varc.h"
 #include "geometry/objects/vect_list.h"
@@ -173,11 +175,19 @@ bool area_box(const kel_view_model& view, const kel_vect_object& object, const k
     return box.intersects(image) && box.width() * box.height() > 16;
 }
 
-// A device point in picture pixels (y down from the top), truncated.
+// A picture coordinate held to the picture (a point beyond it is put on
+// its edge, where the area ends anyway), truncated; NaN gives the first
+// edge.
+long held_pixel(double v, double first, double last) {
+    return static_cast<long>(std::trunc(v == v ? std::clamp(v, first, last) : first));
+}
+
+// A device point in picture pixels (y down from the top), truncated and held
+// to the picture.
 void append_point(std::string& out, double x, double y, const kel_bounds& image) {
-    out += std::to_string(static_cast<long>(std::trunc(x)));
+    out += std::to_string(held_pixel(x, image.min.x, image.max.x));
     out += ',';
-    out += std::to_string(static_cast<long>(std::trunc(image.max.y - y)));
+    out += std::to_string(held_pixel(image.max.y - y, 0.0, image.max.y - image.min.y));
 }
 
 std::string polygon_area_text(const kel_view_model& view, const std::vector<kel_vector>& world_points,
@@ -228,7 +238,8 @@ std::vector<std::string> image_map_text_area(kel_view_model& view, kel_vect_obje
     return {polygon_area_text(view, corners, image)};
 }
 
-std::vector<std::string> image_map_polygon_areas(kel_view_model& view, kel_vpoly& polygon, const kel_bounds& image) {
+std::vector<std::string> image_map_polygon_areas(kel_view_model& view, kel_vpoly& polygon, const kel_bounds& image,
+                                                 std::span<const kel_vpoly* const> holes) {
     kel_bounds d;
     if (!area_box(view, polygon, image, d)) return {};
     const kel_bounds& box = polygon.bounds;
@@ -253,8 +264,13 @@ std::vector<std::string> image_map_polygon_areas(kel_view_model& view, kel_vpoly
             const double xs[] = {x0, x0, x1, x1, x0}, ys[] = {y0, y1, y1, y0, y0};
             kel_vpoly* cell = kel_create<kel_vpoly>();
             if (!cell) return {};
+            const auto in_a_hole = [&] {
+                for (const kel_vpoly* hole : holes)
+                    if (cell->distance_to_polygon(*hole, tolerance) == 0.0) return true;
+                return false;
+            };
             if (!cell->add_points_xy_arrays(xs, ys, 5) || !polygon.contains_polygon(*cell, true, false, tolerance) ||
-                !kept->append(cell)) {
+                in_a_hole() || !kept->append(cell)) {
                 kel_object::discard(cell);
                 continue;
             }
@@ -345,6 +361,7 @@ bool build_image_map_areas(kel_view_model& view, std::uint32_t width, std::uint3
                                                                              kel_object::discard(list);
                                                                          });
         if (!objects) continue;
+        kel_entity_rings rings(*objects);
         for (kel_list_node* node = objects->first_node(); node; node = objects->next_node(node)) {
             kel_vect_object* object = kel_vect_list::get_node_data(node);
             const kel_gid* id_record = object ? object->get_id() : nullptr;
@@ -357,7 +374,12 @@ bool build_image_map_areas(kel_view_model& view, std::uint32_t width, std::uint3
 
             std::vector<std::string> areas;
             if (object->is_poly()) {
-                if (object->is_closed()) areas = image_map_polygon_areas(view, static_cast<kel_vpoly&>(*object), image);
+                // A ring's holes are no part of its area, and a hole none of
+                // its own (geometry/objects/entity_rings.h).
+                auto* ring = dynamic_cast<kel_vpoly*>(object);
+                const kel_entity_rings::cut cut = ring ? rings.cut_of(*ring) : kel_entity_rings::cut{};
+                if (ring && object->is_closed() && !cut.hole)
+                    areas = image_map_polygon_areas(view, *ring, image, cut.inner);
             } else if (object->is_arc()) {
                 // An arc drawn as its curve alone encloses nothing to click.
                 const auto* arc = dynamic_cast<const kel_varc*>(object);

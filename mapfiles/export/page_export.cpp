@@ -47,7 +47,7 @@ bool export_view_as_raster(kel_view_model& view, std::uint32_t width, std::uint3
     if (!picture || !picture->create(true, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)))
         return false;
     gdImageFilledRectangle(picture->gd_image, 0, 0, int(width) - 1, int(height) - 1, gdTrueColor(255, 255, 255));
-    draw_visible_layers(view, layers, static_cast<std::int16_t>(kel_device_kind::raster), picture.get());
+    draw_visible_layers(view, layers, kel_device_ref(picture.get()));
     const kel_bounds world = world_rectangle(view, width, height);
     borrow.restore();
 
@@ -141,6 +141,9 @@ bool export_view_as_pdf(kel_view_model& view, std::uint32_t width, std::uint32_t
                         const kel_list& layers) {
     view_borrow borrow(view);
     if (!force_extension(path, ".pdf")) return false;
+    // A side below the library's smallest page (3 points) would give a
+    // default page of another size: refused like every unusable size.
+    if (width < kel_pdf_min_side || height < kel_pdf_min_side) return false;
     unsigned char failed = 0;
     HPDF_Doc doc = HPDF_New(kel_pdf_error_hook, &failed);
     if (!doc) return false;
@@ -150,11 +153,9 @@ bool export_view_as_pdf(kel_view_model& view, std::uint32_t width, std::uint32_t
     } owner{doc};
     HPDF_Page page = HPDF_AddPage(doc);
     if (failed || !page) return false;
-    const double w = std::trunc(double(width)), h = std::trunc(double(height));
-    if (w >= 3 && w <= 14400 && h >= 3 && h <= 14400) {
-        HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(w));
-        HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(h));
-    }
+    HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(width));
+    HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(height));
+    if (failed) return false;
     kel_pdf_dc dc(page, doc);
     kel_bounds world;
     if (!draw_page(view, width, height, path, layers, kel_device_ref(&dc), world)) return false;
@@ -182,6 +183,6 @@ bool export_view_as_swf(kel_view_model& view, std::uint32_t width, std::uint32_t
 // ====================================================================== screen
 
 int draw_visible_layers_to_dc(kel_view_model& view, kel_screen_device* device, const kel_list& layers) {
-    if (device) draw_visible_layers(view, layers, static_cast<std::int16_t>(kel_device_kind::screen), device);
+    if (device) draw_visible_layers(view, layers, kel_device_ref(device));
     return 1;
 }

@@ -39,6 +39,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,10 @@ constexpr std::uint32_t kel_clamp_export_side(std::uint64_t side) {
 // invisible rectangle over the whole page.
 [[nodiscard]] bool export_view_as_emf(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,
                                       const kel_list& layers);
-// A one-page PDF document of width x height points.
+// A one-page PDF document of exactly width x height points. The PDF library
+// makes no page below kel_pdf_min_side points a side: such a size fails
+// (false, no file), as every size the device cannot honour.
+inline constexpr std::uint32_t kel_pdf_min_side = 3;
 [[nodiscard]] bool export_view_as_pdf(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,
                                       const kel_list& layers);
 // An uncompressed SWF movie of version 7 with a stage of width x height.
@@ -150,10 +154,13 @@ struct kel_image_map_templates {
 //
 // A closed polygon is covered by a grid of cells (f = 4.5 x box area /
 // polygon area cells a side, at most kel_image_map_max_grid), the cells it
-// contains are merged and each merged piece is one polygon area. A polygon
-// so thin that no cell fits gives its own outline as one area.
+// contains and that meet none of its holes (the rings of its entity inside
+// it) are merged and each merged piece is one polygon area. A polygon so
+// thin that no cell fits gives its own outline as one area. A hole gives
+// no area of its own (build_image_map_areas).
 inline constexpr double kel_image_map_max_grid = 40.0;
-std::vector<std::string> image_map_polygon_areas(kel_view_model& view, kel_vpoly& polygon, const kel_bounds& image);
+std::vector<std::string> image_map_polygon_areas(kel_view_model& view, kel_vpoly& polygon, const kel_bounds& image,
+                                                 std::span<const kel_vpoly* const> holes = {});
 // One rect area with the object's device box.
 std::vector<std::string> image_map_rect_area(kel_view_model& view, const kel_vect_object& object,
                                              const kel_bounds& image);

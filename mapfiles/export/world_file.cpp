@@ -1,15 +1,21 @@
 #include "mapfiles/export/world_file.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "base/io/path.h"
 #include "base/io/safe_write.h"
-#include "base/text/string.h"
 
 namespace {
 
+// The shortest decimal text that reads back as the very same double (17
+// significant digits at the most), so that the file places the picture
+// exactly at any scale; a value that is not finite is written as 0.
 void append_line(std::string& out, double value) {
-    kel_string number;
-    (void)number.set_double(value);
-    out += number.get_text(kel_charset_win);
+    if (!std::isfinite(value)) value = 0;
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text, value);
+    out.append(text, static_cast<std::size_t>(r.ptr - text));
     out += "\r\n";
 }
 

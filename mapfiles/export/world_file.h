@@ -1,6 +1,7 @@
 // The world file written beside an exported page: six numbers, one a line,
-// each in the short number form of kel_string::set_double, lines ended
-// with CR LF:
+// each as the shortest decimal text that reads back as the same double (at
+// most 17 significant digits: "0.5", "0.1", "1.2345678901234567e-06"),
+// lines ended with CR LF:
 //
 //   1  width of the world rectangle (divided by the pixel width when asked)
 //   2  0

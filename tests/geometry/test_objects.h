@@ -6,11 +6,29 @@
 #include <vector>
 
 #include "base/text/string.h"
+#include "geometry/devices/emf_painter.h"
+#include "geometry/devices/pdf_painter.h"
+#include "geometry/devices/ps_painter.h"
+#include "geometry/devices/raster_painter.h"
+#include "geometry/devices/screen_painter.h"
+#include "geometry/devices/swf_painter.h"
 #include "geometry/objects/vect_object.h"
+
+// The device a painter draws on, named as the tests note it.
+inline const char* painter_kind(const kel_painter& p) {
+    if (dynamic_cast<const kel_raster_painter*>(&p)) return "gd";
+    if (dynamic_cast<const kel_emf_painter*>(&p)) return "emf";
+    if (dynamic_cast<const kel_ps_painter*>(&p)) return "ps";
+    if (dynamic_cast<const kel_pdf_painter*>(&p)) return "pdf";
+    if (dynamic_cast<const kel_screen_painter*>(&p)) return "screen";
+    if (dynamic_cast<const kel_swf_painter*>(&p)) return "swf";
+    return "other";
+}
 
 // An object whose geometry is its box. Its length is the perimeter and its
 // surface the area of the box without stroke margin, unless fixed values
-// are given; its kind is chosen per test. Every drawing call is recorded.
+// are given; its kind is chosen per test. Every drawing is recorded: the
+// kind of the painter and the painter.
 class test_box : public kel_vect_object {
 public:
     enum class kind { plain, closed_poly, open_poly, point, rect };
@@ -42,14 +60,7 @@ public:
     bool is_point() const override { return shape == kind::point; }
     bool is_rect() const override { return shape == kind::rect; }
 
-    void draw_gd(kel_image* d) override { note("gd", d); }
-    void draw_gdi(void* d) override { note("gdi", d); }
-    void draw_gdi_clipped(kel_emf_dc* d) override { note("emf", d); }
-    void draw_reserved() override { note("reserved", nullptr); }
-    void draw_postscript(kel_ascii_rw* d) override { note("ps", d); }
-    void draw_swf(kel_swf_dc* d) override { note("swf", d); }
-    void draw_pdf(kel_pdf_dc* d) override { note("pdf", d); }
-    void draw_screen(kel_screen_device* d) override { note("screen", d); }
+    void paint(kel_painter& painter) override { note(painter_kind(painter), &painter); }
 
     kind shape = kind::plain;
     double fixed_length = -1;

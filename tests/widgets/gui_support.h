@@ -11,6 +11,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -159,6 +160,44 @@ protected:
 
 private:
     std::function<void(wxDialog*)> answer_;
+};
+
+// Answers message boxes without showing them (the answer is what their
+// ShowModal returns), noting each one's message and caption; any other
+// modal dialog is shown and `other`, when set, runs inside its modal loop
+// as with dialog_answerer.
+class message_answerer : public wxModalDialogHook {
+public:
+    explicit message_answerer(int answer, std::function<void(wxDialog*)> other = {})
+        : answer(answer), other_(std::move(other)) {
+        Register();
+    }
+    ~message_answerer() override { Unregister(); }
+
+    int answer;
+    std::vector<std::string> messages;
+    std::vector<std::string> captions;
+    int others = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+            messages.push_back(box->GetMessage().utf8_string());
+            captions.push_back(box->GetTitle().utf8_string());
+            return answer;
+        }
+        ++others;
+        if (other_)
+            wxTheApp->CallAfter([this, dialog] {
+                settle(150);
+                other_(dialog);
+            });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<void(wxDialog*)> other_;
 };
 
 // The whole display as an image, taken by ImageMagick's `import`.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/text/string.h"
+#include "geometry/objects/entity_rings.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
@@ -198,8 +199,22 @@ void kel_map_view::unselect_all(bool broadcast, bool record_undo, bool refresh) 
         });
 }
 
+namespace {
+
+// A click at the world point hits the object: its box test, and for a ring
+// of an entity with holes, what the ring fills; a hole belongs to whatever
+// is drawn in it (geometry/objects/entity_rings.h).
+bool click_hits(kel_vect_object& o, const kel_vector& world, double tolerance, kel_entity_rings& rings) {
+    if (!o.intersects_box(kel_bounds(world, world), tolerance)) return false;
+    const auto* ring = o.is_poly() && o.is_closed() ? dynamic_cast<const kel_vpoly*>(&o) : nullptr;
+    if (!ring) return true;
+    if (rings.is_hole(*ring)) return false;
+    return rings.inner_rings(*ring).empty() || rings.area_contains(*ring, world, tolerance);
+}
+
+}  // namespace
+
 void kel_map_view::select_at_point(const kel_vector& world, bool add) {
-    const kel_bounds probe(world, world);
     const double tolerance = hit_tolerance / 2;
     std::vector<kel_vect_object*> to_select, to_unselect;
     bool hit = false;
@@ -208,11 +223,12 @@ void kel_map_view::select_at_point(const kel_vector& world, bool add) {
         const kel_vlayer* layer = layer_of(n);
         if (!layer_allows_selection(layer, true) || !layer->objects) continue;
         const kel_vect_list& list = *layer->objects;
+        kel_entity_rings rings(list);
         for (kel_list_node* m = list.last_node(); m; m = list.previous_node(m)) {
             kel_vect_object* o = kel_vect_list::get_node_data(m);
             const kel_gdisplay* d = o ? o->get_display() : nullptr;
             if (!d) continue;
-            if (!hit && o->intersects_box(probe, tolerance)) {
+            if (!hit && click_hits(*o, world, tolerance, rings)) {
                 hit = true;
                 (d->selected ? to_unselect : to_select).push_back(o);
                 continue;
@@ -262,7 +278,6 @@ bool kel_map_view::hit_test_object(std::int32_t x, std::int32_t y, kel_vlayer*& 
                                    kel_vect_object*& object_out) const {
     kel_vector world;
     device_to_world_point(kel_vector(x, y, 0), world);
-    const kel_bounds probe(world, world);
     const double tolerance = hit_tolerance / 2;
     const kel_list& layers = get_layers();
     for (kel_list_node* n = layers.last_node(); n; n = layers.previous_node(n)) {
@@ -270,13 +285,13 @@ bool kel_map_view::hit_test_object(std::int32_t x, std::int32_t y, kel_vlayer*& 
         if (!layer || !layer->objects) continue;
         if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
         const kel_vect_list& list = *layer->objects;
+        kel_entity_rings rings(list);
         for (kel_list_node* m = list.last_node(); m; m = list.previous_node(m)) {
             kel_vect_object* o = kel_vect_list::get_node_data(m);
-            if (o && o->intersects_box(probe, tolerance)) {
-                layer_out = layer;
-                object_out = o;
-                return true;
-            }
+            if (!o || !click_hits(*o, world, tolerance, rings)) continue;
+            layer_out = layer;
+            object_out = o;
+            return true;
         }
     }
     return false;

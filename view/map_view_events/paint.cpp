@@ -6,6 +6,7 @@
 
 #include "geometry/devices/screen_device.h"
 #include "geometry/devices/screen_painter.h"
+#include "geometry/objects/entity_rings.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "view/map_view/map_view.h"
@@ -187,9 +188,20 @@ void kel_map_view::draw_layers(const kel_bounds& world_box, kel_screen_device& d
         const kel_vlayer* layer = layer_of(n);
         if (!layer || !layer->objects) continue;
         if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
-        if (pass != layer_pass::marks)
-            for (kel_vect_object* o : *layer->objects)
-                if (o && shown(o)) o->draw_screen(&dc);
+        if (pass != layer_pass::marks) {
+            // One painter a layer, knowing its entities' rings: holes stay
+            // unpainted.
+            kel_screen_painter painter(dc, *this);
+            kel_entity_rings rings(*layer->objects);
+            painter.set_entity_rings(&rings);
+            for (kel_vect_object* o : *layer->objects) {
+                if (!o || !shown(o)) continue;
+                if (o->get_view() == this)
+                    o->paint(painter);
+                else
+                    o->draw_screen(&dc);
+            }
+        }
         if (pass == layer_pass::objects || !marks) continue;
         for (kel_vect_object* o : *layer->objects) {
             const kel_gdisplay* d = o ? o->get_display() : nullptr;

@@ -33,3 +33,14 @@ void kel_screen_resolution_device::draw_polygon(std::span<const kel_screen_point
 void kel_screen_resolution_device::draw_lines(std::span<const kel_screen_point> points) {
     target_.draw_lines(at_least_two(collapse(points, false), points));
 }
+
+void kel_screen_resolution_device::draw_rings(std::span<const std::span<const kel_screen_point>> rings) {
+    if (ring_scratch_.size() < rings.size()) ring_scratch_.resize(rings.size());
+    ring_spans_.clear();
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        const std::span<const kel_screen_point> kept = at_least_two(collapse(rings[i], true), rings[i]);
+        ring_scratch_[i].assign(kept.begin(), kept.end());
+        ring_spans_.push_back(ring_scratch_[i]);
+    }
+    target_.draw_rings(ring_spans_);
+}

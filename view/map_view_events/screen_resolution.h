@@ -23,8 +23,13 @@ public:
     void set_clipping_polygon(std::span<const kel_screen_point> points) override {
         target_.set_clipping_polygon(points);
     }
+    void set_clipping_rings(std::span<const std::span<const kel_screen_point>> rings) override {
+        target_.set_clipping_rings(rings);
+    }
     void destroy_clipping_region() override { target_.destroy_clipping_region(); }
     void draw_polygon(std::span<const kel_screen_point> points) override;
+    // Each ring collapsed as a polygon is, then all drawn as one area.
+    void draw_rings(std::span<const std::span<const kel_screen_point>> rings) override;
     void draw_lines(std::span<const kel_screen_point> points) override;
     void draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override {
         target_.draw_line(x1, y1, x2, y2);
@@ -55,4 +60,6 @@ public:
 private:
     kel_screen_device& target_;
     std::vector<kel_screen_point> scratch_;
+    std::vector<std::vector<kel_screen_point>> ring_scratch_;
+    std::vector<std::span<const kel_screen_point>> ring_spans_;
 };

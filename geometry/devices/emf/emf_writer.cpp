@@ -370,6 +370,14 @@ void kel_emf_writer::add_bounds(kel_emf_rect logical, std::int32_t margin) {
         bottom = std::min(bottom, clip_box_.bottom);
         if (left > right || top > bottom) return;
     }
+    // Nothing beyond the framed window belongs to the picture.
+    if (framed_) {
+        left = std::max(left, frame_box_.left);
+        top = std::max(top, frame_box_.top);
+        right = std::min(right, frame_box_.right);
+        bottom = std::min(bottom, frame_box_.bottom);
+        if (left > right || top > bottom) return;
+    }
     if (!drawn_) {
         min_x_ = left;
         max_x_ = right;
@@ -424,6 +432,8 @@ bool kel_emf_writer::frame_window(std::int32_t width, std::int32_t height) {
     const kel_emf_handle old_pen = select_object(no_pen);
     const kel_emf_point frame[] = {{0, 0}, {0, height}, {width, height}, {width, 0}, {0, 0}};
     if (!polygon(frame)) return false;
+    frame_box_ = {0, 0, width, height};
+    framed_ = true;
     select_object(old_brush);
     select_object(old_pen);
     return delete_object(hollow) && delete_object(no_pen);
@@ -628,7 +638,8 @@ bool kel_emf_writer::delete_object(kel_emf_handle object) {
 
 std::int32_t kel_emf_writer::stroke_margin() const {
     if (pen_.is_stock() || kind_of(pen_) != object_kind::pen) return 0;
-    return (slots_[pen_.value].pen_width + 1) / 2;
+    // Half the width, rounded up, of a width that may be the 32-bit maximum.
+    return static_cast<std::int32_t>((std::int64_t{slots_[pen_.value].pen_width} + 1) / 2);
 }
 
 const kel_emf_log_font* kel_emf_writer::selected_font() const {

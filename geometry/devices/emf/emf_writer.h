@@ -165,7 +165,8 @@ public:
     // The window (0, 0)-(width, height) with an invisible frame drawn over
     // it (hollow brush, null pen; both deleted after, the previous ones
     // selected again), so that the picture's bounds cover the whole
-    // window whatever is drawn on it.
+    // window whatever is drawn on it; and never more: what is drawn beyond
+    // the window lies outside the picture (a page's metafile is the page).
     [[nodiscard]] bool frame_window(std::int32_t width, std::int32_t height);
     [[nodiscard]] bool set_text_align(std::uint32_t align);
     [[nodiscard]] bool set_text_color(std::uint32_t color);
@@ -294,4 +295,6 @@ private:
     bool path_has_box_ = false;
     device_box clip_box_;
     bool clipped_ = false;
+    device_box frame_box_;
+    bool framed_ = false;
 };

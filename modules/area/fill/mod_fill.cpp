@@ -1,5 +1,6 @@
 #include "modules/area/fill/mod_fill.h"
 
+#include <cmath>
 #include <new>
 #include <type_traits>
 
@@ -381,12 +382,14 @@ bool tq_mod_fill::load_parameters(kel_data_tree* tree) {
     }
 
     if (halign < 1 || halign > 3) halign = 0;
-    if (thickness < 0) thickness = 0;
+    // A document's text can hold "nan" or "inf": a width that is not a
+    // finite non-negative number draws no outline width.
+    if (!(thickness >= 0) || !std::isfinite(thickness)) thickness = 0;
     if (precision_before <= 0) precision_before = 1;
     if (precision_before > 10) precision_before = 10;
     if (precision_after < 0) precision_after = 0;
     if (precision_after > 10) precision_after = 10;
-    if (caption_height <= 0) {
+    if (!(caption_height > 0) || !std::isfinite(caption_height)) {
         caption_height = 0;
         caption_auto_height = true;
     }

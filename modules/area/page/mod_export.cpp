@@ -86,13 +86,21 @@ bool append_position(kel_data_tree* list, const std::string& name, const kel_vec
 }
 
 // Reads the items of a positions list into the table.
+// A kept position a document can hold: finite, and within reach of any
+// map (a text of "nan", "inf" or 1e300 is passed over).
+bool usable_position(const kel_vector& p) {
+    constexpr double reach = 1e15;
+    return std::fabs(p.x) <= reach && std::fabs(p.y) <= reach && std::fabs(p.z) <= reach;
+}
+
 void read_positions(kel_data_tree* list, tq_position_table& table) {
     if (!list || !list->is_type(kel_dt_untyped_list)) return;
     for (std::uint32_t i = 1; i <= list->child_count(); ++i) {
         kel_data_tree* item = list->child_at(i);
         kel_data_tree* name = item->find_child_named("name");
         kel_data_tree* pos = item->find_child_named("pos");
-        if (!name || !pos || !name->is_type(kel_dt_string) || !pos->is_type(kel_dt_vector) || !pos->vector_value())
+        if (!name || !pos || !name->is_type(kel_dt_string) || !pos->is_type(kel_dt_vector) || !pos->vector_value() ||
+            !usable_position(*pos->vector_value()))
             continue;
         kel_string copy;
         if (!name->get_string() || !copy.assign(name->get_string())) continue;
@@ -418,7 +426,8 @@ bool tq_mod_export::load_parameters(kel_data_tree* tree) {
         read_positions(positions->find_child_named("drw_cap_positions"), legend_positions_);
         for (const item_keys& k : saved_items) {
             kel_data_tree* c = child_of_type(positions, k.tree_key, kel_dt_vector);
-            if (c && c->vector_value()) legend_positions_[k.table_key] = tq_kept_position{false, *c->vector_value()};
+            if (c && c->vector_value() && usable_position(*c->vector_value()))
+                legend_positions_[k.table_key] = tq_kept_position{false, *c->vector_value()};
         }
         read_positions(positions->find_child_named("drw_map_positions"), map_positions_);
         saved_positions_.reset(positions->clone());

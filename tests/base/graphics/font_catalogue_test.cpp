@@ -10,6 +10,7 @@
 #include "base/graphics/font_catalogue.h"
 #include "base/graphics/image.h"
 #include "base/io/files.h"
+#include "tests/support/renamed_font.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -25,23 +26,6 @@ std::string native(kel_path& p) { return p.get_native_text(); }
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
-}
-
-// Replaces every occurrence of a name, in single bytes and in UTF-16BE, by
-// another of the same length: a font whose name table says something else.
-std::string rename_font(std::string bytes, const std::string& from, const std::string& to) {
-    auto replace_all = [&](const std::string& a, const std::string& b) {
-        for (std::size_t at = bytes.find(a); at != std::string::npos; at = bytes.find(a, at + 1))
-            bytes.replace(at, a.size(), b);
-    };
-    auto wide = [](const std::string& s) {
-        std::string w;
-        for (char c : s) w += std::string(1, '\0') + c;
-        return w;
-    };
-    replace_all(from, to);
-    replace_all(wide(from), wide(to));
-    return bytes;
 }
 
 class FontCatalogue : public ::testing::Test {

@@ -273,6 +273,39 @@ TEST(RasterPainter, FillsRoundAndFlip) {
     EXPECT_GT(dark, 40) << "outlined";
 }
 
+// An area of one ring is filled pixel for pixel as GD fills the polygon,
+// so that a zone with holes meets its neighbours exactly; a ring inside it
+// is cut out, and a ring inside that filled again.
+TEST(RasterPainter, AreaFillsRowsAsGdAndCutsHoles) {
+    raster_fixture f, g;
+    std::vector<kel_vector> ring;
+    for (int k = 0; k <= 17; ++k) {
+        const double a = 2 * 3.141592653589793 * (k % 17) / 17, r = k % 2 ? 40 : 23.7;
+        ring.push_back({50.3 + r * std::cos(a), 49.6 + r * std::sin(a), 0});
+    }
+    kel_raster_painter by_area(f.image, f.page.view), by_gd(g.image, g.page.view);
+    by_area.begin_object(kel_bounds({0, 0, 0}, {100, 100, 0}));
+    by_gd.begin_object(kel_bounds({0, 0, 0}, {100, 100, 0}));
+    const std::span<const kel_vector> one[] = {ring};
+    by_area.fill_area(one, *kel_color_red);
+    by_gd.draw_shape(ring, true, kel_color_red, nullptr);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) ASSERT_EQ(f.at(x, y), g.at(x, y)) << x << "," << y;
+
+    const std::vector<kel_vector> outer = {{10, 10, 0}, {90, 10, 0}, {90, 90, 0}, {10, 90, 0}, {10, 10, 0}};
+    const std::vector<kel_vector> hole = {{30, 30, 0}, {30, 70, 0}, {70, 70, 0}, {70, 30, 0}, {30, 30, 0}};
+    const std::vector<kel_vector> island = {{45, 45, 0}, {55, 45, 0}, {55, 55, 0}, {45, 55, 0}, {45, 45, 0}};
+    const std::span<const kel_vector> three[] = {outer, hole, island};
+    raster_fixture h;
+    kel_raster_painter rings(h.image, h.page.view);
+    rings.begin_object(kel_bounds({10, 10, 0}, {90, 90, 0}));
+    rings.fill_area(three, *kel_color_blue);
+    EXPECT_EQ(h.at(20, 50), "0,0,255");
+    EXPECT_EQ(h.at(40, 50), "255,255,255") << "in the hole";
+    EXPECT_EQ(h.at(50, 50), "0,0,255") << "on the island";
+    EXPECT_EQ(h.at(5, 50), "255,255,255");
+}
+
 TEST(RasterPainter, HairlineDashStartsWithItsGap) {
     raster_fixture f;
     test_box* o = f.add(10, 50, 90, 50.2, false);  // a horizontal line at image row 50
@@ -285,6 +318,47 @@ TEST(RasterPainter, HairlineDashStartsWithItsGap) {
     std::string run;
     for (int x = 10; x < 22; ++x) run += f.at(x, 50) == "0,0,0" ? 'x' : '.';
     EXPECT_EQ(run, "..xxxx..xxxx");
+}
+
+// GD's styled pen dashes hairlines only: a wider dashed line is cut into
+// its dashes, each drawn as wide, in the hairline's order (a gap first).
+TEST(RasterPainter, WideDashesKeepTheirGaps) {
+    for (const double width : {1.0, 3.0}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        raster_fixture f;
+        test_box* o = f.add(10, 50, 90, 50.2, false);
+        o->set_thickness(width);
+        o->set_stroke_color(kel_color_black);
+        add_dash(*o, {2, 4});
+        kel_raster_painter p(f.image, f.page.view);
+        const std::vector<kel_vector> line = {{10, 50, 0}, {90, 50, 0}};
+        kel_paint_shape(p, *o, line, false);
+        for (const int row : width > 1 ? std::vector<int>{49, 50, 51} : std::vector<int>{50}) {
+            std::string run;
+            for (int x = 10; x < 22; ++x) run += f.at(x, row) == "0,0,0" ? 'x' : '.';
+            EXPECT_EQ(run, "..xxxx..xxxx") << "row " << row;
+        }
+    }
+    // A dashed rectangle outline likewise, and a far line costs what shows.
+    raster_fixture f;
+    test_box* o = f.add(10, 10, 90, 90, false);
+    o->set_thickness(2);
+    o->set_stroke_color(kel_color_black);
+    add_dash(*o, {3, 3});
+    kel_raster_painter p(f.image, f.page.view);
+    p.begin_object(kel_bounds({10, 10, 0}, {90, 90, 0}));
+    kel_stroke_style stroke{kel_color_black, 2.0, o->get_dash()};
+    p.draw_rect(kel_bounds({10, 10, 0}, {90, 90, 0}), nullptr, &stroke);
+    int inked = 0, blank = 0;
+    for (int x = 12; x < 88; ++x) (f.at(x, 10) == "0,0,0" ? inked : blank) += 1;
+    EXPECT_GT(inked, 30);
+    EXPECT_GT(blank, 30);
+    const kel_vector far[] = {{-1e20, 30, 0}, {1e20, 30, 0}};
+    p.draw_shape(far, false, nullptr, &stroke);
+    inked = blank = 0;
+    for (int x = 0; x < 100; ++x) (f.at(x, 70) == "0,0,0" ? inked : blank) += 1;
+    EXPECT_GT(inked, 40) << "dashed on the image";
+    EXPECT_GT(blank, 40);
 }
 
 TEST(RasterPainter, HatchStaysInsideTheShape) {
@@ -590,11 +664,23 @@ TEST(ScreenPainter, PensBrushesAndClips) {
                                                   "polygon 9,90 30,90 30,69 9,69 9,90"}))
         << "a hairline shows its dash, 300 held to 127; points truncated (the box has its stroke margin)";
 
-    // A width of a unit or more ignores the dash.
+    // A width of a unit or more: the fill without a pen, then the dashes
+    // cut out of the outline (the rotated order, a dash first), each a
+    // line of the width with butt ends; the gap of 300 is longer than the
+    // outline.
     o->set_thickness(2.7);
     dc.calls.clear();
     f.paint(p, *o);
-    EXPECT_EQ(dc.calls.at(1), "pen solid 2 0,0,255 round");
+    EXPECT_EQ(dc.calls, (std::vector<std::string>{"brush 255,0,0", "pen none", "polygon 8,91 31,91 31,68 8,68 8,91",
+                                                  "pen solid 2 0,0,255 round butt", "lines 8,91 10,91"}));
+    add_dash(*o, {2, 4});
+    dc.calls.clear();
+    f.paint(p, *o);
+    const auto dashes = dc.starting("lines ");
+    EXPECT_EQ(dashes.size(), 16u) << "91 units of outline, a dash of 4 every 6";
+    EXPECT_EQ(dashes.front(), "lines 8,91 12,91");
+    EXPECT_EQ(dc.calls.at(3), "pen solid 2 0,0,255 round butt");
+    o->remove_dash();
 
     // Gradient and hatch under the shape's clip, then a transparent brush.
     add_gradient(*o, kel_ggrad::top_to_bottom, kel_color_red, kel_color_blue);

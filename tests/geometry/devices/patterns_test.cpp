@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -266,6 +267,83 @@ TEST(DashPatterns, PerDevice) {
     const auto long_style = kel_gd_dash_style(std::vector<double>{1e7, 3e7}, 1, -6);
     EXPECT_LE(long_style.size(), kel_gd_style_cap);
     EXPECT_NEAR(std::count(long_style.begin(), long_style.end(), 1) / double(long_style.size()), 0.75, 0.01);
+}
+
+// The dashes of a wide line, cut out of it: each piece as "x,y x,y ...".
+std::vector<std::string> pieces_text(const std::vector<std::vector<kel_vector>>& pieces) {
+    std::vector<std::string> out;
+    for (const auto& piece : pieces) {
+        std::string s;
+        for (const kel_vector& p : piece) {
+            auto number = [](double v) {
+                std::string t = std::to_string(std::round(v * 1000) / 1000);
+                t.erase(t.find_last_not_of('0') + 1);
+                if (t.back() == '.') t.pop_back();
+                return t;
+            };
+            s += (s.empty() ? "" : " ") + number(p.x) + "," + number(p.y);
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+TEST(DashPatterns, WideLinesAreCutIntoTheirDashes) {
+    const kel_bounds page({0, 0, 0}, {100, 100, 0});
+    struct dash_case {
+        const char* what;
+        std::vector<kel_vector> line;
+        std::vector<double> lengths;
+        bool starts_with_gap;
+        std::vector<std::string> pieces;
+    };
+    const std::vector<dash_case> cases = {
+        {"a gap first (the raster order)", {{0, 5, 0}, {20, 5, 0}}, {2, 4}, true, {"2,5 6,5", "8,5 12,5", "14,5 18,5"}},
+        {"a dash first (the rotated order)",
+         {{0, 5, 0}, {15, 5, 0}},
+         {4, 2},
+         false,
+         {"0,5 4,5", "6,5 10,5", "12,5 15,5"}},
+        {"a dash keeps the corner it turns",
+         {{0, 0, 0}, {3, 0, 0}, {3, 10, 0}},
+         {4, 2},
+         false,
+         {"0,0 3,0 3,1", "3,3 3,7", "3,9 3,10"}},
+        {"an odd count swaps dashes and gaps every other round",
+         {{0, 0, 0}, {12, 0, 0}},
+         {1, 2, 3},
+         false,
+         {"0,0 1,0", "3,0 6,0", "7,0 9,0"}},
+        {"the pattern keeps its phase off the page", {{-10, 5, 0}, {10, 5, 0}}, {4, 2}, false, {"2,5 6,5", "8,5 10,5"}},
+        {"no gap: the line whole", {{0, 5, 0}, {30, 5, 0}}, {0, 4}, true, {"0,5 30,5"}},
+        {"no length: the line whole", {{0, 5, 0}, {30, 5, 0}}, {0, 0}, true, {"0,5 30,5"}},
+        {"not a number: the line whole",
+         {{0, 5, 0}, {30, 5, 0}},
+         {std::numeric_limits<double>::quiet_NaN(), 2},
+         true,
+         {"0,5 30,5"}},
+        {"only what meets the page", {{-50, 50, 0}, {-50, 60, 0}, {150, 60, 0}}, {0, 0}, true, {"0,60 100,60"}},
+    };
+    for (const dash_case& c : cases)
+        EXPECT_EQ(pieces_text(kel_dash_pieces(c.line, c.lengths, c.starts_with_gap, page)), c.pieces) << c.what;
+
+    // A line 1e20 long, or reaching 1e300, with one-unit dashes: only what
+    // shows is cut, one piece a period.
+    for (const double far : {1e20, 1e300}) {
+        const std::vector<kel_vector> line = {{-far, 50, 0}, {far, 50, 0}};
+        const auto pieces = kel_dash_pieces(line, std::vector<double>{1, 1}, false, page);
+        EXPECT_GE(pieces.size(), 49u) << far;
+        EXPECT_LE(pieces.size(), 51u) << far;
+        for (const auto& piece : pieces)
+            for (const kel_vector& p : piece) EXPECT_TRUE(p.x >= 0 && p.x <= 100) << p.x;
+    }
+    // A hostile run of dashes far below a unit is held to the cap; the rest
+    // shows whole.
+    const kel_bounds huge({0, 0, 0}, {1e9, 1e9, 0});
+    const std::vector<kel_vector> long_line = {{0, 5, 0}, {1e9, 5, 0}};
+    const auto capped = kel_dash_pieces(long_line, std::vector<double>{1e-3, 1e-3}, false, huge);
+    EXPECT_LE(capped.size(), kel_dash_piece_cap + 1);
+    EXPECT_EQ(capped.back().back().x, 1e9);
 }
 
 TEST(DashPatterns, DeviceLengthsRoundUp) {

@@ -25,8 +25,9 @@ inline std::string points_text(std::span<const kel_screen_point> points) {
 
 }  // namespace recording
 
-// Lines such as "pen solid 2 255,0,0 round", "brush none",
-// "polygon 0,0 10,0 10,10", "clip 0,0 ...", "unclip", "font Face 12 bold",
+// Lines such as "pen solid 2 255,0,0 round" (" butt" for butt ends), "brush none",
+// "polygon 0,0 10,0 10,10", "rings | 0,0 ... | 2,2 ...", "clip 0,0 ...",
+// "clip rings | ...", "unclip", "font Face 12 bold",
 // "text colour 0,0,0", "text 10,20 Paris", "turned text 10,20 30 Paris".
 class recording_screen : public kel_screen_device {
 public:
@@ -37,6 +38,7 @@ public:
         }
         std::string s = "pen " + style_name(pen.style) + " " + std::to_string(pen.width) + " " +
                         recording::color_text(pen.color) + " " + join_name(pen.join);
+        if (pen.cap == kel_pen_cap::butt) s += " butt";
         if (pen.style == kel_pen_style::user_dash) {
             s += " dashes";
             for (std::int8_t d : pen.dashes) s += " " + std::to_string(int(d));
@@ -54,9 +56,19 @@ public:
     void set_clipping_polygon(std::span<const kel_screen_point> points) override {
         calls.push_back("clip" + recording::points_text(points));
     }
+    void set_clipping_rings(std::span<const std::span<const kel_screen_point>> rings) override {
+        std::string s = "clip rings";
+        for (std::span<const kel_screen_point> ring : rings) s += " |" + recording::points_text(ring);
+        calls.push_back(s);
+    }
     void destroy_clipping_region() override { calls.push_back("unclip"); }
     void draw_polygon(std::span<const kel_screen_point> points) override {
         calls.push_back("polygon" + recording::points_text(points));
+    }
+    void draw_rings(std::span<const std::span<const kel_screen_point>> rings) override {
+        std::string s = "rings";
+        for (std::span<const kel_screen_point> ring : rings) s += " |" + recording::points_text(ring);
+        calls.push_back(s);
     }
     void draw_lines(std::span<const kel_screen_point> points) override {
         calls.push_back("lines" + recording::points_text(points));

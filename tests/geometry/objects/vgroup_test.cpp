@@ -4,18 +4,24 @@
 // member.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/containers/typed_array.h"
 #include "base/graphics/color.h"
+#include "base/graphics/image.h"
+#include "base/graphics/swf_device.h"
+#include "base/io/ascii_rw.h"
 #include "base/text/string.h"
+#include "geometry/devices/emf_dc.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/varrow.h"
 #include "geometry/objects/vgroup.h"
 #include "geometry/objects/vpoly.h"
 #include "geometry/objects/vtext.h"
 #include "geometry/viewmodel/view_model.h"
+#include "tests/geometry/devices/recording_devices.h"
 #include "tests/geometry/test_objects.h"
 
 namespace {
@@ -386,12 +392,12 @@ TEST(Group, CopiesAreDeep) {
     EXPECT_NEAR(theirs[0]->bounds.min.x, 100, 1e-12);
 }
 
-// Notes its name in a shared log when drawn on the raster device.
+// Notes its name in a shared log when painted.
 struct logging_box : test_box {
     logging_box(const char* name_, std::vector<std::string>* log_) : test_box(0, 0, 1, 1), name(name_), log(log_) {}
-    void draw_gd(kel_image* image) override {
+    void paint(kel_painter& painter) override {
         log->push_back(name);
-        test_box::draw_gd(image);
+        test_box::paint(painter);
     }
     std::string name;
     std::vector<std::string>* log;
@@ -407,24 +413,37 @@ TEST(Group, DrawsEachMemberInOrderOnEveryDevice) {
     ASSERT_TRUE(inner->append_object(third));
     for (kel_vect_object* m : std::vector<kel_vect_object*>{first, inner, second}) ASSERT_TRUE(g->append_object(m));
 
-    int device = 0;
-    g->draw_gd(reinterpret_cast<kel_image*>(&device));
-    g->draw_gdi(&device);
-    g->draw_gdi_clipped(reinterpret_cast<kel_emf_dc*>(&device));
-    g->draw_postscript(reinterpret_cast<kel_ascii_rw*>(&device));
-    g->draw_swf(reinterpret_cast<kel_swf_dc*>(&device));
-    g->draw_pdf(reinterpret_cast<kel_pdf_dc*>(&device));
-    g->draw_screen(reinterpret_cast<kel_screen_device*>(&device));
-    g->draw_reserved();
-    EXPECT_EQ(log, (std::vector<std::string>{"first", "third", "second"}));
-    const std::vector<std::string> kinds = {"gd", "gdi", "emf", "ps", "swf", "pdf", "screen"};
-    for (test_box* b : std::vector<test_box*>{first, second, third}) {
-        ASSERT_EQ(b->drawn.size(), kinds.size());
-        for (std::size_t i = 0; i < kinds.size(); ++i) {
-            EXPECT_EQ(b->drawn[i].first, kinds[i]);
-            EXPECT_EQ(b->drawn[i].second, &device);
+    kel_view_model view;
+    kel_image image;
+    ASSERT_TRUE(image.create(true, 4, 4));
+    kel_emf_writer metafile;
+    kel_emf_dc emf(&metafile, 4);
+    kel_ascii_rw writer;
+    HPDF_Doc doc = HPDF_New(nullptr, nullptr);
+    ASSERT_TRUE(doc);
+    kel_pdf_dc pdf(HPDF_AddPage(doc), doc);
+    recording_screen screen;
+    kel_swf_dc swf;
+    const std::vector<kel_device_ref> devices = {kel_device_ref(&image),  kel_device_ref(&emf),
+                                                 kel_device_ref(&writer), kel_device_ref(&pdf),
+                                                 kel_device_ref(&screen), kel_device_ref(&swf)};
+    std::vector<const kel_painter*> painters;
+    for (const kel_device_ref& device : devices) {
+        const std::unique_ptr<kel_painter> painter = kel_make_painter(device, view);
+        ASSERT_TRUE(painter);
+        g->paint(*painter);
+        painters.push_back(painter.get());
+        EXPECT_EQ(log, (std::vector<std::string>{"first", "third", "second"}));
+        for (test_box* b : std::vector<test_box*>{first, second, third}) {
+            ASSERT_EQ(b->drawn.size(), painters.size());
+            EXPECT_EQ(b->drawn.back().second, painter.get()) << "each member on the group's painter";
         }
+        log.clear();
     }
+    const std::vector<std::string> kinds = {"gd", "emf", "ps", "pdf", "screen", "swf"};
+    for (test_box* b : std::vector<test_box*>{first, second, third})
+        for (std::size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(b->drawn[i].first, kinds[i]);
+    HPDF_Free(doc);
 }
 
 }  // namespace

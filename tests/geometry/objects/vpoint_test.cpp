@@ -289,7 +289,7 @@ TEST(VPointDrawing, TheWin32DeviceDrawsNothing) {
     f.page.add_layer({p});
     int not_a_device = 0;
     EXPECT_TRUE(f.page.view.draw_layer_to_device(1, 2, &not_a_device));
-    p->draw_gdi(&not_a_device);
+    kel_draw_on_device(p, kel_device_ref(2, &not_a_device));
     EXPECT_EQ(not_a_device, 0);
 }
 

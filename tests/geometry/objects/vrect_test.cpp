@@ -233,14 +233,15 @@ TEST(VRectDrawing, RasterFillAndOutlineLandOnTheNearestPixels) {
     EXPECT_EQ(at(33, 85), "255,255,255");
 }
 
-TEST(VRectDrawing, RasterHairlinesAreStyledWhenDashedAndWiderLinesSolid) {
+TEST(VRectDrawing, RasterDashesShowAtEveryWidth) {
     // The top side at row 100 - 20 = 80, columns 10 to 30: a device width
-    // below 1 is a hairline that takes the dash; 1.7 is one pixel, solid.
+    // below 1 is a hairline that takes GD's styled dash; 1.7 is one pixel
+    // wide, cut into its dashes (it was drawn solid once).
     struct row {
         double width;
         bool gaps;
     };
-    for (const row& r : std::vector<row>{{0.6, true}, {1.7, false}}) {
+    for (const row& r : std::vector<row>{{0.6, true}, {1.7, true}}) {
         page100 f;
         kel_vrect* rect = kel_create<kel_vrect>();
         rect->fit_into_box(kel_bounds({10, 10, 0}, {30, 20, 0}));

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "base/containers/table.h"
 #include "base/graphics/color.h"
+#include "base/graphics/image.h"
+#include "base/graphics/swf_device.h"
+#include "base/io/ascii_rw.h"
 #include "base/system/alloc.h"
+#include "geometry/devices/emf_dc.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/viewmodel/view_model.h"
+#include "tests/geometry/devices/recording_devices.h"
 #include "tests/geometry/test_objects.h"
 
 namespace {
@@ -430,32 +436,49 @@ TEST(ViewLayers, DrawingByDeviceKind) {
     objects->append(second);
     view.add_layer(objects.get(), false, true, false, true);
 
-    int device_token = 0;
-    void* device = &device_token;
-    const std::vector<std::pair<std::int16_t, const char*>> kinds = {
-        {2, "gdi"}, {3, "emf"}, {4, "reserved"}, {5, "gd"}, {6, "ps"}, {7, "pdf"}, {8, "screen"}, {9, "swf"},
+    // Every kind that draws paints each object once, in list order, with
+    // one painter of its device.
+    kel_image image;
+    ASSERT_TRUE(image.create(true, 4, 4));
+    kel_emf_writer metafile;
+    kel_emf_dc emf(&metafile, 4);
+    kel_ascii_rw writer;
+    HPDF_Doc doc = HPDF_New(nullptr, nullptr);
+    ASSERT_TRUE(doc);
+    kel_pdf_dc pdf(HPDF_AddPage(doc), doc);
+    recording_screen screen;
+    kel_swf_dc swf;
+    const std::vector<std::tuple<std::int16_t, void*, const char*>> kinds = {
+        {3, &emf, "emf"}, {5, &image, "gd"},      {6, &writer, "ps"},
+        {7, &pdf, "pdf"}, {8, &screen, "screen"}, {9, &swf, "swf"},
     };
-    for (const auto& [kind, op] : kinds) {
+    for (const auto& [kind, device, op] : kinds) {
         first->drawn.clear();
         second->drawn.clear();
         EXPECT_TRUE(view.draw_layer_to_device(1, kind, device));
         for (test_box* o : {first, second}) {
             ASSERT_EQ(o->drawn.size(), 1u) << kind;
             EXPECT_EQ(o->drawn[0].first, op);
-            EXPECT_EQ(o->drawn[0].second, kind == 4 ? nullptr : device) << "the device passed through";
         }
+        EXPECT_EQ(first->drawn[0].second, second->drawn[0].second) << "one painter for the layer";
     }
-    for (std::int16_t kind : {0, 1, 10, -3}) {
+    // The Win32 device, the empty operation and numbers that name no kind
+    // draw nothing.
+    int device_token = 0;
+    void* device = &device_token;
+    for (std::int16_t kind : {2, 4, 0, 1, 10, -3}) {
         first->drawn.clear();
         EXPECT_TRUE(view.draw_layer_to_device(1, kind, device)) << kind;
         EXPECT_TRUE(first->drawn.empty()) << kind;
     }
     EXPECT_FALSE(view.draw_layer_to_device(2, 5, device));
 
-    // Typed devices name their kind themselves.
+    // Typed devices name their kind themselves; a null one draws nothing.
+    EXPECT_EQ(kel_device_ref(static_cast<kel_ascii_rw*>(nullptr)).kind, kel_device_kind::postscript);
     first->drawn.clear();
     EXPECT_TRUE(view.draw_layer_to_device(1, kel_device_ref(static_cast<kel_ascii_rw*>(nullptr))));
-    EXPECT_EQ(first->drawn.at(0).first, "ps");
+    EXPECT_TRUE(first->drawn.empty());
+    HPDF_Free(doc);
 
     // The highlight: the box in device units, rounded, handed to the view.
     auto* dc = reinterpret_cast<kel_screen_device*>(&device_token);

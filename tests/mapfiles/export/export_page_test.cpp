@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/graphics/image.h"
 #include "geometry/devices/patterns.h"
@@ -27,6 +29,23 @@
 using namespace export_test;
 
 namespace {
+
+// The world file of the page: the page's 9.2 x 3.1 degrees over its pixels
+// and its first corner, lines ended with CR LF. The numbers are the exact
+// doubles of the mapping (9.199999999999989 for 9.2), each within a
+// billionth of the page's.
+void expect_page_world_file(const std::string& text, const std::string& what) {
+    EXPECT_TRUE(text.size() > 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) << what;
+    std::vector<double> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_EQ(line.empty() ? ' ' : line.back(), '\r') << what;
+        lines.push_back(std::strtod(line.c_str(), nullptr));
+    }
+    const std::vector<double> page = {9.2, 0, 0, 3.1, -84.5, 33.7};
+    ASSERT_EQ(lines.size(), page.size()) << what << ": " << text;
+    for (std::size_t i = 0; i < page.size(); ++i) EXPECT_NEAR(lines[i], page[i], 1e-9) << what << " line " << i + 1;
+}
 
 constexpr std::uint32_t page_width = 920;  // 100 units per degree
 constexpr std::uint32_t page_height = 310;
@@ -233,8 +252,7 @@ TEST_F(nc_export, EpsPdfAndSwfMatchThePicture) {
     for (const auto& t : m.tags) placed += t.code == 26;
     EXPECT_EQ(placed, count + nc.label_count);
 
-    for (const char* world : {"nc.psw", "nc.pfw", "nc.sfw"})
-        EXPECT_EQ(read_file(path_of(world)), "9.2\r\n0\r\n0\r\n3.1\r\n-84.5\r\n33.7\r\n") << world;
+    for (const char* world : {"nc.psw", "nc.pfw", "nc.sfw"}) expect_page_world_file(read_file(path_of(world)), world);
 }
 
 // The page drawn as the metafile reader shows it, beside the page itself.
@@ -247,7 +265,7 @@ TEST_F(nc_metafile_export, EmfMatchesThePictureAsItsReaderShowsIt) {
     set_path(emf, path_of("nc.emf"));
     ASSERT_TRUE(export_view_as_emf(page.view, page_width, page_height, emf, page.view.get_layers()));
     keep(path_of("nc.emf"));
-    EXPECT_EQ(read_file(path_of("nc.efw")), "9.2\r\n0\r\n0\r\n3.1\r\n-84.5\r\n33.7\r\n");
+    expect_page_world_file(read_file(path_of("nc.efw")), "nc.efw");
     if (!emf_render::tools_present()) GTEST_SKIP() << "emf2svg-conv or rsvg-convert missing";
     kel_image from_emf;
     std::string complaint;

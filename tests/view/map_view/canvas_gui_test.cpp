@@ -238,6 +238,93 @@ TEST(Canvas, SelectsByClickAndByZoneAndTellsTheDispatcher) {
     EXPECT_EQ(selected_ids(*f.canvas), std::vector<std::string>{"c0"});
 }
 
+// The five countries of the holes fixture (tests/fixtures/holes), a ring
+// each object, with their identifiers and a fill colour each.
+struct holes_country {
+    const char* id;
+    std::uint8_t red, green, blue;
+};
+constexpr holes_country holes_countries[] = {
+    {"ITA", 230, 170, 40}, {"LSO", 40, 90, 210}, {"SMR", 210, 30, 30}, {"VAT", 150, 40, 170}, {"ZAF", 60, 160, 80},
+};
+
+std::vector<kel_vect_object*> holes_rings() {
+    const auto records = shp_test::read_polygon_rings(std::string(OSTREL_FIXTURES) + "/holes/world50_holes.shp");
+    EXPECT_EQ(records.size(), 5u) << "tests/fixtures/holes/world50_holes.shp did not load";
+    std::vector<kel_vect_object*> rings;
+    for (std::size_t k = 0; k < records.size() && k < 5; ++k)
+        for (const shp_test::ring& r : records[k]) {
+            kel_vpoly* p = kel_create<kel_vpoly>();
+            if (!p || !p->add_points_xy_arrays(r.x.data(), r.y.data(), static_cast<std::uint32_t>(r.x.size())))
+                std::abort();
+            const holes_country& c = holes_countries[k];
+            kel_string id(c.id);
+            p->set_id(&id);
+            p->set_fill_color(kel_color_pool_get_rgb(c.red, c.green, c.blue));
+            rings.push_back(p);
+        }
+    return rings;
+}
+
+// South Africa's hole and Italy's are left unpainted on the canvas, so
+// Lesotho and San Marino show their own fill, and a click in them selects
+// them, not the country around.
+TEST(Canvas, EnclavesShowTheirFillAndTakeTheClick) {
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "canvas");
+    kel_wxdom* canvas = new kel_wxdom(frame, wxID_ANY);
+    frame->SetClientSize(wxSize(780, 620));
+    frame->Show();
+    canvas->SetClientSize(wxSize(760, 600));
+    settle();
+    const std::vector<kel_vect_object*> rings = holes_rings();
+    ASSERT_EQ(rings.size(), 15u);
+    {
+        kel_layers_lock hold(*canvas);
+        add_layer(*canvas, rings);
+    }
+    canvas->zoom_to_fit_window();
+    struct enclave_case {
+        const char* id;
+        kel_bounds view;
+        const char* picture;
+    };
+    const enclave_case cases[] = {
+        {"LSO", kel_bounds({15, -36, 0}, {34, -21, 0}), "canvas_lesotho.png"},
+        {"SMR", kel_bounds({12.2, 43.8, 0}, {12.7, 44.1, 0}), "canvas_san_marino.png"},
+    };
+    for (const enclave_case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const kel_vect_object* enclave = nullptr;
+        for (const kel_vect_object* o : rings)
+            if (id_of(o) == c.id) enclave = o;
+        ASSERT_TRUE(enclave);
+        const holes_country& colour = holes_countries[c.id[0] == 'L' ? 1 : 2];
+        canvas->zoom_to_rect(c.view);
+        canvas->Refresh();
+        settle();
+        kel_image screen;
+        ASSERT_TRUE(buffer_picture(*canvas, screen));
+        keep_render(screen, c.picture);
+        kel_vector device, world;
+        canvas->world_to_device_point(enclave->get_anchor_point(), device);
+        std::uint8_t r, g, b;
+        screen.get_pixel(static_cast<std::uint16_t>(device.x), static_cast<std::uint16_t>(device.y), &r, &g, &b);
+        EXPECT_NEAR(r, colour.red, 40);
+        EXPECT_NEAR(g, colour.green, 40);
+        EXPECT_NEAR(b, colour.blue, 40);
+
+        kel_vlayer* layer = nullptr;
+        kel_vect_object* hit = nullptr;
+        ASSERT_TRUE(canvas->hit_test_object(int(device.x), int(device.y), layer, hit));
+        EXPECT_EQ(id_of(hit), c.id);
+        canvas->device_to_world_point({std::floor(device.x) + 0.5, std::floor(device.y) + 0.5, 0}, world);
+        canvas->select_at_point(world, false);
+        EXPECT_EQ(selected_ids(*canvas), std::vector<std::string>{c.id});
+    }
+    frame->Destroy();
+    settle(20);
+}
+
 TEST(Canvas, ScrollingMovesTheBufferAndRedrawsOnlyTheStrip) {
     canvas_frame f;
     f.canvas->zoom_to_fit_window();

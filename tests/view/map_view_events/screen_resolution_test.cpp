@@ -15,9 +15,14 @@ public:
     kel_logical_function get_logical_function() const override { return kel_logical_function::copy; }
     void set_logical_function(kel_logical_function) override {}
     void set_clipping_polygon(std::span<const kel_screen_point>) override {}
+    void set_clipping_rings(std::span<const std::span<const kel_screen_point>>) override {}
     void destroy_clipping_region() override {}
     void draw_polygon(std::span<const kel_screen_point> points) override {
         polygon.assign(points.begin(), points.end());
+    }
+    void draw_rings(std::span<const std::span<const kel_screen_point>> rings) override {
+        this->rings.clear();
+        for (std::span<const kel_screen_point> ring : rings) this->rings.emplace_back(ring.begin(), ring.end());
     }
     void draw_lines(std::span<const kel_screen_point> points) override { lines.assign(points.begin(), points.end()); }
     void draw_line(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
@@ -25,6 +30,7 @@ public:
     void draw_rectangle(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
 
     std::vector<kel_screen_point> polygon, lines;
+    std::vector<std::vector<kel_screen_point>> rings;
 };
 
 using points = std::vector<kel_screen_point>;
@@ -60,6 +66,22 @@ TEST(ScreenResolution, CollapsesRunsOnOneUnit) {
         EXPECT_EQ(target.polygon, r.polygon);
         EXPECT_EQ(target.lines, r.lines);
     }
+}
+
+// The rings of an area with holes: each collapsed as a polygon is, all
+// passed on together (the hole stays a ring of its own).
+TEST(ScreenResolution, RingsOfAnAreaCollapseEachOnItsOwn) {
+    point_recorder target;
+    kel_screen_resolution_device device(target);
+    const points outer = {{0, 0}, {9, 0}, {9, 0}, {9, 9}, {0, 9}, {0, 0}};
+    const points hole = {{3, 3}, {3, 6}, {6, 6}, {6, 6}, {6, 3}, {3, 3}};
+    const points dot = {{7, 7}, {7, 7}, {7, 7}};
+    const std::span<const kel_screen_point> rings[] = {outer, hole, dot};
+    device.draw_rings(rings);
+    ASSERT_EQ(target.rings.size(), 3u);
+    EXPECT_EQ(target.rings[0], (points{{0, 0}, {9, 0}, {9, 9}, {0, 9}}));
+    EXPECT_EQ(target.rings[1], (points{{3, 3}, {3, 6}, {6, 6}, {6, 3}}));
+    EXPECT_EQ(target.rings[2], (points{{7, 7}, {7, 7}})) << "a ring on one unit still shows it";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -375,6 +377,20 @@ TEST(FillModule, LoadingBringsValuesIntoRange) {
          [](const tq_mod_fill& m) { EXPECT_EQ(m.halign, 3); }},
         {"negative thickness", [](kel_data_tree& t) { (void)t.set_child_double("thickness", -1); },
          [](const tq_mod_fill& m) { EXPECT_EQ(m.thickness, 0.0); }},
+        // A document's text can hold "nan" and "inf".
+        {"thickness not a number", [](kel_data_tree& t) { (void)t.set_child_double("thickness", std::nan("")); },
+         [](const tq_mod_fill& m) { EXPECT_EQ(m.thickness, 0.0); }},
+        {"infinite thickness", [](kel_data_tree& t) { (void)t.set_child_double("thickness", HUGE_VAL); },
+         [](const tq_mod_fill& m) { EXPECT_EQ(m.thickness, 0.0); }},
+        {"text height not a number",
+         [](kel_data_tree& t) {
+             (void)t.set_child_double("caption_height", std::nan(""));
+             (void)t.set_child_boolean("caption_auto_height", 0);
+         },
+         [](const tq_mod_fill& m) {
+             EXPECT_EQ(m.caption_height, 0.0);
+             EXPECT_TRUE(m.caption_auto_height);
+         }},
         {"digits 0 and -1",
          [](kel_data_tree& t) {
              (void)t.set_child_integer("prj_precision_before", 0);

@@ -2,6 +2,8 @@
 // and the kept positions), its ports, and the description of an entity.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -203,6 +205,34 @@ TEST(DisplayingModule, LoadingKeptPositions) {
     EXPECT_EQ(m->saved_positions(), nullptr);
     m->reset_positions();
     EXPECT_TRUE(m->legend_positions().empty() && m->map_positions().empty());
+}
+
+// A document's text can hold "nan", "inf" or numbers no page reaches: such
+// positions are passed over where they are loaded, the others kept.
+TEST(DisplayingModule, KeptPositionsThatAreNoPlaceArePassedOver) {
+    owned_group g;
+    tq_mod_export* m = make_in<tq_mod_export>(g.get());
+    kel_owned<kel_data_tree> tree(m->save_parameters());
+    kel_data_tree* positions = tq_tree_append_node(tree.get(), "drw_element_positions", kel_dt_untyped_list);
+    kel_data_tree* caps = tq_tree_append_node(positions, "drw_cap_positions", kel_dt_untyped_list);
+    const std::vector<std::pair<const char*, kel_vector>> kept = {
+        {"Filling:nan", {std::nan(""), 20, 0}}, {"Filling:inf", {10, HUGE_VAL, 0}}, {"Filling:far", {1e300, 0, 0}},
+        {"Filling:z", {0, 0, -std::nan("")}},   {"Filling:good", {10, 20, 0}},
+    };
+    for (const auto& [name, pos] : kept) {
+        kel_data_tree* item = tq_tree_append_node(caps, "?", kel_dt_untyped_list);
+        ASSERT_TRUE(item->set_child_text("name", name, kel_charset_win));
+        ASSERT_TRUE(item->set_child_vector("pos", pos));
+    }
+    ASSERT_TRUE(positions->set_child_vector("drw_title_position", {std::nan(""), 0, 0}));
+    kel_data_tree* maps = tq_tree_append_node(positions, "drw_map_positions", kel_dt_untyped_list);
+    kel_data_tree* pie = tq_tree_append_node(maps, "?", kel_dt_untyped_list);
+    ASSERT_TRUE(pie->set_child_text("name", "Pies:37001", kel_charset_win));
+    ASSERT_TRUE(pie->set_child_vector("pos", {3, -HUGE_VAL, 0}));
+    ASSERT_TRUE(m->load_parameters(tree.get()));
+    ASSERT_EQ(m->legend_positions().size(), 1u);
+    EXPECT_TRUE(near(m->legend_positions().at("Filling:good").position, {10, 20, 0}));
+    EXPECT_TRUE(m->map_positions().empty());
 }
 
 // A sheet with a key holder and two columns, numbers and texts.

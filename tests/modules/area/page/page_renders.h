@@ -74,6 +74,16 @@ inline void export_and_render(kel_view_model& view, const scratch_folder& folder
         ASSERT_TRUE(export_view_as_eps(view, width, height, eps, kel_eps_variant::win, view.get_layers()));
     }
     for (const std::string& file : {pdf_file, png_file, eps_file}) keep(file);
+    if (std::getenv("OSTREL_KEEP_RENDERS")) {
+        // The metafile and the movie of the page too, for a look.
+        kel_path emf, swf;
+        const std::string emf_file = folder.file(name + ".emf"), swf_file = folder.file(name + ".swf");
+        kel_layers_lock lock(view);
+        if (emf.set_native_text(emf_file.c_str()) && export_view_as_emf(view, width, height, emf, view.get_layers()))
+            keep(emf_file);
+        if (swf.set_native_text(swf_file.c_str()) && export_view_as_swf(view, width, height, swf, view.get_layers()))
+            keep(swf_file);
+    }
 
     std::string check;
     EXPECT_EQ(run_command("qpdf --check '" + pdf_file + "'", &check), 0) << check;
