@@ -67,6 +67,10 @@
 
 #include "modules/operations/quant/quant_methods.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr double infinite = std::numeric_limits<double>::infinity();
@@ -90,114 +94,97 @@ struct row_sums {
     // range of equal values deviates by exactly 0); none when the sums are
     // exact anyway.
     const std::uint32_t* run_first;
-    const double* before;  // column j - 1 of VAR, at row 0
+    const double* reciprocals;  // 1 / (count - p) at [p]
+    std::size_t count;          // of the values
+    const double* before;       // column j - 1 of VAR, at row 0
 };
 
-// W doubles, and W 64-bit integers, of one vector.
-template <std::size_t W>
-struct lane_vectors {
-    typedef double reals __attribute__((vector_size(W * sizeof(double))));
-    typedef std::int64_t wholes __attribute__((vector_size(W * sizeof(std::int64_t))));
+// Counts one progress step every `rows_per_step` rows, and looks at a stop
+// request every `candidates_per_poll` candidates.
+class fill_progress {
+public:
+    fill_progress(tq_quant_progress& progress, std::uint64_t rows_per_step)
+        : progress_(progress), rows_per_step_(rows_per_step) {}
+
+    // Rows of one candidate each; false on a stop request.
+    bool rows_done(std::size_t rows) {
+        tried_ += rows;
+        rows_ += rows;
+        if (rows_ >= rows_per_step_) {
+            if (!progress_.steps(rows_ / rows_per_step_)) return false;
+            rows_ %= rows_per_step_;
+        }
+        if (tried_ >= candidates_per_poll) {
+            tried_ = 0;
+            if (progress_.stop_requested()) return false;
+        }
+        return true;
+    }
+
+    // One row of `candidates` candidates; false on a stop request.
+    bool row_done(std::size_t candidates) {
+        tried_ += candidates;
+        if (++rows_ >= rows_per_step_) {
+            if (!progress_.steps(rows_ / rows_per_step_)) return false;
+            rows_ %= rows_per_step_;
+        }
+        if (tried_ >= candidates_per_poll) {
+            tried_ = 0;
+            if (progress_.stop_requested()) return false;
+        }
+        return true;
+    }
+
+private:
+    tq_quant_progress& progress_;
+    std::uint64_t rows_per_step_;
+    std::uint64_t rows_ = 0;
+    std::uint64_t tried_ = 0;
 };
 
-// The candidates VAR[b - 1][j - 1] + d(b, i) for b = lo .. hi (1 <= lo <=
-// hi <= i): the least, at its smallest b. W lanes of doubles at a time.
-template <std::size_t W>
-[[gnu::always_inline]] inline best_split best_in_row(const row_sums& s, std::size_t i, std::size_t lo, std::size_t hi) {
-    using reals = typename lane_vectors<W>::reals;
-    using wholes = typename lane_vectors<W>::wholes;
-    const double top_sum = s.sum[i + 1], top_sum_error = s.sum_error[i + 1];
-    const double top_square = s.square[i + 1], top_square_error = s.square_error[i + 1];
-    const std::size_t equal_from = s.run_first ? s.run_first[i] : i + 1;
-    const auto candidate = [&](std::size_t b) {
-        const double s1 = (top_sum - s.sum[b]) + (top_sum_error - s.sum_error[b]);
-        const double s2 = (top_square - s.square[b]) + (top_square_error - s.square_error[b]);
-        const double w = static_cast<double>(i + 1 - b);
-        return s.before[b - 1] + (b >= equal_from ? 0.0 : s2 - s1 * s1 / w);
-    };
-    best_split best;
-    std::size_t b = lo;
-    if (hi + 1 - lo >= 2 * W) {
-        reals lane_best, lane_count, top_sums, top_sum_errors, top_squares, top_square_errors, zero;
-        wholes lane_where, lane_b, equal_froms;
-        for (std::size_t k = 0; k < W; ++k) {
-            zero[k] = 0;
-            equal_froms[k] = static_cast<std::int64_t>(equal_from);
-            lane_best[k] = infinite;
-            lane_where[k] = 0;
-            lane_b[k] = static_cast<std::int64_t>(lo + k);
-            lane_count[k] = static_cast<double>(i + 1 - lo - k);
-            top_sums[k] = top_sum;
-            top_sum_errors[k] = top_sum_error;
-            top_squares[k] = top_square;
-            top_square_errors[k] = top_square_error;
-        }
-        reals step;
-        wholes whole_step;
-        for (std::size_t k = 0; k < W; ++k) {
-            step[k] = static_cast<double>(W);
-            whole_step[k] = static_cast<std::int64_t>(W);
-        }
-        for (; b + W <= hi + 1; b += W) {
-            reals sum, sum_error, square, square_error, before;
-            std::memcpy(&sum, s.sum + b, sizeof sum);
-            std::memcpy(&sum_error, s.sum_error + b, sizeof sum_error);
-            std::memcpy(&square, s.square + b, sizeof square);
-            std::memcpy(&square_error, s.square_error + b, sizeof square_error);
-            std::memcpy(&before, s.before + b - 1, sizeof before);
-            const reals s1 = (top_sums - sum) + (top_sum_errors - sum_error);
-            const reals s2 = (top_squares - square) + (top_square_errors - square_error);
-            const reals d = s2 - s1 * s1 / lane_count;
-            const reals total = before + (lane_b >= equal_froms ? zero : d);
-            const wholes lower = total < lane_best;
-            lane_best = lower ? total : lane_best;
-            lane_where = lower ? lane_b : lane_where;
-            lane_b += whole_step;
-            lane_count -= step;
-        }
-        for (std::size_t k = 0; k < W; ++k) {
-            const auto where = static_cast<std::uint32_t>(lane_where[k]);
-            if (lane_best[k] < best.total || (lane_best[k] == best.total && where != 0 && where < best.start)) {
-                best.total = lane_best[k];
-                best.start = where;
-            }
-        }
-    }
-    for (; b <= hi; ++b) {
-        const double total = candidate(b);
-        if (total < best.total) {
-            best.total = total;
-            best.start = static_cast<std::uint32_t>(b);
-        }
-    }
-    return best;
-}
+// The kernels of each vector width (see quant_jenks_lanes.h).
+#define JENKS_LANES 2
+#define JENKS_LANES_NAMESPACE jenks_lanes_2
+#define JENKS_FUSED_QUOTIENT 0
+#include "modules/operations/quant/quant_jenks_lanes.h"
+#undef JENKS_LANES
+#undef JENKS_LANES_NAMESPACE
+#undef JENKS_FUSED_QUOTIENT
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define JENKS_WIDE_KERNELS 1
+#define JENKS_FUSED_QUOTIENT 1
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v3")
+#define JENKS_LANES 4
+#define JENKS_LANES_NAMESPACE jenks_lanes_4
+#include "modules/operations/quant/quant_jenks_lanes.h"
+#undef JENKS_LANES
+#undef JENKS_LANES_NAMESPACE
+#pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v4")
+#define JENKS_LANES 8
+#define JENKS_LANES_NAMESPACE jenks_lanes_8
+#include "modules/operations/quant/quant_jenks_lanes.h"
+#undef JENKS_LANES
+#undef JENKS_LANES_NAMESPACE
+#pragma GCC pop_options
+#undef JENKS_FUSED_QUOTIENT
+#endif
 
 // The kernels for one vector width.
 struct jenks_kernels {
     std::size_t width;
+    bool (*fill_column)(const row_sums&, double*, std::uint32_t*, fill_progress&);
     best_split (*best_in_row)(const row_sums&, std::size_t, std::size_t, std::size_t);
 };
 
-template <std::size_t W>
-struct kernels_of;
-
-#define JENKS_KERNEL_SET(W, TARGET)                                                                      \
-    template <>                                                                                          \
-    struct kernels_of<W> {                                                                               \
-        TARGET static best_split row(const row_sums& s, std::size_t i, std::size_t lo, std::size_t hi) { \
-            return best_in_row<W>(s, i, lo, hi);                                                         \
-        }                                                                                                \
-        static constexpr jenks_kernels set{W, &row};                                                     \
-    };
-
-JENKS_KERNEL_SET(2, )
-#if defined(__x86_64__) && defined(__GNUC__)
-#define JENKS_WIDE_KERNELS 1
-JENKS_KERNEL_SET(4, __attribute__((target("arch=x86-64-v3"))))
-JENKS_KERNEL_SET(8, __attribute__((target("arch=x86-64-v4"))))
+constexpr jenks_kernels kernels_2{2, &jenks_lanes_2::column, &jenks_lanes_2::row};
+#ifdef JENKS_WIDE_KERNELS
+constexpr jenks_kernels kernels_4{4, &jenks_lanes_4::column, &jenks_lanes_4::row};
+constexpr jenks_kernels kernels_8{8, &jenks_lanes_8::column, &jenks_lanes_8::row};
 #endif
-#undef JENKS_KERNEL_SET
 
 bool runs(std::size_t width) {
 #ifdef JENKS_WIDE_KERNELS
@@ -213,16 +200,16 @@ bool runs(std::size_t width) {
 
 const jenks_kernels* set_of(std::size_t width) {
 #ifdef JENKS_WIDE_KERNELS
-    if (width == 8) return &kernels_of<8>::set;
-    if (width == 4) return &kernels_of<4>::set;
+    if (width == 8) return &kernels_8;
+    if (width == 4) return &kernels_4;
 #endif
-    return width == 2 ? &kernels_of<2>::set : nullptr;
+    return width == 2 ? &kernels_2 : nullptr;
 }
 
 const jenks_kernels* widest() {
     for (std::size_t width : {8, 4})
         if (runs(width)) return set_of(width);
-    return &kernels_of<2>::set;
+    return &kernels_2;
 }
 
 std::atomic<const jenks_kernels*> chosen_kernels{nullptr};
@@ -346,7 +333,7 @@ bool tq_jenks_tables::prepare_sums() {
         if (std::isfinite(reach) && reach > 0x1p400) scale = std::ldexp(1.0, 400 - std::ilogb(reach));
     }
     try {
-        sums_.assign(4 * (count + 1), 0.0);
+        sums_.assign(4 * (count + 1) + count, 0.0);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -354,6 +341,8 @@ bool tq_jenks_tables::prepare_sums() {
     double* sum_error = sum + (count + 1);
     double* square = sum_error + (count + 1);
     double* square_error = square + (count + 1);
+    double* reciprocals = square_error + (count + 1);
+    for (std::size_t p = 0; p < count; ++p) reciprocals[p] = 1.0 / static_cast<double>(count - p);
     double s = 0, se = 0, q = 0, qe = 0;
     for (std::size_t p = 0; p < count; ++p) {
         const double x = (values_[p] - shift) * scale;
@@ -370,57 +359,6 @@ bool tq_jenks_tables::prepare_sums() {
 
 namespace {
 
-// Fills a column of the tables by divide and conquer over its rows, and
-// counts one progress step every `rows_per_step` rows.
-class column_filler {
-public:
-    column_filler(const row_sums& sums, double* var, std::uint32_t* lcl, tq_quant_progress& progress,
-                  std::uint64_t rows_per_step)
-        : sums_(sums), var_(var), lcl_(lcl), progress_(progress), rows_per_step_(rows_per_step) {}
-
-    // The least candidate of row i over every b from lo to hi; false on a
-    // stop request.
-    bool row(std::size_t i, std::size_t lo, std::size_t hi, best_split& best) {
-        best = kernels().best_in_row(sums_, i, lo, hi);
-        tried_ += hi + 1 - lo;
-        if (++rows_ >= rows_per_step_) {
-            if (!progress_.steps(rows_ / rows_per_step_)) return false;
-            rows_ %= rows_per_step_;
-        }
-        if (tried_ >= candidates_per_poll) {
-            tried_ = 0;
-            if (progress_.stop_requested()) return false;
-        }
-        return true;
-    }
-
-    // Rows first .. last of the column, whose best b lie within lo .. hi.
-    bool rows(std::size_t first, std::size_t last, std::size_t lo, std::size_t hi) {
-        while (first <= last) {
-            const std::size_t middle = first + (last - first) / 2;
-            best_split best;
-            if (!row(middle, lo, std::min(middle, hi), best)) return false;
-            var_[middle] = best.total;
-            lcl_[middle] = best.start;
-            // A row without a least candidate (every one NaN or infinite)
-            // tells nothing of the others.
-            if (middle > first && !rows(first, middle - 1, lo, best.start != 0 ? best.start : hi)) return false;
-            if (best.start != 0) lo = best.start;
-            first = middle + 1;
-        }
-        return true;
-    }
-
-private:
-    const row_sums& sums_;
-    double* var_;
-    std::uint32_t* lcl_;
-    tq_quant_progress& progress_;
-    std::uint64_t rows_per_step_;
-    std::uint64_t rows_ = 0;
-    std::uint64_t tried_ = 0;
-};
-
 // The prefix sums kept for `count` values (four runs of count + 1 doubles)
 // and column `column` - 1 of VAR.
 row_sums sums_before(const std::vector<double>& sums, const std::vector<std::uint32_t>& run_first, std::size_t count,
@@ -431,6 +369,8 @@ row_sums sums_before(const std::vector<double>& sums, const std::vector<std::uin
                     p + 2 * (count + 1),
                     p + 3 * (count + 1),
                     run_first.empty() ? nullptr : run_first.data(),
+                    p + 4 * (count + 1),
+                    count,
                     var.data() + (column - 1) * count};
 }
 
@@ -441,11 +381,8 @@ bool tq_jenks_tables::last_row_start(std::size_t column, tq_quant_progress& prog
     start = 0;
     if (column == 0 || count < 2) return true;
     const row_sums s = sums_before(sums_, run_first_, count, var_, column);
-    column_filler filler(s, nullptr, nullptr, progress, std::numeric_limits<std::uint64_t>::max());
-    best_split best;
-    if (!filler.row(count - 1, 1, count - 1, best)) return false;
-    start = best.start;
-    return true;
+    start = kernels().best_in_row(s, count - 1, 1, count - 1).start;
+    return !progress.stop_requested();
 }
 
 bool tq_jenks_tables::extend(std::size_t columns, tq_quant_progress& progress) {
@@ -474,17 +411,12 @@ bool tq_jenks_tables::extend(std::size_t columns, tq_quant_progress& progress) {
     for (std::size_t j = first_column; j < columns; ++j) {
         double* var = var_.data() + j * count;
         std::uint32_t* lcl = lcl_.data() + j * count;
-        std::fill_n(var, count, 0.0);
-        std::fill_n(lcl, count, 0u);
+        var[0] = 0;
+        lcl[0] = 0;
         if (count < 2) continue;
         const row_sums s = sums_before(sums_, run_first_, count, var_, j);
-        column_filler filler(s, var, lcl, progress, made);
-        // The last row over every b, then the others below its best b.
-        best_split last;
-        if (!filler.row(count - 1, 1, count - 1, last)) return false;
-        var[count - 1] = last.total;
-        lcl[count - 1] = last.start;
-        if (count > 2 && !filler.rows(1, count - 2, 1, last.start != 0 ? last.start : count - 1)) return false;
+        fill_progress rows(progress, made);
+        if (!kernels().fill_column(s, var, lcl, rows)) return false;
         columns_ = j + 1;
     }
     columns_ = columns;
@@ -498,7 +430,7 @@ bool tq_jenks_tables::breaks(std::span<const double> sorted, std::uint16_t class
     firsts.clear();
     if (count == 0 || n == 0) return false;
     if (std::uint64_t(count) * n * (sizeof(double) + sizeof(std::uint32_t)) +
-            std::uint64_t(count + 1) * (5 * sizeof(double) + sizeof(std::uint32_t)) >
+            std::uint64_t(count + 1) * (6 * sizeof(double) + sizeof(std::uint32_t)) >
         tq_jenks_table_limit)
         return false;
 

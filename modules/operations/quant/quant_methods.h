@@ -63,7 +63,7 @@ enum class tq_quant_method : std::uint16_t {
 
 inline constexpr std::uint32_t tq_quant_no_start = 0xFFFFFFFFu;
 inline constexpr std::uint16_t tq_quant_max_classes = 16384;
-// The Jenks tables (8 + 4 bytes per value and class, and 40 per value) are
+// The Jenks tables (8 + 4 bytes per value and class, and 52 per value) are
 // refused above this.
 inline constexpr std::uint64_t tq_jenks_table_limit = std::uint64_t(2) << 30;
 
@@ -169,7 +169,7 @@ class tq_jenks_tables;
 // last one included, so that one class more is again a single row. The
 // tables belong to the values they were computed for, compared bitwise:
 // other values start them afresh. Memory: 12 bytes per value and column,
-// and 44 per value.
+// and 52 per value.
 class tq_jenks_tables {
 public:
     // The first value of each of the n classes, ascending, then the maximum
@@ -205,8 +205,9 @@ private:
 
     std::vector<double> values_;
     // Prefix sums of the values and of their squares with their rounding
-    // errors: four runs of N + 1 doubles; and, unless those sums are exact,
-    // the first value of the run of equal values each value ends.
+    // errors, four runs of N + 1 doubles, then the reciprocals of the
+    // counts N .. 1; and, unless those sums are exact, the first value of
+    // the run of equal values each value ends.
     std::vector<double> sums_;
     std::vector<std::uint32_t> run_first_;
     std::size_t columns_ = 0;
