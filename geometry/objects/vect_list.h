@@ -93,7 +93,9 @@ public:
     // first object of the list is a point; otherwise the largest surface
     // when the first object is a closed polygon or a rectangle, else the
     // longest. Objects without identifier keep their link. Measures come
-    // from (and fill) the objects' caches.
+    // from (and fill) the objects' caches; they are taken only when an
+    // identifier repeats. Linear in the objects while every identifier is
+    // unique, O(n log n) otherwise.
     void link_entities();
 
     // ---- walking: for (kel_vect_object* o : list)

@@ -526,19 +526,13 @@ bool tq_mod_dat::compute() {
 void tq_mod_dat::rebuild_id_table() {
     id_table_.clear();
     if (!output_entities) return;
-    // Sorted once, then laid into the table in order; the last entity of
-    // an identifier gives its position, as the walk in list order would.
-    std::vector<std::pair<std::string, std::uint32_t>> ids;
+    // The last entity of an identifier gives its position, as the walk in
+    // list order would.
     try {
-        ids.reserve(output_entities->count());
+        id_table_.reserve(output_entities->count());
         for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n))
             if (const kel_string* id = id_of(static_cast<kel_vect_object*>(n->data)))
-                ids.emplace_back(utf8_of(id), n->index);
-        std::stable_sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            if (i + 1 < ids.size() && ids[i + 1].first == ids[i].first) continue;
-            id_table_.emplace_hint(id_table_.end(), std::move(ids[i].first), ids[i].second);
-        }
+                id_table_.put(utf8_of(id), n->index, false);
     } catch (const std::bad_alloc&) {
     }
 }
@@ -884,14 +878,14 @@ namespace {
 
 struct row_source {
     const tq_dat_rows* rows = nullptr;
-    std::unordered_map<std::string, std::uint32_t> row_of;  // id -> row (1-based)
+    tq_dat_keys row_of;  // id -> row (1-based)
 
     // Present when the row exists and is not missing.
-    std::uint32_t usable(const std::string& id) const {
-        auto it = row_of.find(id);
-        if (it == row_of.end()) return 0;
-        if (rows->missing && rows->missing->get_char(it->second) != 0) return 0;
-        return it->second;
+    std::uint32_t usable(std::string_view id) const {
+        const std::uint32_t r = row_of.find(id);
+        if (r == 0) return 0;
+        if (rows->missing && rows->missing->get_char(r) != 0) return 0;
+        return r;
     }
 };
 
@@ -905,12 +899,11 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
     row_source src;
     src.rows = &rows;
     const std::uint32_t n = rows.ids ? rows.ids->count() : 0;
-    src.row_of.reserve(n);
-    for (std::uint32_t r = 1; r <= n; ++r) {
-        if (first_wins)
-            src.row_of.emplace(utf8_of(rows.ids->get_string(r)), r);
-        else
-            src.row_of[utf8_of(rows.ids->get_string(r))] = r;
+    try {
+        src.row_of.reserve(n);
+        for (std::uint32_t r = 1; r <= n; ++r) src.row_of.put(utf8_of(rows.ids->get_string(r)), r, first_wins);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 
     const std::uint16_t t = output_type();

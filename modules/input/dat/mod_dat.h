@@ -44,6 +44,7 @@
 
 #include "base/system/object.h"
 #include "engine/module/app_module.h"
+#include "modules/input/dat/dat_keys.h"
 
 class kel_array;
 class kel_data_tree;
@@ -202,7 +203,7 @@ private:
     kel_owned<kel_string> value_title_, xls_value_title_;
     // Identifier (UTF-8) -> 1-based position (map position after a
     // compute, own-table entry after a load).
-    std::map<std::string, std::uint32_t> id_table_;
+    tq_dat_keys id_table_;
     // Row cursors of the sheet.
     kel_list_node* row_node_ = nullptr;
     std::uint32_t row_at_ = 0;
