@@ -1,6 +1,7 @@
 #include "geometry/objects/vect_list.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -10,7 +11,13 @@
 #include "base/text/intern.h"
 #include "base/text/string.h"
 
-kel_vect_list::kel_vect_list() : kel_list(false) {
+namespace {
+
+std::atomic<std::uint64_t> lists_made{0};
+
+}  // namespace
+
+kel_vect_list::kel_vect_list() : kel_list(false), serial_(++lists_made) {
     projection_key = kel_intern_string("pj_not_specified");
     parameters = kel_create<kel_array>(false);
     info_codes = kel_create<kel_array>(false);

@@ -58,6 +58,13 @@ public:
     }
     kel_vect_object* first_object() const { return get_node_data(first_node()); }
 
+    // A number that no other list made by this process shares (a new list
+    // made where an old one was freed gets a new one): what a module keeps
+    // to know that the map it worked on last is the one it is given now.
+    // A module's result map is not changed once made, so the same number
+    // means the same objects.
+    std::uint64_t serial() const { return serial_; }
+
     // ---- copies
     // A deep copy (caller owns): key, header flag, the three arrays and a
     // clone of every object, the copies' box rebuilt from them. Null when
@@ -132,4 +139,6 @@ public:
 
 private:
     void extend_bounds_with(const kel_vect_object* object);
+
+    std::uint64_t serial_;
 };

@@ -109,11 +109,11 @@ void stable_sort_by_key(std::vector<keyed_value>& items) {
     }
 }
 
-// A slot of the class table: the first position giving the identifier (0:
-// empty) and the class its last classed entity gave.
-struct class_slot {
+// A slot of the identifier table: the first position giving the
+// identifier (0: empty) and the identifier's group, numbered from 1.
+struct id_slot {
     std::uint32_t position = 0;
-    std::int32_t class_number = 0;
+    std::uint32_t group = 0;
 };
 
 // A list child of the tree holding one double (or integer) child per item,
@@ -290,6 +290,7 @@ bool tq_mod_quant::sort_values() {
     keys_.clear();
     if (!values_in_ || !output_entities || !unavailable_in_ || values_in_count_ == 0 || output_entities->count() == 0 ||
         values_in_count_ != unavailable_in_count_) {
+        ++positions_made_;
         sorted_.clear();
         positions_.clear();
         sorted_from_.clear();
@@ -302,6 +303,7 @@ bool tq_mod_quant::sort_values() {
             entity_positions.push_back(node->index);
         // The very same values, flags and entities sort as they did.
         if (sorted_from_.same(values_in_, unavailable_in_, values_in_count_, entity_positions)) return !sorted_.empty();
+        ++positions_made_;
         sorted_from_.clear();
         sorted_.clear();
         positions_.clear();
@@ -336,6 +338,7 @@ bool tq_mod_quant::sort_values() {
 }
 
 bool tq_mod_quant::sort_matrix_values() {
+    ++positions_made_;
     sorted_from_.clear();
     sorted_.clear();
     positions_.clear();
@@ -399,28 +402,16 @@ bool tq_mod_quant::apply_classes(tq_quant_progress& progress) {
     minimum_index = 1;
     maximum_index = 1;
 
-    // The identifier of every map position, read once in map order, and
-    // the classes by identifier in an open table of positions.
-    std::vector<id_key> keys;
-    std::vector<class_slot> table;
+    // The way of the classes to the map objects, made again only for
+    // another map or other sorted values.
+    if (!routes_.serve(*output_map, positions_made_, lists_.classes.size()) && !make_class_routes(objects))
+        return false;
+    std::vector<std::int32_t> class_of_group;
     try {
-        read_id_keys(*output_map, objects, keys);
-        std::size_t slots = 16;
-        while (slots < 2 * lists_.classes.size() + 2) slots *= 2;
-        table.resize(slots);
+        class_of_group.assign(std::size_t(routes_.groups) + 1, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const std::size_t mask = table.size() - 1;
-    // The slot of the identifier at position p: the one holding an equal
-    // identifier, else the empty one where it would go.
-    const auto slot_of = [&](std::uint32_t p) -> class_slot& {
-        const id_key& key = keys[p];
-        for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
-            class_slot& s = table[i];
-            if (s.position == 0 || s.position == p || keys[s.position].same_as(key)) return s;
-        }
-    };
     std::int32_t lowest = lowest_start;
     std::int32_t highest = highest_start;
     for (std::size_t r = 0; r < lists_.classes.size(); ++r) {
@@ -435,20 +426,71 @@ bool tq_mod_quant::apply_classes(tq_quant_progress& progress) {
             highest = c;
             maximum_index = static_cast<std::int32_t>(p);
         }
-        if (p < 1 || p > objects || !keys[p].units) continue;
-        class_slot& s = slot_of(p);
-        if (s.position == 0) s.position = p;
-        s.class_number = c;
+        // The last classed entity of an identifier gives its class.
+        if (const std::uint32_t g = routes_.of_value[r]) class_of_group[g] = c;
     }
     for (std::uint32_t i = 0; i < objects; ++i) {
         if (!progress.step()) return false;
-        const class_slot* s = keys[i + 1].units ? &slot_of(i + 1) : nullptr;
-        if (s && s->position != 0) {
-            output_classes[i] = s->class_number;
-        } else {
+        if (const std::uint32_t g = routes_.of_object[i])
+            output_classes[i] = class_of_group[g];
+        else
             output_unavailable[i] = 1;
-        }
     }
+    return true;
+}
+
+bool tq_mod_quant::class_routes::serve(const kel_vect_list& map, std::uint64_t positions, std::size_t values) const {
+    return valid && map_serial == map.serial() && positions_made == positions && of_value.size() == values &&
+           of_object.size() == map.count();
+}
+
+// The identifier of every map position, read once in map order, and the
+// identifiers of the classed entities in an open table of positions: each
+// identifier a group, which the sorted values and the map objects that
+// carry it join.
+bool tq_mod_quant::make_class_routes(std::uint32_t objects) {
+    routes_.valid = false;
+    std::vector<id_key> keys;
+    std::vector<id_slot> table;
+    try {
+        read_id_keys(*output_map, objects, keys);
+        std::size_t slots = 16;
+        while (slots < 2 * lists_.classes.size() + 2) slots *= 2;
+        table.resize(slots);
+        routes_.of_value.assign(lists_.classes.size(), 0);
+        routes_.of_object.assign(objects, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const std::size_t mask = table.size() - 1;
+    // The slot of the identifier at position p: the one holding an equal
+    // identifier, else the empty one where it would go.
+    const auto slot_of = [&](std::uint32_t p) -> id_slot& {
+        const id_key& key = keys[p];
+        for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
+            id_slot& s = table[i];
+            if (s.position == 0 || s.position == p || keys[s.position].same_as(key)) return s;
+        }
+    };
+    std::uint32_t groups = 0;
+    for (std::size_t r = 0; r < lists_.classes.size(); ++r) {
+        const std::uint32_t p = positions_[r];
+        if (p < 1 || p > objects || !keys[p].units) continue;
+        id_slot& s = slot_of(p);
+        if (s.position == 0) {
+            s.position = p;
+            s.group = ++groups;
+        }
+        routes_.of_value[r] = s.group;
+    }
+    for (std::uint32_t i = 0; i < objects; ++i) {
+        const id_slot* s = keys[i + 1].units ? &slot_of(i + 1) : nullptr;
+        if (s && s->position != 0) routes_.of_object[i] = s->group;
+    }
+    routes_.groups = groups;
+    routes_.map_serial = output_map->serial();
+    routes_.positions_made = positions_made_;
+    routes_.valid = true;
     return true;
 }
 

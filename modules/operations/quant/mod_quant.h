@@ -21,7 +21,11 @@
 // link it stays.
 //
 // The sorted values stay with the module: a compute over the very same
-// values, flags and entities (compared bitwise) sorts nothing again.
+// values, flags and entities (compared bitwise) sorts nothing again. So
+// does the way of the classes to the map objects (which sorted value and
+// which object carry which identifier) while the map, known by its serial
+// (kel_vect_list::serial), and the sorted values stay: another class count
+// then reads no identifier.
 //
 // Jenks keeps its tables between computes (tq_jenks_tables): another class
 // count over the same values then computes only what the kept columns lack
@@ -49,6 +53,7 @@
 #include "modules/operations/quant/quant_methods.h"
 
 class kel_data_tree;
+class kel_vect_list;
 
 class tq_mod_quant : public tq_mod_gen {
 public:
@@ -103,6 +108,7 @@ private:
     bool sort_values();
     bool sort_matrix_values();
     bool apply_classes(tq_quant_progress& progress);
+    bool make_class_routes(std::uint32_t objects);
     bool apply_matrix_classes(tq_quant_progress& progress);
     const std::vector<float>& used_thresholds() const;
     bool fill_threshold_outputs();
@@ -150,6 +156,21 @@ private:
         std::vector<std::uint32_t> entities_;
     };
     sorted_inputs sorted_from_;
+    // Counts the times sorted_ and positions_ were made anew.
+    std::uint64_t positions_made_ = 0;
+    // The way of the classes to the map objects: the identifier group of
+    // each sorted value and of each map object (0: none), for the map (by
+    // its serial) and the sorted values they were made for.
+    struct class_routes {
+        bool valid = false;
+        std::uint64_t map_serial = 0;
+        std::uint64_t positions_made = 0;
+        std::vector<std::uint32_t> of_value;
+        std::vector<std::uint32_t> of_object;
+        std::uint32_t groups = 0;
+        [[nodiscard]] bool serve(const kel_vect_list& map, std::uint64_t positions, std::size_t values) const;
+    };
+    class_routes routes_;
     // Thresholds, classes of the sorted values, class starts.
     tq_quant_lists lists_;
     tq_jenks_tables jenks_tables_;
