@@ -527,14 +527,25 @@ void tq_mod_dat::rebuild_id_table() {
     id_table_.clear();
     if (!output_entities) return;
     // The last entity of an identifier gives its position, as the walk in
-    // list order would.
+    // list order would. The keys the join made of the map's identifiers
+    // serve when they are those of this map.
+    const bool joined =
+        output_map && map_keys_.serial == output_map->serial() && map_keys_.size() == output_map->count();
     try {
         id_table_.reserve(output_entities->count());
-        for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n))
-            if (const kel_string* id = id_of(static_cast<kel_vect_object*>(n->data)))
-                id_table_.put(utf8_of(id), n->index, false);
+        std::vector<std::string_view> keys;
+        if (joined) keys = map_keys_.views();
+        for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n)) {
+            const kel_string* id = id_of(static_cast<kel_vect_object*>(n->data));
+            if (!id) continue;
+            if (joined && n->index >= 1 && n->index <= keys.size())
+                id_table_.append(keys[n->index - 1], n->index);
+            else
+                id_table_.append(utf8_of(id), n->index);
+        }
     } catch (const std::bad_alloc&) {
     }
+    map_keys_.clear();
 }
 
 std::int16_t tq_mod_dat::reader_kind(bool* matrix) const {
@@ -900,8 +911,10 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
     src.rows = &rows;
     const std::uint32_t n = rows.ids ? rows.ids->count() : 0;
     try {
+        tq_utf8_texts row_ids;
+        for (std::uint32_t r = 1; r <= n; ++r) row_ids.add(utf8_of(rows.ids->get_string(r)));
         src.row_of.reserve(n);
-        for (std::uint32_t r = 1; r <= n; ++r) src.row_of.put(utf8_of(rows.ids->get_string(r)), r, first_wins);
+        src.row_of.put_each(row_ids.views(), 1, first_wins);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -960,14 +973,31 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         return true;
     }
     if (!make_item_arrays(count, false)) return false;
+    // The row of every map object (0: none or missing), the identifiers
+    // read pass by pass (objects, identifier texts, keys) so that the
+    // reads of different objects overlap, and found all together.
+    std::vector<std::uint32_t> row_at;
+    try {
+        std::vector<const kel_vect_object*> objects;
+        objects.reserve(count);
+        for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node))
+            objects.push_back(static_cast<const kel_vect_object*>(node->data));
+        std::vector<const kel_string*> ids(objects.size());
+        for (std::size_t i = 0; i < objects.size(); ++i) ids[i] = id_of(objects[i]);
+        map_keys_.clear();
+        for (const kel_string* id : ids) map_keys_.add(id ? utf8_of(id) : std::string());
+        map_keys_.serial = output_map->serial();
+        src.row_of.find_each(map_keys_.views(), row_at);
+        for (std::size_t i = 0; i < row_at.size(); ++i)
+            if (!ids[i] || (row_at[i] && rows.missing && rows.missing->get_char(row_at[i]) != 0)) row_at[i] = 0;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     std::int32_t smallest = 1, largest = 1;
     std::unordered_map<std::string, std::int32_t> quality_of;
     std::vector<const kel_string*> quality_names;
-    std::uint32_t p = 0;
-    for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node)) {
-        const std::uint32_t i = p++;
-        const kel_string* id = id_of(static_cast<kel_vect_object*>(node->data));
-        const std::uint32_t r = id ? src.usable(utf8_of(id)) : 0;
+    for (std::uint32_t i = 0; i < row_at.size() && i < count; ++i) {
+        const std::uint32_t r = row_at[i];
         switch (t) {
             case 2:
                 if (r)

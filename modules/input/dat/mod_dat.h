@@ -204,6 +204,9 @@ private:
     // Identifier (UTF-8) -> 1-based position (map position after a
     // compute, own-table entry after a load).
     tq_dat_keys id_table_;
+    // The UTF-8 identifiers of the map objects in map order, made by the
+    // join for the identifier table that follows it.
+    tq_utf8_texts map_keys_;
     // Row cursors of the sheet.
     kel_list_node* row_node_ = nullptr;
     std::uint32_t row_at_ = 0;

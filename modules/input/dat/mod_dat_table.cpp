@@ -411,7 +411,7 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
     // An identifier the table cannot hold for want of memory is left out.
     const auto remember = [&](const std::string& key, std::uint32_t position) {
         try {
-            id_table_.put(key, position, false);
+            id_table_.append(key, position);
         } catch (const std::bad_alloc&) {
         }
     };
