@@ -218,7 +218,7 @@ bool tq_mod_quant::compute() {
     bool done = tq_quant_method_of(quant_type_, params.method);
     if (done) {
         params.class_nb = class_nb_;
-        params.stddev_factor = stddur_fact_;
+        params.stddev_factor = stddev_factor_;
         done = tq_quantize(sorted_, params, lists_, steps, &jenks_tables_);
         class_nb_ = params.class_nb;  // recursive averages rounds it
         if (jenks_tables_.bytes() > jenks_kept_bytes ||
@@ -238,10 +238,10 @@ bool tq_mod_quant::compute() {
     if (!tq_quant_compute_statistics(sorted_, used_thresholds(), lists_.starts, class_nb_, statistics, steps))
         return false;
     classes_count_ = std::move(statistics.counts);
-    jenks_ = statistics.jenks;
-    tai_ = statistics.tai;
-    inter_grp_ = statistics.inter_grp;
-    intra_grp_ = statistics.intra_grp;
+    jenks_factor_ = statistics.jenks_factor;
+    tai_factor_ = statistics.tai_factor;
+    between_class_variance_ = statistics.between_class_variance;
+    within_class_variance_ = statistics.within_class_variance;
     value_type = static_cast<std::int16_t>(output_type());
     return true;
 }
@@ -537,7 +537,7 @@ kel_data_tree* tq_mod_quant::save_parameters() {
     auto put_double = [](kel_data_tree& node, float v) { return node.set_double(v); };
     bool ok = root->set_child_boolean("work_on_matrix", work_on_matrix_ ? 1 : 0) &&
               root->set_child_integer("quant_type", quant_type_) && root->set_child_integer("class_nb", class_nb_) &&
-              root->set_child_double("stddur_fact", stddur_fact_) &&
+              root->set_child_double("stddur_fact", stddev_factor_) &&
               put_list(root, "user_thresholds", kel_dt_double_list, lists_.custom, put_double) &&
               put_list(root, "auto_thresholds", kel_dt_double_list, lists_.automatic, put_double);
     if (ok && classes_count_) {
@@ -545,8 +545,9 @@ kel_data_tree* tq_mod_quant::save_parameters() {
             root, "classes_count", kel_dt_integer_list, *classes_count_,
             [](kel_data_tree& node, std::uint32_t c) { return node.set_integer(static_cast<std::int32_t>(c)); });
     }
-    ok = ok && root->set_child_double("jenks", jenks_) && root->set_child_double("tai", tai_) &&
-         root->set_child_double("inter_grp", inter_grp_) && root->set_child_double("intra_grp", intra_grp_);
+    ok = ok && root->set_child_double("jenks", jenks_factor_) && root->set_child_double("tai", tai_factor_) &&
+         root->set_child_double("inter_grp", between_class_variance_) &&
+         root->set_child_double("intra_grp", within_class_variance_);
     if (!ok) {
         kel_object::discard(root);
         return nullptr;
@@ -564,7 +565,7 @@ bool tq_mod_quant::load_parameters(kel_data_tree* tree) {
         quant_type_ = static_cast<std::uint16_t>(c->get_integer());
     if (kel_data_tree* c = child_of_type(tree, "class_nb", kel_dt_integer))
         class_nb_ = static_cast<std::uint16_t>(c->get_integer());
-    if (kel_data_tree* c = child_of_type(tree, "stddur_fact", kel_dt_double)) stddur_fact_ = c->get_double();
+    if (kel_data_tree* c = child_of_type(tree, "stddur_fact", kel_dt_double)) stddev_factor_ = c->get_double();
     lists_.custom.clear();
     if (kel_data_tree* list = child_of_type(tree, "user_thresholds", kel_dt_double_list)) {
         for (std::uint32_t i = 1; i <= list->child_count(); ++i) {
@@ -572,8 +573,10 @@ bool tq_mod_quant::load_parameters(kel_data_tree* tree) {
             if (item->is_type(kel_dt_double)) lists_.custom.push_back(static_cast<float>(item->get_double()));
         }
     }
-    const std::pair<const char*, double*> statistics[] = {
-        {"jenks", &jenks_}, {"tai", &tai_}, {"inter_grp", &inter_grp_}, {"intra_grp", &intra_grp_}};
+    const std::pair<const char*, double*> statistics[] = {{"jenks", &jenks_factor_},
+                                                          {"tai", &tai_factor_},
+                                                          {"inter_grp", &between_class_variance_},
+                                                          {"intra_grp", &within_class_variance_}};
     for (const auto& [key, field] : statistics)
         if (kel_data_tree* c = child_of_type(tree, key, kel_dt_double)) *field = c->get_double();
 

@@ -83,7 +83,7 @@ public:
     bool work_on_matrix() const { return work_on_matrix_; }
     std::uint16_t quant_type() const { return quant_type_; }
     std::uint16_t class_nb() const { return class_nb_; }
-    double stddur_fact() const { return stddur_fact_; }
+    double stddev_factor() const { return stddev_factor_; }
     void set_quant_type(std::uint16_t code) { quant_type_ = code; }
     void set_class_nb(std::uint16_t n) { class_nb_ = n; }
     const std::vector<float>& user_thresholds() const { return lists_.custom; }
@@ -92,13 +92,13 @@ public:
     std::span<const double> sorted_values() const { return sorted_; }
     // Counts per class of the last successful compute; absent before.
     const std::optional<std::vector<std::uint32_t>>& classes_count() const { return classes_count_; }
-    double jenks() const { return jenks_; }
+    double jenks_factor() const { return jenks_factor_; }
     // The Jenks tables kept for the next compute; clearing them gives their
     // memory back (the next Jenks compute starts afresh).
     tq_jenks_tables& jenks_tables() { return jenks_tables_; }
-    double tai() const { return tai_; }
-    double inter_grp() const { return inter_grp_; }
-    double intra_grp() const { return intra_grp_; }
+    double tai_factor() const { return tai_factor_; }
+    double between_class_variance() const { return between_class_variance_; }
+    double within_class_variance() const { return within_class_variance_; }
 
 private:
     class progress_link;
@@ -118,12 +118,12 @@ private:
     std::uint16_t quant_type_ = 802;
     bool work_on_matrix_ = false;
     std::uint16_t class_nb_ = 6;
-    double stddur_fact_ = 1.0;
+    double stddev_factor_ = 1.0;
     // Statistics of the last good compute.
-    double jenks_ = 0;
-    double tai_ = 0;
-    double inter_grp_ = 0;
-    double intra_grp_ = 0;
+    double jenks_factor_ = 0;
+    double tai_factor_ = 0;
+    double between_class_variance_ = 0;
+    double within_class_variance_ = 0;
     std::optional<std::vector<std::uint32_t>> classes_count_;
 
     // Inputs borrowed from the parent during a compute.

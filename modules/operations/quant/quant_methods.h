@@ -226,10 +226,10 @@ std::size_t tq_jenks_vector_width(std::size_t wanted);
 
 struct tq_quant_statistics {
     std::vector<std::uint32_t> counts;  // values per class
-    double jenks = 0;                   // mean over the classes of |w/m - w/c| (w width, m mean, c midpoint)
-    double tai = 0;                     // 1 - sum |m - x| / sum |mean - x|; 1 when the values are all equal
-    double inter_grp = 0;               // sum count (m - mean)^2 / (n - 1); 0 for one class
-    double intra_grp = 0;               // sum (x - m)^2 / (N - n); 0 when N <= n
+    double jenks_factor = 0;            // mean over the classes of |w/m - w/c| (w width, m mean, c midpoint)
+    double tai_factor = 0;              // 1 - sum |m - x| / sum |mean - x|; 1 when the values are all equal
+    double between_class_variance = 0;  // sum count (m - mean)^2 / (n - 1); 0 for one class
+    double within_class_variance = 0;   // sum (x - m)^2 / (N - n); 0 when N <= n
 };
 
 // From the class starts and the thresholds (n + 1 entries) of a

@@ -78,9 +78,9 @@ bool tq_quant_compute_statistics(std::span<const double> sorted, std::span<const
     }
 
     out.counts = std::move(counts);
-    out.jenks = jenks / double(n);
-    out.tai = from_mean == 0 ? 1.0 : 1.0 - from_classes / from_mean;
-    out.inter_grp = between;
-    out.intra_grp = within;
+    out.jenks_factor = jenks / double(n);
+    out.tai_factor = from_mean == 0 ? 1.0 : 1.0 - from_classes / from_mean;
+    out.between_class_variance = between;
+    out.within_class_variance = within;
     return true;
 }

@@ -182,7 +182,7 @@ TEST(QuantModule, FailuresAndTheirMessages) {
         s.quant->set_class_nb(2);
         // A good compute first: its statistics survive the failure.
         ASSERT_TRUE(s.run());
-        const double tai = s.quant->tai();
+        const double tai = s.quant->tai_factor();
         ASSERT_EQ(tai, 0.5);
         c.arrange(s);
         s.parent->clear_results();
@@ -192,7 +192,7 @@ TEST(QuantModule, FailuresAndTheirMessages) {
         EXPECT_EQ(s.quant->get_output_values(), nullptr);
         EXPECT_EQ(s.quant->get_output_classes(), nullptr);
         EXPECT_FALSE(s.quant->classes_count());
-        EXPECT_EQ(s.quant->tai(), tai);
+        EXPECT_EQ(s.quant->tai_factor(), tai);
     }
 }
 
@@ -305,8 +305,8 @@ TEST(QuantModule, LoadingBringsParametersIntoRange) {
     ASSERT_TRUE(b->load_parameters(again.get()));
     EXPECT_EQ(b->quant_type(), 805);
     EXPECT_EQ(b->class_nb(), 6);
-    EXPECT_EQ(b->stddur_fact(), 0.5);
-    EXPECT_EQ(b->jenks(), 0.25);
+    EXPECT_EQ(b->stddev_factor(), 0.5);
+    EXPECT_EQ(b->jenks_factor(), 0.25);
     EXPECT_EQ(b->user_thresholds().size(), 7u);
 }
 
