@@ -69,8 +69,9 @@ namespace {
 constexpr std::uint32_t page_pixels = 1000;
 constexpr std::uint16_t first_classes = 7;
 constexpr std::uint16_t next_classes = 8;
-// Memory a road over the map tiled 6 x 6 needs at least (bytes available).
-constexpr double memory_for_six = 12e9;
+// Memory the system must have free for the map tiled 6 x 6: a road over
+// 315,000 cells peaks at 1.2 GB, over 1.26 M at about four times that.
+constexpr double memory_for_six = 7e9;
 
 std::string shared_data() {
     if (const char* env = std::getenv("OSTREL_SHARED_DATA")) return env;

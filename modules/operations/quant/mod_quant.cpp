@@ -23,8 +23,10 @@ constexpr std::uint16_t quant_type_code = 502;
 // Starting bounds of the search for the lowest and the highest class.
 constexpr std::int32_t lowest_start = 100000;
 constexpr std::int32_t highest_start = -100000;
-// Jenks tables up to this size stay with the module between computes.
-constexpr std::size_t jenks_kept_bytes = std::size_t(64) << 20;
+// Jenks tables up to this size stay with the module between computes: 8
+// classes over 1.26 M values take some 190 MB (12 bytes per value and
+// class, 52 per value).
+constexpr std::size_t jenks_kept_bytes = std::size_t(256) << 20;
 
 const kel_string* id_of(const kel_vect_object* object) {
     const kel_gid* id = object ? object->get_id() : nullptr;
