@@ -97,16 +97,20 @@ std::uint64_t order_key(double v) {
 }
 
 // Sorts by key keeping the order of equal keys (as stable_sort on the
-// values does): least significant byte first, passes where every key has
-// the same byte skipped.
+// values does): least significant digit first, 11 bits a digit (six
+// passes over a 64-bit key, each a count and a scatter into 2048 runs),
+// passes where every key has the same digit skipped.
 void stable_sort_by_key(std::vector<keyed_value>& items) {
+    constexpr int digit_bits = 11;
+    constexpr std::uint64_t digit_mask = (std::uint64_t(1) << digit_bits) - 1;
     std::vector<keyed_value> other(items.size());
-    for (int shift = 0; shift < 64; shift += 8) {
-        std::uint32_t counts[257] = {};
-        for (const keyed_value& item : items) ++counts[((item.key >> shift) & 0xFF) + 1];
-        if (std::find(counts + 1, counts + 257, std::uint32_t(items.size())) != counts + 257) continue;
-        for (int b = 1; b <= 256; ++b) counts[b] += counts[b - 1];
-        for (const keyed_value& item : items) other[counts[(item.key >> shift) & 0xFF]++] = item;
+    std::vector<std::uint32_t> counts(std::size_t(digit_mask) + 2);
+    for (int shift = 0; shift < 64; shift += digit_bits) {
+        std::fill(counts.begin(), counts.end(), 0u);
+        for (const keyed_value& item : items) ++counts[((item.key >> shift) & digit_mask) + 1];
+        if (std::find(counts.begin() + 1, counts.end(), std::uint32_t(items.size())) != counts.end()) continue;
+        for (std::size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
+        for (const keyed_value& item : items) other[counts[(item.key >> shift) & digit_mask]++] = item;
         items.swap(other);
     }
 }
@@ -433,7 +437,10 @@ bool tq_mod_quant::apply_classes(tq_quant_progress& progress) {
     }
     for (std::uint32_t i = 0; i < objects; ++i) {
         if (!progress.step()) return false;
-        if (const std::uint32_t g = routes_.of_object[i])
+        // Classes are numbered from 1: 0 is an identifier no classed
+        // entity carries.
+        const std::uint32_t g = routes_.of_object[i];
+        if (g != 0 && class_of_group[g] != 0)
             output_classes[i] = class_of_group[g];
         else
             output_unavailable[i] = 1;
@@ -446,10 +453,10 @@ bool tq_mod_quant::class_routes::serve(const kel_vect_list& map, std::uint64_t p
            of_object.size() == map.count();
 }
 
-// The identifier of every map position, read once in map order, and the
-// identifiers of the classed entities in an open table of positions: each
-// identifier a group, which the sorted values and the map objects that
-// carry it join.
+// The identifier of every map position, read once in map order, each
+// identifier a group in an open table of positions, taken in map order (so
+// that the identifiers are read in the order they lie in); a sorted value
+// joins the group of its entity's object.
 bool tq_mod_quant::make_class_routes(std::uint32_t objects) {
     routes_.valid = false;
     std::vector<id_key> keys;
@@ -457,7 +464,7 @@ bool tq_mod_quant::make_class_routes(std::uint32_t objects) {
     try {
         read_id_keys(*output_map, objects, keys);
         std::size_t slots = 16;
-        while (slots < 2 * lists_.classes.size() + 2) slots *= 2;
+        while (slots < 2 * std::size_t(objects) + 2) slots *= 2;
         table.resize(slots);
         routes_.of_value.assign(lists_.classes.size(), 0);
         routes_.of_object.assign(objects, 0);
@@ -465,29 +472,25 @@ bool tq_mod_quant::make_class_routes(std::uint32_t objects) {
         return false;
     }
     const std::size_t mask = table.size() - 1;
-    // The slot of the identifier at position p: the one holding an equal
-    // identifier, else the empty one where it would go.
-    const auto slot_of = [&](std::uint32_t p) -> id_slot& {
+    std::uint32_t groups = 0;
+    for (std::uint32_t p = 1; p <= objects; ++p) {
         const id_key& key = keys[p];
+        if (!key.units) continue;
         for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
             id_slot& s = table[i];
-            if (s.position == 0 || s.position == p || keys[s.position].same_as(key)) return s;
+            if (s.position == 0) {
+                s.position = p;
+                s.group = ++groups;
+            } else if (!keys[s.position].same_as(key)) {
+                continue;
+            }
+            routes_.of_object[p - 1] = s.group;
+            break;
         }
-    };
-    std::uint32_t groups = 0;
+    }
     for (std::size_t r = 0; r < lists_.classes.size(); ++r) {
         const std::uint32_t p = positions_[r];
-        if (p < 1 || p > objects || !keys[p].units) continue;
-        id_slot& s = slot_of(p);
-        if (s.position == 0) {
-            s.position = p;
-            s.group = ++groups;
-        }
-        routes_.of_value[r] = s.group;
-    }
-    for (std::uint32_t i = 0; i < objects; ++i) {
-        const id_slot* s = keys[i + 1].units ? &slot_of(i + 1) : nullptr;
-        if (s && s->position != 0) routes_.of_object[i] = s->group;
+        if (p >= 1 && p <= objects) routes_.of_value[r] = routes_.of_object[p - 1];
     }
     routes_.groups = groups;
     routes_.map_serial = output_map->serial();

@@ -111,6 +111,10 @@ private:
     std::uint64_t total_ = 0;
     std::uint64_t done_ = 0;
     int last_percent_ = -1;
+    // The percentage is looked at again once done_ reaches this (every
+    // half percent at most), so that a step costs an addition and the look
+    // at a stop request.
+    std::uint64_t look_again_at_ = 0;
 };
 
 struct tq_quant_params {
