@@ -1,13 +1,15 @@
 // Number text of kel_string: the short, fixed and display forms of a
 // double, the parsers and the library's own formatter.
 #include <locale.h>
+
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/system/alloc.h"
 #include "base/text/string.h"
 
@@ -82,9 +84,16 @@ void rewrite_exponent(char* text, std::size_t& len, std::size_t e) {
     len = e + n;
 }
 
+// "%g" or "%f" as the C library prints them (std::to_chars with a precision
+// gives those very texts, without locale and much faster: sheets print
+// millions of values), then the zeros right of the point stripped.
 std::size_t short_form(double x, char* out) {
     const double a = std::fabs(x);
-    std::size_t len = print(out, a > 0 && (a < 0.0001 || a >= 1e10) ? "%g" : "%f", x);
+    const bool general = a > 0 && (a < 0.0001 || a >= 1e10);
+    const auto [end, failed] =
+        std::to_chars(out, out + text_room - 1, x, general ? std::chars_format::general : std::chars_format::fixed, 6);
+    std::size_t len = failed == std::errc() ? std::size_t(end - out) : 0;
+    out[len] = 0;
     const char* dot = std::strrchr(out, '.');
     if (dot && !std::strchr(out, 'e')) strip_zeros(out, len, std::size_t(dot - out));
     return len;
@@ -325,7 +334,7 @@ bool format(kel_string* target, const kel_string* pattern, std::initializer_list
     char text[text_room];
     bool first = true;
     for (kel_list_node* node = pieces->first_node(); node; node = pieces->next_node(node)) {
-        kel_string* piece = static_cast<kel_string*>(node->data);
+        kel_string* piece = kel_list_item<kel_string>(node);
         if (first) {
             first = false;
             target->append(piece);
@@ -389,8 +398,7 @@ bool format(kel_string* target, const kel_string* pattern, std::initializer_list
             target->append_code_unit('%', target->charset_id());
         }
     }
-    for (kel_list_node* node = pieces->first_node(); node; node = pieces->next_node(node))
-        kel_object::discard(static_cast<kel_string*>(node->data));
+    kel_discard_items<kel_string>(pieces);
     kel_object::discard(pieces);
     return true;
 }

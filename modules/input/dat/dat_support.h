@@ -9,6 +9,7 @@
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "catalogue/local.h"
+#include "engine/module/module_codes.h"
 #include "geometry/objects/vect_object.h"
 
 namespace tq_dat {
@@ -33,7 +34,9 @@ inline kel_data_tree* child_of_type(kel_data_tree* tree, const char* key, kel_dt
     return child && child->is_type(type) ? child : nullptr;
 }
 
-inline bool is_matrix_type(std::uint16_t t) { return t == 11 || t == 12; }
-inline bool is_media_type(std::uint16_t t) { return t >= 14 && t <= 17; }
+inline bool is_matrix_type(dg_data_type t) {
+    return t == dg_data_type::numeric_matrix || t == dg_data_type::quantified_matrix;
+}
+inline bool is_media_type(dg_data_type t) { return t >= dg_data_type::image && t <= dg_data_type::file; }
 
 }  // namespace tq_dat

@@ -85,10 +85,11 @@ public:
     const char* const* icon_picture() override;
 
     // ---- parameters
-    // Types 2, 5, 9, 10, 11, 12, 14..17 are taken; any other sets 0 (no
-    // output, every compute fails). Nothing changes while the module feeds
-    // a child.
-    void set_output_type(std::uint16_t code);
+    // Numeric, text, quantified and qualitative data, the numeric and
+    // quantified matrices and the media types are taken; any other sets
+    // none (no output, every compute fails). Nothing changes while the
+    // module feeds a child.
+    void set_output_type(dg_data_type type);
     // Nothing for a null path, or a relative path without base folder.
     void set_file_path(const kel_path* path, bool absolute, const kel_path* base);
     void set_workbook_path(const kel_path* path, bool absolute, const kel_path* base);
@@ -101,6 +102,9 @@ public:
     // null for other sources or a path that cannot be resolved.
     [[nodiscard]] kel_path* get_source_path() const;
     tq_dat_source source() const;
+    // Values can be edited unless they come from a workbook, an ODBC source
+    // or the partner database; the sheet reads it as the editable bit of
+    // the column flags.
     bool editable() const { return editable_; }
     // True when the output of the current type is missing.
     bool has_no_data() const;
@@ -186,6 +190,10 @@ private:
     void raise_classes(std::int32_t* classes, std::uint32_t count, const std::uint8_t* flags, std::int32_t smallest,
                        std::int32_t largest);
     bool make_thresholds(std::int32_t largest);
+    void set_editable(bool on) {
+        editable_ = on;
+        set_column_flag(kel_dt_column_editable, on);
+    }
     kel_list_node* entity_at(std::uint32_t row, kel_list_node*& node, std::uint32_t& at) const;
     void clear_titles();
     struct pair_cell {
