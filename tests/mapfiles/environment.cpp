@@ -7,6 +7,7 @@
 #include "base/graphics/color.h"
 #include "base/text/charset_tables.h"
 #include "base/text/intern.h"
+#include "base/tree/data_tree.h"
 #include "catalogue/local.h"
 #include "mapfiles/readers/xml_library.h"
 
@@ -18,6 +19,7 @@ public:
         ASSERT_TRUE(kel_create_charset_tables());
         ASSERT_TRUE(kel_create_string_pool());
         ASSERT_TRUE(kel_color_pool_init());
+        ASSERT_TRUE(kel_data_tree_init_types());
         ASSERT_TRUE(kel_start_xml_library());
         catalogue_ = kel_create<kel_local>(kel_local::table_for_language("en"));
         ASSERT_NE(catalogue_, nullptr);
