@@ -19,6 +19,7 @@
 // memory runs out; the table then holds the keys entered before.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -26,14 +27,29 @@
 #include <utility>
 #include <vector>
 
+#include "base/text/string.h"
+
 // UTF-8 texts one after the other in one buffer, viewed in order, with the
-// serial of the map they were read from (0 for none).
+// serial of the map they were read from (0 for none). A position may hold
+// no text (an object without an identifier): it views as empty and is told
+// apart from an empty text by has_text.
 class tq_utf8_texts {
 public:
     // Throws std::bad_alloc.
     void add(const std::string& text) {
         text_ += text;
-        ends_.push_back(text_.size());
+        end_text();
+    }
+    // The UTF-8 form of the string, or no text for null. Throws
+    // std::bad_alloc.
+    void add(const kel_string* text) {
+        if (!text) {
+            ends_.push_back(text_.size());
+            absent_.push_back(ends_.size() - 1);
+            return;
+        }
+        text->append_utf8_to(text_);
+        end_text();
     }
     // Valid while no text is added. Throws std::bad_alloc.
     std::vector<std::string_view> views() const {
@@ -45,18 +61,33 @@ public:
         }
         return out;
     }
+    // Whether the position (0-based) holds a text.
+    bool has_text(std::size_t i) const {
+        return i < ends_.size() && !std::binary_search(absent_.begin(), absent_.end(), i);
+    }
     std::size_t size() const { return ends_.size(); }
     void clear() {
         text_ = {};
         ends_ = {};
+        absent_ = {};
         serial = 0;
     }
 
     std::uint64_t serial = 0;
 
 private:
+    void end_text() {
+        try {
+            ends_.push_back(text_.size());
+        } catch (const std::bad_alloc&) {
+            text_.resize(ends_.empty() ? 0 : ends_.back());
+            throw;
+        }
+    }
+
     std::string text_;
     std::vector<std::size_t> ends_;
+    std::vector<std::size_t> absent_;  // ascending positions without a text
 };
 
 class tq_dat_keys {

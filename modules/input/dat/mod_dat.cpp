@@ -540,12 +540,12 @@ void tq_mod_dat::rebuild_id_table() {
         std::vector<std::string_view> keys;
         if (joined) keys = map_keys_.views();
         for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n)) {
+            if (joined && n->index >= 1 && n->index <= keys.size()) {
+                if (map_keys_.has_text(n->index - 1)) id_table_.append(keys[n->index - 1], n->index);
+                continue;
+            }
             const kel_string* id = id_of(kel_list_item<kel_vect_object>(n));
-            if (!id) continue;
-            if (joined && n->index >= 1 && n->index <= keys.size())
-                id_table_.append(keys[n->index - 1], n->index);
-            else
-                id_table_.append(utf8_of(id), n->index);
+            if (id) id_table_.append(utf8_of(id), n->index);
         }
     } catch (const std::bad_alloc&) {
     }
@@ -912,7 +912,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
     const std::uint32_t n = rows.ids ? rows.ids->count() : 0;
     try {
         tq_utf8_texts row_ids;
-        for (std::uint32_t row = 1; row <= n; ++row) row_ids.add(utf8_of(rows.ids->get_string(row)));
+        for (std::uint32_t row = 1; row <= n; ++row) row_ids.add(rows.ids->get_string(row));
         src.row_of.reserve(n);
         src.row_of.put_each(row_ids.views(), 1, first_wins);
     } catch (const std::bad_alloc&) {
@@ -982,7 +982,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         std::vector<const kel_string*> ids(objects.size());
         for (std::size_t i = 0; i < objects.size(); ++i) ids[i] = id_of(objects[i]);
         map_keys_.clear();
-        for (const kel_string* id : ids) map_keys_.add(id ? utf8_of(id) : std::string());
+        for (const kel_string* id : ids) map_keys_.add(id);
         map_keys_.serial = output_map->serial();
         src.row_of.find_each(map_keys_.views(), row_at);
         for (std::size_t i = 0; i < row_at.size(); ++i)

@@ -419,8 +419,10 @@ bool tq_mod_quant::apply_classes(tq_quant_progress& progress) {
     }
     std::int32_t lowest = lowest_start;
     std::int32_t highest = highest_start;
+    // The progress is told a block of steps at a time.
+    constexpr std::size_t block = 4096;
     for (std::size_t r = 0; r < lists_.classes.size(); ++r) {
-        if (!progress.step()) return false;
+        if (r % block == 0 && !progress.steps(std::min(block, lists_.classes.size() - r))) return false;
         const auto c = static_cast<std::int32_t>(lists_.classes[r]);
         const std::uint32_t p = positions_[r];
         if (c < lowest) {
@@ -435,7 +437,7 @@ bool tq_mod_quant::apply_classes(tq_quant_progress& progress) {
         if (const std::uint32_t g = routes_.of_value[r]) class_of_group[g] = c;
     }
     for (std::uint32_t i = 0; i < objects; ++i) {
-        if (!progress.step()) return false;
+        if (i % block == 0 && !progress.steps(std::min<std::size_t>(block, objects - i))) return false;
         // Classes are numbered from 1: 0 is an identifier no classed
         // entity carries.
         const std::uint32_t g = routes_.of_object[i];

@@ -72,4 +72,33 @@ TEST(DatKeys, FindsAndOrdersAsAnOrderedMap) {
     EXPECT_TRUE(empty.sorted().empty());
 }
 
+// Texts added from strings, from nothing (an object without an
+// identifier) and empty: each views as its UTF-8 text, the positions
+// without one view as empty and are told apart from an empty text.
+TEST(DatKeys, TextsTellPositionsWithoutText) {
+    kel_string latin;
+    ASSERT_TRUE(latin.set_text("\xE9t\xE9", kel_charset_latin1));
+    kel_string empty;
+    tq_utf8_texts texts;
+    texts.add(&latin);
+    texts.add(static_cast<const kel_string*>(nullptr));
+    texts.add(&empty);
+    texts.add(std::string("x"));
+    texts.add(static_cast<const kel_string*>(nullptr));
+    const std::vector<std::string_view> views = texts.views();
+    ASSERT_EQ(views.size(), 5u);
+    EXPECT_EQ(views[0], "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(views[1], "");
+    EXPECT_EQ(views[2], "");
+    EXPECT_EQ(views[3], "x");
+    EXPECT_EQ(views[4], "");
+    const bool expected[] = {true, false, true, true, false};
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(texts.has_text(i), expected[i]) << i;
+    EXPECT_FALSE(texts.has_text(5));
+    texts.clear();
+    EXPECT_EQ(texts.size(), 0u);
+    texts.add(&latin);
+    EXPECT_TRUE(texts.has_text(0));
+}
+
 }  // namespace
