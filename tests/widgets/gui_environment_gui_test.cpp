@@ -1,6 +1,7 @@
 // Brings up, around every test of the widgets' GUI program, the services
 // the widgets use (charset tables, interned strings, the shared colours,
-// the English catalogue) and the toolkit on the virtual display.
+// the English catalogue) and the toolkit on the virtual display, whose
+// failed checks fail the test.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/image.h>
@@ -28,6 +29,13 @@ public:
         wxApp::SetInstance(new wxApp());
         ASSERT_TRUE(wxEntryStart(argc, argv));
         wxInitAllImageHandlers();
+        // A failed check of the toolkit fails the test that made it, where
+        // the toolkit's own handler would hold the test in a modal dialog.
+        wxSetAssertHandler(
+            [](const wxString& file, int line, const wxString&, const wxString& condition, const wxString& message) {
+                ADD_FAILURE() << "toolkit check failed at " << file.utf8_str() << ":" << line << ": "
+                              << condition.utf8_str() << " " << message.utf8_str();
+            });
     }
     void TearDown() override {
         wxEntryCleanup();

@@ -168,14 +168,14 @@ bool tq_mod_fill::compute() {
     if (map_drawing()) spares.take_all(*map_drawing());
     clear_results();
 
+    // The parent's results are passed on as this module's own (borrowed):
+    // its map, entities and flags, its thresholds or class names, and its
+    // classes.
     first_parent();
     tq_mod_gen* parent = parent_module_at_cursor();
-    if (parent) {
-        output_map = parent->get_output_map();
-        output_entities = parent->get_output_entities();
-        output_unavailable = parent->get_output_unavailable();
-        unavailable_count = parent->unavailable_count;
-    }
+    const tq_results_view in = parent ? parent->results() : tq_results_view();
+    pass_on_map(in);
+    pass_on_flags(in);
     if (!parent || !output_map || !output_entities || !output_unavailable) {
         add_error("err_mod_input_not_set");
         input_kind_ = tq_fill_input::none;
@@ -183,15 +183,11 @@ bool tq_mod_fill::compute() {
         return false;
     }
     const dg_data_type kind = parent->output_type();
-    if (kind == dg_data_type::quantified) {
-        output_values = parent->get_output_values();
-        value_count = parent->value_count;
-    } else if (kind == dg_data_type::qualitative) {
-        output_texts = parent->get_output_texts();
-        text_count = parent->text_count;
-    }
-    output_classes = parent->get_output_classes();
-    class_count = parent->class_count;
+    if (kind == dg_data_type::quantified)
+        pass_on_values(in);
+    else if (kind == dg_data_type::qualitative)
+        pass_on_texts(in);
+    pass_on_classes(in);
     // Quantified data come with at least two thresholds, and both kinds
     // with their classes.
     const bool usable = (kind == dg_data_type::quantified && output_values && value_count >= 2) ||
@@ -219,9 +215,11 @@ bool tq_mod_fill::compute() {
     }
     adjust_fill_list();
 
-    // The fill of the object at map position p (1-based) whose class is
-    // cls; false when a qualitative class's name is not in the module's
-    // list (the object is then not drawn).
+    const tq_classes_view classes = in.classes();
+    const tq_texts_view class_names = in.texts();
+    // The fill of the object of class cls; false when a qualitative
+    // class's name is not in the module's list (the object is then not
+    // drawn).
     const auto fill_of = [&](std::int32_t cls, const kel_gfill*& fill) {
         fill = nullptr;
         if (quantified) {
@@ -229,7 +227,7 @@ bool tq_mod_fill::compute() {
             return true;
         }
         const kel_string* name =
-            cls >= 1 && static_cast<std::uint32_t>(cls) <= text_count ? output_texts[cls - 1] : nullptr;
+            cls >= 1 && static_cast<std::uint32_t>(cls) <= class_names.size() ? class_names[cls - 1] : nullptr;
         std::uint32_t position = 0;
         for (std::uint32_t i = 0; name && i < user_qual_.size(); ++i) {
             if (user_qual_[i] && user_qual_[i]->equals(name)) {
@@ -256,11 +254,12 @@ bool tq_mod_fill::compute() {
         try {
             fills.reserve(kept_count);
             for (std::uint32_t p = 1; p <= objects && same; ++p) {
-                if (p > unavailable_count || output_unavailable[p - 1] != 0) continue;
+                const tq_map_position at(p);
+                if (!classes.is_available(at)) continue;
                 ++available;
-                if (!last_drawing_.surface[p - 1]) continue;
+                if (!last_drawing_.surface[at.index()]) continue;
                 const kel_gfill* fill = nullptr;
-                if (!fill_of(p <= class_count ? output_classes[p - 1] : 0, fill)) continue;
+                if (!fill_of(classes.value_or(at, 0), fill)) continue;
                 same = fills.size() < kept_count && last_drawing_.positions[fills.size()] == p;
                 fills.push_back(fill);
             }
@@ -294,19 +293,20 @@ bool tq_mod_fill::compute() {
             stopped = true;
             break;
         }
-        const std::uint32_t p = ++done;  // the object's map position
+        const tq_map_position at(++done);  // the object's map position
         // A plain store: the window only ever reads the last value.
         progress.store(done * scale, std::memory_order_relaxed);
         const bool is_surface = object && ((object->is_poly() && object->is_closed()) || object->is_rect());
-        if (p <= objects) surface[p - 1] = is_surface;
-        // Positions beyond the parent's flags or classes have no value.
-        if (p > unavailable_count || output_unavailable[p - 1] != 0) continue;
+        if (at.number() <= objects) surface[at.index()] = is_surface;
+        // Positions beyond the parent's flags have no value, those beyond
+        // its classes no class.
+        if (!classes.is_available(at)) continue;
         ++available;
         if (!is_surface) continue;
         ++surfaces;
 
         const kel_gfill* fill = nullptr;
-        if (!fill_of(p <= class_count ? output_classes[p - 1] : 0, fill)) continue;
+        if (!fill_of(classes.value_or(at, 0), fill)) continue;
 
         kel_vect_object* clone = spares.copy_of(*object);
         if (!clone) return false;
@@ -327,7 +327,7 @@ bool tq_mod_fill::compute() {
             return false;
         }
         try {
-            positions.push_back(p);
+            positions.push_back(at.number());
             filled.push_back(fill ? 1 : 0);
             hatched.push_back(fill && fill->has_hatch ? 1 : 0);
         } catch (const std::bad_alloc&) {
