@@ -30,6 +30,7 @@
 // tiled maps how much each grew from the 35,000 cells. Without the shared
 // data every benchmark skips.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,6 +81,14 @@ std::string shared_data() {
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The processor time of the whole program (all its threads), in seconds:
+// what a stage costs whatever else the machine runs.
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 kel_owned<kel_path> native_path(const std::string& text) {
@@ -307,7 +316,7 @@ double mapshaper_seconds(const road_files& f, long& features) {
 }
 
 // The best times of each stage on the 35,000 cells, by method, for the
-// growth of the tiled maps.
+// growth of the tiled maps: the elapsed times, then the processor times.
 std::map<std::uint16_t, std::vector<double>>& stages_of_one_tile() {
     static std::map<std::uint16_t, std::vector<double>> best;
     return best;
@@ -316,8 +325,10 @@ std::map<std::uint16_t, std::vector<double>>& stages_of_one_tile() {
 // Each stage of a first run on its own, in the order the diagram runs them
 // (reading the map, reading and joining the table, the classification:
 // 807 Jenks, 802 equal counts, the fill, the page, the PDF), then each
-// stage of the recompute to the next class count. On the tiled maps also
-// each stage's time over its time on the 35,000 cells (growth_*).
+// stage of the recompute to the next class count, elapsed (*_s) and in
+// processor time (*_cpu_s, which other work on a shared machine disturbs
+// less). On the tiled maps also each stage's time over its time on the
+// 35,000 cells (growth_*, growth_cpu_*).
 void BM_main_road_stages(benchmark::State& state) {
     const auto method = static_cast<std::uint16_t>(state.range(0));
     const int tiles = static_cast<int>(state.range(1));
@@ -326,9 +337,12 @@ void BM_main_road_stages(benchmark::State& state) {
     constexpr int first_stages = 6;
     constexpr int all_stages = first_stages + 3;
     std::vector<double> best(all_stages, 1e30);
+    std::vector<double> best_cpu(all_stages, 1e30);
     const auto timed = [&](int stage, auto&& step) {
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpu_seconds();
         const bool done = step();
+        best_cpu[stage] = std::min(best_cpu[stage], cpu_seconds() - c0);
         best[stage] = std::min(best[stage], seconds_since(t0));
         return done;
     };
@@ -370,12 +384,18 @@ void BM_main_road_stages(benchmark::State& state) {
     }
     const char* names[] = {"read_map", "read_join",      "classify",   "fill",         "compose",
                            "pdf",      "again_classify", "again_fill", "again_compose"};
-    if (tiles == 1) stages_of_one_tile()[method] = best;
+    if (tiles == 1) {
+        stages_of_one_tile()[method] = best;
+        stages_of_one_tile()[method].insert(stages_of_one_tile()[method].end(), best_cpu.begin(), best_cpu.end());
+    }
     const auto one = stages_of_one_tile().find(method);
     for (int i = 0; i < all_stages; ++i) {
         state.counters[std::string(names[i]) + "_s"] = best[i];
-        if (tiles > 1 && one != stages_of_one_tile().end())
+        state.counters[std::string(names[i]) + "_cpu_s"] = best_cpu[i];
+        if (tiles > 1 && one != stages_of_one_tile().end()) {
             state.counters["growth_" + std::string(names[i])] = best[i] / one->second[i];
+            state.counters["growth_cpu_" + std::string(names[i])] = best_cpu[i] / one->second[all_stages + i];
+        }
     }
     state.counters["cells"] = 35000.0 * tiles * tiles;
 }
