@@ -56,6 +56,13 @@ public:
     static kel_vect_object* get_node_data(const kel_list_node* node) { return kel_list_item<kel_vect_object>(node); }
     kel_vect_object* first_object() const { return get_node_data(first_node()); }
 
+    // A number that no other list made by this process shares (a new list
+    // made where an old one was freed gets a new one): what a module keeps
+    // to know that the map it worked on last is the one it is given now.
+    // A module's result map is not changed once made, so the same number
+    // means the same objects.
+    std::uint64_t serial() const { return serial_; }
+
     // ---- copies
     // A deep copy (caller owns): key, header flag, the three arrays and a
     // clone of every object, the copies' box rebuilt from them. Null when
@@ -91,7 +98,9 @@ public:
     // first object of the list is a point; otherwise the largest surface
     // when the first object is a closed polygon or a rectangle, else the
     // longest. Objects without identifier keep their link. Measures come
-    // from (and fill) the objects' caches.
+    // from (and fill) the objects' caches; they are taken only when an
+    // identifier repeats. Linear in the objects while every identifier is
+    // unique, O(n log n) otherwise.
     void link_entities();
 
     // ---- walking: for (kel_vect_object* o : list)
@@ -109,4 +118,6 @@ public:
 
 private:
     void extend_bounds_with(const kel_vect_object* object);
+
+    std::uint64_t serial_;
 };

@@ -529,21 +529,26 @@ bool tq_mod_dat::compute() {
 void tq_mod_dat::rebuild_id_table() {
     id_table_.clear();
     if (!output_entities) return;
-    // Sorted once, then laid into the table in order; the last entity of
-    // an identifier gives its position, as the walk in list order would.
-    std::vector<std::pair<std::string, std::uint32_t>> ids;
+    // The last entity of an identifier gives its position, as the walk in
+    // list order would. The keys the join made of the map's identifiers
+    // serve when they are those of this map.
+    const bool joined =
+        output_map && map_keys_.serial == output_map->serial() && map_keys_.size() == output_map->count();
     try {
-        ids.reserve(output_entities->count());
-        for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n))
-            if (const kel_string* id = id_of(kel_list_item<kel_vect_object>(n)))
-                ids.emplace_back(utf8_of(id), n->index);
-        std::stable_sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            if (i + 1 < ids.size() && ids[i + 1].first == ids[i].first) continue;
-            id_table_.emplace_hint(id_table_.end(), std::move(ids[i].first), ids[i].second);
+        id_table_.reserve(output_entities->count());
+        std::vector<std::string_view> keys;
+        if (joined) keys = map_keys_.views();
+        for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n)) {
+            if (joined && n->index >= 1 && n->index <= keys.size()) {
+                if (map_keys_.has_text(n->index - 1)) id_table_.append(keys[n->index - 1], n->index);
+                continue;
+            }
+            const kel_string* id = id_of(kel_list_item<kel_vect_object>(n));
+            if (id) id_table_.append(utf8_of(id), n->index);
         }
     } catch (const std::bad_alloc&) {
     }
+    map_keys_.clear();
 }
 
 std::int16_t tq_mod_dat::reader_kind(bool* matrix) const {
@@ -883,14 +888,14 @@ namespace {
 
 struct row_source {
     const tq_dat_rows* rows = nullptr;
-    std::unordered_map<std::string, std::uint32_t> row_of;  // id -> row (1-based)
+    tq_dat_keys row_of;  // id -> row (1-based)
 
     // Present when the row exists and is not missing.
-    std::uint32_t usable(const std::string& id) const {
-        auto it = row_of.find(id);
-        if (it == row_of.end()) return 0;
-        if (rows->missing && rows->missing->get_char(it->second) != 0) return 0;
-        return it->second;
+    std::uint32_t usable(std::string_view id) const {
+        const std::uint32_t row = row_of.find(id);
+        if (row == 0) return 0;
+        if (rows->missing && rows->missing->get_char(row) != 0) return 0;
+        return row;
     }
 };
 
@@ -904,12 +909,13 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
     row_source src;
     src.rows = &rows;
     const std::uint32_t n = rows.ids ? rows.ids->count() : 0;
-    src.row_of.reserve(n);
-    for (std::uint32_t row = 1; row <= n; ++row) {
-        if (first_wins)
-            src.row_of.emplace(utf8_of(rows.ids->get_string(row)), row);
-        else
-            src.row_of[utf8_of(rows.ids->get_string(row))] = row;
+    try {
+        tq_utf8_texts row_ids;
+        for (std::uint32_t row = 1; row <= n; ++row) row_ids.add(rows.ids->get_string(row));
+        src.row_of.reserve(n);
+        src.row_of.put_each(row_ids.views(), 1, first_wins);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 
     const dg_data_type t = output_type();
@@ -964,14 +970,30 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         return true;
     }
     if (!make_item_arrays(count, false)) return false;
+    // The row of every map object (0: none or missing), the identifiers
+    // read pass by pass (objects, identifier texts, keys) so that the
+    // reads of different objects overlap, and found all together.
+    std::vector<std::uint32_t> row_at;
+    try {
+        std::vector<const kel_vect_object*> objects;
+        objects.reserve(count);
+        for (const kel_vect_object* object : *output_map) objects.push_back(object);
+        std::vector<const kel_string*> ids(objects.size());
+        for (std::size_t i = 0; i < objects.size(); ++i) ids[i] = id_of(objects[i]);
+        map_keys_.clear();
+        for (const kel_string* id : ids) map_keys_.add(id);
+        map_keys_.serial = output_map->serial();
+        src.row_of.find_each(map_keys_.views(), row_at);
+        for (std::size_t i = 0; i < row_at.size(); ++i)
+            if (!ids[i] || (row_at[i] && rows.missing && rows.missing->get_char(row_at[i]) != 0)) row_at[i] = 0;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     std::int32_t smallest = 1, largest = 1;
     std::unordered_map<std::string, std::int32_t> quality_of;
     std::vector<const kel_string*> quality_names;
-    std::uint32_t p = 0;
-    for (kel_vect_object* object : *output_map) {
-        const std::uint32_t i = p++;
-        const kel_string* id = id_of(object);
-        const std::uint32_t row = id ? src.usable(utf8_of(id)) : 0;
+    for (std::uint32_t i = 0; i < row_at.size() && i < count; ++i) {
+        const std::uint32_t row = row_at[i];
         switch (t) {
             case dg_data_type::numeric:
                 if (row)

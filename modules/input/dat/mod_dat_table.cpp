@@ -328,10 +328,10 @@ kel_data_tree* tq_mod_dat::table_to_tree() {
     if (!list || !list->set_list_type(kel_dt_untyped_list)) return nullptr;
     if (source() != tq_dat_source::none) return list.release();
     const dg_data_type t = output_type();
-    auto add_entry = [&](const std::string& id, auto&& set_val) {
+    auto add_entry = [&](std::string_view id, auto&& set_val) {
         kel_owned<kel_data_tree> entry = kel_make<kel_data_tree>();
         if (!entry || !entry->set_list_type(kel_dt_untyped_list)) return false;
-        if (!entry->set_child_text("id", id.c_str(), kel_charset_unicode)) return false;
+        if (!entry->set_child_text("id", std::string(id).c_str(), kel_charset_unicode)) return false;
         kel_data_tree* val = entry->child_for("val");
         if (!val || !set_val(*val)) return false;
         if (!list->add_child(entry.get())) return false;
@@ -358,7 +358,13 @@ kel_data_tree* tq_mod_dat::table_to_tree() {
         return list.release();
     }
     if (!output_unavailable) return list.release();
-    for (const auto& [id, p] : id_table_) {
+    std::vector<std::pair<std::string_view, std::uint32_t>> ids;
+    try {
+        ids = id_table_.sorted();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    for (const auto& [id, p] : ids) {
         if (p < 1 || p > unavailable_count || output_unavailable[p - 1]) continue;
         const std::uint32_t i = p - 1;
         bool ok = true;
@@ -410,6 +416,13 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
     }
     clear_results();
     id_table_.clear();
+    // An identifier the table cannot hold for want of memory is left out.
+    const auto remember = [&](const std::string& key, std::uint32_t position) {
+        try {
+            id_table_.append(key, position);
+        } catch (const std::bad_alloc&) {
+        }
+    };
     const std::uint32_t c = list ? list->child_count() : 0;
     minimum_index = maximum_index = 1;
     if (is_matrix_type(t)) {
@@ -440,14 +453,14 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
         switch (t) {
             case dg_data_type::numeric:
                 if (val->is_type(kel_dt_double)) {
-                    id_table_[key] = i;
+                    remember(key, i);
                     output_values[k] = val->get_double();
                     output_unavailable[k] = 0;
                 }
                 break;
             case dg_data_type::text:
                 if (val->is_type(kel_dt_string) && !kel_is_missing_text(val->get_string())) {
-                    id_table_[key] = i;
+                    remember(key, i);
                     kel_object::discard(output_texts[k]);
                     output_texts[k] = copy_of(val->get_string());
                     output_unavailable[k] = 0;
@@ -455,7 +468,7 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
                 break;
             case dg_data_type::quantified:
                 if (val->is_type(kel_dt_integer)) {
-                    id_table_[key] = i;
+                    remember(key, i);
                     output_classes[k] = val->get_integer();
                     output_unavailable[k] = 0;
                     largest = std::max(largest, output_classes[k]);
@@ -474,7 +487,7 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
                         number = static_cast<std::int32_t>(quality_names.size());
                         quality_of.emplace(name, number);
                     }
-                    id_table_[key] = i;
+                    remember(key, i);
                     output_classes[k] = number;
                     output_unavailable[k] = 0;
                 }
@@ -506,7 +519,7 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
             }
             default:
                 if (is_media_type(t) && val->is_type(kel_dt_path)) {
-                    id_table_[key] = i;
+                    remember(key, i);
                     kel_object::discard(media[k]);
                     media[k] = path_copy(val->path_value());
                     output_unavailable[k] = 0;
@@ -637,10 +650,7 @@ void tq_mod_dat::rebuild_own_table() {
     for (kel_list_node* node = map->first_node(); node; node = map->next_node(node), ++i) {
         const kel_string* id = id_of(kel_list_item<kel_vect_object>(node));
         std::uint32_t old = 0;
-        if (id) {
-            auto it = id_table_.find(utf8_of(id));
-            if (it != id_table_.end()) old = it->second;
-        }
+        if (id) old = id_table_.find(utf8_of(id));
         const bool in_old = !from_classes && old >= 1 && old <= old_flag_count && old_flags && !old_flags[old - 1];
         const std::uint32_t o = old - 1;
         switch (t) {

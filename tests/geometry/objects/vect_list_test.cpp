@@ -283,4 +283,24 @@ TEST(VectList, SharingAndDisposal) {
     expect_box(l->bounds, 0, 0, 0, 0);
 }
 
+// Every list has a serial of its own, its clones and a list made where a
+// freed one was included.
+TEST(VectList, EveryListHasItsOwnSerial) {
+    owned_list first;
+    owned_list second;
+    EXPECT_NE(first->serial(), second->serial());
+    kel_owned<kel_vect_list> copy(first->clone());
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy->serial(), first->serial());
+    const std::uint64_t old = copy->serial();
+    const void* where = copy.get();
+    copy.reset();
+    for (int i = 0; i < 16; ++i) {
+        kel_owned<kel_vect_list> again = kel_make<kel_vect_list>();
+        ASSERT_TRUE(again);
+        if (again.get() == where) EXPECT_NE(again->serial(), old);
+        EXPECT_GT(again->serial(), old);
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -275,5 +276,49 @@ TEST(ThematicMap, RecomputesAsAFreshDiagram) {
         EXPECT_EQ(described(*kept.fill->map_drawing()), described(*fresh.fill->map_drawing()));
         EXPECT_EQ(kept.map_layer(), fresh.map_layer());
         EXPECT_EQ(layer_names(kept.page.view), layer_names(fresh.page.view));
+    }
+
+    // Then the filling's own parameters: an outline (the clones are made
+    // again), a hatch on a fill (the clones restyled), the hatch gone again
+    // (the map objects' own hatch, none, coming back). The hatch goes on
+    // the last fill, which the automatic palette keeps as it is while the
+    // first has none.
+    const auto last_fill = [](tq_mod_fill& fill) {
+        return static_cast<kel_gfill*>(fill.fill_list()->last_node()->data);
+    };
+    const auto hatch_last = [&](tq_mod_fill& fill) {
+        kel_gfill* last = last_fill(fill);
+        last->set_angles(30, 120);
+        last->add_line1(2.0f);
+        last->add_line1(1.0f);
+        last->set_has_hatch(1);
+    };
+    const std::pair<const char*, std::function<void(tq_mod_fill&)>> changes[] = {
+        {"an outline",
+         [](tq_mod_fill& fill) {
+             fill.has_stroke = true;
+             fill.thickness = 0.25;
+         }},
+        {"a hatched fill", hatch_last},
+        {"the hatch off", [&](tq_mod_fill& fill) { last_fill(fill)->set_has_hatch(0); }}};
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change(*kept.fill);
+        kept.run("NEWPARAM", kept.fill);
+        county_page fresh(builder, tree.get());
+        fresh.quant->set_quant_type(tq_quant_method::jenks);
+        fresh.quant->set_class_nb(9);
+        fresh.run("ALLFROMROOT");
+        // The same parameters, given the same way.
+        fresh.fill->has_stroke = kept.fill->has_stroke;
+        fresh.fill->thickness = kept.fill->thickness;
+        if (std::string(name) != "an outline") hatch_last(*fresh.fill);
+        if (std::string(name) == "the hatch off") last_fill(*fresh.fill)->set_has_hatch(0);
+        fresh.run("NEWPARAM", fresh.fill);
+        EXPECT_EQ(described(*kept.fill->map_drawing()), described(*fresh.fill->map_drawing()));
+        EXPECT_EQ(kept.map_layer(), fresh.map_layer());
+        std::size_t hatched = 0;
+        for (kel_vect_object* o : *kept.fill->map_drawing()) hatched += o->get_hatch() != nullptr;
+        EXPECT_EQ(hatched > 0, std::string(name) == "a hatched fill");
     }
 }
