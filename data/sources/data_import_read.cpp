@@ -345,27 +345,10 @@ bool read_all(kel_data_import& d, row_source& rows, const kel_hash_table* ids, s
 
 kel_array_set* kel_data_import::read_first_rows(std::uint32_t count) {
     if (!reading_allowed() || count == 0) return nullptr;
-    const auto type = static_cast<kel_source_type>(type_);
-    if (type == kel_source_type::none || type == kel_source_type::mapinfo) return nullptr;
+    const source_kind* kind = kind_of(type_);
+    if (!kind || !kind->read_first_rows) return nullptr;
     empty_results();
-    bool ok = false;
-    switch (type) {
-        case kel_source_type::text:
-            ok = read_first_text_rows(count);
-            break;
-        case kel_source_type::dbase:
-            ok = read_first_dbf_rows(count);
-            break;
-        case kel_source_type::odbc:
-            ok = read_first_odbc_rows(count);
-            break;
-        case kel_source_type::excel:
-            ok = read_first_xls_rows(count);
-            break;
-        default:
-            break;
-    }
-    if (!ok) return nullptr;
+    if (!(this->*kind->read_first_rows)(count)) return nullptr;
     kel_array_set* copy = kel_create<kel_array_set>();
     if (copy && !copy->assign(*data_)) {
         kel_object::discard(copy);
@@ -546,61 +529,65 @@ bool kel_data_import::read_first_xls_rows(std::uint32_t count) {
 
 bool kel_data_import::read_selected(const kel_hash_table* ids, std::uint32_t id_column) {
     if (!reading_allowed() || table_to_source_->count() == 0 || selected_->count() == 0) return false;
+    const source_kind* kind = kind_of(type_);
+    if (!kind) return false;
     empty_results();
-    switch (static_cast<kel_source_type>(type_)) {
-        case kel_source_type::text: {
-            prepare_text_reader();
-            text_rows rows(handles_->text.get());
-            rows.skips_first_row = has_header_;
-            return read_all(*this, rows, ids, id_column);
-        }
-        case kel_source_type::dbase: {
-            dbase_rows rows(static_cast<DBFHandle>(handles_->dbase), *handles_->dbase_texts);
-            return read_all(*this, rows, ids, id_column);
-        }
-        case kel_source_type::odbc: {
-            SQLHSTMT statement = handles_->statement;
-            // Neither the row limit of a preview nor its cursor may stay.
-            SQLFreeStmt(statement, SQL_CLOSE);
-            SQLSetStmtAttr(statement, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(0)), 0);
-            std::string request = kel_utf8_of(select_.get());
-            bool ok = select_->length() > 0 &&
-                      kel_odbc::succeeded(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(request.data()),
-                                                        static_cast<SQLINTEGER>(request.size())));
-            if (ok) {
-                std::vector<std::uint32_t> wanted;
-                if (id_column) wanted.push_back(id_column);
-                for (std::uint32_t c = 1; c <= table_to_source_->count(); ++c)
-                    wanted.push_back(static_cast<std::uint32_t>(table_to_source_->get_int(c)));
-                odbc_rows rows(statement, std::move(wanted));
-                ok = read_all(*this, rows, ids, id_column);
-            }
-            SQLFreeStmt(statement, SQL_CLOSE);
-            return ok;
-        }
-        case kel_source_type::excel: {
-            const std::int32_t slot = find_sheet();
-            if (slot < 0) return false;
-            const xls_sheet* sheet = handles_->workbook->sheet(slot);
-            if (sheet->greatest_row() < 0) return false;
-            excel_rows rows(sheet);
-            rows.skips_first_row = has_header_;
-            return read_all(*this, rows, ids, id_column);
-        }
-        case kel_source_type::mapinfo: {
-            GDALDatasetH dataset = static_cast<GDALDatasetH>(handles_->mapinfo);
-            OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
-            if (!layer) return false;
-            CPLPushErrorHandler(CPLQuietErrorHandler);
-            bool ok;
-            {
-                mapinfo_rows rows(layer);
-                ok = read_all(*this, rows, ids, id_column);
-            }
-            CPLPopErrorHandler();
-            return ok;
-        }
-        default:
-            return false;
+    return (this->*kind->read_selected)(ids, id_column);
+}
+
+bool kel_data_import::read_selected_text(const kel_hash_table* ids, std::uint32_t id_column) {
+    prepare_text_reader();
+    text_rows rows(handles_->text.get());
+    rows.skips_first_row = has_header_;
+    return read_all(*this, rows, ids, id_column);
+}
+
+bool kel_data_import::read_selected_dbase(const kel_hash_table* ids, std::uint32_t id_column) {
+    dbase_rows rows(static_cast<DBFHandle>(handles_->dbase), *handles_->dbase_texts);
+    return read_all(*this, rows, ids, id_column);
+}
+
+bool kel_data_import::read_selected_odbc(const kel_hash_table* ids, std::uint32_t id_column) {
+    SQLHSTMT statement = handles_->statement;
+    // Neither the row limit of a preview nor its cursor may stay.
+    SQLFreeStmt(statement, SQL_CLOSE);
+    SQLSetStmtAttr(statement, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(0)), 0);
+    std::string request = kel_utf8_of(select_.get());
+    bool ok = select_->length() > 0 &&
+              kel_odbc::succeeded(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(request.data()),
+                                                static_cast<SQLINTEGER>(request.size())));
+    if (ok) {
+        std::vector<std::uint32_t> wanted;
+        if (id_column) wanted.push_back(id_column);
+        for (std::uint32_t c = 1; c <= table_to_source_->count(); ++c)
+            wanted.push_back(static_cast<std::uint32_t>(table_to_source_->get_int(c)));
+        odbc_rows rows(statement, std::move(wanted));
+        ok = read_all(*this, rows, ids, id_column);
     }
+    SQLFreeStmt(statement, SQL_CLOSE);
+    return ok;
+}
+
+bool kel_data_import::read_selected_excel(const kel_hash_table* ids, std::uint32_t id_column) {
+    const std::int32_t slot = find_sheet();
+    if (slot < 0) return false;
+    const xls_sheet* sheet = handles_->workbook->sheet(slot);
+    if (sheet->greatest_row() < 0) return false;
+    excel_rows rows(sheet);
+    rows.skips_first_row = has_header_;
+    return read_all(*this, rows, ids, id_column);
+}
+
+bool kel_data_import::read_selected_mapinfo(const kel_hash_table* ids, std::uint32_t id_column) {
+    GDALDatasetH dataset = static_cast<GDALDatasetH>(handles_->mapinfo);
+    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+    if (!layer) return false;
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    bool ok;
+    {
+        mapinfo_rows rows(layer);
+        ok = read_all(*this, rows, ids, id_column);
+    }
+    CPLPopErrorHandler();
+    return ok;
 }

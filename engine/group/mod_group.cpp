@@ -157,23 +157,7 @@ kel_owned<kel_string> dg_mod_group::get_status() const {
         if (!name || !name->assign(m->get_name())) return nullptr;
         return name;
     }
-    std::lock_guard<std::mutex> hold(status_lock_);
     return kel_work::get_status();
-}
-
-bool dg_mod_group::set_status(const kel_string* text) {
-    std::lock_guard<std::mutex> hold(status_lock_);
-    return kel_work::set_status(text);
-}
-
-void dg_mod_group::clear_status() {
-    std::lock_guard<std::mutex> hold(status_lock_);
-    kel_work::clear_status();
-}
-
-void dg_mod_group::reset_status() {
-    std::lock_guard<std::mutex> hold(status_lock_);
-    kel_work::reset_status();
 }
 
 void dg_mod_group::request_stop(bool wait) {
@@ -236,6 +220,20 @@ kel_string* dg_mod_group::error_report_html() {
             append_text(r, "</font></pre><hr>");
         } else if (!first) {
             append_text(r, "<hr>");
+        }
+        // The notes of a run, failed or not.
+        const kel_string* notes = m->notes().details;
+        if (notes && notes->length() > 0) {
+            if (first) {
+                append_text(r, "<b>");
+                append_escaped(r, m->get_name());
+                append_text(r, "</b> : <br>");
+            }
+            append_text(r, "<pre><font color='#707070'>");
+            append_escaped(r, kel_message_text("dg_notes"));
+            r->append_char('\n', kel_charset_win);
+            append_escaped(r, notes);
+            append_text(r, "</font></pre><hr>");
         }
     }
     append_text(r, "</body></html>");

@@ -182,11 +182,13 @@ void kel_vect_list::link_entities() {
     for (kel_vect_object* o : order) {
         const kel_gid* id = o->get_id();
         if (!id || !id->text) continue;
-        // A text without storage has no key: its object is its own entity.
+        // An empty identifier ties the object to no other: it is its own
+        // entity, as is an object whose text has no key.
         kel_vect_object* main = o;
-        if (const void* bytes = id->text->key_bytes()) {
+        const kel_string* key = o->entity_key();
+        if (const void* bytes = key ? key->key_bytes() : nullptr) {
             try {
-                main = mains.try_emplace(std::string_view(static_cast<const char*>(bytes), id->text->key_size()), o)
+                main = mains.try_emplace(std::string_view(static_cast<const char*>(bytes), key->key_size()), o)
                            .first->second;
             } catch (const std::bad_alloc&) {
                 // Out of memory, later objects of this id stay their own entity.
@@ -194,4 +196,10 @@ void kel_vect_list::link_entities() {
         }
         o->set_entity(main);
     }
+}
+
+void kel_vect_list_discarder::operator()(kel_vect_list* list) const {
+    if (!list) return;
+    list->delete_all();
+    kel_object::discard(list);
 }

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <memory>
 
 #include "base/containers/list.h"
 #include "base/graphics/vector.h"
@@ -92,8 +93,9 @@ public:
     // link to the entity's main object: the first in list order when the
     // first object of the list is a point; otherwise the largest surface
     // when the first object is a closed polygon or a rectangle, else the
-    // longest. Objects without identifier keep their link. Measures come
-    // from (and fill) the objects' caches.
+    // longest. Objects without identifier keep their link; an object whose
+    // identifier is empty is an entity of its own, never grouped with
+    // another. Measures come from (and fill) the objects' caches.
     void link_entities();
 
     // ---- walking: for (kel_vect_object* o : list)
@@ -131,3 +133,10 @@ public:
 private:
     void extend_bounds_with(const kel_vect_object* object);
 };
+
+// A list owned with its objects: letting go of it deletes every object
+// (delete_all), then the list.
+struct kel_vect_list_discarder {
+    void operator()(kel_vect_list* list) const;
+};
+using kel_owned_vect_list = std::unique_ptr<kel_vect_list, kel_vect_list_discarder>;

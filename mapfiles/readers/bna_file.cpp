@@ -29,16 +29,12 @@ bool keep_or_drop(kel_vpoly* poly, kel_vect_list* list) {
 }  // namespace
 
 kel_map_format kel_bna_file::format() {
-    kel_map_format f;
-    f.order = 6;
-    f.pattern_key = "filtool_ext_bna";
-    f.format_key = "filtool_ext_bna";
-    f.name_key = "filtool_ext_bna_name";
-    f.make = &make_bna_reader;
-    return f;
+    return {.order = 6,
+            .pattern_key = "filtool_ext_bna",
+            .format_key = "filtool_ext_bna",
+            .name_key = "filtool_ext_bna_name",
+            .make = &make_bna_reader};
 }
-
-kel_vect_list* kel_bna_file::read_file(kel_map_request&) { return read(opened_store()); }
 
 kel_vect_list* kel_bna_file::read(kel_astore* store) {
     begin_read();
@@ -53,9 +49,7 @@ kel_vect_list* kel_bna_file::read(kel_astore* store) {
     bool first_ring = true;
     while (ok) {
         set_progress_of(store);
-        kel_list* fields = nullptr;
-        std::uint32_t n = 0;
-        const kel_text_line got = kel_read_text_fields(store, &fields, &n);
+        const auto [got, fields, n] = kel_read_text_fields(store);
         if (got == kel_text_line::end) break;
         if (got == kel_text_line::unreadable) {
             add_detail_line("err_bna_unreadable_line");

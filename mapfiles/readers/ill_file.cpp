@@ -21,13 +21,11 @@ constexpr std::uint32_t note_start_length = 10;
 }  // namespace
 
 kel_map_format kel_ill_file::format() {
-    kel_map_format f;
-    f.order = 5;
-    f.pattern_key = "filtool_ext_ill";
-    f.format_key = "filtool_ext_ill";
-    f.name_key = "filtool_ext_ill_name";
-    f.make = &make_ill_reader;
-    return f;
+    return {.order = 5,
+            .pattern_key = "filtool_ext_ill",
+            .format_key = "filtool_ext_ill",
+            .name_key = "filtool_ext_ill_name",
+            .make = &make_ill_reader};
 }
 
 kel_ill_file::operator_kind kel_ill_file::classify_operator(const kel_string* token) {
@@ -41,8 +39,6 @@ kel_ill_file::operator_kind kel_ill_file::classify_operator(const kel_string* to
         if (token->equals_text(o.text, kel_charset_win)) return o.kind;
     return op_other;
 }
-
-kel_vect_list* kel_ill_file::read_file(kel_map_request&) { return read(opened_store()); }
 
 kel_vect_list* kel_ill_file::read(kel_astore* store) {
     begin_read();
@@ -93,9 +89,8 @@ kel_vect_list* kel_ill_file::read(kel_astore* store) {
     try {
         while (ok) {
             set_progress_of(store);
-            kel_list* fields = nullptr;
-            std::uint32_t n = 0;
-            got = kel_read_text_fields(store, &fields, &n);
+            const auto [line, fields, n] = kel_read_text_fields(store);
+            got = line;
             if (got == kel_text_line::end) break;
             if (got == kel_text_line::unreadable) return fail("err_ill_unreadable_line");
             if (n == 1) {

@@ -31,9 +31,7 @@ bool read_labels(kel_astore* companion, label_table& table) {
     companion->set_separator(true, '\t');
     try {
         for (;;) {
-            kel_list* fields = nullptr;
-            std::uint32_t n = 0;
-            const kel_text_line got = kel_read_text_fields(companion, &fields, &n);
+            const auto [got, fields, n] = kel_read_text_fields(companion);
             if (got == kel_text_line::end) return true;
             if (got == kel_text_line::unreadable) break;
             if (n < 2) continue;
@@ -48,13 +46,11 @@ bool read_labels(kel_astore* companion, label_table& table) {
 }  // namespace
 
 kel_map_format kel_ung_file::format() {
-    kel_map_format f;
-    f.order = 4;
-    f.pattern_key = "filtool_ext_ung";
-    f.format_key = "filtool_ext_ung";
-    f.name_key = "filtool_ext_ung_name";
-    f.make = &make_ung_reader;
-    return f;
+    return {.order = 4,
+            .pattern_key = "filtool_ext_ung",
+            .format_key = "filtool_ext_ung",
+            .name_key = "filtool_ext_ung_name",
+            .make = &make_ung_reader};
 }
 
 bool kel_ung_file::open_file(kel_map_request& request) {
@@ -67,8 +63,6 @@ bool kel_ung_file::open_file(kel_map_request& request) {
     }
     return true;
 }
-
-kel_vect_list* kel_ung_file::read_file(kel_map_request&) { return read(opened_store(), companion_.get()); }
 
 void kel_ung_file::close_file() {
     if (companion_) {
@@ -105,9 +99,7 @@ kel_vect_list* kel_ung_file::read(kel_astore* store, kel_astore* companion) {
     };
     while (ok) {
         set_progress_of(store);
-        kel_list* fields = nullptr;
-        std::uint32_t n = 0;
-        const kel_text_line got = kel_read_text_fields(store, &fields, &n);
+        const auto [got, fields, n] = kel_read_text_fields(store);
         if (got == kel_text_line::end) break;
         if (got == kel_text_line::unreadable) {
             add_detail_line("err_ung_unreadable_line");

@@ -20,6 +20,12 @@ constexpr std::uint32_t placeable_rest = 18;  // 22-byte placeable header less i
 
 std::int16_t le16(const unsigned char* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
 
+// The four bytes are the key of a placeable header.
+bool begins_with_key(const unsigned char* p) {
+    return (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24) ==
+           kel_wmf::placeable_key;
+}
+
 // y turned upwards, without a negative zero.
 double up(double y) { return 0.0 - y; }
 
@@ -33,13 +39,11 @@ kel_wmf_file::kel_wmf_file() {
 kel_wmf_file::~kel_wmf_file() { close_file(); }
 
 kel_map_format kel_wmf_file::format() {
-    kel_map_format f;
-    f.order = 8;
-    f.pattern_key = "filtool_ext_wmf";
-    f.format_key = "filtool_ext_wmf";
-    f.name_key = "filtool_ext_wmf_name";
-    f.make = &make_wmf_reader;
-    return f;
+    return {.order = 8,
+            .pattern_key = "filtool_ext_wmf",
+            .format_key = "filtool_ext_wmf",
+            .name_key = "filtool_ext_wmf_name",
+            .make = &make_wmf_reader};
 }
 
 bool kel_wmf_file::open_file(kel_map_request& request) {
@@ -159,19 +163,38 @@ kel_vect_list* kel_wmf_file::read(kel_bstore* store) {
 bool kel_wmf_file::read_header() {
     unsigned char head[4 + placeable_rest + 18];
     if (store_->read_block(head, 4) != 4) return false;
-    const std::uint32_t first = std::uint32_t(head[0]) | std::uint32_t(head[1]) << 8 | std::uint32_t(head[2]) << 16 |
-                                std::uint32_t(head[3]) << 24;
-    const unsigned char* standard = head;
-    if (first == kel_wmf::placeable_key) {
-        if (store_->read_block(head + 4, placeable_rest + 18) != placeable_rest + 18) return false;
-        standard = head + 4 + placeable_rest;
-    } else if (store_->read_block(head + 4, standard_rest) != standard_rest) {
-        return false;
-    }
+    const std::uint32_t rest = begins_with_key(head) ? placeable_rest + 18 : standard_rest;
+    if (store_->read_block(head + 4, rest) != rest) return false;
+    return begins_with_header({head, 4 + rest});
+}
+
+bool kel_wmf_file::begins_with_header(std::span<const unsigned char> bytes) {
+    if (bytes.size() < 4) return false;
+    const bool placeable = begins_with_key(bytes.data());
+    const std::size_t standard = placeable ? 4 + placeable_rest : 0;
+    if (bytes.size() < standard + 4 + standard_rest) return false;
     // The standard header: type 1 (in memory) or 2 (on disk), its own size 9
     // words. Nothing else of it is used.
-    const std::int16_t type = le16(standard), header_words = le16(standard + 2);
+    const std::int16_t type = le16(bytes.data() + standard), header_words = le16(bytes.data() + standard + 2);
     return (type == 1 || type == 2) && header_words == 9;
+}
+
+kel_map_identity kel_wmf_file::identify(const kel_map_probe& probe) {
+    const std::span<const unsigned char> head = probe.first_bytes();
+    // Known once the head holds both headers, or the whole file.
+    const bool known = probe.whole() || head.size() >= 4 + placeable_rest + 4 + standard_rest;
+    if (!probe.readable || !known || begins_with_header(head)) return kel_map_identity::may_be_mine;
+    // The read refuses the file at its header: reading the head from
+    // memory leaves the same report.
+    kel_owned<kel_bstore> store = kel_make<kel_bstore>();
+    if (!store || !store->open_read_memory(head.data(), static_cast<std::uint32_t>(head.size())))
+        return kel_map_identity::may_be_mine;
+    kel_vect_list* list = read(store.get());
+    (void)store->close();
+    if (!list) return kel_map_identity::not_mine;
+    list->delete_all();
+    kel_object::discard(list);
+    return kel_map_identity::may_be_mine;
 }
 
 kel_vpoly* kel_wmf_file::read_rectangle() {

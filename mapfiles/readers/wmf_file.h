@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "base/graphics/vector.h"
 #include "base/system/object.h"
@@ -67,7 +68,15 @@ public:
     // it) or null with the reasons in the error list.
     [[nodiscard]] kel_vect_list* read(kel_bstore* store);
 
-    // ---- the map reader contract: the file in a binary store.
+    // True when the bytes begin with a metafile header: a standard header
+    // of type 1 (in memory) or 2 (on disk) and 9 words, alone or after a
+    // placeable header.
+    static bool begins_with_header(std::span<const unsigned char> bytes);
+
+    // ---- the map reader contract: not mine when the first bytes hold no
+    // metafile header (the read refuses the file there); the file in a
+    // binary store.
+    [[nodiscard]] kel_map_identity identify(const kel_map_probe& probe) override;
     [[nodiscard]] bool open_file(kel_map_request& request) override;
     [[nodiscard]] kel_vect_list* read_file(kel_map_request& request) override;
     void close_file() override;

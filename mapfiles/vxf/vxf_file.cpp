@@ -1,6 +1,8 @@
 #include "mapfiles/vxf/vxf_file.h"
 
+#include <cstring>
 #include <new>
+#include <span>
 
 #include "base/containers/typed_array.h"
 #include "base/io/store.h"
@@ -32,13 +34,28 @@ kel_vxf_file::~kel_vxf_file() {
 }
 
 kel_map_format kel_vxf_file::format() {
-    kel_map_format f;
-    f.order = 1;
-    f.pattern_key = "filtool_ext_vxf";
-    f.format_key = "filtool_ext_vxf";
-    f.name_key = "filtool_ext_vxf_name";
-    f.make = &make_vxf_reader;
-    return f;
+    return {.order = 1,
+            .pattern_key = "filtool_ext_vxf",
+            .format_key = "filtool_ext_vxf",
+            .name_key = "filtool_ext_vxf_name",
+            .make = &make_vxf_reader};
+}
+
+kel_map_identity kel_vxf_file::identify(const kel_map_probe& probe) {
+    const std::span<const unsigned char> head = probe.first_bytes();
+    const bool signed_vxf = head.size() >= 3 && std::memcmp(head.data(), "VXF", 3) == 0;
+    if (!probe.readable || signed_vxf || (head.size() < 3 && !probe.whole())) return kel_map_identity::may_be_mine;
+    // The read refuses the file at its signature: reading the head from
+    // memory leaves the same report.
+    kel_owned<kel_bstore> store = kel_make<kel_bstore>();
+    if (!store || !store->open_read_memory(head.data(), static_cast<std::uint32_t>(head.size())))
+        return kel_map_identity::may_be_mine;
+    kel_vect_list* list = read_map(store.get());
+    (void)store->close();
+    if (!list) return kel_map_identity::not_mine;
+    list->delete_all();
+    kel_object::discard(list);
+    return kel_map_identity::may_be_mine;
 }
 
 bool kel_vxf_file::open_file(kel_map_request& request) {

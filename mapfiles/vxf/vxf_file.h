@@ -119,9 +119,11 @@ public:
     [[nodiscard]] bool write_list(kel_vect_list* list, kel_bstore* store);
     [[nodiscard]] bool write_layered_list(kel_vect_list* list, std::uint16_t layer_value, kel_bstore* store);
 
-    // ---- the map reader contract: the file opened in a binary store, read
-    // as a drawing when the caller wants the layer value (which then
-    // receives the file's), else as a map.
+    // ---- the map reader contract: not mine when the file does not begin
+    // with "VXF" (the read refuses it at its third byte); the file opened
+    // in a binary store, read as a drawing when the caller wants the layer
+    // value (which then receives the file's), else as a map.
+    [[nodiscard]] kel_map_identity identify(const kel_map_probe& probe) override;
     [[nodiscard]] bool open_file(kel_map_request& request) override;
     [[nodiscard]] kel_vect_list* read_file(kel_map_request& request) override;
     void close_file() override;

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "base/graphics/graphic_attributes.h"
+#include "base/io/path.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "catalogue/local.h"
+#include "data/sources/table_values.h"
 #include "geometry/objects/vect_object.h"
 
 namespace tq_dat {
@@ -23,6 +25,12 @@ inline const kel_string* id_of(const kel_vect_object* o) {
     return id ? id->text : nullptr;
 }
 
+// The identifier by which a map object joins the data rows, or null: an
+// object without identifier, or with an empty one, joins no row (it is
+// missing, as an object whose identifier matches no row) and takes no row
+// in a file written back.
+inline const kel_string* join_id_of(const kel_vect_object* o) { return o ? o->entity_key() : nullptr; }
+
 inline kel_string* catalogue_text(const char* key) {
     kel_local* local = kel_local::current.load();
     return local ? local->get_text(key) : nullptr;
@@ -31,6 +39,17 @@ inline kel_string* catalogue_text(const char* key) {
 inline kel_data_tree* child_of_type(kel_data_tree* tree, const char* key, kel_dt_type type) {
     kel_data_tree* child = tree ? tree->find_child_named(key) : nullptr;
     return child && child->is_type(type) ? child : nullptr;
+}
+
+// A new path of the one component "----", the missing file name (the
+// caller owns it); null when it cannot be made.
+inline kel_path* new_missing_path() {
+    kel_path* p = kel_create<kel_path>();
+    if (p && !p->set_utf8_text(kel_missing_text, kel_path::windows_style)) {
+        kel_object::discard(p);
+        return nullptr;
+    }
+    return p;
 }
 
 inline bool is_matrix_type(std::uint16_t t) { return t == 11 || t == 12; }

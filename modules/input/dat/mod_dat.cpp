@@ -64,34 +64,6 @@ bool accepted_type(std::uint16_t t) {
     return t == 2 || t == 5 || t == 9 || t == 10 || t == 11 || t == 12 || is_media_type(t);
 }
 
-kel_string* new_string_copy(const kel_string* s) {
-    kel_string* copy = kel_create<kel_string>();
-    if (copy && s && !copy->assign(s)) {
-        kel_object::discard(copy);
-        return nullptr;
-    }
-    return copy;
-}
-
-kel_path* new_path_copy(const kel_path* p) {
-    kel_path* copy = kel_create<kel_path>();
-    if (copy && p && !copy->assign(p)) {
-        kel_object::discard(copy);
-        return nullptr;
-    }
-    return copy;
-}
-
-// The path of the one component "----", the missing file name.
-kel_path* missing_path() {
-    kel_path* p = kel_create<kel_path>();
-    if (p && !p->set_utf8_text(kel_missing_text, kel_path::windows_style)) {
-        kel_object::discard(p);
-        return nullptr;
-    }
-    return p;
-}
-
 std::string pair_key(const std::string& a, const std::string& b) { return a + ">" + b; }
 
 }  // namespace
@@ -102,9 +74,9 @@ tq_mod_dat::tq_mod_dat(dg_mod_group* group) : tq_mod_gen(group) {
         true;
     map_owned = false;
     base_path_.reset(kel_get_current_directory());
-    path_.reset(new_path_copy(base_path_.get()));
+    path_.reset(kel_new_copy(base_path_.get()));
     if (path_) (void)path_->append_component(catalogue_text("mod_dat_key"));
-    xls_path_.reset(new_path_copy(path_.get()));
+    xls_path_.reset(kel_new_copy(path_.get()));
     value_type = 2;
     if (!base_path_ || !path_ || !xls_path_) valid = false;
 }
@@ -131,24 +103,24 @@ const char* const* tq_mod_dat::icon_picture() { return dat_icon; }
 
 void tq_mod_dat::set_file_path(const kel_path* path, bool absolute, const kel_path* base) {
     if (!path || (!absolute && !base)) return;
-    kel_path* copy = new_path_copy(path);
+    kel_path* copy = kel_new_copy(path);
     if (!copy) return;
     path_.reset(copy);
     absolute_ = absolute;
-    if (!absolute) base_path_.reset(new_path_copy(base));
+    if (!absolute) base_path_.reset(kel_new_copy(base));
 }
 
 void tq_mod_dat::set_workbook_path(const kel_path* path, bool absolute, const kel_path* base) {
     if (!path || (!absolute && !base)) return;
-    kel_path* copy = new_path_copy(path);
+    kel_path* copy = kel_new_copy(path);
     if (!copy) return;
     xls_path_.reset(copy);
     absolute_xls_ = absolute;
-    if (!absolute) base_path_.reset(new_path_copy(base));
+    if (!absolute) base_path_.reset(kel_new_copy(base));
 }
 
 void tq_mod_dat::set_base_path_if_relative(const kel_path* folder) {
-    if (folder && (!absolute_ || !absolute_xls_)) base_path_.reset(new_path_copy(folder));
+    if (folder && (!absolute_ || !absolute_xls_)) base_path_.reset(kel_new_copy(folder));
 }
 
 void tq_mod_dat::link_to_file(bool on) {
@@ -187,7 +159,7 @@ kel_path* tq_mod_dat::get_source_path() const {
     const kel_path* p = linked_file_ ? path_.get() : linked_xls_ ? xls_path_.get() : nullptr;
     const bool absolute = linked_file_ ? absolute_ : absolute_xls_;
     if (!p) return nullptr;
-    if (absolute) return new_path_copy(p);
+    if (absolute) return kel_new_copy(p);
     return base_path_ ? base_path_->resolve(p) : nullptr;
 }
 
@@ -336,7 +308,7 @@ bool tq_mod_dat::load_parameters(kel_data_tree* tree) {
     else
         read_bool("linked_to_database", linked_4d_);
     auto read_text = [&](const char* key, kel_owned<kel_string>& field) {
-        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_string)) field.reset(new_string_copy(c->get_string()));
+        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_string)) field.reset(kel_new_copy(c->get_string()));
     };
     read_text("table_name", table_name);
     read_text("key_name", key_name);
@@ -369,7 +341,7 @@ bool tq_mod_dat::load_parameters(kel_data_tree* tree) {
             text_count = output_texts ? n : 0;
             for (std::uint32_t i = 0; i < text_count; ++i) {
                 kel_data_tree* item = list->child_at(i + 1);
-                output_texts[i] = new_string_copy(item && item->is_type(kel_dt_string) ? item->get_string() : nullptr);
+                output_texts[i] = kel_new_copy(item && item->is_type(kel_dt_string) ? item->get_string() : nullptr);
             }
         }
     }
@@ -391,7 +363,7 @@ void tq_mod_dat::auto_name() {
             (void)set_name(title.get());
             return;
         }
-        kel_owned<kel_string> name(new_string_copy(p->get_component(p->get_component_count())));
+        kel_owned<kel_string> name(kel_new_copy(p->get_component(p->get_component_count())));
         if (!name) return;
         if (suffix && !(matrix && square)) {
             (void)name->append_text(" (", kel_charset_win);
@@ -532,7 +504,7 @@ void tq_mod_dat::rebuild_id_table() {
     try {
         ids.reserve(output_entities->count());
         for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n))
-            if (const kel_string* id = id_of(static_cast<kel_vect_object*>(n->data)))
+            if (const kel_string* id = join_id_of(static_cast<kel_vect_object*>(n->data)))
                 ids.emplace_back(utf8_of(id), n->index);
         std::stable_sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -670,7 +642,7 @@ bool tq_mod_dat::read_data_file() {
     value_title_.reset();
     if (has_header && column_nb > 0 && column_nb < column_count_) {
         kel_list_node* n = titles->node_at(static_cast<std::uint32_t>(column_nb) + 1);
-        if (n) value_title_.reset(new_string_copy(static_cast<kel_string*>(n->data)));
+        if (n) value_title_.reset(kel_new_copy(static_cast<kel_string*>(n->data)));
     }
     discard_string_list(titles);
 
@@ -752,7 +724,7 @@ bool tq_mod_dat::read_workbook() {
         }
         xls_value_title_.reset();
         if (xls_col_data != 0 && xls_col_data <= titles->count())
-            xls_value_title_.reset(new_string_copy(static_cast<kel_string*>(titles->node_at(xls_col_data)->data)));
+            xls_value_title_.reset(kel_new_copy(static_cast<kel_string*>(titles->node_at(xls_col_data)->data)));
         discard_string_list(titles);
     }
     bool matrix = false;
@@ -924,7 +896,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         std::vector<const kel_string*> ids;
         for (kel_list_node* e = output_entities ? output_entities->first_node() : nullptr; e;
              e = output_entities->next_node(e)) {
-            if (const kel_string* id = id_of(static_cast<kel_vect_object*>(e->data))) ids.push_back(id);
+            if (const kel_string* id = join_id_of(static_cast<kel_vect_object*>(e->data))) ids.push_back(id);
         }
         for (const kel_string* a : ids) {
             for (const kel_string* b : ids) {
@@ -973,7 +945,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
     std::uint32_t p = 0;
     for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node)) {
         const std::uint32_t i = p++;
-        const kel_string* id = id_of(static_cast<kel_vect_object*>(node->data));
+        const kel_string* id = join_id_of(static_cast<kel_vect_object*>(node->data));
         const std::uint32_t r = id ? src.usable(utf8_of(id)) : 0;
         switch (t) {
             case 2:
@@ -985,7 +957,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
             case 5: {
                 const kel_string* text = r && rows.texts ? rows.texts->get_string(r) : nullptr;
                 if (r && !(text && kel_is_missing_text(text))) {
-                    output_texts[i] = new_string_copy(text);
+                    output_texts[i] = kel_new_copy(text);
                 } else {
                     output_texts[i] = kel_create<kel_string>(kel_missing_text, kel_charset_win);
                     output_unavailable[i] = 1;
@@ -1031,9 +1003,9 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
                 if (is_media_type(t)) {
                     const kel_path* path = r && rows.paths ? rows.paths->get_path(r) : nullptr;
                     if (path) {
-                        media[i] = new_path_copy(path);
+                        media[i] = kel_new_copy(path);
                     } else {
-                        media[i] = missing_path();
+                        media[i] = new_missing_path();
                         output_unavailable[i] = 1;
                     }
                 }
@@ -1049,7 +1021,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         output_texts = new_array<kel_string*>(q ? q : 1);
         if (!output_texts) return false;
         text_count = q ? q : 1;
-        for (std::uint32_t k = 0; k < q; ++k) output_texts[k] = new_string_copy(quality_names[k]);
+        for (std::uint32_t k = 0; k < q; ++k) output_texts[k] = kel_new_copy(quality_names[k]);
         if (q == 0 || (output_texts[0] && output_texts[0]->length() == 0)) {
             kel_object::discard(output_texts[0]);
             output_texts[0] = kel_create<kel_string>("-");
@@ -1076,7 +1048,7 @@ bool tq_mod_dat::read_odbc() {
         kel_owned<kel_string> text(sql->diagnostics());
         kel_owned<kel_error> record = kel_make<kel_error>();
         if (record && text && text->length() > 0) {
-            (void)record->messages->append(new_string_copy(text.get()));
+            (void)record->messages->append(kel_new_copy(text.get()));
             merge(record.get(), prefix.get());
         }
     };
@@ -1138,7 +1110,7 @@ bool tq_mod_dat::read_odbc() {
                     kel_path* p = kel_create<kel_path>();
                     if (p && !p->set_string(text.get(), kel_path::windows_style)) {
                         kel_object::discard(p);
-                        p = missing_path();
+                        p = new_missing_path();
                     }
                     keep = p && paths->set_path(r, p);
                 } else {
@@ -1193,7 +1165,7 @@ bool tq_mod_dat::read_partner() {
         kel_string empty;
         for (kel_list_node* e = output_entities ? output_entities->first_node() : nullptr; e;
              e = output_entities->next_node(e)) {
-            const kel_string* id = id_of(static_cast<kel_vect_object*>(e->data));
+            const kel_string* id = join_id_of(static_cast<kel_vect_object*>(e->data));
             if (!id) continue;
             link->add_value(type, id,
                             type == 2   ? static_cast<const void*>(&zero)
@@ -1240,7 +1212,7 @@ bool tq_mod_dat::read_partner() {
                 kel_path* p = kel_create<kel_path>();
                 if (p && (!text || !p->set_string(text, kel_path::windows_style))) {
                     kel_object::discard(p);
-                    p = missing_path();
+                    p = new_missing_path();
                 }
                 kel_object::discard(text);
                 stored = p && paths->set_path(r, p);

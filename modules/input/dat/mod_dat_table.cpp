@@ -21,33 +21,6 @@ using namespace tq_dat;
 
 namespace {
 
-kel_string* copy_of(const kel_string* s) {
-    kel_string* c = kel_create<kel_string>();
-    if (c && s && !c->assign(s)) {
-        kel_object::discard(c);
-        return nullptr;
-    }
-    return c;
-}
-
-kel_path* path_copy(const kel_path* p) {
-    kel_path* c = kel_create<kel_path>();
-    if (c && p && !c->assign(p)) {
-        kel_object::discard(c);
-        return nullptr;
-    }
-    return c;
-}
-
-kel_path* missing_file() {
-    kel_path* p = kel_create<kel_path>();
-    if (p && !p->set_utf8_text(kel_missing_text, kel_path::windows_style)) {
-        kel_object::discard(p);
-        return nullptr;
-    }
-    return p;
-}
-
 // A key of the writers' tables: the identifier in code page 1252.
 kel_string* table_key(const std::string& utf8) {
     kel_string* k = kel_create<kel_string>(utf8.c_str());
@@ -64,7 +37,7 @@ std::vector<tq_mod_dat::pair_cell> tq_mod_dat::pair_cells(kel_hash_container* ta
     if (!table || !output_entities) return cells;
     std::vector<const kel_string*> ids;
     for (kel_list_node* e = output_entities->first_node(); e; e = output_entities->next_node(e))
-        if (const kel_string* id = id_of(static_cast<kel_vect_object*>(e->data))) ids.push_back(id);
+        if (const kel_string* id = join_id_of(static_cast<kel_vect_object*>(e->data))) ids.push_back(id);
     for (const kel_string* a : ids) {
         for (const kel_string* b : ids) {
             kel_owned<kel_string> key(kel_make_matrix_key(a, b));
@@ -106,8 +79,8 @@ const void* tq_mod_dat::get_value(std::uint32_t row) {
         // Row (A - 1) x n + B is the pair A>B.
         kel_list_node* a = entity_at((row - 1) / n + 1, row_node_, row_at_);
         kel_list_node* b = entity_at((row - 1) % n + 1, second_node_, second_at_);
-        const kel_string* ia = a ? id_of(static_cast<kel_vect_object*>(a->data)) : nullptr;
-        const kel_string* ib = b ? id_of(static_cast<kel_vect_object*>(b->data)) : nullptr;
+        const kel_string* ia = a ? join_id_of(static_cast<kel_vect_object*>(a->data)) : nullptr;
+        const kel_string* ib = b ? join_id_of(static_cast<kel_vect_object*>(b->data)) : nullptr;
         kel_hash_container* table = t == 11 ? output_matrix : output_class_matrix;
         if (!ia || !ib || !table) return nullptr;
         kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
@@ -139,13 +112,13 @@ void tq_mod_dat::set_value(std::uint32_t row, const void* value) {
         // The same mapping as get_value: editing the cell of A>B sets A>B.
         kel_list_node* a = output_entities->node_at((row - 1) / n + 1);
         kel_list_node* b = output_entities->node_at((row - 1) % n + 1);
-        const kel_string* ia = a ? id_of(static_cast<kel_vect_object*>(a->data)) : nullptr;
-        const kel_string* ib = b ? id_of(static_cast<kel_vect_object*>(b->data)) : nullptr;
+        const kel_string* ia = a ? join_id_of(static_cast<kel_vect_object*>(a->data)) : nullptr;
+        const kel_string* ib = b ? join_id_of(static_cast<kel_vect_object*>(b->data)) : nullptr;
         if (ia && ib) set_pair_value_by_ids(ia, ib, value);
         return;
     }
     kel_list_node* e = entity_at(row, set_node_, set_at_);
-    const kel_string* id = e ? id_of(static_cast<kel_vect_object*>(e->data)) : nullptr;
+    const kel_string* id = e ? join_id_of(static_cast<kel_vect_object*>(e->data)) : nullptr;
     if (id) set_value_by_id(id, value);
 }
 
@@ -156,7 +129,7 @@ void tq_mod_dat::set_value_by_id(const kel_string* id, const void* value) {
     const std::uint16_t t = output_type();
     std::uint32_t i = 0;
     for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node), ++i) {
-        const kel_string* oid = id_of(static_cast<kel_vect_object*>(node->data));
+        const kel_string* oid = join_id_of(static_cast<kel_vect_object*>(node->data));
         if (!oid || i >= unavailable_count || utf8_of(oid) != wanted) continue;
         std::uint8_t flag = 1;
         if (value) {
@@ -169,7 +142,7 @@ void tq_mod_dat::set_value_by_id(const kel_string* id, const void* value) {
                     break;
                 case 5:
                     if (output_texts && i < text_count) {
-                        kel_string* copy = copy_of(static_cast<const kel_string*>(value));
+                        kel_string* copy = kel_new_copy(static_cast<const kel_string*>(value));
                         if (copy) {
                             kel_object::discard(output_texts[i]);
                             output_texts[i] = copy;
@@ -188,7 +161,7 @@ void tq_mod_dat::set_value_by_id(const kel_string* id, const void* value) {
                     break;
                 default:
                     if (is_media_type(t) && media && i < media_count) {
-                        kel_path* copy = path_copy(static_cast<const kel_path*>(value));
+                        kel_path* copy = kel_new_copy(static_cast<const kel_path*>(value));
                         if (copy) {
                             kel_object::discard(media[i]);
                             media[i] = copy;
@@ -210,9 +183,9 @@ void tq_mod_dat::set_pair_value_by_ids(const kel_string* first, const kel_string
     bool has_first = false, has_second = false;
     const std::string a = utf8_of(first), b = utf8_of(second);
     for (kel_list_node* e = output_entities->first_node(); e; e = output_entities->next_node(e)) {
-        const std::string id = utf8_of(id_of(static_cast<kel_vect_object*>(e->data)));
-        has_first = has_first || (id_of(static_cast<kel_vect_object*>(e->data)) && id == a);
-        has_second = has_second || (id_of(static_cast<kel_vect_object*>(e->data)) && id == b);
+        const std::string id = utf8_of(join_id_of(static_cast<kel_vect_object*>(e->data)));
+        has_first = has_first || (join_id_of(static_cast<kel_vect_object*>(e->data)) && id == a);
+        has_second = has_second || (join_id_of(static_cast<kel_vect_object*>(e->data)) && id == b);
     }
     if (!has_first || !has_second) return;
     kel_owned<kel_string> key(kel_make_matrix_key(first, second));
@@ -255,12 +228,12 @@ std::int16_t tq_mod_dat::get_class_count() {
 kel_string* tq_mod_dat::get_class_label(std::int16_t n) {
     const std::uint16_t t = output_type();
     if (t == 9 || t == 12) {
-        kel_string* label = copy_of(catalogue_text("data_class_nb"));
+        kel_string* label = kel_new_copy(catalogue_text("data_class_nb"));
         if (label) (void)label->append_long(n);
         return label;
     }
     if (t == 10 && n >= 1 && static_cast<std::uint32_t>(n) <= text_count && output_texts)
-        return copy_of(output_texts[n - 1]);
+        return kel_new_copy(output_texts[n - 1]);
     return kel_create<kel_string>();
 }
 
@@ -277,7 +250,7 @@ void tq_mod_dat::set_class_label(std::int16_t n, const kel_string* text) {
         text_count = wanted;
     }
     if (n != 0 && text) {
-        kel_string* copy = copy_of(text);
+        kel_string* copy = kel_new_copy(text);
         if (copy) {
             kel_object::discard(output_texts[n - 1]);
             output_texts[n - 1] = copy;
@@ -425,7 +398,7 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
         const std::uint32_t k = i - 1;
         const std::string key = id ? utf8_of(id->get_string()) : std::string();
         if (t == 5 && output_texts && !output_texts[k]) output_texts[k] = kel_create<kel_string>(kel_missing_text);
-        if (is_media_type(t) && media && !media[k]) media[k] = missing_file();
+        if (is_media_type(t) && media && !media[k]) media[k] = new_missing_path();
         if (!val) continue;
         switch (t) {
             case 2:
@@ -439,7 +412,7 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
                 if (val->is_type(kel_dt_string) && !kel_is_missing_text(val->get_string())) {
                     id_table_[key] = i;
                     kel_object::discard(output_texts[k]);
-                    output_texts[k] = copy_of(val->get_string());
+                    output_texts[k] = kel_new_copy(val->get_string());
                     output_unavailable[k] = 0;
                 }
                 break;
@@ -497,7 +470,7 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
                 if (is_media_type(t) && val->is_type(kel_dt_path)) {
                     id_table_[key] = i;
                     kel_object::discard(media[k]);
-                    media[k] = path_copy(val->path_value());
+                    media[k] = kel_new_copy(val->path_value());
                     output_unavailable[k] = 0;
                 }
                 break;
@@ -574,10 +547,10 @@ void tq_mod_dat::rebuild_own_table() {
         std::int32_t largest = 1;
         if (table && old) {
             for (kel_list_node* a = entities ? entities->first_node() : nullptr; a; a = entities->next_node(a)) {
-                const kel_string* ia = id_of(static_cast<kel_vect_object*>(a->data));
+                const kel_string* ia = join_id_of(static_cast<kel_vect_object*>(a->data));
                 if (!ia) continue;
                 for (kel_list_node* b = entities->first_node(); b; b = entities->next_node(b)) {
-                    const kel_string* ib = id_of(static_cast<kel_vect_object*>(b->data));
+                    const kel_string* ib = join_id_of(static_cast<kel_vect_object*>(b->data));
                     if (!ib) continue;
                     kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
                     if (!key) continue;
@@ -623,7 +596,7 @@ void tq_mod_dat::rebuild_own_table() {
     std::int32_t largest = 1;
     std::uint32_t i = 0;
     for (kel_list_node* node = map->first_node(); node; node = map->next_node(node), ++i) {
-        const kel_string* id = id_of(static_cast<kel_vect_object*>(node->data));
+        const kel_string* id = join_id_of(static_cast<kel_vect_object*>(node->data));
         std::uint32_t old = 0;
         if (id) {
             auto it = id_table_.find(utf8_of(id));
@@ -640,7 +613,7 @@ void tq_mod_dat::rebuild_own_table() {
                 break;
             case 5:
                 if (in_old && o < old_text_count && old_texts && old_texts[o]) {
-                    output_texts[i] = copy_of(old_texts[o]);
+                    output_texts[i] = kel_new_copy(old_texts[o]);
                     output_unavailable[i] = output_texts[i] ? 0 : 1;
                 }
                 if (!output_texts[i]) output_texts[i] = kel_create<kel_string>(kel_missing_text);
@@ -660,10 +633,10 @@ void tq_mod_dat::rebuild_own_table() {
             default:
                 if (is_media_type(t)) {
                     if (in_old && o < old_media_count && old_media && old_media[o]) {
-                        media[i] = path_copy(dynamic_cast<kel_path*>(old_media[o]));
+                        media[i] = kel_new_copy(dynamic_cast<kel_path*>(old_media[o]));
                         output_unavailable[i] = media[i] ? 0 : 1;
                     }
-                    if (!media[i]) media[i] = missing_file();
+                    if (!media[i]) media[i] = new_missing_path();
                 }
                 break;
         }
@@ -711,7 +684,7 @@ bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
         std::vector<std::string> ids;
         for (kel_list_node* e = output_entities ? output_entities->first_node() : nullptr; e;
              e = output_entities->next_node(e))
-            if (const kel_string* id = id_of(static_cast<kel_vect_object*>(e->data))) ids.push_back(utf8_of(id));
+            if (const kel_string* id = join_id_of(static_cast<kel_vect_object*>(e->data))) ids.push_back(utf8_of(id));
         for (const std::string& a : ids)
             for (const std::string& b : ids) {
                 const std::string key = a + ">" + b;
@@ -733,7 +706,7 @@ bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
     if (!have || !output_unavailable || n != count || unavailable_count != count) return false;
     std::uint32_t i = 0;
     for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node), ++i) {
-        const kel_string* oid = id_of(static_cast<kel_vect_object*>(node->data));
+        const kel_string* oid = join_id_of(static_cast<kel_vect_object*>(node->data));
         if (!oid) continue;
         kel_string* k = add_key(utf8_of(oid));
         if (!k) return false;

@@ -160,13 +160,13 @@ inline imported import_map(const std::string& native, std::int32_t id_column, st
     imported r;
     kel_owned<kel_path> path = path_of(native);
     kel_map_import import;
-    kel_vect_list* list = nullptr;
-    text format("");
     text wanted_text(wanted);
     kel_error sink;
-    r.ok = import.read_map_file(path.get(), &list, &format, nullptr, id_column, name_column, &wanted_text, &sink);
-    r.list.reset(list);
-    r.format = utf8(&format);
+    kel_map_file_result read = import.read_map_file(
+        {.path = path.get(), .id_column = id_column, .name_column = name_column, .wanted_format = &wanted_text}, &sink);
+    r.ok = read.ok();
+    r.list.reset(read.list.release());
+    r.format = utf8(read.format_text());
     r.messages = messages(sink);
     r.details = details(sink);
     r.notes = messages(import.notes());

@@ -246,12 +246,10 @@ TEST(WmfFile, ReadThroughTheImport) {
     kel_path path;
     ASSERT_TRUE(path.set_native_text(fixture("shapes.wmf").c_str()));
     kel_map_import import(&kel_map_format_registry::standard());
-    kel_vect_list* list = nullptr;
-    text format("");
     text wanted("");
     kel_error sink;
-    ASSERT_TRUE(import.read_map_file(&path, &list, &format, nullptr, 1, 1, &wanted, &sink)) << details(sink);
-    owned_list owned(list);
-    EXPECT_EQ(utf8(&format), "*.wmf");
-    EXPECT_EQ(list->count(), 6u);
+    kel_map_file_result read = import.read_map_file({.path = &path, .wanted_format = &wanted}, &sink);
+    ASSERT_TRUE(read.ok()) << details(sink);
+    EXPECT_EQ(utf8(read.format_text()), "*.wmf");
+    EXPECT_EQ(read.list->count(), 6u);
 }
