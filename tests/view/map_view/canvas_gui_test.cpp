@@ -32,13 +32,10 @@ namespace {
 
 using namespace view_test;
 
+// The toolkit, beside the program's shared environment.
 class gui_environment : public ::testing::Environment {
 public:
     void SetUp() override {
-        ASSERT_TRUE(kel_create_charset_tables());
-        ASSERT_TRUE(kel_create_string_pool());
-        ASSERT_TRUE(kel_color_pool_init());
-        ASSERT_TRUE(kel_data_tree_init_types());
         static char arg0[] = "view_gui_tests";
         static char* argv[] = {arg0, nullptr};
         int argc = 1;
@@ -46,12 +43,7 @@ public:
         ASSERT_TRUE(wxEntryStart(argc, argv));
         wxInitAllImageHandlers();
     }
-    void TearDown() override {
-        wxEntryCleanup();
-        kel_color_pool_cleanup();
-        kel_destroy_string_pool();
-        kel_destroy_charset_tables();
-    }
+    void TearDown() override { wxEntryCleanup(); }
 };
 
 [[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new gui_environment);

@@ -21,17 +21,15 @@
 #include "engine/group/diagram_thread.h"
 #include "mapfiles/export/page_export.h"
 #include "mapfiles/export/vxf_export.h"
-#include "modules/area/area_modules.h"
 #include "modules/area/fill/mod_fill.h"
 #include "modules/input/dat/mod_dat.h"
-#include "modules/input/input_modules.h"
 #include "modules/input/map/mod_map.h"
-#include "modules/operations/operations_modules.h"
 #include "modules/operations/quant/mod_quant.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/object_description.h"
 #include "tests/modules/area/page/page_test_support.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/test_environment.h"
 
 using namespace page_test;
 
@@ -108,18 +106,16 @@ kel_data_tree* diagram_tree(tq_mod_builder& builder, const std::string& map_file
     return back;
 }
 
-// The counties written to a scratch folder and the diagram over them, its
-// modules registered; tree stays null when any of it fails.
+// The counties written to a scratch folder and the diagram over them, made
+// by the test environment's factory; tree stays null when any of it fails.
 struct county_diagram {
     scratch_folder folder;
-    tq_mod_builder builder;
+    tq_mod_builder& builder = ostrel_test::factory();
     kel_owned<kel_data_tree> tree;
 
     county_diagram() {
         const std::string map_file = write_counties(folder);
-        if (map_file.empty() || !tq_register_input_modules(builder) || !tq_register_operations_modules(builder) ||
-            !tq_register_area_modules(builder))
-            return;
+        if (map_file.empty()) return;
         tree.reset(diagram_tree(builder, map_file));
     }
 };
