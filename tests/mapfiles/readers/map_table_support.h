@@ -17,12 +17,14 @@
 #include "geometry/objects/vpoly.h"
 #include "mapfiles/import/map_import.h"
 #include "tests/mapfiles/mapfiles_support.h"
+#include "tests/support/fixtures.h"
 
 namespace map_table_test {
 
 using namespace mapfiles_test;
 
-inline std::string fixture_path(const std::string& relative) { return std::string(OSTREL_FIXTURES) + "/" + relative; }
+// Some tests name files that are not there: no check here.
+inline std::string fixture_path(const std::string& relative) { return ostrel_test::fixture_path(relative); }
 
 // The shared data sets beside the repository, present on the development
 // machines only.
@@ -50,7 +52,7 @@ struct feature_row {
 // "#" of a sampled table is returned through *summary when given.
 inline std::vector<feature_row> read_oracle(const std::string& relative, std::vector<std::string>* summary = nullptr) {
     std::ifstream in(fixture_path(relative), std::ios::binary);
-    if (!in) std::abort();
+    if (!ostrel_test::fixture_loaded(bool(in), fixture_path(relative))) return {};
     std::vector<feature_row> rows;
     std::string line;
     std::getline(in, line);

@@ -23,13 +23,14 @@
 #include "mapfiles/readers/svg_geometry.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/mapfiles/mapfiles_support.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 using namespace mapfiles_test;
 
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(OSTREL_FIXTURES) + "/svg/" + name; }
+std::string fixture(const std::string& name) { return ostrel_test::fixture_file(std::string("svg/") + name); }
 
 owned_list read_text(const std::string& document) {
     kel_svg_file svg;

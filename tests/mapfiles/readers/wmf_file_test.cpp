@@ -15,6 +15,7 @@
 #include "mapfiles/readers/svg_file.h"
 #include "mapfiles/readers/wmf_file.h"
 #include "tests/mapfiles/mapfiles_support.h"
+#include "tests/support/fixtures.h"
 
 using namespace mapfiles_test;
 
@@ -89,7 +90,7 @@ std::vector<std::string> shapes(const kel_vect_list* list) {
     return out;
 }
 
-std::string fixture(const std::string& name) { return std::string(OSTREL_FIXTURES) + "/wmf/" + name; }
+std::string fixture(const std::string& name) { return ostrel_test::fixture_file(std::string("wmf/") + name); }
 std::string file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -120,6 +120,7 @@ TEST(Canvas, FitsTheCountiesAndMatchesTheRasterExport) {
     // Wide enough for 100 units per degree, where the screen and the raster
     // draw dot screens and hatches alike.
     canvas_frame f(wxSize(920, 310));
+    ASSERT_FALSE(f.polygons.empty()) << "fixture did not load: " << nc_page::shapefile();
     const wxSize size = f.size();
     ASSERT_EQ(size, wxSize(920, 310));
     EXPECT_EQ(f.canvas->get_device_area().max.x, 920) << "the size handler set the device area";
@@ -158,6 +159,7 @@ TEST(Canvas, FitsTheCountiesAndMatchesTheRasterExport) {
 
 TEST(Canvas, SelectsByClickAndByZoneAndTellsTheDispatcher) {
     canvas_frame f;
+    ASSERT_FALSE(f.polygons.empty()) << "fixture did not load: " << nc_page::shapefile();
     f.canvas->zoom_to_fit_window();
     shared_selection shared(*f.canvas);
     f.canvas->update_back_buffer(true);
@@ -228,6 +230,7 @@ TEST(Canvas, SelectsByClickAndByZoneAndTellsTheDispatcher) {
 
 TEST(Canvas, ScrollingMovesTheBufferAndRedrawsOnlyTheStrip) {
     canvas_frame f;
+    ASSERT_FALSE(f.polygons.empty()) << "fixture did not load: " << nc_page::shapefile();
     f.canvas->zoom_to_fit_window();
     f.canvas->set_zoom(f.canvas->zoom * 3);
     f.canvas->Refresh();
@@ -251,6 +254,7 @@ TEST(Canvas, ScrollingMovesTheBufferAndRedrawsOnlyTheStrip) {
 
 TEST(Canvas, WorkerAddsAndDeletesLayersWhileTheCanvasPaints) {
     canvas_frame f;
+    ASSERT_FALSE(f.polygons.empty()) << "fixture did not load: " << nc_page::shapefile();
     f.canvas->zoom_to_fit_window();
     shared_selection shared(*f.canvas);
     const kel_bounds all = f.canvas->visible_rect;

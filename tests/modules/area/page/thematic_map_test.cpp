@@ -28,6 +28,7 @@
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/object_description.h"
 #include "tests/modules/area/page/page_test_support.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_environment.h"
 
@@ -44,7 +45,7 @@ kel_owned<kel_path> native_path(const std::string& text) {
 // The counties as a VXF map: one polygon per ring, the FIPS code as
 // identifier and the county's name.
 std::string write_counties(const scratch_folder& folder) {
-    const auto records = shp_test::read_polygon_rings(std::string(OSTREL_FIXTURES) + "/geometry/polygons/nc.shp");
+    const auto records = shp_test::read_polygon_rings(ostrel_test::fixture_file("geometry/polygons/nc.shp"));
     const auto& fips = nc_table().at("FIPS");
     const auto& names = nc_table().at("NAME");
     kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
@@ -77,8 +78,7 @@ kel_data_tree* diagram_tree(tq_mod_builder& builder, const std::string& map_file
     if (!map || !dat || !quant || !fill || !page) return nullptr;
     map->set_path(native_path(map_file).get(), true, nullptr);
     dat->set_output_type(dg_type_numeric);
-    dat->set_file_path(native_path(std::string(OSTREL_FIXTURES) + "/modules/input/nc_indicators.txt").get(), true,
-                       nullptr);
+    dat->set_file_path(native_path(ostrel_test::fixture_file("modules/input/nc_indicators.txt")).get(), true, nullptr);
     dat->link_to_file(true);
     dat->has_header = true;
     dat->column_nb = 2;  // BIR74

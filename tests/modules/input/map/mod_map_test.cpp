@@ -8,6 +8,7 @@
 #include "engine/factory/module_factory.h"
 #include "modules/input/input_modules.h"
 #include "tests/modules/input/input_support.h"
+#include "tests/support/fixtures.h"
 
 using namespace input_test;
 
@@ -81,7 +82,7 @@ TEST(mod_map, reads_names_numbers_and_counts) {
 TEST(mod_map, reads_a_shapefile_with_its_chosen_columns) {
     scratch_folder folder;
     for (const char* ext : {".shp", ".shx", ".dbf"})
-        std::filesystem::copy_file(std::string(OSTREL_FIXTURES) + "/shapefile/nc" + ext,
+        std::filesystem::copy_file(ostrel_test::fixture_file(std::string("shapefile/nc") + ext),
                                    folder.file(std::string("nc") + ext));
     map_setup s;
     ASSERT_TRUE(s.map);
