@@ -1,6 +1,8 @@
 // The first complete thematic map, headless and end to end: a diagram of
 // the North Carolina counties (a VXF map) -> their births of 1974 (a text
-// table) -> Jenks classes -> filling -> Displaying, saved as a module tree,
+// table of the 100 counties, made from the counties' own attribute table by
+// tests/fixtures/modules/area/make_nc_births.sh) -> Jenks classes ->
+// filling -> Displaying, saved as a module tree,
 // loaded into a diagram, run with "ALLFROMROOT" on its worker, and its
 // page exported to PDF, PNG and EPS. The files are read by other tools:
 // qpdf checks the PDF, pdftotext finds the title, the legend labels and the
@@ -8,6 +10,7 @@
 // (EPS) agree with the PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -78,7 +81,7 @@ kel_data_tree* diagram_tree(tq_mod_builder& builder, const std::string& map_file
     if (!map || !dat || !quant || !fill || !page) return nullptr;
     map->set_path(native_path(map_file).get(), true, nullptr);
     dat->set_output_type(dg_type_numeric);
-    dat->set_file_path(native_path(ostrel_test::fixture_file("modules/input/nc_indicators.txt")).get(), true, nullptr);
+    dat->set_file_path(native_path(ostrel_test::fixture_file("modules/area/nc_births.txt")).get(), true, nullptr);
     dat->link_to_file(true);
     dat->has_header = true;
     dat->column_nb = 2;  // BIR74
@@ -189,6 +192,14 @@ TEST(ThematicMap, FromTheDiagramToThePage) {
     for (std::uint32_t i = 1; i <= strings->child_count(); ++i)
         labels.push_back(utf8(strings->child_at(i)->get_string()));
     ASSERT_EQ(labels.size(), 5u);
+    // Every county has its births, so every county is filled; the lowest
+    // class starts at the fewest births (Tyrrell's 248).
+    auto* births = dynamic_cast<tq_mod_dat*>(g->module_at(2));
+    ASSERT_TRUE(births);
+    ASSERT_EQ(births->unavailable_count, 108u);  // one flag per ring of the 100 counties
+    const std::uint8_t* missing = births->get_output_unavailable();
+    EXPECT_EQ(std::count(missing, missing + births->unavailable_count, 0), 108);
+    EXPECT_EQ(labels.back().rfind("[ 248 ;", 0), 0u) << labels.back();
 
     // The exports, on the whole page.
     kel_bounds whole;
