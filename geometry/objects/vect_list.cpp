@@ -203,3 +203,9 @@ void kel_vect_list_discarder::operator()(kel_vect_list* list) const {
     list->delete_all();
     kel_object::discard(list);
 }
+
+bool kel_vect_list::append_or_discard(kel_vect_object* object) {
+    if (append_object(object)) return true;
+    kel_object::discard(object);
+    return false;
+}

@@ -54,6 +54,9 @@ public:
     void swap_nodes(kel_list& other) override;
 
     kel_list_node* append_object(kel_vect_object* object) { return append(object); }
+    // Appends an object its maker owns; when the list cannot take it, the
+    // object is discarded and false comes back.
+    [[nodiscard]] bool append_or_discard(kel_vect_object* object);
     static kel_vect_object* get_node_data(const kel_list_node* node) {
         return node ? static_cast<kel_vect_object*>(node->data) : nullptr;
     }

@@ -41,6 +41,13 @@ kel_map_probe kel_map_probe::read(kel_path* path) {
 
 kel_map_identity kel_map_reader::identify(const kel_map_probe&) { return kel_map_identity::may_be_mine; }
 
+kel_map_identity kel_map_reader::answer_from_head_read(kel_vect_list* list) {
+    if (!list) return kel_map_identity::not_mine;
+    list->delete_all();
+    kel_object::discard(list);
+    return kel_map_identity::may_be_mine;
+}
+
 kel_map_identity kel_map_reader::refuse(const char* not_format_key, const char* position_key, std::int64_t position) {
     begin_read();
     (void)end_read(nullptr, false, not_format_key, position_key, position);

@@ -146,6 +146,11 @@ protected:
     // comes back. A null list is a failure.
     kel_vect_list* end_read(kel_vect_list* list, bool ok, const char* not_format_key, const char* position_key,
                             std::int64_t position);
+    // The check's answer after the format's own read of the file's first
+    // bytes (held in memory) on a file that the read refuses at its head:
+    // not mine, the read's report left in place; should the bytes read
+    // after all, the list is let go and the file may be mine.
+    kel_map_identity answer_from_head_read(kel_vect_list* list);
     // The refusal of a check whose read would fail before reading anything:
     // the job started and ended as end_read ends a failed read (error
     // not_format_key, the position detail when position_key is given).
@@ -156,9 +161,8 @@ protected:
 // not be made).
 using kel_map_reader_maker = kel_map_reader* (*)();
 
-// A format's entry, one aggregate per reader:
-//   return {.order = 6, .pattern_key = "filtool_ext_bna", .format_key = "filtool_ext_bna",
-//           .name_key = "filtool_ext_bna_name", .make = &make_bna_reader};
+// A format's entry: kel_map_format::of for a format whose format text is its
+// pattern, an aggregate for any other.
 struct kel_map_format {
     // Place in the order the import tries the formats (1 first). Two formats
     // never share a place.
@@ -176,6 +180,14 @@ struct kel_map_format {
     // ("filtool_ext_vxf_name": "Maps (*.vxf)").
     const char* name_key = nullptr;
     kel_map_reader_maker make = nullptr;
+
+    // The entry of a format with one pattern, which is also the format text
+    // handed back on success.
+    static kel_map_format of(std::uint16_t order, const char* pattern_key, const char* name_key,
+                             kel_map_reader_maker make) {
+        return {
+            .order = order, .pattern_key = pattern_key, .format_key = pattern_key, .name_key = name_key, .make = make};
+    }
 };
 
 // The formats an import tries, kept sorted by their order.

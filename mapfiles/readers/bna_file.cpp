@@ -21,19 +21,13 @@ bool keep_or_drop(kel_vpoly* poly, kel_vect_list* list) {
         kel_object::discard(poly);
         return true;
     }
-    if (list->append_object(poly)) return true;
-    kel_object::discard(poly);
-    return false;
+    return list->append_or_discard(poly);
 }
 
 }  // namespace
 
 kel_map_format kel_bna_file::format() {
-    return {.order = 6,
-            .pattern_key = "filtool_ext_bna",
-            .format_key = "filtool_ext_bna",
-            .name_key = "filtool_ext_bna_name",
-            .make = &make_bna_reader};
+    return kel_map_format::of(6, "filtool_ext_bna", "filtool_ext_bna_name", &make_bna_reader);
 }
 
 kel_vect_list* kel_bna_file::read(kel_astore* store) {

@@ -54,11 +54,7 @@ kel_dxf_file::~kel_dxf_file() {
 }
 
 kel_map_format kel_dxf_file::format() {
-    return {.order = 7,
-            .pattern_key = "filtool_ext_dxf",
-            .format_key = "filtool_ext_dxf",
-            .name_key = "filtool_ext_dxf_name",
-            .make = &make_dxf_reader};
+    return kel_map_format::of(7, "filtool_ext_dxf", "filtool_ext_dxf_name", &make_dxf_reader);
 }
 
 bool kel_dxf_file::read_group(kel_astore* store) {
@@ -227,8 +223,7 @@ kel_vect_list* kel_dxf_file::read(kel_astore* store) {
             break;
         }
         // An entity that ends exactly at the end of the data is kept too.
-        if (!list->append_object(object)) {
-            kel_object::discard(object);
+        if (!list->append_or_discard(object)) {
             ok = false;
             break;
         }

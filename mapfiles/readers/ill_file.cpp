@@ -21,11 +21,7 @@ constexpr std::uint32_t note_start_length = 10;
 }  // namespace
 
 kel_map_format kel_ill_file::format() {
-    return {.order = 5,
-            .pattern_key = "filtool_ext_ill",
-            .format_key = "filtool_ext_ill",
-            .name_key = "filtool_ext_ill_name",
-            .make = &make_ill_reader};
+    return kel_map_format::of(5, "filtool_ext_ill", "filtool_ext_ill_name", &make_ill_reader);
 }
 
 kel_ill_file::operator_kind kel_ill_file::classify_operator(const kel_string* token) {
@@ -78,13 +74,8 @@ kel_vect_list* kel_ill_file::read(kel_astore* store) {
     // Hands the current path to the list under the current identifier.
     auto emit = [&]() {
         if (path.empty()) return true;
-        kel_vect_object* object = kel_new_path_object(path, current_id.length() ? &current_id : nullptr, nullptr);
-        path.clear();
         note = false;
-        if (!object) return false;
-        if (list->append_object(object)) return true;
-        kel_object::discard(object);
-        return false;
+        return kel_emit_path_object(list, path, current_id.length() ? &current_id : nullptr, nullptr);
     };
     try {
         while (ok) {

@@ -25,25 +25,13 @@ struct num_object {
 
     // Hands the object to the list (nothing without points). False when it
     // could not be made or appended.
-    bool emit(kel_vect_list* list) {
-        if (points.empty()) return true;
-        kel_vect_object* object = kel_new_path_object(points, id.get(), name.get());
-        points.clear();
-        if (!object) return false;
-        if (list->append_object(object)) return true;
-        kel_object::discard(object);
-        return false;
-    }
+    bool emit(kel_vect_list* list) { return kel_emit_path_object(list, points, id.get(), name.get()); }
 };
 
 }  // namespace
 
 kel_map_format kel_num_file::format() {
-    return {.order = 2,
-            .pattern_key = "filtool_ext_num",
-            .format_key = "filtool_ext_num",
-            .name_key = "filtool_ext_num_name",
-            .make = &make_num_reader};
+    return kel_map_format::of(2, "filtool_ext_num", "filtool_ext_num_name", &make_num_reader);
 }
 
 kel_vect_list* kel_num_file::read(kel_astore* store) {

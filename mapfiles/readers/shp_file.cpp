@@ -213,11 +213,7 @@ void part_range(const SHPObject* shape, int k, int* first, int* end) {
 kel_shp_file::~kel_shp_file() = default;
 
 kel_map_format kel_shp_file::format() {
-    return {.order = 10,
-            .pattern_key = "filtool_ext_shp",
-            .format_key = "filtool_ext_shp",
-            .name_key = "filtool_ext_shp_name",
-            .make = &make_shp_reader};
+    return kel_map_format::of(10, "filtool_ext_shp", "filtool_ext_shp_name", &make_shp_reader);
 }
 
 kel_map_identity kel_shp_file::identify(const kel_map_probe& probe) {

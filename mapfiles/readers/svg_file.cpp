@@ -127,11 +127,7 @@ kel_svg_file::~kel_svg_file() {
 }
 
 kel_map_format kel_svg_file::format() {
-    return {.order = 3,
-            .pattern_key = "filtool_ext_svg",
-            .format_key = "filtool_ext_svg",
-            .name_key = "filtool_ext_svg_name",
-            .make = &make_svg_reader};
+    return kel_map_format::of(3, "filtool_ext_svg", "filtool_ext_svg_name", &make_svg_reader);
 }
 
 kel_map_identity kel_svg_file::identify(const kel_map_probe& probe) {

@@ -78,6 +78,14 @@ kel_vect_object* kel_new_path_object(std::span<const kel_vector> points, const k
     return object;
 }
 
+bool kel_emit_path_object(kel_vect_list* list, std::vector<kel_vector>& points, const kel_string* id,
+                          const kel_string* name) {
+    if (points.empty()) return true;
+    kel_vect_object* object = kel_new_path_object(points, id, name);
+    points.clear();
+    return object && list->append_or_discard(object);
+}
+
 kel_text_map_reader::~kel_text_map_reader() { kel_text_map_reader::close_file(); }
 
 kel_map_identity kel_text_map_reader::identify(const kel_map_probe& probe) {
@@ -91,13 +99,7 @@ kel_map_identity kel_text_map_reader::identify(const kel_map_probe& probe) {
     kel_owned<kel_astore> first_line = kel_make<kel_astore>();
     if (!first_line || !first_line->open_read_memory(head.data(), static_cast<std::uint32_t>(nul + 1)))
         return kel_map_identity::may_be_mine;
-    kel_vect_list* list = read_text(first_line.get());
-    (void)first_line->close();
-    if (!list) return kel_map_identity::not_mine;
-    // Never expected (the line is unreadable); the file is read whole.
-    list->delete_all();
-    kel_object::discard(list);
-    return kel_map_identity::may_be_mine;
+    return answer_from_head_read(read_text(first_line.get()));
 }
 
 bool kel_text_map_reader::open_file(kel_map_request& request) {

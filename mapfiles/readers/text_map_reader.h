@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "base/graphics/vector.h"
 #include "base/system/object.h"
@@ -26,6 +27,7 @@
 class kel_astore;
 class kel_list;
 class kel_string;
+class kel_vect_list;
 class kel_vect_object;
 
 // One attempt at the next line.
@@ -61,6 +63,12 @@ kel_string* kel_field_at(kel_list* fields, std::uint32_t index);
 // copied when given and not null.
 [[nodiscard]] kel_vect_object* kel_new_path_object(std::span<const kel_vector> points, const kel_string* id,
                                                    const kel_string* name);
+
+// Hands the points of one path to the list as kel_new_path_object makes
+// them, and empties the points; nothing without points. False when the
+// object cannot be made or appended (it is then deleted).
+[[nodiscard]] bool kel_emit_path_object(kel_vect_list* list, std::vector<kel_vector>& points, const kel_string* id,
+                                        const kel_string* name);
 
 // A reader whose file is opened in a text store by open_file.
 class kel_text_map_reader : public kel_map_reader {

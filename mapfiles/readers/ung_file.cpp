@@ -46,11 +46,7 @@ bool read_labels(kel_astore* companion, label_table& table) {
 }  // namespace
 
 kel_map_format kel_ung_file::format() {
-    return {.order = 4,
-            .pattern_key = "filtool_ext_ung",
-            .format_key = "filtool_ext_ung",
-            .name_key = "filtool_ext_ung_name",
-            .make = &make_ung_reader};
+    return kel_map_format::of(4, "filtool_ext_ung", "filtool_ext_ung_name", &make_ung_reader);
 }
 
 bool kel_ung_file::open_file(kel_map_request& request) {
@@ -88,15 +84,7 @@ kel_vect_list* kel_ung_file::read(kel_astore* store, kel_astore* companion) {
     kel_string label;
     kel_string upper;
     std::uint32_t previous_count = 0;
-    auto emit = [&]() {
-        if (points.empty()) return true;
-        kel_vect_object* object = kel_new_path_object(points, id.get(), name.get());
-        points.clear();
-        if (!object) return false;
-        if (list->append_object(object)) return true;
-        kel_object::discard(object);
-        return false;
-    };
+    auto emit = [&]() { return kel_emit_path_object(list, points, id.get(), name.get()); };
     while (ok) {
         set_progress_of(store);
         const auto [got, fields, n] = kel_read_text_fields(store);

@@ -39,11 +39,7 @@ kel_wmf_file::kel_wmf_file() {
 kel_wmf_file::~kel_wmf_file() { close_file(); }
 
 kel_map_format kel_wmf_file::format() {
-    return {.order = 8,
-            .pattern_key = "filtool_ext_wmf",
-            .format_key = "filtool_ext_wmf",
-            .name_key = "filtool_ext_wmf_name",
-            .make = &make_wmf_reader};
+    return kel_map_format::of(8, "filtool_ext_wmf", "filtool_ext_wmf_name", &make_wmf_reader);
 }
 
 bool kel_wmf_file::open_file(kel_map_request& request) {
@@ -189,12 +185,7 @@ kel_map_identity kel_wmf_file::identify(const kel_map_probe& probe) {
     kel_owned<kel_bstore> store = kel_make<kel_bstore>();
     if (!store || !store->open_read_memory(head.data(), static_cast<std::uint32_t>(head.size())))
         return kel_map_identity::may_be_mine;
-    kel_vect_list* list = read(store.get());
-    (void)store->close();
-    if (!list) return kel_map_identity::not_mine;
-    list->delete_all();
-    kel_object::discard(list);
-    return kel_map_identity::may_be_mine;
+    return answer_from_head_read(read(store.get()));
 }
 
 kel_vpoly* kel_wmf_file::read_rectangle() {

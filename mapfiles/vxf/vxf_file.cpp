@@ -34,11 +34,7 @@ kel_vxf_file::~kel_vxf_file() {
 }
 
 kel_map_format kel_vxf_file::format() {
-    return {.order = 1,
-            .pattern_key = "filtool_ext_vxf",
-            .format_key = "filtool_ext_vxf",
-            .name_key = "filtool_ext_vxf_name",
-            .make = &make_vxf_reader};
+    return kel_map_format::of(1, "filtool_ext_vxf", "filtool_ext_vxf_name", &make_vxf_reader);
 }
 
 kel_map_identity kel_vxf_file::identify(const kel_map_probe& probe) {
@@ -50,12 +46,7 @@ kel_map_identity kel_vxf_file::identify(const kel_map_probe& probe) {
     kel_owned<kel_bstore> store = kel_make<kel_bstore>();
     if (!store || !store->open_read_memory(head.data(), static_cast<std::uint32_t>(head.size())))
         return kel_map_identity::may_be_mine;
-    kel_vect_list* list = read_map(store.get());
-    (void)store->close();
-    if (!list) return kel_map_identity::not_mine;
-    list->delete_all();
-    kel_object::discard(list);
-    return kel_map_identity::may_be_mine;
+    return answer_from_head_read(read_map(store.get()));
 }
 
 bool kel_vxf_file::open_file(kel_map_request& request) {

@@ -41,6 +41,19 @@ inline kel_data_tree* child_of_type(kel_data_tree* tree, const char* key, kel_dt
     return child && child->is_type(type) ? child : nullptr;
 }
 
+// Sets a module's path parameter from the caller's: a copy of path, absolute
+// or relative to a copy of base. Nothing changes for a null path, a relative
+// path without base, or a path that cannot be copied.
+inline void set_located_path(kel_owned<kel_path>& module_path, bool& module_absolute, kel_owned<kel_path>& module_base,
+                             const kel_path* path, bool absolute, const kel_path* base) {
+    if (!path || (!absolute && !base)) return;
+    kel_path* copy = kel_new_copy(path);
+    if (!copy) return;
+    module_path.reset(copy);
+    module_absolute = absolute;
+    if (!absolute) module_base.reset(kel_new_copy(base));
+}
+
 // A new path of the one component "----", the missing file name (the
 // caller owns it); null when it cannot be made.
 inline kel_path* new_missing_path() {

@@ -102,21 +102,11 @@ const char* const* tq_mod_dat::icon_picture() { return dat_icon; }
 // ---- parameters
 
 void tq_mod_dat::set_file_path(const kel_path* path, bool absolute, const kel_path* base) {
-    if (!path || (!absolute && !base)) return;
-    kel_path* copy = kel_new_copy(path);
-    if (!copy) return;
-    path_.reset(copy);
-    absolute_ = absolute;
-    if (!absolute) base_path_.reset(kel_new_copy(base));
+    set_located_path(path_, absolute_, base_path_, path, absolute, base);
 }
 
 void tq_mod_dat::set_workbook_path(const kel_path* path, bool absolute, const kel_path* base) {
-    if (!path || (!absolute && !base)) return;
-    kel_path* copy = kel_new_copy(path);
-    if (!copy) return;
-    xls_path_.reset(copy);
-    absolute_xls_ = absolute;
-    if (!absolute) base_path_.reset(kel_new_copy(base));
+    set_located_path(xls_path_, absolute_xls_, base_path_, path, absolute, base);
 }
 
 void tq_mod_dat::set_base_path_if_relative(const kel_path* folder) {

@@ -80,12 +80,7 @@ void tq_mod_map::declare_ports() {
 const char* const* tq_mod_map::icon_picture() { return map_icon; }
 
 void tq_mod_map::set_path(const kel_path* path, bool absolute, const kel_path* base) {
-    if (!path || (!absolute && !base)) return;
-    kel_path* copy = kel_new_copy(path);
-    if (!copy) return;
-    path_.reset(copy);
-    absolute_ = absolute;
-    if (!absolute) base_path_.reset(kel_new_copy(base));
+    set_located_path(path_, absolute_, base_path_, path, absolute, base);
 }
 
 void tq_mod_map::set_base_path(const kel_path* folder) {
