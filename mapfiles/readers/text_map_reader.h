@@ -80,7 +80,7 @@ public:
     // The file in a text store; false when it does not open.
     [[nodiscard]] bool open_file(kel_map_request& request) override;
     // The format's read of the opened store.
-    [[nodiscard]] kel_vect_list* read_file(kel_map_request& request) final { return read_text(opened_store()); }
+    [[nodiscard]] kel_vect_list* read_file(kel_map_request&) final { return read_text(opened_store()); }
     void close_file() override;
 
 protected:

@@ -36,32 +36,13 @@ kel_wmf_file::kel_wmf_file() {
     if (!work_buffer_) valid = false;
 }
 
-kel_wmf_file::~kel_wmf_file() { close_file(); }
+kel_wmf_file::~kel_wmf_file() = default;
 
 kel_map_format kel_wmf_file::format() {
     return kel_map_format::of(8, "filtool_ext_wmf", "filtool_ext_wmf_name", &make_wmf_reader);
 }
 
-bool kel_wmf_file::open_file(kel_map_request& request) {
-    close_file();
-    opened_store_ = kel_make<kel_bstore>();
-    if (!opened_store_ || !opened_store_->open_read(request.path)) {
-        opened_store_.reset();
-        return false;
-    }
-    return true;
-}
-
-kel_vect_list* kel_wmf_file::read_file(kel_map_request& request) {
-    (void)request;
-    return read(opened_store_.get());
-}
-
-void kel_wmf_file::close_file() {
-    if (!opened_store_) return;
-    (void)opened_store_->close();
-    opened_store_.reset();
-}
+kel_vect_list* kel_wmf_file::read_file(kel_map_request&) { return read(opened_store()); }
 
 bool kel_wmf_file::read_i16(std::int16_t& value) {
     if (store_->tell() + 2 > record_end_ || !store_->read_short()) return false;
@@ -182,10 +163,8 @@ kel_map_identity kel_wmf_file::identify(const kel_map_probe& probe) {
     if (!probe.readable || !known || begins_with_header(head)) return kel_map_identity::may_be_mine;
     // The read refuses the file at its header: reading the head from
     // memory leaves the same report.
-    kel_owned<kel_bstore> store = kel_make<kel_bstore>();
-    if (!store || !store->open_read_memory(head.data(), static_cast<std::uint32_t>(head.size())))
-        return kel_map_identity::may_be_mine;
-    return answer_from_head_read(read(store.get()));
+    kel_owned<kel_bstore> store = head_store(probe);
+    return store ? answer_from_head_read(read(store.get())) : kel_map_identity::may_be_mine;
 }
 
 kel_vpoly* kel_wmf_file::read_rectangle() {

@@ -36,7 +36,7 @@
 
 #include "base/graphics/vector.h"
 #include "base/system/object.h"
-#include "mapfiles/import/map_reader.h"
+#include "mapfiles/readers/binary_map_reader.h"
 
 class kel_bstore;
 class kel_vect_list;
@@ -55,7 +55,7 @@ inline constexpr std::int32_t max_points = 10000;
 inline constexpr std::uint32_t work_buffer_size = 65536;
 }  // namespace kel_wmf
 
-class kel_wmf_file : public kel_map_reader {
+class kel_wmf_file : public kel_binary_map_reader {
 public:
     // Valid when the work buffer was made.
     kel_wmf_file();
@@ -77,9 +77,7 @@ public:
     // metafile header (the read refuses the file there); the file in a
     // binary store.
     [[nodiscard]] kel_map_identity identify(const kel_map_probe& probe) override;
-    [[nodiscard]] bool open_file(kel_map_request& request) override;
     [[nodiscard]] kel_vect_list* read_file(kel_map_request& request) override;
-    void close_file() override;
 
     // The corner or point read last.
     kel_vector current_point;
@@ -95,7 +93,6 @@ private:
     [[nodiscard]] bool skip_to(std::int64_t position);
 
     std::unique_ptr<unsigned char[]> work_buffer_;
-    kel_bstore* store_ = nullptr;         // borrowed during a read
-    std::int64_t record_end_ = 0;         // byte after the record being read
-    kel_owned<kel_bstore> opened_store_;  // the store open_file opened
+    kel_bstore* store_ = nullptr;  // borrowed during a read
+    std::int64_t record_end_ = 0;  // byte after the record being read
 };
