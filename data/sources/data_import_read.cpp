@@ -54,53 +54,70 @@ bool dbf_text(kel_dbf_codec& codec, const char* bytes, kel_string* target) {
     return true;
 }
 
+// What a column type reads a cell as: how the cell text is stored at (row,
+// column), false when it does not convert (nothing is stored then); and how
+// entry n of the column gets the empty value of the type, which also fills
+// every gap before it, false when the column cannot grow.
+struct column_kind {
+    kel_column_type type;
+    bool (*store)(kel_array_set* data, std::uint32_t row, std::uint32_t column, const kel_string* text);
+    bool (*pad)(kel_array* column, std::uint32_t n);
+};
+
+bool store_integer(kel_array_set* data, std::uint32_t row, std::uint32_t column, const kel_string* text) {
+    std::int32_t value = 0;
+    return text->parse_long(value) && data->set_int(row, column, value);
+}
+bool store_real(kel_array_set* data, std::uint32_t row, std::uint32_t column, const kel_string* text) {
+    double value = 0.0;
+    return text->parse_double(value) && data->set_double(row, column, value);
+}
+bool store_text(kel_array_set* data, std::uint32_t row, std::uint32_t column, const kel_string* text) {
+    return data->set_string_copy(row, column, text);
+}
+bool store_file_name(kel_array_set* data, std::uint32_t row, std::uint32_t column, const kel_string* text) {
+    kel_path* path = kel_create<kel_path>();
+    if (!path) return false;
+    if (!path->set_string(text, kel_path::windows_style)) {
+        kel_object::discard(path);
+        return false;
+    }
+    return data->set_path(row, column, path);
+}
+bool pad_integer(kel_array* column, std::uint32_t n) { return column->set_int(n, 0); }
+bool pad_real(kel_array* column, std::uint32_t n) { return column->set_double(n, 0.0); }
+bool pad_text(kel_array* column, std::uint32_t n) { return column->set_string(n, nullptr); }
+bool pad_file_name(kel_array* column, std::uint32_t n) { return column->set_path(n, nullptr); }
+
+constexpr column_kind column_kinds[] = {
+    {kel_column_type::integer, store_integer, pad_integer},
+    {kel_column_type::real, store_real, pad_real},
+    {kel_column_type::text, store_text, pad_text},
+    {kel_column_type::qualitative, store_text, pad_text},
+    {kel_column_type::file_name, store_file_name, pad_file_name},
+};
+
+// The kind of a column type; null for a column that is not read.
+const column_kind* column_kind_of(kel_column_type type) {
+    for (const column_kind& kind : column_kinds)
+        if (kind.type == type) return &kind;
+    return nullptr;
+}
+
 // Stores the cell text converted by the column type at (row, column);
 // false when it does not convert (nothing is stored then).
 bool store_value(kel_array_set* data, std::uint32_t row, std::uint32_t column, kel_column_type type,
                  const kel_string* text) {
-    switch (type) {
-        case kel_column_type::integer: {
-            std::int32_t value = 0;
-            return text->parse_long(value) && data->set_int(row, column, value);
-        }
-        case kel_column_type::real: {
-            double value = 0.0;
-            return text->parse_double(value) && data->set_double(row, column, value);
-        }
-        case kel_column_type::text:
-        case kel_column_type::qualitative:
-            return data->set_string_copy(row, column, text);
-        case kel_column_type::file_name: {
-            kel_path* path = kel_create<kel_path>();
-            if (!path) return false;
-            if (!path->set_string(text, kel_path::windows_style)) {
-                kel_object::discard(path);
-                return false;
-            }
-            return data->set_path(row, column, path);
-        }
-        default:
-            return false;
-    }
+    const column_kind* kind = column_kind_of(type);
+    return kind && kind->store(data, row, column, text);
 }
 
 // Gives entry n of the column the empty value of its type, which also
 // fills every gap before it. False when the column cannot grow.
 bool pad_column(kel_array* column, std::uint32_t n, kel_column_type type) {
     if (!column || column->count() >= n) return true;
-    switch (type) {
-        case kel_column_type::integer:
-            return column->set_int(n, 0);
-        case kel_column_type::real:
-            return column->set_double(n, 0.0);
-        case kel_column_type::text:
-        case kel_column_type::qualitative:
-            return column->set_string(n, nullptr);
-        case kel_column_type::file_name:
-            return column->set_path(n, nullptr);
-        default:
-            return true;
-    }
+    const column_kind* kind = column_kind_of(type);
+    return !kind || kind->pad(column, n);
 }
 
 // Gives every cell of rows 1..rows that received nothing an empty text.
