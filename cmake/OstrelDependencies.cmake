@@ -24,6 +24,12 @@ ostrel_pkg(odbc odbc)
 # The toolkit's drawing back-end, called directly by the screen device to clip
 # along a polygon.
 ostrel_pkg(cairo cairo)
+# GLib: the tests read the help opener's file URLs back as the desktop's
+# browsers do.
+ostrel_pkg(glib glib-2.0)
+# The toolkit's own widget library, called directly where the toolkit falls
+# short (the picture of a drag).
+ostrel_pkg(gtk gtk+-3.0)
 
 # libharu ships no pkg-config file.
 find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)

@@ -49,7 +49,7 @@ endfunction()
 # The header that tells tests/support/test_environment.cpp what a test
 # program links, so that its environment starts the services of those
 # libraries (see tests/support/test_environment.h).
-function(ostrel_test_environment target)
+function(ostrel_test_environment target kind)
   ostrel_linked_libraries(_linked ${ARGN})
   set(_content "// Generated for ${target} by ostrel_test_environment (cmake/OstrelTargets.cmake).\n#pragma once\n")
   foreach(_library base catalogue mapfiles data engine)
@@ -58,6 +58,9 @@ function(ostrel_test_environment target)
       string(APPEND _content "#define OSTREL_TEST_LINKS_${_upper} 1\n")
     endif()
   endforeach()
+  if(kind STREQUAL "gui")
+    string(APPEND _content "#define OSTREL_TEST_GUI 1\n")
+  endif()
   set(_families)
   foreach(_lib ${_linked})
     if(_lib MATCHES "^ostrel_modules_(.+)$")
@@ -101,7 +104,7 @@ function(ostrel_test_folder folder)
     add_executable(${_target} ${_src} ${CMAKE_SOURCE_DIR}/tests/support/sanitizer_defaults.cpp
                               ${CMAKE_SOURCE_DIR}/tests/support/test_environment.cpp)
     target_link_libraries(${_target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-    ostrel_test_environment(${_target} ${ARG_LINK})
+    ostrel_test_environment(${_target} ${_kind} ${ARG_LINK})
     target_include_directories(${_target} PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_definitions(${_target} PRIVATE
       OSTREL_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")

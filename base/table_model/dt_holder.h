@@ -38,6 +38,16 @@ int kel_holder_sortitem_compare_int(const void* a, const void* b);
 int kel_holder_sortitem_compare_double(const void* a, const void* b);
 int kel_holder_sortitem_compare_text(const void* a, const void* b);
 
+// Bits of kel_dt_holder::column_flags, read by the data sheet and the
+// input matrix dialog.
+enum kel_dt_column_flag : std::uint32_t {
+    // The views may write values into the column (set_value, commit_values).
+    kel_dt_column_editable = 1,
+    // Qualitative values must be existing classes: no missing value and no
+    // new class can be entered.
+    kel_dt_column_closed_classes = 2,
+};
+
 class kel_dt_holder : public virtual kel_object {
 public:
     static constexpr std::int16_t sort_none = 0;
@@ -89,8 +99,12 @@ public:
     // Type code of the current values (0 none, 2 doubles, 5 texts), kept
     // by the derived class.
     std::int16_t value_type = 0;
-    // Set by derived classes, read by the views.
+    // Set by derived classes, read by the views: kel_dt_column_flag bits.
     std::uint32_t column_flags = 0;
+    bool has_column_flag(kel_dt_column_flag flag) const { return (column_flags & flag) != 0; }
+    void set_column_flag(kel_dt_column_flag flag, bool on) {
+        column_flags = on ? (column_flags | flag) : (column_flags & ~static_cast<std::uint32_t>(flag));
+    }
     // 1 and 9 integers, 2 doubles, 5 and 10 texts; any other code: no sort.
     std::int16_t sort_type = 5;
 

@@ -1,6 +1,8 @@
 // Number text of kel_string: the short, fixed and display forms of a
 // double, the parsers and the library's own formatter.
 #include <locale.h>
+
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -82,9 +84,16 @@ void rewrite_exponent(char* text, std::size_t& len, std::size_t e) {
     len = e + n;
 }
 
+// "%g" or "%f" as the C library prints them (std::to_chars with a precision
+// gives those very texts, without locale and much faster: sheets print
+// millions of values), then the zeros right of the point stripped.
 std::size_t short_form(double x, char* out) {
     const double a = std::fabs(x);
-    std::size_t len = print(out, a > 0 && (a < 0.0001 || a >= 1e10) ? "%g" : "%f", x);
+    const bool general = a > 0 && (a < 0.0001 || a >= 1e10);
+    const auto [end, failed] =
+        std::to_chars(out, out + text_room - 1, x, general ? std::chars_format::general : std::chars_format::fixed, 6);
+    std::size_t len = failed == std::errc() ? std::size_t(end - out) : 0;
+    out[len] = 0;
     const char* dot = std::strrchr(out, '.');
     if (dot && !std::strchr(out, 'e')) strip_zeros(out, len, std::size_t(dot - out));
     return len;

@@ -1,4 +1,4 @@
 # The GUI tests draw through the screen device over the toolkit.
 if(TARGET geometry_gui_tests)
-  target_link_libraries(geometry_gui_tests PRIVATE ostrel_geometry_screen)
+  target_link_libraries(geometry_gui_tests PRIVATE ostrel_geometry_screen ostrel::glib)
 endif()

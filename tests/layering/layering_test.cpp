@@ -1,8 +1,10 @@
 // The source folders form layers: base <- catalogue <- geometry <- view <-
 // widgets <- mapfiles, data <- engine <- app <- modules. A folder (and its
 // tests) may include headers only of the folders it links; base and the
-// catalogue stay free of the GUI toolkit. The check reads every quoted
-// include of the tree and names each wrong one with its file and line.
+// catalogue stay free of the GUI toolkit, and so does the engine outside
+// its window library (engine/gui), which the rest of the engine never
+// includes. The check reads every quoted include of the tree and names
+// each wrong one with its file and line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,6 +47,20 @@ const std::map<std::string, std::set<std::string>>& allowed() {
 
 const std::set<std::string> kWithoutToolkit = {"base", "catalogue"};
 
+// Sub-folders that hold a folder's window code, kept out of its headless
+// core: (folder, sub-folder).
+const std::map<std::string, std::string> kWindowParts = {{"engine", "gui"}};
+
+// True for a file of the folder's headless core (tests included) when the
+// folder keeps its window code apart.
+bool in_headless_core(const fs::path& root, const fs::path& file, const std::string& folder, bool is_test) {
+    const auto part = kWindowParts.find(folder);
+    if (part == kWindowParts.end()) return false;
+    const fs::path windows = (is_test ? root / "tests" / folder : root / folder) / part->second;
+    const std::string f = file.lexically_normal().string(), w = windows.lexically_normal().string() + "/";
+    return f.compare(0, w.size(), w) != 0;
+}
+
 struct violation {
     std::string file;  // relative to the root
     int line = 0;
@@ -59,6 +75,8 @@ void check_file(const fs::path& root, const fs::path& file, const std::string& f
     std::string line;
     int number = 0;
     const auto& links = allowed().at(folder);
+    const bool headless_core = in_headless_core(root, file, folder, is_test);
+    const std::string window_part = headless_core ? folder + "/" + kWindowParts.at(folder) + "/" : std::string();
     while (std::getline(in, line)) {
         ++number;
         std::smatch m;
@@ -70,7 +88,9 @@ void check_file(const fs::path& root, const fs::path& file, const std::string& f
                 out.push_back({rel, number, folder + " may not include test headers: " + line});
             else if (known && !links.count(target))
                 out.push_back({rel, number, folder + " may not include " + target + ": " + line});
-        } else if (kWithoutToolkit.count(folder) && std::regex_search(line, toolkit)) {
+            else if (headless_core && line.find("\"" + window_part) != std::string::npos)
+                out.push_back({rel, number, folder + " keeps its windows in " + window_part + ": " + line});
+        } else if ((kWithoutToolkit.count(folder) || headless_core) && std::regex_search(line, toolkit)) {
             out.push_back({rel, number, folder + " stays free of the GUI toolkit: " + line});
         }
     }
@@ -130,5 +150,20 @@ TEST(Layering, AWrongIncludeIsNamedWithItsFileAndLine) {
           "widgets/list.h:2: widgets may not include data", "tests/data/reader_test.cpp:2: data may not include engine",
           "data/sheet.h:1: data may not include test headers",
           "catalogue/local.cpp:1: catalogue stays free of the GUI toolkit"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST(Layering, TheEngineKeepsItsWindowsApart) {
+    scratch_folder t;
+    t.write("engine/group/mod_group.cpp", "#include <wx/window.h>\n#include \"engine/gui/diagram.h\"\n");
+    t.write("engine/gui/diagram.h", "#include <wx/window.h>\n#include \"engine/group/mod_group.h\"\n");
+    t.write("tests/engine/group/group_test.cpp", "#include \"engine/gui/wait_dialog.h\"\n");
+    t.write("tests/engine/gui/diagram_gui_test.cpp", "#include <wx/frame.h>\n#include \"engine/gui/diagram.h\"\n");
+    auto found = check_tree(t.path());
+    std::string text = report(found);
+    EXPECT_EQ(found.size(), 3u) << text;
+    for (const char* expected : {"engine/group/mod_group.cpp:1: engine stays free of the GUI toolkit",
+                                 "engine/group/mod_group.cpp:2: engine keeps its windows in engine/gui/",
+                                 "tests/engine/group/group_test.cpp:1: engine keeps its windows in engine/gui/"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }

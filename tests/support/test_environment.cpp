@@ -14,9 +14,11 @@
 #include "base/text/intern.h"
 #include "base/tree/data_tree.h"
 #endif
-// The catalogue from the map files and the data side up; below them, the
-// tests of the catalogue and of the projections' texts set up their own.
-#if defined(OSTREL_TEST_LINKS_MAPFILES) || defined(OSTREL_TEST_LINKS_DATA)
+// The catalogue from the map files and the data side up, and in every
+// program of windows; below them, the tests of the catalogue and of the
+// projections' texts set up their own.
+#if defined(OSTREL_TEST_LINKS_MAPFILES) || defined(OSTREL_TEST_LINKS_DATA) || \
+    (defined(OSTREL_TEST_GUI) && defined(OSTREL_TEST_LINKS_CATALOGUE))
 #define OSTREL_TEST_ENGLISH_CATALOGUE 1
 #include "catalogue/local.h"
 #endif

@@ -11,16 +11,17 @@
 //                  the library's start-up, kel_library_init (charsets,
 //                  interned strings, colours, the program's folders, fonts,
 //                  sockets), and the data tree's type table
-//   map files,     the English message catalogue, so that reports hold the
-//   data side      texts a user reads (below them, the tests of the
-//                  catalogue and of the projections' texts make their own)
+//   map files,     the English message catalogue, so that reports and
+//   data side,     windows hold the texts a user reads (below them, the
+//   windows        headless tests of the catalogue and of the projections'
+//                  texts make their own)
 //   map files      the XML library
 //   engine         the module factory, with every module family the program
 //                  links registered: ostrel_test::factory()
 //
 // A program linking nothing of the project (the layering check, the
-// toolkit's start-up) starts nothing. Windows are not part of it: a GUI
-// program starts its toolkit in an environment of its own.
+// toolkit's start-up) starts nothing. The toolkit is not part of it: a GUI
+// program starts it in an environment of its own.
 #pragma once
 
 class tq_mod_builder;

@@ -36,6 +36,13 @@ kel_overlay_figure kel_overlay_figure::line(std::int32_t x1, std::int32_t y1, st
     return {shape::lines, {{x1, y1}, {x2, y2}}, style};
 }
 
+kel_overlay_figure kel_overlay_figure::with_pen(kel_screen_color pen_color, std::int32_t pen_width) const {
+    kel_overlay_figure f = *this;
+    f.color = pen_color;
+    f.width = pen_width;
+    return f;
+}
+
 kel_bounds kel_overlay_figure::device_box() const {
     kel_bounds box;
     if (points.empty()) return box;
@@ -56,7 +63,7 @@ kel_bounds kel_overlay_figure::device_box() const {
             break;
     }
     // The under-stroke and the pen's own width reach past the geometry.
-    box.inflate_2d(3);
+    box.inflate_2d(3 + std::max(width - 1, 0));
     return box;
 }
 
@@ -88,9 +95,9 @@ void kel_overlay_figure::draw(kel_screen_device& dc) const {
         return;
     }
     dc.set_brush(kel_screen_brush::none());
-    dc.set_pen(pen_of(kel_pen_style::solid, 3, white));
+    dc.set_pen(pen_of(kel_pen_style::solid, width + 2, white));
     figure();
-    dc.set_pen(pen_of(style, 1, black));
+    dc.set_pen(pen_of(style, width, color));
     figure();
 }
 

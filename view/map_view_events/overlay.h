@@ -13,8 +13,10 @@
 // the content (a selection change) keeps them: the tool's next erase finds
 // its figure where it left it.
 //
-// Figures are in device units (whole pixels, y down). The overlay is used on
-// the GUI thread only.
+// Figures are in device units (whole pixels, y down). A figure's pen is
+// black and one unit wide unless the tool gives another colour and width
+// (the diagram editor draws its link line green and its band red). The
+// overlay is used on the GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,8 @@ struct kel_overlay_figure {
     shape kind = shape::lines;
     std::vector<kel_screen_point> points;
     kel_pen_style style = kel_pen_style::solid;
+    kel_screen_color color{0, 0, 0};
+    std::int32_t width = 1;
 
     bool operator==(const kel_overlay_figure&) const = default;
 
@@ -48,8 +52,11 @@ struct kel_overlay_figure {
 
     // The device box the figure covers, its pens included.
     kel_bounds device_box() const;
+    // The same figure with another pen colour and width.
+    kel_overlay_figure with_pen(kel_screen_color pen_color, std::int32_t pen_width) const;
+
     // Draws it: a white under-stroke two units wider, then the figure in
-    // black (a handle: white pen, black brush).
+    // its colour (a handle: white pen, black brush).
     void draw(kel_screen_device& dc) const;
 };
 

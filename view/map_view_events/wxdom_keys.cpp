@@ -2,7 +2,6 @@
 // ask: the text of the text tool, the picture file of the image tool, the
 // identifier and name of the selection, and the message about a picture
 // that cannot be read.
-#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
@@ -12,6 +11,7 @@
 #include "base/io/path.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
+#include "geometry/screen/file_tool.h"
 #include "geometry/screen/wxwin.h"
 #include "view/map_view/wxdom.h"
 
@@ -95,16 +95,14 @@ bool kel_wxdom::ask_text(kel_view_question question, const kel_string& initial, 
 }
 
 bool kel_wxdom::ask_image_file(kel_path& path) {
-    wxString filter;
-    for (const char* type : {"png", "gif", "jpeg"}) {
-        const std::string key = std::string("filtool_ext_") + type;
-        if (!filter.empty()) filter += "|";
-        filter += catalogue((key + "_name").c_str()) + "|" + catalogue(key.c_str());
-    }
-    wxFileDialog dialog(nullptr, catalogue("wxdom_whatimage"), wxString(), wxString(), filter,
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    return path.set_native_text(dialog.GetPath().utf8_str().data());
+    // The folder and the type the user chose last, in any dialog, come back.
+    kel_owned<kel_file_tool> tool = kel_make<kel_file_tool>();
+    if (!tool) return false;
+    tool->clear_filters();
+    for (const char* key : {"filtool_ext_png", "filtool_ext_gif", "filtool_ext_jpeg"})
+        if (!tool->add_filter(key)) return false;
+    kel_path* chosen = tool->ask_open_path(kel_message_text("wxdom_whatimage"), this);
+    return chosen && path.assign(chosen);
 }
 
 void kel_wxdom::show_message(const kel_string& text, const kel_string& caption) {

@@ -78,6 +78,7 @@ tq_mod_dat::tq_mod_dat(dg_mod_group* group) : tq_mod_gen(group) {
     if (path_) (void)path_->append_component(catalogue_text("mod_dat_key"));
     xls_path_.reset(kel_new_copy(path_.get()));
     value_type = 2;
+    set_editable(true);
     if (!base_path_ || !path_ || !xls_path_) valid = false;
 }
 
@@ -116,25 +117,25 @@ void tq_mod_dat::set_base_path_if_relative(const kel_path* folder) {
 void tq_mod_dat::link_to_file(bool on) {
     linked_file_ = on;
     linked_xls_ = linked_4d_ = linked_odbc_ = false;
-    editable_ = true;
+    set_editable(true);
 }
 
 void tq_mod_dat::link_to_workbook(bool on) {
     linked_xls_ = on;
     linked_file_ = linked_4d_ = linked_odbc_ = false;
-    editable_ = !on;
+    set_editable(!on);
 }
 
 void tq_mod_dat::link_to_odbc(bool on) {
     linked_odbc_ = on;
     linked_file_ = linked_xls_ = linked_4d_ = false;
-    editable_ = !on;
+    set_editable(!on);
 }
 
 void tq_mod_dat::link_to_partner(bool on) {
     linked_4d_ = on;
     linked_file_ = linked_xls_ = linked_odbc_ = false;
-    editable_ = !on;
+    set_editable(!on);
 }
 
 tq_dat_source tq_mod_dat::source() const {
@@ -315,7 +316,7 @@ bool tq_mod_dat::load_parameters(kel_data_tree* tree) {
 
     if (int(linked_file_) + int(linked_xls_) + int(linked_4d_) + int(linked_odbc_) >= 2)
         linked_file_ = linked_xls_ = linked_4d_ = linked_odbc_ = false;
-    editable_ = !linked_xls_ && !linked_4d_ && !linked_odbc_;
+    set_editable(!linked_xls_ && !linked_4d_ && !linked_odbc_);
     if (column_nb < 1 || column_nb > 1000) column_nb = 1;
     if (xls_col_id == 0 || xls_col_id > 1000) xls_col_id = 1;
     if (xls_col_data == 0 || xls_col_data > 1000) xls_col_data = 2;

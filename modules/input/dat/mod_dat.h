@@ -100,6 +100,9 @@ public:
     // null for other sources or a path that cannot be resolved.
     [[nodiscard]] kel_path* get_source_path() const;
     tq_dat_source source() const;
+    // Values can be edited unless they come from a workbook, an ODBC source
+    // or the partner database; the sheet reads it as the editable bit of
+    // the column flags.
     bool editable() const { return editable_; }
     // True when the output of the current type is missing.
     bool has_no_data() const;
@@ -185,6 +188,10 @@ private:
     void raise_classes(std::int32_t* classes, std::uint32_t count, const std::uint8_t* flags, std::int32_t smallest,
                        std::int32_t largest);
     bool make_thresholds(std::int32_t largest);
+    void set_editable(bool on) {
+        editable_ = on;
+        set_column_flag(kel_dt_column_editable, on);
+    }
     kel_list_node* entity_at(std::uint32_t row, kel_list_node*& node, std::uint32_t& at) const;
     void clear_titles();
     struct pair_cell {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/text/string.h"
 #include "tests/support/fixtures.h"
@@ -129,6 +130,40 @@ TEST(NumberText, FormsAgreeWithTheReferenceTable) {
         ++rows;
     }
     EXPECT_GT(rows, 300);
+}
+
+// The short form over values of every magnitude, halfway cases near the
+// sixth decimal and the edges of the "%g" ranges: the C library's "%f" or
+// "%g" text, stripped, each time.
+TEST(NumberText, ShortFormsAreTheCLibrarysTexts) {
+    auto expected = [](double x) {
+        const double a = std::fabs(x);
+        std::string t = printed(a > 0 && (a < 0.0001 || a >= 1e10) ? "%g" : "%f", x);
+        if (t.find('e') == std::string::npos && t.find('.') != std::string::npos) {
+            while (t.back() == '0') t.pop_back();
+            if (t.back() == '.') t.pop_back();
+        }
+        return t;
+    };
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        return state;
+    };
+    std::vector<double> values = {
+        0.0001,   0.00009999999999, 1e10,   9999999999.9999995,    0.0000005, 0.0000015, 0.0000025, 2.5e-7, 1.0000005,
+        123.4565, -0.0000005,       5e-324, 1.7976931348623157e308};
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t bits = next();
+        const double mantissa = double(bits % 10000000) / 1000000.0;
+        const int exponent = int((bits >> 32) % 40) - 20;
+        values.push_back((bits >> 63 ? -1 : 1) * mantissa * std::pow(10.0, exponent));
+    }
+    for (int i = 0; i < 20000; ++i) values.push_back(double(next() % 2000000) / 2000000.0 + 0.5e-6);  // halfway
+    int differing = 0;
+    for (double x : values)
+        if (short_form(x) != expected(x) && ++differing <= 5) ADD_FAILURE() << printed("%.17g", x);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(NumberText, FixedForms) {

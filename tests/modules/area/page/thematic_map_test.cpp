@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "modules/operations/quant/mod_quant.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/object_description.h"
+#include "tests/modules/area/page/page_renders.h"
 #include "tests/modules/area/page/page_test_support.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
@@ -123,25 +123,6 @@ struct county_diagram {
     }
 };
 
-void keep(const std::string& file) {
-    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
-        std::error_code ignored;
-        std::filesystem::copy_file(file, std::filesystem::path(folder) / std::filesystem::path(file).filename(),
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
-    }
-}
-
-// Blanks, tabs and line ends of pdftotext's output made single blanks.
-std::string squeeze(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
-        if (blank && (out.empty() || out.back() == ' ')) continue;
-        out.push_back(blank ? ' ' : c);
-    }
-    return out;
-}
-
 void expect_close(const kel_image& a, const kel_image& b, const char* what) {
     expect_rasters_close(a, b, what, 0.02, 0.05);
 }
@@ -202,46 +183,15 @@ TEST(ThematicMap, FromTheDiagramToThePage) {
     EXPECT_EQ(labels.back().rfind("[ 248 ;", 0), 0u) << labels.back();
 
     // The exports, on the whole page.
-    kel_bounds whole;
-    page.view.get_full_extent(whole);
-    whole.inflate_2d(0.02 * std::max(whole.width(), whole.height()));
-    page.view.set_page_bounds(whole);
-    const std::uint32_t width = 900;
-    const auto height = static_cast<std::uint32_t>(width * whole.height() / whole.width() + 0.5);
-    kel_path pdf, png, eps;
-    ASSERT_TRUE(pdf.set_native_text(folder.file("page.pdf").c_str()) &&
-                png.set_native_text(folder.file("page.png").c_str()) &&
-                eps.set_native_text(folder.file("page.eps").c_str()));
-    {
-        kel_layers_lock lock(page.view);
-        ASSERT_TRUE(export_view_as_pdf(page.view, width, height, pdf, page.view.get_layers()));
-        ASSERT_TRUE(export_view_as_png(page.view, width, height, png, page.view.get_layers()));
-        ASSERT_TRUE(export_view_as_eps(page.view, width, height, eps, kel_eps_variant::win, page.view.get_layers()));
-    }
-    for (const char* name : {"page.pdf", "page.png", "page.eps"}) keep(folder.file(name));
-
-    std::string check;
-    EXPECT_EQ(run_command("qpdf --check '" + folder.file("page.pdf") + "'", &check), 0) << check;
-    std::string text;
-    ASSERT_EQ(run_command("pdftotext -layout '" + folder.file("page.pdf") + "' -", &text), 0) << text;
-    text = squeeze(text);
+    page_renders renders;
+    ASSERT_NO_FATAL_FAILURE(export_and_render(page.view, folder, "page", 900, renders));
+    const std::string& text = renders.text;
     for (const std::string& wanted : {std::string("Births in North Carolina"), std::string("Counties, Jenks classes"),
                                       std::string("Births 1974"), std::string("1.0 degree"), std::string("N")})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " in: " << text;
     for (const std::string& label : labels) EXPECT_NE(text.find(squeeze(label)), std::string::npos) << label;
-
-    kel_image picture, from_pdf, from_eps;
-    ASSERT_TRUE(picture.load_png(folder.file("page.png")));
-    std::string output;
-    ASSERT_EQ(render_pdf(folder.file("page.pdf"), folder.file("page_pdf")), 0);
-    ASSERT_EQ(render_eps(folder.file("page.eps"), folder.file("page_eps.png"), &output), 0) << output;
-    EXPECT_EQ(output.find("Error"), std::string::npos) << output;
-    ASSERT_TRUE(from_pdf.load_png(folder.file("page_pdf.png")));
-    ASSERT_TRUE(from_eps.load_png(folder.file("page_eps.png")));
-    keep(folder.file("page_pdf.png"));
-    keep(folder.file("page_eps.png"));
-    expect_close(picture, from_pdf, "PNG against PDF");
-    expect_close(picture, from_eps, "PNG against EPS");
+    expect_close(renders.picture, renders.from_pdf, "PNG against PDF");
+    expect_close(renders.picture, renders.from_eps, "PNG against EPS");
 }
 
 }  // namespace

@@ -1,0 +1,203 @@
+// What the tests of the widgets on the virtual display share: letting the
+// toolkit work for a while, a shown frame per test, the pointer and keys
+// driven by the toolkit's input simulator (real X events through XTest),
+// modal dialogs answered through a dialog hook, and screenshots of the
+// whole display taken with ImageMagick's `import`, read back as pixels.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/scratch_folder.h"
+
+namespace widgets_test {
+
+// Lets the toolkit handle what is pending for a while.
+inline void settle(int milliseconds = 100) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+// Waits, handling events, until the condition holds or the time is up;
+// the condition's last value.
+inline bool settle_until(const std::function<bool()>& condition, int milliseconds = 3000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        settle(10);
+    }
+    return true;
+}
+
+// A frame shown at a fixed place of the display, destroyed at the end.
+struct shown_frame {
+    wxFrame* frame;
+    explicit shown_frame(const wxSize& client = wxSize(500, 300), const char* title = "widgets")
+        : frame(new wxFrame(nullptr, wxID_ANY, title, wxPoint(40, 40))) {
+        frame->SetClientSize(client);
+    }
+    ~shown_frame() {
+        frame->Destroy();
+        settle(30);
+    }
+    void show() {
+        frame->Show();
+        frame->Raise();
+        settle(200);
+    }
+};
+
+// The pointer and the keyboard, through real X events.
+struct pointer {
+    wxUIActionSimulator sim;
+
+    void move_to(wxWindow* window, const wxPoint& client) {
+        sim.MouseMove(window->ClientToScreen(client));
+        settle(40);
+    }
+    void press() {
+        sim.MouseDown();
+        settle(40);
+    }
+    void release() {
+        sim.MouseUp();
+        settle(40);
+    }
+    // A press at one place and a release at another, with a move between.
+    void drag(wxWindow* window, const wxPoint& from, const wxPoint& to) {
+        move_to(window, from);
+        press();
+        move_to(window, to);
+        release();
+    }
+    void click(wxWindow* window, const wxPoint& client) {
+        move_to(window, client);
+        press();
+        release();
+        // Clicks in quick succession at one place would make a double
+        // click.
+        settle(450);
+    }
+    void key(int code) {
+        sim.Char(code);
+        settle(40);
+    }
+    void text(const char* typed) {
+        sim.Text(typed);
+        settle(60);
+    }
+};
+
+// Steps run one by one from timers, so that they go on inside a nested
+// event loop, such as the one of a drag, which the test's own code cannot
+// reach. Step i runs (i + 1) periods after the start, each from a timer of
+// its own: a timer whose step is still running (a step that started the
+// drag) cannot fire again, but the others can.
+class timed_steps {
+public:
+    explicit timed_steps(std::vector<std::function<void()>> steps, int period_ms = 120) {
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            timers_.push_back(std::make_unique<wxTimer>());
+            timers_.back()->Bind(wxEVT_TIMER, [this, step = std::move(steps[i])](wxTimerEvent&) {
+                ++started_;
+                step();
+            });
+            timers_.back()->StartOnce(static_cast<int>((i + 1) * period_ms));
+        }
+    }
+    ~timed_steps() {
+        for (auto& t : timers_) t->Stop();
+    }
+    bool done() const { return started_ >= timers_.size(); }
+
+private:
+    std::vector<std::unique_ptr<wxTimer>> timers_;
+    std::size_t started_ = 0;
+};
+
+// Answers every modal dialog: `answer` runs inside the dialog's own modal
+// loop, once it is shown, and is expected to end it.
+class dialog_answerer : public wxModalDialogHook {
+public:
+    explicit dialog_answerer(std::function<void(wxDialog*)> answer) : answer_(std::move(answer)) { Register(); }
+    ~dialog_answerer() override { Unregister(); }
+
+    int shown = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        ++shown;
+        wxTheApp->CallAfter([this, dialog] {
+            settle(150);
+            answer_(dialog);
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<void(wxDialog*)> answer_;
+};
+
+// The whole display as an image, taken by ImageMagick's `import`.
+class screenshot {
+public:
+    // Saved under the name in the scratch folder; also kept when the
+    // environment names a folder for pictures (OSTREL_SHOTS).
+    // `let_paint`: let the toolkit work first; off inside a nested loop
+    // (a drag), where the caller's wait has let the windows paint.
+    explicit screenshot(const std::string& name, bool let_paint = true) {
+        if (let_paint) settle(150);
+        path_ = folder_.file(name + ".png");
+        const std::string command = "import -window root " + path_ + " 2>/dev/null";
+        ok_ = std::system(command.c_str()) == 0 && image_.LoadFile(path_, wxBITMAP_TYPE_PNG);
+        if (const char* keep = std::getenv("OSTREL_SHOTS"))
+            std::system(("cp " + path_ + " " + std::string(keep) + "/" + name + ".png").c_str());
+    }
+    bool ok() const { return ok_; }
+    // The pixel at a client point of a window.
+    wxColour at(const wxWindow* window, const wxPoint& client) const {
+        const wxPoint p = window->ClientToScreen(client);
+        if (!ok_ || p.x < 0 || p.y < 0 || p.x >= image_.GetWidth() || p.y >= image_.GetHeight()) return wxNullColour;
+        return wxColour(image_.GetRed(p.x, p.y), image_.GetGreen(p.x, p.y), image_.GetBlue(p.x, p.y));
+    }
+    // How many pixels of the window's client rectangle have the colour.
+    int count(const wxWindow* window, const wxRect& client, const wxColour& colour) const {
+        int n = 0;
+        for (int y = client.y; y < client.GetBottom() + 1; ++y)
+            for (int x = client.x; x < client.GetRight() + 1; ++x)
+                if (at(window, wxPoint(x, y)) == colour) ++n;
+        return n;
+    }
+
+private:
+    scratch_folder folder_;
+    std::string path_;
+    wxImage image_;
+    bool ok_ = false;
+};
+
+inline std::string rgb(const wxColour& c) {
+    return c.IsOk() ? std::to_string(c.Red()) + "," + std::to_string(c.Green()) + "," + std::to_string(c.Blue())
+                    : "none";
+}
+
+}  // namespace widgets_test

@@ -1,0 +1,40 @@
+#include "widgets/wx_text.h"
+
+#include <wx/strconv.h>
+
+#include "base/text/messages.h"
+#include "base/text/string.h"
+
+namespace {
+
+wxCSConv& cp1252() {
+    static wxCSConv conversion(wxFONTENCODING_CP1252);
+    return conversion;
+}
+
+}  // namespace
+
+wxString kel_wx_text(const kel_string* text) {
+    if (!text) return {};
+    kel_string copy;
+    if (!copy.assign(text)) return {};
+    return wxString::FromUTF8(copy.get_utf8());
+}
+
+wxString kel_wx_catalogue_text(const char* key) {
+    const kel_string* text = kel_message_text(key);
+    return text ? kel_wx_text(text) : wxString::FromUTF8(key ? key : "");
+}
+
+std::string kel_wx_text_cp1252(const wxString& text) {
+    std::string out;
+    out.reserve(text.length());
+    for (wxUniChar c : text) {
+        const wxString one(c);
+        const wxCharBuffer bytes = one.mb_str(cp1252());
+        out += (bytes.length() == 1) ? bytes.data()[0] : '?';
+    }
+    return out;
+}
+
+wxString kel_wx_text_from_cp1252(const std::string& text) { return wxString(text.c_str(), cp1252(), text.size()); }
