@@ -7,6 +7,7 @@
 
 #include "base/graphics/graphic_attributes.h"
 #include "base/io/path.h"
+#include "base/text/error.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "catalogue/local.h"
@@ -52,6 +53,18 @@ inline void set_located_path(kel_owned<kel_path>& module_path, bool& module_abso
     module_path.reset(copy);
     module_absolute = absolute;
     if (!absolute) module_base.reset(kel_new_copy(base));
+}
+
+// The path handed on (the caller owns it) when it names a regular file;
+// otherwise null, the path let go and the details "err_regular_file" and
+// "err_file_info" naming it in the record.
+inline kel_path* regular_file_or_report(kel_owned<kel_path> path, kel_error& record) {
+    if (!path || path->is_file()) return path.release();
+    const char* text = path->get_native_text();
+    const std::string shown = text ? text : "";
+    record.add_detail_line("err_regular_file", shown.c_str());
+    record.add_detail_line("err_file_info", shown.c_str());
+    return nullptr;
 }
 
 // A new path of the one component "----", the missing file name (the

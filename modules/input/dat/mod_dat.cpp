@@ -161,14 +161,7 @@ kel_path* tq_mod_dat::resolve_source_path() {
         add_detail_line("bad_path_specif");
         return nullptr;
     }
-    if (!p->is_file()) {
-        const char* text = p->get_native_text();
-        const std::string shown = text ? text : "";
-        add_detail_line("err_regular_file", shown.c_str());
-        add_detail_line("err_file_info", shown.c_str());
-        return nullptr;
-    }
-    return p.release();
+    return regular_file_or_report(std::move(p), *this);
 }
 
 bool tq_mod_dat::can_rename() { return !(auto_naming && source() != tq_dat_source::none); }

@@ -175,15 +175,7 @@ kel_path* tq_mod_map::resolve_map_path() {
             return nullptr;
         }
     }
-    if (!p) return nullptr;
-    if (!p->is_file()) {
-        const char* text = p->get_native_text();
-        const std::string shown = text ? text : "";
-        add_detail_line("err_regular_file", shown.c_str());
-        add_detail_line("err_file_info", shown.c_str());
-        return nullptr;
-    }
-    return p.release();
+    return regular_file_or_report(std::move(p), *this);
 }
 
 void tq_mod_map::reset_statistics() {
