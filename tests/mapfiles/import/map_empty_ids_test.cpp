@@ -79,6 +79,8 @@ TEST(MapEmptyIds, EveryReaderThatCanLeaveAnIdentifierEmptyIsCounted) {
          0},
         {"NUM, empty labels read as ?", folder.write("empty.num", "-South\t1\t0\t0\n-South\t1\t1\t1\n"), 0},
         {"ungenerate, empty labels read as ?", folder.write("empty.ung", "\n0 0\n1 1\nEND\nEND\n"), 0},
+        {"DXF, empty labels read as ?",
+         folder.write("empty.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOINT\n5\n\n10\n1.0\n20\n2.0\n0\nENDSEC\n0\nEOF\n"), 0},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
