@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/io/path.h"
@@ -79,11 +79,7 @@ kel_data_tree* tree() {
     return t.get();
 }
 
-void free_lines(kel_list* lines) {
-    for (kel_list_node* n = lines->first_node(); n; n = lines->next_node(n))
-        kel_object::discard(static_cast<kel_string*>(n->data));
-    lines->remove_all();
-}
+void free_lines(kel_list* lines) { kel_discard_items<kel_string>(lines); }
 
 void BM_WriteLines(benchmark::State& state) {
     kel_owned<kel_list> lines = kel_make<kel_list>(false);

@@ -32,13 +32,13 @@ bench_library_tables tables;
 class trivial_module : public tq_mod_gen {
 public:
     explicit trivial_module(dg_mod_group* group) : tq_mod_gen(group) {
-        set_codes(103, 501);
+        set_codes(dg_family::processing, dg_module_type::calculator);
         values_owned = true;
     }
     void declare_ports() override {
         tq_mod_gen::declare_ports();
-        set_output_type(dg_type_numeric);
-        set_port_counts(dg_type_numeric, 0, dg_unlimited);
+        set_output_type(dg_data_type::numeric);
+        set_port_counts(dg_data_type::numeric, 0, dg_unlimited);
         set_input_totals(0, 100);
     }
     bool compute() override {

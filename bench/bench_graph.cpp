@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/containers/graph.h"
+#include "base/containers/list_view.h"
 #include "bench/bench_support.h"
 
 namespace {
@@ -80,9 +81,8 @@ std::uint32_t level_path_by_path(kel_graph* node, std::uint16_t depth,
     const bool unmarked = mark == 0;
     if (mark < depth) mark = depth;
     std::uint32_t marked = 0;
-    kel_list* children = node->children();
-    for (kel_list_node* l = children->first_node(); l; l = children->next_node(l))
-        marked += level_path_by_path(static_cast<kel_graph*>(l->data), depth + 1, level);
+    for (kel_graph* child : kel_list_view<kel_graph>(node->children()))
+        marked += level_path_by_path(child, depth + 1, level);
     return unmarked ? 1 + marked : 0;
 }
 

@@ -61,19 +61,21 @@ void run_power_iteration(benchmark::State& state, double tolerance) {
     const auto n = static_cast<std::uint32_t>(state.range(0));
     const kel_matrix& a = matrix_of_order(n);
     bool not_converged = false;
-    std::vector<double> values;
+    double largest = 0;
     for (auto _ : state) {
         std::vector<double> start(n);
         std::iota(start.begin(), start.end(), 0.0);
-        std::vector<std::vector<double>> vectors;
-        if (!a.eigen_power_iteration(tolerance, start, false, values, vectors, not_converged)) {
+        const kel_eigen_decomposition result = a.eigen_power_iteration(tolerance, start, false);
+        if (!result.ok) {
             state.SkipWithError("eigen_power_iteration failed");
             return;
         }
-        benchmark::DoNotOptimize(vectors.data());
+        not_converged = result.not_converged;
+        largest = result.eigenvalues.empty() ? 0 : result.eigenvalues[0];
+        benchmark::DoNotOptimize(result.eigenvectors.data());
     }
     state.counters["not_converged"] = not_converged;
-    state.counters["largest"] = values.empty() ? 0 : values[0];
+    state.counters["largest"] = largest;
 }
 
 void PowerIterationPca(benchmark::State& state) { run_power_iteration(state, 1e-16); }

@@ -106,9 +106,12 @@ struct outline_road {
         outline_files& f = files();
         group = kel_make<dg_mod_group>();
         group->set_builder(&f.builder);
-        map = dynamic_cast<tq_mod_map*>(f.builder.create_module(101, 0, group.get(), nullptr));
-        dress = dynamic_cast<tq_mod_dress*>(f.builder.create_module(104, 603, group.get(), nullptr));
-        page = dynamic_cast<tq_mod_export*>(f.builder.create_module(105, 0, group.get(), nullptr));
+        map = dynamic_cast<tq_mod_map*>(
+            f.builder.create_module(dg_family::map, dg_module_type::none, group.get(), nullptr));
+        dress = dynamic_cast<tq_mod_dress*>(
+            f.builder.create_module(dg_family::representation, dg_module_type::outlines, group.get(), nullptr));
+        page = dynamic_cast<tq_mod_export*>(
+            f.builder.create_module(dg_family::page, dg_module_type::none, group.get(), nullptr));
         bench_require(map && dress && page, "modules");
         bench_require(map->can_feed(dress) && map->link_child(dress), "link map -> outlines");
         bench_require(dress->can_feed(page) && dress->link_child(page), "link outlines -> page");

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/text/string.h"
 #include "bench/bench_support.h"
 
@@ -52,8 +52,7 @@ void BM_SplitFields(benchmark::State& state) {
     s->set_text(line.c_str(), 3);
     for (auto _ : state) {
         kel_list* list = s->split_by_char(';', 3, true);
-        for (kel_list_node* n = list->first_node(); n; n = list->next_node(n))
-            kel_object::discard(static_cast<kel_string*>(n->data));
+        kel_discard_items<kel_string>(list);
         kel_object::discard(list);
     }
     state.SetItemsProcessed(state.iterations() * 150);

@@ -126,20 +126,25 @@ struct main_road {
         tq_mod_builder& builder = f.builder;
         group = kel_make<dg_mod_group>();
         group->set_builder(&builder);
-        map = dynamic_cast<tq_mod_map*>(builder.create_module(101, 0, group.get(), nullptr));
-        dat = dynamic_cast<tq_mod_dat*>(builder.create_module(102, 0, group.get(), nullptr));
-        quant = dynamic_cast<tq_mod_quant*>(builder.create_module(103, 502, group.get(), nullptr));
-        fill = dynamic_cast<tq_mod_fill*>(builder.create_module(104, 602, group.get(), nullptr));
-        page = dynamic_cast<tq_mod_export*>(builder.create_module(105, 0, group.get(), nullptr));
+        map = dynamic_cast<tq_mod_map*>(
+            builder.create_module(dg_family::map, dg_module_type::none, group.get(), nullptr));
+        dat = dynamic_cast<tq_mod_dat*>(
+            builder.create_module(dg_family::data, dg_module_type::none, group.get(), nullptr));
+        quant = dynamic_cast<tq_mod_quant*>(
+            builder.create_module(dg_family::processing, dg_module_type::quantization, group.get(), nullptr));
+        fill = dynamic_cast<tq_mod_fill*>(
+            builder.create_module(dg_family::representation, dg_module_type::fill, group.get(), nullptr));
+        page = dynamic_cast<tq_mod_export*>(
+            builder.create_module(dg_family::page, dg_module_type::none, group.get(), nullptr));
         bench_require(map && dat && quant && fill && page, "modules");
         bench_require(map->can_feed(dat) && map->link_child(dat), "link map -> data");
-        dat->set_output_type(dg_type_numeric);
+        dat->set_output_type(dg_data_type::numeric);
         dat->set_file_path(native_path(f.table).get(), true, nullptr);
         dat->link_to_file(true);
         dat->has_header = true;
         dat->column_nb = 3;  // density
         bench_require(dat->can_feed(quant) && dat->link_child(quant), "link data -> quantization");
-        quant->set_quant_type(method);
+        quant->set_quant_type(tq_quant_method{method});
         quant->set_class_nb(first_classes);
         bench_require(quant->can_feed(fill) && quant->link_child(fill), "link quantization -> filling");
         bench_require(fill->can_feed(page) && fill->link_child(page), "link filling -> page");

@@ -30,6 +30,10 @@ ostrel_pkg(glib glib-2.0)
 # The toolkit's own widget library, called directly where the toolkit falls
 # short (the picture of a drag).
 ostrel_pkg(gtk gtk+-3.0)
+# Its printing dialog and printer list: the page setup chooses the printer
+# and its paper through them, since the toolkit's print dialog cannot be
+# confirmed on its own under GTK.
+ostrel_pkg(gtk_print gtk+-unix-print-3.0)
 
 # libharu ships no pkg-config file.
 find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)

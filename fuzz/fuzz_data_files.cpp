@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/containers/hash_table.h"
+#include "base/containers/list_view.h"
 #include "base/containers/typed_array.h"
 #include "base/io/path.h"
 #include "base/text/charset_tables.h"
@@ -84,14 +85,12 @@ void fuzz_text(const std::uint8_t* data, std::uint32_t size, std::int16_t kind, 
     if (!file->open_read_memory(data, size)) return;
     kel_list* titles = file->read_header();
     if (titles) {
-        for (kel_list_node* node = titles->first_node(); node; node = titles->next_node(node))
-            kel_object::discard(static_cast<kel_string*>(node->data));
+        kel_discard_items<kel_string>(titles);
         kel_object::discard(titles);
     }
     if (kel_list* preview = file->read_preview(8, 4)) {
         check(preview->count() % 4 == 0);
-        for (kel_list_node* node = preview->first_node(); node; node = preview->next_node(node))
-            kel_object::discard(static_cast<kel_string*>(node->data));
+        kel_discard_items<kel_string>(preview);
         kel_object::discard(preview);
     }
     file->close();
@@ -126,8 +125,7 @@ void fuzz_dbf(const std::uint8_t* data, std::uint32_t size, std::int16_t kind, b
     std::uint16_t fields = 0;
     if (kel_list* preview = file->read_preview(6, &fields)) {
         check(fields > 0 && preview->count() % fields == 0);
-        for (kel_list_node* node = preview->first_node(); node; node = preview->next_node(node))
-            kel_object::discard(static_cast<kel_string*>(node->data));
+        kel_discard_items<kel_string>(preview);
         kel_object::discard(preview);
     }
     file->close();

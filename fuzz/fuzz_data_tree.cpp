@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/graphics/color.h"
 #include "base/io/ascii_rw.h"
 #include "base/text/charset_tables.h"
@@ -35,16 +35,15 @@ kel_list* lines_of(const std::uint8_t* data, std::size_t size) {
 }
 
 void free_lines(kel_list* lines) {
-    for (kel_list_node* n = lines->first_node(); n; n = lines->next_node(n))
-        kel_object::discard(static_cast<kel_string*>(n->data));
+    kel_discard_items<kel_string>(lines);
     kel_object::discard(lines);
 }
 
 bool same_lines(kel_list* a, kel_list* b) {
     if (a->count() != b->count()) return false;
     for (kel_list_node *x = a->first_node(), *y = b->first_node(); x; x = a->next_node(x), y = b->next_node(y)) {
-        auto* s = static_cast<kel_string*>(x->data);
-        auto* t = static_cast<kel_string*>(y->data);
+        auto* s = kel_list_item<kel_string>(x);
+        auto* t = kel_list_item<kel_string>(y);
         if (s->length() != t->length() ||
             std::memcmp(s->code_units(), t->code_units(), s->length() * sizeof(std::uint32_t)) != 0)
             return false;
@@ -54,8 +53,7 @@ bool same_lines(kel_list* a, kel_list* b) {
 
 void print_lines(const char* title, kel_list* lines) {
     std::fprintf(stderr, "%s\n", title);
-    for (kel_list_node* n = lines->first_node(); n; n = lines->next_node(n))
-        std::fprintf(stderr, "  [%s]\n", static_cast<kel_string*>(n->data)->get_utf8());
+    for (kel_string* line : kel_list_view<kel_string>(lines)) std::fprintf(stderr, "  [%s]\n", line->get_utf8());
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/graphics/color.h"
 #include "base/text/charset_tables.h"
 #include "base/text/error.h"
@@ -18,8 +18,7 @@ namespace {
 
 std::string joined(kel_list* lines) {
     std::string out;
-    for (kel_list_node* n = lines->first_node(); n; n = lines->next_node(n)) {
-        auto* s = static_cast<kel_string*>(n->data);
+    for (kel_string* s : kel_list_view<kel_string>(lines)) {
         out += s->get_utf8();
         out += '\n';
         kel_object::discard(s);

@@ -25,7 +25,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/graphics/color.h"
 #include "base/io/path.h"
 #include "base/text/charset_tables.h"
@@ -136,8 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kel_list* table = reader->read_column_table(shp_path.get(), 3, &columns);
     check(table != nullptr, "no column table");
     if (table->count() > 0) check(columns > 0 && table->count() % columns == 0, "a ragged column table");
-    for (kel_list_node* n = table->first_node(); n; n = table->next_node(n))
-        kel_object::discard(static_cast<kel_string*>(n->data));
+    kel_discard_items<kel_string>(table);
     kel_object::discard(table);
     return 0;
 }

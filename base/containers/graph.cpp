@@ -2,9 +2,11 @@
 
 #include <atomic>
 
+#include "base/containers/list_view.h"
+
 namespace {
 
-kel_graph* graph_of(const kel_list_node* link) { return link ? static_cast<kel_graph*>(link->data) : nullptr; }
+kel_graph* graph_of(const kel_list_node* link) { return kel_list_item<kel_graph>(link); }
 
 }  // namespace
 

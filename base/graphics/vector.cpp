@@ -227,12 +227,13 @@ bool kel_angle_points_backward(double angle) {
     return angle < -pi / 2 || angle > pi / 2;
 }
 
-void kel_intersect_line_circle(const kel_vector& p1, const kel_vector& p2, const kel_vector& c, double r, double scale,
-                               kel_vector& out1, kel_vector& out2, std::int16_t& count) {
-    out1 = kel_vector{};
-    out2 = kel_vector{};
-    count = 0;
-    if (r < 0) return;
+kel_line_circle_hits kel_intersect_line_circle(const kel_vector& p1, const kel_vector& p2, const kel_vector& c,
+                                               double r, double scale) {
+    kel_line_circle_hits hits;
+    kel_vector& out1 = hits.first;
+    kel_vector& out2 = hits.second;
+    std::int16_t& count = hits.count;
+    if (r < 0) return hits;
     const double t = tolerance(scale);
 
     if (p1.nearly_equals(p2, scale * 0.5)) {
@@ -242,7 +243,7 @@ void kel_intersect_line_circle(const kel_vector& p1, const kel_vector& p2, const
             count = 1;
             out1 = p1;
         }
-        return;
+        return hits;
     }
 
     if (std::fabs(p1.x - p2.x) <= t) {
@@ -251,7 +252,7 @@ void kel_intersect_line_circle(const kel_vector& p1, const kel_vector& p2, const
                 count = 1;
                 out1 = c;
             }
-            return;
+            return hits;
         }
         const double b = -2.0 * c.y;
         const double k = (p1.x - c.x - r) * (p1.x - c.x + r) + c.y * c.y;
@@ -265,7 +266,7 @@ void kel_intersect_line_circle(const kel_vector& p1, const kel_vector& p2, const
             out1.set_xy(p1.x, (root - b) * 0.5);
             out2.set_xy(p1.x, (-b - root) * 0.5);
         }
-        return;
+        return hits;
     }
 
     const double m = (p2.y - p1.y) / (p2.x - p1.x);
@@ -275,7 +276,7 @@ void kel_intersect_line_circle(const kel_vector& p1, const kel_vector& p2, const
             count = 1;
             out1 = c;
         }
-        return;
+        return hits;
     }
     const double A = 1.0 + m * m;
     const double B = 2.0 * (m * q - c.x - m * c.y);
@@ -293,6 +294,7 @@ void kel_intersect_line_circle(const kel_vector& p1, const kel_vector& p2, const
         out1.set_xy(x1, q + m * x1);
         out2.set_xy(x2, q + m * x2);
     }
+    return hits;
 }
 
 void kel_bounds::set_2d(double min_x, double min_y, double max_x, double max_y) {

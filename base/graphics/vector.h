@@ -145,7 +145,14 @@ bool kel_segments_intersect(const kel_vector& a, const kel_vector& b, const kel_
 bool kel_segments_cross(const kel_vector& a, const kel_vector& b, const kel_vector& c, const kel_vector& d);
 // The angle, brought into [-pi, pi], is below -pi/2 or above pi/2.
 bool kel_angle_points_backward(double angle);
+// Where a line meets a circle: count is 0, 1 or 2 and the points not met
+// are (0, 0, 0).
+struct kel_line_circle_hits {
+    kel_vector first;
+    kel_vector second;
+    std::int16_t count = 0;
+};
 // Where the line through p1 and p2 meets the circle of centre c and
-// radius r: count is 0, 1 or 2 and the unused outputs are (0, 0, 0).
-void kel_intersect_line_circle(const kel_vector& p1, const kel_vector& p2, const kel_vector& c, double r, double scale,
-                               kel_vector& out1, kel_vector& out2, std::int16_t& count);
+// radius r.
+kel_line_circle_hits kel_intersect_line_circle(const kel_vector& p1, const kel_vector& p2, const kel_vector& c,
+                                               double r, double scale);

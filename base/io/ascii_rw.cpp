@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/containers/list_view.h"
 #include "base/io/path.h"
 #include "base/system/alloc.h"
 #include "base/text/string.h"
@@ -475,7 +476,7 @@ bool kel_ascii_rw::split_into(kel_list* list, bool reuse) {
     auto add = [&](std::uint32_t from, std::uint32_t to) {
         kel_string* field;
         if (next_reused) {
-            field = static_cast<kel_string*>(next_reused->data);
+            field = kel_list_item<kel_string>(next_reused);
             next_reused = list->next_node(next_reused);
         } else {
             field = kel_create<kel_string>();
@@ -583,7 +584,7 @@ bool kel_ascii_rw::write_fields(kel_list* list) {
                 return false;
             }
         }
-        kel_string* field = static_cast<kel_string*>(node->data);
+        kel_string* field = kel_list_item<kel_string>(node);
         if (field && field->length() > 0 && !line->append(field)) return false;
     }
     return write_string(line.get());

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/text/intern.h"
 #include "base/text/string.h"
 
@@ -101,11 +101,11 @@ bool kel_path::set_string(const kel_string* text, std::int16_t new_style) {
     } catch (const std::bad_alloc&) {
         taken = false;
     }
-    for (kel_list_node* node = list->first_node(); node; node = list->next_node(node)) {
+    for (kel_string* part : kel_list_view<kel_string>(list)) {
         if (taken)
-            parts.push_back(static_cast<kel_string*>(node->data));
+            parts.push_back(part);
         else
-            kel_object::discard(static_cast<kel_string*>(node->data));
+            kel_object::discard(part);
     }
     kel_object::discard(list);
     if (!taken) return false;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/containers/hash_table.h"
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/text/string.h"
 
 namespace {
@@ -555,7 +555,7 @@ bool kel_xml::match_tags() {
                 continue;
             }
             kel_list_node* top = stack->last_node();
-            auto* opening = static_cast<kel_xml_tag*>(top->data);
+            auto* opening = kel_list_item<kel_xml_tag>(top);
             stack->remove_node(top);
             opening->partner = tag;
             tag->partner = opening;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/containers/list_view.h"
 #include "base/system/alloc.h"
 
 namespace {
@@ -311,7 +312,7 @@ void kel_socket::reap_connections() {
     kel_list_node* node = connections_->first_node();
     while (node) {
         kel_list_node* next = connections_->next_node(node);
-        kel_socket* connection = static_cast<kel_socket*>(static_cast<kel_socket_connection*>(node->data));
+        kel_socket* connection = kel_list_item<kel_socket, kel_socket_connection>(node);
         // A connection launched but not yet started is not running either;
         // it is left until its thread has ended.
         if (!connection->is_running() && !connection->thread_alive()) {
@@ -409,8 +410,8 @@ void kel_socket::run_server() {
         }
     }
 
-    for (kel_list_node* node = connections_->first_node(); node; node = connections_->next_node(node))
-        static_cast<kel_socket_connection*>(node->data)->request_stop(false);
+    for (kel_socket_connection* connection : kel_list_view<kel_socket_connection>(connections_.get()))
+        connection->request_stop(false);
     while (connections_->count() > 0) {
         reap_connections();
         if (connections_->count() > 0) kel_sleep_ms(10);

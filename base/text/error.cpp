@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 
@@ -267,11 +267,7 @@ void kel_error::set_headline_with(const char* key, std::initializer_list<kel_arg
 }
 
 void kel_error::clear() {
-    if (messages) {
-        for (kel_list_node* node = messages->first_node(); node; node = messages->next_node(node))
-            kel_object::discard(static_cast<kel_string*>(node->data));
-        messages->remove_all();
-    }
+    kel_discard_items<kel_string>(messages);
     if (details) details->clear();
     if (headline) headline->clear();
     has_error = false;
@@ -290,7 +286,7 @@ void kel_error::merge(const kel_error* other, const kel_string* prefix) {
         bool ok = message->set_length(0);
         if (ok && prefix) message->append(prefix);
         ok = ok && message->append_text(" -> ", 3);
-        const auto* m = static_cast<const kel_string*>(node->data);
+        const kel_string* m = kel_list_item<kel_string>(node);
         if (ok && m && m->length() > 0) ok = message->append(m);
         if (!ok || !messages->append(message)) kel_object::discard(message);
     }
@@ -322,10 +318,10 @@ kel_string* kel_error::make_text_report(const kel_string* title) const {
     }
     if (messages) {
         std::uint32_t number = 1;
-        for (kel_list_node* node = messages->first_node(); node; node = messages->next_node(node), ++number) {
-            report->append_ulong(number);
+        for (const kel_string* message : kel_list_view<kel_string>(messages)) {
+            report->append_ulong(number++);
             report->append_code_unit(':', 3);
-            report->append(static_cast<const kel_string*>(node->data));
+            report->append(message);
             report->append_code_unit('\n', 3);
         }
     }
@@ -354,8 +350,8 @@ kel_string* kel_error::make_html_report(const kel_string* title) const {
     }
     if (title) append_text(r, "<hr>");
     if (messages)
-        for (kel_list_node* node = messages->first_node(); node; node = messages->next_node(node)) {
-            append_escaped(r, static_cast<const kel_string*>(node->data));
+        for (const kel_string* message : kel_list_view<kel_string>(messages)) {
+            append_escaped(r, message);
             append_text(r, "<br>");
         }
     if (details && details->length() > 0) {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/system/alloc.h"
 #include "base/text/string.h"
 
@@ -334,7 +334,7 @@ bool format(kel_string* target, const kel_string* pattern, std::initializer_list
     char text[text_room];
     bool first = true;
     for (kel_list_node* node = pieces->first_node(); node; node = pieces->next_node(node)) {
-        kel_string* piece = static_cast<kel_string*>(node->data);
+        kel_string* piece = kel_list_item<kel_string>(node);
         if (first) {
             first = false;
             target->append(piece);
@@ -398,8 +398,7 @@ bool format(kel_string* target, const kel_string* pattern, std::initializer_list
             target->append_code_unit('%', target->charset_id());
         }
     }
-    for (kel_list_node* node = pieces->first_node(); node; node = pieces->next_node(node))
-        kel_object::discard(static_cast<kel_string*>(node->data));
+    kel_discard_items<kel_string>(pieces);
     kel_object::discard(pieces);
     return true;
 }

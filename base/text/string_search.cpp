@@ -1,7 +1,7 @@
 // Search, replace and split operations of kel_string.
 #include <cstring>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/text/string.h"
 
 namespace {
@@ -44,7 +44,7 @@ kel_owned<kel_string> converted_copy(const kel_string* other, std::int16_t id) {
 void remove_added(kel_list* list, kel_list_node* last_before) {
     while (list->count() > 0 && list->last_node() != last_before) {
         kel_list_node* node = list->last_node();
-        kel_object::discard(static_cast<kel_string*>(node->data));
+        kel_object::discard(kel_list_item<kel_string>(node));
         list->remove_node(node);
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/containers/hash_table.h"
+#include "base/containers/list_view.h"
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/system/date.h"
@@ -876,9 +877,7 @@ kel_data_tree* kel_data_tree::clone() {
     if (!lines || !error) return nullptr;
     const bool written = write_lines_at(lines.get(), error.get(), 0);
     if (!written) {
-        for (kel_list_node* node = lines->first_node(); node; node = lines->next_node(node))
-            kel_object::discard(static_cast<kel_string*>(node->data));
-        lines->remove_all();
+        kel_discard_items<kel_string>(lines.get());
         return nullptr;
     }
     return kel_data_tree_parse_lines(lines.get(), error.get(), true);

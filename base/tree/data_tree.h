@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/graphics/vector.h"
 #include "base/system/object.h"
 
@@ -151,9 +151,7 @@ public:
     std::uint32_t child_count() const { return count(); }
     // 1-based; null outside 1..count.
     kel_data_tree* child_at(std::uint32_t position) const;
-    static kel_data_tree* of_node(const kel_list_node* node) {
-        return node ? static_cast<kel_data_tree*>(node->data) : nullptr;
-    }
+    static kel_data_tree* of_node(const kel_list_node* node) { return kel_list_item<kel_data_tree>(node); }
 
     // ---- setters: clear the node, then set the type and a copy of the value.
     // False when memory runs out (the node is then left without a value).

@@ -1,6 +1,7 @@
 // Data tree files: the lines of a tree written through the text writer
 // (which replaces the old file only once every line is on disk), and read
 // back line by line.
+#include "base/containers/list_view.h"
 #include "base/io/ascii_rw.h"
 #include "base/io/path.h"
 #include "base/text/error.h"
@@ -11,11 +12,7 @@
 
 namespace {
 
-void free_lines(kel_list* lines) {
-    for (kel_list_node* node = lines->first_node(); node; node = lines->next_node(node))
-        if (node->data) kel_object::discard(static_cast<kel_string*>(node->data));
-    lines->remove_all();
-}
+void free_lines(kel_list* lines) { kel_discard_items<kel_string>(lines); }
 
 }  // namespace
 
@@ -60,7 +57,7 @@ bool kel_data_tree::write_file(kel_path* path, kel_error* error, std::int16_t ch
     writer->set_charset(file_charset);
     bool ok = true;
     for (kel_list_node* node = lines->first_node(); ok && node; node = lines->next_node(node))
-        ok = writer->write_string(static_cast<kel_string*>(node->data));
+        ok = writer->write_string(kel_list_item<kel_string>(node));
     // Closing commits the file only when every write went through.
     ok = writer->close() && ok;
     if (!ok && error) error->add_error("error_writing");

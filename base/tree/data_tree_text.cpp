@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/containers/list_view.h"
 #include "base/text/error.h"
 #include "base/text/intern.h"
 #include "base/text/string.h"
@@ -238,11 +239,7 @@ namespace {
 
 constexpr std::int32_t max_levels = 5000;
 
-void free_list_strings(kel_list* lines) {
-    for (kel_list_node* node = lines->first_node(); node; node = lines->next_node(node))
-        if (node->data) kel_object::discard(static_cast<kel_string*>(node->data));
-    lines->remove_all();
-}
+void free_list_strings(kel_list* lines) { kel_discard_items<kel_string>(lines); }
 
 }  // namespace
 
@@ -270,7 +267,7 @@ kel_data_tree* kel_data_tree_parse_lines(kel_list* lines, kel_error* error, bool
     bool broken = false;
     bool stopped = false;
     for (kel_list_node* node = lines->first_node(); node; node = lines->next_node(node)) {
-        kel_string* line = static_cast<kel_string*>(node->data);
+        kel_string* line = kel_list_item<kel_string>(node);
         node->data = nullptr;
         if (stopped) {
             if (line) kel_object::discard(line);

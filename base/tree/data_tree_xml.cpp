@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/containers/list_view.h"
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/io/ascii_rw.h"
@@ -28,11 +29,7 @@ namespace {
 
 using code_points = std::u32string;
 
-void free_lines(kel_list* lines) {
-    for (kel_list_node* node = lines->first_node(); node; node = lines->next_node(node))
-        if (node->data) kel_object::discard(static_cast<kel_string*>(node->data));
-    lines->remove_all();
-}
+void free_lines(kel_list* lines) { kel_discard_items<kel_string>(lines); }
 
 // The text as Unicode code points.
 bool points_of(const kel_string* s, code_points& out) {
@@ -303,7 +300,7 @@ bool write_xml_lines(kel_list* lines, kel_path* path, kel_error* error) {
     writer->set_charset(kel_charset_unicode);
     bool ok = true;
     for (kel_list_node* node = lines->first_node(); ok && node; node = lines->next_node(node))
-        ok = writer->write_string(static_cast<kel_string*>(node->data));
+        ok = writer->write_string(kel_list_item<kel_string>(node));
     ok = writer->close() && ok;
     if (!ok && error) error->add_error("error_writing");
     return ok;
@@ -324,7 +321,7 @@ bool kel_data_tree::write_memory(unsigned char** buffer, std::int32_t* length, k
     bool ok = file_lines(lines.get(), kel_charset_win, file_charset, error);
     writer->set_charset(file_charset);
     for (kel_list_node* node = ok ? lines->first_node() : nullptr; ok && node; node = lines->next_node(node))
-        ok = writer->write_string(static_cast<kel_string*>(node->data));
+        ok = writer->write_string(kel_list_item<kel_string>(node));
     const bool written = ok;
     ok = writer->close() && ok;
     if (!ok && error && (written || lines->count())) error->add_error("error_writing");
@@ -378,7 +375,7 @@ bool kel_data_tree::write_xml_typed_lines(kel_list* lines, kel_error* error) {
     try {
         for (kel_list_node* n = text_lines->first_node(); ok && n; n = text_lines->next_node(n)) {
             kel_string* copy = kel_create<kel_string>();
-            if (!copy || !copy->assign(static_cast<kel_string*>(n->data))) {
+            if (!copy || !copy->assign(kel_list_item<kel_string>(n))) {
                 if (copy) kel_object::discard(copy);
                 ok = false;
                 break;

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/io/path.h"
 #include "base/text/charset_tables.h"
 #include "base/text/messages.h"
@@ -14,9 +14,7 @@ namespace {
 
 // Frees a list of owned strings with its items.
 void discard_list(kel_list* list) {
-    if (!list) return;
-    for (kel_list_node* node = list->first_node(); node; node = list->next_node(node))
-        kel_object::discard(static_cast<kel_string*>(node->data));
+    kel_discard_items<kel_string>(list);
     kel_object::discard(list);
 }
 

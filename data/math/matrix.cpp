@@ -391,20 +391,18 @@ bool kel_matrix::is_symmetric() const { return symmetric(data_.data(), rows_); }
 // ---------------------------------------------------------------------------
 // Elimination and eigen problems
 
-bool kel_matrix::gauss_jordan(double& determinant, kel_owned<kel_matrix>& reduced, std::vector<kel_pivot>& pivots,
-                              std::vector<kel_mat_operator>& operations) const {
-    reduced.reset();
-    pivots.clear();
-    operations.clear();
-    determinant = 0;
-    if (!is_square()) return false;
+kel_elimination kel_matrix::gauss_jordan() const {
+    kel_elimination result;
+    if (!is_square()) return result;
     // Infinities and NaN would spread through every row and give pivots
     // and a determinant that mean nothing.
     for (double v : data_) {
-        if (!std::isfinite(v)) return false;
+        if (!std::isfinite(v)) return result;
     }
     kel_owned<kel_matrix> m = kel_make<kel_matrix>();
-    if (!m || !m->assign(*this)) return false;
+    if (!m || !m->assign(*this)) return result;
+    std::vector<kel_pivot>& pivots = result.pivots;
+    std::vector<kel_mat_operator>& operations = result.operations;
 
     const std::uint32_t n = rows_;
     long double total = 0;
@@ -440,11 +438,12 @@ bool kel_matrix::gauss_jordan(double& determinant, kel_owned<kel_matrix>& reduce
         ++i;
     }
     if (pivots.size() == n) {
-        determinant = 1;
-        for (const kel_mat_operator& op : operations) determinant /= op.determinant_factor();
+        result.determinant = 1;
+        for (const kel_mat_operator& op : operations) result.determinant /= op.determinant_factor();
     }
-    reduced = std::move(m);
-    return true;
+    result.reduced = std::move(m);
+    result.ok = true;
+    return result;
 }
 
 bool kel_matrix::power_iteration(double tolerance, std::span<double> start, bool check_symmetry, double& eigenvalue,
@@ -456,21 +455,21 @@ bool kel_matrix::power_iteration(double tolerance, std::span<double> start, bool
     return iterate(data_.data(), rows_, tolerance, start, eigenvalue, eigenvector, not_converged, work);
 }
 
-bool kel_matrix::eigen_power_iteration(double tolerance, std::span<double> start, bool check_symmetry,
-                                       std::vector<double>& eigenvalues, std::vector<std::vector<double>>& eigenvectors,
-                                       bool& not_converged) const {
-    eigenvalues.clear();
-    eigenvectors.clear();
-    not_converged = false;
-    if (!is_square() || start.size() != rows_) return false;
+kel_eigen_decomposition kel_matrix::eigen_power_iteration(double tolerance, std::span<double> start,
+                                                          bool check_symmetry) const {
+    kel_eigen_decomposition result;
+    std::vector<double>& eigenvalues = result.eigenvalues;
+    std::vector<std::vector<double>>& eigenvectors = result.eigenvectors;
+    bool& not_converged = result.not_converged;
+    if (!is_square() || start.size() != rows_) return result;
     const std::uint32_t n = rows_;
-    if (check_symmetry && !is_symmetric()) return false;
+    if (check_symmetry && !is_symmetric()) return result;
 
     const std::vector<double> saved(start.begin(), start.end());
     power_work work;
     double lambda = 0;
     std::vector<double> v;
-    if (!iterate(data_.data(), n, tolerance, start, lambda, v, not_converged, work)) return false;
+    if (!iterate(data_.data(), n, tolerance, start, lambda, v, not_converged, work)) return result;
     eigenvalues.assign(n, 0.0);
     eigenvalues[0] = lambda;
     eigenvectors.push_back(v);
@@ -484,12 +483,13 @@ bool kel_matrix::eigen_power_iteration(double tolerance, std::span<double> start
             for (std::uint32_t c = 0; c < n; ++c) row[c] -= lambda * (v[r] * v[c]);
         }
         std::copy(saved.begin(), saved.end(), start.begin());
-        if (check_symmetry && !symmetric(b.data(), n)) return false;
-        if (!iterate(b.data(), n, tolerance, start, lambda, v, not_converged, work)) return false;
+        if (check_symmetry && !symmetric(b.data(), n)) return result;
+        if (!iterate(b.data(), n, tolerance, start, lambda, v, not_converged, work)) return result;
         eigenvalues[found] = lambda;
         eigenvectors.push_back(v);
     }
-    return true;
+    result.ok = true;
+    return result;
 }
 
 bool kel_matrix::eigenvectors_for_values(std::span<const double> eigenvalues,
@@ -500,17 +500,15 @@ bool kel_matrix::eigenvectors_for_values(std::span<const double> eigenvalues,
     kel_owned<kel_matrix> shifted = kel_make<kel_matrix>();
     if (!shifted) return false;
     bool all_found = true;
-    std::vector<kel_pivot> pivots;
-    std::vector<kel_mat_operator> operations;
-    kel_owned<kel_matrix> reduced;
     std::vector<bool> pivot_column(n);
     std::vector<double> x(n);
     for (double lambda : eigenvalues) {
         if (!shifted->assign(*this)) return false;
         for (std::uint32_t d = 0; d < n; ++d) shifted->data_[std::size_t(d) * n + d] -= lambda;
-        double determinant = 0;
-        bool failed =
-            !shifted->gauss_jordan(determinant, reduced, pivots, operations) || pivots.empty() || operations.empty();
+        const kel_elimination elimination = shifted->gauss_jordan();
+        const std::vector<kel_pivot>& pivots = elimination.pivots;
+        const kel_matrix* reduced = elimination.reduced.get();
+        bool failed = !elimination.ok || pivots.empty() || elimination.operations.empty();
         // A regular shifted matrix has no null space: lambda is no
         // eigenvalue of this matrix and nothing can be handed back for it.
         if (pivots.size() == n) failed = true;
@@ -617,7 +615,7 @@ void kel_matrix::set_skew_y(double angle) {
 }
 
 bool kel_matrix::compose_affine(const kel_matrix& other) {
-    if (!is_affine() || !other.is_affine()) return true;
+    if (!is_affine() || !other.is_affine()) return false;
     const double* a = data_.data();
     const double* b = other.data_.data();
     const double r00 = a[0] * b[0] + a[1] * b[3];
@@ -627,15 +625,15 @@ bool kel_matrix::compose_affine(const kel_matrix& other) {
     const double r11 = a[3] * b[1] + a[4] * b[4];
     const double r12 = a[3] * b[2] + a[4] * b[5] + a[5];
     data_ = {r00, r01, r02, r10, r11, r12, 0.0, 0.0, 1.0};
-    return false;
+    return true;
 }
 
 bool kel_matrix::transform_point(kel_vector& point) const {
-    if (!is_affine()) return true;
+    if (!is_affine()) return false;
     const double x = point.x;
     const double y = point.y;
     point.x = data_[0] * x + data_[1] * y + data_[2];
     point.y = data_[3] * x + data_[4] * y + data_[5];
     point.z = 1.0;
-    return false;
+    return true;
 }

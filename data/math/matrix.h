@@ -27,7 +27,7 @@
 // The 3 x 3 matrices of 2-D affine transforms map (x, y) to
 // (m00 x + m01 y + m02, m10 x + m11 y + m12). Their setters do nothing unless
 // the matrix is exactly 3 x 3; compose_affine and transform_point return
-// false on success and true when a matrix is not 3 x 3.
+// false, changing nothing, when a matrix is not 3 x 3.
 //
 // Failures: a matrix whose storage could not be allocated is invalid, so
 // kel_make / kel_create give null; operations that would need new storage
@@ -43,6 +43,8 @@
 #include "base/system/object.h"
 
 class kel_matrix;
+struct kel_elimination;
+struct kel_eigen_decomposition;
 
 // A pivot found by the elimination: row and column of the reduced matrix.
 struct kel_pivot {
@@ -164,9 +166,9 @@ public:
     // product of the pivots with a sign change per swap. The reduced matrix,
     // the pivots and the operations (which all refer to the reduced matrix)
     // are handed back for any square matrix of finite values; other
-    // matrices give false, a null reduced matrix and empty lists.
-    [[nodiscard]] bool gauss_jordan(double& determinant, kel_owned<kel_matrix>& reduced, std::vector<kel_pivot>& pivots,
-                                    std::vector<kel_mat_operator>& operations) const;
+    // matrices give a result that is not ok, without reduced matrix, with
+    // empty lists and determinant 0.
+    [[nodiscard]] kel_elimination gauss_jordan() const;
     // The dominant eigenpair from the start vector (one value per row,
     // normalised in place and left holding the last vector). Steps until two
     // successive vectors lie closer than the tolerance; after step 4999 sets
@@ -179,13 +181,13 @@ public:
     [[nodiscard]] bool power_iteration(double tolerance, std::span<double> start, bool check_symmetry,
                                        double& eigenvalue, std::vector<double>& eigenvector, bool& not_converged) const;
     // Every eigenpair by power iteration and deflation, each pair started
-    // from the same start vector. eigenvalues gets one entry per row (0 for
-    // pairs not reached); not_converged is cleared first and set when any
-    // pair ran out of steps. False, with the pairs found so far, when a
-    // power iteration fails.
-    [[nodiscard]] bool eigen_power_iteration(double tolerance, std::span<double> start, bool check_symmetry,
-                                             std::vector<double>& eigenvalues,
-                                             std::vector<std::vector<double>>& eigenvectors, bool& not_converged) const;
+    // from the same start vector. The eigenvalues hold one entry per row (0
+    // for pairs not reached); not_converged is set when any pair ran out of
+    // steps. Not ok, with the pairs found so far, when a power iteration
+    // fails (nothing for a matrix that is not square, a start vector of
+    // another length, or an asymmetric matrix under check_symmetry).
+    [[nodiscard]] kel_eigen_decomposition eigen_power_iteration(double tolerance, std::span<double> start,
+                                                                bool check_symmetry) const;
     // Unit vectors spanning the null space of (this - lambda I) for each
     // given eigenvalue, in order, found by elimination. True when every
     // value gave its vectors; a value that is not an eigenvalue here (the
@@ -211,11 +213,11 @@ public:
     void set_skew_x(double angle);    // tan(angle) at (0, 1)
     void set_skew_y(double angle);    // tan(angle) at (1, 0)
     // this := this x other, taking only the two top rows of each (the bottom
-    // row becomes 0 0 1). False on success, true when either is not 3 x 3.
-    bool compose_affine(const kel_matrix& other);
-    // Maps x and y and sets z to 1. False on success, true when the matrix
-    // is not 3 x 3.
-    bool transform_point(kel_vector& point) const;
+    // row becomes 0 0 1). False, and no change, when either is not 3 x 3.
+    [[nodiscard]] bool compose_affine(const kel_matrix& other);
+    // Maps x and y and sets z to 1. False, and no change, when the matrix is
+    // not 3 x 3.
+    [[nodiscard]] bool transform_point(kel_vector& point) const;
 
 private:
     using storage = std::vector<double, kel_alloc::allocator<double>>;
@@ -228,4 +230,23 @@ private:
     storage data_;
     std::uint32_t rows_ = 1;
     std::uint32_t columns_ = 1;
+};
+
+// What gauss_jordan hands back.
+struct kel_elimination {
+    bool ok = false;
+    double determinant = 0;
+    kel_owned<kel_matrix> reduced;
+    std::vector<kel_pivot> pivots;
+    // They refer to the reduced matrix.
+    std::vector<kel_mat_operator> operations;
+};
+
+// What eigen_power_iteration hands back: pair k is eigenvalues[k] with
+// eigenvectors[k].
+struct kel_eigen_decomposition {
+    bool ok = false;
+    std::vector<double> eigenvalues;
+    std::vector<std::vector<double>> eigenvectors;
+    bool not_converged = false;
 };

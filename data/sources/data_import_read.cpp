@@ -19,6 +19,7 @@
 
 #include "base/charsets/utf8_text.h"
 #include "base/containers/hash_table.h"
+#include "base/containers/list_view.h"
 #include "base/io/path.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
@@ -158,8 +159,7 @@ public:
         fields_.clear();
         kel_list* line = reader_->read_fields();
         if (!line) return reader_->io_failed() ? -1 : 0;
-        for (kel_list_node* node = line->first_node(); node; node = line->next_node(node))
-            fields_.push_back(static_cast<kel_string*>(node->data));
+        for (kel_string* field : kel_list_view<kel_string>(line)) fields_.push_back(field);
         return 1;
     }
     bool cell(std::uint32_t column, kel_string* target) override {
@@ -401,7 +401,7 @@ bool kel_data_import::read_first_text_rows(std::uint32_t count) {
         }
         std::uint32_t i = 0;
         for (kel_list_node* node = fields->first_node(); ok && node && ++i <= columns; node = fields->next_node(node))
-            ok = data_->set_string_copy(rows, i, static_cast<kel_string*>(node->data));
+            ok = data_->set_string_copy(rows, i, kel_list_item<kel_string>(node));
     }
     reader->rewind();
     if (!ok) return false;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/containers/hash_table.h"
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/io/path.h"
 #include "base/text/string.h"
 #include "data/sources/file_backup.h"
@@ -46,9 +46,7 @@ std::uint8_t largest_width(const kel_dbf_header& header) {
 }
 
 void discard_strings(kel_list* list) {
-    if (!list) return;
-    for (kel_list_node* node = list->first_node(); node; node = list->next_node(node))
-        kel_object::discard(static_cast<kel_string*>(node->data));
+    kel_discard_items<kel_string>(list);
     kel_object::discard(list);
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/containers/hash_table.h"
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/io/path.h"
 #include "base/text/string.h"
 #include "data/sources/file_backup.h"
@@ -17,21 +17,17 @@ constexpr std::uint32_t tab = 9;
 constexpr std::uint32_t unbounded_columns = 10000000;
 
 kel_string* field_at(kel_list* fields, std::uint32_t position) {
-    kel_list_node* node = fields->node_at(position);
-    return node ? static_cast<kel_string*>(node->data) : nullptr;
+    return kel_list_view<kel_string>(fields).at(position);
 }
 
 // The fields of a line in an array, for direct access.
 void collect_fields(kel_list* fields, std::vector<kel_string*>& out) {
     out.clear();
-    for (kel_list_node* node = fields->first_node(); node; node = fields->next_node(node))
-        out.push_back(static_cast<kel_string*>(node->data));
+    for (kel_string* field : kel_list_view<kel_string>(fields)) out.push_back(field);
 }
 
 void discard_strings(kel_list* list) {
-    if (!list) return;
-    for (kel_list_node* node = list->first_node(); node; node = list->next_node(node))
-        kel_object::discard(static_cast<kel_string*>(node->data));
+    kel_discard_items<kel_string>(list);
     kel_object::discard(list);
 }
 
@@ -144,7 +140,7 @@ bool kel_txt_file::scan_matrix(bool has_header, kel_array* column_ids, kel_array
         columns = header->count() - 1;
         std::uint32_t j = 0;
         for (kel_list_node* node = header->next_node(header->first_node()); node; node = header->next_node(node)) {
-            kel_string* id = make_id(static_cast<kel_string*>(node->data));
+            kel_string* id = make_id(kel_list_item<kel_string>(node));
             if (!id || !column_ids->set_string(++j, id)) {
                 if (id) kel_object::discard(id);
                 return false;
@@ -220,7 +216,7 @@ kel_list* kel_txt_file::read_header() {
         return nullptr;
     }
     kel_list_node* first = titles->first_node();
-    kel_object::discard(static_cast<kel_string*>(first->data));
+    kel_object::discard(kel_list_item<kel_string>(first));
     titles->remove_node(first);
     return titles;
 }
@@ -241,7 +237,7 @@ kel_list* kel_txt_file::read_preview(std::uint16_t lines, std::uint16_t field_co
             kel_string* cell = kel_create<kel_string>();
             bool ok = cell != nullptr;
             if (ok && node) {
-                ok = cell->assign(static_cast<kel_string*>(node->data));
+                ok = cell->assign(kel_list_item<kel_string>(node));
                 node = line->next_node(node);
             } else if (ok) {
                 ok = cell->set_text(kel_missing_text, charset);

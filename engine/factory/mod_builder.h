@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/module/module_codes.h"
+
 class dg_mod_gen;
 class dg_mod_group;
 class kel_error;
@@ -21,14 +23,14 @@ public:
     // class is not available in this build (then, when a report is given,
     // an "err_mod_not_available" detail line naming the module is added
     // to it), or when the module could not be made.
-    virtual dg_mod_gen* create_module(std::uint16_t family, std::uint16_t type, dg_mod_group* group,
+    virtual dg_mod_gen* create_module(dg_family family, dg_module_type type, dg_mod_group* group,
                                       kel_error* report) = 0;
-    dg_mod_gen* create_module(std::uint16_t family, std::uint16_t type, dg_mod_group* group) {
+    dg_mod_gen* create_module(dg_family family, dg_module_type type, dg_mod_group* group) {
         return create_module(family, type, group, nullptr);
     }
     // The interned catalogue key of the module's name (shared, never
     // deleted), or null when the code has none.
-    virtual const kel_string* module_name_key(std::uint16_t family, std::uint16_t type) = 0;
+    virtual const kel_string* module_name_key(dg_family family, dg_module_type type) = 0;
     // The catalogue text of that key (owned by the catalogue), or null.
-    virtual const kel_string* module_name(std::uint16_t family, std::uint16_t type) = 0;
+    virtual const kel_string* module_name(dg_family family, dg_module_type type) = 0;
 };

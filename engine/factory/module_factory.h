@@ -36,8 +36,8 @@ dg_mod_gen* tq_make_module(dg_mod_group* group) {
 
 // One entry of the factory's table.
 struct tq_module_code {
-    std::uint16_t family;
-    std::uint16_t type;  // 0 in the families where the type does not matter
+    dg_family family;
+    dg_module_type type;  // none in the families where the type does not matter
     const char* name_key;
     // The family can build a module for the code (families 108 to 110
     // only name theirs).
@@ -52,24 +52,23 @@ public:
     // Registers the class behind a code; false when the code has no class
     // in the table (or the maker is null). A later registration replaces
     // an earlier one.
-    bool register_module(std::uint16_t family, std::uint16_t type, tq_module_maker maker);
+    bool register_module(dg_family family, dg_module_type type, tq_module_maker maker);
     // The table entry of a code (type ignored outside 103 and 104); null
     // when the program knows no such code.
-    static const tq_module_code* find_code(std::uint16_t family, std::uint16_t type);
+    static const tq_module_code* find_code(dg_family family, dg_module_type type);
     // A class is registered for the code.
-    bool is_available(std::uint16_t family, std::uint16_t type) const;
+    bool is_available(dg_family family, dg_module_type type) const;
 
     using dg_mod_builder::create_module;
-    dg_mod_gen* create_module(std::uint16_t family, std::uint16_t type, dg_mod_group* group,
-                              kel_error* report) override;
-    const kel_string* module_name_key(std::uint16_t family, std::uint16_t type) override;
-    const kel_string* module_name(std::uint16_t family, std::uint16_t type) override;
+    dg_mod_gen* create_module(dg_family family, dg_module_type type, dg_mod_group* group, kel_error* report) override;
+    const kel_string* module_name_key(dg_family family, dg_module_type type) override;
+    const kel_string* module_name(dg_family family, dg_module_type type) override;
     // The module has a parameter window (the window itself comes with the
     // diagram editor).
-    static bool has_parameter_panel(std::uint16_t family, std::uint16_t type);
+    static bool has_parameter_panel(dg_family family, dg_module_type type);
 
 private:
-    static std::pair<std::uint16_t, std::uint16_t> key_of(std::uint16_t family, std::uint16_t type);
+    static std::pair<dg_family, dg_module_type> key_of(dg_family family, dg_module_type type);
 
-    std::map<std::pair<std::uint16_t, std::uint16_t>, tq_module_maker> makers_;
+    std::map<std::pair<dg_family, dg_module_type>, tq_module_maker> makers_;
 };

@@ -91,8 +91,8 @@ void dg_mod_group::run_all() {
     if (suspended_) return;
     dg_run_scope scope;
     total_to_run_ = 0;
-    for (kel_list_node* node = first_node(); node; node = next_node(node))
-        if (module_of(node)->has_no_parents()) mark_from(module_of(node));
+    for (dg_mod_gen* m : modules())
+        if (m->has_no_parents()) mark_from(m);
     number_run_ = 0;
     run_levels(1);
 }
@@ -101,10 +101,8 @@ void dg_mod_group::run_needed() {
     if (suspended_) return;
     dg_run_scope scope;
     total_to_run_ = 0;
-    for (kel_list_node* node = first_node(); node; node = next_node(node)) {
-        dg_mod_gen* m = module_of(node);
+    for (dg_mod_gen* m : modules())
         if (m->needs_recompute() && m->get_level() == 0) mark_from(m);
-    }
     number_run_ = 0;
     run_levels(1);
 }
@@ -119,10 +117,8 @@ void dg_mod_group::run_levels(std::uint16_t start) {
     std::vector<std::pair<std::uint16_t, dg_mod_gen*>> marked;
     bool sorted = true;
     try {
-        for (kel_list_node* node = first_node(); node; node = next_node(node)) {
-            dg_mod_gen* m = module_of(node);
+        for (dg_mod_gen* m : modules())
             if (m->get_level() >= start && m->get_level() <= last_level) marked.emplace_back(m->get_level(), m);
-        }
         std::stable_sort(marked.begin(), marked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     } catch (const std::bad_alloc&) {
         sorted = false;
@@ -131,10 +127,10 @@ void dg_mod_group::run_levels(std::uint16_t start) {
         for (const auto& [level, m] : marked) run_one(m, false);
     } else {
         for (std::uint32_t level = start; level <= last_level; ++level)
-            for (kel_list_node* node = first_node(); node; node = next_node(node))
-                if (module_of(node)->get_level() == level) run_one(module_of(node), false);
+            for (dg_mod_gen* m : modules())
+                if (m->get_level() == level) run_one(m, false);
     }
-    for (kel_list_node* node = first_node(); node; node = next_node(node)) module_of(node)->clear_level();
+    for (dg_mod_gen* m : modules()) m->clear_level();
     finish(has_error || has_detail ? 0 : 1);
 }
 
@@ -161,7 +157,7 @@ kel_owned<kel_string> dg_mod_group::get_status() const {
 }
 
 void dg_mod_group::request_stop(bool wait) {
-    for (kel_list_node* node = first_node(); node; node = next_node(node)) module_of(node)->request_stop(wait);
+    for (dg_mod_gen* m : modules()) m->request_stop(wait);
 }
 
 // ---- modules and problems
@@ -174,69 +170,64 @@ std::uint16_t dg_mod_group::index_of(const dg_mod_gen* module) {
 }
 
 bool dg_mod_group::has_problems() {
-    for (kel_list_node* node = first_node(); node; node = next_node(node)) {
-        const dg_mod_gen* m = module_of(node);
+    for (const dg_mod_gen* m : modules())
         if (has_headline(m) || m->has_error || m->has_detail) return true;
-    }
     return false;
 }
 
 kel_string* dg_mod_group::error_report_html() {
     kel_owned<kel_string> report = kel_make<kel_string>();
     if (!report) return nullptr;
-    kel_string* r = report.get();
-    append_text(r, "<html><body>");
+    kel_string* html = report.get();
+    append_text(html, "<html><body>");
     bool any_headline = false;
-    for (kel_list_node* node = first_node(); node; node = next_node(node)) {
-        const dg_mod_gen* m = module_of(node);
+    for (const dg_mod_gen* m : modules()) {
         if (!has_headline(m)) continue;
         any_headline = true;
-        append_text(r, "<b><big>");
-        append_escaped(r, m->get_name());
-        append_text(r, " : <font color='#FF0000'>");
-        append_escaped(r, m->headline);
-        append_text(r, "</font></big></b><br>");
+        append_text(html, "<b><big>");
+        append_escaped(html, m->get_name());
+        append_text(html, " : <font color='#FF0000'>");
+        append_escaped(html, m->headline);
+        append_text(html, "</font></big></b><br>");
     }
-    if (any_headline) append_text(r, "<hr>");
-    for (kel_list_node* node = first_node(); node; node = next_node(node)) {
-        const dg_mod_gen* m = module_of(node);
+    if (any_headline) append_text(html, "<hr>");
+    for (const dg_mod_gen* m : modules()) {
         bool first = true;
-        for (kel_list_node* line = m->messages ? m->messages->first_node() : nullptr; line;
-             line = m->messages->next_node(line)) {
+        for (const kel_string* line : kel_list_view<kel_string>(m->messages)) {
             if (first) {
-                append_text(r, "<b>");
-                append_escaped(r, m->get_name());
-                append_text(r, "</b> : <br>");
+                append_text(html, "<b>");
+                append_escaped(html, m->get_name());
+                append_text(html, "</b> : <br>");
                 first = false;
             }
-            append_escaped(r, static_cast<const kel_string*>(line->data));
-            append_text(r, "<br>");
+            append_escaped(html, line);
+            append_text(html, "<br>");
         }
         if (m->details && m->details->length() > 0) {
-            append_text(r, "<pre><font color='#707070'>");
-            append_escaped(r, kel_message_text("dg_moreinfo"));
-            r->append_char('\n', kel_charset_win);
-            append_escaped(r, m->details);
-            append_text(r, "</font></pre><hr>");
+            append_text(html, "<pre><font color='#707070'>");
+            append_escaped(html, kel_message_text("dg_moreinfo"));
+            html->append_char('\n', kel_charset_win);
+            append_escaped(html, m->details);
+            append_text(html, "</font></pre><hr>");
         } else if (!first) {
-            append_text(r, "<hr>");
+            append_text(html, "<hr>");
         }
         // The notes of a run, failed or not.
         const kel_string* notes = m->notes().details;
         if (notes && notes->length() > 0) {
             if (first) {
-                append_text(r, "<b>");
-                append_escaped(r, m->get_name());
-                append_text(r, "</b> : <br>");
+                append_text(html, "<b>");
+                append_escaped(html, m->get_name());
+                append_text(html, "</b> : <br>");
             }
-            append_text(r, "<pre><font color='#707070'>");
-            append_escaped(r, kel_message_text("dg_notes"));
-            r->append_char('\n', kel_charset_win);
-            append_escaped(r, notes);
-            append_text(r, "</font></pre><hr>");
+            append_text(html, "<pre><font color='#707070'>");
+            append_escaped(html, kel_message_text("dg_notes"));
+            html->append_char('\n', kel_charset_win);
+            append_escaped(html, notes);
+            append_text(html, "</font></pre><hr>");
         }
     }
-    append_text(r, "</body></html>");
+    append_text(html, "</body></html>");
     return report.release();
 }
 
@@ -247,8 +238,8 @@ kel_data_tree* dg_mod_group::to_tree() {
     if (!root) return nullptr;
     root->set_name("module_group");
     if (!root->set_list_type(kel_dt_untyped_list)) return nullptr;
-    for (kel_list_node* node = first_node(); node; node = next_node(node)) {
-        kel_data_tree* saved = module_of(node)->save_parameters();
+    for (dg_mod_gen* m : modules()) {
+        kel_data_tree* saved = m->save_parameters();
         if (!saved) return nullptr;
         if (!root->add_child(saved)) {
             kel_object::discard(saved);
@@ -278,8 +269,8 @@ bool dg_mod_group::from_tree(kel_data_tree* tree) {
         add_detail_line("err_load_tree_grouptag");
         ok = false;
     }
-    for (std::uint32_t e = 1; ok && e <= tree->child_count(); ++e) {
-        kel_data_tree* child = tree->child_at(e);
+    for (std::uint32_t element = 1; ok && element <= tree->child_count(); ++element) {
+        kel_data_tree* child = tree->child_at(element);
         if (!child->is_type(kel_dt_untyped_list)) {
             add_detail_line("err_load_tree_modtype");
             ok = false;
@@ -294,34 +285,36 @@ bool dg_mod_group::from_tree(kel_data_tree* tree) {
             const kel_data_tree* family = child->find_child_named("mod_type");
             const kel_data_tree* type = child->find_child_named("mod_subtype");
             if (!family || !family->is_type(kel_dt_integer)) {
-                add_detail_line("err_load_group_type", e);
+                add_detail_line("err_load_group_type", element);
                 ok = false;
             } else if (!type || !type->is_type(kel_dt_integer)) {
-                add_detail_line("err_load_group_subtype", e);
+                add_detail_line("err_load_group_subtype", element);
                 ok = false;
             } else {
-                const auto f = static_cast<std::uint16_t>(family->get_integer() & 0xFFFF);
-                const auto t = static_cast<std::uint16_t>(type->get_integer() & 0xFFFF);
+                const auto family_code = static_cast<std::uint16_t>(family->get_integer() & 0xFFFF);
+                const auto type_code = static_cast<std::uint16_t>(type->get_integer() & 0xFFFF);
                 dg_mod_gen* m = nullptr;
                 try {
                     created.reserve(created.size() + 1);
-                    if (builder_) m = builder_->create_module(f, t, this, this);
+                    if (builder_)
+                        m = builder_->create_module(static_cast<dg_family>(family_code),
+                                                    static_cast<dg_module_type>(type_code), this, this);
                 } catch (const std::bad_alloc&) {
                     m = nullptr;
                 }
                 if (!m) {
-                    add_detail_line("err_load_group_create", e, f, t);
+                    add_detail_line("err_load_group_create", element, family_code, type_code);
                     ok = false;
                 } else {
                     created.push_back(m);
                     if (!m->load_parameters(child)) {
-                        add_detail_line("err_load_group_moddata", e, m->get_name());
+                        add_detail_line("err_load_group_moddata", element, m->get_name());
                         ok = false;
                     }
                 }
             }
         }
-        if (!ok) stopped_at = e;
+        if (!ok) stopped_at = element;
     }
     if (!ok) {
         if (stopped_at > 0) add_detail_line("err_load_group_at", stopped_at);

@@ -33,7 +33,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/system/work.h"
 #include "base/text/error.h"
 
@@ -77,10 +77,10 @@ public:
     // ---- modules
     // 1-based position in group order; 0 when the module is not here.
     std::uint16_t index_of(const dg_mod_gen* module);
-    static dg_mod_gen* module_of(const kel_list_node* node) {
-        return node ? static_cast<dg_mod_gen*>(node->data) : nullptr;
-    }
+    static dg_mod_gen* module_of(const kel_list_node* node) { return kel_list_item<dg_mod_gen>(node); }
     dg_mod_gen* module_at(std::uint32_t position) const { return module_of(node_at(position)); }
+    // The modules in group order: for (dg_mod_gen* m : group->modules()).
+    kel_list_view<dg_mod_gen> modules() const { return this; }
 
     // ---- problems
     // Some module has a headline or a flag of its error record set (its

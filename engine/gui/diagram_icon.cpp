@@ -156,13 +156,11 @@ kel_bounds kel_wxdiagicon::get_bounds_with_arrows() const {
     if (arrows)
         for (kel_list_node* n = arrows->first_node(); n; n = arrows->next_node(n))
             box.extend_to_bounds(kel_arrow_of(n)->get_bounds());
-    if (kel_list* from = parents())
-        for (kel_list_node* n = from->first_node(); n; n = from->next_node(n)) {
-            const auto* parent = static_cast<const kel_wxdiagicon*>(static_cast<kel_graph*>(n->data));
-            if (!parent->arrows) continue;
-            for (kel_list_node* a = parent->arrows->first_node(); a; a = parent->arrows->next_node(a))
-                box.extend_to_bounds(kel_arrow_of(a)->get_bounds());
-        }
+    for (const kel_wxdiagicon* parent : kel_list_view<kel_wxdiagicon, kel_graph>(parents())) {
+        if (!parent->arrows) continue;
+        for (kel_list_node* a = parent->arrows->first_node(); a; a = parent->arrows->next_node(a))
+            box.extend_to_bounds(kel_arrow_of(a)->get_bounds());
+    }
     return box;
 }
 
@@ -243,13 +241,13 @@ void kel_wxdiagicon::unlink(kel_wxdiagicon* child) {
 
 void kel_wxdiagicon::unlink_all() {
     for (std::uint32_t left = child_count(); left > 0;) {
-        unlink(static_cast<kel_wxdiagicon*>(static_cast<kel_graph*>(children()->first_node()->data)));
+        unlink(kel_list_view<kel_wxdiagicon, kel_graph>(children()).first());
         const std::uint32_t now = child_count();
         if (now >= left) break;
         left = now;
     }
     for (std::uint32_t left = parent_count(); left > 0;) {
-        static_cast<kel_wxdiagicon*>(static_cast<kel_graph*>(parents()->first_node()->data))->unlink(this);
+        kel_list_view<kel_wxdiagicon, kel_graph>(parents()).first()->unlink(this);
         const std::uint32_t now = parent_count();
         if (now >= left) break;
         left = now;

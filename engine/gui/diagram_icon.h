@@ -36,7 +36,7 @@
 #include <memory>
 
 #include "base/containers/graph.h"
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/containers/table.h"
 #include "base/graphics/vector.h"
 #include "base/text/string.h"
@@ -190,9 +190,5 @@ public:
 };
 
 // The icon and the arrow held by a node of the editor's and icons' lists.
-inline kel_wxdiagicon* kel_icon_of(const kel_list_node* node) {
-    return node ? static_cast<kel_wxdiagicon*>(node->data) : nullptr;
-}
-inline kel_wxdiagarrow* kel_arrow_of(const kel_list_node* node) {
-    return node ? static_cast<kel_wxdiagarrow*>(node->data) : nullptr;
-}
+inline kel_wxdiagicon* kel_icon_of(const kel_list_node* node) { return kel_list_item<kel_wxdiagicon>(node); }
+inline kel_wxdiagarrow* kel_arrow_of(const kel_list_node* node) { return kel_list_item<kel_wxdiagarrow>(node); }

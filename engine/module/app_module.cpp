@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/containers/hash_container.h"
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/containers/table.h"
 #include "base/containers/typed_array.h"
 #include "base/text/string.h"
@@ -168,7 +168,7 @@ const void* tq_mod_gen::get_value(std::uint32_t row) {
     label_node_ = node;
     label_row_ = static_cast<std::int32_t>(row);
     if (!node) return label_.get();
-    const auto* object = static_cast<const kel_vect_object*>(node->data);
+    const auto* object = kel_list_item<const kel_vect_object>(node);
     if (const kel_string* id = id_of(object)) label_->append(id);
     if (const kel_string* name = name_of(object)) {
         label_->append_char('-', kel_charset_win);
@@ -186,7 +186,7 @@ bool tq_mod_gen::sort_rows_by(kel_dt_holder* other) {
         std::uint32_t row = 1;
         for (kel_list_node* node = output_entities->first_node(); node;
              node = output_entities->next_node(node), ++row) {
-            const auto* object = static_cast<const kel_vect_object*>(node->data);
+            const auto* object = kel_list_item<const kel_vect_object>(node);
             kel_holder_sortitem* item = kel_create<kel_holder_sortitem>();
             if (!item || !items->append(item)) {
                 kel_object::discard(item);

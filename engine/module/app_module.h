@@ -49,6 +49,9 @@ public:
     tq_mod_gen* parent_module_at_cursor() const {
         return static_cast<tq_mod_gen*>(dg_mod_gen::parent_module_at_cursor());
     }
+    // The parents, in link order; every parent of an application module
+    // is one.
+    kel_list_view<tq_mod_gen, kel_graph> parent_modules() const { return parents(); }
 
     // ---- lazy getters
     kel_vect_list* get_output_map();

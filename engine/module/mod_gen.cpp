@@ -1,5 +1,7 @@
 #include "engine/module/mod_gen.h"
 
+#include <utility>
+
 #include "base/table_model/dt_displayer.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
@@ -7,12 +9,6 @@
 #include "engine/group/mod_group.h"
 
 namespace {
-
-// Modules link only to modules, so every node of a module's link lists
-// is a module.
-dg_mod_gen* module_of(const kel_list_node* link) {
-    return link ? static_cast<dg_mod_gen*>(static_cast<kel_graph*>(link->data)) : nullptr;
-}
 
 void append_catalogue_text(kel_string* target, const char* key) {
     if (const kel_string* text = kel_message_text(key)) target->append(text);
@@ -28,37 +24,26 @@ dg_run_scope::dg_run_scope() : previous_(current_run) { current_run = ++run_coun
 
 dg_run_scope::~dg_run_scope() { current_run = previous_; }
 
-const char* dg_data_type_key(std::uint16_t code) {
-    switch (code) {
-        case dg_type_numeric:
-            return "dt_double";
-        case dg_type_text:
-            return "dt_string";
-        case dg_type_drawing:
-            return "dt_drawing";
-        case dg_type_map:
-            return "dt_map_vect";
-        case dg_type_quantified:
-            return "dt_quantified";
-        case dg_type_qualitative:
-            return "dt_qualitative";
-        case dg_type_num_matrix:
-            return "dt_mat_double";
-        case dg_type_quant_matrix:
-            return "dt_mat_quant";
-        case dg_type_qual_matrix:
-            return "dt_mat_qual";
-        case dg_type_image:
-            return "dt_image";
-        case dg_type_video:
-            return "dt_video";
-        case dg_type_sound:
-            return "dt_sound";
-        case dg_type_file:
-            return "dt_file";
-        default:
-            return nullptr;
-    }
+const char* dg_data_type_key(dg_data_type type) {
+    // The catalogue key of each data type that has a name.
+    static constexpr std::pair<dg_data_type, const char*> keys[] = {
+        {dg_data_type::numeric, "dt_double"},
+        {dg_data_type::text, "dt_string"},
+        {dg_data_type::drawing, "dt_drawing"},
+        {dg_data_type::map, "dt_map_vect"},
+        {dg_data_type::quantified, "dt_quantified"},
+        {dg_data_type::qualitative, "dt_qualitative"},
+        {dg_data_type::numeric_matrix, "dt_mat_double"},
+        {dg_data_type::quantified_matrix, "dt_mat_quant"},
+        {dg_data_type::qualitative_matrix, "dt_mat_qual"},
+        {dg_data_type::image, "dt_image"},
+        {dg_data_type::video, "dt_video"},
+        {dg_data_type::sound, "dt_sound"},
+        {dg_data_type::file, "dt_file"},
+    };
+    for (const auto& [code, key] : keys)
+        if (code == type) return key;
+    return nullptr;
 }
 
 dg_mod_gen::dg_mod_gen(dg_mod_group* group) {
@@ -94,14 +79,15 @@ void dg_mod_gen::clear() { clear_results(); }
 // ---- ports
 
 void dg_mod_gen::declare_ports() {
-    output_type_ = 0;
+    output_type_ = dg_data_type::none;
     required_.fill(0);
     optional_.fill(0);
     minimum_inputs_ = 0;
     maximum_inputs_ = 0;
 }
 
-void dg_mod_gen::set_port_counts(std::uint16_t code, std::uint16_t required, std::uint16_t optional) {
+void dg_mod_gen::set_port_counts(dg_data_type type, std::uint16_t required, std::uint16_t optional) {
+    const std::uint16_t code = dg_code(type);
     if (code >= dg_type_slots) return;
     required_[code] = required;
     optional_[code] = optional;
@@ -112,7 +98,7 @@ bool dg_mod_gen::accepts_parent(dg_mod_gen* m) {
     if (find_parent_link(m)) return false;
     if (parent_count() >= dg_max_parents) return false;
     if (m == this || reaches(m)) return false;
-    const std::uint16_t t = m->output_type();
+    const std::uint16_t t = dg_code(m->output_type());
     if (t == 0 || t >= dg_type_slots) return false;
     dg_type_counts counts;
     count_parents_by_type(counts);
@@ -135,43 +121,43 @@ bool dg_mod_gen::inputs_complete() {
 
 void dg_mod_gen::count_parents_by_type(dg_type_counts& counts) {
     counts.fill(0);
-    for (kel_list_node* link = parents()->first_node(); link; link = parents()->next_node(link)) {
-        const std::uint16_t t = module_of(link)->output_type();
+    for (const dg_mod_gen* parent : parent_modules()) {
+        const std::uint16_t t = dg_code(parent->output_type());
         if (t < dg_type_slots) ++counts[t];
     }
 }
 
-bool dg_mod_gen::has_parent_of_type(std::uint16_t code) {
-    for (kel_list_node* link = parents()->first_node(); link; link = parents()->next_node(link))
-        if (module_of(link)->output_type() == code) return true;
+bool dg_mod_gen::has_parent_of_type(dg_data_type type) {
+    for (const dg_mod_gen* parent : parent_modules())
+        if (parent->output_type() == type) return true;
     return false;
 }
 
 const kel_string* dg_mod_gen::describe_ports() {
     if (!description_) return nullptr;
-    kel_string* d = description_.get();
-    d->clear();
-    d->append(get_name());
-    d->append_char('\n', kel_charset_win);
-    for (int i = 0; i < 29; ++i) d->append_char('-', kel_charset_win);
-    d->append_char('\n', kel_charset_win);
+    kel_string* text = description_.get();
+    text->clear();
+    text->append(get_name());
+    text->append_char('\n', kel_charset_win);
+    for (int i = 0; i < 29; ++i) text->append_char('-', kel_charset_win);
+    text->append_char('\n', kel_charset_win);
     if (maximum_inputs_ > 0) {
-        append_catalogue_text(d, "mod_gen_in");
+        append_catalogue_text(text, "mod_gen_in");
         for (std::uint16_t code = 0; code < dg_type_slots; ++code) {
-            const char* key = dg_data_type_key(code);
+            const char* key = dg_data_type_key(static_cast<dg_data_type>(code));
             if (required_[code] + optional_[code] == 0 || !key) continue;
-            d->append_text("  ", kel_charset_win);
-            append_catalogue_text(d, key);
-            d->append_char('\n', kel_charset_win);
+            text->append_text("  ", kel_charset_win);
+            append_catalogue_text(text, key);
+            text->append_char('\n', kel_charset_win);
         }
     }
-    if (output_type_ != 0) {
-        append_catalogue_text(d, "mod_gen_out");
-        d->append_text("  ", kel_charset_win);
-        if (const char* key = dg_data_type_key(output_type_)) append_catalogue_text(d, key);
-        d->append_char('\n', kel_charset_win);
+    if (output_type_ != dg_data_type::none) {
+        append_catalogue_text(text, "mod_gen_out");
+        text->append_text("  ", kel_charset_win);
+        if (const char* key = dg_data_type_key(output_type_)) append_catalogue_text(text, key);
+        text->append_char('\n', kel_charset_win);
     }
-    return d;
+    return text;
 }
 
 // ---- links and membership
@@ -267,8 +253,8 @@ void dg_mod_gen::set_observer(dg_mod_observer* observer) { observer_ = observer;
 kel_dt_displayer* dg_mod_gen::find_displayer() {
     if (is_key_holder()) return get_displayer();
     if (current_run != 0 && displayer_run_ == current_run) return displayer_found_;
-    kel_list_node* first = parents()->first_node();
-    kel_dt_displayer* found = first ? module_of(first)->find_displayer() : nullptr;
+    dg_mod_gen* first = parent_modules().first();
+    kel_dt_displayer* found = first ? first->find_displayer() : nullptr;
     if (current_run != 0) {
         displayer_run_ = current_run;
         displayer_found_ = found;
@@ -277,29 +263,29 @@ kel_dt_displayer* dg_mod_gen::find_displayer() {
 }
 
 void dg_mod_gen::update_displayer() {
-    kel_dt_displayer* d = find_displayer();
-    kel_dt_displayer* c = get_displayer();
+    kel_dt_displayer* wanted = find_displayer();
+    kel_dt_displayer* current = get_displayer();
     const bool key = is_key_holder();
-    if (d && d == c) {
+    if (wanted && wanted == current) {
         if (value_type == 0) {
-            key ? d->post_key_values_cleared(this) : d->post_column_values_cleared(this);
+            key ? wanted->post_key_values_cleared(this) : wanted->post_column_values_cleared(this);
         } else {
-            key ? d->post_key_values_ready(this) : d->post_column_values_ready(this);
+            key ? wanted->post_key_values_ready(this) : wanted->post_column_values_ready(this);
         }
         return;
     }
-    if (c) {
-        key ? c->post_key_detached(this) : c->post_column_detached(this);
+    if (current) {
+        key ? current->post_key_detached(this) : current->post_column_detached(this);
         forget_displayer();
     }
-    if (!d || value_type == 0) return;
-    bind_displayer(d, key);
+    if (!wanted || value_type == 0) return;
+    bind_displayer(wanted, key);
     if (key) {
-        d->post_key_attached(this);
-        d->post_key_values_ready(this);
+        wanted->post_key_attached(this);
+        wanted->post_key_values_ready(this);
     } else {
-        d->post_column_attached(this);
-        d->post_column_values_ready(this);
+        wanted->post_column_attached(this);
+        wanted->post_column_values_ready(this);
     }
 }
 
@@ -309,15 +295,15 @@ kel_data_tree* dg_mod_gen::save_parameters() {
     kel_owned<kel_data_tree> root = kel_make<kel_data_tree>();
     if (!root) return nullptr;
     root->set_name("module");
-    if (!root->set_list_type(kel_dt_untyped_list) || !root->set_child_integer("mod_type", family_) ||
-        !root->set_child_integer("mod_subtype", type_) || !root->set_child_string("mod_name", get_name()))
+    if (!root->set_list_type(kel_dt_untyped_list) || !root->set_child_integer("mod_type", dg_code(family_)) ||
+        !root->set_child_integer("mod_subtype", dg_code(type_)) || !root->set_child_string("mod_name", get_name()))
         return nullptr;
     kel_data_tree* dads = root->child_for("mod_dads");
     if (!dads || !dads->set_list_type(kel_dt_integer_list)) return nullptr;
-    for (kel_list_node* link = parents()->first_node(); link; link = parents()->next_node(link)) {
+    for (const dg_mod_gen* parent : parent_modules()) {
         kel_data_tree* entry = kel_create<kel_data_tree>();
         if (!entry) return nullptr;
-        const std::uint16_t position = group_ ? group_->index_of(module_of(link)) : 0;
+        const std::uint16_t position = group_ ? group_->index_of(parent) : 0;
         if (!entry->set_integer(position) || !dads->add_child(entry)) {
             kel_object::discard(entry);
             return nullptr;

@@ -31,54 +31,27 @@
 #include <cstdint>
 
 #include "base/containers/graph.h"
+#include "base/containers/list_view.h"
 #include "base/system/work.h"
 #include "base/table_model/dt_holder.h"
 #include "base/text/error.h"
+#include "engine/module/module_codes.h"
 
 class kel_data_tree;
 class kel_dt_displayer;
 class kel_string;
 class dg_mod_group;
 
-// Data type codes of module ports. They index the count arrays, so every
-// code is below dg_type_slots.
-enum dg_data_type : std::uint16_t {
-    dg_type_none = 0,          // the module produces nothing a child can use
-    dg_type_numeric = 2,       // a number per entity
-    dg_type_text = 5,          // a text per entity
-    dg_type_drawing = 6,       // a page composition
-    dg_type_map = 7,           // a vector map
-    dg_type_quantified = 9,    // classes with thresholds
-    dg_type_qualitative = 10,  // named classes
-    dg_type_num_matrix = 11,
-    dg_type_quant_matrix = 12,
-    dg_type_qual_matrix = 13,
-    dg_type_image = 14,
-    dg_type_video = 15,
-    dg_type_sound = 16,
-    dg_type_file = 17,
-};
-inline constexpr int dg_type_slots = 26;
 // An optional count meaning "any number" (the totals still apply).
 inline constexpr std::uint16_t dg_unlimited = 101;
 // No module ever has more parents than this.
 inline constexpr std::uint32_t dg_max_parents = 100;
 
-// Module families.
-enum dg_family : std::uint16_t {
-    dg_family_map = 101,
-    dg_family_data = 102,
-    dg_family_processing = 103,
-    dg_family_representation = 104,
-    dg_family_page = 105,
-    dg_family_partner_map = 111,
-    dg_family_partner_data = 112,
-};
-
 // The catalogue key naming a data type ("dt_double" ...); null for codes
 // that name none.
-const char* dg_data_type_key(std::uint16_t code);
+const char* dg_data_type_key(dg_data_type type);
 
+// A count per data type, indexed by dg_code(type).
 using dg_type_counts = std::array<std::uint16_t, dg_type_slots>;
 
 class dg_mod_gen;
@@ -141,7 +114,7 @@ public:
     virtual bool inputs_complete();
     // The number of parents of each output type.
     virtual void count_parents_by_type(dg_type_counts& counts);
-    virtual bool has_parent_of_type(std::uint16_t code);
+    virtual bool has_parent_of_type(dg_data_type type);
     // The name, a dashed line, the accepted input types and the output
     // type, in catalogue texts. Owned by the module, valid until the next
     // call; null when the buffer could not be made.
@@ -157,6 +130,9 @@ public:
     virtual void unlink_child(dg_mod_gen* child);
     // The parent module under the graph's parent cursor, or null.
     dg_mod_gen* parent_module_at_cursor() const;
+    // The parents as modules, in link order (a module links only to
+    // modules); the walk leaves the parent cursor alone.
+    kel_list_view<dg_mod_gen, kel_graph> parent_modules() const { return parents(); }
 
     // ---- running
     virtual void run();
@@ -208,11 +184,15 @@ public:
     const std::uint16_t* parent_positions() const { return parent_positions_.data(); }
 
     // ---- state
-    std::uint16_t family() const { return family_; }
-    std::uint16_t type() const { return type_; }
-    std::uint16_t output_type() const { return output_type_; }
-    std::uint16_t required_count(std::uint16_t code) const { return code < dg_type_slots ? required_[code] : 0; }
-    std::uint16_t optional_count(std::uint16_t code) const { return code < dg_type_slots ? optional_[code] : 0; }
+    dg_family family() const { return family_; }
+    dg_module_type type() const { return type_; }
+    dg_data_type output_type() const { return output_type_; }
+    std::uint16_t required_count(dg_data_type type) const {
+        return dg_code(type) < dg_type_slots ? required_[dg_code(type)] : 0;
+    }
+    std::uint16_t optional_count(dg_data_type type) const {
+        return dg_code(type) < dg_type_slots ? optional_[dg_code(type)] : 0;
+    }
     std::uint16_t minimum_inputs() const { return minimum_inputs_; }
     std::uint16_t maximum_inputs() const { return maximum_inputs_; }
     dg_mod_group* group() const { return group_; }
@@ -234,13 +214,13 @@ public:
 
 protected:
     // Called by module constructors.
-    void set_codes(std::uint16_t family, std::uint16_t type) {
+    void set_codes(dg_family family, dg_module_type type) {
         family_ = family;
         type_ = type;
     }
     // Port specification, set by declare_ports.
-    void set_output_type(std::uint16_t code) { output_type_ = code; }
-    void set_port_counts(std::uint16_t code, std::uint16_t required, std::uint16_t optional);
+    void set_output_type(dg_data_type type) { output_type_ = type; }
+    void set_port_counts(dg_data_type type, std::uint16_t required, std::uint16_t optional);
     void set_input_totals(std::uint16_t minimum, std::uint16_t maximum) {
         minimum_inputs_ = minimum;
         maximum_inputs_ = maximum;
@@ -253,9 +233,9 @@ private:
     friend class dg_mod_group;
     void drop_group() { group_ = nullptr; }
 
-    std::uint16_t family_ = 0;
-    std::uint16_t type_ = 0;
-    std::uint16_t output_type_ = 0;
+    dg_family family_ = dg_family::none;
+    dg_module_type type_ = dg_module_type::none;
+    dg_data_type output_type_ = dg_data_type::none;
     dg_type_counts required_{};
     dg_type_counts optional_{};
     std::uint16_t minimum_inputs_ = 0;

@@ -273,9 +273,10 @@ bool kel_varrow::build_curved_head(bool ccw, double A, double Bt) {
     // Outer edge: the right side of a counter-clockwise arrow, the left of a
     // clockwise one.
     {
-        kel_vector x1, x2;
-        std::int16_t count = 0;
-        kel_intersect_line_circle(lhc, rhc, origin, ro, s, x1, x2, count);
+        kel_line_circle_hits meets = kel_intersect_line_circle(lhc, rhc, origin, ro, s);
+        const kel_vector& x1 = meets.first;
+        const kel_vector& x2 = meets.second;
+        const std::int16_t& count = meets.count;
         kel_vector* shaft_end = ccw ? &rse : &lse;
         kel_vector* corner = ccw ? &rhc : &lhc;
         const double lo = ccw ? g : f;
@@ -290,7 +291,7 @@ bool kel_varrow::build_curved_head(bool ccw, double A, double Bt) {
                 }
         }
         if (!found) {
-            kel_intersect_line_circle(*corner, T, origin, ro, s, x1, x2, count);
+            meets = kel_intersect_line_circle(*corner, T, origin, ro, s);
             if (count != 2) return false;
             const kel_vector& nearer =
                 x1.minus(*corner).squared_length() < x2.minus(*corner).squared_length() ? x1 : x2;
@@ -305,9 +306,10 @@ bool kel_varrow::build_curved_head(bool ccw, double A, double Bt) {
     // head corner's place.
     bool unresolved = false;
     {
-        kel_vector x1, x2;
-        std::int16_t count = 0;
-        kel_intersect_line_circle(lhc, rhc, origin, ri, s, x1, x2, count);
+        kel_line_circle_hits meets = kel_intersect_line_circle(lhc, rhc, origin, ri, s);
+        const kel_vector& x1 = meets.first;
+        const kel_vector& x2 = meets.second;
+        const std::int16_t& count = meets.count;
         kel_vector* shaft_end = ccw ? &lse : &rse;
         kel_vector* corner = ccw ? &lhc : &rhc;
         const double lo = ccw ? f : g;
@@ -321,7 +323,7 @@ bool kel_varrow::build_curved_head(bool ccw, double A, double Bt) {
                 break;
             }
         if (!found) {
-            kel_intersect_line_circle(*corner, T, origin, ri, s, x1, x2, count);
+            meets = kel_intersect_line_circle(*corner, T, origin, ri, s);
             if (count == 2) {
                 const kel_vector& nearer =
                     x1.minus(*corner).squared_length() < x2.minus(*corner).squared_length() ? x1 : x2;

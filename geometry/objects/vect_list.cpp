@@ -42,7 +42,7 @@ kel_list_node* kel_vect_list::append(void* object) {
 
 kel_list_node* kel_vect_list::append_node(kel_list_node* node) {
     if (!node) return nullptr;
-    extend_bounds_with(static_cast<kel_vect_object*>(node->data));
+    extend_bounds_with(get_node_data(node));
     return kel_list::append_node(node);
 }
 

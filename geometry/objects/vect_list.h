@@ -28,7 +28,7 @@
 #include <iterator>
 #include <memory>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/graphics/vector.h"
 #include "geometry/objects/vect_object.h"
 
@@ -57,9 +57,7 @@ public:
     // Appends an object its maker owns; when the list cannot take it, the
     // object is discarded and false comes back.
     [[nodiscard]] bool append_or_discard(kel_vect_object* object);
-    static kel_vect_object* get_node_data(const kel_list_node* node) {
-        return node ? static_cast<kel_vect_object*>(node->data) : nullptr;
-    }
+    static kel_vect_object* get_node_data(const kel_list_node* node) { return kel_list_item<kel_vect_object>(node); }
     kel_vect_object* first_object() const { return get_node_data(first_node()); }
 
     // ---- copies
@@ -102,26 +100,7 @@ public:
     void link_entities();
 
     // ---- walking: for (kel_vect_object* o : list)
-    class iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = kel_vect_object*;
-        using difference_type = std::ptrdiff_t;
-        using pointer = kel_vect_object**;
-        using reference = kel_vect_object*;
-        iterator(const kel_list* list, kel_list_node* node) : list_(list), node_(node) {}
-        kel_vect_object* operator*() const { return get_node_data(node_); }
-        iterator& operator++() {
-            node_ = list_->next_node(node_);
-            return *this;
-        }
-        bool operator==(const iterator& o) const { return node_ == o.node_; }
-        kel_list_node* node() const { return node_; }
-
-    private:
-        const kel_list* list_;
-        kel_list_node* node_;
-    };
+    using iterator = kel_list_view<kel_vect_object>::iterator;
     iterator begin() const { return {this, first_node()}; }
     iterator end() const { return {this, nullptr}; }
 

@@ -115,12 +115,9 @@ void kel_view_model::rect_to_bounds(std::int32_t x, std::int32_t y, std::int32_t
     out.set_2d(x, y, static_cast<double>(x) + width, static_cast<double>(y) + height);
 }
 
-void kel_view_model::bounds_to_rect(const kel_bounds& box, std::int32_t& x, std::int32_t& y, std::int32_t& width,
-                                    std::int32_t& height) {
-    x = truncate_to_int(box.min.x);
-    y = truncate_to_int(box.min.y);
-    width = truncate_to_int(box.width());
-    height = truncate_to_int(box.height());
+kel_device_rect kel_view_model::bounds_to_rect(const kel_bounds& box) {
+    return {truncate_to_int(box.min.x), truncate_to_int(box.min.y), truncate_to_int(box.width()),
+            truncate_to_int(box.height())};
 }
 
 double kel_view_model::clamp_zoom(double zoom_factor) const {
@@ -411,7 +408,7 @@ kel_vlayer* kel_view_model::adopt_layer(kel_vect_list* objects, bool locked, boo
         std::int32_t order = take_display_orders(reserved);
         const std::int32_t reserved_end = order + static_cast<std::int32_t>(reserved);
         while (kel_list_node* moved = objects->take_first_node()) {
-            auto* o = static_cast<kel_vect_object*>(moved->data);
+            auto* o = kel_vect_list::get_node_data(moved);
             if (!o) {
                 (void)empty_nodes.append_node(moved);
                 continue;

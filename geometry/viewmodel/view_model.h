@@ -61,7 +61,7 @@
 #include <mutex>
 #include <thread>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/graphics/vector.h"
 #include "base/system/object.h"
 #include "geometry/devices/device_kind.h"
@@ -76,6 +76,14 @@ class kel_vect_list;
 class kel_vect_object;
 class kel_vlayer;
 struct kel_text_extent;
+
+// A box in whole device units: its min corner and its size.
+struct kel_device_rect {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
 
 class kel_view_model : public virtual kel_object {
 public:
@@ -108,8 +116,7 @@ public:
     static void rect_to_bounds(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                                kel_bounds& out);
     // The min corner and the size, each truncated towards zero.
-    static void bounds_to_rect(const kel_bounds& box, std::int32_t& x, std::int32_t& y, std::int32_t& width,
-                               std::int32_t& height);
+    static kel_device_rect bounds_to_rect(const kel_bounds& box);
 
     // Each of these ends with update_mapping.
     void set_map_extent(const kel_bounds& extent);
@@ -216,9 +223,7 @@ public:
     // The layer list, drawn in order; each node's data is a kel_vlayer and
     // its index the layer's number.
     const kel_list& get_layers() const { return layers_; }
-    static kel_vlayer* layer_of(const kel_list_node* node) {
-        return node ? static_cast<kel_vlayer*>(node->data) : nullptr;
-    }
+    static kel_vlayer* layer_of(const kel_list_node* node) { return kel_list_item<kel_vlayer>(node); }
     // The layer that receives new objects, or null for the last layer.
     kel_vlayer* active_layer = nullptr;
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/io/path.h"
 #include "base/text/string.h"
 #include "geometry/screen/wxwin.h"
@@ -95,9 +95,7 @@ void keep_one_column(wxGrid* grid, wxGridRangeSelectEvent& event, bool& guard) {
 }
 
 void discard_texts(kel_list* texts) {
-    if (!texts) return;
-    for (kel_list_node* node = texts->first_node(); node; node = texts->next_node(node))
-        kel_object::discard(static_cast<kel_string*>(node->data));
+    kel_discard_items<kel_string>(texts);
     kel_object::discard(texts);
 }
 
@@ -151,7 +149,7 @@ bool kel_mifcolid::fill_grid() {
         std::uint32_t n = 0;
         for (kel_list_node* node = texts->first_node(); node; node = texts->next_node(node), ++n) {
             if (n % column_count == 0) rows.emplace_back(column_count);
-            const auto* text = static_cast<const kel_string*>(node->data);
+            const auto* text = kel_list_item<const kel_string>(node);
             rows.back()[n % column_count] = text ? text->to_utf8() : std::string();
         }
         if (rows.size() < row_limit) row_limit = static_cast<std::uint16_t>(rows.size());

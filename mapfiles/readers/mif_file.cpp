@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/charsets/utf8_text.h"
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/io/path.h"
 #include "base/io/store.h"
 #include "base/text/charset_tables.h"
@@ -335,9 +335,7 @@ kel_list* kel_mif_file::read_column_table(kel_path* path, std::uint16_t row_limi
             ok = append_text(OGR_F_IsFieldSetAndNotNull(f, c) ? OGR_F_GetFieldAsString(f, c) : "");
     }
     if (!ok) {
-        for (kel_list_node* node = result->first_node(); node; node = result->next_node(node))
-            kel_object::discard(static_cast<kel_string*>(node->data));
-        result->remove_all();
+        kel_discard_items<kel_string>(result.get());
     }
     return result.release();
 }

@@ -15,7 +15,7 @@
 
 #include "base/charsets/dbf_code_page.h"
 #include "base/charsets/utf8_text.h"
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/io/path.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
@@ -450,9 +450,7 @@ kel_list* kel_shp_file::read_column_table(kel_path* shp_path, std::uint16_t row_
     for (int r = 0; ok && r < rows; ++r)
         for (int f = 0; ok && f < fields; ++f) ok = append_text(DBFReadStringAttribute(table.get(), r, f));
     if (!ok) {
-        for (kel_list_node* node = result->first_node(); node; node = result->next_node(node))
-            kel_object::discard(static_cast<kel_string*>(node->data));
-        result->remove_all();
+        kel_discard_items<kel_string>(result.get());
     }
     return result.release();
 }

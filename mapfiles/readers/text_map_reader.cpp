@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/io/path.h"
 #include "base/io/store.h"
 #include "base/text/string.h"
@@ -39,10 +39,7 @@ kel_text_line kel_read_text_line(kel_astore* store) {
     return kel_text_line::fields;
 }
 
-kel_string* kel_field_at(kel_list* fields, std::uint32_t index) {
-    kel_list_node* node = fields ? fields->node_at(index) : nullptr;
-    return node ? static_cast<kel_string*>(node->data) : nullptr;
-}
+kel_string* kel_field_at(kel_list* fields, std::uint32_t index) { return kel_list_view<kel_string>(fields).at(index); }
 
 kel_vect_object* kel_new_path_object(std::span<const kel_vector> points, const kel_string* id, const kel_string* name) {
     kel_vect_object* object = nullptr;

@@ -6,7 +6,7 @@
 #include "modules/area/page/mod_export.h"
 
 bool tq_register_area_modules(tq_mod_builder& builder) {
-    return builder.register_module(104, 602, tq_make_module<tq_mod_fill>) &&
-           builder.register_module(104, 603, tq_make_module<tq_mod_dress>) &&
-           builder.register_module(105, 0, tq_make_module<tq_mod_export>);
+    return builder.register_module(dg_family::representation, dg_module_type::fill, tq_make_module<tq_mod_fill>) &&
+           builder.register_module(dg_family::representation, dg_module_type::outlines, tq_make_module<tq_mod_dress>) &&
+           builder.register_module(dg_family::page, dg_module_type::none, tq_make_module<tq_mod_export>);
 }

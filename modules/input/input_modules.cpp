@@ -5,7 +5,7 @@
 #include "modules/input/map/mod_map.h"
 
 bool tq_register_input_modules(tq_mod_builder& builder) {
-    const bool map = builder.register_module(101, 0, tq_make_module<tq_mod_map>);
-    const bool dat = builder.register_module(102, 0, tq_make_module<tq_mod_dat>);
+    const bool map = builder.register_module(dg_family::map, dg_module_type::none, tq_make_module<tq_mod_map>);
+    const bool dat = builder.register_module(dg_family::data, dg_module_type::none, tq_make_module<tq_mod_dat>);
     return map && dat;
 }

@@ -4,5 +4,5 @@
 #include "modules/operations/quant/mod_quant.h"
 
 bool tq_register_operations_modules(tq_mod_builder& builder) {
-    return builder.register_module(103, 502, tq_make_module<tq_mod_quant>);
+    return builder.register_module(dg_family::processing, dg_module_type::quantization, tq_make_module<tq_mod_quant>);
 }

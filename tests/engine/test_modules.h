@@ -39,9 +39,9 @@ private:
 };
 
 struct port_spec {
-    std::uint16_t output = dg_type_numeric;
+    dg_data_type output = dg_data_type::numeric;
     // (data type, required, optional)
-    std::vector<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>> counts;
+    std::vector<std::tuple<dg_data_type, std::uint16_t, std::uint16_t>> counts;
     std::uint16_t minimum = 0;
     std::uint16_t maximum = 0;
 };
@@ -49,14 +49,14 @@ struct port_spec {
 // No inputs, numeric output.
 inline port_spec source_ports() { return {}; }
 // Any number of numeric parents, at least one.
-inline port_spec relay_ports() { return {dg_type_numeric, {{dg_type_numeric, 1, dg_unlimited}}, 1, 100}; }
+inline port_spec relay_ports() { return {dg_data_type::numeric, {{dg_data_type::numeric, 1, dg_unlimited}}, 1, 100}; }
 
 class test_module : public tq_mod_gen {
 public:
     enum class behaviour { succeed, fail, wait_for_stop };
 
-    explicit test_module(dg_mod_group* group, port_spec spec = relay_ports(), std::uint16_t family = 103,
-                         std::uint16_t type = 501)
+    explicit test_module(dg_mod_group* group, port_spec spec = relay_ports(), dg_family family = dg_family::processing,
+                         dg_module_type type = dg_module_type::calculator)
         : tq_mod_gen(group), spec_(std::move(spec)) {
         set_codes(family, type);
         values_owned = true;
@@ -128,7 +128,7 @@ private:
         if (!output_values) return false;
         output_values[0] = sum;
         value_count = 1;
-        value_type = dg_type_numeric;
+        value_type = dg_code(dg_data_type::numeric);
         return true;
     }
 
@@ -139,11 +139,13 @@ private:
 // relay (103/501).
 class test_source : public test_module {
 public:
-    explicit test_source(dg_mod_group* group) : test_module(group, source_ports(), 101, 0) {}
+    explicit test_source(dg_mod_group* group)
+        : test_module(group, source_ports(), dg_family::map, dg_module_type::none) {}
 };
 class test_relay : public test_module {
 public:
-    explicit test_relay(dg_mod_group* group) : test_module(group, relay_ports(), 103, 501) {}
+    explicit test_relay(dg_mod_group* group)
+        : test_module(group, relay_ports(), dg_family::processing, dg_module_type::calculator) {}
 };
 
 // Makes a named test module in the group (null: none), its second

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/containers/typed_array.h"
 #include "base/graphics/color.h"
 #include "base/graphics/image.h"
@@ -52,8 +52,7 @@ struct text {
 inline std::vector<std::string> messages(const kel_error& e) {
     std::vector<std::string> out;
     if (!e.messages) return out;
-    for (kel_list_node* n = e.messages->first_node(); n; n = e.messages->next_node(n))
-        out.push_back(utf8(static_cast<const kel_string*>(n->data)));
+    for (const kel_string* message : kel_list_view<kel_string>(e.messages)) out.push_back(utf8(message));
     return out;
 }
 inline std::string details(const kel_error& e) { return utf8(e.details); }

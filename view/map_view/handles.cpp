@@ -10,19 +10,16 @@ kel_bounds kel_wxdom_handle::world_square() const {
     return kel_bounds({position.x - half, position.y - half, 0.0}, {position.x + half, position.y + half, 0.0});
 }
 
-void kel_wxdom_handle::device_square(std::int32_t& x, std::int32_t& y, std::int32_t& width,
-                                     std::int32_t& height) const {
-    x = y = width = height = 0;
-    if (!view) return;
+kel_device_rect kel_wxdom_handle::device_square() const {
+    if (!view) return {};
     kel_bounds device;
     view->world_to_device_rect(world_square(), device);
-    kel_view_model::bounds_to_rect(device, x, y, width, height);
+    return kel_view_model::bounds_to_rect(device);
 }
 
 void kel_wxdom_handle::draw() const {
     if (!view) return;
-    std::int32_t x, y, w, h;
-    device_square(x, y, w, h);
+    const auto [x, y, w, h] = device_square();
     view->toggle_figure(kel_overlay_figure::handle(x, y, w, h));
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/graphics/vector.h"
+#include "geometry/viewmodel/view_model.h"
 
 class kel_map_view;
 
@@ -19,7 +20,7 @@ public:
     // pixels of the view's scale.
     kel_bounds world_square() const;
     // The square in device units, truncated to whole pixels.
-    void device_square(std::int32_t& x, std::int32_t& y, std::int32_t& width, std::int32_t& height) const;
+    kel_device_rect device_square() const;
     // Shows the square, or takes it away when it is shown: drawing twice
     // leaves the screen as it was (white outline, black inside, over the
     // view's content). Nothing without a view.

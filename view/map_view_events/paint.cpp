@@ -35,11 +35,10 @@ void fill_rect(kel_screen_device& dc, kel_screen_color color, std::int32_t x, st
 }
 
 // The device box of a world box, truncated to whole units.
-void device_rect(const kel_view_model& view, const kel_bounds& world, std::int32_t& x, std::int32_t& y, std::int32_t& w,
-                 std::int32_t& h) {
+kel_device_rect device_rect(const kel_view_model& view, const kel_bounds& world) {
     kel_bounds device;
     view.world_to_device_rect(world, device);
-    kel_view_model::bounds_to_rect(device, x, y, w, h);
+    return kel_view_model::bounds_to_rect(device);
 }
 
 }  // namespace
@@ -56,8 +55,8 @@ void kel_map_view::paint_area(kel_screen_device& dc, const kel_bounds& device_bo
 
     if (print_zone_selecting) {
         fill_rect(dc, light_grey, x0, y0, x1 - x0, y1 - y0);
-        std::int32_t x, y, w, h;
-        device_rect(*this, kel_bounds(corner_handles[3]->position, corner_handles[1]->position), x, y, w, h);
+        const auto [x, y, w, h] =
+            device_rect(*this, kel_bounds(corner_handles[3]->position, corner_handles[1]->position));
         fill_rect(dc, white, x, y, w, h);
     } else {
         fill_rect(dc, white, x0, y0, x1 - x0, y1 - y0);
@@ -72,8 +71,7 @@ void kel_map_view::paint_area(kel_screen_device& dc, const kel_bounds& device_bo
 }
 
 void kel_map_view::paint_page(kel_screen_device& dc) {
-    std::int32_t x, y, w, h;
-    device_rect(*this, page_bounds, x, y, w, h);
+    const auto [x, y, w, h] = device_rect(*this, page_bounds);
     fill_rect(dc, grey, x - 2000, y - 2000, w + 4000, h + 4000);  // the desk
     fill_rect(dc, black, x + 10, y + 10, w, h);                   // the shadow
     fill_rect(dc, white, x, y, w, h);                             // the sheet
@@ -117,8 +115,7 @@ void kel_map_view::paint_page(kel_screen_device& dc) {
 
 void kel_map_view::draw_objects_in_box(const kel_bounds& world_box, kel_screen_device& dc, bool fill_white) {
     if (fill_white) {
-        std::int32_t x, y, w, h;
-        device_rect(*this, world_box, x, y, w, h);
+        const auto [x, y, w, h] = device_rect(*this, world_box);
         fill_rect(dc, white, x, y, w, h);
     }
     const kel_list& layers = get_layers();
@@ -138,15 +135,15 @@ void kel_map_view::draw_objects_in_box(const kel_bounds& world_box, kel_screen_d
 void kel_map_view::paint_feedback(kel_screen_device& dc) const {
     overlay_.draw(dc);
     if (!print_zone_selecting) return;
-    std::int32_t x, y, w, h;
-    device_rect(*this, kel_bounds(corner_handles[3]->position, corner_handles[1]->position), x, y, w, h);
+    const auto [x, y, w, h] = device_rect(*this, kel_bounds(corner_handles[3]->position, corner_handles[1]->position));
     kel_overlay_figure::rectangle(x, y, w, h).draw(dc);
     // Every square takes handle 0's size.
     const double half = corner_handles[0]->half_size * world_per_pixel;
     for (const auto& handle : corner_handles) {
         const kel_vector& p = handle->position;
-        device_rect(*this, kel_bounds({p.x - half, p.y - half, 0}, {p.x + half, p.y + half, 0}), x, y, w, h);
-        kel_overlay_figure::handle(x, y, w, h).draw(dc);
+        const kel_device_rect square =
+            device_rect(*this, kel_bounds({p.x - half, p.y - half, 0}, {p.x + half, p.y + half, 0}));
+        kel_overlay_figure::handle(square.x, square.y, square.width, square.height).draw(dc);
     }
 }
 

@@ -246,8 +246,7 @@ std::vector<kel_overlay_figure> kel_map_view::box_figures() const {
                                                 std::abs(b.y - a.y)));
     for (const auto& h : corner_handles) {
         if (!h) continue;
-        std::int32_t x = 0, y = 0, w = 0, hh = 0;
-        h->device_square(x, y, w, hh);
+        const auto [x, y, w, hh] = h->device_square();
         out.push_back(kel_overlay_figure::handle(x, y, w, hh));
     }
     return out;

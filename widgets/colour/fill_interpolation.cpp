@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 
@@ -55,16 +55,17 @@ double step(double a, double b, double t) { return a + (b - a) * t; }
 
 void kel_interpolate_fills(kel_list* fills) {
     if (!fills || fills->count() == 0) return;
-    const auto* first_fill = static_cast<const kel_gfill*>(fills->first_node()->data);
-    const auto* last_fill = static_cast<const kel_gfill*>(fills->last_node()->data);
+    const kel_list_view<kel_gfill> items(fills);
+    const kel_gfill* first_fill = items.first();
+    const kel_gfill* last_fill = items.last();
     if (!first_fill || !last_fill) return;
     const fill_end first = read_end(first_fill);
     const fill_end last = read_end(last_fill);
     const std::uint32_t n = fills->count();
 
-    std::uint32_t i = 1;
-    for (kel_list_node* node = fills->first_node(); node; node = fills->next_node(node), ++i) {
-        auto* fill = static_cast<kel_gfill*>(node->data);
+    std::uint32_t i = 0;
+    for (kel_gfill* fill : items) {
+        ++i;
         if (!fill) continue;
         const double t = n > 1 ? static_cast<double>(i - 1) / static_cast<double>(n - 1) : 0.0;
 

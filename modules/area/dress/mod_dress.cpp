@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::uint16_t dress_type_code = 603;
 constexpr const char* default_font = "family:Arial-face:medium-size:12";
 
 // The node of that name when it has that type.
@@ -32,7 +31,7 @@ tq_mod_dress::tq_mod_dress(dg_mod_group* group)
       user_text_(kel_make<kel_string>()),
       text_color_(kel_make<kel_gstroke>()),
       font_(kel_make<kel_string>(default_font)) {
-    set_codes(dg_family_representation, dress_type_code);
+    set_codes(dg_family::representation, dg_module_type::outlines);
     if (!fill_ || !stroke_ || !title_ || !user_text_ || !text_color_ || !font_ ||
         !set_name(kel_message_text("mod_dress_key")) || !title_->assign(get_name()))
         valid = false;
@@ -42,7 +41,7 @@ tq_mod_dress::~tq_mod_dress() = default;
 
 void tq_mod_dress::declare_ports() {
     tq_mod_prj::declare_ports();
-    set_port_counts(dg_type_map, 0, dg_unlimited);
+    set_port_counts(dg_data_type::map, 0, dg_unlimited);
     set_input_totals(1, dg_max_parents);
 }
 

@@ -20,7 +20,7 @@
 // labels, shown as they are, have their commas turned into points.
 #include <string>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/io/path.h"
@@ -44,10 +44,7 @@ const kel_string* id_of(const kel_vect_object* object) {
     return id && id->text && id->text->length() > 0 ? id->text : nullptr;
 }
 
-tq_mod_gen* first_parent_of(const dg_mod_gen* module) {
-    const kel_list_node* link = module->parents()->first_node();
-    return link ? static_cast<tq_mod_gen*>(static_cast<dg_mod_gen*>(static_cast<kel_graph*>(link->data))) : nullptr;
-}
+tq_mod_gen* first_parent_of(const tq_mod_gen* module) { return module->parent_modules().first(); }
 
 // B + "data" + N + suffix.
 bool data_file_name(const kel_string* base, std::uint16_t number, const char* suffix, kel_string& out) {
@@ -94,7 +91,8 @@ bool tq_mod_fill::write_web_data(kel_path& file, bool& value_column) {
     // The classified values: those of the quantization's own parent.
     tq_mod_gen* parent = first_parent_of(this);
     tq_mod_gen* source = nullptr;
-    if (parent && parent->family() == dg_family_processing && parent->type() == 502) source = first_parent_of(parent);
+    if (parent && parent->family() == dg_family::processing && parent->type() == dg_module_type::quantization)
+        source = first_parent_of(parent);
     const double* values = source ? source->get_output_values() : nullptr;
     const std::uint8_t* values_missing = source ? source->get_output_unavailable() : nullptr;
     const std::uint32_t value_total = source ? source->value_count : 0;
@@ -106,7 +104,7 @@ bool tq_mod_fill::write_web_data(kel_path& file, bool& value_column) {
         if (!output_entities) return true;
         kel_string field;
         for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n)) {
-            const kel_string* id = id_of(static_cast<const kel_vect_object*>(n->data));
+            const kel_string* id = id_of(kel_list_item<const kel_vect_object>(n));
             if (!id) continue;
             const std::uint32_t p = n->index;  // the entity's map position
             const bool available =
@@ -242,9 +240,9 @@ bool tq_mod_fill::export_web_map(const dg_mod_gen* view, kel_data_tree* module_t
 
     if (fills_->count() == 0) return true;
     kel_string colours;
-    for (kel_list_node* n = fills_->first_node(); n; n = fills_->next_node(n)) {
-        if (n != fills_->first_node() && !colours.append_text(",", kel_charset_win)) return false;
-        if (!append_hex(colours, static_cast<const kel_gfill*>(n->data)->color)) return false;
+    for (const kel_gfill* fill : kel_list_view<kel_gfill>(fills_.get())) {
+        if (colours.length() > 0 && !colours.append_text(",", kel_charset_win)) return false;
+        if (!append_hex(colours, fill->color)) return false;
     }
     auto flags = [](kel_data_tree* fill) {
         return fill->set_child_boolean("active", 1) && fill->set_child_integer("alpha", 100) &&

@@ -3,7 +3,7 @@
 #include <new>
 #include <type_traits>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/text/messages.h"
@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr std::uint16_t fill_type_code = 602;
 constexpr const char* default_font = "family:Arial-face:medium-size:12";
 
 kel_owned<kel_string> copy_of(const kel_string* text) {
@@ -68,7 +67,7 @@ tq_mod_fill::tq_mod_fill(dg_mod_group* group)
       text_color_(kel_make<kel_gstroke>()),
       title_(kel_make<kel_string>()),
       font_(kel_make<kel_string>(default_font)) {
-    set_codes(dg_family_representation, fill_type_code);
+    set_codes(dg_family::representation, dg_module_type::fill);
     if (!fills_ || !stroke_ || !text_color_ || !title_ || !font_ || !set_name(kel_message_text("mod_fill_key")) ||
         !title_->assign(get_name()))
         valid = false;
@@ -78,9 +77,7 @@ tq_mod_fill::~tq_mod_fill() { clear_fills(); }
 
 void tq_mod_fill::clear_fills() {
     if (!fills_) return;
-    for (kel_list_node* n = fills_->first_node(); n; n = fills_->next_node(n))
-        kel_object::discard(static_cast<kel_gfill*>(n->data));
-    fills_->remove_all();
+    kel_discard_items<kel_gfill>(fills_.get());
 }
 
 bool tq_mod_fill::append_fill(const kel_gfill& fill) {
@@ -91,14 +88,13 @@ bool tq_mod_fill::append_fill(const kel_gfill& fill) {
 }
 
 kel_gfill* tq_mod_fill::fill_at(std::uint32_t position) const {
-    const kel_list_node* node = fills_ ? fills_->node_at(position) : nullptr;
-    return node ? static_cast<kel_gfill*>(node->data) : nullptr;
+    return kel_list_view<kel_gfill>(fills_.get()).at(position);
 }
 
 void tq_mod_fill::declare_ports() {
     tq_mod_prj::declare_ports();
-    set_port_counts(dg_type_quantified, 0, 1);
-    set_port_counts(dg_type_qualitative, 0, 1);
+    set_port_counts(dg_data_type::quantified, 0, 1);
+    set_port_counts(dg_data_type::qualitative, 0, 1);
     set_input_totals(1, 1);
 }
 
@@ -122,7 +118,7 @@ void tq_mod_fill::adjust_fill_list() {
             if (fills_->count() <= 1) break;
             victim = fills_->previous_node(victim);
         }
-        kel_object::discard(static_cast<kel_gfill*>(victim->data));
+        kel_object::discard(kel_list_item<kel_gfill>(victim));
         fills_->remove_node(victim);
     }
 
@@ -169,11 +165,11 @@ bool tq_mod_fill::compute() {
         input_kind_ = tq_fill_input::none;
         return false;
     }
-    const std::uint16_t kind = parent->output_type();
-    if (kind == dg_type_quantified) {
+    const dg_data_type kind = parent->output_type();
+    if (kind == dg_data_type::quantified) {
         output_values = parent->get_output_values();
         value_count = parent->value_count;
-    } else if (kind == dg_type_qualitative) {
+    } else if (kind == dg_data_type::qualitative) {
         output_texts = parent->get_output_texts();
         text_count = parent->text_count;
     }
@@ -181,14 +177,14 @@ bool tq_mod_fill::compute() {
     class_count = parent->class_count;
     // Quantified data come with at least two thresholds, and both kinds
     // with their classes.
-    const bool usable = (kind == dg_type_quantified && output_values && value_count >= 2) ||
-                        (kind == dg_type_qualitative && (output_texts || text_count == 0));
+    const bool usable = (kind == dg_data_type::quantified && output_values && value_count >= 2) ||
+                        (kind == dg_data_type::qualitative && (output_texts || text_count == 0));
     if (!usable || !output_classes) {
         add_error("err_mod_input_not_set");
         input_kind_ = tq_fill_input::none;
         return false;
     }
-    input_kind_ = kind == dg_type_quantified ? tq_fill_input::quantified : tq_fill_input::qualitative;
+    input_kind_ = kind == dg_data_type::quantified ? tq_fill_input::quantified : tq_fill_input::qualitative;
     const bool quantified = input_kind_ == tq_fill_input::quantified;
 
     if (quantified) {
@@ -284,9 +280,9 @@ kel_data_tree* tq_mod_fill::save_parameters() {
     if (!root || !root->set_child_boolean("auto_palette", auto_palette)) return nullptr;
     kel_data_tree* fills = tq_tree_put_list(root.get(), "fill_list", kel_dt_fill_list);
     if (!fills) return nullptr;
-    for (kel_list_node* n = fills_->first_node(); n; n = fills_->next_node(n)) {
+    for (const kel_gfill* fill : kel_list_view<kel_gfill>(fills_.get())) {
         kel_data_tree* entry = tq_tree_append_node(fills, "?", kel_dt_none);
-        if (!entry || !entry->set_fill(static_cast<const kel_gfill*>(n->data))) return nullptr;
+        if (!entry || !entry->set_fill(fill)) return nullptr;
     }
     kel_data_tree* stroke = nullptr;
     kel_data_tree* text_color = nullptr;

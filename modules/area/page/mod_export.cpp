@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/table_model/dt_displayer.h"
 #include "base/text/error.h"
 #include "base/text/messages.h"
@@ -106,7 +106,7 @@ void read_positions(kel_data_tree* list, tq_position_table& table) {
 // ==================================================================== module
 
 tq_mod_export::tq_mod_export(dg_mod_group* group) : tq_mod_gen(group) {
-    set_codes(dg_family_page, 0);
+    set_codes(dg_family::page, dg_module_type::none);
     if (!set_name(kel_message_text("mod_draw_key"))) valid = false;
     set_text(title_text, "drw_default_title");
     set_text(comment1_text, "drw_default_comment1");
@@ -122,8 +122,8 @@ tq_mod_export::~tq_mod_export() = default;
 
 void tq_mod_export::declare_ports() {
     tq_mod_gen::declare_ports();
-    set_output_type(dg_type_none);
-    set_port_counts(dg_type_drawing, 0, dg_unlimited);
+    set_output_type(dg_data_type::none);
+    set_port_counts(dg_data_type::drawing, 0, dg_unlimited);
     set_input_totals(1, static_cast<std::uint16_t>(dg_max_parents));
 }
 
@@ -139,14 +139,14 @@ tq_layer* tq_mod_export::find_record(const tq_mod_gen* module) const {
 }
 
 bool tq_mod_export::is_symbol_like(const tq_mod_gen* module) {
-    if (!module || module->family() != dg_family_representation) return false;
+    if (!module || module->family() != dg_family::representation) return false;
     switch (module->type()) {
-        case 601:
-        case 605:
-        case 606:
-        case 608:
-        case 609:
-        case 613:
+        case dg_module_type::symbols:
+        case dg_module_type::portions:
+        case dg_module_type::histograms:
+        case dg_module_type::values:
+        case dg_module_type::pies:
+        case dg_module_type::qualitative_symbols:
             return true;
         default:
             return false;
@@ -434,13 +434,12 @@ void tq_mod_export::describe_entity(kel_dt_displayer* displayer, const kel_strin
     auto* key = dynamic_cast<tq_mod_gen*>(displayer->get_key_holder());
     kel_list* entities = key ? key->get_output_entities() : nullptr;
     if (!entities) return;
-    std::uint32_t row = 0, r = 0;
-    for (kel_list_node* n = entities->first_node(); n; n = entities->next_node(n)) {
-        ++r;
-        const auto* object = static_cast<const kel_vect_object*>(n->data);
+    std::uint32_t row = 0, position = 0;
+    for (const kel_vect_object* object : kel_list_view<kel_vect_object>(entities)) {
+        ++position;
         const kel_gid* id = object ? object->get_id() : nullptr;
         if (id && id->text && id->text->equals(identifier)) {
-            row = r;
+            row = position;
             break;
         }
     }
@@ -457,21 +456,22 @@ void tq_mod_export::describe_entity(kel_dt_displayer* displayer, const kel_strin
         const void* value = holder->get_value(row);
         if (!value) continue;
         const auto* module = dynamic_cast<dg_mod_gen*>(holder);
-        const std::uint16_t kind = module ? module->output_type() : static_cast<std::uint16_t>(holder->value_type);
+        // A holder that is no module keeps its type code in its value type.
+        const dg_data_type kind = module ? module->output_type() : static_cast<dg_data_type>(holder->value_type);
         switch (kind) {
-            case dg_type_numeric:
+            case dg_data_type::numeric:
                 messages->add_detail_line("draw_show_double_data", holder->get_name(),
                                           *static_cast<const double*>(value));
                 break;
-            case dg_type_text:
+            case dg_data_type::text:
                 messages->add_detail_line("draw_show_string_data", holder->get_name(),
                                           static_cast<const kel_string*>(value));
                 break;
-            case dg_type_quantified:
+            case dg_data_type::quantified:
                 messages->add_detail_line("draw_show_quant_data", holder->get_name(),
                                           static_cast<long>(*static_cast<const std::int32_t*>(value)));
                 break;
-            case dg_type_qualitative: {
+            case dg_data_type::qualitative: {
                 const std::int32_t cls = *static_cast<const std::int32_t*>(value);
                 kel_owned<kel_string> label(holder->get_class_label(static_cast<std::int16_t>(cls)));
                 if (label) messages->add_detail_line("draw_show_qual_data", holder->get_name(), label.get());

@@ -24,10 +24,6 @@
 
 namespace {
 
-tq_mod_gen* module_of(const kel_list_node* link) {
-    return static_cast<tq_mod_gen*>(static_cast<dg_mod_gen*>(static_cast<kel_graph*>(link->data)));
-}
-
 // A list that owns its objects, disposed of with them.
 using owned_copy = tq_object_list;
 
@@ -89,15 +85,15 @@ void tq_mod_export::draw_module_map(tq_mod_prj* module, kel_vect_list* given) {
     if (!layer) return;  // the copy keeps its objects and disposes of them
     record->map_layer = layer->number;
     layer->set_name(module->get_name());
-    if (kel_gstate* state = layer->get_state()) state->set_numbers(module->family(), module->type());
+    if (kel_gstate* state = layer->get_state()) state->set_numbers(dg_code(module->family()), dg_code(module->type()));
     (void)record->name.assign(module->get_name());
 }
 
 void tq_mod_export::place_module_legend(tq_mod_prj* module, const kel_bounds& map_bounds, double& right_edge,
                                         double base_y) {
     if (!module || !view_) return;
-    const double u = tq_page::layout_unit(map_bounds);
-    kel_vector start(right_edge + 2 * u, base_y + u);
+    const double unit = tq_page::layout_unit(map_bounds);
+    kel_vector start(right_edge + 2 * unit, base_y + unit);
 
     std::int32_t previous = -1;
     tq_layer* record = find_record(module);
@@ -123,11 +119,12 @@ void tq_mod_export::place_module_legend(tq_mod_prj* module, const kel_bounds& ma
             (void)name.append(kel_message_text("drw_cap_layer_name"));
             (void)name.append_text(")", kel_charset_win);
             layer->set_name(&name);
-            if (kel_gstate* state = layer->get_state()) state->set_numbers(module->family(), module->type());
+            if (kel_gstate* state = layer->get_state())
+                state->set_numbers(dg_code(module->family()), dg_code(module->type()));
             for (std::uint32_t i = 1; i <= legend->child_count(); ++i) {
                 kel_data_tree* element = legend->child_at(i);
                 if (!element->is_type(kel_dt_untyped_list)) continue;
-                arrange_legend_element(layer->number, previous, right_edge, start, u, graphics, element,
+                arrange_legend_element(layer->number, previous, right_edge, start, unit, graphics, element,
                                        module->get_name(), map_bounds);
             }
         }
@@ -140,13 +137,13 @@ void tq_mod_export::order_layers() {
     // (none after a composition) keep their order after them.
     std::vector<std::unique_ptr<tq_layer>> ordered;
     ordered.reserve(records_.size());
-    for (kel_list_node* link = parents()->first_node(); link; link = parents()->next_node(link)) {
-        const tq_mod_gen* parent = module_of(link);
-        for (auto& r : records_)
-            if (r && r->module && static_cast<const tq_mod_gen*>(r->module) == parent) ordered.push_back(std::move(r));
+    for (const tq_mod_gen* parent : parent_modules()) {
+        for (auto& record : records_)
+            if (record && record->module && static_cast<const tq_mod_gen*>(record->module) == parent)
+                ordered.push_back(std::move(record));
     }
-    for (auto& r : records_)
-        if (r) ordered.push_back(std::move(r));
+    for (auto& record : records_)
+        if (record) ordered.push_back(std::move(record));
     records_ = std::move(ordered);
 
     if (!view_ || records_.empty() || view_->get_layers().count() == 0) return;
@@ -157,20 +154,20 @@ void tq_mod_export::order_layers() {
         view_->move_layer(as_layer(first.item_layer), as_layer(first.map_layer), true);
     std::int32_t last_legend = is_layer(first.item_layer) ? first.item_layer : -1;
     for (std::size_t i = 1; i < records_.size(); ++i) {
-        const tq_layer& r = *records_[i];
+        const tq_layer& record = *records_[i];
         const tq_layer& before = *records_[i - 1];
-        if (is_layer(r.item_layer)) {
+        if (is_layer(record.item_layer)) {
             const std::int32_t target = last_legend > 0 ? last_legend : before.map_layer;
-            if (is_layer(target)) view_->move_layer(as_layer(r.item_layer), as_layer(target), true);
-            last_legend = r.item_layer;
+            if (is_layer(target)) view_->move_layer(as_layer(record.item_layer), as_layer(target), true);
+            last_legend = record.item_layer;
         }
-        if (is_layer(r.map_layer) && is_layer(before.map_layer))
-            view_->move_layer(as_layer(r.map_layer), as_layer(before.map_layer), true);
+        if (is_layer(record.map_layer) && is_layer(before.map_layer))
+            view_->move_layer(as_layer(record.map_layer), as_layer(before.map_layer), true);
     }
-    for (const auto& r : records_) {
-        for (const std::int32_t number : {r->map_layer, r->item_layer}) {
+    for (const auto& record : records_) {
+        for (const std::int32_t number : {record->map_layer, record->item_layer}) {
             if (!is_layer(number)) continue;
-            if (r->visible)
+            if (record->visible)
                 view_->show_layer(as_layer(number));
             else
                 view_->hide_layer(as_layer(number));
@@ -215,8 +212,7 @@ bool tq_mod_export::compute() {
         owned_copy copy;
     };
     std::vector<parent_entry> entries;
-    for (kel_list_node* link = parents()->first_node(); link; link = parents()->next_node(link)) {
-        tq_mod_gen* parent = module_of(link);
+    for (tq_mod_gen* parent : parent_modules()) {
         auto* drawing_module = dynamic_cast<tq_mod_prj*>(parent);
         kel_vect_list* map = parent ? parent->get_output_map() : nullptr;
         entries.push_back({parent, drawing_module, drawing_module ? map : nullptr, nullptr});

@@ -18,10 +18,10 @@
 
 namespace {
 
-// The height of an item: the parameter, or factor x u stored into it when
+// The height of an item: the parameter, or factor x unit stored into it when
 // it is 0 or the size is automatic.
-double item_height(double& parameter, double factor, double u, bool automatic) {
-    if (parameter == 0 || automatic) parameter = factor * u;
+double item_height(double& parameter, double factor, double unit, bool automatic) {
+    if (parameter == 0 || automatic) parameter = factor * unit;
     return parameter;
 }
 
@@ -161,39 +161,39 @@ kel_bounds tq_mod_export::build_orientation(double h, const kel_vector& s) {
 
 void tq_mod_export::place_page_items(const kel_bounds& b) {
     if (!view_) return;
-    const double u = tq_page::layout_unit(b);
+    const double unit = tq_page::layout_unit(b);
     const kel_bounds zone = tq_page::accepting_zone(b);
-    kel_vector p(b.min.x, b.min.y - 2 * u);
+    kel_vector p(b.min.x, b.min.y - 2 * unit);
     // The next place in the row below the map, after an item of that box.
     auto advance = [&](const kel_bounds& box, double gap) {
         p.x += box.width() + gap;
-        if (p.x > b.max.x) p = kel_vector(b.min.x, p.y - box.height() - 2 * u);
+        if (p.x > b.max.x) p = kel_vector(b.min.x, p.y - box.height() - 2 * unit);
     };
 
     kel_vector s = kept_item_position(tq_page_item::scale, "!scale", p, zone);
-    if (display_scale) advance(build_scale_bar(u, s), 0.0);
+    if (display_scale) advance(build_scale_bar(unit, s), 0.0);
 
     s = kept_item_position(tq_page_item::comment1, "!comment1", p, zone);
     if (display_comment1) {
-        const double h = item_height(comment_height, 1.7, u, auto_size);
+        const double h = item_height(comment_height, 1.7, unit, auto_size);
         advance(build_text_item(tq_page_item::comment1, comment1_text, comment_font, comment_color, h,
                                 comment_back_square, s),
                 0.0);
     }
     s = kept_item_position(tq_page_item::comment2, "!comment2", p, zone);
     if (display_comment2) {
-        const double h = item_height(comment_height, 1.7, u, auto_size);
+        const double h = item_height(comment_height, 1.7, unit, auto_size);
         advance(build_text_item(tq_page_item::comment2, comment2_text, comment_font, comment_color, h,
                                 comment_back_square, s),
-                2 * u);
+                2 * unit);
     }
     s = kept_item_position(tq_page_item::orientation, "!orientation", p, zone);
-    if (display_orientation) build_orientation(item_height(orientation_height, 1.7, u, auto_size), s);
+    if (display_orientation) build_orientation(item_height(orientation_height, 1.7, unit, auto_size), s);
 
-    p = kel_vector(b.min.x, b.max.y + 2 * u);
+    p = kel_vector(b.min.x, b.max.y + 2 * unit);
     s = kept_item_position(tq_page_item::title, "!title", p, zone);
     if (display_title) {
-        const double h = item_height(title_height, 3.4, u, auto_size);
+        const double h = item_height(title_height, 3.4, unit, auto_size);
         build_text_item(tq_page_item::title, title_text, title_font, title_color, h, title_back_square, s);
     }
 }

@@ -11,12 +11,6 @@
 
 namespace {
 
-constexpr std::uint16_t representation_family = 104;
-
-tq_mod_gen* module_of(const kel_list_node* link) {
-    return static_cast<tq_mod_gen*>(static_cast<dg_mod_gen*>(static_cast<kel_graph*>(link->data)));
-}
-
 // The first child (named child_name, when given) whose string child
 // `key` equals the value.
 kel_data_tree* child_with_string(kel_data_tree* parent, const char* child_name, const char* key,
@@ -120,7 +114,7 @@ tq_mod_prj::tq_mod_prj(dg_mod_group* group)
       drawing_(tq_make_object_list()),
       graphics_(tq_make_object_list()),
       legend_(kel_make<kel_data_tree>()) {
-    set_codes(representation_family, 0);
+    set_codes(dg_family::representation, dg_module_type::none);
     if (!drawing_ || !graphics_ || !legend_) valid = false;
 }
 
@@ -128,7 +122,7 @@ tq_mod_prj::~tq_mod_prj() = default;
 
 void tq_mod_prj::declare_ports() {
     tq_mod_gen::declare_ports();
-    set_output_type(dg_type_drawing);
+    set_output_type(dg_data_type::drawing);
     set_input_totals(0, 0);
 }
 
@@ -151,8 +145,8 @@ void tq_mod_prj::build_legend() { clear_legend(); }
 kel_bounds tq_mod_prj::parent_map_bounds() {
     kel_bounds box;
     bool first = true;
-    for (kel_list_node* link = parents()->first_node(); link; link = parents()->next_node(link)) {
-        kel_vect_list* map = module_of(link)->get_output_map();
+    for (tq_mod_gen* parent : parent_modules()) {
+        kel_vect_list* map = parent->get_output_map();
         if (!map) continue;
         if (first)
             box = map->bounds;

@@ -12,6 +12,7 @@
 #include "base/tree/data_tree.h"
 #include "catalogue/local.h"
 #include "data/sources/table_values.h"
+#include "engine/module/module_codes.h"
 #include "geometry/objects/vect_object.h"
 
 namespace tq_dat {
@@ -78,7 +79,9 @@ inline kel_path* new_missing_path() {
     return p;
 }
 
-inline bool is_matrix_type(std::uint16_t t) { return t == 11 || t == 12; }
-inline bool is_media_type(std::uint16_t t) { return t >= 14 && t <= 17; }
+inline bool is_matrix_type(dg_data_type t) {
+    return t == dg_data_type::numeric_matrix || t == dg_data_type::quantified_matrix;
+}
+inline bool is_media_type(dg_data_type t) { return t >= dg_data_type::image && t <= dg_data_type::file; }
 
 }  // namespace tq_dat

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/containers/hash_container.h"
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/containers/typed_array.h"
 #include "base/io/files.h"
 #include "base/io/path.h"
@@ -60,8 +60,10 @@ const char* const dat_icon[] = {
     "........................",
 };
 
-bool accepted_type(std::uint16_t t) {
-    return t == 2 || t == 5 || t == 9 || t == 10 || t == 11 || t == 12 || is_media_type(t);
+bool accepted_type(dg_data_type t) {
+    return t == dg_data_type::numeric || t == dg_data_type::text || t == dg_data_type::quantified ||
+           t == dg_data_type::qualitative || t == dg_data_type::numeric_matrix ||
+           t == dg_data_type::quantified_matrix || is_media_type(t);
 }
 
 std::string pair_key(const std::string& a, const std::string& b) { return a + ">" + b; }
@@ -69,7 +71,7 @@ std::string pair_key(const std::string& a, const std::string& b) { return a + ">
 }  // namespace
 
 tq_mod_dat::tq_mod_dat(dg_mod_group* group) : tq_mod_gen(group) {
-    set_codes(dg_family_data, 0);
+    set_codes(dg_family::data, dg_module_type::none);
     values_owned = matrix_owned = classes_owned = class_matrix_owned = texts_owned = media_owned = unavailable_owned =
         true;
     map_owned = false;
@@ -77,7 +79,7 @@ tq_mod_dat::tq_mod_dat(dg_mod_group* group) : tq_mod_gen(group) {
     path_.reset(kel_new_copy(base_path_.get()));
     if (path_) (void)path_->append_component(catalogue_text("mod_dat_key"));
     xls_path_.reset(kel_new_copy(path_.get()));
-    value_type = 2;
+    value_type = dg_code(dg_data_type::numeric);
     set_editable(true);
     if (!base_path_ || !path_ || !xls_path_) valid = false;
 }
@@ -86,16 +88,16 @@ tq_mod_dat::~tq_mod_dat() = default;
 
 void tq_mod_dat::declare_ports() {
     tq_mod_gen::declare_ports();
-    set_port_counts(dg_type_map, 1, 0);
+    set_port_counts(dg_data_type::map, 1, 0);
     set_input_totals(1, 1);
-    dg_mod_gen::set_output_type(output_type() ? output_type() : dg_type_numeric);
+    dg_mod_gen::set_output_type(output_type() != dg_data_type::none ? output_type() : dg_data_type::numeric);
 }
 
-void tq_mod_dat::set_output_type(std::uint16_t code) {
+void tq_mod_dat::set_output_type(dg_data_type type) {
     if (child_count() > 0) return;
-    const std::uint16_t t = accepted_type(code) ? code : 0;
+    const dg_data_type t = accepted_type(type) ? type : dg_data_type::none;
     dg_mod_gen::set_output_type(t);
-    value_type = static_cast<std::int16_t>(t);
+    value_type = dg_code(t);
 }
 
 const char* const* tq_mod_dat::icon_picture() { return dat_icon; }
@@ -176,7 +178,8 @@ kel_data_tree* tq_mod_dat::save_parameters() {
         root->set_child_path("base_path", base_path_.get()) && root->set_child_boolean("auto_name", auto_naming) &&
         root->set_child_boolean("linked_to_file", linked_file_) && root->set_child_integer("column_nb", column_nb) &&
         root->set_child_boolean("squared_matrix", squared_matrix) &&
-        root->set_child_boolean("has_header", has_header) && root->set_child_integer("output_type", output_type());
+        root->set_child_boolean("has_header", has_header) &&
+        root->set_child_integer("output_type", dg_code(output_type()));
     if (ok) {
         kel_data_tree* list = nullptr;
         if (source() == tq_dat_source::none) {
@@ -198,7 +201,7 @@ kel_data_tree* tq_mod_dat::save_parameters() {
     if (ok) {
         kel_data_tree* qualities = root->child_for("qualities");
         ok = qualities && qualities->set_list_type(kel_dt_string_list);
-        if (ok && output_type() == dg_type_qualitative && output_texts) {
+        if (ok && output_type() == dg_data_type::qualitative && output_texts) {
             for (std::uint32_t i = 0; ok && i < text_count; ++i) {
                 kel_owned<kel_data_tree> item = kel_make<kel_data_tree>();
                 ok = item && item->set_string(output_texts[i] ? output_texts[i] : empty.get()) &&
@@ -265,7 +268,7 @@ bool tq_mod_dat::load_parameters(kel_data_tree* tree) {
     read_bool("squared_matrix", squared_matrix);
     read_bool("has_header", has_header);
     if (kel_data_tree* c = child_of_type(tree, "output_type", kel_dt_integer))
-        set_output_type(static_cast<std::uint16_t>(c->get_integer()));
+        set_output_type(static_cast<dg_data_type>(static_cast<std::uint16_t>(c->get_integer())));
 
     read_bool("linked_to_xls", linked_xls_);
     kel_data_tree* xp = child_of_type(tree, "xls_path", kel_dt_path);
@@ -314,7 +317,7 @@ bool tq_mod_dat::load_parameters(kel_data_tree* tree) {
     if (xls_col_id == 0 || xls_col_id > 1000) xls_col_id = 1;
     if (xls_col_data == 0 || xls_col_data > 1000) xls_col_data = 2;
 
-    if (output_type() == dg_type_qualitative) {
+    if (output_type() == dg_data_type::qualitative) {
         if (kel_data_tree* list = child_of_type(tree, "qualities", kel_dt_string_list)) {
             if (texts_owned && output_texts) {
                 for (std::uint32_t i = 0; i < text_count; ++i) kel_object::discard(output_texts[i]);
@@ -389,21 +392,21 @@ void tq_mod_dat::clear_results() {
 
 bool tq_mod_dat::has_no_data() const {
     switch (output_type()) {
-        case 2:
+        case dg_data_type::numeric:
             return !output_values || !output_unavailable;
-        case 5:
+        case dg_data_type::text:
             return !output_texts || !output_unavailable;
-        case 9:
-        case 10:
+        case dg_data_type::quantified:
+        case dg_data_type::qualitative:
             return !output_classes || !output_unavailable;
-        case 11:
+        case dg_data_type::numeric_matrix:
             return !output_matrix;
-        case 12:
+        case dg_data_type::quantified_matrix:
             return !output_class_matrix;
-        case 14:
-        case 15:
-        case 16:
-        case 17:
+        case dg_data_type::image:
+        case dg_data_type::video:
+        case dg_data_type::sound:
+        case dg_data_type::file:
             return !media || !output_unavailable;
         default:
             return true;
@@ -475,7 +478,7 @@ bool tq_mod_dat::compute() {
     }
     id_table_.clear();
     if (ok && !is_matrix_type(output_type())) rebuild_id_table();
-    if (ok) value_type = static_cast<std::int16_t>(output_type());
+    if (ok) value_type = dg_code(output_type());
     return ok;
 }
 
@@ -488,7 +491,7 @@ void tq_mod_dat::rebuild_id_table() {
     try {
         ids.reserve(output_entities->count());
         for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n))
-            if (const kel_string* id = join_id_of(static_cast<kel_vect_object*>(n->data)))
+            if (const kel_string* id = join_id_of(kel_list_item<kel_vect_object>(n)))
                 ids.emplace_back(utf8_of(id), n->index);
         std::stable_sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -500,20 +503,20 @@ void tq_mod_dat::rebuild_id_table() {
 }
 
 std::int16_t tq_mod_dat::reader_kind(bool* matrix) const {
-    const std::uint16_t t = output_type();
+    const dg_data_type t = output_type();
     if (matrix) *matrix = false;
     switch (t) {
-        case 2:
+        case dg_data_type::numeric:
             return kel_value_real;
-        case 5:
-        case 10:
+        case dg_data_type::text:
+        case dg_data_type::qualitative:
             return kel_value_text;
-        case 9:
+        case dg_data_type::quantified:
             return kel_value_integer;
-        case 11:
-        case 12:
+        case dg_data_type::numeric_matrix:
+        case dg_data_type::quantified_matrix:
             if (matrix) *matrix = linked_xls_ ? xls_squared_matrix : squared_matrix;
-            return t == 11 ? kel_value_real : kel_value_integer;
+            return t == dg_data_type::numeric_matrix ? kel_value_real : kel_value_integer;
         default:
             return is_media_type(t) ? kel_value_file : 0;
     }
@@ -536,8 +539,7 @@ kel_list* tq_mod_dat::read_titles(std::uint16_t rows, kel_path* path) {
                 return list;
             }
             if (list) {
-                for (kel_list_node* n = list->first_node(); n; n = list->next_node(n))
-                    kel_object::discard(static_cast<kel_string*>(n->data));
+                kel_discard_items<kel_string>(list);
                 kel_object::discard(list);
             }
             add_error("err_dbf_item_count");
@@ -557,8 +559,8 @@ kel_list* tq_mod_dat::read_titles(std::uint16_t rows, kel_path* path) {
     bool ok = result && result->append(kel_create<kel_string>()) != nullptr;
     kel_list* titles = ok ? txt->read_header() : nullptr;
     if (titles && titles->count() > 0) {
-        for (kel_list_node* n = titles->first_node(); n; n = titles->next_node(n))
-            if (!result->append(n->data)) kel_object::discard(static_cast<kel_string*>(n->data));
+        for (kel_string* title : kel_list_view<kel_string>(titles))
+            if (!result->append(title)) kel_object::discard(title);
         titles->remove_all();
         column_count_ = static_cast<std::int16_t>(result->count());
     } else {
@@ -568,15 +570,14 @@ kel_list* tq_mod_dat::read_titles(std::uint16_t rows, kel_path* path) {
     if (ok && rows > 0) {
         kel_list* preview = txt->read_preview(rows, static_cast<std::uint16_t>(column_count_));
         if (preview && preview->count() > 0 && preview->count() % column_count_ == 0) {
-            for (kel_list_node* n = preview->first_node(); n; n = preview->next_node(n))
-                if (!result->append(n->data)) kel_object::discard(static_cast<kel_string*>(n->data));
+            for (kel_string* cell : kel_list_view<kel_string>(preview))
+                if (!result->append(cell)) kel_object::discard(cell);
             preview->remove_all();
         } else {
             ok = false;
         }
         if (preview) {
-            for (kel_list_node* n = preview->first_node(); n; n = preview->next_node(n))
-                kel_object::discard(static_cast<kel_string*>(n->data));
+            kel_discard_items<kel_string>(preview);
             kel_object::discard(preview);
         }
     }
@@ -585,8 +586,7 @@ kel_list* tq_mod_dat::read_titles(std::uint16_t rows, kel_path* path) {
         add_error("err_txt_item_count");
         merge(txt.get(), prefix.get());
         if (result) {
-            for (kel_list_node* n = result->first_node(); n; n = result->next_node(n))
-                kel_object::discard(static_cast<kel_string*>(n->data));
+            kel_discard_items<kel_string>(result);
             kel_object::discard(result);
         }
         column_count_ = 0;
@@ -600,9 +600,7 @@ kel_list* tq_mod_dat::read_titles(std::uint16_t rows, kel_path* path) {
 namespace {
 
 void discard_string_list(kel_list* list) {
-    if (!list) return;
-    for (kel_list_node* n = list->first_node(); n; n = list->next_node(n))
-        kel_object::discard(static_cast<kel_string*>(n->data));
+    kel_discard_items<kel_string>(list);
     kel_object::discard(list);
 }
 
@@ -625,8 +623,8 @@ bool tq_mod_dat::read_data_file() {
     }
     value_title_.reset();
     if (has_header && column_nb > 0 && column_nb < column_count_) {
-        kel_list_node* n = titles->node_at(static_cast<std::uint32_t>(column_nb) + 1);
-        if (n) value_title_.reset(kel_new_copy(static_cast<kel_string*>(n->data)));
+        const kel_string* title = kel_list_view<kel_string>(titles).at(static_cast<std::uint32_t>(column_nb) + 1);
+        if (title) value_title_.reset(kel_new_copy(title));
     }
     discard_string_list(titles);
 
@@ -708,7 +706,7 @@ bool tq_mod_dat::read_workbook() {
         }
         xls_value_title_.reset();
         if (xls_col_data != 0 && xls_col_data <= titles->count())
-            xls_value_title_.reset(kel_new_copy(static_cast<kel_string*>(titles->node_at(xls_col_data)->data)));
+            xls_value_title_.reset(kel_new_copy(kel_list_view<kel_string>(titles).at(xls_col_data)));
         discard_string_list(titles);
     }
     bool matrix = false;
@@ -748,22 +746,22 @@ kel_list* tq_mod_dat::get_sheet_names(kel_xls_file* workbook) {
 // ---- filling the outputs
 
 bool tq_mod_dat::make_item_arrays(std::uint32_t count, bool all_missing) {
-    const std::uint16_t t = output_type();
+    const dg_data_type t = output_type();
     output_unavailable = new_array<std::uint8_t>(count);
     if (!output_unavailable && count) return false;
     unavailable_count = count;
     if (all_missing && count) std::memset(output_unavailable, 1, count);
     switch (t) {
-        case 2:
+        case dg_data_type::numeric:
             output_values = new_array<double>(count);
             value_count = output_values ? count : 0;
             return output_values || !count;
-        case 5:
+        case dg_data_type::text:
             output_texts = new_array<kel_string*>(count);
             text_count = output_texts ? count : 0;
             return output_texts || !count;
-        case 9:
-        case 10:
+        case dg_data_type::quantified:
+        case dg_data_type::qualitative:
             output_classes = new_array<std::int32_t>(count);
             class_count = output_classes ? count : 0;
             return output_classes || !count;
@@ -800,22 +798,23 @@ void tq_mod_dat::raise_classes(std::int32_t* classes, std::uint32_t count, const
 void tq_mod_dat::track_min_max() {
     minimum_index = maximum_index = 1;
     minimum_cell = maximum_cell = nullptr;
-    const std::uint16_t t = output_type();
-    if (t == 2 && output_values && output_unavailable) {
+    const dg_data_type t = output_type();
+    if (t == dg_data_type::numeric && output_values && output_unavailable) {
         double lo = 1e30, hi = -1e30;
         for (std::uint32_t i = 0; i < value_count && i < unavailable_count; ++i) {
             if (output_unavailable[i]) continue;
             if (output_values[i] < lo) lo = output_values[i], minimum_index = static_cast<std::int32_t>(i + 1);
             if (output_values[i] > hi) hi = output_values[i], maximum_index = static_cast<std::int32_t>(i + 1);
         }
-    } else if ((t == 9 || t == 10) && output_classes && output_unavailable) {
+    } else if ((t == dg_data_type::quantified || t == dg_data_type::qualitative) && output_classes &&
+               output_unavailable) {
         std::int32_t lo = 100000, hi = -100000;
         for (std::uint32_t i = 0; i < class_count && i < unavailable_count; ++i) {
             if (output_unavailable[i]) continue;
             if (output_classes[i] < lo) lo = output_classes[i], minimum_index = static_cast<std::int32_t>(i + 1);
             if (output_classes[i] > hi) hi = output_classes[i], maximum_index = static_cast<std::int32_t>(i + 1);
         }
-    } else if (t == 11 && output_matrix) {
+    } else if (t == dg_data_type::numeric_matrix && output_matrix) {
         double lo = 0, hi = 0;
         for (kel_hash_entry* e = output_matrix->first_entry(); e; e = output_matrix->next_entry(e)) {
             double v = 0;
@@ -823,7 +822,7 @@ void tq_mod_dat::track_min_max() {
             if (!minimum_cell || v < lo) lo = v, minimum_cell = e->value;
             if (!maximum_cell || v > hi) hi = v, maximum_cell = e->value;
         }
-    } else if (t == 12 && output_class_matrix) {
+    } else if (t == dg_data_type::quantified_matrix && output_class_matrix) {
         std::int32_t lo = 0, hi = 0;
         for (kel_hash_entry* e = output_class_matrix->first_entry(); e; e = output_class_matrix->next_entry(e)) {
             std::int32_t v = 0;
@@ -862,38 +861,36 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
     src.rows = &rows;
     const std::uint32_t n = rows.ids ? rows.ids->count() : 0;
     src.row_of.reserve(n);
-    for (std::uint32_t r = 1; r <= n; ++r) {
+    for (std::uint32_t row = 1; row <= n; ++row) {
         if (first_wins)
-            src.row_of.emplace(utf8_of(rows.ids->get_string(r)), r);
+            src.row_of.emplace(utf8_of(rows.ids->get_string(row)), row);
         else
-            src.row_of[utf8_of(rows.ids->get_string(r))] = r;
+            src.row_of[utf8_of(rows.ids->get_string(row))] = row;
     }
 
-    const std::uint16_t t = output_type();
+    const dg_data_type t = output_type();
     const std::uint32_t count = output_map->count();
     if (is_matrix_type(t)) {
-        const bool numeric = t == 11;
+        const bool numeric = t == dg_data_type::numeric_matrix;
         kel_hash_container* table =
             kel_create<kel_hash_container>(std::uint32_t(numeric ? sizeof(double) : sizeof(std::int32_t)), 100);
         if (!table) return false;
         std::int32_t smallest = 1, largest = 1;
         std::vector<const kel_string*> ids;
-        for (kel_list_node* e = output_entities ? output_entities->first_node() : nullptr; e;
-             e = output_entities->next_node(e)) {
-            if (const kel_string* id = join_id_of(static_cast<kel_vect_object*>(e->data))) ids.push_back(id);
-        }
+        for (kel_vect_object* entity : kel_list_view<kel_vect_object>(output_entities))
+            if (const kel_string* id = join_id_of(entity)) ids.push_back(id);
         for (const kel_string* a : ids) {
             for (const kel_string* b : ids) {
-                const std::uint32_t r = src.usable(pair_key(utf8_of(a), utf8_of(b)));
-                if (!r) continue;
+                const std::uint32_t row = src.usable(pair_key(utf8_of(a), utf8_of(b)));
+                if (!row) continue;
                 kel_owned<kel_string> k(kel_make_matrix_key(a, b));
                 if (!k) continue;
                 if (numeric) {
-                    const double v = rows.reals ? rows.reals->get_double(r) : 0.0;
+                    const double v = rows.reals ? rows.reals->get_double(row) : 0.0;
                     kel_hash_entry* entry = table->insert_object_key(k.get(), nullptr);
                     if (entry) std::memcpy(entry->value, &v, sizeof v);
                 } else {
-                    const std::int32_t c = rows.integers ? rows.integers->get_int(r) : 0;
+                    const std::int32_t c = rows.integers ? rows.integers->get_int(row) : 0;
                     if (c > tq_max_class) continue;
                     kel_hash_entry* entry = table->insert_object_key(k.get(), nullptr);
                     if (!entry) continue;
@@ -927,20 +924,20 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
     std::unordered_map<std::string, std::int32_t> quality_of;
     std::vector<const kel_string*> quality_names;
     std::uint32_t p = 0;
-    for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node)) {
+    for (kel_vect_object* object : *output_map) {
         const std::uint32_t i = p++;
-        const kel_string* id = join_id_of(static_cast<kel_vect_object*>(node->data));
-        const std::uint32_t r = id ? src.usable(utf8_of(id)) : 0;
+        const kel_string* id = join_id_of(object);
+        const std::uint32_t row = id ? src.usable(utf8_of(id)) : 0;
         switch (t) {
-            case 2:
-                if (r)
-                    output_values[i] = rows.reals ? rows.reals->get_double(r) : 0.0;
+            case dg_data_type::numeric:
+                if (row)
+                    output_values[i] = rows.reals ? rows.reals->get_double(row) : 0.0;
                 else
                     output_unavailable[i] = 1;
                 break;
-            case 5: {
-                const kel_string* text = r && rows.texts ? rows.texts->get_string(r) : nullptr;
-                if (r && !(text && kel_is_missing_text(text))) {
+            case dg_data_type::text: {
+                const kel_string* text = row && rows.texts ? rows.texts->get_string(row) : nullptr;
+                if (row && !(text && kel_is_missing_text(text))) {
                     output_texts[i] = kel_new_copy(text);
                 } else {
                     output_texts[i] = kel_create<kel_string>(kel_missing_text, kel_charset_win);
@@ -948,9 +945,9 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
                 }
                 break;
             }
-            case 9: {
-                const std::int32_t c = r && rows.integers ? rows.integers->get_int(r) : 0;
-                if (r && c <= tq_max_class) {
+            case dg_data_type::quantified: {
+                const std::int32_t c = row && rows.integers ? rows.integers->get_int(row) : 0;
+                if (row && c <= tq_max_class) {
                     output_classes[i] = c;
                     if (c < smallest) smallest = c;
                     if (c > largest) largest = c;
@@ -959,8 +956,8 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
                 }
                 break;
             }
-            case 10: {
-                const kel_string* text = r && rows.texts ? rows.texts->get_string(r) : nullptr;
+            case dg_data_type::qualitative: {
+                const kel_string* text = row && rows.texts ? rows.texts->get_string(row) : nullptr;
                 if (text && text->length() > 0 && !kel_is_missing_text(text)) {
                     const std::string key = utf8_of(text);
                     auto it = quality_of.find(key);
@@ -985,7 +982,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
             }
             default:
                 if (is_media_type(t)) {
-                    const kel_path* path = r && rows.paths ? rows.paths->get_path(r) : nullptr;
+                    const kel_path* path = row && rows.paths ? rows.paths->get_path(row) : nullptr;
                     if (path) {
                         media[i] = kel_new_copy(path);
                     } else {
@@ -996,11 +993,11 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
                 break;
         }
     }
-    if (t == 9) {
+    if (t == dg_data_type::quantified) {
         raise_classes(output_classes, count, output_unavailable, smallest, largest);
         if (smallest < 1) largest = std::min(largest + (1 - smallest), tq_max_class);
         if (!make_thresholds(largest)) return false;
-    } else if (t == 10) {
+    } else if (t == dg_data_type::qualitative) {
         const std::uint32_t q = static_cast<std::uint32_t>(quality_names.size());
         output_texts = new_array<kel_string*>(q ? q : 1);
         if (!output_texts) return false;
@@ -1048,7 +1045,7 @@ bool tq_mod_dat::read_odbc() {
         sql->disconnect();
         return false;
     }
-    const std::uint16_t t = output_type();
+    const dg_data_type t = output_type();
     // Rows kept in fetch order, then indexed by their first occurrence:
     // with a database source the first row of an id wins.
     kel_owned<kel_array> ids = kel_make<kel_array>();
@@ -1073,19 +1070,19 @@ bool tq_mod_dat::read_odbc() {
         }
         kel_owned<kel_string> id(sql->get_text(1));
         if (!id) continue;
-        const std::uint32_t r = kept + 1;
+        const std::uint32_t row = kept + 1;
         bool keep = true;
         switch (t) {
-            case 2:
-            case 11: {
+            case dg_data_type::numeric:
+            case dg_data_type::numeric_matrix: {
                 bool is_null = false;
                 const double v = sql->get_double(2, &is_null);
-                keep = !is_null && reals->set_double(r, v);
+                keep = !is_null && reals->set_double(row, v);
                 break;
             }
-            case 9:
-            case 12:
-                keep = integers->set_int(r, sql->get_long(2, nullptr));
+            case dg_data_type::quantified:
+            case dg_data_type::quantified_matrix:
+                keep = integers->set_int(row, sql->get_long(2, nullptr));
                 break;
             default: {
                 kel_owned<kel_string> text(sql->get_text(2));
@@ -1096,19 +1093,19 @@ bool tq_mod_dat::read_odbc() {
                         kel_object::discard(p);
                         p = new_missing_path();
                     }
-                    keep = p && paths->set_path(r, p);
+                    keep = p && paths->set_path(row, p);
                 } else {
-                    keep = texts->set_string(r, text.get());
+                    keep = texts->set_string(row, text.get());
                     if (keep) (void)text.release();
                 }
                 break;
             }
         }
         if (!keep) continue;
-        if (!ids->set_string(r, id.get())) continue;
+        if (!ids->set_string(row, id.get())) continue;
         (void)id.release();
-        (void)missing->set_char(r, 0);
-        kept = r;
+        (void)missing->set_char(row, 0);
+        kept = row;
     }
     sql->close_cursor();
     sql->disconnect();
@@ -1129,13 +1126,13 @@ bool tq_mod_dat::read_partner() {
         add_detail_line("err_mod_param_not_set");
         return false;
     }
-    const std::uint16_t t = output_type();
+    const dg_data_type t = output_type();
     const bool matrix = is_matrix_type(t);
     // The value type the request carries and the answer must have.
-    const std::int16_t type = (t == 2 || t == 11)                       ? 2
-                              : (t == 9 || t == 12)                     ? 1
-                              : (t == 5 || t == 10 || is_media_type(t)) ? 5
-                                                                        : 0;
+    const std::int16_t type = (t == dg_data_type::numeric || t == dg_data_type::numeric_matrix)                 ? 2
+                              : (t == dg_data_type::quantified || t == dg_data_type::quantified_matrix)         ? 1
+                              : (t == dg_data_type::text || t == dg_data_type::qualitative || is_media_type(t)) ? 5
+                                                                                                                : 0;
     kel_owned<kel_4d_ipc> link = kel_make<kel_4d_ipc>();
     if (!link) return false;
     (void)link->register_outgoing_message("4D_serves_Ostrel");
@@ -1147,9 +1144,8 @@ bool tq_mod_dat::read_partner() {
         const double zero = 0;
         const std::int32_t none = 0;
         kel_string empty;
-        for (kel_list_node* e = output_entities ? output_entities->first_node() : nullptr; e;
-             e = output_entities->next_node(e)) {
-            const kel_string* id = join_id_of(static_cast<kel_vect_object*>(e->data));
+        for (kel_vect_object* entity : kel_list_view<kel_vect_object>(output_entities)) {
+            const kel_string* id = join_id_of(entity);
             if (!id) continue;
             link->add_value(type, id,
                             type == 2   ? static_cast<const void*>(&zero)
@@ -1180,15 +1176,15 @@ bool tq_mod_dat::read_partner() {
     if (!ids || !reals || !integers || !texts || !paths || !missing) return false;
     const std::int32_t n = link->value_count();
     for (std::int32_t i = 1; i <= n; ++i) {
-        const std::uint32_t r = static_cast<std::uint32_t>(i);
+        const std::uint32_t row = static_cast<std::uint32_t>(i);
         kel_string* id = kel_create<kel_string>(link->name_at(i).c_str());
-        if (!id || !ids->set_string(r, id)) {
+        if (!id || !ids->set_string(row, id)) {
             kel_object::discard(id);
             return false;
         }
         bool stored = true;
-        if (type == 2) stored = reals->set_double(r, link->real_at(i));
-        if (type == 1) stored = integers->set_int(r, link->integer_at(i));
+        if (type == 2) stored = reals->set_double(row, link->real_at(i));
+        if (type == 1) stored = integers->set_int(row, link->integer_at(i));
         if (type == 5) {
             kel_string* text = kel_create<kel_string>(link->text_at(i).c_str());
             if (text) text->convert_to_charset(kel_charset_win);
@@ -1199,18 +1195,18 @@ bool tq_mod_dat::read_partner() {
                     p = new_missing_path();
                 }
                 kel_object::discard(text);
-                stored = p && paths->set_path(r, p);
+                stored = p && paths->set_path(row, p);
             } else {
-                stored = text && texts->set_string(r, text);
+                stored = text && texts->set_string(row, text);
                 if (!stored) kel_object::discard(text);
             }
         }
-        if (!stored || !missing->set_char(r, 0)) return false;
+        if (!stored || !missing->set_char(row, 0)) return false;
     }
     tq_dat_rows rows{ids.get(), reals.get(), integers.get(), texts.get(), paths.get(), missing.get()};
     if (!join(rows, true)) return false;
     if (matrix) {
-        kel_hash_container* table = t == 11 ? output_matrix : output_class_matrix;
+        kel_hash_container* table = t == dg_data_type::numeric_matrix ? output_matrix : output_class_matrix;
         if (!table || table->entry_count() == 0) {
             add_detail_line("err_odbc_empty_select");
             return false;

@@ -84,10 +84,11 @@ public:
     const char* const* icon_picture() override;
 
     // ---- parameters
-    // Types 2, 5, 9, 10, 11, 12, 14..17 are taken; any other sets 0 (no
-    // output, every compute fails). Nothing changes while the module feeds
-    // a child.
-    void set_output_type(std::uint16_t code);
+    // Numeric, text, quantified and qualitative data, the numeric and
+    // quantified matrices and the media types are taken; any other sets
+    // none (no output, every compute fails). Nothing changes while the
+    // module feeds a child.
+    void set_output_type(dg_data_type type);
     // Nothing for a null path, or a relative path without base folder.
     void set_file_path(const kel_path* path, bool absolute, const kel_path* base);
     void set_workbook_path(const kel_path* path, bool absolute, const kel_path* base);

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "base/containers/hash_container.h"
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/io/path.h"
 #include "base/text/charset_tables.h"
 #include "data/sources/dbf_file.h"
@@ -36,8 +36,8 @@ std::vector<tq_mod_dat::pair_cell> tq_mod_dat::pair_cells(kel_hash_container* ta
     std::vector<pair_cell> cells;
     if (!table || !output_entities) return cells;
     std::vector<const kel_string*> ids;
-    for (kel_list_node* e = output_entities->first_node(); e; e = output_entities->next_node(e))
-        if (const kel_string* id = join_id_of(static_cast<kel_vect_object*>(e->data))) ids.push_back(id);
+    for (kel_vect_object* entity : kel_list_view<kel_vect_object>(output_entities))
+        if (const kel_string* id = join_id_of(entity)) ids.push_back(id);
     for (const kel_string* a : ids) {
         for (const kel_string* b : ids) {
             kel_owned<kel_string> key(kel_make_matrix_key(a, b));
@@ -71,7 +71,7 @@ std::uint32_t tq_mod_dat::get_row_count() {
 }
 
 const void* tq_mod_dat::get_value(std::uint32_t row) {
-    const std::uint16_t t = output_type();
+    const dg_data_type t = output_type();
     if (!output_entities || row < 1) return nullptr;
     if (is_matrix_type(t)) {
         const std::uint32_t n = output_entities->count();
@@ -79,27 +79,29 @@ const void* tq_mod_dat::get_value(std::uint32_t row) {
         // Row (A - 1) x n + B is the pair A>B.
         kel_list_node* a = entity_at((row - 1) / n + 1, row_node_, row_at_);
         kel_list_node* b = entity_at((row - 1) % n + 1, second_node_, second_at_);
-        const kel_string* ia = a ? join_id_of(static_cast<kel_vect_object*>(a->data)) : nullptr;
-        const kel_string* ib = b ? join_id_of(static_cast<kel_vect_object*>(b->data)) : nullptr;
-        kel_hash_container* table = t == 11 ? output_matrix : output_class_matrix;
+        const kel_string* ia = a ? join_id_of(kel_list_item<kel_vect_object>(a)) : nullptr;
+        const kel_string* ib = b ? join_id_of(kel_list_item<kel_vect_object>(b)) : nullptr;
+        kel_hash_container* table = t == dg_data_type::numeric_matrix ? output_matrix : output_class_matrix;
         if (!ia || !ib || !table) return nullptr;
         kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
         return key ? table->get_object_key(key.get()) : nullptr;
     }
-    kel_list_node* e = entity_at(row, row_node_, row_at_);
-    if (!e) return nullptr;
-    const std::uint32_t p = e->index;
-    if (p < 1 || !output_unavailable || p > unavailable_count || output_unavailable[p - 1]) return nullptr;
+    kel_list_node* entity = entity_at(row, row_node_, row_at_);
+    if (!entity) return nullptr;
+    const std::uint32_t position = entity->index;
+    if (position < 1 || !output_unavailable || position > unavailable_count || output_unavailable[position - 1])
+        return nullptr;
     switch (t) {
-        case 2:
-            return p <= value_count && output_values ? &output_values[p - 1] : nullptr;
-        case 5:
-            return p <= text_count && output_texts ? output_texts[p - 1] : nullptr;
-        case 9:
-        case 10:
-            return p <= class_count && output_classes ? &output_classes[p - 1] : nullptr;
+        case dg_data_type::numeric:
+            return position <= value_count && output_values ? &output_values[position - 1] : nullptr;
+        case dg_data_type::text:
+            return position <= text_count && output_texts ? output_texts[position - 1] : nullptr;
+        case dg_data_type::quantified:
+        case dg_data_type::qualitative:
+            return position <= class_count && output_classes ? &output_classes[position - 1] : nullptr;
         default:
-            if (is_media_type(t)) return p <= media_count && media ? dynamic_cast<kel_path*>(media[p - 1]) : nullptr;
+            if (is_media_type(t))
+                return position <= media_count && media ? dynamic_cast<kel_path*>(media[position - 1]) : nullptr;
             return nullptr;
     }
 }
@@ -110,15 +112,16 @@ void tq_mod_dat::set_value(std::uint32_t row, const void* value) {
         const std::uint32_t n = output_entities->count();
         if (n == 0 || row > n * n) return;
         // The same mapping as get_value: editing the cell of A>B sets A>B.
-        kel_list_node* a = output_entities->node_at((row - 1) / n + 1);
-        kel_list_node* b = output_entities->node_at((row - 1) % n + 1);
-        const kel_string* ia = a ? join_id_of(static_cast<kel_vect_object*>(a->data)) : nullptr;
-        const kel_string* ib = b ? join_id_of(static_cast<kel_vect_object*>(b->data)) : nullptr;
+        const kel_list_view<kel_vect_object> entities(output_entities);
+        const kel_vect_object* a = entities.at((row - 1) / n + 1);
+        const kel_vect_object* b = entities.at((row - 1) % n + 1);
+        const kel_string* ia = a ? join_id_of(a) : nullptr;
+        const kel_string* ib = b ? join_id_of(b) : nullptr;
         if (ia && ib) set_pair_value_by_ids(ia, ib, value);
         return;
     }
-    kel_list_node* e = entity_at(row, set_node_, set_at_);
-    const kel_string* id = e ? join_id_of(static_cast<kel_vect_object*>(e->data)) : nullptr;
+    kel_list_node* entity = entity_at(row, set_node_, set_at_);
+    const kel_string* id = entity ? join_id_of(kel_list_item<kel_vect_object>(entity)) : nullptr;
     if (id) set_value_by_id(id, value);
 }
 
@@ -126,21 +129,21 @@ void tq_mod_dat::set_value_by_id(const kel_string* id, const void* value) {
     if (!output_map || !id || !output_unavailable) return;
     if (!output_map->indices_valid()) (void)output_map->renumber();
     const std::string wanted = utf8_of(id);
-    const std::uint16_t t = output_type();
+    const dg_data_type t = output_type();
     std::uint32_t i = 0;
     for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node), ++i) {
-        const kel_string* oid = join_id_of(static_cast<kel_vect_object*>(node->data));
+        const kel_string* oid = join_id_of(kel_list_item<kel_vect_object>(node));
         if (!oid || i >= unavailable_count || utf8_of(oid) != wanted) continue;
         std::uint8_t flag = 1;
         if (value) {
             switch (t) {
-                case 2:
+                case dg_data_type::numeric:
                     if (output_values && i < value_count) {
                         output_values[i] = *static_cast<const double*>(value);
                         flag = 0;
                     }
                     break;
-                case 5:
+                case dg_data_type::text:
                     if (output_texts && i < text_count) {
                         kel_string* copy = kel_new_copy(static_cast<const kel_string*>(value));
                         if (copy) {
@@ -150,12 +153,13 @@ void tq_mod_dat::set_value_by_id(const kel_string* id, const void* value) {
                         }
                     }
                     break;
-                case 9:
-                case 10:
+                case dg_data_type::quantified:
+                case dg_data_type::qualitative:
                     if (output_classes && i < class_count) {
                         const std::int32_t c = *static_cast<const std::int32_t*>(value);
                         output_classes[i] = c;
-                        const std::int32_t top = t == 9 ? tq_max_class : static_cast<std::int32_t>(text_count);
+                        const std::int32_t top =
+                            t == dg_data_type::quantified ? tq_max_class : static_cast<std::int32_t>(text_count);
                         flag = c >= 1 && c <= top ? 0 : 1;
                     }
                     break;
@@ -177,15 +181,17 @@ void tq_mod_dat::set_value_by_id(const kel_string* id, const void* value) {
 
 void tq_mod_dat::set_pair_value_by_ids(const kel_string* first, const kel_string* second, const void* value) {
     minimum_index = maximum_index = 1;
-    const std::uint16_t t = output_type();
-    kel_hash_container* table = t == 11 ? output_matrix : t == 12 ? output_class_matrix : nullptr;
+    const dg_data_type t = output_type();
+    kel_hash_container* table = t == dg_data_type::numeric_matrix      ? output_matrix
+                                : t == dg_data_type::quantified_matrix ? output_class_matrix
+                                                                       : nullptr;
     if (!table || !output_entities || !first || !second) return;
     bool has_first = false, has_second = false;
     const std::string a = utf8_of(first), b = utf8_of(second);
-    for (kel_list_node* e = output_entities->first_node(); e; e = output_entities->next_node(e)) {
-        const std::string id = utf8_of(join_id_of(static_cast<kel_vect_object*>(e->data)));
-        has_first = has_first || (join_id_of(static_cast<kel_vect_object*>(e->data)) && id == a);
-        has_second = has_second || (join_id_of(static_cast<kel_vect_object*>(e->data)) && id == b);
+    for (const kel_vect_object* entity : kel_list_view<kel_vect_object>(output_entities)) {
+        const std::string id = utf8_of(join_id_of(entity));
+        has_first = has_first || (join_id_of(entity) && id == a);
+        has_second = has_second || (join_id_of(entity) && id == b);
     }
     if (!has_first || !has_second) return;
     kel_owned<kel_string> key(kel_make_matrix_key(first, second));
@@ -196,7 +202,7 @@ void tq_mod_dat::set_pair_value_by_ids(const kel_string* first, const kel_string
     }
     kel_hash_entry* entry = table->insert_object_key(key.get(), nullptr);
     if (!entry) return;
-    if (t == 11)
+    if (t == dg_data_type::numeric_matrix)
         std::memcpy(entry->value, value, sizeof(double));
     else
         std::memcpy(entry->value, value, sizeof(std::int32_t));
@@ -219,26 +225,27 @@ void tq_mod_dat::commit_values() {
 // ---- classes
 
 std::int16_t tq_mod_dat::get_class_count() {
-    const std::uint16_t t = output_type();
-    if (t == 9 || t == 12) return value_count ? static_cast<std::int16_t>(value_count - 1) : 0;
-    if (t == 10) return static_cast<std::int16_t>(text_count);
+    const dg_data_type t = output_type();
+    if (t == dg_data_type::quantified || t == dg_data_type::quantified_matrix)
+        return value_count ? static_cast<std::int16_t>(value_count - 1) : 0;
+    if (t == dg_data_type::qualitative) return static_cast<std::int16_t>(text_count);
     return 0;
 }
 
 kel_string* tq_mod_dat::get_class_label(std::int16_t n) {
-    const std::uint16_t t = output_type();
-    if (t == 9 || t == 12) {
+    const dg_data_type t = output_type();
+    if (t == dg_data_type::quantified || t == dg_data_type::quantified_matrix) {
         kel_string* label = kel_new_copy(catalogue_text("data_class_nb"));
         if (label) (void)label->append_long(n);
         return label;
     }
-    if (t == 10 && n >= 1 && static_cast<std::uint32_t>(n) <= text_count && output_texts)
+    if (t == dg_data_type::qualitative && n >= 1 && static_cast<std::uint32_t>(n) <= text_count && output_texts)
         return kel_new_copy(output_texts[n - 1]);
     return kel_create<kel_string>();
 }
 
 void tq_mod_dat::set_class_label(std::int16_t n, const kel_string* text) {
-    if (output_type() != 10 || n < 0 || n > tq_max_class) return;
+    if (output_type() != dg_data_type::qualitative || n < 0 || n > tq_max_class) return;
     const std::uint32_t wanted = static_cast<std::uint32_t>(n);
     if (wanted > text_count) {
         kel_string** grown = new_array<kel_string*>(wanted);
@@ -265,15 +272,16 @@ void tq_mod_dat::set_class_label(std::int16_t n, const kel_string* text) {
 }
 
 double tq_mod_dat::get_threshold(std::int16_t n) {
-    const std::uint16_t t = output_type();
-    if ((t == 9 || t == 12) && n >= 1 && static_cast<std::uint32_t>(n) <= value_count && output_values)
+    const dg_data_type t = output_type();
+    if ((t == dg_data_type::quantified || t == dg_data_type::quantified_matrix) && n >= 1 &&
+        static_cast<std::uint32_t>(n) <= value_count && output_values)
         return output_values[n - 1];
     return 0.0;
 }
 
 void tq_mod_dat::set_threshold(std::int16_t n, double value) {
-    const std::uint16_t t = output_type();
-    if ((t != 9 && t != 12) || n < 1) return;
+    const dg_data_type t = output_type();
+    if ((t != dg_data_type::quantified && t != dg_data_type::quantified_matrix) || n < 1) return;
     const std::uint32_t wanted = static_cast<std::uint32_t>(n);
     if (wanted > value_count) {
         double* grown = new_array<double>(wanted);
@@ -292,7 +300,7 @@ kel_data_tree* tq_mod_dat::table_to_tree() {
     kel_owned<kel_data_tree> list = kel_make<kel_data_tree>();
     if (!list || !list->set_list_type(kel_dt_untyped_list)) return nullptr;
     if (source() != tq_dat_source::none) return list.release();
-    const std::uint16_t t = output_type();
+    const dg_data_type t = output_type();
     auto add_entry = [&](const std::string& id, auto&& set_val) {
         kel_owned<kel_data_tree> entry = kel_make<kel_data_tree>();
         if (!entry || !entry->set_list_type(kel_dt_untyped_list)) return false;
@@ -304,20 +312,20 @@ kel_data_tree* tq_mod_dat::table_to_tree() {
         return true;
     };
     if (is_matrix_type(t)) {
-        kel_hash_container* table = t == 11 ? output_matrix : output_class_matrix;
+        kel_hash_container* table = t == dg_data_type::numeric_matrix ? output_matrix : output_class_matrix;
         if (!table) return list.release();
         for (const pair_cell& cell : pair_cells(table)) {
-            const bool ok = t == 11 ? add_entry(cell.key,
-                                                [&](kel_data_tree& v) {
-                                                    double d = 0;
-                                                    std::memcpy(&d, cell.value, sizeof d);
-                                                    return v.set_double(d);
-                                                })
-                                    : add_entry(cell.key, [&](kel_data_tree& v) {
-                                          std::int32_t c = 0;
-                                          std::memcpy(&c, cell.value, sizeof c);
-                                          return v.set_integer(c);
-                                      });
+            const bool ok = t == dg_data_type::numeric_matrix ? add_entry(cell.key,
+                                                                          [&](kel_data_tree& v) {
+                                                                              double d = 0;
+                                                                              std::memcpy(&d, cell.value, sizeof d);
+                                                                              return v.set_double(d);
+                                                                          })
+                                                              : add_entry(cell.key, [&](kel_data_tree& v) {
+                                                                    std::int32_t c = 0;
+                                                                    std::memcpy(&c, cell.value, sizeof c);
+                                                                    return v.set_integer(c);
+                                                                });
             if (!ok) return nullptr;
         }
         return list.release();
@@ -328,17 +336,17 @@ kel_data_tree* tq_mod_dat::table_to_tree() {
         const std::uint32_t i = p - 1;
         bool ok = true;
         switch (t) {
-            case 2:
+            case dg_data_type::numeric:
                 ok = output_values && add_entry(id, [&](kel_data_tree& v) { return v.set_double(output_values[i]); });
                 break;
-            case 5:
+            case dg_data_type::text:
                 ok = output_texts && add_entry(id, [&](kel_data_tree& v) { return v.set_string(output_texts[i]); });
                 break;
-            case 9:
+            case dg_data_type::quantified:
                 ok =
                     output_classes && add_entry(id, [&](kel_data_tree& v) { return v.set_integer(output_classes[i]); });
                 break;
-            case 10:
+            case dg_data_type::qualitative:
                 ok =
                     output_classes && add_entry(id, [&](kel_data_tree& v) {
                         const std::int32_t c = output_classes[i];
@@ -362,11 +370,11 @@ kel_data_tree* tq_mod_dat::table_to_tree() {
 }
 
 bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
-    const std::uint16_t t = output_type();
+    const dg_data_type t = output_type();
     // Qualities already named keep their numbers.
     std::unordered_map<std::string, std::int32_t> quality_of;
     std::vector<std::string> quality_names;
-    if (t == 10 && output_texts) {
+    if (t == dg_data_type::qualitative && output_texts) {
         for (std::uint32_t i = 0; i < text_count; ++i) {
             const std::string name = utf8_of(output_texts[i]);
             quality_names.push_back(name);
@@ -378,17 +386,18 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
     const std::uint32_t c = list ? list->child_count() : 0;
     minimum_index = maximum_index = 1;
     if (is_matrix_type(t)) {
-        kel_hash_container* table =
-            kel_create<kel_hash_container>(std::uint32_t(t == 11 ? sizeof(double) : sizeof(std::int32_t)), 100);
+        kel_hash_container* table = kel_create<kel_hash_container>(
+            std::uint32_t(t == dg_data_type::numeric_matrix ? sizeof(double) : sizeof(std::int32_t)), 100);
         if (!table) return true;
-        if (t == 11)
+        if (t == dg_data_type::numeric_matrix)
             output_matrix = table;
         else
             output_class_matrix = table;
     } else if (!make_item_arrays(c, true)) {
         return true;
     }
-    if ((t == 9 || t == 10) && output_classes) std::fill(output_classes, output_classes + c, 1);
+    if ((t == dg_data_type::quantified || t == dg_data_type::qualitative) && output_classes)
+        std::fill(output_classes, output_classes + c, 1);
     std::int32_t largest = 1;
     for (std::uint32_t i = 1; i <= c; ++i) {
         kel_data_tree* entry = list->child_at(i);
@@ -397,18 +406,19 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
         kel_data_tree* val = id ? entry->find_child_named("val") : nullptr;
         const std::uint32_t k = i - 1;
         const std::string key = id ? utf8_of(id->get_string()) : std::string();
-        if (t == 5 && output_texts && !output_texts[k]) output_texts[k] = kel_create<kel_string>(kel_missing_text);
+        if (t == dg_data_type::text && output_texts && !output_texts[k])
+            output_texts[k] = kel_create<kel_string>(kel_missing_text);
         if (is_media_type(t) && media && !media[k]) media[k] = new_missing_path();
         if (!val) continue;
         switch (t) {
-            case 2:
+            case dg_data_type::numeric:
                 if (val->is_type(kel_dt_double)) {
                     id_table_[key] = i;
                     output_values[k] = val->get_double();
                     output_unavailable[k] = 0;
                 }
                 break;
-            case 5:
+            case dg_data_type::text:
                 if (val->is_type(kel_dt_string) && !kel_is_missing_text(val->get_string())) {
                     id_table_[key] = i;
                     kel_object::discard(output_texts[k]);
@@ -416,7 +426,7 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
                     output_unavailable[k] = 0;
                 }
                 break;
-            case 9:
+            case dg_data_type::quantified:
                 if (val->is_type(kel_dt_integer)) {
                     id_table_[key] = i;
                     output_classes[k] = val->get_integer();
@@ -424,7 +434,7 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
                     largest = std::max(largest, output_classes[k]);
                 }
                 break;
-            case 10:
+            case dg_data_type::qualitative:
                 if (val->is_type(kel_dt_string) && val->get_string() && val->get_string()->length() > 0 &&
                     !kel_is_missing_text(val->get_string())) {
                     const std::string name = utf8_of(val->get_string());
@@ -442,9 +452,10 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
                     output_unavailable[k] = 0;
                 }
                 break;
-            case 11:
-            case 12: {
-                if (!(t == 11 ? val->is_type(kel_dt_double) : val->is_type(kel_dt_integer))) break;
+            case dg_data_type::numeric_matrix:
+            case dg_data_type::quantified_matrix: {
+                if (!(t == dg_data_type::numeric_matrix ? val->is_type(kel_dt_double) : val->is_type(kel_dt_integer)))
+                    break;
                 // The pair key is stored under the first entity's id text and
                 // the second's, as the join makes it.
                 const std::size_t sep = key.find('>');
@@ -453,10 +464,10 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
                 a.convert_to_charset(kel_charset_win);
                 b.convert_to_charset(kel_charset_win);
                 kel_owned<kel_string> pk(kel_make_matrix_key(&a, &b));
-                kel_hash_container* table = t == 11 ? output_matrix : output_class_matrix;
+                kel_hash_container* table = t == dg_data_type::numeric_matrix ? output_matrix : output_class_matrix;
                 kel_hash_entry* e = pk ? table->insert_object_key(pk.get(), nullptr) : nullptr;
                 if (!e) break;
-                if (t == 11) {
+                if (t == dg_data_type::numeric_matrix) {
                     const double d = val->get_double();
                     std::memcpy(e->value, &d, sizeof d);
                 } else {
@@ -476,8 +487,8 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
                 break;
         }
     }
-    if (t == 9 || t == 12) (void)make_thresholds(largest);
-    if (t == 10) {
+    if (t == dg_data_type::quantified || t == dg_data_type::quantified_matrix) (void)make_thresholds(largest);
+    if (t == dg_data_type::qualitative) {
         const std::uint32_t q = static_cast<std::uint32_t>(quality_names.size());
         output_texts = new_array<kel_string*>(q ? q : 1);
         text_count = output_texts ? (q ? q : 1) : 0;
@@ -489,7 +500,7 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
 }
 
 void tq_mod_dat::rebuild_own_table() {
-    const std::uint16_t t = output_type();
+    const dg_data_type t = output_type();
     // The arrays of the own table, set aside: they are indexed by the
     // positions the identifier table gives.
     double* old_values = output_values;
@@ -540,17 +551,18 @@ void tq_mod_dat::rebuild_own_table() {
     const std::uint32_t count = map->count();
 
     if (is_matrix_type(t)) {
-        kel_hash_container* old = t == 11 ? old_matrix : old_class_matrix;
-        const std::uint32_t size = std::uint32_t(t == 11 ? sizeof(double) : sizeof(std::int32_t));
+        kel_hash_container* old = t == dg_data_type::numeric_matrix ? old_matrix : old_class_matrix;
+        const std::uint32_t size =
+            std::uint32_t(t == dg_data_type::numeric_matrix ? sizeof(double) : sizeof(std::int32_t));
         kel_hash_container* table =
             kel_create<kel_hash_container>(size, old ? std::max(old->entry_count(), 100u) : 100u);
         std::int32_t largest = 1;
         if (table && old) {
-            for (kel_list_node* a = entities ? entities->first_node() : nullptr; a; a = entities->next_node(a)) {
-                const kel_string* ia = join_id_of(static_cast<kel_vect_object*>(a->data));
+            for (const kel_vect_object* a : kel_list_view<kel_vect_object>(entities)) {
+                const kel_string* ia = join_id_of(a);
                 if (!ia) continue;
-                for (kel_list_node* b = entities->first_node(); b; b = entities->next_node(b)) {
-                    const kel_string* ib = join_id_of(static_cast<kel_vect_object*>(b->data));
+                for (const kel_vect_object* b : kel_list_view<kel_vect_object>(entities)) {
+                    const kel_string* ib = join_id_of(b);
                     if (!ib) continue;
                     kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
                     if (!key) continue;
@@ -570,7 +582,7 @@ void tq_mod_dat::rebuild_own_table() {
                     kel_hash_entry* to = table->insert_object_key(key.get(), nullptr);
                     if (!to) continue;
                     std::memcpy(to->value, from->value, size);
-                    if (t == 12) {
+                    if (t == dg_data_type::quantified_matrix) {
                         std::int32_t v = 0;
                         std::memcpy(&v, from->value, sizeof v);
                         largest = std::max(largest, v);
@@ -578,11 +590,11 @@ void tq_mod_dat::rebuild_own_table() {
                 }
             }
         }
-        if (t == 11)
+        if (t == dg_data_type::numeric_matrix)
             output_matrix = table;
         else
             output_class_matrix = table;
-        if (t == 12) (void)make_thresholds(largest);
+        if (t == dg_data_type::quantified_matrix) (void)make_thresholds(largest);
         free_old();
         track_min_max();
         return;
@@ -592,11 +604,11 @@ void tq_mod_dat::rebuild_own_table() {
         free_old();
         return;
     }
-    const bool from_classes = (t == 2 || t == 5) && old_classes;
+    const bool from_classes = (t == dg_data_type::numeric || t == dg_data_type::text) && old_classes;
     std::int32_t largest = 1;
     std::uint32_t i = 0;
     for (kel_list_node* node = map->first_node(); node; node = map->next_node(node), ++i) {
-        const kel_string* id = join_id_of(static_cast<kel_vect_object*>(node->data));
+        const kel_string* id = join_id_of(kel_list_item<kel_vect_object>(node));
         std::uint32_t old = 0;
         if (id) {
             auto it = id_table_.find(utf8_of(id));
@@ -605,25 +617,27 @@ void tq_mod_dat::rebuild_own_table() {
         const bool in_old = !from_classes && old >= 1 && old <= old_flag_count && old_flags && !old_flags[old - 1];
         const std::uint32_t o = old - 1;
         switch (t) {
-            case 2:
+            case dg_data_type::numeric:
                 if (in_old && o < old_value_count && old_values) {
                     output_values[i] = old_values[o];
                     output_unavailable[i] = 0;
                 }
                 break;
-            case 5:
+            case dg_data_type::text:
                 if (in_old && o < old_text_count && old_texts && old_texts[o]) {
                     output_texts[i] = kel_new_copy(old_texts[o]);
                     output_unavailable[i] = output_texts[i] ? 0 : 1;
                 }
                 if (!output_texts[i]) output_texts[i] = kel_create<kel_string>(kel_missing_text);
                 break;
-            case 9:
-            case 10:
+            case dg_data_type::quantified:
+            case dg_data_type::qualitative:
                 if (in_old && o < old_class_count && old_classes) {
                     const std::int32_t c = old_classes[o];
-                    const std::int32_t top = t == 9 ? tq_max_class : static_cast<std::int32_t>(old_text_count);
-                    if ((t == 9 && c <= top) || (t == 10 && c >= 1 && c <= top)) {
+                    const std::int32_t top =
+                        t == dg_data_type::quantified ? tq_max_class : static_cast<std::int32_t>(old_text_count);
+                    if ((t == dg_data_type::quantified && c <= top) ||
+                        (t == dg_data_type::qualitative && c >= 1 && c <= top)) {
                         output_classes[i] = c;
                         output_unavailable[i] = 0;
                         largest = std::max(largest, c);
@@ -641,9 +655,9 @@ void tq_mod_dat::rebuild_own_table() {
                 break;
         }
     }
-    if (t == 9) {
+    if (t == dg_data_type::quantified) {
         (void)make_thresholds(largest);
-    } else if (t == 10) {
+    } else if (t == dg_data_type::qualitative) {
         // The quality names stay.
         if (old_texts && old_text_count) {
             output_texts = old_texts;
@@ -664,7 +678,7 @@ void tq_mod_dat::rebuild_own_table() {
 bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
                                std::vector<kel_owned<kel_string>>& keys) {
     if (!output_map || !values || !missing) return false;
-    const std::uint16_t t = output_type();
+    const dg_data_type t = output_type();
     if (!output_map->indices_valid()) (void)output_map->renumber();
     const std::uint32_t count = output_map->count();
     auto add_key = [&](const std::string& id) -> kel_string* {
@@ -673,7 +687,7 @@ bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
         return k;
     };
     if (is_matrix_type(t)) {
-        kel_hash_container* table = t == 11 ? output_matrix : output_class_matrix;
+        kel_hash_container* table = t == dg_data_type::numeric_matrix ? output_matrix : output_class_matrix;
         if (!table) return false;
         std::unordered_map<std::string, bool> present;
         for (const pair_cell& cell : pair_cells(table)) {
@@ -682,9 +696,8 @@ bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
             present.emplace(cell.key, true);
         }
         std::vector<std::string> ids;
-        for (kel_list_node* e = output_entities ? output_entities->first_node() : nullptr; e;
-             e = output_entities->next_node(e))
-            if (const kel_string* id = join_id_of(static_cast<kel_vect_object*>(e->data))) ids.push_back(utf8_of(id));
+        for (const kel_vect_object* entity : kel_list_view<kel_vect_object>(output_entities))
+            if (const kel_string* id = join_id_of(entity)) ids.push_back(utf8_of(id));
         for (const std::string& a : ids)
             for (const std::string& b : ids) {
                 const std::string key = a + ">" + b;
@@ -694,19 +707,21 @@ bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
             }
         return true;
     }
-    if (!is_media_type(t) && t != 2 && t != 5 && t != 9 && t != 10) return true;
-    const std::uint32_t n = t == 2                ? value_count
-                            : t == 5              ? text_count
-                            : (t == 9 || t == 10) ? class_count
-                                                  : media_count;
-    const bool have = t == 2                ? output_values != nullptr
-                      : t == 5              ? output_texts != nullptr
-                      : (t == 9 || t == 10) ? output_classes != nullptr
-                                            : media != nullptr;
+    if (!is_media_type(t) && t != dg_data_type::numeric && t != dg_data_type::text && t != dg_data_type::quantified &&
+        t != dg_data_type::qualitative)
+        return true;
+    const std::uint32_t n = t == dg_data_type::numeric                                          ? value_count
+                            : t == dg_data_type::text                                           ? text_count
+                            : (t == dg_data_type::quantified || t == dg_data_type::qualitative) ? class_count
+                                                                                                : media_count;
+    const bool have = t == dg_data_type::numeric                                          ? output_values != nullptr
+                      : t == dg_data_type::text                                           ? output_texts != nullptr
+                      : (t == dg_data_type::quantified || t == dg_data_type::qualitative) ? output_classes != nullptr
+                                                                                          : media != nullptr;
     if (!have || !output_unavailable || n != count || unavailable_count != count) return false;
     std::uint32_t i = 0;
     for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node), ++i) {
-        const kel_string* oid = join_id_of(static_cast<kel_vect_object*>(node->data));
+        const kel_string* oid = join_id_of(kel_list_item<kel_vect_object>(node));
         if (!oid) continue;
         kel_string* k = add_key(utf8_of(oid));
         if (!k) return false;
@@ -716,16 +731,16 @@ bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
         // they are available. The last object of an id gives its value.
         void* v = nullptr;
         switch (t) {
-            case 2:
+            case dg_data_type::numeric:
                 v = &output_values[i];
                 break;
-            case 5:
+            case dg_data_type::text:
                 v = output_texts[i];
                 break;
-            case 9:
+            case dg_data_type::quantified:
                 v = &output_classes[i];
                 break;
-            case 10: {
+            case dg_data_type::qualitative: {
                 const std::int32_t c = output_classes[i];
                 v = !output_unavailable[i] && c >= 1 && static_cast<std::uint32_t>(c) <= text_count
                         ? output_texts[c - 1]
@@ -756,8 +771,7 @@ bool tq_mod_dat::write_back() {
         add_detail_line("err_dat_access_titles");
         return false;
     }
-    for (kel_list_node* n = titles->first_node(); n; n = titles->next_node(n))
-        kel_object::discard(static_cast<kel_string*>(n->data));
+    kel_discard_items<kel_string>(titles);
     kel_object::discard(titles);
 
     kel_owned<kel_hash_table> values = kel_make<kel_hash_table>();

@@ -59,13 +59,13 @@ const char* const map_icon[] = {
 }  // namespace
 
 tq_mod_map::tq_mod_map(dg_mod_group* group) : tq_mod_gen(group) {
-    set_codes(dg_family_map, 0);
+    set_codes(dg_family::map, dg_module_type::none);
     map_owned = true;
     base_path_.reset(kel_get_current_directory());
     path_.reset(kel_new_copy(base_path_.get()));
     if (path_) (void)path_->append_component(catalogue_text("mod_map_key"));
     format_ = catalogue_text("unkown_format");
-    value_type = 5;
+    value_type = dg_code(dg_data_type::text);
     if (!base_path_ || !path_) valid = false;
 }
 
@@ -73,7 +73,7 @@ tq_mod_map::~tq_mod_map() = default;
 
 void tq_mod_map::declare_ports() {
     tq_mod_gen::declare_ports();
-    set_output_type(dg_type_map);
+    set_output_type(dg_data_type::map);
     set_input_totals(0, 0);
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/containers/hash_container.h"
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr std::uint16_t quant_family = 103;
-constexpr std::uint16_t quant_type_code = 502;
 // Starting bounds of the search for the lowest and the highest class.
 constexpr std::int32_t lowest_start = 100000;
 constexpr std::int32_t highest_start = -100000;
@@ -152,35 +150,35 @@ private:
 };
 
 tq_mod_quant::tq_mod_quant(dg_mod_group* group) : tq_mod_gen(group) {
-    set_codes(quant_family, quant_type_code);
+    set_codes(dg_family::processing, dg_module_type::quantization);
     values_owned = true;
     classes_owned = true;
     class_matrix_owned = true;
     unavailable_owned = true;
-    sort_type = dg_type_quantified;
+    sort_type = dg_code(dg_data_type::quantified);
     if (!set_name(kel_message_text("mod_quant_key"))) valid = false;
 }
 
 void tq_mod_quant::declare_ports() {
     tq_mod_gen::declare_ports();
-    set_output_type(work_on_matrix_ ? dg_type_quant_matrix : dg_type_quantified);
-    set_port_counts(dg_type_numeric, 0, 1);
-    set_port_counts(dg_type_num_matrix, 0, 1);
+    set_output_type(work_on_matrix_ ? dg_data_type::quantified_matrix : dg_data_type::quantified);
+    set_port_counts(dg_data_type::numeric, 0, 1);
+    set_port_counts(dg_data_type::numeric_matrix, 0, 1);
     set_input_totals(1, 1);
 }
 
 void tq_mod_quant::set_mode(bool matrix) {
     work_on_matrix_ = matrix;
-    set_output_type(matrix ? dg_type_quant_matrix : dg_type_quantified);
-    sort_type = static_cast<std::int16_t>(output_type());
-    set_port_counts(dg_type_numeric, 0, matrix ? 0 : 1);
-    set_port_counts(dg_type_num_matrix, 0, matrix ? 1 : 0);
+    set_output_type(matrix ? dg_data_type::quantified_matrix : dg_data_type::quantified);
+    sort_type = dg_code(output_type());
+    set_port_counts(dg_data_type::numeric, 0, matrix ? 0 : 1);
+    set_port_counts(dg_data_type::numeric_matrix, 0, matrix ? 1 : 0);
 }
 
 bool tq_mod_quant::accepts_parent(dg_mod_gen* candidate) {
     if (candidate && is_isolated()) {
-        if (candidate->output_type() == dg_type_numeric) set_mode(false);
-        if (candidate->output_type() == dg_type_num_matrix) set_mode(true);
+        if (candidate->output_type() == dg_data_type::numeric) set_mode(false);
+        if (candidate->output_type() == dg_data_type::numeric_matrix) set_mode(true);
     }
     return tq_mod_gen::accepts_parent(candidate);
 }
@@ -215,7 +213,8 @@ bool tq_mod_quant::compute() {
     progress_link steps(*this);
     steps.set_base(work_on_matrix_ ? 0 : (output_map ? output_map->count() : 0));
     tq_quant_params params;
-    bool done = tq_quant_method_of(quant_type_, params.method);
+    params.method = quant_type_;
+    bool done = tq_quant_method_known(quant_type_);
     if (done) {
         params.class_nb = class_nb_;
         params.stddev_factor = stddur_fact_;
@@ -242,7 +241,7 @@ bool tq_mod_quant::compute() {
     tai_ = statistics.tai;
     inter_grp_ = statistics.inter_grp;
     intra_grp_ = statistics.intra_grp;
-    value_type = static_cast<std::int16_t>(output_type());
+    value_type = dg_code(output_type());
     return true;
 }
 
@@ -370,7 +369,7 @@ bool tq_mod_quant::sort_matrix_values() {
 }
 
 const std::vector<float>& tq_mod_quant::used_thresholds() const {
-    return quant_type_ == static_cast<std::uint16_t>(tq_quant_method::custom) ? lists_.custom : lists_.automatic;
+    return quant_type_ == tq_quant_method::custom ? lists_.custom : lists_.automatic;
 }
 
 bool tq_mod_quant::fill_threshold_outputs() {
@@ -494,8 +493,8 @@ kel_data_tree* tq_mod_quant::save_parameters() {
     if (!root) return nullptr;
     auto put_double = [](kel_data_tree& node, float v) { return node.set_double(v); };
     bool ok = root->set_child_boolean("work_on_matrix", work_on_matrix_ ? 1 : 0) &&
-              root->set_child_integer("quant_type", quant_type_) && root->set_child_integer("class_nb", class_nb_) &&
-              root->set_child_double("stddur_fact", stddur_fact_) &&
+              root->set_child_integer("quant_type", tq_quant_code(quant_type_)) &&
+              root->set_child_integer("class_nb", class_nb_) && root->set_child_double("stddur_fact", stddur_fact_) &&
               put_list(root, "user_thresholds", kel_dt_double_list, lists_.custom, put_double) &&
               put_list(root, "auto_thresholds", kel_dt_double_list, lists_.automatic, put_double);
     if (ok && classes_count_) {
@@ -518,8 +517,9 @@ bool tq_mod_quant::load_parameters(kel_data_tree* tree) {
     if (kel_data_tree* c = child_of_type(tree, "work_on_matrix", kel_dt_boolean))
         set_work_on_matrix(c->get_boolean() != 0);
     // Both are 16-bit fields: only the low 16 bits of the integer count.
+    std::uint16_t quant_code = tq_quant_code(quant_type_);
     if (kel_data_tree* c = child_of_type(tree, "quant_type", kel_dt_integer))
-        quant_type_ = static_cast<std::uint16_t>(c->get_integer());
+        quant_code = static_cast<std::uint16_t>(c->get_integer());
     if (kel_data_tree* c = child_of_type(tree, "class_nb", kel_dt_integer))
         class_nb_ = static_cast<std::uint16_t>(c->get_integer());
     if (kel_data_tree* c = child_of_type(tree, "stddur_fact", kel_dt_double)) stddur_fact_ = c->get_double();
@@ -538,8 +538,7 @@ bool tq_mod_quant::load_parameters(kel_data_tree* tree) {
     if (class_nb_ == 0) class_nb_ = 1;
     if (class_nb_ > tq_quant_max_classes) class_nb_ = tq_quant_max_classes;
     lists_.custom.resize(std::size_t(class_nb_) + 1, 0.0f);
-    tq_quant_method method;
-    if (!tq_quant_method_of(quant_type_, method)) quant_type_ = static_cast<std::uint16_t>(tq_quant_method::custom);
+    if (!tq_quant_method_of(quant_code, quant_type_)) quant_type_ = tq_quant_method::custom;
     return base;
 }
 
@@ -579,8 +578,8 @@ const void* tq_mod_quant::get_value(std::uint32_t row) {
     kel_list_node* a = entity_at(first, row_node_, row_at_);
     kel_list_node* b = entity_at(second, column_node_, column_at_);
     if (!a || !b) return nullptr;
-    const kel_string* id_a = id_of(static_cast<const kel_vect_object*>(a->data));
-    const kel_string* id_b = id_of(static_cast<const kel_vect_object*>(b->data));
+    const kel_string* id_a = id_of(kel_list_item<const kel_vect_object>(a));
+    const kel_string* id_b = id_of(kel_list_item<const kel_vect_object>(b));
     if (!id_a || !id_b || a->index < 1 || a->index > objects || b->index < 1 || b->index > objects) return nullptr;
     kel_owned<kel_string> key(kel_make_matrix_key(id_a, id_b));
     return key ? output_class_matrix->get_object_key(key.get()) : nullptr;

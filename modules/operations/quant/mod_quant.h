@@ -76,10 +76,11 @@ public:
 
     // ---- parameters and results
     bool work_on_matrix() const { return work_on_matrix_; }
-    std::uint16_t quant_type() const { return quant_type_; }
+    tq_quant_method quant_type() const { return quant_type_; }
     std::uint16_t class_nb() const { return class_nb_; }
     double stddur_fact() const { return stddur_fact_; }
-    void set_quant_type(std::uint16_t code) { quant_type_ = code; }
+    // A method none of the seven names makes the compute fail.
+    void set_quant_type(tq_quant_method method) { quant_type_ = method; }
     void set_class_nb(std::uint16_t n) { class_nb_ = n; }
     const std::vector<float>& user_thresholds() const { return lists_.custom; }
     const std::vector<float>& auto_thresholds() const { return lists_.automatic; }
@@ -109,7 +110,7 @@ private:
     kel_list_node* entity_at(std::uint32_t index, kel_list_node*& node, std::uint32_t& at) const;
 
     // Parameters.
-    std::uint16_t quant_type_ = 802;
+    tq_quant_method quant_type_ = tq_quant_method::equal_counts;
     bool work_on_matrix_ = false;
     std::uint16_t class_nb_ = 6;
     double stddur_fact_ = 1.0;

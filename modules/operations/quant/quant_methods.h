@@ -60,6 +60,12 @@ enum class tq_quant_method : std::uint16_t {
 
 // The code as a method; false for a code outside 801..807.
 [[nodiscard]] bool tq_quant_method_of(std::uint32_t code, tq_quant_method& method);
+// The method is one of the seven (a value read from elsewhere may be none).
+constexpr bool tq_quant_method_known(tq_quant_method method) {
+    return method >= tq_quant_method::custom && method <= tq_quant_method::jenks;
+}
+// The code a parameter tree stores for the method.
+constexpr std::uint16_t tq_quant_code(tq_quant_method method) { return static_cast<std::uint16_t>(method); }
 
 inline constexpr std::uint32_t tq_quant_no_start = 0xFFFFFFFFu;
 inline constexpr std::uint16_t tq_quant_max_classes = 16384;

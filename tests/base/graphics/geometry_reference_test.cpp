@@ -162,9 +162,7 @@ TEST(GeometryReference, LineAndCircle) {
     ASSERT_FALSE(ref.circles.empty());
     for (const auto& s : ref.circles) {
         const kel_vector p1(s[0], s[1]), p2(s[2], s[3]), c(s[4], s[5]);
-        kel_vector o1, o2;
-        std::int16_t count = -1;
-        kel_intersect_line_circle(p1, p2, c, s[6], 100.0, o1, o2, count);
+        const auto [o1, o2, count] = kel_intersect_line_circle(p1, p2, c, s[6], 100.0);
         SCOPED_TRACE(testing::Message() << s[0] << " " << s[1] << " " << s[2] << " " << s[3] << " c " << s[4] << " "
                                         << s[5] << " r " << s[6]);
         ASSERT_EQ(count, static_cast<int>(s[7]));

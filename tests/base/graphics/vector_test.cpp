@@ -207,26 +207,28 @@ TEST(Distances, LineAndSegment) {
 }
 
 TEST(Circle, LineMeetsCircle) {
-    kel_vector o1, o2;
-    std::int16_t count = -1;
+    kel_line_circle_hits hits;
+    const kel_vector& o1 = hits.first;
+    const kel_vector& o2 = hits.second;
+    const std::int16_t& count = hits.count;
     const kel_vector c(0, 0, 7);
-    kel_intersect_line_circle(kel_vector(-9, 5), kel_vector(9, 5), c, 5, 10, o1, o2, count);
+    hits = kel_intersect_line_circle(kel_vector(-9, 5), kel_vector(9, 5), c, 5, 10);
     EXPECT_EQ(count, 1);  // tangent
     EXPECT_EQ(o1, kel_vector(0, 5));
-    kel_intersect_line_circle(kel_vector(-9, 5), kel_vector(9, 5), c, -5, 10, o1, o2, count);
+    hits = kel_intersect_line_circle(kel_vector(-9, 5), kel_vector(9, 5), c, -5, 10);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(o1, kel_vector_zero);
     EXPECT_EQ(o2, kel_vector_zero);
-    kel_intersect_line_circle(kel_vector(3, -9), kel_vector(3, 9), c, 5, 10, o1, o2, count);
+    hits = kel_intersect_line_circle(kel_vector(3, -9), kel_vector(3, 9), c, 5, 10);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(o1, kel_vector(3, 4));
     EXPECT_EQ(o2, kel_vector(3, -4));
     // A zero radius: the centre itself when the line passes through it.
-    kel_intersect_line_circle(kel_vector(-1, -1), kel_vector(1, 1), c, 0, 10, o1, o2, count);
+    hits = kel_intersect_line_circle(kel_vector(-1, -1), kel_vector(1, 1), c, 0, 10);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(o1, c);
     // A line reduced to a point on the circle.
-    kel_intersect_line_circle(kel_vector(3, 4, 2), kel_vector(3, 4, 2), c, 5, 10, o1, o2, count);
+    hits = kel_intersect_line_circle(kel_vector(3, 4, 2), kel_vector(3, 4, 2), c, 5, 10);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(o1, kel_vector(3, 4, 2));
 }

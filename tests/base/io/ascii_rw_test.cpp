@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/containers/list_view.h"
 #include "base/io/path.h"
 #include "base/text/string.h"
 #include "tests/support/scratch_folder.h"
@@ -67,8 +68,7 @@ std::string written(std::int16_t charset, const char* utf8, bool end_of_line = t
 
 std::vector<std::string> fields_of(kel_list* list) {
     std::vector<std::string> out;
-    for (kel_list_node* node = list->first_node(); node; node = list->next_node(node))
-        out.push_back(static_cast<kel_string*>(node->data)->get_text(3));
+    for (kel_string* field : kel_list_view<kel_string>(list)) out.push_back(field->get_text(3));
     return out;
 }
 
@@ -151,8 +151,7 @@ TEST(AsciiRw, FieldsKeepEmptyOnesAtTheSeparatorAndDropThemAtBlanks) {
     kel_list* own = reader->read_fields_new_list();  // ";" has no blank: one field
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(fields_of(own), (std::vector<std::string>{";"}));
-    for (kel_list_node* node = own->first_node(); node; node = own->next_node(node))
-        kel_object::discard(static_cast<kel_string*>(node->data));
+    kel_discard_items<kel_string>(own);
     kel_object::discard(own);
     EXPECT_EQ(reader->read_fields(), nullptr);
     EXPECT_EQ(reader->read_fields_new_list(), nullptr);

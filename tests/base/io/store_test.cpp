@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/system/alloc.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
@@ -20,8 +20,7 @@ namespace {
 // the text stays the key).
 std::vector<std::string> messages_of(const kel_error* error) {
     std::vector<std::string> out;
-    for (kel_list_node* node = error->messages->first_node(); node; node = error->messages->next_node(node))
-        out.push_back(static_cast<kel_string*>(node->data)->get_text(3));
+    for (kel_string* message : kel_list_view<kel_string>(error->messages)) out.push_back(message->get_text(3));
     return out;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/text/error.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
@@ -27,8 +27,7 @@ std::string owned_text(kel_string* s) {
 
 std::vector<std::string> messages_of(const kel_error& e) {
     std::vector<std::string> out;
-    for (kel_list_node* n = e.messages->first_node(); n; n = e.messages->next_node(n))
-        out.push_back(text_of(static_cast<kel_string*>(n->data)));
+    for (kel_string* message : kel_list_view<kel_string>(e.messages)) out.push_back(text_of(message));
     return out;
 }
 

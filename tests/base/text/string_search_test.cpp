@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/system/alloc.h"
 #include "base/text/string.h"
 
@@ -23,8 +23,7 @@ std::string text_of(kel_string& s) { return s.get_text(s.charset_id()); }
 std::vector<std::string> take(kel_list* list) {
     std::vector<std::string> out;
     if (!list) return {"<null>"};
-    for (kel_list_node* n = list->first_node(); n; n = list->next_node(n)) {
-        auto* s = static_cast<kel_string*>(n->data);
+    for (kel_string* s : kel_list_view<kel_string>(list)) {
         out.push_back(text_of(*s));
         kel_object::discard(s);
     }

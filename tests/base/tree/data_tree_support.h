@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/graphics/color.h"
 #include "base/text/error.h"
 #include "base/text/messages.h"
@@ -82,8 +82,7 @@ inline std::vector<std::string> lines_of(kel_data_tree* tree, kel_error* error =
     kel_owned<kel_error> own = kel_make<kel_error>();
     std::vector<std::string> out;
     const bool ok = tree->write_lines(lines.get(), error ? error : own.get());
-    for (kel_list_node* n = lines->first_node(); n; n = lines->next_node(n)) {
-        auto* s = static_cast<kel_string*>(n->data);
+    for (kel_string* s : kel_list_view<kel_string>(lines.get())) {
         out.push_back(utf8_of(s));
         kel_object::discard(s);
     }
@@ -105,8 +104,7 @@ inline tree_ptr read_lines(const std::vector<std::string>& texts, kel_error* err
 // Every message, then the details, one per line.
 inline std::string report(const kel_error* error) {
     std::string out;
-    for (kel_list_node* n = error->messages->first_node(); n; n = error->messages->next_node(n))
-        out += utf8_of(static_cast<kel_string*>(n->data)) + "\n";
+    for (kel_string* message : kel_list_view<kel_string>(error->messages)) out += utf8_of(message) + "\n";
     out += "--\n";
     out += utf8_of(error->details);
     return out;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/containers/list_view.h"
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/io/path.h"
@@ -38,9 +39,9 @@ std::vector<std::string> typed_lines(kel_data_tree* tree) {
     kel_owned<kel_error> error = kel_make<kel_error>();
     std::vector<std::string> out;
     if (!tree->write_xml_typed_lines(lines.get(), error.get())) out.push_back("<failed>");
-    for (kel_list_node* n = lines->first_node(); n; n = lines->next_node(n)) {
-        out.push_back(utf8_of(static_cast<kel_string*>(n->data)));
-        kel_object::discard(static_cast<kel_string*>(n->data));
+    for (kel_string* line : kel_list_view<kel_string>(lines.get())) {
+        out.push_back(utf8_of(line));
+        kel_object::discard(line);
     }
     return out;
 }
@@ -50,9 +51,9 @@ std::vector<std::string> attribute_lines(kel_data_tree* tree) {
     kel_owned<kel_error> error = kel_make<kel_error>();
     std::vector<std::string> out;
     if (!tree->write_xml_element(lines.get(), error.get())) out.push_back("<failed>");
-    for (kel_list_node* n = lines->first_node(); n; n = lines->next_node(n)) {
-        out.push_back(utf8_of(static_cast<kel_string*>(n->data)));
-        kel_object::discard(static_cast<kel_string*>(n->data));
+    for (kel_string* line : kel_list_view<kel_string>(lines.get())) {
+        out.push_back(utf8_of(line));
+        kel_object::discard(line);
     }
     return out;
 }
@@ -446,8 +447,7 @@ TEST_F(XmlDataTree, WritersReportFailures) {
         (void)typed;
         (void)attributes;
         (void)memory;
-        for (kel_list_node* node = lines->first_node(); node; node = lines->next_node(node))
-            kel_object::discard(static_cast<kel_string*>(node->data));
+        for (kel_string* line : kel_list_view<kel_string>(lines.get())) kel_object::discard(line);
         std::free(buffer);
     }
 }

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "data/calc/calc.h"
@@ -60,9 +60,9 @@ outcome evaluate(kel_calc& calc, const std::string& formula) {
     o.value = calc.evaluate(text.get());
     o.formula_error = calc.formula_error;
     o.has_error = calc.has_error;
-    for (kel_list_node* n = calc.messages->first_node(); n; n = calc.messages->next_node(n)) {
+    for (kel_string* message : kel_list_view<kel_string>(calc.messages)) {
         kel_owned<kel_string> copy = kel_make<kel_string>();
-        copy->assign(static_cast<kel_string*>(n->data));
+        copy->assign(message);
         o.messages.push_back(copy->get_text(kel_charset_win));
     }
     kel_owned<kel_string> details = kel_make<kel_string>();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/io/path.h"
 #include "base/text/string.h"
 #include "catalogue/local.h"
@@ -55,8 +55,7 @@ kel_owned<kel_string> str(const char* utf8) {
 std::vector<std::string> texts_of(kel_list* list) {
     std::vector<std::string> out;
     if (!list) return out;
-    for (kel_list_node* n = list->first_node(); n; n = list->next_node(n)) {
-        kel_string* s = static_cast<kel_string*>(n->data);
+    for (kel_string* s : kel_list_view<kel_string>(list)) {
         out.push_back(s->get_utf8());
         kel_object::discard(s);
     }
@@ -66,8 +65,7 @@ std::vector<std::string> texts_of(kel_list* list) {
 
 std::vector<std::string> messages_of(const kel_error& e) {
     std::vector<std::string> out;
-    for (kel_list_node* n = e.messages->first_node(); n; n = e.messages->next_node(n))
-        out.push_back(static_cast<kel_string*>(n->data)->get_utf8());
+    for (kel_string* message : kel_list_view<kel_string>(e.messages)) out.push_back(message->get_utf8());
     return out;
 }
 
@@ -92,8 +90,8 @@ TEST_F(XlsFile, SheetsTitlesAndPreviewOfARealWorkbook) {
     kel_list* names = f->get_sheet_names();
     ASSERT_TRUE(names);
     // Names beyond code page 1252 stay whole, in Unicode.
-    auto* first = static_cast<kel_string*>(names->first_node()->data);
-    auto* second = static_cast<kel_string*>(names->node_at(2)->data);
+    auto* first = kel_list_view<kel_string>(names).first();
+    auto* second = kel_list_view<kel_string>(names).at(2);
     EXPECT_EQ(first->charset_id(), kel_charset_win);
     EXPECT_EQ(second->charset_id(), kel_charset_unicode);
     EXPECT_EQ(texts_of(names), (std::vector<std::string>{"Données é", "Δεδομένα", "数据", "Ünïcödé"}));

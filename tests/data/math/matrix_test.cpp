@@ -245,11 +245,12 @@ TEST(MatrixElimination, SmallCasesPivotsAndDeterminants) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         kel_owned<kel_matrix> m = make_matrix(2, 2, c.values);
-        double determinant = 99;
-        kel_owned<kel_matrix> reduced;
-        std::vector<kel_pivot> pivots;
-        std::vector<kel_mat_operator> operations;
-        ASSERT_TRUE(m->gauss_jordan(determinant, reduced, pivots, operations));
+        kel_elimination result = m->gauss_jordan();
+        const double determinant = result.determinant;
+        const kel_owned<kel_matrix>& reduced = result.reduced;
+        const std::vector<kel_pivot>& pivots = result.pivots;
+        const std::vector<kel_mat_operator>& operations = result.operations;
+        ASSERT_TRUE(result.ok);
         ASSERT_TRUE(reduced);
         EXPECT_EQ(pivots.size(), c.pivots);
         std::size_t swaps = 0;
@@ -265,19 +266,17 @@ TEST(MatrixElimination, SmallCasesPivotsAndDeterminants) {
 }
 
 TEST(MatrixElimination, RefusesNonSquareAndNonFiniteMatrices) {
-    double determinant = 5;
-    kel_owned<kel_matrix> reduced = kel_make<kel_matrix>();
-    std::vector<kel_pivot> pivots(1);
-    std::vector<kel_mat_operator> operations(1);
     kel_owned<kel_matrix> wide = kel_make<kel_matrix>(2, 3);
-    EXPECT_FALSE(wide->gauss_jordan(determinant, reduced, pivots, operations));
-    EXPECT_FALSE(reduced);
-    EXPECT_TRUE(pivots.empty());
-    EXPECT_TRUE(operations.empty());
+    kel_elimination result = wide->gauss_jordan();
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.reduced);
+    EXPECT_TRUE(result.pivots.empty());
+    EXPECT_TRUE(result.operations.empty());
     for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
         kel_owned<kel_matrix> m = make_matrix(2, 2, {1, 2, bad, 4});
-        EXPECT_FALSE(m->gauss_jordan(determinant, reduced, pivots, operations));
-        EXPECT_FALSE(reduced);
+        result = m->gauss_jordan();
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.reduced);
     }
 }
 
@@ -291,11 +290,12 @@ TEST(MatrixElimination, DeterminantsAndInversesAgreeWithR) {
         reference_case ref = read_reference(name);
         kel_owned<kel_matrix> a = ref["matrix"].matrix();
         const std::uint32_t n = a->row_count();
-        double determinant = 0;
-        kel_owned<kel_matrix> reduced;
-        std::vector<kel_pivot> pivots;
-        std::vector<kel_mat_operator> operations;
-        ASSERT_TRUE(a->gauss_jordan(determinant, reduced, pivots, operations));
+        const kel_elimination result = a->gauss_jordan();
+        const double determinant = result.determinant;
+        const kel_owned<kel_matrix>& reduced = result.reduced;
+        const std::vector<kel_pivot>& pivots = result.pivots;
+        const std::vector<kel_mat_operator>& operations = result.operations;
+        ASSERT_TRUE(result.ok);
         const double want = ref["determinant"].values[0];
         EXPECT_NEAR(determinant, want, 1e-10 * std::fabs(want)) << determinant << " vs " << want;
 
@@ -442,11 +442,11 @@ TEST_P(MatrixEigenReference, DecompositionAgreesWithR) {
     kel_owned<kel_matrix> a = ref["matrix"].matrix();
     const std::uint32_t n = a->row_count();
     std::vector<double> start = n == 1 ? std::vector<double>{1} : ramp(n);
-    std::vector<double> values;
-    std::vector<std::vector<double>> vectors;
-    bool not_converged = true;
-    ASSERT_TRUE(a->eigen_power_iteration(c.tolerance, start, true, values, vectors, not_converged));
-    EXPECT_EQ(not_converged, !c.converges);
+    const kel_eigen_decomposition result = a->eigen_power_iteration(c.tolerance, start, true);
+    const std::vector<double>& values = result.eigenvalues;
+    const std::vector<std::vector<double>>& vectors = result.eigenvectors;
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.not_converged, !c.converges);
     ASSERT_EQ(values.size(), n);
     ASSERT_EQ(vectors.size(), n);
     const std::vector<double>& want = ref["eigenvalues"].values;
@@ -476,25 +476,23 @@ INSTANTIATE_TEST_SUITE_P(Table, MatrixEigenReference,
                          [](const ::testing::TestParamInfo<eigen_case>& info) { return std::string(info.param.name); });
 
 TEST(MatrixEigen, RefusalsAndPartialResults) {
-    std::vector<double> values{1};
-    std::vector<std::vector<double>> vectors{{1}};
-    bool not_converged = true;
     std::vector<double> start{1, 1, 1};
-    EXPECT_FALSE(
-        kel_make<kel_matrix>(3, 2)->eigen_power_iteration(1e-10, start, false, values, vectors, not_converged));
-    EXPECT_TRUE(values.empty());
-    EXPECT_TRUE(vectors.empty());
-    EXPECT_FALSE(not_converged);
-    EXPECT_FALSE(make_matrix(3, 3, {1, 2, 0, 0, 1, 0, 0, 0, 1})
-                     ->eigen_power_iteration(1e-10, start, true, values, vectors, not_converged));
+    kel_eigen_decomposition result = kel_make<kel_matrix>(3, 2)->eigen_power_iteration(1e-10, start, false);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.eigenvalues.empty());
+    EXPECT_TRUE(result.eigenvectors.empty());
+    EXPECT_FALSE(result.not_converged);
+    result = make_matrix(3, 3, {1, 2, 0, 0, 1, 0, 0, 0, 1})->eigen_power_iteration(1e-10, start, true);
+    EXPECT_FALSE(result.ok);
     // A rank-one matrix: once the first pair is taken out, nothing is left
     // to map the start vector to, and the decomposition stops with the pair
     // found.
     kel_owned<kel_matrix> rank_one = make_matrix(2, 2, {1, 0, 0, 0});
     start = {1, 1};
-    EXPECT_FALSE(rank_one->eigen_power_iteration(1e-12, start, true, values, vectors, not_converged));
-    ASSERT_EQ(vectors.size(), 1u);
-    EXPECT_EQ(values, (std::vector<double>{1, 0}));
+    result = rank_one->eigen_power_iteration(1e-12, start, true);
+    EXPECT_FALSE(result.ok);
+    ASSERT_EQ(result.eigenvectors.size(), 1u);
+    EXPECT_EQ(result.eigenvalues, (std::vector<double>{1, 0}));
 }
 
 TEST(MatrixEigen, VectorsForGivenValues) {
@@ -601,7 +599,7 @@ TEST(MatrixAffine, SettersAndPointMapping) {
         EXPECT_EQ(m->get(2, 2), 1.0);
         kel_vector p = c.in;
         p.z = 7;
-        EXPECT_FALSE(m->transform_point(p));  // false: done
+        EXPECT_TRUE(m->transform_point(p));  // true: done
         EXPECT_NEAR(p.x, c.want.x, 1e-15);
         EXPECT_NEAR(p.y, c.want.y, 1e-15);
         EXPECT_EQ(p.z, 1.0);
@@ -610,7 +608,7 @@ TEST(MatrixAffine, SettersAndPointMapping) {
         c.set(*other);  // not 3 x 3: untouched
         EXPECT_EQ(other->get(1, 2), 6.0);
         kel_vector q(1, 1, 5);
-        EXPECT_TRUE(other->transform_point(q));
+        EXPECT_FALSE(other->transform_point(q));
         EXPECT_EQ(q, kel_vector(1, 1, 5));
     }
 }
@@ -620,22 +618,22 @@ TEST(MatrixAffine, CompositionAppliesTheOtherFirst) {
     kel_owned<kel_matrix> s = kel_make<kel_matrix>(3, 3);
     t->set_translation(10, 0);
     s->set_scaling(2, 2);
-    EXPECT_FALSE(t->compose_affine(*s));  // false: done
+    EXPECT_TRUE(t->compose_affine(*s));  // true: done
     kel_vector p(1, 1);
-    EXPECT_FALSE(t->transform_point(p));
+    EXPECT_TRUE(t->transform_point(p));
     EXPECT_EQ(p, kel_vector(12, 2, 1));
 
     // Only the two top rows take part: a bottom row that is not 0 0 1 is
     // replaced.
     kel_owned<kel_matrix> r = make_matrix(3, 3, {0, -1, 0, 1, 0, 0, 5, 5, 5});
     kel_owned<kel_matrix> u = make_matrix(3, 3, {1, 0, 3, 0, 1, 4, 9, 9, 9});
-    EXPECT_FALSE(r->compose_affine(*u));
+    EXPECT_TRUE(r->compose_affine(*u));
     EXPECT_EQ(std::vector<double>(r->values().begin(), r->values().end()),
               (std::vector<double>{0, -1, -4, 1, 0, 3, 0, 0, 1}));
 
     kel_owned<kel_matrix> wrong = kel_make<kel_matrix>(2, 2);
-    EXPECT_TRUE(t->compose_affine(*wrong));
-    EXPECT_TRUE(wrong->compose_affine(*t));
+    EXPECT_FALSE(t->compose_affine(*wrong));
+    EXPECT_FALSE(wrong->compose_affine(*t));
     EXPECT_EQ(t->get(0, 2), 10.0);
     EXPECT_EQ(t->get(0, 0), 2.0);
 }

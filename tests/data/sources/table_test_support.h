@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/containers/hash_table.h"
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/containers/typed_array.h"
 #include "base/io/path.h"
 #include "base/text/error.h"
@@ -26,15 +26,12 @@ inline kel_owned<kel_string> make_string(const std::string& utf8, std::int16_t c
 inline std::vector<std::string> strings_of(kel_list* list) {
     std::vector<std::string> out;
     if (!list) return out;
-    for (kel_list_node* node = list->first_node(); node; node = list->next_node(node))
-        out.push_back(utf8_of(static_cast<kel_string*>(node->data)));
+    for (kel_string* text : kel_list_view<kel_string>(list)) out.push_back(utf8_of(text));
     return out;
 }
 
 inline void discard_string_list(kel_list* list) {
-    if (!list) return;
-    for (kel_list_node* node = list->first_node(); node; node = list->next_node(node))
-        kel_object::discard(static_cast<kel_string*>(node->data));
+    kel_discard_items<kel_string>(list);
     kel_object::discard(list);
 }
 
@@ -47,9 +44,7 @@ inline std::vector<std::string> ids_of(const kel_array* ids) {
 // Messages then details of an error list, one text per line.
 inline std::string messages_of(const kel_error& error) {
     std::string out;
-    if (error.messages)
-        for (kel_list_node* node = error.messages->first_node(); node; node = error.messages->next_node(node))
-            out += utf8_of(static_cast<kel_string*>(node->data)) + "\n";
+    for (kel_string* message : kel_list_view<kel_string>(error.messages)) out += utf8_of(message) + "\n";
     if (error.details) out += const_cast<kel_string*>(error.details)->get_utf8();
     return out;
 }

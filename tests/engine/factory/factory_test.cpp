@@ -19,13 +19,17 @@ std::string utf8(const kel_string* s) {
 
 class broken_module : public test_module {
 public:
-    explicit broken_module(dg_mod_group* group) : test_module(group, source_ports(), 105, 0) { valid = false; }
+    explicit broken_module(dg_mod_group* group)
+        : test_module(group, source_ports(), dg_family::page, dg_module_type::none) {
+        valid = false;
+    }
 };
 
 struct factory_with_inputs {
     factory_with_inputs() {
-        EXPECT_TRUE(builder.register_module(101, 0, tq_make_module<test_source>));
-        EXPECT_TRUE(builder.register_module(103, 501, tq_make_module<test_relay>));
+        EXPECT_TRUE(builder.register_module(dg_family::map, dg_module_type::none, tq_make_module<test_source>));
+        EXPECT_TRUE(
+            builder.register_module(dg_family::processing, dg_module_type::calculator, tq_make_module<test_relay>));
     }
     tq_mod_builder builder;
 };
@@ -56,73 +60,75 @@ TEST(module_factory, codes_choose_classes_by_family_and_processing_types) {
     for (const code_case& c : cases) {
         SCOPED_TRACE(std::to_string(c.family) + "/" + std::to_string(c.type));
         owned_group g;
-        dg_mod_gen* m = f.builder.create_module(c.family, c.type, g.get());
+        const dg_family family{c.family};
+        const dg_module_type type{c.type};
+        dg_mod_gen* m = f.builder.create_module(family, type, g.get());
         EXPECT_EQ(m != nullptr, c.made);
         EXPECT_EQ(g->count(), c.made ? 1u : 0u);
         if (m) {
             EXPECT_EQ(m->group(), g.get());
-            EXPECT_EQ(m->family(), c.family);
-            EXPECT_NE(m->output_type(), 0) << "the ports are declared";
+            EXPECT_EQ(dg_code(m->family()), c.family);
+            EXPECT_NE(m->output_type(), dg_data_type::none) << "the ports are declared";
         }
-        const kel_string* key = f.builder.module_name_key(c.family, c.type);
+        const kel_string* key = f.builder.module_name_key(family, type);
         if (c.key) {
             EXPECT_EQ(key, kel_intern_string(c.key)) << "the shared interned key";
         } else {
             EXPECT_EQ(key, nullptr);
-            EXPECT_EQ(f.builder.module_name(c.family, c.type), nullptr);
+            EXPECT_EQ(f.builder.module_name(family, type), nullptr);
         }
     }
-    EXPECT_EQ(utf8(f.builder.module_name(104, 615)), "Sea urchins");
-    EXPECT_EQ(utf8(f.builder.module_name(103, 527)), "CAH");
-    EXPECT_EQ(utf8(f.builder.module_name(105, 42)), "Displaying");
+    EXPECT_EQ(utf8(f.builder.module_name(dg_family::representation, dg_module_type::sea_urchins)), "Sea urchins");
+    EXPECT_EQ(utf8(f.builder.module_name(dg_family::processing, dg_module_type::clustering)), "CAH");
+    EXPECT_EQ(utf8(f.builder.module_name(dg_family::page, dg_module_type{42})), "Displaying");
 }
 
 TEST(module_factory, a_known_module_that_is_not_built_is_reported_as_not_available) {
     tq_mod_builder builder;
     kel_error report;
-    EXPECT_EQ(builder.create_module(105, 0, nullptr, &report), nullptr);
+    EXPECT_EQ(builder.create_module(dg_family::page, dg_module_type::none, nullptr, &report), nullptr);
     EXPECT_EQ(utf8(report.details), "The module 'Displaying' (105/0) is not available in this version\n");
-    EXPECT_FALSE(builder.is_available(105, 0));
+    EXPECT_FALSE(builder.is_available(dg_family::page, dg_module_type::none));
 
     kel_error silent;
-    EXPECT_EQ(builder.create_module(103, 509, nullptr, &silent), nullptr);
+    EXPECT_EQ(builder.create_module(dg_family::processing, dg_module_type{509}, nullptr, &silent), nullptr);
     EXPECT_FALSE(silent.has_detail) << "an unknown code is the caller's to report";
-    EXPECT_EQ(builder.create_module(108, 0, nullptr, &silent), nullptr);
+    EXPECT_EQ(builder.create_module(dg_family::projection_test, dg_module_type::none, nullptr, &silent), nullptr);
     EXPECT_FALSE(silent.has_detail) << "that family only names its module";
 }
 
 TEST(module_factory, registration_takes_only_codes_that_have_a_class) {
     tq_mod_builder builder;
-    EXPECT_FALSE(builder.register_module(103, 509, tq_make_module<test_relay>));
-    EXPECT_FALSE(builder.register_module(108, 0, tq_make_module<test_relay>));
-    EXPECT_FALSE(builder.register_module(103, 501, nullptr));
-    EXPECT_TRUE(builder.register_module(102, 5, tq_make_module<test_relay>));
-    EXPECT_TRUE(builder.is_available(102, 0)) << "any type stands for the family";
-    EXPECT_FALSE(builder.is_available(103, 502));
+    EXPECT_FALSE(builder.register_module(dg_family::processing, dg_module_type{509}, tq_make_module<test_relay>));
+    EXPECT_FALSE(builder.register_module(dg_family::projection_test, dg_module_type::none, tq_make_module<test_relay>));
+    EXPECT_FALSE(builder.register_module(dg_family::processing, dg_module_type::calculator, nullptr));
+    EXPECT_TRUE(builder.register_module(dg_family::data, dg_module_type{5}, tq_make_module<test_relay>));
+    EXPECT_TRUE(builder.is_available(dg_family::data, dg_module_type::none)) << "any type stands for the family";
+    EXPECT_FALSE(builder.is_available(dg_family::processing, dg_module_type::quantization));
 }
 
 TEST(module_factory, a_module_without_group_belongs_to_the_caller) {
     factory_with_inputs f;
-    kel_owned<dg_mod_gen> m(f.builder.create_module(101, 0, nullptr));
+    kel_owned<dg_mod_gen> m(f.builder.create_module(dg_family::map, dg_module_type::none, nullptr));
     ASSERT_TRUE(m);
     EXPECT_EQ(m->group(), nullptr);
 }
 
 TEST(module_factory, a_failed_construction_gives_no_module_and_leaves_the_group) {
     tq_mod_builder builder;
-    ASSERT_TRUE(builder.register_module(105, 0, tq_make_module<broken_module>));
+    ASSERT_TRUE(builder.register_module(dg_family::page, dg_module_type::none, tq_make_module<broken_module>));
     owned_group g;
-    EXPECT_EQ(builder.create_module(105, 0, g.get()), nullptr);
+    EXPECT_EQ(builder.create_module(dg_family::page, dg_module_type::none, g.get()), nullptr);
     EXPECT_EQ(g->count(), 0u);
 }
 
 TEST(module_factory, panels_follow_the_table) {
-    EXPECT_TRUE(tq_mod_builder::has_parameter_panel(101, 0));
-    EXPECT_TRUE(tq_mod_builder::has_parameter_panel(105, 0));
-    EXPECT_FALSE(tq_mod_builder::has_parameter_panel(103, 505));
-    EXPECT_FALSE(tq_mod_builder::has_parameter_panel(111, 0));
-    EXPECT_TRUE(tq_mod_builder::has_parameter_panel(112, 0));
-    EXPECT_FALSE(tq_mod_builder::has_parameter_panel(103, 509));
+    EXPECT_TRUE(tq_mod_builder::has_parameter_panel(dg_family::map, dg_module_type::none));
+    EXPECT_TRUE(tq_mod_builder::has_parameter_panel(dg_family::page, dg_module_type::none));
+    EXPECT_FALSE(tq_mod_builder::has_parameter_panel(dg_family::processing, dg_module_type::length));
+    EXPECT_FALSE(tq_mod_builder::has_parameter_panel(dg_family::partner_map, dg_module_type::none));
+    EXPECT_TRUE(tq_mod_builder::has_parameter_panel(dg_family::partner_data, dg_module_type::none));
+    EXPECT_FALSE(tq_mod_builder::has_parameter_panel(dg_family::processing, dg_module_type{509}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/containers/list_view.h"
 #include "base/containers/table.h"
 #include "base/tree/data_tree.h"
 #include "engine/factory/module_factory.h"
@@ -25,8 +26,7 @@ std::string utf8(const kel_string* s) {
 
 std::vector<std::string> messages_of(const kel_error& e) {
     std::vector<std::string> out;
-    for (kel_list_node* n = e.messages->first_node(); n; n = e.messages->next_node(n))
-        out.push_back(utf8(static_cast<const kel_string*>(n->data)));
+    for (const kel_string* message : kel_list_view<kel_string>(e.messages)) out.push_back(utf8(message));
     return out;
 }
 
@@ -254,13 +254,14 @@ TEST(group_report, lists_headlines_then_messages_and_details_escaped) {
 // A factory that builds the test classes: 101 inputs and 103/501 relays.
 struct test_factory {
     test_factory() {
-        EXPECT_TRUE(builder.register_module(101, 0, tq_make_module<test_source>));
-        EXPECT_TRUE(builder.register_module(103, 501, tq_make_module<test_relay>));
+        EXPECT_TRUE(builder.register_module(dg_family::map, dg_module_type::none, tq_make_module<test_source>));
+        EXPECT_TRUE(
+            builder.register_module(dg_family::processing, dg_module_type::calculator, tq_make_module<test_relay>));
     }
     tq_mod_builder builder;
 };
 
-test_module* build(dg_mod_group* g, tq_mod_builder& b, std::uint16_t family, std::uint16_t type, const char* name) {
+test_module* build(dg_mod_group* g, tq_mod_builder& b, dg_family family, dg_module_type type, const char* name) {
     auto* m = static_cast<test_module*>(b.create_module(family, type, g));
     if (m) m->rename(name);
     return m;
@@ -289,9 +290,10 @@ TEST(group_tree, saves_and_reloads_modules_links_and_extra_data) {
     test_factory factory;
     owned_group g;
     g->set_builder(&factory.builder);
-    test_module* relay = build(g.get(), factory.builder, 103, 501, "Sum \"of\" both");
-    test_module* map = build(g.get(), factory.builder, 101, 0, "Map");
-    test_module* other = build(g.get(), factory.builder, 101, 0, "Other");
+    test_module* relay =
+        build(g.get(), factory.builder, dg_family::processing, dg_module_type::calculator, "Sum \"of\" both");
+    test_module* map = build(g.get(), factory.builder, dg_family::map, dg_module_type::none, "Map");
+    test_module* other = build(g.get(), factory.builder, dg_family::map, dg_module_type::none, "Other");
     ASSERT_TRUE(relay && map && other);
     ASSERT_TRUE(link_modules(other, relay));
     ASSERT_TRUE(link_modules(map, relay));
@@ -321,7 +323,7 @@ TEST(group_tree, saves_and_reloads_modules_links_and_extra_data) {
     link_loaded(loaded.get());
     auto* copy = static_cast<test_module*>(loaded->module_at(1));
     EXPECT_EQ(copy->name_text(), "Sum 'of' both") << "the tree's own quoting";
-    EXPECT_EQ(copy->family(), 103);
+    EXPECT_EQ(copy->family(), dg_family::processing);
     EXPECT_EQ(copy->parent_count(), 2u);
 
     // Saving again writes the modules first and the extra data last, and
@@ -404,7 +406,7 @@ TEST(group_tree, a_damaged_tree_is_refused_and_only_what_it_made_is_deleted) {
         test_factory factory;
         owned_group g;
         g->set_builder(&factory.builder);
-        test_module* before = build(g.get(), factory.builder, 101, 0, "Before");
+        test_module* before = build(g.get(), factory.builder, dg_family::map, dg_module_type::none, "Before");
         kel_error errors;
         kel_owned<kel_data_tree> tree(kel_data_tree_read_memory(c.text.data(), c.text.size(), &errors));
         ASSERT_TRUE(tree) << utf8(kel_owned<kel_string>(errors.make_text_report(nullptr)).get());

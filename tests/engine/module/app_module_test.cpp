@@ -74,7 +74,7 @@ TEST(module_getters, a_slot_the_module_never_fills_does_not_rerun_it_and_free_wh
 class result_module : public tq_mod_gen {
 public:
     explicit result_module(dg_mod_group* group, bool borrow) : tq_mod_gen(group), borrow_(borrow) {
-        set_codes(103, 501);
+        set_codes(dg_family::processing, dg_module_type::calculator);
         if (!borrow) {
             map_owned = values_owned = matrix_owned = classes_owned = class_matrix_owned = true;
             texts_owned = media_owned = unavailable_owned = true;
@@ -82,9 +82,9 @@ public:
     }
     void declare_ports() override {
         tq_mod_gen::declare_ports();
-        set_output_type(dg_type_map);
+        set_output_type(dg_data_type::map);
         if (borrow_) {
-            set_port_counts(dg_type_map, 1, 0);
+            set_port_counts(dg_data_type::map, 1, 0);
             set_input_totals(1, 1);
         }
     }
@@ -182,12 +182,12 @@ class map_module : public tq_mod_gen {
 public:
     map_module(dg_mod_group* group, std::vector<object_spec> objects)
         : tq_mod_gen(group), objects_(std::move(objects)) {
-        set_codes(101, 0);
+        set_codes(dg_family::map, dg_module_type::none);
         map_owned = true;
     }
     void declare_ports() override {
         tq_mod_gen::declare_ports();
-        set_output_type(dg_type_map);
+        set_output_type(dg_data_type::map);
     }
     bool compute() override {
         clear_results();

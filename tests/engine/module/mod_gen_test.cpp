@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/tree/data_tree.h"
 #include "tests/engine/test_modules.h"
 
@@ -22,8 +22,7 @@ std::string utf8(const kel_string* s) {
 
 std::vector<std::string> messages_of(const kel_error& e) {
     std::vector<std::string> out;
-    for (kel_list_node* n = e.messages->first_node(); n; n = e.messages->next_node(n))
-        out.push_back(utf8(static_cast<const kel_string*>(n->data)));
+    for (const kel_string* message : kel_list_view<kel_string>(e.messages)) out.push_back(utf8(message));
     return out;
 }
 
@@ -36,10 +35,17 @@ struct link_case {
     bool accepted;
 };
 
-port_spec map_and_numeric_ports() { return {dg_type_numeric, {{dg_type_map, 1, 0}, {dg_type_numeric, 0, 1}}, 1, 5}; }
+port_spec map_and_numeric_ports() {
+    return {dg_data_type::numeric, {{dg_data_type::map, 1, 0}, {dg_data_type::numeric, 0, 1}}, 1, 5};
+}
+
+// Any number of optional numeric parents, up to the maximum total.
+port_spec numeric_ports(std::uint16_t maximum) {
+    return {dg_data_type::numeric, {{dg_data_type::numeric, 0, dg_unlimited}}, 0, maximum};
+}
 
 test_module* numeric_source(dg_mod_group* g) { return make_module(g, "src", source_ports()); }
-test_module* map_source(dg_mod_group* g) { return make_module(g, "map", {dg_type_map, {}, 0, 0}); }
+test_module* map_source(dg_mod_group* g) { return make_module(g, "map", {dg_data_type::map, {}, 0, 0}); }
 
 TEST(module_links, rules_refuse_in_order) {
     const std::vector<link_case> cases = {
@@ -58,7 +64,7 @@ TEST(module_links, rules_refuse_in_order) {
          false},
         {"a 101st parent, although the count and the total allow more",
          [](dg_mod_group* g) {
-             test_module* c = make_module(g, "c", {dg_type_numeric, {{dg_type_numeric, 0, dg_unlimited}}, 0, 300});
+             test_module* c = make_module(g, "c", numeric_ports(300));
              for (int i = 0; i < 100; ++i) EXPECT_TRUE(link_modules(numeric_source(g), c));
              return std::pair{numeric_source(g), c};
          },
@@ -81,7 +87,7 @@ TEST(module_links, rules_refuse_in_order) {
          false},
         {"a parent that produces nothing",
          [](dg_mod_group* g) {
-             return std::pair{make_module(g, "p", {0, {}, 0, 0}), make_module(g, "c")};
+             return std::pair{make_module(g, "p", {dg_data_type::none, {}, 0, 0}), make_module(g, "c")};
          },
          false},
         {"a map where one map is required",
@@ -105,20 +111,19 @@ TEST(module_links, rules_refuse_in_order) {
          false},
         {"a type the module takes no parent of",
          [](dg_mod_group* g) {
-             return std::pair{make_module(g, "t", {dg_type_text, {}, 0, 0}), make_module(g, "c")};
+             return std::pair{make_module(g, "t", {dg_data_type::text, {}, 0, 0}), make_module(g, "c")};
          },
          false},
         {"a fourth parent when the maximum total is 3",
          [](dg_mod_group* g) {
-             test_module* c = make_module(g, "c", {dg_type_numeric, {{dg_type_numeric, 0, dg_unlimited}}, 0, 3});
+             test_module* c = make_module(g, "c", numeric_ports(3));
              for (int i = 0; i < 3; ++i) EXPECT_TRUE(link_modules(numeric_source(g), c));
              return std::pair{numeric_source(g), c};
          },
          false},
         {"any parent when the maximum total is 0",
          [](dg_mod_group* g) {
-             return std::pair{numeric_source(g),
-                              make_module(g, "c", {dg_type_numeric, {{dg_type_numeric, 0, dg_unlimited}}, 0, 0})};
+             return std::pair{numeric_source(g), make_module(g, "c", numeric_ports(0))};
          },
          false},
     };
@@ -148,12 +153,13 @@ TEST(module_links, inputs_complete_counts_totals_and_required_types) {
     EXPECT_TRUE(c->inputs_complete());
     dg_type_counts counts;
     c->count_parents_by_type(counts);
-    EXPECT_EQ(counts[dg_type_map], 1);
-    EXPECT_EQ(counts[dg_type_numeric], 1);
-    EXPECT_TRUE(c->has_parent_of_type(dg_type_map));
-    EXPECT_FALSE(c->has_parent_of_type(dg_type_text));
+    EXPECT_EQ(counts[dg_code(dg_data_type::map)], 1);
+    EXPECT_EQ(counts[dg_code(dg_data_type::numeric)], 1);
+    EXPECT_TRUE(c->has_parent_of_type(dg_data_type::map));
+    EXPECT_FALSE(c->has_parent_of_type(dg_data_type::text));
 
-    test_module* two = make_module(g.get(), "two", {dg_type_numeric, {{dg_type_numeric, 0, dg_unlimited}}, 2, 5});
+    test_module* two =
+        make_module(g.get(), "two", {dg_data_type::numeric, {{dg_data_type::numeric, 0, dg_unlimited}}, 2, 5});
     ASSERT_TRUE(link_modules(numeric_source(g.get()), two));
     EXPECT_FALSE(two->inputs_complete()) << "below the minimum total";
     ASSERT_TRUE(link_modules(numeric_source(g.get()), two));
@@ -265,12 +271,13 @@ TEST(module_run, parameter_change_runs_the_other_compute_step) {
 
 TEST(module_description, lists_inputs_and_output_in_catalogue_texts) {
     owned_group g;
-    test_module* data = make_module(g.get(), "Data", {dg_type_numeric, {{dg_type_map, 1, 0}}, 1, 1});
+    test_module* data = make_module(g.get(), "Data", {dg_data_type::numeric, {{dg_data_type::map, 1, 0}}, 1, 1});
     EXPECT_EQ(utf8(data->describe_ports()),
               "Data\n-----------------------------\nInput :\n  Map\nOutput :\n  Numeric data\n");
-    test_module* input = make_module(g.get(), "In", {dg_type_map, {}, 0, 0});
+    test_module* input = make_module(g.get(), "In", {dg_data_type::map, {}, 0, 0});
     EXPECT_EQ(utf8(input->describe_ports()), "In\n-----------------------------\nOutput :\n  Map\n");
-    test_module* end = make_module(g.get(), "End", {0, {{dg_type_numeric, 1, 0}, {dg_type_quantified, 0, 2}}, 1, 3});
+    test_module* end = make_module(
+        g.get(), "End", {dg_data_type::none, {{dg_data_type::numeric, 1, 0}, {dg_data_type::quantified, 0, 2}}, 1, 3});
     EXPECT_EQ(utf8(end->describe_ports()),
               "End\n-----------------------------\nInput :\n  Numeric data\n  Quantified data\n");
 }

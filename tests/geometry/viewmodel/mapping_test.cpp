@@ -103,8 +103,7 @@ TEST(Mapping, HandWorkedPoints) {
     EXPECT_EQ(view.world_to_device_vector({1, -2, 5}), kel_vector(4, -8, 0));
     EXPECT_EQ(view.device_to_world_vector({4, -8, 5}), kel_vector(1, -2, 0));
 
-    std::int32_t x, y, w, h;
-    kel_view_model::bounds_to_rect(box(2.9, -2.9, 6.8, 1.0), x, y, w, h);
+    const auto [x, y, w, h] = kel_view_model::bounds_to_rect(box(2.9, -2.9, 6.8, 1.0));
     EXPECT_EQ(x, 2);
     EXPECT_EQ(y, -2);
     EXPECT_EQ(w, 3);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/containers/list_view.h"
 #include "base/io/path.h"
 #include "geometry/objects/vpoint.h"
 #include "geometry/objects/vpoly.h"
@@ -180,15 +181,12 @@ inline imported import_map(const std::string& native, std::int32_t id_column, st
 inline std::vector<std::string> texts_of(kel_list* list) {
     std::vector<std::string> out;
     if (!list) return out;
-    for (kel_list_node* n = list->first_node(); n; n = list->next_node(n))
-        out.push_back(utf8(static_cast<const kel_string*>(n->data)));
+    for (const kel_string* text : kel_list_view<kel_string>(list)) out.push_back(utf8(text));
     return out;
 }
 
 inline void discard_texts(kel_list* list) {
-    if (!list) return;
-    for (kel_list_node* n = list->first_node(); n; n = list->next_node(n))
-        kel_object::discard(static_cast<kel_string*>(n->data));
+    kel_discard_items<kel_string>(list);
     kel_object::discard(list);
 }
 

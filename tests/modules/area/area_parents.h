@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/io/path.h"
 #include "base/text/string.h"
 #include "data/sources/dbf_file.h"
@@ -35,13 +35,13 @@
 class class_parent : public tq_mod_gen {
 public:
     class_parent(dg_mod_group* group, bool qualitative) : tq_mod_gen(group), qualitative_(qualitative) {
-        set_codes(102, 0);
+        set_codes(dg_family::data, dg_module_type::none);
         map_owned = values_owned = classes_owned = texts_owned = unavailable_owned = true;
     }
 
     void declare_ports() override {
         tq_mod_gen::declare_ports();
-        set_output_type(qualitative_ ? dg_type_qualitative : dg_type_quantified);
+        set_output_type(qualitative_ ? dg_data_type::qualitative : dg_data_type::quantified);
     }
 
     bool compute() override {
@@ -107,8 +107,7 @@ inline const std::map<std::string, std::vector<std::string>>& nc_table() {
         (void)file->close();
         if (!cells || fields == 0) return out;
         std::vector<std::string> texts;
-        for (kel_list_node* n = cells->first_node(); n; n = cells->next_node(n)) {
-            auto* text = static_cast<kel_string*>(n->data);
+        for (kel_string* text : kel_list_view<kel_string>(cells)) {
             texts.emplace_back(text->get_utf8());
             kel_object::discard(text);
         }
@@ -126,12 +125,12 @@ inline const std::map<std::string, std::vector<std::string>>& nc_table() {
 class county_map : public tq_mod_gen {
 public:
     explicit county_map(dg_mod_group* group) : tq_mod_gen(group) {
-        set_codes(101, 0);
+        set_codes(dg_family::map, dg_module_type::none);
         map_owned = true;
     }
     void declare_ports() override {
         tq_mod_gen::declare_ports();
-        set_output_type(dg_type_map);
+        set_output_type(dg_data_type::map);
     }
     bool compute() override {
         clear_results();
@@ -166,13 +165,13 @@ public:
 class county_indicator : public tq_mod_gen {
 public:
     county_indicator(dg_mod_group* group, std::string column) : tq_mod_gen(group), column_(std::move(column)) {
-        set_codes(102, 0);
+        set_codes(dg_family::data, dg_module_type::none);
         values_owned = unavailable_owned = true;
     }
     void declare_ports() override {
         tq_mod_gen::declare_ports();
-        set_output_type(dg_type_numeric);
-        set_port_counts(dg_type_map, 1, 0);
+        set_output_type(dg_data_type::numeric);
+        set_port_counts(dg_data_type::map, 1, 0);
         set_input_totals(1, 1);
     }
     bool compute() override {

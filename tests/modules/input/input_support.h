@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/containers/list_view.h"
 #include "base/io/path.h"
 #include "base/text/string.h"
 #include "engine/group/mod_group.h"
@@ -72,8 +73,7 @@ inline std::string utf8(const kel_string* s) {
 
 inline std::vector<std::string> messages_of(const kel_error& e) {
     std::vector<std::string> out;
-    for (kel_list_node* n = e.messages->first_node(); n; n = e.messages->next_node(n))
-        out.push_back(utf8(static_cast<const kel_string*>(n->data)));
+    for (const kel_string* message : kel_list_view<kel_string>(e.messages)) out.push_back(utf8(message));
     return out;
 }
 

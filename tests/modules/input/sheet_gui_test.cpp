@@ -236,7 +236,7 @@ TEST(city_matrix, editing_paris_to_lyon_changes_that_pair) {
     list->delete_all();
     input_test::diagram d(map_file);
     ASSERT_TRUE(d.dat);
-    d.dat->set_output_type(dg_type_num_matrix);
+    d.dat->set_output_type(dg_data_type::numeric_matrix);
     ASSERT_TRUE(d.run());
     // In map order (Paris, Lyon, Marseille): Paris>Lyon is row 2, Lyon>Paris row 4.
     const double there = 12.5, back = 3;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/containers/hash_container.h"
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/text/string.h"
 #include "data/sources/table_values.h"
 #include "engine/group/mod_group.h"
@@ -26,13 +26,13 @@
 class test_parent : public tq_mod_gen {
 public:
     explicit test_parent(dg_mod_group* group, bool matrix = false) : tq_mod_gen(group), matrix_(matrix) {
-        set_codes(102, 0);
+        set_codes(dg_family::data, dg_module_type::none);
         map_owned = values_owned = unavailable_owned = matrix_owned = true;
     }
 
     void declare_ports() override {
         tq_mod_gen::declare_ports();
-        set_output_type(matrix_ ? dg_type_num_matrix : dg_type_numeric);
+        set_output_type(matrix_ ? dg_data_type::numeric_matrix : dg_data_type::numeric);
     }
 
     bool compute() override {
@@ -108,9 +108,9 @@ M* make_in(dg_mod_group* group, A&&... args) {
 
 inline std::vector<std::string> messages_of(const kel_error& e) {
     std::vector<std::string> out;
-    for (kel_list_node* n = e.messages->first_node(); n; n = e.messages->next_node(n)) {
+    for (const kel_string* message : kel_list_view<kel_string>(e.messages)) {
         kel_string copy;
-        copy.assign(static_cast<const kel_string*>(n->data));
+        copy.assign(message);
         out.push_back(copy.get_utf8());
     }
     return out;

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 
@@ -37,7 +37,7 @@ struct fill_list {
         f->color = kel_color_pool_get(colour);
         return f;
     }
-    kel_gfill* at(std::uint32_t i) const { return static_cast<kel_gfill*>(list->node_at(i)->data); }
+    kel_gfill* at(std::uint32_t i) const { return kel_list_view<kel_gfill>(list.get()).at(i); }
 };
 
 // The red, green and blue of a colour given by hue, lightness and

@@ -101,7 +101,7 @@ struct outlined_map {
         composer = make_in<tq_mod_export>(g);
         EXPECT_TRUE(counties->link_child(births) && births->link_child(quant) && quant->link_child(fill) &&
                     fill->link_child(composer) && counties->link_child(dress) && dress->link_child(composer));
-        quant->set_quant_type(807);
+        quant->set_quant_type(tq_quant_method::jenks);
         quant->set_class_nb(5);
         (void)fill->title()->set_utf8("Births 1974");
         red_dashes(*dress);

@@ -24,12 +24,12 @@
 class object_map : public tq_mod_gen {
 public:
     explicit object_map(dg_mod_group* group) : tq_mod_gen(group) {
-        set_codes(101, 0);
+        set_codes(dg_family::map, dg_module_type::none);
         map_owned = true;
     }
     void declare_ports() override {
         tq_mod_gen::declare_ports();
-        set_output_type(dg_type_map);
+        set_output_type(dg_data_type::map);
     }
     bool compute() override {
         clear_results();

@@ -28,16 +28,17 @@ TEST(DressModule, TheFactoryMakesIt) {
     tq_mod_builder builder;
     ASSERT_TRUE(tq_register_area_modules(builder));
     owned_group g;
-    auto* dress = dynamic_cast<tq_mod_dress*>(builder.create_module(104, 603, g.get()));
+    auto* dress = dynamic_cast<tq_mod_dress*>(
+        builder.create_module(dg_family::representation, dg_module_type::outlines, g.get()));
     ASSERT_NE(dress, nullptr);
     EXPECT_EQ(utf8(dress->get_name()), "Outlines");
     EXPECT_EQ(utf8(dress->title()), "Outlines");
     EXPECT_EQ(utf8(dress->user_text()), "");
     EXPECT_EQ(utf8(dress->caption_font()), "family:Arial-face:medium-size:12");
-    EXPECT_EQ(dress->family(), 104);
-    EXPECT_EQ(dress->output_type(), dg_type_drawing);
-    EXPECT_EQ(dress->optional_count(dg_type_map), dg_unlimited);
-    EXPECT_EQ(dress->optional_count(dg_type_quantified), 0);
+    EXPECT_EQ(dress->family(), dg_family::representation);
+    EXPECT_EQ(dress->output_type(), dg_data_type::drawing);
+    EXPECT_EQ(dress->optional_count(dg_data_type::map), dg_unlimited);
+    EXPECT_EQ(dress->optional_count(dg_data_type::quantified), 0);
     EXPECT_EQ(dress->minimum_inputs(), 1);
     EXPECT_EQ(dress->maximum_inputs(), 100);
     EXPECT_FALSE(dress->has_fill);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/containers/list_view.h"
 #include "data/sources/txt_file.h"
 #include "engine/group/diagram_thread.h"
 #include "geometry/objects/vpoly.h"
@@ -56,7 +57,7 @@ struct county_diagram {
         EXPECT_TRUE(counties->can_feed(indicator) && counties->link_child(indicator));
         EXPECT_TRUE(indicator->can_feed(quant) && indicator->link_child(quant));
         EXPECT_TRUE(quant->can_feed(fill) && quant->link_child(fill));
-        quant->set_quant_type(method);
+        quant->set_quant_type(tq_quant_method{method});
         quant->set_class_nb(classes);
     }
     ~county_diagram() {
@@ -105,7 +106,7 @@ TEST(FillDiagram, EachCountyTakesTheFillOfItsClass) {
             const std::string id = utf8(o->get_id()->text);
             ASSERT_NE(id, "37009");
             const std::uint32_t c = class_of.at(id);
-            const auto* fill = static_cast<const kel_gfill*>(d.fill->fill_list()->node_at(c)->data);
+            const kel_gfill* fill = kel_list_view<kel_gfill>(d.fill->fill_list()).at(c);
             EXPECT_EQ(o->get_fill_color()->color, fill->color) << id;
             EXPECT_TRUE(o->is_poly() && o->is_closed());
             ++rings[id];

@@ -28,20 +28,22 @@ kel_owned<kel_path> native_path(const std::string& text) {
 TEST(FillEmptyIds, ObjectsWithoutIdentifierArePaintedAsMissingData) {
     owned_group g;
     tq_mod_builder& factory = ostrel_test::factory();
-    auto* map = dynamic_cast<tq_mod_map*>(factory.create_module(101, 0, g.get()));
-    auto* births = dynamic_cast<tq_mod_dat*>(factory.create_module(102, 0, g.get()));
-    auto* quant = dynamic_cast<tq_mod_quant*>(factory.create_module(103, 502, g.get()));
-    auto* fill = dynamic_cast<tq_mod_fill*>(factory.create_module(104, 602, g.get()));
+    auto* map = dynamic_cast<tq_mod_map*>(factory.create_module(dg_family::map, dg_module_type::none, g.get()));
+    auto* births = dynamic_cast<tq_mod_dat*>(factory.create_module(dg_family::data, dg_module_type::none, g.get()));
+    auto* quant = dynamic_cast<tq_mod_quant*>(
+        factory.create_module(dg_family::processing, dg_module_type::quantization, g.get()));
+    auto* fill =
+        dynamic_cast<tq_mod_fill*>(factory.create_module(dg_family::representation, dg_module_type::fill, g.get()));
     ASSERT_TRUE(map && births && quant && fill);
     map->set_path(native_path(ostrel_test::fixture_file("shapefile/nc_empty_ids.shp")).get(), true, nullptr);
     map->id_column = 1;    // FIPS
     map->name_column = 2;  // NAME
-    births->set_output_type(dg_type_numeric);
+    births->set_output_type(dg_data_type::numeric);
     births->set_file_path(native_path(ostrel_test::fixture_file("modules/area/nc_births.txt")).get(), true, nullptr);
     births->link_to_file(true);
     births->has_header = true;
     births->column_nb = 2;  // BIR74
-    quant->set_quant_type(807);
+    quant->set_quant_type(tq_quant_method::jenks);
     quant->set_class_nb(5);
     ASSERT_TRUE(map->can_feed(births) && map->link_child(births) && births->can_feed(quant) &&
                 births->link_child(quant) && quant->can_feed(fill) && quant->link_child(fill));

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/text/string.h"
@@ -33,8 +33,7 @@ inline rgb hsl_rgb(int hue, int lightness, int saturation) { return rgb_of(hsl_c
 
 inline std::vector<rgb> fill_colours(const tq_mod_fill* m) {
     std::vector<rgb> out;
-    for (kel_list_node* n = m->fill_list()->first_node(); n; n = m->fill_list()->next_node(n))
-        out.push_back(rgb_of(static_cast<const kel_gfill*>(n->data)->color));
+    for (const kel_gfill* fill : kel_list_view<kel_gfill>(m->fill_list())) out.push_back(rgb_of(fill->color));
     return out;
 }
 

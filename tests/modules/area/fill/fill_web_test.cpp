@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/containers/list_view.h"
 #include "data/sources/txt_file.h"
 #include "modules/area/fill/mod_fill.h"
 #include "modules/operations/quant/mod_quant.h"
@@ -59,7 +60,7 @@ struct quantified_diagram {
         data->ids = {"a", "b", "a", "c", "d", ""};
         data->values = {1, 5, 1, 9, 3, 4};
         data->flags = {0, 0, 0, 0, 1, 0};
-        quant->set_quant_type(803);
+        quant->set_quant_type(tq_quant_method::equal_widths);
         quant->set_class_nb(2);
         EXPECT_TRUE(data->link_child(quant) && quant->link_child(fill));
         // The data module's boxes stand for zones.
@@ -122,9 +123,9 @@ TEST(FillWeb, QuantifiedDataAndThresholdsFiles) {
     EXPECT_EQ(child_names(fill), (texts{"active", "alpha", "hatch", "colors"}));
     EXPECT_EQ(fill->get_child_integer("alpha"), 100);
     std::string colours;
-    for (kel_list_node* n = d.fill->fill_list()->first_node(); n; n = d.fill->fill_list()->next_node(n)) {
+    for (const kel_gfill* item : kel_list_view<kel_gfill>(d.fill->fill_list())) {
         char hex[7];
-        static_cast<kel_gfill*>(n->data)->color->hex_text(hex);
+        item->color->hex_text(hex);
         colours += (colours.empty() ? "" : ",") + std::string(hex);
     }
     EXPECT_EQ(string_child(fill, "colors"), colours);

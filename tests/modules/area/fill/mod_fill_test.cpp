@@ -31,15 +31,16 @@ TEST(FillModule, TheFactoryMakesIt) {
     tq_mod_builder builder;
     ASSERT_TRUE(tq_register_area_modules(builder));
     owned_group g;
-    auto* fill = dynamic_cast<tq_mod_fill*>(builder.create_module(104, 602, g.get()));
+    auto* fill =
+        dynamic_cast<tq_mod_fill*>(builder.create_module(dg_family::representation, dg_module_type::fill, g.get()));
     ASSERT_NE(fill, nullptr);
     EXPECT_EQ(utf8(fill->get_name()), "Filling");
     EXPECT_EQ(utf8(fill->title()), "Filling");
     EXPECT_EQ(utf8(fill->caption_font()), "family:Arial-face:medium-size:12");
-    EXPECT_EQ(fill->output_type(), dg_type_drawing);
-    EXPECT_EQ(fill->optional_count(dg_type_quantified), 1);
-    EXPECT_EQ(fill->optional_count(dg_type_qualitative), 1);
-    EXPECT_EQ(fill->optional_count(dg_type_numeric), 0);
+    EXPECT_EQ(fill->output_type(), dg_data_type::drawing);
+    EXPECT_EQ(fill->optional_count(dg_data_type::quantified), 1);
+    EXPECT_EQ(fill->optional_count(dg_data_type::qualitative), 1);
+    EXPECT_EQ(fill->optional_count(dg_data_type::numeric), 0);
     EXPECT_EQ(fill->minimum_inputs(), 1);
     EXPECT_EQ(fill->maximum_inputs(), 1);
     EXPECT_TRUE(fill->auto_palette);

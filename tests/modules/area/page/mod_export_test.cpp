@@ -26,12 +26,12 @@ TEST(DisplayingModule, TheFactoryMakesIt) {
     tq_mod_builder builder;
     ASSERT_TRUE(tq_register_area_modules(builder));
     owned_group g;
-    auto* m = dynamic_cast<tq_mod_export*>(builder.create_module(105, 0, g.get()));
+    auto* m = dynamic_cast<tq_mod_export*>(builder.create_module(dg_family::page, dg_module_type::none, g.get()));
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(utf8(m->get_name()), "Displaying");
-    EXPECT_EQ(m->family(), 105);
-    EXPECT_EQ(m->output_type(), dg_type_none);
-    EXPECT_EQ(m->optional_count(dg_type_drawing), dg_unlimited);
+    EXPECT_EQ(m->family(), dg_family::page);
+    EXPECT_EQ(m->output_type(), dg_data_type::none);
+    EXPECT_EQ(m->optional_count(dg_data_type::drawing), dg_unlimited);
     EXPECT_EQ(m->minimum_inputs(), 1);
     EXPECT_EQ(m->maximum_inputs(), 100);
     EXPECT_EQ(utf8(&m->page_item(tq_page_item::map_frame).name), "General frame");

@@ -36,8 +36,7 @@ struct compose_setup : module_on_page {
     }
     // Runs the parents again, then the page.
     bool rerun() {
-        for (kel_list_node* n = m->parents()->first_node(); n; n = m->parents()->next_node(n))
-            static_cast<dg_mod_gen*>(static_cast<kel_graph*>(n->data))->run();
+        for (dg_mod_gen* parent : m->parent_modules()) parent->run();
         return run();
     }
     kel_vgroup* item_group(tq_page_item item) { return group_of(page.view, m->page_item(item).item_layer); }

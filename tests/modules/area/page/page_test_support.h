@@ -48,7 +48,7 @@ inline kel_owned<kel_string> text_of(const std::string& utf8_text) {
 class drawing_parent : public tq_mod_prj {
 public:
     drawing_parent(dg_mod_group* group, std::uint16_t type, const std::string& name) : tq_mod_prj(group) {
-        set_codes(104, type);
+        set_codes(dg_family::representation, dg_module_type{type});
         (void)set_name(text_of(name).get());
         map_owned = true;
     }

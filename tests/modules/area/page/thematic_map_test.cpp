@@ -73,19 +73,24 @@ std::string write_counties(const scratch_folder& folder) {
 kel_data_tree* diagram_tree(tq_mod_builder& builder, const std::string& map_file) {
     owned_group g;
     g.get()->set_builder(&builder);
-    auto* map = dynamic_cast<tq_mod_map*>(builder.create_module(101, 0, g.get(), nullptr));
-    auto* dat = dynamic_cast<tq_mod_dat*>(builder.create_module(102, 0, g.get(), nullptr));
-    auto* quant = dynamic_cast<tq_mod_quant*>(builder.create_module(103, 502, g.get(), nullptr));
-    auto* fill = dynamic_cast<tq_mod_fill*>(builder.create_module(104, 602, g.get(), nullptr));
-    auto* page = dynamic_cast<tq_mod_export*>(builder.create_module(105, 0, g.get(), nullptr));
+    auto* map =
+        dynamic_cast<tq_mod_map*>(builder.create_module(dg_family::map, dg_module_type::none, g.get(), nullptr));
+    auto* dat =
+        dynamic_cast<tq_mod_dat*>(builder.create_module(dg_family::data, dg_module_type::none, g.get(), nullptr));
+    auto* quant = dynamic_cast<tq_mod_quant*>(
+        builder.create_module(dg_family::processing, dg_module_type::quantization, g.get(), nullptr));
+    auto* fill = dynamic_cast<tq_mod_fill*>(
+        builder.create_module(dg_family::representation, dg_module_type::fill, g.get(), nullptr));
+    auto* page =
+        dynamic_cast<tq_mod_export*>(builder.create_module(dg_family::page, dg_module_type::none, g.get(), nullptr));
     if (!map || !dat || !quant || !fill || !page) return nullptr;
     map->set_path(native_path(map_file).get(), true, nullptr);
-    dat->set_output_type(dg_type_numeric);
+    dat->set_output_type(dg_data_type::numeric);
     dat->set_file_path(native_path(ostrel_test::fixture_file("modules/area/nc_births.txt")).get(), true, nullptr);
     dat->link_to_file(true);
     dat->has_header = true;
     dat->column_nb = 2;  // BIR74
-    quant->set_quant_type(807);
+    quant->set_quant_type(tq_quant_method::jenks);
     quant->set_class_nb(5);
     (void)fill->title()->assign(text_of("Births 1974").get());
     (void)page->title_text.assign(text_of("Births in North Carolina").get());
@@ -266,12 +271,12 @@ TEST(ThematicMap, RecomputesAsAFreshDiagram) {
     const std::pair<std::uint16_t, std::uint16_t> steps[] = {{807, 6}, {807, 3}, {802, 3}, {807, 9}};
     for (const auto& [method, classes] : steps) {
         SCOPED_TRACE(std::to_string(method) + " in " + std::to_string(classes));
-        kept.quant->set_quant_type(method);
+        kept.quant->set_quant_type(tq_quant_method{method});
         kept.quant->set_class_nb(classes);
         kept.run("NEWPARAM", kept.quant);
 
         county_page fresh(builder, tree.get());
-        fresh.quant->set_quant_type(method);
+        fresh.quant->set_quant_type(tq_quant_method{method});
         fresh.quant->set_class_nb(classes);
         fresh.run("ALLFROMROOT");
         EXPECT_EQ(described(*kept.fill->map_drawing()), described(*fresh.fill->map_drawing()));

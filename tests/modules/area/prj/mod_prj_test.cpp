@@ -23,14 +23,14 @@ namespace {
 class test_prj : public tq_mod_prj {
 public:
     explicit test_prj(dg_mod_group* group) : tq_mod_prj(group) {
-        set_codes(104, 699);
+        set_codes(dg_family::representation, dg_module_type{699});
         kel_string name("Test representation");
         (void)set_name(&name);
     }
     void declare_ports() override {
         tq_mod_prj::declare_ports();
-        set_port_counts(dg_type_quantified, 0, dg_unlimited);
-        set_port_counts(dg_type_numeric, 0, dg_unlimited);
+        set_port_counts(dg_data_type::quantified, 0, dg_unlimited);
+        set_port_counts(dg_data_type::numeric, 0, dg_unlimited);
         set_input_totals(0, 10);
     }
     bool compute() override {
@@ -59,10 +59,12 @@ public:
 // A parent with numbers but no map.
 class mapless_parent : public tq_mod_gen {
 public:
-    explicit mapless_parent(dg_mod_group* group) : tq_mod_gen(group) { set_codes(102, 0); }
+    explicit mapless_parent(dg_mod_group* group) : tq_mod_gen(group) {
+        set_codes(dg_family::data, dg_module_type::none);
+    }
     void declare_ports() override {
         tq_mod_gen::declare_ports();
-        set_output_type(dg_type_numeric);
+        set_output_type(dg_data_type::numeric);
     }
 };
 
@@ -83,11 +85,14 @@ TEST(RepresentationBase, PortsAndEmptyResults) {
     owned_group g;
     tq_mod_prj* m = make_in<tq_mod_prj>(g.get());
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->family(), 104);
-    EXPECT_EQ(m->output_type(), dg_type_drawing);
+    EXPECT_EQ(m->family(), dg_family::representation);
+    EXPECT_EQ(m->output_type(), dg_data_type::drawing);
     EXPECT_EQ(m->minimum_inputs(), 0);
     EXPECT_EQ(m->maximum_inputs(), 0);
-    for (std::uint16_t t = 0; t < dg_type_slots; ++t) EXPECT_EQ(m->optional_count(t) + m->required_count(t), 0);
+    for (std::uint16_t t = 0; t < dg_type_slots; ++t) {
+        const dg_data_type type{t};
+        EXPECT_EQ(m->optional_count(type) + m->required_count(type), 0);
+    }
     m->run();
     EXPECT_TRUE(m->is_done());
     EXPECT_EQ(m->map_drawing()->count(), 0u);

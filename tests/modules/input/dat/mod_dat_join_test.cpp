@@ -107,7 +107,7 @@ TEST(mod_dat_types, text_column_of_the_counties) {
     scratch_folder folder;
     diagram d(write_nc_map(folder));
     ASSERT_TRUE(d.dat);
-    d.dat->set_output_type(dg_type_text);
+    d.dat->set_output_type(dg_data_type::text);
     link_text(d, false);
     d.dat->column_nb = 1;
     ASSERT_TRUE(d.run()) << report_of(*d.dat);
@@ -126,7 +126,7 @@ struct small_table {
     scratch_folder folder;
     std::unique_ptr<diagram> d;
 
-    small_table(const std::vector<std::string>& map_ids, const std::string& table, std::uint16_t type) {
+    small_table(const std::vector<std::string>& map_ids, const std::string& table, dg_data_type type) {
         kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
         int i = 0;
         for (const std::string& id : map_ids) (void)list->append_object(square(i++, 0, id, ""));
@@ -140,7 +140,7 @@ struct small_table {
 };
 
 TEST(mod_dat_types, quantified_classes_are_raised_so_the_smallest_is_one) {
-    small_table t({"A", "B", "C", "D"}, "A\t0\nB\t1\nC\t3\nD\t20000\n", dg_type_quantified);
+    small_table t({"A", "B", "C", "D"}, "A\t0\nB\t1\nC\t3\nD\t20000\n", dg_data_type::quantified);
     ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
     std::int32_t* c = t.d->dat->get_output_classes();
     std::uint8_t* f = t.d->dat->get_output_unavailable();
@@ -152,7 +152,7 @@ TEST(mod_dat_types, quantified_classes_are_raised_so_the_smallest_is_one) {
 }
 
 TEST(mod_dat_types, qualities_are_numbered_in_map_order) {
-    small_table t({"X", "Y", "Z", "W"}, "Y\tforest\nX\tlake\nZ\tforest\nW\t----\n", dg_type_qualitative);
+    small_table t({"X", "Y", "Z", "W"}, "Y\tforest\nX\tlake\nZ\tforest\nW\t----\n", dg_data_type::qualitative);
     ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
     std::int32_t* c = t.d->dat->get_output_classes();
     std::uint8_t* f = t.d->dat->get_output_unavailable();
@@ -167,7 +167,7 @@ TEST(mod_dat_types, qualities_are_numbered_in_map_order) {
 // A later row replaces an earlier one even when it is missing; ids are
 // cut before their first "-" and matched exactly (case counts).
 TEST(mod_dat_types, file_rows_follow_the_last_row_and_exact_ids) {
-    small_table t({"A", "B", "c"}, "A-first\t1\nA\t----\nB-x\t2\nB\t3\nC\t4\n", dg_type_numeric);
+    small_table t({"A", "B", "c"}, "A-first\t1\nA\t----\nB-x\t2\nB\t3\nC\t4\n", dg_data_type::numeric);
     ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
     auto got = t.d->numbers();
     EXPECT_EQ(got["A"], "----");
@@ -176,7 +176,7 @@ TEST(mod_dat_types, file_rows_follow_the_last_row_and_exact_ids) {
 }
 
 TEST(mod_dat_types, numeric_matrix_pairs_of_entities) {
-    small_table t({"A", "B"}, "A>B\t1.5\nB>A\t2.5\nA>A\t----\nB>C\t9\n", dg_type_num_matrix);
+    small_table t({"A", "B"}, "A>B\t1.5\nB>A\t2.5\nA>A\t----\nB>C\t9\n", dg_data_type::numeric_matrix);
     ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
     kel_hash_container* m = t.d->dat->get_output_matrix();
     ASSERT_TRUE(m);
@@ -195,7 +195,7 @@ class mod_dat_failures : public ::testing::TestWithParam<failure_case> {};
 
 TEST_P(mod_dat_failures, report_the_reasons) {
     const failure_case& c = GetParam();
-    small_table t({"A"}, "A\t1\n", dg_type_numeric);
+    small_table t({"A"}, "A\t1\n", dg_data_type::numeric);
     std::string file = t.folder.file("t.txt");
     if (c.table.empty())
         file = t.folder.file("absent.txt");
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(mod_dat_paths, a_relative_path_follows_the_base_folder) {
-    small_table t({"A"}, "A\t1\n", dg_type_numeric);
+    small_table t({"A"}, "A\t1\n", dg_data_type::numeric);
     kel_owned<kel_path> relative = kel_make<kel_path>();
     ASSERT_TRUE(relative->set_text("t.txt", kel_path::slash_style, 3));
     kel_owned<kel_path> base = native_path(t.folder.path());
@@ -250,11 +250,11 @@ TEST(mod_dat_output_type, unknown_types_leave_no_output_and_children_freeze_it) 
     kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
     tq_mod_dat* dat = make_module<tq_mod_dat>(group.get());
     ASSERT_TRUE(dat);
-    dat->set_output_type(13);
-    EXPECT_EQ(dat->output_type(), 0);
-    dat->set_output_type(dg_type_text);
-    EXPECT_EQ(dat->output_type(), dg_type_text);
-    EXPECT_EQ(dat->value_type, dg_type_text);
+    dat->set_output_type(dg_data_type::qualitative_matrix);
+    EXPECT_EQ(dat->output_type(), dg_data_type::none);
+    dat->set_output_type(dg_data_type::text);
+    EXPECT_EQ(dat->output_type(), dg_data_type::text);
+    EXPECT_EQ(dat->value_type, dg_code(dg_data_type::text));
 }
 
 // ---- ODBC
@@ -295,7 +295,7 @@ TEST(mod_dat_odbc, null_texts_are_present_and_null_classes_read_zero) {
     scratch_folder folder;
     {
         diagram d(write_nc_map(folder));
-        d.dat->set_output_type(dg_type_text);
+        d.dat->set_output_type(dg_data_type::text);
         d.link_odbc(nc_odbc::name, "select id, case when id = '37001' then null else name end from indicators");
         ASSERT_TRUE(d.run()) << report_of(*d.dat);
         kel_string** t = d.dat->get_output_texts();
@@ -312,7 +312,7 @@ TEST(mod_dat_odbc, null_texts_are_present_and_null_classes_read_zero) {
     }
     {
         diagram d(write_nc_map(folder));
-        d.dat->set_output_type(dg_type_quantified);
+        d.dat->set_output_type(dg_data_type::quantified);
         d.link_odbc(nc_odbc::name, "select id, case when id = '37001' then null else 3 end from indicators");
         ASSERT_TRUE(d.run()) << report_of(*d.dat);
         std::int32_t* c = d.dat->get_output_classes();

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/containers/hash_container.h"
+#include "base/containers/list_view.h"
 #include "base/tree/data_tree.h"
 #include "data/sources/dbf_file.h"
 #include "data/sources/table_values.h"
@@ -47,9 +48,10 @@ std::map<std::string, std::string> read_back(const std::string& file, bool dbf, 
 std::uint32_t row_of(tq_mod_dat* dat, const std::string& id) {
     kel_list* entities = dat->get_output_entities();
     std::uint32_t row = 1;
-    for (kel_list_node* n = entities->first_node(); n; n = entities->next_node(n), ++row) {
-        kel_gid* gid = static_cast<kel_vect_object*>(n->data)->get_id();
+    for (const kel_vect_object* entity : kel_list_view<kel_vect_object>(entities)) {
+        kel_gid* gid = entity->get_id();
         if (gid && utf8(gid->text) == id) return row;
+        ++row;
     }
     return 0;
 }
@@ -143,7 +145,7 @@ TEST(mod_dat_matrix_rows, read_and_write_the_same_pair) {
     list->update_bounds();
     diagram d(write_vxf(list.get(), folder.file("m.vxf")));
     list->delete_all();
-    d.dat->set_output_type(dg_type_num_matrix);
+    d.dat->set_output_type(dg_data_type::numeric_matrix);
     ASSERT_TRUE(d.run());  // own table: an empty matrix
     ASSERT_EQ(d.dat->get_row_count(), 9u);
     const std::uint32_t a_to_c = (1 - 1) * 3 + 3;
@@ -194,7 +196,7 @@ TEST(mod_dat_rows, edits_follow_the_rules_of_each_type) {
     }
     {
         diagram d(map);
-        d.dat->set_output_type(dg_type_quantified);
+        d.dat->set_output_type(dg_data_type::quantified);
         ASSERT_TRUE(d.run());
         const std::int32_t zero = 0, two = 2;
         d.dat->set_value(2, &two);
@@ -222,7 +224,7 @@ TEST(mod_dat_own_table, is_saved_and_laid_again_by_identifier) {
     kel_owned<kel_data_tree> saved;
     {
         diagram d(make_map({"A", "B", "C"}, "abc.vxf"));
-        d.dat->set_output_type(dg_type_text);
+        d.dat->set_output_type(dg_data_type::text);
         ASSERT_TRUE(d.run());
         kel_string a("alpha"), c("gamma");
         d.dat->set_value(1, &a);
@@ -234,7 +236,7 @@ TEST(mod_dat_own_table, is_saved_and_laid_again_by_identifier) {
         EXPECT_EQ(list->child_count(), 2u);
     }
     diagram d(make_map({"C", "D", "A"}, "cda.vxf"));
-    d.dat->set_output_type(dg_type_text);
+    d.dat->set_output_type(dg_data_type::text);
     ASSERT_TRUE(d.dat->load_parameters(saved.get()));
     ASSERT_TRUE(d.run()) << report_of(*d.dat);
     kel_string** t = d.dat->get_output_texts();

@@ -206,7 +206,7 @@ TEST_F(partner, a_matrix_is_filled_or_the_compute_fails) {
     list->update_bounds();
     diagram d(write_vxf(list.get(), folder.file("m.vxf")));
     list->delete_all();
-    d.dat->set_output_type(dg_type_num_matrix);
+    d.dat->set_output_type(dg_data_type::numeric_matrix);
     d.dat->table_name.reset(kel_create<kel_string>("flows"));
     d.dat->key_name.reset(kel_create<kel_string>("pair"));
     d.dat->data_name.reset(kel_create<kel_string>("amount"));

@@ -81,7 +81,7 @@ TEST(QuantModule, FiveValuesInSixClassesByDefault) {
     s.parent->values = {3, 1, 5, 2, 4};
     ASSERT_TRUE(s.link());
     ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.quant));
-    EXPECT_EQ(s.quant->output_type(), dg_type_quantified);
+    EXPECT_EQ(s.quant->output_type(), dg_data_type::quantified);
     EXPECT_EQ(thresholds_of(s.quant), (doubles{1, 2, 3, 4, 5, 5, 5}));
     EXPECT_EQ(classes_of(s.quant), (ints{3, 1, 5, 2, 4}));
     EXPECT_EQ(flags_of(s.quant), std::vector<std::uint8_t>(5, 0));
@@ -128,7 +128,7 @@ TEST(QuantModule, ClassesFollowIdentifiersIntoTheModulesOwnFlags) {
     s.parent->values = {10, 20, 99, 0, 30, 25};
     s.parent->flags = {0, 0, 0, 0, 0, 1};
     ASSERT_TRUE(s.link());
-    s.quant->set_quant_type(803);
+    s.quant->set_quant_type(tq_quant_method::equal_widths);
     s.quant->set_class_nb(2);
     ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.quant));
     EXPECT_EQ(thresholds_of(s.quant), (doubles{10, 20, 30}));
@@ -165,10 +165,10 @@ TEST(QuantModule, FailuresAndTheirMessages) {
         {"recursive averages find no value at a mean",
          [](quant_setup& s) {
              s.parent->values = {0.1, 0.1, 0.1};
-             s.quant->set_quant_type(804);
+             s.quant->set_quant_type(tq_quant_method::recursive_averages);
          },
          {quant, module}},
-        {"an unknown method", [](quant_setup& s) { s.quant->set_quant_type(900); }, {quant, module}},
+        {"an unknown method", [](quant_setup& s) { s.quant->set_quant_type(tq_quant_method{900}); }, {quant, module}},
         {"a stop request",
          [](quant_setup& s) { s.parent->on_compute = [&s] { s.quant->request_stop(false); }; },
          {quant, module}},
@@ -220,7 +220,7 @@ TEST(QuantModule, RecursiveAveragesSaveTheirClassCount) {
     s.parent->ids = {"a", "b", "c", "d", "e", "f", "g", "h"};
     s.parent->values = {1, 2, 3, 4, 5, 6, 7, 8};
     ASSERT_TRUE(s.link());
-    s.quant->set_quant_type(804);
+    s.quant->set_quant_type(tq_quant_method::recursive_averages);
     s.quant->set_class_nb(5);
     ASSERT_TRUE(s.run());
     EXPECT_EQ(s.quant->class_nb(), 4);
@@ -287,7 +287,7 @@ TEST(QuantModule, LoadingBringsParametersIntoRange) {
         }
         ASSERT_TRUE(m->load_parameters(tree.get()));
         EXPECT_EQ(m->class_nb(), c.class_nb_made);
-        EXPECT_EQ(m->quant_type(), c.quant_type_made);
+        EXPECT_EQ(tq_quant_code(m->quant_type()), c.quant_type_made);
         EXPECT_EQ(m->user_thresholds(), c.user_made);
     }
 
@@ -303,7 +303,7 @@ TEST(QuantModule, LoadingBringsParametersIntoRange) {
     kel_owned<kel_data_tree> again(a->save_parameters());
     tq_mod_quant* b = make_in<tq_mod_quant>(g.get());
     ASSERT_TRUE(b->load_parameters(again.get()));
-    EXPECT_EQ(b->quant_type(), 805);
+    EXPECT_EQ(b->quant_type(), tq_quant_method::standard_deviation);
     EXPECT_EQ(b->class_nb(), 6);
     EXPECT_EQ(b->stddur_fact(), 0.5);
     EXPECT_EQ(b->jenks(), 0.25);
@@ -319,7 +319,7 @@ TEST(QuantModule, TheFirstLinkChoosesTheMode) {
     tq_mod_quant* m = make_in<tq_mod_quant>(g.get());
     ASSERT_TRUE(matrix->can_feed(m) && matrix->link_child(m));
     EXPECT_TRUE(m->work_on_matrix());
-    EXPECT_EQ(m->output_type(), dg_type_quant_matrix);
+    EXPECT_EQ(m->output_type(), dg_data_type::quantified_matrix);
     EXPECT_FALSE(numbers->can_feed(m));
     EXPECT_TRUE(m->work_on_matrix());
     m->set_work_on_matrix(false);
@@ -327,10 +327,10 @@ TEST(QuantModule, TheFirstLinkChoosesTheMode) {
 
     tq_mod_quant* v = make_in<tq_mod_quant>(g.get());
     v->set_work_on_matrix(true);
-    EXPECT_EQ(v->output_type(), dg_type_quant_matrix);
+    EXPECT_EQ(v->output_type(), dg_data_type::quantified_matrix);
     ASSERT_TRUE(numbers->can_feed(v) && numbers->link_child(v));
     EXPECT_FALSE(v->work_on_matrix());
-    EXPECT_EQ(v->output_type(), dg_type_quantified);
+    EXPECT_EQ(v->output_type(), dg_data_type::quantified);
     test_parent* other = make_in<test_parent>(g.get(), true);
     EXPECT_FALSE(other->can_feed(v));
 }
@@ -397,20 +397,20 @@ TEST(QuantModule, JenksRecomputesAsAFreshModule) {
     kept.parent->ids = ids;
     kept.parent->values = values;
     ASSERT_TRUE(kept.link());
-    kept.quant->set_quant_type(807);
+    kept.quant->set_quant_type(tq_quant_method::jenks);
 
     const auto fresh_result = [&](std::uint16_t method, std::uint16_t n) {
         quant_setup fresh;
         fresh.parent->ids = kept.parent->ids;
         fresh.parent->values = kept.parent->values;
         EXPECT_TRUE(fresh.link());
-        fresh.quant->set_quant_type(method);
+        fresh.quant->set_quant_type(tq_quant_method{method});
         fresh.quant->set_class_nb(n);
         EXPECT_TRUE(fresh.run());
         return std::make_pair(thresholds_of(fresh.quant), classes_of(fresh.quant));
     };
     const auto compute = [&](std::uint16_t method, std::uint16_t n, std::size_t columns) {
-        kept.quant->set_quant_type(method);
+        kept.quant->set_quant_type(tq_quant_method{method});
         kept.quant->set_class_nb(n);
         ASSERT_TRUE(kept.run()) << n;
         const auto [thresholds, classes] = fresh_result(method, n);
@@ -458,7 +458,7 @@ TEST(QuantModule, EqualValuesKeepTheOrderOfTheirEntities) {
             s.parent->values.push_back(pool[random() % std::size(pool)]);
         }
         ASSERT_TRUE(s.link());
-        s.quant->set_quant_type(802);
+        s.quant->set_quant_type(tq_quant_method::equal_counts);
         s.quant->set_class_nb(std::uint16_t(2 + random() % 6));
         ASSERT_TRUE(s.run());
 
@@ -493,7 +493,7 @@ TEST(QuantModule, KeptSortedValuesFollowTheirInputs) {
     kept.parent->values = {4, 0.0, 7, 1, 4, 9, 2, 0.0};
     kept.parent->flags = {0, 0, 0, 0, 0, 0, 0, 0};
     ASSERT_TRUE(kept.link());
-    kept.quant->set_quant_type(802);
+    kept.quant->set_quant_type(tq_quant_method::equal_counts);
     kept.quant->set_class_nb(3);
 
     const auto same_as_fresh = [&](const char* step) {
@@ -505,7 +505,7 @@ TEST(QuantModule, KeptSortedValuesFollowTheirInputs) {
         fresh.parent->values = kept.parent->values;
         fresh.parent->flags = kept.parent->flags;
         ASSERT_TRUE(fresh.link());
-        fresh.quant->set_quant_type(802);
+        fresh.quant->set_quant_type(tq_quant_method::equal_counts);
         fresh.quant->set_class_nb(kept.quant->class_nb());
         ASSERT_TRUE(fresh.run());
         const auto bits = [](std::span<const double> v) {
@@ -548,15 +548,15 @@ TEST(QuantModule, TheFactoryMakesIt) {
     tq_mod_builder builder;
     ASSERT_TRUE(tq_register_operations_modules(builder));
     owned_group g;
-    dg_mod_gen* m = builder.create_module(103, 502, g.get());
+    dg_mod_gen* m = builder.create_module(dg_family::processing, dg_module_type::quantization, g.get());
     ASSERT_NE(m, nullptr);
     auto* quant = dynamic_cast<tq_mod_quant*>(m);
     ASSERT_NE(quant, nullptr);
     EXPECT_EQ(text_of(quant->get_name()), "Quantification");
-    EXPECT_EQ(quant->output_type(), dg_type_quantified);
+    EXPECT_EQ(quant->output_type(), dg_data_type::quantified);
     EXPECT_EQ(quant->minimum_inputs(), 1);
     EXPECT_EQ(quant->maximum_inputs(), 1);
-    EXPECT_EQ(quant->quant_type(), 802);
+    EXPECT_EQ(quant->quant_type(), tq_quant_method::equal_counts);
     EXPECT_EQ(quant->class_nb(), 6);
 }
 

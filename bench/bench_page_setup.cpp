@@ -1,0 +1,160 @@
+// The page setup on the 35,000 cells of the shared synthetic tessellation:
+// the copy of a map view's layers onto the page (every cell cloned under
+// the source's lock, the page's former layers destroyed, the credit text
+// placed) and the fit of the page around them (the paper's aspect, the
+// view fitted to its window).
+//
+// In the same run GDAL copies the same cells into a memory layer
+// (bench/page_setup_anchor.sh, ogr2ogr), the nearest thing its
+// command-line tools do to a copy of a map; the comparison reports both
+// sides' best of three and the ratio (GDAL's time over ours). Without the
+// shared data every benchmark skips; it is found through
+// OSTREL_SHARED_DATA (the environment variable, else the folder beside the
+// source tree).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "base/graphics/color.h"
+#include "base/text/string.h"
+#include "base/tree/data_tree.h"
+#include "bench/bench_support.h"
+#include "catalogue/local.h"
+#include "geometry/objects/layer_objects.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/objects/vpoly.h"
+#include "mapfiles/pagesetup/page_layout.h"
+#include "tests/geometry/objects/shp_rings.h"
+#include "view/map_view/map_view.h"
+
+namespace {
+
+std::string shared_data() {
+    if (const char* env = std::getenv("OSTREL_SHARED_DATA")) return env;
+    return OSTREL_SHARED_DATA;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The cells in a map view (one styled layer), and a page over it.
+struct page_bench {
+    bench_library_tables tables;
+    kel_owned<kel_local> catalogue;
+    std::string error;
+    std::string shapefile;
+    std::size_t cells = 0;
+    kel_map_view map;
+    kel_map_view page;
+    kel_page_layout layout{&page};
+    kel_string credit{"Source: synthetic cells"};
+
+    page_bench() {
+        bench_require(kel_data_tree_init_types(), "data tree types");
+        bench_require(kel_color_pool_init(), "colours");
+        catalogue = kel_make<kel_local>(kel_catalogue_english);
+        shapefile = shared_data() + "/cells35k/cells35k.shp";
+        if (!std::filesystem::exists(shapefile)) {
+            error = "no cells35k in the shared data (set OSTREL_SHARED_DATA)";
+            return;
+        }
+        auto list = kel_make<kel_vect_list>();
+        const kel_color* outline = kel_color_pool_get_rgb(90, 90, 90);
+        for (const auto& record : shp_test::read_polygon_rings(shapefile))
+            for (const shp_test::ring& r : record) {
+                kel_vpoly* p = kel_create<kel_vpoly>();
+                if (!p || !p->add_points_xy_arrays(r.x.data(), r.y.data(), static_cast<std::uint32_t>(r.x.size()))) {
+                    error = "a cell could not be built";
+                    return;
+                }
+                const auto shade = static_cast<std::uint8_t>(40 + (cells * 37) % 200);
+                p->set_fill_color(kel_color_pool_get_rgb(shade, 200, 180));
+                p->set_thickness(0);
+                p->set_stroke_color(outline);
+                (void)list->append(p);
+                ++cells;
+            }
+        if (cells < 35000) {
+            error = "cells35k holds " + std::to_string(cells) + " polygons";
+            return;
+        }
+        kel_vlayer* layer = map.adopt_layer(list.get(), false, true, false, true);
+        bench_require(layer != nullptr, "the map's layer");
+        page.set_page_mode(true);
+        page.set_extent_and_device_area(kel_bounds({0, 0, 0}, {1, 1, 0}), kel_bounds({0, 0, 0}, {1200, 900, 0}));
+    }
+    bool copy() { return layout.copy_view_layers(map, true, &credit); }
+
+    // GDAL's copy: best of three, in seconds; negative when it failed.
+    double anchor() const {
+        const std::string command =
+            "bash '" + std::string(OSTREL_BENCH_SOURCE) + "/page_setup_anchor.sh' '" + shapefile + "' 3";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return -1;
+        char line[256] = {};
+        double seconds = -1;
+        while (std::fgets(line, sizeof line, pipe))
+            if (std::sscanf(line, "seconds %lf", &seconds) == 1) break;
+        return pclose(pipe) == 0 ? seconds : -1;
+    }
+};
+
+page_bench& bench() {
+    static page_bench b;
+    return b;
+}
+
+bool ready(benchmark::State& state) {
+    if (bench().error.empty()) return true;
+    state.SkipWithError(bench().error.c_str());
+    return false;
+}
+
+void BM_CopyViewLayers(benchmark::State& state) {
+    if (!ready(state)) return;
+    page_bench& b = bench();
+    for (auto _ : state)
+        if (!b.copy()) state.SkipWithError("the copy failed");
+    state.counters["cells"] = double(b.cells);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * b.cells));
+}
+
+void BM_FitPageToCells(benchmark::State& state) {
+    if (!ready(state)) return;
+    page_bench& b = bench();
+    if (!b.copy()) state.SkipWithError("the copy failed");
+    for (auto _ : state) b.layout.show_export_mode(1000, 800);
+    state.counters["cells"] = double(b.cells);
+}
+
+void BM_GdalCopyAnchor(benchmark::State& state) {
+    if (!ready(state)) return;
+    page_bench& b = bench();
+    for (auto _ : state) {
+        double ours = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            if (!b.copy()) state.SkipWithError("the copy failed");
+            ours = std::min(ours, seconds_since(t0));
+        }
+        const double gdal = b.anchor();
+        if (gdal < 0) {
+            state.SkipWithError("the GDAL anchor failed");
+            return;
+        }
+        state.SetIterationTime(gdal);
+        state.counters["ours_ms"] = ours * 1e3;
+        state.counters["gdal_ms"] = gdal * 1e3;
+        state.counters["ratio"] = gdal / ours;
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_CopyViewLayers)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FitPageToCells)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GdalCopyAnchor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();

@@ -1,0 +1,11 @@
+// Tool buttons: the tool's pictures on a picture button.
+#include "mapfiles/pagesetup/tool_button.h"
+
+kel_wxbbut* kel_make_tool_button(wxWindow* parent, int id, kel_tool_picture picture, int size, bool toggle, int group) {
+    auto* button = new kel_wxbbut(parent, id, kel_draw_tool_picture(picture, size, kel_picture_role::normal),
+                                  kel_draw_tool_picture(picture, size, kel_picture_role::hover),
+                                  kel_draw_tool_picture(picture, size, kel_picture_role::pressed));
+    button->set_toggle(toggle);
+    button->set_group(group != 0, group);
+    return button;
+}

@@ -1,0 +1,14 @@
+// The picture buttons of the page tools: the three pictures of a tool
+// (tool_pictures.h) on a kel_wxbbut, which sends a button event with its
+// id. A toggle button is pushed by a click (never released by one);
+// pushing a button of a group releases the other buttons of that group
+// among its siblings.
+//
+// GUI thread only.
+#pragma once
+
+#include "mapfiles/pagesetup/tool_pictures.h"
+#include "widgets/buttons/bitmap_button.h"
+
+// A button with the tool's pictures, size x size; group 0 is no group.
+kel_wxbbut* kel_make_tool_button(wxWindow* parent, int id, kel_tool_picture picture, int size, bool toggle, int group);

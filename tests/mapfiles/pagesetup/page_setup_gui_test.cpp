@@ -1,0 +1,335 @@
+// The page setup dialog on the virtual display, opened over a canvas of the
+// North Carolina counties: the copy of the map, the page view against the
+// raster export of its page, sizes and scales typed into the fields, the
+// print zone chosen with its tool, and the other tools.
+#include <gtest/gtest.h>
+
+#include <wx/splitter.h>
+
+#include "mapfiles/export/page_export.h"
+#include "mapfiles/pagesetup/page_printout.h"
+#include "tests/mapfiles/pagesetup/page_setup_gui_support.h"
+
+namespace {
+
+using namespace page_gui;
+namespace id = kel_page_setup_id;
+
+TEST(PageSetupDialog, CopiesTheMapSplittingGroupsAndAddsTheCredit) {
+    nc_canvas map;
+    page_dialog page(map);
+    kel_wxdom& view = *page->page_view;
+    EXPECT_EQ(layer_names(view), (std::vector<std::string>{"counties", "labels", "Added layer"}))
+        << "the hidden layer is not copied";
+    const kel_vlayer* counties = layer_at(view, 0);
+    EXPECT_EQ(counties->objects->count(), layer_at(*map.canvas, 0)->objects->count());
+    // The group of labels split, its reference point and the loose one gone.
+    std::vector<std::string> labels;
+    for (kel_vect_object* o : *layer_at(view, 1)->objects)
+        labels.push_back(o->is_text() ? utf8(dynamic_cast<kel_vtext*>(o)->get_text()) : "other");
+    EXPECT_EQ(labels, (std::vector<std::string>{"Raleigh", "Charlotte"}));
+    const kel_vlayer* added = layer_at(view, 2);
+    ASSERT_EQ(added->objects->count(), 1u);
+    const auto* credit = dynamic_cast<const kel_vtext*>(added->objects->first_object());
+    ASSERT_NE(credit, nullptr);
+    EXPECT_EQ(utf8(credit->get_text()), "Source: NC counties");
+    EXPECT_DOUBLE_EQ(credit->get_angle(), 90);
+    // The canvas keeps its map.
+    EXPECT_EQ(layer_names(*map.canvas), (std::vector<std::string>{"counties", "labels", "hidden"}));
+    EXPECT_EQ(layer_at(*map.canvas, 1)->objects->count(), 2u);
+
+    // The labels of the dialog are the catalogue's.
+    EXPECT_EQ(page->GetTitle().utf8_string(), "PAGE SETUP");
+    EXPECT_EQ(page->run_button->GetLabel().utf8_string(), "Export the document");
+    EXPECT_EQ(page->print_radio->GetLabel().utf8_string(), "Printing");
+    EXPECT_EQ(page.field(id::width_field), "600");
+    EXPECT_EQ(page.field(id::height_field), "400");
+    EXPECT_FALSE(page.enabled(id::printer_button));
+    EXPECT_TRUE(page->image_radio->GetValue());
+    EXPECT_FALSE(page->print_radio->GetValue());
+
+    // Copied again: the page is rebuilt, not added to.
+    ASSERT_TRUE(page->copy_view_layers(map.canvas, true, nullptr));
+    EXPECT_EQ(layer_names(view).size(), 3u);
+    EXPECT_EQ(layer_at(view, 2)->objects->count(), 0u);
+}
+
+TEST(PageSetupDialog, ThePageOnScreenIsThePageExported) {
+    nc_canvas map;
+    page_dialog page(map);
+    kel_wxdom& view = *page->page_view;
+    // A wide page across the view, about 100 pixels a degree, where the
+    // screen and the raster draw hatches and dot screens alike.
+    page->show_export_mode(1000, 340);
+    view.zoom_to_rect(view.page_bounds);
+    view.Refresh();
+    settle(200);
+    ASSERT_TRUE(view.update_back_buffer(true));
+    kel_bounds device;
+    view.world_to_device_rect(view.page_bounds, device);
+    const int x = static_cast<int>(std::ceil(device.min.x)), y = static_cast<int>(std::ceil(device.min.y));
+    const int w = static_cast<int>(std::floor(device.max.x)) - x, h = static_cast<int>(std::floor(device.max.y)) - y;
+    ASSERT_GT(w, 200);
+    ASSERT_GT(h, 100);
+    kel_image screen;
+    ASSERT_TRUE(picture_of(view.back_buffer().ConvertToImage().GetSubImage(wxRect(x, y, w, h)), screen));
+
+    scratch_folder dir;
+    kel_path png;
+    ASSERT_TRUE(png.set_native_text((dir / "page.png").c_str()));
+    const view_mapping before(view);
+    ASSERT_TRUE(
+        export_view_as_png(view, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), png, view.get_layers()));
+    EXPECT_TRUE(view_mapping(view) == before);
+    kel_image exported;
+    ASSERT_TRUE(exported.load_png(dir / "page.png"));
+    ASSERT_TRUE(screen.save_png(dir / "page_screen.png"));
+    keep_render(dir / "page.png");
+    keep_render(dir / "page_screen.png");
+    expect_rasters_close(exported, screen, "page view against its PNG export", 0.02, 0.15);
+}
+
+TEST(PageSetupDialog, AThousandSquareOnA4) {
+    nc_canvas map;
+    test_view square_map;
+    add_layer(square_map, {square(0, 0, 1000, "s")});
+    page_dialog page(map, true);
+    ASSERT_TRUE(page->copy_view_layers(&square_map, true, nullptr));
+    page->show_print_mode();
+    EXPECT_EQ(page->print_width, 2100u);
+    EXPECT_EQ(page->print_height, 2970u);
+    expect_box(page->page_view->page_bounds, box(-50, 500 - 1555.7142857142858 / 2, 1050, 500 + 1555.7142857142858 / 2),
+               1e-9);
+    EXPECT_NEAR(page->scale, 1100.0 / 2100, 1e-15);
+    EXPECT_EQ(page.field(id::scale_field), "0.52381");
+    EXPECT_EQ(page->run_button->GetLabel().utf8_string(), "Print the document");
+    EXPECT_TRUE(page.enabled(id::printer_button));
+    EXPECT_FALSE(page.enabled(id::width_field));
+    EXPECT_TRUE(page.enabled(id::apply_scale)) << "writing the scale field counts as a change";
+    EXPECT_TRUE(page->print_radio->GetValue());
+    EXPECT_FALSE(page->image_radio->GetValue());
+    // The radio buttons switch the modes.
+    page.press(id::image_radio);
+    EXPECT_FALSE(page->in_print_mode());
+    EXPECT_FALSE(page->print_radio->GetValue());
+    EXPECT_EQ(page->run_button->GetLabel().utf8_string(), "Export the document");
+}
+
+TEST(PageSetupDialog, SizesAndScalesTypedInTheFields) {
+    nc_canvas map;
+    page_dialog page(map);
+    struct size_case {
+        const char* width;
+        const char* height;
+        const char* shown_width;
+        const char* shown_height;
+    };
+    const size_case sizes[] = {
+        {"5", "5", "10", "10"},           {"20000", "20000", "10000", "10000"},
+        {"20000", "100", "10000", "100"}, {"200000", "1000", "10000", "1000"},
+        {"1200", "800", "1200", "800"},   {"12x", "800", "1200", "800"},
+        {"", "900", "1200", "800"},
+    };
+    for (const size_case& c : sizes) {
+        SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+        page.type_into(id::width_field, c.width);
+        page.type_into(id::height_field, c.height);
+        EXPECT_TRUE(page.enabled(id::apply_size)) << "a change can be applied";
+        page.press(id::apply_size);
+        EXPECT_EQ(page.field(id::width_field), c.shown_width);
+        EXPECT_EQ(page.field(id::height_field), c.shown_height);
+        EXPECT_EQ(std::to_string(page->image_width), c.shown_width);
+        EXPECT_EQ(std::to_string(page->image_height), c.shown_height);
+    }
+
+    struct scale_case {
+        const char* typed;
+        const char* shown;
+        bool applied;
+    };
+    const scale_case scales[] = {
+        {"0,02", "0.02", true}, {"0.015", "0.015", true}, {"0", "0.015", false},
+        {"-1", "0.015", false}, {"x", "0.015", false},    {"1.5.", "0.015", false},
+    };
+    for (const scale_case& c : scales) {
+        SCOPED_TRACE(c.typed);
+        const kel_bounds before = page->page_view->page_bounds;
+        page.type_into(id::scale_field, c.typed);
+        EXPECT_TRUE(page.enabled(id::apply_scale));
+        page.press(id::apply_scale);
+        EXPECT_EQ(page.field(id::scale_field), c.shown) << "the field shows the scale in use";
+        if (c.applied) {
+            EXPECT_NEAR(page->page_view->page_bounds.width(), 1200 * page->scale, 1e-9);
+            EXPECT_FALSE(page.enabled(id::apply_scale));
+        } else {
+            expect_box(page->page_view->page_bounds, before, 0);
+        }
+    }
+    // Recentring refits the page and forgets the typed scale.
+    page.press(id::recenter);
+    EXPECT_NE(page.field(id::scale_field), "0.015");
+}
+
+TEST(PageSetupDialog, APrintZoneChosenWithItsTool) {
+    nc_canvas map;
+    page_dialog page(map);
+    kel_wxdom& view = *page->page_view;
+    page.press(id::tool_print_zone);
+    EXPECT_TRUE(view.print_zone_selecting);
+    EXPECT_EQ(view.mouse_mode, mode_edit_handles);
+    EXPECT_FALSE(page->splitter->IsEnabled()) << "the side panel waits";
+    EXPECT_FALSE(page.enabled(id::tool_select));
+    EXPECT_FALSE(page.enabled(id::grid_check));
+    EXPECT_TRUE(page.enabled(id::tool_zoom_out));
+    EXPECT_TRUE(page.enabled(id::tool_help));
+
+    // General view in the middle keeps the zone going.
+    page.press(id::tool_general_view);
+    EXPECT_EQ(view.mouse_mode, mode_edit_handles);
+    EXPECT_TRUE(page->tool_print_zone->is_pushed());
+
+    // The zone dragged to 3000 x 1500 world units.
+    view.corner_handles[3]->set_position(-85, 33);
+    view.corner_handles[0]->set_position(-85, 1533);
+    view.corner_handles[1]->set_position(2915, 1533);
+    view.corner_handles[2]->set_position(2915, 33);
+    page.press(id::tool_print_zone);
+    EXPECT_FALSE(view.print_zone_selecting);
+    EXPECT_DOUBLE_EQ(page->scale, 5);
+    EXPECT_EQ(page.field(id::scale_field), "5");
+    EXPECT_EQ(page.field(id::width_field), "600");
+    EXPECT_EQ(page.field(id::height_field), "300");
+    EXPECT_FALSE(page.enabled(id::apply_scale));
+    EXPECT_FALSE(page.enabled(id::apply_size));
+    EXPECT_TRUE(page->splitter->IsEnabled());
+    EXPECT_TRUE(page.enabled(id::tool_select));
+    EXPECT_TRUE(page->tool_select->is_pushed());
+    EXPECT_FALSE(page->tool_print_zone->is_pushed());
+    EXPECT_EQ(view.mouse_mode, mode_select);
+
+    // A zone without width changes nothing.
+    const kel_bounds applied = view.page_bounds;
+    page.press(id::tool_print_zone);
+    view.corner_handles[1]->set_position(view.corner_handles[3]->position.x, 800);
+    page.press(id::tool_print_zone);
+    expect_box(view.page_bounds, applied, 0);
+    EXPECT_EQ(page.field(id::width_field), "600");
+    EXPECT_TRUE(page->splitter->IsEnabled());
+}
+
+TEST(PageSetupDialog, TheOtherTools) {
+    nc_canvas map;
+    page_dialog page(map);
+    kel_wxdom& view = *page->page_view;
+    message_answers messages;
+
+    // Properties with nothing selected: said, and back to selection.
+    page.press(id::tool_rect);
+    EXPECT_EQ(view.mouse_mode, mode_draw_rect);
+    EXPECT_TRUE(page->tool_rect->is_pushed());
+    page.press(id::tool_properties);
+    EXPECT_EQ(messages.texts, (std::vector<std::string>{"No object selected"}));
+    EXPECT_TRUE(page->tool_select->is_pushed());
+    EXPECT_FALSE(page->tool_rect->is_pushed());
+    EXPECT_EQ(view.mouse_mode, mode_select);
+    view.select_all(false, true, true);
+    page.press(id::tool_properties);
+    EXPECT_EQ(messages.texts.size(), 1u) << "a selection is not refused";
+
+    // Zoom out twice: 0.8 x 0.8 of the zoom, back to selection.
+    page.press(id::tool_general_view);
+    const double fitted = view.zoom;
+    page.press(id::tool_zoom_out);
+    page.press(id::tool_zoom_out);
+    EXPECT_NEAR(view.zoom, fitted * 0.64, 1e-12);
+    EXPECT_TRUE(page->tool_select->is_pushed());
+
+    // The modes of the tools.
+    const std::pair<int, std::int32_t> modes[] = {
+        {id::tool_zone_rect, mode_zone_rect}, {id::tool_zone_circle, mode_zone_circle},
+        {id::tool_zone_free, mode_zone_free}, {id::tool_text, mode_draw_text},
+        {id::tool_image, mode_draw_image},    {id::tool_line, mode_draw_line},
+        {id::tool_circle, mode_draw_circle},  {id::tool_zoom_in, mode_zoom},
+        {id::tool_select, mode_select},
+    };
+    for (auto [tool, mode] : modes) {
+        page.press(tool);
+        EXPECT_EQ(view.mouse_mode, mode) << tool;
+    }
+    // A zone selection ended pushes the selection tool.
+    page.press(id::tool_zone_rect);
+    page->on_mouse_action(&view, 5);
+    EXPECT_TRUE(page->tool_select->is_pushed());
+
+    // The grid.
+    page.press(id::grid_check);
+    EXPECT_TRUE(view.show_grid);
+    page.press(id::grid_check);
+    EXPECT_FALSE(view.show_grid);
+
+    // Help: no page is shipped, so where it was looked for is said.
+    page.press(id::tool_help);
+    ASSERT_EQ(messages.texts.size(), 2u);
+    EXPECT_EQ(messages.texts[1].rfind("Cannot open help at '", 0), 0u) << messages.texts[1];
+    EXPECT_NE(messages.texts[1].find("pagesetup.htm"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PageSetupClasses, TheToolkitMakesThemByName) {
+    // The empty dialog of the print format, known by name and made alone.
+    wxObject* object = wxCreateDynamicObject("kel_printfmt");
+    auto* format = dynamic_cast<kel_printfmt*>(object);
+    ASSERT_NE(format, nullptr);
+    ASSERT_TRUE(format->Create(nullptr, wxID_ANY, "format"));
+    EXPECT_TRUE(format->GetChildren().IsEmpty());
+    format->Destroy();
+    // The page setup and its tool bar, made empty, built later.
+    for (const char* name : {"kel_page_setup", "kel_pageset_funcbar"}) {
+        wxObject* made = wxCreateDynamicObject(name);
+        ASSERT_NE(made, nullptr) << name;
+        delete made;
+    }
+    nc_canvas map;
+    auto* page = dynamic_cast<kel_page_setup*>(wxCreateDynamicObject("kel_page_setup"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->create(map.frame, kel_page_setup_id::dialog, wxEmptyString));
+    EXPECT_NE(page->page_view, nullptr);
+    EXPECT_EQ(page->image_width, 500u);
+    page->Destroy();
+    settle(20);
+}
+
+TEST(PagePrinting, ThePrinterPageInPixels) {
+    struct paper_case {
+        wxPaperSize paper;
+        wxSize millimetres;  // for no paper identifier
+        wxPrintOrientation orientation;
+        int quality;
+        wxSize pixels;
+    };
+    const paper_case cases[] = {
+        {wxPAPER_A4, wxSize(), wxPORTRAIT, 150, wxSize(1240, 1754)},
+        {wxPAPER_A4, wxSize(), wxLANDSCAPE, 150, wxSize(1754, 1240)},
+        {wxPAPER_A4, wxSize(), wxPORTRAIT, wxPRINT_QUALITY_HIGH, wxSize(9921, 14031)},
+        {wxPAPER_LETTER, wxSize(), wxPORTRAIT, wxPRINT_QUALITY_LOW, wxSize(2550, 3300)},
+        {wxPAPER_NONE, wxSize(100, 50), wxPORTRAIT, wxPRINT_QUALITY_DRAFT, wxSize(591, 295)},
+        {wxPAPER_NONE, wxSize(0, 0), wxPORTRAIT, 300, wxSize()},
+    };
+    for (const paper_case& c : cases) {
+        wxPrintData data;
+        data.SetPaperId(c.paper);
+        if (c.paper == wxPAPER_NONE) data.SetPaperSize(c.millimetres);
+        data.SetOrientation(c.orientation);
+        data.SetQuality(c.quality);
+        EXPECT_EQ(kel_printer_page_pixels(data), c.pixels) << c.paper << " " << c.quality;
+    }
+    EXPECT_EQ(kel_print_resolution(wxPRINT_QUALITY_MEDIUM), 600);
+    EXPECT_EQ(kel_print_resolution(72), 72);
+    const std::vector<std::string> printers = kel_installed_printers();
+    EXPECT_NE(std::find(printers.begin(), printers.end(), "Print to File"), printers.end());
+}
+
+}  // namespace
