@@ -25,6 +25,15 @@
 #ifdef OSTREL_TEST_LINKS_MAPFILES
 #include "mapfiles/readers/xml_library.h"
 #endif
+// The toolkit in every program of windows that links the project (the
+// program of the toolkit's own start-up links nothing and starts it in its
+// test).
+#if defined(OSTREL_TEST_GUI) && defined(OSTREL_TEST_LINKS_BASE)
+#define OSTREL_TEST_TOOLKIT 1
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#endif
 #ifdef OSTREL_TEST_LINKS_ENGINE
 #include "engine/factory/module_factory.h"
 
@@ -44,11 +53,11 @@ class test_environment : public ::testing::Environment {
 public:
     void SetUp() override {
 #ifdef OSTREL_TEST_LINKS_BASE
-#ifdef OSTREL_TEST_LINKS_CATALOGUE  // any program above the base library's own
         // The program's own path, as the application hands its argv[0].
         static char program[PATH_MAX] = {};
         const ssize_t n = ::readlink("/proc/self/exe", program, sizeof program - 1);
         ASSERT_GT(n, 0) << "the test program's own path";
+#ifdef OSTREL_TEST_LINKS_CATALOGUE  // any program above the base library's own
         static char* argv[] = {program, nullptr};
         ASSERT_TRUE(kel_library_init(argv));
         ASSERT_TRUE(kel_data_tree_init_types());
@@ -70,9 +79,20 @@ public:
         OSTREL_TEST_FAMILIES
 #undef OSTREL_TEST_FAMILY
 #endif
+#ifdef OSTREL_TEST_TOOLKIT
+        // On the virtual display, with the image handlers of the exports.
+        static char* toolkit_argv[] = {program, nullptr};
+        int toolkit_argc = 1;
+        wxApp::SetInstance(new wxApp());
+        ASSERT_TRUE(wxEntryStart(toolkit_argc, toolkit_argv));
+        wxInitAllImageHandlers();
+#endif
     }
 
     void TearDown() override {
+#ifdef OSTREL_TEST_TOOLKIT
+        wxEntryCleanup();
+#endif
 #ifdef OSTREL_TEST_LINKS_ENGINE
         delete the_factory;
         the_factory = nullptr;

@@ -19,9 +19,12 @@
 //   engine         the module factory, with every module family the program
 //                  links registered: ostrel_test::factory()
 //
+//   windows        (programs of *_gui_test.cpp files) the toolkit, on the
+//                  virtual display, with every image handler; started last,
+//                  stopped first
+//
 // A program linking nothing of the project (the layering check, the
-// toolkit's start-up) starts nothing. The toolkit is not part of it: a GUI
-// program starts it in an environment of its own.
+// toolkit's start-up) starts nothing.
 #pragma once
 
 class tq_mod_builder;

@@ -1,6 +1,6 @@
-// What the tests of the data sheet on the virtual display share: the
-// process-wide services and the toolkit (one environment per program,
-// whichever test files include this), a shown frame holding a sheet and its
+// What the tests of the data sheet on the virtual display share (the
+// process-wide services and the toolkit come from the program's shared
+// environment, tests/support/test_environment.h): a shown frame holding a sheet and its
 // record label, event pumping, real typing and clicking through the
 // toolkit's action simulator, and modal dialogs answered by a hook.
 #pragma once
@@ -35,35 +35,6 @@
 #include "data/sheet/sheet_table.h"
 
 namespace sheet_test {
-
-class gui_environment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_TRUE(kel_create_charset_tables());
-        ASSERT_TRUE(kel_create_string_pool());
-        ASSERT_TRUE(kel_color_pool_init());
-        ASSERT_TRUE(kel_data_tree_init_types());
-        catalogue_ = kel_make<kel_local>(kel_catalogue_english);
-        ASSERT_TRUE(catalogue_);
-        static char arg0[] = "sheet_gui_tests";
-        static char* argv[] = {arg0, nullptr};
-        int argc = 1;
-        wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-    }
-    void TearDown() override {
-        wxEntryCleanup();
-        catalogue_.reset();
-        kel_color_pool_cleanup();
-        kel_destroy_string_pool();
-        kel_destroy_charset_tables();
-    }
-
-private:
-    kel_owned<kel_local> catalogue_;
-};
-
-inline ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new gui_environment);
 
 // Lets the toolkit handle what is pending for a while.
 inline void settle(int milliseconds = 50) {

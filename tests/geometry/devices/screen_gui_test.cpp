@@ -23,21 +23,6 @@
 
 namespace {
 
-// The toolkit, beside the program's shared environment.
-class gui_environment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static char arg0[] = "geometry_gui_tests";
-        static char* argv[] = {arg0, nullptr};
-        int argc = 1;
-        wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-    }
-    void TearDown() override { wxEntryCleanup(); }
-};
-
-[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new gui_environment);
-
 // Draws the page on a white memory bitmap as a window does.
 bool screen_picture(device_page& page, kel_image& out) {
     wxBitmap bitmap(page.width(), page.height(), 24);

@@ -24,6 +24,7 @@
 #include "mapfiles/readers/wmf_file.h"
 #include "mapfiles/vxf/vxf_file.h"
 #include "tests/mapfiles/mapfiles_support.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 using namespace mapfiles_test;
@@ -101,7 +102,7 @@ import_answer import_file(const kel_map_format_registry& formats, const std::str
     return a;
 }
 
-std::string fixture(const std::string& name) { return std::string(OSTREL_FIXTURES) + "/" + name; }
+std::string fixture(const std::string& name) { return ostrel_test::fixture_file(name); }
 
 std::string read_bytes(const std::string& file) {
     std::ifstream in(file, std::ios::binary);

@@ -32,22 +32,6 @@ namespace {
 
 using namespace view_test;
 
-// The toolkit, beside the program's shared environment.
-class gui_environment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static char arg0[] = "view_gui_tests";
-        static char* argv[] = {arg0, nullptr};
-        int argc = 1;
-        wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-        wxInitAllImageHandlers();
-    }
-    void TearDown() override { wxEntryCleanup(); }
-};
-
-[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new gui_environment);
-
 // Lets the toolkit handle what is pending for a while.
 void settle(int milliseconds = 100) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
