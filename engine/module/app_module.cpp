@@ -1,6 +1,7 @@
 #include "engine/module/app_module.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,43 @@ kel_string** tq_mod_gen::get_output_texts() {
 std::uint8_t* tq_mod_gen::get_output_unavailable() {
     run_for_getter(output_unavailable);
     return output_unavailable;
+}
+
+// ---- passing results on
+
+void tq_mod_gen::pass_on_map(const tq_results_view& parent) {
+    assert(!map_owned);
+    tq_mod_gen* from = parent.module_;
+    output_map = from ? from->get_output_map() : nullptr;
+    output_entities = from ? from->get_output_entities() : nullptr;
+}
+
+void tq_mod_gen::pass_on_values(const tq_results_view& parent) {
+    assert(!values_owned);
+    tq_mod_gen* from = parent.module_;
+    output_values = from ? from->get_output_values() : nullptr;
+    value_count = from ? from->value_count : 0;
+}
+
+void tq_mod_gen::pass_on_classes(const tq_results_view& parent) {
+    assert(!classes_owned);
+    tq_mod_gen* from = parent.module_;
+    output_classes = from ? from->get_output_classes() : nullptr;
+    class_count = from ? from->class_count : 0;
+}
+
+void tq_mod_gen::pass_on_texts(const tq_results_view& parent) {
+    assert(!texts_owned);
+    tq_mod_gen* from = parent.module_;
+    output_texts = from ? from->get_output_texts() : nullptr;
+    text_count = from ? from->text_count : 0;
+}
+
+void tq_mod_gen::pass_on_flags(const tq_results_view& parent) {
+    assert(!unavailable_owned);
+    tq_mod_gen* from = parent.module_;
+    output_unavailable = from ? from->get_output_unavailable() : nullptr;
+    unavailable_count = from ? from->unavailable_count : 0;
 }
 
 // ---- clearing

@@ -12,11 +12,14 @@
 // entity list on, borrowed). Owned arrays are made with new_array and are
 // freed with delete[]; owned objects are disposed of through kel_object.
 //
-// Children read their parents' results through the lazy getters: a parent
-// that has neither succeeded nor failed yet (and is not running) is run
-// first. A parent that is done is never run again by a getter, so the
-// results a caller already holds stay valid for the whole command; a
-// failed parent answers null without running.
+// Children read their parents' results through results(): read-only,
+// typed views of the slots (results_view.h), made through the lazy
+// getters: a parent that has neither succeeded nor failed yet (and is not
+// running) is run first. A parent that is done is never run again by a
+// getter, so the results a caller already holds stay valid for the whole
+// command; a failed parent answers null (empty views) without running. A
+// module that passes a parent's results on takes them into its own slots
+// with the pass_on steps, borrowed.
 //
 // Data sheet. Any module can be the key holder of a sheet: its rows are
 // the entities, labelled "id-name" (the id alone, "-name", or empty when
@@ -32,6 +35,7 @@
 #include <new>
 
 #include "engine/module/mod_gen.h"
+#include "engine/module/results_view.h"
 
 class kel_hash_container;
 class kel_list;
@@ -52,6 +56,10 @@ public:
     // The parents, in link order; every parent of an application module
     // is one.
     kel_list_view<tq_mod_gen, kel_graph> parent_modules() const { return parents(); }
+
+    // The module's results as a child reads them: each view goes through
+    // the lazy getters below.
+    tq_results_view results() { return tq_results_view(this); }
 
     // ---- lazy getters
     kel_vect_list* get_output_map();
@@ -84,7 +92,7 @@ public:
     // its map position; the row keys receive the entities' ids.
     bool sort_rows_by(kel_dt_holder* other) override;
 
-    // ---- read directly by children and views
+    // ---- read by children through results(), and directly by views
     std::uint32_t value_count = 0;
     std::uint32_t class_count = 0;
     std::uint32_t text_count = 0;
@@ -114,6 +122,19 @@ public:
     }
 
 protected:
+    // ---- passing a parent's results on
+    // This module's slot takes the parent's, with its count, through the
+    // parent's getter: borrowed, so this module's owned flag of the slot
+    // must be false (checked in debug builds); it holds the slot until its
+    // next clearing. Null (count 0) when the parent has none or there is
+    // no parent. pass_on_map takes the map and its entity list together,
+    // pass_on_flags the unavailable flags.
+    void pass_on_map(const tq_results_view& parent);
+    void pass_on_values(const tq_results_view& parent);
+    void pass_on_classes(const tq_results_view& parent);
+    void pass_on_texts(const tq_results_view& parent);
+    void pass_on_flags(const tq_results_view& parent);
+
     kel_vect_list* output_map = nullptr;
     kel_list* output_entities = nullptr;
     double* output_values = nullptr;

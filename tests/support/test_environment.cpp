@@ -86,6 +86,13 @@ public:
         wxApp::SetInstance(new wxApp());
         ASSERT_TRUE(wxEntryStart(toolkit_argc, toolkit_argv));
         wxInitAllImageHandlers();
+        // A failed check of the toolkit fails the test that made it, where
+        // the toolkit's own handler would hold the test in a modal dialog.
+        wxSetAssertHandler(
+            [](const wxString& file, int line, const wxString&, const wxString& condition, const wxString& message) {
+                ADD_FAILURE() << "toolkit check failed at " << file.utf8_str() << ":" << line << ": "
+                              << condition.utf8_str() << " " << message.utf8_str();
+            });
 #endif
     }
 

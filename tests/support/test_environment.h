@@ -20,7 +20,8 @@
 //                  links registered: ostrel_test::factory()
 //
 //   windows        (programs of *_gui_test.cpp files) the toolkit, on the
-//                  virtual display, with every image handler; started last,
+//                  virtual display, with every image handler, its failed
+//                  checks failing the test that made them; started last,
 //                  stopped first
 //
 // A program linking nothing of the project (the layering check, the

@@ -15,6 +15,7 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -194,6 +195,46 @@ private:
     wxImage image_;
     bool ok_ = false;
 };
+
+// The output of a shell command.
+inline std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The cell of a preference tag as the record store writes it (a text
+// cell: version 10, big-endian, type 5, charset 1, the length, 32-bit
+// units, flag 0), in the hexadecimal the sqlite3 tool prints.
+inline std::string tag_cell_hex(const std::string& tag) {
+    char head[32];
+    std::snprintf(head, sizeof head, "0A0100050001%08X", static_cast<unsigned>(tag.size()));
+    std::string hex = head;
+    for (unsigned char c : tag) {
+        char unit[9];
+        std::snprintf(unit, sizeof unit, "%08X", c);
+        hex += unit;
+    }
+    return hex + "00";
+}
+
+// A colour cell: version 10, big-endian, type 22, red, green, blue, flag 0.
+inline std::string colour_cell_hex(const wxColour& c) {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0A010016%02X%02X%02X00", c.Red(), c.Green(), c.Blue());
+    return hex;
+}
+
+// The value cell stored under the tag in the preferences file, read by the
+// sqlite3 tool (hexadecimal and a line end; empty when absent).
+inline std::string stored_preference(const std::string& prefdb, const std::string& tag) {
+    return run("sqlite3 -readonly " + prefdb + " \"SELECT hex(value) FROM prefs WHERE hex(tag) = '" +
+               tag_cell_hex(tag) + "'\"");
+}
 
 inline std::string rgb(const wxColour& c) {
     return c.IsOk() ? std::to_string(c.Red()) + "," + std::to_string(c.Green()) + "," + std::to_string(c.Blue())

@@ -20,9 +20,8 @@ wxRect whole_pixels(const kel_bounds& box) {
 
 }  // namespace
 
-kel_wxdom::kel_wxdom(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size)
-    : wxWindow(parent, id, position, size,
-               wxHSCROLL | wxVSCROLL | wxALWAYS_SHOW_SB | wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS, "panel") {
+kel_wxdom::kel_wxdom(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style)
+    : wxWindow(parent, id, position, size, style, "panel") {
     // The buffer paints every pixel: the toolkit erases nothing.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(*wxWHITE);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <wx/bitmap.h>
+#include <wx/dc.h>
 #include <wx/dialog.h>
 #include <wx/event.h>
 #include <wx/region.h>
@@ -34,10 +35,16 @@ class kel_wxdom_click_delegate;
 
 class kel_wxdom : public wxWindow, public kel_map_view {
 public:
-    // A white window with both scroll bars (always shown), repainted whole
-    // on resize, taking the arrow and editing keys; window name "panel".
+    // Both scroll bars, always shown, repainted whole on resize, taking the
+    // arrow and editing keys.
+    static constexpr long default_style =
+        wxHSCROLL | wxVSCROLL | wxALWAYS_SHOW_SB | wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS;
+
+    // A white window of that style; window name "panel". Without
+    // wxALWAYS_SHOW_SB a scroll bar whose thumb covers its range is hidden
+    // (small views that switch scrolling off give its room to the content).
     kel_wxdom(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
-              const wxSize& size = wxDefaultSize);
+              const wxSize& size = wxDefaultSize, long style = default_style);
     ~kel_wxdom() override;
 
     // Page mode repaints everything on a white background.
@@ -98,6 +105,10 @@ public:
     std::function<void(const wxString&)> message_hook;
 
 protected:
+    // Drawn at each paint over the content and the overlay, in client
+    // pixels. Nothing here.
+    virtual void paint_over(wxDC& dc) { (void)dc; }
+
     void capture_pointer() override;
     void release_pointer() override;
     bool has_pointer_capture() const override;

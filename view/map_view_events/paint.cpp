@@ -118,6 +118,9 @@ void kel_map_view::draw_objects_in_box(const kel_bounds& world_box, kel_screen_d
         const auto [x, y, w, h] = device_rect(*this, world_box);
         fill_rect(dc, white, x, y, w, h);
     }
+    // Without a selected object there is no mark to draw: the second walk
+    // over each layer's objects is left out.
+    const bool marks = selected_count() > 0;
     const kel_list& layers = get_layers();
     for (kel_list_node* n = layers.first_node(); n; n = layers.next_node(n)) {
         const kel_vlayer* layer = layer_of(n);
@@ -125,6 +128,7 @@ void kel_map_view::draw_objects_in_box(const kel_bounds& world_box, kel_screen_d
         if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
         for (kel_vect_object* o : *layer->objects)
             if (o && meets_2d(o->bounds, world_box)) o->draw_screen(&dc);
+        if (!marks) continue;
         for (kel_vect_object* o : *layer->objects) {
             const kel_gdisplay* d = o ? o->get_display() : nullptr;
             if (d && d->selected && meets_2d(o->bounds, world_box)) o->draw_screen_highlight(&dc);

@@ -39,6 +39,7 @@ void kel_wxdom::on_paint(wxPaintEvent&) {
     dc.DrawBitmap(buffer_, 0, 0, false);
     kel_wx_screen_device device(dc);
     paint_feedback(device);
+    paint_over(dc);
 }
 
 bool kel_wxdom::update_back_buffer(bool wait) {
@@ -91,8 +92,10 @@ void kel_wxdom::follow_size_and_mapping() {
                 to.Blit(sx, sy, client.width, client.height, &from, 0, 0);
             }
             buffer_ = moved_buffer;
-            // What was stale moves along; what was uncovered becomes stale.
-            stale_.Offset(sx, sy);
+            // What was stale moves along (an empty region has nothing to
+            // move: the toolkit refuses to offset it); what was uncovered
+            // becomes stale.
+            if (!stale_.IsEmpty()) stale_.Offset(sx, sy);
             wxRegion uncovered(client);
             uncovered.Subtract(wxRect(sx, sy, client.width, client.height));
             stale_.Union(uncovered);

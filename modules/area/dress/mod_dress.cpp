@@ -88,18 +88,17 @@ bool tq_mod_dress::compute() {
     // parent when it has to.
     double total = 0;
     for (first_parent(); !parent_cursor_at_end(); next_parent())
-        if (kel_vect_list* map = parent_module_at_cursor()->get_output_map()) total += map->count();
+        total += parent_module_at_cursor()->results().map().size();
     const double scale = 100.0 / (total > 0 ? total : 1000000.0);
 
     std::uint32_t done = 0;
     bool stopped = is_stop_requested();
     for (first_parent(); !stopped && !parent_cursor_at_end(); next_parent()) {
-        tq_mod_gen* parent = parent_module_at_cursor();
-        kel_vect_list* map = parent->get_output_map();
-        if (!map) continue;
-        output_map = map;
-        output_entities = parent->get_output_entities();
-        for (const kel_vect_object* object : *map) {
+        const tq_results_view in = parent_module_at_cursor()->results();
+        const tq_map_view map = in.map();
+        if (!map.filled()) continue;
+        pass_on_map(in);
+        for (const kel_vect_object* object : map) {
             // A plain store: the window only ever reads the last value.
             progress.store(++done * scale, std::memory_order_relaxed);
             if (object) {

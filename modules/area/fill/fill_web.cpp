@@ -93,40 +93,41 @@ bool tq_mod_fill::write_web_data(kel_path& file, bool& value_column) {
     tq_mod_gen* source = nullptr;
     if (parent && parent->family() == dg_family::processing && parent->type() == dg_module_type::quantization)
         source = first_parent_of(parent);
-    const double* values = source ? source->get_output_values() : nullptr;
-    const std::uint8_t* values_missing = source ? source->get_output_unavailable() : nullptr;
-    const std::uint32_t value_total = source ? source->value_count : 0;
-    const std::uint32_t missing_total = source ? source->unavailable_count : 0;
+    const tq_values_view values = source ? source->results().values() : tq_values_view();
     value_column = source != nullptr;
     const bool quantified = input_kind_ == tq_fill_input::quantified;
+    // This module's own results (its parent's, passed on), read from its
+    // slots.
+    const tq_entities_view entities(output_entities);
+    const tq_classes_view classes(output_classes, class_count, output_unavailable, unavailable_count);
+    const tq_texts_view class_names(output_texts, text_count, output_unavailable, unavailable_count);
 
     return write_text_file(file, [&](kel_astore& out) {
-        if (!output_entities) return true;
+        if (!entities.filled()) return true;
         kel_string field;
-        for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n)) {
-            const kel_string* id = id_of(kel_list_item<const kel_vect_object>(n));
+        for (const tq_entity entity : entities) {
+            const kel_string* id = id_of(entity.head);
             if (!id) continue;
-            const std::uint32_t p = n->index;  // the entity's map position
-            const bool available =
-                p >= 1 && p <= unavailable_count && output_unavailable[p - 1] == 0 && p <= class_count;
-            const std::int32_t cls = available ? output_classes[p - 1] : 0;
+            const tq_map_position p = entity.position;
+            const bool available = classes.is_available(p) && classes.contains(p);
+            const std::int32_t cls = available ? classes[p] : 0;
             bool ok = field.assign(id);
             kel_flatten_field_text(&field);
             ok = ok && out.write_string(&field) && out.kel_ascii_rw::write_text("\t");
             if (ok && quantified && available) {
                 ok = field.set_long(cls) && out.write_string(&field);
-            } else if (ok && !quantified && available && cls >= 1 && static_cast<std::uint32_t>(cls) <= text_count &&
-                       output_texts[cls - 1]) {
-                ok = quality_text(output_texts[cls - 1], field) && (field.length() == 0 || out.write_string(&field));
+            } else if (ok && !quantified && available && cls >= 1 &&
+                       static_cast<std::uint32_t>(cls) <= class_names.size() && class_names[cls - 1]) {
+                ok = quality_text(class_names[cls - 1], field) && (field.length() == 0 || out.write_string(&field));
             } else if (ok) {
                 ok = out.kel_ascii_rw::write_text(missing_text);
             }
             if (ok && source) {
                 ok = out.kel_ascii_rw::write_text("\t");
-                const bool has_value = p >= 1 && p <= value_total && values &&
-                                       !(p <= missing_total && values_missing && values_missing[p - 1] != 0);
+                // A value without a flag counts as given here.
+                const bool has_value = values.contains(p) && !values.is_marked_unavailable(p);
                 if (ok && has_value)
-                    ok = field.set_double(values[p - 1]) && out.write_string(&field);
+                    ok = field.set_double(values[p]) && out.write_string(&field);
                 else if (ok)
                     ok = out.kel_ascii_rw::write_text(missing_text);
             }

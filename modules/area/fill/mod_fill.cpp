@@ -152,29 +152,25 @@ bool tq_mod_fill::compute() {
     if (map_drawing()) spares.take_all(*map_drawing());
     clear_results();
 
+    // The parent's results are passed on as this module's own (borrowed):
+    // its map, entities and flags, its thresholds or class names, and its
+    // classes.
     first_parent();
     tq_mod_gen* parent = parent_module_at_cursor();
-    if (parent) {
-        output_map = parent->get_output_map();
-        output_entities = parent->get_output_entities();
-        output_unavailable = parent->get_output_unavailable();
-        unavailable_count = parent->unavailable_count;
-    }
+    const tq_results_view in = parent ? parent->results() : tq_results_view();
+    pass_on_map(in);
+    pass_on_flags(in);
     if (!parent || !output_map || !output_entities || !output_unavailable) {
         add_error("err_mod_input_not_set");
         input_kind_ = tq_fill_input::none;
         return false;
     }
     const dg_data_type kind = parent->output_type();
-    if (kind == dg_data_type::quantified) {
-        output_values = parent->get_output_values();
-        value_count = parent->value_count;
-    } else if (kind == dg_data_type::qualitative) {
-        output_texts = parent->get_output_texts();
-        text_count = parent->text_count;
-    }
-    output_classes = parent->get_output_classes();
-    class_count = parent->class_count;
+    if (kind == dg_data_type::quantified)
+        pass_on_values(in);
+    else if (kind == dg_data_type::qualitative)
+        pass_on_texts(in);
+    pass_on_classes(in);
     // Quantified data come with at least two thresholds, and both kinds
     // with their classes.
     const bool usable = (kind == dg_data_type::quantified && output_values && value_count >= 2) ||
@@ -201,6 +197,8 @@ bool tq_mod_fill::compute() {
     }
     adjust_fill_list();
 
+    const tq_classes_view classes = in.classes();
+    const tq_texts_view class_names = in.texts();
     const std::uint32_t objects = output_map->count();
     const double scale = 100.0 / (objects ? objects : 1000000000.0);
     std::uint32_t available = 0;
@@ -212,22 +210,23 @@ bool tq_mod_fill::compute() {
             stopped = true;
             break;
         }
-        const std::uint32_t p = ++done;  // the object's map position
+        const tq_map_position at(++done);  // the object's map position
         // A plain store: the window only ever reads the last value.
         progress.store(done * scale, std::memory_order_relaxed);
-        // Positions beyond the parent's flags or classes have no value.
-        if (p > unavailable_count || output_unavailable[p - 1] != 0) continue;
+        // Positions beyond the parent's flags have no value, those beyond
+        // its classes no class.
+        if (!classes.is_available(at)) continue;
         ++available;
         if (!object || !((object->is_poly() && object->is_closed()) || object->is_rect())) continue;
         ++surfaces;
 
-        const std::int32_t cls = p <= class_count ? output_classes[p - 1] : 0;
+        const std::int32_t cls = classes.value_or(at, 0);
         const kel_gfill* fill = nullptr;
         if (quantified) {
             if (cls >= 1) fill = fill_at(static_cast<std::uint32_t>(cls));
         } else {
             const kel_string* name =
-                cls >= 1 && static_cast<std::uint32_t>(cls) <= text_count ? output_texts[cls - 1] : nullptr;
+                cls >= 1 && static_cast<std::uint32_t>(cls) <= class_names.size() ? class_names[cls - 1] : nullptr;
             std::uint32_t position = 0;
             for (std::uint32_t i = 0; name && i < user_qual_.size(); ++i) {
                 if (user_qual_[i] && user_qual_[i]->equals(name)) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/containers/list_view.h"
 #include "base/table_model/dt_displayer.h"
 #include "base/text/error.h"
 #include "base/text/messages.h"
@@ -432,14 +431,16 @@ bool tq_mod_export::load_parameters(kel_data_tree* tree) {
 void tq_mod_export::describe_entity(kel_dt_displayer* displayer, const kel_string* identifier, kel_error* messages) {
     if (!displayer || !identifier || !messages) return;
     auto* key = dynamic_cast<tq_mod_gen*>(displayer->get_key_holder());
-    kel_list* entities = key ? key->get_output_entities() : nullptr;
-    if (!entities) return;
-    std::uint32_t row = 0, position = 0;
-    for (const kel_vect_object* object : kel_list_view<kel_vect_object>(entities)) {
-        ++position;
-        const kel_gid* id = object ? object->get_id() : nullptr;
+    const tq_entities_view entities = key ? key->results().entities() : tq_entities_view();
+    if (!entities.filled()) return;
+    // The row of the first entity with the identifier (rows count in list
+    // order, whatever the entities' map positions).
+    std::uint32_t row = 0, rows_passed = 0;
+    for (const tq_entity entity : entities) {
+        ++rows_passed;
+        const kel_gid* id = entity.head ? entity.head->get_id() : nullptr;
         if (id && id->text && id->text->equals(identifier)) {
-            row = position;
+            row = rows_passed;
             break;
         }
     }

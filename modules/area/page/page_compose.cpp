@@ -208,13 +208,13 @@ bool tq_mod_export::compute() {
     struct parent_entry {
         tq_mod_gen* module;
         tq_mod_prj* drawing_module;
-        kel_vect_list* map;
+        const kel_vect_list* map;
         owned_copy copy;
     };
     std::vector<parent_entry> entries;
     for (tq_mod_gen* parent : parent_modules()) {
         auto* drawing_module = dynamic_cast<tq_mod_prj*>(parent);
-        kel_vect_list* map = parent ? parent->get_output_map() : nullptr;
+        const kel_vect_list* map = parent ? parent->results().map().list() : nullptr;
         entries.push_back({parent, drawing_module, drawing_module ? map : nullptr, nullptr});
     }
     kel_bounds map_bounds;

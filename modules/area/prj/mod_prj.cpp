@@ -146,7 +146,7 @@ kel_bounds tq_mod_prj::parent_map_bounds() {
     kel_bounds box;
     bool first = true;
     for (tq_mod_gen* parent : parent_modules()) {
-        kel_vect_list* map = parent->get_output_map();
+        const kel_vect_list* map = parent->results().map().list();
         if (!map) continue;
         if (first)
             box = map->bounds;

@@ -418,11 +418,9 @@ bool tq_mod_dat::has_no_data() const {
 bool tq_mod_dat::take_parent_outputs() {
     first_parent();
     tq_mod_gen* parent = parent_module_at_cursor();
-    kel_vect_list* map = parent ? parent->get_output_map() : nullptr;
-    kel_list* entities = parent ? parent->get_output_entities() : nullptr;
-    if (!map || !entities) return false;
-    output_map = map;
-    output_entities = entities;
+    const tq_results_view in = parent ? parent->results() : tq_results_view();
+    if (!in.map().filled() || !in.entities().filled()) return false;
+    pass_on_map(in);
     return true;
 }
 
@@ -430,7 +428,8 @@ bool tq_mod_dat::compute() {
     {
         first_parent();
         tq_mod_gen* parent = parent_module_at_cursor();
-        if (!parent || !parent->get_output_map() || !parent->get_output_entities()) {
+        const tq_results_view in = parent ? parent->results() : tq_results_view();
+        if (!parent || !in.map().filled() || !in.entities().filled()) {
             add_detail_line("err_mod_input_not_set");
             return false;
         }

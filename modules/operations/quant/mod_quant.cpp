@@ -200,10 +200,9 @@ bool tq_mod_quant::compute() {
         return false;
     }
     const bool sorted = work_on_matrix_ ? sort_matrix_values() : sort_values();
-    // The parent keeps its values; only what was copied is used from here
-    // (its flags are copied when the classes are given).
-    values_in_ = nullptr;
-    values_in_count_ = 0;
+    // The parent keeps its values; past the sorting only what was copied is
+    // read, and the parent's flags, which are copied when the classes are
+    // given.
     matrix_in_ = nullptr;
     if (!sorted) {
         add_error("err_quant_sort");
@@ -229,8 +228,7 @@ bool tq_mod_quant::compute() {
         return false;
     }
     const bool applied = work_on_matrix_ ? apply_matrix_classes(steps) : apply_classes(steps);
-    unavailable_in_ = nullptr;
-    unavailable_in_count_ = 0;
+    values_in_ = {};
     if (!applied) return false;
 
     tq_quant_statistics statistics;
@@ -248,32 +246,30 @@ bool tq_mod_quant::compute() {
 // The parent's outputs: its map and entities (passed on, borrowed) and
 // its values and flags, or its matrix.
 bool tq_mod_quant::gather_values(tq_mod_gen* parent) {
-    output_map = parent->get_output_map();
-    output_entities = parent->get_output_entities();
+    const tq_results_view in = parent->results();
+    pass_on_map(in);
     if (!output_map || !output_entities) return false;
     if (work_on_matrix_) {
-        matrix_in_ = parent->get_output_matrix();
+        matrix_in_ = in.matrix();
         return matrix_in_ && matrix_in_->entry_count() > 0;
     }
-    values_in_ = parent->get_output_values();
-    values_in_count_ = parent->value_count;
-    unavailable_in_ = parent->get_output_unavailable();
-    unavailable_in_count_ = parent->unavailable_count;
-    return values_in_ && unavailable_in_;
+    values_in_ = in.values();
+    return values_in_.filled() && values_in_.has_flags();
 }
 
-bool tq_mod_quant::sorted_inputs::same(const double* values, const std::uint8_t* flags, std::uint32_t count,
+bool tq_mod_quant::sorted_inputs::same(const tq_values_view& in,
                                        const std::vector<std::uint32_t>& entity_positions) const {
+    const std::uint32_t count = in.size();
     return valid && values_.size() == count && flags_.size() == count && entities_ == entity_positions &&
-           std::memcmp(values_.data(), values, count * sizeof(double)) == 0 &&
-           std::memcmp(flags_.data(), flags, count) == 0;
+           std::memcmp(values_.data(), in.data(), count * sizeof(double)) == 0 &&
+           std::memcmp(flags_.data(), in.flags().data(), count) == 0;
 }
 
-void tq_mod_quant::sorted_inputs::keep(const double* values, const std::uint8_t* flags, std::uint32_t count,
-                                       std::vector<std::uint32_t>&& entity_positions) {
+void tq_mod_quant::sorted_inputs::keep(const tq_values_view& in, std::vector<std::uint32_t>&& entity_positions) {
     valid = false;
-    values_.assign(values, values + count);
-    flags_.assign(flags, flags + count);
+    const std::uint32_t count = in.size();
+    values_.assign(in.data(), in.data() + count);
+    flags_.assign(in.flags().data(), in.flags().data() + count);
     entities_ = std::move(entity_positions);
     valid = true;
 }
@@ -287,8 +283,8 @@ void tq_mod_quant::sorted_inputs::clear() {
 
 bool tq_mod_quant::sort_values() {
     keys_.clear();
-    if (!values_in_ || !output_entities || !unavailable_in_ || values_in_count_ == 0 || output_entities->count() == 0 ||
-        values_in_count_ != unavailable_in_count_) {
+    if (!values_in_.filled() || !output_entities || !values_in_.has_flags() || values_in_.empty() ||
+        output_entities->count() == 0 || values_in_.size() != values_in_.flag_count()) {
         sorted_.clear();
         positions_.clear();
         sorted_from_.clear();
@@ -297,18 +293,19 @@ bool tq_mod_quant::sort_values() {
     try {
         std::vector<std::uint32_t> entity_positions;
         entity_positions.reserve(output_entities->count());
-        for (kel_list_node* node = output_entities->first_node(); node; node = output_entities->next_node(node))
-            entity_positions.push_back(node->index);
+        for (const tq_entity entity : tq_entities_view(output_entities))
+            entity_positions.push_back(entity.position.number());
         // The very same values, flags and entities sort as they did.
-        if (sorted_from_.same(values_in_, unavailable_in_, values_in_count_, entity_positions)) return !sorted_.empty();
+        if (sorted_from_.same(values_in_, entity_positions)) return !sorted_.empty();
         sorted_from_.clear();
         sorted_.clear();
         positions_.clear();
         std::vector<keyed_value> items;
         items.reserve(entity_positions.size());
         for (const std::uint32_t p : entity_positions) {
-            if (p < 1 || p > values_in_count_ || unavailable_in_[p - 1] != 0) continue;
-            const double v = values_in_[p - 1];
+            const tq_map_position position(p);
+            if (!values_in_.contains(position) || !values_in_.is_available(position)) continue;
+            const double v = values_in_[position];
             if (std::isnan(v)) continue;
             items.push_back({order_key(v), p});
         }
@@ -317,11 +314,11 @@ bool tq_mod_quant::sort_values() {
         sorted_.reserve(items.size());
         positions_.reserve(items.size());
         for (const keyed_value& item : items) {
-            sorted_.push_back(values_in_[item.position - 1]);
+            sorted_.push_back(values_in_[tq_map_position(item.position)]);
             positions_.push_back(item.position);
         }
         try {
-            sorted_from_.keep(values_in_, unavailable_in_, values_in_count_, std::move(entity_positions));
+            sorted_from_.keep(values_in_, std::move(entity_positions));
         } catch (const std::bad_alloc&) {
             sorted_from_.clear();  // the next compute sorts again
         }
@@ -394,7 +391,8 @@ bool tq_mod_quant::apply_classes(tq_quant_progress& progress) {
     if (objects > 0 && (!output_classes || !output_unavailable)) return false;
     class_count = objects;
     unavailable_count = objects;
-    if (unavailable_in_) std::copy_n(unavailable_in_, std::min(objects, unavailable_in_count_), output_unavailable);
+    const std::span<const std::uint8_t> flags_in = values_in_.flags();
+    std::copy_n(flags_in.begin(), std::min<std::size_t>(objects, flags_in.size()), output_unavailable);
     minimum_index = 1;
     maximum_index = 1;
 

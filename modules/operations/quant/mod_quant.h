@@ -121,12 +121,10 @@ private:
     double intra_grp_ = 0;
     std::optional<std::vector<std::uint32_t>> classes_count_;
 
-    // Inputs borrowed from the parent during a compute.
-    double* values_in_ = nullptr;
-    std::uint32_t values_in_count_ = 0;
-    std::uint8_t* unavailable_in_ = nullptr;
-    std::uint32_t unavailable_in_count_ = 0;
-    kel_hash_container* matrix_in_ = nullptr;
+    // Inputs borrowed from the parent during a compute: its values with
+    // their flags, or its matrix.
+    tq_values_view values_in_;
+    const kel_hash_container* matrix_in_ = nullptr;
 
     // The sorted values with, in vector mode, the map position of each
     // value's object, in matrix mode the key bytes of its entry.
@@ -134,14 +132,14 @@ private:
     std::vector<std::uint32_t> positions_;
     std::vector<std::string> keys_;
     // The parent's values and flags, and the entity positions in list
-    // order, that sorted_ and positions_ (vector mode) were made from.
+    // order, that sorted_ and positions_ (vector mode) were made from. The
+    // values and flags are compared as many as there are values (the
+    // parent gives as many flags).
     class sorted_inputs {
     public:
-        [[nodiscard]] bool same(const double* values, const std::uint8_t* flags, std::uint32_t count,
-                                const std::vector<std::uint32_t>& entity_positions) const;
+        [[nodiscard]] bool same(const tq_values_view& in, const std::vector<std::uint32_t>& entity_positions) const;
         // Throws std::bad_alloc, leaving nothing kept.
-        void keep(const double* values, const std::uint8_t* flags, std::uint32_t count,
-                  std::vector<std::uint32_t>&& entity_positions);
+        void keep(const tq_values_view& in, std::vector<std::uint32_t>&& entity_positions);
         void clear();
 
     private:

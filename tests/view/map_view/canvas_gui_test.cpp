@@ -236,6 +236,39 @@ TEST(Canvas, ScrollingMovesTheBufferAndRedrawsOnlyTheStrip) {
     EXPECT_LT(d.pixel_share, 0.005);
 }
 
+TEST(Canvas, ABufferMovedWithNothingStaleRaisesNoToolkitAssertion) {
+    // The toolkit reports a failed check through its assertion handler (a
+    // modal dialog by default); here each one is counted.
+    static int failed_checks = 0;
+    failed_checks = 0;
+    const wxAssertHandler_t previous = wxSetAssertHandler(
+        [](const wxString&, int, const wxString&, const wxString&, const wxString&) { ++failed_checks; });
+    {
+        canvas_frame f;
+        f.canvas->zoom_to_fit_window();
+        f.canvas->set_zoom(f.canvas->zoom * 3);
+        ASSERT_TRUE(f.canvas->update_back_buffer(true));
+        ASSERT_TRUE(f.canvas->stale_region().IsEmpty());
+        const std::uint64_t redraws = f.canvas->buffer_redraws();
+        // The visible rectangle moved by whole pixels at the same scale, as
+        // an owner that follows another window moves it.
+        const double step = f.canvas->device_to_world_length(17);
+        f.canvas->visible_rect.min.y -= step;
+        f.canvas->visible_rect.max.y -= step;
+        ASSERT_TRUE(f.canvas->update_back_buffer(true));
+        EXPECT_EQ(f.canvas->buffer_redraws(), redraws + 1) << "only the uncovered strip";
+        kel_image moved, full;
+        ASSERT_TRUE(buffer_picture(*f.canvas, moved));
+        f.canvas->Refresh();
+        ASSERT_TRUE(f.canvas->update_back_buffer(true));
+        ASSERT_TRUE(buffer_picture(*f.canvas, full));
+        const raster_difference d = compare_rasters(full, moved, 16, 20);
+        EXPECT_LT(d.pixel_share, 0.005);
+    }
+    wxSetAssertHandler(previous);
+    EXPECT_EQ(failed_checks, 0);
+}
+
 TEST(Canvas, WorkerAddsAndDeletesLayersWhileTheCanvasPaints) {
     canvas_frame f;
     ASSERT_FALSE(f.polygons.empty()) << "fixture did not load: " << nc_page::shapefile();

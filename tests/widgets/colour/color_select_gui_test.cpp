@@ -12,7 +12,6 @@
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,38 +38,6 @@ private:
     std::string name_;
     std::vector<std::string>& log_;
 };
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
-
-// The cell of the preference tag as the record store writes it (a text
-// cell: version 10, big-endian, type 5, charset 1, the length, 32-bit
-// units, flag 0), in the hexadecimal the sqlite3 tool prints.
-std::string tag_cell_hex(const std::string& tag) {
-    char head[32];
-    std::snprintf(head, sizeof head, "0A0100050001%08X", static_cast<unsigned>(tag.size()));
-    std::string hex = head;
-    for (unsigned char c : tag) {
-        char unit[9];
-        std::snprintf(unit, sizeof unit, "%08X", c);
-        hex += unit;
-    }
-    return hex + "00";
-}
-
-// A colour cell: version 10, big-endian, type 22, red, green, blue, flag 0.
-std::string colour_cell_hex(const wxColour& c) {
-    char hex[32];
-    std::snprintf(hex, sizeof hex, "0A010016%02X%02X%02X00", c.Red(), c.Green(), c.Blue());
-    return hex;
-}
 
 struct chooser_fixture : ::testing::Test {
     scratch_folder folder;
@@ -119,11 +86,7 @@ struct chooser_fixture : ::testing::Test {
         moved.SetInt(value);
         s->GetEventHandler()->ProcessEvent(moved);
     }
-    std::string stored(int slot) {
-        const std::string tag = kel_color_dialog::preference_tag(slot).data();
-        return run("sqlite3 -readonly " + prefdb + " \"SELECT hex(value) FROM prefs WHERE hex(tag) = '" +
-                   tag_cell_hex(tag) + "'\"");
-    }
+    std::string stored(int slot) { return stored_preference(prefdb, kel_color_dialog::preference_tag(slot).data()); }
 };
 
 }  // namespace
