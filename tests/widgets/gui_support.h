@@ -23,7 +23,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/text/string.h"
+#include "geometry/objects/vect_object.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/view/view_test_support.h"
 
 namespace widgets_test {
 
@@ -239,6 +242,21 @@ inline std::string stored_preference(const std::string& prefdb, const std::strin
 inline std::string rgb(const wxColour& c) {
     return c.IsOk() ? std::to_string(c.Red()) + "," + std::to_string(c.Green()) + "," + std::to_string(c.Blue())
                     : "none";
+}
+
+// Every window of the tree, the root first.
+inline void collect(wxWindow* w, std::vector<wxWindow*>& out) {
+    out.push_back(w);
+    for (wxWindow* child : w->GetChildren()) collect(child, out);
+}
+
+// A text as UTF-8, "(none)" for no text.
+inline std::string text_of(const kel_string* s) { return s ? s->to_utf8() : std::string("(none)"); }
+
+// An object's name as UTF-8, "(none)" for no object or no name.
+inline std::string name_of(const kel_vect_object* o) {
+    const kel_gname* name = o ? o->get_name() : nullptr;
+    return name ? text_of(name->text) : "(none)";
 }
 
 }  // namespace widgets_test

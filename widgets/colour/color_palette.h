@@ -2,7 +2,7 @@
 // with the class's colour and, optionally, its hatch, with the class number
 // written in it. The representation panels show it; the user changes a
 // class by clicking its square: the left button opens the colour dialog,
-// the right button (once the hatch chooser exists) the hatch chooser.
+// the right button the hatch chooser (widgets/hatch/entry_hatch.h).
 //
 // Model. The strip is a map view without border whose scroll bars hide
 // when scrolling is switched off. Entry i (1-based) is the i-th rectangle

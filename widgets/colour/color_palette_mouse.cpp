@@ -14,6 +14,7 @@
 #include "geometry/objects/vrect.h"
 #include "widgets/colour/color_dialog.h"
 #include "widgets/colour/color_palette.h"
+#include "widgets/hatch/entry_hatch.h"
 
 namespace {
 
@@ -109,11 +110,26 @@ void kel_color_palette::on_right_up(wxMouseEvent& event) {
     if (!hatch_enabled_) return;
     const std::uint16_t index = entry_at(event.GetPosition());
     if (index == 0 || !editable(automatic_, index, get_count())) return;
-    kel_layers_guard hold(*this);
-    clicked_index_ = index;
-    clicked_entry_ = entry(index);
-    // The hatch chooser opens here once it exists; until then the release
-    // only gives the mouse back.
+    kel_owned<kel_gfill> current;
+    {
+        kel_layers_guard hold(*this);
+        clicked_index_ = index;
+        clicked_entry_ = entry(index);
+        current = get_fill(index);
+    }
+    // The hatch chooser runs without the layer lock; an entry without a
+    // fill colour offers white.
+    const kel_gfill white;
+    kel_gfill chosen;
+    if (!kel_choose_entry_hatch(this, current ? *current : white, scale_, chosen)) return;
+    // The entries may have changed while the chooser was open.
+    {
+        kel_layers_guard hold(*this);
+        if (!entry(index)) return;
+    }
+    set_fill(&chosen, index);
+    entry_edited(index);
+    Refresh();
 }
 
 void kel_color_palette::entry_edited(std::uint16_t index) {

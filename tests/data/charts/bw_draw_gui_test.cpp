@@ -21,34 +21,16 @@
 #include "geometry/objects/vpoly.h"
 #include "geometry/objects/vtext.h"
 #include "tests/data/charts/bw_records.h"
+#include "tests/widgets/gui_support.h"
 
 namespace {
 
 using bw_test::numbers;
 using bw_test::record;
 using bw_test::record_list;
-
-void settle(int milliseconds = 100) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    do {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < end);
-}
-
-std::string text_of(const kel_string* s) {
-    if (!s) return "(none)";
-    kel_string copy;
-    (void)copy.assign(s);
-    const char* utf8 = copy.get_utf8();
-    return utf8 ? utf8 : "";
-}
-
-std::string name_of(const kel_vect_object* o) {
-    const kel_gname* name = o ? o->get_name() : nullptr;
-    return name ? text_of(name->text) : "(none)";
-}
+using widgets_test::name_of;
+using widgets_test::settle;
+using widgets_test::text_of;
 
 struct view_fixture : ::testing::Test {
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "box plots", wxPoint(40, 40));

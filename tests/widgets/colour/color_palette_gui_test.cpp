@@ -9,6 +9,8 @@
 #include "widgets/colour/color_palette.h"
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 
@@ -27,23 +29,13 @@
 #include "tests/widgets/gui_support.h"
 #include "widgets/colour/color_dialog.h"
 #include "widgets/colour/fill_interpolation.h"
+#include "widgets/hatch/hatch_panel.h"
+#include "widgets/hatch/hatch_strip.h"
+#include "widgets/hatch/hatchbar.h"
 
 namespace {
 
 using namespace widgets_test;
-
-std::string text_of(const kel_string* s) {
-    if (!s) return "(none)";
-    kel_string copy;
-    (void)copy.assign(s);
-    const char* utf8 = copy.get_utf8();
-    return utf8 ? utf8 : "";
-}
-
-std::string name_of(const kel_vect_object* o) {
-    const kel_gname* name = o ? o->get_name() : nullptr;
-    return name ? text_of(name->text) : "(none)";
-}
 
 // A shared colour with exactly these hue, lightness and saturation.
 const kel_color* hsl_colour(int hue, int lightness, int saturation) {
@@ -687,6 +679,7 @@ TEST_F(click_fixture, the_right_button_and_a_lost_capture_open_nothing) {
         // In this order: the clicked entry stays 0 until the last case.
         {"hatches disabled", false, 1, 0},
         {"a middle entry in automatic mode", true, 3, 0},
+        // The hatch chooser opens and is cancelled: nothing changes.
         {"an end: the hatch chooser's entry", true, 5, 5},
     };
     for (const auto& c : cases) {
@@ -694,8 +687,9 @@ TEST_F(click_fixture, the_right_button_and_a_lost_capture_open_nothing) {
         strip->set_hatch_enabled(c.hatches);
         const int shown_before = answer.shown;
         click_entry(c.entry, true);
+        settle(200);
         EXPECT_FALSE(strip->HasCapture());
-        EXPECT_EQ(answer.shown, shown_before);
+        EXPECT_EQ(answer.shown, shown_before + (c.clicked ? 1 : 0));
         EXPECT_EQ(strip->clicked_index(), c.clicked);
     }
     // Held while a dialog takes the mouse, released on entry 1.
@@ -712,6 +706,77 @@ TEST_F(click_fixture, the_right_button_and_a_lost_capture_open_nothing) {
     EXPECT_EQ(answer.shown, shown_before + 1) << "only the interrupting dialog";
     EXPECT_EQ(colours(), before);
     EXPECT_TRUE(observer.told.empty());
+}
+
+TEST_F(click_fixture, a_right_click_on_an_end_chooses_its_hatch) {
+    const kel_bounds map({0, 0, 0}, {800, 400, 0});
+    strip->set_reference_bounds(&map);
+    const double scale = strip->scale();
+    ASSERT_DOUBLE_EQ(scale, 2.0);
+    const std::string red = colour_of(strip, 1);
+    struct seen_editor {
+        int id = 0;
+        bool use_hatch = true;
+        bool use_hatch_shown = false;
+        bool apply_shown = true;
+        std::string bar;
+    };
+    // Opens the chooser on entry 1 and ends it with OK, "Use hatches"
+    // ticked or not, or with Cancel.
+    auto right_click = [&](bool ok, bool tick) {
+        seen_editor seen;
+        dialog_answerer answer([&](wxDialog* d) {
+            auto* editor = dynamic_cast<kel_hatch_panel*>(d);
+            if (!editor) {
+                d->EndModal(wxID_CANCEL);
+                return;
+            }
+            seen.id = editor->GetId();
+            seen.use_hatch = editor->use_hatch();
+            seen.use_hatch_shown = editor->use_hatch_box()->IsShown();
+            seen.apply_shown = editor->apply_button()->IsShown();
+            const std::vector<float> bar = kel_hatch_lengths(&editor->line_page()->bar[0]->description());
+            for (float v : bar) seen.bar += std::to_string(int(v)) + " ";
+            if (tick) mouse.click(editor->use_hatch_box(), wxPoint(8, 8));
+            click_control(d, ok ? wxID_OK : wxID_CANCEL);
+        });
+        click_entry(1, true);
+        EXPECT_TRUE(settle_until([&] { return answer.shown == 1; }));
+        settle(300);
+        return seen;
+    };
+
+    // Entry 1 has no hatch: the default one, 5 strip pixels of gap and of
+    // line, with hatching off; Cancel leaves the entry.
+    seen_editor seen = right_click(false, false);
+    EXPECT_EQ(seen.id, kel_hatch_panel::id_dialog);
+    EXPECT_FALSE(seen.use_hatch);
+    EXPECT_TRUE(seen.use_hatch_shown);
+    EXPECT_FALSE(seen.apply_shown);
+    EXPECT_EQ(seen.bar, "10 10 ");
+    EXPECT_TRUE(observer.told.empty());
+    EXPECT_FALSE(strip->get_fill(1)->has_hatch);
+
+    // OK without "Use hatches": the preview colour and still no hatch; the
+    // observer is told.
+    right_click(true, false);
+    EXPECT_EQ(observer.told, std::vector<int>{1});
+    EXPECT_EQ(colour_of(strip, 1), red);
+    EXPECT_FALSE(strip->get_fill(1)->has_hatch);
+
+    // OK with "Use hatches" ticked: the entry keeps its colour and takes
+    // the hatch; the next chooser opens on it with hatching on.
+    right_click(true, true);
+    EXPECT_EQ(observer.told, (std::vector<int>{1, 1}));
+    auto fill = strip->get_fill(1);
+    ASSERT_TRUE(fill);
+    EXPECT_TRUE(fill->has_hatch);
+    EXPECT_EQ(kel_hatch_lengths(fill->desc_list1), (std::vector<float>{10, 10}));
+    EXPECT_EQ(colour_of(strip, 1), red);
+    screenshot("palette_entry_hatched");
+    seen = right_click(false, false);
+    EXPECT_TRUE(seen.use_hatch);
+    EXPECT_EQ(seen.bar, "10 10 ");
 }
 
 // ==================================================================== disabled and partner

@@ -50,24 +50,7 @@ const char* const test_picture[] = {
     "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
 };
 
-// The catalogue of one language made current for a scope.
-class language {
-public:
-    explicit language(const char* code) : local_(kel_local::table_for_language(code)) {
-        previous_ = kel_local::current.exchange(&local_);
-    }
-    ~language() { kel_local::current.store(previous_); }
-
-private:
-    kel_local local_;
-    kel_local* previous_ = nullptr;
-};
-
-// Every window of the tree, the root first.
-void collect(wxWindow* w, std::vector<wxWindow*>& out) {
-    out.push_back(w);
-    for (wxWindow* child : w->GetChildren()) collect(child, out);
-}
+using view_test::language;
 
 // Labels still keys, and texts narrower than they need, in a dialog.
 std::vector<std::string> faults(wxWindow* dialog) {
