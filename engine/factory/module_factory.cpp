@@ -94,6 +94,19 @@ bool tq_mod_builder::is_available(dg_family family, dg_module_type type) const {
     return makers_.find(key_of(family, type)) != makers_.end();
 }
 
+bool tq_mod_builder::register_panel(dg_family family, dg_module_type type, tq_panel_maker maker) {
+    if (!has_parameter_panel(family, type) || !maker) return false;
+    panel_makers_[key_of(family, type)] = maker;
+    return true;
+}
+
+dg_panel* tq_mod_builder::create_param_dialog(dg_param* frame, dg_mod_gen* module, dg_diagicon* icon) {
+    if (!frame || !module) return nullptr;
+    const auto found = panel_makers_.find(key_of(module->family(), module->type()));
+    if (found == panel_makers_.end()) return nullptr;
+    return found->second(frame, module, icon);
+}
+
 dg_mod_gen* tq_mod_builder::create_module(dg_family family, dg_module_type type, dg_mod_group* group,
                                           kel_error* report) {
     const tq_module_code* code = find_code(family, type);

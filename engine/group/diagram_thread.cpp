@@ -9,7 +9,7 @@
 
 namespace {
 
-enum class command_kind { none, connected, disconnected, new_parameters, all_from_root, all_from_need };
+enum class command_kind { none, connected, disconnected, new_parameters, all_from_root, all_from_need, run_module };
 
 command_kind kind_of(const kel_string* name) {
     if (!name) return command_kind::none;
@@ -18,11 +18,13 @@ command_kind kind_of(const kel_string* name) {
     if (name->equals_text("NEWPARAM", kel_charset_win)) return command_kind::new_parameters;
     if (name->equals_text("ALLFROMROOT", kel_charset_win)) return command_kind::all_from_root;
     if (name->equals_text("ALLFROMNEED", kel_charset_win)) return command_kind::all_from_need;
+    if (name->equals_text("RUNMODULE", kel_charset_win)) return command_kind::run_module;
     return command_kind::none;
 }
 
 bool takes_table(command_kind k) {
-    return k == command_kind::connected || k == command_kind::disconnected || k == command_kind::new_parameters;
+    return k == command_kind::connected || k == command_kind::disconnected || k == command_kind::new_parameters ||
+           k == command_kind::run_module;
 }
 
 dg_mod_gen* module_in(const kel_table* table, std::uint32_t position) {
@@ -129,6 +131,8 @@ std::int32_t dg_thread::handle_command(const kel_string* name, void* argument) {
     if (table) take_argument(table);
     release_dropped_arguments();
     if (group_) {
+        // A module that asks the group for a rerun from here runs at once.
+        dg_mod_group::command_scope on_worker(group_);
         switch (kind) {
             case command_kind::connected:
             case command_kind::disconnected:
@@ -142,6 +146,9 @@ std::int32_t dg_thread::handle_command(const kel_string* name, void* argument) {
                 break;
             case command_kind::all_from_need:
                 group_->run_needed();
+                break;
+            case command_kind::run_module:
+                if (table) group_->run_module_alone(module_in(table, 1));
                 break;
             case command_kind::none:
                 break;

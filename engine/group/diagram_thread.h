@@ -9,6 +9,10 @@
 //   "ALLFROMROOT"  none                       every module
 //   "ALLFROMNEED"  none                       the modules flagged as
 //                                             needing it, and all below
+//   "RUNMODULE"    table (1 module)           the module alone, as a lazy
+//                                             getter would run it (for
+//                                             windows that need its
+//                                             results), nothing below it
 //
 // Post with post_command_text (charset 3, mode 2, not at once); the table
 // argument is a new kel_table of module pointers that belongs to the

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The group whose command the calling thread is executing, if any.
+thread_local const dg_mod_group* commanding_group = nullptr;
+
 std::uint16_t clamp16(std::uint32_t n) { return n > 0xFFFFu ? 0xFFFFu : static_cast<std::uint16_t>(n); }
 
 // The text with &, < and > written as entities: names and messages hold
@@ -49,6 +52,16 @@ kel_list_node* dg_mod_group::remove_all() {
     return nullptr;
 }
 
+// ---- the worker
+
+dg_mod_group::command_scope::command_scope(const dg_mod_group* group) : previous_(commanding_group) {
+    commanding_group = group;
+}
+
+dg_mod_group::command_scope::~command_scope() { commanding_group = previous_; }
+
+bool dg_mod_group::on_worker() const { return commanding_group == this; }
+
 // ---- level runs
 
 void dg_mod_group::mark_from(dg_mod_gen* module) {
@@ -78,6 +91,10 @@ void dg_mod_group::run_from_child(dg_mod_gen* parent, dg_mod_gen* child) {
 
 void dg_mod_group::run_after_parameter_change(dg_mod_gen* module) {
     if (suspended_ || !module) return;
+    if (dg_group_host* h = host_.load(); h && !on_worker()) {
+        h->post_new_parameters(module);
+        return;
+    }
     dg_run_scope scope;
     total_to_run_ = 0;
     mark_from(module);
@@ -85,6 +102,16 @@ void dg_mod_group::run_after_parameter_change(dg_mod_gen* module) {
     run_one(module, true);
     number_run_ = 1;
     run_levels(2);
+}
+
+void dg_mod_group::run_module_alone(dg_mod_gen* module) {
+    if (suspended_ || !module || !find_node(module)) return;
+    dg_run_scope scope;
+    kel_work::start();
+    total_to_run_ = 1;
+    number_run_ = 0;
+    if (!module->is_done() && !module->has_failed() && !module->run_in_progress()) run_one(module, false);
+    finish(has_error || has_detail ? 0 : 1);
 }
 
 void dg_mod_group::run_all() {

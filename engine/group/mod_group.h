@@ -27,6 +27,12 @@
 // progress, the status, the counters and the running module while it does
 // (atomics, and the status under the job base's lock). Nothing else is shared:
 // the interface thread leaves the group alone while a command runs.
+//
+// Modules never run on the interface thread. A module that asks its group
+// to rerun it after a change of its own (a data module after a sheet
+// edit) from any thread but the worker is handed to the group's host, the
+// diagram, which posts "NEWPARAM" to its worker and waits; a group without
+// host (tests, batch runs) runs it where it is called.
 #pragma once
 
 #include <atomic>
@@ -41,6 +47,16 @@ class dg_mod_builder;
 class dg_mod_gen;
 class kel_data_tree;
 class kel_string;
+
+// Who runs the group's commands: the diagram that owns the group's worker.
+class dg_group_host {
+public:
+    virtual ~dg_group_host() = default;
+    // Has the worker rerun the module after a change of its parameters or
+    // values, and everything below it; returns once that has run and the
+    // diagram shows it. Called on the interface thread.
+    virtual void post_new_parameters(dg_mod_gen* module) = 0;
+};
 
 class dg_mod_group : public kel_list, public kel_error, public kel_work {
 public:
@@ -60,8 +76,14 @@ public:
     // The child and everything below it (the parent is not marked).
     void run_from_child(dg_mod_gen* parent, dg_mod_gen* child);
     // The module through its run_after_parameter_change, then everything
-    // below it, each once.
+    // below it, each once. Called off the worker of a group with a host,
+    // the host has the worker do it.
     void run_after_parameter_change(dg_mod_gen* module);
+    // The module alone, as a lazy getter runs it: only when it has neither
+    // succeeded nor failed and is not running, and nothing below it (its
+    // parents run as its compute asks their results). Nothing for a
+    // module of another group.
+    void run_module_alone(dg_mod_gen* module);
     // Everything, from the modules without parents.
     void run_all();
     // The modules flagged as needing recomputation and everything below
@@ -73,6 +95,25 @@ public:
     // While set, every run operation returns at once.
     void set_suspended(bool on) { suspended_ = on; }
     bool is_suspended() const { return suspended_.load(); }
+
+    // ---- the worker and the host
+    // Not owned; null: none. Set while the worker is idle.
+    void set_host(dg_group_host* host) { host_ = host; }
+    dg_group_host* host() const { return host_.load(); }
+    // The calling thread is executing one of this group's commands.
+    bool on_worker() const;
+    // Marks the calling thread as the one executing the group's commands
+    // for the scope's life (the worker, around each command).
+    class command_scope {
+    public:
+        explicit command_scope(const dg_mod_group* group);
+        ~command_scope();
+        command_scope(const command_scope&) = delete;
+        command_scope& operator=(const command_scope&) = delete;
+
+    private:
+        const dg_mod_group* previous_;
+    };
 
     // ---- modules
     // 1-based position in group order; 0 when the module is not here.
@@ -123,6 +164,7 @@ private:
     std::atomic<std::uint16_t> total_to_run_{0};
     std::atomic<std::uint16_t> number_run_{0};
     std::atomic<bool> suspended_{false};
+    std::atomic<dg_group_host*> host_{nullptr};
     dg_mod_builder* builder_ = nullptr;
     std::atomic<dg_mod_gen*> running_module_{nullptr};
     kel_owned<kel_data_tree> extra_data_;

@@ -1,15 +1,20 @@
 #include "engine/gui/wait_dialog.h"
 
+#include <wx/app.h>
+#include <wx/apptrait.h>
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "base/system/thread.h"
 #include "base/system/work.h"
@@ -25,6 +30,8 @@ const wxColour unlit_colour(0xE3, 0xE4, 0xE4);
 constexpr int strip_margin = 50;
 constexpr int strip_height = 100;
 constexpr int shrunk_strip_height = 40;
+// How often the interface is served while the window waits unseen.
+constexpr std::uint32_t serve_ms = 10;
 
 wxString catalogue_text(const char* key) {
     kel_local* catalogue = kel_local::current.load();
@@ -134,10 +141,29 @@ bool kel_wxwait::still_running() const {
     return work->was_started() == 0 || work->is_running();
 }
 
+void kel_wxwait::serve_interface_events(std::uint32_t milliseconds) {
+    using clock = std::chrono::steady_clock;
+    const clock::time_point end = clock::now() + std::chrono::milliseconds(milliseconds);
+    // Outside a running loop (start-up, tests) a loop of our own yields.
+    std::unique_ptr<wxEventLoopBase> own_loop;
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!loop && wxTheApp && wxTheApp->GetTraits()) {
+        own_loop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+        loop = own_loop.get();
+    }
+    for (;;) {
+        if (loop && !loop->IsYielding()) loop->YieldFor(wxEVT_CATEGORY_UI);
+        const clock::time_point now = clock::now();
+        if (now >= end) return;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+        kel_sleep_ms(static_cast<std::uint32_t>(std::min<long long>(left, serve_ms)));
+    }
+}
+
 int kel_wxwait::show_modal() {
     if (delay > tick_ms) {
         for (std::uint32_t i = 0; i < delay / tick_ms; ++i) {
-            kel_sleep_ms(tick_ms);
+            serve_interface_events(tick_ms);
             if (!still_running()) return finished_unseen;
         }
     }

@@ -15,6 +15,12 @@
 // pixels wider on each side, under the wait window: 100 high, 40 after
 // shrink_status_strip.
 //
+// While it waits unseen the interface still repaints: paint, size and the
+// other window-system events of the interface category are served every
+// 10 ms or so; user input waits until the wait is over (once shown, the
+// modal window keeps it from the other windows). Timers run in both
+// phases, as they do under any modal window.
+//
 // Everything runs on the GUI thread. The worker's status text is read
 // through its own lock, its flags and progress as atomic values, and the
 // pending-command test takes the command queue's lock; a stop goes through
@@ -52,9 +58,9 @@ public:
     ~kel_wxwait() override;
 
     // Polls the work every 100 ms for the delay (not at all for a delay of
-    // 100 or less) and answers finished_unseen at the first sign of its
-    // end; else shows the window modally until it ends (0) or is ended
-    // otherwise (the modal result).
+    // 100 or less), serving repaints in between, and answers
+    // finished_unseen at the first sign of its end; else shows the window
+    // modally until it ends (0) or is ended otherwise (the modal result).
     int show_modal();
     // The status strip 40 high instead of 100 (the diagram's waits).
     void shrink_status_strip();
@@ -84,6 +90,9 @@ public:
 
 private:
     void make_pictures();
+    // Serves the interface's own events (repaints, sizes) for about the
+    // time given, never user input.
+    void serve_interface_events(std::uint32_t milliseconds);
     void on_size(wxSizeEvent& event);
     // Under the window, 50 pixels wider on each side.
     void place_status_strip();

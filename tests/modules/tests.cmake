@@ -19,3 +19,8 @@ endforeach()
 if(TARGET modules_input_tests)
   target_link_libraries(modules_input_tests PRIVATE ostrel::sqlite)
 endif()
+
+# The input family's window tests put its modules in a module diagram.
+if(TARGET modules_input_gui_tests)
+  target_link_libraries(modules_input_gui_tests PRIVATE ostrel_engine_gui)
+endif()

@@ -32,6 +32,10 @@
 // file back (beside it, then renamed over it, the old file kept as
 // "<name>.bak"); when that fails the file is untouched, the messages stay
 // in the module's record and the commit does not recompute from the file.
+// Otherwise the module asks its group to rerun it and what lies below it:
+// in a diagram the group hands that to the diagram, which has the worker
+// compute while the interface waits; the module never computes on the
+// interface thread.
 //
 // Failures leave catalogue keys in the module's error record; the engine
 // then drops the results and adds "err_in_module".

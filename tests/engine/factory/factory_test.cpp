@@ -122,6 +122,36 @@ TEST(module_factory, a_failed_construction_gives_no_module_and_leaves_the_group)
     EXPECT_EQ(g->count(), 0u);
 }
 
+// A panel maker for the registry; the factory hands it what it got.
+dg_param* made_in = nullptr;
+dg_panel* fake_panel(dg_param* frame, dg_mod_gen*, dg_diagicon*) {
+    made_in = frame;
+    return reinterpret_cast<dg_panel*>(frame);
+}
+
+TEST(module_factory, parameter_panels_come_from_the_registry_of_the_table_codes) {
+    factory_with_inputs f;
+    EXPECT_FALSE(f.builder.register_panel(dg_family::processing, dg_module_type::length, fake_panel))
+        << "the length module has no window";
+    EXPECT_FALSE(f.builder.register_panel(dg_family::partner_map, dg_module_type::none, fake_panel));
+    EXPECT_FALSE(f.builder.register_panel(dg_family::map, dg_module_type::none, nullptr));
+    EXPECT_TRUE(f.builder.register_panel(dg_family::map, static_cast<dg_module_type>(7), fake_panel))
+        << "any type stands for the family";
+    owned_group g;
+    dg_mod_gen* map = f.builder.create_module(dg_family::map, dg_module_type::none, g.get());
+    dg_mod_gen* relay = f.builder.create_module(dg_family::processing, dg_module_type::calculator, g.get());
+    ASSERT_TRUE(map && relay);
+    // The factory only hands the frame on: a stand-in address does.
+    alignas(16) static char frame_stand_in[16];
+    auto* frame = reinterpret_cast<dg_param*>(frame_stand_in);
+    EXPECT_EQ(f.builder.create_param_dialog(frame, map, nullptr), reinterpret_cast<dg_panel*>(frame));
+    EXPECT_EQ(made_in, frame);
+    made_in = nullptr;
+    EXPECT_EQ(f.builder.create_param_dialog(frame, relay, nullptr), nullptr) << "no panel registered: no window";
+    EXPECT_EQ(made_in, nullptr);
+    EXPECT_EQ(f.builder.create_param_dialog(nullptr, map, nullptr), nullptr);
+}
+
 TEST(module_factory, panels_follow_the_table) {
     EXPECT_TRUE(tq_mod_builder::has_parameter_panel(dg_family::map, dg_module_type::none));
     EXPECT_TRUE(tq_mod_builder::has_parameter_panel(dg_family::page, dg_module_type::none));

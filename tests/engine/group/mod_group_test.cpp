@@ -121,6 +121,9 @@ TEST(group_commands, each_command_runs_the_right_modules_in_level_order) {
          {"C", "H", "D", "E"}},
         {"ALLFROMNEED with nothing flagged", [](worker& w, diagram&) { w.run("ALLFROMNEED"); }, {}},
         {"a name that is no command", [](worker& w, diagram&) { w.run("RECOMPUTE"); }, {}},
+        {"RUNMODULE: a module already done is not run again",
+         [](worker& w, diagram& x) { w.run("RUNMODULE", {x.d}); },
+         {}},
     };
     for (const command_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,6 +142,57 @@ TEST(group_commands, each_command_runs_the_right_modules_in_level_order) {
         EXPECT_FALSE(w.thread->is_running());
         EXPECT_DOUBLE_EQ(w.thread->get_progress(), 0.0) << "no progress between commands";
     }
+}
+
+TEST(group_commands, running_one_module_runs_it_as_a_getter_would_and_nothing_below) {
+    worker w;
+    diagram x(w.group());
+    // Nothing has run yet: D pulls its parents through their getters.
+    w.run("RUNMODULE", {x.d});
+    EXPECT_EQ(x.trace.take(), (std::vector<std::string>{"D", "B", "A", "C"}));
+    EXPECT_TRUE(x.d->is_done());
+    EXPECT_FALSE(x.e->is_done()) << "the child is left alone";
+    EXPECT_EQ(w.thread->get_result(), 1);
+    // A failed module is not run again either; one of another group not
+    // at all.
+    x.h->mode = test_module::behaviour::fail;
+    w.run("RUNMODULE", {x.h});
+    w.run("RUNMODULE", {x.h});
+    EXPECT_EQ(x.trace.take(), (std::vector<std::string>{"H"}));
+    owned_group other;
+    test_module* stranger = make_module(other.get(), "Stranger", source_ports(), &x.trace);
+    w.run("RUNMODULE", {stranger});
+    EXPECT_TRUE(x.trace.take().empty());
+}
+
+// A host that only notes the modules handed to it.
+class noting_host : public dg_group_host {
+public:
+    void post_new_parameters(dg_mod_gen* module) override { handed.push_back(module); }
+    std::vector<dg_mod_gen*> handed;
+};
+
+TEST(group_commands, a_rerun_asked_off_the_worker_goes_to_the_host) {
+    worker w;
+    diagram x(w.group());
+    w.run("ALLFROMROOT");
+    x.trace.take();
+    noting_host host;
+    w.group()->set_host(&host);
+    // From this thread (the interface thread of the program): handed over,
+    // nothing runs here.
+    w.group()->run_after_parameter_change(x.b);
+    EXPECT_EQ(host.handed, std::vector<dg_mod_gen*>{x.b});
+    EXPECT_TRUE(x.trace.take().empty());
+    EXPECT_FALSE(w.group()->on_worker());
+    // The same call made by the worker's own command runs at once.
+    w.run("NEWPARAM", {x.b});
+    EXPECT_EQ(x.trace.take(), (std::vector<std::string>{"B*", "D", "E"}));
+    EXPECT_EQ(host.handed.size(), 1u);
+    w.group()->set_host(nullptr);
+    // Without host (tests, batch runs) the call runs where it is made.
+    w.group()->run_after_parameter_change(x.c);
+    EXPECT_EQ(x.trace.take(), (std::vector<std::string>{"C*", "D", "E"}));
 }
 
 TEST(group_commands, counters_tell_how_many_modules_the_command_marked) {

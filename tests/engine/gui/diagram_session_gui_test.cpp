@@ -7,9 +7,7 @@
 #include <wx/dnd.h>
 #include <wx/textctrl.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <thread>
 
 #include "tests/engine/gui/diagram_test_support.h"
 #include "tests/support/scratch_folder.h"
@@ -17,34 +15,6 @@
 namespace {
 
 using namespace diagram_test;
-
-// Runs the shell command on another thread while this one handles the
-// toolkit's events (the drag's own loop included); its exit status.
-int run_answering(const std::string& command) {
-    std::atomic<bool> done{false};
-    int status = -1;
-    std::thread runner([&] {
-        status = std::system(command.c_str());
-        done = true;
-    });
-    while (!done) settle(5);
-    runner.join();
-    settle(80);
-    return status;
-}
-
-int xdotool(const std::string& arguments) { return run_answering("xdotool " + arguments + " >/dev/null 2>&1"); }
-
-std::string at(const wxPoint& p) {
-    return " mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " sleep 0.05";
-}
-
-// Moves in steps from one point to another, the button held or not.
-std::string glide(const wxPoint& from, const wxPoint& to, int steps = 6) {
-    std::string out;
-    for (int i = 1; i <= steps; ++i) out += at(from + (to - from) * i / steps);
-    return out;
-}
 
 class text_drop : public wxTextDropTarget {
 public:

@@ -13,6 +13,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -318,6 +319,34 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
+// Runs the shell command on another thread while this one handles the
+// toolkit's events (the drag's own loop included); its exit status.
+inline int run_answering(const std::string& command) {
+    std::atomic<bool> done{false};
+    int status = -1;
+    std::thread runner([&] {
+        status = std::system(command.c_str());
+        done = true;
+    });
+    while (!done) settle(5);
+    runner.join();
+    settle(80);
+    return status;
+}
+
+inline int xdotool(const std::string& arguments) { return run_answering("xdotool " + arguments + " >/dev/null 2>&1"); }
+
+inline std::string at(const wxPoint& p) {
+    return " mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " sleep 0.05";
+}
+
+// Moves in steps from one point to another, the button held or not.
+inline std::string glide(const wxPoint& from, const wxPoint& to, int steps = 6) {
+    std::string out;
+    for (int i = 1; i <= steps; ++i) out += at(from + (to - from) * i / steps);
+    return out;
+}
+
 // The screen of the virtual display, grabbed by ImageMagick's import.
 inline wxImage grab_screen(const std::string& png) {
     const std::string command = "import -window root " + png + " >/dev/null 2>&1";
@@ -329,8 +358,9 @@ inline wxImage grab_screen(const std::string& png) {
 
 // Keeps a picture under $OSTREL_KEEP_RENDERS, when set, for a look.
 inline void keep_render(const wxImage& image, const char* name) {
-    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"))
+    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
         EXPECT_TRUE(image.SaveFile((std::filesystem::path(folder) / name).string(), wxBITMAP_TYPE_PNG));
+    }
 }
 
 inline std::string pixel_text(const wxImage& image, int x, int y) {

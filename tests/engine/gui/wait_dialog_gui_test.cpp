@@ -5,6 +5,7 @@
 // confirmed stop.
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/textctrl.h>
 
@@ -109,6 +110,55 @@ TEST(WaitDialog, AJobEndingWithinTheDelayIsNeverShown) {
     EXPECT_GE(job->polls.load(), 3);
 }
 
+// While it waits unseen the windows repaint, but user input waits for
+// the end of the wait.
+TEST(WaitDialog, RepaintsAreServedDuringTheDelayAndInputWaits) {
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "behind", wxPoint(40, 40), wxSize(300, 200));
+    auto* canvas = new wxWindow(frame, wxID_ANY, wxPoint(10, 10), wxSize(100, 100));
+    clock_type::time_point painted_at{}, clicked_at{};
+    bool armed = false;
+    canvas->Bind(wxEVT_PAINT, [&](wxPaintEvent&) {
+        wxPaintDC dc(canvas);
+        if (armed && painted_at == clock_type::time_point{}) painted_at = clock_type::now();
+    });
+    canvas->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent&) { clicked_at = clock_type::now(); });
+    frame->Show();
+    settle(100);
+
+    kel_owned<fake_job> job = kel_make<fake_job>();
+    job->start();
+    std::atomic<bool> ended{false};
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        job->finish(1);
+        ended = true;
+    });
+    // Once the wait is on: the canvas invalidated, a click queued for it.
+    wxTimer poke;
+    poke.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        armed = true;
+        canvas->Refresh();
+        wxMouseEvent* click = new wxMouseEvent(wxEVT_LEFT_DOWN);
+        click->SetEventObject(canvas);
+        canvas->GetEventHandler()->QueueEvent(click);
+    });
+    poke.StartOnce(200);
+    const auto began = clock_type::now();
+    {
+        kel_wxwait wait(frame, job.get(), nullptr, 0, true, 3000);
+        EXPECT_EQ(wait.show_modal(), kel_wxwait::finished_unseen);
+    }
+    const auto returned = clock_type::now();
+    worker.join();
+    ASSERT_NE(painted_at, clock_type::time_point{}) << "the canvas repainted during the wait";
+    EXPECT_LT(painted_at - began, std::chrono::milliseconds(650)) << "long before the job ended";
+    EXPECT_EQ(clicked_at, clock_type::time_point{}) << "no input during the wait";
+    settle(100);
+    EXPECT_GT(clicked_at, returned) << "the click is handled after the wait";
+    frame->Destroy();
+    settle(20);
+}
+
 TEST(WaitDialog, TheDelayIsPolledInStepsOfOneTenthOfASecond) {
     struct row {
         std::uint32_t delay;
@@ -123,10 +173,9 @@ TEST(WaitDialog, TheDelayIsPolledInStepsOfOneTenthOfASecond) {
         bool was_shown = false;
         hook.on_enter = [&](wxDialog*) { polls_at_showing = job->polls.load(); };
         kel_wxwait* dialog = nullptr;
-        script s({[&] {
-                      was_shown = dialog && dialog->IsShown();
-                      return true;
-                  },
+        // Timers run during the delay too: the first step waits for the
+        // window.
+        script s({[&] { return was_shown = dialog && dialog->IsShown(); },
                   [&] {
                       job->finish(1);
                       return true;
