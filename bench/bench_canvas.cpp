@@ -12,6 +12,10 @@
 //    as the hover tooltip asks for it on every motion;
 //  - ShapelyHoverAnchor: shapely finding the cells that contain the same
 //    points through an STRtree (bench/canvas_anchor.py).
+//  - CanvasKeepsUp: in one run with ToolkitDrawAnchor's drawing, a paint
+//    with nothing changed, a repaint after a restyle of every cell, a wheel
+//    notch to its first (scaled) picture and to the exact one, and the full
+//    repaint of world50 fitted into the same area.
 // Each anchor reports its time, ours and the ratio (anchor over ours).
 //
 // The canvas needs a display: without one the program runs itself again
@@ -210,6 +214,52 @@ struct canvas_bench {
         return true;
     }
 
+    // A paint of the window with nothing changed.
+    bool unchanged_paint() {
+        const std::uint64_t before = canvas->buffer_redraws();
+        canvas->wxWindow::Refresh(false);
+        canvas->Update();
+        return canvas->buffer_redraws() == before;
+    }
+
+    // Every cell gets another fill; the owner tells the canvas.
+    bool restyle() {
+        {
+            kel_layers_lock hold(*canvas);
+            const kel_vlayer* layer = kel_view_model::layer_of(canvas->get_layers().first_node());
+            std::size_t index = 0;
+            for (kel_vect_object* o : *layer->objects) {
+                const auto shade = static_cast<std::uint8_t>(40 + (index++ * 37 + restyles * 11) % 200);
+                o->set_fill_color(kel_color_pool_get_rgb(static_cast<std::uint8_t>(255 - shade / 2), shade, 180));
+            }
+            ++restyles;
+        }
+        return repaint();
+    }
+    std::size_t restyles = 0;
+
+    // One wheel notch at the centre, handled and painted; then the exact
+    // drawing. The seconds to each.
+    bool wheel_notch(int rotation, double& scaled, double& exact) {
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.SetEventObject(canvas);
+        wheel.m_x = width / 2;
+        wheel.m_y = height / 2;
+        wheel.m_wheelRotation = rotation;
+        wheel.m_wheelDelta = 120;
+        wheel.m_linesPerAction = 3;
+        wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        const auto start = std::chrono::steady_clock::now();
+        canvas->GetEventHandler()->ProcessEvent(wheel);
+        canvas->Update();
+        canvas->update_back_buffer(true);
+        scaled = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!canvas->finish_wheel_zoom(true)) return false;
+        canvas->Update();
+        exact = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return true;
+    }
+
     std::size_t hover() {
         std::size_t found = 0;
         for (const kel_vector& d : probes) {
@@ -333,10 +383,111 @@ void BM_ShapelyHoverAnchor(benchmark::State& state) {
     }
 }
 
+// world50 on a canvas of the same size.
+struct world_canvas {
+    std::string error;
+    wxFrame* frame = nullptr;
+    kel_wxdom* canvas = nullptr;
+
+    world_canvas() {
+        if (!bench().error.empty()) {
+            error = bench().error;
+            return;
+        }
+        const std::string shapefile = shared_data() + "/world50/world50.shp";
+        if (!std::filesystem::exists(shapefile)) {
+            error = "no world50 in the shared data";
+            return;
+        }
+        frame = new wxFrame(nullptr, wxID_ANY, "world");
+        canvas = new kel_wxdom(frame, wxID_ANY);
+        frame->SetClientSize(width + 20, height + 20);
+        frame->Show();
+        canvas->SetClientSize(width, height);
+        for (int i = 0; i < 20; ++i) {
+            wxTheApp->ProcessPendingEvents();
+            wxYield();
+        }
+        canvas->set_device_area(kel_bounds({0, 0, 0}, {double(width), double(height), 0}));
+        auto list = kel_make<kel_vect_list>();
+        std::size_t index = 0;
+        for (const auto& record : shp_test::read_polygon_rings(shapefile)) {
+            const auto shade = static_cast<std::uint8_t>(40 + (index++ * 37) % 200);
+            for (const shp_test::ring& r : record) {
+                kel_vpoly* p = kel_create<kel_vpoly>();
+                if (!p || !p->add_points_xy_arrays(r.x.data(), r.y.data(), static_cast<std::uint32_t>(r.x.size()))) {
+                    error = "a country could not be built";
+                    return;
+                }
+                p->set_fill_color(kel_color_pool_get_rgb(shade, static_cast<std::uint8_t>(255 - shade / 2), 180));
+                p->set_thickness(0);
+                p->set_stroke_color(kel_color_pool_get_rgb(90, 90, 90));
+                (void)list->append(p);
+            }
+        }
+        {
+            kel_layers_lock hold(*canvas);
+            canvas->add_layer(list.get(), false, true, false, true);
+            list->remove_all();
+        }
+        canvas->zoom_to_fit(width, height);
+    }
+    bool repaint() {
+        canvas->Refresh();
+        return canvas->update_back_buffer(true);
+    }
+};
+
+world_canvas& world() {
+    static world_canvas w;
+    return w;
+}
+
+void BM_CanvasKeepsUp(benchmark::State& state) {
+    if (!ready(state)) return;
+    canvas_bench& b = bench();
+    if (!world().error.empty()) {
+        state.SkipWithError(world().error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (!b.repaint()) {
+            state.SkipWithError("the layer lock was not had");
+            return;
+        }
+        const double toolkit = best_of(3, [&] { return b.toolkit_draw(); });
+        const double full = best_of(3, [&] { return b.repaint(); });
+        const double unchanged = best_of(5, [&] { return b.unchanged_paint(); });
+        const double restyle = best_of(3, [&] { return b.restyle(); });
+        double scaled = 1e30, exact = 1e30;
+        for (int i = 0; i < 3; ++i) {
+            double s_in = 0, e_in = 0, s_out = 0, e_out = 0;
+            if (!b.wheel_notch(120, s_in, e_in) || !b.wheel_notch(-120, s_out, e_out)) {
+                state.SkipWithError("the layer lock was not had");
+                return;
+            }
+            scaled = std::min(scaled, s_in);
+            exact = std::min(exact, e_in);
+        }
+        b.canvas->zoom_to_fit(width, height);
+        const double world50 = best_of(3, [&] { return world().repaint(); });
+        state.SetIterationTime(full);
+        state.counters["toolkit_ms"] = toolkit * 1e3;
+        state.counters["full_ms"] = full * 1e3;
+        state.counters["unchanged_ms"] = unchanged * 1e3;
+        state.counters["restyle_ms"] = restyle * 1e3;
+        state.counters["notch_scaled_ms"] = scaled * 1e3;
+        state.counters["notch_exact_ms"] = exact * 1e3;
+        state.counters["world50_ms"] = world50 * 1e3;
+        state.counters["ratio"] = toolkit / full;
+    }
+}
+
 BENCHMARK(BM_CanvasRepaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ToolkitDrawAnchor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_GdalRasterizeAnchor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_HoverHitTest)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CanvasKeepsUp)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ShapelyHoverAnchor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace

@@ -59,12 +59,15 @@ bool kel_map_view::run_queued_work() {
     return !work.empty();
 }
 
-void kel_map_view::refresh_world_area(const kel_bounds& world) {
-    run_on_gui_thread([this, world] {
+void kel_map_view::refresh_world_area(const kel_bounds& world, bool marks_only) {
+    run_on_gui_thread([this, world, marks_only] {
         kel_bounds device;
         world_to_device_rect(world, device);
         device.inflate_2d(10);
-        refresh_device_rect(device);
+        if (marks_only)
+            refresh_marks_rect(device);
+        else
+            refresh_device_rect(device);
     });
 }
 

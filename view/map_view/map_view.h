@@ -119,6 +119,11 @@ enum class kel_view_cursor : std::uint8_t {
     new_scale_2,
 };
 
+// How finely a paint draws. full: every object and vertex, as the exports
+// draw; screen: shapes whose box is under half a device unit both ways are
+// left out (the window's own painting).
+enum class kel_paint_detail : std::uint8_t { full, screen };
+
 // The event codes the view sends its owner when a gesture or an applied
 // edit completes; as a rule the number of the mouse mode whose gesture
 // ended.
@@ -375,14 +380,35 @@ public:
     // units), the background (light grey with the white print zone while
     // the zone is chosen; in page mode the desk, the sheet's shadow, the
     // sheet and the grid; else the view's white), then the objects meeting
-    // the box. The caller holds the layer lock.
-    void paint_area(kel_screen_device& dc, const kel_bounds& device_box);
+    // the box (at screen detail without the shapes under half a unit). The
+    // caller holds the layer lock.
+    void paint_area(kel_screen_device& dc, const kel_bounds& device_box,
+                    kel_paint_detail detail = kel_paint_detail::full);
     // The objects meeting the world box, layer by layer in list order:
     // pass 1 draws each object of the layer, pass 2 the marks of its
     // selected objects, so later layers cover the marks of earlier ones.
     // Hidden layers are skipped. With fill_white the box is first painted
     // white. The caller holds the layer lock.
     void draw_objects_in_box(const kel_bounds& world_box, kel_screen_device& dc, bool fill_white);
+
+    // The canvas keeps the picture of its lower layers and draws the
+    // selection marks and the layers above over it; paint_kept_layers
+    // followed by paint_over_kept_layers on the same box paints what
+    // paint_area paints, pixel for pixel.
+    // How many layers (in list order) the kept picture holds: up to and
+    // including the first visible layer with a selected object, all of them
+    // when nothing is selected (the marks of a lower layer must lie under
+    // the layers above it). The caller holds the layer lock.
+    std::size_t kept_layer_count() const;
+    // The clip, the background and the objects of the first count layers,
+    // without marks. The caller holds the layer lock.
+    void paint_kept_layers(kel_screen_device& dc, const kel_bounds& device_box, std::size_t count,
+                           kel_paint_detail detail);
+    // Over a picture of the first count layers: the clip, the marks of
+    // layer count - 1, then the later layers with their marks. The caller
+    // holds the layer lock.
+    void paint_over_kept_layers(kel_screen_device& dc, const kel_bounds& device_box, std::size_t count,
+                                kel_paint_detail detail);
     // What is drawn over the painted content and never stored with it: the
     // overlay's figures and, while the print zone is chosen, the zone's
     // outline and handles, each in a pen that shows on any background.
@@ -406,8 +432,9 @@ public:
     bool run_queued_work();
     bool on_gui_thread() const { return std::this_thread::get_id() == gui_thread_; }
 
-    // Repaints the world area (plus 10 device units) on the GUI thread.
-    void refresh_world_area(const kel_bounds& world);
+    // Repaints the world area (plus 10 device units) on the GUI thread; with
+    // marks_only, the selection marks there changed and nothing else.
+    void refresh_world_area(const kel_bounds& world, bool marks_only = false);
 
     // ================================================================ fields
     void set_action_delegate(kel_wxdom_msacdlg* delegate) { action_delegate = delegate; }
@@ -479,6 +506,9 @@ protected:
     virtual void refresh_device_rect(const kel_bounds& device_box) { (void)device_box; }
     // Repaints the whole view, content included (GUI thread).
     virtual void refresh_all() {}
+    // Repaints a device rectangle where only selection marks changed: the
+    // objects under them are as they were (GUI thread).
+    virtual void refresh_marks_rect(const kel_bounds& device_box) { refresh_device_rect(device_box); }
     // Repaints a device rectangle from what is already drawn, for a change
     // of the overlay only (GUI thread).
     virtual void refresh_feedback_rect(const kel_bounds& device_box) { (void)device_box; }
@@ -553,6 +583,16 @@ private:
     static bool layer_allows_selection(const kel_vlayer* layer, bool stateless_allowed);
     bool layers_contain(const kel_vlayer* layer) const;
     void paint_page(kel_screen_device& dc);
+    // The clip (the box grown by 5 units) and the background of paint_area;
+    // the clipped rectangle.
+    kel_device_rect paint_background(kel_screen_device& dc, const kel_bounds& device_box);
+    // The world box that culls objects for a clipped device rectangle.
+    kel_bounds cull_box(const kel_device_rect& clip) const;
+    enum class layer_pass : std::uint8_t { objects_and_marks, objects, marks };
+    // The layers from .. to - 1 in list order (hidden ones skipped), the
+    // objects meeting the world box.
+    void draw_layers(const kel_bounds& world_box, kel_screen_device& dc, std::size_t from, std::size_t to,
+                     layer_pass pass, kel_paint_detail detail);
 
     // ---- pointer (pointer.cpp)
     void set_cursor(kel_view_cursor cursor);

@@ -119,7 +119,7 @@ void kel_map_view::finish_change(bool select, selection_change& change, bool not
                 d->broadcast_selection_removed(this, ids->table.get());
         });
     }
-    if (refresh && change.any) refresh_world_area(change.area);
+    if (refresh && change.any) refresh_world_area(change.area, true);
 }
 
 void kel_map_view::select_list(bool select, std::span<kel_vect_object* const> objects, bool notify, bool record_undo,

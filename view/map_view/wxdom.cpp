@@ -46,6 +46,9 @@ kel_wxdom::kel_wxdom(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     Bind(wxEVT_KILL_FOCUS, &kel_wxdom::on_kill_focus, this);
     Bind(wxEVT_KEY_DOWN, &kel_wxdom::on_key_down, this);
     Bind(wxEVT_KEY_UP, &kel_wxdom::on_key_up, this);
+    Bind(wxEVT_IDLE, &kel_wxdom::on_idle, this);
+    exact_timer_.SetOwner(this);
+    Bind(wxEVT_TIMER, &kel_wxdom::on_exact_timer, this, exact_timer_.GetId());
     set_scroll_bars();
     click_delegate_dialog = new kel_wxdom_click_delegate(this, kel_wxdom_click_delegate::id_dialog, "uid_wxdomcd_dial");
     click_delegate_dialog->view = this;
@@ -92,12 +95,26 @@ void kel_wxdom::Refresh(bool erase_background, const wxRect* rect) {
     const wxRect client(0, 0, std::max(size.x, 0), std::max(size.y, 0));
     if (rect) {
         const wxRect part = rect->Intersect(client);
-        if (!part.IsEmpty()) stale_.Union(part);
+        if (!part.IsEmpty()) {
+            stale_.Union(part);
+            picture_stale_.Union(part);
+        }
     } else {
-        if (!client.IsEmpty()) stale_.Union(client);
+        if (!client.IsEmpty()) {
+            stale_.Union(client);
+            picture_stale_.Union(client);
+        }
         overlay().wipe();
     }
     wxWindow::Refresh(false, rect);
+}
+
+void kel_wxdom::refresh_marks_rect(const kel_bounds& device_box) {
+    const wxSize size = GetClientSize();
+    const wxRect part = whole_pixels(device_box).Intersect(wxRect(0, 0, std::max(size.x, 0), std::max(size.y, 0)));
+    if (part.IsEmpty()) return;
+    stale_.Union(part);
+    wxWindow::Refresh(false, &part);
 }
 
 void kel_wxdom::refresh_device_rect(const kel_bounds& device_box) {
@@ -105,7 +122,15 @@ void kel_wxdom::refresh_device_rect(const kel_bounds& device_box) {
     RefreshRect(r, false);
 }
 
-void kel_wxdom::refresh_all() { Refresh(false); }
+void kel_wxdom::refresh_all() {
+    if (in_wheel_) {
+        // Only the mapping changed: the paint shows the scaled picture.
+        overlay().wipe();
+        wxWindow::Refresh(false);
+        return;
+    }
+    Refresh(false);
+}
 
 void kel_wxdom::refresh_feedback_rect(const kel_bounds& device_box) {
     const wxRect r = whole_pixels(device_box);

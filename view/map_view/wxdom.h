@@ -3,16 +3,30 @@
 // given a window: scroll bars that follow the mapping, a back buffer, the
 // overlay drawn over it, and the events.
 //
-// Painting. The objects are painted into a back buffer the size of the
-// client area; a paint copies the buffer and draws the overlay's figures
-// over it. The buffer is redrawn only where its content is stale: the
-// areas asked for by Refresh / RefreshRect (content changes: selection,
-// edits, the owner after a module run), the whole of it when the size or
-// the scale changes, and the uncovered strips when the view only scrolled
-// (the rest of the buffer is moved). Redrawing needs the layer lock; a
-// paint only tries it (five tries 100 ms apart) and, when the worker keeps
-// it, shows the buffer as it was and keeps the stale areas for the next
-// paint.
+// Painting. Two pictures the size of the client area are kept: the layers'
+// picture (background and the objects of the lower layers, up to the
+// first layer with a selection: kel_map_view::kept_layer_count) and the
+// back buffer (that picture with the selection marks and the layers above
+// drawn over it). A paint copies the buffer and draws the overlay's
+// figures over it, so a paint that changes nothing draws nothing again.
+// Each picture is redrawn only where it is stale: a change of selection
+// marks makes the buffer stale there; Refresh / RefreshRect (edits, undo,
+// the owner after a restyle or a module run) make both stale; a new size
+// or scale makes all of them stale; a scroll moves the pixels of both and
+// leaves only the uncovered strips stale. The window's painting is at
+// screen resolution (kel_paint_detail::screen, and vertex runs on one
+// pixel collapsed); exports draw every vertex.
+//
+// Wheel zoom. A notch changes the mapping at once; the next paint shows
+// the last exact buffer scaled to the new mapping, and the exact drawing
+// follows once the wheel has been still for a moment (exact_delay_ms), a
+// band of rows per idle turn, so several notches in a row make one redraw
+// and a notch waits for one band at most.
+//
+// Redrawing needs the layer lock, held only while the objects are drawn;
+// a paint only tries it (five tries 100 ms apart) and, when the worker
+// keeps it, shows the buffer as it was and keeps the stale areas for the
+// next paint.
 //
 // Threads. Toolkit calls are made on the GUI thread only: a refresh, a
 // dispatcher call or a scroll-bar update asked for on another thread (a
@@ -24,6 +38,7 @@
 #include <wx/dialog.h>
 #include <wx/event.h>
 #include <wx/region.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
 #include <cstdint>
@@ -93,6 +108,22 @@ public:
     const wxRegion& stale_region() const { return stale_; }
     // How many times the buffer has been redrawn, whole or in part.
     std::uint64_t buffer_redraws() const { return redraws_; }
+    // The layers' picture under the buffer and the part of it still to be
+    // redrawn.
+    const wxBitmap& layers_picture() const { return picture_; }
+    const wxRegion& stale_picture_region() const { return picture_stale_; }
+    // How many times the layers' picture has been redrawn, whole or in part.
+    std::uint64_t picture_redraws() const { return picture_redraws_; }
+    // The buffer shows a scaled picture after wheel notches and the exact
+    // drawing is to follow.
+    bool exact_redraw_pending() const { return exact_pending_; }
+    // How many exact drawings followed a wheel zoom.
+    std::uint64_t exact_redraws() const { return exact_redraws_; }
+    // Draws the exact picture of a wheel zoom now rather than after the
+    // pause (false when the lock was not had). GUI thread.
+    bool finish_wheel_zoom(bool wait = false);
+    // How long the wheel stays still before the exact drawing.
+    static constexpr int exact_delay_ms = 60;
 
     void run_on_gui_thread(std::function<void()> work) override;
 
@@ -121,6 +152,7 @@ protected:
     void on_scroll_state_changed() override;
     void refresh_device_rect(const kel_bounds& device_box) override;
     void refresh_all() override;
+    void refresh_marks_rect(const kel_bounds& device_box) override;
     void refresh_feedback_rect(const kel_bounds& device_box) override;
     bool ask_yes_no(const kel_string& question) override;
     bool ask_text(kel_view_question question, const kel_string& initial, kel_string& answer) override;
@@ -143,13 +175,40 @@ private:
         bool set = false;
     };
     void set_scroll_bars();
-    // Size and mapping changes since the buffer was drawn: a new buffer, a
-    // shift of the pixels, or everything stale.
+    // Size and mapping changes since the buffer was drawn: new pictures, a
+    // shift of their pixels, the scaled picture of a wheel zoom, or
+    // everything stale.
     void follow_size_and_mapping();
+    // The buffer shows the exact buffer of the wheel zoom's start, scaled
+    // to the mapping now; false when it cannot (another device area).
+    bool show_scaled_picture(const drawn_mapping& now);
+    // Brings the layers' picture up to date, then the buffer's stale
+    // areas. The caller holds the layer lock.
     void redraw_stale();
+    // Draws the next band of the stale layers' picture; false when none is
+    // left. The caller holds the layer lock.
+    bool draw_picture_band();
+    void on_idle(wxIdleEvent& event);
+    void on_exact_timer(wxTimerEvent& event);
 
     wxBitmap buffer_;
     wxRegion stale_;
+    wxBitmap picture_;
+    wxRegion picture_stale_;
+    // The layers in the picture (kept_layer_count when it was drawn).
+    std::size_t picture_layers_ = 0;
     drawn_mapping drawn_;
     std::uint64_t redraws_ = 0;
+    std::uint64_t picture_redraws_ = 0;
+    // The wheel zoom: inside a wheel handler (its whole repaint is only a
+    // new mapping), the exact buffer and mapping the scaled pictures come
+    // from, the pause timer and whether the exact drawing is due.
+    bool in_wheel_ = false;
+    bool wheel_zoomed_ = false;
+    wxBitmap exact_buffer_;
+    drawn_mapping exact_drawn_;
+    wxTimer exact_timer_;
+    bool exact_pending_ = false;
+    bool exact_due_ = false;
+    std::uint64_t exact_redraws_ = 0;
 };

@@ -43,7 +43,7 @@ kel_device_rect device_rect(const kel_view_model& view, const kel_bounds& world)
 
 }  // namespace
 
-void kel_map_view::paint_area(kel_screen_device& dc, const kel_bounds& device_box) {
+kel_device_rect kel_map_view::paint_background(kel_screen_device& dc, const kel_bounds& device_box) {
     // Whole units around the asked box: everything inside is painted anew.
     const std::int32_t x0 = static_cast<std::int32_t>(std::floor(device_box.min.x - clip_margin));
     const std::int32_t y0 = static_cast<std::int32_t>(std::floor(device_box.min.y - clip_margin));
@@ -62,11 +62,57 @@ void kel_map_view::paint_area(kel_screen_device& dc, const kel_bounds& device_bo
         fill_rect(dc, white, x0, y0, x1 - x0, y1 - y0);
         if (page_mode) paint_page(dc);
     }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
 
-    kel_bounds cull({x0 - cull_margin, y0 - cull_margin, 0}, {x1 + cull_margin, y1 + cull_margin, 0});
+kel_bounds kel_map_view::cull_box(const kel_device_rect& clip) const {
+    kel_bounds cull({clip.x - cull_margin, clip.y - cull_margin, 0},
+                    {clip.x + clip.width + cull_margin, clip.y + clip.height + cull_margin, 0});
     kel_bounds world;
     device_to_world_rect(cull, world);
-    draw_objects_in_box(world, dc, false);
+    return world;
+}
+
+void kel_map_view::paint_area(kel_screen_device& dc, const kel_bounds& device_box, kel_paint_detail detail) {
+    const kel_bounds world = cull_box(paint_background(dc, device_box));
+    draw_layers(world, dc, 0, static_cast<std::size_t>(-1), layer_pass::objects_and_marks, detail);
+    dc.destroy_clipping_region();
+}
+
+std::size_t kel_map_view::kept_layer_count() const {
+    const kel_list& layers = get_layers();
+    std::size_t index = 0;
+    for (kel_list_node* n = layers.first_node(); n; n = layers.next_node(n), ++index) {
+        const kel_vlayer* layer = layer_of(n);
+        if (!layer || !layer->objects) continue;
+        if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
+        for (kel_vect_object* o : *layer->objects) {
+            const kel_gdisplay* d = o ? o->get_display() : nullptr;
+            if (d && d->selected) return index + 1;
+        }
+    }
+    return index;
+}
+
+void kel_map_view::paint_kept_layers(kel_screen_device& dc, const kel_bounds& device_box, std::size_t count,
+                                     kel_paint_detail detail) {
+    const kel_bounds world = cull_box(paint_background(dc, device_box));
+    draw_layers(world, dc, 0, count, layer_pass::objects, detail);
+    dc.destroy_clipping_region();
+}
+
+void kel_map_view::paint_over_kept_layers(kel_screen_device& dc, const kel_bounds& device_box, std::size_t count,
+                                          kel_paint_detail detail) {
+    const std::int32_t x0 = static_cast<std::int32_t>(std::floor(device_box.min.x - clip_margin));
+    const std::int32_t y0 = static_cast<std::int32_t>(std::floor(device_box.min.y - clip_margin));
+    const std::int32_t x1 = static_cast<std::int32_t>(std::ceil(device_box.max.x + clip_margin));
+    const std::int32_t y1 = static_cast<std::int32_t>(std::ceil(device_box.max.y + clip_margin));
+    const kel_screen_point clip[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    dc.destroy_clipping_region();
+    dc.set_clipping_polygon(clip);
+    const kel_bounds world = cull_box({x0, y0, x1 - x0, y1 - y0});
+    if (count > 0) draw_layers(world, dc, count - 1, count, layer_pass::marks, detail);
+    draw_layers(world, dc, count, static_cast<std::size_t>(-1), layer_pass::objects_and_marks, detail);
     dc.destroy_clipping_region();
 }
 
@@ -118,17 +164,33 @@ void kel_map_view::draw_objects_in_box(const kel_bounds& world_box, kel_screen_d
         const auto [x, y, w, h] = device_rect(*this, world_box);
         fill_rect(dc, white, x, y, w, h);
     }
+    draw_layers(world_box, dc, 0, static_cast<std::size_t>(-1), layer_pass::objects_and_marks, kel_paint_detail::full);
+}
+
+void kel_map_view::draw_layers(const kel_bounds& world_box, kel_screen_device& dc, std::size_t from, std::size_t to,
+                               layer_pass pass, kel_paint_detail detail) {
+    // At screen resolution a shape whose box is under half a unit both ways
+    // shows nothing the eye can tell from the shapes around it.
+    const double least = detail == kel_paint_detail::screen ? 0.5 * world_per_pixel : -1.0;
+    auto shown = [&](const kel_vect_object* o) {
+        if (!meets_2d(o->bounds, world_box)) return false;
+        if (least < 0 || !o->has_vertices()) return true;
+        return o->bounds.width() >= least || o->bounds.height() >= least;
+    };
     // Without a selected object there is no mark to draw: the second walk
     // over each layer's objects is left out.
     const bool marks = selected_count() > 0;
     const kel_list& layers = get_layers();
-    for (kel_list_node* n = layers.first_node(); n; n = layers.next_node(n)) {
+    std::size_t index = 0;
+    for (kel_list_node* n = layers.first_node(); n && index < to; n = layers.next_node(n), ++index) {
+        if (index < from) continue;
         const kel_vlayer* layer = layer_of(n);
         if (!layer || !layer->objects) continue;
         if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
-        for (kel_vect_object* o : *layer->objects)
-            if (o && meets_2d(o->bounds, world_box)) o->draw_screen(&dc);
-        if (!marks) continue;
+        if (pass != layer_pass::marks)
+            for (kel_vect_object* o : *layer->objects)
+                if (o && shown(o)) o->draw_screen(&dc);
+        if (pass == layer_pass::objects || !marks) continue;
         for (kel_vect_object* o : *layer->objects) {
             const kel_gdisplay* d = o ? o->get_display() : nullptr;
             if (d && d->selected && meets_2d(o->bounds, world_box)) o->draw_screen_highlight(&dc);

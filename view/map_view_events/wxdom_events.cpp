@@ -1,12 +1,16 @@
 // The canvas's paint, size and scroll handlers and its back buffer.
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "geometry/screen/wx_screen_device.h"
 #include "view/map_view/wxdom.h"
+#include "view/map_view_events/screen_resolution.h"
 
 namespace {
 
@@ -16,6 +20,15 @@ constexpr double whole_pixel_slack = 1e-6;
 // More stale rectangles than this are redrawn as the box around them: each
 // redraw walks every layer once.
 constexpr int separate_rect_limit = 4;
+
+// The painting of a box clips to the box grown by this many units
+// (kel_map_view::paint_area): the picture is copied as far.
+constexpr int clip_margin_units = 5;
+
+// The exact drawing after wheel notches goes in this many bands of rows,
+// each at least exact_band_rows high.
+constexpr int exact_bands = 12;
+constexpr int exact_band_rows = 48;
 
 bool same_box(const kel_bounds& a, const kel_bounds& b) {
     return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
@@ -52,14 +65,42 @@ bool kel_wxdom::update_back_buffer(bool wait) {
     return true;
 }
 
+namespace {
+
+// Moves the bitmap's pixels by whole units and the region with them; what
+// they uncover joins the region.
+void shift_pixels(wxBitmap& bitmap, wxRegion& stale, int sx, int sy, const wxRect& client) {
+    wxBitmap moved(client.width, client.height, 24);
+    {
+        wxMemoryDC from(bitmap);
+        wxMemoryDC to(moved);
+        to.Blit(sx, sy, client.width, client.height, &from, 0, 0);
+    }
+    bitmap = moved;
+    // An empty region has nothing to move (the toolkit refuses to offset
+    // it).
+    if (!stale.IsEmpty()) stale.Offset(sx, sy);
+    wxRegion uncovered(client);
+    uncovered.Subtract(wxRect(sx, sy, client.width, client.height));
+    stale.Union(uncovered);
+    stale.Intersect(client);
+}
+
+}  // namespace
+
 void kel_wxdom::follow_size_and_mapping() {
     const wxSize size = GetClientSize();
     const wxRect client(0, 0, std::max(size.x, 0), std::max(size.y, 0));
     if (client.IsEmpty()) return;
+    const bool wheel_zoomed = std::exchange(wheel_zoomed_, false);
     if (!buffer_.IsOk() || buffer_.GetWidth() != client.width || buffer_.GetHeight() != client.height) {
         buffer_.Create(client.width, client.height, 24);
+        picture_.Create(client.width, client.height, 24);
         stale_ = wxRegion(client);
+        picture_stale_ = wxRegion(client);
         drawn_ = drawn_mapping();
+        exact_buffer_ = wxBitmap();
+        exact_pending_ = false;
     }
     drawn_mapping now;
     now.visible = visible_rect;
@@ -75,8 +116,8 @@ void kel_wxdom::follow_size_and_mapping() {
     // moved by whole pixels. The pixels move with it; the strips they leave
     // are stale.
     bool moved = false;
-    if (drawn_.set && same_box(drawn_.area, now.area) && drawn_.keep_y == now.keep_y && drawn_.scale == now.scale &&
-        drawn_.scale > 0) {
+    if (!exact_pending_ && drawn_.set && same_box(drawn_.area, now.area) && drawn_.keep_y == now.keep_y &&
+        drawn_.scale == now.scale && drawn_.scale > 0) {
         const double dx = (drawn_.visible.min.x - now.visible.min.x) * now.scale;
         const double dy = now.keep_y ? (drawn_.visible.min.y - now.visible.min.y) * now.scale
                                      : (now.visible.max.y - drawn_.visible.max.y) * now.scale;
@@ -85,40 +126,191 @@ void kel_wxdom::follow_size_and_mapping() {
             std::fabs(dy - ry) < whole_pixel_slack * std::max(1.0, std::fabs(dy)) && std::fabs(rx) < client.width &&
             std::fabs(ry) < client.height) {
             const int sx = static_cast<int>(rx), sy = static_cast<int>(ry);
-            wxBitmap moved_buffer(client.width, client.height, 24);
-            {
-                wxMemoryDC from(buffer_);
-                wxMemoryDC to(moved_buffer);
-                to.Blit(sx, sy, client.width, client.height, &from, 0, 0);
-            }
-            buffer_ = moved_buffer;
-            // What was stale moves along (an empty region has nothing to
-            // move: the toolkit refuses to offset it); what was uncovered
-            // becomes stale.
-            if (!stale_.IsEmpty()) stale_.Offset(sx, sy);
-            wxRegion uncovered(client);
-            uncovered.Subtract(wxRect(sx, sy, client.width, client.height));
-            stale_.Union(uncovered);
-            stale_.Intersect(client);
+            shift_pixels(buffer_, stale_, sx, sy, client);
+            shift_pixels(picture_, picture_stale_, sx, sy, client);
             moved = true;
         }
     }
-    if (!moved) stale_ = wxRegion(client);
+    if (!moved && wheel_zoomed && drawn_.set && show_scaled_picture(now)) {
+        drawn_ = now;
+        return;
+    }
+    if (!moved) {
+        stale_ = wxRegion(client);
+        picture_stale_ = wxRegion(client);
+        exact_buffer_ = wxBitmap();
+        exact_pending_ = false;
+    }
     drawn_ = now;
 }
 
+bool kel_wxdom::show_scaled_picture(const drawn_mapping& now) {
+    // The exact buffer the notches started from: scaling it again and
+    // again would blur it.
+    if (!exact_pending_) {
+        // Only an up-to-date buffer is exact.
+        if (!stale_.IsEmpty()) return false;
+        exact_buffer_ = buffer_;
+        exact_drawn_ = drawn_;
+    }
+    const drawn_mapping& from = exact_drawn_;
+    if (!exact_buffer_.IsOk() || !same_box(from.area, now.area) || from.keep_y != now.keep_y || !(from.scale > 0) ||
+        !(now.scale > 0))
+        return false;
+    // Where the exact buffer's device area lands in the new mapping.
+    const kel_bounds& A = from.area;
+    kel_bounds world;
+    world.min.x = from.visible.min.x - A.min.x / from.scale;
+    world.max.x = world.min.x + buffer_.GetWidth() / from.scale;
+    kel_bounds target;
+    target.min.x = (world.min.x - now.visible.min.x) * now.scale + now.area.min.x;
+    target.max.x = (world.max.x - now.visible.min.x) * now.scale + now.area.min.x;
+    if (now.keep_y) {
+        const double y0 = from.visible.min.y - A.min.y / from.scale;
+        target.min.y = (y0 - now.visible.min.y) * now.scale + now.area.min.y;
+    } else {
+        const double y0 = from.visible.max.y + A.min.y / from.scale;  // world y of the buffer's top row
+        target.min.y = (now.visible.max.y - y0) * now.scale + now.area.min.y;
+    }
+    target.max.y = target.min.y + buffer_.GetHeight() * now.scale / from.scale;
+    {
+        wxMemoryDC to(buffer_);
+        to.SetBackground(*wxWHITE_BRUSH);
+        to.Clear();
+        wxMemoryDC source(exact_buffer_);
+        const int x = static_cast<int>(std::lround(target.min.x)), y = static_cast<int>(std::lround(target.min.y));
+        const int w = static_cast<int>(std::lround(target.max.x)) - x;
+        const int h = static_cast<int>(std::lround(target.max.y)) - y;
+        if (w > 0 && h > 0)
+            to.StretchBlit(x, y, w, h, &source, 0, 0, exact_buffer_.GetWidth(), exact_buffer_.GetHeight());
+    }
+    const wxRect client(0, 0, buffer_.GetWidth(), buffer_.GetHeight());
+    picture_stale_ = wxRegion(client);
+    stale_.Clear();
+    exact_pending_ = true;
+    return true;
+}
+
+void kel_wxdom::on_exact_timer(wxTimerEvent&) {
+    if (exact_pending_) exact_due_ = true;
+    // The drawing itself comes when the event queue is empty.
+    wxWakeUpIdle();
+}
+
+void kel_wxdom::on_idle(wxIdleEvent& event) {
+    event.Skip();
+    if (!exact_due_) return;
+    follow_size_and_mapping();
+    if (!exact_pending_) {
+        exact_due_ = false;
+        return;
+    }
+    // One band of the layers' picture per idle turn, so that a wheel
+    // notch or a click waits for a band at most; a new notch starts over.
+    {
+        kel_layers_lock hold(*this, kel_layers_lock::mode::try_only);
+        if (hold.held() || layers_locked_by_this_thread()) {
+            if (!draw_picture_band()) {
+                redraw_stale();
+                wxWindow::Refresh(false);
+                return;
+            }
+        }
+    }
+    event.RequestMore();
+}
+
+bool kel_wxdom::draw_picture_band() {
+    const wxRect client(0, 0, picture_.GetWidth(), picture_.GetHeight());
+    const std::size_t layers = kept_layer_count();
+    if (layers != picture_layers_) {
+        picture_layers_ = layers;
+        picture_stale_ = wxRegion(client);
+    }
+    if (picture_stale_.IsEmpty()) return false;
+    const wxRect box = picture_stale_.GetBox();
+    const int rows = std::max(exact_band_rows, client.height / exact_bands);
+    const wxRect band(box.x, box.y, box.width, std::min(rows, box.height));
+    {
+        wxMemoryDC memory(picture_);
+        kel_wx_screen_device device(memory);
+        kel_screen_resolution_device screen(device);
+        paint_kept_layers(screen,
+                          kel_bounds({double(band.x), double(band.y), 0},
+                                     {double(band.x + band.width), double(band.y + band.height), 0}),
+                          picture_layers_, kel_paint_detail::screen);
+    }
+    picture_stale_.Subtract(band);
+    return true;
+}
+
+bool kel_wxdom::finish_wheel_zoom(bool wait) {
+    exact_timer_.Stop();
+    follow_size_and_mapping();
+    if (!exact_pending_) {
+        exact_due_ = false;
+        return true;
+    }
+    kel_layers_lock hold(*this, wait ? kel_layers_lock::mode::wait : kel_layers_lock::mode::try_only);
+    if (!hold.held() && !layers_locked_by_this_thread()) return false;
+    redraw_stale();
+    wxWindow::Refresh(false);
+    return true;
+}
+
 void kel_wxdom::redraw_stale() {
-    std::vector<wxRect> parts;
-    for (wxRegionIterator it(stale_); it; ++it) parts.push_back(it.GetRect());
+    const wxRect client(0, 0, buffer_.GetWidth(), buffer_.GetHeight());
+    if (exact_pending_) {
+        // The scaled picture of a wheel zoom gives way to the exact one.
+        exact_pending_ = false;
+        exact_due_ = false;
+        exact_buffer_ = wxBitmap();
+        // The picture is stale since the first notch, but for the bands
+        // idle turns drew.
+        stale_ = wxRegion(client);
+        ++exact_redraws_;
+    }
+    // The selection decides how many layers the picture holds.
+    const std::size_t layers = kept_layer_count();
+    if (layers != picture_layers_) {
+        picture_layers_ = layers;
+        picture_stale_ = wxRegion(client);
+        stale_ = wxRegion(client);
+    }
+    auto parts_of = [](const wxRegion& region) {
+        std::vector<wxRect> parts;
+        for (wxRegionIterator it(region); it; ++it) parts.push_back(it.GetRect());
+        if (static_cast<int>(parts.size()) > separate_rect_limit) parts = {region.GetBox()};
+        return parts;
+    };
+    auto box_of = [](const wxRect& r) {
+        // Whole pixels: the box of the rectangle's pixels.
+        return kel_bounds({double(r.x), double(r.y), 0}, {double(r.x + r.width), double(r.y + r.height), 0});
+    };
+    if (!picture_stale_.IsEmpty()) {
+        wxMemoryDC memory(picture_);
+        kel_wx_screen_device device(memory);
+        kel_screen_resolution_device screen(device);
+        for (const wxRect& r : parts_of(picture_stale_))
+            paint_kept_layers(screen, box_of(r), picture_layers_, kel_paint_detail::screen);
+        picture_stale_.Clear();
+        ++picture_redraws_;
+    }
+    const std::vector<wxRect> parts = parts_of(stale_);
     if (parts.empty()) return;
-    if (static_cast<int>(parts.size()) > separate_rect_limit) parts = {stale_.GetBox()};
     {
         wxMemoryDC memory(buffer_);
+        wxMemoryDC picture(picture_);
         kel_wx_screen_device device(memory);
+        kel_screen_resolution_device screen(device);
         for (const wxRect& r : parts) {
-            // Whole pixels: the box of the rectangle's pixels.
-            kel_bounds box({double(r.x), double(r.y), 0}, {double(r.x + r.width), double(r.y + r.height), 0});
-            paint_area(device, box);
+            // The picture under the box and the margin the painting clips
+            // to, then what lies over the kept layers.
+            wxRect grown = r;
+            grown.Inflate(clip_margin_units);
+            grown.Intersect(client);
+            memory.Blit(grown.x, grown.y, grown.width, grown.height, &picture, grown.x, grown.y);
+            paint_over_kept_layers(screen, box_of(r), picture_layers_, kel_paint_detail::screen);
         }
     }
     stale_.Clear();

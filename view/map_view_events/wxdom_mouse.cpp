@@ -22,7 +22,12 @@ void kel_wxdom::on_right_up(wxMouseEvent&) { pointer_right_up(); }
 
 void kel_wxdom::on_mouse_wheel(wxMouseEvent& event) {
     if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) return;
+    in_wheel_ = true;
     wheel(event.GetX(), event.GetY(), event.GetWheelRotation());
+    in_wheel_ = false;
+    // The exact drawing waits until the wheel has been still a moment.
+    wheel_zoomed_ = true;
+    exact_timer_.StartOnce(exact_delay_ms);
 }
 
 void kel_wxdom::on_capture_lost(wxMouseCaptureLostEvent&) { pointer_capture_lost(); }

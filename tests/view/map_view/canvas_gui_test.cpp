@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/init.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -23,10 +25,12 @@
 #include "base/text/charset_tables.h"
 #include "base/text/intern.h"
 #include "base/tree/data_tree.h"
+#include "geometry/screen/wx_screen_device.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/devices/nc_page.h"
 #include "tests/view/view_test_support.h"
 #include "view/map_view/wxdom.h"
+#include "view/map_view_events/screen_resolution.h"
 
 namespace {
 
@@ -320,6 +324,312 @@ TEST(Canvas, WorkerAddsAndDeletesLayersWhileTheCanvasPaints) {
     // Every deletion told the other view, on this thread.
     EXPECT_EQ(shared.other.heard.size(), 40u);
     for (std::thread::id t : shared.other.threads) EXPECT_EQ(t, std::this_thread::get_id());
+}
+
+// The whole client area painted in one pass (no kept picture), at the
+// canvas's screen detail.
+wxImage full_paint(kel_wxdom& canvas) {
+    const wxSize size = canvas.GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        kel_wx_screen_device device(memory);
+        kel_screen_resolution_device screen(device);
+        kel_layers_lock hold(canvas);
+        canvas.paint_area(screen, kel_bounds({0, 0, 0}, {double(size.x), double(size.y), 0}), kel_paint_detail::screen);
+    }
+    return bitmap.ConvertToImage();
+}
+
+// The pixels on which two pictures of one size differ (all of them when
+// the sizes differ).
+long differing_pixels(const wxImage& a, const wxImage& b) {
+    if (a.GetSize() != b.GetSize()) return long(a.GetWidth()) * a.GetHeight() + 1;
+    const unsigned char* p = a.GetData();
+    const unsigned char* q = b.GetData();
+    long differing = 0;
+    for (long i = 0, n = long(a.GetWidth()) * a.GetHeight(); i < n; ++i)
+        differing += p[3 * i] != q[3 * i] || p[3 * i + 1] != q[3 * i + 1] || p[3 * i + 2] != q[3 * i + 2];
+    return differing;
+}
+
+TEST(CanvasKeptPicture, EqualsTheFullPaintAfterEveryKindOfChange) {
+    canvas_frame f;
+    f.canvas->zoom_to_fit_window();
+    // A second layer over the counties' western half, so that marks of the
+    // counties lie under it.
+    kel_bounds all;
+    f.canvas->get_full_extent(all);
+    std::vector<kel_vect_object*> squares;
+    for (int i = 0; i < 6; ++i)
+        squares.push_back(square(all.min.x + all.width() * i / 12, all.min.y + all.height() * (i % 3) / 3,
+                                 all.width() / 14, ("s" + std::to_string(i)).c_str()));
+    {
+        kel_layers_lock hold(*f.canvas);
+        ASSERT_TRUE(add_layer(*f.canvas, squares));
+    }
+    f.canvas->Refresh();
+    settle();
+    auto expect_same = [&](const char* step) {
+        ASSERT_TRUE(f.canvas->update_back_buffer(true)) << step;
+        EXPECT_EQ(differing_pixels(f.canvas->back_buffer().ConvertToImage(), full_paint(*f.canvas)), 0) << step;
+    };
+    expect_same("static view");
+
+    // A paint that changes nothing draws nothing again.
+    const std::uint64_t pictures = f.canvas->picture_redraws(), buffers = f.canvas->buffer_redraws();
+    for (int i = 0; i < 3; ++i) {
+        f.canvas->wxWindow::Refresh(false);
+        f.canvas->Update();
+        settle(20);
+    }
+    EXPECT_EQ(f.canvas->picture_redraws(), pictures);
+    EXPECT_EQ(f.canvas->buffer_redraws(), buffers);
+
+    // Selection in the top layer: only the marks are drawn over the kept
+    // picture.
+    {
+        kel_layers_lock hold(*f.canvas);
+        auto list = list_of({squares[1], squares[4]});
+        f.canvas->select_objects(true, *list, false, false, true);
+        list->remove_all();
+    }
+    EXPECT_TRUE(f.canvas->stale_picture_region().IsEmpty()) << "marks leave the layers' picture alone";
+    expect_same("selection in the top layer");
+    EXPECT_EQ(f.canvas->picture_redraws(), pictures);
+
+    // Selection in the lower layer: its marks lie under the squares.
+    {
+        kel_layers_lock hold(*f.canvas);
+        auto list = list_of({f.polygons[3], f.polygons[40], f.polygons[77]});
+        f.canvas->select_objects(true, *list, false, false, true);
+        list->remove_all();
+    }
+    expect_same("selection in the lower layer");
+    {
+        kel_layers_lock hold(*f.canvas);
+        auto list = list_of({f.polygons[40]});
+        f.canvas->select_objects(false, *list, false, false, true);
+        list->remove_all();
+    }
+    expect_same("part of the selection taken back");
+
+    // A restyle of the counties, told by the owner's Refresh.
+    {
+        kel_layers_lock hold(*f.canvas);
+        for (std::size_t i = 0; i < f.polygons.size(); i += 3)
+            f.polygons[i]->set_fill_color(kel_color_pool_get_rgb(30, static_cast<std::uint8_t>(i % 250), 90));
+    }
+    f.canvas->Refresh();
+    expect_same("restyle");
+
+    // An edit (the selection moved one pixel by the arrow key) and its undo.
+    f.canvas->key_down(key_arrow_right, false, false);
+    expect_same("move");
+    f.canvas->undo_step();
+    expect_same("undo");
+
+    // A recompute that replaces the squares' layer.
+    {
+        kel_layers_lock hold(*f.canvas);
+        const kel_vlayer* top = kel_view_model::layer_of(f.canvas->get_layers().last_node());
+        ASSERT_TRUE(top);
+        ASSERT_TRUE(f.canvas->delete_layer(top->number));
+        std::vector<kel_vect_object*> again;
+        for (int i = 0; i < 4; ++i)
+            again.push_back(square(all.min.x + all.width() * (0.5 + i / 10.0), all.min.y + all.height() / 4,
+                                   all.width() / 12, ("t" + std::to_string(i)).c_str()));
+        ASSERT_TRUE(add_layer(*f.canvas, again));
+    }
+    f.canvas->Refresh();
+    settle();
+    expect_same("recompute");
+
+    // Zoomed in, then scrolled: the moved pictures and the uncovered strips.
+    f.canvas->set_zoom(f.canvas->zoom * 3);
+    expect_same("zoomed");
+    f.canvas->scroll_x_to(f.canvas->hscroll_position + 37);
+    f.canvas->scroll_y_to(f.canvas->vscroll_position + 23);
+    ASSERT_TRUE(f.canvas->update_back_buffer(true));
+    // A moved pixel was drawn at coordinates one scroll away; rounding may
+    // put an edge's smoothing a shade apart.
+    const long moved = differing_pixels(f.canvas->back_buffer().ConvertToImage(), full_paint(*f.canvas));
+    EXPECT_LT(double(moved), 0.002 * 600 * 400) << moved << " pixels";
+}
+
+// Solid cells with thin grey outlines from the rings of a shapefile.
+std::vector<kel_vect_object*> shapefile_cells(const std::string& path) {
+    std::vector<kel_vect_object*> out;
+    const auto records = shp_test::read_polygon_rings(path);
+    for (std::size_t record = 0; record < records.size(); ++record)
+        for (const shp_test::ring& r : records[record]) {
+            kel_vpoly* p = kel_create<kel_vpoly>();
+            EXPECT_TRUE(p->add_points_xy_arrays(r.x.data(), r.y.data(), static_cast<std::uint32_t>(r.x.size())));
+            const auto shade = static_cast<std::uint8_t>(40 + (record * 37) % 200);
+            p->set_fill_color(kel_color_pool_get_rgb(shade, static_cast<std::uint8_t>(255 - shade / 2), 180));
+            p->set_thickness(0);
+            p->set_stroke_color(kel_color_pool_get_rgb(90, 90, 90));
+            out.push_back(p);
+        }
+    return out;
+}
+
+// 35,000 jittered quadrilateral cells (200 x 175) styled as above.
+std::vector<kel_vect_object*> grid_cells() {
+    constexpr int columns = 200, rows = 175;
+    auto corner = [](int i, int j) {
+        const double jitter_x = 0.3 * std::sin(i * 12.9898 + j * 78.233);
+        const double jitter_y = 0.3 * std::cos(i * 39.3468 + j * 11.135);
+        return std::pair<double, double>{i + jitter_x, j + jitter_y};
+    };
+    std::vector<kel_vect_object*> out;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const auto [ax, ay] = corner(i, j);
+            const auto [bx, by] = corner(i + 1, j);
+            const auto [cx, cy] = corner(i + 1, j + 1);
+            const auto [dx, dy] = corner(i, j + 1);
+            const double pts[] = {ax, ay, bx, by, cx, cy, dx, dy, ax, ay};
+            kel_vpoly* p = kel_create<kel_vpoly>();
+            EXPECT_TRUE(p->add_points_xy(pts, 5));
+            const auto shade = static_cast<std::uint8_t>(40 + (out.size() * 37) % 200);
+            p->set_fill_color(kel_color_pool_get_rgb(shade, static_cast<std::uint8_t>(255 - shade / 2), 180));
+            p->set_thickness(0);
+            p->set_stroke_color(kel_color_pool_get_rgb(90, 90, 90));
+            out.push_back(p);
+        }
+    return out;
+}
+
+// The client area painted in one pass with every vertex, or at the
+// canvas's screen detail.
+wxImage one_pass_paint(kel_wxdom& canvas, kel_paint_detail detail) {
+    const wxSize size = canvas.GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        kel_wx_screen_device device(memory);
+        kel_screen_resolution_device screen(device);
+        kel_layers_lock hold(canvas);
+        const kel_bounds box({0, 0, 0}, {double(size.x), double(size.y), 0});
+        if (detail == kel_paint_detail::screen)
+            canvas.paint_area(screen, box, detail);
+        else
+            canvas.paint_area(device, box, detail);
+    }
+    return bitmap.ConvertToImage();
+}
+
+TEST(CanvasScreenDetail, DiffersFromTheFullDrawingOnAFewPixelsOnly) {
+    const std::vector<std::pair<std::string, std::function<std::vector<kel_vect_object*>()>>> maps = {
+        {"nc", [] { return shapefile_cells(nc_page::shapefile()); }},
+        {"world50", [] { return shapefile_cells(std::string(OSTREL_FIXTURES) + "/geometry/polygons/world50.shp"); }},
+        {"cells", grid_cells},
+    };
+    for (const auto& [name, make] : maps) {
+        SCOPED_TRACE(name);
+        wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "detail");
+        kel_wxdom* canvas = new kel_wxdom(frame, wxID_ANY);
+        frame->SetClientSize(wxSize(820, 520));
+        frame->Show();
+        canvas->SetClientSize(wxSize(800, 500));
+        settle(50);
+        const std::vector<kel_vect_object*> objects = make();
+        ASSERT_FALSE(objects.empty());
+        {
+            kel_layers_lock hold(*canvas);
+            ASSERT_TRUE(add_layer(*canvas, objects));
+        }
+        canvas->zoom_to_fit_window();
+        for (const double times : {1.0, 4.0}) {
+            SCOPED_TRACE(times);
+            if (times > 1) canvas->set_zoom(canvas->zoom * times);
+            const wxImage full = one_pass_paint(*canvas, kel_paint_detail::full);
+            const wxImage screen = one_pass_paint(*canvas, kel_paint_detail::screen);
+            const long differing = differing_pixels(full, screen);
+            EXPECT_LT(double(differing), 0.005 * 800 * 500) << differing << " pixels";
+            if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"); folder && times == 1) {
+                (void)screen.SaveFile((std::filesystem::path(folder) / (name + "_screen.png")).string(),
+                                      wxBITMAP_TYPE_PNG);
+                (void)full.SaveFile((std::filesystem::path(folder) / (name + "_full.png")).string(), wxBITMAP_TYPE_PNG);
+            }
+        }
+        frame->Destroy();
+        settle(20);
+    }
+}
+
+TEST(CanvasWheelZoom, TwentyNotchesInASecondMakeOneExactRedraw) {
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "wheel");
+    kel_wxdom* canvas = new kel_wxdom(frame, wxID_ANY);
+    frame->SetClientSize(wxSize(820, 520));
+    frame->Show();
+    canvas->SetClientSize(wxSize(800, 500));
+    settle(50);
+    {
+        kel_layers_lock hold(*canvas);
+        ASSERT_TRUE(add_layer(*canvas, grid_cells()));
+    }
+    canvas->zoom_to_fit_window();
+    canvas->max_zoom = 1e9;
+    canvas->Refresh();
+    ASSERT_TRUE(canvas->update_back_buffer(true));
+    settle(100);
+    const double width = canvas->visible_rect.width();
+    const std::uint64_t exact = canvas->exact_redraws(), redraws = canvas->buffer_redraws();
+
+    // Notches 50 ms apart, each handled and painted as the toolkit would.
+    constexpr int notches = 20;
+    int long_gaps = 0;
+    auto last = std::chrono::steady_clock::now();
+    for (int i = 0; i < notches; ++i) {
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.SetEventObject(canvas);
+        wheel.m_x = 400;
+        wheel.m_y = 250;
+        wheel.m_wheelRotation = 120;
+        wheel.m_wheelDelta = 120;
+        wheel.m_linesPerAction = 3;
+        wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        const auto now = std::chrono::steady_clock::now();
+        // The pause timer restarts inside the handler, a little after now.
+        long_gaps += now - last >= std::chrono::milliseconds(kel_wxdom::exact_delay_ms - 20);
+        last = now;
+        canvas->GetEventHandler()->ProcessEvent(wheel);
+        canvas->Update();
+        // A loaded display may leave the paint for later: the buffer as the
+        // paint makes it.
+        ASSERT_TRUE(canvas->update_back_buffer(true));
+        // The paint showed the scaled picture: nothing was drawn again and
+        // one exact drawing at most waits.
+        EXPECT_TRUE(canvas->exact_redraw_pending()) << "notch " << i;
+        EXPECT_TRUE(canvas->stale_region().IsEmpty()) << "notch " << i;
+        settle(std::max(
+            0, 50 - int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - now)
+                            .count())));
+    }
+    // Under load a pause between notches may let an exact drawing in.
+    EXPECT_LE(canvas->exact_redraws() - exact, std::uint64_t(long_gaps));
+    EXPECT_LE(canvas->buffer_redraws() - redraws, std::uint64_t(long_gaps));
+    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"))
+        (void)canvas->back_buffer().SaveFile((std::filesystem::path(folder) / "wheel_scaled.png").string(),
+                                             wxBITMAP_TYPE_PNG);
+    // The exact drawing follows in idle turns, band by band (slowly on a
+    // loaded machine).
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do settle(50);
+    while (canvas->exact_redraw_pending() && std::chrono::steady_clock::now() < give_up);
+    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"))
+        (void)canvas->back_buffer().SaveFile((std::filesystem::path(folder) / "wheel_exact.png").string(),
+                                             wxBITMAP_TYPE_PNG);
+    EXPECT_FALSE(canvas->exact_redraw_pending());
+    EXPECT_LE(canvas->exact_redraws() - exact, std::uint64_t(long_gaps + 1));
+    EXPECT_GE(canvas->exact_redraws() - exact, 1u);
+    EXPECT_NEAR(width / canvas->visible_rect.width(), std::pow(1.2, notches), 1e-6 * std::pow(1.2, notches));
+    // The exact picture of the final zoom.
+    EXPECT_EQ(differing_pixels(canvas->back_buffer().ConvertToImage(), full_paint(*canvas)), 0);
+    frame->Destroy();
+    settle(20);
 }
 
 }  // namespace
