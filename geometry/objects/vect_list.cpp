@@ -222,11 +222,12 @@ void kel_vect_list::link_entities() {
         keys.resize(order.size());
         hashes.resize(order.size());
         for (std::size_t i = 0; i < order.size(); ++i) {
-            // A text without storage has no key: its object is its own
-            // entity.
-            const void* bytes = texts[i] ? texts[i]->key_bytes() : nullptr;
+            // An empty identifier ties the object to no other: it is its own
+            // entity, as is an object whose text has no key.
+            const kel_string* key = order[i]->entity_key();
+            const void* bytes = key ? key->key_bytes() : nullptr;
             if (bytes) {
-                keys[i] = std::string_view(static_cast<const char*>(bytes), texts[i]->key_size());
+                keys[i] = std::string_view(static_cast<const char*>(bytes), key->key_size());
                 hashes[i] = hash_of(keys[i]);
             }
         }
@@ -283,4 +284,16 @@ void kel_vect_list::link_entities() {
     } catch (const std::bad_alloc&) {
         // Out of memory: the links stay as far as they got.
     }
+}
+
+void kel_vect_list_discarder::operator()(kel_vect_list* list) const {
+    if (!list) return;
+    list->delete_all();
+    kel_object::discard(list);
+}
+
+bool kel_vect_list::append_or_discard(kel_vect_object* object) {
+    if (append_object(object)) return true;
+    kel_object::discard(object);
+    return false;
 }

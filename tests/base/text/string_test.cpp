@@ -10,6 +10,7 @@
 #include "base/containers/hash_table.h"
 #include "base/system/alloc.h"
 #include "base/text/string.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ TEST(String, Utf8SurrogateWrittenAsReplacement) {
 // Strict acceptance, compared with Python's strict decoder on random bytes
 // (tests/fixtures/charsets/utf8_cases.txt).
 TEST(String, Utf8ReaderMatchesStrictDecoder) {
-    std::ifstream in(OSTREL_FIXTURES "/charsets/utf8_cases.txt");
+    std::ifstream in(ostrel_test::fixture_file("charsets/utf8_cases.txt"));
     ASSERT_TRUE(in);
     std::string line;
     int cases = 0, accepted = 0;
