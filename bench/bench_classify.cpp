@@ -11,8 +11,8 @@
 //
 // The R runs go through bench/r_classint_anchor.sh, which installs R and
 // classInt when they are missing. JenksVectorWidth compares the vector
-// widths of the walk, JenksKeptTables the classifications that follow a
-// first one over the same values.
+// widths of the table fill, JenksKeptTables the classifications that
+// follow a first one over the same values.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

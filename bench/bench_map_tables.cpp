@@ -59,14 +59,10 @@ long load_once(const std::string& file, std::int32_t id_column, std::int32_t nam
     kel_owned<kel_path> path = kel_make<kel_path>();
     if (!path || !path->set_native_text(file.c_str())) return -1;
     kel_map_import import;
-    kel_vect_list* list = nullptr;
-    kel_string format;
     kel_error sink;
-    if (!import.read_map_file(path.get(), &list, &format, nullptr, id_column, name_column, nullptr, &sink)) return -1;
-    const long count = static_cast<long>(list->count());
-    list->delete_all();
-    kel_object::discard(list);
-    return count;
+    const kel_map_file_result read =
+        import.read_map_file({.path = path.get(), .id_column = id_column, .name_column = name_column}, &sink);
+    return read.ok() ? static_cast<long>(read.list->count()) : -1;
 }
 
 // A child run: wall seconds and peak resident kilobytes; ok false when it

@@ -35,78 +35,14 @@ constexpr int partition_side = 22;
 
 const bench_library_tables tables;
 
-struct cells_data {
-    std::string folder;
-    std::string error;
-    std::vector<std::vector<double>> rings;  // x, y pairs
+struct cells_data : bench_anchor_cells {
     std::vector<std::int32_t> group;
-
-    ~cells_data() {
-        std::error_code ignored;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-    }
 };
-
-template <class T>
-std::vector<T> read_array(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const auto size = static_cast<std::size_t>(in.tellg());
-    std::vector<T> values(size / sizeof(T));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size() * sizeof(T)));
-    return values;
-}
-
-std::string shell_quoted(const std::string& s) { return "'" + s + "'"; }
-
-bool run_script(const std::string& arguments, std::string* output = nullptr) {
-    const std::string command =
-        "/usr/bin/python3 " + shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/merge_anchor.py") + " " + arguments;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return false;
-    char buffer[512];
-    std::string text;
-    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    const bool ok = pclose(pipe) == 0;
-    if (output) *output = text;
-    return ok;
-}
 
 cells_data* load_cells() {
     auto* d = new cells_data;
-    const std::string shapefile = std::string(OSTREL_SHARED_DATA) + "/cells35k/cells35k.shp";
-    if (!std::filesystem::exists(shapefile)) {
-        d->error = "no cells35k in the shared data";
-        return d;
-    }
-    std::string folder = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
-    if (!mkdtemp(folder.data())) {
-        d->error = "no temporary folder";
-        return d;
-    }
-    d->folder = folder;
-    if (!run_script("prepare " + shell_quoted(folder) + " " + shell_quoted(shapefile) + " " +
-                    std::to_string(partition_side))) {
-        d->error = "the anchor script could not read the cells";
-        return d;
-    }
-    const std::vector<char> rings = read_array<char>(folder + "/rings.bin");
-    std::size_t pos = 0;
-    auto next_int = [&] {
-        std::int32_t v;
-        std::memcpy(&v, rings.data() + pos, 4);
-        pos += 4;
-        return v;
-    };
-    const std::int32_t count = next_int();
-    for (std::int32_t k = 0; k < count; ++k) {
-        const std::int32_t n = next_int();
-        std::vector<double> pairs(2 * static_cast<std::size_t>(n));
-        std::memcpy(pairs.data(), rings.data() + pos, 16 * static_cast<std::size_t>(n));
-        pos += 16 * static_cast<std::size_t>(n);
-        d->rings.push_back(std::move(pairs));
-    }
-    d->group = read_array<std::int32_t>(folder + "/group.bin");
+    if (!d->prepare("merge_anchor.py", std::to_string(partition_side))) return d;
+    d->group = bench_read_array<std::int32_t>(d->folder + "/group.bin");
     if (d->group.size() != d->rings.size()) d->error = "the grouping column is missing";
     return d;
 }
@@ -252,7 +188,8 @@ void Geos(benchmark::State& state) {
 
     for (auto _ : state) {
         std::string output;
-        if (!run_script("time " + shell_quoted(cells().folder) + " " + std::to_string(repeat), &output)) {
+        if (!bench_run_anchor("merge_anchor.py",
+                              "time " + bench_shell_quoted(cells().folder) + " " + std::to_string(repeat), &output)) {
             state.SkipWithError("GEOS failed");
             break;
         }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vpoly.h"
 
@@ -30,89 +31,28 @@ namespace {
 
 constexpr std::int32_t point_count = 1000000;
 
-struct cells_data {
-    std::string folder;
-    std::string error;
+struct cells_data : bench_anchor_cells {
     std::vector<kel_owned<kel_vpoly>> polygons;
     std::vector<double> scales;  // box width + height of each cell
     std::vector<std::int32_t> cell;
     std::vector<double> x, y;
-
-    ~cells_data() {
-        std::error_code ignored;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-    }
 };
-
-template <class T>
-std::vector<T> read_array(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const auto size = static_cast<std::size_t>(in.tellg());
-    std::vector<T> values(size / sizeof(T));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size() * sizeof(T)));
-    return values;
-}
-
-std::string shell_quoted(const std::string& s) { return "'" + s + "'"; }
-
-bool run_script(const std::string& arguments, std::string* output = nullptr) {
-    const std::string command =
-        "/usr/bin/python3 " + shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/polygon_anchor.py") + " " + arguments;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return false;
-    char buffer[512];
-    std::string text;
-    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    const bool ok = pclose(pipe) == 0;
-    if (output) *output = text;
-    return ok;
-}
 
 cells_data* load_cells() {
     auto* d = new cells_data;
-    const std::string shapefile = std::string(OSTREL_SHARED_DATA) + "/cells35k/cells35k.shp";
-    if (!std::filesystem::exists(shapefile)) {
-        d->error = "no cells35k in the shared data";
-        return d;
-    }
-    std::string folder = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
-    if (!mkdtemp(folder.data())) {
-        d->error = "no temporary folder";
-        return d;
-    }
-    d->folder = folder;
-    if (!run_script("prepare " + shell_quoted(folder) + " " + shell_quoted(shapefile) + " " +
-                    std::to_string(point_count))) {
-        d->error = "the anchor script could not read the cells";
-        return d;
-    }
-    const std::vector<char> rings = read_array<char>(folder + "/rings.bin");
-    std::size_t pos = 0;
-    auto next_int = [&] {
-        std::int32_t v;
-        std::memcpy(&v, rings.data() + pos, 4);
-        pos += 4;
-        return v;
-    };
-    const std::int32_t count = next_int();
-    std::vector<double> pairs;
-    for (std::int32_t k = 0; k < count; ++k) {
-        const std::int32_t n = next_int();
-        pairs.resize(2 * static_cast<std::size_t>(n));
-        std::memcpy(pairs.data(), rings.data() + pos, 16 * static_cast<std::size_t>(n));
-        pos += 16 * static_cast<std::size_t>(n);
+    if (!d->prepare("polygon_anchor.py", std::to_string(point_count))) return d;
+    for (const std::vector<double>& pairs : d->rings) {
         kel_owned<kel_vpoly> p = kel_make<kel_vpoly>();
-        if (!p || !p->add_points_xy(pairs.data(), static_cast<std::uint32_t>(n))) {
+        if (!p || !p->add_points_xy(pairs.data(), static_cast<std::uint32_t>(pairs.size() / 2))) {
             d->error = "a cell could not be built";
             return d;
         }
         d->scales.push_back(p->bounds.width() + p->bounds.height());
         d->polygons.push_back(std::move(p));
     }
-    d->cell = read_array<std::int32_t>(folder + "/cell.bin");
-    d->x = read_array<double>(folder + "/x.bin");
-    d->y = read_array<double>(folder + "/y.bin");
+    d->cell = bench_read_array<std::int32_t>(d->folder + "/cell.bin");
+    d->x = bench_read_array<double>(d->folder + "/x.bin");
+    d->y = bench_read_array<double>(d->folder + "/y.bin");
     if (d->cell.size() != static_cast<std::size_t>(point_count)) d->error = "the probe points are missing";
     return d;
 }
@@ -245,7 +185,8 @@ void Shapely(benchmark::State& state) {
         std::string output;
         double area_s = 0, length_s = 0, anchor_s = 0, contains_s = 0;
         int covered = 0;
-        if (!run_script("time " + shell_quoted(d.folder) + " " + std::to_string(repeat), &output) ||
+        if (!bench_run_anchor("polygon_anchor.py",
+                              "time " + bench_shell_quoted(d.folder) + " " + std::to_string(repeat), &output) ||
             std::sscanf(output.c_str(), "%lf %lf %lf %lf %d", &area_s, &length_s, &anchor_s, &contains_s, &covered) !=
                 5) {
             state.SkipWithError("shapely failed");
@@ -253,9 +194,9 @@ void Shapely(benchmark::State& state) {
         }
         state.SetIterationTime(area_s + length_s + anchor_s + contains_s);
 
-        const std::vector<double> their_areas = read_array<double>(d.folder + "/area.bin");
-        const std::vector<double> their_lengths = read_array<double>(d.folder + "/length.bin");
-        const std::vector<std::uint8_t> their_inside = read_array<std::uint8_t>(d.folder + "/contains.bin");
+        const std::vector<double> their_areas = bench_read_array<double>(d.folder + "/area.bin");
+        const std::vector<double> their_lengths = bench_read_array<double>(d.folder + "/length.bin");
+        const std::vector<std::uint8_t> their_inside = bench_read_array<std::uint8_t>(d.folder + "/contains.bin");
         double area_diff = 0, length_diff = 0;
         for (std::size_t k = 0; k < areas.size() && k < their_areas.size(); ++k) {
             area_diff = std::max(area_diff, std::fabs(areas[k] - their_areas[k]) / their_areas[k]);

@@ -1,13 +1,17 @@
-// Process-wide services the benchmarks need: the charset tables and the
-// interned-string pool, up for the whole run.
+// What the benchmarks share: the process-wide services they need (the
+// charset tables and the interned-string pool, up for the whole run), and
+// the running of their anchor scripts (bench/*.py) with the files those
+// write.
 #pragma once
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -83,3 +87,91 @@ inline double bench_best_of(int runs, const std::function<bool()>& work) {
     }
     return best;
 }
+// ---- anchor scripts
+
+// The values of a file of raw T (as an anchor script writes them).
+template <class T>
+std::vector<T> bench_read_array(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    const auto size = static_cast<std::size_t>(in.tellg());
+    std::vector<T> values(size / sizeof(T));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size() * sizeof(T)));
+    return values;
+}
+
+inline std::string bench_shell_quoted(const std::string& s) { return "'" + s + "'"; }
+
+// Runs bench/<script> with the system's python3 and the arguments (quoted
+// by the caller); its standard output goes to *output. True when it ends
+// with status 0.
+inline bool bench_run_anchor(const char* script, const std::string& arguments, std::string* output = nullptr) {
+    const std::string command =
+        "/usr/bin/python3 " + bench_shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/" + script) + " " + arguments;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return false;
+    char buffer[512];
+    std::string text;
+    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    const bool ok = pclose(pipe) == 0;
+    if (output) *output = text;
+    return ok;
+}
+
+// The 35,000 cells of the shared data as an anchor script prepares them:
+// "prepare <folder> <shapefile> <extra>" writes, in a folder of this
+// object's own, "rings.bin" (the ring count, then per ring its point count
+// and its x, y pairs, as 32-bit integers and doubles) and the script's
+// other files, read by the benchmark from `folder`.
+struct bench_anchor_cells {
+    std::string folder;  // removed with the object
+    std::string error;   // why the cells are not there; empty when they are
+    std::vector<std::vector<double>> rings;
+
+    bench_anchor_cells() = default;
+    bench_anchor_cells(const bench_anchor_cells&) = delete;
+    bench_anchor_cells& operator=(const bench_anchor_cells&) = delete;
+    ~bench_anchor_cells() {
+        std::error_code ignored;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    }
+
+    // Runs the script's preparation; false, with the error, when the cells
+    // or the script are missing.
+    bool prepare(const char* script, const std::string& extra) {
+        const std::string shapefile = std::string(OSTREL_SHARED_DATA) + "/cells35k/cells35k.shp";
+        if (!std::filesystem::exists(shapefile)) return fail("no cells35k in the shared data");
+        folder = bench_temp_folder();
+        if (folder.empty()) return fail("no temporary folder");
+        if (!bench_run_anchor(
+                script, "prepare " + bench_shell_quoted(folder) + " " + bench_shell_quoted(shapefile) + " " + extra))
+            return fail("the anchor script could not read the cells");
+        const std::vector<char> bytes = bench_read_array<char>(folder + "/rings.bin");
+        std::size_t pos = 0;
+        auto next_int = [&](std::int32_t& v) {
+            if (pos + 4 > bytes.size()) return false;
+            std::memcpy(&v, bytes.data() + pos, 4);
+            pos += 4;
+            return true;
+        };
+        std::int32_t count = 0;
+        if (!next_int(count)) return fail("the anchor script wrote no rings");
+        for (std::int32_t k = 0; k < count; ++k) {
+            std::int32_t n = 0;
+            if (!next_int(n) || n < 0 || pos + 16 * static_cast<std::size_t>(n) > bytes.size())
+                return fail("the rings file is cut short");
+            std::vector<double> pairs(2 * static_cast<std::size_t>(n));
+            std::memcpy(pairs.data(), bytes.data() + pos, 16 * static_cast<std::size_t>(n));
+            pos += 16 * static_cast<std::size_t>(n);
+            rings.push_back(std::move(pairs));
+        }
+        return true;
+    }
+
+private:
+    bool fail(const char* why) {
+        error = why;
+        return false;
+    }
+};

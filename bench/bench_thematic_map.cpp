@@ -1,33 +1,48 @@
-// The whole main road on the 35,000 cells of the shared synthetic
-// tessellation: a diagram reads the map (cells35k.shp, through the map
-// import), reads and joins the table (cells35k_data.txt), classifies the
-// density into 7 Jenks classes, fills the cells, composes the page (map,
-// frame, legend, title, scale bar) in a headless view and exports it to
-// PDF. Then the class count changes to 8 and the diagram recomputes from
-// the quantization, as a parameter panel's "NEWPARAM" makes it.
+// The whole main road on the shared synthetic tessellation of 35,000
+// cells and on that map tiled 3 x 3 (315,000 cells) and 6 x 6 (1.26 M
+// cells): a diagram reads the map (cells35k.shp, through the map import),
+// reads and joins the table (cells35k_data.txt), classifies the density
+// into 7 Jenks classes, fills the cells, composes the page (map, frame,
+// legend, title, scale bar) in a headless view and exports it to PDF. Then
+// the class count changes to 8 and the diagram recomputes from the
+// quantization, as a parameter panel's "NEWPARAM" makes it.
+//
+// The argument of every benchmark is the tiling: 1 (the shared map), 3 or
+// 6. The tiled maps are made once by bench/tiled_cells.sh (the shared
+// yardsticks' make_tiled_cells.py) into the benchmark cache folder; 6 x 6
+// runs only when the machine has memory enough (OSTREL_BENCH_TILES=1,3
+// leaves it out).
 //
 // Every iteration builds a new diagram and a new view, so that the first
 // run is a first run: no table kept by the quantization, no earlier result
 // to reuse. The recompute is the one that follows it.
 //
-// In the same run mapshaper (npm, installed by bench/mapshaper_anchor.sh)
-// reads the same shapefile, joins the same table, classifies the density
-// into 7 quantile classes and writes SVG. The comparisons report both
-// sides' best of three, the speed-up (mapshaper's time over ours) and the
-// share of the recompute in the first run; the road runs once with Jenks
-// and once with equal counts (quantiles, as mapshaper classifies), and the
-// stages benchmark times each step of the first run and of the recompute on
-// its own. Without the shared data every benchmark skips.
+// In the same run, on the same files, the yardsticks: mapshaper (npm,
+// bench/mapshaper_anchor.sh) reads the shapefile, joins the table,
+// classifies the density into 7 quantile classes and writes SVG, timed as
+// a whole command; simple-statistics' ckmeans (npm,
+// bench/ckmeans_anchor.sh), the exact one-dimensional k-means that Jenks
+// breaks are, classifies the density column into 7 classes, timed alone.
+// The comparisons report both sides' best of three and the speed-up (their
+// time over ours); the road runs once with Jenks and once with equal
+// counts (quantiles, as mapshaper classifies); the stages benchmark times
+// each step of the first run and of the recompute on its own, and on the
+// tiled maps how much each grew from the 35,000 cells. Without the shared
+// data every benchmark skips.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/graphics/color.h"
 #include "base/io/path.h"
@@ -48,12 +63,16 @@
 #include "modules/input/map/mod_map.h"
 #include "modules/operations/operations_modules.h"
 #include "modules/operations/quant/mod_quant.h"
+#include "modules/operations/quant/quant_methods.h"
 
 namespace {
 
 constexpr std::uint32_t page_pixels = 1000;
 constexpr std::uint16_t first_classes = 7;
 constexpr std::uint16_t next_classes = 8;
+// Memory the system must have free for the map tiled 6 x 6: a road over
+// 315,000 cells peaks at 1.2 GB, over 1.26 M at about four times that.
+constexpr double memory_for_six = 7e9;
 
 std::string shared_data() {
     if (const char* env = std::getenv("OSTREL_SHARED_DATA")) return env;
@@ -64,41 +83,119 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The processor time of the whole program (all its threads), in seconds:
+// what a stage costs whatever else the machine runs.
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 kel_owned<kel_path> native_path(const std::string& text) {
     kel_owned<kel_path> p = kel_make<kel_path>();
     if (p && !p->set_native_text(text.c_str())) p.reset();
     return p;
 }
 
+// The output of a command, or nothing when it fails.
+std::string output_of(const std::string& command, bool& ok) {
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::string text;
+    char buffer[4096];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    ok = pipe && pclose(pipe) == 0;
+    return text;
+}
+
+std::string shell_quoted(const std::string& text) { return "'" + text + "'"; }
+
+// The memory the system can still give, from /proc/meminfo.
+double available_bytes() {
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    double kilobytes = 0;
+    std::string unit;
+    while (in >> key >> kilobytes >> unit)
+        if (key == "MemAvailable:") return kilobytes * 1024;
+    return 0;
+}
+
+// The tilings this run measures: 1, 3 and 6 unless OSTREL_BENCH_TILES
+// lists them (comma-separated).
+bool tiling_wanted(int tiles) {
+    const char* env = std::getenv("OSTREL_BENCH_TILES");
+    if (!env) return true;
+    std::stringstream list(env);
+    for (std::string item; std::getline(list, item, ',');)
+        if (item == std::to_string(tiles)) return true;
+    return false;
+}
+
 // What every diagram of the run shares: the library's tables, the
-// catalogue, the module factory, the files and a scratch folder.
-struct road_files {
+// catalogue and the module factory.
+struct road_library {
     bench_library_tables tables;
     kel_owned<kel_local> catalogue;
     tq_mod_builder builder;
-    std::string error;
-    std::string folder;
-    std::string shapefile;
-    std::string table;
 
-    road_files() {
+    road_library() {
         bench_require(kel_data_tree_init_types(), "data tree types");
         bench_require(kel_color_pool_init(), "colours");
         catalogue = kel_make<kel_local>(kel_catalogue_english);
         bench_require(tq_register_input_modules(builder) && tq_register_operations_modules(builder) &&
                           tq_register_area_modules(builder),
                       "module registration");
-        shapefile = shared_data() + "/cells35k/cells35k.shp";
-        table = shared_data() + "/cells35k/cells35k_data.txt";
-        if (!std::filesystem::exists(shapefile) || !std::filesystem::exists(table)) {
+    }
+};
+
+road_library& library() {
+    static const std::unique_ptr<road_library> l(new road_library);
+    return *l;
+}
+
+// The files of one tiling and a scratch folder.
+struct road_files {
+    int tiles = 1;
+    std::string error;
+    std::string folder;
+    std::string shapefile;
+    std::string table;
+
+    explicit road_files(int tiling) : tiles(tiling) {
+        (void)library();
+        if (!tiling_wanted(tiles)) {
+            error = "tiling left out by OSTREL_BENCH_TILES";
+            return;
+        }
+        std::string data = shared_data();
+        if (!std::filesystem::exists(data + "/cells35k/cells35k.shp")) {
             error = "no cells35k in the shared data";
             return;
         }
-        folder = bench_temp_folder();
-        if (folder.empty()) {
-            error = "no temporary folder";
+        if (tiles > 1) {
+            if (tiles >= 6 && available_bytes() < memory_for_six) {
+                error = "not memory enough for the map tiled 6 x 6";
+                return;
+            }
+            bool ok = false;
+            std::string made = output_of(shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/tiled_cells.sh") + " " +
+                                             shell_quoted(data) + " " + std::to_string(tiles),
+                                         ok);
+            while (!made.empty() && (made.back() == '\n' || made.back() == ' ')) made.pop_back();
+            if (!ok || made.empty()) {
+                error = "the tiled map could not be made (bench/tiled_cells.sh)";
+                return;
+            }
+            data = made;
+        }
+        shapefile = data + "/cells35k/cells35k.shp";
+        table = data + "/cells35k/cells35k_data.txt";
+        if (!std::filesystem::exists(shapefile) || !std::filesystem::exists(table)) {
+            error = "no cells35k in " + data;
             return;
         }
+        folder = bench_temp_folder();
+        if (folder.empty()) error = "no temporary folder";
     }
     ~road_files() {
         std::error_code ignored;
@@ -106,8 +203,10 @@ struct road_files {
     }
 };
 
-road_files& files() {
-    static const std::unique_ptr<road_files> f(new road_files);
+road_files& files(int tiles) {
+    static std::map<int, std::unique_ptr<road_files>> all;
+    std::unique_ptr<road_files>& f = all[tiles];
+    if (!f) f = std::make_unique<road_files>(tiles);
     return *f;
 }
 
@@ -120,10 +219,10 @@ struct main_road {
     tq_mod_quant* quant = nullptr;
     tq_mod_fill* fill = nullptr;
     tq_mod_export* page = nullptr;
+    const road_files& files;
 
-    explicit main_road(std::uint16_t method) {
-        road_files& f = files();
-        tq_mod_builder& builder = f.builder;
+    main_road(const road_files& f, std::uint16_t method) : files(f) {
+        tq_mod_builder& builder = library().builder;
         group = kel_make<dg_mod_group>();
         group->set_builder(&builder);
         map = dynamic_cast<tq_mod_map*>(
@@ -161,7 +260,7 @@ struct main_road {
         kel_bounds whole;
         view.get_full_extent(whole);
         view.set_page_bounds(whole);
-        kel_owned<kel_path> pdf = native_path(files().folder + "/cells35k_page.pdf");
+        kel_owned<kel_path> pdf = native_path(files.folder + "/cells35k_page.pdf");
         kel_layers_lock lock(view);
         return export_view_as_pdf(view, page_pixels, page_pixels, *pdf, view.get_layers());
     }
@@ -179,50 +278,77 @@ struct main_road {
     }
 };
 
-// Runs the anchor; its best time, or a negative number on failure.
-double mapshaper_seconds(long& features) {
-    road_files& f = files();
-    const std::string command = "'" + std::string(OSTREL_BENCH_SOURCE) + "/mapshaper_anchor.sh' '" + f.shapefile +
-                                "' '" + f.table + "' '" + f.folder + "' 3";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string text;
-    char buffer[512];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    if (!pipe || pclose(pipe) != 0) return -1;
-    std::istringstream in(text);
-    double seconds = -1;
-    for (std::string word; in >> word;) {
-        if (word == "seconds")
-            in >> seconds;
-        else if (word == "features")
-            in >> features;
+// The files of the benchmark's tiling; false (and the state told) when
+// they are not there.
+const road_files* files_for(benchmark::State& state, int tiles) {
+    const road_files& f = files(tiles);
+    if (!f.error.empty()) {
+        state.SkipWithError(f.error.c_str());
+        return nullptr;
     }
-    return seconds;
+    return &f;
+}
+
+// mapshaper's best of three on a tiling (one run on the largest), run once
+// per program; a negative number on failure.
+double mapshaper_seconds(const road_files& f, long& features) {
+    static std::map<int, std::pair<double, long>> runs;
+    auto found = runs.find(f.tiles);
+    if (found == runs.end()) {
+        bool ok = false;
+        const std::string text = output_of(shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/mapshaper_anchor.sh") +
+                                               " " + shell_quoted(f.shapefile) + " " + shell_quoted(f.table) + " " +
+                                               shell_quoted(f.folder) + (f.tiles >= 6 ? " 1" : " 3"),
+                                           ok);
+        std::istringstream in(text);
+        double seconds = -1;
+        long paths = 0;
+        for (std::string word; ok && in >> word;) {
+            if (word == "seconds")
+                in >> seconds;
+            else if (word == "features")
+                in >> paths;
+        }
+        found = runs.emplace(f.tiles, std::make_pair(ok ? seconds : -1.0, paths)).first;
+    }
+    features = found->second.second;
+    return found->second.first;
+}
+
+// The best times of each stage on the 35,000 cells, by method, for the
+// growth of the tiled maps: the elapsed times, then the processor times.
+std::map<std::uint16_t, std::vector<double>>& stages_of_one_tile() {
+    static std::map<std::uint16_t, std::vector<double>> best;
+    return best;
 }
 
 // Each stage of a first run on its own, in the order the diagram runs them
 // (reading the map, reading and joining the table, the classification:
 // 807 Jenks, 802 equal counts, the fill, the page, the PDF), then each
-// stage of the recompute to the next class count.
+// stage of the recompute to the next class count, elapsed (*_s) and in
+// processor time (*_cpu_s, which other work on a shared machine disturbs
+// less). On the tiled maps also each stage's time over its time on the
+// 35,000 cells (growth_*, growth_cpu_*).
 void BM_main_road_stages(benchmark::State& state) {
-    if (!files().error.empty()) {
-        state.SkipWithError(files().error.c_str());
-        return;
-    }
     const auto method = static_cast<std::uint16_t>(state.range(0));
+    const int tiles = static_cast<int>(state.range(1));
+    const road_files* f = files_for(state, tiles);
+    if (!f) return;
     constexpr int first_stages = 6;
     constexpr int all_stages = first_stages + 3;
-    double best[all_stages];
-    std::fill_n(best, all_stages, 1e30);
+    std::vector<double> best(all_stages, 1e30);
+    std::vector<double> best_cpu(all_stages, 1e30);
     const auto timed = [&](int stage, auto&& step) {
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpu_seconds();
         const bool done = step();
+        best_cpu[stage] = std::min(best_cpu[stage], cpu_seconds() - c0);
         best[stage] = std::min(best[stage], seconds_since(t0));
         return done;
     };
     for (auto _ : state) {
         state.PauseTiming();
-        auto road = std::make_unique<main_road>(method);
+        auto road = std::make_unique<main_road>(*f, method);
         state.ResumeTiming();
         dg_mod_gen* stages[] = {road->map, road->dat, road->quant, road->fill, road->page};
         for (int i = 0; i < 5; ++i) {
@@ -256,32 +382,36 @@ void BM_main_road_stages(benchmark::State& state) {
         road.reset();
         state.ResumeTiming();
     }
-    const char* names[] = {"read_map_s", "read_join_s",      "classify_s",   "fill_s",         "compose_s",
-                           "pdf_s",      "again_classify_s", "again_fill_s", "again_compose_s"};
-    for (int i = 0; i < all_stages; ++i) state.counters[names[i]] = best[i];
+    const char* names[] = {"read_map", "read_join",      "classify",   "fill",         "compose",
+                           "pdf",      "again_classify", "again_fill", "again_compose"};
+    if (tiles == 1) {
+        stages_of_one_tile()[method] = best;
+        stages_of_one_tile()[method].insert(stages_of_one_tile()[method].end(), best_cpu.begin(), best_cpu.end());
+    }
+    const auto one = stages_of_one_tile().find(method);
+    for (int i = 0; i < all_stages; ++i) {
+        state.counters[std::string(names[i]) + "_s"] = best[i];
+        state.counters[std::string(names[i]) + "_cpu_s"] = best_cpu[i];
+        if (tiles > 1 && one != stages_of_one_tile().end()) {
+            state.counters["growth_" + std::string(names[i])] = best[i] / one->second[i];
+            state.counters["growth_cpu_" + std::string(names[i])] = best_cpu[i] / one->second[all_stages + i];
+        }
+    }
+    state.counters["cells"] = 35000.0 * tiles * tiles;
 }
-BENCHMARK(BM_main_road_stages)->Arg(807)->Arg(802)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// mapshaper's best of three, run once per program.
-double anchor_seconds(long& features) {
-    static long paths = 0;
-    static const double seconds = mapshaper_seconds(paths);
-    features = paths;
-    return seconds;
-}
+BENCHMARK(BM_main_road_stages)->ArgsProduct({{807, 802}, {1, 3, 6}})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The first run and the recompute, best of the iterations, with the
-// quantization method given; false (and the state told) on failure.
+// quantization method given, beside mapshaper; false (and the state told)
+// on failure.
 bool time_road(benchmark::State& state, std::uint16_t method) {
-    if (!files().error.empty()) {
-        state.SkipWithError(files().error.c_str());
-        return false;
-    }
+    const road_files* f = files_for(state, static_cast<int>(state.range(0)));
+    if (!f) return false;
     double first = 1e30, again = 1e30;
     double drawn = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto road = std::make_unique<main_road>(method);
+        auto road = std::make_unique<main_road>(*f, method);
         state.ResumeTiming();
         auto t0 = std::chrono::steady_clock::now();
         if (!road->first_run()) {
@@ -305,7 +435,7 @@ bool time_road(benchmark::State& state, std::uint16_t method) {
     state.counters["recompute_share"] = again / first;
     state.counters["cells_drawn"] = drawn;
     long features = 0;
-    const double theirs = anchor_seconds(features);
+    const double theirs = mapshaper_seconds(*f, features);
     if (theirs <= 0) {
         state.SkipWithError("the mapshaper anchor failed (npm and network needed once)");
         return false;
@@ -318,11 +448,75 @@ bool time_road(benchmark::State& state, std::uint16_t method) {
 
 // The main road with Jenks, beside mapshaper with quantiles.
 void BM_main_road_vs_mapshaper(benchmark::State& state) { (void)time_road(state, 807); }
-BENCHMARK(BM_main_road_vs_mapshaper)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_main_road_vs_mapshaper)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same road classified as mapshaper classifies, by equal counts
 // (quantiles): what the road costs around the classification.
 void BM_main_road_quantiles_vs_mapshaper(benchmark::State& state) { (void)time_road(state, 802); }
-BENCHMARK(BM_main_road_quantiles_vs_mapshaper)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_main_road_quantiles_vs_mapshaper)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A column of the table (1-based after the identifier), as the yardstick
+// reads it.
+std::vector<double> table_column(const std::string& table, int column) {
+    std::ifstream in(table);
+    std::vector<double> values;
+    std::string line;
+    if (!std::getline(in, line)) return values;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        for (int i = 0; i <= column && std::getline(fields, field, '\t'); ++i)
+            if (i == column && !field.empty() && field != "----") values.push_back(std::stod(field));
+    }
+    return values;
+}
+
+// Exact Jenks alone, sort included, on the density column in 7 classes,
+// beside ckmeans on the same column in the same run (best of three each),
+// and same_minima = 1 when ckmeans' class minima, rounded to single
+// precision, are our thresholds.
+void BM_jenks_vs_ckmeans(benchmark::State& state) {
+    const road_files* f = files_for(state, static_cast<int>(state.range(0)));
+    if (!f) return;
+    const std::vector<double> values = table_column(f->table, 3);
+    double ours = 1e30;
+    tq_quant_lists lists;
+    for (auto _ : state) {
+        std::vector<double> sorted = values;
+        const auto t0 = std::chrono::steady_clock::now();
+        std::sort(sorted.begin(), sorted.end());
+        tq_quant_progress progress;
+        if (!tq_quantize_jenks(sorted, first_classes, lists, progress)) {
+            state.SkipWithError("tq_quantize_jenks failed");
+            return;
+        }
+        ours = std::min(ours, seconds_since(t0));
+    }
+    bool ok = false;
+    const std::string text = output_of(shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/ckmeans_anchor.sh") + " " +
+                                           shell_quoted(shared_data() + "/../anchors/ckmeans_anchor.js") + " " +
+                                           shell_quoted(f->table) + " density " + std::to_string(first_classes) + " 3",
+                                       ok);
+    std::istringstream in(text);
+    double theirs = -1;
+    std::vector<double> minima;
+    for (std::string word; ok && in >> word;) {
+        if (word == "seconds") in >> theirs;
+        if (word == "minima")
+            for (double x; in >> x;) minima.push_back(x);
+    }
+    state.counters["values"] = static_cast<double>(values.size());
+    state.counters["jenks_s"] = ours;
+    if (theirs <= 0 || minima.size() != first_classes) {
+        state.SkipWithError("the ckmeans anchor failed (npm and network needed once)");
+        return;
+    }
+    bool same = true;
+    for (std::size_t c = 0; c < minima.size(); ++c) same = same && lists.automatic[c] == static_cast<float>(minima[c]);
+    state.counters["ckmeans_s"] = theirs;
+    state.counters["speedup"] = theirs / ours;
+    state.counters["same_minima"] = same ? 1 : 0;
+}
+BENCHMARK(BM_jenks_vs_ckmeans)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -51,6 +51,18 @@ target_compile_definitions(ostrel::wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_include_directories(ostrel::wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_link_libraries(ostrel::wx INTERFACE ${wxWidgets_LIBRARIES})
 
+# The memory allocator of the programs (the benchmarks, the application):
+# gperftools' tcmalloc in place of the C library's. A map of hundreds of
+# thousands of objects is millions of small blocks made and freed together;
+# the C library's allocator spends much of a large map's time merging freed
+# blocks, tcmalloc hands them out of per-size free lists. Test builds keep the
+# C library's, which the sanitizers replace with their own.
+add_library(ostrel::allocator INTERFACE IMPORTED GLOBAL)
+if(NOT OSTREL_SANITIZE AND NOT OSTREL_TSAN AND NOT OSTREL_FUZZ)
+  pkg_check_modules(tcmalloc REQUIRED IMPORTED_TARGET GLOBAL libtcmalloc_minimal)
+  target_link_libraries(ostrel::allocator INTERFACE PkgConfig::tcmalloc)
+endif()
+
 if(OSTREL_TESTS)
   find_package(GTest REQUIRED)
 endif()

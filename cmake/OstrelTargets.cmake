@@ -26,9 +26,57 @@ function(ostrel_library target folder)
   target_link_libraries(${target} PUBLIC ${_link} PRIVATE ${ARG_PRIVATE_LINK})
 endfunction()
 
+# The ostrel libraries the libraries given reach through their links,
+# themselves included.
+function(ostrel_linked_libraries out)
+  set(_seen)
+  set(_todo ${ARGN})
+  while(_todo)
+    list(POP_FRONT _todo _lib)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _lib "${_lib}")
+    if(NOT _lib MATCHES "^ostrel_" OR NOT TARGET ${_lib} OR _lib IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen ${_lib})
+    get_target_property(_links ${_lib} INTERFACE_LINK_LIBRARIES)
+    if(_links)
+      list(APPEND _todo ${_links})
+    endif()
+  endwhile()
+  set(${out} ${_seen} PARENT_SCOPE)
+endfunction()
+
+# The header that tells tests/support/test_environment.cpp what a test
+# program links, so that its environment starts the services of those
+# libraries (see tests/support/test_environment.h).
+function(ostrel_test_environment target kind)
+  ostrel_linked_libraries(_linked ${ARGN})
+  set(_content "// Generated for ${target} by ostrel_test_environment (cmake/OstrelTargets.cmake).\n#pragma once\n")
+  foreach(_library base catalogue mapfiles data engine)
+    if(ostrel_${_library} IN_LIST _linked)
+      string(TOUPPER ${_library} _upper)
+      string(APPEND _content "#define OSTREL_TEST_LINKS_${_upper} 1\n")
+    endif()
+  endforeach()
+  if(kind STREQUAL "gui")
+    string(APPEND _content "#define OSTREL_TEST_GUI 1\n")
+  endif()
+  set(_families)
+  foreach(_lib ${_linked})
+    if(_lib MATCHES "^ostrel_modules_(.+)$")
+      string(APPEND _families " OSTREL_TEST_FAMILY(${CMAKE_MATCH_1})")
+    endif()
+  endforeach()
+  string(APPEND _content "#define OSTREL_TEST_FAMILIES${_families}\n")
+  set(_header ${CMAKE_CURRENT_BINARY_DIR}/environment/${target}.h)
+  file(CONFIGURE OUTPUT ${_header} CONTENT "${_content}")
+  target_compile_definitions(${target} PRIVATE OSTREL_TEST_ENVIRONMENT="${_header}")
+endfunction()
+
 # Tests of one folder (searched with its sub-folders): <folder>_tests holds
 # the headless cases, <folder>_gui_tests those of files named *_gui_test.cpp,
-# which run under a virtual X server. Every GoogleTest case is a CTest test
+# which run under a virtual X server. Both run under the shared test
+# environment (tests/support/test_environment.h). Every GoogleTest case is a CTest test
 # named <folder>/<Suite>.<Case> and labelled "headless" or "gui". NAME gives
 # the programs another stem than the folder (needed for nested folders such
 # as modules/operations, whose programs are modules_operations_tests ...).
@@ -53,8 +101,10 @@ function(ostrel_test_folder folder)
     if(NOT _src)
       continue()
     endif()
-    add_executable(${_target} ${_src} ${CMAKE_SOURCE_DIR}/tests/support/sanitizer_defaults.cpp)
+    add_executable(${_target} ${_src} ${CMAKE_SOURCE_DIR}/tests/support/sanitizer_defaults.cpp
+                              ${CMAKE_SOURCE_DIR}/tests/support/test_environment.cpp)
     target_link_libraries(${_target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    ostrel_test_environment(${_target} ${_kind} ${ARG_LINK})
     target_include_directories(${_target} PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_definitions(${_target} PRIVATE
       OSTREL_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")

@@ -25,16 +25,6 @@ bool is_unit_text(const kel_string* s, const char* ascii) {
 bool is_dot(const kel_string* s) { return is_unit_text(s, "."); }
 bool is_dot_dot(const kel_string* s) { return is_unit_text(s, ".."); }
 
-kel_string* copy_of(const kel_string* s) {
-    kel_string* copy = kel_create<kel_string>();
-    if (!copy) return nullptr;
-    if (!copy->assign(s)) {
-        kel_object::discard(copy);
-        return nullptr;
-    }
-    return copy;
-}
-
 kel_string* new_text(const char* text, std::int16_t charset) {
     kel_string* s = kel_create<kel_string>();
     if (!s) return nullptr;
@@ -84,7 +74,7 @@ bool kel_path::assign(const kel_path* other) {
         return false;
     }
     for (const kel_string* component : other->components_) {
-        kel_string* copy = copy_of(component);
+        kel_string* copy = kel_new_copy(component);
         if (!copy) return false;
         components_.push_back(copy);
     }
@@ -278,7 +268,7 @@ bool kel_path::append_component_owned(kel_string* component) {
 
 bool kel_path::append_component(const kel_string* component) {
     if (!component || component->length() == 0 || components_.size() >= max_components) return false;
-    kel_string* copy = copy_of(component);
+    kel_string* copy = kel_new_copy(component);
     return copy && append_component_owned(copy);
 }
 
@@ -324,8 +314,8 @@ bool kel_path::replace_extension_text(const char* extension, std::int16_t charse
 
 bool kel_path::name_ends_with(const kel_string* suffix) const {
     if (components_.empty() || !suffix) return false;
-    kel_owned<kel_string> name(copy_of(components_.back()));
-    kel_owned<kel_string> tail(copy_of(suffix));
+    kel_owned<kel_string> name(kel_new_copy(components_.back()));
+    kel_owned<kel_string> tail(kel_new_copy(suffix));
     if (!name || !tail) return false;
     name->to_upper();
     tail->to_upper();
@@ -351,7 +341,7 @@ namespace {
 // brought into the other's charset.
 bool same_component(const kel_string* mine, const kel_string* theirs, bool* failed) {
     if (mine->charset_id() == theirs->charset_id()) return mine->equals(theirs);
-    kel_owned<kel_string> copy(copy_of(mine));
+    kel_owned<kel_string> copy(kel_new_copy(mine));
     if (!copy) {
         *failed = true;
         return false;

@@ -63,6 +63,19 @@ template <class T, class... Args>
     return kel_owned<T>(kel_create<T>(std::forward<Args>(args)...));
 }
 
+// A new T (caller owns) holding a copy of source, made by T's
+// assign(const T*): an empty T for a null source; null when the new object
+// or the copy cannot be made.
+template <class T>
+[[nodiscard]] T* kel_new_copy(const T* source) {
+    T* copy = kel_create<T>();
+    if (copy && source && !copy->assign(source)) {
+        kel_object::discard(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
 // A wall-clock stamp in milliseconds. Intervals between two stamps are
 // measured on the monotonic clock, so they neither wrap nor jump when the
 // system time is changed.

@@ -91,26 +91,6 @@ void kel_thread::start() {
     entered_start_ = true;
 }
 
-bool kel_thread::set_status(const kel_string* text) {
-    std::lock_guard<std::mutex> hold(status_lock_);
-    return kel_work::set_status(text);
-}
-
-void kel_thread::clear_status() {
-    std::lock_guard<std::mutex> hold(status_lock_);
-    kel_work::clear_status();
-}
-
-kel_owned<kel_string> kel_thread::get_status() const {
-    std::lock_guard<std::mutex> hold(status_lock_);
-    return kel_work::get_status();
-}
-
-void kel_thread::reset_status() {
-    std::lock_guard<std::mutex> hold(status_lock_);
-    kel_work::reset_status();
-}
-
 // ---- kel_thread_commandinfo ----
 
 kel_thread_commandinfo::kel_thread_commandinfo() {

@@ -34,17 +34,11 @@ public:
 
     // A stop requested between launch and the body's start is kept.
     void request_stop(bool wait) override;
-    // The status text under the status lock, as the interface thread reads
-    // it while the body writes it.
-    bool set_status(const kel_string* text) override;
-    void clear_status() override;
-    kel_owned<kel_string> get_status() const override;
     void start() override;
 
 protected:
     // The body. It calls start() first and finish() when it leaves.
     virtual void run() = 0;
-    void reset_status() override;
 
     // Part of every stop request: keeps the request across start().
     void note_stop_request();
@@ -57,7 +51,6 @@ private:
     friend void kel_thread_entry(kel_thread* thread);
 
     std::mutex start_lock_;
-    mutable std::mutex status_lock_;
     std::thread thread_;
     std::atomic<bool> alive_{false};
     // Set by launch() once it no longer touches the object.

@@ -5,8 +5,8 @@
 #include "base/text/string.h"
 
 kel_work::kel_work() {
-    status = kel_make<kel_string>();
-    if (!status) valid = false;
+    status_ = kel_make<kel_string>();
+    if (!status_) valid = false;
 }
 
 kel_work::~kel_work() = default;
@@ -41,22 +41,26 @@ std::int32_t kel_work::elapsed_ms() const {
 }
 
 bool kel_work::set_status(const kel_string* text) {
-    if (!text || !status) return false;
-    return status->assign(text);
+    if (!text) return false;
+    std::lock_guard<std::mutex> hold(status_lock_);
+    return status_ && status_->assign(text);
 }
 
 void kel_work::clear_status() {
-    if (status) status->clear();
+    std::lock_guard<std::mutex> hold(status_lock_);
+    if (status_) status_->clear();
 }
 
 kel_owned<kel_string> kel_work::get_status() const {
     kel_owned<kel_string> copy = kel_make<kel_string>();
-    if (!copy || !status || !copy->assign(status.get())) return nullptr;
+    std::lock_guard<std::mutex> hold(status_lock_);
+    if (!copy || !status_ || !copy->assign(status_.get())) return nullptr;
     return copy;
 }
 
 void kel_work::reset_status() {
-    if (status) status->set_text("", kel_charset_win);
+    std::lock_guard<std::mutex> hold(status_lock_);
+    if (status_) status_->set_text("", kel_charset_win);
 }
 
 void kel_work::start() {

@@ -1,6 +1,13 @@
 // The base of every long operation: progress, a cooperative stop request,
 // a status text and the start time. Readers, modules and threads derive
 // from it.
+//
+// Threads. One thread runs the job; any other may read what a running job
+// shows (progress, running, started, result, status, elapsed time) and
+// request a stop. The flags and the progress are atomic, the status text
+// and the clock are each guarded by a lock of their own, taken here for
+// every class that derives: a derived class reaches the status only through
+// set_status, clear_status and get_status.
 #pragma once
 
 #include <atomic>
@@ -42,10 +49,6 @@ public:
     virtual void finish(std::uint8_t result);
 
 protected:
-    // Empties the status in charset 3 for start and finish. Threads
-    // override it to take their status lock.
-    virtual void reset_status();
-
     // Written by the thread that runs the job and read by others (the
     // stop request the other way round), hence atomic.
     std::atomic<double> progress{0.0};
@@ -53,10 +56,15 @@ protected:
     std::atomic<bool> started{false};
     std::atomic<std::uint8_t> result{0};
     std::atomic<bool> stop_requested{true};
-    // Guarded by the thread classes, unguarded here.
-    kel_owned<kel_string> status;
 
 private:
+    // Empties the status in charset 3 for start and finish.
+    void reset_status();
+
+    // The status text, read by other threads while the job writes it:
+    // touched only under status_lock_.
+    kel_owned<kel_string> status_;
+    mutable std::mutex status_lock_;
     // Guards the clock part, which start() resets while others may ask
     // for the elapsed time.
     mutable std::mutex clock_lock_;

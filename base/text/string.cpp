@@ -503,19 +503,29 @@ const char* kel_string::get_utf8() {
 
 std::string kel_string::to_utf8() const {
     std::string out;
-    if (length_ == 0) return out;
     try {
-        // What get_utf8 gives, read as a C string: up to its first NUL.
+        append_utf8_to(out);
+    } catch (const std::bad_alloc&) {
+        out.clear();
+    }
+    return out;
+}
+
+void kel_string::append_utf8_to(std::string& out) const {
+    // What get_utf8 gives, read as a C string: up to its first NUL.
+    if (length_ == 0) return;
+    const std::size_t before = out.size();
+    try {
         bool ended = false;
         const bool encoded = encode_utf8(units_, length_, charset_id_, [&](unsigned char b) {
             ended = ended || b == 0;
             if (!ended) out.push_back(static_cast<char>(b));
         });
-        if (!encoded) out.clear();
+        if (!encoded) out.resize(before);
     } catch (const std::bad_alloc&) {
-        out.clear();
+        out.resize(before);
+        throw;
     }
-    return out;
 }
 
 std::uint32_t kel_string::get_code_unit(std::uint32_t position) const {

@@ -120,6 +120,10 @@ public:
     // The same text as a C string reads it (up to its first NUL), without
     // touching the string; "" also when memory runs out.
     std::string to_utf8() const;
+    // Appends what to_utf8 gives to out, without a string of its own;
+    // out stays as it was when the text has no UTF-8 form. Throws
+    // std::bad_alloc (out then as it was).
+    void append_utf8_to(std::string& out) const;
     std::uint32_t get_code_unit(std::uint32_t position) const;
     char get_char(std::uint32_t position, std::int16_t charset_id) const;
     bool is_all_digits() const;

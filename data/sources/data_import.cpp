@@ -270,32 +270,35 @@ void kel_data_import::empty_results() {
     column_names_->clear();
 }
 
+// ---------------------------------------------------------- kinds of source
+
+const kel_data_import::source_kind* kel_data_import::kind_of(std::int32_t type) {
+    static constexpr source_kind kinds[] = {
+        {kel_source_type::text, &kel_data_import::open_text, &kel_data_import::close_text,
+         &kel_data_import::read_first_text_rows, &kel_data_import::read_selected_text},
+        {kel_source_type::dbase, &kel_data_import::open_dbase, &kel_data_import::close_dbase,
+         &kel_data_import::read_first_dbf_rows, &kel_data_import::read_selected_dbase},
+        {kel_source_type::odbc, &kel_data_import::odbc_connect, &kel_data_import::odbc_disconnect,
+         &kel_data_import::read_first_odbc_rows, &kel_data_import::read_selected_odbc},
+        {kel_source_type::excel, &kel_data_import::open_excel, &kel_data_import::close_excel,
+         &kel_data_import::read_first_xls_rows, &kel_data_import::read_selected_excel},
+        // A MapInfo table has no preview.
+        {kel_source_type::mapinfo, &kel_data_import::open_mapinfo, &kel_data_import::close_mapinfo, nullptr,
+         &kel_data_import::read_selected_mapinfo},
+    };
+    for (const source_kind& kind : kinds)
+        if (static_cast<std::int32_t>(kind.type) == type) return &kind;
+    return nullptr;
+}
+
 // ----------------------------------------------------------- open and close
 
 bool kel_data_import::open_source() {
     close_source();
     empty_results();
     sheet_names_->clear();
-    bool ok = false;
-    switch (static_cast<kel_source_type>(type_)) {
-        case kel_source_type::text:
-            ok = open_text();
-            break;
-        case kel_source_type::dbase:
-            ok = open_dbase();
-            break;
-        case kel_source_type::odbc:
-            ok = odbc_connect();
-            break;
-        case kel_source_type::excel:
-            ok = open_excel();
-            break;
-        case kel_source_type::mapinfo:
-            ok = open_mapinfo();
-            break;
-        default:
-            break;
-    }
+    const source_kind* kind = kind_of(type_);
+    const bool ok = kind && (this->*kind->open)();
     open_ = ok;
     opened_type_ = ok ? type_ : 0;
     return ok;
@@ -303,29 +306,7 @@ bool kel_data_import::open_source() {
 
 void kel_data_import::close_source() {
     if (!open_) return;
-    source_handles& h = *handles_;
-    switch (static_cast<kel_source_type>(opened_type_)) {
-        case kel_source_type::text:
-            // A file open for reading: closing has nothing to report.
-            (void)h.text->close();
-            break;
-        case kel_source_type::dbase:
-            if (h.dbase) DBFClose(static_cast<DBFHandle>(h.dbase));
-            h.dbase = nullptr;
-            break;
-        case kel_source_type::odbc:
-            odbc_disconnect();
-            break;
-        case kel_source_type::excel:
-            if (h.workbook) h.workbook->close();
-            break;
-        case kel_source_type::mapinfo:
-            if (h.mapinfo) GDALClose(static_cast<GDALDatasetH>(h.mapinfo));
-            h.mapinfo = nullptr;
-            break;
-        default:
-            break;
-    }
+    if (const source_kind* kind = kind_of(opened_type_)) (this->*kind->close)();
     open_ = false;
     opened_type_ = 0;
 }
@@ -333,6 +314,23 @@ void kel_data_import::close_source() {
 bool kel_data_import::reading_allowed() const { return open_ && opened_type_ == type_; }
 
 bool kel_data_import::open_text() { return handles_->text->open_read(path_.get()); }
+
+// A file open for reading: closing has nothing to report.
+void kel_data_import::close_text() { (void)handles_->text->close(); }
+
+void kel_data_import::close_dbase() {
+    if (handles_->dbase) DBFClose(static_cast<DBFHandle>(handles_->dbase));
+    handles_->dbase = nullptr;
+}
+
+void kel_data_import::close_excel() {
+    if (handles_->workbook) handles_->workbook->close();
+}
+
+void kel_data_import::close_mapinfo() {
+    if (handles_->mapinfo) GDALClose(static_cast<GDALDatasetH>(handles_->mapinfo));
+    handles_->mapinfo = nullptr;
+}
 
 bool kel_data_import::open_dbase() {
     const char* name = path_->get_native_text();

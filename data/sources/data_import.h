@@ -174,20 +174,38 @@ public:
     struct source_handles;
 
 private:
+    // What one kind of source does: how it opens and closes, its preview
+    // and its full read. The table of kinds (data_import.cpp) has one entry
+    // per type other than none; a new kind of source is one entry there
+    // and its four steps.
+    struct source_kind;
+    // The entry of the type, or null (none, or a type no kind has).
+    static const source_kind* kind_of(std::int32_t type);
+
     void empty_results();
     bool reading_allowed() const;
 
     bool open_text();
+    void close_text();
     bool open_dbase();
+    void close_dbase();
     bool odbc_connect();
     void odbc_disconnect();
     bool open_excel();
+    void close_excel();
     bool open_mapinfo();
+    void close_mapinfo();
 
     bool read_first_text_rows(std::uint32_t count);
     bool read_first_dbf_rows(std::uint32_t count);
     bool read_first_odbc_rows(std::uint32_t count);
     bool read_first_xls_rows(std::uint32_t count);
+
+    bool read_selected_text(const kel_hash_table* ids, std::uint32_t id_column);
+    bool read_selected_dbase(const kel_hash_table* ids, std::uint32_t id_column);
+    bool read_selected_odbc(const kel_hash_table* ids, std::uint32_t id_column);
+    bool read_selected_excel(const kel_hash_table* ids, std::uint32_t id_column);
+    bool read_selected_mapinfo(const kel_hash_table* ids, std::uint32_t id_column);
     // The index of the named sheet in the workbook, -1 when none has it.
     std::int32_t find_sheet() const;
     // Sets up the line reader of a text source: separator, charset, first

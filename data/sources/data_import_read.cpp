@@ -55,53 +55,70 @@ bool dbf_text(kel_dbf_codec& codec, const char* bytes, kel_string* target) {
     return true;
 }
 
+// What a column type reads a cell as: how the cell text is stored at (row,
+// column), false when it does not convert (nothing is stored then); and how
+// entry n of the column gets the empty value of the type, which also fills
+// every gap before it, false when the column cannot grow.
+struct column_kind {
+    kel_column_type type;
+    bool (*store)(kel_array_set* data, std::uint32_t row, std::uint32_t column, const kel_string* text);
+    bool (*pad)(kel_array* column, std::uint32_t n);
+};
+
+bool store_integer(kel_array_set* data, std::uint32_t row, std::uint32_t column, const kel_string* text) {
+    std::int32_t value = 0;
+    return text->parse_long(value) && data->set_int(row, column, value);
+}
+bool store_real(kel_array_set* data, std::uint32_t row, std::uint32_t column, const kel_string* text) {
+    double value = 0.0;
+    return text->parse_double(value) && data->set_double(row, column, value);
+}
+bool store_text(kel_array_set* data, std::uint32_t row, std::uint32_t column, const kel_string* text) {
+    return data->set_string_copy(row, column, text);
+}
+bool store_file_name(kel_array_set* data, std::uint32_t row, std::uint32_t column, const kel_string* text) {
+    kel_path* path = kel_create<kel_path>();
+    if (!path) return false;
+    if (!path->set_string(text, kel_path::windows_style)) {
+        kel_object::discard(path);
+        return false;
+    }
+    return data->set_path(row, column, path);
+}
+bool pad_integer(kel_array* column, std::uint32_t n) { return column->set_int(n, 0); }
+bool pad_real(kel_array* column, std::uint32_t n) { return column->set_double(n, 0.0); }
+bool pad_text(kel_array* column, std::uint32_t n) { return column->set_string(n, nullptr); }
+bool pad_file_name(kel_array* column, std::uint32_t n) { return column->set_path(n, nullptr); }
+
+constexpr column_kind column_kinds[] = {
+    {kel_column_type::integer, store_integer, pad_integer},
+    {kel_column_type::real, store_real, pad_real},
+    {kel_column_type::text, store_text, pad_text},
+    {kel_column_type::qualitative, store_text, pad_text},
+    {kel_column_type::file_name, store_file_name, pad_file_name},
+};
+
+// The kind of a column type; null for a column that is not read.
+const column_kind* column_kind_of(kel_column_type type) {
+    for (const column_kind& kind : column_kinds)
+        if (kind.type == type) return &kind;
+    return nullptr;
+}
+
 // Stores the cell text converted by the column type at (row, column);
 // false when it does not convert (nothing is stored then).
 bool store_value(kel_array_set* data, std::uint32_t row, std::uint32_t column, kel_column_type type,
                  const kel_string* text) {
-    switch (type) {
-        case kel_column_type::integer: {
-            std::int32_t value = 0;
-            return text->parse_long(value) && data->set_int(row, column, value);
-        }
-        case kel_column_type::real: {
-            double value = 0.0;
-            return text->parse_double(value) && data->set_double(row, column, value);
-        }
-        case kel_column_type::text:
-        case kel_column_type::qualitative:
-            return data->set_string_copy(row, column, text);
-        case kel_column_type::file_name: {
-            kel_path* path = kel_create<kel_path>();
-            if (!path) return false;
-            if (!path->set_string(text, kel_path::windows_style)) {
-                kel_object::discard(path);
-                return false;
-            }
-            return data->set_path(row, column, path);
-        }
-        default:
-            return false;
-    }
+    const column_kind* kind = column_kind_of(type);
+    return kind && kind->store(data, row, column, text);
 }
 
 // Gives entry n of the column the empty value of its type, which also
 // fills every gap before it. False when the column cannot grow.
 bool pad_column(kel_array* column, std::uint32_t n, kel_column_type type) {
     if (!column || column->count() >= n) return true;
-    switch (type) {
-        case kel_column_type::integer:
-            return column->set_int(n, 0);
-        case kel_column_type::real:
-            return column->set_double(n, 0.0);
-        case kel_column_type::text:
-        case kel_column_type::qualitative:
-            return column->set_string(n, nullptr);
-        case kel_column_type::file_name:
-            return column->set_path(n, nullptr);
-        default:
-            return true;
-    }
+    const column_kind* kind = column_kind_of(type);
+    return !kind || kind->pad(column, n);
 }
 
 // Gives every cell of rows 1..rows that received nothing an empty text.
@@ -345,27 +362,10 @@ bool read_all(kel_data_import& d, row_source& rows, const kel_hash_table* ids, s
 
 kel_array_set* kel_data_import::read_first_rows(std::uint32_t count) {
     if (!reading_allowed() || count == 0) return nullptr;
-    const auto type = static_cast<kel_source_type>(type_);
-    if (type == kel_source_type::none || type == kel_source_type::mapinfo) return nullptr;
+    const source_kind* kind = kind_of(type_);
+    if (!kind || !kind->read_first_rows) return nullptr;
     empty_results();
-    bool ok = false;
-    switch (type) {
-        case kel_source_type::text:
-            ok = read_first_text_rows(count);
-            break;
-        case kel_source_type::dbase:
-            ok = read_first_dbf_rows(count);
-            break;
-        case kel_source_type::odbc:
-            ok = read_first_odbc_rows(count);
-            break;
-        case kel_source_type::excel:
-            ok = read_first_xls_rows(count);
-            break;
-        default:
-            break;
-    }
-    if (!ok) return nullptr;
+    if (!(this->*kind->read_first_rows)(count)) return nullptr;
     kel_array_set* copy = kel_create<kel_array_set>();
     if (copy && !copy->assign(*data_)) {
         kel_object::discard(copy);
@@ -546,61 +546,65 @@ bool kel_data_import::read_first_xls_rows(std::uint32_t count) {
 
 bool kel_data_import::read_selected(const kel_hash_table* ids, std::uint32_t id_column) {
     if (!reading_allowed() || table_to_source_->count() == 0 || selected_->count() == 0) return false;
+    const source_kind* kind = kind_of(type_);
+    if (!kind) return false;
     empty_results();
-    switch (static_cast<kel_source_type>(type_)) {
-        case kel_source_type::text: {
-            prepare_text_reader();
-            text_rows rows(handles_->text.get());
-            rows.skips_first_row = has_header_;
-            return read_all(*this, rows, ids, id_column);
-        }
-        case kel_source_type::dbase: {
-            dbase_rows rows(static_cast<DBFHandle>(handles_->dbase), *handles_->dbase_texts);
-            return read_all(*this, rows, ids, id_column);
-        }
-        case kel_source_type::odbc: {
-            SQLHSTMT statement = handles_->statement;
-            // Neither the row limit of a preview nor its cursor may stay.
-            SQLFreeStmt(statement, SQL_CLOSE);
-            SQLSetStmtAttr(statement, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(0)), 0);
-            std::string request = kel_utf8_of(select_.get());
-            bool ok = select_->length() > 0 &&
-                      kel_odbc::succeeded(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(request.data()),
-                                                        static_cast<SQLINTEGER>(request.size())));
-            if (ok) {
-                std::vector<std::uint32_t> wanted;
-                if (id_column) wanted.push_back(id_column);
-                for (std::uint32_t c = 1; c <= table_to_source_->count(); ++c)
-                    wanted.push_back(static_cast<std::uint32_t>(table_to_source_->get_int(c)));
-                odbc_rows rows(statement, std::move(wanted));
-                ok = read_all(*this, rows, ids, id_column);
-            }
-            SQLFreeStmt(statement, SQL_CLOSE);
-            return ok;
-        }
-        case kel_source_type::excel: {
-            const std::int32_t slot = find_sheet();
-            if (slot < 0) return false;
-            const xls_sheet* sheet = handles_->workbook->sheet(slot);
-            if (sheet->greatest_row() < 0) return false;
-            excel_rows rows(sheet);
-            rows.skips_first_row = has_header_;
-            return read_all(*this, rows, ids, id_column);
-        }
-        case kel_source_type::mapinfo: {
-            GDALDatasetH dataset = static_cast<GDALDatasetH>(handles_->mapinfo);
-            OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
-            if (!layer) return false;
-            CPLPushErrorHandler(CPLQuietErrorHandler);
-            bool ok;
-            {
-                mapinfo_rows rows(layer);
-                ok = read_all(*this, rows, ids, id_column);
-            }
-            CPLPopErrorHandler();
-            return ok;
-        }
-        default:
-            return false;
+    return (this->*kind->read_selected)(ids, id_column);
+}
+
+bool kel_data_import::read_selected_text(const kel_hash_table* ids, std::uint32_t id_column) {
+    prepare_text_reader();
+    text_rows rows(handles_->text.get());
+    rows.skips_first_row = has_header_;
+    return read_all(*this, rows, ids, id_column);
+}
+
+bool kel_data_import::read_selected_dbase(const kel_hash_table* ids, std::uint32_t id_column) {
+    dbase_rows rows(static_cast<DBFHandle>(handles_->dbase), *handles_->dbase_texts);
+    return read_all(*this, rows, ids, id_column);
+}
+
+bool kel_data_import::read_selected_odbc(const kel_hash_table* ids, std::uint32_t id_column) {
+    SQLHSTMT statement = handles_->statement;
+    // Neither the row limit of a preview nor its cursor may stay.
+    SQLFreeStmt(statement, SQL_CLOSE);
+    SQLSetStmtAttr(statement, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(0)), 0);
+    std::string request = kel_utf8_of(select_.get());
+    bool ok = select_->length() > 0 &&
+              kel_odbc::succeeded(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(request.data()),
+                                                static_cast<SQLINTEGER>(request.size())));
+    if (ok) {
+        std::vector<std::uint32_t> wanted;
+        if (id_column) wanted.push_back(id_column);
+        for (std::uint32_t c = 1; c <= table_to_source_->count(); ++c)
+            wanted.push_back(static_cast<std::uint32_t>(table_to_source_->get_int(c)));
+        odbc_rows rows(statement, std::move(wanted));
+        ok = read_all(*this, rows, ids, id_column);
     }
+    SQLFreeStmt(statement, SQL_CLOSE);
+    return ok;
+}
+
+bool kel_data_import::read_selected_excel(const kel_hash_table* ids, std::uint32_t id_column) {
+    const std::int32_t slot = find_sheet();
+    if (slot < 0) return false;
+    const xls_sheet* sheet = handles_->workbook->sheet(slot);
+    if (sheet->greatest_row() < 0) return false;
+    excel_rows rows(sheet);
+    rows.skips_first_row = has_header_;
+    return read_all(*this, rows, ids, id_column);
+}
+
+bool kel_data_import::read_selected_mapinfo(const kel_hash_table* ids, std::uint32_t id_column) {
+    GDALDatasetH dataset = static_cast<GDALDatasetH>(handles_->mapinfo);
+    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+    if (!layer) return false;
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    bool ok;
+    {
+        mapinfo_rows rows(layer);
+        ok = read_all(*this, rows, ids, id_column);
+    }
+    CPLPopErrorHandler();
+    return ok;
 }

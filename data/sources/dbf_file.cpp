@@ -711,34 +711,9 @@ bool kel_dbf_file::write_matrix(kel_dbf_file* source, std::int16_t kind, const k
 bool kel_write_back_dbf_file(kel_path* file, std::int16_t charset, std::int16_t value_column, std::int16_t kind,
                              const kel_hash_table* values, const kel_hash_table* missing, bool matrix,
                              kel_error* report) {
-    if (!file) return false;
-    kel_owned<kel_dbf_file> source = kel_make<kel_dbf_file>();
-    kel_owned<kel_dbf_file> target = kel_make<kel_dbf_file>();
-    if (!source || !target) return false;
-    source->set_charset(charset);
-    target->set_charset(charset);
-    const char* name = file->get_native_text();
-    const std::string native = name ? name : "";
-    if (native.empty() || !source->open_read_file(native.c_str())) {
-        if (report) report->add_error("err_dbf_not_dbf");
-        return false;
-    }
-    // The new file is written beside the old one and takes its place only
-    // on close, so the source is read whole while it is written.
-    if (!target->open_write_file(native.c_str())) {
-        if (report) report->add_error("err_dbf_write_file");
-        return false;
-    }
-    const bool written = target->write_data(value_column, source.get(), kind, values, missing, matrix);
-    // The source was only read; whether it was read whole is in `written`.
-    (void)source->close();
-    bool ok = written && kel_keep_backup(native.c_str());
-    if (ok) {
-        ok = target->close();
-    } else {
-        target->abandon();
-    }
-    if (!ok && written) target->add_error("err_dbf_write_file");
-    if (report) report->merge(target.get(), nullptr);
-    return ok;
+    return kel_write_back_in_place<kel_dbf_file>(file, charset, "err_dbf_not_dbf", "err_dbf_write_file", report,
+                                                 [&](kel_dbf_file& target, kel_dbf_file& source) {
+                                                     return target.write_data(value_column, &source, kind, values,
+                                                                              missing, matrix);
+                                                 });
 }

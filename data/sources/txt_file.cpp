@@ -410,34 +410,9 @@ bool kel_txt_file::write_matrix(bool has_header, kel_txt_file* source, std::int1
 bool kel_write_back_text_file(kel_path* file, std::int16_t charset, bool has_header, std::int16_t value_column,
                               std::int16_t kind, const kel_hash_table* values, const kel_hash_table* missing,
                               bool matrix, kel_error* report) {
-    if (!file) return false;
-    kel_owned<kel_txt_file> source = kel_make<kel_txt_file>();
-    kel_owned<kel_txt_file> target = kel_make<kel_txt_file>();
-    if (!source || !target) return false;
-    source->set_charset(charset);
-    target->set_charset(charset);
-    const char* name = file->get_native_text();
-    const std::string native = name ? name : "";
-    if (native.empty() || !source->open_read_file(native.c_str())) {
-        if (report) report->add_error("err_txt_not_txt");
-        return false;
-    }
-    // The new file is written beside the old one and takes its place only
-    // on close, so the source is read whole while it is written.
-    if (!target->open_write_file(native.c_str())) {
-        if (report) report->add_error("err_txt_write_file");
-        return false;
-    }
-    const bool written = target->write_data(has_header, value_column, source.get(), kind, values, missing, matrix);
-    // The source was only read; whether it was read whole is in `written`.
-    (void)source->close();
-    bool ok = written && kel_keep_backup(native.c_str());
-    if (ok) {
-        ok = target->close();
-    } else {
-        target->abandon();
-    }
-    if (!ok && written) target->add_error("err_txt_write_file");
-    if (report) report->merge(target.get(), nullptr);
-    return ok;
+    return kel_write_back_in_place<kel_txt_file>(file, charset, "err_txt_not_txt", "err_txt_write_file", report,
+                                                 [&](kel_txt_file& target, kel_txt_file& source) {
+                                                     return target.write_data(has_header, value_column, &source, kind,
+                                                                              values, missing, matrix);
+                                                 });
 }

@@ -182,23 +182,7 @@ kel_owned<kel_string> dg_mod_group::get_status() const {
         if (!name || !name->assign(m->get_name())) return nullptr;
         return name;
     }
-    std::lock_guard<std::mutex> hold(status_lock_);
     return kel_work::get_status();
-}
-
-bool dg_mod_group::set_status(const kel_string* text) {
-    std::lock_guard<std::mutex> hold(status_lock_);
-    return kel_work::set_status(text);
-}
-
-void dg_mod_group::clear_status() {
-    std::lock_guard<std::mutex> hold(status_lock_);
-    kel_work::clear_status();
-}
-
-void dg_mod_group::reset_status() {
-    std::lock_guard<std::mutex> hold(status_lock_);
-    kel_work::reset_status();
 }
 
 void dg_mod_group::request_stop(bool wait) {
@@ -256,6 +240,20 @@ kel_string* dg_mod_group::error_report_html() {
             append_text(html, "</font></pre><hr>");
         } else if (!first) {
             append_text(html, "<hr>");
+        }
+        // The notes of a run, failed or not.
+        const kel_string* notes = m->notes().details;
+        if (notes && notes->length() > 0) {
+            if (first) {
+                append_text(html, "<b>");
+                append_escaped(html, m->get_name());
+                append_text(html, "</b> : <br>");
+            }
+            append_text(html, "<pre><font color='#707070'>");
+            append_escaped(html, kel_message_text("dg_notes"));
+            html->append_char('\n', kel_charset_win);
+            append_escaped(html, notes);
+            append_text(html, "</font></pre><hr>");
         }
     }
     append_text(html, "</body></html>");

@@ -25,7 +25,7 @@
 //
 // Threads. The worker runs the group; the interface thread reads the
 // progress, the status, the counters and the running module while it does
-// (atomics, and the status under its own lock). Nothing else is shared:
+// (atomics, and the status under the job base's lock). Nothing else is shared:
 // the interface thread leaves the group alone while a command runs.
 //
 // Modules never run on the interface thread. A module that asks its group
@@ -124,10 +124,12 @@ public:
     kel_list_view<dg_mod_gen> modules() const { return this; }
 
     // ---- problems
-    // Some module has a headline or a flag of its error record set.
+    // Some module has a headline or a flag of its error record set (its
+    // notes are no problem).
     bool has_problems();
-    // The modules' headlines and messages as an HTML page (names and texts
-    // escaped). A new string the caller owns; null when memory runs out.
+    // The modules' headlines, messages and notes as an HTML page (names and
+    // texts escaped). A new string the caller owns; null when memory runs
+    // out.
     kel_string* error_report_html();
 
     // ---- trees
@@ -149,15 +151,10 @@ public:
     kel_owned<kel_string> get_status() const override;
     // Asks every module to stop; the group's own request is left alone.
     void request_stop(bool wait) override;
-    bool set_status(const kel_string* text) override;
-    void clear_status() override;
 
     std::uint16_t total_to_run() const { return total_to_run_.load(); }
     std::uint16_t number_run() const { return number_run_.load(); }
     dg_mod_gen* running_module() const { return running_module_.load(); }
-
-protected:
-    void reset_status() override;
 
 private:
     // Marks from the module with depth 1 and adds the newly marked modules
@@ -173,5 +170,4 @@ private:
     dg_mod_builder* builder_ = nullptr;
     std::atomic<dg_mod_gen*> running_module_{nullptr};
     kel_owned<kel_data_tree> extra_data_;
-    mutable std::mutex status_lock_;
 };

@@ -206,6 +206,7 @@ void dg_mod_gen::run_protocol(bool after_parameter_change) {
     start();
     set_status(get_name());
     kel_error::clear();
+    notes_.clear();
     bool ok = false;
     if (!inputs_complete()) {
         add_detail_line("fully_connected");

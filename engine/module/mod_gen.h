@@ -16,7 +16,8 @@
 // is emptied, the inputs are checked ("fully_connected" detail when they
 // are not complete), the compute step runs, and the module ends done or
 // failed; a failed module has no results and its record ends with
-// "err_in_module" naming it. Every run that passed the first check clears
+// "err_in_module" naming it. What a run has to tell without failing goes
+// to its notes, apart from the error record. Every run that passed the first check clears
 // the needs-recompute flag.
 //
 // Threads. The compute step runs on the diagram's worker; the flags, the
@@ -202,6 +203,15 @@ public:
     bool is_done() const { return done_.load(); }
     bool needs_recompute() const { return needs_recompute_.load(); }
 
+    // What the last run tells without failing (a base map's objects that
+    // its reader passed over or that came without an identifier): shown in
+    // the group's report after the module's messages, never a failure and
+    // never a problem of the group (has_problems). Emptied when a run
+    // starts; written by the compute on the worker, read once the command
+    // has ended.
+    kel_error& notes() { return notes_; }
+    const kel_error& notes() const { return notes_; }
+
 protected:
     // Called by module constructors.
     void set_codes(dg_family family, dg_module_type type) {
@@ -241,4 +251,5 @@ private:
     // find_displayer's answer in the run that found it (0: none).
     std::uint64_t displayer_run_ = 0;
     kel_dt_displayer* displayer_found_ = nullptr;
+    kel_error notes_;
 };

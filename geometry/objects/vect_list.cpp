@@ -1,9 +1,9 @@
 #include "geometry/objects/vect_list.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -11,7 +11,13 @@
 #include "base/text/intern.h"
 #include "base/text/string.h"
 
-kel_vect_list::kel_vect_list() : kel_list(false) {
+namespace {
+
+std::atomic<std::uint64_t> lists_made{0};
+
+}  // namespace
+
+kel_vect_list::kel_vect_list() : kel_list(false), serial_(++lists_made) {
     projection_key = kel_intern_string("pj_not_specified");
     parameters = kel_create<kel_array>(false);
     info_codes = kel_create<kel_array>(false);
@@ -153,45 +159,141 @@ bool kel_vect_list::add_info(std::int16_t code, const kel_string* text) {
     return true;
 }
 
+namespace {
+
+// Identifiers by their key bytes, in an open table of object positions:
+// the position of the first object that gave each key.
+class key_table {
+public:
+    explicit key_table(std::size_t keys) {
+        std::size_t slots = 16;
+        while (slots < 2 * keys + 2) slots *= 2;
+        slots_.assign(slots, empty);
+    }
+    // The position of the first key equal to keys[at] (keys[at] itself
+    // when it is new, and then entered).
+    std::uint32_t first_of(const std::vector<std::string_view>& keys, const std::vector<std::uint64_t>& hashes,
+                           std::uint32_t at) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hashes[at] & mask;; i = (i + 1) & mask) {
+            std::uint32_t& slot = slots_[i];
+            if (slot == empty) {
+                slot = at;
+                return at;
+            }
+            if (hashes[slot] == hashes[at] && keys[slot] == keys[at]) return slot;
+        }
+    }
+
+private:
+    static constexpr std::uint32_t empty = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> slots_;
+};
+
+std::uint64_t hash_of(std::string_view bytes) {
+    std::uint64_t h = 0xCBF29CE484222325ull ^ bytes.size();
+    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+    return h ^ (h >> 29);
+}
+
+}  // namespace
+
 void kel_vect_list::link_entities() {
     const kel_vect_object* first = first_object();
     if (!first) return;
 
+    // The objects in list order, then their identifiers, then the key
+    // bytes: each pass follows one link of every object, so that the reads
+    // of different objects overlap instead of each waiting for the one
+    // before it.
     std::vector<kel_vect_object*> order;
-    order.reserve(count());
-    for (kel_vect_object* o : *this)
-        if (o) order.push_back(o);
-
-    if (!first->is_point()) {
-        const bool by_surface = (first->is_poly() && first->is_closed()) || first->is_rect();
-        std::vector<std::pair<double, kel_vect_object*>> keyed;
-        keyed.reserve(order.size());
-        for (kel_vect_object* o : order) keyed.emplace_back(by_surface ? o->get_surface() : o->get_length(), o);
-        // Largest first; equal measures in any order.
-        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
-    }
-
-    // Identifiers are matched by their key bytes, as hash tables key
-    // strings; the table is the function's own, so any hash will do.
-    std::unordered_map<std::string_view, kel_vect_object*> mains;
+    std::vector<const kel_string*> texts;
+    std::vector<std::string_view> keys;
+    std::vector<std::uint64_t> hashes;
     try {
-        mains.reserve(order.size());
-    } catch (const std::bad_alloc&) {
-    }
-    for (kel_vect_object* o : order) {
-        const kel_gid* id = o->get_id();
-        if (!id || !id->text) continue;
-        // A text without storage has no key: its object is its own entity.
-        kel_vect_object* main = o;
-        if (const void* bytes = id->text->key_bytes()) {
-            try {
-                main = mains.try_emplace(std::string_view(static_cast<const char*>(bytes), id->text->key_size()), o)
-                           .first->second;
-            } catch (const std::bad_alloc&) {
-                // Out of memory, later objects of this id stay their own entity.
+        order.reserve(count());
+        for (kel_vect_object* o : *this)
+            if (o) order.push_back(o);
+        texts.resize(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const kel_gid* id = order[i]->get_id();
+            texts[i] = id ? id->text : nullptr;
+        }
+        keys.resize(order.size());
+        hashes.resize(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            // An empty identifier ties the object to no other: it is its own
+            // entity, as is an object whose text has no key.
+            const kel_string* key = order[i]->entity_key();
+            const void* bytes = key ? key->key_bytes() : nullptr;
+            if (bytes) {
+                keys[i] = std::string_view(static_cast<const char*>(bytes), key->key_size());
+                hashes[i] = hash_of(keys[i]);
             }
         }
-        o->set_entity(main);
+    } catch (const std::bad_alloc&) {
+        return;  // the links stay as they were
     }
+
+    // Whether any key repeats; while none does, every object with an
+    // identifier is its own entity, whatever the order.
+    bool repeated = false;
+    try {
+        key_table table(order.size());
+        for (std::uint32_t i = 0; i < order.size() && !repeated; ++i)
+            if (keys[i].data()) repeated = table.first_of(keys, hashes, i) != i;
+    } catch (const std::bad_alloc&) {
+        repeated = true;
+    }
+    if (!repeated) {
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (texts[i]) order[i]->set_entity(order[i]);
+        return;
+    }
+
+    // Largest first (equal measures in any order), the first object of
+    // each key in that order being the entity's main object.
+    std::vector<std::uint32_t> ranked(order.size());
+    try {
+        for (std::uint32_t i = 0; i < ranked.size(); ++i) ranked[i] = i;
+        if (!first->is_point()) {
+            const bool by_surface = (first->is_poly() && first->is_closed()) || first->is_rect();
+            std::vector<std::pair<double, std::uint32_t>> measured;
+            measured.reserve(order.size());
+            for (std::uint32_t i = 0; i < order.size(); ++i)
+                measured.emplace_back(by_surface ? order[i]->get_surface() : order[i]->get_length(), i);
+            std::sort(measured.begin(), measured.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (std::size_t r = 0; r < measured.size(); ++r) ranked[r] = measured[r].second;
+        }
+        // The keys in ranked order, so that the table's first of each key
+        // is the largest object.
+        std::vector<std::string_view> ranked_keys(order.size());
+        std::vector<std::uint64_t> ranked_hashes(order.size());
+        for (std::size_t r = 0; r < ranked.size(); ++r) {
+            ranked_keys[r] = keys[ranked[r]];
+            ranked_hashes[r] = hashes[ranked[r]];
+        }
+        key_table table(order.size());
+        for (std::uint32_t r = 0; r < ranked.size(); ++r) {
+            kel_vect_object* o = order[ranked[r]];
+            if (!texts[ranked[r]]) continue;
+            kel_vect_object* main = o;
+            if (ranked_keys[r].data()) main = order[ranked[table.first_of(ranked_keys, ranked_hashes, r)]];
+            o->set_entity(main);
+        }
+    } catch (const std::bad_alloc&) {
+        // Out of memory: the links stay as far as they got.
+    }
+}
+
+void kel_vect_list_discarder::operator()(kel_vect_list* list) const {
+    if (!list) return;
+    list->delete_all();
+    kel_object::discard(list);
+}
+
+bool kel_vect_list::append_or_discard(kel_vect_object* object) {
+    if (append_object(object)) return true;
+    kel_object::discard(object);
+    return false;
 }

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <memory>
 
 #include "base/containers/list_view.h"
 #include "base/graphics/vector.h"
@@ -53,8 +54,18 @@ public:
     void swap_nodes(kel_list& other) override;
 
     kel_list_node* append_object(kel_vect_object* object) { return append(object); }
+    // Appends an object its maker owns; when the list cannot take it, the
+    // object is discarded and false comes back.
+    [[nodiscard]] bool append_or_discard(kel_vect_object* object);
     static kel_vect_object* get_node_data(const kel_list_node* node) { return kel_list_item<kel_vect_object>(node); }
     kel_vect_object* first_object() const { return get_node_data(first_node()); }
+
+    // A number that no other list made by this process shares (a new list
+    // made where an old one was freed gets a new one): what a module keeps
+    // to know that the map it worked on last is the one it is given now.
+    // A module's result map is not changed once made, so the same number
+    // means the same objects.
+    std::uint64_t serial() const { return serial_; }
 
     // ---- copies
     // A deep copy (caller owns): key, header flag, the three arrays and a
@@ -90,8 +101,11 @@ public:
     // link to the entity's main object: the first in list order when the
     // first object of the list is a point; otherwise the largest surface
     // when the first object is a closed polygon or a rectangle, else the
-    // longest. Objects without identifier keep their link. Measures come
-    // from (and fill) the objects' caches.
+    // longest. Objects without identifier keep their link; an object whose
+    // identifier is empty is an entity of its own, never grouped with
+    // another. Measures come from (and fill) the objects' caches; they are
+    // taken only when an identifier repeats. Linear in the objects while
+    // every identifier is unique, O(n log n) otherwise.
     void link_entities();
 
     // ---- walking: for (kel_vect_object* o : list)
@@ -109,4 +123,13 @@ public:
 
 private:
     void extend_bounds_with(const kel_vect_object* object);
+
+    std::uint64_t serial_;
 };
+
+// A list owned with its objects: letting go of it deletes every object
+// (delete_all), then the list.
+struct kel_vect_list_discarder {
+    void operator()(kel_vect_list* list) const;
+};
+using kel_owned_vect_list = std::unique_ptr<kel_vect_list, kel_vect_list_discarder>;

@@ -145,6 +145,14 @@ public:
     kel_gdisplay* get_display() const { return a_.display.get(); }
     kel_gentity* get_entity() const { return a_.entity.get(); }
     std::int32_t get_index() const { return a_.index; }
+    // The identifier that ties the object to others: to the objects of its
+    // entity and to the data rows of that identifier. Null for an object
+    // without identifier or with an empty one, which stands alone (its own
+    // entity) and joins no row.
+    const kel_string* entity_key() const {
+        const kel_gid* id = get_id();
+        return id && id->text && id->text->length() > 0 ? id->text : nullptr;
+    }
     // The view the object is shown in, or null.
     kel_view_model* get_view() const;
 

@@ -228,8 +228,37 @@ void kel_view_model::zoom_to_fit(std::uint16_t width, std::uint16_t height) {
 kel_bounds kel_view_model::update_map_extent() {
     get_full_extent(map_extent);
     update_mapping();
-    update_point_and_text_bounds();
-    get_full_extent(map_extent);
+    // The bounds of points and texts follow the new scale, and the full
+    // extent is taken again, in one walk over the objects: each object's
+    // bounds are read right after they were brought up to date, as
+    // update_point_and_text_bounds then get_full_extent would read them.
+    bool any = false;
+    bool usable = true;
+    kel_bounds extent;
+    for (kel_list_node* node = layers_.first_node(); node; node = layers_.next_node(node)) {
+        const kel_vlayer* layer = layer_of(node);
+        if (!layer) {
+            usable = false;
+            continue;
+        }
+        const kel_gstate* state = layer->get_state();
+        const bool counted = state && state->visible;
+        if (!layer->objects) continue;
+        for (kel_vect_object* o : *layer->objects) {
+            if (!o) continue;
+            if (o->is_point() || o->is_text()) o->update_scale_dependent_bounds();
+            if (!counted) continue;
+            if (any)
+                extent.extend_to_bounds(o->bounds);
+            else
+                extent = o->bounds;
+            any = true;
+        }
+    }
+    if (!usable || !any ||
+        extent.max.nearly_equals(extent.min, std::abs(extent.min.x) + std::abs(extent.min.y) + std::abs(extent.min.z)))
+        extent = kel_bounds({0, 0, 0}, {200, 200, 0});
+    map_extent = extent;
     return map_extent;
 }
 

@@ -25,14 +25,7 @@ kel_string* kel_label_id_part(const kel_string* label) {
         }
         return unknown;
     }
-    if (dash == 0) {
-        kel_string* copy = kel_create<kel_string>();
-        if (copy && !copy->assign(label)) {
-            kel_object::discard(copy);
-            return nullptr;
-        }
-        return copy;
-    }
+    if (dash == 0) return kel_new_copy(label);
     return label->new_substring(1, dash - 1);
 }
 

@@ -5,7 +5,6 @@
 #include "base/io/path.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
-#include "geometry/objects/vect_list.h"
 #include "mapfiles/import/map_reader.h"
 
 namespace {
@@ -17,7 +16,19 @@ bool names_pattern(const kel_string* wanted, const char* key) {
     return pattern && pattern->length() > 0 && wanted->find(pattern, 1) != 0;
 }
 
+// The objects of the list whose identifier is there but empty.
+std::int32_t count_empty_ids(const kel_vect_list* list) {
+    std::int32_t n = 0;
+    for (const kel_vect_object* o : *list)
+        if (o && o->get_id() && !o->entity_key()) ++n;
+    return n;
+}
+
 }  // namespace
+
+const kel_string* kel_map_file_result::format_text() const {
+    return format ? kel_message_text(format->format_key) : nullptr;
+}
 
 kel_map_import::kel_map_import(const kel_map_format_registry* formats)
     : formats_(formats ? formats : &kel_map_format_registry::standard()) {}
@@ -29,71 +40,74 @@ void kel_map_import::set_reader_in_use(kel_map_reader* reader) {
     reader_in_use = reader;
 }
 
-bool kel_map_import::read_map_file(kel_path* path, kel_vect_list** out_list, kel_string* out_format,
-                                   std::uint16_t* out_layer_value, std::int32_t id_column, std::int32_t name_column,
-                                   kel_string* wanted_format, kel_error* sink) {
-    if (out_layer_value) *out_layer_value = 1;
-    if (out_list) *out_list = nullptr;
+kel_map_file_result kel_map_import::read_map_file(const kel_map_file_request& request, kel_error* sink) {
+    kel_map_file_result result;
     notes_.clear();
     start();
-    if (!out_list) {
-        finish(0);
-        return false;
-    }
-
-    if (wanted_format) {
+    if (kel_string* wanted = request.wanted_format) {
         const kel_string* all = kel_message_text("filtool_ext_all");
-        if (all && wanted_format->equals(all)) (void)wanted_format->set_length(0);
+        if (all && wanted->equals(all)) (void)wanted->set_length(0);
     }
-    const bool every_format = !wanted_format || wanted_format->length() == 0;
+    const bool every_format = !request.wanted_format || request.wanted_format->length() == 0;
+    if (!request.path || !request.path->is_file()) {
+        if (sink) sink->add_error("nofile");
+    } else {
+        try_formats(request, every_format, result, sink);
+    }
+    if (result.list)
+        if (const std::int32_t empty = count_empty_ids(result.list.get()))
+            notes_.add_detail_line("map_empty_ids", empty);
+    finish(result.ok() ? 1 : 0);
+    return result;
+}
 
+void kel_map_import::try_formats(const kel_map_file_request& request, bool every_format, kel_map_file_result& result,
+                                 kel_error* sink) {
+    kel_map_request call;
+    call.path = request.path;
+    call.wants_layer_value = request.wants_layer_value;
+    call.id_column = request.id_column;
+    call.name_column = request.name_column;
+    const kel_map_probe probe = kel_map_probe::read(request.path);
     // The readers live until the end of the import: the reader in use is
     // let go of before any of them is deleted.
     std::vector<kel_owned<kel_map_reader>> readers;
-    if (!path || !path->is_file()) {
-        if (sink) sink->add_error("nofile");
-    } else {
-        kel_map_request request;
-        request.path = path;
-        request.wants_layer_value = out_layer_value != nullptr;
-        request.id_column = id_column;
-        request.name_column = name_column;
-        for (const kel_map_format& format : formats_->formats()) {
-            if (is_stop_requested()) break;
-            if (!every_format && !names_pattern(wanted_format, format.pattern_key) &&
-                !names_pattern(wanted_format, format.other_pattern_key))
-                continue;
-            kel_owned<kel_map_reader> reader(format.make());
-            if (!reader) {
-                if (sink) sink->add_error("err_map_reader_not_made", kel_message_text(format.name_key));
-                continue;
-            }
-            kel_map_reader* current = reader.get();
-            try {
-                readers.push_back(std::move(reader));
-            } catch (const std::bad_alloc&) {
-                if (sink) sink->add_error("err_map_reader_not_made", kel_message_text(format.name_key));
-                continue;
-            }
-            if (!current->open_file(request)) continue;
-            set_reader_in_use(current);
-            kel_vect_list* list = current->read_file(request);
-            current->close_file();
-            if (list) {
-                *out_list = list;
-                if (out_format) (void)out_format->assign(kel_message_text(format.format_key));
-                if (out_layer_value) *out_layer_value = request.layer_value;
-                if (current->has_detail) notes_.merge(current, kel_message_text(format.name_key));
-                break;
-            }
-            if (sink) sink->merge(current, kel_message_text(format.name_key));
+    for (const kel_map_format& format : formats_->formats()) {
+        if (is_stop_requested()) break;
+        if (!every_format && !names_pattern(request.wanted_format, format.pattern_key) &&
+            !names_pattern(request.wanted_format, format.other_pattern_key))
+            continue;
+        const kel_string* name = kel_message_text(format.name_key);
+        kel_owned<kel_map_reader> reader(format.make());
+        kel_map_reader* current = reader.get();
+        try {
+            if (reader) readers.push_back(std::move(reader));
+        } catch (const std::bad_alloc&) {
+            current = nullptr;
         }
+        if (!current) {
+            if (sink) sink->add_error("err_map_reader_not_made", name);
+            continue;
+        }
+        if (current->identify(probe) == kel_map_identity::not_mine) {
+            if (sink) sink->merge(current, name);
+            continue;
+        }
+        if (!current->open_file(call)) continue;
+        set_reader_in_use(current);
+        kel_vect_list* list = current->read_file(call);
+        current->close_file();
+        if (list) {
+            result.list.reset(list);
+            result.format = &format;
+            if (request.wants_layer_value) result.layer_value = call.layer_value;
+            if (current->has_detail) notes_.merge(current, name);
+            break;
+        }
+        if (sink) sink->merge(current, name);
     }
     set_reader_in_use(nullptr);
     readers.clear();
-    const bool ok = *out_list != nullptr;
-    finish(ok ? 1 : 0);
-    return ok;
 }
 
 void kel_map_import::request_stop(bool wait) {

@@ -2,18 +2,22 @@
 // format becomes an object list. It does not look at the file name: it
 // tries the readers of its registry in their order until one accepts the
 // file, optionally only the formats a file-dialog filter names, and
-// gathers the reports of the readers that refused it.
+// gathers the reports of the readers that refused it. Before a reader
+// opens the file, the reader's check answers from the file's name and
+// first bytes (read once, kel_map_probe) whether it may be its own; a
+// reader that says no leaves the report its read would have left, so the
+// reports are those of the reads.
 //
 // An import job (kel_work): progress, status and the stop request reach the
 // reader that is running, so a caller on another thread sees the reader's
 // progress and can stop it; a stop also passes over the formats not yet
 // tried, so a stopped import fails with the reports gathered so far.
 //
-// Failures. read_map_file answers false, with the list null, when no reader
-// accepted the file; the error sink then holds, per refusing reader in the
-// order tried, its messages as "<format name> -> <message>" and its details
-// under a dashed line naming the format. A missing file gives "nofile"
-// alone. Formats whose file does not open leave no trace.
+// Failures. read_map_file answers no list when no reader accepted the
+// file; the error sink then holds, per refusing reader in the order tried,
+// its messages as "<format name> -> <message>" and its details under a
+// dashed line naming the format. A missing file gives "nofile" alone.
+// Formats whose file does not open leave no trace.
 //
 // Threads. read_map_file runs on one thread (the module worker). Progress,
 // status and request_stop may be called from any other thread while it
@@ -28,12 +32,47 @@
 
 #include "base/system/work.h"
 #include "base/text/error.h"
+#include "geometry/objects/vect_list.h"
 
+struct kel_map_format;
 class kel_map_format_registry;
 class kel_map_reader;
 class kel_path;
 class kel_string;
-class kel_vect_list;
+
+// What read_map_file is asked to read.
+struct kel_map_file_request {
+    // The map file (not owned).
+    kel_path* path = nullptr;
+    // Read a VXF file as a drawing (every layer kept) and hand back its
+    // layer value; without it a VXF file is read as a map.
+    bool wants_layer_value = false;
+    // 1-based attribute columns of the identifier and the name, for the
+    // MapInfo and shapefile readers.
+    std::int32_t id_column = 1;
+    std::int32_t name_column = 1;
+    // A file-dialog filter pattern; only the formats whose pattern it
+    // contains are tried. Null, empty or "*.*" tries every format; "*.*" is
+    // emptied (the caller's string is changed).
+    kel_string* wanted_format = nullptr;
+};
+
+// What read_map_file answers.
+struct kel_map_file_result {
+    // The map, objects and all (the caller owns it); null when no reader
+    // accepted the file.
+    kel_owned_vect_list list;
+    // The entry of the format that read it (in the import's registry);
+    // null on failure.
+    const kel_map_format* format = nullptr;
+    // The file's layer value after a VXF read asked with wants_layer_value;
+    // 1 otherwise.
+    std::uint16_t layer_value = 1;
+
+    bool ok() const { return list != nullptr; }
+    // The catalogue text of the format found ("*.vxf"); null on failure.
+    const kel_string* format_text() const;
+};
 
 class kel_map_import : public kel_work {
 public:
@@ -42,24 +81,9 @@ public:
     explicit kel_map_import(const kel_map_format_registry* formats = nullptr);
     ~kel_map_import() override;
 
-    // Reads the map file at path.
-    //   out_list: set to null first; receives the new list (the caller owns
-    //     it).
-    //   out_format: receives the catalogue text of the format found
-    //     ("*.vxf"); untouched on failure. May be null.
-    //   out_layer_value: when given, set to 1 first and to the file's layer
-    //     value after a VXF read; a VXF file is then read with every layer
-    //     (as a drawing), without it as a map.
-    //   id_column, name_column: 1-based attribute columns for the MapInfo
-    //     and shapefile readers.
-    //   wanted_format: a file-dialog filter pattern; only the formats whose
-    //     pattern it contains are tried. Empty, null or "*.*" tries every
-    //     format; "*.*" is emptied (the caller's string is changed).
-    //   sink: receives the reports of the readers that refused the file.
-    // True when a reader produced a list.
-    [[nodiscard]] bool read_map_file(kel_path* path, kel_vect_list** out_list, kel_string* out_format,
-                                     std::uint16_t* out_layer_value, std::int32_t id_column, std::int32_t name_column,
-                                     kel_string* wanted_format, kel_error* sink);
+    // Reads the map file of the request. sink (may be null) receives the
+    // reports of the readers that refused the file.
+    [[nodiscard]] kel_map_file_result read_map_file(const kel_map_file_request& request, kel_error* sink);
 
     // Forwards the stop request to the reader in use, sets the import's own;
     // with wait, then polls the import's running flag every 100 ms.
@@ -70,14 +94,20 @@ public:
     // A copy of the status of the reader in use, else of the import's own.
     kel_owned<kel_string> get_status() const override;
 
-    // What the reader that produced the list reported without failing
-    // (a shapefile's null shapes or Z values passed over), as its details
-    // under the format's name; empty when it reported nothing and after a
-    // failed import. Kept until the next import starts.
+    // What the import of the last list passed over without failing: the
+    // details of the reader that produced it (a shapefile's null shapes or
+    // Z values passed over) under the format's name, then the number of
+    // objects that came without an identifier ("map_empty_ids": each is an
+    // entity of its own and joins no data row). Empty when there is nothing
+    // to say and after a failed import; kept until the next import starts.
     const kel_error& notes() const { return notes_; }
 
 private:
     void set_reader_in_use(kel_map_reader* reader);
+    // Tries the formats in order on an existing file; the list of the first
+    // that reads it, with its format and layer value, into result.
+    void try_formats(const kel_map_file_request& request, bool every_format, kel_map_file_result& result,
+                     kel_error* sink);
 
     const kel_map_format_registry* formats_;
     // The reader read_map_file is running or ran last; null outside an

@@ -1,9 +1,58 @@
 #include "mapfiles/import/map_reader.h"
 
 #include <algorithm>
+#include <cctype>
+#include <new>
 
+#include "base/io/path.h"
+#include "base/io/store.h"
 #include "base/text/string.h"
 #include "geometry/objects/vect_list.h"
+
+kel_map_probe kel_map_probe::read(kel_path* path) {
+    kel_map_probe probe;
+    probe.path = path;
+    const char* native = path ? path->get_native_text() : nullptr;
+    if (!native) return probe;
+    try {
+        probe.native_name = native;
+        const std::size_t slash = probe.native_name.rfind('/');
+        const std::size_t point = probe.native_name.rfind('.');
+        if (point != std::string::npos && (slash == std::string::npos || point > slash)) {
+            probe.extension = probe.native_name.substr(point);
+            for (char& c : probe.extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        kel_owned<kel_bstore> store = kel_make<kel_bstore>();
+        if (!store || !store->open_read(path)) return probe;
+        probe.size = store->file_size;
+        probe.head.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(probe.size, 0, head_size)));
+        const std::uint32_t wanted = static_cast<std::uint32_t>(probe.head.size());
+        const std::uint32_t got = wanted > 0 ? store->read_block(probe.head.data(), wanted) : 0;
+        // A reader has nothing to commit: closing cannot lose anything.
+        (void)store->close();
+        probe.readable = got == wanted;
+        if (!probe.readable) probe.head.clear();
+    } catch (const std::bad_alloc&) {
+        probe.readable = false;
+        probe.head.clear();
+    }
+    return probe;
+}
+
+kel_map_identity kel_map_reader::identify(const kel_map_probe&) { return kel_map_identity::may_be_mine; }
+
+kel_map_identity kel_map_reader::answer_from_head_read(kel_vect_list* list) {
+    if (!list) return kel_map_identity::not_mine;
+    list->delete_all();
+    kel_object::discard(list);
+    return kel_map_identity::may_be_mine;
+}
+
+kel_map_identity kel_map_reader::refuse(const char* not_format_key, const char* position_key, std::int64_t position) {
+    begin_read();
+    (void)end_read(nullptr, false, not_format_key, position_key, position);
+    return kel_map_identity::not_mine;
+}
 
 bool kel_map_reader::finish_objects(kel_vect_list* list) {
     if (!list) return false;

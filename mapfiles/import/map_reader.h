@@ -10,11 +10,16 @@
 // error, the format's "not this format" key, followed by a position detail
 // ("line_position" or "byte_position").
 //
-// The import drives a reader in three calls: open_file (take hold of the
-// file the way the format needs: a binary or text store, companions, or
-// nothing), read_file (read it), close_file (let go). A format whose file
-// does not open is passed over silently; a format that opens and refuses
-// the file leaves its report, which the import merges into the caller's.
+// The import drives a reader in four calls: identify (is this file mine?
+// asked from its name and first bytes, before anything is opened),
+// open_file (take hold of the file the way the format needs: a binary or
+// text store, companions, or nothing), read_file (read it), close_file (let
+// go). A format whose file does not open is passed over silently; a format
+// that refuses the file, at the check or in the read, leaves its report,
+// which the import merges into the caller's. The check only ever answers
+// "not mine" where the read would refuse the file, and then leaves the very
+// report the read would have left: it saves the read, never changes what
+// the user is told.
 //
 // Formats. A kel_map_format names a reader for the import: its place in
 // the trying order, its file-dialog pattern keys, the format text handed
@@ -32,6 +37,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "base/system/work.h"
@@ -56,12 +63,57 @@ struct kel_map_request {
     std::int32_t name_column = 1;
 };
 
+// What the import learns of a file once, before any reader looks at it:
+// its name and its first bytes (kel_map_probe::read). Readers answer the
+// check from it without opening the file.
+struct kel_map_probe {
+    // The bytes read from the start of the file (fewer for a smaller file).
+    static constexpr std::size_t head_size = 4096;
+
+    // The map file (not owned) and its native name.
+    kel_path* path = nullptr;
+    std::string native_name;
+    // The extension of the name in lower case with its point (".shp"),
+    // empty when the name has none.
+    std::string extension;
+    // False when the file could not be read: every reader then answers
+    // may_be_mine, and the file's opening fails or succeeds in open_file as
+    // it would without the check.
+    bool readable = false;
+    std::int64_t size = 0;
+    std::vector<unsigned char> head;
+
+    std::span<const unsigned char> first_bytes() const { return head; }
+    // The head holds the whole file.
+    bool whole() const { return static_cast<std::int64_t>(head.size()) == size; }
+
+    // The probe of the file at path (never fails: an unreadable file gives
+    // readable false).
+    static kel_map_probe read(kel_path* path);
+};
+
+// A reader's answer to the check.
+enum class kel_map_identity {
+    // The file may be of the format: the import opens and reads it.
+    may_be_mine,
+    // The read would refuse the file; the reader holds its report.
+    not_mine,
+};
+
 class kel_map_reader : public kel_error, public kel_work {
 public:
     kel_map_reader() = default;
     ~kel_map_reader() override = default;
 
-    // ---- the three calls of the import
+    // ---- the calls of the import
+    // The cheap check before the read, from the probe alone (no file is
+    // opened). not_mine only where read_file would refuse the file: the
+    // reader's error list then holds the report that read would have left
+    // (the job started and finished with false, as after a refused read),
+    // and the import merges it without opening the file. may_be_mine, the
+    // answer of a reader that cannot tell, lets the import go on with
+    // open_file and read_file.
+    [[nodiscard]] virtual kel_map_identity identify(const kel_map_probe& probe);
     // Takes hold of the file (opens its store, finds its companions). False
     // when the file does not open for this format: the import then passes
     // the format over and leaves no report.
@@ -94,12 +146,23 @@ protected:
     // comes back. A null list is a failure.
     kel_vect_list* end_read(kel_vect_list* list, bool ok, const char* not_format_key, const char* position_key,
                             std::int64_t position);
+    // The check's answer after the format's own read of the file's first
+    // bytes (held in memory) on a file that the read refuses at its head:
+    // not mine, the read's report left in place; should the bytes read
+    // after all, the list is let go and the file may be mine.
+    kel_map_identity answer_from_head_read(kel_vect_list* list);
+    // The refusal of a check whose read would fail before reading anything:
+    // the job started and ended as end_read ends a failed read (error
+    // not_format_key, the position detail when position_key is given).
+    kel_map_identity refuse(const char* not_format_key, const char* position_key, std::int64_t position);
 };
 
 // A reader made by a format entry (the caller owns it; null when it could
 // not be made).
 using kel_map_reader_maker = kel_map_reader* (*)();
 
+// A format's entry: kel_map_format::of for a format whose format text is its
+// pattern, an aggregate for any other.
 struct kel_map_format {
     // Place in the order the import tries the formats (1 first). Two formats
     // never share a place.
@@ -117,6 +180,14 @@ struct kel_map_format {
     // ("filtool_ext_vxf_name": "Maps (*.vxf)").
     const char* name_key = nullptr;
     kel_map_reader_maker make = nullptr;
+
+    // The entry of a format with one pattern, which is also the format text
+    // handed back on success.
+    static kel_map_format of(std::uint16_t order, const char* pattern_key, const char* name_key,
+                             kel_map_reader_maker make) {
+        return {
+            .order = order, .pattern_key = pattern_key, .format_key = pattern_key, .name_key = name_key, .make = make};
+    }
 };
 
 // The formats an import tries, kept sorted by their order.

@@ -21,24 +21,14 @@ bool keep_or_drop(kel_vpoly* poly, kel_vect_list* list) {
         kel_object::discard(poly);
         return true;
     }
-    if (list->append_object(poly)) return true;
-    kel_object::discard(poly);
-    return false;
+    return list->append_or_discard(poly);
 }
 
 }  // namespace
 
 kel_map_format kel_bna_file::format() {
-    kel_map_format f;
-    f.order = 6;
-    f.pattern_key = "filtool_ext_bna";
-    f.format_key = "filtool_ext_bna";
-    f.name_key = "filtool_ext_bna_name";
-    f.make = &make_bna_reader;
-    return f;
+    return kel_map_format::of(6, "filtool_ext_bna", "filtool_ext_bna_name", &make_bna_reader);
 }
-
-kel_vect_list* kel_bna_file::read_file(kel_map_request&) { return read(opened_store()); }
 
 kel_vect_list* kel_bna_file::read(kel_astore* store) {
     begin_read();
@@ -53,9 +43,7 @@ kel_vect_list* kel_bna_file::read(kel_astore* store) {
     bool first_ring = true;
     while (ok) {
         set_progress_of(store);
-        kel_list* fields = nullptr;
-        std::uint32_t n = 0;
-        const kel_text_line got = kel_read_text_fields(store, &fields, &n);
+        const auto [got, fields, n] = kel_read_text_fields(store);
         if (got == kel_text_line::end) break;
         if (got == kel_text_line::unreadable) {
             add_detail_line("err_bna_unreadable_line");

@@ -54,16 +54,8 @@ kel_dxf_file::~kel_dxf_file() {
 }
 
 kel_map_format kel_dxf_file::format() {
-    kel_map_format f;
-    f.order = 7;
-    f.pattern_key = "filtool_ext_dxf";
-    f.format_key = "filtool_ext_dxf";
-    f.name_key = "filtool_ext_dxf_name";
-    f.make = &make_dxf_reader;
-    return f;
+    return kel_map_format::of(7, "filtool_ext_dxf", "filtool_ext_dxf_name", &make_dxf_reader);
 }
-
-kel_vect_list* kel_dxf_file::read_file(kel_map_request&) { return read(opened_store()); }
 
 bool kel_dxf_file::read_group(kel_astore* store) {
     kel_text_line got = read_line_into(store, store->last_string);
@@ -231,8 +223,7 @@ kel_vect_list* kel_dxf_file::read(kel_astore* store) {
             break;
         }
         // An entity that ends exactly at the end of the data is kept too.
-        if (!list->append_object(object)) {
-            kel_object::discard(object);
+        if (!list->append_or_discard(object)) {
             ok = false;
             break;
         }

@@ -43,8 +43,7 @@ public:
     // Reads an opened store (not closed here): a new list (caller owns) or
     // null with the reasons in the error list.
     [[nodiscard]] kel_vect_list* read(kel_astore* store);
-
-    [[nodiscard]] kel_vect_list* read_file(kel_map_request& request) override;
+    [[nodiscard]] kel_vect_list* read_text(kel_astore* store) override { return read(store); }
 
     // One group: its code in the store's last_long, its value in
     // last_string; updates the flags. True also when the data ended (ended

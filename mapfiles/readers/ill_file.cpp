@@ -21,13 +21,7 @@ constexpr std::uint32_t note_start_length = 10;
 }  // namespace
 
 kel_map_format kel_ill_file::format() {
-    kel_map_format f;
-    f.order = 5;
-    f.pattern_key = "filtool_ext_ill";
-    f.format_key = "filtool_ext_ill";
-    f.name_key = "filtool_ext_ill_name";
-    f.make = &make_ill_reader;
-    return f;
+    return kel_map_format::of(5, "filtool_ext_ill", "filtool_ext_ill_name", &make_ill_reader);
 }
 
 kel_ill_file::operator_kind kel_ill_file::classify_operator(const kel_string* token) {
@@ -41,8 +35,6 @@ kel_ill_file::operator_kind kel_ill_file::classify_operator(const kel_string* to
         if (token->equals_text(o.text, kel_charset_win)) return o.kind;
     return op_other;
 }
-
-kel_vect_list* kel_ill_file::read_file(kel_map_request&) { return read(opened_store()); }
 
 kel_vect_list* kel_ill_file::read(kel_astore* store) {
     begin_read();
@@ -82,20 +74,14 @@ kel_vect_list* kel_ill_file::read(kel_astore* store) {
     // Hands the current path to the list under the current identifier.
     auto emit = [&]() {
         if (path.empty()) return true;
-        kel_vect_object* object = kel_new_path_object(path, current_id.length() ? &current_id : nullptr, nullptr);
-        path.clear();
         note = false;
-        if (!object) return false;
-        if (list->append_object(object)) return true;
-        kel_object::discard(object);
-        return false;
+        return kel_emit_path_object(list, path, current_id.length() ? &current_id : nullptr, nullptr);
     };
     try {
         while (ok) {
             set_progress_of(store);
-            kel_list* fields = nullptr;
-            std::uint32_t n = 0;
-            got = kel_read_text_fields(store, &fields, &n);
+            const auto [line, fields, n] = kel_read_text_fields(store);
+            got = line;
             if (got == kel_text_line::end) break;
             if (got == kel_text_line::unreadable) return fail("err_ill_unreadable_line");
             if (n == 1) {

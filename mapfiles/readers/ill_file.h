@@ -52,5 +52,6 @@ public:
     // null with the reasons in the error list.
     [[nodiscard]] kel_vect_list* read(kel_astore* store);
 
-    [[nodiscard]] kel_vect_list* read_file(kel_map_request& request) override;
+protected:
+    [[nodiscard]] kel_vect_list* read_text(kel_astore* store) override { return read(store); }
 };

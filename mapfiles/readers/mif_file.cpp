@@ -206,14 +206,20 @@ private:
 kel_mif_file::~kel_mif_file() = default;
 
 kel_map_format kel_mif_file::format() {
-    kel_map_format f;
-    f.order = 9;
-    f.pattern_key = "filtool_ext_tab";
-    f.other_pattern_key = "filtool_ext_mif";
-    f.format_key = "filtool_ext_tab";
-    f.name_key = "filtool_ext_tab_name";
-    f.make = &make_mif_reader;
-    return f;
+    return {.order = 9,
+            .pattern_key = "filtool_ext_tab",
+            .other_pattern_key = "filtool_ext_mif",
+            .format_key = "filtool_ext_tab",
+            .name_key = "filtool_ext_tab_name",
+            .make = &make_mif_reader};
+}
+
+kel_map_identity kel_mif_file::identify(const kel_map_probe& probe) {
+    // An unreadable file is passed over by open_file, as without the check.
+    if (!probe.readable || named_as_mapinfo(probe.native_name.c_str())) return kel_map_identity::may_be_mine;
+    // The read refuses any other name before the driver runs, with the
+    // format's error alone.
+    return refuse("err_mif_not_mif", nullptr, 0);
 }
 
 bool kel_mif_file::open_file(kel_map_request& request) {

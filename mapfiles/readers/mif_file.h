@@ -76,8 +76,11 @@ public:
     // alone when the file does not open.
     [[nodiscard]] kel_list* read_column_table(kel_path* path, std::uint16_t row_limit, std::uint16_t* column_count);
 
-    // ---- the map reader contract: the file is only tested for opening;
-    // the read opens it through the driver by its path.
+    // ---- the map reader contract: not mine when the name does not end in
+    // ".tab", ".mif" or ".mid" (in any case), the only files the driver
+    // looks at; the file is only tested for opening; the read opens it
+    // through the driver by its path.
+    [[nodiscard]] kel_map_identity identify(const kel_map_probe& probe) override;
     [[nodiscard]] bool open_file(kel_map_request& request) override;
     [[nodiscard]] kel_vect_list* read_file(kel_map_request& request) override;
     void close_file() override {}

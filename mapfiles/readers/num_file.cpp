@@ -25,30 +25,14 @@ struct num_object {
 
     // Hands the object to the list (nothing without points). False when it
     // could not be made or appended.
-    bool emit(kel_vect_list* list) {
-        if (points.empty()) return true;
-        kel_vect_object* object = kel_new_path_object(points, id.get(), name.get());
-        points.clear();
-        if (!object) return false;
-        if (list->append_object(object)) return true;
-        kel_object::discard(object);
-        return false;
-    }
+    bool emit(kel_vect_list* list) { return kel_emit_path_object(list, points, id.get(), name.get()); }
 };
 
 }  // namespace
 
 kel_map_format kel_num_file::format() {
-    kel_map_format f;
-    f.order = 2;
-    f.pattern_key = "filtool_ext_num";
-    f.format_key = "filtool_ext_num";
-    f.name_key = "filtool_ext_num_name";
-    f.make = &make_num_reader;
-    return f;
+    return kel_map_format::of(2, "filtool_ext_num", "filtool_ext_num_name", &make_num_reader);
 }
-
-kel_vect_list* kel_num_file::read_file(kel_map_request&) { return read(opened_store()); }
 
 kel_vect_list* kel_num_file::read(kel_astore* store) {
     begin_read();
@@ -60,9 +44,7 @@ kel_vect_list* kel_num_file::read(kel_astore* store) {
     int bad_lines = 0;
     while (ok) {
         set_progress_of(store);
-        kel_list* fields = nullptr;
-        std::uint32_t n = 0;
-        const kel_text_line got = kel_read_text_fields(store, &fields, &n);
+        const auto [got, fields, n] = kel_read_text_fields(store);
         if (got == kel_text_line::end) break;
         if (got == kel_text_line::unreadable) {
             add_detail_line("err_num_unreadable_line");

@@ -213,25 +213,31 @@ void part_range(const SHPObject* shape, int k, int* first, int* end) {
 kel_shp_file::~kel_shp_file() = default;
 
 kel_map_format kel_shp_file::format() {
-    kel_map_format f;
-    f.order = 10;
-    f.pattern_key = "filtool_ext_shp";
-    f.format_key = "filtool_ext_shp";
-    f.name_key = "filtool_ext_shp_name";
-    f.make = &make_shp_reader;
-    return f;
+    return kel_map_format::of(10, "filtool_ext_shp", "filtool_ext_shp_name", &make_shp_reader);
+}
+
+kel_map_identity kel_shp_file::identify(const kel_map_probe& probe) {
+    const kel_owned<kel_path> dbf(kel_find_companion(probe.path, ".dbf"));
+    const kel_owned<kel_path> shx(kel_find_companion(probe.path, ".shx"));
+    if (dbf && shx) return kel_map_identity::may_be_mine;
+    refuse_missing_companions();
+    return kel_map_identity::not_mine;
 }
 
 bool kel_shp_file::open_file(kel_map_request&) { return true; }
+
+void kel_shp_file::refuse_missing_companions() {
+    begin_read();
+    add_error("err_shx_not_shx");
+    add_detail("err_shx_missingfiles");
+    finish(0);
+}
 
 kel_vect_list* kel_shp_file::read_file(kel_map_request& request) {
     kel_owned<kel_path> dbf(kel_find_companion(request.path, ".dbf"));
     kel_owned<kel_path> shx(kel_find_companion(request.path, ".shx"));
     if (!dbf || !shx) {
-        begin_read();
-        add_error("err_shx_not_shx");
-        add_detail("err_shx_missingfiles");
-        finish(0);
+        refuse_missing_companions();
         return nullptr;
     }
     const auto column = [](std::int32_t c) {

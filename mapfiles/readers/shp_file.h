@@ -85,10 +85,17 @@ public:
     // ".shp" as a companion.
     [[nodiscard]] kel_list* read_column_table(kel_path* shp_path, std::uint16_t row_limit, std::uint16_t* column_count);
 
-    // ---- the map reader contract: the file itself is not opened here;
-    // read_file finds the ".dbf" and ".shx" beside it and fails with
-    // "err_shx_not_shx" and "err_shx_missingfiles" when either is missing.
+    // ---- the map reader contract: not mine when the ".dbf" or the ".shx"
+    // is missing beside the file (found from its name), with the errors
+    // "err_shx_not_shx" and "err_shx_missingfiles", as read_file fails then
+    // too. The first bytes are not asked: shapelib reads a ".shp" whatever
+    // its file code says. The file itself is not opened here.
+    [[nodiscard]] kel_map_identity identify(const kel_map_probe& probe) override;
     [[nodiscard]] bool open_file(kel_map_request& request) override;
     [[nodiscard]] kel_vect_list* read_file(kel_map_request& request) override;
     void close_file() override {}
+
+private:
+    // The refusal of a file without its ".dbf" or ".shx".
+    void refuse_missing_companions();
 };

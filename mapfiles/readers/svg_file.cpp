@@ -1,5 +1,7 @@
 #include "mapfiles/readers/svg_file.h"
 
+#include <span>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,13 +127,26 @@ kel_svg_file::~kel_svg_file() {
 }
 
 kel_map_format kel_svg_file::format() {
-    kel_map_format f;
-    f.order = 3;
-    f.pattern_key = "filtool_ext_svg";
-    f.format_key = "filtool_ext_svg";
-    f.name_key = "filtool_ext_svg_name";
-    f.make = &make_svg_reader;
-    return f;
+    return kel_map_format::of(3, "filtool_ext_svg", "filtool_ext_svg_name", &make_svg_reader);
+}
+
+kel_map_identity kel_svg_file::identify(const kel_map_probe& probe) {
+    if (!probe.readable) return kel_map_identity::may_be_mine;
+    const std::span<const unsigned char> head = probe.first_bytes();
+    std::size_t i = 0;
+    if (head.size() >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
+        i = 3;
+    } else if (!head.empty() && (head[0] == 0x00 || head[0] == 0xFE || head[0] == 0xFF || head[0] == 0x4C)) {
+        // UTF-16, UCS-4 or EBCDIC, as the parser detects them.
+        return kel_map_identity::may_be_mine;
+    }
+    while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) ++i;
+    if (i < head.size() ? head[i] == '<' : !probe.whole()) return kel_map_identity::may_be_mine;
+    // The parser refuses the document at once, and a document that does
+    // not parse leaves no message.
+    begin_read();
+    finish(0);
+    return kel_map_identity::not_mine;
 }
 
 bool kel_svg_file::open_file(kel_map_request& request) {

@@ -51,9 +51,13 @@ public:
     // The same on a document held in memory.
     [[nodiscard]] kel_vect_list* read_memory(const void* bytes, std::size_t size);
 
-    // ---- the map reader contract: the file is only tested for opening;
-    // the read parses it by its path. A document without any shape read
-    // fails with "err_no_entity"; nothing else adds a message.
+    // ---- the map reader contract: not mine when the first character is
+    // not the "<" every XML document begins with (after a byte-order mark
+    // and blanks; the other encodings the parser knows are left to it); the
+    // file is only tested for opening; the read parses it by its path. A
+    // document without any shape read fails with "err_no_entity"; nothing
+    // else adds a message.
+    [[nodiscard]] kel_map_identity identify(const kel_map_probe& probe) override;
     [[nodiscard]] bool open_file(kel_map_request& request) override;
     [[nodiscard]] kel_vect_list* read_file(kel_map_request& request) override;
     void close_file() override {}

@@ -1,9 +1,12 @@
 #include "mapfiles/readers/text_map_reader.h"
 
+#include <span>
+
 #include "base/containers/list_view.h"
 #include "base/io/path.h"
 #include "base/io/store.h"
 #include "base/text/string.h"
+#include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoint.h"
 #include "geometry/objects/vpoly.h"
 
@@ -15,13 +18,18 @@ bool kel_text_has_nul(const kel_string* text) {
     return false;
 }
 
-kel_text_line kel_read_text_fields(kel_astore* store, kel_list** fields, std::uint32_t* count) {
-    *count = 0;
-    *fields = store->read_fields();
-    if (!*fields) return store->at_end && !store->io_failed() ? kel_text_line::end : kel_text_line::unreadable;
-    if (kel_text_has_nul(store->work_line)) return kel_text_line::unreadable;
-    *count = store->work_line->length() == 0 ? 0 : (*fields)->count();
-    return kel_text_line::fields;
+kel_text_fields kel_read_text_fields(kel_astore* store) {
+    kel_text_fields line;
+    kel_list* fields = store->read_fields();
+    if (!fields) {
+        line.got = store->at_end && !store->io_failed() ? kel_text_line::end : kel_text_line::unreadable;
+        return line;
+    }
+    if (kel_text_has_nul(store->work_line)) return line;
+    line.got = kel_text_line::fields;
+    line.fields = fields;
+    line.count = store->work_line->length() == 0 ? 0 : fields->count();
+    return line;
 }
 
 kel_text_line kel_read_text_line(kel_astore* store) {
@@ -67,7 +75,29 @@ kel_vect_object* kel_new_path_object(std::span<const kel_vector> points, const k
     return object;
 }
 
+bool kel_emit_path_object(kel_vect_list* list, std::vector<kel_vector>& points, const kel_string* id,
+                          const kel_string* name) {
+    if (points.empty()) return true;
+    kel_vect_object* object = kel_new_path_object(points, id, name);
+    points.clear();
+    return object && list->append_or_discard(object);
+}
+
 kel_text_map_reader::~kel_text_map_reader() { kel_text_map_reader::close_file(); }
+
+kel_map_identity kel_text_map_reader::identify(const kel_map_probe& probe) {
+    if (!probe.readable) return kel_map_identity::may_be_mine;
+    const std::span<const unsigned char> head = probe.first_bytes();
+    std::size_t nul = 0;
+    while (nul < head.size() && head[nul] != 0 && head[nul] != '\r' && head[nul] != '\n') ++nul;
+    if (nul == head.size() || head[nul] != 0) return kel_map_identity::may_be_mine;
+    // The first line holds a NUL byte: the read refuses the file on that
+    // line, and reading the line from memory leaves the same report.
+    kel_owned<kel_astore> first_line = kel_make<kel_astore>();
+    if (!first_line || !first_line->open_read_memory(head.data(), static_cast<std::uint32_t>(nul + 1)))
+        return kel_map_identity::may_be_mine;
+    return answer_from_head_read(read_text(first_line.get()));
+}
 
 bool kel_text_map_reader::open_file(kel_map_request& request) {
     kel_text_map_reader::close_file();

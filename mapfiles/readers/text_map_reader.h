@@ -10,10 +10,15 @@
 //
 // Failures leave the store as it was at the failing line; its line count is
 // the position the readers report.
+//
+// The check (identify): a file whose first line holds a NUL byte is not
+// text, and the read refuses it on that line; the refusal's report is made
+// by the format's own read of that first line, from memory.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "base/graphics/vector.h"
 #include "base/system/object.h"
@@ -22,17 +27,26 @@
 class kel_astore;
 class kel_list;
 class kel_string;
+class kel_vect_list;
 class kel_vect_object;
 
 // One attempt at the next line.
 enum class kel_text_line { fields, end, unreadable };
 
-// Reads the next line of the store into its fields list (*fields, owned by
-// the store) and counts its fields in *count: an empty line has none, also
-// where the store keeps empty fields between separators. End at the end of
-// the data, unreadable when the read failed before the end (memory, a
-// failing file) or the line holds a NUL byte.
-[[nodiscard]] kel_text_line kel_read_text_fields(kel_astore* store, kel_list** fields, std::uint32_t* count);
+// A line read into fields: what the attempt gave, the store's fields list
+// (owned by the store; null unless got is fields) and the number of fields
+// (0 for an empty line, also where the store keeps empty fields between
+// separators).
+struct kel_text_fields {
+    kel_text_line got = kel_text_line::unreadable;
+    kel_list* fields = nullptr;
+    std::uint32_t count = 0;
+};
+
+// Reads the next line of the store into its fields. End at the end of the
+// data, unreadable when the read failed before the end (memory, a failing
+// file) or the line holds a NUL byte.
+[[nodiscard]] kel_text_fields kel_read_text_fields(kel_astore* store);
 
 // The same for a whole line into the store's work_line.
 [[nodiscard]] kel_text_line kel_read_text_line(kel_astore* store);
@@ -50,16 +64,28 @@ kel_string* kel_field_at(kel_list* fields, std::uint32_t index);
 [[nodiscard]] kel_vect_object* kel_new_path_object(std::span<const kel_vector> points, const kel_string* id,
                                                    const kel_string* name);
 
+// Hands the points of one path to the list as kel_new_path_object makes
+// them, and empties the points; nothing without points. False when the
+// object cannot be made or appended (it is then deleted).
+[[nodiscard]] bool kel_emit_path_object(kel_vect_list* list, std::vector<kel_vector>& points, const kel_string* id,
+                                        const kel_string* name);
+
 // A reader whose file is opened in a text store by open_file.
 class kel_text_map_reader : public kel_map_reader {
 public:
     ~kel_text_map_reader() override;
 
+    // Not mine when the first line holds a NUL byte (see above).
+    [[nodiscard]] kel_map_identity identify(const kel_map_probe& probe) override;
     // The file in a text store; false when it does not open.
     [[nodiscard]] bool open_file(kel_map_request& request) override;
+    // The format's read of the opened store.
+    [[nodiscard]] kel_vect_list* read_file(kel_map_request&) final { return read_text(opened_store()); }
     void close_file() override;
 
 protected:
+    // The format's own read of a text store (its entry read (store)).
+    [[nodiscard]] virtual kel_vect_list* read_text(kel_astore* store) = 0;
     kel_astore* opened_store() const { return store_.get(); }
     // Progress before a line: the store's byte position over its size.
     void set_progress_of(const kel_astore* store);

@@ -31,9 +31,7 @@ bool read_labels(kel_astore* companion, label_table& table) {
     companion->set_separator(true, '\t');
     try {
         for (;;) {
-            kel_list* fields = nullptr;
-            std::uint32_t n = 0;
-            const kel_text_line got = kel_read_text_fields(companion, &fields, &n);
+            const auto [got, fields, n] = kel_read_text_fields(companion);
             if (got == kel_text_line::end) return true;
             if (got == kel_text_line::unreadable) break;
             if (n < 2) continue;
@@ -48,13 +46,7 @@ bool read_labels(kel_astore* companion, label_table& table) {
 }  // namespace
 
 kel_map_format kel_ung_file::format() {
-    kel_map_format f;
-    f.order = 4;
-    f.pattern_key = "filtool_ext_ung";
-    f.format_key = "filtool_ext_ung";
-    f.name_key = "filtool_ext_ung_name";
-    f.make = &make_ung_reader;
-    return f;
+    return kel_map_format::of(4, "filtool_ext_ung", "filtool_ext_ung_name", &make_ung_reader);
 }
 
 bool kel_ung_file::open_file(kel_map_request& request) {
@@ -67,8 +59,6 @@ bool kel_ung_file::open_file(kel_map_request& request) {
     }
     return true;
 }
-
-kel_vect_list* kel_ung_file::read_file(kel_map_request&) { return read(opened_store(), companion_.get()); }
 
 void kel_ung_file::close_file() {
     if (companion_) {
@@ -94,20 +84,10 @@ kel_vect_list* kel_ung_file::read(kel_astore* store, kel_astore* companion) {
     kel_string label;
     kel_string upper;
     std::uint32_t previous_count = 0;
-    auto emit = [&]() {
-        if (points.empty()) return true;
-        kel_vect_object* object = kel_new_path_object(points, id.get(), name.get());
-        points.clear();
-        if (!object) return false;
-        if (list->append_object(object)) return true;
-        kel_object::discard(object);
-        return false;
-    };
+    auto emit = [&]() { return kel_emit_path_object(list, points, id.get(), name.get()); };
     while (ok) {
         set_progress_of(store);
-        kel_list* fields = nullptr;
-        std::uint32_t n = 0;
-        const kel_text_line got = kel_read_text_fields(store, &fields, &n);
+        const auto [got, fields, n] = kel_read_text_fields(store);
         if (got == kel_text_line::end) break;
         if (got == kel_text_line::unreadable) {
             add_detail_line("err_ung_unreadable_line");

@@ -41,8 +41,11 @@ public:
 
     // The map in a text store, and its companion when one opens.
     [[nodiscard]] bool open_file(kel_map_request& request) override;
-    [[nodiscard]] kel_vect_list* read_file(kel_map_request& request) override;
     void close_file() override;
+
+protected:
+    // With the companion opened by open_file, if any.
+    [[nodiscard]] kel_vect_list* read_text(kel_astore* store) override { return read(store, companion_.get()); }
 
 private:
     kel_owned<kel_astore> companion_;

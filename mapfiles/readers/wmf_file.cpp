@@ -20,6 +20,12 @@ constexpr std::uint32_t placeable_rest = 18;  // 22-byte placeable header less i
 
 std::int16_t le16(const unsigned char* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
 
+// The four bytes are the key of a placeable header.
+bool begins_with_key(const unsigned char* p) {
+    return (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24) ==
+           kel_wmf::placeable_key;
+}
+
 // y turned upwards, without a negative zero.
 double up(double y) { return 0.0 - y; }
 
@@ -30,38 +36,13 @@ kel_wmf_file::kel_wmf_file() {
     if (!work_buffer_) valid = false;
 }
 
-kel_wmf_file::~kel_wmf_file() { close_file(); }
+kel_wmf_file::~kel_wmf_file() = default;
 
 kel_map_format kel_wmf_file::format() {
-    kel_map_format f;
-    f.order = 8;
-    f.pattern_key = "filtool_ext_wmf";
-    f.format_key = "filtool_ext_wmf";
-    f.name_key = "filtool_ext_wmf_name";
-    f.make = &make_wmf_reader;
-    return f;
+    return kel_map_format::of(8, "filtool_ext_wmf", "filtool_ext_wmf_name", &make_wmf_reader);
 }
 
-bool kel_wmf_file::open_file(kel_map_request& request) {
-    close_file();
-    opened_store_ = kel_make<kel_bstore>();
-    if (!opened_store_ || !opened_store_->open_read(request.path)) {
-        opened_store_.reset();
-        return false;
-    }
-    return true;
-}
-
-kel_vect_list* kel_wmf_file::read_file(kel_map_request& request) {
-    (void)request;
-    return read(opened_store_.get());
-}
-
-void kel_wmf_file::close_file() {
-    if (!opened_store_) return;
-    (void)opened_store_->close();
-    opened_store_.reset();
-}
+kel_vect_list* kel_wmf_file::read_file(kel_map_request&) { return read(opened_store()); }
 
 bool kel_wmf_file::read_i16(std::int16_t& value) {
     if (store_->tell() + 2 > record_end_ || !store_->read_short()) return false;
@@ -159,19 +140,31 @@ kel_vect_list* kel_wmf_file::read(kel_bstore* store) {
 bool kel_wmf_file::read_header() {
     unsigned char head[4 + placeable_rest + 18];
     if (store_->read_block(head, 4) != 4) return false;
-    const std::uint32_t first = std::uint32_t(head[0]) | std::uint32_t(head[1]) << 8 | std::uint32_t(head[2]) << 16 |
-                                std::uint32_t(head[3]) << 24;
-    const unsigned char* standard = head;
-    if (first == kel_wmf::placeable_key) {
-        if (store_->read_block(head + 4, placeable_rest + 18) != placeable_rest + 18) return false;
-        standard = head + 4 + placeable_rest;
-    } else if (store_->read_block(head + 4, standard_rest) != standard_rest) {
-        return false;
-    }
+    const std::uint32_t rest = begins_with_key(head) ? placeable_rest + 18 : standard_rest;
+    if (store_->read_block(head + 4, rest) != rest) return false;
+    return begins_with_header({head, 4 + rest});
+}
+
+bool kel_wmf_file::begins_with_header(std::span<const unsigned char> bytes) {
+    if (bytes.size() < 4) return false;
+    const bool placeable = begins_with_key(bytes.data());
+    const std::size_t standard = placeable ? 4 + placeable_rest : 0;
+    if (bytes.size() < standard + 4 + standard_rest) return false;
     // The standard header: type 1 (in memory) or 2 (on disk), its own size 9
     // words. Nothing else of it is used.
-    const std::int16_t type = le16(standard), header_words = le16(standard + 2);
+    const std::int16_t type = le16(bytes.data() + standard), header_words = le16(bytes.data() + standard + 2);
     return (type == 1 || type == 2) && header_words == 9;
+}
+
+kel_map_identity kel_wmf_file::identify(const kel_map_probe& probe) {
+    const std::span<const unsigned char> head = probe.first_bytes();
+    // Known once the head holds both headers, or the whole file.
+    const bool known = probe.whole() || head.size() >= 4 + placeable_rest + 4 + standard_rest;
+    if (!probe.readable || !known || begins_with_header(head)) return kel_map_identity::may_be_mine;
+    // The read refuses the file at its header: reading the head from
+    // memory leaves the same report.
+    kel_owned<kel_bstore> store = head_store(probe);
+    return store ? answer_from_head_read(read(store.get())) : kel_map_identity::may_be_mine;
 }
 
 kel_vpoly* kel_wmf_file::read_rectangle() {

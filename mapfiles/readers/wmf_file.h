@@ -32,10 +32,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "base/graphics/vector.h"
 #include "base/system/object.h"
-#include "mapfiles/import/map_reader.h"
+#include "mapfiles/readers/binary_map_reader.h"
 
 class kel_bstore;
 class kel_vect_list;
@@ -54,7 +55,7 @@ inline constexpr std::int32_t max_points = 10000;
 inline constexpr std::uint32_t work_buffer_size = 65536;
 }  // namespace kel_wmf
 
-class kel_wmf_file : public kel_map_reader {
+class kel_wmf_file : public kel_binary_map_reader {
 public:
     // Valid when the work buffer was made.
     kel_wmf_file();
@@ -67,10 +68,16 @@ public:
     // it) or null with the reasons in the error list.
     [[nodiscard]] kel_vect_list* read(kel_bstore* store);
 
-    // ---- the map reader contract: the file in a binary store.
-    [[nodiscard]] bool open_file(kel_map_request& request) override;
+    // True when the bytes begin with a metafile header: a standard header
+    // of type 1 (in memory) or 2 (on disk) and 9 words, alone or after a
+    // placeable header.
+    static bool begins_with_header(std::span<const unsigned char> bytes);
+
+    // ---- the map reader contract: not mine when the first bytes hold no
+    // metafile header (the read refuses the file there); the file in a
+    // binary store.
+    [[nodiscard]] kel_map_identity identify(const kel_map_probe& probe) override;
     [[nodiscard]] kel_vect_list* read_file(kel_map_request& request) override;
-    void close_file() override;
 
     // The corner or point read last.
     kel_vector current_point;
@@ -86,7 +93,6 @@ private:
     [[nodiscard]] bool skip_to(std::int64_t position);
 
     std::unique_ptr<unsigned char[]> work_buffer_;
-    kel_bstore* store_ = nullptr;         // borrowed during a read
-    std::int64_t record_end_ = 0;         // byte after the record being read
-    kel_owned<kel_bstore> opened_store_;  // the store open_file opened
+    kel_bstore* store_ = nullptr;  // borrowed during a read
+    std::int64_t record_end_ = 0;  // byte after the record being read
 };

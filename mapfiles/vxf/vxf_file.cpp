@@ -1,6 +1,8 @@
 #include "mapfiles/vxf/vxf_file.h"
 
+#include <cstring>
 #include <new>
+#include <span>
 
 #include "base/containers/typed_array.h"
 #include "base/io/store.h"
@@ -25,41 +27,27 @@ kel_vxf_file::kel_vxf_file() {
 }
 
 kel_vxf_file::~kel_vxf_file() {
-    close_file();
     if (real_table) kel_object::discard(real_table);
     if (code_table) kel_object::discard(code_table);
     if (text_table) kel_object::discard(text_table);
 }
 
 kel_map_format kel_vxf_file::format() {
-    kel_map_format f;
-    f.order = 1;
-    f.pattern_key = "filtool_ext_vxf";
-    f.format_key = "filtool_ext_vxf";
-    f.name_key = "filtool_ext_vxf_name";
-    f.make = &make_vxf_reader;
-    return f;
+    return kel_map_format::of(1, "filtool_ext_vxf", "filtool_ext_vxf_name", &make_vxf_reader);
 }
 
-bool kel_vxf_file::open_file(kel_map_request& request) {
-    close_file();
-    opened_store_ = kel_make<kel_bstore>();
-    if (!opened_store_ || !opened_store_->open_read(request.path)) {
-        opened_store_.reset();
-        return false;
-    }
-    return true;
+kel_map_identity kel_vxf_file::identify(const kel_map_probe& probe) {
+    const std::span<const unsigned char> head = probe.first_bytes();
+    const bool signed_vxf = head.size() >= 3 && std::memcmp(head.data(), "VXF", 3) == 0;
+    if (!probe.readable || signed_vxf || (head.size() < 3 && !probe.whole())) return kel_map_identity::may_be_mine;
+    // The read refuses the file at its signature: reading the head from
+    // memory leaves the same report.
+    kel_owned<kel_bstore> store = head_store(probe);
+    return store ? answer_from_head_read(read_map(store.get())) : kel_map_identity::may_be_mine;
 }
 
 kel_vect_list* kel_vxf_file::read_file(kel_map_request& request) {
-    kel_vect_list* list = request.wants_layer_value ? read_drawing(opened_store_.get()) : read_map(opened_store_.get());
+    kel_vect_list* list = request.wants_layer_value ? read_drawing(opened_store()) : read_map(opened_store());
     if (list) request.layer_value = layer_value;
     return list;
-}
-
-void kel_vxf_file::close_file() {
-    if (!opened_store_) return;
-    // A reader has nothing to commit: closing cannot lose anything.
-    (void)opened_store_->close();
-    opened_store_.reset();
 }

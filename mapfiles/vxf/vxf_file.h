@@ -91,7 +91,7 @@
 
 #include "base/graphics/vector.h"
 #include "base/system/object.h"
-#include "mapfiles/import/map_reader.h"
+#include "mapfiles/readers/binary_map_reader.h"
 
 class kel_array;
 class kel_bstore;
@@ -99,7 +99,7 @@ class kel_string;
 class kel_vect_list;
 class kel_vect_object;
 
-class kel_vxf_file : public kel_map_reader {
+class kel_vxf_file : public kel_binary_map_reader {
 public:
     // Valid when the work buffer and the three tables were made.
     kel_vxf_file();
@@ -119,12 +119,12 @@ public:
     [[nodiscard]] bool write_list(kel_vect_list* list, kel_bstore* store);
     [[nodiscard]] bool write_layered_list(kel_vect_list* list, std::uint16_t layer_value, kel_bstore* store);
 
-    // ---- the map reader contract: the file opened in a binary store, read
-    // as a drawing when the caller wants the layer value (which then
-    // receives the file's), else as a map.
-    [[nodiscard]] bool open_file(kel_map_request& request) override;
+    // ---- the map reader contract: not mine when the file does not begin
+    // with "VXF" (the read refuses it at its third byte); the file opened
+    // in a binary store, read as a drawing when the caller wants the layer
+    // value (which then receives the file's), else as a map.
+    [[nodiscard]] kel_map_identity identify(const kel_map_probe& probe) override;
     [[nodiscard]] kel_vect_list* read_file(kel_map_request& request) override;
-    void close_file() override;
 
     // ---- state of the last read or write
     std::int16_t record_kind = -1;       // kind of the record read last
@@ -203,9 +203,8 @@ private:
 
     std::unique_ptr<unsigned char[]> work_buffer_;
     std::vector<kel_vector> points_;
-    kel_bstore* store_ = nullptr;         // borrowed for one read or write
-    bool data_ended_ = false;             // the attributes of the last entity ran to the end
-    std::int32_t entity_length_ = 0;      // length of the entity record being read
-    bool visible_ = true;                 // background image: the current layer is visible
-    kel_owned<kel_bstore> opened_store_;  // between open_file and close_file
+    kel_bstore* store_ = nullptr;     // borrowed for one read or write
+    bool data_ended_ = false;         // the attributes of the last entity ran to the end
+    std::int32_t entity_length_ = 0;  // length of the entity record being read
+    bool visible_ = true;             // background image: the current layer is visible
 };

@@ -8,6 +8,10 @@ const char* __asan_default_options() { return "allocator_may_return_null=1:detec
 
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
+// The same for the thread build: an allocation too large to serve answers
+// null, as under AddressSanitizer, instead of ending the process.
+const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
+
 // Leaks inside system GUI and font libraries that are not ours to fix.
 const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n"

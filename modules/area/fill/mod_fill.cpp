@@ -144,12 +144,28 @@ void tq_mod_fill::adjust_fill_list() {
     if (auto_palette && fills_->count() > 1) kel_interpolate_fills(fills_.get());
 }
 
+// The outline setting the clones take, as the last drawing was made with.
+tq_mod_fill::outline_setting tq_mod_fill::current_outline() const {
+    outline_setting o;
+    o.drawn = has_stroke;
+    if (has_stroke && stroke_) {
+        o.color = stroke_->color;
+        o.thickness = thickness;
+        o.dashed = stroke_->has_dash;
+        for (kel_list_node* n = stroke_->desc_list ? stroke_->desc_list->first_node() : nullptr; n;
+             n = stroke_->desc_list->next_node(n))
+            o.dash.push_back(kel_word_to_float(n->data));
+    }
+    return o;
+}
+
 bool tq_mod_fill::compute() {
     progress = 0;
     // The objects of the last drawing are let go with the results, but the
     // copies of this one are made in them: as the map's objects come in
     // the same order, each meets the spare that was its copy.
     tq_spare_objects spares;
+    const std::uint32_t kept_count = map_drawing() ? map_drawing()->count() : 0;
     if (map_drawing()) spares.take_all(*map_drawing());
     clear_results();
 
@@ -164,6 +180,7 @@ bool tq_mod_fill::compute() {
     if (!parent || !output_map || !output_entities || !output_unavailable) {
         add_error("err_mod_input_not_set");
         input_kind_ = tq_fill_input::none;
+        last_drawing_.valid = false;
         return false;
     }
     const dg_data_type kind = parent->output_type();
@@ -179,6 +196,7 @@ bool tq_mod_fill::compute() {
     if (!usable || !output_classes) {
         add_error("err_mod_input_not_set");
         input_kind_ = tq_fill_input::none;
+        last_drawing_.valid = false;
         return false;
     }
     input_kind_ = kind == dg_data_type::quantified ? tq_fill_input::quantified : tq_fill_input::qualitative;
@@ -200,7 +218,72 @@ bool tq_mod_fill::compute() {
 
     const tq_classes_view classes = in.classes();
     const tq_texts_view class_names = in.texts();
+    // The fill of the object of class cls; false when a qualitative
+    // class's name is not in the module's list (the object is then not
+    // drawn).
+    const auto fill_of = [&](std::int32_t cls, const kel_gfill*& fill) {
+        fill = nullptr;
+        if (quantified) {
+            if (cls >= 1) fill = fill_at(static_cast<std::uint32_t>(cls));
+            return true;
+        }
+        const kel_string* name =
+            cls >= 1 && static_cast<std::uint32_t>(cls) <= class_names.size() ? class_names[cls - 1] : nullptr;
+        std::uint32_t position = 0;
+        for (std::uint32_t i = 0; name && i < user_qual_.size(); ++i) {
+            if (user_qual_[i] && user_qual_[i]->equals(name)) {
+                position = i + 1;
+                break;
+            }
+        }
+        if (position == 0) return false;
+        fill = fill_at(position);
+        return true;
+    };
+
     const std::uint32_t objects = output_map->count();
+    const outline_setting outline = current_outline();
+    // The last drawing restyled, when it was made from this very map with
+    // this outline and would hold the very same objects: only fills and
+    // hatches can then differ.
+    if (last_drawing_.valid && last_drawing_.map_serial == output_map->serial() &&
+        last_drawing_.surface.size() == objects && last_drawing_.positions.size() == kept_count &&
+        last_drawing_.outline == outline) {
+        std::vector<const kel_gfill*> fills;
+        std::uint32_t available = 0;
+        bool same = true;
+        try {
+            fills.reserve(kept_count);
+            for (std::uint32_t p = 1; p <= objects && same; ++p) {
+                const tq_map_position at(p);
+                if (!classes.is_available(at)) continue;
+                ++available;
+                if (!last_drawing_.surface[at.index()]) continue;
+                const kel_gfill* fill = nullptr;
+                if (!fill_of(classes.value_or(at, 0), fill)) continue;
+                same = fills.size() < kept_count && last_drawing_.positions[fills.size()] == p;
+                fills.push_back(fill);
+            }
+        } catch (const std::bad_alloc&) {
+            same = false;
+        }
+        if (same && fills.size() == kept_count && available > 0) {
+            spares.return_all(*map_drawing());
+            if (!restyle_drawing(fills)) return false;
+            if (show_caption) build_legend();
+            return true;
+        }
+    }
+    last_drawing_.valid = false;
+
+    std::vector<std::uint32_t> positions;
+    std::vector<std::uint8_t> surface;
+    std::vector<std::uint8_t> filled, hatched;
+    try {
+        surface.assign(objects, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     const double scale = 100.0 / (objects ? objects : 1000000000.0);
     std::uint32_t available = 0;
     std::uint32_t surfaces = 0;
@@ -214,34 +297,21 @@ bool tq_mod_fill::compute() {
         const tq_map_position at(++done);  // the object's map position
         // A plain store: the window only ever reads the last value.
         progress.store(done * scale, std::memory_order_relaxed);
+        const bool is_surface = object && ((object->is_poly() && object->is_closed()) || object->is_rect());
+        if (at.number() <= objects) surface[at.index()] = is_surface;
         // Positions beyond the parent's flags have no value, those beyond
         // its classes no class.
         if (!classes.is_available(at)) continue;
         ++available;
-        if (!object || !((object->is_poly() && object->is_closed()) || object->is_rect())) continue;
+        if (!is_surface) continue;
         ++surfaces;
 
-        const std::int32_t cls = classes.value_or(at, 0);
         const kel_gfill* fill = nullptr;
-        if (quantified) {
-            if (cls >= 1) fill = fill_at(static_cast<std::uint32_t>(cls));
-        } else {
-            const kel_string* name =
-                cls >= 1 && static_cast<std::uint32_t>(cls) <= class_names.size() ? class_names[cls - 1] : nullptr;
-            std::uint32_t position = 0;
-            for (std::uint32_t i = 0; name && i < user_qual_.size(); ++i) {
-                if (user_qual_[i] && user_qual_[i]->equals(name)) {
-                    position = i + 1;
-                    break;
-                }
-            }
-            if (position == 0) continue;
-            fill = fill_at(position);
-        }
+        if (!fill_of(classes.value_or(at, 0), fill)) continue;
 
         kel_vect_object* clone = spares.copy_of(*object);
         if (!clone) return false;
-        if (has_stroke) {
+        if (outline.drawn) {
             clone->set_stroke_color(stroke_->color);
             clone->set_thickness(thickness);
             if (stroke_->has_dash) clone->set_dash(stroke_->desc_list);
@@ -257,6 +327,13 @@ bool tq_mod_fill::compute() {
             kel_object::discard(clone);
             return false;
         }
+        try {
+            positions.push_back(at.number());
+            filled.push_back(fill ? 1 : 0);
+            hatched.push_back(fill && fill->has_hatch ? 1 : 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
 
     // A stop fails without a message, whatever was reached before it.
@@ -269,8 +346,71 @@ bool tq_mod_fill::compute() {
         add_error("err_map_not_surf");
         return false;
     }
+    last_drawing_.map_serial = output_map->serial();
+    last_drawing_.outline = outline;
+    last_drawing_.positions = std::move(positions);
+    last_drawing_.surface = std::move(surface);
+    last_drawing_.filled = std::move(filled);
+    last_drawing_.hatched = std::move(hatched);
+    last_drawing_.valid = true;
     if (show_caption) build_legend();
     return true;
+}
+
+// Gives each clone of the kept drawing the fill of its class: the fill's
+// colour and hatch where the fill has them, the map object's own where it
+// does not (read from the map only for the clones that had another).
+bool tq_mod_fill::restyle_drawing(const std::vector<const kel_gfill*>& fills) {
+    drawing_record& last = last_drawing_;
+    last.valid = false;
+    // The map objects whose own fill or hatch comes back.
+    std::vector<std::uint32_t> restored;
+    for (std::size_t k = 0; k < fills.size(); ++k) {
+        const kel_gfill* fill = fills[k];
+        if ((!fill && last.filled[k]) || (!(fill && fill->has_hatch) && last.hatched[k]))
+            restored.push_back(last.positions[k]);
+    }
+    std::vector<const kel_vect_object*> sources;
+    if (!restored.empty()) {
+        sources.resize(restored.size());
+        std::size_t next = 0;
+        std::uint32_t p = 0;
+        for (const kel_vect_object* object : *output_map) {
+            if (next == restored.size()) break;
+            if (++p == restored[next]) sources[next++] = object;
+        }
+    }
+    const double scale = 100.0 / double(fills.size() ? fills.size() : 1);
+    std::size_t k = 0;
+    std::size_t next = 0;
+    for (kel_vect_object* clone : *map_drawing()) {
+        if (is_stop_requested()) return false;
+        progress.store(double(k) * scale, std::memory_order_relaxed);
+        const kel_gfill* fill = fills[k];
+        const kel_vect_object* source =
+            next < restored.size() && restored[next] == last.positions[k] ? sources[next++] : nullptr;
+        if (fill) {
+            clone->set_fill_color(fill->color);
+        } else if (last.filled[k] && source) {
+            if (const kel_gfill_color* own = source->get_fill_color())
+                clone->set_fill_color(own->color);
+            else
+                clone->remove_fill_color();
+        }
+        if (fill && fill->has_hatch) {
+            clone->set_hatch(fill->angle1, fill->angle2, fill->desc_list1, fill->desc_list2, fill->is_weft);
+        } else if (last.hatched[k] && source) {
+            if (const kel_ghatch* own = source->get_hatch())
+                clone->set_hatch(own->angle1, own->angle2, own->desc_list1, own->desc_list2, own->is_weft);
+            else
+                clone->remove_hatch();
+        }
+        last.filled[k] = fill ? 1 : 0;
+        last.hatched[k] = fill && fill->has_hatch ? 1 : 0;
+        ++k;
+    }
+    last.valid = k == fills.size();
+    return last.valid;
 }
 
 // ---- parameters

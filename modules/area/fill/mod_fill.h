@@ -24,7 +24,11 @@
 // that are not surfaces (a closed polygon or a rectangle) are skipped;
 // the others are cloned, given the outline (or none) and the fill of
 // their class, and appended to the map drawing. A quantified class
-// without a fill keeps the object's own fill.
+// without a fill keeps the object's own fill. When the parent gives the
+// very map of the last drawing (kel_vect_list::serial) and the same
+// objects would be drawn with the same outline, as after another class
+// count or method, the clones of the last drawing stay and only their
+// fills and hatches change: a recompute then reads no geometry.
 //
 // The module keeps the parent's map, entity list, unavailable flags,
 // class numbers and either the thresholds or the class names in its own
@@ -146,6 +150,31 @@ public:
     bool qualitative_input() const { return input_kind_ == tq_fill_input::qualitative; }
 
 private:
+    // What the clones take of the outline.
+    struct outline_setting {
+        bool drawn = false;
+        const kel_color* color = nullptr;
+        double thickness = 0;
+        bool dashed = false;
+        std::vector<float> dash;
+        bool operator==(const outline_setting&) const = default;
+    };
+    // What the last drawing was made of: the map (by its serial), the
+    // outline, the map position of each clone in drawing order, whether
+    // each map object is a surface, and whether each clone took its fill's
+    // colour (else the map object's own) and its fill's hatch.
+    struct drawing_record {
+        bool valid = false;
+        std::uint64_t map_serial = 0;
+        outline_setting outline;
+        std::vector<std::uint32_t> positions;
+        std::vector<std::uint8_t> surface;
+        std::vector<std::uint8_t> filled;
+        std::vector<std::uint8_t> hatched;
+    };
+    outline_setting current_outline() const;
+    bool restyle_drawing(const std::vector<const kel_gfill*>& fills);
+
     // Brings the fill list to the class count (see the top of this file).
     void adjust_fill_list();
     kel_gfill* fill_at(std::uint32_t position) const;
@@ -169,4 +198,5 @@ private:
     tq_text_list user_labels_;
     tq_fill_input input_kind_ = tq_fill_input::none;
     std::int32_t class_nb_ = 0;
+    drawing_record last_drawing_;
 };

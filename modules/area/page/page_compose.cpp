@@ -2,10 +2,13 @@
 // legends and the order of the layers; the page items follow
 // (page_items.cpp).
 //
-// The parents are pulled, and their drawings copied, before the view's
-// layer lock is taken: a parent that still has to run runs then, while the
-// window keeps painting. Everything that touches the layers happens under
-// the lock.
+// The parents are pulled before the view's layer lock is taken: a parent
+// that still has to run runs then, while the window keeps painting.
+// Everything that touches the layers happens under the lock, the copies of
+// the drawings included: each is made in the objects of the layer it
+// replaces (tq_spare_objects), so that a recompute reuses the objects, the
+// point buffers and the style records of the last composition instead of
+// allocating a map's worth of new ones.
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -228,21 +231,7 @@ bool tq_mod_export::compute() {
             map_bounds.extend_to_bounds(drawing->bounds);
         have_bounds = true;
     }
-    // The copies of the drawings, still without the lock.
     bool stopped = false;
-    if (have_bounds && view_) {
-        for (parent_entry& e : entries) {
-            if (is_stop_requested()) {
-                stopped = true;
-                break;
-            }
-            if (e.map && e.drawing_module->map_drawing())
-                e.copy.reset(spare_copies_.copy_of_list(*e.drawing_module->map_drawing()));
-        }
-    }
-    // Spares the copies did not need go now; those of this composition's
-    // replaced layers come under the lock.
-    spare_copies_.discard_all();
 
     // ---- under the lock: the layers.
     std::optional<kel_layers_lock> lock;
@@ -296,9 +285,17 @@ bool tq_mod_export::compute() {
         const double total = 2.0 * static_cast<double>(with_map) + 20.0;
         double steps = 0;
         for (parent_entry& e : entries) {
-            if (stopped) break;
+            if (stopped || is_stop_requested()) {
+                stopped = true;
+                break;
+            }
             if (!e.map) continue;
             progress = ++steps / total * 100.0;
+            // The layer this copy replaces gives its objects to the copy.
+            if (tq_layer* record = find_record(e.drawing_module)) take_map_layer(record->map_layer);
+            if (e.drawing_module->map_drawing())
+                e.copy.reset(spare_copies_.copy_of_list(*e.drawing_module->map_drawing()));
+            spare_copies_.discard_all();
             draw_module_map(e.drawing_module, e.copy.release());
             if (is_stop_requested()) stopped = true;
         }

@@ -98,6 +98,16 @@ kel_vect_list* tq_spare_objects::copy_of_list(const kel_vect_list& list) {
     return copy;
 }
 
+void tq_spare_objects::return_all(kel_vect_list& list) {
+    if (!spares_) return;
+    if (list.count() == 0) {
+        list.swap_nodes(*spares_);
+        return;
+    }
+    while (kel_list_node* node = spares_->take_first_node()) (void)list.append_node(node);
+    spares_->remove_all();
+}
+
 void tq_spare_objects::discard_all() {
     if (spares_) spares_->delete_all();
 }

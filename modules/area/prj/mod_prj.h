@@ -96,6 +96,9 @@ public:
     // flag, side tables, every object that can be copied), its objects made
     // by copy_of. Null when the list cannot be made.
     [[nodiscard]] kel_vect_list* copy_of_list(const kel_vect_list& list);
+    // Puts every spare not handed out back at the end of the list, in
+    // order, with its node.
+    void return_all(kel_vect_list& list);
     // Disposes of the spares not handed out.
     void discard_all();
     // The spare objects not handed out.

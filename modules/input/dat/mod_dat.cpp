@@ -66,34 +66,6 @@ bool accepted_type(dg_data_type t) {
            t == dg_data_type::quantified_matrix || is_media_type(t);
 }
 
-kel_string* new_string_copy(const kel_string* s) {
-    kel_string* copy = kel_create<kel_string>();
-    if (copy && s && !copy->assign(s)) {
-        kel_object::discard(copy);
-        return nullptr;
-    }
-    return copy;
-}
-
-kel_path* new_path_copy(const kel_path* p) {
-    kel_path* copy = kel_create<kel_path>();
-    if (copy && p && !copy->assign(p)) {
-        kel_object::discard(copy);
-        return nullptr;
-    }
-    return copy;
-}
-
-// The path of the one component "----", the missing file name.
-kel_path* missing_path() {
-    kel_path* p = kel_create<kel_path>();
-    if (p && !p->set_utf8_text(kel_missing_text, kel_path::windows_style)) {
-        kel_object::discard(p);
-        return nullptr;
-    }
-    return p;
-}
-
 std::string pair_key(const std::string& a, const std::string& b) { return a + ">" + b; }
 
 }  // namespace
@@ -104,9 +76,9 @@ tq_mod_dat::tq_mod_dat(dg_mod_group* group) : tq_mod_gen(group) {
         true;
     map_owned = false;
     base_path_.reset(kel_get_current_directory());
-    path_.reset(new_path_copy(base_path_.get()));
+    path_.reset(kel_new_copy(base_path_.get()));
     if (path_) (void)path_->append_component(catalogue_text("mod_dat_key"));
-    xls_path_.reset(new_path_copy(path_.get()));
+    xls_path_.reset(kel_new_copy(path_.get()));
     value_type = dg_code(dg_data_type::numeric);
     set_editable(true);
     if (!base_path_ || !path_ || !xls_path_) valid = false;
@@ -133,25 +105,15 @@ const char* const* tq_mod_dat::icon_picture() { return dat_icon; }
 // ---- parameters
 
 void tq_mod_dat::set_file_path(const kel_path* path, bool absolute, const kel_path* base) {
-    if (!path || (!absolute && !base)) return;
-    kel_path* copy = new_path_copy(path);
-    if (!copy) return;
-    path_.reset(copy);
-    absolute_ = absolute;
-    if (!absolute) base_path_.reset(new_path_copy(base));
+    set_located_path(path_, absolute_, base_path_, path, absolute, base);
 }
 
 void tq_mod_dat::set_workbook_path(const kel_path* path, bool absolute, const kel_path* base) {
-    if (!path || (!absolute && !base)) return;
-    kel_path* copy = new_path_copy(path);
-    if (!copy) return;
-    xls_path_.reset(copy);
-    absolute_xls_ = absolute;
-    if (!absolute) base_path_.reset(new_path_copy(base));
+    set_located_path(xls_path_, absolute_xls_, base_path_, path, absolute, base);
 }
 
 void tq_mod_dat::set_base_path_if_relative(const kel_path* folder) {
-    if (folder && (!absolute_ || !absolute_xls_)) base_path_.reset(new_path_copy(folder));
+    if (folder && (!absolute_ || !absolute_xls_)) base_path_.reset(kel_new_copy(folder));
 }
 
 void tq_mod_dat::link_to_file(bool on) {
@@ -190,7 +152,7 @@ kel_path* tq_mod_dat::get_source_path() const {
     const kel_path* p = linked_file_ ? path_.get() : linked_xls_ ? xls_path_.get() : nullptr;
     const bool absolute = linked_file_ ? absolute_ : absolute_xls_;
     if (!p) return nullptr;
-    if (absolute) return new_path_copy(p);
+    if (absolute) return kel_new_copy(p);
     return base_path_ ? base_path_->resolve(p) : nullptr;
 }
 
@@ -201,14 +163,7 @@ kel_path* tq_mod_dat::resolve_source_path() {
         add_detail_line("bad_path_specif");
         return nullptr;
     }
-    if (!p->is_file()) {
-        const char* text = p->get_native_text();
-        const std::string shown = text ? text : "";
-        add_detail_line("err_regular_file", shown.c_str());
-        add_detail_line("err_file_info", shown.c_str());
-        return nullptr;
-    }
-    return p.release();
+    return regular_file_or_report(std::move(p), *this);
 }
 
 bool tq_mod_dat::can_rename() { return !(auto_naming && source() != tq_dat_source::none); }
@@ -340,7 +295,7 @@ bool tq_mod_dat::load_parameters(kel_data_tree* tree) {
     else
         read_bool("linked_to_database", linked_4d_);
     auto read_text = [&](const char* key, kel_owned<kel_string>& field) {
-        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_string)) field.reset(new_string_copy(c->get_string()));
+        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_string)) field.reset(kel_new_copy(c->get_string()));
     };
     read_text("table_name", table_name);
     read_text("key_name", key_name);
@@ -373,7 +328,7 @@ bool tq_mod_dat::load_parameters(kel_data_tree* tree) {
             text_count = output_texts ? n : 0;
             for (std::uint32_t i = 0; i < text_count; ++i) {
                 kel_data_tree* item = list->child_at(i + 1);
-                output_texts[i] = new_string_copy(item && item->is_type(kel_dt_string) ? item->get_string() : nullptr);
+                output_texts[i] = kel_new_copy(item && item->is_type(kel_dt_string) ? item->get_string() : nullptr);
             }
         }
     }
@@ -395,7 +350,7 @@ void tq_mod_dat::auto_name() {
             (void)set_name(title.get());
             return;
         }
-        kel_owned<kel_string> name(new_string_copy(p->get_component(p->get_component_count())));
+        kel_owned<kel_string> name(kel_new_copy(p->get_component(p->get_component_count())));
         if (!name) return;
         if (suffix && !(matrix && square)) {
             (void)name->append_text(" (", kel_charset_win);
@@ -529,21 +484,26 @@ bool tq_mod_dat::compute() {
 void tq_mod_dat::rebuild_id_table() {
     id_table_.clear();
     if (!output_entities) return;
-    // Sorted once, then laid into the table in order; the last entity of
-    // an identifier gives its position, as the walk in list order would.
-    std::vector<std::pair<std::string, std::uint32_t>> ids;
+    // The last entity of an identifier gives its position, as the walk in
+    // list order would. The keys the join made of the map's identifiers
+    // serve when they are those of this map.
+    const bool joined =
+        output_map && map_keys_.serial == output_map->serial() && map_keys_.size() == output_map->count();
     try {
-        ids.reserve(output_entities->count());
-        for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n))
-            if (const kel_string* id = id_of(kel_list_item<kel_vect_object>(n)))
-                ids.emplace_back(utf8_of(id), n->index);
-        std::stable_sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            if (i + 1 < ids.size() && ids[i + 1].first == ids[i].first) continue;
-            id_table_.emplace_hint(id_table_.end(), std::move(ids[i].first), ids[i].second);
+        id_table_.reserve(output_entities->count());
+        std::vector<std::string_view> keys;
+        if (joined) keys = map_keys_.views();
+        for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n)) {
+            if (joined && n->index >= 1 && n->index <= keys.size()) {
+                if (map_keys_.has_text(n->index - 1)) id_table_.append(keys[n->index - 1], n->index);
+                continue;
+            }
+            const kel_string* id = join_id_of(kel_list_item<kel_vect_object>(n));
+            if (id) id_table_.append(utf8_of(id), n->index);
         }
     } catch (const std::bad_alloc&) {
     }
+    map_keys_.clear();
 }
 
 std::int16_t tq_mod_dat::reader_kind(bool* matrix) const {
@@ -668,7 +628,7 @@ bool tq_mod_dat::read_data_file() {
     value_title_.reset();
     if (has_header && column_nb > 0 && column_nb < column_count_) {
         const kel_string* title = kel_list_view<kel_string>(titles).at(static_cast<std::uint32_t>(column_nb) + 1);
-        if (title) value_title_.reset(new_string_copy(title));
+        if (title) value_title_.reset(kel_new_copy(title));
     }
     discard_string_list(titles);
 
@@ -750,7 +710,7 @@ bool tq_mod_dat::read_workbook() {
         }
         xls_value_title_.reset();
         if (xls_col_data != 0 && xls_col_data <= titles->count())
-            xls_value_title_.reset(new_string_copy(kel_list_view<kel_string>(titles).at(xls_col_data)));
+            xls_value_title_.reset(kel_new_copy(kel_list_view<kel_string>(titles).at(xls_col_data)));
         discard_string_list(titles);
     }
     bool matrix = false;
@@ -883,14 +843,14 @@ namespace {
 
 struct row_source {
     const tq_dat_rows* rows = nullptr;
-    std::unordered_map<std::string, std::uint32_t> row_of;  // id -> row (1-based)
+    tq_dat_keys row_of;  // id -> row (1-based)
 
     // Present when the row exists and is not missing.
-    std::uint32_t usable(const std::string& id) const {
-        auto it = row_of.find(id);
-        if (it == row_of.end()) return 0;
-        if (rows->missing && rows->missing->get_char(it->second) != 0) return 0;
-        return it->second;
+    std::uint32_t usable(std::string_view id) const {
+        const std::uint32_t row = row_of.find(id);
+        if (row == 0) return 0;
+        if (rows->missing && rows->missing->get_char(row) != 0) return 0;
+        return row;
     }
 };
 
@@ -904,12 +864,13 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
     row_source src;
     src.rows = &rows;
     const std::uint32_t n = rows.ids ? rows.ids->count() : 0;
-    src.row_of.reserve(n);
-    for (std::uint32_t row = 1; row <= n; ++row) {
-        if (first_wins)
-            src.row_of.emplace(utf8_of(rows.ids->get_string(row)), row);
-        else
-            src.row_of[utf8_of(rows.ids->get_string(row))] = row;
+    try {
+        tq_utf8_texts row_ids;
+        for (std::uint32_t row = 1; row <= n; ++row) row_ids.add(rows.ids->get_string(row));
+        src.row_of.reserve(n);
+        src.row_of.put_each(row_ids.views(), 1, first_wins);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 
     const dg_data_type t = output_type();
@@ -922,7 +883,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         std::int32_t smallest = 1, largest = 1;
         std::vector<const kel_string*> ids;
         for (kel_vect_object* entity : kel_list_view<kel_vect_object>(output_entities))
-            if (const kel_string* id = id_of(entity)) ids.push_back(id);
+            if (const kel_string* id = join_id_of(entity)) ids.push_back(id);
         for (const kel_string* a : ids) {
             for (const kel_string* b : ids) {
                 const std::uint32_t row = src.usable(pair_key(utf8_of(a), utf8_of(b)));
@@ -964,14 +925,30 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         return true;
     }
     if (!make_item_arrays(count, false)) return false;
+    // The row of every map object (0: none or missing), the identifiers
+    // read pass by pass (objects, identifier texts, keys) so that the
+    // reads of different objects overlap, and found all together.
+    std::vector<std::uint32_t> row_at;
+    try {
+        std::vector<const kel_vect_object*> objects;
+        objects.reserve(count);
+        for (const kel_vect_object* object : *output_map) objects.push_back(object);
+        std::vector<const kel_string*> ids(objects.size());
+        for (std::size_t i = 0; i < objects.size(); ++i) ids[i] = join_id_of(objects[i]);
+        map_keys_.clear();
+        for (const kel_string* id : ids) map_keys_.add(id);
+        map_keys_.serial = output_map->serial();
+        src.row_of.find_each(map_keys_.views(), row_at);
+        for (std::size_t i = 0; i < row_at.size(); ++i)
+            if (!ids[i] || (row_at[i] && rows.missing && rows.missing->get_char(row_at[i]) != 0)) row_at[i] = 0;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     std::int32_t smallest = 1, largest = 1;
     std::unordered_map<std::string, std::int32_t> quality_of;
     std::vector<const kel_string*> quality_names;
-    std::uint32_t p = 0;
-    for (kel_vect_object* object : *output_map) {
-        const std::uint32_t i = p++;
-        const kel_string* id = id_of(object);
-        const std::uint32_t row = id ? src.usable(utf8_of(id)) : 0;
+    for (std::uint32_t i = 0; i < row_at.size() && i < count; ++i) {
+        const std::uint32_t row = row_at[i];
         switch (t) {
             case dg_data_type::numeric:
                 if (row)
@@ -982,7 +959,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
             case dg_data_type::text: {
                 const kel_string* text = row && rows.texts ? rows.texts->get_string(row) : nullptr;
                 if (row && !(text && kel_is_missing_text(text))) {
-                    output_texts[i] = new_string_copy(text);
+                    output_texts[i] = kel_new_copy(text);
                 } else {
                     output_texts[i] = kel_create<kel_string>(kel_missing_text, kel_charset_win);
                     output_unavailable[i] = 1;
@@ -1028,9 +1005,9 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
                 if (is_media_type(t)) {
                     const kel_path* path = row && rows.paths ? rows.paths->get_path(row) : nullptr;
                     if (path) {
-                        media[i] = new_path_copy(path);
+                        media[i] = kel_new_copy(path);
                     } else {
-                        media[i] = missing_path();
+                        media[i] = new_missing_path();
                         output_unavailable[i] = 1;
                     }
                 }
@@ -1046,7 +1023,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         output_texts = new_array<kel_string*>(q ? q : 1);
         if (!output_texts) return false;
         text_count = q ? q : 1;
-        for (std::uint32_t k = 0; k < q; ++k) output_texts[k] = new_string_copy(quality_names[k]);
+        for (std::uint32_t k = 0; k < q; ++k) output_texts[k] = kel_new_copy(quality_names[k]);
         if (q == 0 || (output_texts[0] && output_texts[0]->length() == 0)) {
             kel_object::discard(output_texts[0]);
             output_texts[0] = kel_create<kel_string>("-");
@@ -1073,7 +1050,7 @@ bool tq_mod_dat::read_odbc() {
         kel_owned<kel_string> text(sql->diagnostics());
         kel_owned<kel_error> record = kel_make<kel_error>();
         if (record && text && text->length() > 0) {
-            (void)record->messages->append(new_string_copy(text.get()));
+            (void)record->messages->append(kel_new_copy(text.get()));
             merge(record.get(), prefix.get());
         }
     };
@@ -1135,7 +1112,7 @@ bool tq_mod_dat::read_odbc() {
                     kel_path* p = kel_create<kel_path>();
                     if (p && !p->set_string(text.get(), kel_path::windows_style)) {
                         kel_object::discard(p);
-                        p = missing_path();
+                        p = new_missing_path();
                     }
                     keep = p && paths->set_path(row, p);
                 } else {
@@ -1189,7 +1166,7 @@ bool tq_mod_dat::read_partner() {
         const std::int32_t none = 0;
         kel_string empty;
         for (kel_vect_object* entity : kel_list_view<kel_vect_object>(output_entities)) {
-            const kel_string* id = id_of(entity);
+            const kel_string* id = join_id_of(entity);
             if (!id) continue;
             link->add_value(type, id,
                             type == 2   ? static_cast<const void*>(&zero)
@@ -1236,7 +1213,7 @@ bool tq_mod_dat::read_partner() {
                 kel_path* p = kel_create<kel_path>();
                 if (p && (!text || !p->set_string(text, kel_path::windows_style))) {
                     kel_object::discard(p);
-                    p = missing_path();
+                    p = new_missing_path();
                 }
                 kel_object::discard(text);
                 stored = p && paths->set_path(row, p);

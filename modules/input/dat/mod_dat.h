@@ -48,6 +48,7 @@
 
 #include "base/system/object.h"
 #include "engine/module/app_module.h"
+#include "modules/input/dat/dat_keys.h"
 
 class kel_array;
 class kel_data_tree;
@@ -214,7 +215,10 @@ private:
     kel_owned<kel_string> value_title_, xls_value_title_;
     // Identifier (UTF-8) -> 1-based position (map position after a
     // compute, own-table entry after a load).
-    std::map<std::string, std::uint32_t> id_table_;
+    tq_dat_keys id_table_;
+    // The UTF-8 identifiers of the map objects in map order, made by the
+    // join for the identifier table that follows it.
+    tq_utf8_texts map_keys_;
     // Row cursors of the sheet.
     kel_list_node* row_node_ = nullptr;
     std::uint32_t row_at_ = 0;

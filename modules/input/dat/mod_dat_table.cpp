@@ -21,33 +21,6 @@ using namespace tq_dat;
 
 namespace {
 
-kel_string* copy_of(const kel_string* s) {
-    kel_string* c = kel_create<kel_string>();
-    if (c && s && !c->assign(s)) {
-        kel_object::discard(c);
-        return nullptr;
-    }
-    return c;
-}
-
-kel_path* path_copy(const kel_path* p) {
-    kel_path* c = kel_create<kel_path>();
-    if (c && p && !c->assign(p)) {
-        kel_object::discard(c);
-        return nullptr;
-    }
-    return c;
-}
-
-kel_path* missing_file() {
-    kel_path* p = kel_create<kel_path>();
-    if (p && !p->set_utf8_text(kel_missing_text, kel_path::windows_style)) {
-        kel_object::discard(p);
-        return nullptr;
-    }
-    return p;
-}
-
 // A key of the writers' tables: the identifier in code page 1252.
 kel_string* table_key(const std::string& utf8) {
     kel_string* k = kel_create<kel_string>(utf8.c_str());
@@ -64,7 +37,7 @@ std::vector<tq_mod_dat::pair_cell> tq_mod_dat::pair_cells(kel_hash_container* ta
     if (!table || !output_entities) return cells;
     std::vector<const kel_string*> ids;
     for (kel_vect_object* entity : kel_list_view<kel_vect_object>(output_entities))
-        if (const kel_string* id = id_of(entity)) ids.push_back(id);
+        if (const kel_string* id = join_id_of(entity)) ids.push_back(id);
     for (const kel_string* a : ids) {
         for (const kel_string* b : ids) {
             kel_owned<kel_string> key(kel_make_matrix_key(a, b));
@@ -106,8 +79,8 @@ const void* tq_mod_dat::get_value(std::uint32_t row) {
         // Row (A - 1) x n + B is the pair A>B.
         kel_list_node* a = entity_at((row - 1) / n + 1, row_node_, row_at_);
         kel_list_node* b = entity_at((row - 1) % n + 1, second_node_, second_at_);
-        const kel_string* ia = a ? id_of(kel_list_item<kel_vect_object>(a)) : nullptr;
-        const kel_string* ib = b ? id_of(kel_list_item<kel_vect_object>(b)) : nullptr;
+        const kel_string* ia = a ? join_id_of(kel_list_item<kel_vect_object>(a)) : nullptr;
+        const kel_string* ib = b ? join_id_of(kel_list_item<kel_vect_object>(b)) : nullptr;
         kel_hash_container* table = t == dg_data_type::numeric_matrix ? output_matrix : output_class_matrix;
         if (!ia || !ib || !table) return nullptr;
         kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
@@ -142,13 +115,13 @@ void tq_mod_dat::set_value(std::uint32_t row, const void* value) {
         const kel_list_view<kel_vect_object> entities(output_entities);
         const kel_vect_object* a = entities.at((row - 1) / n + 1);
         const kel_vect_object* b = entities.at((row - 1) % n + 1);
-        const kel_string* ia = a ? id_of(a) : nullptr;
-        const kel_string* ib = b ? id_of(b) : nullptr;
+        const kel_string* ia = a ? join_id_of(a) : nullptr;
+        const kel_string* ib = b ? join_id_of(b) : nullptr;
         if (ia && ib) set_pair_value_by_ids(ia, ib, value);
         return;
     }
     kel_list_node* entity = entity_at(row, set_node_, set_at_);
-    const kel_string* id = entity ? id_of(kel_list_item<kel_vect_object>(entity)) : nullptr;
+    const kel_string* id = entity ? join_id_of(kel_list_item<kel_vect_object>(entity)) : nullptr;
     if (id) set_value_by_id(id, value);
 }
 
@@ -159,7 +132,7 @@ void tq_mod_dat::set_value_by_id(const kel_string* id, const void* value) {
     const dg_data_type t = output_type();
     std::uint32_t i = 0;
     for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node), ++i) {
-        const kel_string* oid = id_of(kel_list_item<kel_vect_object>(node));
+        const kel_string* oid = join_id_of(kel_list_item<kel_vect_object>(node));
         if (!oid || i >= unavailable_count || utf8_of(oid) != wanted) continue;
         std::uint8_t flag = 1;
         if (value) {
@@ -172,7 +145,7 @@ void tq_mod_dat::set_value_by_id(const kel_string* id, const void* value) {
                     break;
                 case dg_data_type::text:
                     if (output_texts && i < text_count) {
-                        kel_string* copy = copy_of(static_cast<const kel_string*>(value));
+                        kel_string* copy = kel_new_copy(static_cast<const kel_string*>(value));
                         if (copy) {
                             kel_object::discard(output_texts[i]);
                             output_texts[i] = copy;
@@ -192,7 +165,7 @@ void tq_mod_dat::set_value_by_id(const kel_string* id, const void* value) {
                     break;
                 default:
                     if (is_media_type(t) && media && i < media_count) {
-                        kel_path* copy = path_copy(static_cast<const kel_path*>(value));
+                        kel_path* copy = kel_new_copy(static_cast<const kel_path*>(value));
                         if (copy) {
                             kel_object::discard(media[i]);
                             media[i] = copy;
@@ -216,9 +189,9 @@ void tq_mod_dat::set_pair_value_by_ids(const kel_string* first, const kel_string
     bool has_first = false, has_second = false;
     const std::string a = utf8_of(first), b = utf8_of(second);
     for (const kel_vect_object* entity : kel_list_view<kel_vect_object>(output_entities)) {
-        const std::string id = utf8_of(id_of(entity));
-        has_first = has_first || (id_of(entity) && id == a);
-        has_second = has_second || (id_of(entity) && id == b);
+        const std::string id = utf8_of(join_id_of(entity));
+        has_first = has_first || (join_id_of(entity) && id == a);
+        has_second = has_second || (join_id_of(entity) && id == b);
     }
     if (!has_first || !has_second) return;
     kel_owned<kel_string> key(kel_make_matrix_key(first, second));
@@ -262,12 +235,12 @@ std::int16_t tq_mod_dat::get_class_count() {
 kel_string* tq_mod_dat::get_class_label(std::int16_t n) {
     const dg_data_type t = output_type();
     if (t == dg_data_type::quantified || t == dg_data_type::quantified_matrix) {
-        kel_string* label = copy_of(catalogue_text("data_class_nb"));
+        kel_string* label = kel_new_copy(catalogue_text("data_class_nb"));
         if (label) (void)label->append_long(n);
         return label;
     }
     if (t == dg_data_type::qualitative && n >= 1 && static_cast<std::uint32_t>(n) <= text_count && output_texts)
-        return copy_of(output_texts[n - 1]);
+        return kel_new_copy(output_texts[n - 1]);
     return kel_create<kel_string>();
 }
 
@@ -284,7 +257,7 @@ void tq_mod_dat::set_class_label(std::int16_t n, const kel_string* text) {
         text_count = wanted;
     }
     if (n != 0 && text) {
-        kel_string* copy = copy_of(text);
+        kel_string* copy = kel_new_copy(text);
         if (copy) {
             kel_object::discard(output_texts[n - 1]);
             output_texts[n - 1] = copy;
@@ -328,10 +301,10 @@ kel_data_tree* tq_mod_dat::table_to_tree() {
     if (!list || !list->set_list_type(kel_dt_untyped_list)) return nullptr;
     if (source() != tq_dat_source::none) return list.release();
     const dg_data_type t = output_type();
-    auto add_entry = [&](const std::string& id, auto&& set_val) {
+    auto add_entry = [&](std::string_view id, auto&& set_val) {
         kel_owned<kel_data_tree> entry = kel_make<kel_data_tree>();
         if (!entry || !entry->set_list_type(kel_dt_untyped_list)) return false;
-        if (!entry->set_child_text("id", id.c_str(), kel_charset_unicode)) return false;
+        if (!entry->set_child_text("id", std::string(id).c_str(), kel_charset_unicode)) return false;
         kel_data_tree* val = entry->child_for("val");
         if (!val || !set_val(*val)) return false;
         if (!list->add_child(entry.get())) return false;
@@ -358,7 +331,13 @@ kel_data_tree* tq_mod_dat::table_to_tree() {
         return list.release();
     }
     if (!output_unavailable) return list.release();
-    for (const auto& [id, p] : id_table_) {
+    std::vector<std::pair<std::string_view, std::uint32_t>> ids;
+    try {
+        ids = id_table_.sorted();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    for (const auto& [id, p] : ids) {
         if (p < 1 || p > unavailable_count || output_unavailable[p - 1]) continue;
         const std::uint32_t i = p - 1;
         bool ok = true;
@@ -410,6 +389,13 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
     }
     clear_results();
     id_table_.clear();
+    // An identifier the table cannot hold for want of memory is left out.
+    const auto remember = [&](const std::string& key, std::uint32_t position) {
+        try {
+            id_table_.append(key, position);
+        } catch (const std::bad_alloc&) {
+        }
+    };
     const std::uint32_t c = list ? list->child_count() : 0;
     minimum_index = maximum_index = 1;
     if (is_matrix_type(t)) {
@@ -435,27 +421,27 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
         const std::string key = id ? utf8_of(id->get_string()) : std::string();
         if (t == dg_data_type::text && output_texts && !output_texts[k])
             output_texts[k] = kel_create<kel_string>(kel_missing_text);
-        if (is_media_type(t) && media && !media[k]) media[k] = missing_file();
+        if (is_media_type(t) && media && !media[k]) media[k] = new_missing_path();
         if (!val) continue;
         switch (t) {
             case dg_data_type::numeric:
                 if (val->is_type(kel_dt_double)) {
-                    id_table_[key] = i;
+                    remember(key, i);
                     output_values[k] = val->get_double();
                     output_unavailable[k] = 0;
                 }
                 break;
             case dg_data_type::text:
                 if (val->is_type(kel_dt_string) && !kel_is_missing_text(val->get_string())) {
-                    id_table_[key] = i;
+                    remember(key, i);
                     kel_object::discard(output_texts[k]);
-                    output_texts[k] = copy_of(val->get_string());
+                    output_texts[k] = kel_new_copy(val->get_string());
                     output_unavailable[k] = 0;
                 }
                 break;
             case dg_data_type::quantified:
                 if (val->is_type(kel_dt_integer)) {
-                    id_table_[key] = i;
+                    remember(key, i);
                     output_classes[k] = val->get_integer();
                     output_unavailable[k] = 0;
                     largest = std::max(largest, output_classes[k]);
@@ -474,7 +460,7 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
                         number = static_cast<std::int32_t>(quality_names.size());
                         quality_of.emplace(name, number);
                     }
-                    id_table_[key] = i;
+                    remember(key, i);
                     output_classes[k] = number;
                     output_unavailable[k] = 0;
                 }
@@ -506,9 +492,9 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
             }
             default:
                 if (is_media_type(t) && val->is_type(kel_dt_path)) {
-                    id_table_[key] = i;
+                    remember(key, i);
                     kel_object::discard(media[k]);
-                    media[k] = path_copy(val->path_value());
+                    media[k] = kel_new_copy(val->path_value());
                     output_unavailable[k] = 0;
                 }
                 break;
@@ -586,10 +572,10 @@ void tq_mod_dat::rebuild_own_table() {
         std::int32_t largest = 1;
         if (table && old) {
             for (const kel_vect_object* a : kel_list_view<kel_vect_object>(entities)) {
-                const kel_string* ia = id_of(a);
+                const kel_string* ia = join_id_of(a);
                 if (!ia) continue;
                 for (const kel_vect_object* b : kel_list_view<kel_vect_object>(entities)) {
-                    const kel_string* ib = id_of(b);
+                    const kel_string* ib = join_id_of(b);
                     if (!ib) continue;
                     kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
                     if (!key) continue;
@@ -635,12 +621,9 @@ void tq_mod_dat::rebuild_own_table() {
     std::int32_t largest = 1;
     std::uint32_t i = 0;
     for (kel_list_node* node = map->first_node(); node; node = map->next_node(node), ++i) {
-        const kel_string* id = id_of(kel_list_item<kel_vect_object>(node));
+        const kel_string* id = join_id_of(kel_list_item<kel_vect_object>(node));
         std::uint32_t old = 0;
-        if (id) {
-            auto it = id_table_.find(utf8_of(id));
-            if (it != id_table_.end()) old = it->second;
-        }
+        if (id) old = id_table_.find(utf8_of(id));
         const bool in_old = !from_classes && old >= 1 && old <= old_flag_count && old_flags && !old_flags[old - 1];
         const std::uint32_t o = old - 1;
         switch (t) {
@@ -652,7 +635,7 @@ void tq_mod_dat::rebuild_own_table() {
                 break;
             case dg_data_type::text:
                 if (in_old && o < old_text_count && old_texts && old_texts[o]) {
-                    output_texts[i] = copy_of(old_texts[o]);
+                    output_texts[i] = kel_new_copy(old_texts[o]);
                     output_unavailable[i] = output_texts[i] ? 0 : 1;
                 }
                 if (!output_texts[i]) output_texts[i] = kel_create<kel_string>(kel_missing_text);
@@ -674,10 +657,10 @@ void tq_mod_dat::rebuild_own_table() {
             default:
                 if (is_media_type(t)) {
                     if (in_old && o < old_media_count && old_media && old_media[o]) {
-                        media[i] = path_copy(dynamic_cast<kel_path*>(old_media[o]));
+                        media[i] = kel_new_copy(dynamic_cast<kel_path*>(old_media[o]));
                         output_unavailable[i] = media[i] ? 0 : 1;
                     }
-                    if (!media[i]) media[i] = missing_file();
+                    if (!media[i]) media[i] = new_missing_path();
                 }
                 break;
         }
@@ -724,7 +707,7 @@ bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
         }
         std::vector<std::string> ids;
         for (const kel_vect_object* entity : kel_list_view<kel_vect_object>(output_entities))
-            if (const kel_string* id = id_of(entity)) ids.push_back(utf8_of(id));
+            if (const kel_string* id = join_id_of(entity)) ids.push_back(utf8_of(id));
         for (const std::string& a : ids)
             for (const std::string& b : ids) {
                 const std::string key = a + ">" + b;
@@ -748,7 +731,7 @@ bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
     if (!have || !output_unavailable || n != count || unavailable_count != count) return false;
     std::uint32_t i = 0;
     for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node), ++i) {
-        const kel_string* oid = id_of(kel_list_item<kel_vect_object>(node));
+        const kel_string* oid = join_id_of(kel_list_item<kel_vect_object>(node));
         if (!oid) continue;
         kel_string* k = add_key(utf8_of(oid));
         if (!k) return false;

@@ -17,6 +17,7 @@
 #include "geometry/objects/vpoint.h"
 #include "geometry/objects/vpoly.h"
 #include "mapfiles/import/map_import.h"
+#include "mapfiles/import/map_reader.h"
 #include "modules/input/dat/dat_support.h"
 #include "modules/input/partner/partner_link.h"
 
@@ -55,37 +56,13 @@ const char* const map_icon[] = {
     "........................",
 };
 
-kel_path* copy_path(const kel_path* p) {
-    kel_path* c = kel_create<kel_path>();
-    if (c && p && !c->assign(p)) {
-        kel_object::discard(c);
-        return nullptr;
-    }
-    return c;
-}
-
-kel_string* copy_string(const kel_string* s) {
-    kel_string* c = kel_create<kel_string>();
-    if (c && s && !c->assign(s)) {
-        kel_object::discard(c);
-        return nullptr;
-    }
-    return c;
-}
-
-// The formats the module names, by the catalogue key of their pattern.
-constexpr const char* format_keys[] = {
-    "filtool_ext_vxf", "filtool_ext_num", "filtool_ext_mif", "filtool_ext_tab", "filtool_ext_shp", "filtool_ext_svg",
-    "filtool_ext_wmf", "filtool_ext_dxf", "filtool_ext_ill", "filtool_ext_bna", "filtool_ext_ung",
-};
-
 }  // namespace
 
 tq_mod_map::tq_mod_map(dg_mod_group* group) : tq_mod_gen(group) {
     set_codes(dg_family::map, dg_module_type::none);
     map_owned = true;
     base_path_.reset(kel_get_current_directory());
-    path_.reset(copy_path(base_path_.get()));
+    path_.reset(kel_new_copy(base_path_.get()));
     if (path_) (void)path_->append_component(catalogue_text("mod_map_key"));
     format_ = catalogue_text("unkown_format");
     value_type = dg_code(dg_data_type::text);
@@ -103,16 +80,11 @@ void tq_mod_map::declare_ports() {
 const char* const* tq_mod_map::icon_picture() { return map_icon; }
 
 void tq_mod_map::set_path(const kel_path* path, bool absolute, const kel_path* base) {
-    if (!path || (!absolute && !base)) return;
-    kel_path* copy = copy_path(path);
-    if (!copy) return;
-    path_.reset(copy);
-    absolute_ = absolute;
-    if (!absolute) base_path_.reset(copy_path(base));
+    set_located_path(path_, absolute_, base_path_, path, absolute, base);
 }
 
 void tq_mod_map::set_base_path(const kel_path* folder) {
-    if (!absolute_ && folder) base_path_.reset(copy_path(folder));
+    if (!absolute_ && folder) base_path_.reset(kel_new_copy(folder));
 }
 
 // ---- the work part
@@ -184,7 +156,7 @@ bool tq_mod_map::load_parameters(kel_data_tree* tree) {
     const std::pair<const char*, kel_owned<kel_string>*> texts[] = {
         {"table_name", &table_name}, {"key_name", &key_name}, {"data_name", &data_name}, {"key", &key}};
     for (const auto& [name, field] : texts)
-        if (kel_data_tree* c = child_of_type(tree, name, kel_dt_string)) field->reset(copy_string(c->get_string()));
+        if (kel_data_tree* c = child_of_type(tree, name, kel_dt_string)) field->reset(kel_new_copy(c->get_string()));
     if (id_column == 0) id_column = 1;
     if (name_column == 0) name_column = 1;
     return true;
@@ -195,7 +167,7 @@ bool tq_mod_map::load_parameters(kel_data_tree* tree) {
 kel_path* tq_mod_map::resolve_map_path() {
     kel_owned<kel_path> p;
     if (absolute_) {
-        p.reset(copy_path(path_.get()));
+        p.reset(kel_new_copy(path_.get()));
     } else {
         p.reset(base_path_ ? base_path_->resolve(path_.get()) : nullptr);
         if (!p) {
@@ -203,33 +175,13 @@ kel_path* tq_mod_map::resolve_map_path() {
             return nullptr;
         }
     }
-    if (!p) return nullptr;
-    if (!p->is_file()) {
-        const char* text = p->get_native_text();
-        const std::string shown = text ? text : "";
-        add_detail_line("err_regular_file", shown.c_str());
-        add_detail_line("err_file_info", shown.c_str());
-        return nullptr;
-    }
-    return p.release();
+    return regular_file_or_report(std::move(p), *this);
 }
 
 void tq_mod_map::reset_statistics() {
     entity_nb = pt_nb = line_nb = surf_nb = 0;
     bottom_left = top_right = kel_vector{0, 0, 0};
     format_ = catalogue_text("unkown_format");
-}
-
-void tq_mod_map::set_format_from(const kel_string* found) {
-    if (!found) return;
-    for (const char* k : format_keys) {
-        kel_string* pattern = catalogue_text(k);
-        if (pattern && pattern->equals(found)) {
-            const std::string name_key = std::string(k) + "_name";
-            format_ = catalogue_text(name_key.c_str());
-            return;
-        }
-    }
 }
 
 void tq_mod_map::apply_auto_name() {
@@ -366,34 +318,28 @@ bool tq_mod_map::compute() {
     if (is_stop_requested()) return fail_located();
 
     kel_owned<kel_map_import> import = kel_make<kel_map_import>();
-    kel_owned<kel_string> found = kel_make<kel_string>();
-    kel_owned<kel_string> wanted = kel_make<kel_string>();
-    if (!import || !found || !wanted) return fail_located();
+    if (!import) return fail_located();
     {
         std::lock_guard<std::mutex> lock(importer_lock_);
         importer_ = import.get();
     }
     // A stop asked for between the check above and the hand-over.
     if (is_stop_requested()) import->request_stop(false);
-    kel_vect_list* list = nullptr;
-    const bool read =
-        import->read_map_file(file.get(), &list, found.get(), nullptr, id_column, name_column, wanted.get(), this);
+    kel_map_file_result read = import->read_map_file(
+        {.path = file.get(), .id_column = id_column, .name_column = name_column, .wanted_format = nullptr}, this);
     {
         std::lock_guard<std::mutex> lock(importer_lock_);
         importer_ = nullptr;
     }
     progress = 100;
-    if (!read || !list || is_stop_requested()) {
-        if (list) {
-            list->delete_all();
-            kel_object::discard(list);
-        }
-        return fail_located();
-    }
-    output_map = list;
-    set_format_from(found.get());
+    if (!read.ok() || is_stop_requested()) return fail_located();
+    output_map = read.list.release();
+    format_ = catalogue_text(read.format->name_key);
     apply_auto_name();
     kel_error::clear();
+    // What the import passed over is shown to the user, not counted as a
+    // failure.
+    notes().merge(&import->notes(), nullptr);
     number_unidentified(output_map);
     build_entities_from_map();
     count_statistics();

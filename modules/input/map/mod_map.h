@@ -90,7 +90,6 @@ private:
     void count_statistics();
     void reset_statistics();
     void apply_auto_name();
-    void set_format_from(const kel_string* found);
     [[nodiscard]] kel_path* fetch_database_map(std::string& temp_name);
 
     kel_owned<kel_path> path_, base_path_;

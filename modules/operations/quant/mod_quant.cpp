@@ -21,8 +21,10 @@ namespace {
 // Starting bounds of the search for the lowest and the highest class.
 constexpr std::int32_t lowest_start = 100000;
 constexpr std::int32_t highest_start = -100000;
-// Jenks tables up to this size stay with the module between computes.
-constexpr std::size_t jenks_kept_bytes = std::size_t(64) << 20;
+// Jenks tables up to this size stay with the module between computes: 8
+// classes over 1.26 M values take some 190 MB (12 bytes per value and
+// class, 52 per value).
+constexpr std::size_t jenks_kept_bytes = std::size_t(256) << 20;
 
 const kel_string* id_of(const kel_vect_object* object) {
     const kel_gid* id = object ? object->get_id() : nullptr;
@@ -93,25 +95,29 @@ std::uint64_t order_key(double v) {
 }
 
 // Sorts by key keeping the order of equal keys (as stable_sort on the
-// values does): least significant byte first, passes where every key has
-// the same byte skipped.
+// values does): least significant digit first, 11 bits a digit (six
+// passes over a 64-bit key, each a count and a scatter into 2048 runs),
+// passes where every key has the same digit skipped.
 void stable_sort_by_key(std::vector<keyed_value>& items) {
+    constexpr int digit_bits = 11;
+    constexpr std::uint64_t digit_mask = (std::uint64_t(1) << digit_bits) - 1;
     std::vector<keyed_value> other(items.size());
-    for (int shift = 0; shift < 64; shift += 8) {
-        std::uint32_t counts[257] = {};
-        for (const keyed_value& item : items) ++counts[((item.key >> shift) & 0xFF) + 1];
-        if (std::find(counts + 1, counts + 257, std::uint32_t(items.size())) != counts + 257) continue;
-        for (int b = 1; b <= 256; ++b) counts[b] += counts[b - 1];
-        for (const keyed_value& item : items) other[counts[(item.key >> shift) & 0xFF]++] = item;
+    std::vector<std::uint32_t> counts(std::size_t(digit_mask) + 2);
+    for (int shift = 0; shift < 64; shift += digit_bits) {
+        std::fill(counts.begin(), counts.end(), 0u);
+        for (const keyed_value& item : items) ++counts[((item.key >> shift) & digit_mask) + 1];
+        if (std::find(counts.begin() + 1, counts.end(), std::uint32_t(items.size())) != counts.end()) continue;
+        for (std::size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
+        for (const keyed_value& item : items) other[counts[(item.key >> shift) & digit_mask]++] = item;
         items.swap(other);
     }
 }
 
-// A slot of the class table: the first position giving the identifier (0:
-// empty) and the class its last classed entity gave.
-struct class_slot {
+// A slot of the identifier table: the first position giving the
+// identifier (0: empty) and the identifier's group, numbered from 1.
+struct id_slot {
     std::uint32_t position = 0;
-    std::int32_t class_number = 0;
+    std::uint32_t group = 0;
 };
 
 // A list child of the tree holding one double (or integer) child per item,
@@ -216,7 +222,7 @@ bool tq_mod_quant::compute() {
     bool done = tq_quant_method_known(quant_type_);
     if (done) {
         params.class_nb = class_nb_;
-        params.stddev_factor = stddur_fact_;
+        params.stddev_factor = stddev_factor_;
         done = tq_quantize(sorted_, params, lists_, steps, &jenks_tables_);
         class_nb_ = params.class_nb;  // recursive averages rounds it
         if (jenks_tables_.bytes() > jenks_kept_bytes ||
@@ -235,10 +241,10 @@ bool tq_mod_quant::compute() {
     if (!tq_quant_compute_statistics(sorted_, used_thresholds(), lists_.starts, class_nb_, statistics, steps))
         return false;
     classes_count_ = std::move(statistics.counts);
-    jenks_ = statistics.jenks;
-    tai_ = statistics.tai;
-    inter_grp_ = statistics.inter_grp;
-    intra_grp_ = statistics.intra_grp;
+    jenks_factor_ = statistics.jenks_factor;
+    tai_factor_ = statistics.tai_factor;
+    between_class_variance_ = statistics.between_class_variance;
+    within_class_variance_ = statistics.within_class_variance;
     value_type = dg_code(output_type());
     return true;
 }
@@ -285,6 +291,7 @@ bool tq_mod_quant::sort_values() {
     keys_.clear();
     if (!values_in_.filled() || !output_entities || !values_in_.has_flags() || values_in_.empty() ||
         output_entities->count() == 0 || values_in_.size() != values_in_.flag_count()) {
+        ++positions_made_;
         sorted_.clear();
         positions_.clear();
         sorted_from_.clear();
@@ -297,6 +304,7 @@ bool tq_mod_quant::sort_values() {
             entity_positions.push_back(entity.position.number());
         // The very same values, flags and entities sort as they did.
         if (sorted_from_.same(values_in_, entity_positions)) return !sorted_.empty();
+        ++positions_made_;
         sorted_from_.clear();
         sorted_.clear();
         positions_.clear();
@@ -332,6 +340,7 @@ bool tq_mod_quant::sort_values() {
 }
 
 bool tq_mod_quant::sort_matrix_values() {
+    ++positions_made_;
     sorted_from_.clear();
     sorted_.clear();
     positions_.clear();
@@ -396,32 +405,22 @@ bool tq_mod_quant::apply_classes(tq_quant_progress& progress) {
     minimum_index = 1;
     maximum_index = 1;
 
-    // The identifier of every map position, read once in map order, and
-    // the classes by identifier in an open table of positions.
-    std::vector<id_key> keys;
-    std::vector<class_slot> table;
+    // The way of the classes to the map objects, made again only for
+    // another map or other sorted values.
+    if (!routes_.serve(*output_map, positions_made_, lists_.classes.size()) && !make_class_routes(objects))
+        return false;
+    std::vector<std::int32_t> class_of_group;
     try {
-        read_id_keys(*output_map, objects, keys);
-        std::size_t slots = 16;
-        while (slots < 2 * lists_.classes.size() + 2) slots *= 2;
-        table.resize(slots);
+        class_of_group.assign(std::size_t(routes_.groups) + 1, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const std::size_t mask = table.size() - 1;
-    // The slot of the identifier at position p: the one holding an equal
-    // identifier, else the empty one where it would go.
-    const auto slot_of = [&](std::uint32_t p) -> class_slot& {
-        const id_key& key = keys[p];
-        for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
-            class_slot& s = table[i];
-            if (s.position == 0 || s.position == p || keys[s.position].same_as(key)) return s;
-        }
-    };
     std::int32_t lowest = lowest_start;
     std::int32_t highest = highest_start;
+    // The progress is told a block of steps at a time.
+    constexpr std::size_t block = 4096;
     for (std::size_t r = 0; r < lists_.classes.size(); ++r) {
-        if (!progress.step()) return false;
+        if (r % block == 0 && !progress.steps(std::min(block, lists_.classes.size() - r))) return false;
         const auto c = static_cast<std::int32_t>(lists_.classes[r]);
         const std::uint32_t p = positions_[r];
         if (c < lowest) {
@@ -432,20 +431,70 @@ bool tq_mod_quant::apply_classes(tq_quant_progress& progress) {
             highest = c;
             maximum_index = static_cast<std::int32_t>(p);
         }
-        if (p < 1 || p > objects || !keys[p].units) continue;
-        class_slot& s = slot_of(p);
-        if (s.position == 0) s.position = p;
-        s.class_number = c;
+        // The last classed entity of an identifier gives its class.
+        if (const std::uint32_t g = routes_.of_value[r]) class_of_group[g] = c;
     }
     for (std::uint32_t i = 0; i < objects; ++i) {
-        if (!progress.step()) return false;
-        const class_slot* s = keys[i + 1].units ? &slot_of(i + 1) : nullptr;
-        if (s && s->position != 0) {
-            output_classes[i] = s->class_number;
-        } else {
+        if (i % block == 0 && !progress.steps(std::min<std::size_t>(block, objects - i))) return false;
+        // Classes are numbered from 1: 0 is an identifier no classed
+        // entity carries.
+        const std::uint32_t g = routes_.of_object[i];
+        if (g != 0 && class_of_group[g] != 0)
+            output_classes[i] = class_of_group[g];
+        else
             output_unavailable[i] = 1;
+    }
+    return true;
+}
+
+bool tq_mod_quant::class_routes::serve(const kel_vect_list& map, std::uint64_t positions, std::size_t values) const {
+    return valid && map_serial == map.serial() && positions_made == positions && of_value.size() == values &&
+           of_object.size() == map.count();
+}
+
+// The identifier of every map position, read once in map order, each
+// identifier a group in an open table of positions, taken in map order (so
+// that the identifiers are read in the order they lie in); a sorted value
+// joins the group of its entity's object.
+bool tq_mod_quant::make_class_routes(std::uint32_t objects) {
+    routes_.valid = false;
+    std::vector<id_key> keys;
+    std::vector<id_slot> table;
+    try {
+        read_id_keys(*output_map, objects, keys);
+        std::size_t slots = 16;
+        while (slots < 2 * std::size_t(objects) + 2) slots *= 2;
+        table.resize(slots);
+        routes_.of_value.assign(lists_.classes.size(), 0);
+        routes_.of_object.assign(objects, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const std::size_t mask = table.size() - 1;
+    std::uint32_t groups = 0;
+    for (std::uint32_t p = 1; p <= objects; ++p) {
+        const id_key& key = keys[p];
+        if (!key.units) continue;
+        for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
+            id_slot& s = table[i];
+            if (s.position == 0) {
+                s.position = p;
+                s.group = ++groups;
+            } else if (!keys[s.position].same_as(key)) {
+                continue;
+            }
+            routes_.of_object[p - 1] = s.group;
+            break;
         }
     }
+    for (std::size_t r = 0; r < lists_.classes.size(); ++r) {
+        const std::uint32_t p = positions_[r];
+        if (p >= 1 && p <= objects) routes_.of_value[r] = routes_.of_object[p - 1];
+    }
+    routes_.groups = groups;
+    routes_.map_serial = output_map->serial();
+    routes_.positions_made = positions_made_;
+    routes_.valid = true;
     return true;
 }
 
@@ -492,7 +541,7 @@ kel_data_tree* tq_mod_quant::save_parameters() {
     auto put_double = [](kel_data_tree& node, float v) { return node.set_double(v); };
     bool ok = root->set_child_boolean("work_on_matrix", work_on_matrix_ ? 1 : 0) &&
               root->set_child_integer("quant_type", tq_quant_code(quant_type_)) &&
-              root->set_child_integer("class_nb", class_nb_) && root->set_child_double("stddur_fact", stddur_fact_) &&
+              root->set_child_integer("class_nb", class_nb_) && root->set_child_double("stddur_fact", stddev_factor_) &&
               put_list(root, "user_thresholds", kel_dt_double_list, lists_.custom, put_double) &&
               put_list(root, "auto_thresholds", kel_dt_double_list, lists_.automatic, put_double);
     if (ok && classes_count_) {
@@ -500,8 +549,9 @@ kel_data_tree* tq_mod_quant::save_parameters() {
             root, "classes_count", kel_dt_integer_list, *classes_count_,
             [](kel_data_tree& node, std::uint32_t c) { return node.set_integer(static_cast<std::int32_t>(c)); });
     }
-    ok = ok && root->set_child_double("jenks", jenks_) && root->set_child_double("tai", tai_) &&
-         root->set_child_double("inter_grp", inter_grp_) && root->set_child_double("intra_grp", intra_grp_);
+    ok = ok && root->set_child_double("jenks", jenks_factor_) && root->set_child_double("tai", tai_factor_) &&
+         root->set_child_double("inter_grp", between_class_variance_) &&
+         root->set_child_double("intra_grp", within_class_variance_);
     if (!ok) {
         kel_object::discard(root);
         return nullptr;
@@ -520,7 +570,7 @@ bool tq_mod_quant::load_parameters(kel_data_tree* tree) {
         quant_code = static_cast<std::uint16_t>(c->get_integer());
     if (kel_data_tree* c = child_of_type(tree, "class_nb", kel_dt_integer))
         class_nb_ = static_cast<std::uint16_t>(c->get_integer());
-    if (kel_data_tree* c = child_of_type(tree, "stddur_fact", kel_dt_double)) stddur_fact_ = c->get_double();
+    if (kel_data_tree* c = child_of_type(tree, "stddur_fact", kel_dt_double)) stddev_factor_ = c->get_double();
     lists_.custom.clear();
     if (kel_data_tree* list = child_of_type(tree, "user_thresholds", kel_dt_double_list)) {
         for (std::uint32_t i = 1; i <= list->child_count(); ++i) {
@@ -528,8 +578,10 @@ bool tq_mod_quant::load_parameters(kel_data_tree* tree) {
             if (item->is_type(kel_dt_double)) lists_.custom.push_back(static_cast<float>(item->get_double()));
         }
     }
-    const std::pair<const char*, double*> statistics[] = {
-        {"jenks", &jenks_}, {"tai", &tai_}, {"inter_grp", &inter_grp_}, {"intra_grp", &intra_grp_}};
+    const std::pair<const char*, double*> statistics[] = {{"jenks", &jenks_factor_},
+                                                          {"tai", &tai_factor_},
+                                                          {"inter_grp", &between_class_variance_},
+                                                          {"intra_grp", &within_class_variance_}};
     for (const auto& [key, field] : statistics)
         if (kel_data_tree* c = child_of_type(tree, key, kel_dt_double)) *field = c->get_double();
 

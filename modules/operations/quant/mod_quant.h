@@ -21,12 +21,16 @@
 // link it stays.
 //
 // The sorted values stay with the module: a compute over the very same
-// values, flags and entities (compared bitwise) sorts nothing again.
+// values, flags and entities (compared bitwise) sorts nothing again. So
+// does the way of the classes to the map objects (which sorted value and
+// which object carry which identifier) while the map, known by its serial
+// (kel_vect_list::serial), and the sorted values stay: another class count
+// then reads no identifier.
 //
 // Jenks keeps its tables between computes (tq_jenks_tables): another class
 // count over the same values then computes only what the kept columns lack
 // (nothing for fewer classes, one row for one class more). Values that
-// differ in any bit start them afresh; tables above 64 MiB are not kept,
+// differ in any bit start them afresh; tables above 256 MiB are not kept,
 // nor are tables of other values while another method runs.
 //
 // Failures (the engine then clears the results and adds "err_in_module"):
@@ -49,6 +53,7 @@
 #include "modules/operations/quant/quant_methods.h"
 
 class kel_data_tree;
+class kel_vect_list;
 
 class tq_mod_quant : public tq_mod_gen {
 public:
@@ -78,7 +83,7 @@ public:
     bool work_on_matrix() const { return work_on_matrix_; }
     tq_quant_method quant_type() const { return quant_type_; }
     std::uint16_t class_nb() const { return class_nb_; }
-    double stddur_fact() const { return stddur_fact_; }
+    double stddev_factor() const { return stddev_factor_; }
     // A method none of the seven names makes the compute fail.
     void set_quant_type(tq_quant_method method) { quant_type_ = method; }
     void set_class_nb(std::uint16_t n) { class_nb_ = n; }
@@ -88,13 +93,13 @@ public:
     std::span<const double> sorted_values() const { return sorted_; }
     // Counts per class of the last successful compute; absent before.
     const std::optional<std::vector<std::uint32_t>>& classes_count() const { return classes_count_; }
-    double jenks() const { return jenks_; }
+    double jenks_factor() const { return jenks_factor_; }
     // The Jenks tables kept for the next compute; clearing them gives their
     // memory back (the next Jenks compute starts afresh).
     tq_jenks_tables& jenks_tables() { return jenks_tables_; }
-    double tai() const { return tai_; }
-    double inter_grp() const { return inter_grp_; }
-    double intra_grp() const { return intra_grp_; }
+    double tai_factor() const { return tai_factor_; }
+    double between_class_variance() const { return between_class_variance_; }
+    double within_class_variance() const { return within_class_variance_; }
 
 private:
     class progress_link;
@@ -104,6 +109,7 @@ private:
     bool sort_values();
     bool sort_matrix_values();
     bool apply_classes(tq_quant_progress& progress);
+    bool make_class_routes(std::uint32_t objects);
     bool apply_matrix_classes(tq_quant_progress& progress);
     const std::vector<float>& used_thresholds() const;
     bool fill_threshold_outputs();
@@ -113,12 +119,12 @@ private:
     tq_quant_method quant_type_ = tq_quant_method::equal_counts;
     bool work_on_matrix_ = false;
     std::uint16_t class_nb_ = 6;
-    double stddur_fact_ = 1.0;
+    double stddev_factor_ = 1.0;
     // Statistics of the last good compute.
-    double jenks_ = 0;
-    double tai_ = 0;
-    double inter_grp_ = 0;
-    double intra_grp_ = 0;
+    double jenks_factor_ = 0;
+    double tai_factor_ = 0;
+    double between_class_variance_ = 0;
+    double within_class_variance_ = 0;
     std::optional<std::vector<std::uint32_t>> classes_count_;
 
     // Inputs borrowed from the parent during a compute: its values with
@@ -149,6 +155,21 @@ private:
         std::vector<std::uint32_t> entities_;
     };
     sorted_inputs sorted_from_;
+    // Counts the times sorted_ and positions_ were made anew.
+    std::uint64_t positions_made_ = 0;
+    // The way of the classes to the map objects: the identifier group of
+    // each sorted value and of each map object (0: none), for the map (by
+    // its serial) and the sorted values they were made for.
+    struct class_routes {
+        bool valid = false;
+        std::uint64_t map_serial = 0;
+        std::uint64_t positions_made = 0;
+        std::vector<std::uint32_t> of_value;
+        std::vector<std::uint32_t> of_object;
+        std::uint32_t groups = 0;
+        [[nodiscard]] bool serve(const kel_vect_list& map, std::uint64_t positions, std::size_t values) const;
+    };
+    class_routes routes_;
     // Thresholds, classes of the sorted values, class starts.
     tq_quant_lists lists_;
     tq_jenks_tables jenks_tables_;

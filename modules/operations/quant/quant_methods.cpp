@@ -27,7 +27,7 @@ bool tq_quant_progress::step() { return steps(1); }
 
 bool tq_quant_progress::steps(std::uint64_t count) {
     done_ += count;
-    reported();
+    if (done_ >= look_again_at_) reported();
     return !stop_requested();
 }
 
@@ -48,6 +48,7 @@ void tq_quant_progress::reported() {
         last_percent_ = whole;
         report(p);
     }
+    look_again_at_ = done_ + std::max<std::uint64_t>(1, total_ / 200);
 }
 
 bool tq_quantize(std::span<const double> sorted, tq_quant_params& params, tq_quant_lists& lists,

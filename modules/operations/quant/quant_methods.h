@@ -37,8 +37,8 @@
 // Failures: every method returns false when a stop was requested (through
 // tq_quant_progress), recursive averages also when a range has no value at
 // or above its mean as stored in single precision (all values 0.1, for
-// instance), Jenks also when its tables would pass 1,000,000 rows or
-// tq_jenks_table_limit bytes or cannot be allocated. The entry point refuses
+// instance), Jenks also when its tables would pass tq_jenks_table_limit
+// bytes or cannot be allocated. The entry point refuses
 // an unknown code, no value or no class. The lists are then left as far as
 // the method got.
 #pragma once
@@ -69,9 +69,9 @@ constexpr std::uint16_t tq_quant_code(tq_quant_method method) { return static_ca
 
 inline constexpr std::uint32_t tq_quant_no_start = 0xFFFFFFFFu;
 inline constexpr std::uint16_t tq_quant_max_classes = 16384;
-// The Jenks tables (8 + 4 bytes per value and class) are refused above this.
+// The Jenks tables (8 + 4 bytes per value and class, and 52 per value) are
+// refused above this.
 inline constexpr std::uint64_t tq_jenks_table_limit = std::uint64_t(2) << 30;
-inline constexpr std::uint32_t tq_jenks_max_values = 1000000;
 
 // What the methods read and write.
 struct tq_quant_lists {
@@ -117,6 +117,10 @@ private:
     std::uint64_t total_ = 0;
     std::uint64_t done_ = 0;
     int last_percent_ = -1;
+    // The percentage is looked at again once done_ reaches this (every
+    // half percent at most), so that a step costs an addition and the look
+    // at a stop request.
+    std::uint64_t look_again_at_ = 0;
 };
 
 struct tq_quant_params {
@@ -163,7 +167,8 @@ class tq_jenks_tables;
 // The two Jenks tables of one series of sorted values, kept between
 // classifications of the same values: VAR[i][j], the least sum of squared
 // deviations of the values 0..i in j + 1 classes, and LCL[i][j], where the
-// last of those classes begins (see quant_jenks.cpp for the walk).
+// last of those classes begins (see quant_jenks.cpp for how a column is
+// filled), with the prefix sums of the values they are made of.
 //
 // Column j depends only on column j - 1, so the columns made for n classes
 // hold every solution for fewer classes, and the breaks into n classes need
@@ -173,15 +178,15 @@ class tq_jenks_tables;
 // column n - 1; otherwise the missing columns are computed in full, the
 // last one included, so that one class more is again a single row. The
 // tables belong to the values they were computed for, compared bitwise:
-// other values start them afresh. Every entry is the very double (and
-// start) of the plain walk.
+// other values start them afresh. Memory: 12 bytes per value and column,
+// and 52 per value.
 class tq_jenks_tables {
 public:
     // The first value of each of the n classes, ascending, then the maximum
-    // until there are n + 1 entries (the thresholds before clamping). One
-    // progress step per value but the first. False on a stop request, for
-    // tables beyond tq_jenks_max_values rows or tq_jenks_table_limit bytes,
-    // or when memory runs out; the columns kept before stay valid.
+    // until there are n + 1 entries (the thresholds before clamping). About
+    // one progress step per value but the first. False on a stop request,
+    // for tables beyond tq_jenks_table_limit bytes, or when memory runs
+    // out; the complete columns kept stay valid.
     [[nodiscard]] bool breaks(std::span<const double> sorted, std::uint16_t class_nb, std::vector<float>& firsts,
                               tq_quant_progress& progress);
 
@@ -191,52 +196,50 @@ public:
     [[nodiscard]] bool holds(std::span<const double> sorted) const;
     // The complete columns (0 before any table was needed).
     std::size_t columns() const { return columns_; }
-    // The memory the tables and their values take.
+    // The memory the tables, their sums and their values take.
     std::size_t bytes() const;
     // VAR[row][column] and LCL[row][column] of a complete column.
     double total(std::size_t row, std::size_t column) const;
     std::uint32_t start(std::size_t row, std::size_t column) const;
 
 private:
-    // Complete columns up to `columns` (exclusive); one progress step per
-    // row.
+    // The prefix sums of the values (see quant_jenks.cpp); false when
+    // memory runs out.
+    bool prepare_sums();
+    // Complete columns up to `columns` (exclusive); false on a stop request
+    // or when memory runs out, the columns completed before staying.
     bool extend(std::size_t columns, tq_quant_progress& progress);
-    // LCL of the last row in a column whose column before it is complete.
-    std::uint32_t last_row_start(std::size_t column) const;
-    std::size_t at(std::size_t row, std::size_t column) const { return column * stride_ + pad + row; }
+    // LCL of the last row of a column whose column before it is complete;
+    // false on a stop request.
+    bool last_row_start(std::size_t column, tq_quant_progress& progress, std::uint32_t& start) const;
 
-    // Every column is kept with `pad` spare entries on both sides, so that
-    // eight rows read together never leave the table.
-    static constexpr std::size_t pad = 8;
     std::vector<double> values_;
+    // Prefix sums of the values and of their squares with their rounding
+    // errors, four runs of N + 1 doubles, then the reciprocals of the
+    // counts N .. 1; and, unless those sums are exact, the first value of
+    // the run of equal values each value ends.
+    std::vector<double> sums_;
+    std::vector<std::uint32_t> run_first_;
     std::size_t columns_ = 0;
-    std::size_t stride_ = 0;
+    // The columns one after the other, N entries each.
     std::vector<double> var_;
     std::vector<std::uint32_t> lcl_;
 };
 
-// The deviations d_i = s2 - s1 * s1 / w of the values v[0..i], for every i,
-// with s1 and s2 summed from v[i] down to v[0] in that order: the exact
-// doubles the Jenks table takes for its first column.
-std::vector<double> tq_jenks_leading_deviations(std::span<const double> sorted);
-// The deviations the Jenks walk of row i computes, d(b..i) for b = i, i - 1,
-// ..., i - steps + 1 (steps <= i + 1), with s1 and s2 summed from v[i]
-// down: computed eight rows at a time, as the tables compute them.
-std::vector<double> tq_jenks_row_deviations(std::span<const double> sorted, std::size_t i, std::size_t steps);
-// The Jenks walk works on vectors of 8, 4 or 2 doubles, the widest the
-// processor runs unless a narrower width is asked for (0 asks for the
-// widest again); the answer is the width now in use. Every width gives the
-// same tables; tests and benchmarks compare them.
+// The Jenks tables try the candidates of a row in vector lanes of 8, 4 or 2
+// doubles, the widest the processor runs unless a narrower width is asked
+// for (0 asks for the widest again); the answer is the width now in use.
+// Every width gives the same tables; tests and benchmarks compare them.
 std::size_t tq_jenks_vector_width(std::size_t wanted);
 
 // ---- goodness of a classification
 
 struct tq_quant_statistics {
     std::vector<std::uint32_t> counts;  // values per class
-    double jenks = 0;                   // mean over the classes of |w/m - w/c| (w width, m mean, c midpoint)
-    double tai = 0;                     // 1 - sum |m - x| / sum |mean - x|; 1 when the values are all equal
-    double inter_grp = 0;               // sum count (m - mean)^2 / (n - 1); 0 for one class
-    double intra_grp = 0;               // sum (x - m)^2 / (N - n); 0 when N <= n
+    double jenks_factor = 0;            // mean over the classes of |w/m - w/c| (w width, m mean, c midpoint)
+    double tai_factor = 0;              // 1 - sum |m - x| / sum |mean - x|; 1 when the values are all equal
+    double between_class_variance = 0;  // sum count (m - mean)^2 / (n - 1); 0 for one class
+    double within_class_variance = 0;   // sum (x - m)^2 / (N - n); 0 when N <= n
 };
 
 // From the class starts and the thresholds (n + 1 entries) of a

@@ -1,5 +1,6 @@
 // Goodness of a classification: counts per class, the Jenks and Tai
 // factors and the between- and within-class variances.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -40,16 +41,29 @@ bool tq_quant_compute_statistics(std::span<const double> sorted, std::span<const
     }
 
     // Tai: deviations from the class means against deviations from the
-    // overall mean, walking the values class by class.
+    // overall mean; within: squared deviations from the class means. One
+    // walk over the values, class by class, each sum in value order, the
+    // progress told a block at a time (a step per value and sum). No
+    // degree of freedom is left for the within variance when there are no
+    // more values than classes.
+    const bool has_within = count > n;
+    constexpr std::uint32_t block = 4096;
     double from_classes = 0;
     double from_mean = 0;
+    double within = 0;
     {
         std::size_t p = 0;
         for (std::size_t j = 0; j < n; ++j) {
-            for (std::uint32_t k = 0; k < counts[j]; ++k, ++p) {
-                if (!progress.step()) return false;
-                from_classes += std::fabs(means[j] - sorted[p]);
-                from_mean += std::fabs(mean_all - sorted[p]);
+            const double mean = means[j];
+            for (std::uint32_t k = 0; k < counts[j];) {
+                const std::uint32_t end = std::min(counts[j], k + block);
+                if (!progress.steps(std::uint64_t(end - k) * (has_within ? 2 : 1))) return false;
+                for (; k < end; ++k, ++p) {
+                    const double v = sorted[p];
+                    from_classes += std::fabs(mean - v);
+                    from_mean += std::fabs(mean_all - v);
+                    within += (v - mean) * (v - mean);
+                }
             }
         }
     }
@@ -61,26 +75,17 @@ bool tq_quant_compute_statistics(std::span<const double> sorted, std::span<const
         between /= double(n - 1);
     }
 
-    // Within: no degree of freedom is left when there are no more values
-    // than classes.
-    double within = 0;
-    if (count <= n) {
-        progress.complete();
-    } else {
-        std::size_t p = 0;
-        for (std::size_t j = 0; j < n; ++j) {
-            for (std::uint32_t k = 0; k < counts[j]; ++k, ++p) {
-                if (!progress.step()) return false;
-                within += (sorted[p] - means[j]) * (sorted[p] - means[j]);
-            }
-        }
+    if (has_within)
         within /= double(count - n);
+    else {
+        within = 0;
+        progress.complete();
     }
 
     out.counts = std::move(counts);
-    out.jenks = jenks / double(n);
-    out.tai = from_mean == 0 ? 1.0 : 1.0 - from_classes / from_mean;
-    out.inter_grp = between;
-    out.intra_grp = within;
+    out.jenks_factor = jenks / double(n);
+    out.tai_factor = from_mean == 0 ? 1.0 : 1.0 - from_classes / from_mean;
+    out.between_class_variance = between;
+    out.within_class_variance = within;
     return true;
 }

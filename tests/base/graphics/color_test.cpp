@@ -11,6 +11,7 @@
 #include "base/graphics/color.h"
 #include "base/system/alloc.h"
 #include "base/text/string.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST(Color, ConversionsTruncate) {
 // of a whole step: at most one, and rarely. The differences are counted
 // and the first ones printed.
 TEST(Color, AgreesWithColorsys) {
-    std::ifstream in(OSTREL_FIXTURES "/color/reference.txt");
+    std::ifstream in(ostrel_test::fixture_file("color/reference.txt"));
     ASSERT_TRUE(in.good());
     std::string line;
     int rows[2] = {0, 0}, differ[2] = {0, 0};

@@ -10,6 +10,7 @@
 #include "base/graphics/font_catalogue.h"
 #include "base/graphics/image.h"
 #include "base/io/files.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/renamed_font.h"
 #include "tests/support/scratch_folder.h"
 
@@ -67,7 +68,7 @@ protected:
 TEST_F(FontCatalogue, FamiliesAndStylesAgreeWithFcScan) {
     scan_system_fonts();
     auto faces = faces_by_file();
-    std::ifstream listing(std::string(OSTREL_FIXTURES) + "/fonts/fc_listing.txt");
+    std::ifstream listing(ostrel_test::fixture_file("fonts/fc_listing.txt"));
     ASSERT_TRUE(listing);
     std::string line;
     int checked = 0;

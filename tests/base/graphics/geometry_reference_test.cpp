@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/graphics/vector.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ struct reference {
 const reference& load() {
     static reference ref = [] {
         reference r;
-        std::ifstream in(OSTREL_FIXTURES "/geometry/reference.txt");
+        std::ifstream in(ostrel_test::fixture_file("geometry/reference.txt"));
         EXPECT_TRUE(in.good());
         std::string line;
         ref_shape* shape = nullptr;

@@ -9,6 +9,7 @@
 
 #include "base/system/alloc.h"
 #include "base/text/string.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::string built(kel_path* path, std::int16_t style) {
 }
 
 std::vector<std::vector<std::string>> table_rows() {
-    std::ifstream in(OSTREL_FIXTURES "/path/path_table.tsv");
+    std::ifstream in(ostrel_test::fixture_file("path/path_table.tsv"));
     std::vector<std::vector<std::string>> rows;
     std::string line;
     while (std::getline(in, line)) {

@@ -9,6 +9,7 @@
 #include "base/io/base64.h"
 #include "base/system/alloc.h"
 #include "base/text/string.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ std::string hex_bytes(const std::string& hex) {
 // characters) decode to the same bytes. The output length is the bit count
 // over 8 rounded up, so padding leaves one trailing zero byte.
 TEST(Base64, DecodesPythonEncodedBlobs) {
-    std::ifstream in(std::string(OSTREL_FIXTURES) + "/base64/base64_cases.txt");
+    std::ifstream in(ostrel_test::fixture_file("base64/base64_cases.txt"));
     ASSERT_TRUE(in);
     auto crypt = kel_make<kel_crypt>();
     std::string hex, text;

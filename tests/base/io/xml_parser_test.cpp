@@ -8,6 +8,7 @@
 #include "base/io/xml_parser.h"
 #include "base/system/alloc.h"
 #include "base/text/string.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -284,7 +285,7 @@ TEST(XmlParser, ReadsRealFiles) {
     for (const char* name : {"fonts.conf", "45-latin.conf", "gml_registry.xml", "bag_template.xml", "pds4_template.xml",
                              "netcdf_config.xsd"}) {
         SCOPED_TRACE(name);
-        std::ifstream in(std::string(OSTREL_FIXTURES) + "/xml/" + name, std::ios::binary);
+        std::ifstream in(ostrel_test::fixture_file(std::string("xml/") + name), std::ios::binary);
         ASSERT_TRUE(in);
         std::stringstream buffer;
         buffer << in.rdbuf();

@@ -9,6 +9,7 @@
 #include "base/system/alloc.h"
 #include "base/system/date.h"
 #include "base/text/string.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ TEST_F(LocalTime, WeekdayNamesAndAdd) {
 // Against time values and local fields worked out from the daylight-saving
 // rule and checked with date(1) (tests/fixtures/date/gen_dates.py).
 TEST_F(LocalTime, AgreesWithTheReference) {
-    std::ifstream in(OSTREL_FIXTURES "/date/reference.txt");
+    std::ifstream in(ostrel_test::fixture_file("date/reference.txt"));
     ASSERT_TRUE(in.good());
     std::string line;
     int times = 0, locals = 0, changes = 0;

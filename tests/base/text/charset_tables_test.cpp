@@ -12,6 +12,7 @@
 #include "base/containers/hash_table.h"
 #include "base/system/alloc.h"
 #include "base/text/charset_tables.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ using ref_table = std::map<std::uint32_t, ref_row>;  // own code -> row
 
 std::map<std::string, ref_table> load_reference() {
     std::map<std::string, ref_table> out;
-    std::ifstream in(OSTREL_FIXTURES "/charsets/charsets.txt");
+    std::ifstream in(ostrel_test::fixture_file("charsets/charsets.txt"));
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/text/string.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST(NumberText, ShortAndDisplayFormsOfTheWorkedExamples) {
 // Every value of the reference table (written by gen_number_forms.py from
 // its own implementation of the forms) gives the same two texts.
 TEST(NumberText, FormsAgreeWithTheReferenceTable) {
-    std::ifstream in(OSTREL_FIXTURES "/number_text/number_forms.txt");
+    std::ifstream in(ostrel_test::fixture_file("number_text/number_forms.txt"));
     ASSERT_TRUE(in) << "missing fixture";
     std::string line;
     int rows = 0;
@@ -282,7 +283,7 @@ TEST(NumberText, ParseIntegers) {
 // Accepted inputs give what strtod gives (the reference table holds
 // Python's correctly rounded values); refused inputs leave the value.
 TEST(NumberText, ParseDoubleAgreesWithTheReference) {
-    std::ifstream in(OSTREL_FIXTURES "/number_text/parse_double.txt");
+    std::ifstream in(ostrel_test::fixture_file("number_text/parse_double.txt"));
     ASSERT_TRUE(in) << "missing fixture";
     std::string line;
     int rows = 0, refused = 0;

@@ -10,6 +10,7 @@
 #include "base/containers/hash_table.h"
 #include "base/system/alloc.h"
 #include "base/text/string.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ TEST(String, Utf8SurrogateWrittenAsReplacement) {
 // Strict acceptance, compared with Python's strict decoder on random bytes
 // (tests/fixtures/charsets/utf8_cases.txt).
 TEST(String, Utf8ReaderMatchesStrictDecoder) {
-    std::ifstream in(OSTREL_FIXTURES "/charsets/utf8_cases.txt");
+    std::ifstream in(ostrel_test::fixture_file("charsets/utf8_cases.txt"));
     ASSERT_TRUE(in);
     std::string line;
     int cases = 0, accepted = 0;
@@ -257,7 +258,8 @@ TEST(String, RoundTripThroughUtf8) {
 // to_utf8 reads the text get_utf8 gives up to its first NUL, without
 // touching the string: every code of every charset, embedded 0 units (the
 // units after one are not converted), lone surrogates, a code beyond
-// U+10FFFF anywhere (no text at all), the empty string.
+// U+10FFFF anywhere (no text at all), the empty string. append_utf8_to
+// adds the same text after what its string holds, or nothing.
 TEST(String, ToUtf8IsTheTextOfGetUtf8) {
     std::vector<kel_string*> cases;
     const auto add = [&](std::initializer_list<std::uint32_t> list, std::int16_t charset) {
@@ -281,6 +283,9 @@ TEST(String, ToUtf8IsTheTextOfGetUtf8) {
     }
     for (kel_string* s : cases) {
         const std::string fast = s->to_utf8();
+        std::string appended = "before";
+        s->append_utf8_to(appended);
+        EXPECT_EQ(appended, "before" + fast);
         const std::uint32_t length_before = s->utf8_length();
         EXPECT_EQ(fast, std::string(s->get_utf8())) << s->charset_id() << " " << s->length();
         EXPECT_EQ(length_before, 0u);

@@ -12,6 +12,7 @@
 #include "base/system/date.h"
 #include "base/text/intern.h"
 #include "tests/base/tree/data_tree_support.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 using namespace dt_test;
@@ -704,7 +705,7 @@ namespace {
 // a Windows drive path and a network path, a colour in the 0-to-1 layout.
 TEST_F(DataTreeText, DocumentOfAnOlderVersionLoads) {
     kel_path path;
-    ASSERT_TRUE(path.set_native_text(OSTREL_FIXTURES "/data_tree/old_document.tq"));
+    ASSERT_TRUE(path.set_native_text(ostrel_test::fixture_file("data_tree/old_document.tq").c_str()));
     kel_owned<kel_error> error = kel_make<kel_error>();
     tree_ptr doc(kel_data_tree_read_file(&path, error.get()));
     ASSERT_TRUE(doc) << report(error.get());

@@ -15,6 +15,7 @@
 #include "base/text/error.h"
 #include "base/tree/data_tree.h"
 #include "tests/base/tree/data_tree_support.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 using namespace dt_test;
@@ -23,7 +24,7 @@ namespace {
 
 class XmlDataTree : public data_tree_test {};
 
-std::string fixture(const char* name) { return std::string(OSTREL_FIXTURES) + "/xml/" + name; }
+std::string fixture(const char* name) { return ostrel_test::fixture_file(std::string("xml/") + name); }
 
 // True when xmllint is missing (the check is then skipped) or accepts the
 // file as well-formed.

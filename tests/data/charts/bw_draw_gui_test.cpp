@@ -21,7 +21,6 @@
 #include "geometry/objects/vpoly.h"
 #include "geometry/objects/vtext.h"
 #include "tests/data/charts/bw_records.h"
-#include "tests/data/gui_environment.h"
 #include "tests/widgets/gui_support.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "data/excel/compound_file.h"
 #include "tests/data/excel/biff_builder.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -233,9 +234,9 @@ TEST(CompoundFile, MountingANamedFile) {
     ole_error code;
     EXPECT_FALSE(ole_fs::mount("/nonexistent/folder/book.xls", code));
     EXPECT_EQ(code, ole_error::cannot_open);
-    EXPECT_FALSE(ole_fs::mount(OSTREL_FIXTURES "/data/excel", code));  // a folder
+    EXPECT_FALSE(ole_fs::mount(ostrel_test::fixture_path("data/excel").c_str(), code));  // a folder
     EXPECT_EQ(code, ole_error::cannot_open);
-    auto fs = ole_fs::mount(OSTREL_FIXTURES "/data/excel/biff8_types.xls", code);
+    auto fs = ole_fs::mount(ostrel_test::fixture_file("data/excel/biff8_types.xls").c_str(), code);
     ASSERT_TRUE(fs) << int(code);
     const ole_entry* e = fs->find("/Workbook", code);
     ASSERT_TRUE(e);

@@ -17,6 +17,7 @@
 #include "data/excel/workbook.h"
 #include "data/excel/xls_file.h"
 #include "tests/data/excel/biff_builder.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ std::string g15(double v) {
 }
 
 void expect_like_reference(const std::string& name) {
-    const std::string base = std::string(OSTREL_FIXTURES) + "/data/excel/" + name;
+    const std::string base = ostrel_test::fixture_path("data/excel/" + name);
     int version = 0;
     const std::vector<ref_sheet> reference = load_reference(base + ".ref", version);
     ASSERT_FALSE(reference.empty()) << name;
@@ -168,7 +169,7 @@ TEST(WorkbookReference, Biff5WrittenBySsconvert) { expect_like_reference("biff5_
 
 TEST(WorkbookReference, IntegerTextsFollowTheirRecord) {
     xls_workbook wb;
-    ASSERT_TRUE(wb.open(OSTREL_FIXTURES "/data/excel/biff8_types.xls"));
+    ASSERT_TRUE(wb.open(ostrel_test::fixture_file("data/excel/biff8_types.xls").c_str()));
     EXPECT_EQ(text_at(wb, 1, 2, 1), "3");    // RK
     EXPECT_EQ(text_at(wb, 0, 1, 2), " 7");   // MULRK integers
     EXPECT_EQ(text_at(wb, 0, 7, 0), " -5");  // MULRK integers
@@ -487,13 +488,13 @@ TEST(WorkbookPieces, LargeStreamsReadLikeTheWholeStream) {
 
 // Readers share nothing: several threads read several workbooks at once.
 TEST(WorkbookThreads, ReadersAreIndependent) {
-    const char* files[] = {OSTREL_FIXTURES "/data/excel/biff8_types.xls",
-                           OSTREL_FIXTURES "/data/excel/biff8_formulas.xls",
-                           OSTREL_FIXTURES "/data/excel/biff5_formulas.xls"};
+    const std::string files[] = {ostrel_test::fixture_file("data/excel/biff8_types.xls"),
+                                 ostrel_test::fixture_file("data/excel/biff8_formulas.xls"),
+                                 ostrel_test::fixture_file("data/excel/biff5_formulas.xls")};
     std::vector<std::string> expected;
-    for (const char* f : files) {
+    for (const std::string& f : files) {
         xls_workbook wb;
-        ASSERT_TRUE(wb.open(f));
+        ASSERT_TRUE(wb.open(f.c_str()));
         expected.push_back(text_at(wb, 0, 1, 1) + "|" + text_at(wb, wb.last_slot_index(), 0, 0));
     }
     std::vector<int> mismatches(6, 0);
@@ -503,7 +504,7 @@ TEST(WorkbookThreads, ReadersAreIndependent) {
             for (int i = 0; i < 5; ++i) {
                 xls_workbook wb;
                 const int k = (t + i) % 3;
-                if (!wb.open(files[k]) ||
+                if (!wb.open(files[k].c_str()) ||
                     text_at(wb, 0, 1, 1) + "|" + text_at(wb, wb.last_slot_index(), 0, 0) != expected[k])
                     ++mismatches[t];
             }

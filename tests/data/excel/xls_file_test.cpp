@@ -12,6 +12,7 @@
 #include "catalogue/local.h"
 #include "data/excel/xls_file.h"
 #include "tests/data/excel/biff_builder.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -83,7 +84,7 @@ std::vector<std::string> id_texts(const kel_xls_file& f) {
 // ---------------------------------------------------------------- the xlwt workbook
 
 TEST_F(XlsFile, SheetsTitlesAndPreviewOfARealWorkbook) {
-    kel_owned<kel_xls_file> f = open_file(OSTREL_FIXTURES "/data/excel/biff8_types.xls");
+    kel_owned<kel_xls_file> f = open_file(ostrel_test::fixture_file("data/excel/biff8_types.xls"));
     ASSERT_TRUE(f && f->is_open());
 
     kel_list* names = f->get_sheet_names();
@@ -322,7 +323,7 @@ TEST_F(XlsFile, OpeningFailures) {
 
     // A second opening replaces the first workbook.
     kel_owned<kel_xls_file> g = open_sheets({{"One", biff::number(0, 0, 1)}});
-    EXPECT_TRUE(path->set_native_text(OSTREL_FIXTURES "/data/excel/biff5_formulas.xls"));
+    EXPECT_TRUE(path->set_native_text(ostrel_test::fixture_file("data/excel/biff5_formulas.xls").c_str()));
     ASSERT_TRUE(g->open(path.get()));
     auto names = texts_of(g->get_sheet_names());
     ASSERT_FALSE(names.empty());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/math/matrix.h"
+#include "tests/support/fixtures.h"
 
 struct reference_section {
     std::uint32_t rows = 0;
@@ -33,7 +34,9 @@ struct reference_section {
 
 using reference_case = std::map<std::string, reference_section>;
 
-inline std::string math_fixture(const std::string& name) { return std::string(OSTREL_FIXTURES) + "/data/math/" + name; }
+inline std::string math_fixture(const std::string& name) {
+    return ostrel_test::fixture_file(std::string("data/math/") + name);
+}
 
 inline double parse_reference_number(const std::string& text) { return text == "NaN" ? std::nan("") : std::stod(text); }
 
@@ -68,6 +71,7 @@ inline std::vector<std::pair<std::string, reference_case>> read_reference_cases(
         if (vector) section.rows = 1;
         cases.back().second[tag] = std::move(section);
     }
+    (void)ostrel_test::fixture_loaded(!cases.empty(), path);
     return cases;
 }
 

@@ -1,9 +1,8 @@
-// What the tests of the data sheet on the virtual display share: the
-// process-wide services and the toolkit (tests/data/gui_environment.h, one
-// environment per program, whichever test files include this), a shown
-// frame holding a sheet and its record label, event pumping, real typing
-// and clicking through the toolkit's action simulator, and modal dialogs
-// answered by a hook.
+// What the tests of the data sheet on the virtual display share (the
+// process-wide services and the toolkit come from the program's shared
+// environment, tests/support/test_environment.h): a shown frame holding a sheet and its
+// record label, event pumping, real typing and clicking through the
+// toolkit's action simulator, and modal dialogs answered by a hook.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,7 +33,6 @@
 #include "catalogue/local.h"
 #include "data/sheet/sheet_displayer.h"
 #include "data/sheet/sheet_table.h"
-#include "tests/data/gui_environment.h"
 
 namespace sheet_test {
 

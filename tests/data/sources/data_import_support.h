@@ -20,6 +20,7 @@
 #include "base/tree/data_tree.h"
 #include "catalogue/local.h"
 #include "data/sources/data_import.h"
+#include "tests/support/fixtures.h"
 
 namespace data_import_test {
 
@@ -37,7 +38,7 @@ inline kel_owned<kel_path> native_path(const std::string& name) {
     return path;
 }
 
-inline std::string fixture(const std::string& name) { return std::string(OSTREL_FIXTURES) + "/" + name; }
+inline std::string fixture(const std::string& name) { return ostrel_test::fixture_file(name); }
 
 // An id table that knows the ids (UTF-8), keyed in code page 1252.
 class id_table {

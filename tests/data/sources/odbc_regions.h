@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 class odbc_regions {
@@ -39,7 +40,7 @@ private:
             sqlite3_close(db);
             return;
         }
-        const std::string sql = read_bytes(std::string(OSTREL_FIXTURES) + "/data/sources/odbc/regions.sql");
+        const std::string sql = read_bytes(ostrel_test::fixture_file("data/sources/odbc/regions.sql"));
         const bool loaded = !sql.empty() && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_close(db);
         if (!loaded) return;
@@ -63,7 +64,7 @@ public:
     // UTF-8 fields.
     static std::vector<std::vector<std::string>> reference(const std::string& file) {
         std::vector<std::vector<std::string>> rows;
-        std::istringstream in(read_bytes(std::string(OSTREL_FIXTURES) + "/data/sources/odbc/" + file));
+        std::istringstream in(read_bytes(ostrel_test::fixture_file(std::string("data/sources/odbc/") + file)));
         for (std::string line; std::getline(in, line);) {
             std::vector<std::string> fields;
             std::size_t start = 0;

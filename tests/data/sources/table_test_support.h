@@ -14,6 +14,7 @@
 #include "base/io/path.h"
 #include "base/text/error.h"
 #include "base/text/string.h"
+#include "tests/support/fixtures.h"
 
 inline std::string utf8_of(kel_string* s) { return s ? std::string(s->get_utf8()) : std::string("<null>"); }
 
@@ -87,6 +88,6 @@ private:
     int mark_ = 1;
 };
 
-inline std::string fixture_path(const std::string& name) {
-    return std::string(OSTREL_FIXTURES) + "/data/sources/" + name;
-}
+// Stems and optional companions among them: no check here; the tests assert
+// what they read.
+inline std::string fixture_path(const std::string& name) { return ostrel_test::fixture_path("data/sources/" + name); }

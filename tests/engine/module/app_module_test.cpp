@@ -245,12 +245,12 @@ TEST(module_entities, objects_sharing_an_id_make_one_entity_at_its_head_objects_
 TEST(module_entities, row_labels_join_id_and_name_in_any_reading_order) {
     owned_group g;
     map_module* m = make_map(g.get(), {{"12", "North", 1}, {"13", nullptr, 1}, {"", "South", 2}, {"", nullptr, 1}});
-    // The last two share the empty id: one entity.
-    ASSERT_EQ(m->get_row_count(), 3u);
-    const std::vector<std::string> expected = {"12-North", "13", "-South"};
-    for (std::uint32_t row : {1u, 2u, 3u, 1u, 3u, 2u, 2u, 3u})
+    // The last two have an empty id: each is an entity of its own.
+    ASSERT_EQ(m->get_row_count(), 4u);
+    const std::vector<std::string> expected = {"12-North", "13", "-South", ""};
+    for (std::uint32_t row : {1u, 2u, 3u, 4u, 1u, 3u, 2u, 4u, 2u, 3u})
         EXPECT_EQ(label(m, row), expected[row - 1]) << "row " << row;
-    EXPECT_EQ(label(m, 4), "");
+    EXPECT_EQ(label(m, 5), "");
     EXPECT_EQ(label(m, 0), "");
     EXPECT_EQ(label(m, 1), "12-North");
 }

@@ -21,10 +21,11 @@
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
 #include "tests/geometry/objects/shp_rings.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
-const std::string folder = std::string(OSTREL_FIXTURES) + "/geometry/";
+const std::string folder = ostrel_test::fixture_path("geometry/");
 
 struct geos_polygon {
     int holes = 0;
@@ -45,7 +46,7 @@ struct grouping {
 };
 
 std::vector<grouping> read_reference() {
-    std::ifstream in(folder + "merge/merge.txt");
+    std::ifstream in(ostrel_test::fixture_file("geometry/merge/merge.txt"));
     std::vector<grouping> out;
     std::string line, word;
     while (std::getline(in, line)) {

@@ -20,10 +20,11 @@
 #include "geometry/objects/vpoly.h"
 #include "tests/geometry/objects/shp_rings.h"
 #include "tests/geometry/test_objects.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
-const std::string fixtures = OSTREL_FIXTURES "/geometry";
+const std::string fixtures = ostrel_test::fixture_path("geometry");
 
 kel_owned<kel_vpoly> polygon(std::initializer_list<std::pair<double, double>> xy) {
     kel_owned<kel_vpoly> p = kel_make<kel_vpoly>();
@@ -256,7 +257,7 @@ struct hull_ref {
 };
 
 std::vector<hull_ref> read_hulls() {
-    std::ifstream in(fixtures + "/zones/hulls.txt");
+    std::ifstream in(ostrel_test::fixture_file("geometry/zones/hulls.txt"));
     std::vector<hull_ref> sets;
     std::string line;
     while (std::getline(in, line)) {

@@ -10,6 +10,7 @@
 #include "geometry/objects/vect_list.h"
 #include "tests/geometry/algorithms/polygon_fixtures.h"
 #include "tests/geometry/objects/shp_rings.h"
+#include "tests/support/fixtures.h"
 
 using namespace poly_test;
 
@@ -158,7 +159,7 @@ TEST(smooth_borders, random_degenerate_outlines_end_closed) {
 // longer), every county is a simple polygon, and merging the smoothed
 // counties loses no area to gaps or overlaps.
 TEST(smooth_borders, north_carolina_counties_stay_joined_and_simple) {
-    const auto records = shp_test::read_polygon_rings(std::string(OSTREL_FIXTURES) + "/geometry/polygons/nc.shp");
+    const auto records = shp_test::read_polygon_rings(ostrel_test::fixture_file("geometry/polygons/nc.shp"));
     ASSERT_EQ(records.size(), 100u);
     owned_list l;
     std::vector<kel_vpoly*> rings;

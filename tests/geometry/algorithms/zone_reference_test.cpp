@@ -20,17 +20,18 @@
 #include "geometry/algorithms/zone_pairs.h"
 #include "geometry/objects/vpoly.h"
 #include "tests/geometry/objects/shp_rings.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
-const std::string fixtures = OSTREL_FIXTURES "/geometry";
+const std::string fixtures = ostrel_test::fixture_path("geometry");
 
 using neighbour_lists = std::vector<std::vector<int>>;
 
 // neighbours.txt: "dataset NAME RULE ZONES LINKS", one "Z: N1 N2 ..." line
 // per zone, "end".
 std::map<std::string, neighbour_lists> read_reference() {
-    std::ifstream in(fixtures + "/zones/neighbours.txt");
+    std::ifstream in(ostrel_test::fixture_file("geometry/zones/neighbours.txt"));
     std::map<std::string, neighbour_lists> out;
     std::string line;
     neighbour_lists* current = nullptr;

@@ -12,10 +12,11 @@
 #include "base/graphics/graphic_attributes.h"
 #include "geometry/objects/vpoly.h"
 #include "tests/geometry/objects/shp_rings.h"
+#include "tests/support/fixtures.h"
 
 namespace nc_page {
 
-inline std::string shapefile() { return std::string(OSTREL_FIXTURES) + "/geometry/polygons/nc.shp"; }
+inline std::string shapefile() { return ostrel_test::fixture_file("geometry/polygons/nc.shp"); }
 
 // The world rectangle of the page (degrees of longitude and latitude).
 inline kel_bounds world() { return kel_bounds({-84.5, 33.7, 0}, {-75.3, 36.8, 0}); }

@@ -23,28 +23,6 @@
 
 namespace {
 
-class gui_environment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_TRUE(kel_create_charset_tables());
-        ASSERT_TRUE(kel_create_string_pool());
-        ASSERT_TRUE(kel_color_pool_init());
-        static char arg0[] = "geometry_gui_tests";
-        static char* argv[] = {arg0, nullptr};
-        int argc = 1;
-        wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-    }
-    void TearDown() override {
-        wxEntryCleanup();
-        kel_color_pool_cleanup();
-        kel_destroy_string_pool();
-        kel_destroy_charset_tables();
-    }
-};
-
-[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new gui_environment);
-
 // Draws the page on a white memory bitmap as a window does.
 bool screen_picture(device_page& page, kel_image& out) {
     wxBitmap bitmap(page.width(), page.height(), 24);

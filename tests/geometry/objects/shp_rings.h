@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fixtures.h"
+
 namespace shp_test {
 
 struct ring {
@@ -19,7 +21,7 @@ struct ring {
 };
 
 // One entry per record; a null shape has no rings. Empty on a read error.
-inline std::vector<std::vector<ring>> read_polygon_rings(const std::string& path) {
+inline std::vector<std::vector<ring>> read_polygon_records(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto big32 = [&](std::size_t at) {
@@ -64,6 +66,14 @@ inline std::vector<std::vector<ring>> read_polygon_rings(const std::string& path
             records.back().push_back(std::move(r));
         }
     }
+    return records;
+}
+
+// The same for a fixture: a read error fails the running test, naming the
+// file.
+inline std::vector<std::vector<ring>> read_polygon_rings(const std::string& path) {
+    std::vector<std::vector<ring>> records = read_polygon_records(path);
+    (void)ostrel_test::fixture_loaded(!records.empty(), path);
     return records;
 }
 

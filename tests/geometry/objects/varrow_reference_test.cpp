@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "geometry/objects/varrow.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST(ArrowReference, OutlinesAreValidAndHoldTheirShaft) {
         GTEST_SKIP() << "outlines written to " << dump;
     }
 
-    const auto fixture = read_fixture(std::string(OSTREL_FIXTURES) + "/geometry/arrows/arrows.txt");
+    const auto fixture = read_fixture(ostrel_test::fixture_file("geometry/arrows/arrows.txt"));
     ASSERT_EQ(fixture.size(), std::size(cases));
     for (const arrow_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -158,6 +158,11 @@ TEST(VectList, EntitiesLinkToTheirMainObject) {
         {"lines by length", test_box::kind::open_poly, {{"R", 10}, {"R", 30}, {"R", 20}}, {1, 1, 1}},
         {"points in list order", test_box::kind::point, {{"P", 1}, {"P", 9}, {"Q", 2}}, {0, 0, 2}},
         {"objects without identifier keep their link", test_box::kind::closed_poly, {{nullptr, 4}, {"A", 1}}, {-1, 1}},
+        {"an empty identifier stands alone",
+         test_box::kind::closed_poly,
+         {{"", 4}, {"A", 1}, {"", 9}, {"A", 2}},
+         {0, 3, 2, 3}},
+        {"empty identifiers of points too", test_box::kind::point, {{"", 1}, {"", 1}}, {0, 1}},
     };
     for (const row& r : rows) {
         owned_list l;
@@ -192,8 +197,9 @@ TEST(VectList, EntitiesLinkToTheirMainObject) {
 
 // The entity links against those of a hash table keyed by the identifiers'
 // key bytes, on the same sorted order: identifiers that differ only in
-// their charset label make two entities, empty identifiers one, and equal
-// measures keep whatever order the sort gives them.
+// their charset label make two entities, an empty identifier makes its
+// object an entity of its own, and equal measures keep whatever order the
+// sort gives them.
 TEST(VectList, EntitiesAsAHashTableOfKeyBytesMakesThem) {
     std::mt19937 random(33);
     for (int round = 0; round < 20; ++round) {
@@ -222,6 +228,10 @@ TEST(VectList, EntitiesAsAHashTableOfKeyBytesMakesThem) {
         for (const auto& [measure, o] : keyed) {
             const kel_gid* id = o->get_id();
             if (!id || !id->text) continue;
+            if (id->text->length() == 0) {
+                expected[o] = o;
+                continue;
+            }
             auto* main = static_cast<kel_vect_object*>(mains.get_object_key(id->text));
             if (!main) {
                 main = o;
@@ -281,6 +291,26 @@ TEST(VectList, SharingAndDisposal) {
     l->delete_all();
     EXPECT_EQ(l->count(), 0u);
     expect_box(l->bounds, 0, 0, 0, 0);
+}
+
+// Every list has a serial of its own, its clones and a list made where a
+// freed one was included.
+TEST(VectList, EveryListHasItsOwnSerial) {
+    owned_list first;
+    owned_list second;
+    EXPECT_NE(first->serial(), second->serial());
+    kel_owned<kel_vect_list> copy(first->clone());
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy->serial(), first->serial());
+    const std::uint64_t old = copy->serial();
+    const void* where = copy.get();
+    copy.reset();
+    for (int i = 0; i < 16; ++i) {
+        kel_owned<kel_vect_list> again = kel_make<kel_vect_list>();
+        ASSERT_TRUE(again);
+        if (again.get() == where) EXPECT_NE(again->serial(), old);
+        EXPECT_GT(again->serial(), old);
+    }
 }
 
 }  // namespace

@@ -31,11 +31,14 @@
 #include "tests/geometry/devices/emf_reader.h"
 #include "tests/geometry/devices/emf_render.h"
 #include "tests/geometry/devices/recording_devices.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(OSTREL_FIXTURES) + "/geometry/images/" + name; }
+std::string fixture(const std::string& name) {
+    return ostrel_test::fixture_file(std::string("geometry/images/") + name);
+}
 
 struct px {
     int r, g, b, a;  // a: GD's alpha

@@ -17,13 +17,14 @@
 #include "geometry/screen/wx_display_image.h"
 #include "geometry/screen/wx_screen_device.h"
 #include "tests/geometry/device_harness.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
 kel_vimage* loaded(const std::string& name, double x0, double y0, double x1, double y1) {
     kel_vimage* image = kel_create<kel_vimage>();
     kel_path p;
-    const std::string file = std::string(OSTREL_FIXTURES) + "/geometry/images/" + name;
+    const std::string file = ostrel_test::fixture_file(std::string("geometry/images/") + name);
     EXPECT_TRUE(p.set_native_text(file.c_str()));
     EXPECT_TRUE(name.ends_with(".png") ? image->load_png(&p) : image->load_jpeg(&p)) << name;
     image->bounds.set_2d(x0, y0, x1, y1);

@@ -20,11 +20,14 @@
 #include "catalogue/local.h"
 #include "geometry/objects/picture_decode.h"
 #include "geometry/objects/vimage.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(OSTREL_FIXTURES) + "/geometry/images/" + name; }
+std::string fixture(const std::string& name) {
+    return ostrel_test::fixture_file(std::string("geometry/images/") + name);
+}
 
 std::vector<std::uint8_t> bytes_of(const std::string& file) {
     std::ifstream in(file, std::ios::binary);

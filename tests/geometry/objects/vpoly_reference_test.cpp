@@ -19,6 +19,7 @@
 
 #include "geometry/objects/vpoly.h"
 #include "tests/geometry/objects/shp_rings.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ struct reference {
     std::vector<case_ref> cases;
 };
 
-std::string folder() { return std::string(OSTREL_FIXTURES) + "/geometry/polygons/"; }
+std::string folder() { return ostrel_test::fixture_path("geometry/polygons/"); }
 
 // Numbers in shortest round-trip form, "nan" included.
 double number(std::istringstream& in) {
@@ -73,7 +74,7 @@ double number(std::istringstream& in) {
 const reference& load() {
     static const reference ref = [] {
         reference r;
-        std::ifstream in(folder() + "polygons.txt");
+        std::ifstream in(ostrel_test::fixture_file("geometry/polygons/polygons.txt"));
         EXPECT_TRUE(in.good());
         std::string line;
         std::vector<probe>* probes = nullptr;

@@ -18,6 +18,7 @@
 
 #include "geometry/objects/vpoly.h"
 #include "geometry/objects/vrect.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ struct reference {
 
 reference read_reference() {
     reference ref;
-    std::ifstream in(std::string(OSTREL_FIXTURES) + "/geometry/clip/clip.txt");
+    std::ifstream in(ostrel_test::fixture_file("geometry/clip/clip.txt"));
     EXPECT_TRUE(in) << "clip.txt missing";
     std::string line;
     while (std::getline(in, line)) {

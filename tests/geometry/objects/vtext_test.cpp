@@ -17,6 +17,7 @@
 #include "geometry/objects/vtext.h"
 #include "geometry/viewmodel/view_model.h"
 #include "tests/geometry/device_harness.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -27,7 +28,7 @@ const std::string liberation = "/usr/share/fonts/truetype/liberation";
 class shaped_widths {
 public:
     shaped_widths() {
-        std::ifstream in(std::string(OSTREL_FIXTURES) + "/text_layout/widths.txt");
+        std::ifstream in(ostrel_test::fixture_file("text_layout/widths.txt"));
         std::string line;
         while (std::getline(in, line)) {
             if (line.empty() || line[0] == '#') continue;

@@ -14,6 +14,7 @@
 
 #include "geometry/projections/proj_formulas.h"
 #include "geometry/projections/proj_params.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ struct reference {
 const reference& load() {
     static const reference ref = [] {
         reference r;
-        std::ifstream in(std::string(OSTREL_FIXTURES) + "/projections/reference.txt");
+        std::ifstream in(ostrel_test::fixture_file("projections/reference.txt"));
         std::string line;
         reference_case* current = nullptr;
         while (std::getline(in, line)) {

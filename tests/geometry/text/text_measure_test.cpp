@@ -11,6 +11,7 @@
 #include "base/io/files.h"
 #include "geometry/text/text_measure.h"
 #include "geometry/viewmodel/view_model.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -26,7 +27,7 @@ struct extent_case {
 
 std::vector<extent_case> read_cases() {
     std::vector<extent_case> out;
-    std::ifstream in(std::string(OSTREL_FIXTURES) + "/text_measure/text_extents.txt");
+    std::ifstream in(ostrel_test::fixture_file("text_measure/text_extents.txt"));
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;

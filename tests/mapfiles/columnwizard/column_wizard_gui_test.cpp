@@ -25,12 +25,13 @@
 
 #include "base/io/path.h"
 #include "mapfiles/columnwizard/column_wizard.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
 using table = std::vector<std::vector<std::string>>;
 
-std::string fixture(const std::string& name) { return std::string(OSTREL_FIXTURES) + "/" + name; }
+std::string fixture(const std::string& name) { return ostrel_test::fixture_file(name); }
 std::string text_of(const wxString& s) { return std::string(s.ToUTF8().data()); }
 
 // A tab-separated table of the fixtures, one row a line.
@@ -307,7 +308,7 @@ TEST_F(wizard_fixture, titled_and_labelled_from_the_catalogue_and_cancel_gives_f
 
 TEST_F(wizard_fixture, maps_without_a_table_give_empty_grids_and_the_choices_1_and_2) {
     // Another kind of file, and a shapefile that is not there.
-    for (const std::string& map : {fixture("mapinfo/README.md"), fixture("columnwizard/gone.shp")}) {
+    for (const std::string& map : {fixture("mapinfo/README.md"), ostrel_test::fixture_path("columnwizard/gone.shp")}) {
         SCOPED_TRACE(map);
         open(map);
         const bool finished = run_with(wizard, {[&] {
@@ -333,7 +334,7 @@ TEST_F(wizard_fixture, maps_without_a_table_give_empty_grids_and_the_choices_1_a
     // without rows.
     open(fixture("shapefile/nc.shp"));
     kel_path gone;
-    ASSERT_TRUE(gone.set_native_text(fixture("columnwizard/gone.shp").c_str()));
+    ASSERT_TRUE(gone.set_native_text(ostrel_test::fixture_path("columnwizard/gone.shp").c_str()));
     const bool finished = run_with(wizard, {[&] { press(wizard, wxID_FORWARD); },
                                             [&] {
                                                 wizard->set_map_path(&gone);

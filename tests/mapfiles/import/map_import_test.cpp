@@ -120,14 +120,18 @@ protected:
                 kel_path* path = nullptr) {
         outcome o;
         kel_map_import import(&formats);
-        kel_vect_list* list = reinterpret_cast<kel_vect_list*>(1);
-        text format("<untouched>");
         text wanted_text(wanted);
         kel_error sink;
-        o.ok = import.read_map_file(path ? path : &path_, &list, &format, with_layer_value ? &o.layer_value : nullptr,
-                                    2, 3, &wanted_text, &sink);
-        o.list.reset(list);
-        o.format = utf8(&format);
+        kel_map_file_result read = import.read_map_file({.path = path ? path : &path_,
+                                                         .wants_layer_value = with_layer_value,
+                                                         .id_column = 2,
+                                                         .name_column = 3,
+                                                         .wanted_format = &wanted_text},
+                                                        &sink);
+        o.ok = read.ok();
+        o.list.reset(read.list.release());
+        if (read.format) o.format = utf8(read.format_text());
+        if (with_layer_value) o.layer_value = read.layer_value;
         o.messages = messages(sink);
         o.details = details(sink);
         wanted_after_ = utf8(&wanted_text);
@@ -280,7 +284,11 @@ TEST_F(MapImport, ProgressStatusAndStopReachTheReaderInUse) {
     kel_vect_list* list = nullptr;
     kel_error sink;
     std::atomic<bool> ok{true};
-    std::thread worker([&] { ok = import.read_map_file(&path_, &list, nullptr, nullptr, 1, 1, nullptr, &sink); });
+    std::thread worker([&] {
+        kel_map_file_result read = import.read_map_file({.path = &path_}, &sink);
+        ok = read.ok();
+        list = read.list.release();
+    });
     while (import.get_progress() != 42.0) std::this_thread::yield();
     kel_owned<kel_string> status = import.get_status();
     ASSERT_TRUE(status);
@@ -312,10 +320,9 @@ TEST_F(MapImport, QueriesFromAnotherThreadNeverTouchADeletedReader) {
         }
     });
     for (int i = 0; i < 300; ++i) {
-        kel_vect_list* list = nullptr;
         kel_error sink;
-        ASSERT_TRUE(import.read_map_file(&path_, &list, nullptr, nullptr, 1, 1, nullptr, &sink));
-        owned_list owned(list);
+        kel_map_file_result read = import.read_map_file({.path = &path_}, &sink);
+        ASSERT_TRUE(read.ok());
     }
     done = true;
     gui.join();
@@ -334,28 +341,25 @@ TEST_F(MapImport, VxfThroughTheStandardFormats) {
     ASSERT_TRUE(export_vect_list_as_vxf(page.get(), &target));
 
     kel_map_import import;
-    kel_vect_list* list = nullptr;
-    text format("");
     kel_error sink;
-    std::uint16_t layer_value = 0;
     // With the layer value: every object, and the value of a page export.
-    ASSERT_TRUE(import.read_map_file(&target, &list, &format, &layer_value, 1, 1, nullptr, &sink));
-    owned_list drawing(list);
-    EXPECT_EQ(drawing->count(), 5u);
-    EXPECT_EQ(layer_value, 1);
-    EXPECT_EQ(utf8(&format), "*.vxf");
+    kel_map_file_result drawing = import.read_map_file({.path = &target, .wants_layer_value = true}, &sink);
+    ASSERT_TRUE(drawing.ok());
+    EXPECT_EQ(drawing.list->count(), 5u);
+    EXPECT_EQ(drawing.layer_value, 1);
+    EXPECT_EQ(utf8(drawing.format_text()), "*.vxf");
     // Without it: the first layer's objects and those before it.
-    ASSERT_TRUE(import.read_map_file(&target, &list, &format, nullptr, 1, 1, nullptr, &sink));
-    owned_list map(list);
+    kel_map_file_result map = import.read_map_file({.path = &target}, &sink);
+    ASSERT_TRUE(map.ok());
     std::vector<std::string> kept;
-    for (const kel_vect_object* o : objects(map.get())) kept.push_back(id_of(o));
+    for (const kel_vect_object* o : objects(map.list.get())) kept.push_back(id_of(o));
     EXPECT_EQ(kept, (std::vector<std::string>{"before", "in1"}));
     EXPECT_TRUE(messages(sink).empty());
 
     // A file of another kind: the VXF reader's report under its name.
     kel_path other;
     ASSERT_TRUE(other.set_native_text(folder_.write("notes.txt", "just text\n").c_str()));
-    EXPECT_FALSE(import.read_map_file(&other, &list, &format, nullptr, 1, 1, nullptr, &sink));
+    EXPECT_FALSE(import.read_map_file({.path = &other}, &sink).ok());
     ASSERT_FALSE(messages(sink).empty());
     EXPECT_EQ(messages(sink)[0], "Maps (*.vxf) -> This file is not a recognized VXF file.");
     EXPECT_NE(

@@ -18,12 +18,14 @@
 #include "geometry/objects/vpoly.h"
 #include "mapfiles/import/map_import.h"
 #include "tests/mapfiles/mapfiles_support.h"
+#include "tests/support/fixtures.h"
 
 namespace map_table_test {
 
 using namespace mapfiles_test;
 
-inline std::string fixture_path(const std::string& relative) { return std::string(OSTREL_FIXTURES) + "/" + relative; }
+// Some tests name files that are not there: no check here.
+inline std::string fixture_path(const std::string& relative) { return ostrel_test::fixture_path(relative); }
 
 // The shared data sets beside the repository, present on the development
 // machines only.
@@ -51,7 +53,7 @@ struct feature_row {
 // "#" of a sampled table is returned through *summary when given.
 inline std::vector<feature_row> read_oracle(const std::string& relative, std::vector<std::string>* summary = nullptr) {
     std::ifstream in(fixture_path(relative), std::ios::binary);
-    if (!in) std::abort();
+    if (!ostrel_test::fixture_loaded(bool(in), fixture_path(relative))) return {};
     std::vector<feature_row> rows;
     std::string line;
     std::getline(in, line);
@@ -161,13 +163,13 @@ inline imported import_map(const std::string& native, std::int32_t id_column, st
     imported r;
     kel_owned<kel_path> path = path_of(native);
     kel_map_import import;
-    kel_vect_list* list = nullptr;
-    text format("");
     text wanted_text(wanted);
     kel_error sink;
-    r.ok = import.read_map_file(path.get(), &list, &format, nullptr, id_column, name_column, &wanted_text, &sink);
-    r.list.reset(list);
-    r.format = utf8(&format);
+    kel_map_file_result read = import.read_map_file(
+        {.path = path.get(), .id_column = id_column, .name_column = name_column, .wanted_format = &wanted_text}, &sink);
+    r.ok = read.ok();
+    r.list.reset(read.list.release());
+    r.format = utf8(read.format_text());
     r.messages = messages(sink);
     r.details = details(sink);
     r.notes = messages(import.notes());

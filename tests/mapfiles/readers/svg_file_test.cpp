@@ -23,13 +23,14 @@
 #include "mapfiles/readers/svg_geometry.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/mapfiles/mapfiles_support.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 using namespace mapfiles_test;
 
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(OSTREL_FIXTURES) + "/svg/" + name; }
+std::string fixture(const std::string& name) { return ostrel_test::fixture_file(std::string("svg/") + name); }
 
 owned_list read_text(const std::string& document) {
     kel_svg_file svg;
@@ -358,12 +359,10 @@ TEST(SvgFile, ReadThroughTheImport) {
         kel_path path;
         EXPECT_TRUE(path.set_native_text(file.c_str()));
         kel_map_import import(&kel_map_format_registry::standard());
-        kel_vect_list* list = nullptr;
-        text format_text("");
         text wanted("*.svg");
-        (void)import.read_map_file(&path, &list, &format_text, nullptr, 1, 1, &wanted, &sink);
-        format = utf8(&format_text);
-        return owned_list(list);
+        kel_map_file_result read = import.read_map_file({.path = &path, .wanted_format = &wanted}, &sink);
+        format = utf8(read.format_text());
+        return owned_list(read.list.release());
     };
     kel_error sink;
     std::string format;

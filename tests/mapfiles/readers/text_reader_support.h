@@ -11,6 +11,7 @@
 #include "base/io/store.h"
 #include "geometry/objects/vpoly.h"
 #include "tests/mapfiles/mapfiles_support.h"
+#include "tests/support/fixtures.h"
 
 namespace text_readers_test {
 
@@ -69,10 +70,7 @@ inline std::vector<std::string> describe(const kel_vect_list* list) {
 }
 
 inline std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(OSTREL_FIXTURES) + "/mapfiles_text/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return ostrel_test::fixture_bytes(ostrel_test::fixture_file("mapfiles_text/" + name));
 }
 
 // The rows of a tab-separated table, title line left out.

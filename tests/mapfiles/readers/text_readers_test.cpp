@@ -237,14 +237,12 @@ TEST(TextMapReaders, ImportFindsEachFormatByItsContent) {
         kel_path path;
         ASSERT_TRUE(path.set_native_text(path_text.c_str()));
         kel_map_import import;
-        kel_vect_list* list = nullptr;
-        text format_text("");
         text wanted("");
         kel_error sink;
-        ASSERT_TRUE(import.read_map_file(&path, &list, &format_text, nullptr, 1, 1, &wanted, &sink)) << details(sink);
-        owned_list owned(list);
-        EXPECT_EQ(utf8(&format_text), extensions[i].second);
-        EXPECT_EQ(describe(list), files[i].objects);
+        kel_map_file_result read = import.read_map_file({.path = &path, .wanted_format = &wanted}, &sink);
+        ASSERT_TRUE(read.ok()) << details(sink);
+        EXPECT_EQ(utf8(read.format_text()), extensions[i].second);
+        EXPECT_EQ(describe(read.list.get()), files[i].objects);
     }
 }
 
@@ -255,13 +253,11 @@ TEST(TextMapReaders, ImportOpensTheUngenerateCompanion) {
     kel_path path;
     ASSERT_TRUE(path.set_native_text(map.c_str()));
     kel_map_import import;
-    kel_vect_list* list = nullptr;
-    text format_text("");
     text wanted("*.ung");
     kel_error sink;
-    ASSERT_TRUE(import.read_map_file(&path, &list, &format_text, nullptr, 1, 1, &wanted, &sink)) << details(sink);
-    owned_list owned(list);
-    EXPECT_EQ(describe(list), (std::vector<std::string>{"P 12/Lille (0 0) (1 1)", "p 7/Arras (3 3)"}));
+    kel_map_file_result read = import.read_map_file({.path = &path, .wanted_format = &wanted}, &sink);
+    ASSERT_TRUE(read.ok()) << details(sink);
+    EXPECT_EQ(describe(read.list.get()), (std::vector<std::string>{"P 12/Lille (0 0) (1 1)", "p 7/Arras (3 3)"}));
 }
 
 TEST(TextMapReaders, FailedImportReportsEveryTextFormat) {
@@ -270,12 +266,11 @@ TEST(TextMapReaders, FailedImportReportsEveryTextFormat) {
     kel_path path;
     ASSERT_TRUE(path.set_native_text(map.c_str()));
     kel_map_import import;
-    kel_vect_list* list = nullptr;
-    text format_text("");
     text wanted("*.bna");
     kel_error sink;
-    EXPECT_FALSE(import.read_map_file(&path, &list, &format_text, nullptr, 1, 1, &wanted, &sink));
-    EXPECT_EQ(list, nullptr);
+    kel_map_file_result read = import.read_map_file({.path = &path, .wanted_format = &wanted}, &sink);
+    EXPECT_FALSE(read.ok());
+    EXPECT_EQ(read.list, nullptr);
     EXPECT_EQ(messages(sink),
               std::vector<std::string>{"BNA maps (*.bna) -> This file is not a recognized BNA map file"});
     EXPECT_NE(details(sink).find("X or Y coordinate is not a number\nLine number in the file = 3\n"), std::string::npos)

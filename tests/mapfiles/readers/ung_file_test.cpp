@@ -79,12 +79,11 @@ TEST(UngFile, CompanionInAnotherCase) {
         kel_path path;
         ASSERT_TRUE(path.set_native_text(file.c_str()));
         kel_map_import import;
-        kel_vect_list* list = nullptr;
         text wanted("*.ung");
         kel_error sink;
-        ASSERT_TRUE(import.read_map_file(&path, &list, nullptr, nullptr, 1, 1, &wanted, &sink));
-        owned_list read(list);
-        EXPECT_EQ(describe(read.get()), std::vector<std::string>{"P 12/Lille (0 0) (1 1)"}) << map;
+        kel_map_file_result read = import.read_map_file({.path = &path, .wanted_format = &wanted}, &sink);
+        ASSERT_TRUE(read.ok());
+        EXPECT_EQ(describe(read.list.get()), std::vector<std::string>{"P 12/Lille (0 0) (1 1)"}) << map;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "mapfiles/readers/svg_file.h"
 #include "mapfiles/readers/wmf_file.h"
 #include "tests/mapfiles/mapfiles_support.h"
+#include "tests/support/fixtures.h"
 
 using namespace mapfiles_test;
 
@@ -89,7 +90,7 @@ std::vector<std::string> shapes(const kel_vect_list* list) {
     return out;
 }
 
-std::string fixture(const std::string& name) { return std::string(OSTREL_FIXTURES) + "/wmf/" + name; }
+std::string fixture(const std::string& name) { return ostrel_test::fixture_file(std::string("wmf/") + name); }
 std::string file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -246,12 +247,10 @@ TEST(WmfFile, ReadThroughTheImport) {
     kel_path path;
     ASSERT_TRUE(path.set_native_text(fixture("shapes.wmf").c_str()));
     kel_map_import import(&kel_map_format_registry::standard());
-    kel_vect_list* list = nullptr;
-    text format("");
     text wanted("");
     kel_error sink;
-    ASSERT_TRUE(import.read_map_file(&path, &list, &format, nullptr, 1, 1, &wanted, &sink)) << details(sink);
-    owned_list owned(list);
-    EXPECT_EQ(utf8(&format), "*.wmf");
-    EXPECT_EQ(list->count(), 6u);
+    kel_map_file_result read = import.read_map_file({.path = &path, .wanted_format = &wanted}, &sink);
+    ASSERT_TRUE(read.ok()) << details(sink);
+    EXPECT_EQ(utf8(read.format_text()), "*.wmf");
+    EXPECT_EQ(read.list->count(), 6u);
 }

@@ -12,6 +12,7 @@
 #include "geometry/objects/vimage.h"
 #include "geometry/objects/vpoint.h"
 #include "tests/mapfiles/mapfiles_support.h"
+#include "tests/support/fixtures.h"
 #include "vxf_builder.h"
 
 using namespace mapfiles_test;
@@ -26,7 +27,7 @@ std::vector<std::string> ids(const kel_vect_list* list) {
 }
 
 std::string fixture_bytes(const char* name) {
-    std::ifstream in(std::string(OSTREL_FIXTURES) + "/vxf/" + name, std::ios::binary);
+    std::ifstream in(ostrel_test::fixture_file(std::string("vxf/") + name), std::ios::binary);
     EXPECT_TRUE(in) << name;
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

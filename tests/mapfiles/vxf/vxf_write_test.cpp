@@ -11,6 +11,7 @@
 #include "geometry/objects/vimage.h"
 #include "geometry/objects/vpoint.h"
 #include "tests/mapfiles/mapfiles_support.h"
+#include "tests/support/fixtures.h"
 #include "vxf_builder.h"
 #include "vxf_decoder.h"
 
@@ -461,7 +462,7 @@ TEST(VxfWrite, RefusesWhatNoReaderCouldTakeBack) {
          [](kel_vect_list* l) {
              kel_vimage* image = kel_create<kel_vimage>();
              kel_owned<kel_path> path = kel_make<kel_path>();
-             ASSERT_TRUE(path->set_native_text(OSTREL_FIXTURES "/vxf/wide.png"));
+             ASSERT_TRUE(path->set_native_text(ostrel_test::fixture_file("vxf/wide.png").c_str()));
              l->append_object(image);
              ASSERT_TRUE(image->load_png(path.get()));
              ASSERT_EQ(image->picture_width(), 70000u);

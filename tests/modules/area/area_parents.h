@@ -30,6 +30,7 @@
 #include "tests/geometry/objects/shp_rings.h"
 #include "tests/geometry/test_objects.h"
 #include "tests/modules/operations/test_parents.h"
+#include "tests/support/fixtures.h"
 
 class class_parent : public tq_mod_gen {
 public:
@@ -99,7 +100,7 @@ inline const std::map<std::string, std::vector<std::string>>& nc_table() {
     static const std::map<std::string, std::vector<std::string>> table = [] {
         std::map<std::string, std::vector<std::string>> out;
         kel_owned<kel_dbf_file> file = kel_make<kel_dbf_file>();
-        const std::string name = std::string(OSTREL_FIXTURES) + "/modules/quant/nc.dbf";
+        const std::string name = ostrel_test::fixture_file("modules/quant/nc.dbf");
         if (!file || !file->open_read_file(name.c_str())) return out;
         std::uint16_t fields = 0;
         kel_list* cells = file->read_preview(200, &fields);
@@ -114,6 +115,8 @@ inline const std::map<std::string, std::vector<std::string>>& nc_table() {
         for (std::size_t i = fields; i < texts.size(); ++i) out[texts[i % fields]].push_back(texts[i]);
         return out;
     }();
+    // Every test that reads the table fails when it did not load.
+    (void)ostrel_test::fixture_loaded(!table.empty(), ostrel_test::fixture_path("modules/quant/nc.dbf"));
     return table;
 }
 
@@ -131,7 +134,7 @@ public:
     }
     bool compute() override {
         clear_results();
-        const auto records = shp_test::read_polygon_rings(std::string(OSTREL_FIXTURES) + "/geometry/polygons/nc.shp");
+        const auto records = shp_test::read_polygon_rings(ostrel_test::fixture_file("geometry/polygons/nc.shp"));
         const auto& fips = nc_table().at("FIPS");
         const auto& names = nc_table().at("NAME");
         if (records.size() != fips.size()) return false;

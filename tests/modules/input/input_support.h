@@ -25,11 +25,14 @@
 #include "mapfiles/export/vxf_export.h"
 #include "modules/input/dat/mod_dat.h"
 #include "modules/input/map/mod_map.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 namespace input_test {
 
-inline std::string fixture(const std::string& name) { return std::string(OSTREL_FIXTURES) + "/modules/input/" + name; }
+inline std::string fixture(const std::string& name) {
+    return ostrel_test::fixture_file(std::string("modules/input/") + name);
+}
 
 inline std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -50,6 +53,7 @@ inline std::vector<std::vector<std::string>> read_table(const std::string& path)
         fields.push_back(line.substr(start));
         rows.push_back(fields);
     }
+    (void)ostrel_test::fixture_loaded(!rows.empty(), path);
     return rows;
 }
 

@@ -18,6 +18,7 @@
 #include "modules/operations/quant/mod_quant.h"
 #include "tests/data/sheet/sheet_gui_support.h"
 #include "tests/modules/input/input_support.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ struct county_sheet : ::testing::Test, shown_sheet {
     void SetUp() override {
         ASSERT_TRUE(thread && thread->group());
         for (const char* ext : {".shp", ".shx", ".dbf"})
-            std::filesystem::copy_file(std::string(OSTREL_FIXTURES) + "/shapefile/nc" + ext,
+            std::filesystem::copy_file(ostrel_test::fixture_file(std::string("shapefile/nc") + ext),
                                        folder.file(std::string("nc") + ext));
         data_file = folder.file("indicators.txt");
         std::filesystem::copy_file(fixture("nc_indicators.txt"), data_file);

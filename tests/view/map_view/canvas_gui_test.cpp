@@ -36,30 +36,6 @@ namespace {
 
 using namespace view_test;
 
-class gui_environment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_TRUE(kel_create_charset_tables());
-        ASSERT_TRUE(kel_create_string_pool());
-        ASSERT_TRUE(kel_color_pool_init());
-        ASSERT_TRUE(kel_data_tree_init_types());
-        static char arg0[] = "view_gui_tests";
-        static char* argv[] = {arg0, nullptr};
-        int argc = 1;
-        wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-        wxInitAllImageHandlers();
-    }
-    void TearDown() override {
-        wxEntryCleanup();
-        kel_color_pool_cleanup();
-        kel_destroy_string_pool();
-        kel_destroy_charset_tables();
-    }
-};
-
-[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new gui_environment);
-
 // Lets the toolkit handle what is pending for a while.
 void settle(int milliseconds = 100) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -132,6 +108,7 @@ TEST(Canvas, FitsTheCountiesAndMatchesTheRasterExport) {
     // Wide enough for 100 units per degree, where the screen and the raster
     // draw dot screens and hatches alike.
     canvas_frame f(wxSize(920, 310));
+    ASSERT_FALSE(f.polygons.empty()) << "fixture did not load: " << nc_page::shapefile();
     const wxSize size = f.size();
     ASSERT_EQ(size, wxSize(920, 310));
     EXPECT_EQ(f.canvas->get_device_area().max.x, 920) << "the size handler set the device area";
@@ -170,6 +147,7 @@ TEST(Canvas, FitsTheCountiesAndMatchesTheRasterExport) {
 
 TEST(Canvas, SelectsByClickAndByZoneAndTellsTheDispatcher) {
     canvas_frame f;
+    ASSERT_FALSE(f.polygons.empty()) << "fixture did not load: " << nc_page::shapefile();
     f.canvas->zoom_to_fit_window();
     shared_selection shared(*f.canvas);
     f.canvas->update_back_buffer(true);
@@ -327,6 +305,7 @@ TEST(Canvas, EnclavesShowTheirFillAndTakeTheClick) {
 
 TEST(Canvas, ScrollingMovesTheBufferAndRedrawsOnlyTheStrip) {
     canvas_frame f;
+    ASSERT_FALSE(f.polygons.empty()) << "fixture did not load: " << nc_page::shapefile();
     f.canvas->zoom_to_fit_window();
     f.canvas->set_zoom(f.canvas->zoom * 3);
     f.canvas->Refresh();
@@ -383,6 +362,7 @@ TEST(Canvas, ABufferMovedWithNothingStaleRaisesNoToolkitAssertion) {
 
 TEST(Canvas, WorkerAddsAndDeletesLayersWhileTheCanvasPaints) {
     canvas_frame f;
+    ASSERT_FALSE(f.polygons.empty()) << "fixture did not load: " << nc_page::shapefile();
     f.canvas->zoom_to_fit_window();
     shared_selection shared(*f.canvas);
     const kel_bounds all = f.canvas->visible_rect;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/view/map_view_events/tool_fixture.h"
 
@@ -17,7 +18,9 @@ using namespace view_test;
 
 const kel_color* black() { return kel_color_pool_get_rgb(0, 0, 0); }
 
-std::string fixture_image(const char* name) { return std::string(OSTREL_FIXTURES) + "/geometry/images/" + name; }
+std::string fixture_image(const char* name) {
+    return ostrel_test::fixture_file(std::string("geometry/images/") + name);
+}
 
 // One drag (or click) per tool, in a fresh view where b is selected.
 struct tool_case {

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "tests/geometry/devices/emf_render.h"
+#include "tests/support/fixtures.h"
 #include "tests/view/canvas_gui_support.h"
 #include "tests/view/map_view_events/tool_fixture.h"
 #include "view/map_view/wxdom.h"
@@ -28,7 +29,9 @@ namespace {
 
 using namespace view_test;
 
-std::string fixture_image(const char* name) { return std::string(OSTREL_FIXTURES) + "/geometry/images/" + name; }
+std::string fixture_image(const char* name) {
+    return ostrel_test::fixture_file(std::string("geometry/images/") + name);
+}
 
 wxTextCtrl* find_text_field(wxWindow* window) {
     for (wxWindow* child : window->GetChildren()) {

@@ -12,6 +12,7 @@
 
 #include "base/io/path.h"
 #include "geometry/screen/file_tool.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/view/canvas_gui_support.h"
 #include "tests/view/map_view_events/tool_fixture.h"
@@ -73,7 +74,7 @@ TEST_F(image_tool_fixture, the_image_tool_shares_the_folder_and_type_of_every_di
         ASSERT_NE(save->ask_save_path(nullptr, nullptr), nullptr);
     }
     // ... so the image tool opens there, on its JPEG type.
-    const std::string picture = std::string(OSTREL_FIXTURES) + "/geometry/images/logo.png";
+    const std::string picture = ostrel_test::fixture_file("geometry/images/logo.png");
     const std::string copy = folder / "pictures/logo.png";
     std::filesystem::create_directories(folder / "pictures");
     std::filesystem::copy_file(picture, copy);

@@ -12,6 +12,7 @@
 #include "base/graphics/font_catalogue.h"
 #include "base/io/files.h"
 #include "base/tree/data_tree.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/view/map_view_events/tool_fixture.h"
 
@@ -288,7 +289,7 @@ void restyle(tool_bench& f, const std::vector<kel_vect_object*>& objects) {
 }
 
 TEST(UndoReplay, SavedRecordsReplayedOnAFreshViewGiveTheSameMap) {
-    const std::string logo = std::string(OSTREL_FIXTURES) + "/geometry/images/logo.png";
+    const std::string logo = ostrel_test::fixture_file("geometry/images/logo.png");
     const replay_case cases[] = {
         {"additions with every rebuilt tool",
          [&](tool_bench& f) {

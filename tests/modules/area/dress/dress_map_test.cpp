@@ -20,13 +20,14 @@
 #include "tests/modules/area/dress/dress_test_support.h"
 #include "tests/modules/area/page/page_renders.h"
 #include "tests/modules/area/page/page_test_support.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
 // "key value" lines.
 std::map<std::string, std::string> read_sums() {
     std::map<std::string, std::string> out;
-    std::ifstream in(std::string(OSTREL_FIXTURES) + "/modules/dress/nc_sums.txt");
+    std::ifstream in(ostrel_test::fixture_file("modules/dress/nc_sums.txt"));
     for (std::string key, value; in >> key >> value;) out[key] = value;
     return out;
 }

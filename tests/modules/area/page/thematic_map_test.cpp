@@ -1,6 +1,8 @@
 // The first complete thematic map, headless and end to end: a diagram of
 // the North Carolina counties (a VXF map) -> their births of 1974 (a text
-// table) -> Jenks classes -> filling -> Displaying, saved as a module tree,
+// table of the 100 counties, made from the counties' own attribute table by
+// tests/fixtures/modules/area/make_nc_births.sh) -> Jenks classes ->
+// filling -> Displaying, saved as a module tree,
 // loaded into a diagram, run with "ALLFROMROOT" on its worker, and its
 // page exported to PDF, PNG and EPS. The files are read by other tools:
 // qpdf checks the PDF, pdftotext finds the title, the legend labels and the
@@ -8,7 +10,9 @@
 // (EPS) agree with the PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,18 +24,17 @@
 #include "engine/group/diagram_thread.h"
 #include "mapfiles/export/page_export.h"
 #include "mapfiles/export/vxf_export.h"
-#include "modules/area/area_modules.h"
 #include "modules/area/fill/mod_fill.h"
 #include "modules/input/dat/mod_dat.h"
-#include "modules/input/input_modules.h"
 #include "modules/input/map/mod_map.h"
-#include "modules/operations/operations_modules.h"
 #include "modules/operations/quant/mod_quant.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/object_description.h"
 #include "tests/modules/area/page/page_renders.h"
 #include "tests/modules/area/page/page_test_support.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/test_environment.h"
 
 using namespace page_test;
 
@@ -46,7 +49,7 @@ kel_owned<kel_path> native_path(const std::string& text) {
 // The counties as a VXF map: one polygon per ring, the FIPS code as
 // identifier and the county's name.
 std::string write_counties(const scratch_folder& folder) {
-    const auto records = shp_test::read_polygon_rings(std::string(OSTREL_FIXTURES) + "/geometry/polygons/nc.shp");
+    const auto records = shp_test::read_polygon_rings(ostrel_test::fixture_file("geometry/polygons/nc.shp"));
     const auto& fips = nc_table().at("FIPS");
     const auto& names = nc_table().at("NAME");
     kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
@@ -84,8 +87,7 @@ kel_data_tree* diagram_tree(tq_mod_builder& builder, const std::string& map_file
     if (!map || !dat || !quant || !fill || !page) return nullptr;
     map->set_path(native_path(map_file).get(), true, nullptr);
     dat->set_output_type(dg_data_type::numeric);
-    dat->set_file_path(native_path(std::string(OSTREL_FIXTURES) + "/modules/input/nc_indicators.txt").get(), true,
-                       nullptr);
+    dat->set_file_path(native_path(ostrel_test::fixture_file("modules/area/nc_births.txt")).get(), true, nullptr);
     dat->link_to_file(true);
     dat->has_header = true;
     dat->column_nb = 2;  // BIR74
@@ -113,18 +115,16 @@ kel_data_tree* diagram_tree(tq_mod_builder& builder, const std::string& map_file
     return back;
 }
 
-// The counties written to a scratch folder and the diagram over them, its
-// modules registered; tree stays null when any of it fails.
+// The counties written to a scratch folder and the diagram over them, made
+// by the test environment's factory; tree stays null when any of it fails.
 struct county_diagram {
     scratch_folder folder;
-    tq_mod_builder builder;
+    tq_mod_builder& builder = ostrel_test::factory();
     kel_owned<kel_data_tree> tree;
 
     county_diagram() {
         const std::string map_file = write_counties(folder);
-        if (map_file.empty() || !tq_register_input_modules(builder) || !tq_register_operations_modules(builder) ||
-            !tq_register_area_modules(builder))
-            return;
+        if (map_file.empty()) return;
         tree.reset(diagram_tree(builder, map_file));
     }
 };
@@ -179,6 +179,14 @@ TEST(ThematicMap, FromTheDiagramToThePage) {
     for (std::uint32_t i = 1; i <= strings->child_count(); ++i)
         labels.push_back(utf8(strings->child_at(i)->get_string()));
     ASSERT_EQ(labels.size(), 5u);
+    // Every county has its births, so every county is filled; the lowest
+    // class starts at the fewest births (Tyrrell's 248).
+    auto* births = dynamic_cast<tq_mod_dat*>(g->module_at(2));
+    ASSERT_TRUE(births);
+    ASSERT_EQ(births->unavailable_count, 108u);  // one flag per ring of the 100 counties
+    const std::uint8_t* missing = births->get_output_unavailable();
+    EXPECT_EQ(std::count(missing, missing + births->unavailable_count, 0), 108);
+    EXPECT_EQ(labels.back().rfind("[ 248 ;", 0), 0u) << labels.back();
 
     // The exports, on the whole page.
     page_renders renders;
@@ -275,5 +283,49 @@ TEST(ThematicMap, RecomputesAsAFreshDiagram) {
         EXPECT_EQ(described(*kept.fill->map_drawing()), described(*fresh.fill->map_drawing()));
         EXPECT_EQ(kept.map_layer(), fresh.map_layer());
         EXPECT_EQ(layer_names(kept.page.view), layer_names(fresh.page.view));
+    }
+
+    // Then the filling's own parameters: an outline (the clones are made
+    // again), a hatch on a fill (the clones restyled), the hatch gone again
+    // (the map objects' own hatch, none, coming back). The hatch goes on
+    // the last fill, which the automatic palette keeps as it is while the
+    // first has none.
+    const auto last_fill = [](tq_mod_fill& fill) {
+        return static_cast<kel_gfill*>(fill.fill_list()->last_node()->data);
+    };
+    const auto hatch_last = [&](tq_mod_fill& fill) {
+        kel_gfill* last = last_fill(fill);
+        last->set_angles(30, 120);
+        last->add_line1(2.0f);
+        last->add_line1(1.0f);
+        last->set_has_hatch(1);
+    };
+    const std::pair<const char*, std::function<void(tq_mod_fill&)>> changes[] = {
+        {"an outline",
+         [](tq_mod_fill& fill) {
+             fill.has_stroke = true;
+             fill.thickness = 0.25;
+         }},
+        {"a hatched fill", hatch_last},
+        {"the hatch off", [&](tq_mod_fill& fill) { last_fill(fill)->set_has_hatch(0); }}};
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change(*kept.fill);
+        kept.run("NEWPARAM", kept.fill);
+        county_page fresh(builder, tree.get());
+        fresh.quant->set_quant_type(tq_quant_method::jenks);
+        fresh.quant->set_class_nb(9);
+        fresh.run("ALLFROMROOT");
+        // The same parameters, given the same way.
+        fresh.fill->has_stroke = kept.fill->has_stroke;
+        fresh.fill->thickness = kept.fill->thickness;
+        if (std::string(name) != "an outline") hatch_last(*fresh.fill);
+        if (std::string(name) == "the hatch off") last_fill(*fresh.fill)->set_has_hatch(0);
+        fresh.run("NEWPARAM", fresh.fill);
+        EXPECT_EQ(described(*kept.fill->map_drawing()), described(*fresh.fill->map_drawing()));
+        EXPECT_EQ(kept.map_layer(), fresh.map_layer());
+        std::size_t hatched = 0;
+        for (kel_vect_object* o : *kept.fill->map_drawing()) hatched += o->get_hatch() != nullptr;
+        EXPECT_EQ(hatched > 0, std::string(name) == "a hatched fill");
     }
 }

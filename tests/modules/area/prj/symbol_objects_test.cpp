@@ -16,6 +16,7 @@
 #include "geometry/objects/vrect.h"
 #include "modules/area/prj/mod_prj.h"
 #include "modules/area/prj/symbol_shapes.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -40,7 +41,9 @@ kel_owned<kel_path> path_of(const std::string& file) {
     return p;
 }
 
-std::string picture_fixture(const char* name) { return std::string(OSTREL_FIXTURES) + "/geometry/images/" + name; }
+std::string picture_fixture(const char* name) {
+    return ostrel_test::fixture_file(std::string("geometry/images/") + name);
+}
 
 // The one image of an image symbol; null, with a failure, otherwise.
 const kel_vimage* image_of(const kel_vgroup* group) {

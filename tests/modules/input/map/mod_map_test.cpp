@@ -8,6 +8,7 @@
 #include "engine/factory/module_factory.h"
 #include "modules/input/input_modules.h"
 #include "tests/modules/input/input_support.h"
+#include "tests/support/fixtures.h"
 
 using namespace input_test;
 
@@ -81,7 +82,7 @@ TEST(mod_map, reads_names_numbers_and_counts) {
 TEST(mod_map, reads_a_shapefile_with_its_chosen_columns) {
     scratch_folder folder;
     for (const char* ext : {".shp", ".shx", ".dbf"})
-        std::filesystem::copy_file(std::string(OSTREL_FIXTURES) + "/shapefile/nc" + ext,
+        std::filesystem::copy_file(ostrel_test::fixture_file(std::string("shapefile/nc") + ext),
                                    folder.file(std::string("nc") + ext));
     map_setup s;
     ASSERT_TRUE(s.map);
@@ -95,6 +96,70 @@ TEST(mod_map, reads_a_shapefile_with_its_chosen_columns) {
     EXPECT_EQ(utf8(first->get_id()->text), "37009");
     EXPECT_EQ(utf8(first->get_name()->text), "Ashe");
     EXPECT_TRUE(messages_of(*s.map).empty());
+}
+
+// A map whose identifier column is NULL for two counties (Ashe and Wake,
+// tests/fixtures/shapefile/make_empty_ids.sh): each is an entity of its own,
+// so the counties stay 100 entities, and what the import passed over is in
+// the module's notes and the group's report, never a failure or a problem.
+TEST(mod_map, objects_without_identifier_are_entities_of_their_own_and_noted) {
+    map_setup s;
+    ASSERT_TRUE(s.map);
+    s.map->id_column = 1;    // FIPS
+    s.map->name_column = 2;  // NAME
+    ASSERT_TRUE(s.run(ostrel_test::fixture_file("shapefile/nc_empty_ids.shp"))) << report_of(*s.map);
+    EXPECT_EQ(s.map->entity_nb, 100);
+    std::vector<const kel_vect_object*> nameless;
+    for (const kel_vect_object* o : *s.map->get_output_map())
+        if (o->get_id() && o->get_id()->text->length() == 0) nameless.push_back(o);
+    ASSERT_EQ(nameless.size(), 2u);
+    for (const kel_vect_object* o : nameless) EXPECT_EQ(o->get_entity()->main_object, o);
+    EXPECT_FALSE(s.map->has_error);
+    EXPECT_FALSE(s.map->has_detail);
+    EXPECT_FALSE(s.group->has_problems());
+    const std::string notes = details_of(s.map->notes());
+    EXPECT_NE(notes.find("2 objects have an empty identifier: each is an entity of its own and takes no data row"),
+              std::string::npos)
+        << notes;
+    const std::string report = utf8(kel_owned<kel_string>(s.group->error_report_html()).get());
+    EXPECT_NE(report.find("Notes : "), std::string::npos) << report;
+    EXPECT_NE(report.find("2 objects have an empty identifier"), std::string::npos) << report;
+}
+
+// The null shapes and multipatch parts a shapefile read passed over reach
+// the module's notes; a map read without anything to say has none, and a
+// run that follows clears the notes of the last.
+TEST(mod_map, what_the_import_passed_over_is_noted_not_failed) {
+    map_setup s;
+    ASSERT_TRUE(s.map);
+    ASSERT_TRUE(s.run(ostrel_test::fixture_file("shapefile/polygons_null.shp"))) << report_of(*s.map);
+    EXPECT_NE(details_of(s.map->notes()).find("1 shapes without geometry (null shapes) were passed over"),
+              std::string::npos)
+        << details_of(s.map->notes());
+    EXPECT_FALSE(s.map->has_detail);
+    ASSERT_TRUE(s.run(ostrel_test::fixture_file("shapefile/multipatch.shp"))) << report_of(*s.map);
+    EXPECT_NE(details_of(s.map->notes()).find("strips and fans"), std::string::npos) << details_of(s.map->notes());
+    EXPECT_FALSE(s.group->has_problems());
+    s.map->id_column = 6;
+    s.map->name_column = 5;
+    ASSERT_TRUE(s.run(ostrel_test::fixture_file("shapefile/nc.shp"))) << report_of(*s.map);
+    EXPECT_EQ(details_of(s.map->notes()), "");
+    EXPECT_EQ(utf8(kel_owned<kel_string>(s.group->error_report_html()).get()), "<html><body></body></html>");
+}
+
+// The world maps of the shared data (when present) give one entity per
+// country, as before.
+TEST(mod_map, the_world_maps_keep_their_entity_counts) {
+    const std::pair<const char*, std::int32_t> worlds[] = {{"world50/world50.shp", 241},
+                                                           {"world110/world110.shp", 177}};
+    for (const auto& [file, countries] : worlds) {
+        const std::string path = std::string(OSTREL_FIXTURES) + "/../../../shared/data/" + file;
+        if (!std::filesystem::exists(path)) GTEST_SKIP() << "no shared data";
+        map_setup s;
+        ASSERT_TRUE(s.run(path)) << report_of(*s.map);
+        EXPECT_EQ(s.map->entity_nb, countries) << file;
+        EXPECT_EQ(details_of(s.map->notes()).find("empty identifier"), std::string::npos);
+    }
 }
 
 // Objects without identifier get 1000, 1001, ... in list order; the others

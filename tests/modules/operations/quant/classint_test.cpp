@@ -14,6 +14,7 @@
 
 #include "modules/operations/quant/quant_methods.h"
 #include "tests/modules/operations/quant/quant_test_support.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ struct reference_case {
 // "case <name>", then sections "<tag> <count>" each followed by one line of
 // tab-separated numbers.
 std::vector<reference_case> read_cases() {
-    std::ifstream in(std::string(OSTREL_FIXTURES) + "/modules/quant/classint.txt");
+    std::ifstream in(ostrel_test::fixture_file("modules/quant/classint.txt"));
     std::vector<reference_case> cases;
     std::string line;
     while (std::getline(in, line)) {

@@ -182,7 +182,7 @@ TEST(QuantModule, FailuresAndTheirMessages) {
         s.quant->set_class_nb(2);
         // A good compute first: its statistics survive the failure.
         ASSERT_TRUE(s.run());
-        const double tai = s.quant->tai();
+        const double tai = s.quant->tai_factor();
         ASSERT_EQ(tai, 0.5);
         c.arrange(s);
         s.parent->clear_results();
@@ -192,7 +192,7 @@ TEST(QuantModule, FailuresAndTheirMessages) {
         EXPECT_EQ(s.quant->get_output_values(), nullptr);
         EXPECT_EQ(s.quant->get_output_classes(), nullptr);
         EXPECT_FALSE(s.quant->classes_count());
-        EXPECT_EQ(s.quant->tai(), tai);
+        EXPECT_EQ(s.quant->tai_factor(), tai);
     }
 }
 
@@ -305,8 +305,8 @@ TEST(QuantModule, LoadingBringsParametersIntoRange) {
     ASSERT_TRUE(b->load_parameters(again.get()));
     EXPECT_EQ(b->quant_type(), tq_quant_method::standard_deviation);
     EXPECT_EQ(b->class_nb(), 6);
-    EXPECT_EQ(b->stddur_fact(), 0.5);
-    EXPECT_EQ(b->jenks(), 0.25);
+    EXPECT_EQ(b->stddev_factor(), 0.5);
+    EXPECT_EQ(b->jenks_factor(), 0.25);
     EXPECT_EQ(b->user_thresholds().size(), 7u);
 }
 
@@ -485,8 +485,9 @@ TEST(QuantModule, EqualValuesKeepTheOrderOfTheirEntities) {
 
 // The sorted values stay with the module while the parent gives the very
 // same values, flags and entities; any change among them (a value, -0 for
-// 0, a flag, an entity more or less, the entities' order) sorts again: every
-// compute gives what a fresh module gives on the same data.
+// 0, a flag, an entity more or less, the entities' order) sorts again; the
+// way of the classes to the map objects is made again for every new map:
+// every compute gives what a fresh module gives on the same data.
 TEST(QuantModule, KeptSortedValuesFollowTheirInputs) {
     quant_setup kept;
     kept.parent->ids = {"a", "b", "c", "d", "e", "f", "g", "h"};
@@ -526,6 +527,10 @@ TEST(QuantModule, KeptSortedValuesFollowTheirInputs) {
         {"a flag", [&] { kept.parent->flags[5] = 1; }},
         {"the flag back", [&] { kept.parent->flags[5] = 0; }},
         {"an entity less", [&] { kept.parent->ids[4] = "a"; }},
+        {"an object without identifier", [&] { kept.parent->ids[6] = ""; }},
+        // Values, flags and entities as they were (nothing is sorted
+        // again), but a new map, where that object is part of an entity.
+        {"that object a part of an entity", [&] { kept.parent->ids[6] = "b"; }},
         {"the entities in another order",
          [&] {
              std::reverse(kept.parent->ids.begin(), kept.parent->ids.end());

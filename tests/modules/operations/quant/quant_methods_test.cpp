@@ -317,14 +317,18 @@ TEST(QuantMethods, EntryPointRefusesWhatNoMethodCanDo) {
     EXPECT_FALSE(tq_quantize(std::vector<double>{1, 2}, params, lists, progress));
 }
 
+// Tables beyond tq_jenks_table_limit are refused; a map of more than a
+// million values is classified.
 TEST(QuantMethods, JenksRefusesTablesBeyondItsLimits) {
     tq_quant_lists lists;
     quant_steps progress;
     // 200,000 values in 16384 classes would need 39 GB of tables.
     const std::vector<double> many(200000, 1.0);
     EXPECT_FALSE(tq_quantize_jenks(many, 16384, lists, progress));
-    const std::vector<double> too_many(tq_jenks_max_values + 1, 1.0);
-    EXPECT_FALSE(tq_quantize_jenks(too_many, 2, lists, progress));
+    std::vector<double> more(1100000);
+    for (std::size_t i = 0; i < more.size(); ++i) more[i] = double((i / 100000) * (i / 100000));
+    ASSERT_TRUE(tq_quantize_jenks(more, 2, lists, progress));
+    EXPECT_EQ(lists.automatic, (std::vector<float>{0, 49, 100}));
 }
 
 // Every method gives up at a stop request, whichever loop it is in.
@@ -362,30 +366,6 @@ TEST(QuantMethods, ProgressCountsTheMethodsSteps) {
     quant_steps empty;
     empty.begin(4, 0);
     EXPECT_EQ(empty.total(), 1000000u);
-}
-
-// The first column of the Jenks table is summed eight rows at a time; each
-// must be the very double the plain downward sum gives.
-TEST(QuantJenks, LeadingDeviationsAreThoseOfThePlainSums) {
-    std::mt19937_64 random(46);
-    std::uniform_real_distribution<double> spread(-1e3, 1e5);
-    for (std::size_t count : {1u, 7u, 8u, 9u, 37u, 130u}) {
-        std::vector<double> v(count);
-        for (double& x : v) x = spread(random);
-        std::sort(v.begin(), v.end());
-        const std::vector<double> fast = tq_jenks_leading_deviations(v);
-        ASSERT_EQ(fast.size(), count);
-        for (std::size_t i = 0; i < count; ++i) {
-            double s1 = 0, s2 = 0, w = 0, d = 0;
-            for (std::size_t b = i + 1; b-- > 0;) {
-                s1 += v[b];
-                s2 += v[b] * v[b];
-                w += 1;
-                d = s2 - s1 * s1 / w;
-            }
-            EXPECT_EQ(fast[i], d) << "count " << count << " row " << i;
-        }
-    }
 }
 
 // The Jenks method against the full table walk, done the plain way, on

@@ -81,10 +81,10 @@ TEST(QuantStatistics, WorkedExamples) {
         const auto n = static_cast<std::uint16_t>(c.starts.size());
         ASSERT_TRUE(tq_quant_compute_statistics(c.values, c.thresholds, c.starts, n, s, progress));
         EXPECT_EQ(s.counts, c.counts);
-        EXPECT_NEAR(s.jenks, c.jenks, 1e-12);
-        EXPECT_NEAR(s.tai, c.tai, 1e-12);
-        EXPECT_NEAR(s.inter_grp, c.inter_grp, 1e-12);
-        EXPECT_NEAR(s.intra_grp, c.intra_grp, 1e-12);
+        EXPECT_NEAR(s.jenks_factor, c.jenks, 1e-12);
+        EXPECT_NEAR(s.tai_factor, c.tai, 1e-12);
+        EXPECT_NEAR(s.between_class_variance, c.inter_grp, 1e-12);
+        EXPECT_NEAR(s.within_class_variance, c.intra_grp, 1e-12);
     }
 }
 
@@ -92,7 +92,7 @@ TEST(QuantStatistics, RefusesInconsistentClassesAndStops) {
     const std::vector<double> values = {1, 2, 3};
     const std::vector<float> thresholds = {1, 2, 3};
     tq_quant_statistics s;
-    s.tai = 42;
+    s.tai_factor = 42;
     quant_steps progress;
     EXPECT_FALSE(tq_quant_compute_statistics(values, thresholds, u32s{0}, 2, s, progress));
     EXPECT_FALSE(tq_quant_compute_statistics({}, thresholds, u32s{0, 1}, 2, s, progress));
@@ -100,7 +100,7 @@ TEST(QuantStatistics, RefusesInconsistentClassesAndStops) {
     EXPECT_FALSE(tq_quant_compute_statistics(values, thresholds, u32s{1, 2}, 2, s, progress));
     quant_steps stopping(1);
     EXPECT_FALSE(tq_quant_compute_statistics(values, thresholds, u32s{0, 1}, 2, s, stopping));
-    EXPECT_EQ(s.tai, 42);
+    EXPECT_EQ(s.tai_factor, 42);
     EXPECT_TRUE(s.counts.empty());
 }
 

@@ -1,6 +1,6 @@
 // Helpers of the classification tests: a progress counter that can ask for
 // a stop, and the Jenks tables filled the plain way, every candidate of
-// every row, as a reference for the faster walk.
+// every row, as a reference for the faster fill.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +31,11 @@ inline plain_jenks plain_jenks_tables(const std::vector<double>& u, std::size_t 
     const std::size_t count = u.size();
     plain_jenks t{std::vector<std::vector<double>>(count, std::vector<double>(n, 0.0)),
                   std::vector<std::vector<std::size_t>>(count, std::vector<std::size_t>(n, 0))};
-    auto& var = t.var;
-    auto& lcl = t.lcl;
     for (std::size_t r = 1; r < count; ++r)
-        for (std::size_t c = 0; c < n; ++c) var[r][c] = 1e30;
+        for (std::size_t c = 0; c < n; ++c) t.var[r][c] = 1e30;
     for (std::size_t i = 1; i < count; ++i) {
+        double* var = t.var[i].data();
+        std::size_t* lcl = t.lcl[i].data();
         double s1 = 0, s2 = 0, w = 0, d = 0;
         for (std::size_t b = i + 1; b-- > 0;) {
             s1 += u[b];
@@ -43,26 +43,27 @@ inline plain_jenks plain_jenks_tables(const std::vector<double>& u, std::size_t 
             w += 1;
             d = s2 - s1 * s1 / w;
             if (b > 0) {
+                const double* before = t.var[b - 1].data();
                 for (std::size_t j = 1; j < n; ++j) {
-                    if (var[i][j] >= var[b - 1][j - 1] + d) {
-                        lcl[i][j] = b;
-                        var[i][j] = var[b - 1][j - 1] + d;
+                    if (var[j] >= before[j - 1] + d) {
+                        lcl[j] = b;
+                        var[j] = before[j - 1] + d;
                     }
                 }
             }
         }
-        lcl[i][0] = 0;
-        var[i][0] = d;
+        lcl[0] = 0;
+        var[0] = d;
     }
     return t;
 }
 
-// The thresholds before clamping: the first value of each class of the
-// least-squares partition, backtracked from the full tables, the maximum
-// repeated up to n + 1 entries.
-inline std::vector<float> plain_jenks_thresholds(const std::vector<double>& u, std::size_t n) {
+// The thresholds before clamping of n classes: the first value of each
+// class of the least-squares partition, backtracked from tables of n
+// columns or more, the maximum repeated up to n + 1 entries.
+inline std::vector<float> plain_jenks_thresholds(const plain_jenks& tables, const std::vector<double>& u,
+                                                 std::size_t n) {
     const std::size_t count = u.size();
-    const plain_jenks tables = plain_jenks_tables(u, n);
     std::vector<float> list;
     std::size_t m = count;
     for (std::size_t t = 0; t < n && m >= 1; ++t) {
@@ -71,4 +72,8 @@ inline std::vector<float> plain_jenks_thresholds(const std::vector<double>& u, s
     }
     while (list.size() < n + 1) list.push_back(static_cast<float>(u[count - 1]));
     return list;
+}
+
+inline std::vector<float> plain_jenks_thresholds(const std::vector<double>& u, std::size_t n) {
+    return plain_jenks_thresholds(plain_jenks_tables(u, n), u, n);
 }

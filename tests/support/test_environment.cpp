@@ -1,0 +1,132 @@
+#include "tests/support/test_environment.h"
+
+#include <gtest/gtest.h>
+
+#include OSTREL_TEST_ENVIRONMENT
+
+#ifdef OSTREL_TEST_LINKS_BASE
+#include <unistd.h>
+
+#include <climits>
+
+#include "base/system/library.h"
+#include "base/text/charset_tables.h"
+#include "base/text/intern.h"
+#include "base/tree/data_tree.h"
+#endif
+// The catalogue from the map files and the data side up, and in every
+// program of windows; below them, the tests of the catalogue and of the
+// projections' texts set up their own.
+#if defined(OSTREL_TEST_LINKS_MAPFILES) || defined(OSTREL_TEST_LINKS_DATA) || \
+    (defined(OSTREL_TEST_GUI) && defined(OSTREL_TEST_LINKS_CATALOGUE))
+#define OSTREL_TEST_ENGLISH_CATALOGUE 1
+#include "catalogue/local.h"
+#endif
+#ifdef OSTREL_TEST_LINKS_MAPFILES
+#include "mapfiles/readers/xml_library.h"
+#endif
+// The toolkit in every program of windows that links the project (the
+// program of the toolkit's own start-up links nothing and starts it in its
+// test).
+#if defined(OSTREL_TEST_GUI) && defined(OSTREL_TEST_LINKS_BASE)
+#define OSTREL_TEST_TOOLKIT 1
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#endif
+#ifdef OSTREL_TEST_LINKS_ENGINE
+#include "engine/factory/module_factory.h"
+
+// The registration of each family the program links (modules/<family>/).
+#define OSTREL_TEST_FAMILY(name) [[nodiscard]] bool tq_register_##name##_modules(tq_mod_builder& builder);
+OSTREL_TEST_FAMILIES
+#undef OSTREL_TEST_FAMILY
+#endif
+
+namespace {
+
+#ifdef OSTREL_TEST_LINKS_ENGINE
+tq_mod_builder* the_factory = nullptr;
+#endif
+
+class test_environment : public ::testing::Environment {
+public:
+    void SetUp() override {
+#ifdef OSTREL_TEST_LINKS_BASE
+        // The program's own path, as the application hands its argv[0].
+        static char program[PATH_MAX] = {};
+        const ssize_t n = ::readlink("/proc/self/exe", program, sizeof program - 1);
+        ASSERT_GT(n, 0) << "the test program's own path";
+#ifdef OSTREL_TEST_LINKS_CATALOGUE  // any program above the base library's own
+        static char* argv[] = {program, nullptr};
+        ASSERT_TRUE(kel_library_init(argv));
+        ASSERT_TRUE(kel_data_tree_init_types());
+#else
+        ASSERT_TRUE(kel_create_charset_tables());
+        ASSERT_TRUE(kel_create_string_pool());
+#endif
+#endif
+#ifdef OSTREL_TEST_LINKS_MAPFILES
+        ASSERT_TRUE(kel_start_xml_library());
+#endif
+#ifdef OSTREL_TEST_ENGLISH_CATALOGUE
+        catalogue_ = kel_make<kel_local>(kel_catalogue_english);
+        ASSERT_TRUE(catalogue_);
+#endif
+#ifdef OSTREL_TEST_LINKS_ENGINE
+        the_factory = new tq_mod_builder;
+#define OSTREL_TEST_FAMILY(name) ASSERT_TRUE(tq_register_##name##_modules(*the_factory)) << #name;
+        OSTREL_TEST_FAMILIES
+#undef OSTREL_TEST_FAMILY
+#endif
+#ifdef OSTREL_TEST_TOOLKIT
+        // On the virtual display, with the image handlers of the exports.
+        static char* toolkit_argv[] = {program, nullptr};
+        int toolkit_argc = 1;
+        wxApp::SetInstance(new wxApp());
+        ASSERT_TRUE(wxEntryStart(toolkit_argc, toolkit_argv));
+        wxInitAllImageHandlers();
+        // A failed check of the toolkit fails the test that made it, where
+        // the toolkit's own handler would hold the test in a modal dialog.
+        wxSetAssertHandler(
+            [](const wxString& file, int line, const wxString&, const wxString& condition, const wxString& message) {
+                ADD_FAILURE() << "toolkit check failed at " << file.utf8_str() << ":" << line << ": "
+                              << condition.utf8_str() << " " << message.utf8_str();
+            });
+#endif
+    }
+
+    void TearDown() override {
+#ifdef OSTREL_TEST_TOOLKIT
+        wxEntryCleanup();
+#endif
+#ifdef OSTREL_TEST_LINKS_ENGINE
+        delete the_factory;
+        the_factory = nullptr;
+#endif
+#ifdef OSTREL_TEST_ENGLISH_CATALOGUE
+        catalogue_.reset();
+#endif
+#ifdef OSTREL_TEST_LINKS_BASE
+#ifdef OSTREL_TEST_LINKS_CATALOGUE
+        kel_library_cleanup();
+#else
+        kel_destroy_string_pool();
+        kel_destroy_charset_tables();
+#endif
+#endif
+    }
+
+private:
+#ifdef OSTREL_TEST_ENGLISH_CATALOGUE
+    kel_owned<kel_local> catalogue_;
+#endif
+};
+
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new test_environment);
+
+}  // namespace
+
+#ifdef OSTREL_TEST_LINKS_ENGINE
+tq_mod_builder& ostrel_test::factory() { return *the_factory; }
+#endif
