@@ -66,7 +66,9 @@ TEST(ListView, ReachesItemsAppendedDuringTheWalk) {
     std::vector<int> walked;
     for (whole* w : kel_list_view<whole>(list)) {
         walked.push_back(w->number);
-        if (w->number < 3) ASSERT_TRUE(list.append(&items[w->number]));
+        if (w->number < 3) {
+            ASSERT_TRUE(list.append(&items[w->number]));
+        }
     }
     EXPECT_EQ(walked, (std::vector<int>{1, 2, 3}));
 }

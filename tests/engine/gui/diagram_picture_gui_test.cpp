@@ -89,17 +89,19 @@ struct picture_fixture : ::testing::Test {
             EXPECT_TRUE(p.grey_near(cx, cy, fill, 4)) << "inside the head: " << p.at(cx, cy);
             // The selection circle (radius 8) on the window only.
             const std::string on_circle = p.at(m.x, m.y - 8);
-            if (arrow->selected && on_window)
+            if (arrow->selected && on_window) {
                 EXPECT_EQ(on_circle, "#646464");
-            else if (arrow->selected)
+            } else if (arrow->selected) {
                 EXPECT_NE(on_circle, "#646464");
+            }
         }
         // The selection square around a's picture, on the window only.
         const std::string frame = p.at(a->position.x + 1, a->position.y + 15);
-        if (on_window)
+        if (on_window) {
             EXPECT_EQ(frame, "#505050");
-        else
+        } else {
             EXPECT_NE(frame, "#505050");
+        }
     }
 };
 
@@ -157,7 +159,7 @@ TEST_F(picture_fixture, TheBlinkRepaintsTheMarksInTheOtherGrey) {
     EXPECT_EQ(f.handler->timer->GetInterval(), 1000);
     EXPECT_EQ(f.handler->timer->GetOwner(), f.window);
     EXPECT_EQ(f.handler->blink_colour.red, 80);
-    wxTimerEvent tick;
+    wxTimerEvent tick(*f.handler->timer);
     f.handler->on_timer(tick);
     EXPECT_EQ(f.handler->blink_colour.lightness, 180);
     EXPECT_EQ(f.handler->blink_colour.red, 180);

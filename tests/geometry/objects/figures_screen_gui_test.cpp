@@ -42,8 +42,9 @@ TEST(FiguresScreen, PageMatchesTheRasterDevice) {
     kel_image raster, screen;
     ASSERT_TRUE(page.render_raster(raster));
     ASSERT_TRUE(figures_on_screen(page, screen));
-    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"))
+    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
         EXPECT_TRUE(screen.save_png((std::filesystem::path(folder) / "figures_screen.png").string()));
+    }
     // The screen truncates where the raster rounds and smooths its edges:
     // by 16 x 16 blocks at most 2 % more than 40 apart in a channel's mean,
     // and at most 8 % of the pixels more than 64 apart.

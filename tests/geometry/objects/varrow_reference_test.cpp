@@ -137,7 +137,9 @@ TEST(ArrowReference, OutlinesAreValidAndHoldTheirShaft) {
         EXPECT_TRUE(shaft_middle(*a).is_in_polygon(a->points(), a->count()));
         // A head that covers the inner edge leaves out the inner arc.
         const bool ccw = a->tip_angle > a->start_angle;
-        if (a->radius > 0) EXPECT_EQ(a->count(), (ccw ? 87u : 88u) - (a->inner_arc_dropped ? 41u : 0u));
+        if (a->radius > 0) {
+            EXPECT_EQ(a->count(), (ccw ? 87u : 88u) - (a->inner_arc_dropped ? 41u : 0u));
+        }
     }
 }
 

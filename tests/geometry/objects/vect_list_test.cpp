@@ -212,7 +212,9 @@ TEST(VectList, EntitiesAsAHashTableOfKeyBytesMakesThem) {
             const int pick = int(random() % 9);
             if (pick < 7) {
                 kel_string id;
-                if (pick < 6) ASSERT_TRUE(id.set_text(std::string(1, char('A' + pick % 3)).c_str(), kel_charset_win));
+                if (pick < 6) {
+                    ASSERT_TRUE(id.set_text(std::string(1, char('A' + pick % 3)).c_str(), kel_charset_win));
+                }
                 if (pick >= 3) id.set_charset_id(kel_charset_unicode);
                 o->set_id(&id);
             }
@@ -308,7 +310,9 @@ TEST(VectList, EveryListHasItsOwnSerial) {
     for (int i = 0; i < 16; ++i) {
         kel_owned<kel_vect_list> again = kel_make<kel_vect_list>();
         ASSERT_TRUE(again);
-        if (again.get() == where) EXPECT_NE(again->serial(), old);
+        if (again.get() == where) {
+            EXPECT_NE(again->serial(), old);
+        }
         EXPECT_GT(again->serial(), old);
     }
 }

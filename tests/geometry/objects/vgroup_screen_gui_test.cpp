@@ -41,8 +41,9 @@ TEST(GroupOnScreen, MatchesTheRasterDevice) {
         for (int x = 0; x < page.width(); ++x)
             screen.set_pixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), image.GetRed(x, y),
                              image.GetGreen(x, y), image.GetBlue(x, y));
-    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"))
+    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
         EXPECT_TRUE(screen.save_png((std::filesystem::path(folder) / "group_screen.png").string()));
+    }
 
     // As for the other pages: 16 x 16 blocks, at most 1 % more than 40
     // apart in a channel's mean, at most 15 % of the pixels more than 64.

@@ -131,12 +131,6 @@ ink ink_in(const kel_image& image, const kel_bounds& device_box) {
     return k;
 }
 
-std::string text_of(const kel_string* s) {
-    kel_string c;
-    if (!s || !c.assign(s)) return {};
-    return c.get_utf8();
-}
-
 // ------------------------------------------------------------------- PDF
 
 TEST_F(TextDrawing, PdfEmbedsTheFontOnceAndGivesTheTextsBack) {

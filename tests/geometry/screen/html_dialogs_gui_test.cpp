@@ -100,7 +100,9 @@ TEST_F(html_fixture, dialogs_are_modeless_at_their_size_and_cancel_ends_them) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.language);
         language_catalogue language(r.language);
-        kel_string html("<h1>Report</h1><p>Module \xc3\xa9chou\xc3\xa9</p>");
+        kel_string html(
+            "<h1>Report</h1><p>Module \xc3\xa9"
+            "chou\xc3\xa9</p>");
         ASSERT_TRUE(kel_wxwin_show_html_dialog(frame, &html, r.width, r.height, r.resizable));
         settle();
         const std::vector<wxDialog*> open = open_html_dialogs();
@@ -119,7 +121,10 @@ TEST_F(html_fixture, dialogs_are_modeless_at_their_size_and_cancel_ends_them) {
         EXPECT_GE(dialog->GetClientSize().y, r.height + cancel->GetSize().y);
         EXPECT_EQ(cancel->GetId(), wxID_CANCEL);
         EXPECT_EQ(text_of(cancel->GetLabel()), r.cancel);
-        EXPECT_NE(text_of(page->ToText()).find("Module \xc3\xa9chou\xc3\xa9"), std::string::npos);
+        EXPECT_NE(text_of(page->ToText())
+                      .find("Module \xc3\xa9"
+                            "chou\xc3\xa9"),
+                  std::string::npos);
         if (r.resizable) {
             // The HTML window follows a larger dialog.
             dialog->SetSize(dialog->GetSize() + wxSize(100, 50));

@@ -390,7 +390,9 @@ TEST(UndoReplay, SavedRecordsReplayedOnAFreshViewGiveTheSameMap) {
             continue;
         }
         ASSERT_EQ(rebuilt, count);
-        if (std::string(c.name).find("tail") != std::string::npos) EXPECT_LT(position, count);
+        if (std::string(c.name).find("tail") != std::string::npos) {
+            EXPECT_LT(position, count);
+        }
         EXPECT_EQ(second.view.get_undo_list().position(), position);
         EXPECT_EQ(second.view.get_undo_list().mirror()->child_count(), count);
         EXPECT_EQ(map_of(second.view), map_of(first.view));

@@ -199,7 +199,9 @@ TEST_F(strip_fixture, the_layout_switches_its_scroll_bars_with_the_system_metric
         EXPECT_TRUE(strip->fixed_vertical_scroll);
         // A switched-off scroll bar's thumb covers its range.
         EXPECT_EQ(strip->vscroll_thumb, strip->vscroll_range);
-        if (c.fixed_horizontal) EXPECT_EQ(strip->hscroll_thumb, strip->hscroll_range);
+        if (c.fixed_horizontal) {
+            EXPECT_EQ(strip->hscroll_thumb, strip->hscroll_range);
+        }
         // The side of the squares: the width, or the height less the bar.
         EXPECT_NEAR(strip->world_to_device_length(strip->entry(1)->bounds.width()),
                     c.vertical ? 200.0 : 80.0 - bar_height, 1e-9);
@@ -305,12 +307,13 @@ TEST_F(strip_fixture, the_screen_shows_each_entry_in_its_slot) {
             // Order on the screen: left to right, bottom up, or top down.
             const int place = c.vertical ? box.y : box.x;
             if (previous >= 0) {
-                if (!c.vertical)
+                if (!c.vertical) {
                     EXPECT_GT(place, previous);
-                else if (c.first_on_top)
+                } else if (c.first_on_top) {
                     EXPECT_GT(place, previous);
-                else
+                } else {
                     EXPECT_LT(place, previous);
+                }
             }
             previous = place;
         }
@@ -662,7 +665,9 @@ TEST_F(click_fixture, entries_are_hit_from_the_last_within_five_pixels) {
         const int shown_before = answer.shown;
         mouse.click(strip, c.at);
         settle(200);
-        if (c.clicked) EXPECT_EQ(strip->clicked_index(), c.clicked);
+        if (c.clicked) {
+            EXPECT_EQ(strip->clicked_index(), c.clicked);
+        }
         EXPECT_EQ(answer.shown - shown_before, c.dialog ? 1 : 0);
     }
 }
@@ -810,7 +815,9 @@ TEST_F(strip_fixture, a_disabled_strip_shows_light_grey_lines_over_its_squares) 
             EXPECT_GT(grey_pixels, client.width * client.height / 12);
             EXPECT_EQ(rgb(shot.at(strip, wxPoint(10, 10))), rgb(grey));
             EXPECT_EQ(rgb(shot.at(strip, wxPoint(box.x + 30, box.y + 20))), rgb(grey));
-            if (client.height == 54) EXPECT_EQ(rgb(shot.at(strip, wxPoint(12, 11))), "200,30,30");
+            if (client.height == 54) {
+                EXPECT_EQ(rgb(shot.at(strip, wxPoint(12, 11))), "200,30,30");
+            }
         }
     }
 }

@@ -39,7 +39,9 @@ TEST(TypeAhead, LettersAndDigitsOfTheWindowsCharsetType) {
         SCOPED_TRACE(r.unicode);
         std::uint32_t unit = 0;
         EXPECT_EQ(kel_type_ahead_unit(r.key_code, r.unicode, &unit), r.types);
-        if (r.types) EXPECT_EQ(unit, r.unit);
+        if (r.types) {
+            EXPECT_EQ(unit, r.unit);
+        }
     }
 }
 

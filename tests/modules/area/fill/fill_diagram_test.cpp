@@ -133,8 +133,9 @@ TEST(FillDiagram, TheDrawingShowsTheClassColours) {
     ASSERT_NE(page.add_layer(copies), 0);
     kel_image image;
     ASSERT_TRUE(page.render_raster(image));
-    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"))
+    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
         EXPECT_TRUE(image.save_png((std::filesystem::path(folder) / "nc_choropleth.png").string()));
+    }
 
     std::size_t checked = 0;
     for (kel_vect_object* o : *d.fill->map_drawing()) {

@@ -116,7 +116,9 @@ TEST(FillModule, FillListFollowsTheClassCount) {
         const std::vector<rgb> got = fill_colours(s.fill);
         ASSERT_EQ(got.size(), c.expected.size());
         for (std::size_t i = 0; i < got.size(); ++i)
-            if (c.expected[i] != rgb{}) EXPECT_EQ(got[i], c.expected[i]) << "fill " << i + 1;
+            if (c.expected[i] != rgb{}) {
+                EXPECT_EQ(got[i], c.expected[i]) << "fill " << i + 1;
+            }
         EXPECT_EQ(s.fill->class_nb(), static_cast<std::int32_t>(c.thresholds.size()) - 1);
         EXPECT_EQ(s.fill->auto_palette, c.auto_palette);
     }

@@ -61,7 +61,9 @@ TEST(mod_dat_damaged, an_object_without_identifier_joins_no_row) {
     std::vector<std::string> without_value;
     for (kel_vect_object* o : *map) {
         if (missing[i++]) without_value.push_back(utf8(o->get_name()->text));
-        if (!o->get_id()->text->length()) EXPECT_TRUE(missing[i - 1]) << utf8(o->get_name()->text);
+        if (!o->get_id()->text->length()) {
+            EXPECT_TRUE(missing[i - 1]) << utf8(o->get_name()->text);
+        }
     }
     EXPECT_EQ(without_value, (std::vector<std::string>{"Ashe", "Wake"}));
 }

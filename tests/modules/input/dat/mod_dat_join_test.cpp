@@ -54,7 +54,9 @@ class nc_join : public ::testing::TestWithParam<nc_case> {};
 // 99999 matches no county.
 TEST_P(nc_join, gives_each_county_the_value_of_its_source_rule) {
     const nc_case& c = GetParam();
-    if (c.database) ASSERT_TRUE(nc_odbc::instance().ready);
+    if (c.database) {
+        ASSERT_TRUE(nc_odbc::instance().ready);
+    }
     scratch_folder folder;
     const std::string map = write_nc_map(folder);
     ASSERT_FALSE(map.empty());
@@ -306,7 +308,9 @@ TEST(mod_dat_odbc, null_texts_are_present_and_null_classes_read_zero) {
                 EXPECT_EQ(utf8(t[i]), "");
                 EXPECT_EQ(f[i], 0);
             }
-            if (fips == "37009") EXPECT_EQ(utf8(t[i]), "Ashe");  // the first row
+            if (fips == "37009") {
+                EXPECT_EQ(utf8(t[i]), "Ashe");  // the first row
+            }
             ++i;
         }
     }
@@ -318,8 +322,12 @@ TEST(mod_dat_odbc, null_texts_are_present_and_null_classes_read_zero) {
         std::int32_t* c = d.dat->get_output_classes();
         std::uint32_t i = 0;
         for (const auto& [fips, name] : counties()) {
-            if (fips == "37001") EXPECT_EQ(c[i], 1);
-            if (fips == "37005") EXPECT_EQ(c[i], 4);
+            if (fips == "37001") {
+                EXPECT_EQ(c[i], 1);
+            }
+            if (fips == "37005") {
+                EXPECT_EQ(c[i], 4);
+            }
             ++i;
         }
     }
