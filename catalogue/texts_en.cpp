@@ -2175,6 +2175,8 @@ constexpr kel_catalogue_entry entries_en[] = {
     {"tq3d_space_phi_not_phi", "Angle phi should be between -180 and 180 degrees"},
     {"tq3d_space_ray_not_ray", "The ray should be a positive number"},
     {"tq3d_space_teta_not_teta", "Angle teta should be between -90 and 90 degrees"},
+    {"tq_backup_not_restored",
+     "The rescue version %s could not be restored; the document and its rescue version are both kept as they were."},
     {"tq_has_backup",
      "Ostrel found a rescue version of your document. This means that probably a problem occured when you used this "
      "document last time. If you want to open the rescue version, click on YES (it will replace the document). If you "

@@ -2191,6 +2191,9 @@ constexpr kel_catalogue_entry entries_fr[] = {
     {"tq3d_space_phi_not_phi", "L'angle phi doit être compris entre -180 et 180 degrés"},
     {"tq3d_space_ray_not_ray", "Le rayon doit être un nombre positif"},
     {"tq3d_space_teta_not_teta", "L'angle teta doit être compris entre -90 et 90 degrés"},
+    {"tq_backup_not_restored",
+     "La version de secours %s n'a pas pu être restaurée ; le document et sa version de secours sont conservés tels "
+     "quels."},
     {"tq_has_backup",
      "Ostrel a trouvé une version de secours de votre document. Un problème s'est donc probablement produit lors de sa "
      "dernière utilisation. Pour ouvrir la version de secours, cliquez sur OUI (elle remplacera le document). Si vous "

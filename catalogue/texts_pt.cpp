@@ -2074,6 +2074,9 @@ constexpr kel_catalogue_entry entries_pt[] = {
     {"tq3d_space_phi_not_phi", "O ângulo phi deve estar entre -180 e 180 graus"},
     {"tq3d_space_ray_not_ray", "O raio deve ser um número positivo"},
     {"tq3d_space_teta_not_teta", "O ângulo teta deve estar entre -90 e 90 graus"},
+    {"tq_backup_not_restored",
+     "Não foi possível restaurar a versão de recuperação %s; o documento e a sua versão de recuperação foram mantidos "
+     "como estavam."},
     {"tq_has_backup",
      "O Ostrel encontrou uma versão de recuperação do seu documento. Isso significa que provavelmente ocorreu um "
      "problema na última vez em que você usou este documento. Se quiser abrir a versão de recuperação, clique em SIM "

@@ -42,6 +42,8 @@ dg_mod_group::~dg_mod_group() { dg_mod_group::remove_all(); }
 
 void dg_mod_group::clear() { remove_all(); }
 
+void dg_mod_group::set_extra_data(kel_owned<kel_data_tree> extra) { extra_data_ = std::move(extra); }
+
 kel_list_node* dg_mod_group::remove_all() {
     while (kel_list_node* first = first_node()) {
         kel_object::discard(module_of(first));

@@ -140,6 +140,8 @@ public:
     // The copy of the "specific_data" node met while loading; null when
     // none.
     kel_data_tree* extra_data() const { return extra_data_.get(); }
+    // Gives the group its extra data (a document's, as read), replacing any.
+    void set_extra_data(kel_owned<kel_data_tree> extra);
 
     // ---- the command in progress
     // 0 between runs; else the share of the marked modules that have run,
