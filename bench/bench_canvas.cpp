@@ -59,6 +59,22 @@ std::string shared_data() {
     return OSTREL_SHARED_DATA;
 }
 
+// A shown frame of its own (returned in `frame`) holding a canvas with a
+// client area of width x height, its device area set to that area.
+kel_wxdom* show_canvas(const char* title, wxFrame*& frame) {
+    frame = new wxFrame(nullptr, wxID_ANY, title);
+    auto* canvas = new kel_wxdom(frame, wxID_ANY);
+    frame->SetClientSize(width + 20, height + 20);
+    frame->Show();
+    canvas->SetClientSize(width, height);
+    for (int i = 0; i < 20; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+    }
+    canvas->set_device_area(kel_bounds({0, 0, 0}, {double(width), double(height), 0}));
+    return canvas;
+}
+
 struct canvas_bench {
     bench_library_tables tables;
     std::string error;
@@ -81,11 +97,7 @@ struct canvas_bench {
             error = "no colour pool";
             return;
         }
-        static char arg0[] = "bench_canvas";
-        static char* argv[] = {arg0, nullptr};
-        int argc = 1;
-        wxApp::SetInstance(new wxApp());
-        if (!wxEntryStart(argc, argv)) {
+        if (!bench_start_toolkit("bench_canvas")) {
             error = "the toolkit did not start";
             return;
         }
@@ -100,16 +112,7 @@ struct canvas_bench {
             return;
         }
 
-        frame = new wxFrame(nullptr, wxID_ANY, "bench");
-        canvas = new kel_wxdom(frame, wxID_ANY);
-        frame->SetClientSize(width + 20, height + 20);
-        frame->Show();
-        canvas->SetClientSize(width, height);
-        for (int i = 0; i < 20; ++i) {
-            wxTheApp->ProcessPendingEvents();
-            wxYield();
-        }
-        canvas->set_device_area(kel_bounds({0, 0, 0}, {double(width), double(height), 0}));
+        canvas = show_canvas("bench", frame);
 
         auto list = kel_make<kel_vect_list>();
         const kel_color* outline = kel_color_pool_get_rgb(90, 90, 90);
@@ -237,10 +240,10 @@ struct canvas_bench {
         canvas->GetEventHandler()->ProcessEvent(wheel);
         canvas->Update();
         canvas->update_back_buffer(true);
-        scaled = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        scaled = bench_seconds_since(start);
         if (!canvas->finish_wheel_zoom(true)) return false;
         canvas->Update();
-        exact = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        exact = bench_seconds_since(start);
         return true;
     }
 
@@ -272,11 +275,7 @@ canvas_bench& bench() {
     return b;
 }
 
-bool ready(benchmark::State& state) {
-    if (bench().error.empty()) return true;
-    state.SkipWithError(bench().error.c_str());
-    return false;
-}
+bool ready(benchmark::State& state) { return bench_ready(state, bench().error); }
 
 void BM_CanvasRepaint(benchmark::State& state) {
     if (!ready(state)) return;
@@ -331,7 +330,7 @@ void BM_HoverHitTest(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         found = b.hover();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += bench_seconds_since(start);
     }
     state.counters["us_per_test"] = seconds / static_cast<double>(state.iterations()) / hover_points * 1e6;
     state.counters["hits"] = double(found);
@@ -373,16 +372,7 @@ struct world_canvas {
             error = "no world50 in the shared data";
             return;
         }
-        frame = new wxFrame(nullptr, wxID_ANY, "world");
-        canvas = new kel_wxdom(frame, wxID_ANY);
-        frame->SetClientSize(width + 20, height + 20);
-        frame->Show();
-        canvas->SetClientSize(width, height);
-        for (int i = 0; i < 20; ++i) {
-            wxTheApp->ProcessPendingEvents();
-            wxYield();
-        }
-        canvas->set_device_area(kel_bounds({0, 0, 0}, {double(width), double(height), 0}));
+        canvas = show_canvas("world", frame);
         auto list = kel_make<kel_vect_list>();
         std::size_t index = 0;
         for (const auto& record : shp_test::read_polygon_rings(shapefile)) {

@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,17 +51,6 @@ constexpr int face_count = 2000;
 constexpr int symbol_count = 500;
 
 [[maybe_unused]] const bool display_ready = bench_restart_under_xvfb("-screen 0 1280x900x24");
-
-double resident_mib() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-    return 0.0;
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The yardstick's cell: the picture read by the toolkit's loader once per
 // path and kept as a bitmap, scaled to a fixed size when one is given.
@@ -113,7 +103,7 @@ double draw_every_cell(wxGrid* grid) {
         }
         y += height;
     }
-    return seconds_since(start);
+    return bench_seconds_since(start);
 }
 
 // Pages through the grid on the screen, waiting for each page's paint.
@@ -132,7 +122,7 @@ double scroll_on_screen(wxGrid* grid, int step) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (paints == before && std::chrono::steady_clock::now() < limit) wxYield();
     }
-    const double seconds = seconds_since(start);
+    const double seconds = bench_seconds_since(start);
     grid->GetGridWindow()->Unbind(wxEVT_PAINT, count);
     return seconds;
 }
@@ -155,11 +145,7 @@ struct choosers_bench {
         }
         bench_require(kel_color_pool_init(), "colour pool");
         catalogue = new kel_local(kel_local::table_for_language("en"));
-        static char arg0[] = "bench_choosers";
-        static char* argv[] = {arg0, nullptr};
-        int argc = 1;
-        wxApp::SetInstance(new wxApp());
-        if (!wxEntryStart(argc, argv)) {
+        if (!bench_start_toolkit("bench_choosers")) {
             error = "the toolkit did not start";
             return;
         }
@@ -172,7 +158,7 @@ struct choosers_bench {
         frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1000, 800));
         frame->Show();
         pump();
-        start_mib = resident_mib();
+        start_mib = bench_resident_mib();
     }
     ~choosers_bench() {
         if (frame) frame->Destroy();
@@ -247,23 +233,20 @@ choosers_bench& bench() {
 
 void FontListFillAndScroll(benchmark::State& state) {
     choosers_bench& b = bench();
-    if (!b.error.empty()) {
-        state.SkipWithError(b.error.c_str());
-        return;
-    }
+    if (!bench_ready(state, b.error)) return;
     double fill = 0.0, draw = 0.0, redraw = 0.0, screen = 0.0;
     std::int64_t runs = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto* panel =
             new kel_fontsel_panel(b.frame, wxID_ANY, {.size = true, .angle = true}, wxPoint(0, 0), wxSize(460, 700));
-        fill += seconds_since(start);
+        fill += bench_seconds_since(start);
         bench_require(panel->font_list()->GetNumberRows() == face_count, "2,000 rows");
         draw += draw_every_cell(panel->font_list());
         redraw += draw_every_cell(panel->font_list());
         screen += scroll_on_screen(panel->font_list(), 30);
         ++runs;
-        state.counters["rss_MiB"] = resident_mib();
+        state.counters["rss_MiB"] = bench_resident_mib();
         panel->Destroy();
         b.pump();
     }
@@ -277,51 +260,54 @@ void FontListFillAndScroll(benchmark::State& state) {
 }
 BENCHMARK(FontListFillAndScroll)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void FontListToolkitAnchor(benchmark::State& state) {
+// A toolkit anchor: each run times `fill` (a grid made and filled the
+// toolkit's own way) and the drawing of every cell of the grid; the mean
+// against our time, `ours`, once the benchmark of ours has run.
+void run_toolkit_anchor(benchmark::State& state, const std::function<wxGrid*(choosers_bench&)>& fill,
+                        double choosers_bench::*ours) {
     choosers_bench& b = bench();
-    if (!b.error.empty()) {
-        state.SkipWithError(b.error.c_str());
-        return;
-    }
+    if (!bench_ready(state, b.error)) return;
     double total = 0.0;
     std::int64_t runs = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        auto* grid = new wxGrid(b.frame, wxID_ANY, wxPoint(0, 0), wxSize(460, 700));
-        grid->CreateGrid(face_count, 1, wxGrid::wxGridSelectRows);
-        grid->SetRowLabelSize(0);
-        grid->SetColLabelSize(0);
-        grid->SetColSize(0, 400);
-        grid->SetDefaultRowSize(20);
-        grid->BeginBatch();
-        for (int r = 0; r < face_count; ++r) {
-            grid->SetCellValue(r, 0, wxString::FromUTF8(b.previews[r]));
-            grid->SetCellRenderer(r, 0, new toolkit_picture_renderer());
-            grid->SetReadOnly(r, 0);
-        }
-        grid->EndBatch();
-        const double filled = seconds_since(start);
+        wxGrid* grid = fill(b);
+        const double filled = bench_seconds_since(start);
         total += filled + draw_every_cell(grid);
         ++runs;
-        state.counters["rss_MiB"] = resident_mib();
+        state.counters["rss_MiB"] = bench_resident_mib();
         grid->Destroy();
         b.pump();
     }
-    const double anchor = total / double(runs);
-    state.counters["anchor_s"] = anchor;
-    if (b.font_seconds > 0) {
-        state.counters["ours_s"] = b.font_seconds;
-        state.counters["ratio"] = anchor / b.font_seconds;
-    }
+    bench_report_anchor(state, total / double(runs), "ours_s", b.*ours);
+}
+
+void FontListToolkitAnchor(benchmark::State& state) {
+    run_toolkit_anchor(
+        state,
+        [](choosers_bench& b) {
+            auto* grid = new wxGrid(b.frame, wxID_ANY, wxPoint(0, 0), wxSize(460, 700));
+            grid->CreateGrid(face_count, 1, wxGrid::wxGridSelectRows);
+            grid->SetRowLabelSize(0);
+            grid->SetColLabelSize(0);
+            grid->SetColSize(0, 400);
+            grid->SetDefaultRowSize(20);
+            grid->BeginBatch();
+            for (int r = 0; r < face_count; ++r) {
+                grid->SetCellValue(r, 0, wxString::FromUTF8(b.previews[r]));
+                grid->SetCellRenderer(r, 0, new toolkit_picture_renderer());
+                grid->SetReadOnly(r, 0);
+            }
+            grid->EndBatch();
+            return grid;
+        },
+        &choosers_bench::font_seconds);
 }
 BENCHMARK(FontListToolkitAnchor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void SymbolLibraryLoadAndRepaint(benchmark::State& state) {
     choosers_bench& b = bench();
-    if (!b.error.empty()) {
-        state.SkipWithError(b.error.c_str());
-        return;
-    }
+    if (!bench_ready(state, b.error)) return;
     auto* dialog = new kel_symb_panel(b.frame, kel_symb_panel::id_dialog, kel_symb_panel::title_key, wxPoint(0, 0),
                                       kel_symb_panel::default_size(), kel_symb_panel::default_style);
     dialog->Show();
@@ -331,13 +317,13 @@ void SymbolLibraryLoadAndRepaint(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         dialog->load_folder(nullptr);
-        load += seconds_since(start);
+        load += bench_seconds_since(start);
         bench_require(dialog->picture_count() == symbol_count, "500 pictures");
         first += draw_every_cell(dialog->grid());
         again += draw_every_cell(dialog->grid());
         screen += scroll_on_screen(dialog->grid(), 6);
         ++runs;
-        state.counters["rss_MiB"] = resident_mib();
+        state.counters["rss_MiB"] = bench_resident_mib();
     }
     dialog->Destroy();
     b.pump();
@@ -351,47 +337,31 @@ void SymbolLibraryLoadAndRepaint(benchmark::State& state) {
 BENCHMARK(SymbolLibraryLoadAndRepaint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void SymbolLibraryToolkitAnchor(benchmark::State& state) {
-    choosers_bench& b = bench();
-    if (!b.error.empty()) {
-        state.SkipWithError(b.error.c_str());
-        return;
-    }
-    double total = 0.0;
-    std::int64_t runs = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        auto* grid = new wxGrid(b.frame, wxID_ANY, wxPoint(0, 0), wxSize(540, 400));
-        const int rows = 2 * ((symbol_count + 9) / 10);
-        grid->CreateGrid(rows, 10, wxGrid::wxGridSelectCells);
-        grid->SetRowLabelSize(0);
-        grid->SetColLabelSize(0);
-        grid->BeginBatch();
-        for (int r = 0; r < rows; ++r) {
-            grid->SetRowSize(r, r % 2 ? 20 : 52);
-            for (int c = 0; c < 10; ++c) {
-                const int n = (r / 2) * 10 + c;
-                if (r % 2 == 0) {
-                    grid->SetCellRenderer(r, c, new toolkit_picture_renderer(50));
-                    grid->SetCellValue(r, c, wxString::FromUTF8(b.symbols[n]));
-                } else {
-                    grid->SetCellValue(r, c, wxString::FromUTF8(b.symbols[n].substr(b.symbols[n].rfind('/') + 1)));
+    run_toolkit_anchor(
+        state,
+        [](choosers_bench& b) {
+            auto* grid = new wxGrid(b.frame, wxID_ANY, wxPoint(0, 0), wxSize(540, 400));
+            const int rows = 2 * ((symbol_count + 9) / 10);
+            grid->CreateGrid(rows, 10, wxGrid::wxGridSelectCells);
+            grid->SetRowLabelSize(0);
+            grid->SetColLabelSize(0);
+            grid->BeginBatch();
+            for (int r = 0; r < rows; ++r) {
+                grid->SetRowSize(r, r % 2 ? 20 : 52);
+                for (int c = 0; c < 10; ++c) {
+                    const int n = (r / 2) * 10 + c;
+                    if (r % 2 == 0) {
+                        grid->SetCellRenderer(r, c, new toolkit_picture_renderer(50));
+                        grid->SetCellValue(r, c, wxString::FromUTF8(b.symbols[n]));
+                    } else {
+                        grid->SetCellValue(r, c, wxString::FromUTF8(b.symbols[n].substr(b.symbols[n].rfind('/') + 1)));
+                    }
                 }
             }
-        }
-        grid->EndBatch();
-        const double filled = seconds_since(start);
-        total += filled + draw_every_cell(grid);
-        ++runs;
-        state.counters["rss_MiB"] = resident_mib();
-        grid->Destroy();
-        b.pump();
-    }
-    const double anchor = total / double(runs);
-    state.counters["anchor_s"] = anchor;
-    if (b.symbol_seconds > 0) {
-        state.counters["ours_s"] = b.symbol_seconds;
-        state.counters["ratio"] = anchor / b.symbol_seconds;
-    }
+            grid->EndBatch();
+            return grid;
+        },
+        &choosers_bench::symbol_seconds);
 }
 BENCHMARK(SymbolLibraryToolkitAnchor)->Unit(benchmark::kMillisecond)->Iterations(3);
 

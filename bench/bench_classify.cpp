@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "modules/operations/quant/quant_methods.h"
 
 namespace {
@@ -33,26 +34,12 @@ namespace {
 constexpr std::uint16_t class_count = 7;
 const char* const column_names[] = {"pop", "area_km2", "density"};
 
-// The column of the cells table (empty when the file is not there).
-std::vector<double> read_column(int column) {
-    std::ifstream in(std::string(OSTREL_SHARED_DATA) + "/cells35k/cells35k_data.txt");
-    std::vector<double> values;
-    std::string line;
-    if (!std::getline(in, line)) return values;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string field;
-        for (int i = 0; i <= column + 1 && std::getline(fields, field, '\t'); ++i)
-            if (i == column + 1) values.push_back(std::stod(field));
-    }
-    return values;
-}
-
 const std::vector<double>& values_of(int column, std::size_t count) {
     static std::map<std::pair<int, std::size_t>, std::vector<double>> cache;
     auto& v = cache[{column, count}];
     if (v.empty()) {
-        std::vector<double> all = read_column(column);
+        std::vector<double> all =
+            bench_table_column(std::string(OSTREL_SHARED_DATA) + "/cells35k/cells35k_data.txt", column + 1);
         if (all.size() < count) {
             std::mt19937_64 random(std::uint64_t(column) * 7919 + count);
             std::lognormal_distribution<double> skewed(5.0 + column, 1.2);

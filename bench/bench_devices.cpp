@@ -182,17 +182,6 @@ map_page& world50() {
     return page;
 }
 
-// Seconds of the best of `runs` runs; a negative value when a run failed.
-double best_of(int runs, const std::function<bool()>& work) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!work()) return -1;
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
 void run_ours(benchmark::State& state, map_page& c, bool (map_page::*work)()) {
     if (!c.error.empty()) {
         state.SkipWithError(c.error.c_str());
@@ -223,8 +212,8 @@ void run_anchor(benchmark::State& state, bool (map_page::*ours)(), bool (map_pag
         return;
     }
     for (auto _ : state) {
-        const double ours_s = best_of(3, [&] { return (c.*ours)(); });
-        const double gdal_s = best_of(3, [&] { return (c.*gdal)(); });
+        const double ours_s = bench_best_of(3, [&] { return (c.*ours)(); });
+        const double gdal_s = bench_best_of(3, [&] { return (c.*gdal)(); });
         if (ours_s < 0 || gdal_s < 0) {
             state.SkipWithError(ours_s < 0 ? "our export failed" : "the GDAL anchor failed");
             return;
@@ -234,7 +223,7 @@ void run_anchor(benchmark::State& state, bool (map_page::*ours)(), bool (map_pag
         state.counters["gdal_ms"] = gdal_s * 1e3;
         state.counters["speedup"] = gdal_s / ours_s;
         if (second) {
-            const double second_s = best_of(3, [&] { return (c.*second)(); });
+            const double second_s = bench_best_of(3, [&] { return (c.*second)(); });
             state.counters["eps_ms"] = second_s * 1e3;
             state.counters["eps_speedup"] = gdal_s / second_s;
         }

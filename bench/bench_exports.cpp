@@ -173,16 +173,6 @@ cells_page& cells() {
     return page;
 }
 
-double best_of(int runs, const std::function<bool()>& work) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!work()) return -1;
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
 using work = bool (cells_page::*)();
 
 // Ours against a GDAL yardstick, best of three each; the time reported is
@@ -194,8 +184,8 @@ void run_against(benchmark::State& state, work ours, work gdal) {
         return;
     }
     for (auto _ : state) {
-        const double ours_s = best_of(3, [&] { return (c.*ours)(); });
-        const double gdal_s = best_of(3, [&] { return (c.*gdal)(); });
+        const double ours_s = bench_best_of(3, [&] { return (c.*ours)(); });
+        const double gdal_s = bench_best_of(3, [&] { return (c.*gdal)(); });
         if (ours_s < 0 || gdal_s < 0) {
             state.SkipWithError(ours_s < 0 ? "our export failed" : "the GDAL anchor failed");
             return;

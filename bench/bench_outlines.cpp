@@ -49,10 +49,6 @@ std::string shared_data() {
     return OSTREL_SHARED_DATA;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 kel_owned<kel_path> native_path(const std::string& text) {
     kel_owned<kel_path> p = kel_make<kel_path>();
     if (p && !p->set_native_text(text.c_str())) p.reset();
@@ -190,7 +186,7 @@ void BM_outlines_stages(benchmark::State& state) {
     const auto timed = [&](int stage, auto&& step) {
         const auto t0 = std::chrono::steady_clock::now();
         const bool done = step();
-        best[stage] = std::min(best[stage], seconds_since(t0));
+        best[stage] = std::min(best[stage], bench_seconds_since(t0));
         return done;
     };
     std::uint32_t drawn = 0;
@@ -239,7 +235,7 @@ void BM_outlines_vs_gdal(benchmark::State& state) {
             state.SkipWithError("the diagram failed");
             return;
         }
-        ours = std::min(ours, seconds_since(t0));
+        ours = std::min(ours, bench_seconds_since(t0));
         state.PauseTiming();
         road.reset();
         state.ResumeTiming();

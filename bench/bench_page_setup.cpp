@@ -37,10 +37,6 @@ std::string shared_data() {
     return OSTREL_SHARED_DATA;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // The cells in a map view (one styled layer), and a page over it.
 struct page_bench {
     bench_library_tables tables;
@@ -108,11 +104,7 @@ page_bench& bench() {
     return b;
 }
 
-bool ready(benchmark::State& state) {
-    if (bench().error.empty()) return true;
-    state.SkipWithError(bench().error.c_str());
-    return false;
-}
+bool ready(benchmark::State& state) { return bench_ready(state, bench().error); }
 
 void BM_CopyViewLayers(benchmark::State& state) {
     if (!ready(state)) return;
@@ -139,7 +131,7 @@ void BM_GdalCopyAnchor(benchmark::State& state) {
         for (int i = 0; i < 3; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
             if (!b.copy()) state.SkipWithError("the copy failed");
-            ours = std::min(ours, seconds_since(t0));
+            ours = std::min(ours, bench_seconds_since(t0));
         }
         const double gdal = b.anchor();
         if (gdal < 0) {

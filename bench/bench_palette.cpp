@@ -68,11 +68,7 @@ struct palette_bench {
             return;
         }
         catalogue = kel_make<kel_local>(kel_catalogue_english);
-        static char arg0[] = "bench_palette";
-        static char* argv[] = {arg0, nullptr};
-        int argc = 1;
-        wxApp::SetInstance(new wxApp());
-        if (!wxEntryStart(argc, argv)) {
+        if (!bench_start_toolkit("bench_palette")) {
             error = "the toolkit did not start";
             return;
         }
@@ -142,11 +138,7 @@ palette_bench& bench() {
     return b;
 }
 
-bool ready(benchmark::State& state) {
-    if (bench().error.empty()) return true;
-    state.SkipWithError(bench().error.c_str());
-    return false;
-}
+bool ready(benchmark::State& state) { return bench_ready(state, bench().error); }
 
 void BM_SetCountUp(benchmark::State& state) {
     if (!ready(state)) return;

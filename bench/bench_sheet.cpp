@@ -47,13 +47,6 @@ constexpr int columns = 20;
 
 [[maybe_unused]] const bool display_ready = bench_restart_under_xvfb("-screen 0 1280x900x24");
 
-double resident_mib() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-    return 0.0;
-}
-
 // One column of values in memory, as a module holds them.
 class memory_holder : public kel_dt_holder {
 public:
@@ -125,11 +118,7 @@ struct sheet_bench {
             error = "no display (install xvfb)";
             return;
         }
-        static char arg0[] = "bench_sheet";
-        static char* argv[] = {arg0, nullptr};
-        int argc = 1;
-        wxApp::SetInstance(new wxApp());
-        if (!wxEntryStart(argc, argv)) {
+        if (!bench_start_toolkit("bench_sheet")) {
             error = "the toolkit did not start";
             return;
         }
@@ -170,10 +159,7 @@ sheet_bench& bench() {
 
 void SheetAttachAndFill(benchmark::State& state) {
     sheet_bench& b = bench();
-    if (!b.error.empty()) {
-        state.SkipWithError(b.error.c_str());
-        return;
-    }
+    if (!bench_ready(state, b.error)) return;
     double total = 0.0;
     std::int64_t runs = 0;
     for (auto _ : state) {
@@ -181,21 +167,18 @@ void SheetAttachAndFill(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         b.open_sheet();
         b.sheet->Update();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += bench_seconds_since(start);
         ++runs;
     }
     b.attach_seconds = total / double(runs);
     state.counters["cells"] = double(rows) * columns;
-    state.counters["rss_MiB"] = resident_mib();
+    state.counters["rss_MiB"] = bench_resident_mib();
 }
 BENCHMARK(SheetAttachAndFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void SheetReplayAfterRecompute(benchmark::State& state) {
     sheet_bench& b = bench();
-    if (!b.error.empty()) {
-        state.SkipWithError(b.error.c_str());
-        return;
-    }
+    if (!bench_ready(state, b.error)) return;
     if (!b.sheet) b.open_sheet();
     for (auto _ : state) {
         // What the worker queues for each module of a recompute.
@@ -208,16 +191,13 @@ void SheetReplayAfterRecompute(benchmark::State& state) {
         b.sheet->flush_notifications();
         b.sheet->Update();
     }
-    state.counters["rss_MiB"] = resident_mib();
+    state.counters["rss_MiB"] = bench_resident_mib();
 }
 BENCHMARK(SheetReplayAfterRecompute)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void SheetSelectAllAndBroadcast(benchmark::State& state) {
     sheet_bench& b = bench();
-    if (!b.error.empty()) {
-        state.SkipWithError(b.error.c_str());
-        return;
-    }
+    if (!bench_ready(state, b.error)) return;
     if (!b.sheet) b.open_sheet();
     kel_vect_seldispatcher dispatcher;
     quiet_listener other;
@@ -241,16 +221,13 @@ void SheetSelectAllAndBroadcast(benchmark::State& state) {
     b.sheet->set_dispatcher(nullptr);
     other.set_dispatcher(nullptr);
     state.counters["ids"] = double(rows);
-    state.counters["rss_MiB"] = resident_mib();
+    state.counters["rss_MiB"] = bench_resident_mib();
 }
 BENCHMARK(SheetSelectAllAndBroadcast)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void ToolkitStringTableAnchor(benchmark::State& state) {
     sheet_bench& b = bench();
-    if (!b.error.empty()) {
-        state.SkipWithError(b.error.c_str());
-        return;
-    }
+    if (!bench_ready(state, b.error)) return;
     b.close_sheet();
     // The same texts, made once, then given to the toolkit's own table.
     std::vector<std::vector<wxString>> texts(columns);
@@ -276,18 +253,13 @@ void ToolkitStringTableAnchor(benchmark::State& state) {
             for (std::uint32_t r = 0; r < rows; ++r) grid->SetCellValue(int(r), c, texts[c][r]);
         grid->EndBatch();
         grid->Update();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += bench_seconds_since(start);
         ++runs;
-        state.counters["rss_MiB"] = resident_mib();
+        state.counters["rss_MiB"] = bench_resident_mib();
         grid->Destroy();
         b.pump();
     }
-    const double anchor = total / double(runs);
-    state.counters["anchor_s"] = anchor;
-    if (b.attach_seconds > 0) {
-        state.counters["sheet_s"] = b.attach_seconds;
-        state.counters["ratio"] = anchor / b.attach_seconds;
-    }
+    bench_report_anchor(state, total / double(runs), "sheet_s", b.attach_seconds);
 }
 BENCHMARK(ToolkitStringTableAnchor)->Unit(benchmark::kMillisecond)->Iterations(2);
 

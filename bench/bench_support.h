@@ -15,12 +15,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "base/text/charset_tables.h"
 #include "base/text/intern.h"
+
+#if __has_include(<wx/app.h>)
+#include <wx/app.h>
+#include <wx/init.h>
+#endif
 
 // Ends the run when a set-up step that every benchmark of the program
 // depends on fails, rather than measuring work that is not done.
@@ -77,16 +83,64 @@ inline bool bench_restart_under_xvfb(const char* server_args = nullptr) {
     return false;
 }
 
+// True when the set-up left no error; otherwise the benchmark is skipped
+// with that error and measures nothing.
+template <class State>
+bool bench_ready(State& state, const std::string& error) {
+    if (error.empty()) return true;
+    state.SkipWithError(error.c_str());
+    return false;
+}
+
+// The counters of an anchor: its time ("anchor_s", seconds), and, when
+// ours is known (above 0), ours under `ours_name` and the ratio, anchor
+// over ours.
+template <class State>
+void bench_report_anchor(State& state, double anchor, const char* ours_name, double ours) {
+    state.counters["anchor_s"] = anchor;
+    if (ours > 0) {
+        state.counters[ours_name] = ours;
+        state.counters["ratio"] = anchor / ours;
+    }
+}
+
+// The memory the process holds (its resident set), in MiB; 0 when unknown.
+inline double bench_resident_mib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0.0;
+}
+
+// Seconds from `start` until now.
+inline double bench_seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // The shortest of a few runs of the work, in seconds; -1 when a run fails.
 inline double bench_best_of(int runs, const std::function<bool()>& work) {
     double best = 1e30;
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
         if (!work()) return -1;
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(best, bench_seconds_since(start));
     }
     return best;
 }
+
+#if __has_include(<wx/app.h>)
+// Starts the toolkit for the benchmark program `program`, with a plain
+// application object and no window; false when it does not start (the
+// caller reports that and measures nothing).
+[[nodiscard]] inline bool bench_start_toolkit(const char* program) {
+    static std::string name = program;
+    static char* argv[] = {name.data(), nullptr};
+    int argc = 1;
+    wxApp::SetInstance(new wxApp());
+    return wxEntryStart(argc, argv);
+}
+#endif
+
 // ---- anchor scripts
 
 // The values of a file of raw T (as an anchor script writes them).
@@ -98,6 +152,24 @@ std::vector<T> bench_read_array(const std::string& path) {
     std::vector<T> values(size / sizeof(T));
     in.seekg(0);
     in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size() * sizeof(T)));
+    return values;
+}
+
+// The numbers of one column of a tab-separated table with a header line
+// (column 0 is the identifier), as the anchor scripts read them: empty
+// fields and missing values ("----") are left out; empty when the file is
+// not there.
+inline std::vector<double> bench_table_column(const std::string& table, int column) {
+    std::ifstream in(table);
+    std::vector<double> values;
+    std::string line;
+    if (!std::getline(in, line)) return values;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        for (int i = 0; i <= column && std::getline(fields, field, '\t'); ++i)
+            if (i == column && !field.empty() && field != "----") values.push_back(std::stod(field));
+    }
     return values;
 }
 

@@ -455,22 +455,6 @@ BENCHMARK(BM_main_road_vs_mapshaper)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kM
 void BM_main_road_quantiles_vs_mapshaper(benchmark::State& state) { (void)time_road(state, 802); }
 BENCHMARK(BM_main_road_quantiles_vs_mapshaper)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A column of the table (1-based after the identifier), as the yardstick
-// reads it.
-std::vector<double> table_column(const std::string& table, int column) {
-    std::ifstream in(table);
-    std::vector<double> values;
-    std::string line;
-    if (!std::getline(in, line)) return values;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string field;
-        for (int i = 0; i <= column && std::getline(fields, field, '\t'); ++i)
-            if (i == column && !field.empty() && field != "----") values.push_back(std::stod(field));
-    }
-    return values;
-}
-
 // Exact Jenks alone, sort included, on the density column in 7 classes,
 // beside ckmeans on the same column in the same run (best of three each),
 // and same_minima = 1 when ckmeans' class minima, rounded to single
@@ -478,7 +462,7 @@ std::vector<double> table_column(const std::string& table, int column) {
 void BM_jenks_vs_ckmeans(benchmark::State& state) {
     const road_files* f = files_for(state, static_cast<int>(state.range(0)));
     if (!f) return;
-    const std::vector<double> values = table_column(f->table, 3);
+    const std::vector<double> values = bench_table_column(f->table, 3);
     double ours = 1e30;
     tq_quant_lists lists;
     for (auto _ : state) {

@@ -46,6 +46,16 @@ void dg_diagicon::check_worker_idle() const {
 
 dg_mod_gen* dg_diagicon::create_module(dg_family family, dg_module_type type) {
     if (module_) return module_.get();
+    return build_module(family, type, nullptr);
+}
+
+dg_mod_gen* dg_diagicon::create_module_like(dg_mod_gen* model) {
+    if (module_) return module_.get();
+    if (!model) return nullptr;
+    return build_module(model->family(), model->type(), model);
+}
+
+dg_mod_gen* dg_diagicon::build_module(dg_family family, dg_module_type type, dg_mod_gen* model) {
     dg_diagram_handler* h = module_handler();
     if (!worker || !worker->group()) {
         if (h) h->tell("dg_noworker", false);
@@ -54,22 +64,6 @@ dg_mod_gen* dg_diagicon::create_module(dg_family family, dg_module_type type) {
     if (!builder) return nullptr;
     check_worker_idle();
     dg_mod_gen* made = builder->create_module(family, type, worker->group());
-    if (!made) return nullptr;
-    adopt(made, nullptr);
-    return made;
-}
-
-dg_mod_gen* dg_diagicon::create_module_like(dg_mod_gen* model) {
-    if (module_) return module_.get();
-    if (!model) return nullptr;
-    dg_diagram_handler* h = module_handler();
-    if (!worker || !worker->group()) {
-        if (h) h->tell("dg_noworker", false);
-        return nullptr;
-    }
-    if (!builder) return nullptr;
-    check_worker_idle();
-    dg_mod_gen* made = builder->create_module(model->family(), model->type(), worker->group());
     if (!made) return nullptr;
     adopt(made, model);
     return made;

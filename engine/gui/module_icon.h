@@ -99,6 +99,10 @@ public:
     std::atomic<std::uint8_t> ran{0};
 
 private:
+    // Builds the module of the family and type in the worker's group and
+    // adopts it (with the parameters of `model` when given); null, with the
+    // user told when there is no worker, when it cannot be built.
+    dg_mod_gen* build_module(dg_family family, dg_module_type type, dg_mod_gen* model);
     // The module made: observer, label, picture, unique name.
     void adopt(dg_mod_gen* module, dg_mod_gen* model);
     void check_worker_idle() const;

@@ -175,15 +175,20 @@ void dg_panel_handler::on_apply() {
     if (changed) (void)recompute();
 }
 
-void dg_panel_handler::on_ok() {
-    if (!validate()) return;
+bool dg_panel_handler::apply_for_ok() {
+    if (!validate()) return false;
     if (!computes()) {
         apply_parameters();
         if (frame) frame->Close(false);
-        return;
+        return false;
     }
     frame->Hide();
     apply_parameters();
+    return true;
+}
+
+void dg_panel_handler::on_ok() {
+    if (!apply_for_ok()) return;
     if (changed || (module && module->needs_recompute())) {
         if (!recompute()) {
             frame->Show();
@@ -195,14 +200,7 @@ void dg_panel_handler::on_ok() {
 }
 
 void dg_panel_handler::on_ok_no_compute() {
-    if (!validate()) return;
-    if (!computes()) {
-        apply_parameters();
-        if (frame) frame->Close(false);
-        return;
-    }
-    frame->Hide();
-    apply_parameters();
+    if (!apply_for_ok()) return;
     if (changed && module) {
         module->set_needs_recompute(true);
         dg_diagram_handler* h = icon->module_handler();

@@ -195,6 +195,11 @@ private:
     // "NEWPARAM" with the module, the wait and what follows it; the answer
     // of check_module_errors.
     bool recompute();
+    // What both OK buttons do first: checks and applies the parameters.
+    // True when the diagram computes, with the frame hidden for the caller
+    // to finish; false when there is nothing more to do (the parameters
+    // are not valid, or they are applied and the frame is closed).
+    bool apply_for_ok();
     void check_worker_idle() const;
 };
 

@@ -12,6 +12,7 @@
 #include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/slider.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -53,6 +54,17 @@ inline bool settle_until(const std::function<bool()>& condition, int millisecond
 }
 
 // A frame shown at a fixed place of the display, destroyed at the end.
+// Moves the slider `id` of the window as a user's drag would end: its
+// value and its event.
+inline void slide(wxWindow* window, int id, int value) {
+    auto* s = static_cast<wxSlider*>(window->FindWindow(id));
+    s->SetValue(value);
+    wxCommandEvent moved(wxEVT_SLIDER, id);
+    moved.SetEventObject(s);
+    moved.SetInt(value);
+    s->GetEventHandler()->ProcessEvent(moved);
+}
+
 struct shown_frame {
     wxFrame* frame;
     explicit shown_frame(const wxSize& client = wxSize(500, 300), const char* title = "widgets")

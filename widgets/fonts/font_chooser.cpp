@@ -360,14 +360,13 @@ void kel_fontsel_panel::on_select_cell(wxGridEvent& event) {
 }
 
 void kel_fontsel_panel::on_key_down(wxKeyEvent& event) {
-    std::uint32_t unit = 0;
     // Keys held with Ctrl or Alt are the window's shortcuts, not typing.
     const bool shortcut = event.ControlDown() || event.AltDown() || event.MetaDown();
-    if (shortcut || !typing_ || !kel_type_ahead_unit(event.GetKeyCode(), event.GetUnicodeKey(), &unit)) {
+    const kel_string* prefix = nullptr;
+    if (!kel_type_ahead_key(typing_.get(), event.GetKeyCode(), event.GetUnicodeKey(), shortcut, &prefix)) {
         event.Skip();
         return;
     }
-    const kel_string* prefix = typing_->add(unit);
     if (const std::uint32_t position = kel_font_list_find_family(faces_.get(), prefix); position != 0)
         select_font(static_cast<kel_font_info*>(faces_->get(position)));
 }

@@ -19,6 +19,14 @@ bool kel_type_ahead_unit(int key_code, std::uint32_t unicode_key, std::uint32_t*
     return true;
 }
 
+bool kel_type_ahead_key(kel_type_ahead* typing, int key_code, std::uint32_t unicode_key, bool shortcut,
+                        const kel_string** prefix) {
+    std::uint32_t unit = 0;
+    if (shortcut || !typing || !kel_type_ahead_unit(key_code, unicode_key, &unit)) return false;
+    *prefix = typing->add(unit);
+    return true;
+}
+
 kel_type_ahead::kel_type_ahead() : clock_(kel_make<kel_clock>()), prefix_(kel_make<kel_string>()) {
     if (prefix_) prefix_->set_charset_id(kel_charset_win);
 }

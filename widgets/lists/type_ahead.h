@@ -29,6 +29,15 @@ inline constexpr int kel_key_numpad9 = 333;
 // (0 for none). False for any other key.
 [[nodiscard]] bool kel_type_ahead_unit(int key_code, std::uint32_t unicode_key, std::uint32_t* unit);
 
+class kel_type_ahead;
+
+// A key pressed in a list with type-ahead: when it types (no shortcut
+// modifier held, and see kel_type_ahead_unit), its unit is added to
+// `typing` and *prefix is the prefix afterwards. False, with nothing added,
+// for a key that goes on to the list's own handling, or without `typing`.
+[[nodiscard]] bool kel_type_ahead_key(kel_type_ahead* typing, int key_code, std::uint32_t unicode_key, bool shortcut,
+                                      const kel_string** prefix);
+
 class kel_type_ahead {
 public:
     static constexpr std::uint32_t window_ms = 1000;

@@ -325,14 +325,13 @@ void kel_symb_panel::on_range_select(wxGridRangeSelectEvent& event) {
 }
 
 void kel_symb_panel::on_key_down(wxKeyEvent& event) {
-    std::uint32_t unit = 0;
     // Keys held with Ctrl or Alt are the dialog's shortcuts, not typing.
     const bool shortcut = event.ControlDown() || event.AltDown() || event.MetaDown();
-    if (shortcut || !typing_ || !kel_type_ahead_unit(event.GetKeyCode(), event.GetUnicodeKey(), &unit)) {
+    const kel_string* prefix = nullptr;
+    if (!kel_type_ahead_key(typing_.get(), event.GetKeyCode(), event.GetUnicodeKey(), shortcut, &prefix)) {
         event.Skip();
         return;
     }
-    const kel_string* prefix = typing_->add(unit);
     if (const std::uint32_t n = kel_symbol_library_find(pictures_.get(), prefix); n != 0) select_path(picture(n));
 }
 

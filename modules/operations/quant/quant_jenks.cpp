@@ -107,8 +107,16 @@ public:
         : progress_(progress), rows_per_step_(rows_per_step) {}
 
     // Rows of one candidate each; false on a stop request.
-    bool rows_done(std::size_t rows) {
-        tried_ += rows;
+    bool rows_done(std::size_t rows) { return advance(rows, rows); }
+
+    // One row of `candidates` candidates; false on a stop request.
+    bool row_done(std::size_t candidates) { return advance(candidates, 1); }
+
+private:
+    // Candidates tried and rows done: a progress step per rows_per_step
+    // rows, a look at the stop request per candidates_per_poll candidates.
+    bool advance(std::size_t candidates, std::size_t rows) {
+        tried_ += candidates;
         rows_ += rows;
         if (rows_ >= rows_per_step_) {
             if (!progress_.steps(rows_ / rows_per_step_)) return false;
@@ -121,21 +129,6 @@ public:
         return true;
     }
 
-    // One row of `candidates` candidates; false on a stop request.
-    bool row_done(std::size_t candidates) {
-        tried_ += candidates;
-        if (++rows_ >= rows_per_step_) {
-            if (!progress_.steps(rows_ / rows_per_step_)) return false;
-            rows_ %= rows_per_step_;
-        }
-        if (tried_ >= candidates_per_poll) {
-            tried_ = 0;
-            if (progress_.stop_requested()) return false;
-        }
-        return true;
-    }
-
-private:
     tq_quant_progress& progress_;
     std::uint64_t rows_per_step_;
     std::uint64_t rows_ = 0;

@@ -75,6 +75,12 @@ struct shown_sheet {
     }
 
     std::string cell(int row, int col) const { return std::string(sheet->cells().text(row, col)); }
+    // The first grid row whose first cell begins with `prefix`; -1 when none.
+    int row_starting(const std::string& prefix) const {
+        for (int r = 0; r < sheet->GetNumberRows(); ++r)
+            if (cell(r, 0).rfind(prefix, 0) == 0) return r;
+        return -1;
+    }
     std::string label_of(int col) const { return utf8(sheet->cells().label(col)); }
     // The texts of a column, top to bottom.
     std::vector<std::string> column(int col) const {

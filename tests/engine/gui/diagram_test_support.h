@@ -172,6 +172,30 @@ protected:
 };
 
 // A shown frame with a test editor filling it.
+// A mouse event of the type at window coordinates, handled by the window
+// at once; the buttons held are those given and the one the event presses.
+inline void send_mouse(wxWindow* window, wxEventType type, wxPoint p, bool ctrl, bool alt, bool left_held,
+                       bool right_held) {
+    wxMouseEvent event(type);
+    event.SetPosition(p);
+    event.SetControlDown(ctrl);
+    event.SetAltDown(alt);
+    event.SetLeftDown(left_held || type == wxEVT_LEFT_DOWN);
+    event.SetRightDown(right_held || type == wxEVT_RIGHT_DOWN);
+    event.SetEventObject(window);
+    event.SetId(window->GetId());
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+// A key pressed (with Ctrl held when asked), handled by the window at once.
+inline void send_key(wxWindow* window, int code, bool ctrl) {
+    wxKeyEvent event(wxEVT_KEY_DOWN);
+    event.m_keyCode = code;
+    event.SetControlDown(ctrl);
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
 struct editor_frame {
     wxFrame* frame = nullptr;
     kel_wxdiagram* window = nullptr;
@@ -213,15 +237,7 @@ struct editor_frame {
     // Mouse events at window coordinates.
     void mouse(wxEventType type, int x, int y, bool ctrl = false, bool alt = false, bool left_held = false,
                bool right_held = false) {
-        wxMouseEvent event(type);
-        event.SetPosition(wxPoint(x, y));
-        event.SetControlDown(ctrl);
-        event.SetAltDown(alt);
-        event.SetLeftDown(left_held || type == wxEVT_LEFT_DOWN);
-        event.SetRightDown(right_held || type == wxEVT_RIGHT_DOWN);
-        event.SetEventObject(window);
-        event.SetId(window->GetId());
-        window->GetEventHandler()->ProcessEvent(event);
+        send_mouse(window, type, wxPoint(x, y), ctrl, alt, left_held, right_held);
     }
     void left_down(int x, int y, bool ctrl = false, bool alt = false) { mouse(wxEVT_LEFT_DOWN, x, y, ctrl, alt); }
     void left_up(int x, int y, bool ctrl = false) { mouse(wxEVT_LEFT_UP, x, y, ctrl); }
@@ -243,13 +259,7 @@ struct editor_frame {
         event.SetEventObject(window);
         window->GetEventHandler()->ProcessEvent(event);
     }
-    void key(int code, bool ctrl = false) {
-        wxKeyEvent event(wxEVT_KEY_DOWN);
-        event.m_keyCode = code;
-        event.SetControlDown(ctrl);
-        event.SetEventObject(window);
-        window->GetEventHandler()->ProcessEvent(event);
-    }
+    void key(int code, bool ctrl = false) { send_key(window, code, ctrl); }
     void scroll(wxEventType type, int orientation, int position = 0) {
         wxScrollWinEvent event(type, position, orientation);
         event.SetEventObject(window);

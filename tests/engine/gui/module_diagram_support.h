@@ -337,14 +337,7 @@ struct module_frame {
     }
 
     void mouse(wxEventType type, wxPoint p, bool left_held = false, bool right_held = false, bool alt = false) {
-        wxMouseEvent event(type);
-        event.SetPosition(p);
-        event.SetAltDown(alt);
-        event.SetLeftDown(left_held || type == wxEVT_LEFT_DOWN);
-        event.SetRightDown(right_held || type == wxEVT_RIGHT_DOWN);
-        event.SetEventObject(window);
-        event.SetId(window->GetId());
-        window->GetEventHandler()->ProcessEvent(event);
+        diagram_test::send_mouse(window, type, p, false, alt, left_held, right_held);
     }
     // A link drawn with the right button from one icon to the other.
     void right_drag(const kel_wxdiagicon* from, const kel_wxdiagicon* to) {
@@ -367,13 +360,7 @@ struct module_frame {
         window->GetEventHandler()->ProcessEvent(up);
     }
     void double_click(const kel_wxdiagicon* icon) { mouse(wxEVT_LEFT_DCLICK, centre(icon)); }
-    void key(int code, bool ctrl = false) {
-        wxKeyEvent event(wxEVT_KEY_DOWN);
-        event.m_keyCode = code;
-        event.SetControlDown(ctrl);
-        event.SetEventObject(window);
-        window->GetEventHandler()->ProcessEvent(event);
-    }
+    void key(int code, bool ctrl = false) { diagram_test::send_key(window, code, ctrl); }
 };
 
 // Presses a button of a parameter window as a click would.

@@ -57,6 +57,15 @@ inline std::vector<std::vector<std::string>> read_table(const std::string& path)
     return rows;
 }
 
+// One column of a county data file (first field "<fips>-<name>"), by the
+// county's fips code.
+inline std::map<std::string, std::string> county_column(const std::string& path, std::size_t column) {
+    std::map<std::string, std::string> out;
+    for (const auto& row : read_table(path))
+        if (row.size() > column) out[row[0].substr(0, row[0].find('-'))] = row[column];
+    return out;
+}
+
 inline kel_owned<kel_path> native_path(const std::string& text) {
     kel_owned<kel_path> p = kel_make<kel_path>();
     if (p && !p->set_native_text(text.c_str())) p.reset();

@@ -25,7 +25,6 @@ namespace {
 
 using namespace sheet_test;
 using input_test::fixture;
-using input_test::read_table;
 
 // The threads that computed, for every module of the test.
 class thread_log {
@@ -164,16 +163,9 @@ struct sheet_in_diagram : ::testing::Test, shown_sheet {
         icon->set_position(x, y);
         return icon;
     }
-    int row_of(const std::string& fips) {
-        for (int r = 0; r < sheet->GetNumberRows(); ++r)
-            if (cell(r, 0).rfind(fips + "-", 0) == 0) return r;
-        return -1;
-    }
-    std::map<std::string, std::string> data_file_column(std::size_t column) {
-        std::map<std::string, std::string> out;
-        for (const auto& row : read_table(data_file))
-            if (row.size() > column) out[row[0].substr(0, row[0].find('-'))] = row[column];
-        return out;
+    int row_of(const std::string& fips) const { return row_starting(fips + "-"); }
+    std::map<std::string, std::string> data_file_column(std::size_t column) const {
+        return input_test::county_column(data_file, column);
     }
 };
 

@@ -103,16 +103,9 @@ struct county_sheet : ::testing::Test, shown_sheet {
         settle(20);
     }
     // The grid row of the county.
-    int row_of(const std::string& fips) {
-        for (int r = 0; r < sheet->GetNumberRows(); ++r)
-            if (cell(r, 0).rfind(fips + "-", 0) == 0) return r;
-        return -1;
-    }
-    std::map<std::string, std::string> data_file_column(std::size_t column) {
-        std::map<std::string, std::string> out;
-        for (const auto& row : read_table(data_file))
-            if (row.size() > column) out[row[0].substr(0, row[0].find('-'))] = row[column];
-        return out;
+    int row_of(const std::string& fips) const { return row_starting(fips + "-"); }
+    std::map<std::string, std::string> data_file_column(std::size_t column) const {
+        return input_test::county_column(data_file, column);
     }
 };
 

@@ -413,9 +413,9 @@ TEST(Canvas, WorkerAddsAndDeletesLayersWhileTheCanvasPaints) {
     for (std::thread::id t : shared.other.threads) EXPECT_EQ(t, std::this_thread::get_id());
 }
 
-// The whole client area painted in one pass (no kept picture), at the
+// The client area painted in one pass with every vertex, or at the
 // canvas's screen detail.
-wxImage full_paint(kel_wxdom& canvas) {
+wxImage one_pass_paint(kel_wxdom& canvas, kel_paint_detail detail) {
     const wxSize size = canvas.GetClientSize();
     wxBitmap bitmap(size.x, size.y, 24);
     {
@@ -423,10 +423,18 @@ wxImage full_paint(kel_wxdom& canvas) {
         kel_wx_screen_device device(memory);
         kel_screen_resolution_device screen(device);
         kel_layers_lock hold(canvas);
-        canvas.paint_area(screen, kel_bounds({0, 0, 0}, {double(size.x), double(size.y), 0}), kel_paint_detail::screen);
+        const kel_bounds box({0, 0, 0}, {double(size.x), double(size.y), 0});
+        if (detail == kel_paint_detail::screen)
+            canvas.paint_area(screen, box, detail);
+        else
+            canvas.paint_area(device, box, detail);
     }
     return bitmap.ConvertToImage();
 }
+
+// The whole client area painted in one pass (no kept picture), at the
+// canvas's screen detail.
+wxImage full_paint(kel_wxdom& canvas) { return one_pass_paint(canvas, kel_paint_detail::screen); }
 
 // The pixels on which two pictures of one size differ (all of them when
 // the sizes differ).
@@ -586,25 +594,6 @@ std::vector<kel_vect_object*> grid_cells() {
             out.push_back(p);
         }
     return out;
-}
-
-// The client area painted in one pass with every vertex, or at the
-// canvas's screen detail.
-wxImage one_pass_paint(kel_wxdom& canvas, kel_paint_detail detail) {
-    const wxSize size = canvas.GetClientSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxMemoryDC memory(bitmap);
-        kel_wx_screen_device device(memory);
-        kel_screen_resolution_device screen(device);
-        kel_layers_lock hold(canvas);
-        const kel_bounds box({0, 0, 0}, {double(size.x), double(size.y), 0});
-        if (detail == kel_paint_detail::screen)
-            canvas.paint_area(screen, box, detail);
-        else
-            canvas.paint_area(device, box, detail);
-    }
-    return bitmap.ConvertToImage();
 }
 
 TEST(CanvasScreenDetail, DiffersFromTheFullDrawingOnAFewPixelsOnly) {

@@ -77,15 +77,6 @@ struct chooser_fixture : ::testing::Test {
         const wxRect r = kel_color_dialog::cell_rect(cell);
         mouse.click(grid, wxPoint(r.x + r.width / 2, r.y + r.height / 2));
     }
-    // Moves a slider as a user's drag would end: its value and its event.
-    static void slide(wxWindow* dialog, int id, int value) {
-        auto* s = static_cast<wxSlider*>(dialog->FindWindow(id));
-        s->SetValue(value);
-        wxCommandEvent moved(wxEVT_SLIDER, id);
-        moved.SetEventObject(s);
-        moved.SetInt(value);
-        s->GetEventHandler()->ProcessEvent(moved);
-    }
     std::string stored(int slot) { return stored_preference(prefdb, kel_color_dialog::preference_tag(slot).data()); }
 };
 

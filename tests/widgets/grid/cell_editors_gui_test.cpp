@@ -90,14 +90,6 @@ struct editor_fixture : ::testing::Test {
         settle(200);
     }
     std::string cell(int row, int col) const { return grid->GetCellValue(row, col).utf8_string(); }
-    static void slide(wxWindow* dialog, int id, int value) {
-        auto* s = static_cast<wxSlider*>(dialog->FindWindow(id));
-        s->SetValue(value);
-        wxCommandEvent moved(wxEVT_SLIDER, id);
-        moved.SetEventObject(s);
-        moved.SetInt(value);
-        s->GetEventHandler()->ProcessEvent(moved);
-    }
 };
 
 }  // namespace
