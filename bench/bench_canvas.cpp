@@ -117,7 +117,7 @@ struct canvas_bench {
         auto list = kel_make<kel_vect_list>();
         const kel_color* outline = kel_color_pool_get_rgb(90, 90, 90);
         std::size_t index = 0;
-        for (const auto& record : shp_test::read_polygon_rings(shapefile)) {
+        for (const auto& record : shp_test::read_polygon_records(shapefile)) {
             for (const shp_test::ring& r : record) {
                 kel_vpoly* p = kel_create<kel_vpoly>();
                 if (!p || !p->add_points_xy_arrays(r.x.data(), r.y.data(), static_cast<std::uint32_t>(r.x.size()))) {
@@ -375,7 +375,7 @@ struct world_canvas {
         canvas = show_canvas("world", frame);
         auto list = kel_make<kel_vect_list>();
         std::size_t index = 0;
-        for (const auto& record : shp_test::read_polygon_rings(shapefile)) {
+        for (const auto& record : shp_test::read_polygon_records(shapefile)) {
             const auto shade = static_cast<std::uint8_t>(40 + (index++ * 37) % 200);
             for (const shp_test::ring& r : record) {
                 kel_vpoly* p = kel_create<kel_vpoly>();

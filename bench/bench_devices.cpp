@@ -72,7 +72,7 @@ struct map_page {
         kel_bounds world;
         bool first = true;
         std::size_t index = 0, record_number = 0;
-        for (const auto& record : shp_test::read_polygon_rings(shapefile)) {
+        for (const auto& record : shp_test::read_polygon_records(shapefile)) {
             const kel_string id(("r" + std::to_string(record_number++)).c_str());
             for (const shp_test::ring& r : record) {
                 kel_vpoly* p = kel_create<kel_vpoly>();

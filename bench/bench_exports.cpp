@@ -78,7 +78,7 @@ struct cells_page {
         bool first = true;
         std::size_t index = 0;
         kel_string text;
-        for (const auto& record : shp_test::read_polygon_rings(shapefile)) {
+        for (const auto& record : shp_test::read_polygon_records(shapefile)) {
             for (const shp_test::ring& r : record) {
                 kel_vpoly* p = kel_create<kel_vpoly>();
                 if (!p || !p->add_points_xy_arrays(r.x.data(), r.y.data(), static_cast<std::uint32_t>(r.x.size()))) {

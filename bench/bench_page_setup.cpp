@@ -60,7 +60,7 @@ struct page_bench {
         }
         auto list = kel_make<kel_vect_list>();
         const kel_color* outline = kel_color_pool_get_rgb(90, 90, 90);
-        for (const auto& record : shp_test::read_polygon_rings(shapefile))
+        for (const auto& record : shp_test::read_polygon_records(shapefile))
             for (const shp_test::ring& r : record) {
                 kel_vpoly* p = kel_create<kel_vpoly>();
                 if (!p || !p->add_points_xy_arrays(r.x.data(), r.y.data(), static_cast<std::uint32_t>(r.x.size()))) {

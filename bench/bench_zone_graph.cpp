@@ -44,7 +44,7 @@ cells_map* load_cells() {
         m->error = "no cells35k in the shared data";
         return m;
     }
-    const auto records = shp_test::read_polygon_rings(m->shapefile);
+    const auto records = shp_test::read_polygon_records(m->shapefile);
     kel_bounds box;
     for (std::size_t f = 0; f < records.size(); ++f)
         for (const shp_test::ring& r : records[f]) {

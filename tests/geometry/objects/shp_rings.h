@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#ifdef OSTREL_FIXTURES
 #include "tests/support/fixtures.h"
+#endif
 
 namespace shp_test {
 
@@ -69,12 +71,15 @@ inline std::vector<std::vector<ring>> read_polygon_records(const std::string& pa
     return records;
 }
 
+#ifdef OSTREL_FIXTURES
 // The same for a fixture: a read error fails the running test, naming the
-// file.
+// file. (Benchmarks, which have no test to fail, read the records and say
+// themselves what is missing.)
 inline std::vector<std::vector<ring>> read_polygon_rings(const std::string& path) {
     std::vector<std::vector<ring>> records = read_polygon_records(path);
     (void)ostrel_test::fixture_loaded(!records.empty(), path);
     return records;
 }
+#endif
 
 }  // namespace shp_test
