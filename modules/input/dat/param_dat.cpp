@@ -32,6 +32,8 @@ namespace {
 constexpr const char* strip_pictures[] = {"datarrow1.png", "datarrow.png", "datarrow2.png", "datarrow.png",
                                           "datarrow3.png"};
 
+constexpr int qualities_grid_width = 300;
+
 tq_paramh_dat* handler_of(dg_panel* panel) { return static_cast<tq_paramh_dat*>(panel->handler.get()); }
 
 wxString catalogue(const char* key) {
@@ -150,7 +152,7 @@ void tq_param_dat::build(dg_param*, dg_diagicon*) {
     auto* own_column = new wxBoxSizer(wxVERTICAL);
     own_column->Add(new wxStaticText(own_page, tq_dat_id_qualities_label, "uid_tqdat_qual_lab"), 0, wxALL, 3);
     auto* grid_row = new wxBoxSizer(wxHORIZONTAL);
-    auto* grid = new wxGrid(own_page, tq_dat_id_qualities, wxDefaultPosition, wxSize(300, 150));
+    auto* grid = new wxGrid(own_page, tq_dat_id_qualities, wxDefaultPosition, wxSize(qualities_grid_width, 150));
     grid->CreateGrid(0, 1, wxGrid::wxGridSelectCells);
     grid->SetRowLabelSize(0);
     grid->SetColLabelSize(0);
@@ -314,7 +316,9 @@ void tq_paramh_dat::fill_qualities() {
     if (!state_.qualities.empty()) qualities_->AppendRows(static_cast<int>(state_.qualities.size()));
     for (std::size_t r = 0; r < state_.qualities.size(); ++r)
         qualities_->SetCellValue(static_cast<int>(r), 0, tq_wx(state_.qualities[r]));
-    const int width = std::max(qualities_->GetSize().GetWidth() - 20, 20);
+    // Before the first layout the grid may not know its size yet: it is
+    // made 300 wide.
+    const int width = std::max(qualities_->GetSize().GetWidth(), qualities_grid_width) - 20;
     qualities_->SetColSize(0, width);
     qualities_->SetColMinimalAcceptableWidth(width);
 }
