@@ -77,6 +77,8 @@ void add_text_rows(wxWindow* page, wxSizer* sizer,
 
 // ==================================================================== panel
 
+wxIMPLEMENT_DYNAMIC_CLASS(tq_param_dat, wxPanel);
+
 tq_param_dat::tq_param_dat(dg_param* frame, dg_mod_gen* module, dg_diagicon* icon) : dg_panel(frame, module, 0) {
     build(frame, icon);
     handler.reset(kel_create<tq_paramh_dat>(this, frame, module, icon));

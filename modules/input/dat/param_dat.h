@@ -40,6 +40,7 @@ class wxTextCtrl;
 
 class tq_param_dat : public dg_panel {
 public:
+    // An empty panel, as the toolkit's class information makes it.
     tq_param_dat() = default;
     tq_param_dat(dg_param* frame, dg_mod_gen* module, dg_diagicon* icon);
 
@@ -50,6 +51,8 @@ public:
 private:
     void on_button(wxCommandEvent& event);
     void on_type(wxCommandEvent& event);
+
+    wxDECLARE_DYNAMIC_CLASS(tq_param_dat);
 };
 
 class tq_paramh_dat : public dg_panel_handler {

@@ -30,6 +30,8 @@ tq_paramh_map* handler_of(dg_panel* panel) { return static_cast<tq_paramh_map*>(
 
 // ==================================================================== panel
 
+wxIMPLEMENT_DYNAMIC_CLASS(tq_param_map, wxPanel);
+
 tq_param_map::tq_param_map(dg_param* frame, dg_mod_gen* module, dg_diagicon* icon) : dg_panel(frame, module, 0) {
     build(frame, icon);
     handler.reset(kel_create<tq_paramh_map>(this, frame, module, icon));

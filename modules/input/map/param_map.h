@@ -31,6 +31,7 @@ class wxTextCtrl;
 
 class tq_param_map : public dg_panel {
 public:
+    // An empty panel, as the toolkit's class information makes it.
     tq_param_map() = default;
     // Builds the controls and the handler, and loads the module's values.
     tq_param_map(dg_param* frame, dg_mod_gen* module, dg_diagicon* icon);
@@ -41,6 +42,8 @@ private:
     void on_choose_file(wxCommandEvent& event);
     void on_source(wxCommandEvent& event);
     void on_columns(wxCommandEvent& event);
+
+    wxDECLARE_DYNAMIC_CLASS(tq_param_map);
 };
 
 class tq_paramh_map : public dg_panel_handler {
