@@ -21,6 +21,7 @@
 
 #include "base/graphics/color.h"
 #include "bench/bench_support.h"
+#include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
 #include "tests/geometry/objects/shp_rings.h"
@@ -132,11 +133,11 @@ void BM_PropertiesRoundTrip(benchmark::State& state) {
             dialog->fill_chooser()->set_colour(kel_color_pool_get_rgb(20, 120, 220));
             dialog->fill_chooser()->set_defined(true);
             dialog->with_fill_box()->Set3StateValue(wxCHK_CHECKED);
-            const std::size_t records = b.canvas->get_undo_list().count();
+            const std::size_t records = b.canvas->get_undo_list().position();
             start = std::chrono::steady_clock::now();
             dialog->apply();
             const double apply_s = seconds_since(start);
-            bench_require(b.canvas->get_undo_list().count() == records + 1, "one record per Apply");
+            bench_require(b.canvas->get_undo_list().position() == records + 1, "one record per Apply");
 
             start = std::chrono::steady_clock::now();
             b.canvas->undo_step();

@@ -23,6 +23,7 @@
 #include "geometry/objects/vtext.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/devices/nc_page.h"
+#include "tests/widgets/fonts/test_fonts.h"
 #include "tests/widgets/gui_support.h"
 #include "view/map_view/wxdom.h"
 #include "widgets/buttons/bitmap_button.h"
@@ -254,6 +255,14 @@ TEST_F(properties_fixture, BuildsItsPagesLabelsAndSize) {
     EXPECT_EQ(dialog->with_fill_box()->GetLabel(), kel_wx_catalogue_text("uid_has_fill"));
     EXPECT_TRUE(dialog->with_fill_box()->Is3rdStateAllowedForUser());
     EXPECT_EQ(dialog->help_button()->GetToolTipText(), kel_wx_catalogue_text("uid_prop_help"));
+    // Help: no page is shipped, so where it was looked for is said.
+    {
+        message_answerer boxes(wxID_OK);
+        press(dialog, kel_properties::id_help);
+        ASSERT_EQ(boxes.messages.size(), 1u);
+        EXPECT_EQ(boxes.messages[0].rfind("Cannot open help at '", 0), 0u) << boxes.messages[0];
+        EXPECT_NE(boxes.messages[0].find("/en/properties.htm"), std::string::npos) << boxes.messages[0];
+    }
     for (int id = kel_properties::id_notebook; id <= kel_properties::id_curve; ++id)
         if (id < 3319 || id > 3326) {
             EXPECT_NE(dialog->FindWindow(id), nullptr) << id;
@@ -373,7 +382,11 @@ TEST_F(properties_fixture, LoadsEachSelectionAndApplyWithoutChangeKeepsEveryObje
     for (const selection_case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<std::string> before = map_of(*canvas);
+        const std::size_t loaded_at = canvas->get_undo_list().position();
         ASSERT_TRUE(open(c.objects));
+        // Loading runs no change handler and touches no object.
+        EXPECT_EQ(canvas->get_undo_list().position(), loaded_at);
+        EXPECT_TRUE(same_map(map_of(*canvas), before));
         EXPECT_EQ(dialog->notebook()->GetSelection(), c.page);
         EXPECT_EQ(dialog->with_fill_box()->Get3StateValue(), c.fill_box);
         EXPECT_EQ(dialog->with_stroke_box()->Get3StateValue(), c.stroke_box);
@@ -648,6 +661,43 @@ TEST_F(properties_fixture, ApplyTwiceUndoTwiceReplayAndScreenMatchesRaster) {
     canvas->redo_step();
     canvas->redo_step();
     EXPECT_TRUE(same_map(map_of(*canvas), third));
+}
+
+// Over the test font catalogue: a face is applied only when the user picks
+// one; texts that do not share a face keep theirs.
+class properties_fonts : public properties_fixture {
+protected:
+    test_font_catalogue fonts;
+    void SetUp() override {
+        if (!test_font_catalogue::available()) GTEST_SKIP() << "fonts-liberation or fonts-dejavu missing";
+        ASSERT_TRUE(fonts.ready());
+        properties_fixture::SetUp();
+    }
+};
+
+TEST_F(properties_fonts, AFaceIsAppliedOnlyWhenChosen) {
+    kel_string bold("family:Liberation Sans-face:bold"), book("family:DejaVu Sans-face:Book");
+    raleigh->set_font(&bold);
+    durham->set_font(&book);
+    // Texts are laid out in their faces where they are drawn.
+    canvas->Refresh();
+    canvas->Update();
+    settle(200);
+    ASSERT_TRUE(open({raleigh, durham}));
+    const std::vector<std::string> before = map_of(*canvas);
+    press(dialog, kel_properties::id_apply);
+    EXPECT_TRUE(same_map(map_of(*canvas), before)) << "each text keeps its face";
+
+    ASSERT_TRUE(open({raleigh}));
+    EXPECT_EQ(dialog->font_panel()->current_face(), kel_font_find(&bold));
+
+    ASSERT_TRUE(open({raleigh, durham}));
+    kel_font_info* serif = kel_font_find("family:Tiberation Serif-face:Regular");
+    ASSERT_NE(serif, nullptr);
+    dialog->font_panel()->select_font(serif);
+    press(dialog, kel_properties::id_apply);
+    EXPECT_EQ(view_test::utf8(raleigh->get_font()->text), view_test::utf8(&serif->descriptor));
+    EXPECT_EQ(view_test::utf8(durham->get_font()->text), view_test::utf8(&serif->descriptor));
 }
 
 }  // namespace
