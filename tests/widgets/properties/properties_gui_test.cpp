@@ -663,6 +663,26 @@ TEST_F(properties_fixture, ApplyTwiceUndoTwiceReplayAndScreenMatchesRaster) {
     EXPECT_TRUE(same_map(map_of(*canvas), third));
 }
 
+// Mixed curves leave the curve field empty; a decimal typed there, or a
+// step of the arrow keys, goes to every arrow.
+TEST_F(properties_fixture, TheCurveTakesDecimalsAndArrowKeySteps) {
+    ASSERT_TRUE(open({flow1, flow2}));
+    EXPECT_EQ(dialog->curve_field()->GetValue(), "");
+    dialog->curve_field()->SetValue("2.5");
+    press(dialog, kel_properties::id_apply);
+    EXPECT_NEAR(flow1->bend, 0.025, 1e-12);
+    EXPECT_NEAR(flow2->bend, 0.025, 1e-12);
+    wxKeyEvent up(wxEVT_KEY_DOWN);
+    up.m_keyCode = WXK_UP;
+    up.SetEventObject(dialog->curve_field());
+    dialog->curve_field()->GetEventHandler()->ProcessEvent(up);
+    EXPECT_EQ(dialog->curve_field()->GetValue(), "3.5");
+    dialog->curve_field()->SetValue("curved");
+    press(dialog, kel_properties::id_apply);
+    EXPECT_EQ(dialog->curve_field()->GetValue(), "3.5") << "a text that is not a number keeps the last value";
+    EXPECT_NEAR(flow1->bend, 0.035, 1e-12);
+}
+
 // Over the test font catalogue: a face is applied only when the user picks
 // one; texts that do not share a face keep theirs.
 class properties_fonts : public properties_fixture {
