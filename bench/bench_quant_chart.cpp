@@ -11,12 +11,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/system/library.h"
 #include "base/tree/data_tree.h"
 #include "bench/bench_support.h"
+#include "catalogue/catalogue_tables.h"
+#include "catalogue/local.h"
 #include "data/math/bw_info.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
@@ -26,6 +30,18 @@
 #include "modules/operations/quant/quant_methods.h"
 
 namespace {
+
+// The library's services, up for the whole run.
+struct library_services {
+    library_services() {
+        static char program[] = "/proc/self/exe";
+        static char* argv[] = {program, nullptr};
+        // A step that fails ends the process itself.
+        (void)kel_library_init(argv);
+        bench_require(kel_data_tree_init_types(), "data tree types");
+    }
+    ~library_services() { kel_library_cleanup(); }
+} services;
 
 const std::vector<double>& densities() {
     static const std::vector<double> values = [] {
@@ -41,15 +57,18 @@ const std::vector<double>& densities() {
     return values;
 }
 
-// The sorted values and the parameter tree of a Jenks compute in 7 classes.
+// The sorted values and the parameter tree of a Jenks compute in 7 classes,
+// with the services the tree and the report's texts need.
 struct classified {
+    kel_owned<kel_local> catalogue;
     std::vector<double> sorted;
     kel_owned<kel_data_tree> tree;
 };
 
 const classified& jenks7() {
-    static const classified c = [] {
-        classified out;
+    static classified out;
+    static const bool made = [] {
+        out.catalogue = kel_make<kel_local>(kel_catalogue_english);
         out.sorted = densities();
         std::sort(out.sorted.begin(), out.sorted.end());
         tq_quant_lists lists;
@@ -57,10 +76,14 @@ const classified& jenks7() {
         bench_require(tq_quantize_jenks(out.sorted, 7, lists, progress), "Jenks");
         // The parameter tree as the module's save_parameters leaves it.
         out.tree.reset(kel_create<kel_data_tree>());
-        bench_require(out.tree && out.tree->set_child_integer("quant_type", 807) &&
-                          out.tree->set_child_integer("class_nb", 7) && out.tree->set_child_double("stddur_fact", 1) &&
-                          out.tree->set_child_double("jenks", 0.1) && out.tree->set_child_double("tai", 0.7),
-                      "parameter tree");
+        bench_require(out.tree != nullptr, "parameter tree");
+        out.tree->set_name("module");
+        bench_require(out.tree->set_list_type(kel_dt_untyped_list), "tree list");
+        bench_require(out.tree->set_child_integer("quant_type", 807) && out.tree->set_child_integer("class_nb", 7),
+                      "tree integers");
+        bench_require(out.tree->set_child_double("stddur_fact", 1) && out.tree->set_child_double("jenks", 0.1) &&
+                          out.tree->set_child_double("tai", 0.7),
+                      "tree doubles");
         auto put = [&](const char* key, kel_dt_type type, const auto& items, auto set) {
             kel_data_tree* list = out.tree->child_for(key);
             bench_require(list && list->set_list_type(type), key);
@@ -81,9 +104,10 @@ const classified& jenks7() {
         }
         put("classes_count", kel_dt_integer_list, counts,
             [](kel_data_tree& n, std::int32_t v) { return n.set_integer(v); });
-        return out;
+        return true;
     }();
-    return c;
+    (void)made;
+    return out;
 }
 
 void QuantPanelLoad(benchmark::State& state) {

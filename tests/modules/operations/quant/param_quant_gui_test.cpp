@@ -263,6 +263,14 @@ TEST_F(quant_panel, ZoomButtonsAndTheGraphWindowCopy) {
     EXPECT_NEAR(h->chart->zoom, std::max(before * 0.5, h->chart->min_zoom), 1e-12);
     click(tq_quant_id_whole);
 
+    // A panel under 150 pixels high fits the chart into 1 pixel, never
+    // into a size that wraps round.
+    h->fit_to_panel(wxSize(10, 100));
+    EXPECT_EQ(h->chart->get_device_area().max.x, 1);
+    EXPECT_EQ(h->chart->get_device_area().max.y, 1);
+    h->fit_to_panel(panel->GetSize());
+    EXPECT_GT(h->chart->get_device_area().max.y, 100);
+
     // The graph window keeps its copy when the parameter window goes.
     dg_graph* graph = h->show_chart_window();
     ASSERT_NE(graph, nullptr);
