@@ -94,6 +94,9 @@ tq_param_quant_draw::tq_param_quant_draw(wxWindow* parent)
     buttons->Add(picture_button(this, tq_quant_id_whole, toolbar_folder, "ZOOMPG.GIF"), 0, wxALL, 1);
     column->Add(buttons, 0);
     chart = new kel_quant_draw(this, tq_quant_id_chart);
+    // Room for the chart before the first layout (a view with no room
+    // shows scroll bars of negative length).
+    chart->SetInitialSize(wxSize(400, 300));
     column->Add(chart, 1, wxEXPAND | wxALL, 2);
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
     bottom->AddSpacer(400);
