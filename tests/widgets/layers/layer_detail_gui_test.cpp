@@ -93,6 +93,17 @@ TEST_F(detail_fixture, ModesOffShowTheFlagsOnlyAndKeepTheStyle) {
     EXPECT_EQ(listener.calls, 1);
 }
 
+TEST_F(detail_fixture, BuiltInPictures) {
+    const std::string folder = "../../../../develres/Lib_img/TOOLBAR/";
+    for (const auto& [name, side] : std::vector<std::pair<std::string, int>>{
+             {"layerup", 14}, {"layerdown", 14}, {"layerloc", 16}, {"layervis", 16}, {"layersel", 16}}) {
+        const wxBitmap picture = kel_layers_detail::get_bitmap_resource(folder + name + ".png");
+        EXPECT_EQ(picture.IsOk() ? picture.GetSize() : wxSize(), wxSize(side, side)) << name;
+    }
+    EXPECT_FALSE(kel_layers_detail::get_bitmap_resource(folder + "layeradd.png").IsOk());
+    EXPECT_FALSE(kel_layers_detail::get_bitmap_resource("layerup.png").IsOk());
+}
+
 TEST_F(detail_fixture, NavigationAndItsButtons) {
     struct nav_case {
         kel_vlayer* layer;

@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 #include <wx/grid.h>
+#include <wx/textdlg.h>
 
 #include "base/graphics/color.h"
 #include "tests/widgets/layers/layers_gui_support.h"
+#include "widgets/colour/color_dialog.h"
 #include "widgets/colour/palette_grid.h"
+#include "widgets/layers/layer_rows.h"
 
 namespace {
 
@@ -118,6 +121,34 @@ TEST_F(manager_fixture, TypedColourAndThickness) {
     EXPECT_EQ(A->get_stroke_color()->color, kel_color_pool_get_rgb(255, 0, 0)) << "four characters keep the colour";
     change_cell(3, kel_layers_manager::col_name, "Squares");
     EXPECT_EQ(layer_name(A), "Squares");
+}
+
+TEST_F(manager_fixture, AClickOnAColourCellOpensTheColourDialog) {
+    const wxColour basic = kel_color_dialog::basic_colour(5);
+    dialog_answerer answerer([&](wxDialog* d) {
+        auto* colours = dynamic_cast<kel_color_dialog*>(d);
+        ASSERT_NE(colours, nullptr);
+        colours->select_basic(5);
+        d->EndModal(wxID_OK);
+    });
+    click_cell(2, kel_layers_manager::col_colour);
+    const kel_color* chosen = kel_color_pool_get_rgb(basic.Red(), basic.Green(), basic.Blue());
+    ASSERT_TRUE(settle_until([&] { return B->get_stroke_color() && B->get_stroke_color()->color == chosen; }));
+    EXPECT_EQ(answerer.shown, 1);
+    EXPECT_EQ(d->get_stroke_color()->color, chosen) << "the layer's object too";
+    EXPECT_EQ(grid().GetCellValue(2, 4).Upper(), wxString(kel_colour_hex(chosen)));
+}
+
+TEST_F(manager_fixture, AddingThroughThePrompt) {
+    dialog_answerer answerer([](wxDialog* d) {
+        dynamic_cast<wxTextEntryDialog*>(d)->SetValue("Top");
+        d->EndModal(wxID_OK);
+    });
+    press_button(manager, kel_layers_manager::id_add);
+    ASSERT_TRUE(settle_until([&] { return grid().GetNumberRows() == 5; }));
+    EXPECT_EQ(column(1), (std::vector<std::string>{"Names", "Top", "C", "B", "A"}));
+    EXPECT_EQ(drawing_order(view()).back(), "Top");
+    EXPECT_EQ(listener.calls, 1);
 }
 
 TEST_F(manager_fixture, MovingTheActiveLayer) {

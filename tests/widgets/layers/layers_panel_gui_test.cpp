@@ -76,6 +76,12 @@ TEST_F(panel_fixture, RowsShowTheTopLayerFirst) {
     EXPECT_EQ(panel->FindWindow(kel_layers::id_title)->GetLabel().utf8_string(), "Checked layers can be modified");
     EXPECT_EQ(panel->FindWindow(kel_layers::id_modify_all)->GetLabel().utf8_string(), "Modify all layers");
     EXPECT_EQ(panel->FindWindow(kel_layers::id_add)->GetToolTipText().utf8_string(), "Add a layer");
+    for (const char* name : {"layerprop", "layeradd", "layerdel"}) {
+        const wxBitmap picture =
+            kel_layers::get_bitmap_resource(std::string("../../../../develres/Lib_img/TOOLBAR/") + name + ".png");
+        EXPECT_EQ(picture.IsOk() ? picture.GetSize() : wxSize(), wxSize(14, 14)) << name;
+    }
+    EXPECT_FALSE(kel_layers::get_bitmap_resource("../../../../develres/Lib_img/TOOLBAR/layerup.png").IsOk());
 
     // A hidden layer reads red, an html layer says so, an unnamed one shows
     // its position only.
