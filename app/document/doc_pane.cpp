@@ -135,7 +135,7 @@ void tq_doc::build_controls() {
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto add_button = [&](const button_spec& spec) {
         auto* b = new wxBitmapButton(this, spec.id, tq_doc_button_picture(spec.id), wxDefaultPosition, spec.size,
-                                     wxBU_AUTODRAW, wxDefaultValidator, "button");
+                                     wxBU_EXACTFIT | wxBORDER_NONE, wxDefaultValidator, "button");
         if (spec.tooltip) b->SetToolTip(kel_wx_catalogue_text(spec.tooltip));
         b->Bind(wxEVT_BUTTON, &tq_doc::on_button, this);
         buttons->Add(b, 0, wxALL | wxALIGN_CENTER_VERTICAL, border);
