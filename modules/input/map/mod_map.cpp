@@ -69,6 +69,8 @@ tq_mod_map::tq_mod_map(dg_mod_group* group) : tq_mod_gen(group) {
     // The module defines the entities: a data sheet shows them as rows.
     bind_displayer(nullptr, true);
     if (!base_path_ || !path_) valid = false;
+    // Named after its kind until a file or a source names it.
+    if (!set_name(catalogue_text("mod_map_key"))) valid = false;
 }
 
 tq_mod_map::~tq_mod_map() = default;
