@@ -68,7 +68,7 @@ tq_sheet::tq_sheet(wxWindow* parent, dg_diagicon* icon, tq_pane_host* host)
     record_text_ =
         new wxStaticText(this, id_record_text, wxEmptyString, wxDefaultPosition, wxSize(150, -1), 0, "staticText");
     row->Add(record_text_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    row->Add(10, 10, 1, wxALIGN_CENTER_HORIZONTAL | wxALL, 10);
+    row->Add(10, 10, 1, wxALL, 10);
     button(id_help, 24, kel_tool_picture::help, "tqdoc_help");
 
     sheet_ = new kel_sheet_displayer(this, id_sheet);

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "base/containers/hash_table.h"
 #include "base/io/path.h"
 #include "base/table_model/selection.h"
+#include "base/text/string.h"
 #include "data/sheet/sheet_displayer.h"
 
 namespace pane_test {
@@ -49,14 +52,27 @@ public:
     static std::vector<std::string> keys(const kel_hash_table* ids) {
         std::vector<std::string> out;
         if (!ids) return out;
+        // Keyed by the identifiers' strings, which are also the values.
         for (kel_hash_entry* e = ids->first_entry(); e; e = ids->next_entry(e))
-            out.emplace_back(reinterpret_cast<const char*>(e->key), e->key_length);
+            if (const auto* id = static_cast<const kel_string*>(e->value)) out.push_back(id->to_utf8());
         std::sort(out.begin(), out.end());
         return out;
     }
     std::vector<std::vector<std::string>> replaced;
     std::vector<std::vector<std::string>> added;
 };
+
+// What a command writes on its standard output.
+inline std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
 
 // The clipboard's text as xclip reads it: xclip runs on a thread of its
 // own while this thread lets the toolkit answer it.
