@@ -105,7 +105,6 @@ tq_draw::tq_draw(wxWindow* parent, dg_diagicon* icon, tq_pane_host* host)
         // Runs on the worker after a composition: the repaint is queued.
         (void)module->set_page_view(view_, [canvas] { canvas->Refresh(); });
     }
-    if (icon_) icon_->add_window(this);
 }
 
 tq_draw::~tq_draw() {

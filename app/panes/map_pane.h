@@ -66,10 +66,10 @@ public:
 
     // A pane in `parent` (the frame's view notebook) for the icon's module;
     // the canvas lent to the module and joined to the host's selection.
-    // The icon enters the pane in its window table.
+    // The icon that made it keeps it in its window table.
     tq_draw(wxWindow* parent, dg_diagicon* icon, tq_pane_host* host);
-    // The canvas taken back from the module and out of the selection; the
-    // icon forgets the pane.
+    // The canvas out of the selection and taken back from the module (once
+    // the worker is idle); the pane leaves the icon's window table.
     ~tq_draw() override;
 
     kel_wxdom* view() const { return view_; }

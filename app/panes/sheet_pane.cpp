@@ -84,7 +84,6 @@ tq_sheet::tq_sheet(wxWindow* parent, dg_diagicon* icon, tq_pane_host* host)
         (void)dispatcher->add_listener(sheet_);
     }
     if (host_) sheet_->set_observer(host_->sheet_observer());
-    if (icon_) icon_->add_window(this);
 }
 
 tq_sheet::~tq_sheet() {

@@ -47,10 +47,11 @@ public:
 
     // A pane in `parent` (the frame's sheet notebook) for the icon's
     // module, which becomes the sheet's key holder; the sheet joins the
-    // host's selection and observer. The icon enters the pane in its
-    // window table.
+    // host's selection and observer. The icon that made it keeps it in
+    // its window table.
     tq_sheet(wxWindow* parent, dg_diagicon* icon, tq_pane_host* host);
-    // The sheet leaves the selection; the icon forgets the pane.
+    // The sheet leaves the selection and lets its holders go; the pane
+    // leaves the icon's window table.
     ~tq_sheet() override;
 
     kel_sheet_displayer* sheet() const { return sheet_; }
