@@ -13,8 +13,10 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "app/panes/map_pane.h"
 #include "base/graphics/image.h"
@@ -387,6 +389,23 @@ TEST_F(map_pane_session, zoom_buttons_and_picks) {
     EXPECT_FALSE(shown->pane->accept_action(canvas, pick)) << "a selection panel took the pick";
     EXPECT_TRUE(shown->pane->accept_action(canvas, 0));
     EXPECT_EQ(host.picks, 2);
+}
+
+TEST_F(map_pane_session, copy_puts_the_selected_symbols_on_the_clipboard_as_a_picture) {
+    kel_wxdom* canvas = view();
+    kel_owned<kel_vect_list> one = kel_make<kel_vect_list>();
+    one->append_object(road("12"));
+    canvas->select_objects(true, *one, false, false, false);
+    one->remove_all();
+    wxCommandEvent none;
+    shown->pane->on_copy(none);
+    // What another program is offered: a PNG picture of the symbol.
+    std::string targets;
+    std::thread reader(
+        [&] { targets = pane_test::output_of("timeout 10 xclip -selection clipboard -t TARGETS -o 2>/dev/null"); });
+    widgets_test::settle_until([&] { return !targets.empty(); }, 10000);
+    reader.join();
+    EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
 }
 
 TEST(map_pane, the_settings_file_is_the_document_name_with_pagesetup_appended) {
