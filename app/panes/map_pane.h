@@ -29,7 +29,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+#include "app/panes/pane_host.h"
 #include "base/table_model/selection.h"
 #include "view/map_view/map_view.h"
 
@@ -38,7 +40,6 @@ class kel_page_setup;
 class kel_path;
 class kel_wxdom;
 class tq_mod_gen;
-class tq_pane_host;
 class wxString;
 
 class tq_draw : public wxPanel, public kel_wxdom_msacdlg, public kel_vect_sellistener {
@@ -68,6 +69,11 @@ public:
     // the canvas lent to the module and joined to the host's selection.
     // The icon that made it keeps it in its window table.
     tq_draw(wxWindow* parent, dg_diagicon* icon, tq_pane_host* host);
+    // The same with a host the pane keeps until it goes.
+    tq_draw(wxWindow* parent, dg_diagicon* icon, std::unique_ptr<tq_pane_host> host)
+        : tq_draw(parent, icon, host.get()) {
+        own_host_ = std::move(host);
+    }
     // The canvas out of the selection and taken back from the module (once
     // the worker is idle); the pane leaves the icon's window table.
     ~tq_draw() override;
@@ -123,6 +129,7 @@ private:
     kel_wxdom* view_ = nullptr;  // child window
     dg_diagicon* icon_ = nullptr;
     tq_pane_host* host_ = nullptr;
+    std::unique_ptr<tq_pane_host> own_host_;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -77,8 +77,10 @@ tq_sheet::tq_sheet(wxWindow* parent, dg_diagicon* icon, tq_pane_host* host)
     SetSizer(column);
     (void)kel_wxwin_translate_labels(this);
 
-    if (auto* module = icon_ ? dynamic_cast<tq_mod_gen*>(icon_->module()) : nullptr)
-        module->attach_displayer(sheet_, true);
+    // A module that defines entities attaches as the key holder: its
+    // entities become the rows.
+    auto* module = icon_ ? dynamic_cast<tq_mod_gen*>(icon_->module()) : nullptr;
+    if (module && module->is_key_holder()) module->attach_displayer(sheet_, true);
     if (kel_vect_seldispatcher* dispatcher = host_ ? host_->selection_dispatcher() : nullptr) {
         sheet_->set_dispatcher(dispatcher);
         (void)dispatcher->add_listener(sheet_);

@@ -22,13 +22,14 @@
 #include <wx/panel.h>
 
 #include <functional>
+#include <memory>
 
+#include "app/panes/pane_host.h"
 #include "app/panes/sheet_exports.h"
 
 class dg_diagicon;
 class kel_path;
 class kel_sheet_displayer;
-class tq_pane_host;
 class wxStaticText;
 
 class tq_sheet : public wxPanel {
@@ -50,6 +51,11 @@ public:
     // host's selection and observer. The icon that made it keeps it in
     // its window table.
     tq_sheet(wxWindow* parent, dg_diagicon* icon, tq_pane_host* host);
+    // The same with a host the pane keeps until it goes.
+    tq_sheet(wxWindow* parent, dg_diagicon* icon, std::unique_ptr<tq_pane_host> host)
+        : tq_sheet(parent, icon, host.get()) {
+        own_host_ = std::move(host);
+    }
     // The sheet leaves the selection and lets its holders go; the pane
     // leaves the icon's window table.
     ~tq_sheet() override;
@@ -90,6 +96,7 @@ private:
     kel_sheet_displayer* sheet_ = nullptr;  // child window
     dg_diagicon* icon_ = nullptr;
     tq_pane_host* host_ = nullptr;
+    std::unique_ptr<tq_pane_host> own_host_;
 
     wxDECLARE_EVENT_TABLE();
 };

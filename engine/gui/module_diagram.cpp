@@ -46,7 +46,10 @@ dg_diagram_handler::dg_diagram_handler(kel_wxdiagram* diagram_window, wxWindow* 
 
 kel_object* dg_diagram_handler::on_constructed() {
     if (!kel_wxdiagram_handler::on_constructed()) return nullptr;
-    kel_owned<dg_thread> made = kel_make<dg_thread>();
+    dg_mod_group* group = make_group();
+    if (!group) return this;
+    // The worker owns the group from here on, also when it is discarded.
+    kel_owned<dg_thread> made(kel_create<dg_thread>(group));
     if (!made || !made->group()) return this;
     made->group()->set_host(this);
     made->group()->set_builder(builder_);
@@ -57,6 +60,8 @@ kel_object* dg_diagram_handler::on_constructed() {
     worker_ = std::move(made);
     return this;
 }
+
+dg_mod_group* dg_diagram_handler::make_group() { return kel_create<dg_mod_group>(); }
 
 void dg_diagram_handler::clear() {
     if (!closed_) {

@@ -93,10 +93,13 @@ public:
     // The handler of the window; the parameter windows open over the
     // owner. Makes a drop target for the window (the window owns it).
     dg_diagram_handler(kel_wxdiagram* window, wxWindow* owner);
-    // Makes the worker with a module group of its own and starts it; a
-    // worker that cannot be made or started leaves the handler without
-    // one (valid all the same).
+    // Makes the worker over a new module group (make_group) and starts
+    // it; a worker that cannot be made or started leaves the handler
+    // without one (valid all the same).
     kel_object* on_constructed() override;
+    // The module group the worker will own: a plain dg_mod_group here; a
+    // derived diagram makes its own class. Null when it cannot be made.
+    virtual dg_mod_group* make_group();
     // Closes: no command is posted from here on; every icon is unlinked,
     // its module's sheet forgotten, every icon deleted, then the worker is
     // stopped and deleted with its group.

@@ -40,6 +40,7 @@
 
 class kel_hash_container;
 class kel_list;
+class kel_path;
 class kel_vector;
 class kel_view_model;
 struct kel_list_node;
@@ -94,6 +95,16 @@ public:
     // there is no name; entities with neither first). Each entity keeps
     // its map position; the row keys receive the entities' ids.
     bool sort_rows_by(kel_dt_holder* other) override;
+
+    // ---- what the document's windows ask of a module (nothing here; the
+    // module classes that keep files override them). Interface thread,
+    // worker idle.
+    // The working folder: a module whose file path is relative resolves
+    // it against this folder from now on.
+    virtual void set_base_folder(const kel_path*) {}
+    // The map file a base-map module reads: absolute, or relative to the
+    // base folder given with it.
+    virtual void set_map_path(const kel_path*, bool /*absolute*/, const kel_path* /*base*/) {}
 
     // ---- what a map pane asks of the module whose page it shows
     // Only a page-composition module answers; every other module keeps

@@ -98,6 +98,8 @@ public:
     void set_file_path(const kel_path* path, bool absolute, const kel_path* base);
     void set_workbook_path(const kel_path* path, bool absolute, const kel_path* base);
     void set_base_path_if_relative(const kel_path* folder);
+    // The document's working folder: set_base_path_if_relative.
+    void set_base_folder(const kel_path* folder) override { set_base_path_if_relative(folder); }
     // Links (or unlinks) the data file and unlinks every other source.
     void link_to_file(bool on);
     void link_to_workbook(bool on);

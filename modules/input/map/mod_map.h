@@ -1,5 +1,6 @@
 // The base-map module (family 101, type 0, "Map"): the source of every
-// diagram. It reads one vector map file in any format the map import knows
+// diagram, and the key holder of its data sheet (its entities are the
+// rows; the flag is raised at construction). It reads one vector map file in any format the map import knows
 // and hands the map and its entity list to the modules below it. It has no
 // inputs.
 //
@@ -60,6 +61,11 @@ public:
     void set_path(const kel_path* path, bool absolute, const kel_path* base);
     // Copies the folder into the base folder when the path is relative.
     void set_base_path(const kel_path* folder);
+    // The document's operations: set_path and set_base_path.
+    void set_map_path(const kel_path* path, bool absolute, const kel_path* base) override {
+        set_path(path, absolute, base);
+    }
+    void set_base_folder(const kel_path* folder) override { set_base_path(folder); }
     // A new absolute path of an existing regular file (caller owns), or
     // null with the details in the record.
     [[nodiscard]] kel_path* resolve_map_path();

@@ -221,6 +221,36 @@ TEST(mod_map, a_relative_path_follows_the_base_folder) {
     EXPECT_EQ(utf8(s.map->get_name()), "fr.vxf");
 }
 
+TEST(mod_map, the_document_reaches_its_file_and_folder_through_the_module_base) {
+    scratch_folder folder;
+    std::filesystem::create_directories(folder.file("a/maps"));
+    std::filesystem::create_directories(folder.file("b/maps"));
+    const std::string file = write_mixed_map(folder);
+    std::filesystem::copy_file(file, folder.file("b/maps/fr.vxf"));
+    map_setup s;
+    // It defines the entities of a data sheet from the start.
+    EXPECT_TRUE(s.map->is_key_holder());
+    tq_mod_gen* module = s.map;
+    kel_owned<kel_path> relative = kel_make<kel_path>();
+    ASSERT_TRUE(relative->set_text("maps/fr.vxf", kel_path::slash_style, 3));
+    kel_owned<kel_path> a = native_path(folder.file("a"));
+    module->set_map_path(relative.get(), false, a.get());
+    EXPECT_FALSE(s.map->absolute());
+    // A new working folder moves a relative file with it.
+    kel_owned<kel_path> b = native_path(folder.file("b"));
+    module->set_base_folder(b.get());
+    kel_owned<kel_path> resolved(s.map->resolve_map_path());
+    ASSERT_TRUE(resolved) << report_of(*s.map);
+    EXPECT_EQ(std::string(resolved->get_native_text()), folder.file("b/maps/fr.vxf"));
+    // An absolute file ignores it.
+    kel_owned<kel_path> absolute = native_path(file);
+    module->set_map_path(absolute.get(), true, nullptr);
+    module->set_base_folder(a.get());
+    resolved.reset(s.map->resolve_map_path());
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(std::string(resolved->get_native_text()), file);
+}
+
 TEST(mod_map, parameters_load_with_their_defaults) {
     map_setup s;
     kel_owned<kel_data_tree> tree(s.map->save_parameters());

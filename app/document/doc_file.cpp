@@ -1,0 +1,361 @@
+// The document pane's document: opening a document or a map file,
+// the backup question, loading the modules into the diagram, saving,
+// the backup, the path, title and captions.
+#include <wx/aui/aui.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include <ctime>
+#include <map>
+#include <memory>
+
+#include "app/diagram/diagicon.h"
+#include "app/diagram/diagram.h"
+#include "app/document/backup.h"
+#include "app/document/doc_pane.h"
+#include "app/document/document_file.h"
+#include "app/document/save_dialog.h"
+#include "app/frame/app_context.h"
+#include "app/frame/controller.h"
+#include "app/frame/main_frame.h"
+#include "base/io/path.h"
+#include "base/storage/prefs.h"
+#include "base/text/error.h"
+#include "base/text/messages.h"
+#include "base/tree/data_tree.h"
+#include "catalogue/local.h"
+#include "engine/group/mod_group.h"
+#include "engine/module/app_module.h"
+#include "geometry/screen/file_tool.h"
+#include "geometry/screen/html_dialogs.h"
+#include "mapfiles/columnwizard/column_wizard.h"
+#include "widgets/wx_text.h"
+
+namespace {
+
+constexpr std::uint16_t report_width = 400;
+constexpr std::uint16_t report_height = 300;
+constexpr int wizard_id = 10001;
+
+// A box of the catalogue text with the caption "Message"; the button
+// pressed.
+int message_box(wxWindow* parent, const wxString& text, long buttons) {
+    wxMessageDialog box(parent, text, "Message", buttons | wxCENTRE);
+    return box.ShowModal();
+}
+
+// The document's modules loaded into the pane's diagram: each module an
+// icon of its own, links drawn between icons.
+class diagram_target : public tq_document_target {
+public:
+    diagram_target(tq_doc& doc, tq_diagram_handler& handler) : doc_(doc), handler_(handler) {}
+
+    dg_mod_gen* add_module_like(dg_mod_gen* model, tq_icon_position at) override {
+        dg_diagicon* icon = handler_.add_module_icon();
+        if (!icon) return nullptr;
+        dg_mod_gen* made = icon->create_module_like(model);
+        if (!made) {
+            handler_.delete_icon(icon);
+            return nullptr;
+        }
+        icon->set_position(at.x, at.y);
+        icons_[made] = icon;
+        return made;
+    }
+    bool link(dg_mod_gen* father, dg_mod_gen* child) override {
+        auto f = icons_.find(father), c = icons_.find(child);
+        if (f == icons_.end() || c == icons_.end() || !f->second->can_link_to(c->second)) return false;
+        return f->second->link_to(c->second);
+    }
+    void adopt_extra_data(kel_owned<kel_data_tree> extra) override {
+        if (dg_mod_group* group = handler_.group()) group->set_extra_data(std::move(extra));
+    }
+    void apply_perspective(const kel_string* text) override {
+        if (doc_.controller && doc_.frame) doc_.controller->apply_perspective(text, doc_.frame);
+    }
+
+private:
+    tq_doc& doc_;
+    tq_diagram_handler& handler_;
+    std::map<dg_mod_gen*, dg_diagicon*> icons_;
+};
+
+// The working folder of the preferences; null when none is stored.
+const kel_path* working_folder() {
+    kel_prefman* prefs = tq_app().prefs;
+    if (!prefs) return nullptr;
+    const kel_path* folder = prefs->get_path("tq_prefpath");
+    return prefs->found && folder && folder->get_component_count() > 0 ? folder : nullptr;
+}
+
+}  // namespace
+
+// ==================================================================== opening
+
+bool tq_doc::open_path(kel_path* path) {
+    tq_diagram_handler* h = handler();
+    if (!path || !h) return false;
+    wxBusyCursor busy;
+    kel_owned<kel_error> error = kel_make<kel_error>();
+    if (tq_is_document_path(path)) {
+        if (!check_backup(path)) return false;
+        if (!error || !read_document(path, error.get())) {
+            show_open_failure(error.get());
+            return false;
+        }
+        recompute_all_quietly();
+        if (controller) {
+            controller->add_recent(path);
+            controller->refresh_window_menus();
+        }
+        return true;
+    }
+    if (!controller || !controller->is_map_file(path)) return false;
+    build_default_map_diagram();
+    dg_diagicon* map_icon = nullptr;
+    for (kel_list_node* n = h->icons.first_node(); n && !map_icon; n = h->icons.next_node(n)) {
+        const dg_mod_gen* m = dg_module_of(kel_icon_of(n));
+        if (m && m->family() == dg_family::map) map_icon = dynamic_cast<dg_diagicon*>(kel_icon_of(n));
+    }
+    if (!map_icon) return false;
+    set_map_file(map_icon->module(), path);
+    recompute_all_quietly();
+    if (map_icon->module()) map_icon->set_label(map_icon->module()->get_name(), false);
+    return true;
+}
+
+void tq_doc::recompute_all_quietly() {
+    tq_diagram_handler* h = handler();
+    if (!h || !h->run_command("ALLFROMROOT", nullptr)) return;
+    const bool was_modified = h->modified;
+    h->refresh_icons();
+    h->set_modified(was_modified);
+}
+
+void tq_doc::show_open_failure(const kel_error* error) {
+    if (message_box(this, kel_wx_catalogue_text("tqmain_cannotopendiag"), wxYES_NO) != wxID_YES) return;
+    kel_owned<kel_string> report(error ? error->make_text_report(nullptr) : nullptr);
+    (void)kel_wxwin_show_html_dialog(nullptr, report.get(), report_width, report_height, 1);
+}
+
+bool tq_doc::check_backup(kel_path* path) {
+    kel_owned<kel_error> error = kel_make<kel_error>();
+    const bool go_on = tq_check_backup(
+        path,
+        [this] {
+            switch (message_box(this, kel_wx_catalogue_text("tq_has_backup"), wxYES_NO | wxCANCEL)) {
+                case wxID_YES:
+                    return tq_backup_answer::yes;
+                case wxID_NO:
+                    return tq_backup_answer::no;
+                default:
+                    return tq_backup_answer::cancel;
+            }
+        },
+        error.get());
+    if (!go_on && error && error->has_error) {
+        kel_owned<kel_string> text(tq_save_failure_text(error.get()));
+        if (text && text->length() > 0) (void)message_box(this, kel_wx_text(text.get()), wxOK);
+    }
+    return go_on;
+}
+
+bool tq_doc::read_document(kel_path* path, kel_error* error) {
+    kel_owned<kel_data_tree> root(tq_read_document_file(path, error));
+    if (!root) return false;
+    set_path(path);
+    return load_modules(root.get(), error);
+}
+
+bool tq_doc::load_modules(kel_data_tree* root, kel_error* error) {
+    tq_diagram_handler* h = handler();
+    if (!h) return false;
+    diagram_target target(*this, *h);
+    const tq_document_load load = tq_load_document(root, h->module_builder(), target, error);
+    for (const char* key : load.warnings) (void)message_box(this, kel_wx_catalogue_text(key), wxOK);
+    h->set_modified(false);
+    h->set_needs_recompute_flag(false);
+    if (diagram) diagram->Refresh();
+    return load.loaded;
+}
+
+void tq_doc::on_open() {
+    if (!controller) return;
+    kel_owned<kel_file_tool> tool = kel_make<kel_file_tool>();
+    if (!tool) return;
+    tool->clear_filters();
+    if (!tool->add_filter("filtool_ext_diagandmap")) return;
+    kel_local* catalogue = kel_local::current.load();
+    kel_path* chosen = tool->ask_open_path(catalogue ? catalogue->get_text("tqmain_opendiag") : nullptr, this);
+    if (!chosen) return;
+    kel_owned<kel_path> path(kel_new_copy(chosen));
+    if (!path) return;
+    if (controller->is_document_open(path.get())) {
+        (void)message_box(this, kel_wx_catalogue_text("err_doc_already_opened"), wxOK);
+        return;
+    }
+    if (!controller->ask_save_before_close(frame)) return;
+    if (tq_diagram_handler* h = handler()) h->delete_all_icons();
+    (void)open_path(path.get());
+}
+
+// ==================================================================== map files
+
+void tq_doc::build_default_map_diagram() {
+    tq_diagram_handler* h = handler();
+    if (!h) return;
+    struct placed {
+        dg_family family;
+        dg_module_type type;
+        std::int32_t x, y;
+        dg_diagicon* icon = nullptr;
+    };
+    placed modules[] = {{dg_family::map, dg_module_type::none, 30, 30},
+                        {dg_family::representation, dg_module_type::outlines, 30, 180},
+                        {dg_family::page, dg_module_type::none, 30, 330},
+                        {dg_family::data, dg_module_type::none, 90, 90}};
+    for (placed& p : modules) {
+        dg_diagicon* icon = h->add_module_icon();
+        if (!icon) continue;
+        if (!icon->create_module(p.family, p.type)) {
+            h->delete_icon(icon);
+            continue;
+        }
+        icon->set_position(p.x, p.y);
+        p.icon = icon;
+    }
+    auto& [map, outlines, page, data] = modules;
+    if (map.icon && outlines.icon && page.icon && data.icon) {
+        (void)map.icon->link_to(outlines.icon);
+        (void)map.icon->link_to(data.icon);
+        (void)outlines.icon->link_to(page.icon);
+    }
+    if (diagram) diagram->Refresh();
+}
+
+void tq_doc::set_map_file(dg_mod_gen* module, kel_path* path) {
+    auto* m = dynamic_cast<tq_mod_gen*>(module);
+    if (!m || !path) return;
+    const kel_path* folder = working_folder();
+    kel_owned<kel_path> relative(folder && path->is_within(folder) ? folder->relative_path_to(path) : nullptr);
+    if (relative)
+        m->set_map_path(relative.get(), false, folder);
+    else
+        m->set_map_path(path, true, nullptr);
+    if (!path->name_ends_with_text(".mif", kel_charset_win) && !path->name_ends_with_text(".tab", kel_charset_win) &&
+        !path->name_ends_with_text(".shp", kel_charset_win))
+        return;
+    auto* wizard = new kel_mifcol_wiz(frame ? static_cast<wxWindow*>(frame) : this, wizard_id);
+    wizard->set_map_path(path);
+    if (wizard->run()) {
+        kel_owned<kel_data_tree> tree(m->save_parameters());
+        if (tree && tree->set_child_integer("id_column", static_cast<std::int32_t>(wizard->get_id_column())) &&
+            tree->set_child_integer("name_column", static_cast<std::int32_t>(wizard->get_name_column())))
+            (void)m->load_parameters(tree.get());
+    }
+    wizard->Destroy();
+}
+
+kel_wxdiagicon* tq_doc::add_map_module(kel_path* path, std::int32_t x, std::int32_t y) {
+    tq_diagram_handler* h = handler();
+    if (!h || !controller || !controller->is_map_file(path)) return nullptr;
+    wxBusyCursor busy;
+    dg_diagicon* icon = h->add_module_icon();
+    if (!icon) return nullptr;
+    if (!icon->create_module(dg_family::map, dg_module_type::none)) {
+        h->delete_icon(icon);
+        return nullptr;
+    }
+    icon->set_position(x, y);
+    set_map_file(icon->module(), path);
+    return icon;
+}
+
+// ==================================================================== saving
+
+kel_data_tree* tq_doc::build_document_tree() {
+    tq_diagram_handler* h = handler();
+    if (!h || !h->group() || !h->worker_idle()) return nullptr;
+    kel_owned<kel_string> perspective = kel_make<kel_string>();
+    if (frame && perspective) (void)perspective->set_utf8(frame->aui.SavePerspective().utf8_str());
+    return tq_build_document_tree(
+        h->group(),
+        [h](dg_mod_gen* m) -> std::optional<tq_icon_position> {
+            const dg_diagicon* icon = h->find_icon_of_module(m);
+            if (!icon) return std::nullopt;
+            return tq_icon_position{static_cast<std::int32_t>(icon->position.x),
+                                    static_cast<std::int32_t>(icon->position.y)};
+        },
+        perspective.get());
+}
+
+void tq_doc::save() {
+    if (!path_) {
+        save_as();
+        return;
+    }
+    tq_diagram_handler* h = handler();
+    kel_owned<kel_data_tree> root(build_document_tree());
+    kel_owned<kel_error> error = kel_make<kel_error>();
+    const bool saved = root && error && tq_save_document(root.get(), path_.get(), error.get());
+    if (saved) {
+        last_save_ = std::time(nullptr);
+    } else {
+        kel_owned<kel_string> text(error ? tq_save_failure_text(error.get()) : nullptr);
+        if (text && text->length() > 0) (void)message_box(this, kel_wx_text(text.get()), wxOK);
+    }
+    if (h) h->set_modified(!saved);
+}
+
+void tq_doc::save_as() {
+    kel_owned<kel_path> chosen = tq_ask_save_path(tq_document_filter, "tqmain_savediag", this);
+    if (!chosen) return;
+    set_path(chosen.get());
+    save();
+    // The saved path carries ".tq": the title shows it.
+    if (path_) {
+        kel_owned<kel_path> final_path(kel_new_copy(path_.get()));
+        set_path(final_path.get());
+    }
+    const tq_diagram_handler* h = handler();
+    if (h && !h->modified && controller && path_) {
+        controller->add_recent(path_.get());
+        controller->refresh_window_menus();
+    }
+}
+
+void tq_doc::write_backup() {
+    if (!path_) return;
+    kel_owned<kel_data_tree> root(build_document_tree());
+    if (root) (void)tq_write_backup(root.get(), path_.get());
+    last_save_ = std::time(nullptr);
+}
+
+// ==================================================================== path and captions
+
+void tq_doc::set_path(const kel_path* path) {
+    kel_owned<kel_path> copy(path ? kel_new_copy(path) : nullptr);
+    if (path && !copy) return;
+    path_ = std::move(copy);
+    kel_owned<kel_string> title(path_ ? tq_document_title(path_.get())
+                                      : kel_new_copy(kel_message_text("untitled_doc")));
+    if (title) title_ = std::move(title);
+    update_captions();
+}
+
+void tq_doc::update_captions() {
+    if (frame) {
+        wxAuiPaneInfo& pane = frame->aui.GetPane(tq_pane_doc);
+        if (pane.IsOk()) {
+            pane.Caption(kel_wx_text(title_.get()));
+            frame->aui.Update();
+        }
+        frame->SetTitle(kel_wx_catalogue_text("tq_title") + " : " + kel_wx_text(title_.get()));
+    }
+    if (controller) controller->refresh_window_menus();
+}
+
+void tq_doc::set_controller(tq_auimain_handler* new_controller) {
+    controller = new_controller;
+    update_captions();
+}

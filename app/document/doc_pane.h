@@ -1,0 +1,182 @@
+// tq_doc: the document pane of a frame ("doc_pane"). It holds a row of
+// command buttons, a palette of four module icons to drag from with an
+// alert strip beside it, and the document's module diagram, and keeps the
+// document: its path (none for a new document), title and last save time.
+//
+//   [108 open][106 save]  [110 copy][111 paste]  [102 print][103 recompute]
+//   [104 errors]  [107 multimap][109 web]  ......  [101 help][113 menu]
+//   [palette 130 x 40 (map, STAR data, data, Displaying)][alert strip]
+//   [main diagram (id 105)                                           ]
+//
+// Buttons: 106 follows the modified flag, 103 the needs-recompute flag,
+// 104 whether any module reports problems (disabled at first); the
+// pop-up menu of 113 offers the same commands. The multimap (107) and web
+// (109) commands are wired by the parts that build them.
+//
+// Opening (open_path): a ".tq" file (any case) is a document: its backup
+// is offered first (Yes restores it, No keeps both, Cancel stops), then
+// it is read and loaded (a module the build cannot make is left out with
+// its links), recomputed from its roots without becoming modified, and
+// joins the recent documents; a failure asks whether to show the details.
+// A map file gives the default map diagram (map → data, map → outlines →
+// Displaying) on it, with the column wizard for ".mif", ".tab" and ".shp";
+// the document then has no path.
+//
+// Saving: ".tq" goes on the path, the tree is written through a temporary
+// file renamed over the document (a failure leaves the old file and the
+// document modified, and says why); a successful save deletes the backup.
+// Save as asks for a ".tq" name, the extension put on before the replace
+// question. The backup ("<name>_backup.tq") is written by the controller's
+// tick while the document is modified, and deleted when the pane goes.
+//
+// Printing: the diagram's picture (cut to its icons, shown at most 500
+// pixels on its longer side) on an HTML page headed by the path or the
+// frame's title; an empty diagram prints the page without a picture.
+//
+// GUI thread only. The document tree is built, and modules touched, only
+// while the diagram's worker is idle.
+#pragma once
+
+#include <wx/panel.h>
+
+#include <ctime>
+#include <functional>
+#include <vector>
+
+#include "base/system/object.h"
+#include "base/text/string.h"
+#include "engine/gui/module_diagram.h"
+
+class kel_alert;
+class kel_data_tree;
+class kel_error;
+class kel_path;
+class kel_wxdiagicon;
+class tq_auimain;
+class tq_auimain_handler;
+class tq_diagram;
+class tq_diagram_handler;
+class wxBitmapButton;
+
+enum tq_doc_id : int {
+    tq_doc_help = 101,
+    tq_doc_print = 102,
+    tq_doc_recalc = 103,
+    tq_doc_error = 104,
+    tq_doc_diagram = 105,
+    tq_doc_save = 106,
+    tq_doc_multimap = 107,
+    tq_doc_open = 108,
+    tq_doc_webmap = 109,
+    tq_doc_copy = 110,
+    tq_doc_paste = 111,
+    tq_doc_palette = 112,
+    tq_doc_menu = 113,
+    tq_doc_alert = 114,
+};
+
+// The picture of a printed diagram: the file and the size it is shown at.
+struct tq_diagram_picture {
+    bool made = false;  // false: an empty diagram, or the file could not be written
+    wxString file;
+    int shown_width = 0;
+    int shown_height = 0;
+};
+
+class tq_doc : public wxPanel, public dg_diagram_delegate {
+public:
+    // The palette's size.
+    static constexpr int palette_width = 130;
+    static constexpr int palette_height = 40;
+    // The longest side of a printed diagram, in pixels.
+    static constexpr int printed_side = 500;
+
+    tq_doc(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
+           const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL | wxBORDER_NONE);
+    // Deletes the backup of a document with a path.
+    ~tq_doc() override;
+
+    // ---- what the diagrams tell
+    void on_modified(bool on) override;
+    void on_needs_recompute(bool on) override;
+    void on_problems(bool any) override;
+    void show_status(const kel_string* text) override;
+
+    // ---- commands
+    void on_open();
+    void on_copy_modules();
+    void on_paste_modules();
+    void on_print();
+    void on_recalc();
+    void on_error_log();
+    void on_help();
+    void on_menu_button();
+    // The pop-up menu of button 113 (the caller owns it).
+    [[nodiscard]] wxMenu* make_menu() const;
+    // n = 0: the map pane selected in the view notebook and its module
+    // (when it is one of this diagram's), false. n >= 1: the n-th
+    // page-composition module in group order and its first map pane (or
+    // none); true when that module exists.
+    bool find_map_pane(std::uint32_t n, wxWindow** pane, dg_mod_gen** module);
+
+    // ---- the document
+    [[nodiscard]] bool open_path(kel_path* path);
+    // The backup question before `path` opens; false: the user cancelled
+    // (or a restore failed, which is then shown).
+    [[nodiscard]] bool check_backup(kel_path* path);
+    [[nodiscard]] bool read_document(kel_path* path, kel_error* error);
+    // Builds the (empty) diagram from a document tree.
+    [[nodiscard]] bool load_modules(kel_data_tree* root, kel_error* error);
+    // A new document tree (caller owns); null when it cannot be built.
+    [[nodiscard]] kel_data_tree* build_document_tree();
+    void save();
+    void save_as();
+    void write_backup();
+    void set_path(const kel_path* path);
+    void update_captions();
+    void set_controller(tq_auimain_handler* controller);
+    // Map (30, 30), outlines (30, 180), Displaying (30, 330), data
+    // (90, 90), linked map → outlines, map → data, outlines → Displaying
+    // when all four could be made.
+    void build_default_map_diagram();
+    // A base-map module for the map file at (x, y) of the diagram (its
+    // file set, the column wizard run for its kinds); null when the path
+    // is no map file or the module cannot be made. Nothing is posted.
+    kel_wxdiagicon* add_map_module(kel_path* path, std::int32_t x, std::int32_t y);
+    // The picture of the diagram for printing, written into the folder.
+    tq_diagram_picture make_diagram_picture(const wxString& folder);
+    // The printed page of the picture.
+    wxString diagram_page_html(const tq_diagram_picture& picture);
+
+    tq_diagram_handler* handler() const;
+    tq_diagram_handler* palette_handler() const;
+    const kel_path* path() const { return path_.get(); }
+    const kel_string* title() const { return title_.get(); }
+    std::time_t last_save_time() const { return last_save_; }
+    void set_last_save_time(std::time_t at) { last_save_ = at; }
+
+    tq_diagram* diagram = nullptr;
+    tq_diagram* palette = nullptr;
+    tq_auimain* frame = nullptr;               // the parent
+    tq_auimain_handler* controller = nullptr;  // not owned; null until set
+    wxBitmapButton* menu_button = nullptr;
+    kel_alert* alert = nullptr;
+    // Prints the diagram's page; the HTML printer by default (tests
+    // replace it).
+    std::function<void(const wxString& html)> print_page;
+
+private:
+    void build_controls();
+    void fill_palette();
+    void on_button(wxCommandEvent& event);
+    // The map module's file and, for its kinds, the column wizard.
+    void set_map_file(dg_mod_gen* module, kel_path* path);
+    // "ALLFROMROOT", then the icons refreshed without changing the
+    // modified flag.
+    void recompute_all_quietly();
+    void show_open_failure(const kel_error* error);
+
+    kel_owned<kel_path> path_;
+    std::time_t last_save_ = 0;
+    kel_owned<kel_string> title_;
+};

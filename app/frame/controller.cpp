@@ -1,0 +1,150 @@
+#include "app/frame/controller.h"
+
+#include <wx/aui/aui.h>
+#include <wx/display.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "app/diagram/diagram.h"
+#include "app/document/doc_pane.h"
+#include "app/document/document_file.h"
+#include "app/frame/app_context.h"
+#include "app/frame/main_frame.h"
+#include "base/io/path.h"
+#include "base/storage/prefs.h"
+#include "base/text/string.h"
+#include "widgets/wx_text.h"
+
+namespace {
+
+constexpr int first_doc_pane_side = 400;
+constexpr int minimum_side = 200;
+
+// The manager's layout text as a string of the program; null when it
+// cannot be made.
+kel_owned<kel_string> layout_text(wxAuiManager& aui) {
+    kel_owned<kel_string> text = kel_make<kel_string>();
+    if (text && !text->set_utf8(aui.SavePerspective().utf8_str())) text.reset();
+    return text;
+}
+
+}  // namespace
+
+tq_auimain_handler::~tq_auimain_handler() {
+    for (tq_auimain* frame : frames_) frame->controller = nullptr;
+}
+
+tq_auimain* tq_auimain_handler::new_frame() {
+    wxBusyCursor busy;
+    auto* frame = new tq_auimain(nullptr, tq_id_frame, wxEmptyString, wxDefaultPosition, wxSize(400, 400));
+    frame->controller = this;
+    frames_.push_back(frame);
+    if (frame->doc) frame->doc->set_controller(this);
+    apply_first_layout(frame, tq_app().prefs);
+    if (tq_diagram_handler* h = frame->doc ? frame->doc->handler() : nullptr) {
+        h->mark_saved();
+        h->set_needs_recompute_flag(false);
+    }
+    frame->track_geometry = true;
+    if (frame->doc) frame->doc->update_captions();
+    return frame;
+}
+
+void tq_auimain_handler::close_frame(tq_auimain* frame) {
+    if (!frame) return;
+    forget_frame(frame);
+    frame->controller = nullptr;
+    frame->Destroy();
+}
+
+void tq_auimain_handler::forget_frame(tq_auimain* frame) {
+    frames_.erase(std::remove(frames_.begin(), frames_.end(), frame), frames_.end());
+}
+
+bool tq_auimain_handler::is_map_file(const kel_path* path) const { return tq_is_map_path(path); }
+
+bool tq_auimain_handler::is_document_open(const kel_path* path) const {
+    if (!path) return false;
+    for (const tq_auimain* frame : frames_)
+        if (frame->doc && frame->doc->path() && frame->doc->path()->equals(path)) return true;
+    return false;
+}
+
+void tq_auimain_handler::apply_perspective(const kel_string* text, tq_auimain* frame) {
+    if (!text || !frame) return;
+    wxAuiManager& aui = frame->aui;
+    wxAuiPaneInfoArray& panes = aui.GetAllPanes();
+    std::vector<wxAuiPaneInfo> before;
+    for (std::size_t i = 0; i < panes.GetCount(); ++i) before.push_back(panes.Item(i));
+    (void)aui.LoadPerspective(kel_wx_text(text), false);
+    for (const wxAuiPaneInfo& old : before) {
+        wxAuiPaneInfo& now = aui.GetPane(old.name);
+        if (!now.IsOk()) continue;
+        const wxSize size = now.window ? now.window->GetSize() : wxSize();
+        if (!now.IsShown() || size.x == 0 || size.y == 0) {
+            wxWindow* window = now.window;
+            wxFrame* floating = now.frame;
+            now = old;
+            now.window = window;
+            now.frame = floating;
+        } else {
+            now.Caption(old.caption);
+        }
+    }
+    aui.Update();
+}
+
+void tq_auimain_handler::apply_first_layout(tq_auimain* frame, kel_prefman* prefs) {
+    if (!frame || !frame->doc) return;
+    if (prefs) {
+        kel_string* stored = prefs->get_string("tq_main_defperspective");
+        if (prefs->found && stored && stored->length() > 0) {
+            kel_owned<kel_string> copy(kel_new_copy(stored));
+            apply_perspective(copy.get(), frame);
+            return;
+        }
+    }
+    wxAuiPaneInfo& pane = frame->aui.GetPane(frame->doc);
+    pane.MinSize(first_doc_pane_side, first_doc_pane_side);
+    frame->aui.Update();
+    pane.MinSize(minimum_side, minimum_side);
+    frame->aui.Update();
+    if (!prefs) return;
+    kel_owned<kel_string> text = layout_text(frame->aui);
+    if (!text) return;
+    (void)prefs->set_string("tq_main_defperspective", text.get());
+    (void)prefs->set_string("tq_main_origperspective", text.get());
+}
+
+bool tq_auimain_handler::autosave_tick(tq_auimain* frame, std::time_t now) {
+    tq_doc* doc = frame ? frame->doc : nullptr;
+    tq_diagram_handler* h = doc ? doc->handler() : nullptr;
+    if (!h || !h->modified || h->computing || !h->worker_idle() || !doc->path()) return false;
+    if (kel_prefman* prefs = tq_app().prefs) {
+        const bool allowed = prefs->get_bool("tq_diagautosave");
+        if (prefs->found && !allowed) return false;
+    }
+    if (now - doc->last_save_time() <= backup_interval) return false;
+    doc->write_backup();
+    return true;
+}
+
+bool tq_auimain_handler::ask_save_before_close(tq_auimain*) { return true; }
+void tq_auimain_handler::add_recent(const kel_path*) {}
+void tq_auimain_handler::refresh_window_menus() {}
+
+void tq_keep_on_screen(wxWindow* window) {
+    if (!window) return;
+    wxRect screen;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) screen.Union(wxDisplay(i).GetGeometry());
+    const wxRect at = window->GetRect();
+    wxRect wanted = at;
+    if (screen.width > 0 && (at.GetRight() < screen.x + 20 || at.x > screen.GetRight() - 20)) wanted.x = screen.x + 50;
+    if (screen.height > 0 && (at.y < screen.y || at.y > screen.GetBottom() - 20)) wanted.y = screen.y;
+    if (screen.width + 20 < at.width) wanted.width = screen.width;
+    if (screen.height + 20 < at.height) wanted.height = screen.height;
+    if (wanted == at) return;
+    window->Move(wanted.GetPosition());
+    window->SetSize(wanted.GetSize());
+}

@@ -1,0 +1,88 @@
+// tq_auimain_handler: the one controller of the program's frames. What is
+// here is what the frame, its document pane and its diagram ask of it:
+// the list of frames, making and closing a frame, whether a path is a map
+// file or a document already open, applying a saved layout, keeping a
+// window on the screen and the backup tick. Menus, recent files, window
+// geometry and the other commands join it with the application shell;
+// until then the operations they need (add_recent, refresh_window_menus,
+// ask_save_before_close) are answered here in their simplest form.
+//
+// Layout rule (apply_perspective): a saved layout text (the docking
+// manager's own format) may move, dock, float and resize panes but never
+// hides or collapses one, and never changes a caption: after loading it,
+// every pane that is now hidden or whose window has no width or height
+// gets its former settings back, and every other pane its former caption.
+// Panes the text does not know keep their settings.
+//
+// GUI thread only.
+#pragma once
+
+#include <ctime>
+#include <vector>
+
+class kel_path;
+class kel_prefman;
+class kel_string;
+class tq_auimain;
+class wxWindow;
+
+class tq_auimain_handler {
+public:
+    // Seconds a modified document waits between two backups (strictly
+    // more).
+    static constexpr std::time_t backup_interval = 30;
+
+    tq_auimain_handler() = default;
+    virtual ~tq_auimain_handler();
+    tq_auimain_handler(const tq_auimain_handler&) = delete;
+    tq_auimain_handler& operator=(const tq_auimain_handler&) = delete;
+
+    // A new frame (id 10015, 400 x 400, unshown) in the list, built: its
+    // document pane knows this controller, its first layout is applied
+    // with the preferences (none: the computed layout, stored nowhere).
+    virtual tq_auimain* new_frame();
+    // Leaves the list and is destroyed.
+    virtual void close_frame(tq_auimain* frame);
+    // The frame leaves the list (its destruction).
+    void forget_frame(tq_auimain* frame);
+    const std::vector<tq_auimain*>& frames() const { return frames_; }
+
+    // Whether the path names a map file a document opens on (".vxf",
+    // ".num", ".mif", ".tab", ".shp", ".svg", any case).
+    bool is_map_file(const kel_path* path) const;
+    // True when the document of some frame has a path equal to it.
+    bool is_document_open(const kel_path* path) const;
+
+    // The layout rule above, then the layout is updated.
+    void apply_perspective(const kel_string* text, tq_auimain* frame);
+    // The first layout of a frame: the stored default when there is one
+    // (not empty); otherwise the document pane is made 400 pixels wide and
+    // that layout is stored as the default and the initial one.
+    void apply_first_layout(tq_auimain* frame, kel_prefman* prefs);
+
+    // The backup of the frame's document when it is due: backups allowed
+    // ("tq_diagautosave", true when absent), the diagram modified and not
+    // waiting for its worker, the document has a path and more than
+    // backup_interval seconds passed since its last save or backup.
+    // True when a backup was written.
+    bool autosave_tick(tq_auimain* frame, std::time_t now);
+
+    // ---- answered simply here; the application shell overrides them
+    // Whether the frame's document may be closed (asked to be saved);
+    // true here.
+    virtual bool ask_save_before_close(tq_auimain* frame);
+    // The path joins the recent documents; nothing here.
+    virtual void add_recent(const kel_path* path);
+    // The frames' Windows menus name their documents; nothing here.
+    virtual void refresh_window_menus();
+
+private:
+    std::vector<tq_auimain*> frames_;
+};
+
+// Pulls a window back onto the screen: a window whose right edge lies
+// left of the screen's left edge + 20, or whose left edge lies right of the
+// screen's right edge − 20, moves to x = left + 50; one above the top or
+// below the bottom − 20 moves to the top; a window wider or taller than
+// the screen + 20 takes the screen's width or height.
+void tq_keep_on_screen(wxWindow* window);

@@ -1,0 +1,299 @@
+// The document of a pane on screen: opening a document (its backup
+// question, version warnings, failures), saving and saving as, opening a
+// map file on the default diagram with the column wizard, and files
+// dropped on the diagram.
+#include <gtest/gtest.h>
+#include <wx/html/htmlwin.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/document/document_file.h"
+#include "base/text/error.h"
+#include "geometry/screen/file_tool.h"
+#include "tests/app/frame/frame_test_support.h"
+#include "widgets/wx_text.h"
+
+using namespace frame_test;
+
+namespace {
+
+std::string read_all(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string catalogue(const char* key) { return kel_wx_catalogue_text(key).utf8_string(); }
+
+// A document of three modules (map → relay → Displaying) saved from a
+// frame of its own; its version text replaced when asked.
+std::string make_document(tq_auimain_handler& controller, const std::string& name, const char* version = nullptr) {
+    shown_frame f(controller);
+    tq_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 50);
+    tq_diagicon* relay = f.add(dg_family::processing, dg_module_type::calculator, 40, 150);
+    tq_diagicon* page = f.add(dg_family::page, dg_module_type::none, 160, 250);
+    EXPECT_TRUE(map && relay && page && map->link_to(relay) && relay->link_to(page));
+    f.doc()->set_path(path_of(name).get());
+    f.doc()->save();
+    EXPECT_FALSE(f.handler()->modified);
+    if (version) {
+        std::string text = read_all(name);
+        const std::string stored = "\"5.6\"";
+        const auto at = text.find(stored);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos) text.replace(at, stored.size(), version);
+        std::ofstream(name, std::ios::binary) << text;
+    }
+    return name;
+}
+
+// The file chooser answers the one path.
+struct chooser_answering {
+    explicit chooser_answering(std::string answer) {
+        previous = kel_set_file_chooser([answer](const kel_file_request& request) {
+            kel_file_answer a;
+            a.chosen = true;
+            a.path = wxString::FromUTF8(answer);
+            a.filter_index = 0;
+            (void)request;
+            return a;
+        });
+    }
+    ~chooser_answering() { kel_set_file_chooser(previous); }
+    kel_file_chooser previous;
+};
+
+}  // namespace
+
+TEST(Document, SavedAsAndOpenedAgainGivesTheSameModulesLinksAndPlaces) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    std::string saved_modules;
+    {
+        shown_frame f(controller);
+        tq_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 50);
+        tq_diagicon* relay = f.add(dg_family::processing, dg_module_type::calculator, 40, 150);
+        ASSERT_TRUE(map && relay && map->link_to(relay));
+        chooser_answering chooser(context.folder / "world.doc");
+        f.doc()->save();  // no path yet: save as
+        EXPECT_FALSE(f.handler()->modified);
+        EXPECT_FALSE(f.doc()->FindWindow(tq_doc_save)->IsEnabled());
+        ASSERT_NE(f.doc()->path(), nullptr);
+        kel_path saved_path;
+        ASSERT_TRUE(saved_path.assign(f.doc()->path()));
+        EXPECT_STREQ(saved_path.get_native_text(), (context.folder / "world.tq").c_str());
+        EXPECT_TRUE(std::filesystem::exists(context.folder / "world.tq"));
+        EXPECT_FALSE(std::filesystem::exists(context.folder / "world.doc"));
+        const std::string folder = std::filesystem::path(context.folder.path()).filename().string();
+        EXPECT_EQ(f.frame->GetTitle().utf8_string(), catalogue("tq_title") + " : .... " + folder + "/world.tq");
+        EXPECT_EQ(f.frame->aui.GetPane(tq_pane_doc).caption.utf8_string(), ".... " + folder + "/world.tq");
+        saved_modules = f.modules();
+        EXPECT_TRUE(controller.is_document_open(path_of(context.folder / "world.tq").get()));
+    }
+    EXPECT_EQ(saved_modules, "Map@40,50 Relay@40,150[1]");
+
+    shown_frame g(controller);
+    scripted_boxes boxes;
+    ASSERT_TRUE(g.doc()->open_path(path_of(context.folder / "world.tq").get()));
+    EXPECT_EQ(g.modules(), saved_modules);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(g.handler()->modified);  // recomputed on opening, not modified
+    EXPECT_EQ(static_cast<test_module*>(g.icon(2)->module())->value(), 2.0);
+}
+
+TEST(Document, OldVersionsWarnBeforeTheModulesAreShown) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    struct row {
+        const char* version;
+        std::vector<std::string> boxes;
+        const char* places;
+    };
+    const row rows[] = {
+        {nullptr, {}, "Map@40,50 Relay@40,150[1] Displaying@160,250[2]"},
+        {"\"4.1\"", {catalogue("warning_v40_v50")}, "Map@70,270 Relay@70,150[1] Displaying@190,30[2]"},
+        {"\"3\"",
+         {catalogue("warning_v37_v40"), catalogue("warning_v40_v50")},
+         "Map@70,270 Relay@70,150[1] Displaying@190,30[2]"},
+    };
+    int n = 0;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.version ? r.version : "5.6");
+        const std::string name =
+            make_document(controller, context.folder / ("v" + std::to_string(n++) + ".tq"), r.version);
+        shown_frame f(controller);
+        scripted_boxes boxes;
+        ASSERT_TRUE(f.doc()->open_path(path_of(name).get()));
+        EXPECT_EQ(boxes.shown, r.boxes);
+        EXPECT_EQ(f.modules(), r.places);
+    }
+}
+
+TEST(Document, TheBackupIsOfferedAndTheAnswerDecides) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    const std::string document = make_document(controller, context.folder / "world.tq");
+    const std::string backup = context.folder / "world_backup.tq";
+    const std::string document_bytes = read_all(document);
+    // The backup holds the document with its first module moved.
+    {
+        kel_owned<kel_error> error = kel_make<kel_error>();
+        kel_owned<kel_data_tree> root(tq_read_document_file(path_of(document).get(), error.get()));
+        ASSERT_NE(root, nullptr);
+        kel_data_tree* pairs = root->find_child_named("icon_positions");
+        ASSERT_TRUE(pairs && pairs->child_at(1) && pairs->child_at(1)->set_integer(77));
+        ASSERT_TRUE(tq_write_document_file(root.get(), path_of(backup).get(), error.get()));
+    }
+    const std::string backup_bytes = read_all(backup);
+    ASSERT_NE(backup_bytes, document_bytes);
+
+    struct row {
+        const char* answer_name;
+        int answer;
+        bool opened;
+        const char* first_place;
+        bool document_is_backup;
+        bool backup_stays;
+    };
+    const row rows[] = {
+        {"yes", wxID_YES, true, "Map@77,50", true, false},
+        {"no", wxID_NO, true, "Map@40,50", false, true},
+        {"cancel", wxID_CANCEL, false, "", false, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.answer_name);
+        std::ofstream(document, std::ios::binary) << document_bytes;
+        std::ofstream(backup, std::ios::binary) << backup_bytes;
+        shown_frame f(controller);
+        scripted_boxes boxes;
+        boxes.answers = {r.answer};
+        EXPECT_EQ(f.doc()->open_path(path_of(document).get()), r.opened);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0], catalogue("tq_has_backup"));
+        EXPECT_EQ(f.modules().substr(0, std::string(r.first_place).size()), r.first_place);
+        EXPECT_EQ(read_all(document), r.document_is_backup ? backup_bytes : document_bytes);
+        EXPECT_EQ(std::filesystem::exists(backup), r.backup_stays);
+        if (!r.opened) {
+            EXPECT_EQ(f.doc()->path(), nullptr);
+        }
+    }
+}
+
+TEST(Document, AFailedOpenOffersItsDetailsAndAFailedSaveSaysWhy) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    shown_frame f(controller);
+    const std::string not_a_document = context.folder.write("notes.tq", "0  notes untyped_list \"\"\r\n");
+    {
+        scripted_boxes boxes;
+        boxes.answers = {wxID_YES};
+        EXPECT_FALSE(f.doc()->open_path(path_of(not_a_document).get()));
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0], catalogue("tqmain_cannotopendiag"));
+        EXPECT_EQ(f.handler()->icons.count(), 0u);
+        // Yes shows the details in a window of their own.
+        wxDialog* details = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown()) details = d;
+        ASSERT_NE(details, nullptr);
+        EXPECT_EQ(details->GetParent(), nullptr);
+        auto* page = dynamic_cast<wxHtmlWindow*>(details->FindWindow(wxID_ANY));
+        for (wxWindow* child : details->GetChildren())
+            if (!page) page = dynamic_cast<wxHtmlWindow*>(child);
+        ASSERT_NE(page, nullptr);
+        EXPECT_NE(page->ToText().Find(kel_wx_catalogue_text("not_diagram_file")), wxNOT_FOUND) << page->ToText();
+        details->Destroy();
+        settle(20);
+    }
+    // A save into a folder that does not exist: the document stays
+    // modified, the old file untouched, and the user is told.
+    ASSERT_NE(f.add(dg_family::map, dg_module_type::none, 40, 40), nullptr);
+    f.doc()->set_path(path_of(context.folder.file("missing/world.tq")).get());
+    scripted_boxes boxes;
+    f.doc()->save();
+    EXPECT_TRUE(f.handler()->modified);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].find("world.tq"), std::string::npos) << boxes.shown[0];
+    EXPECT_FALSE(std::filesystem::exists(context.folder / "missing"));
+}
+
+TEST(Document, AMapFileOpensOnTheDefaultDiagramWithTheColumnWizard) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    struct row {
+        const char* file;
+        bool in_working_folder;
+        bool wizard;
+    };
+    for (const row& r :
+         {row{"roads.shp", false, true}, row{"roads.vxf", false, false}, row{"sub/roads.tab", true, true}}) {
+        SCOPED_TRACE(r.file);
+        kel_path folder;
+        ASSERT_TRUE(folder.set_native_text(context.folder.path().c_str()));
+        if (r.in_working_folder)
+            ASSERT_TRUE(context.prefs->set_path("tq_prefpath", &folder));
+        else
+            ASSERT_TRUE(context.prefs->remove("tq_prefpath"));
+        const std::string file = context.folder.write(r.file, "");
+        shown_frame f(controller);
+        scripted_boxes boxes;  // the wizard is cancelled
+        ASSERT_TRUE(f.doc()->open_path(path_of(file).get()));
+        EXPECT_EQ(f.modules(), "Map@30,30 Outlines@30,180[1] Displaying@30,330[2] Datas@90,90[1]");
+        EXPECT_EQ(boxes.shown.size(), r.wizard ? 1u : 0u);
+        auto* map = static_cast<map_module*>(f.icon(1)->module());
+        EXPECT_EQ(map->file, r.in_working_folder ? std::string(r.file) : file);
+        EXPECT_EQ(map->absolute, !r.in_working_folder);
+        EXPECT_EQ(map->base_given, r.in_working_folder ? context.folder.path() : "");
+        EXPECT_EQ(map->id_column, 1);  // a cancelled wizard leaves the columns
+        EXPECT_EQ(f.doc()->path(), nullptr);
+        EXPECT_FALSE(controller.is_document_open(path_of(file).get()));
+        // A new document made of the default modules: not saved yet.
+        EXPECT_TRUE(f.handler()->modified);
+    }
+    // Not a map file: nothing.
+    shown_frame f(controller);
+    EXPECT_FALSE(f.doc()->open_path(path_of(context.folder / "table.csv").get()));
+    EXPECT_EQ(f.handler()->icons.count(), 0u);
+}
+
+TEST(Document, DroppedFilesOpenInPlaceBecomeMapModulesOrAreRefused) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    const std::string document = make_document(controller, context.folder / "world.tq");
+    const std::string a = context.folder.write("a.vxf", ""), b = context.folder.write("b.vxf", ""),
+                      c = context.folder.write("c.vxf", "");
+
+    // On an untouched document, a document opens in place.
+    {
+        shown_frame f(controller);
+        wxArrayString files;
+        files.Add(wxString::FromUTF8(document));
+        EXPECT_TRUE(f.handler()->on_drop_files(files, 100, 100));
+        EXPECT_EQ(f.modules(), "Map@40,50 Relay@40,150[1] Displaying@160,250[2]");
+        EXPECT_EQ(controller.frames().size(), 1u);
+        // Dropped again, with three maps: the document is open already
+        // (one box), the maps join under the outlines module.
+        tq_diagicon* outlines = f.add(dg_family::representation, dg_module_type::outlines, 300, 300);
+        ASSERT_NE(outlines, nullptr);
+        wxArrayString more;
+        for (const std::string& name : {document, a, b, c}) more.Add(wxString::FromUTF8(name));
+        scripted_boxes boxes;
+        EXPECT_TRUE(f.handler()->on_drop_files(more, 100, 60));
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0], catalogue("err_doc_already_opened"));
+        EXPECT_EQ(f.modules(),
+                  "Map@40,50 Relay@40,150[1] Displaying@160,250[2] Outlines@300,300[5,6,7] "
+                  "Map 2@138,48 Map 3@188,48 Map 4@238,48");
+        EXPECT_EQ(diagram_test::text_of(f.icon(5)->label.get()), "Map 2");
+    }
+    // A module library's diagram takes no file.
+    shown_frame g(controller);
+    g.handler()->is_library = true;
+    wxArrayString files;
+    files.Add(wxString::FromUTF8(a));
+    EXPECT_FALSE(g.handler()->on_drop_files(files, 10, 10));
+    EXPECT_EQ(g.handler()->icons.count(), 0u);
+}
