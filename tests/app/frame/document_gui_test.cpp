@@ -77,6 +77,9 @@ TEST(Document, SavedAsAndOpenedAgainGivesTheSameModulesLinksAndPlaces) {
         tq_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 50);
         tq_diagicon* relay = f.add(dg_family::processing, dg_module_type::calculator, 40, 150);
         ASSERT_TRUE(map && relay && map->link_to(relay));
+        // The layout goes with the document: the data notebook on top.
+        f.frame->aui.GetPane(tq_pane_sheet_book).Top();
+        f.frame->aui.Update();
         chooser_answering chooser(context.folder / "world.doc");
         f.doc()->save();  // no path yet: save as
         EXPECT_FALSE(f.handler()->modified);
@@ -101,6 +104,7 @@ TEST(Document, SavedAsAndOpenedAgainGivesTheSameModulesLinksAndPlaces) {
     EXPECT_EQ(g.modules(), saved_modules);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(g.handler()->modified);  // recomputed on opening, not modified
+    EXPECT_EQ(g.frame->aui.GetPane(tq_pane_sheet_book).dock_direction, wxAUI_DOCK_TOP);
     EXPECT_EQ(static_cast<test_module*>(g.icon(2)->module())->value(), 2.0);
 }
 
@@ -288,6 +292,20 @@ TEST(Document, DroppedFilesOpenInPlaceBecomeMapModulesOrAreRefused) {
                   "Map@40,50 Relay@40,150[1] Displaying@160,250[2] Outlines@300,300[5,6,7] "
                   "Map 2@138,48 Map 3@188,48 Map 4@238,48");
         EXPECT_EQ(diagram_test::text_of(f.icon(5)->label.get()), "Map 2");
+
+        // On a document the user changed, another document opens in a
+        // frame of its own.
+        const std::string other = make_document(controller, context.folder / "other.tq");
+        wxArrayString one;
+        one.Add(wxString::FromUTF8(other));
+        EXPECT_TRUE(f.handler()->on_drop_files(one, 10, 10));
+        ASSERT_EQ(controller.frames().size(), 2u);
+        tq_auimain* opened = controller.frames()[1];
+        EXPECT_TRUE(opened->IsShown());
+        EXPECT_TRUE(controller.is_document_open(path_of(other).get()));
+        EXPECT_EQ(opened->doc->handler()->icons.count(), 3u);
+        opened->Destroy();
+        settle(30);
     }
     // A module library's diagram takes no file.
     shown_frame g(controller);
