@@ -1,6 +1,17 @@
 #include "app/diagram/result_panes.h"
 
+#include <memory>
 #include <utility>
+
+#include "app/diagram/diagicon.h"
+#include "app/diagram/diagram.h"
+#include "app/document/doc_pane.h"
+#include "app/frame/app_context.h"
+#include "app/frame/main_frame.h"
+#include "app/panes/map_pane.h"
+#include "app/panes/pane_host.h"
+#include "app/panes/sheet_pane.h"
+#include "base/io/path.h"
 
 namespace {
 
@@ -9,9 +20,35 @@ tq_result_pane_maker& replacement() {
     return maker;
 }
 
-// The panes of the application. Nothing yet: the map and sheet panes plug
-// in here.
-wxWindow* make_built_in(tq_result_pane_kind, wxWindow*, tq_diagicon*) { return nullptr; }
+// What a pane needs of its document, through the icon that opened it:
+// the document pane's file, the diagram's selection and sheet observer,
+// the application's help topics. Owned by the pane.
+class document_host : public tq_pane_host {
+public:
+    explicit document_host(tq_diagicon* icon) : icon_(icon) {}
+
+    bool document_path(kel_path& path) const override {
+        const tq_doc* doc = icon_->frame ? icon_->frame->doc : nullptr;
+        const kel_path* file = doc ? doc->path() : nullptr;
+        return file && file->get_component_count() > 0 && path.assign(file);
+    }
+    kel_vect_seldispatcher* selection_dispatcher() override { return handler(); }
+    kel_sheet_displayer_observer* sheet_observer() override { return handler(); }
+    const kel_hash_table* help_topics() override { return tq_app().help_topics; }
+
+private:
+    tq_diagram_handler* handler() const { return dynamic_cast<tq_diagram_handler*>(icon_->module_handler()); }
+
+    tq_diagicon* icon_;
+};
+
+// The panes of the application: a sheet for a key holder, a map pane for
+// a page-composition module.
+wxWindow* make_built_in(tq_result_pane_kind kind, wxWindow* notebook, tq_diagicon* icon) {
+    auto host = std::make_unique<document_host>(icon);
+    if (kind == tq_result_pane_kind::data_sheet) return new tq_sheet(notebook, icon, std::move(host));
+    return new tq_draw(notebook, icon, std::move(host));
+}
 
 }  // namespace
 

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <new>
 
 #include "engine/module/mod_gen.h"
@@ -40,6 +41,8 @@
 class kel_hash_container;
 class kel_list;
 class kel_path;
+class kel_vector;
+class kel_view_model;
 struct kel_list_node;
 class kel_vect_list;
 class kel_vect_object;
@@ -102,6 +105,40 @@ public:
     // The map file a base-map module reads: absolute, or relative to the
     // base folder given with it.
     virtual void set_map_path(const kel_path*, bool /*absolute*/, const kel_path* /*base*/) {}
+
+    // ---- what a map pane asks of the module whose page it shows
+    // Only a page-composition module answers; every other module keeps
+    // these defaults. Each is called on the interface thread between
+    // commands, while the worker leaves the module alone.
+    //
+    // The view in which the module composes its page (null: none, which
+    // the pane gives before its view goes away); `repaint` runs on the
+    // worker after each composition and queues the repaint. False when
+    // the module composes no page.
+    virtual bool set_page_view(kel_view_model* view, std::function<void()> repaint) {
+        (void)view;
+        (void)repaint;
+        return false;
+    }
+    // The name of the page layer of that number that shows a module's map
+    // (the user moves objects there); null when it is none of them.
+    virtual const kel_string* page_layer_name(std::int32_t layer_number) {
+        (void)layer_number;
+        return nullptr;
+    }
+    // An object the user moved on the page: kept under the key of its
+    // layer's name and its identifier, at its anchor point, for the next
+    // composition. False when nothing was kept.
+    virtual bool keep_moved_object(const kel_string* layer_name, const kel_string* identifier,
+                                   const kel_vector& anchor) {
+        (void)layer_name;
+        (void)identifier;
+        (void)anchor;
+        return false;
+    }
+    // Forgets every object moved on the page (and every kept place): the
+    // next composition puts them back where they belong.
+    virtual void clear_moved_objects() {}
 
     // ---- read by children through results(), and directly by views
     std::uint32_t value_count = 0;

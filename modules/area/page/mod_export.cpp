@@ -139,6 +139,27 @@ void tq_mod_export::set_view(kel_view_model* view, std::function<void()> repaint
     repaint_ = std::move(repaint);
 }
 
+bool tq_mod_export::set_page_view(kel_view_model* view, std::function<void()> repaint) {
+    set_view(view, std::move(repaint));
+    return true;
+}
+
+const kel_string* tq_mod_export::page_layer_name(std::int32_t layer_number) {
+    if (layer_number < 1) return nullptr;
+    for (const auto& r : records_)
+        if (r->module && r->map_layer == layer_number) return &r->name;
+    return nullptr;
+}
+
+bool tq_mod_export::keep_moved_object(const kel_string* layer_name, const kel_string* identifier,
+                                      const kel_vector& anchor) {
+    if (!identifier || identifier->length() == 0) return false;
+    const std::string key = map_symbol_key(layer_name, identifier);
+    if (key.empty()) return false;
+    map_positions_[key] = tq_kept_position{true, anchor};
+    return true;
+}
+
 tq_layer* tq_mod_export::find_record(const tq_mod_gen* module) const {
     for (const auto& r : records_)
         if (r->module && static_cast<const tq_mod_gen*>(r->module) == module) return r.get();

@@ -134,6 +134,21 @@ public:
     // Empties both position tables; the layers are not touched.
     void reset_positions();
 
+    // ---- what the map pane asks (tq_mod_gen)
+    // set_view with the repaint hook; always true.
+    bool set_page_view(kel_view_model* view, std::function<void()> repaint) override;
+    // The name of the map layer of a linked module (the module's name);
+    // null for the legends, the page items and any other number.
+    const kel_string* page_layer_name(std::int32_t layer_number) override;
+    // The map symbol table's entry for map_symbol_key(layer name,
+    // identifier), made when missing, takes the point and is marked used
+    // (so it is saved before the next composition too). False without an
+    // identifier or when the key cannot be made.
+    bool keep_moved_object(const kel_string* layer_name, const kel_string* identifier,
+                           const kel_vector& anchor) override;
+    // reset_positions.
+    void clear_moved_objects() override { reset_positions(); }
+
     // ---- the view
     // Borrowed (null: none); the repaint hook runs on the worker after
     // each composition, once the layer lock is released. Set between

@@ -1,0 +1,200 @@
+// The data sheet pane: tool row, the sheet joined to its key holder and to
+// the document's selection, and the three outputs.
+#include "app/panes/sheet_pane.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/clipbrd.h>
+#include <wx/html/htmprint.h>
+#include <wx/msgdlg.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "app/document/save_dialog.h"
+#include "app/panes/pane_host.h"
+#include "base/io/path.h"
+#include "base/text/messages.h"
+#include "base/text/string.h"
+#include "data/sheet/sheet_displayer.h"
+#include "engine/gui/module_diagram.h"
+#include "engine/gui/module_icon.h"
+#include "engine/module/app_module.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/screen/html_dialogs.h"
+#include "geometry/screen/wxwin.h"
+#include "mapfiles/export/vxf_export_dialog.h"
+#include "mapfiles/pagesetup/tool_pictures.h"
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(tq_sheet, wxPanel)
+    EVT_SIZE(tq_sheet::on_size)
+    EVT_BUTTON(tq_sheet::id_save_data, tq_sheet::on_save_data)
+    EVT_BUTTON(tq_sheet::id_save_map, tq_sheet::on_save_map)
+    EVT_BUTTON(tq_sheet::id_print, tq_sheet::on_print)
+    EVT_BUTTON(tq_sheet::id_copy, tq_sheet::on_copy)
+    EVT_BUTTON(tq_sheet::id_help, tq_sheet::on_help)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    namespace {
+    wxString text_of(const char* key) {
+        const kel_string* text = kel_message_text(key);
+        return wxString::FromUTF8(text ? text->to_utf8().c_str() : key);
+    }
+
+    std::string utf8_of(const wxString& text) { return text.utf8_string(); }
+
+}  // namespace
+
+tq_sheet::tq_sheet(wxWindow* parent, dg_diagicon* icon, tq_pane_host* host)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel"),
+      icon_(icon),
+      host_(host) {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    column->Add(row, 0, wxEXPAND, 0);
+    auto button = [this, row](int id, int width, kel_tool_picture picture, const char* tooltip) {
+        auto* b = new wxBitmapButton(this, id, kel_draw_tool_picture(picture, 14, kel_picture_role::normal),
+                                     wxDefaultPosition, wxSize(width, 24), wxBU_EXACTFIT | wxBU_AUTODRAW,
+                                     wxDefaultValidator, "button");
+        b->SetToolTip(text_of(tooltip));
+        row->Add(b, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    };
+    button(id_save_data, 38, kel_tool_picture::export_tray, "tqsheet_savedata");
+    button(id_save_map, 38, kel_tool_picture::image, "tqsheet_savemap");
+    button(id_print, 24, kel_tool_picture::printer, "tqsheet_print");
+    button(id_copy, 24, kel_tool_picture::rect, "tqsheet_copy");
+    row->Add(10, 10, 0, 0, 0);
+    record_text_ =
+        new wxStaticText(this, id_record_text, wxEmptyString, wxDefaultPosition, wxSize(150, -1), 0, "staticText");
+    row->Add(record_text_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    row->Add(10, 10, 1, wxALL, 10);
+    button(id_help, 24, kel_tool_picture::help, "tqdoc_help");
+
+    sheet_ = new kel_sheet_displayer(this, id_sheet);
+    sheet_->set_record_label(record_text_);
+    column->Add(sheet_, 1, wxEXPAND | wxALL, 2);
+    SetSizer(column);
+    (void)kel_wxwin_translate_labels(this);
+
+    // A module that defines entities attaches as the key holder: its
+    // entities become the rows.
+    auto* module = icon_ ? dynamic_cast<tq_mod_gen*>(icon_->module()) : nullptr;
+    if (module && module->is_key_holder()) module->attach_displayer(sheet_, true);
+    if (kel_vect_seldispatcher* dispatcher = host_ ? host_->selection_dispatcher() : nullptr) {
+        sheet_->set_dispatcher(dispatcher);
+        (void)dispatcher->add_listener(sheet_);
+    }
+    if (host_) sheet_->set_observer(host_->sheet_observer());
+}
+
+tq_sheet::~tq_sheet() {
+    if (icon_ && sheet_) {
+        if (kel_vect_seldispatcher* dispatcher = sheet_->get_dispatcher()) {
+            sheet_->set_dispatcher(nullptr);
+            (void)dispatcher->remove_listener(sheet_);
+        }
+    }
+    forget_icon();
+}
+
+void tq_sheet::forget_icon() {
+    if (!icon_) return;
+    dg_diagicon* icon = icon_;
+    icon_ = nullptr;
+    // The holders let the sheet go before it goes (none is told).
+    if (sheet_) sheet_->detach_all();
+    icon->remove_window(this);
+}
+
+void tq_sheet::on_size(wxSizeEvent& event) {
+    if (sheet_) {
+        const wxSize client = GetClientSize();
+        const int scroll_x = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+        const int scroll_y = wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, this);
+        sheet_->SetSize(std::max(client.x - scroll_x, 0), std::max(client.y - scroll_y - tool_row_height, 0));
+    }
+    event.Skip();
+}
+
+tq_sheet_contents tq_sheet::contents() const {
+    tq_sheet_contents out;
+    if (!sheet_) return out;
+    const int columns = sheet_->GetNumberCols();
+    const int rows = sheet_->GetNumberRows();
+    for (int c = 0; c < columns; ++c) {
+        kel_dt_holder* holder = c == 0 ? sheet_->get_key_holder() : sheet_->get_column_holder(std::uint32_t(c + 1));
+        const kel_string* name = holder ? holder->get_name() : nullptr;
+        out.names.push_back(name ? name->to_utf8() : utf8_of(sheet_->GetColLabelValue(c)));
+        out.labels.push_back(utf8_of(sheet_->GetColLabelValue(c)));
+    }
+    out.rows.reserve(std::size_t(rows));
+    for (int r = 0; r < rows; ++r) {
+        std::vector<std::string> cells;
+        cells.reserve(std::size_t(columns));
+        for (int c = 0; c < columns; ++c) cells.push_back(utf8_of(sheet_->GetCellValue(r, c)));
+        out.rows.push_back(std::move(cells));
+    }
+    return out;
+}
+
+void tq_sheet::tell(const char* key) {
+    const wxString text = text_of(key);
+    if (message_hook) {
+        message_hook(text);
+        return;
+    }
+    wxMessageBox(text, "Message", wxOK | wxCENTRE, this);
+}
+
+bool tq_sheet::save_text(kel_path& path) {
+    if (!path.replace_extension_text(".txt", kel_charset_win) || !tq_write_sheet_text(contents(), &path)) {
+        tell("error_writing");
+        return false;
+    }
+    return true;
+}
+
+void tq_sheet::on_save_data(wxCommandEvent&) {
+    kel_owned<kel_path> path;
+    if (save_path_hook)
+        path.reset(save_path_hook());
+    else
+        path = tq_ask_save_path(tq_sheet_text_filter, nullptr, this);
+    if (!path) return;
+    (void)save_text(*path);
+}
+
+void tq_sheet::on_save_map(wxCommandEvent&) {
+    kel_dt_holder* holder = sheet_ ? sheet_->get_key_holder() : nullptr;
+    auto* module = dynamic_cast<tq_mod_gen*>(holder);
+    dg_diagram_handler* handler = icon_ ? icon_->module_handler() : nullptr;
+    if (!module || (handler && !handler->worker_idle())) return;
+    kel_vect_list* map = module->get_output_map();
+    if (!map) return;
+    kel_path* written = nullptr;
+    (void)export_vect_list_as_vxf_with_dialog(map, &written);
+    kel_object::discard(written);
+}
+
+void tq_sheet::on_copy(wxCommandEvent&) {
+    const std::string text = tq_sheet_clipboard_text(contents());
+    wxClipboardLocker open(wxTheClipboard);
+    if (!open) return;
+    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text.c_str())));
+}
+
+void tq_sheet::on_print(wxCommandEvent&) {
+    const wxString page = wxString::FromUTF8(tq_sheet_html_page(contents()).c_str());
+    if (print_hook) {
+        print_hook(page);
+        return;
+    }
+    wxHtmlEasyPrinting printer("Printing", this);
+    (void)printer.PrintText(page, wxEmptyString);
+}
+
+void tq_sheet::on_help(wxCommandEvent&) {
+    kel_string topic("main_sheethelp", kel_charset_win);
+    kel_wxwin_open_help(&topic, host_ ? host_->help_topics() : nullptr);
+}

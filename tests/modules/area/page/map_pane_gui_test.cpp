@@ -1,0 +1,420 @@
+// The map pane over a live diagram on the virtual display: a symbol
+// representation named "Roads: main" (objects 11, 12 and 13) linked to the
+// Displaying module, whose page the pane shows. The page on the screen
+// against its raster export; an object dragged with the pointer kept in
+// the module under "Roads; main:12" and put back by undo all moves
+// ("NEWPARAM"); the page setup opened for export and print, with its
+// settings file beside the document offered the next time; the zoom-out
+// floor; picks handed to the host.
+// First: its view helpers do not see the model tests' own.
+#include "tests/widgets/gui_support.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "app/panes/map_pane.h"
+#include "base/graphics/image.h"
+#include "engine/factory/module_factory.h"
+#include "engine/gui/module_diagram.h"
+#include "engine/gui/module_icon.h"
+#include "mapfiles/export/page_export.h"
+#include "mapfiles/pagesetup/page_settings.h"
+#include "mapfiles/pagesetup/page_setup.h"
+#include "mapfiles/pagesetup/printing.h"
+#include "modules/area/page/mod_export.h"
+#include "tests/app/panes/pane_test_support.h"
+#include "tests/geometry/device_harness.h"
+#include "tests/modules/area/page/page_test_support.h"
+#include "tests/support/scratch_folder.h"
+#include "view/map_view/wxdom.h"
+
+namespace {
+
+// The diagram's handler, noting the commands it posts.
+class noting_handler : public dg_diagram_handler {
+public:
+    using dg_diagram_handler::dg_diagram_handler;
+    std::int32_t post_command(const char* name, kel_table* arguments) override {
+        posted.emplace_back(name);
+        return dg_diagram_handler::post_command(name, arguments);
+    }
+    std::vector<std::string> take_posted() { return std::exchange(posted, {}); }
+    std::vector<std::string> posted;
+};
+
+// A module diagram in a frame of its own.
+struct module_frame {
+    tq_mod_builder builder;
+    wxFrame* frame = nullptr;
+    noting_handler* handler = nullptr;
+
+    module_frame(wxSize client, wxPoint at) {
+        frame = new wxFrame(nullptr, wxID_ANY, "diagram", at);
+        frame->SetClientSize(client);
+        auto* window = new dg_diagram(frame, wxID_ANY, frame);
+        handler = kel_create<noting_handler>(window, frame);
+        window->set_handler(handler);
+        handler->set_module_builder(&builder);
+        frame->Show();
+        widgets_test::settle(100);
+    }
+    ~module_frame() {
+        frame->Destroy();
+        widgets_test::settle(20);
+    }
+    dg_diagicon* add(dg_family family, dg_module_type type, int x, int y, const char* name) {
+        dg_diagicon* icon = handler->add_module_icon();
+        if (!icon) return nullptr;
+        if (!icon->create_module(family, type)) {
+            handler->delete_icon(icon);
+            return nullptr;
+        }
+        kel_string text(name, kel_charset_win);
+        icon->set_label(&text, false);
+        icon->set_position(x, y);
+        return icon;
+    }
+};
+
+// Symbols on a road map: three squares with the identifiers 11, 12, 13.
+class road_symbols : public page_test::drawing_parent {
+public:
+    explicit road_symbols(dg_mod_group* group)
+        : drawing_parent(group, static_cast<std::uint16_t>(dg_module_type::symbols), "Roads") {
+        parts = {kel_bounds({100, 100, 0}, {200, 200, 0}), kel_bounds({400, 150, 0}, {500, 250, 0}),
+                 kel_bounds({700, 250, 0}, {800, 350, 0})};
+    }
+    bool compute() override {
+        if (!drawing_parent::compute()) return false;
+        int n = 11;
+        if (kel_vect_list* drawing = map_drawing())
+            for (kel_vect_object* o : *drawing) {
+                const std::string id = std::to_string(n++);
+                kel_string text(id.c_str(), kel_charset_win);
+                o->set_id(&text);
+            }
+        return true;
+    }
+};
+
+// A frame of its own holding the pane, beside the diagram's.
+struct pane_frame {
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "map pane", wxPoint(10, 10));
+    tq_draw* pane = nullptr;
+    pane_frame(dg_diagicon* icon, tq_pane_host* host) {
+        frame->SetClientSize(wxSize(640, 480));
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        pane = new tq_draw(frame, icon, host);
+        sizer->Add(pane, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->Layout();
+        frame->Show();
+        widgets_test::settle_until([&] { return pane->view()->IsShownOnScreen(); });
+        widgets_test::settle(200);
+    }
+    ~pane_frame() {
+        frame->Destroy();
+        widgets_test::settle(30);
+    }
+};
+
+struct map_pane_session : ::testing::Test {
+    module_frame diagram{wxSize(360, 200), wxPoint(700, 10)};
+    pane_test::test_host host;
+    dg_diagicon* roads_icon = nullptr;
+    dg_diagicon* page_icon = nullptr;
+    tq_mod_export* page = nullptr;
+    std::unique_ptr<pane_frame> shown;
+
+    void SetUp() override {
+        ASSERT_TRUE(diagram.builder.register_module(dg_family::representation, dg_module_type::symbols,
+                                                    tq_make_module<road_symbols>));
+        ASSERT_TRUE(
+            diagram.builder.register_module(dg_family::page, dg_module_type::none, tq_make_module<tq_mod_export>));
+        roads_icon = diagram.add(dg_family::representation, dg_module_type::symbols, 40, 40, "Roads: main");
+        page_icon = diagram.add(dg_family::page, dg_module_type::none, 200, 40, "Page");
+        ASSERT_TRUE(roads_icon && page_icon);
+        page = dynamic_cast<tq_mod_export*>(page_icon->module());
+        ASSERT_NE(page, nullptr);
+        shown = std::make_unique<pane_frame>(page_icon, &host);
+        ASSERT_EQ(page->view(), shown->pane->view()) << "the module composes in the pane's canvas";
+        ASSERT_TRUE(roads_icon->connect_to(page_icon));
+        EXPECT_EQ(diagram.handler->take_posted(), std::vector<std::string>{"CONNECTED"});
+        widgets_test::settle(200);
+        ASSERT_TRUE(page->is_done());
+    }
+    void TearDown() override {
+        shown.reset();
+        EXPECT_EQ(page ? page->view() : nullptr, nullptr) << "the pane took its canvas back";
+    }
+
+    kel_wxdom* view() const { return shown->pane->view(); }
+    // The object of the map layer with that identifier.
+    kel_vect_object* road(const char* id) const {
+        for (const auto& r : page->layer_records()) {
+            kel_vlayer* layer = r->map_layer > 0 ? view()->find_layer(std::uint16_t(r->map_layer)) : nullptr;
+            if (!layer || !layer->objects) continue;
+            for (kel_vect_object* o : *layer->objects)
+                if (o->get_id() && o->get_id()->text && o->get_id()->text->to_utf8() == id) return o;
+        }
+        return nullptr;
+    }
+    wxPoint on_screen(const kel_vector& world) const {
+        kel_vector d;
+        view()->world_to_device_point(world, d);
+        return wxPoint(int(d.x), int(d.y));
+    }
+};
+
+}  // namespace
+
+TEST_F(map_pane_session, the_page_on_the_screen_matches_its_raster_export) {
+    kel_wxdom* canvas = view();
+    widgets_test::settle_until([&] { return canvas->stale_region().IsEmpty(); });
+    const wxSize size = canvas->GetClientSize();
+    widgets_test::screenshot shot("map_pane_page");
+    ASSERT_TRUE(shot.ok());
+    scratch_folder folder;
+    wxImage screen(size.x, size.y);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const wxColour c = shot.at(canvas, wxPoint(x, y));
+            screen.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
+        }
+    const std::string screen_file = folder / "screen.png";
+    ASSERT_TRUE(screen.SaveFile(screen_file, wxBITMAP_TYPE_PNG));
+
+    // The export of the same view: the page is the world under the client
+    // area.
+    const std::string export_file = folder / "export.png";
+    kel_path png;
+    ASSERT_TRUE(png.set_native_text(export_file.c_str()));
+    kel_bounds page_bounds;
+    canvas->device_to_world_rect(kel_bounds({0, 0, 0}, {double(size.x), double(size.y), 0}), page_bounds);
+    canvas->set_page_bounds(page_bounds);
+    {
+        kel_layers_lock hold(*canvas);
+        ASSERT_TRUE(
+            export_view_as_png(*canvas, std::uint32_t(size.x), std::uint32_t(size.y), png, canvas->get_layers()));
+    }
+    if (const char* keep = std::getenv("OSTREL_SHOTS")) {
+        std::filesystem::copy_file(screen_file, std::string(keep) + "/map_pane_screen.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(export_file, std::string(keep) + "/map_pane_export.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    kel_image a, b;
+    ASSERT_TRUE(a.load_png(screen_file));
+    ASSERT_TRUE(b.load_png(export_file));
+    expect_rasters_close(a, b, "map pane", 0.02, 0.03);
+    // Not an empty page: the three symbols are there.
+    EXPECT_GT(shot.count(canvas, wxRect(wxPoint(0, 0), size), wxColour(200, 60, 60)), 300);
+}
+
+TEST_F(map_pane_session, a_dragged_object_is_kept_under_its_layer_and_id_and_undo_all_moves_puts_it_back) {
+    kel_vect_object* twelve = road("12");
+    ASSERT_NE(twelve, nullptr);
+    const kel_vector before = twelve->get_anchor_point();
+    diagram.handler->modified = false;
+
+    // Pressed on the symbol and dragged 60 pixels right, 32 down.
+    const wxPoint from = on_screen(kel_vector(450, 200, 0));
+    widgets_test::pointer mouse;
+    mouse.move_to(view(), from);
+    mouse.press();
+    for (int step = 1; step <= 4; ++step) mouse.move_to(view(), from + wxPoint(15 * step, 8 * step));
+    mouse.release();
+    widgets_test::settle(100);
+    EXPECT_TRUE(diagram.handler->modified) << "a move modifies the document";
+    ASSERT_EQ(page->map_positions().size(), 1U);
+    const auto kept = page->map_positions().find("Roads; main:12");
+    ASSERT_NE(kept, page->map_positions().end());
+    EXPECT_TRUE(kept->second.used);
+    EXPECT_GT(kept->second.position.x, before.x + 10);
+    EXPECT_LT(kept->second.position.y, before.y - 10) << "down the screen is down the map";
+    EXPECT_NEAR(kept->second.position.x, road("12")->get_anchor_point().x, 1e-9);
+
+    // A recomputation keeps it where the user put it.
+    diagram.handler->post_new_parameters(page);
+    EXPECT_EQ(diagram.handler->take_posted(), std::vector<std::string>{"NEWPARAM"});
+    widgets_test::settle(100);
+    ASSERT_NE(road("12"), nullptr);
+    EXPECT_NEAR(road("12")->get_anchor_point().x, kept->second.position.x, 1e-6);
+
+    // Undo all moves: the table emptied, the module recomputed, the symbol
+    // back.
+    shown->pane->undo_all_moves();
+    EXPECT_EQ(diagram.handler->take_posted(), std::vector<std::string>{"NEWPARAM"});
+    widgets_test::settle(100);
+    EXPECT_TRUE(page->map_positions().empty());
+    ASSERT_NE(road("12"), nullptr);
+    EXPECT_NEAR(road("12")->get_anchor_point().x, before.x, 1e-9);
+    EXPECT_NEAR(road("12")->get_anchor_point().y, before.y, 1e-9);
+}
+
+TEST_F(map_pane_session, what_a_move_records_depends_on_the_layer_and_the_identifier) {
+    kel_wxdom* canvas = view();
+    struct {
+        const char* name;
+        std::string layer;  // a name given to the map layer; empty: the module's
+        bool on_map_layer;  // else the title's layer
+        const char* id;     // null: the object's identifier removed
+        std::string key;    // empty: nothing kept
+    } cases[] = {
+        {"map symbol", "", true, "13", "Roads; main:13"},
+        {"double quote in the layer name", "Roads \"A\": main", true, "11", "Roads 'A'; main:11"},
+        {"no identifier", "", true, nullptr, ""},
+        {"not a map layer", "", false, "1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->clear_moved_objects();
+        diagram.handler->modified = false;
+        kel_vect_object* object = nullptr;
+        if (c.on_map_layer) {
+            object = road(c.id ? c.id : "12");
+        } else {
+            const std::int32_t title = page->page_item(tq_page_item::title).item_layer;
+            kel_vlayer* layer = title > 0 ? canvas->find_layer(std::uint16_t(title)) : nullptr;
+            ASSERT_TRUE(layer && layer->objects && layer->objects->count() > 0);
+            object = layer->objects->first_object();
+            kel_string id(c.id, kel_charset_win);
+            object->set_id(&id);
+        }
+        ASSERT_NE(object, nullptr);
+        if (!c.id) object->set_id(nullptr);
+        if (!c.layer.empty()) {
+            for (const auto& r : page->layer_records()) ASSERT_TRUE(r->name.set_utf8(c.layer.c_str()));
+        }
+        kel_owned<kel_vect_list> one = kel_make<kel_vect_list>();
+        one->append_object(object);
+        canvas->unselect_all(false, false, false);
+        canvas->select_objects(true, *one, false, false, false);
+        one->remove_all();
+        shown->pane->on_mouse_action(canvas, static_cast<std::int32_t>(kel_wxdom_event::move));
+        EXPECT_TRUE(diagram.handler->modified);
+        if (c.key.empty()) {
+            EXPECT_TRUE(page->map_positions().empty());
+        } else {
+            ASSERT_EQ(page->map_positions().size(), 1U);
+            EXPECT_EQ(page->map_positions().begin()->first, c.key);
+        }
+        canvas->unselect_all(false, false, false);
+    }
+}
+
+TEST_F(map_pane_session, the_page_setup_opens_in_its_mode_and_offers_the_settings_kept_beside_the_document) {
+    scratch_folder folder;
+    host.document = folder / "world.tq";
+    { std::ofstream(host.document) << "diagram\n"; }
+    const std::string settings = host.document + ".pagesetup";
+    std::vector<std::string> questions;
+    shown->pane->ask_hook = [&](const wxString& q) {
+        questions.push_back(q.utf8_string());
+        return true;
+    };
+    struct seen {
+        bool print = false;
+        std::uint32_t width = 0, height = 0;
+        bool has_settings_path = false;
+        std::size_t layers = 0;
+    } last;
+    shown->pane->page_setup_hook = [&](kel_page_setup& dialog) {
+        last.print = dialog.in_print_mode();
+        last.width = dialog.image_width;
+        last.height = dialog.image_height;
+        last.has_settings_path = dialog.settings_path != nullptr;
+        last.layers = dialog.page_view ? dialog.page_view->get_layers().count() : 0;
+        // As the run does: the settings written beside the document.
+        if (dialog.settings_path) {
+            EXPECT_TRUE(kel_write_page_settings(dialog, dialog.settings_path));
+        }
+    };
+
+    wxCommandEvent none;
+    shown->pane->on_export(none);
+    EXPECT_FALSE(last.print);
+    EXPECT_EQ(last.width, 600U);
+    EXPECT_EQ(last.height, 400U);
+    EXPECT_TRUE(last.has_settings_path);
+    EXPECT_GT(last.layers, 0U) << "the page copies the canvas's layers";
+    EXPECT_TRUE(questions.empty()) << "no settings yet";
+    ASSERT_TRUE(std::filesystem::exists(settings));
+
+    // Printing: the settings offered; no printer chosen yet, so the
+    // printer's choice comes first (its warning, then the dialog).
+    int printer_dialogs = 0;
+    kel_printer_dialog previous = kel_set_printer_dialog([&](wxWindow*, wxPrintDialogData&) {
+        ++printer_dialogs;
+        return kel_printer_answer{};
+    });
+    widgets_test::message_answerer boxes(wxID_OK);
+    shown->pane->on_print(none);
+    (void)kel_set_printer_dialog(previous);
+    EXPECT_EQ(questions, std::vector<std::string>{"Apply your last pagesetup ?"});
+    EXPECT_EQ(printer_dialogs, 1);
+    EXPECT_EQ(boxes.messages.size(), 1U) << "the printer warning";
+    EXPECT_TRUE(last.print);
+
+    // A new document has no settings file: nothing offered, nothing kept.
+    host.document.clear();
+    questions.clear();
+    std::filesystem::remove(settings);
+    shown->pane->on_export(none);
+    EXPECT_FALSE(last.has_settings_path);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_FALSE(std::filesystem::exists(settings));
+}
+
+TEST_F(map_pane_session, zoom_buttons_and_picks) {
+    kel_wxdom* canvas = view();
+    wxCommandEvent none;
+    shown->pane->on_zoom_in(none);
+    EXPECT_EQ(canvas->mouse_mode, mode_zoom);
+    shown->pane->on_end_zoom(none);
+    EXPECT_EQ(canvas->mouse_mode, mode_select);
+    canvas->set_zoom(0.1);
+    shown->pane->on_zoom_out(none);
+    EXPECT_DOUBLE_EQ(canvas->zoom, 0.1) << "the smallest zoom factor stays";
+
+    const std::int32_t pick = static_cast<std::int32_t>(kel_wxdom_event::point_dialog_closed);
+    EXPECT_TRUE(shown->pane->accept_action(canvas, pick));
+    host.take_picks = true;
+    EXPECT_FALSE(shown->pane->accept_action(canvas, pick)) << "a selection panel took the pick";
+    EXPECT_TRUE(shown->pane->accept_action(canvas, 0));
+    EXPECT_EQ(host.picks, 2);
+}
+
+TEST_F(map_pane_session, copy_puts_the_selected_symbols_on_the_clipboard_as_a_picture) {
+    kel_wxdom* canvas = view();
+    kel_owned<kel_vect_list> one = kel_make<kel_vect_list>();
+    one->append_object(road("12"));
+    canvas->select_objects(true, *one, false, false, false);
+    one->remove_all();
+    wxCommandEvent none;
+    shown->pane->on_copy(none);
+    // What another program is offered: a PNG picture of the symbol.
+    std::string targets;
+    std::thread reader(
+        [&] { targets = pane_test::output_of("timeout 10 xclip -selection clipboard -t TARGETS -o 2>/dev/null"); });
+    widgets_test::settle_until([&] { return !targets.empty(); }, 10000);
+    reader.join();
+    EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
+}
+
+TEST(map_pane, the_settings_file_is_the_document_name_with_pagesetup_appended) {
+    scratch_folder folder;
+    const std::string document = folder / "world.tq";
+    kel_path doc, settings;
+    ASSERT_TRUE(doc.set_native_text(document.c_str()));
+    EXPECT_FALSE(tq_draw::page_settings_path(&doc, settings)) << "no such file yet";
+    { std::ofstream(document) << "diagram\n"; }
+    ASSERT_TRUE(tq_draw::page_settings_path(&doc, settings));
+    EXPECT_EQ(std::string(settings.get_native_text()), document + ".pagesetup");
+}
