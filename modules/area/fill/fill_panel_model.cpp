@@ -99,10 +99,18 @@ void tq_fill_panel_model::load(kel_data_tree* tree) {
     quality_strip.set_reference_bounds(bounds);
 
     // The colour strip: one entry per fill.
-    kel_data_tree* list = fill_list();
-    const std::uint32_t fills = std::min<std::uint32_t>(fill_count(), max_count);
+    // The fills in order (one walk of the list).
+    std::vector<const kel_gfill*> loaded;
+    if (kel_data_tree* list = fill_list()) {
+        loaded.reserve(list->child_count());
+        for (kel_data_tree* node : kel_list_view<kel_data_tree>(list)) {
+            if (loaded.size() >= static_cast<std::size_t>(max_count)) break;
+            loaded.push_back(tq_fill_of(node));
+        }
+    }
+    const auto fills = static_cast<std::uint32_t>(loaded.size());
     colours.set_count(fills);
-    for (std::uint32_t k = 1; k <= fills; ++k) colours.set_fill(tq_fill_of(list->child_at(k)), std::uint16_t(k));
+    for (std::uint32_t k = 1; k <= fills; ++k) colours.set_fill(loaded[k - 1], std::uint16_t(k));
 
     // Stroke.
     has_stroke = false;
@@ -120,7 +128,7 @@ void tq_fill_panel_model::load(kel_data_tree* tree) {
     quality_count = class_nb;
     quality_strip.set_count(static_cast<std::uint32_t>(class_nb));
     for (std::uint32_t k = 1; k <= fills && k <= static_cast<std::uint32_t>(class_nb); ++k)
-        quality_strip.set_fill(tq_fill_of(list->child_at(k)), std::uint16_t(k));
+        quality_strip.set_fill(loaded[k - 1], std::uint16_t(k));
 
     // Without classified input, the missing fills get random colours.
     if (!quantified && !qualitative && fills < static_cast<std::uint32_t>(class_nb)) {
@@ -248,7 +256,7 @@ void tq_fill_panel_model::on_quality_count(std::int32_t typed) {
     const std::uint32_t h = fill_count();
     if (count < h) {
         kel_data_tree* list = fill_list();
-        for (std::uint32_t k = h; k > count; --k) (void)list->delete_child(list->child_at(k));
+        for (std::uint32_t k = h; k > count; --k) (void)list->delete_child(kel_data_tree::of_node(list->last_node()));
     } else {
         for (std::uint32_t j = h + 1; j <= count; ++j) add_random_class(static_cast<std::uint16_t>(j));
     }

@@ -69,26 +69,42 @@ tq_captext_page::tq_captext_page(wxWindow* parent, wxWindowID id, const tq_legen
     wxBoxSizer* row = add_row(column_);
     add_label(this, row, m.title_label, m.title_key);
     row->Add(new wxTextCtrl(this, m.title, "", wxDefaultPosition, wxSize(150, -1)), 0, wxALIGN_CENTER_VERTICAL);
-    auto* prec_auto = new wxCheckBox(this, m.prec_auto, m.prec_auto_key);
-    column_->Add(prec_auto, 0, wxTOP, 4);
-    row = add_row(column_);
-    add_label(this, row, m.prec_label, m.prec_key);
-    row->Add(new wxTextCtrl(this, m.prec_before, "", wxDefaultPosition, wxSize(50, -1)), 0, wxALIGN_CENTER_VERTICAL);
-    add_label(this, row, m.prec_dot, ".");
-    row->Add(new wxTextCtrl(this, m.prec_after, "", wxDefaultPosition, wxSize(50, -1)), 0, wxALIGN_CENTER_VERTICAL);
-    row = add_row(column_);
-    add_label(this, row, m.halign_label, m.halign_key);
-    row->Add(make_radio(this, m.halign, nullptr,
-                        {m.halign_auto_key, m.halign_left_key, m.halign_right_key, m.halign_comma_key}),
-             0, wxALIGN_CENTER_VERTICAL);
-    row = add_row(column_);
-    add_label(this, row, m.col_label, m.col_key);
-    row->Add(new wxSpinCtrl(this, m.col_nb, "1", wxDefaultPosition, wxSize(50, -1), wxSP_ARROW_KEYS, 1, 12, 1), 0,
-             wxALIGN_CENTER_VERTICAL);
+    if (m.caption_text) {
+        row = add_row(column_);
+        add_label(this, row, m.caption_text_label, m.caption_text_key);
+        row->Add(new wxTextCtrl(this, m.caption_text, "", wxDefaultPosition, wxSize(150, -1)), 0,
+                 wxALIGN_CENTER_VERTICAL);
+    }
+    if (m.prec_auto) {
+        column_->Add(new wxCheckBox(this, m.prec_auto, m.prec_auto_key), 0, wxTOP, 4);
+        row = add_row(column_);
+        add_label(this, row, m.prec_label, m.prec_key);
+        row->Add(new wxTextCtrl(this, m.prec_before, "", wxDefaultPosition, wxSize(50, -1)), 0,
+                 wxALIGN_CENTER_VERTICAL);
+        add_label(this, row, m.prec_dot, ".");
+        row->Add(new wxTextCtrl(this, m.prec_after, "", wxDefaultPosition, wxSize(50, -1)), 0, wxALIGN_CENTER_VERTICAL);
+    }
+    if (m.halign) {
+        row = add_row(column_);
+        add_label(this, row, m.halign_label, m.halign_key);
+        row->Add(make_radio(this, m.halign, nullptr,
+                            {m.halign_auto_key, m.halign_left_key, m.halign_right_key, m.halign_comma_key}),
+                 0, wxALIGN_CENTER_VERTICAL);
+    }
+    if (m.col_nb) {
+        row = add_row(column_);
+        add_label(this, row, m.col_label, m.col_key);
+        row->Add(new wxSpinCtrl(this, m.col_nb, "1", wxDefaultPosition, wxSize(50, -1), wxSP_ARROW_KEYS, 1, 12, 1), 0,
+                 wxALIGN_CENTER_VERTICAL);
+    }
     row = add_row(column_);
     add_label(this, row, m.pos_label, m.pos_key);
-    row->Add(make_radio(this, m.right_pos, nullptr, {m.right_pos_key, m.under_pos_key}, 150), 0,
-             wxALIGN_CENTER_VERTICAL);
+    if (m.under_first)
+        row->Add(make_radio(this, m.right_pos, nullptr, {m.under_pos_key, m.right_pos_key}, 150), 0,
+                 wxALIGN_CENTER_VERTICAL);
+    else
+        row->Add(make_radio(this, m.right_pos, nullptr, {m.right_pos_key, m.under_pos_key}, 150), 0,
+                 wxALIGN_CENTER_VERTICAL);
     column_->Fit(this);
 }
 
@@ -139,12 +155,33 @@ tq_cap_symbol_page::tq_cap_symbol_page(wxWindow* parent, wxWindowID id, const tq
     column_->Fit(this);
 }
 
+tq_capsymb_page::tq_capsymb_page(wxWindow* parent, wxWindowID id, const tq_legend_member& m, const wxPoint& position,
+                                 const wxSize& size, long style)
+    : tq_legend_page(parent, id, position, size, style) {
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    auto* size_column = new wxBoxSizer(wxVERTICAL);
+    size_column->Add(new wxCheckBox(this, m.auto_height, m.auto_height_key), 0, wxTOP, 4);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    add_label(this, row, m.height_label, m.height_key);
+    row->Add(new wxTextCtrl(this, m.height, "", wxDefaultPosition, wxSize(80, -1)), 0, wxALIGN_CENTER_VERTICAL);
+    size_column->Add(row, 0, wxTOP, 4);
+    top->Add(size_column, 0);
+    top->Add(5, 5, 1);
+    column_->Add(top, 0, wxEXPAND);
+    row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(make_radio(this, m.symbol, m.symbol_type_key, {m.square_key, m.rectangle_key}), 1, wxRIGHT, 4);
+    row->Add(make_radio(this, m.space, m.space_title_key, {m.small_key, m.medium_key, m.big_key}), 1);
+    column_->Add(row, 0, wxEXPAND | wxTOP, 4);
+    column_->Fit(this);
+}
+
 // ==================================================================== view
 
 tq_legend_view::tq_legend_view(wxWindow* panel, const tq_legend_member& m) : member_(&m) {
     show_caption = find<wxCheckBox>(panel, m.show_caption);
     back_square = find<wxCheckBox>(panel, m.back_square);
     title = find<wxTextCtrl>(panel, m.title);
+    caption_text = find<wxTextCtrl>(panel, m.caption_text);
     prec_auto = find<wxCheckBox>(panel, m.prec_auto);
     prec_before = find<wxTextCtrl>(panel, m.prec_before);
     prec_after = find<wxTextCtrl>(panel, m.prec_after);
@@ -176,6 +213,7 @@ void tq_legend_view::show(const tq_legend_state& s) {
     tick(invert, s.class_invert);
     tick(auto_strings, s.auto_strings);
     put(title, s.title);
+    put(caption_text, s.caption_text);
     put(prec_before, s.prec_before);
     put(prec_after, s.prec_after);
     put(height, s.height);
@@ -232,6 +270,7 @@ void tq_legend_view::read(tq_legend_state& s) const {
     ticked(invert, s.class_invert);
     ticked(auto_strings, s.auto_strings);
     text(title, s.title);
+    text(caption_text, s.caption_text);
     text(prec_before, s.prec_before);
     text(prec_after, s.prec_after);
     text(height, s.height);

@@ -66,7 +66,16 @@ public:
                        long style = wxTAB_TRAVERSAL | wxBORDER_NONE);
 };
 
-// ---- the fill member's pages
+// The outline member's page in place of sizes and presentation: automatic
+// size and size, then the symbol and spacing radio boxes side by side.
+class tq_capsymb_page : public tq_legend_page {
+public:
+    tq_capsymb_page(wxWindow* parent, wxWindowID id, const tq_legend_member& member,
+                    const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                    long style = wxTAB_TRAVERSAL | wxBORDER_NONE);
+};
+
+// ---- the members' pages
 #define TQ_LEGEND_MEMBER_PAGE(name, family_page, member)                                       \
     class name : public family_page {                                                          \
     public:                                                                                    \
@@ -80,6 +89,10 @@ TQ_LEGEND_MEMBER_PAGE(tqfil_capfont_pan, tq_capfont_page, tq_legend_member_fill)
 TQ_LEGEND_MEMBER_PAGE(tqfil_capsize_pan, tq_capsize_page, tq_legend_member_fill);
 TQ_LEGEND_MEMBER_PAGE(tqfil_capclass_text_pan, tq_capclass_text_page, tq_legend_member_fill);
 TQ_LEGEND_MEMBER_PAGE(tqfil_cap_symbol_pan, tq_cap_symbol_page, tq_legend_member_fill);
+TQ_LEGEND_MEMBER_PAGE(tqdrs_caption_pan, tq_caption_page, tq_legend_member_dress);
+TQ_LEGEND_MEMBER_PAGE(tqdrs_captext_pan, tq_captext_page, tq_legend_member_dress);
+TQ_LEGEND_MEMBER_PAGE(tqdrs_capfont_pan, tq_capfont_page, tq_legend_member_dress);
+TQ_LEGEND_MEMBER_PAGE(tqdrs_capsymb_pan, tq_capsymb_page, tq_legend_member_dress);
 
 // The controls of a member's pages inside a panel, found by id.
 class tq_legend_view {
@@ -96,6 +109,7 @@ public:
     wxCheckBox* show_caption = nullptr;
     wxCheckBox* back_square = nullptr;
     wxTextCtrl* title = nullptr;
+    wxTextCtrl* caption_text = nullptr;
     wxCheckBox* prec_auto = nullptr;
     wxTextCtrl* prec_before = nullptr;
     wxTextCtrl* prec_after = nullptr;

@@ -82,6 +82,35 @@ const tq_legend_member& tq_legend_member_fill() {
     return member;
 }
 
+const tq_legend_member& tq_legend_member_dress() {
+    static const tq_legend_member member = [] {
+        tq_legend_member m{};
+        m.prefix = "tqdrs";
+        m.caption_page = 10102, m.texts_page = 10103, m.font_page = 10104, m.sizes_page = 10105;
+        m.show_caption = 10120, m.back_square = 10121;
+        m.title_label = 10122, m.title = 10123;
+        m.pos_label = 10126, m.right_pos = 10127;
+        m.font = 10128;
+        m.auto_height = 10129, m.height_label = 10130, m.height = 10131, m.symbol = 10132, m.space = 10133;
+        m.caption_title = "uid_tqdrs_titlecap", m.texts_title = "uid_tqdrs_titlecaptext";
+        m.font_title = "uid_tqdrs_titlecapfont", m.sizes_title = "uid_tqdrs_titlecapsymb";
+        m.show_caption_key = "uid_tqdrs_show_caption", m.back_square_key = "uid_tqdrs_back_square";
+        m.title_key = "uid_tqdrs_title_lab";
+        m.pos_key = "uid_tqdrs_text_pos", m.right_pos_key = "uid_tqdrs_right_pos",
+        m.under_pos_key = "uid_tqdrs_under_pos";
+        m.auto_height_key = "uid_tqdrs_is_auto_size", m.height_key = "uid_tqdrs_size_lab";
+        m.small_key = "uid_tqdrs_space_small", m.medium_key = "uid_tqdrs_space_medium";
+        m.big_key = "uid_tqdrs_space_big";
+        m.symbol_type_key = "uid_tqdrs_symb", m.square_key = "uid_tqdrs_symb_square";
+        m.rectangle_key = "uid_tqdrs_symb_rect";
+        m.caption_text_label = 10124, m.caption_text = 10125, m.caption_text_key = "uid_tqdrs_caption_text_lab";
+        m.under_first = true;
+        m.space_title_key = "uid_tqdrs_capspacelab";
+        return m;
+    }();
+    return member;
+}
+
 void tq_legend_add_rules(const tq_legend_member& m, tq_rule_book& book) {
     book.add("para_fixed_precision", {}, {m.prec_before, m.prec_after});
     book.add_inverse("para_choose_precision", "para_fixed_precision");

@@ -63,9 +63,20 @@ struct tq_legend_member {
     const char *auto_strings_key, *text_type_key, *hook_key, *fromto_key, *between_key, *inset_key;
     const char *classes_col_key, *user_strings_col_key;
     const char *invert_key, *symbol_type_key, *square_key, *rectangle_key;
+    // Members whose texts page holds one free caption text (id 0: none),
+    // whose position choices list "under" first, and whose spacing radio
+    // box has a title (on a symbols page replacing sizes and presentation).
+    std::int32_t caption_text_label = 0, caption_text = 0;
+    const char* caption_text_key = nullptr;
+    bool under_first = false;
+    const char* space_title_key = nullptr;
 };
 
+// Area fills ("tqfil"): the six pages.
 const tq_legend_member& tq_legend_member_fill();
+// Outlines ("tqdrs"): caption, texts (title, one caption text, position),
+// font, and a symbols page (size, symbol shape, spacing).
+const tq_legend_member& tq_legend_member_dress();
 
 struct tq_legend_state {
     bool show_caption = false;
@@ -92,6 +103,7 @@ struct tq_legend_state {
     bool text_colour_defined = false;
     std::vector<std::string> class_labels;  // column 0, "Class Nb 1" ...
     std::vector<std::string> user_strings;  // column 1
+    std::string caption_text;               // the one free text of members that have it
 };
 
 // The rules of the family (the fill member's ids), registered in order.
