@@ -67,6 +67,7 @@ public:
     void clear_results() override;
     kel_data_tree* save_parameters() override;
     bool load_parameters(kel_data_tree* tree) override;
+    const char* const* icon_picture() override;
 
     // Sets the mode, only while the module has neither parent nor child.
     void set_work_on_matrix(bool on);

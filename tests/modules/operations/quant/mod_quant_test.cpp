@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -566,3 +567,23 @@ TEST(QuantModule, TheFactoryMakesIt) {
 }
 
 }  // namespace
+
+// The diagram icon shows a picture: a whole 24 x 24 image whose every
+// pixel names one of its colours.
+TEST(QuantModule, ItsIconHasACompletePicture) {
+    quant_setup s;
+    const char* const* icon = s.quant->icon_picture();
+    ASSERT_NE(icon, nullptr);
+    int width = 0, height = 0, colours = 0, chars = 0;
+    ASSERT_EQ(std::sscanf(icon[0], "%d %d %d %d", &width, &height, &colours, &chars), 4);
+    EXPECT_EQ(width, 24);
+    EXPECT_EQ(height, 24);
+    ASSERT_EQ(chars, 1);
+    std::string names;
+    for (int c = 1; c <= colours; ++c) names += icon[c][0];
+    for (int row = 0; row < height; ++row) {
+        const std::string line = icon[1 + colours + row];
+        ASSERT_EQ(line.size(), 24u) << row;
+        for (char pixel : line) EXPECT_NE(names.find(pixel), std::string::npos) << row;
+    }
+}
