@@ -27,30 +27,19 @@
 
 #include "base/text/string.h"
 #include "geometry/objects/vect_object.h"
+#include "tests/support/gui_wait.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/view/view_test_support.h"
 
 namespace widgets_test {
 
 // Lets the toolkit handle what is pending for a while.
-inline void settle(int milliseconds = 100) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    do {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < end);
-}
+inline void settle(int milliseconds = 100) { test_gui::settle(milliseconds); }
 
 // Waits, handling events, until the condition holds or the time is up;
 // the condition's last value.
 inline bool settle_until(const std::function<bool()>& condition, int milliseconds = 3000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        settle(10);
-    }
-    return true;
+    return test_gui::settle_until(condition, milliseconds);
 }
 
 // A frame shown at a fixed place of the display, destroyed at the end.

@@ -33,18 +33,12 @@
 #include "catalogue/local.h"
 #include "data/sheet/sheet_displayer.h"
 #include "data/sheet/sheet_table.h"
+#include "tests/support/gui_wait.h"
 
 namespace sheet_test {
 
 // Lets the toolkit handle what is pending for a while.
-inline void settle(int milliseconds = 50) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    do {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (std::chrono::steady_clock::now() < end);
-}
+inline void settle(int milliseconds = 50) { test_gui::settle(milliseconds); }
 
 inline std::string utf8(const wxString& s) { return std::string(s.utf8_str()); }
 

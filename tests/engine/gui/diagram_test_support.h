@@ -28,27 +28,16 @@
 #include "engine/gui/diagram.h"
 #include "engine/gui/diagram_edit.h"
 #include "engine/gui/diagram_icon.h"
+#include "tests/support/gui_wait.h"
 
 namespace diagram_test {
 
 // Lets the toolkit handle what is pending for a while.
-inline void settle(int milliseconds = 50) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    do {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < end);
-}
+inline void settle(int milliseconds = 50) { test_gui::settle(milliseconds); }
 
 // Waits, handling events, until the condition holds or the time is out.
 inline bool settle_until(const std::function<bool()>& condition, int milliseconds = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        settle(10);
-    }
-    return true;
+    return test_gui::settle_until(condition, milliseconds);
 }
 
 // A 24 x 24 picture: a one-pixel black frame around a square of the

@@ -38,6 +38,7 @@
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/devices/nc_page.h"
 #include "tests/mapfiles/pagesetup/page_test_support.h"
+#include "tests/support/gui_wait.h"
 #include "tests/support/scratch_folder.h"
 #include "view/map_view/wxdom.h"
 
@@ -46,14 +47,7 @@ namespace page_gui {
 using namespace page_test;
 
 // Lets the toolkit handle what is pending for a while.
-inline void settle(int milliseconds = 100) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
+inline void settle(int milliseconds = 100) { test_gui::settle(milliseconds); }
 
 // Message boxes answered in turn (Yes or OK when none is left) and their
 // texts recorded; other dialogs are shown as usual.
