@@ -8,9 +8,12 @@
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "geometry/screen/html_dialogs.h"
+#include "geometry/screen/wxwin.h"
 #include "mapfiles/pagesetup/page_setup.h"
+#include "mapfiles/pagesetup/page_setup_ids.h"
 #include "mapfiles/pagesetup/tool_button.h"
 #include "view/map_view/wxdom.h"
+#include "widgets/properties/properties.h"
 
 namespace {
 
@@ -59,9 +62,18 @@ void kel_page_setup::on_tool_general_view(wxCommandEvent&) {
 }
 
 void kel_page_setup::on_tool_properties(wxCommandEvent&) {
-    // The graphic properties dialog of the selected objects joins here; the
-    // tool already refuses an empty selection.
-    if (!page_view || page_view->selected_count() == 0) tell("pagesetup_noselection");
+    if (page_view && page_view->selected_count() > 0) {
+        // The graphic properties of the selected objects, lengths in the
+        // page's world units per pixel; each Apply is one undo step.
+        auto* dialog = new kel_properties(this, kel_page_setup_id::properties_dialog, wxEmptyString, wxDefaultPosition,
+                                          wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+        kel_wxwin_center_window(dialog, this);
+        if (dialog->show_selection(page_view, scale)) dialog->ShowModal();
+        dialog->Destroy();
+        page_view->Refresh();
+    } else {
+        tell("pagesetup_noselection");
+    }
     // The selection tool, and the view with it.
     use_mode(mode_select);
     push_tool(tool_select);

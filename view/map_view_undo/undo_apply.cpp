@@ -255,11 +255,14 @@ void restyle(kel_vect_object* r, const kel_wxdom_undo& u) {
         r->remove_thickness();
         r->remove_stroke_color();
     } else if (u.apply_color_stroke == 1) {
-        r->set_thickness(u.stroke_thickness);
-        if (u.stroke_color)
+        if (!u.leave_stroke_thickness) r->set_thickness(u.stroke_thickness);
+        if (u.leave_stroke_color) {
+            // each keeps its own colour
+        } else if (u.stroke_color) {
             r->set_stroke_color(u.stroke_color);
-        else
+        } else {
             r->remove_stroke_color();
+        }
     }
 }
 
@@ -302,8 +305,9 @@ void reimage(kel_vimage* r, const kel_wxdom_undo& u) {
 }
 
 // The bend of an arrow; one without a name is first laid straight across
-// its box.
+// its box. A bend left as it is leaves the whole arrow.
 void rebend(kel_varrow* r, const kel_wxdom_undo& u) {
+    if (u.leave_curve) return;
     if (!r->get_name()) {
         const kel_bounds box = kel_bare_bounds(r);
         const double middle = (box.min.y + box.max.y) / 2;

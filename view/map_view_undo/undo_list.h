@@ -104,7 +104,11 @@ public:
 
     // ---- attribute change (kind 7): which attributes apply, and to what
     // Each of fill, hatch and stroke: 0 remove, 1 set, 2 leave; the font
-    // background likewise; the others true to set.
+    // background likewise; the others true to set. A stroke that is set
+    // may still leave each object's colour or thickness as it is
+    // (leave_stroke_color, leave_stroke_thickness), and the arrows' bend
+    // may be left (leave_curve): the attributes a selection does not share
+    // and the user did not touch.
     void set_apply_flags(std::int32_t color_fill, std::int32_t hatch_fill, std::int32_t color_stroke, bool font_color,
                          std::int32_t font_background_color, bool font_text, bool font_angle, bool image_size,
                          bool image_bitmap);
@@ -143,6 +147,11 @@ public:
     std::int32_t apply_color_fill = 0;
     std::int32_t apply_hatch_fill = 0;
     std::int32_t apply_color_stroke = 0;
+    // Saved under "leave_strokecolor", "leave_strokethick", "leave_curve";
+    // records written before they existed read them as false.
+    bool leave_stroke_color = false;
+    bool leave_stroke_thickness = false;
+    bool leave_curve = false;
     bool apply_font_color = false;
     std::int32_t apply_font_bckgrdcolor = 0;
     bool apply_font_text = false;

@@ -243,7 +243,9 @@ kel_data_tree* kel_wxdom_undo::to_data_tree() const {
          n.set_child_integer("apply_color_fill", apply_color_fill) &&
          n.set_child_integer("apply_hatch_fill", apply_hatch_fill) &&
          n.set_child_integer("apply_color_stroke", apply_color_stroke) &&
-         n.set_child_boolean("apply_font_color", apply_font_color) &&
+         n.set_child_boolean("leave_strokecolor", leave_stroke_color) &&
+         n.set_child_boolean("leave_strokethick", leave_stroke_thickness) &&
+         n.set_child_boolean("leave_curve", leave_curve) && n.set_child_boolean("apply_font_color", apply_font_color) &&
          n.set_child_integer("apply_font_bckgrdcolor", apply_font_bckgrdcolor) &&
          n.set_child_boolean("apply_font_text", apply_font_text) &&
          n.set_child_boolean("apply_font_angle", apply_font_angle) &&
@@ -287,6 +289,9 @@ bool kel_wxdom_undo::from_data_tree(kel_data_tree& node) {
     (void)read_flag(node, "apply_color_fill", apply_color_fill);
     (void)read_flag(node, "apply_hatch_fill", apply_hatch_fill);
     (void)read_flag(node, "apply_color_stroke", apply_color_stroke);
+    (void)read_boolean(node, "leave_strokecolor", leave_stroke_color);
+    (void)read_boolean(node, "leave_strokethick", leave_stroke_thickness);
+    (void)read_boolean(node, "leave_curve", leave_curve);
     (void)read_boolean(node, "apply_font_color", apply_font_color);
     (void)read_flag(node, "apply_font_bckgrdcolor", apply_font_bckgrdcolor);
     (void)read_boolean(node, "apply_font_text", apply_font_text);

@@ -325,12 +325,17 @@ void kel_fontsel_panel::commit_size() {
     if (!size_field_ || writing_ != 0) return;
     ++writing_;
     kel_owned<kel_string> typed = text_of(size_field_);
+    const double before = size_;
     size_ = kel_font_size_of_text(typed.get());
     kel_string shown;
     if (shown.set_double(size_)) {
         const wxString text = kel_wx_text(&shown);
-        if (size_field_->GetValue() != text) size_field_->ChangeValue(text);
-        if (linked_ && linked_thickness_) linked_thickness_->SetValue(text);
+        const bool rewritten = size_field_->GetValue() != text;
+        if (rewritten) size_field_->ChangeValue(text);
+        // The thickness follows a size that changed or was typed; leaving
+        // the field as it was leaves the thickness alone (the properties
+        // dialog may show there that the objects' thicknesses differ).
+        if (linked_ && linked_thickness_ && (rewritten || size_ != before)) linked_thickness_->SetValue(text);
     }
     --writing_;
 }

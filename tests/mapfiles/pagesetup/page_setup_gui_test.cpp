@@ -9,6 +9,7 @@
 #include "mapfiles/export/page_export.h"
 #include "mapfiles/pagesetup/page_printout.h"
 #include "tests/mapfiles/pagesetup/page_setup_gui_support.h"
+#include "widgets/properties/properties.h"
 
 namespace {
 
@@ -232,9 +233,28 @@ TEST(PageSetupDialog, TheOtherTools) {
     EXPECT_TRUE(page->tool_select->is_pushed());
     EXPECT_FALSE(page->tool_rect->is_pushed());
     EXPECT_EQ(view.mouse_mode, mode_select);
+    // With a selection the graphic properties dialog opens over the page.
     view.select_all(false, true, true);
-    page.press(id::tool_properties);
+    {
+        struct properties_answer : wxModalDialogHook {
+            int opened = 0;
+            properties_answer() { Register(); }
+            ~properties_answer() override { Unregister(); }
+            int Enter(wxDialog* dialog) override {
+                if (!dynamic_cast<kel_properties*>(dialog)) return wxID_NONE;
+                ++opened;
+                EXPECT_EQ(dialog->GetId(), kel_properties::id_dialog);
+                EXPECT_EQ(dialog->GetTitle(), "Properties");
+                wxTheApp->CallAfter([dialog] { dialog->EndModal(wxID_CANCEL); });
+                return wxID_NONE;
+            }
+            void Exit(wxDialog*) override {}
+        } answer;
+        page.press(id::tool_properties);
+        EXPECT_EQ(answer.opened, 1);
+    }
     EXPECT_EQ(messages.texts.size(), 1u) << "a selection is not refused";
+    EXPECT_TRUE(page->tool_select->is_pushed());
 
     // Zoom out twice: 0.8 x 0.8 of the zoom, back to selection.
     page.press(id::tool_general_view);

@@ -223,4 +223,55 @@ TEST(UndoAttributes, ArrowsTakeTheBendAndUnnamedOnesAreLaidStraightFirst) {
     expect_undo_redo(view, before);
 }
 
+// A stroke applied over objects that do not share their colours, their
+// thicknesses or their bends leaves each object's own when the record says
+// so; the records of older documents (no leave states) set them all.
+TEST(UndoAttributes, LeftStrokeColourThicknessAndBendKeepEachObjectsOwn) {
+    test_view view;
+    kel_vpoly* red = square(10, 10, 10, "red");
+    red->set_stroke_color(kel_color_pool_get_rgb(255, 0, 0));
+    red->set_thickness(0.5);
+    kel_vpoly* blue = square(40, 10, 10, "blue");
+    blue->set_stroke_color(kel_color_pool_get_rgb(0, 0, 255));
+    blue->set_thickness(2.0);
+    kel_varrow* bent = arrow(10, 60, 40, 90, "bent");
+    bent->set_bend(3.0);
+    kel_varrow* straight = arrow(50, 60, 80, 90, "straight");
+    add_layer(view, {red, blue, bent, straight});
+    const auto before = map_of(view);
+    const kel_vector bent_start = bent->start_point;
+
+    struct leave_case {
+        const char* what;
+        bool colour, thickness, curve;
+    };
+    const leave_case cases[] = {
+        {"everything left", true, true, true},
+        {"colour left, thickness set", true, false, true},
+        {"thickness left, colour set", false, true, false},
+    };
+    kel_gstroke_color green;
+    green.set_color(kel_color_pool_get_rgb(0, 128, 0));
+    for (const leave_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        attribute_change change(view);
+        change.record->set_apply_flags(2, 2, 1, false, 2, false, false, false, false);
+        change.record->set_stroke_color(&green);
+        change.record->set_stroke_thickness(1.5);
+        change.record->set_curve(7.0);
+        change.record->leave_stroke_color = c.colour;
+        change.record->leave_stroke_thickness = c.thickness;
+        change.record->leave_curve = c.curve;
+        change.apply_to(view, {"red", "blue", "bent", "straight"});
+        EXPECT_EQ(red->get_stroke_color()->color, c.colour ? kel_color_pool_get_rgb(255, 0, 0) : green.color);
+        EXPECT_EQ(blue->get_stroke_color()->color, c.colour ? kel_color_pool_get_rgb(0, 0, 255) : green.color);
+        EXPECT_DOUBLE_EQ(red->get_thickness()->width, c.thickness ? 0.5 : 1.5);
+        EXPECT_DOUBLE_EQ(blue->get_thickness()->width, c.thickness ? 2.0 : 1.5);
+        EXPECT_DOUBLE_EQ(bent->bend, c.curve ? 3.0 : 7.0);
+        EXPECT_DOUBLE_EQ(straight->bend, c.curve ? 0.0 : 7.0);
+        if (c.curve) EXPECT_EQ(bent->start_point, bent_start) << "a left bend leaves the arrow's points too";
+        expect_undo_redo(view, before);
+    }
+}
+
 }  // namespace

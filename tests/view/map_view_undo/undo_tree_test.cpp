@@ -128,6 +128,33 @@ TEST_F(tool_fixture, record_values_come_back_from_the_text_form) {
     if (font) kel_font_catalogue_cleanup();
 }
 
+// The leave states of a stroke and a bend come back from the text form; a
+// record written before they existed (without their keys) reads them as
+// clear and replays as it did: the stroke and bend set on every object.
+TEST_F(tool_fixture, stroke_and_bend_leave_states_come_back_and_old_records_lack_them) {
+    kel_wxdom_undo r(&view, undo_kind_attributes);
+    r.keys = {a->get_display()->order, c->get_display()->order};
+    r.set_apply_flags(2, 2, 1, false, 2, false, false, false, false);
+    r.leave_stroke_color = true;
+    r.leave_curve = true;
+    auto back = read_back(r, view);
+    EXPECT_TRUE(back->leave_stroke_color);
+    EXPECT_FALSE(back->leave_stroke_thickness);
+    EXPECT_TRUE(back->leave_curve);
+
+    tree_ptr tree(r.to_data_tree());
+    ASSERT_TRUE(tree);
+    for (const char* key : {"leave_strokecolor", "leave_strokethick", "leave_curve"}) {
+        kel_data_tree* child = tree->find_child_named(key);
+        ASSERT_NE(child, nullptr) << key;
+        (void)tree->delete_child(child);
+    }
+    tree_ptr old = through_text(*tree);
+    kel_wxdom_undo older(&view, undo_kind_none);
+    ASSERT_TRUE(older.from_data_tree(*old));
+    EXPECT_FALSE(older.leave_stroke_color || older.leave_stroke_thickness || older.leave_curve);
+}
+
 TEST_F(tool_fixture, positions_are_saved_relative_to_the_reference_extent) {
     view.reference_extent = kel_bounds({0, 0, 0}, {100, 100, 0});
     view.set_mouse_mode(mode_draw_rect);
