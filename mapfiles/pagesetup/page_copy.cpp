@@ -139,6 +139,10 @@ kel_vtext* make_credit(const kel_view_model& page, const kel_string& credit) {
 }  // namespace
 
 bool kel_copy_view_layers(kel_view_model& source, kel_view_model& page, bool split_groups, const kel_string* credit) {
+    // The lock order is the source's before the page's, as for a caller
+    // that holds the source's lock already: a map view is never locked
+    // while its page is held.
+    layers_hold source_hold(source);
     layers_hold page_hold(page);
     while (const kel_vlayer* first = kel_view_model::layer_of(page.get_layers().first_node()))
         if (!page.delete_layer(first->number)) break;
@@ -146,7 +150,6 @@ bool kel_copy_view_layers(kel_view_model& source, kel_view_model& page, bool spl
     bool source_had_layers = false;
     bool complete = true;
     {
-        layers_hold source_hold(source);
         const kel_list& layers = source.get_layers();
         source_had_layers = layers.first_node() != nullptr;
         for (kel_list_node* n = layers.first_node(); n; n = layers.next_node(n)) {

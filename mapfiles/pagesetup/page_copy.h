@@ -19,7 +19,7 @@
 //
 // Locks. The source may be filled by a module worker: its layers are read
 // under its layer lock (taken unless the calling thread holds it). The page
-// is changed under its own.
+// is changed under its own, always taken after the source's.
 //
 // Failures. False when a page layer could not be made (memory): the page
 // then holds what was copied before. Hidden layers and objects left out are

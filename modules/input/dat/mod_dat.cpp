@@ -82,6 +82,8 @@ tq_mod_dat::tq_mod_dat(dg_mod_group* group) : tq_mod_gen(group) {
     value_type = dg_code(dg_data_type::numeric);
     set_editable(true);
     if (!base_path_ || !path_ || !xls_path_) valid = false;
+    // Named after its kind until a file or a source names it.
+    if (!set_name(catalogue_text("mod_dat_key"))) valid = false;
 }
 
 tq_mod_dat::~tq_mod_dat() = default;

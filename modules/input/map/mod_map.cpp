@@ -67,6 +67,8 @@ tq_mod_map::tq_mod_map(dg_mod_group* group) : tq_mod_gen(group) {
     format_ = catalogue_text("unkown_format");
     value_type = dg_code(dg_data_type::text);
     if (!base_path_ || !path_) valid = false;
+    // Named after its kind until a file or a source names it.
+    if (!set_name(catalogue_text("mod_map_key"))) valid = false;
 }
 
 tq_mod_map::~tq_mod_map() = default;
