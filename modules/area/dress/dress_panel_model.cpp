@@ -99,7 +99,7 @@ void tq_dress_panel_model::apply() {
     (void)tree->set_child_boolean("has_stroke", has_stroke);
     if (stroke_defined && stroke_colour) (void)tq_write_stroke_colour(tree, "stroke", stroke_colour);
     double value = 0;
-    if (tq_parse_whole_double(thickness, value)) (void)tree->set_child_double("size", value);
+    if (tq_panel_parse_double(thickness, value)) (void)tree->set_child_double("size", value);
     (void)tree->set_child_boolean("prj_show_caption", s.show_caption);
     (void)tq_write_text(tree, "prj_title_string", s.title);
     (void)tq_write_text_list(tree, "prj_user_string", {s.caption_text});
@@ -112,13 +112,13 @@ void tq_dress_panel_model::apply() {
     (void)tree->set_child_boolean("symb_square", s.symbol == 0);
     (void)tree->set_child_boolean("has_back_square", s.back_square);
     (void)tree->set_child_boolean("caption_auto_height", s.auto_height);
-    if (tq_parse_whole_double(s.height, value)) (void)tree->set_child_double("caption_height", value);
+    if (tq_panel_parse_double(s.height, value)) (void)tree->set_child_double("caption_height", value);
     (void)tree->set_child_integer("caption_space", s.space);
 }
 
 std::vector<const char*> tq_dress_panel_model::validate() const {
     double value = 0;
-    if (!tq_parse_whole_double(thickness, value)) return {"stroke_thickness_not_double"};
+    if (!tq_panel_parse_double(thickness, value)) return {"stroke_thickness_not_double"};
     return {};
 }
 

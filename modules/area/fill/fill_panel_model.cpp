@@ -173,7 +173,7 @@ void tq_fill_panel_model::apply() {
     (void)tree->set_child_boolean("has_stroke", has_stroke);
     if (stroke_colour) (void)tq_write_stroke_colour(tree, "stroke", stroke_colour);
     double width = 0;
-    if (tq_parse_whole_double(thickness, width)) (void)tree->set_child_double("thickness", width);
+    if (tq_panel_parse_double(thickness, width)) (void)tree->set_child_double("thickness", width);
     (void)tq_write_text_list(tree, "user_qual", qualities);
     legend_logic_.apply(tree);
 }
@@ -181,7 +181,7 @@ void tq_fill_panel_model::apply() {
 std::vector<const char*> tq_fill_panel_model::validate() const {
     std::vector<const char*> failed;
     double width = 0;
-    if (!tq_parse_whole_double(thickness, width)) failed.push_back("stroke_thickness_not_double");
+    if (!tq_panel_parse_double(thickness, width)) failed.push_back("stroke_thickness_not_double");
     for (const char* key : legend_logic_.validate()) failed.push_back(key);
     return failed;
 }

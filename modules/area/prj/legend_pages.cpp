@@ -205,8 +205,8 @@ void tq_legend_logic::apply(kel_data_tree* tree) const {
     (void)tq_write_text(tree, "prj_title_string", s.title);
     (void)tree->set_child_integer("halign", s.halign);
     std::int32_t value = 0;
-    if (tq_parse_whole_long(s.prec_before, value)) (void)tree->set_child_integer("prj_precision_before", value);
-    if (tq_parse_whole_long(s.prec_after, value)) (void)tree->set_child_integer("prj_precision_after", value);
+    if (tq_panel_parse_long(s.prec_before, value)) (void)tree->set_child_integer("prj_precision_before", value);
+    if (tq_panel_parse_long(s.prec_after, value)) (void)tree->set_child_integer("prj_precision_after", value);
     (void)tree->set_child_integer("col_nb", s.col_nb);
     (void)tree->set_child_boolean("right_pos", s.position == 0);
     if (s.face) {
@@ -219,7 +219,7 @@ void tq_legend_logic::apply(kel_data_tree* tree) const {
     }
     if (s.text_colour_defined && s.text_colour) (void)tq_write_stroke_colour(tree, "text_color", s.text_colour);
     double height = 0;
-    if (tq_parse_whole_double(s.height, height)) (void)tree->set_child_double("caption_height", height);
+    if (tq_panel_parse_double(s.height, height)) (void)tree->set_child_double("caption_height", height);
     (void)tree->set_child_integer("caption_space", s.space);
     (void)tree->set_child_integer("caption_symb", s.symbol == 1 ? 12 : 11);
     (void)tree->set_child_integer("caption_text", 20 + s.text_type);
@@ -229,8 +229,8 @@ void tq_legend_logic::apply(kel_data_tree* tree) const {
 std::vector<const char*> tq_legend_logic::validate() const {
     std::vector<const char*> failed;
     std::int32_t value = 0;
-    if (!tq_parse_whole_long(state_.prec_before, value)) failed.push_back("precision_before_not_int");
-    if (!tq_parse_whole_long(state_.prec_after, value)) failed.push_back("precision_after_not_int");
+    if (!tq_panel_parse_long(state_.prec_before, value)) failed.push_back("precision_before_not_int");
+    if (!tq_panel_parse_long(state_.prec_after, value)) failed.push_back("precision_after_not_int");
     return failed;
 }
 

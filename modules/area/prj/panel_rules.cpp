@@ -52,7 +52,7 @@ bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0;
 
 }  // namespace
 
-bool tq_parse_whole_double(const std::string& text, double& value) {
+bool tq_panel_parse_double(const std::string& text, double& value) {
     const std::string t = trimmed(text);
     std::size_t i = 0;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
@@ -75,7 +75,7 @@ bool tq_parse_whole_double(const std::string& text, double& value) {
     return number.parse_double(value);
 }
 
-bool tq_parse_whole_long(const std::string& text, std::int32_t& value) {
+bool tq_panel_parse_long(const std::string& text, std::int32_t& value) {
     const std::string t = trimmed(text);
     std::size_t i = 0;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;

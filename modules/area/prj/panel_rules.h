@@ -61,7 +61,7 @@ private:
 };
 
 // Whole-text readers (see the top of this file); the value only on true.
-[[nodiscard]] bool tq_parse_whole_double(const std::string& text, double& value);
-[[nodiscard]] bool tq_parse_whole_long(const std::string& text, std::int32_t& value);
+[[nodiscard]] bool tq_panel_parse_double(const std::string& text, double& value);
+[[nodiscard]] bool tq_panel_parse_long(const std::string& text, std::int32_t& value);
 // The short form of kel_string::set_double ("1.5", "0", "1e-05").
 std::string tq_short_number(double value);
