@@ -25,6 +25,7 @@
 #include "mapfiles/pagesetup/printing.h"
 #include "mapfiles/pagesetup/tool_button.h"
 #include "view/map_view/wxdom.h"
+#include "widgets/layers/layers_panel.h"
 
 namespace id = kel_page_setup_id;
 
@@ -88,6 +89,7 @@ kel_page_setup::~kel_page_setup() {
     // The page view goes with the dialog's children; the layout must not
     // reach it any more.
     attach_page(nullptr);
+    if (layer_panel) layer_panel->view = nullptr;
 }
 
 bool kel_page_setup::create(wxWindow* parent, wxWindowID window_id, const wxString& title, const wxPoint& position,
@@ -130,7 +132,9 @@ void kel_page_setup::create_controls() {
     auto* layers = new wxPanel(split, id::layers_pane, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN);
     auto* layers_sizer = new wxBoxSizer(wxVERTICAL);
     layers_sizer->Add(new wxStaticText(layers, wxID_ANY, "uid_pagesetup_layers"), 0, wxALL, 3);
-    layers_sizer->AddStretchSpacer(1);
+    layer_panel =
+        new kel_layers(layers, id::layer_panel, wxDefaultPosition, wxDefaultSize, kel_layers::page_setup_style);
+    layers_sizer->Add(layer_panel, 1, wxEXPAND);
     layers->SetSizer(layers_sizer);
 
     // 4. Bottom pane: printing and export.
@@ -220,7 +224,9 @@ void kel_page_setup::create_controls() {
 
 bool kel_page_setup::copy_view_layers(kel_view_model* source, bool split_groups, const kel_string* credit) {
     if (!source) return false;
-    return kel_page_layout::copy_view_layers(*source, split_groups, credit);
+    const bool copied = kel_page_layout::copy_view_layers(*source, split_groups, credit);
+    if (layer_panel && page_view) layer_panel->set_view(page_view, false, false);
+    return copied;
 }
 
 void kel_page_setup::show_print_mode() {

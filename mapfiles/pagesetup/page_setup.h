@@ -10,8 +10,9 @@
 //
 // Layout. The tool bar (kel_pageset_funcbar, 3201) above; below it the page
 // view (3214) and a right column, a splitter (3215) whose top pane (3216)
-// is the layers' place ("uid_pagesetup_layers") and whose bottom pane
-// (3225) holds the print and export controls: the "Printing" radio (3227),
+// holds the layer panel (kel_layers, 3219, attached to the page view at
+// every copy) under "uid_pagesetup_layers" and whose bottom pane (3225)
+// holds the print and export controls: the "Printing" radio (3227),
 // "Configure printer" (3228), the printer text (3229), the "Image export"
 // radio (3230), the width and height fields (3232, 3233) with "Apply the
 // size change" (3234), "Recenter in the page" (3235), the scale field
@@ -45,6 +46,7 @@
 class kel_path;
 class kel_string;
 class kel_wxbbut;
+class kel_layers;
 class kel_wxdom;
 class wxButton;
 class wxCheckBox;
@@ -112,6 +114,8 @@ public:
 
     // ---- fields
     kel_wxdom* page_view = nullptr;  // child window
+    // The layers of the page view (3219), attached at every copy.
+    kel_layers* layer_panel = nullptr;  // child window
     // Printed after the page or saved beside an export; the owner may fill
     // it. Owned.
     kel_owned<kel_string> comment;

@@ -5,6 +5,7 @@
 
 class tq_mod_builder;
 
-// Registers the base-map and data modules; false when the factory refuses
-// one (its code is missing from the factory's table).
+// Registers the base-map and data modules and their parameter panels;
+// false when the factory refuses one (its code is missing from the
+// factory's table).
 [[nodiscard]] bool tq_register_input_modules(tq_mod_builder& builder);

@@ -145,7 +145,16 @@ bool kel_map_view::ensure_active_layer_editable() {
         layer->set_state(0, 1, html, 1, n1, n2);
     }
     refresh_all();
+    // Refilled without the lock: the manager takes it itself.
+    if (layers_manager) layers_manager->fill_grid();
     return false;
+}
+
+void kel_map_view::unselect_layer_objects(const kel_vlayer* layer) {
+    if (!layer || !layer->objects) return;
+    std::vector<kel_vect_object*> objects;
+    for (kel_vect_object* o : *layer->objects) objects.push_back(o);
+    select_list(false, objects, true, false, false, true);
 }
 
 bool kel_map_view::layers_contain(const kel_vlayer* layer) const {

@@ -164,6 +164,15 @@ public:
     }
 };
 
+// A window that shows a view's layers and must be refilled when the view
+// changes a layer on its own (the layers manager grid). Not owned by the
+// view; GUI thread only. refill takes the layer lock itself.
+class kel_layers_display {
+public:
+    virtual ~kel_layers_display() = default;
+    virtual void fill_grid() = 0;
+};
+
 class kel_map_view : public kel_view_model, public kel_vect_sellistener {
 public:
     // An empty view whose GUI thread is the calling thread. input_enabled
@@ -184,6 +193,14 @@ public:
     // was asked (the user repeats the action), and for a view without
     // layers.
     bool ensure_active_layer_editable();
+    // Unselects every selected object of the layer, whatever the layer's
+    // state (a hidden or locked layer may still hold objects selected
+    // before); the dispatcher is told, no undo record, no repaint. The
+    // caller holds the layer lock.
+    void unselect_layer_objects(const kel_vlayer* layer);
+    // Refilled after ensure_active_layer_editable made the layer editable;
+    // not owned, null when none.
+    kel_layers_display* layers_manager = nullptr;
 
     // ================================================================ selection
     // The central selection change: every object of the list whose layer is

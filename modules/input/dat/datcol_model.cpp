@@ -1,0 +1,74 @@
+#include "modules/input/dat/datcol_model.h"
+
+#include "base/containers/array_set.h"
+#include "base/io/path.h"
+#include "base/text/string.h"
+#include "data/sources/data_import.h"
+
+tq_datcol_source tq_datcol_source_of(const kel_path* file) {
+    if (!file) return tq_datcol_source::none;
+    if (file->name_ends_with_text(".dbf", kel_charset_unicode)) return tq_datcol_source::dbase;
+    if (file->name_ends_with_text(".xls", kel_charset_unicode)) return tq_datcol_source::excel;
+    return tq_datcol_source::text;
+}
+
+std::uint32_t tq_datcol_shown_id(std::uint32_t chosen, std::uint32_t columns) {
+    return chosen == 0 || chosen > columns ? 1 : chosen;
+}
+
+std::uint32_t tq_datcol_shown_data(std::uint32_t chosen, std::uint32_t id_column, std::uint32_t columns,
+                                   bool with_id_page) {
+    if (!with_id_page) return chosen == 0 || chosen >= columns ? 1 : chosen;
+    if (chosen == 0 || chosen > columns) chosen = 1;
+    if (chosen == id_column) chosen = id_column == 1 ? 2 : 1;
+    return chosen;
+}
+
+std::uint32_t tq_datcol_read_data(int selected, std::uint32_t id_column, bool with_id_page) {
+    if (with_id_page) return selected >= 0 ? std::uint32_t(selected) + 1 : (id_column == 1 ? 2 : 1);
+    return selected >= 0 ? std::uint32_t(selected) : 2;
+}
+
+int tq_datcol_range_column(int left, int right, int cursor, bool file_data_page) {
+    int column = left == cursor ? right : left;
+    if (file_data_page && column == 0) column = 1;
+    return column;
+}
+
+tq_datcol_preview::tq_datcol_preview() = default;
+
+tq_datcol_preview::~tq_datcol_preview() { close(); }
+
+void tq_datcol_preview::close() {
+    if (reader_) reader_->close_source();
+    reader_.reset();
+    rows_.clear();
+    columns_ = 0;
+}
+
+const char* tq_datcol_preview::read(const kel_path* file, const std::string& sheet) {
+    close();
+    source_ = tq_datcol_source_of(file);
+    reader_ = kel_make<kel_data_import>();
+    if (!reader_ || !file || !reader_->set_path(file)) return "err_dat_read_file";
+    reader_->set_type(static_cast<std::int32_t>(source_));
+    if (!reader_->open_source()) return "err_dat_read_file";
+    if (source_ == tq_datcol_source::excel) {
+        kel_string name(sheet.c_str(), kel_charset_unicode);
+        if (!reader_->set_sheet_name(&name)) return "err_dat_read_file";
+    }
+    kel_owned<kel_array_set> table(reader_->read_first_rows(row_limit));
+    if (!table) return "err_dat_read_file";
+    columns_ = table->count();
+    if (columns_ < 2) {
+        columns_ = 0;
+        return "uid_cmpdattype_colfail";
+    }
+    const kel_array* first = table->column(1);
+    const std::uint32_t row_count = first ? first->count() : 0;
+    rows_.assign(row_count, std::vector<std::string>(columns_));
+    for (std::uint32_t r = 1; r <= row_count; ++r)
+        for (std::uint32_t c = 1; c <= columns_; ++c)
+            if (const kel_string* cell = table->get_string(r, c)) rows_[r - 1][c - 1] = cell->to_utf8();
+    return nullptr;
+}

@@ -1,0 +1,117 @@
+// The column wizard's rules without its window: the preview of the first
+// rows of text, dBase and Excel sources (the county fixtures), the
+// refusals, and the numbering of the chosen columns as a table.
+#include "modules/input/dat/datcol_model.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/modules/input/input_support.h"
+#include "tests/modules/input/panels/panel_test_support.h"
+
+namespace {
+
+using input_test::fixture;
+using panel_test::native;
+
+TEST(DatcolModel, TheSourceKindComesFromTheName) {
+    for (const auto& [name, kind] : {std::pair{"a.dbf", tq_datcol_source::dbase},
+                                     {"A.DBF", tq_datcol_source::dbase},
+                                     {"book.xls", tq_datcol_source::excel},
+                                     {"book.Xls", tq_datcol_source::excel},
+                                     {"table.txt", tq_datcol_source::text},
+                                     {"table", tq_datcol_source::text}}) {
+        kel_owned<kel_path> p = native(std::string("/data/") + name);
+        EXPECT_EQ(tq_datcol_source_of(p.get()), kind) << name;
+    }
+}
+
+TEST(DatcolModel, PreviewsShowTheFirstThirtyRowsOfEachSource) {
+    const struct {
+        const char* file;
+        const char* sheet;
+        tq_datcol_source kind;
+        std::uint32_t columns;
+        bool titles;          // the first row holds the column titles (not in dBase)
+        std::uint32_t bir74;  // 0-based
+    } cases[] = {{"nc_indicators.txt", "", tq_datcol_source::text, 6, true, 2},
+                 {"nc_indicators.dbf", "", tq_datcol_source::dbase, 6, false, 2},
+                 {"nc_indicators.xls", "indicators", tq_datcol_source::excel, 6, true, 2},
+                 {"nc_two_sheets.xls", "births", tq_datcol_source::excel, 3, true, 1},
+                 {"nc_two_sheets.xls", "indicators", tq_datcol_source::excel, 6, true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.sheet);
+        kel_owned<kel_path> file = native(fixture(c.file));
+        tq_datcol_preview preview;
+        ASSERT_EQ(preview.read(file.get(), c.sheet), nullptr);
+        EXPECT_EQ(preview.source(), c.kind);
+        ASSERT_EQ(preview.column_count(), c.columns);
+        ASSERT_EQ(preview.rows().size(), 30u) << "only the first 30 rows, whatever the size of the file";
+        const std::size_t ashe = c.titles ? 1 : 0;
+        if (c.titles) {
+            EXPECT_EQ(preview.rows()[0][0], "id");
+            EXPECT_EQ(preview.rows()[0][c.bir74], "BIR74");
+        }
+        EXPECT_EQ(preview.rows()[ashe][0], "37009-Ashe");
+        EXPECT_EQ(std::stod(preview.rows()[ashe][c.bir74]), 1091);
+        EXPECT_EQ(preview.rows()[ashe + 1][0], "37005-Alleghany");
+    }
+}
+
+TEST(DatcolModel, UnreadableAndOneColumnSourcesAreRefused) {
+    const struct {
+        std::string file;
+        const char* sheet;
+        const char* refusal;
+    } cases[] = {{fixture("nc_one_column.txt"), "", "uid_cmpdattype_colfail"},
+                 {fixture("nc_damaged.dbf"), "", "err_dat_read_file"},
+                 {fixture("nc_indicators.xls"), "no such sheet", "err_dat_read_file"},
+                 {fixture("nc_indicators.xls"), "", "err_dat_read_file"},
+                 {"/nonexistent/births.txt", "", "err_dat_read_file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        kel_owned<kel_path> file = native(c.file);
+        tq_datcol_preview preview;
+        const char* refusal = preview.read(file.get(), c.sheet);
+        EXPECT_STREQ(refusal ? refusal : "", c.refusal);
+        EXPECT_TRUE(preview.rows().empty());
+    }
+    tq_datcol_preview preview;
+    EXPECT_STREQ(preview.read(nullptr, ""), "err_dat_read_file");
+}
+
+TEST(DatcolModel, TheColumnsShownAndReadBackAsATable) {
+    // Identifier page: out of range becomes 1.
+    EXPECT_EQ(tq_datcol_shown_id(0, 6), 1u);
+    EXPECT_EQ(tq_datcol_shown_id(7, 6), 1u);
+    EXPECT_EQ(tq_datcol_shown_id(3, 6), 3u);
+    const struct {
+        std::uint32_t chosen, id_column, columns;
+        bool with_id_page;
+        std::uint32_t shown;
+    } shown[] = {
+        {1, 1, 6, true, 2},  // Excel: data 1 on the identifiers gives way to 2
+        {2, 2, 6, true, 1},  // ... and identifier 2 sends it to 1
+        {0, 1, 6, true, 2},  {9, 3, 6, true, 1},  {4, 1, 6, true, 4},
+        {1, 0, 6, false, 1},  // a file: 1 names its second column
+        {0, 0, 6, false, 1}, {6, 0, 6, false, 1}, {5, 0, 6, false, 5},
+    };
+    for (const auto& c : shown)
+        EXPECT_EQ(tq_datcol_shown_data(c.chosen, c.id_column, c.columns, c.with_id_page), c.shown)
+            << c.chosen << " " << c.id_column << " " << c.with_id_page;
+    EXPECT_EQ(tq_datcol_read_data(2, 1, true), 3u) << "Excel: 1-based";
+    EXPECT_EQ(tq_datcol_read_data(-1, 1, true), 2u);
+    EXPECT_EQ(tq_datcol_read_data(-1, 3, true), 1u);
+    EXPECT_EQ(tq_datcol_read_data(2, 0, false), 2u) << "a file: 0-based, BIR74 is 2";
+    EXPECT_EQ(tq_datcol_read_data(-1, 0, false), 2u);
+    EXPECT_EQ(tq_datcol_read_id(1), 2u);
+    EXPECT_EQ(tq_datcol_read_id(-1), 1u);
+    // Range selections: the clicked column, or where a drag from the
+    // cursor's column ended; never the identifiers of a file.
+    EXPECT_EQ(tq_datcol_range_column(3, 3, 1, false), 3);
+    EXPECT_EQ(tq_datcol_range_column(1, 4, 1, false), 4);
+    EXPECT_EQ(tq_datcol_range_column(2, 4, 4, false), 2);
+    EXPECT_EQ(tq_datcol_range_column(0, 0, 2, true), 1);
+    EXPECT_EQ(tq_datcol_range_column(0, 0, 2, false), 0);
+}
+
+}  // namespace
