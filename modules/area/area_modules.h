@@ -5,6 +5,7 @@
 
 class tq_mod_builder;
 
-// Registers every module class of the family; false when the factory
-// refuses one (its code is missing from the factory's table).
+// Registers every module class of the family and the parameter panels
+// built so far; false when the factory refuses one (its code is missing
+// from the factory's table).
 [[nodiscard]] bool tq_register_area_modules(tq_mod_builder& builder);

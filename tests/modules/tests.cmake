@@ -24,3 +24,8 @@ endif()
 if(TARGET modules_input_gui_tests)
   target_link_libraries(modules_input_gui_tests PRIVATE ostrel_engine_gui)
 endif()
+
+# The area family's window tests open its parameter panels.
+if(TARGET modules_area_gui_tests)
+  target_link_libraries(modules_area_gui_tests PRIVATE ostrel_engine_gui)
+endif()

@@ -41,27 +41,6 @@ void give_fill(kel_vect_object* entry, const kel_gfill& fill) {
         entry->remove_hatch();
 }
 
-struct hsl {
-    int hue = 0;
-    int lightness = 0;
-    int saturation = 0;
-};
-
-hsl hsl_of(const kel_color& c) { return {c.hue, c.lightness, c.saturation}; }
-
-// Each of hue, lightness and saturation trunc(start + t (end - start)).
-hsl between(const hsl& from, const hsl& to, double t) {
-    auto step = [t](int a, int b) { return static_cast<int>(a + t * (b - a)); };
-    return {step(from.hue, to.hue), step(from.lightness, to.lightness), step(from.saturation, to.saturation)};
-}
-
-const kel_color* shared_colour(const hsl& value) {
-    kel_color c;
-    c.set_hsl(static_cast<std::uint16_t>(value.hue), static_cast<std::uint8_t>(value.lightness),
-              static_cast<std::uint8_t>(value.saturation));
-    return kel_color_pool_get_rgb(c.red, c.green, c.blue);
-}
-
 }  // namespace
 
 kel_owned<kel_gfill> kel_color_palette::get_fill(std::uint16_t i) const {
@@ -121,35 +100,14 @@ void kel_color_palette::set_double_gradient(const kel_gfill* a, const kel_gfill*
     kel_layers_guard hold(*this);
     const kel_vlayer* layer = find_layer(entry_layer_);
     if (!layer || !layer->objects) return;
-    const hsl ha = hsl_of(*a->color), hb = hsl_of(*b->color), hc = hsl_of(*c->color), hd = hsl_of(*d->color);
     const bool any_hatch = a->has_hatch || b->has_hatch || c->has_hatch || d->has_hatch;
-    const std::uint32_t n = layer->objects->count();
-    const std::uint32_t m = (n + 1) / 2;
-
-    std::uint32_t i = 1;
+    const std::vector<const kel_color*> colours =
+        kel_double_gradient_colours(layer->objects->count(), *a->color, *b->color, *c->color, *d->color);
+    std::size_t i = 0;
     for (kel_vect_object* square : *layer->objects) {
-        hsl value;
-        if (n == 1) {
-            value = ha;
-        } else if (n % 2 == 0) {
-            // Two entries: the first is a, the second d.
-            const double span = m > 1 ? double(m - 1) : 0.0;
-            if (i <= m)
-                value = between(ha, hb, span > 0 ? (i - 1) / span : 0.0);
-            else
-                value = between(hc, hd, span > 0 ? (i - m - 1) / span : 1.0);
-        } else {
-            // Three entries: a, the light middle, d.
-            const double span = m > 2 ? double(m - 2) : 0.0;
-            if (i < m)
-                value = between(ha, hb, span > 0 ? (i - 1) / span : 0.0);
-            else if (i == m)
-                value = {(hb.hue + hc.hue) / 2, 250, (hb.saturation + hc.saturation) / 2};
-            else
-                value = between(hc, hd, span > 0 ? (i - m - 1) / span : 1.0);
-        }
+        if (i >= colours.size()) break;
         if (square) {
-            if (const kel_color* shared = shared_colour(value)) square->set_fill_color(shared);
+            if (colours[i]) square->set_fill_color(colours[i]);
             if (!any_hatch) square->remove_hatch();
         }
         ++i;

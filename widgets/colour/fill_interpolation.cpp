@@ -97,3 +97,47 @@ void kel_interpolate_fills(kel_list* fills) {
         }
     }
 }
+
+std::vector<const kel_color*> kel_double_gradient_colours(std::uint32_t n, const kel_color& a, const kel_color& b,
+                                                          const kel_color& c, const kel_color& d) {
+    struct hsl {
+        int hue = 0;
+        int lightness = 0;
+        int saturation = 0;
+    };
+    const auto hsl_of = [](const kel_color& k) { return hsl{k.hue, k.lightness, k.saturation}; };
+    // Each of hue, lightness and saturation trunc(start + t (end - start)).
+    const auto between = [](const hsl& from, const hsl& to, double t) {
+        auto step = [t](int x, int y) { return static_cast<int>(x + t * (y - x)); };
+        return hsl{step(from.hue, to.hue), step(from.lightness, to.lightness), step(from.saturation, to.saturation)};
+    };
+    const hsl ha = hsl_of(a), hb = hsl_of(b), hc = hsl_of(c), hd = hsl_of(d);
+    const std::uint32_t m = (n + 1) / 2;
+    std::vector<const kel_color*> colours;
+    colours.reserve(n);
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        hsl value;
+        if (n == 1) {
+            value = ha;
+        } else if (n % 2 == 0) {
+            const double span = m > 1 ? double(m - 1) : 0.0;
+            if (i <= m)
+                value = between(ha, hb, span > 0 ? (i - 1) / span : 0.0);
+            else
+                value = between(hc, hd, span > 0 ? (i - m - 1) / span : 1.0);
+        } else {
+            const double span = m > 2 ? double(m - 2) : 0.0;
+            if (i < m)
+                value = between(ha, hb, span > 0 ? (i - 1) / span : 0.0);
+            else if (i == m)
+                value = {(hb.hue + hc.hue) / 2, 250, (hb.saturation + hc.saturation) / 2};
+            else
+                value = between(hc, hd, span > 0 ? (i - m - 1) / span : 1.0);
+        }
+        kel_color k;
+        k.set_hsl(static_cast<std::uint16_t>(value.hue), static_cast<std::uint8_t>(value.lightness),
+                  static_cast<std::uint8_t>(value.saturation));
+        colours.push_back(kel_color_pool_get_rgb(k.red, k.green, k.blue));
+    }
+    return colours;
+}

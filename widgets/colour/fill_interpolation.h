@@ -21,9 +21,22 @@
 //
 // Failures. None are reported: a null list does nothing; a colour the pool
 // cannot give leaves the fill's colour as it was.
+//
+// Double gradient (diverging palettes). n colours from four: the first half
+// goes from a to b, the second from c to d, hue, lightness and saturation
+// each interpolated and truncated; an odd count puts between the halves
+// the colour of lightness 250 with the mean hue and saturation of b and c.
+// One colour is a; two are a and d. A colour the pool cannot give is null.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+class kel_color;
 class kel_list;
 
 // The nodes' data are kel_gfill records; they are modified in place.
 void kel_interpolate_fills(kel_list* fills);
+
+std::vector<const kel_color*> kel_double_gradient_colours(std::uint32_t n, const kel_color& a, const kel_color& b,
+                                                          const kel_color& c, const kel_color& d);

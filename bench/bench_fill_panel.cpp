@@ -1,0 +1,99 @@
+// The area-fill panel's work without its window, at the sizes a user can
+// reach:
+//  - LoadApply/16384: a filling's working tree of 16,384 classes (fills,
+//    qualities, class texts) loaded into the panel's model (both strips,
+//    both grids) and applied back;
+//  - LoadApply/100 and /1000 for the growth;
+//  - ImportQualities/5000: 5,000 quality names imported into a grid of
+//    5,000 rows, half of which hold names already (the others are empty
+//    rows at the bottom), the new names filling them.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "base/graphics/color.h"
+#include "base/graphics/graphic_attributes.h"
+#include "base/tree/data_tree.h"
+#include "bench/bench_support.h"
+#include "catalogue/local.h"
+#include "engine/group/mod_group.h"
+#include "modules/area/fill/fill_panel_model.h"
+#include "modules/area/fill/mod_fill.h"
+#include "modules/area/prj/tree_values.h"
+
+namespace {
+
+struct fill_bench {
+    bench_library_tables tables;
+    kel_owned<kel_local> catalogue;
+
+    fill_bench() {
+        bench_require(kel_data_tree_init_types(), "data tree types");
+        bench_require(kel_color_pool_init(), "colours");
+        catalogue = kel_make<kel_local>(kel_catalogue_english);
+    }
+};
+
+fill_bench& setup() {
+    static fill_bench b;
+    return b;
+}
+
+// A filling's tree of n classes, quantified or qualitative.
+kel_owned<kel_data_tree> fill_tree(std::int32_t n, tq_fill_input input) {
+    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
+    kel_owned<tq_mod_fill> fill = kel_make<tq_mod_fill>(group.get());
+    bench_require(group && fill, "filling module");
+    for (std::int32_t k = 0; k < n; ++k) {
+        kel_gfill f;
+        f.color = kel_color_pool_get_rgb(std::uint8_t(k), std::uint8_t(k >> 8), 200);
+        bench_require(fill->append_fill(f), "fills");
+    }
+    kel_owned<kel_data_tree> tree(fill->save_parameters());
+    std::vector<std::string> texts;
+    for (std::int32_t k = 0; k < n; ++k) texts.push_back("class " + std::to_string(k));
+    bench_require(tree && tree->set_child_integer("input_type", static_cast<std::int32_t>(input)) &&
+                      tree->set_child_integer("class_nb", n) && tq_write_text_list(tree.get(), "user_qual", texts) &&
+                      tq_write_text_list(tree.get(), "prj_user_string", texts),
+                  "tree");
+    return tree;
+}
+
+void LoadApply(benchmark::State& state) {
+    setup();
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    kel_owned<kel_data_tree> tree = fill_tree(n, tq_fill_input::quantified);
+    tq_fill_panel_model model(1u);
+    for (auto _ : state) {
+        model.load(tree.get());
+        model.thickness = "0.5";
+        model.apply();
+        benchmark::DoNotOptimize(model.colours.count());
+    }
+    state.counters["classes"] = n;
+}
+BENCHMARK(LoadApply)->Arg(100)->Arg(1000)->Arg(16384)->Unit(benchmark::kMillisecond);
+
+void ImportQualities(benchmark::State& state) {
+    setup();
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    kel_owned<kel_data_tree> tree = fill_tree(n, tq_fill_input::qualitative);
+    std::vector<std::string> names;
+    for (std::int32_t k = 0; k < n; ++k) names.push_back("quality " + std::to_string(k));
+    tq_fill_panel_model model(1u);
+    model.load(tree.get());
+    std::vector<std::string> rows(static_cast<std::size_t>(n));
+    for (std::int32_t k = 0; k < n / 2; ++k) rows[static_cast<std::size_t>(k)] = names[static_cast<std::size_t>(2 * k)];
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.qualities = rows;
+        state.ResumeTiming();
+        model.on_import_qualities(names);
+        benchmark::DoNotOptimize(model.qualities.data());
+    }
+    state.counters["rows"] = n;
+}
+BENCHMARK(ImportQualities)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,294 @@
+#include "modules/area/fill/fill_panel_model.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "base/containers/hash_container.h"
+#include "base/graphics/color.h"
+#include "base/graphics/graphic_attributes.h"
+#include "base/tree/data_tree.h"
+#include "modules/area/prj/legend_tree.h"
+#include "modules/area/prj/tree_values.h"
+
+tq_fill_panel_model::tq_fill_panel_model(std::uint32_t random_seed)
+    : seed(random_seed), legend_logic_(tq_legend_member_fill(), legend, controls) {
+    controls.set_book(&rules);
+    register_rules();
+}
+
+void tq_fill_panel_model::register_rules() {
+    rules.add("para_show_auto_palette",
+              {tq_fill_auto_palette, tq_fill_ramps, tq_fill_multicolours, tq_fill_hatch_lines, tq_fill_hatch_points});
+    rules.add_inverse("para_hide_auto_palette", "para_show_auto_palette");
+    rules.add("para_show_invert_palette", {tq_fill_invert});
+    rules.add_inverse("para_hide_invert_palette", "para_show_invert_palette");
+    rules.add("para_stroke", {tq_fill_thickness, tq_fill_stroke_colour});
+    rules.add_inverse("para_no_stroke", "para_stroke");
+    rules.add("para_hide_qual_book", {}, {tq_fill_count, tq_fill_import, tq_fill_quality_strip, tq_fill_quality_grid});
+    // What the rule above disables comes back when the input changes.
+    rules.add_inverse("para_show_qual_book", "para_hide_qual_book");
+    rules.add("para_show_qual_import", {tq_fill_import});
+    rules.add_inverse("para_hide_qual_import", "para_show_qual_import");
+    rules.add("para_show_qual_palette", {tq_fill_quality_strip});
+    rules.add_inverse("para_hide_qual_palette", "para_show_qual_palette");
+    tq_legend_add_rules(tq_legend_member_fill(), rules);
+}
+
+kel_data_tree* tq_fill_panel_model::fill_list() const {
+    kel_data_tree* list = tree_ ? tree_->find_child_named("fill_list") : nullptr;
+    return list && kel_dt_is_list(list->type_index()) ? list : nullptr;
+}
+
+std::uint32_t tq_fill_panel_model::fill_count() const {
+    kel_data_tree* list = fill_list();
+    return list ? list->child_count() : 0;
+}
+
+void tq_fill_panel_model::add_random_class(std::uint16_t j) {
+    kel_owned<kel_gfill> fill = tq_plain_fill(tq_random_colour(seed));
+    if (!fill || !fill->color) return;
+    colours.set_fill(fill.get(), j);
+    quality_strip.set_fill(fill.get(), j);
+    kel_data_tree* list = fill_list();
+    if (!list && tree_) list = tq_tree_put_list(tree_, "fill_list", kel_dt_fill_list);
+    if (!list) return;
+    kel_data_tree* node = tq_tree_append_node(list, "?", kel_dt_none);
+    if (node) (void)node->set_fill(fill.get());
+}
+
+void tq_fill_panel_model::resize_grid(std::uint32_t c) {
+    class_labels.reserve(c);
+    for (std::uint32_t i = static_cast<std::uint32_t>(class_labels.size()); i < c; ++i)
+        class_labels.push_back(tq_class_row_label(i));
+    class_labels.resize(c);
+    qualities.resize(c);
+    grid_changed = true;
+}
+
+void tq_fill_panel_model::copy_colours_to_quality_strip() {
+    const bool automatic = colours.automatic();
+    quality_strip.set_automatic(false);
+    const std::uint16_t n = std::min(colours.count(), quality_strip.count());
+    for (std::uint16_t k = 1; k <= n; ++k) quality_strip.set_fill(colours.entry(k), k);
+    quality_strip.set_automatic(automatic);
+}
+
+// ==================================================================== load
+
+void tq_fill_panel_model::load(kel_data_tree* tree) {
+    tree_ = tree;
+    loading = true;
+    std::int32_t input_type = 0, class_nb = 0;
+    (void)tq_read_integer(tree, "input_type", input_type);
+    (void)tq_read_integer(tree, "class_nb", class_nb);
+    if (class_nb < 0) class_nb = 0;
+    if (class_nb > max_count) class_nb = max_count;
+    quantified = input_type == 9;
+    qualitative = input_type == 10;
+
+    // The automatic palette, off for qualitative input.
+    bool automatic = false;
+    if (!qualitative) (void)tq_read_boolean(tree, "auto_palette", automatic);
+    auto_palette = automatic;
+    colours.set_automatic(automatic);
+    quality_strip.set_automatic(automatic);
+
+    const kel_data_tree* bounds_node = tree ? tree->find_child_named("map_bounds") : nullptr;
+    const kel_bounds* bounds = bounds_node ? bounds_node->bounds_value() : nullptr;
+    colours.set_reference_bounds(bounds);
+    quality_strip.set_reference_bounds(bounds);
+
+    // The colour strip: one entry per fill.
+    // The fills in order (one walk of the list).
+    std::vector<const kel_gfill*> loaded;
+    if (kel_data_tree* list = fill_list()) {
+        loaded.reserve(list->child_count());
+        for (kel_data_tree* node : kel_list_view<kel_data_tree>(list)) {
+            if (loaded.size() >= static_cast<std::size_t>(max_count)) break;
+            loaded.push_back(tq_fill_of(node));
+        }
+    }
+    const auto fills = static_cast<std::uint32_t>(loaded.size());
+    colours.set_count(fills);
+    for (std::uint32_t k = 1; k <= fills; ++k) colours.set_fill(loaded[k - 1], std::uint16_t(k));
+
+    // Stroke.
+    has_stroke = false;
+    (void)tq_read_boolean(tree, "has_stroke", has_stroke);
+    if (const kel_gstroke* stroke = tq_read_stroke(tree, "stroke")) stroke_colour = stroke->color;
+    double width = 0;
+    if (tq_read_double(tree, "thickness", width)) thickness = tq_short_number(width);
+
+    // Qualities grid, count and strip: one row and entry per class.
+    const std::vector<std::string> names = tq_read_text_list(tree, "user_qual");
+    class_labels.clear();
+    qualities.clear();
+    resize_grid(static_cast<std::uint32_t>(class_nb));
+    for (std::size_t r = 0; r < qualities.size() && r < names.size(); ++r) qualities[r] = names[r];
+    quality_count = class_nb;
+    quality_strip.set_count(static_cast<std::uint32_t>(class_nb));
+    for (std::uint32_t k = 1; k <= fills && k <= static_cast<std::uint32_t>(class_nb); ++k)
+        quality_strip.set_fill(loaded[k - 1], std::uint16_t(k));
+
+    // Without classified input, the missing fills get random colours.
+    if (!quantified && !qualitative && fills < static_cast<std::uint32_t>(class_nb)) {
+        colours.set_count(static_cast<std::uint32_t>(class_nb));
+        for (std::uint32_t j = fills + 1; j <= static_cast<std::uint32_t>(class_nb); ++j)
+            add_random_class(static_cast<std::uint16_t>(j));
+    }
+
+    const tq_legend_input input = quantified    ? tq_legend_input::quantified
+                                  : qualitative ? tq_legend_input::qualitative
+                                                : tq_legend_input::none;
+    legend_logic_.load(tree, class_nb, input);
+
+    controls.apply(qualitative ? "para_hide_auto_palette" : "para_show_auto_palette");
+    controls.apply(fill_count() > 0 ? "para_show_invert_palette" : "para_hide_invert_palette");
+    controls.apply(has_stroke ? "para_stroke" : "para_no_stroke");
+    stroke_active = has_stroke;
+    controls.apply(quantified ? "para_hide_qual_book" : "para_show_qual_book");
+    controls.apply(quantified ? "para_hide_qual_palette" : "para_show_qual_palette");
+    controls.apply(qualitative ? "para_show_qual_import" : "para_hide_qual_import");
+    legend_logic_.load_rules();
+    strips_changed = true;
+    grid_changed = true;
+    loading = false;
+}
+
+// ==================================================================== apply
+
+void tq_fill_panel_model::apply() {
+    kel_data_tree* tree = tree_;
+    if (!tree) return;
+    (void)tree->set_child_boolean("auto_palette", auto_palette);
+    if (kel_data_tree* list = fill_list()) {
+        std::uint32_t k = 1;
+        for (kel_data_tree* node : kel_list_view<kel_data_tree>(list)) {
+            if (k > colours.count()) break;
+            if (const kel_gfill* fill = colours.entry(static_cast<std::uint16_t>(k)); fill && fill->color)
+                (void)node->set_fill(fill);
+            ++k;
+        }
+    }
+    (void)tree->set_child_boolean("has_stroke", has_stroke);
+    if (stroke_colour) (void)tq_write_stroke_colour(tree, "stroke", stroke_colour);
+    double width = 0;
+    if (tq_panel_parse_double(thickness, width)) (void)tree->set_child_double("thickness", width);
+    (void)tq_write_text_list(tree, "user_qual", qualities);
+    legend_logic_.apply(tree);
+}
+
+std::vector<const char*> tq_fill_panel_model::validate() const {
+    std::vector<const char*> failed;
+    double width = 0;
+    if (!tq_panel_parse_double(thickness, width)) failed.push_back("stroke_thickness_not_double");
+    for (const char* key : legend_logic_.validate()) failed.push_back(key);
+    return failed;
+}
+
+// ==================================================================== events
+
+void tq_fill_panel_model::on_entry_edited(bool colour_strip, std::uint16_t k, const kel_gfill* fill) {
+    tq_strip_model& edited = colour_strip ? colours : quality_strip;
+    tq_strip_model& other = colour_strip ? quality_strip : colours;
+    edited.set_fill(fill, k);
+    other.set_fill(fill, k);
+    strips_changed = true;
+}
+
+void tq_fill_panel_model::on_auto_palette() {
+    colours.set_automatic(auto_palette);
+    quality_strip.set_automatic(auto_palette);
+    strips_changed = true;
+}
+
+void tq_fill_panel_model::on_invert_palette() {
+    const std::uint16_t n = colours.count();
+    std::vector<kel_owned<kel_gfill>> fills;
+    fills.reserve(n);
+    for (std::uint16_t k = 1; k <= n; ++k) fills.push_back(colours.fill(k));
+    const bool automatic = colours.automatic();
+    colours.set_automatic(false);
+    for (std::uint16_t k = 1; k <= n; ++k) colours.set_fill(fills[k - 1].get(), static_cast<std::uint16_t>(n - k + 1));
+    colours.set_automatic(automatic);
+    copy_colours_to_quality_strip();
+    strips_changed = true;
+}
+
+void tq_fill_panel_model::on_palette_chosen(tq_palette_family family, std::int32_t index) {
+    switch (family) {
+        case tq_palette_family::ramp:
+            tq_make_colour_palette(index, colours);
+            break;
+        case tq_palette_family::hatch_line:
+            tq_make_hatch_line_palette(index, colours);
+            break;
+        case tq_palette_family::hatch_point:
+            tq_make_hatch_point_palette(index, colours);
+            break;
+        case tq_palette_family::multicolour:
+            tq_make_multicolour_palette(index, colours, seed);
+            // The next choice draws other greys.
+            seed = kel_lfsr_next(kel_lfsr_next(kel_lfsr_next(seed)));
+            break;
+    }
+    auto_palette = family != tq_palette_family::multicolour;
+    copy_colours_to_quality_strip();
+    strips_changed = true;
+}
+
+void tq_fill_panel_model::on_stroke() {
+    controls.apply(has_stroke ? "para_stroke" : "para_no_stroke");
+    stroke_active = has_stroke;
+}
+
+void tq_fill_panel_model::on_quality_count(std::int32_t typed) {
+    if (loading) return;
+    const std::int32_t c = std::clamp(typed, 0, max_count);
+    quality_count = c;
+    const auto count = static_cast<std::uint32_t>(c);
+    if (count != class_labels.size()) resize_grid(count);
+    if (colours.count() != count || quality_strip.count() != count) {
+        colours.set_count(count);
+        quality_strip.set_count(count);
+        strips_changed = true;
+    }
+    const std::uint32_t h = fill_count();
+    if (count < h) {
+        kel_data_tree* list = fill_list();
+        for (std::uint32_t k = h; k > count; --k) (void)list->delete_child(kel_data_tree::of_node(list->last_node()));
+    } else {
+        for (std::uint32_t j = h + 1; j <= count; ++j) add_random_class(static_cast<std::uint16_t>(j));
+    }
+}
+
+void tq_fill_panel_model::on_import_qualities(const std::vector<std::string>& names) {
+    if (!qualitative) return;
+    std::unordered_set<std::string> present(qualities.begin(), qualities.end());
+    // The trailing run of empty qualities starts at `run`.
+    std::size_t run = qualities.size();
+    while (run > 0 && qualities[run - 1].empty()) --run;
+    bool added = false;
+    for (const std::string& q : names) {
+        if (present.count(q)) continue;
+        if (run < qualities.size()) {
+            qualities[run++] = q;
+        } else {
+            if (qualities.size() >= static_cast<std::size_t>(max_count)) break;
+            class_labels.push_back(tq_class_row_label(static_cast<std::uint32_t>(class_labels.size())));
+            qualities.push_back(q);
+            run = qualities.size();
+            added = true;
+        }
+        present.insert(q);
+        grid_changed = true;
+    }
+    if (!added) return;
+    const auto c = static_cast<std::uint32_t>(qualities.size());
+    quality_count = static_cast<std::int32_t>(c);
+    colours.set_count(c);
+    quality_strip.set_count(c);
+    const std::uint32_t d = fill_count();
+    for (std::uint32_t j = d + 1; j <= c; ++j) add_random_class(static_cast<std::uint16_t>(j));
+    strips_changed = true;
+}

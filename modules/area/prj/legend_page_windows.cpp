@@ -1,0 +1,297 @@
+#include "modules/area/prj/legend_page_windows.h"
+
+#include <wx/checkbox.h>
+#include <wx/grid.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "base/graphics/font_catalogue.h"
+#include "widgets/colour/color_select.h"
+#include "widgets/fonts/font_chooser.h"
+#include "widgets/wx_text.h"
+
+namespace {
+
+wxString text_of(const std::string& utf8) { return wxString::FromUTF8(utf8.c_str()); }
+std::string utf8_of(const wxString& text) { return text.utf8_string(); }
+
+wxBoxSizer* add_row(wxBoxSizer* column) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    column->Add(row, 0, wxEXPAND | wxTOP, 4);
+    return row;
+}
+
+wxStaticText* add_label(wxWindow* page, wxBoxSizer* row, std::int32_t id, const char* key) {
+    auto* label = new wxStaticText(page, id, key);
+    row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    return label;
+}
+
+wxRadioBox* make_radio(wxWindow* page, std::int32_t id, const char* title, std::initializer_list<const char*> keys,
+                       int width = -1, int columns = 1, long direction = wxRA_SPECIFY_COLS) {
+    wxArrayString choices;
+    for (const char* key : keys) choices.Add(key);
+    return new wxRadioBox(page, id, title ? title : "", wxDefaultPosition, wxSize(width, -1), choices, columns,
+                          direction);
+}
+
+template <class T>
+T* find(wxWindow* panel, std::int32_t id) {
+    return id ? dynamic_cast<T*>(wxWindow::FindWindowById(id, panel)) : nullptr;
+}
+
+void set_selection(wxRadioBox* box, std::int32_t choice) {
+    if (box && choice >= 0 && static_cast<unsigned>(choice) < box->GetCount()) box->SetSelection(choice);
+}
+
+}  // namespace
+
+tq_legend_page::tq_legend_page(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style)
+    : wxPanel(parent, id, position, size, style, "panel") {
+    column_ = new wxBoxSizer(wxVERTICAL);
+    SetSizer(column_);
+}
+
+tq_caption_page::tq_caption_page(wxWindow* parent, wxWindowID id, const tq_legend_member& m, const wxPoint& position,
+                                 const wxSize& size, long style)
+    : tq_legend_page(parent, id, position, size, style) {
+    column_->Add(new wxCheckBox(this, m.show_caption, m.show_caption_key), 0, wxTOP, 4);
+    column_->Add(new wxCheckBox(this, m.back_square, m.back_square_key), 0, wxTOP, 4);
+    column_->Fit(this);
+}
+
+tq_captext_page::tq_captext_page(wxWindow* parent, wxWindowID id, const tq_legend_member& m, const wxPoint& position,
+                                 const wxSize& size, long style)
+    : tq_legend_page(parent, id, position, size, style) {
+    wxBoxSizer* row = add_row(column_);
+    add_label(this, row, m.title_label, m.title_key);
+    row->Add(new wxTextCtrl(this, m.title, "", wxDefaultPosition, wxSize(150, -1)), 0, wxALIGN_CENTER_VERTICAL);
+    if (m.caption_text) {
+        row = add_row(column_);
+        add_label(this, row, m.caption_text_label, m.caption_text_key);
+        row->Add(new wxTextCtrl(this, m.caption_text, "", wxDefaultPosition, wxSize(150, -1)), 0,
+                 wxALIGN_CENTER_VERTICAL);
+    }
+    if (m.prec_auto) {
+        column_->Add(new wxCheckBox(this, m.prec_auto, m.prec_auto_key), 0, wxTOP, 4);
+        row = add_row(column_);
+        add_label(this, row, m.prec_label, m.prec_key);
+        row->Add(new wxTextCtrl(this, m.prec_before, "", wxDefaultPosition, wxSize(50, -1)), 0,
+                 wxALIGN_CENTER_VERTICAL);
+        add_label(this, row, m.prec_dot, ".");
+        row->Add(new wxTextCtrl(this, m.prec_after, "", wxDefaultPosition, wxSize(50, -1)), 0, wxALIGN_CENTER_VERTICAL);
+    }
+    if (m.halign) {
+        row = add_row(column_);
+        add_label(this, row, m.halign_label, m.halign_key);
+        row->Add(make_radio(this, m.halign, nullptr,
+                            {m.halign_auto_key, m.halign_left_key, m.halign_right_key, m.halign_comma_key}),
+                 0, wxALIGN_CENTER_VERTICAL);
+    }
+    if (m.col_nb) {
+        row = add_row(column_);
+        add_label(this, row, m.col_label, m.col_key);
+        row->Add(new wxSpinCtrl(this, m.col_nb, "1", wxDefaultPosition, wxSize(50, -1), wxSP_ARROW_KEYS, 1, 12, 1), 0,
+                 wxALIGN_CENTER_VERTICAL);
+    }
+    row = add_row(column_);
+    add_label(this, row, m.pos_label, m.pos_key);
+    if (m.under_first)
+        row->Add(make_radio(this, m.right_pos, nullptr, {m.under_pos_key, m.right_pos_key}, 150), 0,
+                 wxALIGN_CENTER_VERTICAL);
+    else
+        row->Add(make_radio(this, m.right_pos, nullptr, {m.right_pos_key, m.under_pos_key}, 150), 0,
+                 wxALIGN_CENTER_VERTICAL);
+    column_->Fit(this);
+}
+
+tq_capfont_page::tq_capfont_page(wxWindow* parent, wxWindowID id, const tq_legend_member& m, const wxPoint& position,
+                                 const wxSize& size, long style)
+    : tq_legend_page(parent, id, position, size, style) {
+    kel_fontsel_flags flags;
+    flags.text_colour = true;
+    column_->Add(new kel_fontsel_panel(this, m.font, flags), 1, wxEXPAND);
+    column_->Fit(this);
+}
+
+tq_capsize_page::tq_capsize_page(wxWindow* parent, wxWindowID id, const tq_legend_member& m, const wxPoint& position,
+                                 const wxSize& size, long style)
+    : tq_legend_page(parent, id, position, size, style) {
+    column_->Add(new wxCheckBox(this, m.auto_height, m.auto_height_key), 0, wxTOP, 4);
+    wxBoxSizer* row = add_row(column_);
+    add_label(this, row, m.height_label, m.height_key);
+    row->Add(new wxTextCtrl(this, m.height, "", wxDefaultPosition, wxSize(80, -1)), 0, wxALIGN_CENTER_VERTICAL);
+    column_->Add(make_radio(this, m.space, nullptr, {m.small_key, m.medium_key, m.big_key}), 0, wxEXPAND | wxTOP, 4);
+    column_->Fit(this);
+}
+
+tq_capclass_text_page::tq_capclass_text_page(wxWindow* parent, wxWindowID id, const tq_legend_member& m,
+                                             const wxPoint& position, const wxSize& size, long style)
+    : tq_legend_page(parent, id, position, size, style) {
+    column_->Add(new wxCheckBox(this, m.auto_strings, m.auto_strings_key), 0, wxTOP, 4);
+    wxBoxSizer* row = add_row(column_);
+    row->Add(make_radio(this, m.text_type, m.text_type_key, {m.hook_key, m.fromto_key, m.between_key, m.inset_key}), 0,
+             wxRIGHT, 4);
+    auto* grid = new wxGrid(this, m.strings_grid, wxDefaultPosition, wxSize(-1, 150));
+    grid->CreateGrid(1, 2);
+    grid->SetDefaultColSize(100);
+    grid->SetDefaultRowSize(25);
+    grid->SetColLabelSize(25);
+    grid->SetRowLabelSize(0);
+    grid->SetColLabelValue(0, kel_wx_catalogue_text(m.classes_col_key));
+    grid->SetColLabelValue(1, kel_wx_catalogue_text(m.user_strings_col_key));
+    row->Add(grid, 1, wxEXPAND);
+    column_->Fit(this);
+}
+
+tq_cap_symbol_page::tq_cap_symbol_page(wxWindow* parent, wxWindowID id, const tq_legend_member& m,
+                                       const wxPoint& position, const wxSize& size, long style)
+    : tq_legend_page(parent, id, position, size, style) {
+    column_->Add(new wxCheckBox(this, m.invert, m.invert_key), 0, wxTOP, 4);
+    column_->Add(make_radio(this, m.symbol, m.symbol_type_key, {m.square_key, m.rectangle_key}, -1, 2), 0, wxTOP, 4);
+    column_->Fit(this);
+}
+
+tq_capsymb_page::tq_capsymb_page(wxWindow* parent, wxWindowID id, const tq_legend_member& m, const wxPoint& position,
+                                 const wxSize& size, long style)
+    : tq_legend_page(parent, id, position, size, style) {
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    auto* size_column = new wxBoxSizer(wxVERTICAL);
+    size_column->Add(new wxCheckBox(this, m.auto_height, m.auto_height_key), 0, wxTOP, 4);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    add_label(this, row, m.height_label, m.height_key);
+    row->Add(new wxTextCtrl(this, m.height, "", wxDefaultPosition, wxSize(80, -1)), 0, wxALIGN_CENTER_VERTICAL);
+    size_column->Add(row, 0, wxTOP, 4);
+    top->Add(size_column, 0);
+    top->Add(5, 5, 1);
+    column_->Add(top, 0, wxEXPAND);
+    row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(make_radio(this, m.symbol, m.symbol_type_key, {m.square_key, m.rectangle_key}), 1, wxRIGHT, 4);
+    row->Add(make_radio(this, m.space, m.space_title_key, {m.small_key, m.medium_key, m.big_key}), 1);
+    column_->Add(row, 0, wxEXPAND | wxTOP, 4);
+    column_->Fit(this);
+}
+
+// ==================================================================== view
+
+tq_legend_view::tq_legend_view(wxWindow* panel, const tq_legend_member& m) : member_(&m) {
+    show_caption = find<wxCheckBox>(panel, m.show_caption);
+    back_square = find<wxCheckBox>(panel, m.back_square);
+    title = find<wxTextCtrl>(panel, m.title);
+    caption_text = find<wxTextCtrl>(panel, m.caption_text);
+    prec_auto = find<wxCheckBox>(panel, m.prec_auto);
+    prec_before = find<wxTextCtrl>(panel, m.prec_before);
+    prec_after = find<wxTextCtrl>(panel, m.prec_after);
+    halign = find<wxRadioBox>(panel, m.halign);
+    col_nb = find<wxSpinCtrl>(panel, m.col_nb);
+    right_pos = find<wxRadioBox>(panel, m.right_pos);
+    font = find<kel_fontsel_panel>(panel, m.font);
+    auto_height = find<wxCheckBox>(panel, m.auto_height);
+    height = find<wxTextCtrl>(panel, m.height);
+    space = find<wxRadioBox>(panel, m.space);
+    auto_strings = find<wxCheckBox>(panel, m.auto_strings);
+    text_type = find<wxRadioBox>(panel, m.text_type);
+    strings_grid = find<wxGrid>(panel, m.strings_grid);
+    invert = find<wxCheckBox>(panel, m.invert);
+    symbol = find<wxRadioBox>(panel, m.symbol);
+}
+
+void tq_legend_view::show(const tq_legend_state& s) {
+    const auto tick = [](wxCheckBox* box, bool on) {
+        if (box) box->SetValue(on);
+    };
+    const auto put = [](wxTextCtrl* field, const std::string& text) {
+        if (field && utf8_of(field->GetValue()) != text) field->ChangeValue(text_of(text));
+    };
+    tick(show_caption, s.show_caption);
+    tick(back_square, s.back_square);
+    tick(prec_auto, s.prec_auto);
+    tick(auto_height, s.auto_height);
+    tick(invert, s.class_invert);
+    tick(auto_strings, s.auto_strings);
+    put(title, s.title);
+    put(caption_text, s.caption_text);
+    put(prec_before, s.prec_before);
+    put(prec_after, s.prec_after);
+    put(height, s.height);
+    set_selection(halign, s.halign);
+    if (col_nb && col_nb->GetValue() != s.col_nb) col_nb->SetValue(s.col_nb);
+    set_selection(right_pos, s.position);
+    set_selection(space, s.space);
+    set_selection(text_type, s.text_type);
+    set_selection(symbol, s.symbol);
+    if (font) {
+        if (s.face && font->current_face() != s.face) font->select_font(s.face);
+        if (kel_color_select* chooser = font->text_colour_chooser()) {
+            if (s.text_colour && chooser->colour() != s.text_colour) font->set_text_colour(s.text_colour);
+            if (chooser->is_defined() != s.text_colour_defined) chooser->set_defined(s.text_colour_defined);
+        }
+    }
+}
+
+void tq_legend_view::show_grid(const tq_legend_state& s) {
+    if (!strings_grid) return;
+    wxGrid* g = strings_grid;
+    g->BeginBatch();
+    if (g->GetNumberCols() > 0) g->DeleteCols(0, g->GetNumberCols());
+    g->AppendCols(2);
+    g->SetColLabelValue(0, kel_wx_catalogue_text(member_->classes_col_key));
+    g->SetColLabelValue(1, kel_wx_catalogue_text(member_->user_strings_col_key));
+    if (g->GetNumberRows() > 0) g->DeleteRows(0, g->GetNumberRows());
+    g->AppendRows(static_cast<int>(s.class_labels.size()));
+    for (std::size_t r = 0; r < s.class_labels.size(); ++r) {
+        g->SetCellValue(static_cast<int>(r), 0, text_of(s.class_labels[r]));
+        g->SetReadOnly(static_cast<int>(r), 0);
+        if (r < s.user_strings.size()) g->SetCellValue(static_cast<int>(r), 1, text_of(s.user_strings[r]));
+    }
+    g->AutoSize();
+    g->DisableDragRowSize();
+    g->DisableDragColSize();
+    g->EndBatch();
+}
+
+void tq_legend_view::read(tq_legend_state& s) const {
+    const auto ticked = [](const wxCheckBox* box, bool& value) {
+        if (box) value = box->GetValue();
+    };
+    const auto text = [](const wxTextCtrl* field, std::string& value) {
+        if (field) value = utf8_of(field->GetValue());
+    };
+    const auto chosen = [](const wxRadioBox* box, std::int32_t& value) {
+        if (box && box->GetSelection() >= 0) value = box->GetSelection();
+    };
+    ticked(show_caption, s.show_caption);
+    ticked(back_square, s.back_square);
+    ticked(prec_auto, s.prec_auto);
+    ticked(auto_height, s.auto_height);
+    ticked(invert, s.class_invert);
+    ticked(auto_strings, s.auto_strings);
+    text(title, s.title);
+    text(caption_text, s.caption_text);
+    text(prec_before, s.prec_before);
+    text(prec_after, s.prec_after);
+    text(height, s.height);
+    chosen(halign, s.halign);
+    if (col_nb) s.col_nb = col_nb->GetValue();
+    chosen(right_pos, s.position);
+    chosen(space, s.space);
+    chosen(text_type, s.text_type);
+    chosen(symbol, s.symbol);
+    if (font) {
+        if (font->current_face()) s.face = font->current_face();
+        if (const kel_color_select* chooser = font->text_colour_chooser()) {
+            s.text_colour = chooser->colour();
+            s.text_colour_defined = chooser->is_defined();
+        }
+    }
+    if (strings_grid) {
+        const wxGrid* g = strings_grid;
+        const auto rows = static_cast<std::size_t>(g->GetNumberRows());
+        s.user_strings.resize(rows);
+        for (std::size_t r = 0; r < rows && g->GetNumberCols() > 1; ++r)
+            s.user_strings[r] = utf8_of(g->GetCellValue(static_cast<int>(r), 1));
+    }
+}

@@ -1,0 +1,314 @@
+#include "modules/area/prj/legend_pages.h"
+
+#include "base/graphics/font_catalogue.h"
+#include "base/graphics/graphic_attributes.h"
+#include "base/text/messages.h"
+#include "base/text/string.h"
+#include "base/tree/data_tree.h"
+#include "modules/area/prj/tree_values.h"
+
+const tq_legend_member& tq_legend_member_fill() {
+    static const tq_legend_member member = {
+        "tqfil",
+        10022,
+        10025,
+        10039,
+        10041,
+        10046,
+        10050,
+        10023,
+        10024,
+        10026,
+        10027,
+        10000,
+        10029,
+        10030,
+        10031,
+        10032,
+        10028,
+        10033,
+        10035,
+        10036,
+        10037,
+        10038,
+        10040,
+        10042,
+        10043,
+        10044,
+        10045,
+        10047,
+        10048,
+        10049,
+        10051,
+        10052,
+        "uid_tqfil_caption_pan",
+        "uid_tqfil_captext_pan",
+        "uid_tqfil_capfont_pan",
+        "uid_tqfil_capsize_pan",
+        "uid_tqfil_capclass_text_pan",
+        "uid_tqfil_cap_symbol_pan",
+        "uid_tqfil_caption_show_caption",
+        "uid_tqfil_caption_back_square",
+        "uid_tqfil_caption_title_lab",
+        "uid_tqfil_caption_prec_auto",
+        "uid_tqfil_caption_precision_lab",
+        "uid_tqfil_caption_halign_lab",
+        "uid_tqfil_caption_halign_auto",
+        "uid_tqfil_caption_halign_left",
+        "uid_tqfil_caption_halign_right",
+        "uid_tqfil_caption_halign_comma",
+        "uid_tqfil_caption_col_nb_lab",
+        "uid_tqfil_caption_text_pos",
+        "uid_tqfil_caption_right_pos",
+        "uid_tqfil_caption_under_pos",
+        "uid_tqfil_caption_is_auto_height",
+        "uid_tqfil_caption_height_lab",
+        "uid_tqfil_caption_small",
+        "uid_tqfil_caption_medium",
+        "uid_tqfil_caption_big",
+        "uid_tqfil_class_auto_strings",
+        "uid_tqfil_class_text_type",
+        "uid_tqfil_class_text_hook",
+        "uid_tqfil_class_text_fromto",
+        "uid_tqfil_class_text_between",
+        "uid_tqfil_class_text_inset",
+        "uid_tqfil_classes_lab",
+        "uid_tqfil_user_strings_lab",
+        "uid_tqfil_inverse_order",
+        "uid_tqfil_symbol_type",
+        "uid_tqfil_symbol_square",
+        "uid_tqfil_symbol_rectangle",
+    };
+    return member;
+}
+
+const tq_legend_member& tq_legend_member_dress() {
+    static const tq_legend_member member = [] {
+        tq_legend_member m{};
+        m.prefix = "tqdrs";
+        m.caption_page = 10102, m.texts_page = 10103, m.font_page = 10104, m.sizes_page = 10105;
+        m.show_caption = 10120, m.back_square = 10121;
+        m.title_label = 10122, m.title = 10123;
+        m.pos_label = 10126, m.right_pos = 10127;
+        m.font = 10128;
+        m.auto_height = 10129, m.height_label = 10130, m.height = 10131, m.symbol = 10132, m.space = 10133;
+        m.caption_title = "uid_tqdrs_titlecap", m.texts_title = "uid_tqdrs_titlecaptext";
+        m.font_title = "uid_tqdrs_titlecapfont", m.sizes_title = "uid_tqdrs_titlecapsymb";
+        m.show_caption_key = "uid_tqdrs_show_caption", m.back_square_key = "uid_tqdrs_back_square";
+        m.title_key = "uid_tqdrs_title_lab";
+        m.pos_key = "uid_tqdrs_text_pos", m.right_pos_key = "uid_tqdrs_right_pos",
+        m.under_pos_key = "uid_tqdrs_under_pos";
+        m.auto_height_key = "uid_tqdrs_is_auto_size", m.height_key = "uid_tqdrs_size_lab";
+        m.small_key = "uid_tqdrs_space_small", m.medium_key = "uid_tqdrs_space_medium";
+        m.big_key = "uid_tqdrs_space_big";
+        m.symbol_type_key = "uid_tqdrs_symb", m.square_key = "uid_tqdrs_symb_square";
+        m.rectangle_key = "uid_tqdrs_symb_rect";
+        m.caption_text_label = 10124, m.caption_text = 10125, m.caption_text_key = "uid_tqdrs_caption_text_lab";
+        m.under_first = true;
+        m.space_title_key = "uid_tqdrs_capspacelab";
+        return m;
+    }();
+    return member;
+}
+
+void tq_legend_add_rules(const tq_legend_member& m, tq_rule_book& book) {
+    book.add("para_fixed_precision", {}, {m.prec_before, m.prec_after});
+    book.add_inverse("para_choose_precision", "para_fixed_precision");
+    book.add("para_show_text_pos", {m.right_pos});
+    book.add_inverse("para_hide_text_pos", "para_show_text_pos");
+    book.add("para_caption_auto_height", {}, {m.height});
+    book.add_inverse("para_caption_user_height", "para_caption_auto_height");
+    book.add("para_hide_class_invert", {}, {m.invert});
+    book.add("para_show_class_text", {m.text_type});
+    book.add_inverse("para_hide_class_text", "para_show_class_text");
+    book.add("para_auto_strings", {}, {m.strings_grid});
+    book.add_inverse("para_user_strings", "para_auto_strings");
+    book.add("para_show_caption",
+             {m.title, m.prec_auto, m.halign, m.prec_before, m.prec_after, m.col_nb, m.back_square, m.right_pos, m.font,
+              m.auto_height, m.height, m.space, m.symbol, m.invert, m.text_type, m.auto_strings, m.strings_grid});
+    book.add_inverse("para_hide_caption", "para_show_caption");
+}
+
+std::string tq_class_row_label(std::uint32_t row) {
+    const kel_string* text = kel_message_text("data_class_nb");
+    return (text ? text->to_utf8() : std::string("Class Nb ")) + std::to_string(row + 1);
+}
+
+// ==================================================================== load
+
+void tq_legend_logic::load(kel_data_tree* tree, std::int32_t class_nb, tq_legend_input input) {
+    input_ = input;
+    tq_legend_state& s = state_;
+    if (!tree) return;
+    (void)tq_read_boolean(tree, "prj_show_caption", s.show_caption);
+    (void)tq_read_boolean(tree, "has_back_square", s.back_square);
+    (void)tq_read_boolean(tree, "is_prec_auto", s.prec_auto);
+    (void)tq_read_boolean(tree, "caption_auto_height", s.auto_height);
+    (void)tq_read_boolean(tree, "class_invert", s.class_invert);
+    (void)tq_read_boolean(tree, "prj_is_auto_strings", s.auto_strings);
+    (void)tq_read_text(tree, "prj_title_string", s.title);
+    std::int32_t value = 0;
+    if (tq_read_integer(tree, "halign", value) && value >= 0 && value <= 3) s.halign = value;
+    if (tq_read_integer(tree, "prj_precision_before", value)) s.prec_before = std::to_string(std::uint32_t(value));
+    if (tq_read_integer(tree, "prj_precision_after", value)) s.prec_after = std::to_string(std::uint32_t(value));
+    if (tq_read_integer(tree, "col_nb", value)) s.col_nb = value;
+    bool right = true;
+    if (tq_read_boolean(tree, "right_pos", right)) s.position = right ? 0 : 1;
+    std::string font;
+    if (tq_read_text(tree, "caption_font", font)) {
+        s.loaded_font = font;
+        if (kel_font_info* face = kel_font_find(font.c_str())) s.face = face;
+    }
+    if (const kel_gstroke* stroke = tq_read_stroke(tree, "text_color")) {
+        s.text_colour = stroke->color;
+        s.text_colour_defined = stroke->color != nullptr;
+    }
+    double height = 0;
+    if (tq_read_double(tree, "caption_height", height)) s.height = tq_short_number(height);
+    if (tq_read_integer(tree, "caption_space", value) && value >= 0 && value <= 2) s.space = value;
+    if (tq_read_integer(tree, "caption_symb", value) && (value == 11 || value == 12)) s.symbol = value - 11;
+    if (tq_read_integer(tree, "caption_text", value) && value >= 20 && value <= 23) s.text_type = value - 20;
+
+    // The class grid: one row per class, the custom texts by position.
+    const std::uint32_t rows = class_nb > 0 ? static_cast<std::uint32_t>(class_nb) : 0;
+    const std::vector<std::string> texts = tq_read_text_list(tree, "prj_user_string");
+    s.class_labels.clear();
+    s.user_strings.clear();
+    s.class_labels.reserve(rows);
+    s.user_strings.reserve(rows);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        s.class_labels.push_back(tq_class_row_label(r));
+        s.user_strings.push_back(r < texts.size() ? texts[r] : std::string());
+    }
+}
+
+void tq_legend_logic::load_rules() {
+    if (state_.show_caption) {
+        apply_caption_rules();
+    } else {
+        controls_.apply("para_hide_caption");
+        state_.text_colour_defined = false;
+    }
+}
+
+// ==================================================================== apply
+
+void tq_legend_logic::apply(kel_data_tree* tree) const {
+    const tq_legend_state& s = state_;
+    if (!tree) return;
+    (void)tree->set_child_boolean("prj_show_caption", s.show_caption);
+    (void)tree->set_child_boolean("has_back_square", s.back_square);
+    (void)tree->set_child_boolean("is_prec_auto", s.prec_auto);
+    (void)tree->set_child_boolean("caption_auto_height", s.auto_height);
+    (void)tree->set_child_boolean("class_invert", s.class_invert);
+    (void)tree->set_child_boolean("prj_is_auto_strings", s.auto_strings);
+    (void)tq_write_text(tree, "prj_title_string", s.title);
+    (void)tree->set_child_integer("halign", s.halign);
+    std::int32_t value = 0;
+    if (tq_panel_parse_long(s.prec_before, value)) (void)tree->set_child_integer("prj_precision_before", value);
+    if (tq_panel_parse_long(s.prec_after, value)) (void)tree->set_child_integer("prj_precision_after", value);
+    (void)tree->set_child_integer("col_nb", s.col_nb);
+    (void)tree->set_child_boolean("right_pos", s.position == 0);
+    if (s.face) {
+        // The stored descriptor stays while it names the chosen face.
+        const bool same = !s.loaded_font.empty() && kel_font_find(s.loaded_font.c_str()) == s.face;
+        std::string stored;
+        (void)tq_read_text(tree, "caption_font", stored);
+        if (!same || stored != s.loaded_font)
+            (void)tq_write_text(tree, "caption_font", same ? s.loaded_font : s.face->descriptor.to_utf8());
+    }
+    if (s.text_colour_defined && s.text_colour) (void)tq_write_stroke_colour(tree, "text_color", s.text_colour);
+    double height = 0;
+    if (tq_panel_parse_double(s.height, height)) (void)tree->set_child_double("caption_height", height);
+    (void)tree->set_child_integer("caption_space", s.space);
+    (void)tree->set_child_integer("caption_symb", s.symbol == 1 ? 12 : 11);
+    (void)tree->set_child_integer("caption_text", 20 + s.text_type);
+    (void)tq_write_text_list(tree, "prj_user_string", s.user_strings);
+}
+
+std::vector<const char*> tq_legend_logic::validate() const {
+    std::vector<const char*> failed;
+    std::int32_t value = 0;
+    if (!tq_panel_parse_long(state_.prec_before, value)) failed.push_back("precision_before_not_int");
+    if (!tq_panel_parse_long(state_.prec_after, value)) failed.push_back("precision_after_not_int");
+    return failed;
+}
+
+// ==================================================================== events
+
+void tq_legend_logic::on_show_caption() {
+    if (state_.show_caption) {
+        apply_caption_rules();
+    } else {
+        controls_.apply("para_hide_caption");
+        state_.text_colour_defined = false;
+    }
+}
+
+void tq_legend_logic::on_auto_height() {
+    controls_.apply(state_.auto_height ? "para_caption_auto_height" : "para_caption_user_height");
+}
+
+void tq_legend_logic::on_precision_auto() {
+    controls_.apply(state_.prec_auto ? "para_fixed_precision" : "para_choose_precision");
+}
+
+void tq_legend_logic::on_column_count(std::int32_t typed) {
+    constexpr std::int32_t low = 1, high = 12;
+    if (typed <= 0) typed = low;
+    if (typed > high) typed = high;
+    state_.col_nb = typed;
+}
+
+void tq_legend_logic::on_text_type() {
+    controls_.apply(state_.text_type == 3 ? "para_hide_text_pos" : "para_show_text_pos");
+}
+
+void tq_legend_logic::on_auto_strings() {
+    if (state_.auto_strings) {
+        controls_.apply("para_auto_strings");
+        if (input_ != tq_legend_input::qualitative) {
+            controls_.apply("para_show_class_text");
+            controls_.apply("para_choose_precision");
+        } else {
+            controls_.apply("para_hide_class_text");
+            controls_.apply("para_fixed_precision");
+        }
+    } else {
+        controls_.apply("para_user_strings");
+        controls_.apply("para_hide_class_text");
+        controls_.apply("para_fixed_precision");
+    }
+}
+
+void tq_legend_logic::apply_caption_rules() {
+    controls_.apply("para_show_caption");
+    state_.text_colour_defined = state_.text_colour != nullptr;
+    if (state_.auto_height) controls_.apply("para_caption_auto_height");
+    controls_.apply(state_.prec_auto ? "para_fixed_precision" : "para_choose_precision");
+    switch (input_) {
+        case tq_legend_input::quantified:
+            if (state_.auto_strings) {
+                controls_.apply("para_auto_strings");
+                if (state_.text_type == 3) controls_.apply("para_hide_text_pos");
+            } else {
+                controls_.apply("para_hide_class_text");
+                controls_.apply("para_fixed_precision");
+            }
+            break;
+        case tq_legend_input::qualitative:
+            controls_.apply("para_hide_class_text");
+            controls_.apply("para_hide_class_invert");
+            controls_.apply("para_fixed_precision");
+            if (state_.auto_strings) controls_.apply("para_auto_strings");
+            break;
+        case tq_legend_input::none:
+            if (state_.auto_strings) {
+                controls_.apply("para_auto_strings");
+            } else {
+                controls_.apply("para_hide_class_text");
+                controls_.apply("para_fixed_precision");
+            }
+            break;
+    }
+}

@@ -1,0 +1,144 @@
+// The legend ("caption") pages of the representation panels, without
+// windows: which controls a member of the family has, what they show of a
+// working parameter tree, what they write back, how they are checked and
+// which controls each event enables.
+//
+// Family. Each representation panel carries its own set of legend pages:
+// a member (tq_legend_member) names its page classes' prefix ("tqfil" for
+// area fills), its page and control ids and its message keys; the pages are
+// built from a member (prj/legend_page_windows.h), never copied. The
+// fill member is tq_legend_member_fill.
+//
+// State. tq_legend_state holds what the controls show: six check boxes,
+// the title, the two precision fields and the size as typed texts, the
+// radio choices, the column count, the font chosen (a face of the font
+// catalogue) with the descriptor it was loaded from, the text colour and
+// whether its chooser holds one, and the class grid (labels and custom
+// texts, one row per class).
+//
+// Loading reads only the keys present (an absent key leaves its control);
+// applying writes every control, except a field that does not read as a
+// number, a missing font and an undefined text colour, which leave their
+// keys. A text colour is written as the loaded stroke with its colour
+// changed, so nothing else of it is lost; a font is written only when the
+// chooser holds another face than the stored descriptor names, so that a
+// stored descriptor ("family:Arial-face:medium-size:12") is kept as the
+// user's document has it.
+//
+// Threads: none of its own; the panels call it on the GUI thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "modules/area/prj/panel_rules.h"
+
+class kel_color;
+class kel_data_tree;
+class kel_font_info;
+
+// The kind of classified input a panel's module had at its last run.
+enum class tq_legend_input : std::uint8_t { none, quantified, qualitative };
+
+struct tq_legend_member {
+    const char* prefix;
+    // Pages.
+    std::int32_t caption_page, texts_page, font_page, sizes_page, classes_page, presentation_page;
+    // Controls.
+    std::int32_t show_caption, back_square;
+    std::int32_t title_label, title, prec_auto, prec_label, prec_before, prec_dot, prec_after;
+    std::int32_t halign_label, halign, col_label, col_nb, pos_label, right_pos;
+    std::int32_t font;
+    std::int32_t auto_height, height_label, height, space;
+    std::int32_t auto_strings, text_type, strings_grid;
+    std::int32_t invert, symbol;
+    // Page titles.
+    const char *caption_title, *texts_title, *font_title, *sizes_title, *classes_title, *presentation_title;
+    // Labels.
+    const char *show_caption_key, *back_square_key, *title_key, *prec_auto_key, *prec_key, *halign_key;
+    const char *halign_auto_key, *halign_left_key, *halign_right_key, *halign_comma_key;
+    const char *col_key, *pos_key, *right_pos_key, *under_pos_key;
+    const char *auto_height_key, *height_key, *small_key, *medium_key, *big_key;
+    const char *auto_strings_key, *text_type_key, *hook_key, *fromto_key, *between_key, *inset_key;
+    const char *classes_col_key, *user_strings_col_key;
+    const char *invert_key, *symbol_type_key, *square_key, *rectangle_key;
+    // Members whose texts page holds one free caption text (id 0: none),
+    // whose position choices list "under" first, and whose spacing radio
+    // box has a title (on a symbols page replacing sizes and presentation).
+    std::int32_t caption_text_label = 0, caption_text = 0;
+    const char* caption_text_key = nullptr;
+    bool under_first = false;
+    const char* space_title_key = nullptr;
+};
+
+// Area fills ("tqfil"): the six pages.
+const tq_legend_member& tq_legend_member_fill();
+// Outlines ("tqdrs"): caption, texts (title, one caption text, position),
+// font, and a symbols page (size, symbol shape, spacing).
+const tq_legend_member& tq_legend_member_dress();
+
+struct tq_legend_state {
+    bool show_caption = false;
+    bool back_square = false;
+    bool prec_auto = true;
+    bool auto_height = false;
+    bool class_invert = false;
+    bool auto_strings = false;
+    std::string title;
+    std::string prec_before;
+    std::string prec_after;
+    std::int32_t halign = 0;        // choice 0..3
+    std::int32_t col_nb = 1;        // 1..12
+    std::int32_t position = 0;      // 0 "on the right", 1 "under"
+    std::string height;             // the size field
+    std::int32_t space = 0;         // choice 0..2
+    std::int32_t text_type = 0;     // choice 0..3 (codes 20..23)
+    std::int32_t symbol = 0;        // choice 0 square, 1 rectangle
+    kel_font_info* face = nullptr;  // the catalogue's; null when none chosen
+    std::string loaded_font;        // the descriptor of the last load
+    const kel_color* text_colour = nullptr;
+    // The chooser holds the colour (else it shows its no-colour look and
+    // apply writes no colour).
+    bool text_colour_defined = false;
+    std::vector<std::string> class_labels;  // column 0, "Class Nb 1" ...
+    std::vector<std::string> user_strings;  // column 1
+    std::string caption_text;               // the one free text of members that have it
+};
+
+// The rules of the family (the fill member's ids), registered in order.
+void tq_legend_add_rules(const tq_legend_member& member, tq_rule_book& book);
+
+// The legend's part of a panel's handler.
+class tq_legend_logic {
+public:
+    tq_legend_logic(const tq_legend_member& member, tq_legend_state& state, tq_control_states& controls)
+        : member_(member), state_(state), controls_(controls) {}
+
+    // The controls from the tree; the class count sizes the grid.
+    void load(kel_data_tree* tree, std::int32_t class_nb, tq_legend_input input);
+    // The rules that end a load: the caption's when it is shown, else
+    // para_hide_caption.
+    void load_rules();
+    void apply(kel_data_tree* tree) const;
+    // The message keys of the failed checks, in order (none: valid).
+    std::vector<const char*> validate() const;
+
+    void on_show_caption();
+    void on_auto_height();
+    void on_precision_auto();
+    // The column count as typed: 0 or less the minimum 1, above 12 is 12.
+    void on_column_count(std::int32_t typed);
+    void on_text_type();
+    void on_auto_strings();
+    void apply_caption_rules();
+
+private:
+    const tq_legend_member& member_;
+    tq_legend_state& state_;
+    tq_control_states& controls_;
+    tq_legend_input input_ = tq_legend_input::none;
+};
+
+// The label of class row r (0-based): "Class Nb " and r + 1.
+std::string tq_class_row_label(std::uint32_t row);

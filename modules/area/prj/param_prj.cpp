@@ -1,0 +1,190 @@
+#include "modules/area/prj/param_prj.h"
+
+#include <wx/ctrlsub.h>
+#include <wx/listbox.h>
+#include <wx/sizer.h>
+
+#include <cassert>
+
+#include "base/graphics/graphic_attributes.h"
+#include "engine/gui/module_diagram.h"
+#include "engine/gui/module_icon.h"
+#include "engine/module/mod_gen.h"
+#include "modules/area/prj/panel_rules.h"
+#include "widgets/colour/color_palette.h"
+#include "widgets/wx_text.h"
+
+// ==================================================================== panel
+
+wxBEGIN_EVENT_TABLE(tq_param_prj, dg_panel) EVT_LISTBOX(tq_param_prj_page_list, tq_param_prj::on_page_selected)
+    wxEND_EVENT_TABLE()
+
+        tq_param_prj::tq_param_prj(wxWindow* parent, dg_mod_gen* module, std::int32_t flags)
+    : dg_panel(parent, module, flags) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    SetSizer(row);
+    page_list_ = new wxListBox(this, tq_param_prj_page_list, wxDefaultPosition, wxSize(100, -1), 0, nullptr,
+                               wxLB_SINGLE, wxDefaultValidator, "listBox");
+    row->Add(page_list_, 0, wxEXPAND, 0);
+    page_area_ = new wxPanel(this, tq_param_prj_page_area, wxDefaultPosition, wxDefaultSize,
+                             wxBORDER_SIMPLE | wxTAB_TRAVERSAL, "panel");
+    row->Add(page_area_, 1, wxEXPAND, 0);
+    page_area_->SetSizer(new wxBoxSizer(wxVERTICAL));
+}
+
+void tq_param_prj::on_page_selected(wxCommandEvent&) {
+    if (auto* h = dynamic_cast<tq_paramprj_handler*>(handler.get())) h->show_selected_page();
+}
+
+// ==================================================================== strip
+
+std::uint16_t tq_palette_strip::count() const { return palette_.get_count(); }
+
+kel_owned<kel_gfill> tq_palette_strip::fill(std::uint16_t i) const { return palette_.get_fill(i); }
+
+void tq_palette_strip::set_fill(const kel_gfill* f, std::uint16_t i) { palette_.set_fill(f, i); }
+
+bool tq_palette_strip::automatic() const { return palette_.is_automatic(); }
+
+void tq_palette_strip::set_automatic(bool on) { palette_.set_automatic(on); }
+
+void tq_palette_strip::set_double_gradient(const kel_gfill* a, const kel_gfill* b, const kel_gfill* c,
+                                           const kel_gfill* d) {
+    palette_.set_double_gradient(a, b, c, d);
+}
+
+double tq_palette_strip::world_length(double pixels) const { return palette_.device_to_world_length(pixels); }
+
+void tq_show_strip(const tq_strip_model& model, kel_color_palette& palette) {
+    const auto& bounds = model.reference_bounds();
+    if (bounds.has_value() != palette.reference_bounds().has_value() ||
+        (bounds && !(bounds->min == palette.reference_bounds()->min && bounds->max == palette.reference_bounds()->max)))
+        palette.set_reference_bounds(bounds ? &*bounds : nullptr);
+    if (palette.get_count() != model.count()) palette.set_count(model.count());
+    palette.set_automatic(false);
+    for (std::uint16_t i = 1; i <= model.count(); ++i) palette.set_fill(model.entry(i), i);
+    // The model's entries are graded already: switching on regrades them
+    // to the very same fills.
+    if (model.automatic()) palette.set_automatic(true);
+    palette.Refresh(false);
+}
+
+// ==================================================================== handler
+
+tq_paramprj_handler::tq_paramprj_handler(tq_param_prj* owner, dg_param* frame, dg_mod_gen* edited,
+                                         dg_diagicon* owner_icon)
+    : dg_panel_handler(owner, frame, edited, owner_icon) {
+    if (owner) {
+        page_area_ = owner->page_area();
+        page_list_ = owner->page_list();
+    }
+    fill_symbol_list();
+}
+
+void tq_paramprj_handler::fit_window() {
+    if (page_area_) page_area_->Layout();
+    if (panel) {
+        panel->Layout();
+        if (wxWindow* parent = panel->GetParent()) parent->Fit();
+    }
+}
+
+void tq_paramprj_handler::add_page(const wxString& title, wxWindow* page_window, bool shown) {
+    if (!page_window || !page_list_ || !page_area_) return;
+    pages_.push_back(page_window);
+    page_flags_.push_back(shown ? 1 : 0);
+    page_list_->Append(title);
+    if (pages_.size() == 1) page_list_->SetSelection(0);
+    page_window->Show(pages_.size() == 1);
+    page_area_->GetSizer()->Add(page_window, 0, wxALL, 10);
+    fit_window();
+}
+
+void tq_paramprj_handler::show_selected_page() {
+    if (!page_list_) return;
+    const int selected = page_list_->GetSelection();
+    for (std::size_t i = 0; i < pages_.size(); ++i)
+        pages_[i]->Show(static_cast<int>(i) == selected && page_flags_[i] == 1);
+    fit_window();
+}
+
+namespace {
+
+template <std::size_t N>
+void fill_names(wxControlWithItems* choice, const std::array<const char*, N>& keys) {
+    if (!choice) return;
+    choice->Clear();
+    for (const char* key : keys) choice->Append(kel_wx_catalogue_text(key));
+    choice->SetSelection(0);
+}
+
+}  // namespace
+
+void tq_paramprj_handler::fill_colour_palette_names(wxControlWithItems* c) { fill_names(c, tq_colour_palette_keys); }
+void tq_paramprj_handler::fill_hatch_line_palette_names(wxControlWithItems* c) {
+    fill_names(c, tq_hatch_line_palette_keys);
+}
+void tq_paramprj_handler::fill_hatch_point_palette_names(wxControlWithItems* c) {
+    fill_names(c, tq_hatch_point_palette_keys);
+}
+void tq_paramprj_handler::fill_multicolour_palette_names(wxControlWithItems* c) {
+    fill_names(c, tq_multicolour_palette_keys);
+}
+
+void tq_paramprj_handler::make_colour_palette(std::int32_t index, kel_color_palette& strip) {
+    tq_palette_strip s(strip);
+    tq_make_colour_palette(index, s);
+}
+void tq_paramprj_handler::make_hatch_line_palette(std::int32_t index, kel_color_palette& strip) {
+    tq_palette_strip s(strip);
+    tq_make_hatch_line_palette(index, s);
+}
+void tq_paramprj_handler::make_hatch_point_palette(std::int32_t index, kel_color_palette& strip) {
+    tq_palette_strip s(strip);
+    tq_make_hatch_point_palette(index, s);
+}
+void tq_paramprj_handler::make_multicolour_palette(std::int32_t index, kel_color_palette& strip) {
+    tq_palette_strip s(strip);
+    tq_make_multicolour_palette(index, s, tq_time_seed());
+}
+void tq_paramprj_handler::make_computed_palette(kel_color_palette& strip) {
+    tq_palette_strip s(strip);
+    tq_make_computed_palette(s);
+}
+
+void tq_paramprj_handler::fill_symbol_list() { symbols_.fill(); }
+
+bool tq_paramprj_handler::remove_symbol_entry(std::uint32_t position) { return symbols_.remove_entry(position); }
+
+std::int32_t tq_paramprj_handler::get_selected_symbol_code(wxControlWithItems* choice) {
+    return symbols_.code_at_selection(choice ? choice->GetSelection() : -1);
+}
+
+void tq_paramprj_handler::select_symbol_code(std::int32_t code, wxControlWithItems* choice) {
+    if (!choice) return;
+    const std::int32_t selection = symbols_.selection_of(code);
+    if (selection >= 0 && static_cast<unsigned>(selection) < choice->GetCount()) choice->SetSelection(selection);
+}
+
+void tq_paramprj_handler::register_rules(const tq_rule_book& book) {
+    for (const tq_rule& rule : book.rules()) {
+        kel_owned<dg_param_status> status = kel_make<dg_param_status>(rule.name.c_str());
+        if (!status) continue;
+        for (const auto& [id, sign] : rule.ids) {
+            if (sign > 0)
+                status->add_enabled_id(id);
+            else
+                status->add_disabled_id(id);
+        }
+        add_status(status.release());
+    }
+}
+
+void tq_paramprj_handler::apply_rules(tq_control_states& states) {
+    for (const std::string& name : states.take_applied()) apply_status(name.c_str());
+}
+
+void tq_paramprj_handler::check_idle() const {
+    if (!icon) return;
+    if (const dg_diagram_handler* h = icon->module_handler()) h->check_worker_idle();
+}

@@ -1,0 +1,221 @@
+// The outline panel in its parameter window on the virtual display: the
+// counties of North Carolina outlined by an outlines module on the
+// diagram's worker; "With fill", a hatch picked for the swatch, thickness
+// 2 and a legend title, OK: the module is recomputed, its tree and drawing
+// follow, and the page it is shown on matches its raster export.
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/image.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+
+// First: its view helpers call utf8 before the area tests declare theirs.
+#include "tests/widgets/gui_support.h"
+
+#include "base/containers/table.h"
+#include "base/graphics/graphic_attributes.h"
+#include "base/io/path.h"
+#include "engine/group/diagram_thread.h"
+#include "engine/gui/param_window.h"
+#include "mapfiles/export/page_export.h"
+#include "modules/area/dress/mod_dress.h"
+#include "modules/area/dress/param_dress.h"
+#include "modules/area/page/mod_export.h"
+#include "modules/area/prj/tree_values.h"
+#include "tests/modules/area/area_parents.h"
+#include "tests/modules/operations/test_parents.h"
+#include "view/map_view/wxdom.h"
+#include "widgets/wx_text.h"
+
+namespace {
+
+using namespace widgets_test;
+
+tq_paramh_dress* open_panel(wxWindow* parent, dg_mod_gen* module, dg_param*& frame) {
+    frame = new dg_param(nullptr, parent);
+    dg_panel* panel = dg_make_panel<tq_param_dress>(frame, module, nullptr);
+    frame->Show();
+    settle(150);
+    return panel ? dynamic_cast<tq_paramh_dress*>(panel->handler.get()) : nullptr;
+}
+
+void tick(tq_paramh_dress* h, int id, bool on) {
+    auto* box = dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(id, h->panel));
+    ASSERT_NE(box, nullptr) << id;
+    box->SetValue(on);
+    wxCommandEvent clicked(wxEVT_CHECKBOX, id);
+    clicked.SetEventObject(box);
+    clicked.SetInt(on ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(clicked);
+}
+
+wxImage client_shot(const screenshot& shot, const wxWindow* window) {
+    const wxSize size = window->GetClientSize();
+    wxImage out(size.x, size.y);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const wxColour c = shot.at(window, wxPoint(x, y));
+            out.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
+        }
+    return out;
+}
+
+// Share of 16-pixel blocks whose mean colours differ by more than 40.
+double differing_blocks(const wxImage& a, const wxImage& b) {
+    constexpr int block = 16;
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return 1.0;
+    long blocks = 0, bad = 0;
+    for (int by = 0; by < a.GetHeight(); by += block)
+        for (int bx = 0; bx < a.GetWidth(); bx += block) {
+            double sa[3] = {0, 0, 0}, sb[3] = {0, 0, 0};
+            int n = 0;
+            for (int y = by; y < std::min(a.GetHeight(), by + block); ++y)
+                for (int x = bx; x < std::min(a.GetWidth(), bx + block); ++x, ++n) {
+                    sa[0] += a.GetRed(x, y), sa[1] += a.GetGreen(x, y), sa[2] += a.GetBlue(x, y);
+                    sb[0] += b.GetRed(x, y), sb[1] += b.GetGreen(x, y), sb[2] += b.GetBlue(x, y);
+                }
+            double worst = 0;
+            for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(sa[c] - sb[c]) / n);
+            bad += worst > 40;
+            ++blocks;
+        }
+    return double(bad) / double(blocks);
+}
+
+TEST(DressPanelWindow, FillHatchThicknessAndTitleRecomputeTheOutlines) {
+    shown_frame shown(wxSize(720, 460), "outlines");
+    auto* canvas = new kel_wxdom(shown.frame, wxID_ANY, wxPoint(0, 0), shown.frame->GetClientSize());
+    shown.show();
+    kel_owned<dg_thread> thread = kel_make<dg_thread>();
+    ASSERT_TRUE(thread && thread->launch());
+    struct stop_at_end {
+        dg_thread* t;
+        ~stop_at_end() {
+            t->request_stop(false);
+            t->wait_for_end();
+        }
+    } stopper{thread.get()};
+    dg_mod_group* g = thread->group();
+    auto* counties = make_in<county_map>(g);
+    auto* dress = make_in<tq_mod_dress>(g);
+    auto* page = make_in<tq_mod_export>(g);
+    ASSERT_TRUE(counties->link_child(dress) && dress->link_child(page));
+    page->set_view(canvas, [canvas] { wxTheApp->CallAfter([canvas] { canvas->Refresh(); }); });
+    std::int32_t last = 0;
+    const auto wait = [&](std::int32_t id) {
+        last = id;
+        ASSERT_NE(id, 0);
+        while (thread->is_pending(id)) settle(5);
+    };
+    wait(thread->post_command_text("ALLFROMROOT", kel_charset_win, nullptr, 2, false));
+    ASSERT_TRUE(dress->is_done());
+
+    ASSERT_FALSE(thread->is_pending(last));  // the worker is idle: the panel may read the module
+    dg_param* frame = nullptr;
+    tq_paramh_dress* h = open_panel(shown.frame, dress, frame);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->page_list()->GetCount(), 5u);
+    EXPECT_EQ(h->page_list()->GetString(4), "    Symbols");
+    EXPECT_FALSE(h->swatch->IsEnabled());  // no fill yet
+    tick(h, tq_dress_has_fill, true);
+    EXPECT_TRUE(h->swatch->IsEnabled());
+    // A hatch picked for the swatch, as its hatch chooser hands it over.
+    kel_gfill hatched;
+    hatched.color = kel_color_pool_get_rgb(30, 120, 60);
+    hatched.set_angles(45, 45);
+    hatched.add_line1(0.05f);
+    hatched.add_line1(0.01f);
+    hatched.set_is_weft(0);
+    h->swatch->set_fill(&hatched, 1);
+    h->entry_changed(h->swatch, 1);
+    h->thickness->ChangeValue("2");
+    tick(h, 10120, true);  // "Display caption"
+    EXPECT_TRUE(wxWindow::FindWindowById(10103, h->panel)->IsEnabled());
+    dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowById(10123, h->panel))->ChangeValue("Counties");
+    {
+        // The symbols page, as the user sees it.
+        wxListBox* list = h->page_list();
+        list->SetSelection(4);
+        wxCommandEvent selected(wxEVT_LISTBOX, list->GetId());
+        selected.SetEventObject(list);
+        list->GetEventHandler()->ProcessEvent(selected);
+        EXPECT_TRUE(h->page(4)->IsShown());
+        EXPECT_FALSE(h->page(0)->IsShown());
+        screenshot shot("dress_panel_symbols");
+    }
+    h->on_ok();  // no diagram icon: validates, applies and closes
+    settle(100);
+    kel_owned<kel_table> arguments = kel_make<kel_table>();
+    ASSERT_TRUE(arguments && arguments->append(dress));
+    wait(thread->post_command_text("NEWPARAM", kel_charset_win, arguments.release(), 2, false));
+    ASSERT_TRUE(dress->is_done() && page->is_done());
+
+    // The module's tree and drawing.
+    kel_owned<kel_data_tree> tree(dress->save_parameters());
+    bool on = false;
+    EXPECT_TRUE(tq_read_boolean(tree.get(), "has_fill", on) && on);
+    double size = 0;
+    EXPECT_TRUE(tq_read_double(tree.get(), "size", size));
+    EXPECT_DOUBLE_EQ(size, 2.0);
+    std::string title;
+    EXPECT_TRUE(tq_read_text(tree.get(), "prj_title_string", title));
+    EXPECT_EQ(title, "Counties");
+    ASSERT_NE(dress->fill(), nullptr);
+    EXPECT_TRUE(dress->fill()->has_hatch);
+    EXPECT_EQ(dress->fill()->color, hatched.color);
+    ASSERT_GT(dress->map_drawing()->count(), 100u);
+    for (kel_vect_object* o : *dress->map_drawing()) {
+        ASSERT_NE(o->get_hatch(), nullptr);
+        EXPECT_DOUBLE_EQ(o->get_hatch()->angle1, 45.0);
+        ASSERT_NE(o->get_thickness(), nullptr);
+        EXPECT_DOUBLE_EQ(o->get_thickness()->width, 2.0);
+    }
+
+    // Two map units are two degrees on this map: the outlines cover the
+    // state, and the screen (round joins) and the raster export (no joins)
+    // differ only there. The pictures are compared at a thin outline, set
+    // through the window again, which shows the choices made.
+    h = open_panel(shown.frame, dress, frame);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(h->has_fill->GetValue());
+    EXPECT_EQ(h->thickness->GetValue(), "2");
+    EXPECT_TRUE(h->swatch->get_fill(1)->has_hatch);
+    h->thickness->ChangeValue("0,01");
+    h->on_ok();
+    settle(100);
+    arguments = kel_make<kel_table>();
+    ASSERT_TRUE(arguments && arguments->append(dress));
+    wait(thread->post_command_text("NEWPARAM", kel_charset_win, arguments.release(), 2, false));
+    EXPECT_DOUBLE_EQ(dress->size, 0.01);
+
+    // The page on the screen against its raster export.
+    canvas->zoom_to_fit_window();
+    canvas->Refresh();
+    settle(300);
+    screenshot shot("dress_panel_counties_page");
+    ASSERT_TRUE(shot.ok());
+    const wxImage screen = client_shot(shot, canvas);
+    scratch_folder folder;
+    kel_path path;
+    const std::string file = folder.file("page.png");
+    ASSERT_TRUE(path.set_native_text(file.c_str()));
+    const wxSize client = canvas->GetClientSize();
+    kel_bounds world;
+    canvas->device_to_world_rect(kel_bounds({0, 0, 0}, {double(client.x), double(client.y), 0}), world);
+    canvas->set_page_bounds(world);
+    {
+        kel_layers_lock hold(*canvas);
+        ASSERT_TRUE(
+            export_view_as_png(*canvas, std::uint32_t(client.x), std::uint32_t(client.y), path, canvas->get_layers()));
+    }
+    if (const char* keep = std::getenv("OSTREL_SHOTS"))
+        std::system(("cp " + file + " " + std::string(keep) + "/dress_panel_counties_export.png").c_str());
+    wxImage raster;
+    ASSERT_TRUE(raster.LoadFile(file, wxBITMAP_TYPE_PNG));
+    EXPECT_LT(differing_blocks(screen, raster), 0.03);
+    page->set_view(nullptr);
+}
+
+}  // namespace
