@@ -129,7 +129,9 @@ TEST(DressPanel, ApplyWritesTheChoicesAndKeepsTheDash) {
     for (const thickness_case& k : {thickness_case{"1,5", true}, {"abc", false}, {"", false}, {"2 px", false}}) {
         m.thickness = k.typed;
         EXPECT_EQ(m.validate().empty(), k.valid) << k.typed;
-        if (!k.valid) EXPECT_STREQ(m.validate().front(), "stroke_thickness_not_double");
+        if (!k.valid) {
+            EXPECT_STREQ(m.validate().front(), "stroke_thickness_not_double");
+        }
     }
     m.thickness = "1,5";
     m.legend.position = 0;  // "under"
