@@ -28,6 +28,7 @@
 #include "engine/module/mod_gen.h"
 #include "geometry/screen/html_dialogs.h"
 #include "geometry/screen/wxwin.h"
+#include "mapfiles/export/page_export.h"
 #include "widgets/messages/alert.h"
 #include "widgets/wx_text.h"
 
@@ -84,23 +85,8 @@ wxString print_folder() {
     return folder;
 }
 
-// The HTML text with &, < and > escaped.
-wxString escaped(const wxString& text) {
-    wxString out;
-    for (const wxUniChar c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '\'')
-            out += "&#39;";
-        else
-            out += c;
-    }
-    return out;
-}
+// The text as HTML: markup characters, quotes and non-ASCII as references.
+wxString escaped(const wxString& text) { return wxString::FromUTF8(kel_html_escape(text.utf8_string())); }
 
 }  // namespace
 

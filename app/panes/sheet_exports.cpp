@@ -5,6 +5,7 @@
 #include "base/system/object.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
+#include "mapfiles/export/page_export.h"
 
 namespace {
 
@@ -49,30 +50,6 @@ std::string tq_sheet_clipboard_text(const tq_sheet_contents& sheet) {
     return text;
 }
 
-std::string tq_html_escape(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string tq_sheet_html_page(const tq_sheet_contents& sheet) {
     std::string page =
         "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=ISO-8859-1\">"
@@ -83,12 +60,12 @@ std::string tq_sheet_html_page(const tq_sheet_contents& sheet) {
         "<table cellpadding='3' cellspacing='0' border='1' width='100%'>\n";
     const std::size_t columns = sheet.labels.size();
     page += "<tr>\n";
-    for (const std::string& label : sheet.labels) page += "<th>" + tq_html_escape(label) + "</th>\n";
+    for (const std::string& label : sheet.labels) page += "<th>" + kel_html_escape(label) + "</th>\n";
     page += "</tr>\n";
     for (const auto& row : sheet.rows) {
         page += "<tr>\n";
         for (std::size_t c = 0; c < columns; ++c)
-            page += "<td>" + tq_html_escape(c < row.size() ? row[c] : std::string()) + "</td>\n";
+            page += "<td>" + kel_html_escape(c < row.size() ? row[c] : std::string()) + "</td>\n";
         page += "</tr>\n";
     }
     page += "</table>\n</font></body></html>";

@@ -32,6 +32,3 @@ std::string tq_sheet_clipboard_text(const tq_sheet_contents& sheet);
 // The printed page as UTF-8 text (it declares the Latin charset the
 // printing reads it in; the printer gets it as characters).
 std::string tq_sheet_html_page(const tq_sheet_contents& sheet);
-
-// "&", "<", ">", '"' as entities.
-std::string tq_html_escape(const std::string& text);
