@@ -124,7 +124,9 @@ void kel_page_layout::load_settings(kel_data_tree* root) {
             kel_bounds P = page_->page_bounds;
             if (v && std::isfinite(v->x) && std::isfinite(v->y)) {
                 P.translate(kel_vector(v->x - P.min.x, v->y - P.min.y, 0));
-                if (std::isfinite(P.max.x) && std::isfinite(P.max.y)) {
+                // A corner so far out that the page's size is lost in it
+                // is passed over: the page keeps its place.
+                if (std::isfinite(P.max.x) && std::isfinite(P.max.y) && P.width() > 0 && P.height() > 0) {
                     place_page(P);
                     refresh_view();
                 }

@@ -188,6 +188,11 @@ TEST(PageSettings, MissingOrMistypedNodesAreSkippedOneByOne) {
         {"page_bl_pos a double",
          [&](kel_data_tree& r) { (void)node(r, "page_bl_pos")->set_double(1); },
          {800, 600, true, false}},
+        // So far out that adding the page's size changes nothing: the page
+        // would have no height.
+        {"page_bl_pos too far out to keep the page's size",
+         [&](kel_data_tree& r) { (void)node(r, "page_bl_pos")->set_vector(kel_vector(6.5, -9.1e20, 0)); },
+         {800, 600, true, false}},
         {"show_grid an integer",
          [&](kel_data_tree& r) { (void)node(r, "show_grid")->set_integer(1); },
          {800, 600, true, true, false}},
@@ -218,6 +223,8 @@ TEST(PageSettings, MissingOrMistypedNodesAreSkippedOneByOne) {
         else
             EXPECT_NE(g.layout.scale, 0.3) << fitted_scale;
         EXPECT_EQ(g.view.page_bounds.min.x == saved_page.min.x, c.want.moved);
+        EXPECT_GT(g.view.page_bounds.width(), 0);
+        EXPECT_GT(g.view.page_bounds.height(), 0);
         EXPECT_EQ(g.view.show_grid, c.want.grid);
         EXPECT_EQ(g.view.get_undo_list().count(), c.want.records);
         EXPECT_EQ(g.view.get_undo_list().position(), c.want.position);
