@@ -1,7 +1,8 @@
 // A whole document session on the virtual display, with the application's
 // modules: the counties' shapefile opened in a frame (its column wizard
 // answered by clicks: the identifiers in FIPS, the names in NAME), the data
-// module given its table, a quantization and a filling added and linked
+// module given its table and the quantization its method through their
+// parameter trees, a quantization and a filling added and linked
 // data -> quantization -> filling -> Displaying by right drags on the
 // diagram. The base map's sheet shows the 100 counties; the Displaying
 // module's map pane shows the page, which matches the raster export of its
@@ -19,6 +20,7 @@
 #include "app/panes/map_pane.h"
 #include "app/panes/sheet_pane.h"
 #include "base/graphics/image.h"
+#include "base/tree/data_tree.h"
 #include "data/sheet/sheet_displayer.h"
 #include "mapfiles/columnwizard/column_wizard.h"
 #include "mapfiles/export/page_export.h"
@@ -132,14 +134,22 @@ TEST(DocumentSession, TheCountiesThroughTheirSheetAndTheirMap) {
     EXPECT_EQ(map->id_column, 6);
     EXPECT_EQ(map->name_column, 5);
 
-    // The data module gets its table.
+    // The data module gets its table through its parameter tree, as its
+    // panel's Apply hands it over.
     auto* dat = dynamic_cast<tq_mod_dat*>(data_icon->module());
     ASSERT_NE(dat, nullptr);
-    dat->set_output_type(dg_data_type::numeric);
-    dat->set_file_path(path_of(ostrel_test::fixture_file("modules/area/nc_births.txt")).get(), true, nullptr);
-    dat->link_to_file(true);
-    dat->has_header = true;
-    dat->column_nb = 2;  // BIR74
+    {
+        kel_owned<kel_data_tree> tree(dat->save_parameters());
+        ASSERT_TRUE(tree);
+        ASSERT_TRUE(
+            tree->set_child_path("path", path_of(ostrel_test::fixture_file("modules/area/nc_births.txt")).get()));
+        ASSERT_TRUE(tree->set_child_boolean("absolute", 1));
+        ASSERT_TRUE(tree->set_child_boolean("linked_to_file", 1));
+        ASSERT_TRUE(tree->set_child_boolean("has_header", 1));
+        ASSERT_TRUE(tree->set_child_integer("column_nb", 2));  // BIR74
+        ASSERT_TRUE(tree->set_child_integer("output_type", dg_code(dg_data_type::numeric)));
+        ASSERT_TRUE(dat->load_parameters(tree.get()));
+    }
     f.handler()->post_new_parameters(dat);
     ASSERT_TRUE(dat->is_done());
 
@@ -149,8 +159,14 @@ TEST(DocumentSession, TheCountiesThroughTheirSheetAndTheirMap) {
     ASSERT_TRUE(quant_icon && fill_icon);
     auto* quant = dynamic_cast<tq_mod_quant*>(quant_icon->module());
     ASSERT_NE(quant, nullptr);
-    quant->set_quant_type(tq_quant_method::jenks);
-    quant->set_class_nb(5);
+    {
+        kel_owned<kel_data_tree> tree(quant->save_parameters());
+        ASSERT_TRUE(tree);
+        ASSERT_TRUE(tree->set_child_integer("quant_type", tq_quant_code(tq_quant_method::jenks)));
+        ASSERT_TRUE(tree->set_child_integer("class_nb", 5));
+        ASSERT_TRUE(quant->load_parameters(tree.get()));
+    }
+    EXPECT_EQ(quant->class_nb(), 5);
     wxWindow* diagram = f.doc()->diagram;
     right_drag(f.handler(), diagram, data_icon, quant_icon);
     right_drag(f.handler(), diagram, quant_icon, fill_icon);
