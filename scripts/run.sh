@@ -8,5 +8,5 @@ cmake --build build/release
 if [ -x build/release/app/ostrel ]; then
   exec build/release/app/ostrel "$@"
 fi
-echo "The application shell is not built yet: only the libraries and benchmarks are." >&2
+echo "build/release/app/ostrel was not built." >&2
 exit 1

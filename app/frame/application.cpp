@@ -1,0 +1,146 @@
+#include "app/frame/application.h"
+
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/snglinst.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "app/frame/app_context.h"
+#include "app/frame/controller.h"
+#include "app/frame/main_frame.h"
+#include "base/graphics/font_catalogue.h"
+#include "base/io/files.h"
+#include "base/io/path.h"
+#include "base/storage/prefs.h"
+#include "base/storage/record_store.h"
+#include "base/system/library.h"
+#include "base/text/string.h"
+#include "base/tree/data_tree.h"
+#include "catalogue/local.h"
+#include "engine/factory/module_factory.h"
+#include "geometry/projections/latlong_proj.h"
+#include "mapfiles/readers/xml_library.h"
+#include "widgets/colour/color_dialog.h"
+
+namespace {
+
+// The version of the preferences database's layout.
+constexpr std::int32_t prefdb_version = 1;
+
+// The default user data folder: the documents folder, "venmark",
+// "tq_5.6", made when missing. Null when it cannot be made.
+kel_owned<kel_path> default_user_folder() {
+    kel_owned<kel_path> folder(kel_get_documents_folder());
+    if (!folder) return nullptr;
+    if (!folder->append_component_text("venmark", kel_charset_win) ||
+        !folder->append_component_text("tq_5.6", kel_charset_win) || !folder->create_directories())
+        return nullptr;
+    return folder;
+}
+
+}  // namespace
+
+// Inside the class, "tq_app" names the class: the context is reached as
+// ::tq_app().
+tq_app::tq_app(std::vector<tq_family_registration> registrations) : registrations_(std::move(registrations)) {}
+
+tq_app::~tq_app() { release(); }
+
+wxString tq_app::instance_lock_name(const wxString& user) { return wxString::Format(".Ostrel.%s.lock", user); }
+
+bool tq_app::OnInit() {
+    // One instance per user: a second one ends here, silently.
+    instance_ = std::make_unique<wxSingleInstanceChecker>();
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!instance_->Create(instance_lock_name(wxGetUserId()), runtime && *runtime ? wxString(runtime) : wxString()) ||
+        instance_->IsAnotherRunning()) {
+        instance_.reset();
+        return false;
+    }
+
+    char** args = argv;
+    if (!kel_library_init(args)) std::exit(-1);
+    library_started_ = true;
+
+    if (kel_owned<kel_path> folder = default_user_folder()) kel_set_user_folder(folder.get());
+    if (kel_owned<kel_path> user(kel_get_user_folder()); user) (void)kel_font_catalogue_set_cache_folder(user.get());
+
+    catalogue_ = kel_make<kel_local>();
+    (void)kel_data_tree_init_types();
+    kel_latlong_proj_build_catalogue();
+    (void)kel_start_xml_library();
+
+    wxInitAllImageHandlers();
+    wxLog::SetLogLevel(wxLOG_FatalError);
+
+    if (!open_preferences()) {
+        release();
+        return false;
+    }
+    kel_color_dialog::set_preferences(prefs_.get());
+    preferences_opened(prefs_.get());
+
+    builder_ = std::make_unique<tq_mod_builder>();
+    for (tq_family_registration registration : registrations_)
+        if (registration) (void)registration(*builder_);
+    ::tq_app().builder = builder_.get();
+    ::tq_app().prefs = prefs_.get();
+
+    controller_ = std::make_unique<tq_auimain_handler>();
+    tq_auimain* frame = controller_->new_frame();
+    if (!frame) {
+        release();
+        return false;
+    }
+    frame->Show();
+    SetTopWindow(frame);
+    return true;
+}
+
+bool tq_app::open_preferences() {
+    kel_owned<kel_path> path(kel_get_user_folder());
+    if (!path || !path->append_component_text("prefdb", kel_charset_win)) return false;
+    prefdb_ = kel_make<kel_db>();
+    if (!prefdb_) return false;
+    if (path->is_file() && !prefdb_->open(path.get(), 1)) {
+        // A damaged store is kept aside for the user, never deleted.
+        const std::string name = path->get_utf8_text();
+        std::error_code error;
+        std::filesystem::rename(name, name + ".bad-" + std::to_string(std::time(nullptr)), error);
+        if (error) return false;
+    }
+    if (!prefdb_->is_open()) {
+        if (!prefdb_->open(path.get(), 1) || !kel_db_write_version(prefdb_.get(), prefdb_version)) return false;
+    }
+    prefs_ = kel_make<kel_prefman>(prefdb_.get());
+    std::int32_t version = 0;
+    return prefs_ && kel_db_read_version(prefdb_.get(), &version);
+}
+
+int tq_app::OnExit() {
+    release();
+    return 1;
+}
+
+void tq_app::release() {
+    ::tq_app().builder = nullptr;
+    ::tq_app().prefs = nullptr;
+    ::tq_app().help_topics = nullptr;
+    builder_.reset();
+    kel_color_dialog::set_preferences(nullptr);
+    preferences_opened(nullptr);
+    prefs_.reset();
+    prefdb_.reset();
+    controller_.reset();
+    kel_latlong_proj_free_registry();
+    catalogue_.reset();
+    if (library_started_) kel_library_cleanup();
+    library_started_ = false;
+    instance_.reset();
+}

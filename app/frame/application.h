@@ -1,0 +1,69 @@
+// tq_app: the application object the toolkit's entry point makes. Its
+// start-up (OnInit) keeps one instance per user, brings up the base
+// library, the user data folder, the message catalogue and the toolkit's
+// image handlers, opens the preferences database "prefdb" (made with its
+// "version" table when missing), makes the module factory with the
+// families' registrations the program hands over, the controller and the
+// first frame. Its shutdown (OnExit) releases them in the reverse order.
+//
+// The application shell never names a module family: the program above
+// the families derives from tq_app and hands their registration functions
+// to the constructor.
+//
+// A failed start-up leaves nothing behind: OnInit answers false and the
+// toolkit ends the program (a second instance ends silently, without a
+// window).
+//
+// GUI thread only.
+#pragma once
+
+#include <wx/app.h>
+
+#include <memory>
+#include <vector>
+
+#include "base/system/object.h"
+
+class dg_mod_builder;
+class kel_db;
+class kel_local;
+class kel_prefman;
+class tq_auimain_handler;
+class tq_mod_builder;
+class wxSingleInstanceChecker;
+
+// The registration of one family's module classes with the factory; false
+// when a class could not be registered.
+using tq_family_registration = bool (*)(tq_mod_builder& builder);
+
+class tq_app : public wxApp {
+public:
+    explicit tq_app(std::vector<tq_family_registration> registrations);
+    ~tq_app() override;
+    tq_app(const tq_app&) = delete;
+    tq_app& operator=(const tq_app&) = delete;
+
+    bool OnInit() override;
+    int OnExit() override;
+
+    // The lock name of the single-instance check for a user.
+    static wxString instance_lock_name(const wxString& user);
+
+protected:
+    // The preferences store once it is open, and null before it closes:
+    // the program hands it to the families that keep their own pointer.
+    virtual void preferences_opened(kel_prefman* store) { (void)store; }
+
+private:
+    [[nodiscard]] bool open_preferences();
+    void release();
+
+    std::vector<tq_family_registration> registrations_;
+    std::unique_ptr<wxSingleInstanceChecker> instance_;
+    bool library_started_ = false;
+    kel_owned<kel_local> catalogue_;
+    kel_owned<kel_db> prefdb_;
+    kel_owned<kel_prefman> prefs_;
+    std::unique_ptr<tq_mod_builder> builder_;
+    std::unique_ptr<tq_auimain_handler> controller_;
+};

@@ -1,0 +1,23 @@
+// The program: the application shell with every module family built, and
+// the toolkit's entry point.
+#include <wx/app.h>
+
+#include "app/frame/application.h"
+#include "modules/area/area_modules.h"
+#include "modules/input/input_modules.h"
+#include "modules/input/panels/panel_paths.h"
+#include "modules/operations/operations_modules.h"
+
+namespace {
+
+class ostrel_app final : public tq_app {
+public:
+    ostrel_app() : tq_app({tq_register_input_modules, tq_register_operations_modules, tq_register_area_modules}) {}
+
+protected:
+    void preferences_opened(kel_prefman* store) override { tq_input_set_preferences(store); }
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP(ostrel_app);
