@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kFolders = {"base",    "catalogue", "geometry", "view", "mapfiles",
-                                           "widgets", "data",      "engine",   "app",  "modules"};
+const std::vector<std::string> kFolders = {"base", "catalogue", "geometry", "view",    "mapfiles", "widgets",
+                                           "data", "engine",    "app",      "modules", "program"};
 
 // What each folder may include besides itself.
 const std::map<std::string, std::set<std::string>>& allowed() {
@@ -39,6 +39,8 @@ const std::map<std::string, std::set<std::string>>& allowed() {
         t["app"].insert("engine");
         t["modules"] = t["app"];
         t["modules"].insert("app");
+        t["program"] = t["modules"];
+        t["program"].insert("modules");
         for (auto& [folder, links] : t) links.insert(folder);
         return t;
     }();

@@ -1,0 +1,96 @@
+// The program as a user starts it: a fresh home folder, the first start
+// makes the data folder and "prefdb" and stays up with its frame; a second
+// start of the same user ends by itself.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/storage/prefs.h"
+#include "base/storage/record_store.h"
+#include "base/system/object.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+// A started program with its own home and runtime folders.
+class started_program {
+public:
+    explicit started_program(const scratch_folder& home) {
+        pid_ = fork();
+        if (pid_ != 0) return;
+        const std::string runtime = home / "run";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        setenv("HOME", home.path().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        unsetenv("XDG_DOCUMENTS_DIR");
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        execl(OSTREL_PROGRAM, OSTREL_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ~started_program() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    started_program(const started_program&) = delete;
+    started_program& operator=(const started_program&) = delete;
+
+    // Whether the program ended within the time.
+    bool ended_within(std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                ended_ = true;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+// The version row of the preferences database once it can be read; 0 when
+// none came within the time.
+std::int32_t wait_for_prefdb_version(const std::string& file, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (std::filesystem::exists(file)) {
+            kel_owned<kel_db> db = kel_make<kel_db>();
+            std::int32_t version = 0;
+            if (db && db->open_file(file.c_str(), 0) && kel_db_read_version(db.get(), &version) && version != 0)
+                return version;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+}
+
+TEST(ProgramStartup, FirstStartMakesPrefdbAndSecondStartEndsByItself) {
+    scratch_folder home;
+    started_program first(home);
+    const std::string prefdb = home / "venmark/tq_5.6/prefdb";
+    EXPECT_EQ(wait_for_prefdb_version(prefdb, std::chrono::seconds(60)), 1);
+    EXPECT_FALSE(first.ended_within(std::chrono::seconds(2))) << "the first instance stays up with its frame";
+
+    started_program second(home);
+    EXPECT_TRUE(second.ended_within(std::chrono::seconds(60))) << "a second instance of the user ends by itself";
+    EXPECT_FALSE(first.ended_within(std::chrono::milliseconds(200)));
+}
+
+}  // namespace
