@@ -2,7 +2,9 @@
 
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/snglinst.h>
+#include <wx/strconv.h>
 #include <wx/utils.h>
 
 #include <cstdlib>
@@ -14,12 +16,14 @@
 #include "app/frame/app_context.h"
 #include "app/frame/controller.h"
 #include "app/frame/main_frame.h"
+#include "app/frame/startup.h"
 #include "base/graphics/font_catalogue.h"
 #include "base/io/files.h"
 #include "base/io/path.h"
 #include "base/storage/prefs.h"
 #include "base/storage/record_store.h"
 #include "base/system/library.h"
+#include "base/text/charset_tables.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "catalogue/local.h"
@@ -68,7 +72,8 @@ bool tq_app::OnInit() {
     if (!kel_library_init(args)) std::exit(-1);
     library_started_ = true;
 
-    if (kel_owned<kel_path> folder = default_user_folder()) kel_set_user_folder(folder.get());
+    if (!choose_param_folder())
+        if (kel_owned<kel_path> folder = default_user_folder()) kel_set_user_folder(folder.get());
     if (kel_owned<kel_path> user(kel_get_user_folder()); user) (void)kel_font_catalogue_set_cache_folder(user.get());
 
     catalogue_ = kel_make<kel_local>();
@@ -79,11 +84,24 @@ bool tq_app::OnInit() {
     wxInitAllImageHandlers();
     wxLog::SetLogLevel(wxLOG_FatalError);
 
+    unpack_first_run_data();
+
     if (!open_preferences()) {
+        // Start-up stops without a frame, saying which file it could not make.
+        kel_owned<kel_path> user(kel_get_user_folder());
+        std::string name = user ? std::string(user->get_native_text()) + "/prefdb" : std::string("prefdb");
+        kel_local* texts = kel_local::current.load();
+        kel_string* pattern = texts ? texts->get_text("err_open_write") : nullptr;
+        wxString message = pattern ? wxString(pattern->get_text(), wxCSConv(wxFONTENCODING_CP1252)) : "%s";
+        message.Replace("%s", wxString::FromUTF8(name));
+        wxMessageBox(message, wxTheApp->GetAppDisplayName(), wxOK | wxICON_ERROR);
         release();
         return false;
     }
     kel_color_dialog::set_preferences(prefs_.get());
+    (void)tq_write_default_preferences(prefs_.get(), kel_owned<kel_path>(kel_get_user_folder()).get(),
+                                       std::time(nullptr));
+    tq_enter_working_folder(prefs_.get());
     preferences_opened(prefs_.get());
 
     builder_ = std::make_unique<tq_mod_builder>();
@@ -103,6 +121,31 @@ bool tq_app::OnInit() {
     return true;
 }
 
+bool tq_app::choose_param_folder() {
+    kel_owned<kel_path> program(kel_get_program_folder());
+    if (!program) return false;
+    const std::string folder = tq_param_folder(std::string(program->get_native_text()) + "/param.txt",
+                                               [](const char* name) -> const char* { return std::getenv(name); });
+    if (folder.empty()) return false;
+    kel_owned<kel_path> path = kel_make<kel_path>();
+    if (!path || !path->set_utf8_text(folder.c_str(), kel_path::slash_style)) return false;
+    kel_set_user_folder(path.get());
+    return true;
+}
+
+void tq_app::unpack_first_run_data() {
+    kel_owned<kel_path> user(kel_get_user_folder());
+    kel_owned<kel_path> program(kel_get_program_folder());
+    if (!user || !program) return;
+    std::error_code error;
+    const std::filesystem::path symbols = std::filesystem::path(user->get_native_text()) / "symbols";
+    if (std::filesystem::exists(symbols, error)) return;
+    if (!program->append_component_text("mapdb.zip", kel_charset_win) || !program->is_file()) return;
+    // Entries that would leave the folder are refused by the unpacking;
+    // start-up goes on either way.
+    (void)program->unzip_to(user.get());
+}
+
 bool tq_app::open_preferences() {
     kel_owned<kel_path> path(kel_get_user_folder());
     if (!path || !path->append_component_text("prefdb", kel_charset_win)) return false;
@@ -110,7 +153,7 @@ bool tq_app::open_preferences() {
     if (!prefdb_) return false;
     if (path->is_file() && !prefdb_->open(path.get(), 1)) {
         // A damaged store is kept aside for the user, never deleted.
-        const std::string name = path->get_utf8_text();
+        const std::string name = path->get_native_text();
         std::error_code error;
         std::filesystem::rename(name, name + ".bad-" + std::to_string(std::time(nullptr)), error);
         if (error) return false;

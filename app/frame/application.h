@@ -55,6 +55,12 @@ protected:
     virtual void preferences_opened(kel_prefman* store) { (void)store; }
 
 private:
+    // The user data folder from "param.txt" in the program folder; false
+    // when it names none.
+    bool choose_param_folder();
+    // "mapdb.zip" of the program folder unpacked into the user data folder
+    // while its "symbols" folder is missing.
+    void unpack_first_run_data();
     [[nodiscard]] bool open_preferences();
     void release();
 

@@ -88,9 +88,29 @@ TEST(ProgramStartup, FirstStartMakesPrefdbAndSecondStartEndsByItself) {
     EXPECT_EQ(wait_for_prefdb_version(prefdb, std::chrono::seconds(60)), 1);
     EXPECT_FALSE(first.ended_within(std::chrono::seconds(2))) << "the first instance stays up with its frame";
 
+    {
+        kel_owned<kel_db> db = kel_make<kel_db>();
+        ASSERT_TRUE(db && db->open_file(prefdb.c_str(), 0));
+        kel_owned<kel_prefman> prefs = kel_make<kel_prefman>(db.get());
+        EXPECT_TRUE(prefs->get_bool("tq_diagautosave"));
+        EXPECT_TRUE(prefs->found) << "the defaults are written on the first start";
+        EXPECT_EQ(prefs->get_int("tq_diagdiaghue"), 361);
+    }
+
     started_program second(home);
     EXPECT_TRUE(second.ended_within(std::chrono::seconds(60))) << "a second instance of the user ends by itself";
     EXPECT_FALSE(first.ended_within(std::chrono::milliseconds(200)));
+}
+
+TEST(ProgramStartup, DamagedPrefdbIsMovedAsideAndMadeAgain) {
+    scratch_folder home;
+    const std::string prefdb = home.write("venmark/tq_5.6/prefdb", "this is no database at all, just text\n");
+    started_program program(home);
+    EXPECT_EQ(wait_for_prefdb_version(prefdb, std::chrono::seconds(60)), 1);
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(home / "venmark/tq_5.6"))
+        if (entry.path().filename().string().rfind("prefdb.bad-", 0) == 0) ++kept;
+    EXPECT_EQ(kept, 1) << "the damaged file is kept aside";
 }
 
 }  // namespace

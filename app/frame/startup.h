@@ -1,0 +1,33 @@
+// The start-up steps that need no window: the user data folder named by
+// "param.txt" and the defaults of the preferences. Each reads and writes
+// only what it is given; the application object runs them in its order.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "base/io/files.h"
+
+class kel_path;
+class kel_prefman;
+
+// The folder the first line of "param.txt" names, or empty when the file
+// is missing or unreadable, the line is empty or the folder does not
+// exist. The line loses its line end (LF or CR LF) and trailing blanks;
+// it is a path with "\" or "/" between components, and a component
+// written %NAME% becomes the value of the environment variable NAME (a
+// variable that does not exist leaves the bare NAME). At most 4999
+// characters of the line are read.
+std::string tq_param_folder(const std::string& param_file, kel_fs::env_reader environment);
+
+// The working folder and the defaults: "tq_prefpath", when absent, becomes
+// the user folder followed by the catalogue text of "pref_dir_name"; then
+// each absent key of the application gets its default (a stored value,
+// false included, is never replaced), "tq_updatecheckdate" the local time
+// of now. False when a value could not be written (the others are still
+// tried).
+[[nodiscard]] bool tq_write_default_preferences(kel_prefman* prefs, const kel_path* user_folder, std::time_t now);
+
+// The working folder preference made the process's current folder when it
+// names an existing absolute folder; nothing otherwise.
+void tq_enter_working_folder(kel_prefman* prefs);

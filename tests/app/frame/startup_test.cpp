@@ -1,0 +1,98 @@
+// The start-up steps without windows: the data folder of "param.txt" and
+// the defaults of the preferences.
+#include "app/frame/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "base/io/path.h"
+#include "base/storage/prefs.h"
+#include "base/storage/record_store.h"
+#include "base/system/date.h"
+#include "base/text/charset_tables.h"
+#include "base/text/string.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+std::string variable_value;
+
+const char* test_environment(const char* name) {
+    if (std::strcmp(name, "DATAROOT") == 0) return variable_value.c_str();
+    return nullptr;
+}
+
+TEST(ParamFolder, FirstLineNamesTheDataFolder) {
+    scratch_folder folder;
+    std::filesystem::create_directories(folder / "root/maps");
+    std::filesystem::create_directories(folder / "DATAROOT/maps");
+    variable_value = folder / "root";
+    struct row {
+        const char* content;
+        std::string expected;
+    };
+    const row rows[] = {
+        {"%DATAROOT%\\maps\r\nsecond line\n", folder / "root/maps"},  // CR LF, a variable, Windows separators
+        {"%DATAROOT%/maps  \t\n", folder / "root/maps"},              // trailing blanks
+        {"%DATAROOT%/maps", folder / "root/maps"},                    // no line end at all
+        {"%UNSETVAR%/maps\n", ""},                                    // the bare name, no such folder
+        {"", ""},
+        {"\n", ""},
+        {"/no/such/folder\n", ""},
+    };
+    for (const row& r : rows) {
+        const std::string file = folder.write("param.txt", r.content);
+        EXPECT_EQ(tq_param_folder(file, test_environment), r.expected) << r.content;
+    }
+    // A missing variable keeps its bare name: a folder of that name counts.
+    const std::string relative = folder.write("param.txt", folder.path() + "/%DATAROOT%/maps\n");
+    variable_value.clear();
+    EXPECT_EQ(tq_param_folder(relative, nullptr), folder.path() + "/DATAROOT/maps");
+    EXPECT_EQ(tq_param_folder(folder / "missing.txt", test_environment), "");
+}
+
+class DefaultPreferences : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = kel_make<kel_db>();
+        ASSERT_TRUE(db && db->open_file((folder / "prefdb").c_str(), 1));
+        prefs = kel_make<kel_prefman>(db.get());
+        user = kel_make<kel_path>();
+        ASSERT_TRUE(user->set_utf8_text(folder.path().c_str(), kel_path::slash_style));
+    }
+    scratch_folder folder;
+    kel_owned<kel_db> db;
+    kel_owned<kel_prefman> prefs;
+    kel_owned<kel_path> user;
+};
+
+TEST_F(DefaultPreferences, AbsentKeysGetTheirDefaultsAndStoredOnesSurvive) {
+    ASSERT_TRUE(prefs->set_bool("tq_diagautosave", false));
+    ASSERT_TRUE(prefs->set_int("tq_diagdiaghue", 120));
+    ASSERT_TRUE(tq_write_default_preferences(prefs.get(), user.get(), 0));
+    ASSERT_TRUE(tq_write_default_preferences(prefs.get(), user.get(), 0));  // a later start
+
+    EXPECT_FALSE(prefs->get_bool("tq_diagautosave"));
+    EXPECT_EQ(prefs->get_int("tq_diagdiaghue"), 120);
+    struct flag {
+        const char* tag;
+        bool value;
+    };
+    for (const flag& f :
+         {flag{"tq_diagnewempty", false}, flag{"tq_updatecheck", true}, flag{"tq_diagcheckexitlastclose", true},
+          flag{"tq_diagexitlastclose", true}, flag{"tq_diagcheckstartupdocs", true}}) {
+        EXPECT_EQ(prefs->get_bool(f.tag), f.value) << f.tag;
+        EXPECT_TRUE(prefs->found) << f.tag;
+    }
+    for (const char* tag : {"tq_diaglibhue", "tq_diaguserhue"}) EXPECT_EQ(prefs->get_int(tag), 361) << tag;
+    (void)prefs->get_date("tq_updatecheckdate");
+    EXPECT_TRUE(prefs->found);
+    kel_path* working = prefs->get_path("tq_prefpath");
+    ASSERT_TRUE(prefs->found);
+    EXPECT_EQ(std::string(working->get_native_text()), folder.path() + "/samples");
+}
+
+}  // namespace
