@@ -111,7 +111,14 @@ bool tq_app::OnInit() {
     ::tq_app().prefs = prefs_.get();
 
     controller_ = std::make_unique<tq_auimain_handler>();
-    tq_auimain* frame = controller_->new_frame();
+    // The document of the command line, else the documents open at the last
+    // quit, else a new document.
+    tq_auimain* frame = argc > 1 ? controller_->open_command_line_document(args[1]) : nullptr;
+    if (!frame) {
+        const bool reopen = prefs_->get_bool("tq_diagcheckstartupdocs");
+        if (reopen || !prefs_->found) frame = controller_->open_startup_documents(prefs_.get());
+    }
+    if (!frame) frame = controller_->new_frame();
     if (!frame) {
         release();
         return false;

@@ -4,7 +4,10 @@
 #include <wx/display.h>
 #include <wx/utils.h>
 
+#include <wx/msgdlg.h>
+
 #include <algorithm>
+#include <string>
 
 #include "app/diagram/diagram.h"
 #include "app/document/doc_pane.h"
@@ -49,6 +52,61 @@ tq_auimain* tq_auimain_handler::new_frame() {
     frame->track_geometry = true;
     if (frame->doc) frame->doc->update_captions();
     return frame;
+}
+
+namespace {
+
+// A path from the text of a command line or the preferences.
+kel_owned<kel_path> path_of_text(const char* text) {
+    kel_owned<kel_path> path = kel_make<kel_path>();
+    if (!path || !text || !*text || !path->set_utf8_text(text, kel_path::slash_style)) return nullptr;
+    return path;
+}
+
+void say_already_open() {
+    wxMessageBox(kel_wx_catalogue_text("err_doc_already_opened"), "Message", wxOK | wxICON_INFORMATION);
+}
+
+}  // namespace
+
+tq_auimain* tq_auimain_handler::open_in_new_frame(kel_path* path) {
+    tq_auimain* frame = new_frame();
+    if (!frame) return nullptr;
+    if (frame->doc && frame->doc->open_path(path)) {
+        frame->Show();
+        return frame;
+    }
+    frame->Close(false);
+    return nullptr;
+}
+
+tq_auimain* tq_auimain_handler::open_command_line_document(const char* text) {
+    kel_owned<kel_path> path = path_of_text(text);
+    if (!path) return nullptr;
+    if (is_document_open(path.get())) {
+        say_already_open();
+        return nullptr;
+    }
+    return open_in_new_frame(path.get());
+}
+
+tq_auimain* tq_auimain_handler::open_startup_documents(kel_prefman* prefs) {
+    if (!prefs) return nullptr;
+    kel_string* stored = prefs->get_string("tq_startupdocuments");
+    if (!prefs->found || !stored) return nullptr;
+    const std::string list = stored->get_text();
+    tq_auimain* last = nullptr;
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string part = list.substr(start, end - start);
+        start = end + 1;
+        kel_owned<kel_path> path = path_of_text(part.c_str());
+        if (!path || !path->is_file() || is_document_open(path.get())) continue;
+        last = open_in_new_frame(path.get());
+    }
+    return last;
 }
 
 void tq_auimain_handler::close_frame(tq_auimain* frame) {

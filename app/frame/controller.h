@@ -24,6 +24,7 @@ class kel_path;
 class kel_prefman;
 class kel_string;
 class tq_auimain;
+class wxString;
 class wxWindow;
 
 class tq_auimain_handler {
@@ -46,6 +47,20 @@ public:
     // The frame leaves the list (its destruction).
     void forget_frame(tq_auimain* frame);
     const std::vector<tq_auimain*>& frames() const { return frames_; }
+
+    // A new frame whose document pane opens the path: shown when it
+    // opened, its close requested (not forced) when it failed, and then
+    // null.
+    tq_auimain* open_in_new_frame(kel_path* path);
+    // The document named on the command line (the text as given; empty:
+    // none): a document already open is said so ("err_doc_already_opened")
+    // and gives no frame; otherwise open_in_new_frame.
+    tq_auimain* open_command_line_document(const char* text);
+    // The documents of "tq_startupdocuments" (paths each followed by ";"),
+    // in order: each existing file that no frame has open opens in a new
+    // frame. The frame of the last one tried, or null when it failed or
+    // none was tried.
+    tq_auimain* open_startup_documents(kel_prefman* prefs);
 
     // Whether the path names a map file a document opens on (".vxf",
     // ".num", ".mif", ".tab", ".shp", ".svg", any case).
