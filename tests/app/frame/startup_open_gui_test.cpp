@@ -1,0 +1,86 @@
+// The documents a start opens: the one of the command line (said so when
+// already open, its frame closed when it fails) and those of the last
+// session, in order, each once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/text/charset_tables.h"
+#include "base/text/string.h"
+#include "tests/app/frame/frame_test_support.h"
+#include "widgets/wx_text.h"
+
+using namespace frame_test;
+
+namespace {
+
+// A saved empty document at the path.
+void write_document(tq_auimain_handler& controller, const std::string& file) {
+    shown_frame f(controller);
+    f.doc()->set_path(path_of(file).get());
+    f.doc()->save();
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+}
+
+TEST(StartupDocuments, CommandLineDocumentOpensOnceAndAFailureLeavesNoFrame) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    const std::string world = context.folder / "world.tq";
+    write_document(controller, world);
+    settle(30);
+    ASSERT_TRUE(controller.frames().empty());
+
+    scripted_boxes boxes;
+    tq_auimain* frame = controller.open_command_line_document(world.c_str());
+    ASSERT_NE(frame, nullptr);
+    settle(30);
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_TRUE(controller.is_document_open(path_of(world).get()));
+    EXPECT_TRUE(boxes.shown.empty());
+
+    EXPECT_EQ(controller.open_command_line_document(world.c_str()), nullptr);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], kel_wx_catalogue_text("err_doc_already_opened").utf8_string());
+    EXPECT_EQ(controller.frames().size(), 1u);
+
+    const std::string broken = context.folder.write("broken.tq", "not a document\n");
+    boxes.answers = {wxID_NO};  // no details
+    EXPECT_EQ(controller.open_command_line_document(broken.c_str()), nullptr);
+    settle(50);
+    EXPECT_EQ(controller.frames().size(), 1u) << "the failing document's frame is closed";
+    EXPECT_EQ(controller.open_command_line_document(""), nullptr);
+    frame->Destroy();
+    settle(30);
+}
+
+TEST(StartupDocuments, TheLastSessionsDocumentsOpenInOrderEachOnce) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    const std::string a = context.folder / "a.tq";
+    const std::string b = context.folder / "b.tq";
+    write_document(controller, a);
+    write_document(controller, b);
+    settle(30);
+
+    kel_owned<kel_string> list = kel_make<kel_string>();
+    const std::string text = a + ";" + context.folder / "missing.tq" + ";" + b + ";" + a + ";";
+    ASSERT_TRUE(list->set_text(text.c_str(), kel_charset_win));
+    ASSERT_TRUE(context.prefs->set_string("tq_startupdocuments", list.get()));
+
+    tq_auimain* last = controller.open_startup_documents(context.prefs.get());
+    settle(30);
+    ASSERT_EQ(controller.frames().size(), 2u);
+    EXPECT_EQ(last, controller.frames()[1]);
+    EXPECT_TRUE(controller.is_document_open(path_of(a).get()));
+    EXPECT_TRUE(controller.is_document_open(path_of(b).get()));
+    for (tq_auimain* f : std::vector<tq_auimain*>(controller.frames())) f->Destroy();
+    settle(30);
+
+    ASSERT_TRUE(list->set_text("", kel_charset_win));
+    ASSERT_TRUE(context.prefs->set_string("tq_startupdocuments", list.get()));
+    EXPECT_EQ(controller.open_startup_documents(context.prefs.get()), nullptr);
+    EXPECT_TRUE(controller.frames().empty());
+}
+
+}  // namespace
