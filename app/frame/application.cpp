@@ -109,6 +109,11 @@ bool tq_app::OnInit() {
         if (registration) (void)registration(*builder_);
     ::tq_app().builder = builder_.get();
     ::tq_app().prefs = prefs_.get();
+    {
+        kel_owned<kel_path> program(kel_get_program_folder());
+        help_ = std::make_unique<tq_help_map>(program.get(), kel_local::get_language_code());
+        ::tq_app().help_topics = help_->table();
+    }
 
     controller_ = std::make_unique<tq_auimain_handler>();
     // The document of the command line, else the documents open at the last
@@ -188,6 +193,7 @@ void tq_app::release() {
     prefs_.reset();
     prefdb_.reset();
     controller_.reset();
+    help_.reset();
     kel_latlong_proj_free_registry();
     catalogue_.reset();
     if (library_started_) kel_library_cleanup();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/containers/hash_table.h"
 #include "base/io/path.h"
 #include "base/storage/prefs.h"
 #include "base/system/date.h"
@@ -110,3 +111,78 @@ void tq_enter_working_folder(kel_prefman* prefs) {
     kel_path* folder = prefs->get_path("tq_prefpath");
     if (prefs->found && folder) (void)folder->change_directory();
 }
+
+namespace {
+
+struct help_topic {
+    const char* key;
+    const char* manual;
+    const char* page;
+};
+
+// The topics in their order.
+constexpr help_topic help_topics[] = {
+    {"main_beginner", "tq", "aide.htm"},       {"main_reference", "tqref", "aide.htm"},
+    {"main_dochelp", "tq", "princ.htm"},       {"main_drawhelp", "tq", "exports.htm"},
+    {"main_sheethelp", "tq", "data.htm"},      {"main_graphhelp", "tq", "stats.htm#graph"},
+    {"main_userlibhelp", "tq", "userlib.htm"}, {"module1010", "tqref", "map.htm"},
+    {"module1020", "tqref", "dat.htm"},        {"module1050", "tqref", "draw.htm"},
+    {"module1060", "tqref", "draw.htm"},       {"module1090", "tqref", "mapcdrom.htm"},
+    {"module1100", "tqref", "datcdrom.htm"},   {"module1110", "tqref", "mapstar.htm"},
+    {"module1120", "tqref", "datstar.htm"},    {"module103501", "tqref", "calc.htm"},
+    {"module103502", "tqref", "quant.htm"},    {"module103503", "tqref", "regress.htm"},
+    {"module103504", "tqref", "square.htm"},   {"module103505", "tqref", "length.htm"},
+    {"module103506", "tqref", "surface.htm"},  {"module103507", "tqref", "mindist.htm"},
+    {"module103508", "tqref", "polar.htm"},    {"module103510", "tqref", "isolin.htm"},
+    {"module103511", "tqref", "inters.htm"},   {"module103512", "tqref", "bertin.htm"},
+    {"module103513", "tqref", "bw.htm"},       {"module103514", "tqref", "filter.htm"},
+    {"module103515", "tqref", "union.htm"},    {"module103517", "tqref", "agreg.htm"},
+    {"module103518", "tqref", "afc.htm"},      {"module103519", "tqref", "inclus.htm"},
+    {"module103520", "tqref", "acp.htm"},      {"module103521", "tqref", "gsf.htm"},
+    {"module103522", "tqref", "triangle.htm"}, {"module103526", "tqref", "matope.htm"},
+    {"module103527", "tqref", "cah.htm"},      {"module103528", "tqref", "color.htm"},
+    {"module103529", "tqref", "weight.htm"},   {"module103530", "tqref", "select.htm"},
+    {"module103531", "tqref", "fly.htm"},      {"module103532", "tqref", "winner.htm"},
+    {"module103533", "tqref", "trade.htm"},    {"module104601", "tqref", "symb.htm"},
+    {"module104602", "tqref", "fill.htm"},     {"module104603", "tqref", "dress.htm"},
+    {"module104604", "tqref", "bkim.htm"},     {"module104605", "tqref", "port.htm"},
+    {"module104606", "tqref", "hist.htm"},     {"module104607", "tqref", "flow.htm"},
+    {"module104608", "tqref", "value.htm"},    {"module104609", "tqref", "pie.htm"},
+    {"module104610", "tqref", "vect.htm"},     {"module104611", "tqref", "3d.htm"},
+    {"module104612", "tqref", "cloud.htm"},    {"module104613", "tqref", "symbqual.htm"},
+    {"module104614", "tqref", "cartog.htm"},   {"module104615", "tqref", "surch.htm"},
+    {"module104616", "tqref", "agbef.htm"},    {"module104617", "tqref", "agaft.htm"},
+};
+
+}  // namespace
+
+tq_help_map::tq_help_map(const kel_path* program_folder, const char* language)
+    : program_folder_(program_folder), language_(language ? language : "en"), table_(kel_make<kel_hash_table>()) {
+    for (const help_topic& topic : help_topics) add_help_topic(topic.key, topic.manual, topic.page);
+    program_folder_ = nullptr;
+}
+
+tq_help_map::~tq_help_map() {
+    table_.reset();
+    pages_.clear();
+}
+
+void tq_help_map::add_help_topic(const char* key, const char* manual, const char* page) {
+    if (!table_ || !program_folder_) return;
+    kel_owned<kel_path> path = kel_make<kel_path>();
+    kel_owned<kel_string> name = kel_make<kel_string>();
+    if (!path || !name || !name->set_text(key, kel_charset_win) || !path->assign(program_folder_)) return;
+    const char* edition = language_ == "fr" ? "doc" : "docuk";
+    for (const char* component : {language_.c_str(), "doc", manual, edition, page})
+        if (!path->append_component_text(component, kel_charset_win)) return;
+    if (!table_->insert_object_key(name.get(), path.get())) return;
+    pages_.push_back(std::move(path));
+}
+
+const kel_path* tq_help_map::page(const char* topic) const {
+    kel_owned<kel_string> name = kel_make<kel_string>();
+    if (!table_ || !name || !name->set_text(topic, kel_charset_win)) return nullptr;
+    return static_cast<const kel_path*>(table_->get_object_key(name.get()));
+}
+
+std::uint32_t tq_help_map::size() const { return table_ ? table_->entry_count() : 0; }

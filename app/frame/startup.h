@@ -3,13 +3,44 @@
 // only what it is given; the application object runs them in its order.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "base/io/files.h"
+#include "base/system/object.h"
 
+class kel_hash_table;
 class kel_path;
 class kel_prefman;
+
+// The help-topic table: 60 topic keys (kel_string) to their pages
+// (kel_path): program folder / language / "doc" / manual ("tq" or "tqref")
+// / "doc" in French, "docuk" otherwise / page (an anchor stays on the
+// page's name). Module topics are "module" + family code + type code. The
+// map owns the table and the pages; a topic that could not be made is
+// left out.
+class tq_help_map {
+public:
+    tq_help_map(const kel_path* program_folder, const char* language);
+    ~tq_help_map();
+    tq_help_map(const tq_help_map&) = delete;
+    tq_help_map& operator=(const tq_help_map&) = delete;
+
+    const kel_hash_table* table() const { return table_.get(); }
+    // The page of the topic; null when absent.
+    const kel_path* page(const char* topic) const;
+    std::uint32_t size() const;
+
+private:
+    void add_help_topic(const char* key, const char* manual, const char* page);
+
+    const kel_path* program_folder_;
+    std::string language_;
+    kel_owned<kel_hash_table> table_;
+    std::vector<kel_owned<kel_path>> pages_;
+};
 
 // The folder the first line of "param.txt" names, or empty when the file
 // is missing or unreadable, the line is empty or the folder does not

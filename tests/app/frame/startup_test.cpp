@@ -54,6 +54,29 @@ TEST(ParamFolder, FirstLineNamesTheDataFolder) {
     EXPECT_EQ(tq_param_folder(folder / "missing.txt", test_environment), "");
 }
 
+TEST(HelpMap, SixtyTopicsWithTheirPagesByLanguage) {
+    kel_owned<kel_path> program = kel_make<kel_path>();
+    ASSERT_TRUE(program->set_utf8_text("/opt/ostrel", kel_path::slash_style));
+    tq_help_map english(program.get(), "en");
+    EXPECT_EQ(english.size(), 60u);
+    struct row {
+        const char* topic;
+        const char* page;
+    };
+    for (const row& r : {row{"main_graphhelp", "/opt/ostrel/en/doc/tq/docuk/stats.htm#graph"},
+                         row{"module1010", "/opt/ostrel/en/doc/tqref/docuk/map.htm"},
+                         row{"module104617", "/opt/ostrel/en/doc/tqref/docuk/agaft.htm"}}) {
+        const kel_path* page = english.page(r.topic);
+        ASSERT_NE(page, nullptr) << r.topic;
+        EXPECT_EQ(std::string(const_cast<kel_path*>(page)->get_native_text()), r.page);
+    }
+    EXPECT_EQ(english.page("module103509"), nullptr);
+    tq_help_map french(program.get(), "fr");
+    ASSERT_NE(french.page("main_beginner"), nullptr);
+    EXPECT_EQ(std::string(const_cast<kel_path*>(french.page("main_beginner"))->get_native_text()),
+              "/opt/ostrel/fr/doc/tq/doc/aide.htm");
+}
+
 class DefaultPreferences : public ::testing::Test {
 protected:
     void SetUp() override {
