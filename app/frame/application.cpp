@@ -123,7 +123,7 @@ bool tq_app::OnInit() {
         const bool reopen = prefs_->get_bool("tq_diagcheckstartupdocs");
         if (reopen || !prefs_->found) frame = controller_->open_startup_documents(prefs_.get());
     }
-    if (!frame) frame = controller_->new_frame();
+    if (!frame) frame = controller_->new_frame(tq_auimain_handler::purpose::new_document);
     if (!frame) {
         release();
         return false;

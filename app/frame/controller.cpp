@@ -38,13 +38,18 @@ tq_auimain_handler::~tq_auimain_handler() {
     for (tq_auimain* frame : frames_) frame->controller = nullptr;
 }
 
-tq_auimain* tq_auimain_handler::new_frame() {
+tq_auimain* tq_auimain_handler::new_frame(purpose made_for) {
     wxBusyCursor busy;
     auto* frame = new tq_auimain(nullptr, tq_id_frame, wxEmptyString, wxDefaultPosition, wxSize(400, 400));
     frame->controller = this;
     frames_.push_back(frame);
     if (frame->doc) frame->doc->set_controller(this);
     apply_first_layout(frame, tq_app().prefs);
+    if (made_for == purpose::new_document && frame->doc) {
+        kel_prefman* prefs = tq_app().prefs;
+        const bool empty = prefs && prefs->get_bool("tq_diagnewempty") && prefs->found;
+        if (!empty) frame->doc->build_default_map_diagram();
+    }
     if (tq_diagram_handler* h = frame->doc ? frame->doc->handler() : nullptr) {
         h->mark_saved();
         h->set_needs_recompute_flag(false);

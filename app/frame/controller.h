@@ -38,10 +38,15 @@ public:
     tq_auimain_handler(const tq_auimain_handler&) = delete;
     tq_auimain_handler& operator=(const tq_auimain_handler&) = delete;
 
+    // What a new frame is made for: a document about to open in it, or a
+    // new document, which gets the default modules unless
+    // "tq_diagnewempty" is true.
+    enum class purpose { open_document, new_document };
+
     // A new frame (id 10015, 400 x 400, unshown) in the list, built: its
     // document pane knows this controller, its first layout is applied
     // with the preferences (none: the computed layout, stored nowhere).
-    virtual tq_auimain* new_frame();
+    virtual tq_auimain* new_frame(purpose made_for = purpose::open_document);
     // Leaves the list and is destroyed.
     virtual void close_frame(tq_auimain* frame);
     // The frame leaves the list (its destruction).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "base/text/charset_tables.h"
@@ -81,6 +82,37 @@ TEST(StartupDocuments, TheLastSessionsDocumentsOpenInOrderEachOnce) {
     ASSERT_TRUE(context.prefs->set_string("tq_startupdocuments", list.get()));
     EXPECT_EQ(controller.open_startup_documents(context.prefs.get()), nullptr);
     EXPECT_TRUE(controller.frames().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StartupDocuments, ANewDocumentHoldsTheDefaultModulesUnlessNewDocumentsStartEmpty) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    struct row {
+        const char* what;
+        tq_auimain_handler::purpose purpose;
+        bool start_empty;
+        std::size_t modules;
+    };
+    const row rows[] = {
+        {"new document", tq_auimain_handler::purpose::new_document, false, 4},
+        {"new documents start empty", tq_auimain_handler::purpose::new_document, true, 0},
+        {"a document opens in it", tq_auimain_handler::purpose::open_document, false, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(context.prefs->set_bool("tq_diagnewempty", r.start_empty));
+        tq_auimain* frame = controller.new_frame(r.purpose);
+        ASSERT_NE(frame, nullptr);
+        const auto modules = frame->doc->handler()->group()->modules();
+        EXPECT_EQ(static_cast<std::size_t>(std::distance(modules.begin(), modules.end())), r.modules);
+        EXPECT_FALSE(frame->doc->handler()->modified) << "the new document counts as saved";
+        frame->Destroy();
+        settle(30);
+    }
 }
 
 }  // namespace
