@@ -4,6 +4,8 @@
 #include <wx/display.h>
 #include <wx/utils.h>
 
+#include <wx/accel.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 
 #include <algorithm>
@@ -17,6 +19,9 @@
 #include "base/io/path.h"
 #include "base/storage/prefs.h"
 #include "base/text/string.h"
+#include "catalogue/local.h"
+#include "geometry/screen/file_tool.h"
+#include "geometry/screen/wxwin.h"
 #include "widgets/wx_text.h"
 
 namespace {
@@ -44,6 +49,7 @@ tq_auimain* tq_auimain_handler::new_frame(purpose made_for) {
     frame->controller = this;
     frames_.push_back(frame);
     if (frame->doc) frame->doc->set_controller(this);
+    build_menus(frame);
     apply_first_layout(frame, tq_app().prefs);
     if (made_for == purpose::new_document && frame->doc) {
         kel_prefman* prefs = tq_app().prefs;
@@ -73,6 +79,124 @@ void say_already_open() {
 }
 
 }  // namespace
+
+void tq_auimain_handler::build_menus(tq_auimain* frame) {
+    if (!frame) return;
+    auto* file = new wxMenu;
+    file->Append(cmd_new, "menu_file_new");
+    file->Append(cmd_new_library, "menu_file_newlib");
+    file->Append(cmd_open, "menu_file_open");
+    file->Append(cmd_save, "menu_file_save");
+    file->Append(cmd_save_as, "menu_file_save_as");
+    file->AppendSubMenu(new wxMenu, "menu_file_recentdoc")->SetId(cmd_recent);
+    file->AppendSeparator();
+    file->Append(cmd_print, "menu_file_print");
+    file->Append(cmd_preferences, "menu_file_pref");
+    file->AppendSeparator();
+    file->Append(cmd_close, "menu_file_close");
+    file->Append(cmd_quit, "menu_file_quit");
+    auto* layouts = new wxMenu;
+    layouts->Append(cmd_layout_set_default, "menu_persp_setdef");
+    layouts->Append(cmd_layout_use_default, "menu_persp_getdef");
+    layouts->Append(cmd_layout_reset, "menu_persp_resetdef");
+    layouts->Append(cmd_layout_dock_all, "menu_persp_dockall");
+    layouts->AppendSeparator();
+    layouts->Append(cmd_show_hide_libraries, "menu_persp_showhidetools");
+    auto* edit = new wxMenu;
+    edit->Append(cmd_undo_all_moves, "menu_edit_undo_all_move");
+    frame->window_menu = new wxMenu;
+    auto* help = new wxMenu;
+    help->Append(cmd_help, "menu_help_begin");
+    help->AppendSeparator();
+    help->Append(cmd_about, "menu_tq_help_about");
+    help->Append(cmd_licences, "menu_help_licence");
+    auto* bar = new wxMenuBar;
+    bar->Append(file, "menu_file");
+    bar->Append(layouts, "menu_persp");
+    bar->Append(edit, "menu_edit");
+    bar->Append(frame->window_menu, "menu_win");
+    bar->Append(help, "menu_help");
+    frame->SetMenuBar(bar);
+    (void)kel_wxwin_translate_labels(frame);
+
+    wxAcceleratorEntry keys[] = {
+        {wxACCEL_CTRL, 'N', cmd_new},
+        {wxACCEL_CTRL, 'O', cmd_open},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', cmd_save_as},
+        {wxACCEL_CTRL, 'W', cmd_close},
+        {wxACCEL_CTRL, 'P', cmd_print},
+        {wxACCEL_CTRL, 'Q', cmd_quit},
+    };
+    frame->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
+    frame->Bind(wxEVT_MENU, [this, frame](wxCommandEvent& event) {
+        if (!run_command(frame, event.GetId())) event.Skip();
+    });
+}
+
+bool tq_auimain_handler::run_command(tq_auimain* frame, int id) {
+    switch (id) {
+        case cmd_new:
+            if (tq_auimain* made = new_frame(purpose::new_document)) made->Show();
+            return true;
+        case cmd_open: {
+            kel_owned<kel_file_tool> tool = kel_make<kel_file_tool>();
+            if (!tool) return true;
+            tool->clear_filters();
+            if (!tool->add_filter("filtool_ext_diagandmap")) return true;
+            kel_local* catalogue = kel_local::current.load();
+            kel_path* chosen =
+                tool->ask_open_path(catalogue ? catalogue->get_text("tqmain_opendiag") : nullptr, nullptr);
+            kel_owned<kel_path> path(chosen ? kel_new_copy(chosen) : nullptr);
+            if (path && path->is_file()) (void)open_document(path.get());
+            return true;
+        }
+        case cmd_save:
+            if (frame && frame->doc) frame->doc->save();
+            return true;
+        case cmd_save_as:
+            if (frame && frame->doc) frame->doc->save_as();
+            return true;
+        case cmd_print:
+            if (frame && frame->doc) frame->doc->on_print();
+            return true;
+        case cmd_close:
+            if (frame) frame->Close(false);
+            return true;
+        case cmd_quit:
+            (void)quit();
+            return true;
+        default:
+            return false;
+    }
+}
+
+tq_auimain* tq_auimain_handler::find_untouched_frame() const {
+    for (tq_auimain* frame : frames_)
+        if (frame->doc && frame->doc->handler() && frame->doc->handler()->untouched) return frame;
+    return nullptr;
+}
+
+tq_auimain* tq_auimain_handler::open_document(kel_path* path) {
+    if (!path) return nullptr;
+    if (is_document_open(path)) {
+        say_already_open();
+        return nullptr;
+    }
+    tq_auimain* frame = find_untouched_frame();
+    if (!frame) return open_in_new_frame(path);
+    if (tq_diagram_handler* h = frame->doc->handler()) h->delete_all_icons();
+    if (!frame->doc->open_path(path)) return nullptr;
+    frame->Show();
+    frame->Raise();
+    return frame;
+}
+
+bool tq_auimain_handler::quit() {
+    for (tq_auimain* frame : std::vector<tq_auimain*>(frames_)) {
+        if (!frame->Close(false)) return false;
+    }
+    return true;
+}
 
 tq_auimain* tq_auimain_handler::open_in_new_frame(kel_path* path) {
     tq_auimain* frame = new_frame();

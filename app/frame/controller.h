@@ -47,6 +47,25 @@ public:
     // document pane knows this controller, its first layout is applied
     // with the preferences (none: the computed layout, stored nowhere).
     virtual tq_auimain* new_frame(purpose made_for = purpose::open_document);
+    // The menu bar (File, Layouts, Edit, Windows, Help; labels are
+    // catalogue keys translated once set) and the accelerators (Ctrl+N, O,
+    // Shift+S, W, P, Q) of a frame, its menu commands routed to
+    // run_command.
+    void build_menus(tq_auimain* frame);
+    // The command of a menu item or accelerator of the frame; false when
+    // the id is not one this controller runs yet.
+    bool run_command(tq_auimain* frame, int id);
+    // The open procedure: a document already open is said so; otherwise
+    // a frame with an untouched new document (its modules removed) or a
+    // new frame opens the path, shown when it opened; a new frame whose
+    // opening failed is asked to close. The frame, or null on failure.
+    tq_auimain* open_document(kel_path* path);
+    // The first frame whose document was never changed, or null.
+    tq_auimain* find_untouched_frame() const;
+    // Every frame is asked to close, in list order; the first refusal
+    // stops. True when every frame agreed to close.
+    bool quit();
+
     // Leaves the list and is destroyed.
     virtual void close_frame(tq_auimain* frame);
     // The frame leaves the list (its destruction).
@@ -95,6 +114,29 @@ public:
     virtual void add_recent(const kel_path* path);
     // The frames' Windows menus name their documents; nothing here.
     virtual void refresh_window_menus();
+
+    // Menu and accelerator ids of the frame's commands.
+    enum command_id : int {
+        cmd_new = 20001,
+        cmd_open = 20002,
+        cmd_save = 20003,
+        cmd_save_as = 20004,
+        cmd_recent = 20005,
+        cmd_print = 20006,
+        cmd_new_library = 20007,
+        cmd_close = 20008,
+        cmd_layout_set_default = 20009,
+        cmd_layout_use_default = 20010,
+        cmd_layout_reset = 20011,
+        cmd_layout_dock_all = 20012,
+        cmd_show_hide_libraries = 20013,
+        cmd_help = 20014,
+        cmd_licences = 20015,
+        cmd_undo_all_moves = 20016,
+        cmd_quit = 5006,
+        cmd_about = 5014,
+        cmd_preferences = 5022,
+    };
 
 private:
     std::vector<tq_auimain*> frames_;

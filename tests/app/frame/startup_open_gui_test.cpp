@@ -116,3 +116,35 @@ TEST(StartupDocuments, ANewDocumentHoldsTheDefaultModulesUnlessNewDocumentsStart
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameMenus, MenusAreTranslatedAndKeysRunTheirCommands) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    shown_frame f(controller);
+    wxMenuBar* bar = f.frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetMenuCount(), 5u);
+    EXPECT_EQ(bar->GetMenuLabelText(0), kel_wx_catalogue_text("menu_file"));
+    EXPECT_EQ(bar->GetMenu(3), f.frame->window_menu);
+    for (int id : {20001, 20002, 20003, 20004, 20005, 20006, 20007, 20008, 5006, 5014, 5022, 20015, 20016}) {
+        wxMenuItem* item = bar->FindItem(id);
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_FALSE(item->GetItemLabelText().StartsWith("menu_")) << id;
+    }
+
+    // Ctrl+N: a new frame with a new document; Ctrl+W closes it.
+    wxCommandEvent make(wxEVT_MENU, tq_auimain_handler::cmd_new);
+    f.frame->GetEventHandler()->ProcessEvent(make);
+    settle(50);
+    ASSERT_EQ(controller.frames().size(), 2u);
+    tq_auimain* second = controller.frames()[1];
+    EXPECT_TRUE(second->IsShown());
+    wxCommandEvent close(wxEVT_MENU, tq_auimain_handler::cmd_close);
+    second->GetEventHandler()->ProcessEvent(close);
+    settle(50);
+    EXPECT_EQ(controller.frames().size(), 1u);
+}
+
+}  // namespace
