@@ -1,6 +1,7 @@
 // The start-up steps without windows: the data folder of "param.txt" and
 // the defaults of the preferences.
 #include "app/frame/startup.h"
+#include "app/frame/window_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,30 @@ TEST_F(DefaultPreferences, AbsentKeysGetTheirDefaultsAndStoredOnesSurvive) {
     kel_path* working = prefs->get_path("tq_prefpath");
     ASSERT_TRUE(prefs->found);
     EXPECT_EQ(std::string(working->get_native_text()), folder.path() + "/samples");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowGeometry, TextRoundTripsAndBadItemsKeepTheWindowsValues) {
+    const tq_window_geometry window{10, 20, 800, 600, false};
+    EXPECT_EQ(window.format(), "posx=10,posy=20,width=800,height=600,max=0");
+    struct row {
+        const char* text;
+        tq_window_geometry expected;
+    };
+    const row rows[] = {
+        {"posx=-5,posy=7,width=640,height=480,max=1", {-5, 7, 640, 480, true}},
+        {"max=1,width=300", {10, 20, 300, 600, true}},                       // any order, items missing
+        {"posx=abc,posy=12px,width=,height=+50", {10, 20, 800, 50, false}},  // not numbers
+        {"max=yes,other=3,posy", {10, 20, 800, 600, false}},                 // max only for "1"
+        {"", {10, 20, 800, 600, false}},
+    };
+    for (const row& r : rows) {
+        const tq_window_geometry read = window.read_over(r.text);
+        EXPECT_EQ(read.format(), r.expected.format()) << r.text;
+    }
 }
 
 }  // namespace
