@@ -7,6 +7,7 @@
 #include <wx/accel.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/toplevel.h>
 
 #include <algorithm>
 #include <string>
@@ -16,8 +17,10 @@
 #include "app/document/document_file.h"
 #include "app/frame/app_context.h"
 #include "app/frame/main_frame.h"
+#include "app/frame/window_geometry.h"
 #include "base/io/path.h"
 #include "base/storage/prefs.h"
+#include "base/text/charset_tables.h"
 #include "base/text/string.h"
 #include "catalogue/local.h"
 #include "geometry/screen/file_tool.h"
@@ -50,6 +53,8 @@ tq_auimain* tq_auimain_handler::new_frame(purpose made_for) {
     frames_.push_back(frame);
     if (frame->doc) frame->doc->set_controller(this);
     build_menus(frame);
+    restore_window_geometry("tq_mainwin_pos", frame, tq_app().prefs);
+    tq_keep_on_screen(frame);
     apply_first_layout(frame, tq_app().prefs);
     if (made_for == purpose::new_document && frame->doc) {
         kel_prefman* prefs = tq_app().prefs;
@@ -61,8 +66,47 @@ tq_auimain* tq_auimain_handler::new_frame(purpose made_for) {
         h->set_needs_recompute_flag(false);
     }
     frame->track_geometry = true;
+    auto store_geometry = [frame](wxEvent& event) {
+        if (frame->track_geometry && !frame->IsIconized())
+            save_window_geometry("tq_mainwin_pos", frame, tq_app().prefs);
+        event.Skip();
+    };
+    frame->Bind(wxEVT_SIZE, store_geometry);
+    frame->Bind(wxEVT_MOVE, store_geometry);
     if (frame->doc) frame->doc->update_captions();
     return frame;
+}
+
+void tq_auimain_handler::save_window_geometry(const char* key, wxWindow* window, kel_prefman* prefs) {
+    if (!key || !window || !prefs) return;
+    tq_window_geometry geometry;
+    const wxRect rect = window->GetRect();
+    geometry.x = rect.x;
+    geometry.y = rect.y;
+    geometry.width = rect.width;
+    geometry.height = rect.height;
+    auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+    geometry.maximized = top && top->IsMaximized();
+    kel_owned<kel_string> text = kel_make<kel_string>();
+    if (text && text->set_text(geometry.format().c_str(), kel_charset_win)) (void)prefs->set_string(key, text.get());
+}
+
+void tq_auimain_handler::restore_window_geometry(const char* key, wxWindow* window, kel_prefman* prefs) {
+    if (!key || !window || !prefs) return;
+    kel_string* stored = prefs->get_string(key);
+    if (!prefs->found || !stored) return;
+    tq_window_geometry current;
+    const wxRect rect = window->GetRect();
+    current.x = rect.x;
+    current.y = rect.y;
+    current.width = rect.width;
+    current.height = rect.height;
+    auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+    current.maximized = top && top->IsMaximized();
+    const tq_window_geometry wanted = current.read_over(stored->get_text());
+    window->Move(wanted.x, wanted.y);
+    window->SetSize(wanted.width, wanted.height);
+    if (top && wanted.maximized) top->Maximize();
 }
 
 namespace {

@@ -62,6 +62,13 @@ public:
     tq_auimain* open_document(kel_path* path);
     // The first frame whose document was never changed, or null.
     tq_auimain* find_untouched_frame() const;
+    // The window's position, size and (for a frame) maximized state
+    // written under the key as the geometry text (window_geometry.h).
+    static void save_window_geometry(const char* key, wxWindow* window, kel_prefman* prefs);
+    // When the key is present: the window's position, size and maximized
+    // state with the text's items laid over them, applied in that order.
+    static void restore_window_geometry(const char* key, wxWindow* window, kel_prefman* prefs);
+
     // Every frame is asked to close, in list order; the first refusal
     // stops. True when every frame agreed to close.
     bool quit();

@@ -148,3 +148,30 @@ TEST(FrameMenus, MenusAreTranslatedAndKeysRunTheirCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameGeometry, TheStoredGeometryIsRestoredAndAResizeIsStored) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    kel_owned<kel_string> text = kel_make<kel_string>();
+    ASSERT_TRUE(text->set_text("posx=50,posy=60,width=700,height=500,max=0", kel_charset_win));
+    ASSERT_TRUE(context.prefs->set_string("tq_mainwin_pos", text.get()));
+    tq_auimain* frame = controller.new_frame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetSize(), wxSize(700, 500));
+    EXPECT_EQ(frame->GetPosition(), wxPoint(50, 60));
+
+    frame->Show();
+    settle(50);
+    frame->SetSize(640, 480);
+    settle(50);
+    kel_string* stored = context.prefs->get_string("tq_mainwin_pos");
+    ASSERT_TRUE(context.prefs->found);
+    EXPECT_NE(std::string(stored->get_text()).find("width=640,height=480,max=0"), std::string::npos)
+        << stored->get_text();
+    frame->Destroy();
+    settle(30);
+}
+
+}  // namespace
