@@ -53,6 +53,7 @@ tq_auimain* tq_auimain_handler::new_frame(purpose made_for) {
     frames_.push_back(frame);
     if (frame->doc) frame->doc->set_controller(this);
     build_menus(frame);
+    fill_recent_menu(frame);
     restore_window_geometry("tq_mainwin_pos", frame, tq_app().prefs);
     tq_keep_on_screen(frame);
     apply_first_layout(frame, tq_app().prefs);
@@ -210,6 +211,10 @@ bool tq_auimain_handler::run_command(tq_auimain* frame, int id) {
             (void)quit();
             return true;
         default:
+            if (id > 500 && id <= 500 + recent_menu_items) {
+                if (kel_owned<kel_path> path = get_recent(tq_app().prefs, id - 500)) (void)open_document(path.get());
+                return true;
+            }
             return false;
     }
 }
@@ -362,7 +367,68 @@ bool tq_auimain_handler::autosave_tick(tq_auimain* frame, std::time_t now) {
 }
 
 bool tq_auimain_handler::ask_save_before_close(tq_auimain*) { return true; }
-void tq_auimain_handler::add_recent(const kel_path*) {}
+namespace {
+
+std::string recent_key(int n) { return "recent" + std::to_string(n); }
+
+}  // namespace
+
+void tq_auimain_handler::add_recent(const kel_path* path) {
+    kel_prefman* prefs = tq_app().prefs;
+    if (!path || !prefs) return;
+    std::vector<kel_owned<kel_path>> list;
+    list.emplace_back(kel_new_copy(path));
+    if (!list.back()) return;
+    for (int n = 1; n <= recent_capacity; ++n) {
+        kel_owned<kel_path> stored = get_recent(prefs, n);
+        if (stored && !stored->equals(path)) list.push_back(std::move(stored));
+    }
+    prefs->suspend_commit();
+    int written = 0;
+    for (const kel_owned<kel_path>& entry : list) {
+        if (written == recent_capacity) break;
+        ++written;
+        (void)prefs->set_path(recent_key(written).c_str(), entry.get());
+    }
+    for (int n = written + 1; n <= recent_capacity; ++n) (void)prefs->remove(recent_key(n).c_str());
+    (void)prefs->commit();
+    refresh_recent_menu();
+}
+
+std::vector<kel_owned<kel_path>> tq_auimain_handler::get_recent_list(kel_prefman* prefs, int count) {
+    std::vector<kel_owned<kel_path>> list;
+    for (int n = 1; n <= recent_capacity && static_cast<int>(list.size()) < count; ++n)
+        if (kel_owned<kel_path> path = get_recent(prefs, n)) list.push_back(std::move(path));
+    return list;
+}
+
+kel_owned<kel_path> tq_auimain_handler::get_recent(kel_prefman* prefs, int n) {
+    if (!prefs) return nullptr;
+    kel_path* stored = prefs->get_path(recent_key(n).c_str());
+    if (!prefs->found || !stored) return nullptr;
+    return kel_owned<kel_path>(kel_new_copy(stored));
+}
+
+wxString tq_auimain_handler::recent_label(const wxString& path) {
+    if (path.length() <= 35) return path;
+    return "...." + path.Right(31);
+}
+
+void tq_auimain_handler::refresh_recent_menu() {
+    for (tq_auimain* frame : frames_) fill_recent_menu(frame);
+}
+
+void tq_auimain_handler::fill_recent_menu(tq_auimain* frame) {
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    wxMenuItem* item = bar ? bar->FindItem(cmd_recent) : nullptr;
+    wxMenu* menu = item ? item->GetSubMenu() : nullptr;
+    if (!menu) return;
+    for (int id = 501; id <= 500 + recent_menu_items; ++id)
+        if (menu->FindItem(id)) menu->Destroy(id);
+    int i = 0;
+    for (const kel_owned<kel_path>& path : get_recent_list(tq_app().prefs, recent_menu_items))
+        menu->Append(500 + ++i, recent_label(wxString::FromUTF8(path->get_native_text())));
+}
 void tq_auimain_handler::refresh_window_menus() {}
 
 void tq_keep_on_screen(wxWindow* window) {

@@ -20,6 +20,8 @@
 #include <ctime>
 #include <vector>
 
+#include "base/system/object.h"
+
 class kel_path;
 class kel_prefman;
 class kel_string;
@@ -69,6 +71,19 @@ public:
     // state with the text's items laid over them, applied in that order.
     static void restore_window_geometry(const char* key, wxWindow* window, kel_prefman* prefs);
 
+    // Recent documents: up to count stored paths in order; the path of
+    // "recent<n>" (null when absent).
+    static constexpr int recent_capacity = 50;
+    static constexpr int recent_menu_items = 20;
+    static std::vector<kel_owned<kel_path>> get_recent_list(kel_prefman* prefs, int count);
+    static kel_owned<kel_path> get_recent(kel_prefman* prefs, int n);
+    // The menu label of a recent path: whole up to 35 characters, else
+    // "...." and its last 31 characters.
+    static wxString recent_label(const wxString& path);
+    // The recent submenu of every frame (items 501 to 520) rebuilt.
+    void refresh_recent_menu();
+    void fill_recent_menu(tq_auimain* frame);
+
     // Every frame is asked to close, in list order; the first refusal
     // stops. True when every frame agreed to close.
     bool quit();
@@ -117,7 +132,9 @@ public:
     // Whether the frame's document may be closed (asked to be saved);
     // true here.
     virtual bool ask_save_before_close(tq_auimain* frame);
-    // The path joins the recent documents; nothing here.
+    // The path becomes the first recent document ("recent1" to
+    // "recent50", no duplicates; the 51st is dropped), written in one
+    // commit; then every frame's recent menu is rebuilt.
     virtual void add_recent(const kel_path* path);
     // The frames' Windows menus name their documents; nothing here.
     virtual void refresh_window_menus();

@@ -175,3 +175,46 @@ TEST(FrameGeometry, TheStoredGeometryIsRestoredAndAResizeIsStored) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string recent_text(kel_prefman* prefs, int n) {
+    kel_owned<kel_path> path = tq_auimain_handler::get_recent(prefs, n);
+    return path ? std::string(path->get_native_text()) : std::string("-");
+}
+
+TEST(RecentDocuments, SeventhMovesToTheFrontAndTheFiftyFirstIsDropped) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    shown_frame f(controller);
+    for (int i = 50; i >= 1; --i) controller.add_recent(path_of("/d/doc" + std::to_string(i) + ".tq").get());
+    EXPECT_EQ(recent_text(context.prefs.get(), 1), "/d/doc1.tq");
+    EXPECT_EQ(recent_text(context.prefs.get(), 50), "/d/doc50.tq");
+
+    controller.add_recent(path_of("/d/doc7.tq").get());
+    EXPECT_EQ(recent_text(context.prefs.get(), 1), "/d/doc7.tq");
+    EXPECT_EQ(recent_text(context.prefs.get(), 2), "/d/doc1.tq");
+    EXPECT_EQ(recent_text(context.prefs.get(), 7), "/d/doc6.tq");
+    EXPECT_EQ(recent_text(context.prefs.get(), 8), "/d/doc8.tq");
+    EXPECT_EQ(recent_text(context.prefs.get(), 50), "/d/doc50.tq");
+
+    controller.add_recent(path_of("/d/new.tq").get());
+    EXPECT_EQ(recent_text(context.prefs.get(), 1), "/d/new.tq");
+    EXPECT_EQ(recent_text(context.prefs.get(), 50), "/d/doc49.tq") << "the former 50th is dropped";
+    EXPECT_EQ(recent_text(context.prefs.get(), 51), "-");
+
+    // The menu holds the first twenty.
+    wxMenu* menu = f.frame->GetMenuBar()->FindItem(tq_auimain_handler::cmd_recent)->GetSubMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetMenuItemCount(), 20u);
+    EXPECT_EQ(menu->FindItem(501)->GetItemLabelText(), "/d/new.tq");
+}
+
+TEST(RecentDocuments, LongPathsShowTheirLastThirtyOneCharacters) {
+    const wxString thirty_five(35, 'a');
+    const wxString thirty_six = "b" + thirty_five;
+    EXPECT_EQ(tq_auimain_handler::recent_label(thirty_five), thirty_five);
+    EXPECT_EQ(tq_auimain_handler::recent_label(thirty_six), "...." + wxString(31, 'a'));
+}
+
+}  // namespace
