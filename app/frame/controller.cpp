@@ -75,6 +75,7 @@ tq_auimain* tq_auimain_handler::new_frame(purpose made_for) {
     frame->Bind(wxEVT_SIZE, store_geometry);
     frame->Bind(wxEVT_MOVE, store_geometry);
     if (frame->doc) frame->doc->update_captions();
+    refresh_window_menus();
     return frame;
 }
 
@@ -211,6 +212,11 @@ bool tq_auimain_handler::run_command(tq_auimain* frame, int id) {
             (void)quit();
             return true;
         default:
+            if (id > 700 && id <= 720) {
+                const std::size_t n = static_cast<std::size_t>(id - 700);
+                if (n <= frames_.size()) kel_wxwin_raise_window(frames_[n - 1]);
+                return true;
+            }
             if (id > 500 && id <= 500 + recent_menu_items) {
                 if (kel_owned<kel_path> path = get_recent(tq_app().prefs, id - 500)) (void)open_document(path.get());
                 return true;
@@ -296,6 +302,7 @@ void tq_auimain_handler::close_frame(tq_auimain* frame) {
 
 void tq_auimain_handler::forget_frame(tq_auimain* frame) {
     frames_.erase(std::remove(frames_.begin(), frames_.end(), frame), frames_.end());
+    refresh_window_menus();
 }
 
 bool tq_auimain_handler::is_map_file(const kel_path* path) const { return tq_is_map_path(path); }
@@ -429,7 +436,20 @@ void tq_auimain_handler::fill_recent_menu(tq_auimain* frame) {
     for (const kel_owned<kel_path>& path : get_recent_list(tq_app().prefs, recent_menu_items))
         menu->Append(500 + ++i, recent_label(wxString::FromUTF8(path->get_native_text())));
 }
-void tq_auimain_handler::refresh_window_menus() {}
+void tq_auimain_handler::refresh_window_menus() {
+    for (tq_auimain* frame : frames_) fill_window_menu(frame);
+}
+
+void tq_auimain_handler::fill_window_menu(tq_auimain* frame) {
+    wxMenu* menu = frame ? frame->window_menu : nullptr;
+    if (!menu) return;
+    for (int id = 701; id <= 720; ++id)
+        if (menu->FindItem(id)) menu->Destroy(id);
+    for (std::size_t i = 0; i < frames_.size() && i < 20; ++i) {
+        const wxString title = frames_[i]->GetTitle();
+        menu->Append(701 + static_cast<int>(i), title.empty() ? wxString(" ") : title);
+    }
+}
 
 void tq_keep_on_screen(wxWindow* window) {
     if (!window) return;

@@ -83,6 +83,7 @@ public:
     // The recent submenu of every frame (items 501 to 520) rebuilt.
     void refresh_recent_menu();
     void fill_recent_menu(tq_auimain* frame);
+    void fill_window_menu(tq_auimain* frame);
 
     // Every frame is asked to close, in list order; the first refusal
     // stops. True when every frame agreed to close.
@@ -136,7 +137,8 @@ public:
     // "recent50", no duplicates; the 51st is dropped), written in one
     // commit; then every frame's recent menu is rebuilt.
     virtual void add_recent(const kel_path* path);
-    // The frames' Windows menus name their documents; nothing here.
+    // Every frame's Windows menu names the frames (items 701 to 720, the
+    // frames' titles in list order).
     virtual void refresh_window_menus();
 
     // Menu and accelerator ids of the frame's commands.

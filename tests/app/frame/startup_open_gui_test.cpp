@@ -218,3 +218,25 @@ TEST(RecentDocuments, LongPathsShowTheirLastThirtyOneCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowsMenu, EveryFrameNamesTheFramesAndAnItemRaisesOne) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    shown_frame first(controller);
+    shown_frame second(controller);
+    for (tq_auimain* frame : controller.frames()) {
+        ASSERT_NE(frame->window_menu, nullptr);
+        EXPECT_EQ(frame->window_menu->GetMenuItemCount(), 2u);
+        EXPECT_EQ(frame->window_menu->FindItem(701)->GetItemLabelText(), first.frame->GetTitle());
+    }
+    EXPECT_TRUE(controller.run_command(second.frame, 701));
+    EXPECT_FALSE(controller.run_command(second.frame, 12345));
+    second.frame->Destroy();
+    second.frame = nullptr;
+    settle(50);
+    EXPECT_EQ(first.frame->window_menu->GetMenuItemCount(), 1u);
+}
+
+}  // namespace
