@@ -247,8 +247,12 @@ tq_auimain* tq_auimain_handler::open_document(kel_path* path) {
 }
 
 bool tq_auimain_handler::quit() {
+    save_startup_documents(tq_app().prefs);
     for (tq_auimain* frame : std::vector<tq_auimain*>(frames_)) {
         if (!frame->Close(false)) return false;
+        // Gone from the list at once, so that its later destruction does
+        // not write the list again without it.
+        frames_.erase(std::remove(frames_.begin(), frames_.end(), frame), frames_.end());
     }
     return true;
 }
@@ -300,7 +304,19 @@ void tq_auimain_handler::close_frame(tq_auimain* frame) {
     frame->Destroy();
 }
 
+void tq_auimain_handler::save_startup_documents(kel_prefman* prefs) const {
+    if (!prefs) return;
+    std::string list;
+    for (const tq_auimain* frame : frames_)
+        if (frame->doc && frame->doc->path())
+            list += std::string(const_cast<kel_path*>(frame->doc->path())->get_native_text()) + ";";
+    kel_owned<kel_string> text = kel_make<kel_string>();
+    if (text && text->set_text(list.c_str(), kel_charset_win))
+        (void)prefs->set_string("tq_startupdocuments", text.get());
+}
+
 void tq_auimain_handler::forget_frame(tq_auimain* frame) {
+    if (std::find(frames_.begin(), frames_.end(), frame) != frames_.end()) save_startup_documents(tq_app().prefs);
     frames_.erase(std::remove(frames_.begin(), frames_.end(), frame), frames_.end());
     refresh_window_menus();
 }

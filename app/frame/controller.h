@@ -85,6 +85,11 @@ public:
     void fill_recent_menu(tq_auimain* frame);
     void fill_window_menu(tq_auimain* frame);
 
+    // "tq_startupdocuments": the path of every frame's document that has
+    // one, in list order, each followed by ";" (empty when none has).
+    // Written when a frame goes (before it leaves the list) and at quit.
+    void save_startup_documents(kel_prefman* prefs) const;
+
     // Every frame is asked to close, in list order; the first refusal
     // stops. True when every frame agreed to close.
     bool quit();

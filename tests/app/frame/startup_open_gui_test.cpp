@@ -240,3 +240,31 @@ TEST(WindowsMenu, EveryFrameNamesTheFramesAndAnItemRaisesOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartupDocuments, TheDocumentsOpenAtQuitAreStoredForTheNextStart) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    const std::string a = context.folder / "a.tq";
+    write_document(controller, a);
+    settle(30);
+    tq_auimain* named = controller.open_command_line_document(a.c_str());
+    ASSERT_NE(named, nullptr);
+    shown_frame unnamed(controller);
+    unnamed.frame = nullptr;  // the quit closes it
+    EXPECT_TRUE(controller.quit());
+    settle(50);
+    EXPECT_TRUE(controller.frames().empty());
+    kel_string* stored = context.prefs->get_string("tq_startupdocuments");
+    ASSERT_TRUE(context.prefs->found);
+    EXPECT_EQ(std::string(stored->get_text()), a + ";");
+
+    tq_auimain* again = controller.open_startup_documents(context.prefs.get());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(controller.is_document_open(path_of(a).get()));
+    again->Destroy();
+    settle(30);
+}
+
+}  // namespace
