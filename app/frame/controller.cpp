@@ -248,13 +248,18 @@ tq_auimain* tq_auimain_handler::open_document(kel_path* path) {
 
 bool tq_auimain_handler::quit() {
     save_startup_documents(tq_app().prefs);
+    bool all = true;
     for (tq_auimain* frame : std::vector<tq_auimain*>(frames_)) {
-        if (!frame->Close(false)) return false;
+        // A refused close keeps that frame; the others still close.
+        if (!frame->Close(false)) {
+            all = false;
+            continue;
+        }
         // Gone from the list at once, so that its later destruction does
         // not write the list again without it.
         frames_.erase(std::remove(frames_.begin(), frames_.end(), frame), frames_.end());
     }
-    return true;
+    return all;
 }
 
 tq_auimain* tq_auimain_handler::open_in_new_frame(kel_path* path) {
@@ -389,7 +394,16 @@ bool tq_auimain_handler::autosave_tick(tq_auimain* frame, std::time_t now) {
     return true;
 }
 
-bool tq_auimain_handler::ask_save_before_close(tq_auimain*) { return true; }
+bool tq_auimain_handler::ask_save_before_close(tq_auimain* frame) {
+    tq_diagram_handler* h = frame && frame->doc ? frame->doc->handler() : nullptr;
+    if (!h || !h->modified) return true;
+    const wxString question = kel_wx_catalogue_text("app_ask_save") + " '" + kel_wx_text(frame->doc->title()) + " '";
+    const int answer = wxMessageBox(question, "Message", wxYES_NO | wxCANCEL | wxICON_QUESTION, frame);
+    if (answer == wxCANCEL) return false;
+    if (answer == wxNO) return true;
+    frame->doc->save();
+    return !h->modified;
+}
 namespace {
 
 std::string recent_key(int n) { return "recent" + std::to_string(n); }

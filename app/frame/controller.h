@@ -90,8 +90,8 @@ public:
     // Written when a frame goes (before it leaves the list) and at quit.
     void save_startup_documents(kel_prefman* prefs) const;
 
-    // Every frame is asked to close, in list order; the first refusal
-    // stops. True when every frame agreed to close.
+    // Every frame is asked to close, in list order; a refusal keeps that
+    // frame and the others still close. True when every frame closed.
     bool quit();
 
     // Leaves the list and is destroyed.
@@ -135,8 +135,9 @@ public:
     bool autosave_tick(tq_auimain* frame, std::time_t now);
 
     // ---- answered simply here; the application shell overrides them
-    // Whether the frame's document may be closed (asked to be saved);
-    // true here.
+    // Whether the frame's document may be closed: true when it is not
+    // modified; otherwise "app_ask_save" 'title ' is asked (Yes saves and
+    // answers whether the document is saved now, No true, Cancel false).
     virtual bool ask_save_before_close(tq_auimain* frame);
     // The path becomes the first recent document ("recent1" to
     // "recent50", no duplicates; the 51st is dropped), written in one

@@ -3,6 +3,7 @@
 // session, in order, each once.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -265,6 +266,45 @@ TEST(StartupDocuments, TheDocumentsOpenAtQuitAreStoredForTheNextStart) {
     EXPECT_TRUE(controller.is_document_open(path_of(a).get()));
     again->Destroy();
     settle(30);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CloseAndQuit, ChangedDocumentsAreAskedAboutAndACancelKeepsOnlyThatFrame) {
+    struct row {
+        const char* what;
+        std::deque<int> answers;
+        std::size_t left;
+        bool all_closed;
+    };
+    const row rows[] = {
+        {"No to both", {wxID_NO, wxID_NO}, 0, true},
+        {"Cancel on the first", {wxID_CANCEL, wxID_NO}, 1, false},
+        {"Yes without a name: the save-as is cancelled", {wxID_YES, wxID_NO}, 1, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        app_context_for_test context;
+        tq_auimain_handler controller;
+        shown_frame first(controller);
+        shown_frame second(controller);
+        first.handler()->set_modified(true);
+        second.handler()->set_modified(true);
+        first.frame = second.frame = nullptr;  // closed by the quit or destroyed below
+        scripted_boxes boxes;
+        boxes.answers = r.answers;
+        if (r.answers.front() == wxID_YES) boxes.answers.insert(boxes.answers.begin() + 1, wxID_CANCEL);
+        EXPECT_EQ(controller.quit(), r.all_closed);
+        settle(50);
+        EXPECT_EQ(controller.frames().size(), r.left);
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown[0].rfind(kel_wx_catalogue_text("app_ask_save").utf8_string() + " '", 0), 0u)
+            << boxes.shown[0];
+        for (tq_auimain* f : std::vector<tq_auimain*>(controller.frames())) f->Destroy();
+        settle(30);
+    }
 }
 
 }  // namespace
