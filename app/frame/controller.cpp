@@ -246,8 +246,31 @@ tq_auimain* tq_auimain_handler::open_document(kel_path* path) {
     return frame;
 }
 
+bool tq_auimain_handler::on_close_frame(tq_auimain* frame, bool can_veto) {
+    if (can_veto && !ask_save_before_close(frame)) return false;
+    kel_prefman* prefs = tq_app().prefs;
+    if (!quitting_) save_startup_documents(prefs);
+    frames_.erase(std::remove(frames_.begin(), frames_.end(), frame), frames_.end());
+    refresh_window_menus();
+    if (quitting_ || !frames_.empty() || !prefs) return true;
+    const bool ask = prefs->get_bool("tq_diagcheckexitlastclose") && prefs->found;
+    if (ask) {
+        const int answer = wxMessageBox(kel_wx_catalogue_text("uid_tqpref_diagaskexitlastclose"), "Message",
+                                        wxYES_NO | wxICON_QUESTION, frame);
+        if (answer != wxYES) {
+            if (tq_auimain* made = new_frame(purpose::new_document)) made->Show();
+            return true;
+        }
+    }
+    const bool exit_on_last = prefs->get_bool("tq_diagexitlastclose");
+    if (prefs->found && !exit_on_last)
+        if (tq_auimain* made = new_frame(purpose::new_document)) made->Show();
+    return true;
+}
+
 bool tq_auimain_handler::quit() {
     save_startup_documents(tq_app().prefs);
+    quitting_ = true;
     bool all = true;
     for (tq_auimain* frame : std::vector<tq_auimain*>(frames_)) {
         // A refused close keeps that frame; the others still close.
@@ -259,6 +282,7 @@ bool tq_auimain_handler::quit() {
         // not write the list again without it.
         frames_.erase(std::remove(frames_.begin(), frames_.end(), frame), frames_.end());
     }
+    quitting_ = false;
     return all;
 }
 

@@ -90,6 +90,17 @@ public:
     // Written when a frame goes (before it leaves the list) and at quit.
     void save_startup_documents(kel_prefman* prefs) const;
 
+    // The close of a frame (its close event): a close that may be refused
+    // asks ask_save_before_close first (false: the frame stays). Unless
+    // quitting, the startup documents are stored with the frame still
+    // listed; the frame leaves the list; unless quitting, when no frame is
+    // left, the last-frame rule: with "tq_diagcheckexitlastclose" the user
+    // is asked whether to quit ("uid_tqpref_diagaskexitlastclose"; any
+    // answer but Yes makes a new document's frame), and with
+    // "tq_diagexitlastclose" false a new document's frame is made. (The
+    // start-up writes both keys; a store without them quits.)
+    bool on_close_frame(tq_auimain* frame, bool can_veto);
+
     // Every frame is asked to close, in list order; a refusal keeps that
     // frame and the others still close. True when every frame closed.
     bool quit();
@@ -172,6 +183,7 @@ public:
 
 private:
     std::vector<tq_auimain*> frames_;
+    bool quitting_ = false;
 };
 
 // Pulls a window back onto the screen: a window whose right edge lies

@@ -72,7 +72,7 @@ void tq_auimain::on_idle(wxIdleEvent& event) {
 }
 
 void tq_auimain::on_close(wxCloseEvent& event) {
-    if (event.CanVeto() && controller && !controller->ask_save_before_close(this)) {
+    if (controller && !controller->on_close_frame(this, event.CanVeto())) {
         event.Veto();
         return;
     }

@@ -308,3 +308,41 @@ TEST(CloseAndQuit, ChangedDocumentsAreAskedAboutAndACancelKeepsOnlyThatFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CloseAndQuit, TheLastFrameRuleAsksOrKeepsAFrame) {
+    struct row {
+        const char* what;
+        bool check;
+        bool exit_on_last;
+        int answer;
+        std::size_t frames_after;
+        std::size_t questions;
+    };
+    const row rows[] = {
+        {"asked, Yes: the program may end", true, true, wxID_YES, 0, 1},
+        {"asked, No: a new document", true, true, wxID_NO, 1, 1},
+        {"not asked, stays open", false, false, wxID_NO, 1, 0},
+        {"not asked, ends", false, true, wxID_NO, 0, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        app_context_for_test context;
+        ASSERT_TRUE(context.prefs->set_bool("tq_diagcheckexitlastclose", r.check));
+        ASSERT_TRUE(context.prefs->set_bool("tq_diagexitlastclose", r.exit_on_last));
+        tq_auimain_handler controller;
+        shown_frame only(controller);
+        only.frame = nullptr;
+        scripted_boxes boxes;
+        boxes.answers = {r.answer};
+        controller.frames().front()->Close(false);
+        settle(50);
+        EXPECT_EQ(controller.frames().size(), r.frames_after);
+        EXPECT_EQ(boxes.shown.size(), r.questions);
+        for (tq_auimain* f : std::vector<tq_auimain*>(controller.frames())) f->Destroy();
+        settle(30);
+    }
+}
+
+}  // namespace
