@@ -16,6 +16,7 @@
 #include "app/frame/app_context.h"
 #include "app/frame/controller.h"
 #include "app/frame/main_frame.h"
+#include "app/frame/program_pictures.h"
 #include "app/frame/startup.h"
 #include "base/graphics/font_catalogue.h"
 #include "base/io/files.h"
@@ -129,6 +130,7 @@ bool tq_app::OnInit() {
         return false;
     }
     frame->Show();
+    frame->SetIcons(tq_program_icons());
     SetTopWindow(frame);
     return true;
 }

@@ -17,6 +17,7 @@
 #include "app/document/document_file.h"
 #include "app/frame/app_context.h"
 #include "app/frame/main_frame.h"
+#include "app/frame/program_pictures.h"
 #include "app/frame/window_geometry.h"
 #include "base/io/path.h"
 #include "base/storage/prefs.h"
@@ -51,14 +52,26 @@ tq_auimain* tq_auimain_handler::new_frame(purpose made_for) {
     auto* frame = new tq_auimain(nullptr, tq_id_frame, wxEmptyString, wxDefaultPosition, wxSize(400, 400));
     frame->controller = this;
     frames_.push_back(frame);
-    if (frame->doc) frame->doc->set_controller(this);
+    build_frame(frame, made_for);
+    return frame;
+}
+
+void tq_auimain_handler::build_frame(tq_auimain* frame, purpose made_for) {
+    if (!frame) return;
+    kel_prefman* prefs = tq_app().prefs;
     build_menus(frame);
+    frame->SetIcon(tq_program_icons().GetIcon(32));
+    // A long tooltip set and cleared at once, so that the frame's later
+    // tooltips get room for long lines.
+    frame->SetToolTip(wxString(87, 'M') + "\nLine");
+    frame->SetToolTip(wxString());
+    if (frame->doc) frame->doc->set_controller(this);
     fill_recent_menu(frame);
-    restore_window_geometry("tq_mainwin_pos", frame, tq_app().prefs);
+    restore_window_geometry("tq_mainwin_pos", frame, prefs);
     tq_keep_on_screen(frame);
-    apply_first_layout(frame, tq_app().prefs);
+    frame->aui.Update();
+    apply_first_layout(frame, prefs);
     if (made_for == purpose::new_document && frame->doc) {
-        kel_prefman* prefs = tq_app().prefs;
         const bool empty = prefs && prefs->get_bool("tq_diagnewempty") && prefs->found;
         if (!empty) frame->doc->build_default_map_diagram();
     }
@@ -67,6 +80,19 @@ tq_auimain* tq_auimain_handler::new_frame(purpose made_for) {
         h->set_needs_recompute_flag(false);
     }
     frame->track_geometry = true;
+    bool geometry_stored = false;
+    if (prefs) {
+        (void)prefs->get_string("tq_mainwin_pos");
+        geometry_stored = prefs->found;
+    }
+    if (!geometry_stored) {
+        // The whole work area first: a desktop without a window manager
+        // does not maximize, and the frame still covers the screen there.
+        const int display = wxDisplay::GetFromWindow(frame);
+        const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+        if (!area.IsEmpty()) frame->SetSize(area);
+        frame->Maximize();
+    }
     auto store_geometry = [frame](wxEvent& event) {
         if (frame->track_geometry && !frame->IsIconized())
             save_window_geometry("tq_mainwin_pos", frame, tq_app().prefs);
@@ -76,7 +102,6 @@ tq_auimain* tq_auimain_handler::new_frame(purpose made_for) {
     frame->Bind(wxEVT_MOVE, store_geometry);
     if (frame->doc) frame->doc->update_captions();
     refresh_window_menus();
-    return frame;
 }
 
 void tq_auimain_handler::save_window_geometry(const char* key, wxWindow* window, kel_prefman* prefs) {
@@ -172,6 +197,7 @@ void tq_auimain_handler::build_menus(tq_auimain* frame) {
         {wxACCEL_CTRL, 'W', cmd_close},
         {wxACCEL_CTRL, 'P', cmd_print},
         {wxACCEL_CTRL, 'Q', cmd_quit},
+        {wxACCEL_CTRL, 'H', cmd_help},
     };
     frame->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
     frame->Bind(wxEVT_MENU, [this, frame](wxCommandEvent& event) {

@@ -45,13 +45,20 @@ public:
     // "tq_diagnewempty" is true.
     enum class purpose { open_document, new_document };
 
-    // A new frame (id 10015, 400 x 400, unshown) in the list, built: its
-    // document pane knows this controller, its first layout is applied
-    // with the preferences (none: the computed layout, stored nowhere).
+    // A new frame (id 10015, 400 x 400, unshown) in the list, built
+    // (build_frame) under the busy cursor.
     virtual tq_auimain* new_frame(purpose made_for = purpose::open_document);
+    // The build of a new frame, in this order: menus and keys (labels
+    // translated), the program icon, the document pane given this
+    // controller, the recent menu, the stored window geometry kept on the
+    // screen, the first layout, the default modules of a new document, the
+    // document marked saved and untouched, geometry tracking on; when no
+    // geometry is stored ("tq_mainwin_pos" absent) the frame takes the
+    // display's work area and is maximized; the captions last.
+    void build_frame(tq_auimain* frame, purpose made_for);
     // The menu bar (File, Layouts, Edit, Windows, Help; labels are
     // catalogue keys translated once set) and the accelerators (Ctrl+N, O,
-    // Shift+S, W, P, Q) of a frame, its menu commands routed to
+    // Shift+S, W, P, Q, H) of a frame, its menu commands routed to
     // run_command.
     void build_menus(tq_auimain* frame);
     // The command of a menu item or accelerator of the frame; false when

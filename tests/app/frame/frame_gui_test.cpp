@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/aui/auibook.h>
 #include <wx/aui/dockart.h>
+#include <wx/display.h>
 
 #include "tests/app/frame/frame_test_support.h"
 #include "widgets/wx_text.h"
@@ -86,6 +87,46 @@ TEST(MainFrame, TheFirstLayoutBecomesTheDefaultAndLaterFramesUseIt) {
     }
     shown_frame g(controller);
     EXPECT_EQ(g.frame->aui.GetPane(tq_pane_sheet_book).dock_direction, wxAUI_DOCK_TOP);
+}
+
+TEST(MainFrame, ANewUserGetsTheWholeScreenWithEveryPaneAndTheProgramIcon) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    // No stored geometry: the frame covers the work area (maximized where a
+    // window manager runs), the document pane starts 400 pixels wide beside
+    // notebooks that have room.
+    tq_auimain* frame = controller.new_frame(tq_auimain_handler::purpose::new_document);
+    ASSERT_NE(frame, nullptr);
+    frame->Show();
+    settle_until([&] { return frame->IsShownOnScreen() && frame->doc->GetSize().x > 0; });
+    settle(80);
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    EXPECT_TRUE(frame->IsMaximized() || frame->GetSize() == area.GetSize())
+        << frame->GetSize().x << "x" << frame->GetSize().y;
+    EXPECT_NEAR(frame->doc->GetSize().x, 400, 8);
+    for (const char* name : {tq_pane_view_book, tq_pane_sheet_book}) {
+        SCOPED_TRACE(name);
+        const wxAuiPaneInfo& pane = frame->aui.GetPane(name);
+        ASSERT_TRUE(pane.IsOk());
+        EXPECT_TRUE(pane.IsShown());
+        EXPECT_GE(pane.window->GetSize().x, area.width / 2);
+        EXPECT_GE(pane.window->GetSize().y, 150);
+    }
+    // The default modules stay in view, the last one included.
+    const wxRect diagram = frame->doc->diagram->GetScreenRect();
+    for (kel_list_node* n = frame->doc->handler()->icons.first_node(); n;
+         n = frame->doc->handler()->icons.next_node(n)) {
+        const dg_diagicon* icon = dynamic_cast<const dg_diagicon*>(kel_icon_of(n));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_LT(icon->position.y + 40, diagram.height);
+    }
+    EXPECT_TRUE(frame->GetIcon().IsOk());
+    EXPECT_EQ(frame->GetIcon().GetWidth(), 32);
+    // The size reached is stored, so the next frame takes it.
+    (void)context.prefs->get_string("tq_mainwin_pos");
+    EXPECT_TRUE(context.prefs->found);
+    frame->Destroy();
+    settle(30);
 }
 
 TEST(MainFrame, ALayoutMovesPanesButNeverHidesOrRenamesThem) {
