@@ -19,13 +19,16 @@
 #include "app/frame/main_frame.h"
 #include "app/frame/program_pictures.h"
 #include "app/frame/window_geometry.h"
+#include "app/panes/map_pane.h"
 #include "base/io/path.h"
 #include "base/storage/prefs.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
 #include "catalogue/local.h"
 #include "geometry/screen/file_tool.h"
+#include "geometry/screen/html_dialogs.h"
 #include "geometry/screen/wxwin.h"
+#include "widgets/messages/about.h"
 #include "widgets/wx_text.h"
 
 namespace {
@@ -229,7 +232,19 @@ bool tq_auimain_handler::run_command(tq_auimain* frame, int id) {
             if (frame && frame->doc) frame->doc->save_as();
             return true;
         case cmd_print:
-            if (frame && frame->doc) frame->doc->on_print();
+            if (tq_draw* pane = current_map_pane(frame)) {
+                wxCommandEvent event;
+                pane->on_print(event);
+            }
+            return true;
+        case cmd_undo_all_moves:
+            if (tq_draw* pane = current_map_pane(frame)) pane->undo_all_moves();
+            return true;
+        case cmd_help:
+            show_help();
+            return true;
+        case cmd_about:
+            show_about();
             return true;
         case cmd_close:
             if (frame) frame->Close(false);
@@ -249,6 +264,31 @@ bool tq_auimain_handler::run_command(tq_auimain* frame, int id) {
             }
             return false;
     }
+}
+
+tq_draw* tq_auimain_handler::current_map_pane(tq_auimain* frame) {
+    wxWindow* pane = nullptr;
+    if (frame && frame->doc) (void)frame->doc->find_map_pane(0, &pane, nullptr);
+    return dynamic_cast<tq_draw*>(pane);
+}
+
+void tq_auimain_handler::show_help() {
+    kel_owned<kel_string> topic = kel_make<kel_string>();
+    if (topic && topic->set_text("main_beginner", kel_charset_win))
+        kel_wxwin_open_help(topic.get(), tq_app().help_topics);
+}
+
+void tq_auimain_handler::show_about() {
+    kel_owned<kel_string> caption = kel_make<kel_string>();
+    if (!caption || !caption->set_text("aabout", kel_charset_win)) return;
+    kel_local* catalogue = kel_local::current.load();
+    const tq_xpm_picture picture(tq_splash_picture().ConvertToImage());
+    auto* about = new kel_about(nullptr, wxID_ANY, caption.get(), wxDefaultPosition, wxSize(460, 300),
+                                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    about->set_content(catalogue ? catalogue->get_text("tq_title") : nullptr,
+                       catalogue ? catalogue->get_text("about_text") : nullptr, picture.lines(), nullptr);
+    about->ShowModal();
+    about->Destroy();
 }
 
 tq_auimain* tq_auimain_handler::find_untouched_frame() const {

@@ -26,6 +26,7 @@ class kel_path;
 class kel_prefman;
 class kel_string;
 class tq_auimain;
+class tq_draw;
 class wxString;
 class wxWindow;
 
@@ -69,6 +70,15 @@ public:
     // new frame opens the path, shown when it opened; a new frame whose
     // opening failed is asked to close. The frame, or null on failure.
     tq_auimain* open_document(kel_path* path);
+    // The map pane on the current page of the frame's map notebook (when
+    // it shows a module of the frame's document), or null: print and undo
+    // all moves act on it and do nothing without it.
+    static tq_draw* current_map_pane(tq_auimain* frame);
+    // Help opens the beginner's topic "main_beginner" of the help table.
+    static void show_help();
+    // The about box (caption "aabout", 460 x 300, no parent) with the
+    // program title, "about_text" and the splash picture, shown modally.
+    static void show_about();
     // The first frame whose document was never changed, or null.
     tq_auimain* find_untouched_frame() const;
     // The window's position, size and (for a frame) maximized state
