@@ -15,6 +15,7 @@
 
 #include "app/frame/app_context.h"
 #include "app/frame/controller.h"
+#include "app/frame/doc_manager.h"
 #include "app/frame/main_frame.h"
 #include "app/frame/program_pictures.h"
 #include "app/frame/startup.h"
@@ -116,7 +117,9 @@ bool tq_app::OnInit() {
         ::tq_app().help_topics = help_->table();
     }
 
+    documents_ = std::make_unique<tq_docmanager>();
     controller_ = std::make_unique<tq_auimain_handler>();
+    documents_->controller = controller_.get();
     // The document of the command line, else the documents open at the last
     // quit, else a new document.
     tq_auimain* frame = argc > 1 ? controller_->open_command_line_document(args[1]) : nullptr;
@@ -189,6 +192,7 @@ void tq_app::release() {
     ::tq_app().builder = nullptr;
     ::tq_app().prefs = nullptr;
     ::tq_app().help_topics = nullptr;
+    documents_.reset();
     builder_.reset();
     kel_color_dialog::set_preferences(nullptr);
     preferences_opened(nullptr);

@@ -29,6 +29,7 @@ class kel_db;
 class kel_local;
 class kel_prefman;
 class tq_auimain_handler;
+class tq_docmanager;
 class tq_help_map;
 class tq_mod_builder;
 class wxSingleInstanceChecker;
@@ -73,5 +74,6 @@ private:
     kel_owned<kel_prefman> prefs_;
     std::unique_ptr<tq_mod_builder> builder_;
     std::unique_ptr<tq_help_map> help_;
+    std::unique_ptr<tq_docmanager> documents_;
     std::unique_ptr<tq_auimain_handler> controller_;
 };

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/frame/doc_manager.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
 #include "tests/app/frame/frame_test_support.h"
@@ -54,6 +55,34 @@ TEST(StartupDocuments, CommandLineDocumentOpensOnceAndAFailureLeavesNoFrame) {
     EXPECT_EQ(controller.open_command_line_document(""), nullptr);
     frame->Destroy();
     settle(30);
+}
+
+TEST(DocumentManager, CreateDocumentRunsTheOpenProcedureAndMakesNoToolkitDocument) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    const std::string world = context.folder / "world.tq";
+    write_document(controller, world);
+    settle(30);
+    tq_docmanager manager;
+    scripted_boxes boxes;
+
+    // No controller yet, or no text: nothing opens.
+    EXPECT_EQ(manager.CreateDocument(wxString::FromUTF8(world)), nullptr);
+    manager.controller = &controller;
+    EXPECT_EQ(manager.CreateDocument(wxString()), nullptr);
+    EXPECT_TRUE(controller.frames().empty());
+
+    // An untouched frame is reused for the document; asked again, the
+    // document is said to be open already.
+    shown_frame untouched(controller);
+    EXPECT_EQ(manager.CreateDocument(wxString::FromUTF8(world)), nullptr);
+    settle(30);
+    ASSERT_EQ(controller.frames().size(), 1u);
+    EXPECT_TRUE(controller.is_document_open(path_of(world).get()));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(manager.CreateDocument(wxString::FromUTF8(world)), nullptr);
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{kel_wx_catalogue_text("err_doc_already_opened").utf8_string()});
+    EXPECT_EQ(manager.GetDocumentsVector().size(), 0u);
 }
 
 TEST(StartupDocuments, TheLastSessionsDocumentsOpenInOrderEachOnce) {
