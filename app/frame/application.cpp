@@ -1,12 +1,15 @@
 #include "app/frame/application.h"
 
 #include <wx/image.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/snglinst.h>
+#include <wx/splash.h>
 #include <wx/strconv.h>
 #include <wx/utils.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include "app/frame/app_context.h"
 #include "app/frame/controller.h"
 #include "app/frame/doc_manager.h"
+#include "app/frame/font_loading.h"
 #include "app/frame/main_frame.h"
 #include "app/frame/program_pictures.h"
 #include "app/frame/startup.h"
@@ -70,6 +74,10 @@ bool tq_app::OnInit() {
         return false;
     }
 
+    splash_ = new wxSplashScreen(tq_splash_picture(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0, nullptr,
+                                 wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER | wxSTAY_ON_TOP);
+    wxYield();
+
     char** args = argv;
     if (!kel_library_init(args)) std::exit(-1);
     library_started_ = true;
@@ -82,6 +90,7 @@ bool tq_app::OnInit() {
     (void)kel_data_tree_init_types();
     kel_latlong_proj_build_catalogue();
     (void)kel_start_xml_library();
+    choose_toolkit_locale();
 
     wxInitAllImageHandlers();
     wxLog::SetLogLevel(wxLOG_FatalError);
@@ -96,6 +105,7 @@ bool tq_app::OnInit() {
         kel_string* pattern = texts ? texts->get_text("err_open_write") : nullptr;
         wxString message = pattern ? wxString(pattern->get_text(), wxCSConv(wxFONTENCODING_CP1252)) : "%s";
         message.Replace("%s", wxString::FromUTF8(name));
+        close_splash();
         wxMessageBox(message, wxTheApp->GetAppDisplayName(), wxOK | wxICON_ERROR);
         release();
         return false;
@@ -105,6 +115,7 @@ bool tq_app::OnInit() {
                                        std::time(nullptr));
     tq_enter_working_folder(prefs_.get());
     preferences_opened(prefs_.get());
+    (void)tq_build_font_catalogue_when_missing(nullptr);
 
     builder_ = std::make_unique<tq_mod_builder>();
     for (tq_family_registration registration : registrations_)
@@ -129,13 +140,40 @@ bool tq_app::OnInit() {
     }
     if (!frame) frame = controller_->new_frame(tq_auimain_handler::purpose::new_document);
     if (!frame) {
+        close_splash();
         release();
         return false;
     }
     frame->Show();
     frame->SetIcons(tq_program_icons());
     SetTopWindow(frame);
+    close_splash();
     return true;
+}
+
+void tq_app::choose_toolkit_locale() {
+    const bool french = std::string(kel_local::get_language_code()) == "fr";
+    locale_ = std::make_unique<wxLocale>();
+    {
+        // A language the system lacks is no error of the program's.
+        wxLogNull quiet;
+        // (The toolkit converts encodings by itself now: loading its
+        // default catalogue is the one flag left.)
+        (void)locale_->Init(french ? wxLANGUAGE_FRENCH : wxLANGUAGE_ENGLISH, wxLOCALE_LOAD_DEFAULT);
+    }
+    // Files are read and written with "." decimals whatever the language.
+    std::setlocale(LC_NUMERIC, "C");
+    if (kel_owned<kel_path> program(kel_get_program_folder()); program)
+        wxLocale::AddCatalogLookupPathPrefix(wxString::FromUTF8(program->get_native_text()));
+    if (french) {
+        wxLogNull quiet;
+        (void)locale_->AddCatalog("fr");
+    }
+}
+
+void tq_app::close_splash() {
+    if (splash_) splash_->Destroy();
+    splash_ = nullptr;
 }
 
 bool tq_app::choose_param_folder() {

@@ -32,7 +32,9 @@ class tq_auimain_handler;
 class tq_docmanager;
 class tq_help_map;
 class tq_mod_builder;
+class wxLocale;
 class wxSingleInstanceChecker;
+class wxSplashScreen;
 
 // The registration of one family's module classes with the factory; false
 // when a class could not be registered.
@@ -64,10 +66,18 @@ private:
     // while its "symbols" folder is missing.
     void unpack_first_run_data();
     [[nodiscard]] bool open_preferences();
+    // The toolkit's locale in the catalogue's language (French for "fr",
+    // English otherwise), its catalogues looked for in the program folder.
+    void choose_toolkit_locale();
+    void close_splash();
     void release();
 
     std::vector<tq_family_registration> registrations_;
     std::unique_ptr<wxSingleInstanceChecker> instance_;
+    // Shown from the start until the first frame is up (or start-up
+    // fails); a toolkit window, so destroyed through the toolkit.
+    wxSplashScreen* splash_ = nullptr;
+    std::unique_ptr<wxLocale> locale_;
     bool library_started_ = false;
     kel_owned<kel_local> catalogue_;
     kel_owned<kel_db> prefdb_;
