@@ -18,6 +18,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "base/system/object.h"
@@ -161,6 +162,9 @@ public:
     // backup_interval seconds passed since its last save or backup.
     // True when a backup was written.
     bool autosave_tick(tq_auimain* frame, std::time_t now);
+    // The clock the frames' idle ticks read (whole seconds); the system
+    // clock unless replaced (tests).
+    std::function<std::time_t()> clock = [] { return std::time(nullptr); };
 
     // ---- answered simply here; the application shell overrides them
     // Whether the frame's document may be closed: true when it is not

@@ -68,7 +68,7 @@ void tq_auimain::build_panes() {
 
 void tq_auimain::on_idle(wxIdleEvent& event) {
     event.Skip();
-    if (controller) (void)controller->autosave_tick(this, std::time(nullptr));
+    if (controller) (void)controller->autosave_tick(this, controller->clock());
 }
 
 void tq_auimain::on_close(wxCloseEvent& event) {

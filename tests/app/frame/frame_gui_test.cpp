@@ -171,6 +171,7 @@ TEST(MainFrame, TheBackupTickWritesOnlyAModifiedNamedDocumentAfterThirtySeconds)
         bool allowed;
         std::time_t after;
         bool written;
+        bool waiting = false;
     };
     const row rows[] = {
         {"due", true, true, true, 31, true},
@@ -178,6 +179,7 @@ TEST(MainFrame, TheBackupTickWritesOnlyAModifiedNamedDocumentAfterThirtySeconds)
         {"not modified", true, false, true, 60, false},
         {"no path", false, true, true, 60, false},
         {"backups turned off", true, true, false, 60, false},
+        {"waiting for the worker", true, true, true, 60, false, true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -186,12 +188,29 @@ TEST(MainFrame, TheBackupTickWritesOnlyAModifiedNamedDocumentAfterThirtySeconds)
         ASSERT_TRUE(context.prefs->set_bool("tq_diagautosave", r.allowed));
         f.handler()->set_modified(r.modified);
         f.doc()->set_last_save_time(start);
+        f.handler()->computing = r.waiting;
         EXPECT_EQ(controller.autosave_tick(f.frame, start + r.after), r.written);
+        f.handler()->computing = false;
         EXPECT_EQ(std::filesystem::exists(backup), r.written);
         if (r.written) {
             EXPECT_GT(f.doc()->last_save_time(), start);
         }
     }
+    // The frame's idle moments tick with the controller's clock: nothing
+    // at 30 seconds, the backup at the first idle after them.
+    std::time_t now = start + 30;
+    controller.clock = [&now] { return now; };
+    std::remove(backup.c_str());
+    f.doc()->set_path(path_of(document).get());
+    f.handler()->set_modified(true);
+    f.doc()->set_last_save_time(start);
+    wxIdleEvent idle;
+    f.frame->ProcessWindowEvent(idle);
+    EXPECT_FALSE(std::filesystem::exists(backup));
+    now = start + 31;
+    f.frame->ProcessWindowEvent(idle);
+    EXPECT_TRUE(std::filesystem::exists(backup));
+
     // The pane takes its backup with it.
     f.doc()->set_path(path_of(document).get());
     f.doc()->write_backup();
