@@ -16,54 +16,12 @@
 #include "base/storage/prefs.h"
 #include "base/storage/record_store.h"
 #include "base/system/object.h"
+#include "tests/program/program_support.h"
 #include "tests/support/scratch_folder.h"
 
+using program_test::started_program;
+
 namespace {
-
-// A started program with its own home and runtime folders.
-class started_program {
-public:
-    explicit started_program(const scratch_folder& home) {
-        pid_ = fork();
-        if (pid_ != 0) return;
-        const std::string runtime = home / "run";
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        setenv("HOME", home.path().c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        unsetenv("XDG_DOCUMENTS_DIR");
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        execl(OSTREL_PROGRAM, OSTREL_PROGRAM, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ~started_program() {
-        if (pid_ > 0 && !ended_) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
-    started_program(const started_program&) = delete;
-    started_program& operator=(const started_program&) = delete;
-
-    // Whether the program ended within the time.
-    bool ended_within(std::chrono::milliseconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                ended_ = true;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool ended_ = false;
-};
 
 // The version row of the preferences database once it can be read; 0 when
 // none came within the time.

@@ -1,7 +1,8 @@
 # The built program, started as a user starts it (under the virtual X
-# server, with a fresh home folder).
+# server, with a fresh home folder); the tests write and read its
+# documents with the application shell and two module families.
 if(TARGET ostrel)
-  ostrel_test_folder(program LINK ostrel_base ostrel::wx)
+  ostrel_test_folder(program LINK ostrel_app ostrel_modules_input ostrel_modules_area ostrel_base ostrel::wx)
   add_dependencies(program_gui_tests ostrel)
   target_compile_definitions(program_gui_tests PRIVATE OSTREL_PROGRAM="$<TARGET_FILE:ostrel>")
 endif()

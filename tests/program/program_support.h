@@ -1,0 +1,124 @@
+// What the tests of the built program share: the program started as a
+// user starts it (its own home and runtime folders, the arguments given),
+// ended by a signal of the test's choice; xdotool run on the virtual
+// display; waiting for a condition.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/scratch_folder.h"
+
+namespace program_test {
+
+class started_program {
+public:
+    explicit started_program(const scratch_folder& home, std::vector<std::string> arguments = {}) {
+        pid_ = fork();
+        if (pid_ != 0) return;
+        const std::string runtime = home / "run";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        setenv("HOME", home.path().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        unsetenv("XDG_DOCUMENTS_DIR");
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        std::vector<char*> argv{const_cast<char*>(OSTREL_PROGRAM)};
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        execv(OSTREL_PROGRAM, argv.data());
+        _exit(127);
+    }
+    ~started_program() { end(SIGTERM); }
+    started_program(const started_program&) = delete;
+    started_program& operator=(const started_program&) = delete;
+
+    // Sends the signal and waits for the end (kill -9 with SIGKILL).
+    void end(int signal) {
+        if (pid_ <= 0 || ended_) return;
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        ended_ = true;
+    }
+
+    // Whether the program ended within the time.
+    bool ended_within(std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                ended_ = true;
+                exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    int exit_status() const { return exit_status_; }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int exit_status_ = -1;
+};
+
+// xdotool with the arguments on the test's display; its output.
+inline std::string xdotool(const std::string& arguments) {
+    std::string output;
+    if (FILE* pipe = popen(("xdotool " + arguments + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+// The window ids xdotool's search prints.
+inline std::vector<std::string> found_windows(const std::string& search) {
+    std::vector<std::string> ids;
+    const std::string out = xdotool("search --onlyvisible " + search);
+    std::size_t start = 0;
+    while (start < out.size()) {
+        std::size_t end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        if (end > start) ids.push_back(out.substr(start, end - start));
+        start = end + 1;
+    }
+    return ids;
+}
+
+// The visible windows whose name matches the pattern.
+inline std::vector<std::string> windows_named(const std::string& pattern) {
+    return found_windows("--name '" + pattern + "'");
+}
+
+// The visible windows of a process.
+inline std::vector<std::string> windows_of(pid_t pid) { return found_windows("--pid " + std::to_string(pid)); }
+
+// Whether the condition came true within the time (checked every 100 ms,
+// with the step run between checks when given).
+inline bool came_true(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+                      const std::function<void()>& step = {}) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        if (step) step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+}
+
+}  // namespace program_test
