@@ -72,3 +72,26 @@ TEST(ProgramStartup, DamagedPrefdbIsMovedAsideAndMadeAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A "prefdb" that can be neither opened nor made (a folder stands in its
+// place): the start says so, opens no frame and ends with a failure.
+TEST(ProgramStartup, PreferencesNeitherOpenedNorMadeEndTheStartWithAMessage) {
+    scratch_folder home;
+    std::filesystem::create_directories(home / "venmark/tq_5.6/prefdb");
+    started_program program(home);
+    ASSERT_TRUE(program_test::came_true([&] { return !program_test::windows_of(program.pid()).empty(); },
+                                        std::chrono::seconds(60)));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(program_test::windows_named("^Ostrel : ").empty()) << "no frame";
+    for (const std::string& id : program_test::windows_of(program.pid())) {
+        program_test::xdotool("windowfocus --sync " + id);
+        program_test::xdotool("key Return");
+    }
+    ASSERT_TRUE(program.ended_within(std::chrono::seconds(30)));
+    EXPECT_NE(program.exit_status(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(home / "venmark/tq_5.6/prefdb")) << "nothing of the user's is removed";
+}
+
+}  // namespace
