@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -204,6 +205,33 @@ TEST_F(StarLink, OpenRequestsAndTheirCodes) {
               "ERR2002 : Informations on STAR datas are not correct" + nul);
     EXPECT_FALSE(link->open_pending());
     EXPECT_EQ(link->open_request(), nullptr);
+}
+
+// The committed partner stand-in (scripts/star_peer.py), when python3 is
+// there: the same exchange from an independent client.
+TEST_F(StarLink, ThePythonPeerGetsItsAnswers) {
+    if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3";
+    const std::string peer = std::string(OSTREL_FIXTURES) + "/../../scripts/star_peer.py";
+    auto run = [&](const std::string& arguments) {
+        std::string out;
+        std::atomic<bool> done{false};
+        std::thread partner([&] {
+            const std::string command = "XDG_RUNTIME_DIR='" + runtime.path() + "' python3 '" + peer + "' " + arguments;
+            if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+                char buffer[512];
+                for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+                ::pclose(pipe);
+            }
+            done = true;
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done && std::chrono::steady_clock::now() < end)
+            if (kel_ipc_dispatch_pending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        partner.join();
+        return out;
+    };
+    EXPECT_EQ(run("is_present"), "ok\n");
+    EXPECT_EQ(run("close_diag"), "ERR1000 : Error in DDE communication : unknown function\n");
 }
 
 kel_owned<kel_data_tree> tree_of(const std::string& xml) {
