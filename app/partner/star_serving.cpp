@@ -18,10 +18,21 @@ namespace {
 
 constexpr int serving_period_ms = 50;
 
-// Serves the transport's pending requests from the interface thread.
+// Serves the transport's pending requests from the interface thread. A
+// request that opens a document waits for its worker in a modal loop, in
+// which this timer fires again: requests are then left waiting, so that
+// they are served one at a time.
 class serving_timer : public wxTimer {
 public:
-    void Notify() override { (void)kel_ipc_dispatch_pending(); }
+    void Notify() override {
+        if (serving_) return;
+        serving_ = true;
+        (void)kel_ipc_dispatch_pending();
+        serving_ = false;
+    }
+
+private:
+    bool serving_ = false;
 };
 
 // The application's documents as a STAR request needs them.
