@@ -6,7 +6,8 @@
 // The yardstick, run on the same data source in the same run, is
 // unixODBC's isql printing the same select (bench/isql_anchor.sh, the
 // whole process); the ratio is printed at the end. Without the shared
-// data the benchmarks say so and skip.
+// data (OSTREL_SHARED_DATA, else ../shared/data beside the source tree)
+// the benchmarks say so and skip.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -34,6 +35,7 @@
 #include "catalogue/catalogue_tables.h"
 #include "catalogue/local.h"
 #include "engine/group/mod_group.h"
+#include "geometry/objects/vect_list.h"
 #include "modules/input/star/mod_datstar.h"
 #include "modules/input/star/mod_mapstar.h"
 
@@ -41,8 +43,14 @@ namespace {
 
 constexpr const char* dsn = "ostrel_bench_star";
 constexpr const char* select_text = "select id,pop from star_cells";
-const std::string cells = std::string(OSTREL_SHARED_DATA) + "/cells35k/cells35k.shp";
-const std::string cells_data = std::string(OSTREL_SHARED_DATA) + "/cells35k/cells35k_data.txt";
+// The shared data: the folder the environment names (OSTREL_SHARED_DATA),
+// else the one beside the source tree.
+std::string shared_data() {
+    const char* named = std::getenv("OSTREL_SHARED_DATA");
+    return named && *named ? named : OSTREL_SHARED_DATA;
+}
+const std::string cells = shared_data() + "/cells35k/cells35k.shp";
+const std::string cells_data = shared_data() + "/cells35k/cells35k_data.txt";
 
 std::map<std::string, double>& best() {
     static auto* table = new std::map<std::string, double>;
