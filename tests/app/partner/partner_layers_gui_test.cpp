@@ -219,4 +219,56 @@ TEST(PartnerLayers, InvalidStoredPartnerDataRefuseTheOpening) {
     controller.stop_star_link();
 }
 
+// The controller serving the link's requests: a refused request leaves
+// nothing pending for the document the user opens next; a valid one opens
+// its document in a frame and answers with the diagram's report.
+TEST(PartnerLayers, TheControllerServesRequestsAndNothingStaysPending) {
+    star_context context;
+    tq_auimain_handler controller;
+    scratch_folder runtime;
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    ASSERT_TRUE(controller.start_star_link());
+    kel_star_ipc* link = controller.star_link();
+    ASSERT_NE(link, nullptr);
+    scratch_folder project;
+    const std::string file = project.file("study.tq");
+    {
+        shown_frame f(controller);
+        ASSERT_TRUE(f.add(dg_family::partner_map, dg_module_type::none, 40, 50));
+        f.doc()->set_path(path_of(file).get());
+        f.doc()->save();
+    }
+    kel_string open_diag("open_diag");
+    const std::string refused = "<open_diag version=\"1\"/>";
+    ASSERT_TRUE(link->read_record("open_diag", refused.data(), static_cast<std::uint32_t>(refused.size())));
+    controller.on_request(&open_diag, link);
+    EXPECT_EQ(link->reply(), "ERR2002 : Informations on STAR datas are not correct");
+    EXPECT_FALSE(link->open_pending());
+    {
+        shown_frame f(controller);
+        ASSERT_TRUE(f.doc()->open_path(path_of(file).get()));
+        EXPECT_EQ(f.handler()->group()->extra_data(), nullptr) << "the refused request stayed out";
+        EXPECT_FALSE(f.handler()->modified);
+    }
+
+    const std::string valid = three_layers(project.path());
+    ASSERT_TRUE(link->read_record("open_diag", valid.data(), static_cast<std::uint32_t>(valid.size())));
+    const std::size_t frames_before = controller.frames().size();
+    controller.on_request(&open_diag, link);
+    EXPECT_EQ(link->reply().rfind("<html><body>", 0), 0u) << link->reply();
+    EXPECT_FALSE(link->open_pending());
+    ASSERT_EQ(controller.frames().size(), frames_before + 1);
+    tq_auimain* opened = controller.frames().back();
+    EXPECT_TRUE(opened->doc->handler()->group()->extra_data());
+    EXPECT_TRUE(opened->doc->handler()->modified);
+    // The same document again: already open.
+    ASSERT_TRUE(link->read_record("open_diag", valid.data(), static_cast<std::uint32_t>(valid.size())));
+    controller.on_request(&open_diag, link);
+    EXPECT_EQ(link->reply(), "ERR2003 : The specified document is already opened");
+    opened->doc->handler()->set_modified(false);
+    opened->Destroy();
+    settle(50);
+    controller.stop_star_link();
+}
+
 }  // namespace
