@@ -106,7 +106,9 @@ tq_param_draw_scale::tq_param_draw_scale(wxWindow* parent, wxWindowID id, const 
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "uid_tqdrw_scale_pts_nb_lab"), 1, wxALIGN_CENTER_VERTICAL);
-    row->Add(new wxSpinCtrl(this, tq_draw_point_count, "1", wxDefaultPosition, wxSize(50, -1), wxSP_ARROW_KEYS,
+    // GTK draws its spin buttons beside the field: 50 pixels cannot hold
+    // them, so the field takes what the toolkit needs.
+    row->Add(new wxSpinCtrl(this, tq_draw_point_count, "1", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
                             tq_draw_panel_model::point_count_min, tq_draw_panel_model::point_count_max, 1),
              0, wxALIGN_CENTER_VERTICAL);
     column->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
@@ -396,11 +398,13 @@ void tq_paramh_draw::show_model() {
 void tq_paramh_draw::show_font(tq_draw_element element, int points) {
     const tq_draw_element_state& e = model_.element(element);
     wxButton* button = font_buttons_[static_cast<std::size_t>(element)];
-    if (!button || !e.face) return;
-    kel_fontsel_apply_to_window(e.colour, nullptr, e.face, points, true, button, kel_fontsel_target::button);
-    // A stored family that is not installed is shown in a stand-in face,
-    // under its own name, so the user sees what the page asks for.
-    if (kel_font_find(e.descriptor.c_str()) != e.face && !e.descriptor.empty()) {
+    if (!button) return;
+    if (e.face)
+        kel_fontsel_apply_to_window(e.colour, nullptr, e.face, points, true, button, kel_fontsel_target::button);
+    // A stored family that is not installed is shown in a stand-in face (or
+    // the button's own without any face), under its own name, so the user
+    // sees what the page asks for.
+    if (!e.face || (kel_font_find(e.descriptor.c_str()) != e.face && !e.descriptor.empty())) {
         kel_string stored(e.descriptor.c_str());
         kel_owned<kel_string> family(kel_font_family_from_descriptor(&stored));
         kel_owned<kel_string> face(kel_font_face_from_descriptor(&stored));

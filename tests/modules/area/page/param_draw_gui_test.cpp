@@ -89,10 +89,11 @@ std::vector<wxColour> colours_of(tq_mod_fill* fill) {
     return out;
 }
 
+// Pixels of the colours over the map, left of the legends.
 int pixels_of(const screenshot& shot, const wxWindow* window, const std::vector<wxColour>& colours) {
     const wxSize size = window->GetClientSize();
     int n = 0;
-    for (const wxColour& c : colours) n += shot.count(window, wxRect(0, 0, size.x, size.y), c);
+    for (const wxColour& c : colours) n += shot.count(window, wxRect(0, 0, size.x * 6 / 10, size.y), c);
     return n;
 }
 
@@ -253,6 +254,9 @@ TEST(DrawPanelWindow, LayerOrderAndShownFlagsFromTheListReachThePage) {
         EXPECT_LT(pixels_of(shot, canvas, blue), 50);
         EXPECT_GT(pixels_of(shot, canvas, red), 5000);
     }
+    // Every font button names the font its key holds.
+    for (const int id : {tq_draw_title_font, tq_draw_scale_font, tq_draw_comment_font, tq_draw_orientation_font})
+        EXPECT_FALSE(wxWindow::FindWindowById(id, panel)->GetLabel().empty()) << id;
     frame->Close(true);
     settle(100);
 }
