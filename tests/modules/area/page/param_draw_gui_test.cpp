@@ -8,6 +8,7 @@
 // its filling's layers. The four pages are shot for the eye, and the
 // rules follow the display boxes as they are clicked.
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
@@ -19,16 +20,20 @@
 #include "tests/widgets/gui_support.h"
 
 #include "base/containers/table.h"
+#include "base/graphics/font_catalogue.h"
 #include "base/graphics/graphic_attributes.h"
 #include "engine/group/diagram_thread.h"
 #include "engine/gui/param_window.h"
 #include "modules/area/fill/mod_fill.h"
 #include "modules/area/page/mod_export.h"
 #include "modules/area/page/param_draw.h"
+#include "modules/area/prj/tree_values.h"
 #include "modules/operations/quant/mod_quant.h"
 #include "tests/modules/area/area_parents.h"
 #include "tests/modules/operations/test_parents.h"
+#include "tests/widgets/fonts/test_fonts.h"
 #include "view/map_view/wxdom.h"
+#include "widgets/fonts/font_chooser.h"
 
 namespace {
 
@@ -257,6 +262,75 @@ TEST(DrawPanelWindow, LayerOrderAndShownFlagsFromTheListReachThePage) {
     // Every font button names the font its key holds.
     for (const int id : {tq_draw_title_font, tq_draw_scale_font, tq_draw_comment_font, tq_draw_orientation_font})
         EXPECT_FALSE(wxWindow::FindWindowById(id, panel)->GetLabel().empty()) << id;
+    frame->Close(true);
+    settle(100);
+}
+
+// The font choice: the title's button opens the font dialog over the
+// parameter window; Cancel changes nothing; OK with a face and a colour
+// shows the face on the button and writes the title's font key at once,
+// the colour reaching the module at apply.
+TEST(DrawPanelWindow, TheFontDialogWritesTheFontKeyAtOnce) {
+    test_font_catalogue fonts;
+    if (!fonts.ready()) GTEST_SKIP() << "fonts-liberation or fonts-dejavu missing";
+    kel_font_info* sans = kel_font_find("family:Arial-face:medium-size:12");
+    kel_font_info* serif = kel_font_find("family:DejaVu Sans-face:Bold");
+    ASSERT_TRUE(sans && serif);
+
+    owned_group g;
+    auto* page = make_in<tq_mod_export>(g.get());
+    shown_frame shown(wxSize(200, 100), "fonts");
+    shown.show();
+    auto* frame = new dg_param(nullptr, shown.frame);
+    dg_panel* panel = dg_make_panel<tq_param_draw>(frame, page, nullptr);
+    ASSERT_NE(panel, nullptr);
+    frame->Show();
+    settle(200);
+    auto* h = dynamic_cast<tq_paramh_draw*>(panel->handler.get());
+    ASSERT_NE(h, nullptr);
+    auto* button = dynamic_cast<wxButton*>(wxWindow::FindWindowById(tq_draw_title_font, panel));
+    ASSERT_NE(button, nullptr);
+    // "Arial" is shown as the face that stands for it here.
+    EXPECT_EQ(button->GetLabel(), kel_fontsel_face_label(sans));
+    const auto title_font = [&] {
+        std::string value;
+        EXPECT_TRUE(tq_read_text(h->working_tree.get(), "drw_title_font", value));
+        return value;
+    };
+    const std::string stored = title_font();
+
+    {
+        dialog_answerer cancel([](wxDialog* d) { d->EndModal(wxID_CANCEL); });
+        h->choose_title_font();
+        EXPECT_EQ(cancel.shown, 1);
+    }
+    EXPECT_EQ(title_font(), stored);
+    EXPECT_EQ(button->GetLabel(), kel_fontsel_face_label(sans));
+
+    const kel_color* red = kel_color_pool_get_rgb(200, 0, 0);
+    {
+        dialog_answerer ok([&](wxDialog* d) {
+            auto* dial = dynamic_cast<kel_fontsel_dial*>(d);
+            ASSERT_NE(dial, nullptr);
+            EXPECT_EQ(dial->panel()->current_face(), sans);
+            dial->panel()->select_font(serif);
+            dial->panel()->set_text_colour(red);
+            EXPECT_EQ(d->GetTitle(), "Choose the font");
+            screenshot("draw_panel_font_dialog");
+            d->EndModal(wxID_OK);
+        });
+        h->choose_title_font();
+        EXPECT_EQ(ok.shown, 1);
+    }
+    EXPECT_EQ(title_font(), serif->descriptor.to_utf8()) << "written before any apply";
+    EXPECT_EQ(button->GetLabel(), kel_fontsel_face_label(serif));
+    EXPECT_EQ(button->GetForegroundColour(), wxColour(200, 0, 0));
+    if (auto* book = dynamic_cast<wxNotebook*>(wxWindow::FindWindowById(tq_draw_notebook, panel)))
+        book->SetSelection(2);
+    screenshot("draw_panel_font_chosen");
+    h->apply_parameters();
+    EXPECT_EQ(page->title_color.color, red);
+    EXPECT_EQ(page->title_font.to_utf8(), serif->descriptor.to_utf8());
     frame->Close(true);
     settle(100);
 }
