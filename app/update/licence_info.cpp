@@ -22,7 +22,7 @@ kel_licence_info::kel_licence_info(wxWindow* parent, wxWindowID id, const wxStri
     auto* contact = new wxStaticText(this, id_contact, kel_wx_catalogue_text("uid_about_contact"), wxDefaultPosition,
                                      wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
     contact->SetBackgroundColour(*wxWHITE);
-    header->Add(contact, 0, wxALL | wxEXPAND, 5);
+    header->Add(contact, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     banner_ = new wxStaticBitmap(this, id_banner, wxBitmap());
     banner_->SetBackgroundColour(*wxWHITE);
     header->Add(banner_, 0, wxALL | wxEXPAND, 2);
