@@ -9,10 +9,13 @@
 #include <wx/utils.h>
 
 #include <optional>
+#include <thread>
 
 #include "app/update/update_check.h"
+#include "base/system/work.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
+#include "engine/gui/wait_dialog.h"
 #include "widgets/wx_text.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(kel_upgrade_display, wxDialog);
@@ -23,6 +26,8 @@ std::function<bool(const wxString&)> kel_upgrade_display::open_in_browser = [](c
 
 namespace {
 
+constexpr std::uint32_t wait_delay_ms = 300;
+
 void say(wxWindow* parent, const wxString& text) { wxMessageBox(text, "Message", wxOK | wxICON_INFORMATION, parent); }
 
 // A string of the text (charset win); null when it cannot be made.
@@ -30,6 +35,28 @@ kel_owned<kel_string> win_string(const std::string& text) {
     kel_owned<kel_string> s = kel_make<kel_string>();
     if (s && !text.empty() && !s->set_text(text.c_str(), kel_charset_win)) s.reset();
     return s;
+}
+
+// The check on a thread of its own, while the wait window (shown after
+// 300 ms) keeps the interface painted; the socket's time-outs bound the
+// wait.
+bool check_waiting(wxWindow* parent, const kel_string* host, std::uint16_t port, const kel_string* address,
+                   const kel_string* product, std::uint16_t version, const kel_string* patch,
+                   kel_upgrade_result& result) {
+    kel_owned<kel_work> work = kel_make<kel_work>();
+    if (!work) return kel_upgrade_check(host, port, address, product, version, patch, result);
+    work->start();
+    bool ok = false;
+    std::thread checker([&] {
+        ok = kel_upgrade_check(host, port, address, product, version, patch, result);
+        work->finish(ok ? 1 : 0);
+    });
+    {
+        kel_wxwait wait(parent, work.get(), nullptr, 0, false, wait_delay_ms);
+        (void)wait.show_modal();
+    }
+    checker.join();
+    return ok;
 }
 
 }  // namespace
@@ -51,7 +78,7 @@ kel_upgrade_display::kel_upgrade_display(wxWindow* parent, const wxBitmap& banne
     kel_owned<kel_string> address = win_string(kel_upgrade_request_address(server));
     kel_upgrade_result result;
     if (!host || !address ||
-        !kel_upgrade_check(host.get(), server.port, address.get(), product, version, patch, result)) {
+        !check_waiting(parent, host.get(), server.port, address.get(), product, version, patch, result)) {
         busy.reset();
         say(parent, kel_wx_catalogue_text("patch_error"));
         return;

@@ -1,6 +1,8 @@
 // kel_upgrade_display: the update check as the user sees it. Its
 // constructor asks whether to contact the update server, runs the check
-// (update_check.h) under the busy cursor and shows the answer: an update
+// (update_check.h) under the busy cursor, on a thread of its own while the
+// wait window (shown after 300 ms, no stop: the socket's time-outs bound
+// the wait) keeps the interface painted, and shows the answer: an update
 // in the dialog itself (banner, message, and a button naming the update
 // address, hidden for a "mailto:" address, which the message then asks to
 // write to), anything else in a message box ("patch_uptodate", the

@@ -3,10 +3,14 @@
 // licences box inspected inside their own modal loops.
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/treebook.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "base/system/date.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
+#include "engine/gui/wait_dialog.h"
 #include "tests/app/frame/frame_test_support.h"
 #include "tests/app/update/stub_server.h"
 #include "tests/widgets/gui_support.h"
@@ -29,7 +34,6 @@ namespace {
 
 using update_test::burlap_answer;
 using update_test::stub_server;
-using widgets_test::message_answerer;
 
 const std::string prolog = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
 constexpr std::time_t day = 24 * 60 * 60;
@@ -52,6 +56,46 @@ struct update_server_for_test {
     }
     tq_update_server saved;
     std::vector<std::string> opened;
+};
+
+// Answers message boxes without showing them, noting their texts and
+// captions; lets the wait window come and go by itself; runs `other`
+// inside the modal loop of any other dialog, once it is shown.
+class update_boxes : public wxModalDialogHook {
+public:
+    explicit update_boxes(int answer, std::function<void(wxDialog*)> other = {})
+        : answer(answer), other_(std::move(other)) {
+        Register();
+    }
+    ~update_boxes() override { Unregister(); }
+
+    int answer;
+    std::vector<std::string> messages;
+    std::vector<std::string> captions;
+    int waits = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+            messages.push_back(box->GetMessage().utf8_string());
+            captions.push_back(box->GetTitle().utf8_string());
+            return answer;
+        }
+        if (dynamic_cast<kel_wxwait*>(dialog)) {
+            ++waits;
+            return wxID_NONE;
+        }
+        if (other_)
+            wxTheApp->CallAfter([this, dialog] {
+                widgets_test::settle(150);
+                other_(dialog);
+            });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<void(wxDialog*)> other_;
 };
 
 // What the update dialog showed, read inside its modal loop.
@@ -94,7 +138,7 @@ struct display_run {
     stub_server server;
     update_server_for_test where;
     dialog_seen seen;
-    message_answerer boxes;
+    update_boxes boxes;
     bool checked = false;
 };
 
@@ -155,14 +199,23 @@ TEST(UpdateDisplay, TheServersErrorTextShowsBelowTheEmptyMessage) {
 
 TEST(UpdateDisplay, NoServerSaysPatchErrorAndNoMeansNoRequest) {
     {
+        // The connection is tried for the socket's time-out (5 s) on a
+        // thread of its own: the wait window shows and timers keep running.
         update_server_for_test where("127.0.0.1", update_test::unused_port());
-        message_answerer boxes(wxID_YES);
+        update_boxes boxes(wxID_YES);
+        int ticks = 0;
+        wxTimer clock;
+        clock.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++ticks; });
+        clock.Start(100);
         kel_upgrade_display dialog(nullptr, tq_program_banner(), nullptr, nullptr, 56, nullptr);
+        clock.Stop();
         EXPECT_EQ(boxes.messages, (std::vector<std::string>{" " + catalogue("patch_ask"), catalogue("patch_error")}));
+        EXPECT_EQ(boxes.waits, 1);
+        EXPECT_GT(ticks, 20);
     }
     {
         update_server_for_test where("127.0.0.1", update_test::unused_port());
-        message_answerer boxes(wxID_NO);
+        update_boxes boxes(wxID_NO);
         kel_upgrade_display dialog(nullptr, tq_program_banner(), nullptr, nullptr, 56, nullptr);
         EXPECT_FALSE(dialog.checked());
         EXPECT_EQ(boxes.messages.size(), 1u);
@@ -170,7 +223,7 @@ TEST(UpdateDisplay, NoServerSaysPatchErrorAndNoMeansNoRequest) {
     {
         // Without an update server nothing is asked.
         update_server_for_test where("", 80);
-        message_answerer boxes(wxID_YES);
+        update_boxes boxes(wxID_YES);
         kel_upgrade_display dialog(nullptr, tq_program_banner(), nullptr, nullptr, 56, nullptr);
         EXPECT_FALSE(dialog.checked());
         EXPECT_TRUE(boxes.messages.empty());
@@ -222,7 +275,7 @@ TEST(UpdateSchedule, TheCheckRunsAfterFifteenDaysAndStoresItsDateWhateverTheAnsw
         ASSERT_TRUE(prefs->set_bool("tq_updatecheck", c.enabled));
         const std::time_t last = now - c.days_back * day;
         store_check_date(prefs, last);
-        message_answerer boxes(wxID_NO);
+        update_boxes boxes(wxID_NO);
         controller.check_update(nullptr, now);
         EXPECT_EQ(boxes.messages.size(), c.asked ? 1u : 0u);
         EXPECT_EQ(stored_check_date(prefs), c.asked ? now : last);
@@ -231,7 +284,7 @@ TEST(UpdateSchedule, TheCheckRunsAfterFifteenDaysAndStoresItsDateWhateverTheAnsw
     update_server_for_test where("127.0.0.1", update_test::unused_port());
     ASSERT_TRUE(prefs->set_bool("tq_updatecheck", true));
     store_check_date(prefs, now - 20 * day);
-    message_answerer boxes(wxID_YES);
+    update_boxes boxes(wxID_YES);
     controller.check_update(nullptr, now);
     EXPECT_EQ(boxes.messages, (std::vector<std::string>{"Ostrel " + catalogue("patch_ask"), catalogue("patch_error")}));
     EXPECT_EQ(stored_check_date(prefs), now);
@@ -265,7 +318,17 @@ TEST(LicenceBox, TheHelpCommandShowsEveryLicencePageInOrder) {
         widgets_test::screenshot gdal("licence_box_gdal", false);
         box->EndModal(wxID_OK);
     });
-    EXPECT_TRUE(controller.run_command(nullptr, tq_auimain_handler::cmd_licences));
+    {
+        // Help > Software Licences... of a frame.
+        frame_test::shown_frame shown(controller);
+        ASSERT_TRUE(shown.frame);
+        wxMenuItem* item = shown.frame->GetMenuBar()->FindItem(tq_auimain_handler::cmd_licences);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->GetItemLabelText().utf8_string(), catalogue("menu_help_licence"));
+        wxCommandEvent chosen(wxEVT_MENU, tq_auimain_handler::cmd_licences);
+        chosen.SetEventObject(shown.frame);
+        shown.frame->GetEventHandler()->ProcessEvent(chosen);
+    }
     EXPECT_EQ(answer.shown, 1);
     for (const tq_licence_page& page : tq_licence_pages) {
         expected_labels.push_back(page.label);
