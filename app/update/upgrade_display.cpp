@@ -116,6 +116,14 @@ void kel_upgrade_display::build(const wxBitmap& banner) {
     link_ = new wxButton(this, id_link, wxEmptyString);
     column->Add(link_, 0, wxALL | wxEXPAND, 5);
     link_->Bind(wxEVT_BUTTON, &kel_upgrade_display::on_link, this);
+    // The dialog has no cancel button: Escape closes it as its close box
+    // does.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && IsModal())
+            EndModal(wxID_CANCEL);
+        else
+            event.Skip();
+    });
     SetSizerAndFit(column);
     CentreOnParent();
 }

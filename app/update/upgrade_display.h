@@ -6,8 +6,9 @@
 // in the dialog itself (banner, message, and a button naming the update
 // address, hidden for a "mailto:" address, which the message then asks to
 // write to), anything else in a message box ("patch_uptodate", the
-// server's error text, or "patch_error" when the check failed). Without
-// an update server nothing is asked and nothing shown.
+// server's error text, or "patch_error" when the check failed). Escape
+// closes the dialog as its close box does. Without an update server
+// nothing is asked and nothing shown.
 //
 // The caller deletes the dialog afterwards. GUI thread only.
 #pragma once

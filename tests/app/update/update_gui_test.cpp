@@ -104,6 +104,7 @@ struct dialog_seen {
     std::string message;
     bool link_shown = false;
     std::string label;
+    bool closed_by_escape = false;
 };
 
 // Runs the dialog against the stub answering with the bytes, the message
@@ -123,7 +124,13 @@ struct display_run {
                   click.SetEventObject(display->link_button());
                   display->link_button()->GetEventHandler()->ProcessEvent(click);
               }
-              display->EndModal(wxID_CANCEL);
+              // Escape closes it (it has no cancel button).
+              wxKeyEvent escape(wxEVT_CHAR_HOOK);
+              escape.m_keyCode = WXK_ESCAPE;
+              escape.SetEventObject(display);
+              display->ProcessWindowEvent(escape);
+              seen.closed_by_escape = !display->IsModal();
+              if (display->IsModal()) display->EndModal(wxID_CANCEL);
           }) {
         kel_owned<kel_string> title = text("Ostrel"), product = text("ostrel"), patch = text("015");
         kel_upgrade_display dialog(nullptr, tq_program_banner(), title.get(), product.get(), 56, patch.get());
@@ -175,6 +182,7 @@ TEST(UpdateDisplay, AMailAddressHidesTheButton) {
                                     catalogue("patch_urlmail"));
     EXPECT_FALSE(run.seen.link_shown);
     EXPECT_TRUE(run.where.opened.empty());
+    EXPECT_TRUE(run.seen.closed_by_escape);
 }
 
 TEST(UpdateDisplay, UnreadableOrUnsafeAnswersSayPatchError) {
