@@ -21,6 +21,7 @@
 #include "engine/module/mod_gen.h"
 #include "engine/module/module_codes.h"
 #include "geometry/screen/wxwin.h"
+#include "widgets/layers/layer_pictures.h"
 #include "widgets/wx_text.h"
 
 namespace {
@@ -55,8 +56,11 @@ std::string escaped(const wxString& text) {
     return out;
 }
 
-// A small button with one of the page setup's tool pictures.
-wxButton* small_button(wxWindow* parent, int id, const char* label) {
+// A button 25 wide with the layer windows' picture of that name, or the
+// text when the picture is not drawn here.
+wxWindow* small_button(wxWindow* parent, int id, const char* picture, const char* label) {
+    const wxBitmap bitmap = kel_layer_picture(wxString("../../../../develres/Lib_img/TOOLBAR/") + picture + ".png");
+    if (bitmap.IsOk()) return new wxBitmapButton(parent, id, bitmap, wxDefaultPosition, wxSize(25, -1));
     return new wxButton(parent, id, label, wxDefaultPosition, wxSize(25, -1), wxBU_EXACTFIT);
 }
 
@@ -163,9 +167,9 @@ tq_multimap_files::tq_multimap_files(tq_multimap_wiz* wizard)
     list = new wxListBox(this, tq_mm_files_list, wxDefaultPosition, wxSize(-1, 200), 0, nullptr, wxLB_EXTENDED);
     controls->Add(list, 0, wxEXPAND);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(small_button(this, tq_mm_files_add, "+"));
-    buttons->Add(small_button(this, tq_mm_files_remove, "-"));
-    buttons->Add(small_button(this, tq_mm_files_remove_all, "x"));
+    buttons->Add(small_button(this, tq_mm_files_add, "layeradd", "+"));
+    buttons->Add(small_button(this, tq_mm_files_remove, "layerminus", "-"));
+    buttons->Add(small_button(this, tq_mm_files_remove_all, "layerdel", "x"));
     controls->Add(buttons, 0, wxTOP | wxBOTTOM, 5);
     titles = new wxCheckBox(this, tq_mm_files_titles, "uid_tqmultimapfiles_dynamictitles_map");
     controls->Add(titles, 0);
