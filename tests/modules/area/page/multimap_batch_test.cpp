@@ -349,4 +349,32 @@ TEST(MultimapBatch, DataTitlesFollowTheChosenColumn) {
             EXPECT_TRUE(fs::exists(dir / "out/multimap_births.png"));
         }
     }
+
+    // A workbook: the header of its sheet "births" (id, BIR74, BIR79) at
+    // "xls_col_data" 2; the module then reads the workbook, not the text.
+    fs::copy_file(ostrel_test::fixture_file("modules/input/nc_two_sheets.xls"), dir / "two.xls");
+    dat->xls_sheet_name = "births";
+    dat->xls_col_data = 2;
+    dat->xls_has_header = true;
+    dat->column_nb = 0;
+    tq_multimap_settings x;
+    x.type_code = tq_multimap_data_type;
+    x.module_name = dat->get_name()->to_utf8();
+    ASSERT_TRUE(x.add_file(native(dir / "two.xls").get()));
+    x.output_folder = native(dir / "out");
+    d.titles.clear();
+    tq_multimap_batch batch = d.batch(x);
+    std::string xls_path = "<none>";
+    batch.recompute = [&] {
+        d.recompute();
+        if (d.titles.size() == 1) {
+            kel_owned<kel_data_tree> t(dat->save_parameters());
+            kel_data_tree* p = t ? t->find_child_named("xls_path") : nullptr;
+            if (p && p->path_value()) xls_path = p->path_value()->get_native_text();
+        }
+    };
+    (void)batch.run();
+    ASSERT_FALSE(d.titles.empty());
+    EXPECT_EQ(d.titles.at(0), "Births BIR79");
+    EXPECT_EQ(xls_path, dir / "two.xls");
 }
