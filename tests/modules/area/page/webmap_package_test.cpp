@@ -162,6 +162,7 @@ TEST(WebmapPackage, TwoViewsMakeAValidPackage) {
     EXPECT_EQ(xpath(web, "count(/votrecarte/layerCollection/layers)"), "2");
     // The data tree keeps a double quote as a single one, as in every file.
     EXPECT_EQ(xpath(web, "string(/votrecarte/layerCollection/layers[2]/@name)"), "Births & <deaths> 'NC' 'x'");
+    EXPECT_EQ(xpath(web, "count(/votrecarte/layerCollection/layers[2]/layer)"), "1") << "found by its stored name";
     EXPECT_EQ(xpath(web, "count(/votrecarte/comments/comment)"), "2");
     EXPECT_EQ(xpath(web, "count(/votrecarte/odbcrequests/odbcrequest)"), "1");
     EXPECT_EQ(xpath(web, "string(/votrecarte/odbcrequests/odbcrequest/@src_login)"), "reader");
