@@ -2388,6 +2388,8 @@ constexpr kel_catalogue_entry entries_en[] = {
     {"uid_cmpdattype_colfail", "The data file must have at least one column of identifiers and one columns of data"},
     {"uid_multimap", "Multimap"},
     {"cah_user_choice", "User choices :"},
+    {"tqdoc_yourmapnopreview",
+     "The map of the first visualization module is not open: the package was made without its preview."},
 };
 
 }  // namespace

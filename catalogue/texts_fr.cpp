@@ -2413,6 +2413,8 @@ constexpr kel_catalogue_entry entries_fr[] = {
      "Le fichier de données doit avoir au moins une colonne d'identifiants et une colonne de données"},
     {"uid_multimap", "Multicarte"},
     {"cah_user_choice", "Choix de l'utilisateur :"},
+    {"tqdoc_yourmapnopreview",
+     "La carte du premier module de visualisation n'est pas ouverte : le dossier a été créé sans son aperçu."},
 };
 
 }  // namespace

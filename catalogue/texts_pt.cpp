@@ -2265,6 +2265,8 @@ constexpr kel_catalogue_entry entries_pt[] = {
      "O arquivo de dados deve ter pelo menos uma coluna de identificadores e uma coluna de dados"},
     {"uid_multimap", "Multimapa"},
     {"cah_user_choice", "Escolhas do usuário :"},
+    {"tqdoc_yourmapnopreview",
+     "O mapa do primeiro módulo de visualização não está aberto: a pasta foi criada sem a sua pré-visualização."},
 };
 
 }  // namespace
