@@ -149,6 +149,7 @@ bool tq_app::OnInit() {
     frame->Show();
     frame->SetIcons(tq_program_icons());
     SetTopWindow(frame);
+    controller_->check_update(frame);
     close_splash();
     return true;
 }
