@@ -20,7 +20,6 @@
 #include "app/frame/program_pictures.h"
 #include "app/frame/window_geometry.h"
 #include "app/panes/map_pane.h"
-#include "app/update/banner.h"
 #include "app/update/licence_info.h"
 #include "app/update/update_check.h"
 #include "app/update/upgrade_display.h"
@@ -615,7 +614,7 @@ void tq_auimain_handler::run_update_check(wxWindow* parent, std::time_t now) {
     if (product) (void)product->set_text(tq_update_product_code, kel_charset_win);
     if (patch) (void)patch->set_text(tq_update_patch_level, kel_charset_win);
     {
-        kel_upgrade_display dialog(parent, tq_program_banner(), catalogue ? catalogue->get_text("tq_title") : nullptr,
+        kel_upgrade_display dialog(parent, tq_splash_picture(), catalogue ? catalogue->get_text("tq_title") : nullptr,
                                    product.get(), tq_update_version, patch.get());
     }
     kel_prefman* prefs = tq_app().prefs;
@@ -629,7 +628,7 @@ void tq_auimain_handler::on_software_licences() {
     auto* box = new kel_licence_info(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(650, 500),
                                      wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     kel_local* catalogue = kel_local::current.load();
-    box->set_header(catalogue ? catalogue->get_text("tq_title") : nullptr, tq_program_banner());
+    box->set_header(catalogue ? catalogue->get_text("tq_title") : nullptr, tq_splash_picture());
     box->ShowModal();
     box->Destroy();
 }

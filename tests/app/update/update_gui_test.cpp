@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/frame/controller.h"
-#include "app/update/banner.h"
+#include "app/frame/program_pictures.h"
 #include "app/update/licence_info.h"
 #include "app/update/licence_pages.h"
 #include "app/update/update_check.h"
@@ -133,7 +133,7 @@ struct display_run {
               if (display->IsModal()) display->EndModal(wxID_CANCEL);
           }) {
         kel_owned<kel_string> title = text("Ostrel"), product = text("ostrel"), patch = text("015");
-        kel_upgrade_display dialog(nullptr, tq_program_banner(), title.get(), product.get(), 56, patch.get());
+        kel_upgrade_display dialog(nullptr, tq_splash_picture(), title.get(), product.get(), 56, patch.get());
         checked = dialog.checked();
     }
     static kel_owned<kel_string> text(const char* value) {
@@ -215,7 +215,7 @@ TEST(UpdateDisplay, NoServerSaysPatchErrorAndNoMeansNoRequest) {
         wxTimer clock;
         clock.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++ticks; });
         clock.Start(100);
-        kel_upgrade_display dialog(nullptr, tq_program_banner(), nullptr, nullptr, 56, nullptr);
+        kel_upgrade_display dialog(nullptr, tq_splash_picture(), nullptr, nullptr, 56, nullptr);
         clock.Stop();
         EXPECT_EQ(boxes.messages, (std::vector<std::string>{" " + catalogue("patch_ask"), catalogue("patch_error")}));
         EXPECT_EQ(boxes.waits, 1);
@@ -224,7 +224,7 @@ TEST(UpdateDisplay, NoServerSaysPatchErrorAndNoMeansNoRequest) {
     {
         update_server_for_test where("127.0.0.1", update_test::unused_port());
         update_boxes boxes(wxID_NO);
-        kel_upgrade_display dialog(nullptr, tq_program_banner(), nullptr, nullptr, 56, nullptr);
+        kel_upgrade_display dialog(nullptr, tq_splash_picture(), nullptr, nullptr, 56, nullptr);
         EXPECT_FALSE(dialog.checked());
         EXPECT_EQ(boxes.messages.size(), 1u);
     }
@@ -232,7 +232,7 @@ TEST(UpdateDisplay, NoServerSaysPatchErrorAndNoMeansNoRequest) {
         // Without an update server nothing is asked.
         update_server_for_test where("", 80);
         update_boxes boxes(wxID_YES);
-        kel_upgrade_display dialog(nullptr, tq_program_banner(), nullptr, nullptr, 56, nullptr);
+        kel_upgrade_display dialog(nullptr, tq_splash_picture(), nullptr, nullptr, 56, nullptr);
         EXPECT_FALSE(dialog.checked());
         EXPECT_TRUE(boxes.messages.empty());
     }
@@ -352,7 +352,7 @@ TEST(LicenceBox, TheHelpCommandShowsEveryLicencePageInOrder) {
     EXPECT_EQ(labels[8], "GDAL/OGR");
     EXPECT_EQ(labels[10], "SQLite");
     EXPECT_EQ(title, "Ostrel");
-    EXPECT_EQ(banner, wxSize(tq_banner_width, tq_banner_height));
+    EXPECT_EQ(banner, wxSize(tq_splash_width, tq_splash_height));
     EXPECT_EQ(size, wxSize(650, 500));
 }
 
