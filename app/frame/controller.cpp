@@ -53,6 +53,9 @@ tq_auimain* tq_auimain_handler::new_frame(purpose made_for) {
     frames_.push_back(frame);
     if (frame->doc) frame->doc->set_controller(this);
     build_menus(frame);
+    add_library_panes(frame);
+    add_user_library_panes(frame);
+    frame->aui.Update();
     fill_recent_menu(frame);
     restore_window_geometry("tq_mainwin_pos", frame, tq_app().prefs);
     tq_keep_on_screen(frame);
@@ -212,6 +215,7 @@ bool tq_auimain_handler::run_command(tq_auimain* frame, int id) {
             (void)quit();
             return true;
         default:
+            if (run_library_command(frame, id)) return true;
             if (id > 700 && id <= 720) {
                 const std::size_t n = static_cast<std::size_t>(id - 700);
                 if (n <= frames_.size()) kel_wxwin_raise_window(frames_[n - 1]);
