@@ -167,7 +167,14 @@ bool tq_stdlib::save_library() {
 void tq_stdlib::on_modified(bool) {
     if (loading) return;
     arrange();
-    (void)save_library();
+    // One user action may mark the diagram several times (an icon added,
+    // its module made, its label set): the file is written once, after it.
+    if (save_pending_ || !user_library_) return;
+    save_pending_ = true;
+    CallAfter([this] {
+        save_pending_ = false;
+        (void)save_library();
+    });
 }
 
 void tq_stdlib::arrange() {

@@ -7,7 +7,8 @@
 // icons are arranged automatically and cannot be linked, deleted, renamed,
 // dropped or pasted on. A user library lives in a file (user_library_file.h)
 // that the user fills by dragging or pasting modules into it; it reorders,
-// renames and deletes them, and every change rewrites the file at once.
+// renames and deletes them, and every change rewrites the file as soon as
+// the event that made it is handled.
 // Files dropped on a library are refused, and library modules are never
 // linked or computed.
 //
@@ -78,7 +79,8 @@ public:
     bool save_library();
 
     // dg_diagram_delegate: unless loading, the icons are arranged again and
-    // the library saved.
+    // the library saved once the event that changed it is over (however
+    // many times that event marked the diagram).
     void on_modified(bool on) override;
 
     // The library's menu as the menu button opens it.
@@ -114,6 +116,7 @@ private:
     kel_owned<kel_string> display_name_;
     kel_owned<kel_path> file_;
     bool user_library_ = false;
+    bool save_pending_ = false;
 
     wxDECLARE_EVENT_TABLE();
 };
