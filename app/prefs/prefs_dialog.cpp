@@ -252,28 +252,23 @@ void tq_prefs::load_values() {
         const char* text = folder->get_text(kel_path::windows_style, kel_charset_win);
         folder_text->ChangeValue(kel_wx_text_from_cp1252(text ? text : ""));
     }
-    auto load_box = [prefs](wxCheckBox* box, const char* key, bool one_only) {
-        if (one_only) {
-            const std::int32_t value = prefs->get_int(key);
-            if (prefs->found) box->SetValue(value == 1);
-        } else {
-            const bool value = prefs->get_bool(key);
-            if (prefs->found) box->SetValue(value);
-        }
+    auto load_box = [prefs](wxCheckBox* box, const char* key) {
+        const bool value = prefs->get_bool(key);
+        if (prefs->found) box->SetValue(value);
     };
-    load_box(empty_box, "tq_diagnewempty", false);
-    load_box(autosave_box, "tq_diagautosave", false);
-    load_box(ask_box, "tq_diagcheckexitlastclose", true);
-    load_box(quit_box, "tq_diagexitlastclose", true);
+    load_box(empty_box, "tq_diagnewempty");
+    load_box(autosave_box, "tq_diagautosave");
+    load_box(ask_box, "tq_diagcheckexitlastclose");
+    load_box(quit_box, "tq_diagexitlastclose");
     quit_box->Enable(!ask_box->GetValue());
-    load_box(startup_box, "tq_diagcheckstartupdocs", false);
+    load_box(startup_box, "tq_diagcheckstartupdocs");
     const std::pair<kel_hue_select*, const char*> hues[] = {
         {diagram_hue, "tq_diagdiaghue"}, {library_hue, "tq_diaglibhue"}, {user_hue, "tq_diaguserhue"}};
     for (const auto& [chooser, key] : hues) {
         const std::int32_t hue = prefs->get_int(key);
         if (prefs->found && hue >= 0) chooser->set_hue(static_cast<std::uint16_t>(hue));
     }
-    load_box(update_box, "tq_updatecheck", false);
+    load_box(update_box, "tq_updatecheck");
 }
 
 void tq_prefs::show_page(int button_id) {
