@@ -18,6 +18,7 @@
 #include "app/frame/app_context.h"
 #include "app/frame/controller.h"
 #include "app/frame/main_frame.h"
+#include "app/partner/partner_layers.h"
 #include "base/io/path.h"
 #include "base/storage/prefs.h"
 #include "base/text/error.h"
@@ -103,6 +104,7 @@ bool tq_doc::open_path(kel_path* path) {
             show_open_failure(error.get());
             return false;
         }
+        sync_partner_layers(h->group());
         recompute_all_quietly();
         if (controller) {
             controller->add_recent(path);
@@ -163,8 +165,13 @@ bool tq_doc::check_backup(kel_path* path) {
 bool tq_doc::read_document(kel_path* path, kel_error* error) {
     kel_owned<kel_data_tree> root(tq_read_document_file(path, error));
     if (!root) return false;
+    bool injected = false;
+    if (!tq_take_partner_data(root.get(), controller ? controller->star_link() : nullptr, error, &injected))
+        return false;
     set_path(path);
-    return load_modules(root.get(), error);
+    const bool loaded = load_modules(root.get(), error);
+    if (loaded && injected && handler()) handler()->set_modified(true);
+    return loaded;
 }
 
 bool tq_doc::load_modules(kel_data_tree* root, kel_error* error) {

@@ -124,7 +124,13 @@ public:
     // The backup question before `path` opens; false: the user cancelled
     // (or a restore failed, which is then shown).
     [[nodiscard]] bool check_backup(kel_path* path);
+    // Reads and loads the document; its partner data first
+    // (app/partner/partner_layers.h): a pending STAR request goes in and
+    // marks the document modified, invalid stored data fail the reading.
     [[nodiscard]] bool read_document(kel_path* path, kel_error* error);
+    // The STAR map, data, outline and page modules brought in line with the
+    // group's partner request (app/partner/partner_layers.h).
+    void sync_partner_layers(dg_mod_group* group);
     // Builds the (empty) diagram from a document tree.
     [[nodiscard]] bool load_modules(kel_data_tree* root, kel_error* error);
     // A new document tree (caller owns); null when it cannot be built.

@@ -116,6 +116,8 @@ bool tq_app::OnInit() {
     }
 
     controller_ = std::make_unique<tq_auimain_handler>();
+    // The partner link: the program runs without it when it cannot start.
+    (void)controller_->start_star_link();
     // The document of the command line, else the documents open at the last
     // quit, else a new document.
     tq_auimain* frame = argc > 1 ? controller_->open_command_line_document(args[1]) : nullptr;

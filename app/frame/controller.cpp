@@ -43,6 +43,7 @@ kel_owned<kel_string> layout_text(wxAuiManager& aui) {
 }  // namespace
 
 tq_auimain_handler::~tq_auimain_handler() {
+    stop_star_link();
     for (tq_auimain* frame : frames_) frame->controller = nullptr;
 }
 

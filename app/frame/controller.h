@@ -22,8 +22,11 @@
 
 #include "base/system/object.h"
 
+class kel_data_tree;
+class kel_ipc;
 class kel_path;
 class kel_prefman;
+class kel_star_ipc;
 class kel_string;
 class tq_auimain;
 class wxCommandEvent;
@@ -218,7 +221,27 @@ public:
         cmd_preferences = 5022,
     };
 
+    // ---- partner links (app/partner/star_serving.cpp)
+    // Starts the transport and the STAR link (service "Ostrel", topic
+    // "STAR") with this controller as its observer, and the interface
+    // timer that serves pending requests (kel_ipc_dispatch_pending) every
+    // 50 ms. False when the link cannot start (another instance serves,
+    // no private runtime folder): the program then runs without it.
+    bool start_star_link();
+    // Stops the timer and the link (the destructor calls it).
+    void stop_star_link();
+    // The STAR link while started, else null.
+    kel_star_ipc* star_link() const;
+    // A request served on a structured link: the 4D link's are ignored;
+    // the STAR link's are answered (app/partner/star_requests.h).
+    void on_request(const kel_string* name, kel_ipc* link);
+    // Whether a "specific_data" tree is valid (star_requests.h).
+    static bool validate_specific_data(kel_data_tree* node);
+
 private:
+    struct star_serving;
+    star_serving* star_ = nullptr;  // owned; deleted by stop_star_link
+
     std::vector<tq_auimain*> frames_;
     bool quitting_ = false;
 };

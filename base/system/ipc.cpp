@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -51,7 +53,14 @@ struct exchange {
     }
 };
 
+// The process-wide state, guarded by its lock: a send on another thread
+// (a module's partner fetch on the worker) reads it while the interface
+// thread serves. The lock is never held while a handler runs or a send
+// waits.
 struct ipc_state {
+    std::recursive_mutex lock;
+    // The thread that called kel_ipc_init: the only one that serves.
+    std::thread::id interface_thread;
     bool up = false;
     bool dde = false;
     std::uint32_t reply_message = 0;
@@ -67,9 +76,18 @@ ipc_state& state() {
     return s;
 }
 
+using state_guard = std::lock_guard<std::recursive_mutex>;
+
+bool on_interface_thread() {
+    ipc_state& s = state();
+    state_guard hold(s.lock);
+    return s.up && s.interface_thread == std::this_thread::get_id();
+}
+
+// A deque, so that the name texts handed out never move.
 struct message_registry {
     std::mutex lock;
-    std::vector<std::string> names;
+    std::deque<std::string> names;
 };
 
 message_registry& registry() {
@@ -124,7 +142,8 @@ void append_escaped(std::string& out, const char* name) {
 }
 
 std::string socket_path(const char* prefix, const char* first, const char* second) {
-    const ipc_state& s = state();
+    ipc_state& s = state();
+    state_guard hold(s.lock);
     if (s.folder.empty() || !first || !second || !*first || !*second) return {};
     std::string path = s.folder + "/" + prefix;
     append_escaped(path, first);
@@ -228,6 +247,7 @@ struct kel_ipc_access {
     }
 
     static void leave_list(kel_ipc* c) {
+        state_guard hold(state().lock);
         auto& list = state().channels;
         list.erase(std::remove(list.begin(), list.end(), c), list.end());
         auto& open = state().exchanges;
@@ -237,6 +257,7 @@ struct kel_ipc_access {
 
     // A listed channel still holding the serial of its start.
     static kel_ipc* live_channel(kel_ipc* c, std::uint64_t serial) {
+        state_guard hold(state().lock);
         for (kel_ipc* listed : state().channels)
             if (listed == c && c->serial_ == serial && c->active_) return c;
         return nullptr;
@@ -335,7 +356,10 @@ bool step(exchange& e, std::uint32_t& handled) {
 std::uint32_t kel_ipc_dispatch_pending() {
     ipc_state& s = state();
     std::uint32_t handled = 0;
-    if (!s.up) return 0;
+    // Only the interface thread serves: a send waiting on another thread
+    // never runs a handler there.
+    if (!on_interface_thread()) return 0;
+    std::unique_lock<std::recursive_mutex> hold(s.lock);
     for (std::size_t i = 0; i < s.channels.size(); ++i) {
         kel_ipc* channel = s.channels[i];
         const int listener = kel_ipc_access::listen_fd(channel);
@@ -359,9 +383,11 @@ std::uint32_t kel_ipc_dispatch_pending() {
     // exchanges opened since.
     std::vector<std::unique_ptr<exchange>> work;
     work.swap(s.exchanges);
+    hold.unlock();
     std::vector<std::unique_ptr<exchange>> kept;
     for (auto& e : work)
         if (step(*e, handled)) kept.push_back(std::move(e));
+    hold.lock();
     for (auto& e : kept)
         if (kel_ipc_access::live_channel(e->channel, e->channel_serial)) s.exchanges.push_back(std::move(e));
     return handled;
@@ -372,9 +398,17 @@ std::uint32_t kel_ipc_dispatch_pending() {
 
 namespace {
 
+// Serves this process's channels and runs the owner's pump: only on the
+// interface thread (elsewhere the sender waits on its own socket alone).
 void pump_once() {
+    if (!on_interface_thread()) return;
     kel_ipc_dispatch_pending();
-    if (state().pump) state().pump();
+    std::function<void()> pump;
+    {
+        state_guard hold(state().lock);
+        pump = state().pump;
+    }
+    if (pump) pump();
 }
 
 // Connects to the server at the path, sends the frame and reads the reply
@@ -514,6 +548,8 @@ std::string kel_ipc_message_socket_path(const char* channel_name, const char* me
 
 bool kel_ipc_init() {
     ipc_state& s = state();
+    state_guard hold(s.lock);
+    s.interface_thread = std::this_thread::get_id();
     if (s.up) return !s.folder.empty();
     s.channels.clear();
     s.folder = find_runtime_folder();
@@ -525,6 +561,7 @@ bool kel_ipc_init() {
 
 void kel_ipc_shutdown() {
     ipc_state& s = state();
+    state_guard hold(s.lock);
     for (kel_ipc* channel : s.channels) {
         channel->release_names();
         kel_ipc_access::close_socket(channel);
@@ -537,11 +574,17 @@ void kel_ipc_shutdown() {
     s.up = false;
 }
 
-void kel_ipc_set_message_pump(std::function<void()> pump) { state().pump = std::move(pump); }
+void kel_ipc_set_message_pump(std::function<void()> pump) {
+    state_guard hold(state().lock);
+    state().pump = std::move(pump);
+}
 
 const std::string& kel_ipc_runtime_folder() { return state().folder; }
 
-std::uint32_t kel_ipc_reply_message() { return state().reply_message; }
+std::uint32_t kel_ipc_reply_message() {
+    state_guard hold(state().lock);
+    return state().reply_message;
+}
 
 // ---------------------------------------------------------------------------
 // Channels.
@@ -572,6 +615,7 @@ void kel_ipc::set_timeout(std::uint32_t milliseconds) {
 
 bool kel_ipc::start() {
     ipc_state& s = state();
+    state_guard hold(s.lock);
     if (!s.up || active_) return false;
     std::string path;
     if (kind_ == 1) {
@@ -608,6 +652,7 @@ bool kel_ipc::start() {
 
 void kel_ipc::stop() {
     ipc_state& s = state();
+    state_guard hold(s.lock);
     if (!active_) return;
     if (kind_ == 1 && !s.dde) return;
     if (kind_ == 2 && !s.reply_message) return;
@@ -618,6 +663,7 @@ void kel_ipc::stop() {
 }
 
 void kel_ipc::release_names() {
+    state_guard hold(state().lock);
     if (kind_ == 1) {
         if (!state().dde) return;
         server_service_.clear();
@@ -635,6 +681,7 @@ bool kel_ipc::send_request(const kel_string* name, const void* data, std::uint32
     if (reply_length) *reply_length = 0;
     if (reply_buffer) *reply_buffer = nullptr;
     ipc_state& s = state();
+    std::unique_lock<std::recursive_mutex> hold(s.lock);
     if (!s.up) return false;
     std::string path;
     if (kind_ == 1) {
@@ -651,6 +698,7 @@ bool kel_ipc::send_request(const kel_string* name, const void* data, std::uint32
     } else {
         return false;
     }
+    hold.unlock();
     if (path.empty()) return false;
     const std::string request_name = name_text(name);
     if (request_name.size() > max_name) return false;
@@ -697,12 +745,14 @@ bool kel_ipc::handle_request(const kel_string* name, std::uint32_t data_length, 
 }
 
 void kel_ipc::set_server_names(const char* service, const char* topic) {
+    state_guard hold(state().lock);
     if (!state().dde) return;
     server_service_ = service ? service : "";
     server_topic_ = topic ? topic : "";
 }
 
 void kel_ipc::set_client_names(const char* service, const char* topic) {
+    state_guard hold(state().lock);
     if (!state().dde) return;
     client_service_ = service ? service : "";
     client_topic_ = topic ? topic : "";

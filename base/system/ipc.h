@@ -22,12 +22,17 @@
 //
 // The data of a request or a reply holds at most kel_ipc_max_data bytes.
 //
-// Everything runs on the thread that calls kel_ipc_dispatch_pending (the
-// interface thread): the owner calls it from its idle or timer handler,
-// and request handlers run inside that call. A sender waits for its answer
-// by calling kel_ipc_dispatch_pending (and the message pump, when one is
-// set) every 10 ms, so requests to this process's own channels and other
-// events are served during the wait. Nothing here is locked.
+// Requests are served on the interface thread, the one that called
+// kel_ipc_init: the owner calls kel_ipc_dispatch_pending from its idle or
+// timer handler, and request handlers run inside that call (a call from
+// another thread serves nothing). A sender on the interface thread waits
+// for its answer by calling kel_ipc_dispatch_pending (and the message
+// pump, when one is set) every 10 ms, so requests to this process's own
+// channels and other events are served during the wait; a sender on any
+// other thread (a module's partner fetch on the worker) waits on its own
+// socket only. The process-wide state (channel list, open exchanges,
+// names) is locked; the lock is never held while a handler runs or a send
+// waits. A channel object itself is used by one thread at a time.
 #pragma once
 
 #include <cstddef>

@@ -105,6 +105,13 @@ public:
     // The map file a base-map module reads: absolute, or relative to the
     // base folder given with it.
     virtual void set_map_path(const kel_path*, bool /*absolute*/, const kel_path* /*base*/) {}
+    // A data file read from now on: the absolute path, linked at once,
+    // with the output type given (a partner's layer). Nothing in modules
+    // that read no data file.
+    virtual void link_data_file(const kel_path* /*path*/, dg_data_type /*type*/) {}
+    // The absolute path of the data file the module reads (a new path the
+    // caller owns); null when it reads none.
+    [[nodiscard]] virtual kel_path* data_file_path() const { return nullptr; }
 
     // ---- what a map pane asks of the module whose page it shows
     // Only a page-composition module answers; every other module keeps

@@ -1,5 +1,5 @@
-// The input modules of families 101 (base map) and 102 (statistical data)
-// this library builds, registered with the application's module factory
+// The input modules of families 101 (base map), 102 (statistical data),
+// 111 (STAR map) and 112 (STAR data) this library builds, registered with the application's module factory
 // at start-up.
 #pragma once
 

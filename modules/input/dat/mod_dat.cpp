@@ -158,6 +158,13 @@ kel_path* tq_mod_dat::get_source_path() const {
     return base_path_ ? base_path_->resolve(p) : nullptr;
 }
 
+void tq_mod_dat::link_data_file(const kel_path* path, dg_data_type type) {
+    if (!path) return;
+    set_file_path(path, true, nullptr);
+    link_to_file(true);
+    set_output_type(type);
+}
+
 kel_path* tq_mod_dat::resolve_source_path() {
     if (!linked_file_ && !linked_xls_) return nullptr;
     kel_owned<kel_path> p(get_source_path());

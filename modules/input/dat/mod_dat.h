@@ -107,6 +107,10 @@ public:
     // The effective path of a linked data file or workbook (caller owns);
     // null for other sources or a path that cannot be resolved.
     [[nodiscard]] kel_path* get_source_path() const;
+    // The document's partner layers: set_file_path (absolute),
+    // link_to_file, set_output_type; and get_source_path.
+    void link_data_file(const kel_path* path, dg_data_type type) override;
+    [[nodiscard]] kel_path* data_file_path() const override { return get_source_path(); }
     tq_dat_source source() const;
     // Values can be edited unless they come from a workbook, an ODBC source
     // or the partner database; the sheet reads it as the editable bit of

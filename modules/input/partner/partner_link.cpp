@@ -11,6 +11,7 @@ namespace {
 constexpr const char* record_header = "kel_4d_ipc::V2";
 constexpr std::uint32_t max_blob = 10000000;
 constexpr std::uint32_t max_count = 1000000;
+constexpr std::int16_t max_type = 25;
 
 // UTF-8 text to the mac-charset bytes of the record, and back.
 std::string to_mac(const std::string& utf8) {
@@ -94,7 +95,10 @@ struct reader {
 
 }  // namespace
 
-kel_4d_ipc::kel_4d_ipc() { kind_ = 2; }
+kel_4d_ipc::kel_4d_ipc() {
+    kind_ = 2;
+    set_link_name("kel_4d_ipc");
+}
 
 kel_4d_ipc::~kel_4d_ipc() { clear(); }
 
@@ -144,7 +148,7 @@ std::vector<unsigned char> kel_4d_ipc::write_record() const {
     }
     w.u32(static_cast<std::uint32_t>(names_.size()));
     for (const std::string& n : names_) w.text(n);
-    w.u32(static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(status_))));
+    w.u32(static_cast<std::uint32_t>(static_cast<std::int32_t>(status())));
     return std::move(w.out);
 }
 
@@ -161,7 +165,8 @@ bool kel_4d_ipc::read_record(const void* data, std::uint32_t length) {
     if (!r.take(blob.data(), blob_length)) return false;
     const std::int16_t type = static_cast<std::int16_t>(r.u16());
     const std::uint32_t count = r.u32();
-    if (!r.ok || count > max_count || (count > 0 && type != 1 && type != 2 && type != 5)) return false;
+    if (!r.ok || type < 0 || type > max_type || count > max_count || (count > 0 && type != 1 && type != 2 && type != 5))
+        return false;
     std::vector<std::int32_t> integers;
     std::vector<double> reals;
     std::vector<std::string> texts;
@@ -189,18 +194,6 @@ bool kel_4d_ipc::read_record(const void* data, std::uint32_t length) {
     integers_ = std::move(integers);
     reals_ = std::move(reals);
     texts_ = std::move(texts);
-    status_ = static_cast<std::int16_t>(status);
-    return true;
-}
-
-bool kel_4d_ipc::call(const char* method) {
-    const std::vector<unsigned char> record = write_record();
-    kel_string name(method ? method : "");
-    std::uint32_t length = 0;
-    void* reply = nullptr;
-    if (!send_request(&name, record.data(), static_cast<std::uint32_t>(record.size()), &length, &reply)) return false;
-    const bool accepted = read_record(reply, length);
-    std::free(reply);
-    if (!accepted) status_ = -1000;
+    set_status(static_cast<std::int16_t>(status));
     return true;
 }

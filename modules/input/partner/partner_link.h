@@ -1,5 +1,6 @@
-// The client link to the partner database program, over the window-message
-// kind of the base library's inter-process channels (channel
+// The client link to the partner database program, a structured link
+// (base/system/struct_ipc.h) over the window-message kind of the base
+// library's inter-process channels (channel
 // "Ostrel2Plugin4D", outgoing message "4D_serves_Ostrel"). A request is a
 // method name ("get_blob", "get_data") and a record; the answer is a record
 // of the same layout, which replaces the link's fields.
@@ -14,7 +15,9 @@
 //   past the end: the reply is untrusted input.
 //
 // Status after call(): 0 a reply was read, -1000 a reply came but was
-// refused, otherwise the status field of the partner's reply.
+// refused, otherwise the status field of the partner's reply (its low 16
+// bits). Method names travel in the mac charset. The link name is
+// "kel_4d_ipc".
 #pragma once
 
 #include <array>
@@ -22,17 +25,18 @@
 #include <string>
 #include <vector>
 
-#include "base/system/ipc.h"
+#include "base/system/struct_ipc.h"
 
 class kel_string;
 
-class kel_4d_ipc : public kel_ipc {
+class kel_4d_ipc : public kel_struct_ipc {
 public:
     kel_4d_ipc();
     ~kel_4d_ipc() override;
 
     std::uint32_t get_dde_format() override { return 0; }
     const char* get_channel_name() override { return "Ostrel2Plugin4D"; }
+    bool uses_mac_charset() const override { return true; }
 
     // Empties the values and names and the blob.
     void clear_values();
@@ -52,17 +56,15 @@ public:
     const std::string& text_at(std::int32_t i) const { return texts_[static_cast<std::size_t>(i - 1)]; }
     const std::vector<unsigned char>& blob() const { return blob_; }
     void set_blob(std::vector<unsigned char> bytes) { blob_ = std::move(bytes); }
-    std::int32_t status() const { return status_; }
-    void set_status(std::int32_t s) { status_ = s; }
-
-    // Sends the method with the record of the current fields and reads the
-    // reply into them. False when nothing came back (not delivered, time-out).
-    [[nodiscard]] bool call(const char* method);
 
     // The record of the current fields, and its reading (false: refused,
-    // the values and the blob then empty).
+    // the values and the blob then empty). The method plays no part.
     [[nodiscard]] std::vector<unsigned char> write_record() const;
     [[nodiscard]] bool read_record(const void* data, std::uint32_t length);
+    [[nodiscard]] std::vector<unsigned char> write_record(const std::string&) override { return write_record(); }
+    [[nodiscard]] bool read_record(const std::string&, const void* data, std::uint32_t length) override {
+        return read_record(data, length);
+    }
 
 private:
     std::array<std::string, 6> strings_;
@@ -72,5 +74,4 @@ private:
     std::vector<std::int32_t> integers_;
     std::vector<double> reals_;
     std::vector<std::string> texts_;
-    std::int32_t status_ = 0;
 };

@@ -3,11 +3,19 @@
 // the window-message channel.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "app/partner/star_link.h"
 #include "base/containers/hash_container.h"
 #include "base/io/files.h"
 #include "modules/input/partner/partner_link.h"
@@ -225,6 +233,87 @@ TEST_F(partner, a_matrix_is_filled_or_the_compute_fails) {
     answer = {{"X>Y", 1}};
     EXPECT_FALSE(d.run());
     EXPECT_NE(details_of(*d.dat).find("Empty selection"), std::string::npos) << report_of(*d.dat);
+}
+
+// STAR's "is_present" sent the way the partner sends it; the reply data.
+std::string star_is_present(const std::string& socket_path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_path.c_str(), sizeof(address.sun_path) - 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return {};
+    }
+    const std::string block = std::string("is_present") + '\0' + "x";
+    std::string frame(4, '\0');
+    for (int i = 0; i < 4; ++i) frame[static_cast<std::size_t>(i)] = static_cast<char>(block.size() >> (8 * i));
+    frame += block;
+    (void)::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+    std::string got;
+    char buffer[256];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return got.size() > 4 ? got.substr(4) : std::string();
+}
+
+// A data module fetching from the partner database on a worker while the
+// interface thread serves STAR: the fetch waits on its own socket, every
+// request is answered on the interface thread, and both succeed.
+TEST_F(partner, a_fetch_on_a_worker_while_star_requests_are_served) {
+    scratch_folder folder;
+    diagram d(write_nc_map(folder));
+    d.dat->table_name.reset(kel_create<kel_string>("indicators"));
+    d.dat->key_name.reset(kel_create<kel_string>("id"));
+    d.dat->data_name.reset(kel_create<kel_string>("bir74"));
+    d.dat->link_to_partner(true);
+    const std::thread::id interface_thread = std::this_thread::get_id();
+    bool served_elsewhere = false;
+    host->answer = [&](const std::string&, const kel_4d_ipc&, kel_4d_ipc& reply) {
+        served_elsewhere = served_elsewhere || std::this_thread::get_id() != interface_thread;
+        const double v = 11;
+        kel_string ashe("37009");
+        reply.add_value(2, &ashe, &v);
+    };
+    struct present_observer : kel_struct_ipc_observer {
+        void handle_request(const kel_string*, kel_ipc* link) override {
+            ++served;
+            if (std::this_thread::get_id() != thread) elsewhere = true;
+            static_cast<kel_star_ipc*>(link)->set_reply("ok");
+        }
+        std::thread::id thread;
+        int served = 0;
+        bool elsewhere = false;
+    } observer;
+    observer.thread = interface_thread;
+    kel_owned<kel_star_ipc> star = kel_make<kel_star_ipc>();
+    star->set_observer(&observer);
+    star->set_server_names(tq_star_service, tq_star_topic);
+    ASSERT_TRUE(star->start());
+
+    constexpr int fetches = 5, requests = 20;
+    std::atomic<int> fetched{0}, answered{0}, finished{0};
+    std::thread worker([&] {
+        for (int i = 0; i < fetches; ++i)
+            if (d.run()) ++fetched;
+        ++finished;
+    });
+    const std::string socket_path = star->socket_path();
+    std::thread partner([&] {
+        for (int i = 0; i < requests; ++i)
+            if (star_is_present(socket_path) == std::string("is_present") + '\0' + "ok" + '\0') ++answered;
+        ++finished;
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (finished < 2 && std::chrono::steady_clock::now() < end)
+        if (kel_ipc_dispatch_pending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    worker.join();
+    partner.join();
+    EXPECT_EQ(fetched.load(), fetches) << report_of(*d.dat);
+    EXPECT_EQ(answered.load(), requests);
+    EXPECT_EQ(observer.served, requests);
+    EXPECT_FALSE(observer.elsewhere);
+    EXPECT_FALSE(served_elsewhere);
 }
 
 }  // namespace
