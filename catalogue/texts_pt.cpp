@@ -1869,57 +1869,74 @@ constexpr kel_catalogue_entry entries_pt[] = {
     {"kel_green", "verde"},
     {"kel_red", "vermelho"},
     {"lic_freetype",
-     "FreeType\n========\nhttps://freetype.org\n\nPortions of this software are copyright The FreeType Project "
+     "Este software usa a biblioteca FreeType.\n========================================\nURL: "
+     "https://freetype.org\nLICENÇA:\n\nPortions of this software are copyright The FreeType Project "
      "(www.freetype.org). All rights reserved.\nThe FreeType library is distributed under the FreeType License (FTL)."},
     {"lic_gd",
-     "GD Graphics Library\n===================\nhttps://libgd.github.io\n\nPortions copyright the authors of the GD "
-     "library. Permission has been granted to copy, distribute and modify gd in any context without fee, including a "
-     "commercial application, provided that this notice is present in user-accessible supporting documentation."},
+     "Este software usa a biblioteca GD.\n==================================\nURL: "
+     "https://libgd.github.io\nLICENÇA:\n\nPortions copyright the authors of the GD library. Permission has been "
+     "granted to copy, distribute and modify gd in any context without fee, including a commercial application, "
+     "provided that this notice is present in user-accessible supporting documentation."},
     {"lic_haru",
-     "Haru Free PDF Library\n=====================\nhttp://libharu.org\n\nCopyright (C) 1999-2006 Takeshi "
-     "Kanno\nCopyright (C) 2007-2009 Antony Dovgal\n\nPermission to use, copy, modify, distribute and sell this "
-     "software and its documentation for any purpose is hereby granted without fee, provided that the above copyright "
-     "notice appear in all copies and that both that copyright notice and this permission notice appear in supporting "
-     "documentation. It is provided \"as is\" without express or implied warranty."},
+     "Este software usa a biblioteca libharu.\n=======================================\nURL: "
+     "http://libharu.org\nLICENÇA:\n\nCopyright (C) 1999-2006 Takeshi Kanno\nCopyright (C) 2007-2009 Antony "
+     "Dovgal\n\nPermission to use, copy, modify, distribute and sell this software and its documentation for any "
+     "purpose is hereby granted without fee, provided that the above copyright notice appear in all copies and that "
+     "both that copyright notice and this permission notice appear in supporting documentation. It is provided \"as "
+     "is\" without express or implied warranty."},
     {"lic_jpeg",
-     "Independent JPEG Group library\n==============================\nhttps://www.ijg.org\n\nThis software is based in "
-     "part on the work of the Independent JPEG Group."},
+     "Este software usa a biblioteca libjpeg.\n=======================================\nURL: "
+     "https://www.ijg.org\nLICENÇA:\n\nThis software is based in part on the work of the Independent JPEG Group."},
     {"lic_metakit",
-     "SQLite\n======\nhttps://www.sqlite.org\n\nThe author disclaims copyright to this source code. In place of a "
-     "legal notice, here is a blessing:\nMay you do good and not evil.\nMay you find forgiveness for yourself and "
-     "forgive others.\nMay you share freely, never taking more than you give."},
+     "Este software usa a biblioteca SQLite.\n======================================\nURL: "
+     "https://www.sqlite.org\nLICENÇA:\n\nThe author disclaims copyright to this source code. In place of a legal "
+     "notice, here is a blessing:\nMay you do good and not evil.\nMay you find forgiveness for yourself and forgive "
+     "others.\nMay you share freely, never taking more than you give."},
     {"lic_mitab",
-     "GDAL/OGR (MapInfo TAB and MIF support)\n======================================\nhttps://gdal.org\n\nCopyright "
-     "(c) the GDAL/OGR project contributors.\n\nPermission is hereby granted, free of charge, to any person obtaining "
-     "a copy of this software and associated documentation files (the \"Software\"), to deal in the Software without "
-     "restriction, including without limitation the rights to use, copy, modify, merge, publish, distribute, "
-     "sublicense, and/or sell copies of the Software, and to permit persons to whom the Software is furnished to do "
-     "so, subject to the following conditions:\nThe above copyright notice and this permission notice shall be "
-     "included in all copies or substantial portions of the Software.\nTHE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT "
-     "WARRANTY OF ANY KIND, EXPRESS OR IMPLIED."},
+     "Este software usa a biblioteca GDAL/OGR.\n========================================\nURL: "
+     "https://gdal.org\nLICENÇA:\n\nCopyright (c) the GDAL/OGR project contributors.\n\nPermission is hereby granted, "
+     "free of charge, to any person obtaining a copy of this software and associated documentation files (the "
+     "\"Software\"), to deal in the Software without restriction, including without limitation the rights to use, "
+     "copy, modify, merge, publish, distribute, sublicense, and/or sell copies of the Software, and to permit persons "
+     "to whom the Software is furnished to do so, subject to the following conditions:\nThe above copyright notice and "
+     "this permission notice shall be included in all copies or substantial portions of the Software.\nTHE SOFTWARE IS "
+     "PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED."},
     {"lic_png",
-     "libpng\n======\nhttp://www.libpng.org\n\nCopyright (c) 1995-2024 The PNG Reference Library Authors.\nCopyright "
-     "(c) 1998-2018 Glenn Randers-Pehrson.\n\nThe PNG Reference Library is supplied \"AS IS\". The Contributing "
-     "Authors disclaim all warranties, expressed or implied. Permission is hereby granted to use, copy, modify, and "
-     "distribute this source code, or portions hereof, for any purpose, without fee, subject to the restrictions of "
-     "the libpng license."},
+     "Este software usa a biblioteca libpng.\n======================================\nURL: "
+     "http://www.libpng.org\nLICENÇA:\n\nCopyright (c) 1995-2024 The PNG Reference Library Authors.\nCopyright (c) "
+     "1998-2018 Glenn Randers-Pehrson.\n\nThe PNG Reference Library is supplied \"AS IS\". The Contributing Authors "
+     "disclaim all warranties, expressed or implied. Permission is hereby granted to use, copy, modify, and distribute "
+     "this source code, or portions hereof, for any purpose, without fee, subject to the restrictions of the libpng "
+     "license."},
     {"lic_shp",
-     "Shapelib\n========\nhttp://shapelib.maptools.org\n\nCopyright (c) 1999, Frank Warmerdam\n\nShapelib is "
-     "distributed under the MIT license (or, at your choice, the LGPL). The above copyright notice and this permission "
-     "notice shall be included in all copies or substantial portions of the Software. THE SOFTWARE IS PROVIDED \"AS "
-     "IS\", WITHOUT WARRANTY OF ANY KIND."},
+     "Este software usa a biblioteca shapelib.\n========================================\nURL: "
+     "http://shapelib.maptools.org\nLICENÇA:\n\nCopyright (c) 1999, Frank Warmerdam\n\nShapelib is distributed under "
+     "the MIT license (or, at your choice, the LGPL). The above copyright notice and this permission notice shall be "
+     "included in all copies or substantial portions of the Software. THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT "
+     "WARRANTY OF ANY KIND."},
+    {"lic_unixodbc",
+     "Este software usa a biblioteca unixODBC.\n========================================\nURL: "
+     "https://www.unixodbc.org\nLICENÇA:\n\nCopyright (C) the unixODBC project contributors.\n\nThe unixODBC libraries "
+     "are free software; you can redistribute them and/or modify them under the terms of the GNU Lesser General Public "
+     "License as published by the Free Software Foundation; either version 2.1 of the License, or (at your option) any "
+     "later version.\nThey are distributed in the hope that they will be useful, but WITHOUT ANY WARRANTY; without "
+     "even the implied warranty of MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE. See the GNU Lesser General "
+     "Public License for more details."},
     {"lic_wxwidgets",
-     "wxWidgets\n=========\nhttps://www.wxwidgets.org\n\nCopyright (c) 1998-2024 Julian Smart, Robert Roebling et "
-     "al.\n\nThis program uses the wxWidgets library, distributed under the wxWindows Library Licence, Version 3.1 "
-     "(the GNU Library General Public Licence with an exception allowing distribution of binary works under the user's "
-     "own terms)."},
+     "Este software usa a biblioteca wxWidgets.\n=========================================\nURL: "
+     "https://www.wxwidgets.org\nLICENÇA:\n\nCopyright (c) 1998-2024 Julian Smart, Robert Roebling et al.\n\nThis "
+     "program uses the wxWidgets library, distributed under the wxWindows Library Licence, Version 3.1 (the GNU "
+     "Library General Public Licence with an exception allowing distribution of binary works under the user's own "
+     "terms)."},
     {"lic_zip",
-     "Minizip\n=======\nhttps://www.winimage.com/zLibDll/minizip.html\n\nCopyright (C) 1998-2010 Gilles "
-     "Vollant\n\nThis software is provided 'as-is', without any express or implied warranty. Permission is granted to "
-     "anyone to use this software for any purpose, including commercial applications, and to alter it and redistribute "
-     "it freely, subject to the zlib license restrictions."},
+     "Este software usa a biblioteca minizip.\n=======================================\nURL: "
+     "https://www.winimage.com/zLibDll/minizip.html\nLICENÇA:\n\nCopyright (C) 1998-2010 Gilles Vollant\n\nThis "
+     "software is provided 'as-is', without any express or implied warranty. Permission is granted to anyone to use "
+     "this software for any purpose, including commercial applications, and to alter it and redistribute it freely, "
+     "subject to the zlib license restrictions."},
     {"lic_zlib",
-     "zlib\n====\nhttps://zlib.net\n\nCopyright (C) 1995-2024 Jean-loup Gailly and Mark Adler\n\nThis software is "
+     "Este software usa a biblioteca zlib.\n====================================\nURL: "
+     "https://zlib.net\nLICENÇA:\n\nCopyright (C) 1995-2024 Jean-loup Gailly and Mark Adler\n\nThis software is "
      "provided 'as-is', without any express or implied warranty. In no event will the authors be held liable for any "
      "damages arising from the use of this software.\nPermission is granted to anyone to use this software for any "
      "purpose, including commercial applications, and to alter it and redistribute it freely, subject to the following "

@@ -150,6 +150,7 @@ bool tq_app::OnInit() {
     frame->SetIcons(tq_program_icons());
     SetTopWindow(frame);
     close_splash();
+    controller_->check_update(frame);
     return true;
 }
 

@@ -32,7 +32,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// An X server of the test's own, on the first free display.
+// An X server of the test's own, on the first free display; it keeps
+// running while no client is connected (between the two starts).
 class private_display {
 public:
     private_display() {
@@ -43,7 +44,7 @@ public:
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+                   "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
