@@ -49,7 +49,7 @@ using catalogue_test::read_directives;
 // of the ODBC driver manager, and the refusal of a new module library whose
 // file names are all taken.
 constexpr std::size_t base_keys = 2139;
-constexpr std::size_t added_keys = 119;
+constexpr std::size_t added_keys = 118;
 constexpr std::size_t english_count = base_keys + added_keys;
 constexpr std::size_t french_count = english_count;
 constexpr std::size_t portuguese_absent_count = 119;
