@@ -2203,6 +2203,7 @@ constexpr kel_catalogue_entry entries_en[] = {
     {"tq_lib_copy", "Copy selected modules into clipboard"},
     {"tq_lib_del", "Do you really want to remove this library ? (you cannot undo this action)"},
     {"tq_lib_delbut", "Delete the library"},
+    {"tq_lib_nofreename", "Every file name for this library is already taken: choose another name."},
     {"tq_lib_down", "Move down selected modules"},
     {"tq_lib_nameoff", "Hide modules name"},
     {"tq_lib_nameon", "Show modules name"},

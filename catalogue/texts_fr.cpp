@@ -2220,6 +2220,7 @@ constexpr kel_catalogue_entry entries_fr[] = {
     {"tq_lib_copy", "Copier les modules sélectionnés dans le presse-papiers"},
     {"tq_lib_del", "Voulez-vous vraiment supprimer cette bibliothèque ? (cette action est irréversible)"},
     {"tq_lib_delbut", "Supprimer la bibliothèque"},
+    {"tq_lib_nofreename", "Tous les noms de fichier pour cette bibliothèque sont déjà pris : choisissez un autre nom."},
     {"tq_lib_down", "Descendre les modules sélectionnés"},
     {"tq_lib_nameoff", "Masquer le nom des modules"},
     {"tq_lib_nameon", "Afficher le nom des modules"},

@@ -2101,6 +2101,7 @@ constexpr kel_catalogue_entry entries_pt[] = {
      "(ela substituirá o documento). Se não quiser usar a versão de recuperação, clique em NÃO. Caso contrário, clique "
      "em Cancelar"},
     {"tq_lib_del", "Deseja realmente excluir esta biblioteca ? (esta ação não pode ser desfeita)"},
+    {"tq_lib_nofreename", "Todos os nomes de arquivo para esta biblioteca já estão em uso: escolha outro nome."},
     {"tq_libnewname", "Dê um novo nome à sua biblioteca de módulos :"},
     {"tq_newlibname", "Dê um nome à sua nova biblioteca de módulos :"},
     {"tq_title", "Ostrel"},

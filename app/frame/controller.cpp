@@ -74,6 +74,8 @@ void tq_auimain_handler::build_frame(tq_auimain* frame, purpose made_for) {
     frame->SetToolTip(wxString(87, 'M') + "\nLine");
     frame->SetToolTip(wxString());
     if (frame->doc) frame->doc->set_controller(this);
+    add_library_panes(frame);
+    add_user_library_panes(frame);
     fill_recent_menu(frame);
     restore_window_geometry("tq_mainwin_pos", frame, prefs);
     tq_keep_on_screen(frame);
@@ -261,6 +263,7 @@ bool tq_auimain_handler::run_command(tq_auimain* frame, int id) {
             on_software_licences();
             return true;
         default:
+            if (run_library_command(frame, id)) return true;
             if (id > 700 && id <= 720) {
                 const std::size_t n = static_cast<std::size_t>(id - 700);
                 if (n <= frames_.size()) kel_wxwin_raise_window(frames_[n - 1]);

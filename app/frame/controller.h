@@ -31,6 +31,7 @@ class kel_star_ipc;
 class kel_string;
 class tq_auimain;
 class tq_draw;
+class wxCommandEvent;
 class wxString;
 class wxWindow;
 
@@ -182,6 +183,41 @@ public:
     // frames' titles in list order).
     virtual void refresh_window_menus();
 
+    // ---- module libraries and layouts (library_panes.cpp)
+    // The operators and displayers library panes, docked in the left
+    // column above the document pane (layer 1, positions 0 and 1), filled
+    // under their loading flags with the factory's modules in their order.
+    // The layout is not updated.
+    void add_library_panes(tq_auimain* frame);
+    // One floating pane (top side, 400 x 90) for each regular file of the
+    // user data folder's "libraries" whose name does not start with ".":
+    // pane name the library name read from the file, caption its display
+    // name. No folder: no panes. The layout is not updated.
+    void add_user_library_panes(tq_auimain* frame);
+    // "New custom library" (20007): asks a name ("tq_newlibname"); an empty
+    // answer makes nothing. The file is the first free one of the name's
+    // base (tq_library_file_base) and its 99 variants in "libraries"
+    // (made when missing); when none is free, "tq_lib_nofreename" is said
+    // and nothing is made. The pane "tq_userlib_<file>" floats, captioned
+    // with the typed text, and the empty library is written at once.
+    void on_new_user_library(wxCommandEvent& event, tq_auimain* frame);
+    // The layout commands 20009 to 20012 ask first (Yes goes on): store the
+    // layout as "tq_main_defperspective"; apply that default; apply
+    // "tq_main_origperspective" (the default stays); dock every floating
+    // pane on its own side.
+    void on_save_default_layout(wxCommandEvent& event, tq_auimain* frame);
+    void on_use_default_layout(wxCommandEvent& event, tq_auimain* frame);
+    void on_reset_layout(wxCommandEvent& event, tq_auimain* frame);
+    void on_dock_all(wxCommandEvent& event, tq_auimain* frame);
+    // 20013, without a question: with the operators pane hidden the layout
+    // kept at the hide (tq_auimain::saved_layout) is applied; otherwise the
+    // layout is kept there and every "tq_stdlib_" and "tq_userlib_" pane
+    // hidden.
+    void on_show_hide_libraries(wxCommandEvent& event, tq_auimain* frame);
+    // The preferences dialog (5022), modal over the frame.
+    void on_preferences(wxCommandEvent& event, tq_auimain* frame);
+    // The commands above by menu id; false for another id.
+    bool run_library_command(tq_auimain* frame, int id);
     // ---- update check and licences box (app/update/)
     // The automatic update check at start-up: nothing without an update
     // server or when "tq_updatecheck" is false; otherwise run_update_check

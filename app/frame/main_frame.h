@@ -21,6 +21,7 @@
 
 class tq_auimain_handler;
 class tq_doc;
+class tq_stdlib;
 class wxAuiNotebook;
 class wxMenu;
 
@@ -54,6 +55,9 @@ public:
     // Size and move events store the geometry only once the frame is built.
     bool track_geometry = false;
     kel_owned<kel_string> saved_layout;
+    // The standard library panels (children of the frame).
+    tq_stdlib* operators_library = nullptr;
+    tq_stdlib* displayers_library = nullptr;
     tq_auimain_handler* controller = nullptr;  // not owned
 
 private:

@@ -1,0 +1,282 @@
+#include "app/library/stdlib_panel.h"
+
+#include <wx/aui/aui.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+
+#include "app/diagram/diagicon.h"
+#include "app/diagram/diagram.h"
+#include "app/document/document_file.h"
+#include "app/frame/app_context.h"
+#include "app/frame/controller.h"
+#include "app/frame/main_frame.h"
+#include "app/library/user_library_file.h"
+#include "base/graphics/color.h"
+#include "base/io/path.h"
+#include "base/storage/prefs.h"
+#include "base/text/error.h"
+#include "base/tree/data_tree.h"
+#include "engine/group/mod_group.h"
+#include "engine/module/mod_gen.h"
+#include "geometry/screen/wxwin.h"
+#include "widgets/buttons/bitmap_button.h"
+#include "widgets/wx_text.h"
+
+namespace {
+
+// The menu button's picture: a small arrow pointing down.
+const char* const menu_picture[] = {
+    "12 24 2 1",    ". c None",     "k c #404040",  "............", "............", "............", "............",
+    "............", "............", "............", "............", "............", ".kkkkkkkkkk.", "..kkkkkkkk..",
+    "...kkkkkk...", "....kkkk....", ".....kk.....", "............", "............", "............", "............",
+    "............", "............", "............", "............", "............", "............",
+};
+
+constexpr std::int32_t no_hue = 361;
+
+kel_color tint_of(const char* key) {
+    std::int32_t hue = no_hue;
+    if (kel_prefman* prefs = tq_app().prefs) {
+        const std::int32_t stored = prefs->get_int(key);
+        if (prefs->found) hue = stored;
+    }
+    kel_color colour;
+    if (hue == no_hue || hue < 0 || hue > 360)
+        colour.set_hsl(0, 0, 0);
+    else
+        colour.set_hsl(static_cast<std::uint16_t>(hue), 0, 80);
+    return colour;
+}
+
+kel_owned<kel_string> copy_or_empty(const kel_string* text) {
+    kel_owned<kel_string> copy = kel_make<kel_string>();
+    if (copy && text) (void)copy->assign(text);
+    return copy;
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(tq_stdlib, wxPanel) EVT_BUTTON(tq_stdlib::id_menu_button, tq_stdlib::on_menu_button)
+    EVT_MENU(tq_stdlib::id_names, tq_stdlib::on_toggle_names) EVT_MENU(tq_stdlib::id_move_up, tq_stdlib::on_move)
+        EVT_MENU(tq_stdlib::id_move_down, tq_stdlib::on_move) EVT_MENU(tq_stdlib::id_copy, tq_stdlib::on_copy)
+            EVT_MENU(tq_stdlib::id_paste, tq_stdlib::on_paste) EVT_MENU(tq_stdlib::id_rename, tq_stdlib::on_rename)
+                EVT_MENU(tq_stdlib::id_delete_library, tq_stdlib::on_delete)
+                    EVT_MENU(tq_stdlib::id_new_library, tq_stdlib::on_new_library) wxEND_EVENT_TABLE()
+
+                        tq_stdlib::tq_stdlib(wxWindow* parent, wxWindowID id, const wxPoint& position,
+                                             const wxSize& size, long style)
+    : wxPanel(parent, id, position, size, style, "panel"),
+      library_name_(kel_make<kel_string>()),
+      display_name_(kel_make<kel_string>()) {}
+
+tq_stdlib::~tq_stdlib() = default;
+
+tq_diagram_handler* tq_stdlib::handler() const { return diagram ? diagram->app_handler() : nullptr; }
+
+void tq_stdlib::setup(tq_auimain* frame, const kel_string* library_name, const kel_path* file, bool show_names) {
+    owner = frame;
+    library_name_ = copy_or_empty(library_name);
+    diagram = new tq_diagram(this, id_diagram, frame);
+    user_library_ = file != nullptr;
+    if (file) {
+        file_ = kel_make<kel_path>();
+        if (file_ && !file_->assign(file)) file_.reset();
+    }
+    if (tq_diagram_handler* h = handler()) {
+        h->is_library = true;
+        h->icons_movable = false;
+        h->links_enabled = false;
+        h->paste_enabled = user_library_;
+        h->delete_enabled = user_library_;
+        h->open_on_double_click = user_library_;
+        h->rename_enabled = user_library_;
+        h->show_names = show_names;
+        h->range_from_content = true;
+        h->default_tint = tint_of("tq_diaglibhue");
+        h->paste_tint = tint_of("tq_diaguserhue");
+        h->set_listener(this);
+        h->set_module_builder(tq_app().builder);
+    }
+    load_names_preference();
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(diagram, 1, wxEXPAND, 0);
+    const wxBitmap picture(menu_picture);
+    menu_button = new kel_wxbbut(this, id_menu_button, picture, picture, picture);
+    row->Add(menu_button, 0, wxALL, 0);
+    SetSizer(row);
+    SetBackgroundColour(wxColour(255, 255, 255));
+}
+
+void tq_stdlib::load_names_preference() {
+    tq_diagram_handler* h = handler();
+    kel_prefman* prefs = tq_app().prefs;
+    if (!h || !prefs) return;
+    const bool on = prefs->get_bool(tq_library_names_key(library_name_.get()).c_str());
+    if (prefs->found) h->show_names = on;
+}
+
+bool tq_stdlib::add_module(dg_family family, dg_module_type type, kel_data_tree* parameters) {
+    tq_diagram_handler* h = handler();
+    dg_diagicon* icon = h ? h->add_module_icon() : nullptr;
+    if (!icon) return false;
+    dg_mod_gen* module = icon->create_module(family, type);
+    if (!module) {
+        (void)h->delete_icon(icon);
+        return false;
+    }
+    if (parameters) {
+        (void)module->load_parameters(parameters);
+        icon->set_label(module->get_name(), false);
+    }
+    return true;
+}
+
+void tq_stdlib::load_library() {
+    if (!user_library_ || !file_) return;
+    kel_owned<kel_error> ignored = kel_make<kel_error>();
+    tq_user_library_content content = tq_read_user_library(file_.get(), tq_app().builder, ignored.get());
+    if (!content.read) return;
+    if (content.group) {
+        loading = true;
+        for (dg_mod_gen* model : content.group->modules()) {
+            kel_owned<kel_data_tree> parameters(model->save_parameters());
+            (void)add_module(model->family(), model->type(), parameters.get());
+        }
+        loading = false;
+        arrange();
+    }
+    if (content.name) library_name_ = std::move(content.name);
+    if (content.display_name) display_name_ = std::move(content.display_name);
+}
+
+bool tq_stdlib::save_library() {
+    tq_diagram_handler* h = handler();
+    if (!user_library_ || !file_ || loading || !h) return true;
+    kel_owned<kel_data_tree> root(tq_build_user_library_tree(h->group(), library_name_.get(), display_name_.get()));
+    if (!root) return true;
+    kel_owned<kel_error> error = kel_make<kel_error>();
+    if (tq_write_user_library(root.get(), file_.get(), error.get())) return true;
+    // The old file is kept; the user learns that the change is not stored.
+    kel_owned<kel_string> text(error ? tq_save_failure_text(error.get()) : nullptr);
+    wxMessageBox(text && text->length() > 0 ? kel_wx_text(text.get()) : kel_wx_catalogue_text("err_open_write"),
+                 "Message", wxOK | wxICON_ERROR, this);
+    return false;
+}
+
+void tq_stdlib::on_modified(bool) {
+    if (loading) return;
+    arrange();
+    // One user action may mark the diagram several times (an icon added,
+    // its module made, its label set): the file is written once, after it.
+    if (save_pending_ || !user_library_) return;
+    save_pending_ = true;
+    CallAfter([this] {
+        save_pending_ = false;
+        (void)save_library();
+    });
+}
+
+void tq_stdlib::arrange() {
+    tq_diagram_handler* h = handler();
+    if (!h) return;
+    wxSizeEvent event(diagram->GetSize());
+    h->on_size(event);
+}
+
+void tq_stdlib::set_display_name(const kel_string* text) { display_name_ = copy_or_empty(text); }
+
+std::unique_ptr<wxMenu> tq_stdlib::make_menu() const {
+    auto menu = std::make_unique<wxMenu>();
+    tq_diagram_handler* h = handler();
+    const bool names = h && h->show_names;
+    menu->Append(id_names, kel_wx_catalogue_text(names ? "tq_lib_nameoff" : "tq_lib_nameon"));
+    menu->AppendSeparator();
+    if (user_library_) {
+        menu->Append(id_move_up, kel_wx_catalogue_text("tq_lib_up"));
+        menu->Append(id_move_down, kel_wx_catalogue_text("tq_lib_down"));
+        menu->AppendSeparator();
+    }
+    menu->Append(id_copy, kel_wx_catalogue_text("tq_lib_copy"));
+    if (user_library_) {
+        menu->Append(id_paste, kel_wx_catalogue_text("tq_lib_paste"));
+        menu->AppendSeparator();
+        menu->Append(id_rename, kel_wx_catalogue_text("tq_lib_rename"));
+        menu->Append(id_delete_library, kel_wx_catalogue_text("tq_lib_delbut"));
+    }
+    menu->AppendSeparator();
+    menu->Append(id_new_library, kel_wx_catalogue_text("menu_file_newlib"));
+    return menu;
+}
+
+void tq_stdlib::on_menu_button(wxCommandEvent&) {
+    if (!menu_button) return;
+    std::unique_ptr<wxMenu> menu = make_menu();
+    const wxRect at = menu_button->GetRect();
+    PopupMenu(menu.get(), at.GetRight() + 1, at.GetBottom() + 1);
+}
+
+void tq_stdlib::on_toggle_names(wxCommandEvent&) {
+    tq_diagram_handler* h = handler();
+    if (!h) return;
+    h->show_names = !h->show_names;
+    h->arrange_icons();
+    const wxSize size = GetSize();
+    SetSize(size.x + 1, size.y);
+    SetSize(size);
+    Layout();
+    diagram->Refresh();
+    if (kel_prefman* prefs = tq_app().prefs)
+        (void)prefs->set_bool(tq_library_names_key(library_name_.get()).c_str(), h->show_names);
+}
+
+void tq_stdlib::on_move(wxCommandEvent& event) {
+    tq_diagram_handler* h = handler();
+    if (!h || !user_library_) return;
+    h->move_selection_in_order(event.GetId() == id_move_down, true);
+    h->arrange_icons();
+    diagram->Refresh();
+}
+
+void tq_stdlib::on_copy(wxCommandEvent&) {
+    if (tq_diagram_handler* h = handler()) h->copy_selection();
+}
+
+void tq_stdlib::on_paste(wxCommandEvent&) {
+    tq_diagram_handler* h = handler();
+    if (h && user_library_) h->paste();
+}
+
+void tq_stdlib::on_rename(wxCommandEvent&) {
+    if (!user_library_) return;
+    kel_owned<kel_string> prompt = kel_make<kel_string>();
+    if (prompt) (void)prompt->set_utf8(kel_wx_catalogue_text("tq_libnewname").utf8_str());
+    kel_owned<kel_string> answer(kel_wxwin_ask_text(this, nullptr, prompt.get(), display_name_.get(), 0, 0));
+    rename_to(answer.get());
+}
+
+void tq_stdlib::rename_to(const kel_string* text) {
+    if (!text || !user_library_) return;
+    set_display_name(text);
+    if (owner) {
+        wxAuiPaneInfo& pane = owner->aui.GetPane(this);
+        if (pane.IsOk()) pane.Caption(kel_wx_text(display_name_.get()));
+        owner->aui.Update();
+    }
+    (void)save_library();
+}
+
+void tq_stdlib::on_delete(wxCommandEvent&) {
+    if (!user_library_) return;
+    if (wxMessageBox(kel_wx_catalogue_text("tq_lib_del"), "Message", wxYES_NO | wxICON_QUESTION, this) != wxYES) return;
+    if (file_) (void)file_->remove();
+    if (owner) {
+        (void)owner->aui.DetachPane(this);
+        owner->aui.Update();
+    }
+    Destroy();
+}
+
+void tq_stdlib::on_new_library(wxCommandEvent& event) {
+    if (owner && owner->controller) owner->controller->on_new_user_library(event, owner);
+}

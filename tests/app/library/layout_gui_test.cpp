@@ -1,0 +1,142 @@
+// The "Windows aspect" commands: show/hide the libraries (twice restores
+// the layout of the first press, a pane moved meanwhile too), save, use and
+// reset the layouts (kept apart), No changes nothing, dock all.
+#include <gtest/gtest.h>
+
+#include "tests/app/library/library_test_support.h"
+#include "widgets/wx_text.h"
+
+using namespace library_test;
+
+namespace {
+
+// Where a pane is: side, layer, row, position, floating and shown.
+std::string place_of(tq_auimain* frame, const char* name) {
+    const wxAuiPaneInfo& p = frame->aui.GetPane(name);
+    if (!p.IsOk()) return "<none>";
+    return std::to_string(p.dock_direction) + "/" + std::to_string(p.dock_layer) + "/" + std::to_string(p.dock_row) +
+           "/" + std::to_string(p.dock_pos) + (p.IsFloating() ? " floating" : "") + (p.IsShown() ? "" : " hidden");
+}
+
+std::string places(tq_auimain* frame) {
+    std::string text;
+    wxAuiPaneInfoArray& panes = frame->aui.GetAllPanes();
+    for (std::size_t i = 0; i < panes.GetCount(); ++i)
+        text += panes.Item(i).name.utf8_string() + "=" + place_of(frame, panes.Item(i).name.utf8_str()) + "; ";
+    return text;
+}
+
+std::string stored(kel_prefman* prefs, const char* key) {
+    kel_string* text = prefs->get_string(key);
+    return prefs->found && text ? text->to_utf8() : "<absent>";
+}
+
+}  // namespace
+
+TEST(WindowLayouts, ShowHideTwiceRestoresTheFirstLayoutEvenAfterAMove) {
+    library_context context;
+    tq_auimain_handler controller;
+    shown_frame f(controller);
+    ASSERT_NE(f.frame, nullptr);
+    scripted_answers hook;
+    hook.texts = {"mine"};
+    ASSERT_TRUE(controller.run_command(f.frame, tq_auimain_handler::cmd_new_library));
+    settle(50);
+    const std::string first = places(f.frame);
+    ASSERT_NE(first.find("tq_userlib_mine="), std::string::npos);
+
+    ASSERT_TRUE(controller.run_command(f.frame, tq_auimain_handler::cmd_show_hide_libraries));
+    settle(30);
+    for (const char* name : {"tq_stdlib_ope", "tq_stdlib_rep", "tq_userlib_mine"})
+        EXPECT_FALSE(f.frame->aui.GetPane(name).IsShown()) << name;
+    EXPECT_TRUE(f.frame->aui.GetPane(tq_pane_doc).IsShown());
+    EXPECT_GT(f.frame->saved_layout->length(), 0u);
+
+    // Docked elsewhere meanwhile: back where it was at the hide.
+    f.frame->aui.GetPane("tq_stdlib_rep").Right();
+    f.frame->aui.Update();
+    ASSERT_TRUE(controller.run_command(f.frame, tq_auimain_handler::cmd_show_hide_libraries));
+    settle(30);
+    EXPECT_EQ(places(f.frame), first);
+    // And once more, the same.
+    ASSERT_TRUE(controller.run_command(f.frame, tq_auimain_handler::cmd_show_hide_libraries));
+    ASSERT_TRUE(controller.run_command(f.frame, tq_auimain_handler::cmd_show_hide_libraries));
+    settle(30);
+    EXPECT_EQ(places(f.frame), first);
+    EXPECT_TRUE(hook.shown.empty()) << "no question";
+}
+
+TEST(WindowLayouts, DefaultAndInitialLayoutsStayApartAndNoChangesNothing) {
+    library_context context;
+    tq_auimain_handler controller;
+    shown_frame f(controller);
+    ASSERT_NE(f.frame, nullptr);
+    scripted_answers hook;
+    const std::string original = stored(context.prefs.get(), "tq_main_origperspective");
+    ASSERT_NE(original, "<absent>");
+    const std::string at_start = places(f.frame);
+
+    // The displayers moved right and that saved as the default.
+    f.frame->aui.GetPane("tq_stdlib_rep").Right();
+    f.frame->aui.Update();
+    const std::string moved = places(f.frame);
+    ASSERT_NE(moved, at_start);
+    ASSERT_TRUE(controller.run_command(f.frame, tq_auimain_handler::cmd_layout_set_default));
+    ASSERT_EQ(hook.shown.size(), 1u);
+    EXPECT_EQ(hook.shown[0], kel_wx_catalogue_text("perspective_savedef").utf8_string());
+    const std::string saved_default = stored(context.prefs.get(), "tq_main_defperspective");
+    EXPECT_NE(saved_default, original);
+
+    // Reset: the initial layout; the default is left alone.
+    ASSERT_TRUE(controller.run_command(f.frame, tq_auimain_handler::cmd_layout_reset));
+    settle(30);
+    EXPECT_EQ(places(f.frame), at_start);
+    EXPECT_EQ(stored(context.prefs.get(), "tq_main_defperspective"), saved_default);
+    EXPECT_EQ(stored(context.prefs.get(), "tq_main_origperspective"), original);
+    // Use default: the saved one again.
+    ASSERT_TRUE(controller.run_command(f.frame, tq_auimain_handler::cmd_layout_use_default));
+    settle(30);
+    EXPECT_EQ(places(f.frame), moved);
+    EXPECT_EQ(hook.shown.size(), 3u);
+
+    // No to each of the four questions: the frame and the store stay.
+    f.frame->aui.GetPane("tq_stdlib_ope").Float();
+    f.frame->aui.Update();
+    const std::string before = places(f.frame);
+    for (int command : {tq_auimain_handler::cmd_layout_set_default, tq_auimain_handler::cmd_layout_use_default,
+                        tq_auimain_handler::cmd_layout_reset, tq_auimain_handler::cmd_layout_dock_all}) {
+        SCOPED_TRACE(command);
+        hook.answers = {wxID_NO};
+        ASSERT_TRUE(controller.run_command(f.frame, command));
+        settle(20);
+        EXPECT_EQ(places(f.frame), before);
+        EXPECT_EQ(stored(context.prefs.get(), "tq_main_defperspective"), saved_default);
+        EXPECT_EQ(stored(context.prefs.get(), "tq_main_origperspective"), original);
+    }
+    EXPECT_EQ(hook.shown.size(), 7u);
+}
+
+TEST(WindowLayouts, DockAllDocksTheUserLibrariesOnTop) {
+    library_context context;
+    tq_auimain_handler controller;
+    shown_frame f(controller);
+    ASSERT_NE(f.frame, nullptr);
+    scripted_answers hook;
+    hook.texts = {"one", "two"};
+    ASSERT_TRUE(controller.run_command(f.frame, tq_auimain_handler::cmd_new_library));
+    ASSERT_TRUE(controller.run_command(f.frame, tq_auimain_handler::cmd_new_library));
+    settle(50);
+    f.frame->aui.GetPane("tq_stdlib_ope").Float();
+    f.frame->aui.Update();
+    for (const char* name : {"tq_userlib_one", "tq_userlib_two", "tq_stdlib_ope"})
+        ASSERT_TRUE(f.frame->aui.GetPane(name).IsFloating()) << name;
+    ASSERT_TRUE(controller.run_command(f.frame, tq_auimain_handler::cmd_layout_dock_all));
+    settle(30);
+    for (const char* name : {"tq_userlib_one", "tq_userlib_two"}) {
+        EXPECT_FALSE(f.frame->aui.GetPane(name).IsFloating()) << name;
+        EXPECT_EQ(f.frame->aui.GetPane(name).dock_direction, wxAUI_DOCK_TOP) << name;
+        EXPECT_TRUE(f.frame->aui.GetPane(name).IsShown()) << name;
+    }
+    EXPECT_FALSE(f.frame->aui.GetPane("tq_stdlib_ope").IsFloating());
+    EXPECT_EQ(f.frame->aui.GetPane("tq_stdlib_ope").dock_direction, wxAUI_DOCK_LEFT);
+}
