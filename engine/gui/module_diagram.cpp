@@ -90,6 +90,13 @@ void dg_diagram_handler::clear() {
     kel_wxdiagram_handler::clear();
 }
 
+void dg_diagram_handler::delete_all_icons() {
+    const bool was_closing = closing;
+    closing = true;
+    kel_wxdiagram_handler::delete_all_icons();
+    closing = was_closing;
+}
+
 dg_diagram_handler::~dg_diagram_handler() {
     if (!closed_) dg_diagram_handler::clear();
 }

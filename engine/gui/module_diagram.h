@@ -105,6 +105,11 @@ public:
     // stopped and deleted with its group.
     void clear() override;
     ~dg_diagram_handler() override;
+    // Deletes every icon with its module. No module stays to be
+    // recomputed, so the unlinks post nothing (one wait per arrow would
+    // hold a large diagram's clearing for minutes); the handler posts
+    // again afterwards as before.
+    void delete_all_icons() override;
 
     // ---- set-up
     // The factory (not owned), also given to the worker's group.

@@ -6,11 +6,13 @@
 #include "modules/area/fill/mod_fill.h"
 #include "modules/area/fill/param_fill.h"
 #include "modules/area/page/mod_export.h"
+#include "modules/area/page/param_draw.h"
 
 bool tq_register_area_modules(tq_mod_builder& builder) {
     return builder.register_module(dg_family::representation, dg_module_type::fill, tq_make_module<tq_mod_fill>) &&
            builder.register_module(dg_family::representation, dg_module_type::outlines, tq_make_module<tq_mod_dress>) &&
            builder.register_module(dg_family::page, dg_module_type::none, tq_make_module<tq_mod_export>) &&
            builder.register_panel(dg_family::representation, dg_module_type::fill, dg_make_panel<tq_param_fill>) &&
-           builder.register_panel(dg_family::representation, dg_module_type::outlines, dg_make_panel<tq_param_dress>);
+           builder.register_panel(dg_family::representation, dg_module_type::outlines, dg_make_panel<tq_param_dress>) &&
+           builder.register_panel(dg_family::page, dg_module_type::none, dg_make_panel<tq_param_draw>);
 }

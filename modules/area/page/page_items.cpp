@@ -96,6 +96,10 @@ kel_bounds tq_mod_export::build_text_item(tq_page_item item, const kel_string& t
     label->set_size(1.0, height);
     if (item == tq_page_item::title) {
         label->move_to_with_anchor(kel_anchor_centre, {s.x + 1.5 * height, s.y + height, 0});
+        // Centred on a point near its place, a long title would reach left
+        // of the page and be cut: it then starts at its place instead.
+        if (const double over = s.x - label->bounds.min.x; over > 0)
+            label->move_to_with_anchor(kel_anchor_centre, {s.x + 1.5 * height + over, s.y + height, 0});
     } else {
         label->move_to_with_anchor(kel_anchor_baseline_left, {s.x + 1.5 * height, s.y, 0});
         const double th = label->bounds.height();

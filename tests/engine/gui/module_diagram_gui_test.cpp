@@ -122,6 +122,28 @@ TEST(ModuleDiagram, DeletingAnIconPostsOnceForEachArrowAndClosingPostsNothing) {
         all_posted().clear();
     }
     EXPECT_TRUE(all_posted().empty());
+
+    // Clearing the whole diagram posts nothing either (no module is left
+    // to recompute), and the diagram posts again after it.
+    {
+        module_frame g;
+        dg_diagicon* a = g.add(dg_family::map, dg_module_type::none, 40, 40);
+        dg_diagicon* b = g.add(dg_family::processing, dg_module_type::calculator, 160, 40);
+        dg_diagicon* c = g.add(dg_family::processing, dg_module_type::calculator, 280, 40);
+        g.right_drag(a, b);
+        g.right_drag(b, c);
+        EXPECT_EQ(g.handler->take_posted(), (strings{"CONNECTED", "CONNECTED"}));
+        g.handler->delete_all_icons();
+        EXPECT_TRUE(g.handler->take_posted().empty());
+        EXPECT_EQ(g.handler->icons.count(), 0u);
+        EXPECT_EQ(g.handler->group()->count(), 0u) << "the modules went with their icons";
+        EXPECT_FALSE(g.handler->closing);
+        dg_diagicon* d = g.add(dg_family::map, dg_module_type::none, 40, 40);
+        dg_diagicon* e = g.add(dg_family::processing, dg_module_type::calculator, 160, 40);
+        g.right_drag(d, e);
+        EXPECT_EQ(g.handler->take_posted(), strings{"CONNECTED"});
+        all_posted().clear();
+    }
 }
 
 TEST(ModuleDiagram, MovingIconsInTheDrawingOrderReordersTheGroup) {

@@ -232,6 +232,26 @@ TEST(PageCompose, SymbolsKeepTheirDraggedPlaces) {
     EXPECT_EQ(layer(s.page.view, s.m->find_record(fill)->map_layer)->get_state()->visible, 1);
 }
 
+// A title longer than its default place allows (its centre 1.5 h right of
+// the map's left edge) starts at its place rather than reaching left of
+// the page, where the view and every export would cut it; a short title
+// stays centred where it was.
+TEST(PageCompose, ALongTitleStartsAtItsPlace) {
+    compose_setup s;
+    s.add(602, "A");
+    kel_owned<kel_string> long_title = text_of("World population by country, estimates of 2024");
+    ASSERT_TRUE(s.m->title_text.assign(long_title.get()));
+    ASSERT_TRUE(s.run());
+    kel_vgroup* title = s.item_group(tq_page_item::title);
+    ASSERT_NE(title, nullptr);
+    const kel_vector place = reference_in(title)->get_anchor_point();
+    const auto text = members_of<kel_vtext>(title).at(0);
+    EXPECT_NEAR(text->bounds.min.x, place.x, 1e-6);
+    EXPECT_GT(text->bounds.width(), 3 * s.m->title_height);
+    EXPECT_NEAR(text->get_position().y, place.y + s.m->title_height, 1e-9);
+    EXPECT_EQ(text->get_anchor(), kel_anchor_centre);
+}
+
 // The page items of a map 1000 by 500: u = 10, comment and orientation
 // heights 17, the title 34; the row below the map starts at (0, -20) with
 // the scale bar; the title is centred at (51, 554).
