@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "base/graphics/color.h"
-#include "bench/bench_support.h"
+#include "bench/bench_cells.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
@@ -53,27 +53,6 @@ constexpr int hover_points = 1000;
 
 // Without a display the program starts again under a virtual one.
 [[maybe_unused]] const bool display_ready = bench_restart_under_xvfb("-screen 0 1920x1080x24");
-
-std::string shared_data() {
-    if (const char* env = std::getenv("OSTREL_SHARED_DATA")) return env;
-    return OSTREL_SHARED_DATA;
-}
-
-// A shown frame of its own (returned in `frame`) holding a canvas with a
-// client area of width x height, its device area set to that area.
-kel_wxdom* show_canvas(const char* title, wxFrame*& frame) {
-    frame = new wxFrame(nullptr, wxID_ANY, title);
-    auto* canvas = new kel_wxdom(frame, wxID_ANY);
-    frame->SetClientSize(width + 20, height + 20);
-    frame->Show();
-    canvas->SetClientSize(width, height);
-    for (int i = 0; i < 20; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-    }
-    canvas->set_device_area(kel_bounds({0, 0, 0}, {double(width), double(height), 0}));
-    return canvas;
-}
 
 struct canvas_bench {
     bench_library_tables tables;
@@ -89,54 +68,22 @@ struct canvas_bench {
     std::vector<kel_vector> probes;  // device points
 
     canvas_bench() {
-        if (!std::getenv("DISPLAY")) {
-            error = "no display (install xvfb)";
-            return;
-        }
-        if (!kel_color_pool_init()) {
-            error = "no colour pool";
-            return;
-        }
-        if (!bench_start_toolkit("bench_canvas")) {
-            error = "the toolkit did not start";
-            return;
-        }
-        shapefile = shared_data() + "/cells35k/cells35k.shp";
-        if (!std::filesystem::exists(shapefile)) {
-            error = "no cells35k in the shared data (set OSTREL_SHARED_DATA)";
-            return;
-        }
+        if (!bench_start_canvas_toolkit("bench_canvas", error)) return;
+        shapefile = bench_cells_shapefile(error);
+        if (shapefile.empty()) return;
         folder = bench_temp_folder();
         if (folder.empty()) {
             error = "no temporary folder";
             return;
         }
 
-        canvas = show_canvas("bench", frame);
+        canvas = bench_show_canvas("bench", width, height, 20, frame);
 
         auto list = kel_make<kel_vect_list>();
-        const kel_color* outline = kel_color_pool_get_rgb(90, 90, 90);
-        std::size_t index = 0;
-        for (const auto& record : shp_test::read_polygon_records(shapefile)) {
-            for (const shp_test::ring& r : record) {
-                kel_vpoly* p = kel_create<kel_vpoly>();
-                if (!p || !p->add_points_xy_arrays(r.x.data(), r.y.data(), static_cast<std::uint32_t>(r.x.size()))) {
-                    error = "a cell could not be built";
-                    return;
-                }
-                const auto shade = static_cast<std::uint8_t>(40 + (index * 37) % 200);
-                p->set_fill_color(kel_color_pool_get_rgb(shade, static_cast<std::uint8_t>(255 - shade / 2), 180));
-                p->set_thickness(0);
-                p->set_stroke_color(outline);
-                colours.emplace_back(shade, static_cast<unsigned char>(255 - shade / 2), 180);
-                (void)list->append(p);
-                ++index;
-            }
-        }
-        polygons = index;
-        if (polygons < 35000) {
-            error = "cells35k holds " + std::to_string(polygons) + " polygons";
-            return;
+        if (!bench_load_cells(shapefile, bench_cell_green::falling, *list, polygons, error)) return;
+        for (std::size_t i = 0; i < polygons; ++i) {
+            const bench_rgb fill = bench_cell_fill(i, bench_cell_green::falling);
+            colours.emplace_back(fill.red, fill.green, fill.blue);
         }
         {
             kel_layers_lock hold(*canvas);
@@ -146,16 +93,7 @@ struct canvas_bench {
         canvas->zoom_to_fit(width, height);
 
         // The same cells in device units.
-        const kel_vlayer* layer = kel_view_model::layer_of(canvas->get_layers().first_node());
-        for (kel_vect_object* o : *layer->objects) {
-            const auto* p = static_cast<const kel_vpoly*>(o);
-            std::vector<wxPoint>& ring = device_rings.emplace_back();
-            for (std::uint32_t i = 0; i < p->count(); ++i) {
-                kel_vector d;
-                canvas->world_to_device_point(p->get_point(i), d);
-                ring.emplace_back(static_cast<int>(d.x), static_cast<int>(d.y));
-            }
-        }
+        device_rings = bench_device_rings(*canvas);
         // Pointer positions over the fitted cells, and their world points
         // for the anchor.
         kel_bounds cells_box;
@@ -367,12 +305,12 @@ struct world_canvas {
             error = bench().error;
             return;
         }
-        const std::string shapefile = shared_data() + "/world50/world50.shp";
+        const std::string shapefile = bench_shared_data() + "/world50/world50.shp";
         if (!std::filesystem::exists(shapefile)) {
             error = "no world50 in the shared data";
             return;
         }
-        canvas = show_canvas("world", frame);
+        canvas = bench_show_canvas("world", width, height, 20, frame);
         auto list = kel_make<kel_vect_list>();
         std::size_t index = 0;
         for (const auto& record : shp_test::read_polygon_records(shapefile)) {

@@ -43,11 +43,6 @@ namespace {
 
 constexpr int page_size = 2000;
 
-std::string shared_data() {
-    if (const char* env = std::getenv("OSTREL_SHARED_DATA")) return env;
-    return OSTREL_SHARED_DATA;
-}
-
 struct map_page {
     std::string error;
     std::string shapefile;
@@ -58,7 +53,7 @@ struct map_page {
     // The map of the shared data (its folder and name), which must hold at
     // least that many rings.
     map_page(const std::string& name, std::size_t at_least) {
-        shapefile = shared_data() + "/" + name + "/" + name + ".shp";
+        shapefile = bench_shared_data() + "/" + name + "/" + name + ".shp";
         if (!std::filesystem::exists(shapefile)) {
             error = "no " + name + " in the shared data (set OSTREL_SHARED_DATA)";
             return;

@@ -14,27 +14,12 @@
 // The frame needs a display: without one the program runs itself again
 // under xvfb-run. Without the shared data every benchmark skips.
 #include <benchmark/benchmark.h>
-#include <wx/app.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "app/diagram/diagram.h"
-#include "app/document/doc_pane.h"
-#include "app/document/document_file.h"
-#include "app/frame/app_context.h"
-#include "app/frame/controller.h"
-#include "app/frame/main_frame.h"
-#include "base/graphics/color.h"
-#include "base/io/path.h"
-#include "base/system/library.h"
-#include "base/text/error.h"
-#include "base/tree/data_tree.h"
-#include "bench/bench_support.h"
-#include "catalogue/local.h"
-#include "engine/factory/module_factory.h"
+#include "bench/bench_document_support.h"
 #include "engine/gui/module_icon.h"
 #include "modules/area/area_modules.h"
 #include "modules/input/dat/mod_dat.h"
@@ -48,60 +33,25 @@ namespace {
 
 [[maybe_unused]] const bool display_ready = bench_restart_under_xvfb("-screen 0 1280x900x24");
 
-std::string shared_data() {
-    if (const char* env = std::getenv("OSTREL_SHARED_DATA")) return env;
-    return OSTREL_SHARED_DATA;
-}
-
 kel_owned<kel_path> native_path(const std::string& text) {
     kel_owned<kel_path> path = kel_make<kel_path>();
     if (path) (void)path->set_native_text(text.c_str());
     return path;
 }
 
-struct cells_document_bench {
-    std::string error;
-    std::string folder = bench_temp_folder();
-    kel_owned<kel_local> catalogue;
-    tq_mod_builder builder;
-    tq_auimain_handler controller;
-    tq_auimain* frame = nullptr;
-    kel_owned<kel_path> document;
-    double anchor_seconds = 0;
-
+struct cells_document_bench : bench_document_frame {
     cells_document_bench() {
-        const std::string cells = shared_data() + "/cells35k";
+        const std::string cells = bench_shared_data() + "/cells35k";
         if (!std::filesystem::exists(cells + "/cells35k.shp")) {
             error = "no cells35k in the shared data";
             return;
         }
-        if (!std::getenv("DISPLAY")) {
-            error = "no display (install xvfb)";
+        if (!start("bench_document_cells", [](tq_mod_builder& factory) {
+                return tq_register_input_modules(factory) && tq_register_operations_modules(factory) &&
+                       tq_register_area_modules(factory);
+            }))
             return;
-        }
-        static char program[] = "/proc/self/exe";
-        static char* argv[] = {program, nullptr};
-        if (!kel_library_init(argv) || !kel_data_tree_init_types() || !kel_color_pool_init()) {
-            error = "library start-up";
-            return;
-        }
-        catalogue = kel_make<kel_local>(kel_catalogue_english);
-        if (!tq_register_input_modules(builder) || !tq_register_operations_modules(builder) ||
-            !tq_register_area_modules(builder) || !bench_start_toolkit("bench_document_cells")) {
-            error = "the toolkit or the factory did not start";
-            return;
-        }
-        tq_app().builder = &builder;
-        frame = controller.new_frame();
-        frame->SetSize(1200, 860);
-        frame->Show();
         make_document(cells);
-    }
-    ~cells_document_bench() {
-        if (frame) frame->Destroy();
-        if (wxTheApp) wxTheApp->ProcessPendingEvents();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     dg_diagicon* add(dg_family family, dg_module_type type, int x, int y) {
@@ -137,17 +87,12 @@ struct cells_document_bench {
             error = "links";
             return;
         }
-        document = native_path(folder + "/cells.tq");
-        frame->doc->set_path(document.get());
-        frame->doc->save();
-        if (frame->doc->handler()->modified) error = "the document could not be saved";
+        (void)save_as("cells.tq");
     }
 
     // A new frame opens the document, computes it and paints its page.
     tq_auimain* open_and_paint() {
-        tq_auimain* opened = controller.new_frame();
-        opened->SetSize(1200, 860);
-        opened->Show();
+        tq_auimain* opened = new_shown_frame();
         if (!opened->doc->open_path(document.get())) error = "the document did not open";
         wxWindow* pane = nullptr;
         dg_mod_gen* module = nullptr;
@@ -166,51 +111,9 @@ cells_document_bench& bench() {
     return b;
 }
 
-void ReadTreeAnchor(benchmark::State& state) {
-    cells_document_bench& b = bench();
-    if (!b.error.empty()) state.SkipWithError(b.error.c_str());
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        kel_owned<kel_error> error = kel_make<kel_error>();
-        kel_owned<kel_data_tree> root(tq_read_document_file(b.document.get(), error.get()));
-        benchmark::DoNotOptimize(root.get());
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    b.anchor_seconds = total / static_cast<double>(state.iterations());
-}
-
-void OpenToFirstPaint(benchmark::State& state) {
-    cells_document_bench& b = bench();
-    if (!b.error.empty()) state.SkipWithError(b.error.c_str());
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        tq_auimain* opened = b.open_and_paint();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
-        opened->Destroy();
-        wxTheApp->ProcessPendingEvents();
-        state.ResumeTiming();
-    }
-    if (!b.error.empty()) state.SkipWithError(b.error.c_str());
-    const double ours = total / static_cast<double>(state.iterations());
-    if (b.anchor_seconds > 0) state.counters["ratio_over_tree_read"] = ours / b.anchor_seconds;
-}
-
-void Save(benchmark::State& state) {
-    cells_document_bench& b = bench();
-    if (!b.error.empty()) state.SkipWithError(b.error.c_str());
-    double total = 0;
-    for (auto _ : state) {
-        b.frame->doc->handler()->set_modified(true);
-        const auto start = std::chrono::steady_clock::now();
-        b.frame->doc->save();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    const double ours = total / static_cast<double>(state.iterations());
-    if (b.anchor_seconds > 0) state.counters["ratio_over_tree_read"] = ours / b.anchor_seconds;
-}
+void ReadTreeAnchor(benchmark::State& state) { bench_read_tree_anchor(state, bench()); }
+void OpenToFirstPaint(benchmark::State& state) { bench_open_to_first_paint(state, bench()); }
+void Save(benchmark::State& state) { bench_save_document(state, bench()); }
 
 }  // namespace
 

@@ -41,11 +41,6 @@ namespace {
 
 constexpr std::uint32_t page_size = 2000;
 
-std::string shared_data() {
-    if (const char* env = std::getenv("OSTREL_SHARED_DATA")) return env;
-    return OSTREL_SHARED_DATA;
-}
-
 struct cells_page {
     bench_library_tables tables;
     kel_owned<kel_local> catalogue;
@@ -63,7 +58,7 @@ struct cells_page {
             return;
         }
         catalogue = kel_make<kel_local>(kel_local::table_for_language("en"));
-        shapefile = shared_data() + "/cells35k/cells35k.shp";
+        shapefile = bench_shared_data() + "/cells35k/cells35k.shp";
         if (!std::filesystem::exists(shapefile)) {
             error = "no cells35k in the shared data (set OSTREL_SHARED_DATA)";
             return;

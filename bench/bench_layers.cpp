@@ -18,18 +18,10 @@
 #include <wx/textctrl.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "base/graphics/color.h"
-#include "bench/bench_support.h"
-#include "geometry/objects/layer_objects.h"
-#include "geometry/objects/vect_list.h"
-#include "geometry/objects/vpoly.h"
-#include "tests/geometry/objects/shp_rings.h"
-#include "view/map_view/wxdom.h"
+#include "bench/bench_cells.h"
 #include "widgets/colour/color_select.h"
 #include "widgets/layers/layer_detail.h"
 #include "widgets/layers/layers_panel.h"
@@ -39,18 +31,6 @@ namespace {
 constexpr int width = 1920, height = 1080;
 
 [[maybe_unused]] const bool display_ready = bench_restart_under_xvfb("-screen 0 1920x1080x24");
-
-std::string shared_data() {
-    if (const char* env = std::getenv("OSTREL_SHARED_DATA")) return env;
-    return OSTREL_SHARED_DATA;
-}
-
-void pump() {
-    for (int i = 0; i < 20; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-    }
-}
 
 struct layers_bench {
     bench_library_tables tables;
@@ -64,50 +44,16 @@ struct layers_bench {
     int turn = 0;
 
     layers_bench() {
-        if (!std::getenv("DISPLAY")) {
-            error = "no display (install xvfb)";
-            return;
-        }
-        if (!kel_color_pool_init() || !bench_start_toolkit("bench_layers")) {
-            error = "the toolkit did not start";
-            return;
-        }
-        const std::string shapefile = shared_data() + "/cells35k/cells35k.shp";
-        if (!std::filesystem::exists(shapefile)) {
-            error = "no cells35k in the shared data (set OSTREL_SHARED_DATA)";
-            return;
-        }
-        frame = new wxFrame(nullptr, wxID_ANY, "bench_layers");
-        canvas = new kel_wxdom(frame, wxID_ANY);
-        panel = new kel_layers(frame, 3219);
-        frame->SetClientSize(width + 300, height + 20);
-        frame->Show();
-        canvas->SetSize(0, 0, width + 20, height + 20);
-        canvas->SetClientSize(width, height);
-        panel->SetSize(width + 30, 0, 260, 300);
-        pump();
-        canvas->set_device_area(kel_bounds({0, 0, 0}, {double(width), double(height), 0}));
+        if (!bench_start_canvas_toolkit("bench_layers", error)) return;
+        const std::string shapefile = bench_cells_shapefile(error);
+        if (shapefile.empty()) return;
+        canvas = bench_show_canvas("bench_layers", width, height, 300, frame, [this](wxFrame* parent) {
+            panel = new kel_layers(parent, 3219);
+            panel->SetSize(width + 30, 0, 260, 300);
+        });
 
         auto list = kel_make<kel_vect_list>();
-        const kel_color* outline = kel_color_pool_get_rgb(90, 90, 90);
-        for (const auto& record : shp_test::read_polygon_records(shapefile))
-            for (const shp_test::ring& r : record) {
-                kel_vpoly* p = kel_create<kel_vpoly>();
-                if (!p || !p->add_points_xy_arrays(r.x.data(), r.y.data(), static_cast<std::uint32_t>(r.x.size()))) {
-                    error = "a cell could not be built";
-                    return;
-                }
-                const auto shade = static_cast<std::uint8_t>(40 + (cells * 37) % 200);
-                p->set_fill_color(kel_color_pool_get_rgb(shade, static_cast<std::uint8_t>(255 - shade / 2), 180));
-                p->set_thickness(0);
-                p->set_stroke_color(outline);
-                (void)list->append(p);
-                ++cells;
-            }
-        if (cells < 35000) {
-            error = "cells35k holds " + std::to_string(cells) + " polygons";
-            return;
-        }
+        if (!bench_load_cells(shapefile, bench_cell_green::falling, *list, cells, error)) return;
         {
             kel_layers_lock hold(*canvas);
             kel_vlayer* layer = canvas->add_layer(list.get(), false, true, false, true);
@@ -122,16 +68,7 @@ struct layers_bench {
             error = "the dialog found no layer";
             return;
         }
-        const kel_vlayer* layer = kel_view_model::layer_of(canvas->get_layers().first_node());
-        for (kel_vect_object* o : *layer->objects) {
-            const auto* p = static_cast<const kel_vpoly*>(o);
-            std::vector<wxPoint>& ring = device_rings.emplace_back();
-            for (std::uint32_t i = 0; i < p->count(); ++i) {
-                kel_vector d;
-                canvas->world_to_device_point(p->get_point(i), d);
-                ring.emplace_back(static_cast<int>(d.x), static_cast<int>(d.y));
-            }
-        }
+        device_rings = bench_device_rings(*canvas);
         if (!canvas->update_back_buffer(true)) error = "the layer lock was not had";
     }
 

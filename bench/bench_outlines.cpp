@@ -44,11 +44,6 @@ namespace {
 
 constexpr std::uint32_t page_pixels = 1000;
 
-std::string shared_data() {
-    if (const char* env = std::getenv("OSTREL_SHARED_DATA")) return env;
-    return OSTREL_SHARED_DATA;
-}
-
 kel_owned<kel_path> native_path(const std::string& text) {
     kel_owned<kel_path> p = kel_make<kel_path>();
     if (p && !p->set_native_text(text.c_str())) p.reset();
@@ -70,7 +65,7 @@ struct outline_files {
         bench_require(kel_color_pool_init(), "colours");
         catalogue = kel_make<kel_local>(kel_catalogue_english);
         bench_require(tq_register_input_modules(builder) && tq_register_area_modules(builder), "module registration");
-        shapefile = shared_data() + "/cells35k/cells35k.shp";
+        shapefile = bench_shared_data() + "/cells35k/cells35k.shp";
         if (!std::filesystem::exists(shapefile)) {
             error = "no cells35k in the shared data (set OSTREL_SHARED_DATA)";
             return;

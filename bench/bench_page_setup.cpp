@@ -15,27 +15,19 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "base/graphics/color.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
-#include "bench/bench_support.h"
+#include "bench/bench_cells.h"
 #include "catalogue/local.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
-#include "geometry/objects/vpoly.h"
 #include "mapfiles/pagesetup/page_layout.h"
-#include "tests/geometry/objects/shp_rings.h"
 #include "view/map_view/map_view.h"
 
 namespace {
-
-std::string shared_data() {
-    if (const char* env = std::getenv("OSTREL_SHARED_DATA")) return env;
-    return OSTREL_SHARED_DATA;
-}
 
 // The cells in a map view (one styled layer), and a page over it.
 struct page_bench {
@@ -53,31 +45,10 @@ struct page_bench {
         bench_require(kel_data_tree_init_types(), "data tree types");
         bench_require(kel_color_pool_init(), "colours");
         catalogue = kel_make<kel_local>(kel_catalogue_english);
-        shapefile = shared_data() + "/cells35k/cells35k.shp";
-        if (!std::filesystem::exists(shapefile)) {
-            error = "no cells35k in the shared data (set OSTREL_SHARED_DATA)";
-            return;
-        }
+        shapefile = bench_cells_shapefile(error);
+        if (shapefile.empty()) return;
         auto list = kel_make<kel_vect_list>();
-        const kel_color* outline = kel_color_pool_get_rgb(90, 90, 90);
-        for (const auto& record : shp_test::read_polygon_records(shapefile))
-            for (const shp_test::ring& r : record) {
-                kel_vpoly* p = kel_create<kel_vpoly>();
-                if (!p || !p->add_points_xy_arrays(r.x.data(), r.y.data(), static_cast<std::uint32_t>(r.x.size()))) {
-                    error = "a cell could not be built";
-                    return;
-                }
-                const auto shade = static_cast<std::uint8_t>(40 + (cells * 37) % 200);
-                p->set_fill_color(kel_color_pool_get_rgb(shade, 200, 180));
-                p->set_thickness(0);
-                p->set_stroke_color(outline);
-                (void)list->append(p);
-                ++cells;
-            }
-        if (cells < 35000) {
-            error = "cells35k holds " + std::to_string(cells) + " polygons";
-            return;
-        }
+        if (!bench_load_cells(shapefile, bench_cell_green::fixed, *list, cells, error)) return;
         kel_vlayer* layer = map.adopt_layer(list.get(), false, true, false, true);
         bench_require(layer != nullptr, "the map's layer");
         page.set_page_mode(true);

@@ -36,6 +36,13 @@ inline void bench_require(bool ok, const char* step) {
     std::exit(1);
 }
 
+// The folder of the shared data sets: $OSTREL_SHARED_DATA when set, else
+// the folder beside the source tree.
+inline std::string bench_shared_data() {
+    if (const char* env = std::getenv("OSTREL_SHARED_DATA")) return env;
+    return OSTREL_SHARED_DATA;
+}
+
 // A new folder of its own under the system's temporary folder, for the
 // files a benchmark writes; empty when it cannot be made. The caller
 // removes it.

@@ -74,11 +74,6 @@ constexpr std::uint16_t next_classes = 8;
 // 315,000 cells peaks at 1.2 GB, over 1.26 M at about four times that.
 constexpr double memory_for_six = 7e9;
 
-std::string shared_data() {
-    if (const char* env = std::getenv("OSTREL_SHARED_DATA")) return env;
-    return OSTREL_SHARED_DATA;
-}
-
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -167,7 +162,7 @@ struct road_files {
             error = "tiling left out by OSTREL_BENCH_TILES";
             return;
         }
-        std::string data = shared_data();
+        std::string data = bench_shared_data();
         if (!std::filesystem::exists(data + "/cells35k/cells35k.shp")) {
             error = "no cells35k in the shared data";
             return;
@@ -478,7 +473,7 @@ void BM_jenks_vs_ckmeans(benchmark::State& state) {
     }
     bool ok = false;
     const std::string text = output_of(shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/ckmeans_anchor.sh") + " " +
-                                           shell_quoted(shared_data() + "/../anchors/ckmeans_anchor.js") + " " +
+                                           shell_quoted(bench_shared_data() + "/../anchors/ckmeans_anchor.js") + " " +
                                            shell_quoted(f->table) + " density " + std::to_string(first_classes) + " 3",
                                        ok);
     std::istringstream in(text);

@@ -3,8 +3,6 @@
 // param_panel.cpp.
 #include <wx/bmpbuttn.h>
 #include <wx/dcgraph.h>
-#include <wx/dcmemory.h>
-#include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -22,6 +20,7 @@
 #include "engine/gui/module_icon.h"
 #include "engine/gui/param_window.h"
 #include "engine/module/mod_gen.h"
+#include "geometry/screen/painted_picture.h"
 #include "geometry/screen/wxwin.h"
 
 namespace {
@@ -122,33 +121,13 @@ constexpr picture_entry pictures[] = {
     {"resettq5.png", 24, paint_reset}, {"canceltq5.png", 24, paint_cancel},          {"helptq5.png", 24, paint_help},
 };
 
-wxBitmap draw_picture(const picture_entry& entry) {
-    wxImage ground(entry.width, 24);
-    ground.InitAlpha();
-    std::memset(ground.GetAlpha(), 0, static_cast<size_t>(entry.width) * 24);
-    wxBitmap bitmap(ground, 32);
-    {
-        wxMemoryDC dc(bitmap);
-        std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-        if (gc) {
-            gc->SetAntialiasMode(wxANTIALIAS_DEFAULT);
-            entry.paint(*gc, entry.width);
-        }
-        dc.SelectObject(wxNullBitmap);
-    }
-    return bitmap;
-}
-
 // The module's 24 x 24 picture; a blank one when it has none.
 wxBitmap module_picture(dg_mod_gen* module) {
     if (module && module->icon_picture()) {
         wxBitmap picture(module->icon_picture());
         if (picture.IsOk()) return picture;
     }
-    wxImage blank(24, 24);
-    blank.InitAlpha();
-    std::memset(blank.GetAlpha(), 0, 24 * 24);
-    return wxBitmap(blank, 32);
+    return kel_painted_picture(24, 24, {});
 }
 
 // The toolkit's theme pads a button by several pixels on each side, which
@@ -212,7 +191,9 @@ wxBitmap dg_param::picture_for(const char* resource_name) {
     const std::size_t folder = std::strlen(picture_folder);
     if (std::strncmp(resource_name, picture_folder, folder) != 0) return wxBitmap();
     for (const picture_entry& entry : pictures)
-        if (std::strcmp(resource_name + folder, entry.file) == 0) return draw_picture(entry);
+        if (std::strcmp(resource_name + folder, entry.file) == 0)
+            return kel_painted_picture(entry.width, 24,
+                                       [&entry](wxGraphicsContext& gc) { entry.paint(gc, entry.width); });
     return wxBitmap();
 }
 

@@ -170,3 +170,17 @@ kel_path* kel_help_page_path(const char* page) {
     if (!program) return nullptr;
     return kel_help_page_path_in(program.get(), kel_local::get_language_code(), page);
 }
+
+void kel_wxwin_show_help_page(wxWindow* parent, const char* page, std::uint8_t resizable) {
+    kel_owned<kel_path> found(kel_help_page_path(page));
+    const char* native = found ? found->get_native_text() : nullptr;
+    if (native && kel_fs::is_file(native)) {
+        (void)kel_wxwin_show_html_file_dialog(parent, found.get(), 600, 600, resizable);
+        return;
+    }
+    const kel_string* pattern = kel_message_text("wxwinutil_helpnopath");
+    wxString text = wxString::FromUTF8(pattern ? pattern->to_utf8().c_str() : "%s");
+    text.Replace("%s", wxString::FromUTF8(native ? native : page));
+    wxMessageDialog box(parent, text, "Message", wxOK | wxCENTRE);
+    box.ShowModal();
+}

@@ -65,3 +65,9 @@ kel_browser_opener kel_set_browser_opener(kel_browser_opener opener);
 [[nodiscard]] kel_path* kel_help_page_path(const char* page);
 // The same under the given folder in place of the program folder.
 [[nodiscard]] kel_path* kel_help_page_path_in(const kel_path* program_folder, const char* language, const char* page);
+
+// The help page of a dialog (kel_help_page_path of `page`) shown in a 600 x
+// 600 HTML dialog beside the parent; a missing page is said in a
+// "Message" box: the text of "wxwinutil_helpnopath" with where it was
+// looked for.
+void kel_wxwin_show_help_page(wxWindow* parent, const char* page, std::uint8_t resizable);

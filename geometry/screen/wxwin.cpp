@@ -249,6 +249,19 @@ void kel_wxwin_raise_window(wxWindow* window) {
     window->Raise();
 }
 
+void kel_wxwin_bind_close_button(wxDialog* dialog, int id) {
+    if (!dialog) return;
+    dialog->Bind(
+        wxEVT_BUTTON,
+        [dialog](wxCommandEvent&) {
+            if (dialog->IsModal())
+                dialog->EndModal(wxID_CANCEL);
+            else
+                dialog->Close();
+        },
+        id);
+}
+
 // ==================================================================== cursor
 
 void kel_wxwin_set_image_cursor(wxWindow* window, const char* const* xpm, std::int32_t hot_x, std::int32_t hot_y) {

@@ -24,6 +24,7 @@
 
 class wxAuiNotebook;
 class wxChoicebook;
+class wxDialog;
 class wxMenu;
 class wxMenuBar;
 class wxNotebook;
@@ -63,6 +64,9 @@ wxTopLevelWindow* kel_wxwin_find_top_level_parent(wxWindow* window);
 wxTopLevelWindow* kel_wxwin_find_root_frame(wxWindow* window);
 // Activates an MDI child inside its parent; raises any other window.
 void kel_wxwin_raise_window(wxWindow* window);
+// Makes the dialog's button `id` act as its close box: a modal run ends
+// with wxID_CANCEL (nothing more is applied), a modeless dialog closes.
+void kel_wxwin_bind_close_button(wxDialog* dialog, int id);
 
 // ---- cursor
 // Sets the window's cursor from an XPM picture placed in a 32 x 32 white

@@ -1,11 +1,8 @@
 // The page tools: mouse modes, zooms, properties, print zone, help, grid.
 #include <wx/checkbox.h>
-#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include "base/io/files.h"
 #include "base/io/path.h"
-#include "base/text/messages.h"
 #include "base/text/string.h"
 #include "geometry/screen/html_dialogs.h"
 #include "geometry/screen/wxwin.h"
@@ -87,21 +84,7 @@ void kel_page_setup::on_tool_print_zone(wxCommandEvent&) {
         (void)end_print_zone();
 }
 
-void kel_page_setup::on_tool_help(wxCommandEvent&) {
-    constexpr const char* help_page = "pagesetup.htm";
-    kel_owned<kel_path> page(kel_help_page_path(help_page));
-    const char* native = page ? page->get_native_text() : nullptr;
-    if (native && kel_fs::is_file(native)) {
-        (void)kel_wxwin_show_html_file_dialog(this, page.get(), 600, 600, 1);
-        return;
-    }
-    // A missing page is said, with where it was looked for.
-    const kel_string* pattern = kel_message_text("wxwinutil_helpnopath");
-    wxString text = wxString::FromUTF8(pattern ? pattern->to_utf8().c_str() : "%s");
-    text.Replace("%s", wxString::FromUTF8(native ? native : help_page));
-    wxMessageDialog box(this, text, "Message", wxOK | wxCENTRE);
-    box.ShowModal();
-}
+void kel_page_setup::on_tool_help(wxCommandEvent&) { kel_wxwin_show_help_page(this, "pagesetup.htm", 1); }
 
 void kel_page_setup::on_grid_check(wxCommandEvent&) {
     if (!page_view || !grid_check) return;

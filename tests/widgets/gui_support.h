@@ -139,6 +139,32 @@ private:
     std::size_t started_ = 0;
 };
 
+// A press at `from`, moves in steps and a release at `to` (in the window's
+// coordinates), run from timers so that they go on inside the toolkit's
+// drag loop; `hovering`, when given, runs at `to` just before the release.
+// Fails the test when the steps are not all done within ten seconds.
+inline void drag_in_steps(wxWindow* window, const wxPoint& from, const wxPoint& to,
+                          const std::function<void()>& hovering = {}) {
+    wxUIActionSimulator sim;
+    auto at = [window](const wxPoint& p) { return window->ClientToScreen(p); };
+    timed_steps steps({
+        [&] { sim.MouseMove(at(from)); },
+        [&] { sim.MouseDown(); },
+        [&] { sim.MouseMove(at(from + wxPoint(0, 4))); },
+        [&] { sim.MouseMove(at(from + wxPoint(0, 8))); },
+        [&] { sim.MouseMove(at((from + to) / 2)); },
+        [&] { sim.MouseMove(at(to - wxPoint(0, 1))); },
+        [&] { sim.MouseMove(at(to)); },
+        [&] {
+            if (hovering) hovering();
+        },
+        [&] { sim.MouseUp(); },
+        [] {},
+    });
+    ASSERT_TRUE(settle_until([&] { return steps.done(); }, 10000));
+    settle(200);
+}
+
 // Answers every modal dialog: `answer` runs inside the dialog's own modal
 // loop, once it is shown, and is expected to end it.
 class dialog_answerer : public wxModalDialogHook {

@@ -266,16 +266,7 @@ void kel_imagesel_dial::build() {
     panel_->view()->set_colour_field(panel_->colour_field());
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { reset(); }, id_reset);
-    Bind(
-        wxEVT_BUTTON,
-        [this](wxCommandEvent&) {
-            // As the close box: the modal run ends without OK.
-            if (IsModal())
-                EndModal(wxID_CANCEL);
-            else
-                Close();
-        },
-        id_close);
+    kel_wxwin_bind_close_button(this, id_close);
 }
 
 void kel_imagesel_dial::set_image(const kel_vimage* image) {

@@ -6,7 +6,6 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/textdlg.h>
 
 #include <optional>
 #include <string>
@@ -318,24 +317,7 @@ void kel_layers_manager::on_move_up(wxCommandEvent&) { move_active(true); }
 void kel_layers_manager::on_move_down(wxCommandEvent&) { move_active(false); }
 
 void kel_layers_manager::on_add_layer(wxCommandEvent&) {
-    if (!view) return;
-    const wxString answer = wxGetTextFromUser(kel_wx_catalogue_text("uid_layerd_tname"), wxEmptyString, wxEmptyString,
-                                              nullptr, wxDefaultCoord, wxDefaultCoord, true);
-    if (answer.empty()) return;
-    kel_string name;
-    if (!name.set_utf8(answer.utf8_str())) return;
-    {
-        kel_layers_lock hold(*view);
-        if (!hold.held()) return;
-        auto empty = kel_make<kel_vect_list>();
-        if (!empty) return;
-        kel_vlayer* layer = view->add_layer(empty.get(), false, true, false, true);
-        if (!layer) return;
-        layer->set_name(&name);
-        fill_grid_locked();
-    }
-    // The new layer is empty: nothing to repaint.
-    if (listener) listener->on_layers_changed(view);
+    if (view) kel_add_named_empty_layer(*view, listener, [this] { fill_grid_locked(); });
 }
 
 void kel_layers_manager::on_delete_layer(wxCommandEvent&) {

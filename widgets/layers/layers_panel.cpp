@@ -212,26 +212,28 @@ void kel_layers::on_modify_all(wxCommandEvent&) {
     view_changed();
 }
 
-void kel_layers::on_add_layer(wxCommandEvent&) {
-    if (!view) return;
-    // Asked without the lock: the worker may go on meanwhile.
+void kel_add_named_empty_layer(kel_wxdom& view, kel_layers_listener* listener,
+                               const std::function<void()>& refill_locked) {
     const wxString answer = wxGetTextFromUser(kel_wx_catalogue_text("uid_layerd_tname"), wxEmptyString, wxEmptyString,
                                               nullptr, wxDefaultCoord, wxDefaultCoord, true);
     if (answer.empty()) return;
     kel_string name;
     if (!name.set_utf8(answer.utf8_str())) return;
     {
-        kel_layers_lock hold(*view);
+        kel_layers_lock hold(view);
         if (!hold.held()) return;
         auto empty = kel_make<kel_vect_list>();
         if (!empty) return;
-        kel_vlayer* layer = view->add_layer(empty.get(), false, true, false, true);
+        kel_vlayer* layer = view.add_layer(empty.get(), false, true, false, true);
         if (!layer) return;
         layer->set_name(&name);
-        reload_locked();
+        refill_locked();
     }
-    // The new layer is empty: nothing to repaint.
-    if (listener) listener->on_layers_changed(view);
+    if (listener) listener->on_layers_changed(&view);
+}
+
+void kel_layers::on_add_layer(wxCommandEvent&) {
+    if (view) kel_add_named_empty_layer(*view, listener, [this] { reload_locked(); });
 }
 
 void kel_layers::on_layer_properties(wxCommandEvent&) {

@@ -28,6 +28,7 @@
 #include <wx/panel.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "widgets/lists/listdrop.h"
 
@@ -41,6 +42,16 @@ public:
     // view's layers (GUI thread, the layer lock not held).
     virtual void on_layers_changed(kel_wxdom* view) = 0;
 };
+
+// The "Add a layer" of the panel and of the layers manager: asks for a name
+// (without the lock: the worker may go on meanwhile), then adds an empty
+// layer of that name on top of the view under its lock and runs
+// `refill_locked` with the lock still held; the listener, when given, is
+// told after the lock is released (the new layer is empty: nothing to
+// repaint). Nothing changes when the prompt is cancelled or left empty,
+// or when the lock is not had.
+void kel_add_named_empty_layer(kel_wxdom& view, kel_layers_listener* listener,
+                               const std::function<void()>& refill_locked);
 
 class kel_layers : public wxPanel, public kel_listdrop_observer {
 public:

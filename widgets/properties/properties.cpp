@@ -5,7 +5,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
-#include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
@@ -16,9 +15,7 @@
 #include <cmath>
 
 #include "base/graphics/color.h"
-#include "base/io/files.h"
 #include "base/io/path.h"
-#include "base/text/messages.h"
 #include "base/text/string.h"
 #include "geometry/screen/html_dialogs.h"
 #include "geometry/screen/wxwin.h"
@@ -232,16 +229,7 @@ void kel_properties::build() {
     Bind(wxEVT_BUTTON, &kel_properties::on_ok, this, wxID_OK);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { apply(); }, id_apply);
-    Bind(
-        wxEVT_BUTTON,
-        [this](wxCommandEvent&) {
-            // As the close box: nothing more is applied.
-            if (IsModal())
-                EndModal(wxID_CANCEL);
-            else
-                Close();
-        },
-        id_close);
+    kel_wxwin_bind_close_button(this, id_close);
     built_ = true;
 }
 
@@ -387,21 +375,7 @@ void kel_properties::on_hatch_button(wxCommandEvent&) {
     editor->Destroy();
 }
 
-void kel_properties::on_help(wxCommandEvent&) {
-    constexpr const char* help_page = "properties.htm";
-    kel_owned<kel_path> page(kel_help_page_path(help_page));
-    const char* native = page ? page->get_native_text() : nullptr;
-    if (native && kel_fs::is_file(native)) {
-        (void)kel_wxwin_show_html_file_dialog(this, page.get(), 600, 600, 0);
-        return;
-    }
-    // A missing page is said, with where it was looked for.
-    const kel_string* pattern = kel_message_text("wxwinutil_helpnopath");
-    wxString text = wxString::FromUTF8(pattern ? pattern->to_utf8().c_str() : "%s");
-    text.Replace("%s", wxString::FromUTF8(native ? native : help_page));
-    wxMessageDialog box(this, text, "Message", wxOK | wxCENTRE);
-    box.ShowModal();
-}
+void kel_properties::on_help(wxCommandEvent&) { kel_wxwin_show_help_page(this, "properties.htm", 0); }
 
 void kel_properties::on_ok(wxCommandEvent&) {
     apply();

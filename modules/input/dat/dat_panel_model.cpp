@@ -5,6 +5,7 @@
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "modules/input/panels/panel_paths.h"
+#include "modules/input/panels/panel_tree.h"
 
 namespace {
 
@@ -16,44 +17,13 @@ constexpr tq_dat_type types[] = {{"dt_double", 2}, {"dt_quantified", 9},  {"dt_q
 
 constexpr const char* source_flags[] = {"linked_to_file", "linked_to_xls", "linked_to_4d", "linked_to_odbc"};
 
-std::string text_of(const kel_string* s) { return s ? s->to_utf8() : std::string(); }
-
-std::string catalogue(const char* key) {
-    const kel_string* text = kel_message_text(key);
-    return text ? text_of(text) : std::string(key);
-}
-
-kel_data_tree* child(const kel_data_tree* tree, const char* name, kel_dt_type type) {
-    kel_data_tree* c = tree ? tree->find_child_named(name) : nullptr;
-    return c && c->is_type(type) ? c : nullptr;
-}
-
-bool flag_of(const kel_data_tree* tree, const char* name) {
-    const kel_data_tree* c = child(tree, name, kel_dt_boolean);
-    return c && c->get_boolean() != 0;
-}
-
-std::int32_t integer_of(const kel_data_tree* tree, const char* name, std::int32_t absent) {
-    const kel_data_tree* c = child(tree, name, kel_dt_integer);
-    return c ? c->get_integer() : absent;
-}
-
-std::string string_of(const kel_data_tree* tree, const char* name) {
-    kel_data_tree* c = child(tree, name, kel_dt_string);
-    return c ? text_of(c->get_string()) : std::string();
-}
-
 std::vector<std::string> strings_of(const kel_data_tree* tree, const char* name) {
     std::vector<std::string> out;
-    const kel_data_tree* list = child(tree, name, kel_dt_string_list);
+    const kel_data_tree* list = tq_panel_child(tree, name, kel_dt_string_list);
     for (std::uint32_t i = 1; list && i <= list->child_count(); ++i)
         if (kel_data_tree* item = list->child_at(i); item && item->is_type(kel_dt_string))
-            out.push_back(text_of(item->get_string()));
+            out.push_back(tq_panel_text(item->get_string()));
     return out;
-}
-
-bool set_text(kel_data_tree* tree, const char* name, const std::string& text) {
-    return tree->set_child_text(name, text.c_str(), kel_charset_unicode);
 }
 
 // The list made empty and of strings, then one unnamed child a text.
@@ -70,7 +40,7 @@ bool set_strings(kel_data_tree* tree, const char* name, const std::vector<std::s
 
 tq_dat_page page_of(const kel_data_tree* tree) {
     for (std::int32_t page = 0; page < 4; ++page)
-        if (flag_of(tree, source_flags[page])) return static_cast<tq_dat_page>(page);
+        if (tq_panel_flag(tree, source_flags[page])) return static_cast<tq_dat_page>(page);
     return tq_dat_page::internal;
 }
 
@@ -82,13 +52,13 @@ std::span<const tq_dat_type> tq_dat_types() { return types; }
 
 std::string tq_dat_type_text(std::int32_t code) {
     for (const tq_dat_type& t : types)
-        if (t.code == code) return catalogue(t.key);
+        if (t.code == code) return tq_panel_catalogue(t.key);
     return {};
 }
 
 std::int32_t tq_dat_type_code(const std::string& text) {
     for (const tq_dat_type& t : types)
-        if (catalogue(t.key) == text) return t.code;
+        if (tq_panel_catalogue(t.key) == text) return t.code;
     return -1;
 }
 
@@ -102,29 +72,29 @@ tq_dat_panel_state tq_load_dat_panel(kel_data_tree* tree, const kel_path* workin
     state.file_shown = tq_shown_stored_path(tree, tq_file_keys);
     state.workbook_shown = tq_shown_stored_path(tree, tq_workbook_keys);
     tq_dat_remembered& r = state.remembered;
-    r.column = integer_of(tree, "column_nb", 1);
-    state.sheet_shown = r.sheet_name = string_of(tree, "xls_sheet_name");
-    r.xls_col_id = integer_of(tree, "xls_col_id", 1);
-    r.xls_col_data = integer_of(tree, "xls_col_data", 1);
-    r.has_header = flag_of(tree, "has_header");
-    r.xls_has_header = flag_of(tree, "xls_has_header");
+    r.column = tq_panel_integer(tree, "column_nb", 1);
+    state.sheet_shown = r.sheet_name = tq_panel_string(tree, "xls_sheet_name");
+    r.xls_col_id = tq_panel_integer(tree, "xls_col_id", 1);
+    r.xls_col_data = tq_panel_integer(tree, "xls_col_data", 1);
+    r.has_header = tq_panel_flag(tree, "has_header");
+    r.xls_has_header = tq_panel_flag(tree, "xls_has_header");
     state.page = page_of(tree);
-    const kel_data_tree* auto_name = child(tree, "auto_name", kel_dt_boolean);
+    const kel_data_tree* auto_name = tq_panel_child(tree, "auto_name", kel_dt_boolean);
     state.auto_name = auto_name && auto_name->get_boolean() == 1;
-    state.output_type = integer_of(tree, "output_type", 2);
-    state.squared_matrix = flag_of(tree, "squared_matrix");
-    state.xls_squared_matrix = flag_of(tree, "xls_squared_matrix");
+    state.output_type = tq_panel_integer(tree, "output_type", 2);
+    state.squared_matrix = tq_panel_flag(tree, "squared_matrix");
+    state.xls_squared_matrix = tq_panel_flag(tree, "xls_squared_matrix");
     if (state.output_type == 10) {
         state.qualities = strings_of(tree, "qualities");
         state.quality_counter = static_cast<std::int32_t>(state.qualities.size());
     }
-    state.table_name = string_of(tree, "table_name");
-    state.data_name = string_of(tree, "data_name");
-    state.key_name = string_of(tree, "key_name");
-    state.src_name = string_of(tree, "src_name");
-    state.src_login = string_of(tree, "src_login");
-    state.src_psswd = string_of(tree, "src_psswd");
-    state.request = string_of(tree, "request");
+    state.table_name = tq_panel_string(tree, "table_name");
+    state.data_name = tq_panel_string(tree, "data_name");
+    state.key_name = tq_panel_string(tree, "key_name");
+    state.src_name = tq_panel_string(tree, "src_name");
+    state.src_login = tq_panel_string(tree, "src_login");
+    state.src_psswd = tq_panel_string(tree, "src_psswd");
+    state.request = tq_panel_string(tree, "request");
     return state;
 }
 
@@ -145,10 +115,11 @@ bool tq_apply_dat_panel(kel_data_tree* tree, const tq_dat_panel_state& state) {
     const tq_dat_remembered& r = state.remembered;
     ok = ok && tree->set_child_boolean("has_header", r.has_header ? 1 : 0) &&
          tree->set_child_boolean("xls_has_header", r.xls_has_header ? 1 : 0) &&
-         set_text(tree, "table_name", state.table_name) && set_text(tree, "data_name", state.data_name) &&
-         set_text(tree, "key_name", state.key_name) && set_text(tree, "src_name", state.src_name) &&
-         set_text(tree, "src_login", state.src_login) && set_text(tree, "src_psswd", state.src_psswd) &&
-         set_text(tree, "request", state.request) && tree->set_child_integer("output_type", state.output_type) &&
+         tq_panel_set_text(tree, "table_name", state.table_name) &&
+         tq_panel_set_text(tree, "data_name", state.data_name) && tq_panel_set_text(tree, "key_name", state.key_name) &&
+         tq_panel_set_text(tree, "src_name", state.src_name) && tq_panel_set_text(tree, "src_login", state.src_login) &&
+         tq_panel_set_text(tree, "src_psswd", state.src_psswd) && tq_panel_set_text(tree, "request", state.request) &&
+         tree->set_child_integer("output_type", state.output_type) &&
          tree->set_child_boolean("squared_matrix", state.squared_matrix ? 1 : 0) &&
          tree->set_child_boolean("xls_squared_matrix", state.xls_squared_matrix ? 1 : 0);
     if (ok && state.output_type == 10) ok = set_strings(tree, "qualities", state.qualities);
@@ -181,7 +152,7 @@ bool tq_store_sheet_names(kel_data_tree* tree, const std::vector<std::string>& n
 }
 
 bool tq_store_sheet_name(kel_data_tree* tree, const std::string& name) {
-    return tree && set_text(tree, "xls_sheet_name", name);
+    return tree && tq_panel_set_text(tree, "xls_sheet_name", name);
 }
 
 bool tq_note_created_file(kel_data_tree* tree, tq_dat_panel_state& state) {

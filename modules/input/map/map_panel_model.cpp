@@ -7,6 +7,7 @@
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "modules/input/panels/panel_paths.h"
+#include "modules/input/panels/panel_tree.h"
 
 namespace {
 
@@ -17,35 +18,9 @@ constexpr std::int32_t db_controls[] = {tq_map_id_table,           tq_map_id_fie
                                         tq_map_id_key_value,       tq_map_id_table_label,    tq_map_id_field_label,
                                         tq_map_id_key_field_label, tq_map_id_key_value_label};
 
-std::string text_of(const kel_string* s) { return s ? s->to_utf8() : std::string(); }
-
-std::string catalogue(const char* key) {
-    const kel_string* text = kel_message_text(key);
-    return text ? text_of(text) : std::string(key);
-}
-
-kel_data_tree* child(const kel_data_tree* tree, const char* name, kel_dt_type type) {
-    kel_data_tree* c = tree ? tree->find_child_named(name) : nullptr;
-    return c && c->is_type(type) ? c : nullptr;
-}
-
-std::int32_t integer_of(const kel_data_tree* tree, const char* name) {
-    const kel_data_tree* c = child(tree, name, kel_dt_integer);
-    return c ? c->get_integer() : 0;
-}
-
-std::string string_of(const kel_data_tree* tree, const char* name) {
-    kel_data_tree* c = child(tree, name, kel_dt_string);
-    return c ? text_of(c->get_string()) : std::string();
-}
-
 kel_vector vector_of(const kel_data_tree* tree, const char* name) {
-    const kel_data_tree* c = child(tree, name, kel_dt_vector);
+    const kel_data_tree* c = tq_panel_child(tree, name, kel_dt_vector);
     return c && c->vector_value() ? *c->vector_value() : kel_vector{0, 0, 0};
-}
-
-bool set_text(kel_data_tree* tree, const char* name, const std::string& text) {
-    return tree->set_child_text(name, text.c_str(), kel_charset_unicode);
 }
 
 }  // namespace
@@ -55,13 +30,13 @@ std::span<const std::int32_t> tq_map_db_controls() { return db_controls; }
 
 tq_map_statistics tq_map_statistics_of(const kel_data_tree* tree) {
     tq_map_statistics s;
-    s.entity_nb = integer_of(tree, "entity_nb");
-    s.pt_nb = integer_of(tree, "pt_nb");
-    s.line_nb = integer_of(tree, "line_nb");
-    s.surf_nb = integer_of(tree, "surf_nb");
+    s.entity_nb = tq_panel_integer(tree, "entity_nb");
+    s.pt_nb = tq_panel_integer(tree, "pt_nb");
+    s.line_nb = tq_panel_integer(tree, "line_nb");
+    s.surf_nb = tq_panel_integer(tree, "surf_nb");
     s.bottom_left = vector_of(tree, "bottom_left");
     s.top_right = vector_of(tree, "top_right");
-    s.format = string_of(tree, "format");
+    s.format = tq_panel_string(tree, "format");
     return s;
 }
 
@@ -73,10 +48,10 @@ std::string tq_map_number_text(double value) {
 
 std::string tq_map_info_text(const tq_map_statistics& s) {
     if (s.entity_nb == 0) return {};
-    std::string out = catalogue("map_format") + s.format + "\n";
-    out += catalogue("map_entity_nb") + std::to_string(s.entity_nb) + "\n";
+    std::string out = tq_panel_catalogue("map_format") + s.format + "\n";
+    out += tq_panel_catalogue("map_entity_nb") + std::to_string(s.entity_nb) + "\n";
     if (s.surf_nb != 0 || s.line_nb != 0 || s.pt_nb != 0) {
-        out += catalogue(s.entity_nb < 2 ? "map_ent_madeof" : "map_ent_madeof_s") + "\n";
+        out += tq_panel_catalogue(s.entity_nb < 2 ? "map_ent_madeof" : "map_ent_madeof_s") + "\n";
         const struct {
             std::int32_t count;
             const char* one;
@@ -86,15 +61,15 @@ std::string tq_map_info_text(const tq_map_statistics& s) {
                      {s.pt_nb, "map_ent_point", "map_ent_points"}};
         for (const auto& part : parts)
             if (part.count != 0)
-                out +=
-                    std::string(9, ' ') + std::to_string(part.count) + catalogue(part.count < 2 ? part.one : part.many);
+                out += std::string(9, ' ') + std::to_string(part.count) +
+                       tq_panel_catalogue(part.count < 2 ? part.one : part.many);
         out += "\n";
     }
-    out += catalogue("map_size") + "\n";
-    out += catalogue("map_size_w") + tq_map_number_text(s.top_right.x - s.bottom_left.x) + "\n";
-    out += catalogue("map_size_h") + tq_map_number_text(s.top_right.y - s.bottom_left.y) + "\n";
-    out += catalogue("map_bl_y_bounds") + tq_map_number_text(s.bottom_left.y) + "\n";
-    out += catalogue("map_bl_x_bounds") + tq_map_number_text(s.bottom_left.x);
+    out += tq_panel_catalogue("map_size") + "\n";
+    out += tq_panel_catalogue("map_size_w") + tq_map_number_text(s.top_right.x - s.bottom_left.x) + "\n";
+    out += tq_panel_catalogue("map_size_h") + tq_map_number_text(s.top_right.y - s.bottom_left.y) + "\n";
+    out += tq_panel_catalogue("map_bl_y_bounds") + tq_map_number_text(s.bottom_left.y) + "\n";
+    out += tq_panel_catalogue("map_bl_x_bounds") + tq_map_number_text(s.bottom_left.x);
     return out;
 }
 
@@ -103,17 +78,17 @@ tq_map_panel_state tq_load_map_panel(kel_data_tree* tree, const kel_path* workin
     if (!tree) return state;
     (void)tq_take_working_folder(tree, working_folder);
     state.shown_path = tq_shown_stored_path(tree, tq_file_keys);
-    const kel_data_tree* auto_name = child(tree, "auto_name", kel_dt_boolean);
+    const kel_data_tree* auto_name = tq_panel_child(tree, "auto_name", kel_dt_boolean);
     state.auto_name = auto_name && auto_name->get_boolean() == 1;
-    state.id_column = std::to_string(integer_of(tree, "id_column"));
-    state.name_column = std::to_string(integer_of(tree, "name_column"));
+    state.id_column = std::to_string(tq_panel_integer(tree, "id_column"));
+    state.name_column = std::to_string(tq_panel_integer(tree, "name_column"));
     state.info = tq_map_info_text(tq_map_statistics_of(tree));
-    const kel_data_tree* in_database = child(tree, "in_database", kel_dt_boolean);
+    const kel_data_tree* in_database = tq_panel_child(tree, "in_database", kel_dt_boolean);
     state.in_database = in_database && in_database->get_boolean() == 1;
-    state.table_name = string_of(tree, "table_name");
-    state.key_name = string_of(tree, "key_name");
-    state.data_name = string_of(tree, "data_name");
-    state.key = string_of(tree, "key");
+    state.table_name = tq_panel_string(tree, "table_name");
+    state.key_name = tq_panel_string(tree, "key_name");
+    state.data_name = tq_panel_string(tree, "data_name");
+    state.key = tq_panel_string(tree, "key");
     return state;
 }
 
@@ -131,8 +106,9 @@ bool tq_apply_map_panel(kel_data_tree* tree, const tq_map_panel_state& state) {
     if (ok && tq_read_column_label(state.name_column, column))
         ok = tree->set_child_integer("name_column", static_cast<std::int32_t>(column));
     ok = ok && tree->set_child_boolean("in_database", state.in_database ? 1 : 0) &&
-         set_text(tree, "table_name", state.table_name) && set_text(tree, "key_name", state.key_name) &&
-         set_text(tree, "data_name", state.data_name) && set_text(tree, "key", state.key);
+         tq_panel_set_text(tree, "table_name", state.table_name) &&
+         tq_panel_set_text(tree, "key_name", state.key_name) && tq_panel_set_text(tree, "data_name", state.data_name) &&
+         tq_panel_set_text(tree, "key", state.key);
     if (!ok) return false;
     kel_owned<kel_data_tree> force = kel_make<kel_data_tree>();
     if (!force || !force->set_boolean(1)) return false;

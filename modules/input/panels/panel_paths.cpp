@@ -3,19 +3,15 @@
 #include "base/io/path.h"
 #include "base/storage/prefs.h"
 #include "base/tree/data_tree.h"
+#include "modules/input/panels/panel_tree.h"
 
 namespace {
 
 kel_prefman* preferences_store = nullptr;
 
 kel_path* path_child(const kel_data_tree* tree, const char* name) {
-    kel_data_tree* child = tree ? tree->find_child_named(name) : nullptr;
-    return child && child->is_type(kel_dt_path) ? child->path_value() : nullptr;
-}
-
-bool boolean_child(const kel_data_tree* tree, const char* name) {
-    kel_data_tree* child = tree ? tree->find_child_named(name) : nullptr;
-    return child && child->is_type(kel_dt_boolean) && child->get_boolean() != 0;
+    const kel_data_tree* child = tq_panel_child(tree, name, kel_dt_path);
+    return child ? child->path_value() : nullptr;
 }
 
 }  // namespace
@@ -40,7 +36,7 @@ std::string tq_shown_path(const kel_path* path, bool absolute) {
 }
 
 std::string tq_shown_stored_path(const kel_data_tree* tree, tq_path_keys keys) {
-    return tq_shown_path(path_child(tree, keys.path), boolean_child(tree, keys.absolute));
+    return tq_shown_path(path_child(tree, keys.path), tq_panel_flag(tree, keys.absolute));
 }
 
 std::string tq_store_chosen_path(kel_data_tree* tree, tq_path_keys keys, const kel_path* chosen,
@@ -60,7 +56,7 @@ std::string tq_store_chosen_path(kel_data_tree* tree, tq_path_keys keys, const k
 kel_path* tq_stored_file(const kel_data_tree* tree, tq_path_keys keys) {
     kel_path* stored = path_child(tree, keys.path);
     if (!stored) return nullptr;
-    if (boolean_child(tree, keys.absolute)) return kel_new_copy(stored);
+    if (tq_panel_flag(tree, keys.absolute)) return kel_new_copy(stored);
     kel_path* base = path_child(tree, "base_path");
     return base ? base->resolve(stored) : nullptr;
 }

@@ -1,18 +1,18 @@
 #include "modules/input/panels/panel_windows.h"
 
-#include <wx/dcmemory.h>
+#include <wx/brush.h>
 #include <wx/graphics.h>
-#include <wx/image.h>
 #include <wx/msgdlg.h>
+#include <wx/pen.h>
 
 #include <cstring>
-#include <memory>
 
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "engine/gui/module_diagram.h"
 #include "engine/gui/module_icon.h"
 #include "engine/gui/param_window.h"
+#include "geometry/screen/painted_picture.h"
 
 namespace {
 
@@ -96,29 +96,12 @@ constexpr picture_entry pictures[] = {
     {tq_picture_layer_add, 20, paint_layer_add}, {tq_picture_layer_delete, 20, paint_layer_delete},
 };
 
-wxBitmap draw(const picture_entry& entry) {
-    wxImage ground(entry.size, entry.size);
-    ground.InitAlpha();
-    std::memset(ground.GetAlpha(), 0, static_cast<size_t>(entry.size) * static_cast<size_t>(entry.size));
-    wxBitmap bitmap(ground, 32);
-    {
-        wxMemoryDC dc(bitmap);
-        std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-        if (gc) {
-            gc->SetAntialiasMode(wxANTIALIAS_DEFAULT);
-            entry.paint(*gc);
-        }
-        dc.SelectObject(wxNullBitmap);
-    }
-    return bitmap;
-}
-
 }  // namespace
 
 wxBitmap tq_input_picture(const char* name) {
     if (!name) return wxBitmap();
     for (const picture_entry& entry : pictures)
-        if (std::strcmp(name, entry.name) == 0) return draw(entry);
+        if (std::strcmp(name, entry.name) == 0) return kel_painted_picture(entry.size, entry.size, entry.paint);
     return wxBitmap();
 }
 

@@ -1,12 +1,12 @@
 #include "modules/operations/quant/quant_pictures.h"
 
-#include <wx/dcmemory.h>
+#include <wx/brush.h>
 #include <wx/graphics.h>
-#include <wx/image.h>
+#include <wx/pen.h>
 
 #include <cstring>
-#include <memory>
 
+#include "geometry/screen/painted_picture.h"
 #include "mapfiles/pagesetup/tool_pictures.h"
 
 namespace {
@@ -63,24 +63,11 @@ constexpr picture_entry pictures[] = {
 }  // namespace
 
 wxBitmap tq_quant_picture(const char* resource_path) {
-    wxImage ground(side, side);
-    ground.InitAlpha();
-    std::memset(ground.GetAlpha(), 0, side * side);
-    wxBitmap bitmap(ground, 32);
     const picture_entry* found = nullptr;
     if (resource_path)
         for (const picture_entry& entry : pictures)
             if (std::strcmp(entry.path, resource_path) == 0) found = &entry;
-    if (!found) return bitmap;
+    if (!found) return kel_painted_picture(side, side, {});
     if (!found->paint) return kel_draw_tool_picture(found->tool, side, kel_picture_role::normal);
-    const painter paint = found->paint;
-    wxMemoryDC dc(bitmap);
-    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-    if (gc) {
-        gc->SetAntialiasMode(wxANTIALIAS_DEFAULT);
-        gc->Scale(side / units, side / units);
-        paint(*gc);
-    }
-    dc.SelectObject(wxNullBitmap);
-    return bitmap;
+    return kel_painted_picture(side, side, found->paint, side / units);
 }

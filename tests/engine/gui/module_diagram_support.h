@@ -26,6 +26,7 @@
 #include "engine/gui/module_icon.h"
 #include "engine/gui/param_window.h"
 #include "tests/engine/gui/diagram_test_support.h"
+#include "tests/engine/gui/shown_diagram.h"
 #include "tests/engine/test_modules.h"
 
 namespace module_diagram_test {
@@ -218,19 +219,15 @@ inline std::vector<std::string>& all_posted() {
     return names;
 }
 
-// Notes the name of every command it posts.
-class noting_handler : public dg_diagram_handler {
+// Notes the name of every command it posts, here and in all_posted().
+class noting_handler : public diagram_window::noting_handler {
 public:
-    using dg_diagram_handler::dg_diagram_handler;
+    using diagram_window::noting_handler::noting_handler;
 
     std::int32_t post_command(const char* name, kel_table* arguments) override {
-        posted.emplace_back(name);
         all_posted().emplace_back(name);
-        return dg_diagram_handler::post_command(name, arguments);
+        return diagram_window::noting_handler::post_command(name, arguments);
     }
-    std::vector<std::string> take_posted() { return std::exchange(posted, {}); }
-
-    std::vector<std::string> posted;
 };
 
 // A handler whose second construction step makes no worker, as when the

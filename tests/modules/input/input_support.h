@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include <glob.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -92,6 +93,34 @@ inline std::string report_of(const kel_error& e) {
     std::string all = details_of(e);
     for (const std::string& m : messages_of(e)) all += " | " + m;
     return all;
+}
+
+// The North Carolina counties' shapefile (with its .shx and .dbf) copied
+// into the folder as "nc.shp"; that path.
+inline std::string copy_county_shapefile(const scratch_folder& folder) {
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        std::filesystem::copy_file(ostrel_test::fixture_file(std::string("shapefile/nc") + ext),
+                                   folder.file(std::string("nc") + ext));
+    return folder.file("nc.shp");
+}
+
+// The base map reading the counties' shapefile, its objects identified by
+// their FIPS code (column 6) and named by NAME (column 5).
+inline void read_counties(tq_mod_map& map, const std::string& shapefile) {
+    map.id_column = 6;
+    map.name_column = 5;
+    kel_owned<kel_path> shp = native_path(shapefile);
+    map.set_path(shp.get(), true, nullptr);
+}
+
+// The data module linked to a value column (1 = the first after the id) of
+// a county data file with a header line.
+inline void read_county_column(tq_mod_dat& dat, const std::string& file, std::int16_t column) {
+    kel_owned<kel_path> table = native_path(file);
+    dat.set_file_path(table.get(), true, nullptr);
+    dat.link_to_file(true);
+    dat.has_header = true;
+    dat.column_nb = column;
 }
 
 // A closed square with the identifier and name given (empty: none).

@@ -19,59 +19,18 @@
 #include "engine/gui/module_icon.h"
 #include "modules/operations/quant/mod_quant.h"
 #include "tests/data/sheet/sheet_gui_support.h"
+#include "tests/engine/gui/shown_diagram.h"
 #include "tests/modules/input/input_support.h"
+#include "tests/modules/input/noting_modules.h"
 
 namespace {
 
 using namespace sheet_test;
+using input_test::computes;
 using input_test::fixture;
+using input_test::noting_dat;
+using input_test::noting_map;
 
-// The threads that computed, for every module of the test.
-class thread_log {
-public:
-    void note() {
-        std::lock_guard<std::mutex> hold(lock_);
-        threads_.push_back(std::this_thread::get_id());
-    }
-    std::size_t count() {
-        std::lock_guard<std::mutex> hold(lock_);
-        return threads_.size();
-    }
-    bool none_on(std::thread::id id) {
-        std::lock_guard<std::mutex> hold(lock_);
-        return std::find(threads_.begin(), threads_.end(), id) == threads_.end();
-    }
-
-private:
-    std::mutex lock_;
-    std::vector<std::thread::id> threads_;
-};
-
-thread_log& computes() {
-    static thread_log log;
-    return log;
-}
-
-class noting_map : public tq_mod_map {
-public:
-    using tq_mod_map::tq_mod_map;
-    bool compute() override {
-        computes().note();
-        return tq_mod_map::compute();
-    }
-};
-class noting_dat : public tq_mod_dat {
-public:
-    using tq_mod_dat::tq_mod_dat;
-    bool compute() override {
-        computes().note();
-        return tq_mod_dat::compute();
-    }
-    bool compute_after_parameter_change() override {
-        computes().note();
-        return tq_mod_dat::compute_after_parameter_change();
-    }
-};
 class noting_quant : public tq_mod_quant {
 public:
     using tq_mod_quant::tq_mod_quant;
@@ -81,23 +40,10 @@ public:
     }
 };
 
-// The diagram's handler, noting the commands it posts.
-class noting_handler : public dg_diagram_handler {
-public:
-    using dg_diagram_handler::dg_diagram_handler;
-    std::int32_t post_command(const char* name, kel_table* arguments) override {
-        posted.emplace_back(name);
-        return dg_diagram_handler::post_command(name, arguments);
-    }
-    std::vector<std::string> take_posted() { return std::exchange(posted, {}); }
-    std::vector<std::string> posted;
-};
-
 struct sheet_in_diagram : ::testing::Test, shown_sheet {
     scratch_folder folder;
     tq_mod_builder builder;
-    wxFrame* diagram_frame = nullptr;
-    noting_handler* handler = nullptr;
+    diagram_window::shown_diagram diagram;
     dg_diagicon* map_icon = nullptr;
     dg_diagicon* dat_icon = nullptr;
     dg_diagicon* quant_icon = nullptr;
@@ -111,58 +57,32 @@ struct sheet_in_diagram : ::testing::Test, shown_sheet {
         ASSERT_TRUE(builder.register_module(dg_family::data, dg_module_type::none, tq_make_module<noting_dat>));
         ASSERT_TRUE(
             builder.register_module(dg_family::processing, dg_module_type::quantization, tq_make_module<noting_quant>));
-        for (const char* ext : {".shp", ".shx", ".dbf"})
-            std::filesystem::copy_file(std::string(OSTREL_FIXTURES) + "/shapefile/nc" + ext,
-                                       folder.file(std::string("nc") + ext));
+        const std::string shapefile = input_test::copy_county_shapefile(folder);
         data_file = folder.file("indicators.txt");
         std::filesystem::copy_file(fixture("nc_indicators.txt"), data_file);
 
         open(wxSize(640, 600));
-        diagram_frame = new wxFrame(nullptr, wxID_ANY, "diagram", wxPoint(660, 0), wxSize(400, 300));
-        auto* window = new dg_diagram(diagram_frame, wxID_ANY, diagram_frame);
-        handler = kel_create<noting_handler>(window, diagram_frame);
-        ASSERT_NE(handler, nullptr);
-        window->set_handler(handler);
-        handler->set_module_builder(&builder);
-        diagram_frame->Show();
-        settle(100);
+        ASSERT_NO_FATAL_FAILURE(diagram.show(builder, wxPoint(660, 0), wxSize(400, 300)));
 
-        map_icon = add(dg_family::map, dg_module_type::none, 40, 40);
-        dat_icon = add(dg_family::data, dg_module_type::none, 160, 40);
-        quant_icon = add(dg_family::processing, dg_module_type::quantization, 280, 40);
+        map_icon = diagram.add(dg_family::map, dg_module_type::none, 40, 40);
+        dat_icon = diagram.add(dg_family::data, dg_module_type::none, 160, 40);
+        quant_icon = diagram.add(dg_family::processing, dg_module_type::quantization, 280, 40);
         ASSERT_TRUE(map_icon && dat_icon && quant_icon);
         map = static_cast<tq_mod_map*>(map_icon->module());
         dat = static_cast<tq_mod_dat*>(dat_icon->module());
         quant = static_cast<tq_mod_quant*>(quant_icon->module());
-        map->id_column = 6;    // FIPS
-        map->name_column = 5;  // NAME
-        kel_owned<kel_path> shp = input_test::native_path(folder.file("nc.shp"));
-        map->set_path(shp.get(), true, nullptr);
-        kel_owned<kel_path> table = input_test::native_path(data_file);
-        dat->set_file_path(table.get(), true, nullptr);
-        dat->link_to_file(true);
-        dat->has_header = true;
-        dat->column_nb = 2;  // BIR74
+        input_test::read_counties(*map, shapefile);
+        input_test::read_county_column(*dat, data_file, 2);  // BIR74
         // The sheet of the base map, as its icon would open it.
         map->attach_displayer(sheet, true);
     }
     // The sheet goes first (its holders forget it), then the diagram.
     void TearDown() override {
         close();
-        if (diagram_frame) diagram_frame->Destroy();
+        diagram.close();
         settle(20);
     }
 
-    dg_diagicon* add(dg_family family, dg_module_type type, int x, int y) {
-        dg_diagicon* icon = handler->add_module_icon();
-        if (!icon) return nullptr;
-        if (!icon->create_module(family, type)) {
-            handler->delete_icon(icon);
-            return nullptr;
-        }
-        icon->set_position(x, y);
-        return icon;
-    }
     int row_of(const std::string& fips) const { return row_starting(fips + "-"); }
     std::map<std::string, std::string> data_file_column(std::size_t column) const {
         return input_test::county_column(data_file, column);
@@ -174,13 +94,13 @@ TEST_F(sheet_in_diagram, a_typed_value_recomputes_on_the_worker_and_shows_after_
     const std::size_t before = computes().count();
     // Linked as the user draws the arrows: each link computes the child.
     ASSERT_TRUE(map_icon->connect_to(dat_icon));
-    EXPECT_EQ(handler->take_posted(), std::vector<std::string>{"CONNECTED"});
+    EXPECT_EQ(diagram.handler->take_posted(), std::vector<std::string>{"CONNECTED"});
     settle(50);
     ASSERT_TRUE(dat->is_done()) << input_test::report_of(*dat);
     ASSERT_EQ(sheet->GetNumberCols(), 2) << "the data column shows after the wait";
     EXPECT_EQ(label_of(1), "BIR74");
     ASSERT_TRUE(dat_icon->connect_to(quant_icon));
-    EXPECT_EQ(handler->take_posted(), std::vector<std::string>{"CONNECTED"});
+    EXPECT_EQ(diagram.handler->take_posted(), std::vector<std::string>{"CONNECTED"});
     settle(50);
     ASSERT_TRUE(quant->is_done()) << input_test::report_of(*quant);
     ASSERT_EQ(sheet->GetNumberCols(), 3);
@@ -196,10 +116,10 @@ TEST_F(sheet_in_diagram, a_typed_value_recomputes_on_the_worker_and_shows_after_
     type_text("1,5");
     press(WXK_RETURN);
     settle(100);
-    EXPECT_EQ(handler->take_posted(), std::vector<std::string>{"NEWPARAM"}) << "the edit went to the worker";
+    EXPECT_EQ(diagram.handler->take_posted(), std::vector<std::string>{"NEWPARAM"}) << "the edit went to the worker";
     EXPECT_GT(computes().count(), before_edit + 1) << "the data module and the classes recomputed";
     EXPECT_TRUE(computes().none_on(interface)) << "no module computed on the interface thread";
-    EXPECT_TRUE(handler->worker_idle());
+    EXPECT_TRUE(diagram.handler->worker_idle());
     EXPECT_EQ(data_file_column(2)["37119"], "1.5");
     EXPECT_EQ(cell(mecklenburg, 1), "1.5");
     EXPECT_EQ(cell(mecklenburg, 2), "1") << "the new class shows after the wait";

@@ -51,9 +51,7 @@ struct county_sheet : ::testing::Test, shown_sheet {
 
     void SetUp() override {
         ASSERT_TRUE(thread && thread->group());
-        for (const char* ext : {".shp", ".shx", ".dbf"})
-            std::filesystem::copy_file(ostrel_test::fixture_file(std::string("shapefile/nc") + ext),
-                                       folder.file(std::string("nc") + ext));
+        const std::string shapefile = input_test::copy_county_shapefile(folder);
         data_file = folder.file("indicators.txt");
         std::filesystem::copy_file(fixture("nc_indicators.txt"), data_file);
         dg_mod_group* group = thread->group();
@@ -61,15 +59,8 @@ struct county_sheet : ::testing::Test, shown_sheet {
         dat = make_module<tq_mod_dat>(group);
         quant = make_module<tq_mod_quant>(group);
         ASSERT_TRUE(map && dat && quant);
-        map->id_column = 6;    // FIPS
-        map->name_column = 5;  // NAME
-        kel_owned<kel_path> shp = native_path(folder.file("nc.shp"));
-        map->set_path(shp.get(), true, nullptr);
-        kel_owned<kel_path> table = native_path(data_file);
-        dat->set_file_path(table.get(), true, nullptr);
-        dat->link_to_file(true);
-        dat->has_header = true;
-        dat->column_nb = 2;  // BIR74
+        input_test::read_counties(*map, shapefile);
+        input_test::read_county_column(*dat, data_file, 2);  // BIR74
         ASSERT_TRUE(map->can_feed(dat) && map->link_child(dat));
         ASSERT_TRUE(dat->can_feed(quant) && dat->link_child(quant));
         ASSERT_TRUE(thread->launch());

@@ -22,6 +22,7 @@
 #include "engine/gui/module_icon.h"
 #include "tests/app/panes/pane_test_support.h"
 #include "tests/data/sheet/sheet_gui_support.h"
+#include "tests/engine/gui/shown_diagram.h"
 #include "tests/modules/input/input_support.h"
 
 namespace {
@@ -32,8 +33,7 @@ struct sheet_pane_session : ::testing::Test, shown_sheet {
     scratch_folder folder;
     tq_mod_builder builder;
     pane_test::test_host host;
-    wxFrame* diagram_frame = nullptr;
-    dg_diagram_handler* handler = nullptr;
+    diagram_window::shown_diagram diagram;
     dg_diagicon* map_icon = nullptr;
     dg_diagicon* dat_icon = nullptr;
     tq_mod_map* map = nullptr;
@@ -42,35 +42,19 @@ struct sheet_pane_session : ::testing::Test, shown_sheet {
     void SetUp() override {
         ASSERT_TRUE(builder.register_module(dg_family::map, dg_module_type::none, tq_make_module<tq_mod_map>));
         ASSERT_TRUE(builder.register_module(dg_family::data, dg_module_type::none, tq_make_module<tq_mod_dat>));
-        for (const char* ext : {".shp", ".shx", ".dbf"})
-            std::filesystem::copy_file(std::string(OSTREL_FIXTURES) + "/shapefile/nc" + ext,
-                                       folder.file(std::string("nc") + ext));
+        const std::string shapefile = input_test::copy_county_shapefile(folder);
         const std::string data_file = folder.file("indicators.txt");
         std::filesystem::copy_file(input_test::fixture("nc_indicators.txt"), data_file);
 
-        diagram_frame = new wxFrame(nullptr, wxID_ANY, "diagram", wxPoint(720, 0), wxSize(400, 300));
-        auto* window = new dg_diagram(diagram_frame, wxID_ANY, diagram_frame);
-        handler = kel_create<dg_diagram_handler>(window, diagram_frame);
-        ASSERT_NE(handler, nullptr);
-        window->set_handler(handler);
-        handler->set_module_builder(&builder);
-        diagram_frame->Show();
-        settle(100);
+        ASSERT_NO_FATAL_FAILURE(diagram.show(builder, wxPoint(720, 0), wxSize(400, 300)));
 
-        map_icon = add(dg_family::map, dg_module_type::none, 40, 40);
-        dat_icon = add(dg_family::data, dg_module_type::none, 160, 40);
+        map_icon = diagram.add(dg_family::map, dg_module_type::none, 40, 40);
+        dat_icon = diagram.add(dg_family::data, dg_module_type::none, 160, 40);
         ASSERT_TRUE(map_icon && dat_icon);
         map = static_cast<tq_mod_map*>(map_icon->module());
         auto* dat = static_cast<tq_mod_dat*>(dat_icon->module());
-        map->id_column = 6;    // FIPS
-        map->name_column = 5;  // NAME
-        kel_owned<kel_path> shp = input_test::native_path(folder.file("nc.shp"));
-        map->set_path(shp.get(), true, nullptr);
-        kel_owned<kel_path> table = input_test::native_path(data_file);
-        dat->set_file_path(table.get(), true, nullptr);
-        dat->link_to_file(true);
-        dat->has_header = true;
-        dat->column_nb = 2;  // BIR74
+        input_test::read_counties(*map, shapefile);
+        input_test::read_county_column(*dat, data_file, 2);  // BIR74
 
         // The pane, as the base map's icon opens it.
         frame = new wxFrame(nullptr, wxID_ANY, "sheet", wxPoint(0, 0), wxSize(700, 500));
@@ -90,19 +74,8 @@ struct sheet_pane_session : ::testing::Test, shown_sheet {
     }
     void TearDown() override {
         close();
-        if (diagram_frame) diagram_frame->Destroy();
+        diagram.close();
         settle(20);
-    }
-
-    dg_diagicon* add(dg_family family, dg_module_type type, int x, int y) {
-        dg_diagicon* icon = handler->add_module_icon();
-        if (!icon) return nullptr;
-        if (!icon->create_module(family, type)) {
-            handler->delete_icon(icon);
-            return nullptr;
-        }
-        icon->set_position(x, y);
-        return icon;
     }
 };
 

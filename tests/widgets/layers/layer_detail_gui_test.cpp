@@ -24,10 +24,7 @@ struct detail_fixture : ::testing::Test, three_layers {
 
     void SetUp() override {
         open();
-        panel = new kel_layers(side.frame, 3219, wxDefaultPosition, side.frame->GetClientSize());
-        panel->listener = &listener;
-        side.show();
-        panel->set_view(canvas.view, true, false);
+        panel = open_panel(false);
     }
     void TearDown() override { close(); }
 

@@ -85,6 +85,15 @@ struct three_layers {
     }
     void close() { canvas.close(); }
     kel_wxdom& view() { return *canvas.view; }
+    // The layer panel filling the side frame, telling the listener, shown
+    // and set on the view in attributes mode (html mode as asked).
+    kel_layers* open_panel(bool html_mode) {
+        auto* panel = new kel_layers(side.frame, 3219, wxDefaultPosition, side.frame->GetClientSize());
+        panel->listener = &listener;
+        side.show();
+        panel->set_view(canvas.view, true, html_mode);
+        return panel;
+    }
     // The client point of a window's middle.
     static wxPoint middle(wxWindow* w) { return wxPoint(w->GetClientSize().x / 2, w->GetClientSize().y / 2); }
     void press_button(wxWindow* parent, int id) {

@@ -23,10 +23,7 @@ struct panel_fixture : ::testing::Test, three_layers {
 
     void SetUp() override {
         open();
-        panel = new kel_layers(side.frame, 3219, wxDefaultPosition, side.frame->GetClientSize());
-        panel->listener = &listener;
-        side.show();
-        panel->set_view(canvas.view, true, true);
+        panel = open_panel(true);
         settle(100);
     }
     void TearDown() override { close(); }
@@ -51,22 +48,7 @@ struct panel_fixture : ::testing::Test, three_layers {
     // A press on one row and a release on another, moved in steps from
     // timers so that they go on inside the toolkit's drag loop.
     void drag_rows(const wxPoint& from, const wxPoint& to) {
-        wxUIActionSimulator sim;
-        wxWindow* w = panel->list->rows_window();
-        auto at = [w](const wxPoint& p) { return w->ClientToScreen(p); };
-        timed_steps steps({
-            [&] { sim.MouseMove(at(from)); },
-            [&] { sim.MouseDown(); },
-            [&] { sim.MouseMove(at(from + wxPoint(0, 4))); },
-            [&] { sim.MouseMove(at(from + wxPoint(0, 8))); },
-            [&] { sim.MouseMove(at((from + to) / 2)); },
-            [&] { sim.MouseMove(at(to - wxPoint(0, 1))); },
-            [&] { sim.MouseMove(at(to)); },
-            [&] { sim.MouseUp(); },
-            [] {},
-        });
-        ASSERT_TRUE(settle_until([&] { return steps.done(); }, 8000));
-        settle(200);
+        ASSERT_NO_FATAL_FAILURE(drag_in_steps(panel->list->rows_window(), from, to));
     }
 };
 

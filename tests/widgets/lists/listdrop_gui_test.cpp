@@ -101,25 +101,7 @@ struct list_fixture : ::testing::Test {
     // window), run from a timer so that they go on inside the drag; then
     // waits until they are done. `hovering` runs just before the release.
     void drag_with_script(const wxPoint& from, const wxPoint& to, std::function<void()> hovering = {}) {
-        wxUIActionSimulator sim;
-        wxWindow* w = rows();
-        auto at = [w](const wxPoint& p) { return w->ClientToScreen(p); };
-        timed_steps steps({
-            [&] { sim.MouseMove(at(from)); },
-            [&] { sim.MouseDown(); },
-            [&] { sim.MouseMove(at(from + wxPoint(0, 4))); },
-            [&] { sim.MouseMove(at(from + wxPoint(0, 8))); },
-            [&] { sim.MouseMove(at((from + to) / 2)); },
-            [&] { sim.MouseMove(at(to - wxPoint(0, 1))); },
-            [&] { sim.MouseMove(at(to)); },
-            [&] {
-                if (hovering) hovering();
-            },
-            [&] { sim.MouseUp(); },
-            [] {},
-        });
-        ASSERT_TRUE(settle_until([&] { return steps.done(); }, 10000));
-        settle(200);
+        ASSERT_NO_FATAL_FAILURE(drag_in_steps(rows(), from, to, hovering));
     }
 };
 

@@ -25,6 +25,7 @@
 #include "modules/area/page/mod_export.h"
 #include "modules/area/prj/tree_values.h"
 #include "tests/modules/area/area_parents.h"
+#include "tests/modules/area/area_screens.h"
 #include "tests/modules/operations/test_parents.h"
 #include "view/map_view/wxdom.h"
 #include "widgets/wx_text.h"
@@ -34,55 +35,10 @@ namespace {
 using namespace widgets_test;
 
 tq_paramh_dress* open_panel(wxWindow* parent, dg_mod_gen* module, dg_param*& frame) {
-    frame = new dg_param(nullptr, parent);
-    dg_panel* panel = dg_make_panel<tq_param_dress>(frame, module, nullptr);
-    frame->Show();
-    settle(150);
-    return panel ? dynamic_cast<tq_paramh_dress*>(panel->handler.get()) : nullptr;
+    return area_screens::open_panel<tq_param_dress, tq_paramh_dress>(parent, module, frame);
 }
 
-void tick(tq_paramh_dress* h, int id, bool on) {
-    auto* box = dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(id, h->panel));
-    ASSERT_NE(box, nullptr) << id;
-    box->SetValue(on);
-    wxCommandEvent clicked(wxEVT_CHECKBOX, id);
-    clicked.SetEventObject(box);
-    clicked.SetInt(on ? 1 : 0);
-    box->GetEventHandler()->ProcessEvent(clicked);
-}
-
-wxImage client_shot(const screenshot& shot, const wxWindow* window) {
-    const wxSize size = window->GetClientSize();
-    wxImage out(size.x, size.y);
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) {
-            const wxColour c = shot.at(window, wxPoint(x, y));
-            out.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
-        }
-    return out;
-}
-
-// Share of 16-pixel blocks whose mean colours differ by more than 40.
-double differing_blocks(const wxImage& a, const wxImage& b) {
-    constexpr int block = 16;
-    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return 1.0;
-    long blocks = 0, bad = 0;
-    for (int by = 0; by < a.GetHeight(); by += block)
-        for (int bx = 0; bx < a.GetWidth(); bx += block) {
-            double sa[3] = {0, 0, 0}, sb[3] = {0, 0, 0};
-            int n = 0;
-            for (int y = by; y < std::min(a.GetHeight(), by + block); ++y)
-                for (int x = bx; x < std::min(a.GetWidth(), bx + block); ++x, ++n) {
-                    sa[0] += a.GetRed(x, y), sa[1] += a.GetGreen(x, y), sa[2] += a.GetBlue(x, y);
-                    sb[0] += b.GetRed(x, y), sb[1] += b.GetGreen(x, y), sb[2] += b.GetBlue(x, y);
-                }
-            double worst = 0;
-            for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(sa[c] - sb[c]) / n);
-            bad += worst > 40;
-            ++blocks;
-        }
-    return double(bad) / double(blocks);
-}
+using area_screens::tick;
 
 TEST(DressPanelWindow, FillHatchThicknessAndTitleRecomputeTheOutlines) {
     shown_frame shown(wxSize(720, 460), "outlines");
@@ -191,30 +147,7 @@ TEST(DressPanelWindow, FillHatchThicknessAndTitleRecomputeTheOutlines) {
     EXPECT_DOUBLE_EQ(dress->size, 0.01);
 
     // The page on the screen against its raster export.
-    canvas->zoom_to_fit_window();
-    canvas->Refresh();
-    settle(300);
-    screenshot shot("dress_panel_counties_page");
-    ASSERT_TRUE(shot.ok());
-    const wxImage screen = client_shot(shot, canvas);
-    scratch_folder folder;
-    kel_path path;
-    const std::string file = folder.file("page.png");
-    ASSERT_TRUE(path.set_native_text(file.c_str()));
-    const wxSize client = canvas->GetClientSize();
-    kel_bounds world;
-    canvas->device_to_world_rect(kel_bounds({0, 0, 0}, {double(client.x), double(client.y), 0}), world);
-    canvas->set_page_bounds(world);
-    {
-        kel_layers_lock hold(*canvas);
-        ASSERT_TRUE(
-            export_view_as_png(*canvas, std::uint32_t(client.x), std::uint32_t(client.y), path, canvas->get_layers()));
-    }
-    if (const char* keep = std::getenv("OSTREL_SHOTS"))
-        std::system(("cp " + file + " " + std::string(keep) + "/dress_panel_counties_export.png").c_str());
-    wxImage raster;
-    ASSERT_TRUE(raster.LoadFile(file, wxBITMAP_TYPE_PNG));
-    EXPECT_LT(differing_blocks(screen, raster), 0.03);
+    ASSERT_NO_FATAL_FAILURE(area_screens::expect_page_like_export(*canvas, "dress_panel_counties"));
     page->set_view(nullptr);
 }
 

@@ -26,6 +26,7 @@
 #include "modules/area/fill/param_fill.h"
 #include "modules/area/page/mod_export.h"
 #include "modules/operations/quant/mod_quant.h"
+#include "tests/modules/area/area_screens.h"
 #include "tests/modules/area/fill/fill_test_support.h"
 #include "view/map_view/wxdom.h"
 #include "widgets/colour/color_select.h"
@@ -38,11 +39,7 @@ using namespace widgets_test;
 
 // The parameter window of the module, shown over the frame.
 tq_paramh_fill* open_panel(wxWindow* parent, dg_mod_gen* module, dg_param*& frame) {
-    frame = new dg_param(nullptr, parent);
-    dg_panel* panel = dg_make_panel<tq_param_fill>(frame, module, nullptr);
-    frame->Show();
-    settle(150);
-    return panel ? dynamic_cast<tq_paramh_fill*>(panel->handler.get()) : nullptr;
+    return area_screens::open_panel<tq_param_fill, tq_paramh_fill>(parent, module, frame);
 }
 
 template <class T>
@@ -50,15 +47,7 @@ T* control(tq_paramh_fill* h, int id) {
     return dynamic_cast<T*>(wxWindow::FindWindowById(id, h->panel));
 }
 
-void tick(tq_paramh_fill* h, int id, bool on) {
-    auto* box = control<wxCheckBox>(h, id);
-    ASSERT_NE(box, nullptr) << id;
-    box->SetValue(on);
-    wxCommandEvent clicked(wxEVT_CHECKBOX, id);
-    clicked.SetEventObject(box);
-    clicked.SetInt(on ? 1 : 0);
-    box->GetEventHandler()->ProcessEvent(clicked);
-}
+using area_screens::tick;
 
 void choose(tq_paramh_fill* h, int id, int index) {
     auto* combo = control<wxComboBox>(h, id);
@@ -186,39 +175,6 @@ struct county_page_diagram {
     std::int32_t last = 0;
 };
 
-wxImage client_shot(const screenshot& shot, const wxWindow* window) {
-    const wxSize size = window->GetClientSize();
-    wxImage out(size.x, size.y);
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) {
-            const wxColour c = shot.at(window, wxPoint(x, y));
-            out.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
-        }
-    return out;
-}
-
-// Share of 16-pixel blocks whose mean colours differ by more than 40.
-double differing_blocks(const wxImage& a, const wxImage& b) {
-    constexpr int block = 16;
-    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return 1.0;
-    long blocks = 0, bad = 0;
-    for (int by = 0; by < a.GetHeight(); by += block)
-        for (int bx = 0; bx < a.GetWidth(); bx += block) {
-            double sa[3] = {0, 0, 0}, sb[3] = {0, 0, 0};
-            int n = 0;
-            for (int y = by; y < std::min(a.GetHeight(), by + block); ++y)
-                for (int x = bx; x < std::min(a.GetWidth(), bx + block); ++x, ++n) {
-                    sa[0] += a.GetRed(x, y), sa[1] += a.GetGreen(x, y), sa[2] += a.GetBlue(x, y);
-                    sb[0] += b.GetRed(x, y), sb[1] += b.GetGreen(x, y), sb[2] += b.GetBlue(x, y);
-                }
-            double worst = 0;
-            for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(sa[c] - sb[c]) / n);
-            bad += worst > 40;
-            ++blocks;
-        }
-    return double(bad) / double(blocks);
-}
-
 TEST(FillPanelWindow, BluePaletteWithoutStrokeAndATitleRecomputeTheCountiesPage) {
     shown_frame shown(wxSize(720, 460), "page");
     auto* canvas = new kel_wxdom(shown.frame, wxID_ANY, wxPoint(0, 0), shown.frame->GetClientSize());
@@ -278,30 +234,7 @@ TEST(FillPanelWindow, BluePaletteWithoutStrokeAndATitleRecomputeTheCountiesPage)
     for (const kel_gfill* f : kel_list_view<kel_gfill>(d.fill->fill_list())) EXPECT_TRUE(drawn.count(f->color));
 
     // The page on the screen against its raster export.
-    canvas->zoom_to_fit_window();
-    canvas->Refresh();
-    settle(300);
-    screenshot shot("fill_panel_counties_page");
-    ASSERT_TRUE(shot.ok());
-    const wxImage screen = client_shot(shot, canvas);
-    scratch_folder folder;
-    kel_path path;
-    const std::string file = folder.file("page.png");
-    ASSERT_TRUE(path.set_native_text(file.c_str()));
-    const wxSize size = canvas->GetClientSize();
-    kel_bounds world;
-    canvas->device_to_world_rect(kel_bounds({0, 0, 0}, {double(size.x), double(size.y), 0}), world);
-    canvas->set_page_bounds(world);
-    {
-        kel_layers_lock hold(*canvas);
-        ASSERT_TRUE(
-            export_view_as_png(*canvas, std::uint32_t(size.x), std::uint32_t(size.y), path, canvas->get_layers()));
-    }
-    if (const char* keep = std::getenv("OSTREL_SHOTS"))
-        std::system(("cp " + file + " " + std::string(keep) + "/fill_panel_counties_export.png").c_str());
-    wxImage raster;
-    ASSERT_TRUE(raster.LoadFile(file, wxBITMAP_TYPE_PNG));
-    EXPECT_LT(differing_blocks(screen, raster), 0.03);
+    ASSERT_NO_FATAL_FAILURE(area_screens::expect_page_like_export(*canvas, "fill_panel_counties"));
 
     // Reopened, the window shows the choices made.
     ASSERT_TRUE(d.idle());

@@ -29,56 +29,25 @@
 #include "mapfiles/pagesetup/printing.h"
 #include "modules/area/page/mod_export.h"
 #include "tests/app/panes/pane_test_support.h"
+#include "tests/engine/gui/shown_diagram.h"
 #include "tests/geometry/device_harness.h"
+#include "tests/modules/area/area_screens.h"
 #include "tests/modules/area/page/page_test_support.h"
 #include "tests/support/scratch_folder.h"
 #include "view/map_view/wxdom.h"
 
 namespace {
 
-// The diagram's handler, noting the commands it posts.
-class noting_handler : public dg_diagram_handler {
-public:
-    using dg_diagram_handler::dg_diagram_handler;
-    std::int32_t post_command(const char* name, kel_table* arguments) override {
-        posted.emplace_back(name);
-        return dg_diagram_handler::post_command(name, arguments);
-    }
-    std::vector<std::string> take_posted() { return std::exchange(posted, {}); }
-    std::vector<std::string> posted;
-};
-
 // A module diagram in a frame of its own.
-struct module_frame {
+struct module_frame : diagram_window::shown_diagram {
     tq_mod_builder builder;
-    wxFrame* frame = nullptr;
-    noting_handler* handler = nullptr;
 
     module_frame(wxSize client, wxPoint at) {
-        frame = new wxFrame(nullptr, wxID_ANY, "diagram", at);
-        frame->SetClientSize(client);
-        auto* window = new dg_diagram(frame, wxID_ANY, frame);
-        handler = kel_create<noting_handler>(window, frame);
-        window->set_handler(handler);
-        handler->set_module_builder(&builder);
-        frame->Show();
-        widgets_test::settle(100);
+        show(builder, at, client, "diagram", diagram_window::frame_size::client);
     }
     ~module_frame() {
-        frame->Destroy();
+        close();
         widgets_test::settle(20);
-    }
-    dg_diagicon* add(dg_family family, dg_module_type type, int x, int y, const char* name) {
-        dg_diagicon* icon = handler->add_module_icon();
-        if (!icon) return nullptr;
-        if (!icon->create_module(family, type)) {
-            handler->delete_icon(icon);
-            return nullptr;
-        }
-        kel_string text(name, kel_charset_win);
-        icon->set_label(&text, false);
-        icon->set_position(x, y);
-        return icon;
     }
 };
 
@@ -181,37 +150,12 @@ TEST_F(map_pane_session, the_page_on_the_screen_matches_its_raster_export) {
     widgets_test::screenshot shot("map_pane_page");
     ASSERT_TRUE(shot.ok());
     scratch_folder folder;
-    wxImage screen(size.x, size.y);
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) {
-            const wxColour c = shot.at(canvas, wxPoint(x, y));
-            screen.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
-        }
-    const std::string screen_file = folder / "screen.png";
-    ASSERT_TRUE(screen.SaveFile(screen_file, wxBITMAP_TYPE_PNG));
-
     // The export of the same view: the page is the world under the client
     // area.
-    const std::string export_file = folder / "export.png";
-    kel_path png;
-    ASSERT_TRUE(png.set_native_text(export_file.c_str()));
-    kel_bounds page_bounds;
-    canvas->device_to_world_rect(kel_bounds({0, 0, 0}, {double(size.x), double(size.y), 0}), page_bounds);
-    canvas->set_page_bounds(page_bounds);
-    {
-        kel_layers_lock hold(*canvas);
-        ASSERT_TRUE(
-            export_view_as_png(*canvas, std::uint32_t(size.x), std::uint32_t(size.y), png, canvas->get_layers()));
-    }
-    if (const char* keep = std::getenv("OSTREL_SHOTS")) {
-        std::filesystem::copy_file(screen_file, std::string(keep) + "/map_pane_screen.png",
-                                   std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::copy_file(export_file, std::string(keep) + "/map_pane_export.png",
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
+    const area_screens::screen_and_export shots = area_screens::shoot_and_export(*canvas, shot, folder, "map_pane");
     kel_image a, b;
-    ASSERT_TRUE(a.load_png(screen_file));
-    ASSERT_TRUE(b.load_png(export_file));
+    ASSERT_TRUE(a.load_png(shots.screen_file));
+    ASSERT_TRUE(b.load_png(shots.export_file));
     expect_rasters_close(a, b, "map pane", 0.02, 0.03);
     // Not an empty page: the three symbols are there.
     EXPECT_GT(shot.count(canvas, wxRect(wxPoint(0, 0), size), wxColour(200, 60, 60)), 300);

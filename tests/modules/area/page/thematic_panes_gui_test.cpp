@@ -31,7 +31,9 @@
 #include "modules/input/map/mod_map.h"
 #include "modules/operations/quant/mod_quant.h"
 #include "tests/app/panes/pane_test_support.h"
+#include "tests/engine/gui/shown_diagram.h"
 #include "tests/geometry/device_harness.h"
+#include "tests/modules/area/area_screens.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_environment.h"
@@ -72,8 +74,7 @@ struct pane_frame {
 struct thematic_panes : ::testing::Test {
     scratch_folder folder;
     pane_test::test_host host;
-    wxFrame* diagram_frame = nullptr;
-    dg_diagram_handler* handler = nullptr;
+    diagram_window::shown_diagram diagram;
     dg_diagicon* icons[5] = {};
     tq_mod_export* page = nullptr;
     std::unique_ptr<pane_frame<tq_sheet>> sheet_pane;
@@ -83,14 +84,7 @@ struct thematic_panes : ::testing::Test {
         for (const char* ext : {".shp", ".shx", ".dbf"})
             std::filesystem::copy_file(ostrel_test::fixture_file(std::string("shapefile/nc") + ext),
                                        folder.file(std::string("nc") + ext));
-        diagram_frame = new wxFrame(nullptr, wxID_ANY, "diagram", wxPoint(0, 560), wxSize(700, 160));
-        auto* window = new dg_diagram(diagram_frame, wxID_ANY, diagram_frame);
-        handler = kel_create<dg_diagram_handler>(window, diagram_frame);
-        ASSERT_NE(handler, nullptr);
-        window->set_handler(handler);
-        handler->set_module_builder(&ostrel_test::factory());
-        diagram_frame->Show();
-        settle(100);
+        ASSERT_NO_FATAL_FAILURE(diagram.show(ostrel_test::factory(), wxPoint(0, 560), wxSize(700, 160)));
 
         const std::pair<dg_family, dg_module_type> codes[] = {
             {dg_family::map, dg_module_type::none},
@@ -100,10 +94,8 @@ struct thematic_panes : ::testing::Test {
             {dg_family::page, dg_module_type::none},
         };
         for (int i = 0; i < 5; ++i) {
-            icons[i] = handler->add_module_icon();
-            ASSERT_NE(icons[i], nullptr);
-            ASSERT_NE(icons[i]->create_module(codes[i].first, codes[i].second), nullptr) << i;
-            icons[i]->set_position(30 + 130 * i, 40);
+            icons[i] = diagram.add(codes[i].first, codes[i].second, 30 + 130 * i, 40);
+            ASSERT_NE(icons[i], nullptr) << i;
         }
         auto* map = dynamic_cast<tq_mod_map*>(icons[0]->module());
         auto* dat = dynamic_cast<tq_mod_dat*>(icons[1]->module());
@@ -138,7 +130,7 @@ struct thematic_panes : ::testing::Test {
     void TearDown() override {
         sheet_pane.reset();
         map_pane.reset();
-        if (diagram_frame) diagram_frame->Destroy();
+        diagram.close();
         settle(20);
     }
 
@@ -175,36 +167,12 @@ TEST_F(thematic_panes, the_sheet_shows_the_counties_and_the_map_pane_the_page) {
     // The page on the screen against the raster export of the same view.
     kel_wxdom* view = canvas();
     widgets_test::settle_until([&] { return view->stale_region().IsEmpty(); });
-    const wxSize size = view->GetClientSize();
     widgets_test::screenshot shot("thematic_panes");
     ASSERT_TRUE(shot.ok());
-    wxImage screen(size.x, size.y);
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) {
-            const wxColour c = shot.at(view, wxPoint(x, y));
-            screen.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
-        }
-    const std::string screen_file = folder / "screen.png";
-    ASSERT_TRUE(screen.SaveFile(screen_file, wxBITMAP_TYPE_PNG));
-    const std::string export_file = folder / "export.png";
-    kel_path png;
-    ASSERT_TRUE(png.set_native_text(export_file.c_str()));
-    kel_bounds under;
-    view->device_to_world_rect(kel_bounds({0, 0, 0}, {double(size.x), double(size.y), 0}), under);
-    view->set_page_bounds(under);
-    {
-        kel_layers_lock hold(*view);
-        ASSERT_TRUE(export_view_as_png(*view, std::uint32_t(size.x), std::uint32_t(size.y), png, view->get_layers()));
-    }
-    if (const char* keep = std::getenv("OSTREL_SHOTS")) {
-        std::filesystem::copy_file(screen_file, std::string(keep) + "/thematic_panes_screen.png",
-                                   std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::copy_file(export_file, std::string(keep) + "/thematic_panes_export.png",
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
+    const area_screens::screen_and_export shots = area_screens::shoot_and_export(*view, shot, folder, "thematic_panes");
     kel_image a, b;
-    ASSERT_TRUE(a.load_png(screen_file));
-    ASSERT_TRUE(b.load_png(export_file));
+    ASSERT_TRUE(a.load_png(shots.screen_file));
+    ASSERT_TRUE(b.load_png(shots.export_file));
     expect_rasters_close(a, b, "thematic map pane", 0.02, 0.05);
 }
 

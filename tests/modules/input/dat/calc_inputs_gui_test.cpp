@@ -24,57 +24,18 @@
 #include "engine/gui/module_icon.h"
 #include "geometry/screen/wxwin.h"
 #include "tests/data/sheet/sheet_gui_support.h"
+#include "tests/engine/gui/shown_diagram.h"
 #include "tests/modules/input/input_support.h"
+#include "tests/modules/input/noting_modules.h"
 
 namespace {
 
+using input_test::computes;
 using input_test::fixture;
+using input_test::noting_dat;
+using input_test::noting_map;
 using sheet_test::settle;
 using sheet_test::utf8;
-
-// The threads that computed a module.
-class thread_log {
-public:
-    void note() {
-        std::lock_guard<std::mutex> hold(lock_);
-        threads_.push_back(std::this_thread::get_id());
-    }
-    std::size_t count() {
-        std::lock_guard<std::mutex> hold(lock_);
-        return threads_.size();
-    }
-    bool none_on(std::thread::id id) {
-        std::lock_guard<std::mutex> hold(lock_);
-        return std::find(threads_.begin(), threads_.end(), id) == threads_.end();
-    }
-
-private:
-    std::mutex lock_;
-    std::vector<std::thread::id> threads_;
-};
-
-thread_log& computes() {
-    static thread_log log;
-    return log;
-}
-
-class noting_map : public tq_mod_map {
-public:
-    using tq_mod_map::tq_mod_map;
-    bool compute() override {
-        computes().note();
-        return tq_mod_map::compute();
-    }
-};
-
-class noting_dat : public tq_mod_dat {
-public:
-    using tq_mod_dat::tq_mod_dat;
-    bool compute() override {
-        computes().note();
-        return tq_mod_dat::compute();
-    }
-};
 
 // Stands for the calculator: any number of numeric parents, and a compute
 // that reads none of them.
@@ -95,22 +56,9 @@ public:
     }
 };
 
-class noting_handler : public dg_diagram_handler {
-public:
-    using dg_diagram_handler::dg_diagram_handler;
-    std::int32_t post_command(const char* name, kel_table* arguments) override {
-        posted.emplace_back(name);
-        return dg_diagram_handler::post_command(name, arguments);
-    }
-    std::vector<std::string> take_posted() { return std::exchange(posted, {}); }
-    std::vector<std::string> posted;
-};
-
-struct composer_in_diagram : ::testing::Test {
+struct composer_in_diagram : ::testing::Test, diagram_window::shown_diagram {
     scratch_folder folder;
     tq_mod_builder builder;
-    wxFrame* frame = nullptr;
-    noting_handler* handler = nullptr;
     dg_diagicon* map_icon = nullptr;
     tq_mod_map* map = nullptr;
     std::string data_file;
@@ -120,54 +68,27 @@ struct composer_in_diagram : ::testing::Test {
         ASSERT_TRUE(builder.register_module(dg_family::data, dg_module_type::none, tq_make_module<noting_dat>));
         ASSERT_TRUE(
             builder.register_module(dg_family::processing, dg_module_type::calculator, tq_make_module<formula_owner>));
-        for (const char* ext : {".shp", ".shx", ".dbf"})
-            std::filesystem::copy_file(std::string(OSTREL_FIXTURES) + "/shapefile/nc" + ext,
-                                       folder.file(std::string("nc") + ext));
+        const std::string shapefile = input_test::copy_county_shapefile(folder);
         data_file = folder.file("indicators.txt");
         std::filesystem::copy_file(fixture("nc_indicators.txt"), data_file);
 
-        frame = new wxFrame(nullptr, wxID_ANY, "diagram", wxPoint(0, 0), wxSize(900, 420));
-        auto* window = new dg_diagram(frame, wxID_ANY, frame);
-        handler = kel_create<noting_handler>(window, frame);
-        ASSERT_NE(handler, nullptr);
-        window->set_handler(handler);
-        handler->set_module_builder(&builder);
-        frame->Show();
-        settle(100);
+        ASSERT_NO_FATAL_FAILURE(show(builder, wxPoint(0, 0), wxSize(900, 420)));
 
         map_icon = add(dg_family::map, dg_module_type::none, 40, 40);
         ASSERT_NE(map_icon, nullptr);
         map = static_cast<tq_mod_map*>(map_icon->module());
-        map->id_column = 6;    // FIPS
-        map->name_column = 5;  // NAME
-        kel_owned<kel_path> shp = input_test::native_path(folder.file("nc.shp"));
-        map->set_path(shp.get(), true, nullptr);
+        input_test::read_counties(*map, shapefile);
     }
     void TearDown() override {
-        if (frame) frame->Destroy();
+        close();
         settle(20);
     }
 
-    dg_diagicon* add(dg_family family, dg_module_type type, int x, int y) {
-        dg_diagicon* icon = handler->add_module_icon();
-        if (!icon) return nullptr;
-        if (!icon->create_module(family, type)) {
-            handler->delete_icon(icon);
-            return nullptr;
-        }
-        icon->set_position(x, y);
-        return icon;
-    }
     // A data module reading a column of the indicators (1 = the name).
     dg_diagicon* add_data(std::int16_t column, const std::string& file, int y) {
         dg_diagicon* icon = add(dg_family::data, dg_module_type::none, 160, y);
         if (!icon) return nullptr;
-        auto* dat = static_cast<tq_mod_dat*>(icon->module());
-        kel_owned<kel_path> table = input_test::native_path(file);
-        dat->set_file_path(table.get(), true, nullptr);
-        dat->link_to_file(true);
-        dat->has_header = true;
-        dat->column_nb = column;
+        input_test::read_county_column(*static_cast<tq_mod_dat*>(icon->module()), file, column);
         return icon;
     }
 };

@@ -29,6 +29,7 @@
 #include "modules/input/input_modules.h"
 #include "modules/operations/operations_modules.h"
 #include "tests/engine/gui/diagram_test_support.h"
+#include "tests/engine/gui/shown_diagram.h"
 
 namespace panel_gui {
 
@@ -196,60 +197,26 @@ inline void drag_over(wxGrid* grid, int row, int from_column, int to_column) {
 
 // ---- a module diagram over the application's modules and panels
 
-class noting_handler : public dg_diagram_handler {
-public:
-    using dg_diagram_handler::dg_diagram_handler;
-    std::int32_t post_command(const char* name, kel_table* arguments) override {
-        posted.emplace_back(name);
-        return dg_diagram_handler::post_command(name, arguments);
-    }
-    std::vector<std::string> take_posted() { return std::exchange(posted, {}); }
-    std::vector<std::string> posted;
-};
-
-struct input_diagram {
+// The application's input and operations modules in a shown diagram.
+struct input_diagram : diagram_window::shown_diagram {
     tq_mod_builder builder;
-    wxFrame* frame = nullptr;
-    noting_handler* handler = nullptr;
 
     input_diagram() {
         EXPECT_TRUE(tq_register_input_modules(builder));
         EXPECT_TRUE(tq_register_operations_modules(builder));
-        frame = new wxFrame(nullptr, wxID_ANY, "document", wxPoint(0, 0), wxSize(420, 200));
-        auto* window = new dg_diagram(frame, wxID_ANY, frame);
-        handler = kel_create<noting_handler>(window, frame);
-        window->set_handler(handler);
-        handler->set_module_builder(&builder);
-        frame->Show();
-        settle(100);
+        show(builder, wxPoint(0, 0), wxSize(420, 200), "document");
     }
     ~input_diagram() {
-        frame->Destroy();
+        close();
         settle(50);
     }
-    input_diagram(const input_diagram&) = delete;
-    input_diagram& operator=(const input_diagram&) = delete;
 
-    dg_diagicon* add(dg_family family, dg_module_type type, int x, int y) {
-        dg_diagicon* icon = handler->add_module_icon();
-        if (!icon) return nullptr;
-        if (!icon->create_module(family, type)) {
-            handler->delete_icon(icon);
-            return nullptr;
-        }
-        icon->set_position(x, y);
-        return icon;
-    }
     // The icon's parameter window, as a double click opens it.
     dg_param* open(dg_diagicon* icon) {
         dg_param* window = icon->open_parameters();
         if (window) window->Move(430, 0);
         settle(150);
         return window;
-    }
-    // Waits for the worker after a command.
-    bool wait() {
-        return settle_until([this] { return handler->worker_idle(); });
     }
 };
 

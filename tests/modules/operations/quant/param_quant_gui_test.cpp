@@ -28,6 +28,7 @@
 #include "modules/operations/quant/param_quant.h"
 #include "modules/operations/quant/quant_draw.h"
 #include "tests/engine/gui/chart_shots.h"
+#include "tests/engine/gui/shown_diagram.h"
 #include "tests/modules/operations/test_parents.h"
 #include "tests/widgets/gui_support.h"
 
@@ -37,8 +38,7 @@ using namespace widgets_test;
 
 struct quant_panel : ::testing::Test {
     tq_mod_builder builder;
-    wxFrame* diagram_frame = nullptr;
-    dg_diagram_handler* handler = nullptr;
+    diagram_window::shown_diagram diagram;
     dg_diagicon* parent_icon = nullptr;
     dg_diagicon* quant_icon = nullptr;
     test_parent* parent = nullptr;
@@ -50,16 +50,9 @@ struct quant_panel : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(builder.register_module(dg_family::data, dg_module_type::none, tq_make_module<test_parent>));
         ASSERT_TRUE(tq_register_operations_modules(builder));
-        diagram_frame = new wxFrame(nullptr, wxID_ANY, "diagram", wxPoint(700, 0), wxSize(300, 200));
-        auto* window = new dg_diagram(diagram_frame, wxID_ANY, diagram_frame);
-        handler = kel_create<dg_diagram_handler>(window, diagram_frame);
-        ASSERT_NE(handler, nullptr);
-        window->set_handler(handler);
-        handler->set_module_builder(&builder);
-        diagram_frame->Show();
-        settle(100);
-        parent_icon = add(dg_family::data, dg_module_type::none, 40, 40);
-        quant_icon = add(dg_family::processing, dg_module_type::quantization, 160, 40);
+        ASSERT_NO_FATAL_FAILURE(diagram.show(builder, wxPoint(700, 0), wxSize(300, 200)));
+        parent_icon = diagram.add(dg_family::data, dg_module_type::none, 40, 40);
+        quant_icon = diagram.add(dg_family::processing, dg_module_type::quantization, 160, 40);
         ASSERT_TRUE(parent_icon && quant_icon);
         parent = static_cast<test_parent*>(parent_icon->module());
         quant = static_cast<tq_mod_quant*>(quant_icon->module());
@@ -73,7 +66,7 @@ struct quant_panel : ::testing::Test {
         quant->set_class_nb(5);
         ASSERT_TRUE(parent_icon->connect_to(quant_icon));
         settle(50);
-        ASSERT_TRUE(handler->worker_idle());
+        ASSERT_TRUE(diagram.handler->worker_idle());
         ASSERT_TRUE(quant->is_done());
 
         frame = quant_icon->open_parameters();
@@ -87,18 +80,8 @@ struct quant_panel : ::testing::Test {
     }
     void TearDown() override {
         if (frame) frame->Destroy();
-        if (diagram_frame) diagram_frame->Destroy();
+        diagram.close();
         settle(30);
-    }
-    dg_diagicon* add(dg_family family, dg_module_type type, int x, int y) {
-        dg_diagicon* icon = handler->add_module_icon();
-        if (!icon) return nullptr;
-        if (!icon->create_module(family, type)) {
-            handler->delete_icon(icon);
-            return nullptr;
-        }
-        icon->set_position(x, y);
-        return icon;
     }
 
     // ---- synthetic events
@@ -115,7 +98,7 @@ struct quant_panel : ::testing::Test {
         event.SetEventObject(frame->FindWindow(dg_param_id_apply));
         frame->GetEventHandler()->ProcessEvent(event);
         settle(100);
-        ASSERT_TRUE(handler->worker_idle());
+        ASSERT_TRUE(diagram.handler->worker_idle());
     }
     void choose_method(int index) {
         h->method_box->SetSelection(index);
