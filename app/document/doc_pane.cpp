@@ -243,8 +243,13 @@ void tq_doc::on_button(wxCommandEvent& event) {
         case tq_doc_menu:
             on_menu_button();
             break;
+        case tq_doc_multimap:
+            run_multimap();
+            break;
+        case tq_doc_webmap:
+            export_webmap();
+            break;
         default:
-            // 107 and 109 are wired by the commands that build them.
             event.Skip();
             break;
     }

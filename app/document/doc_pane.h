@@ -10,8 +10,8 @@
 //
 // Buttons: 106 follows the modified flag, 103 the needs-recompute flag,
 // 104 whether any module reports problems (disabled at first); the
-// pop-up menu of 113 offers the same commands. The multimap (107) and web
-// (109) commands are wired by the parts that build them.
+// pop-up menu of 113 offers the same commands. 107 runs the multi-map
+// batch, 109 writes the web-map package (doc_exports.cpp).
 //
 // Opening (open_path): a ".tq" file (any case) is a document: its backup
 // is offered first (Yes restores it, No keeps both, Cancel stops), then
@@ -41,6 +41,7 @@
 
 #include <ctime>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "base/system/object.h"
@@ -56,6 +57,8 @@ class tq_auimain;
 class tq_auimain_handler;
 class tq_diagram;
 class tq_diagram_handler;
+class tq_multimap_wiz;
+struct tq_multimap_icon;
 class wxBitmapButton;
 
 enum tq_doc_id : int {
@@ -118,6 +121,21 @@ public:
     // page-composition module in group order and its first map pane (or
     // none); true when that module exists.
     bool find_map_pane(std::uint32_t n, wxWindow** pane, dg_mod_gen** module);
+
+    // ---- exports (doc_exports.cpp)
+    // The multi-map batch: the checks, the wizard filled from and written
+    // back to "<document>.multimap", the run, the final message.
+    void run_multimap();
+    // The web-map package "<document>.tqweb" and its zip, for a saved
+    // document with at least one Displaying module; the folder is then
+    // opened in the browser.
+    void export_webmap();
+    // The diagram's modules in icon order with their labels.
+    std::vector<tq_multimap_icon> diagram_modules() const;
+    // Runs the wizard modally (null: its own run); tests replace it.
+    std::function<bool(tq_multimap_wiz* wizard)> run_wizard;
+    // Opens the package folder's URL (null: the default browser).
+    std::function<void(const wxString& url)> open_folder;
 
     // ---- the document
     [[nodiscard]] bool open_path(kel_path* path);

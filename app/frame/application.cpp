@@ -132,6 +132,7 @@ bool tq_app::OnInit() {
     }
     frame->Show();
     SetTopWindow(frame);
+    controller_->check_update(frame);
     return true;
 }
 

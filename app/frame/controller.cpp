@@ -18,8 +18,13 @@
 #include "app/frame/app_context.h"
 #include "app/frame/main_frame.h"
 #include "app/frame/window_geometry.h"
+#include "app/update/banner.h"
+#include "app/update/licence_info.h"
+#include "app/update/update_check.h"
+#include "app/update/upgrade_display.h"
 #include "base/io/path.h"
 #include "base/storage/prefs.h"
+#include "base/system/date.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
 #include "catalogue/local.h"
@@ -214,6 +219,9 @@ bool tq_auimain_handler::run_command(tq_auimain* frame, int id) {
             return true;
         case cmd_quit:
             (void)quit();
+            return true;
+        case cmd_licences:
+            on_software_licences();
             return true;
         default:
             if (run_library_command(frame, id)) return true;
@@ -523,4 +531,43 @@ void tq_keep_on_screen(wxWindow* window) {
     if (wanted == at) return;
     window->Move(wanted.GetPosition());
     window->SetSize(wanted.GetSize());
+}
+
+// ---- update check and licences box
+
+void tq_auimain_handler::check_update(wxWindow* parent, std::time_t now) {
+    kel_prefman* prefs = tq_app().prefs;
+    if (!prefs || tq_current_update_server().host.empty()) return;
+    const bool enabled = prefs->get_bool("tq_updatecheck");
+    if (prefs->found && !enabled) return;
+    kel_global_date* last = prefs->get_date("tq_updatecheckdate");
+    if (last && !tq_update_check_due(*last, now)) return;
+    run_update_check(parent, now);
+}
+
+void tq_auimain_handler::run_update_check(wxWindow* parent, std::time_t now) {
+    if (tq_current_update_server().host.empty()) return;
+    kel_local* catalogue = kel_local::current.load();
+    kel_owned<kel_string> product = kel_make<kel_string>();
+    kel_owned<kel_string> patch = kel_make<kel_string>();
+    if (product) (void)product->set_text(tq_update_product_code, kel_charset_win);
+    if (patch) (void)patch->set_text(tq_update_patch_level, kel_charset_win);
+    {
+        kel_upgrade_display dialog(parent, tq_program_banner(), catalogue ? catalogue->get_text("tq_title") : nullptr,
+                                   product.get(), tq_update_version, patch.get());
+    }
+    kel_prefman* prefs = tq_app().prefs;
+    if (!prefs) return;
+    kel_global_date date;
+    tq_set_local_date(date, now);
+    (void)prefs->set_date("tq_updatecheckdate", &date);
+}
+
+void tq_auimain_handler::on_software_licences() {
+    auto* box = new kel_licence_info(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(650, 500),
+                                     wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    kel_local* catalogue = kel_local::current.load();
+    box->set_header(catalogue ? catalogue->get_text("tq_title") : nullptr, tq_program_banner());
+    box->ShowModal();
+    box->Destroy();
 }

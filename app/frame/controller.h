@@ -197,6 +197,19 @@ public:
     void on_preferences(wxCommandEvent& event, tq_auimain* frame);
     // The commands above by menu id; false for another id.
     bool run_library_command(tq_auimain* frame, int id);
+    // ---- update check and licences box (app/update/)
+    // The automatic update check at start-up: nothing without an update
+    // server or when "tq_updatecheck" is false; otherwise run_update_check
+    // when the last check ("tq_updatecheckdate") lies more than 15 days
+    // before now.
+    void check_update(wxWindow* parent, std::time_t now = std::time(nullptr));
+    // The update-check dialog over the parent (it asks, checks and shows
+    // the answer), then "tq_updatecheckdate" becomes now, whatever the
+    // outcome. Nothing without an update server.
+    void run_update_check(wxWindow* parent, std::time_t now = std::time(nullptr));
+    // The licences box: no parent, 650 x 500, the program's title and
+    // banner, shown modally, then destroyed.
+    void on_software_licences();
 
     // Menu and accelerator ids of the frame's commands.
     enum command_id : int {

@@ -38,11 +38,14 @@
 #include "engine/module/mod_gen.h"
 #include "engine/module/results_view.h"
 
+class kel_data_tree;
 class kel_hash_container;
 class kel_list;
 class kel_path;
 class kel_vector;
+class kel_string;
 class kel_view_model;
+struct tq_web_maps;
 struct kel_list_node;
 class kel_vect_list;
 class kel_vect_object;
@@ -146,6 +149,25 @@ public:
     // Forgets every object moved on the page (and every kept place): the
     // next composition puts them back where they belong.
     virtual void clear_moved_objects() {}
+
+    // ---- the web-map package (app/webmap/webmap_package.h)
+    // The module's contribution for the page module `view` it is drawn
+    // in: its map files written into the package folder, its entries added
+    // to the package tree and to its own parameter tree as placed in the
+    // package (the representation modules override it). Interface thread,
+    // worker idle. False here: a module that contributes nothing.
+    virtual bool export_web_map(const dg_mod_gen* view, kel_data_tree* module_tree, kel_data_tree* web_tree,
+                                tq_web_maps* maps, const kel_path* folder, std::uint16_t map_number,
+                                const kel_string* base_name) {
+        (void)view;
+        (void)module_tree;
+        (void)web_tree;
+        (void)maps;
+        (void)folder;
+        (void)map_number;
+        (void)base_name;
+        return false;
+    }
 
     // ---- read by children through results(), and directly by views
     std::uint32_t value_count = 0;

@@ -44,11 +44,13 @@ using catalogue_test::read_directives;
 // failed, the module diagram whose worker could not be started, two on
 // what an import passed over (the count of objects with an empty
 // identifier, the heading of a module's notes in the group's report), the
-// rescue version of a document that could not be restored, and the data
-// panel's refusal of a password holding a double quote, and the refusal of
-// a new module library whose file names are all taken.
+// rescue version of a document that could not be restored, the data
+// panel's refusal of a password holding a double quote, the licence page
+// of the ODBC driver manager, the web-map package made without its
+// preview, and the refusal of a new module library whose file names are
+// all taken.
 constexpr std::size_t base_keys = 2139;
-constexpr std::size_t added_keys = 117;
+constexpr std::size_t added_keys = 119;
 constexpr std::size_t english_count = base_keys + added_keys;
 constexpr std::size_t french_count = english_count;
 constexpr std::size_t portuguese_absent_count = 119;

@@ -18,6 +18,11 @@ kel_data_tree* child_with_string(kel_data_tree* parent, const char* child_name, 
     if (!parent || !value) return nullptr;
     const kel_string* wanted = child_name ? kel_intern_string(child_name) : nullptr;
     if (child_name && !wanted) return nullptr;
+    // The value as a tree stores it (a double quote becomes a single one),
+    // so that a name holding one still finds its entry.
+    kel_data_tree as_stored;
+    if (!as_stored.set_string(value) || !as_stored.get_string()) return nullptr;
+    value = as_stored.get_string();
     for (std::uint32_t i = 1; i <= parent->child_count(); ++i) {
         kel_data_tree* child = parent->child_at(i);
         if (wanted && child->name != wanted) continue;

@@ -51,6 +51,7 @@
 
 #include "base/graphics/vector.h"
 #include "engine/module/app_module.h"
+#include "engine/module/web_maps.h"
 #include "geometry/objects/vect_list.h"
 
 class kel_color;
@@ -111,18 +112,6 @@ private:
     kel_owned<kel_vect_list> spares_;
 };
 
-// What one web-map export shares between the contributions of all its
-// modules: the maps already written, each map list (by identity) with the
-// file name it was given, and the writer of map files, supplied by the
-// package writer (the map file format lives with the map files). A map is
-// written whenever a module's contribution asks for it; without a writer
-// no map can be written and the contributions fail.
-struct tq_web_maps {
-    // Writes the map into the file (the folder exists); true on success.
-    std::function<bool(const kel_vect_list& map, kel_path& file)> write_map;
-    std::unordered_map<const kel_vect_list*, std::string> file_names;  // UTF-8
-};
-
 class tq_mod_prj : public tq_mod_gen {
 public:
     // Family 104; the derived module sets its type, name and parameters.
@@ -166,9 +155,8 @@ public:
     //    zoomTarget for the first layer, label and representation = the
     //    module's name) to the view's entry of "layerCollection";
     // and answers whether the map was written.
-    virtual bool export_web_map(const dg_mod_gen* view, kel_data_tree* module_tree, kel_data_tree* web_tree,
-                                tq_web_maps* maps, const kel_path* folder, std::uint16_t map_number,
-                                const kel_string* base_name);
+    bool export_web_map(const dg_mod_gen* view, kel_data_tree* module_tree, kel_data_tree* web_tree, tq_web_maps* maps,
+                        const kel_path* folder, std::uint16_t map_number, const kel_string* base_name) override;
 
     // The view's entry under the package's "layerCollection": the first
     // child whose "name" equals the view's name; null when none.

@@ -1,0 +1,221 @@
+// The web-map package of a document with two Displaying modules, written
+// headless and read by other programs: both XML files by xmllint (well
+// formed, XPath counts), the zip by unzip -t, the preview by ImageMagick.
+// The package keeps a name holding & < > " ', leaves the ODBC password
+// out, refuses a viewer archive whose entry climbs out of the folder, and
+// names its maps after the document.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/webmap/webmap_package.h"
+#include "base/io/path.h"
+#include "base/tree/data_tree.h"
+#include "engine/factory/module_factory.h"
+#include "engine/group/diagram_thread.h"
+#include "engine/group/mod_group.h"
+#include "geometry/viewmodel/view_model.h"
+#include "modules/area/dress/mod_dress.h"
+#include "modules/area/page/mod_export.h"
+#include "modules/input/dat/mod_dat.h"
+#include "modules/input/map/mod_map.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/test_environment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+kel_owned<kel_path> native(const std::string& text) {
+    kel_owned<kel_path> p = kel_make<kel_path>();
+    if (p && !p->set_native_text(text.c_str())) p.reset();
+    return p;
+}
+
+kel_owned<kel_string> text(const std::string& utf8) {
+    kel_owned<kel_string> s = kel_make<kel_string>();
+    if (s && !s->set_utf8(utf8.c_str())) s.reset();
+    return s;
+}
+
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[512];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        if (pclose(pipe) != 0) out += "<exit status not 0>";
+    }
+    return out;
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The value xmllint finds, without its line end.
+std::string xpath(const std::string& file, const std::string& expression) {
+    std::string out = output_of("xmllint --xpath '" + expression + "' " + file);
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// The counties (a shapefile) -> two outlines modules -> two Displaying
+// modules, each composing into a view of its own; a data module on an
+// ODBC source with a password beside them. Run once on its worker.
+struct two_views {
+    scratch_folder dir;
+    struct worker {
+        kel_owned<dg_thread> thread = kel_make<dg_thread>();
+        ~worker() {
+            if (!thread) return;
+            thread->request_stop(false);
+            thread->wait_for_end();
+        }
+    } w;
+    tq_mod_builder& builder = ostrel_test::factory();
+    kel_view_model views[2];
+    tq_mod_export* pages[2] = {};
+    bool ready = false;
+
+    template <class T>
+    T* make(dg_family family, dg_module_type type) {
+        return dynamic_cast<T*>(builder.create_module(family, type, w.thread->group(), nullptr));
+    }
+
+    explicit two_views(const std::string& second_name) {
+        for (const char* ext : {".shp", ".shx", ".dbf"})
+            fs::copy_file(ostrel_test::fixture_file(std::string("shapefile/nc") + ext),
+                          dir / (std::string("nc") + ext));
+        if (!w.thread || !w.thread->launch()) return;
+        w.thread->group()->set_builder(&builder);
+        auto* map = make<tq_mod_map>(dg_family::map, dg_module_type::none);
+        auto* odbc = make<tq_mod_dat>(dg_family::data, dg_module_type::none);
+        auto* text_data = make<tq_mod_dat>(dg_family::data, dg_module_type::none);
+        if (!map || !odbc || !text_data) return;
+        map->set_path(native(dir / "nc.shp").get(), true, nullptr);
+        map->id_column = 6;
+        map->name_column = 5;
+        odbc->link_to_odbc(true);
+        odbc->src_name = text("births_dsn");
+        odbc->src_login = text("reader");
+        odbc->src_psswd = text("s3cret-Pa55");
+        odbc->request = text("SELECT id, BIR74 FROM births");
+        text_data->set_file_path(native(ostrel_test::fixture_file("modules/area/nc_births.txt")).get(), true, nullptr);
+        text_data->link_to_file(true);
+        for (int i = 0; i < 2; ++i) {
+            auto* dress = make<tq_mod_dress>(dg_family::representation, dg_module_type::outlines);
+            pages[i] = make<tq_mod_export>(dg_family::page, dg_module_type::none);
+            if (!dress || !pages[i] || !map->link_child(dress) || !dress->link_child(pages[i])) return;
+            views[i].set_device_area(kel_bounds({0, 0, 0}, {800, 600, 0}));
+            pages[i]->set_view(&views[i]);
+            (void)pages[i]->title_text.assign(text(i == 0 ? "Counties" : "Counties again").get());
+        }
+        if (!pages[1]->set_name(text(second_name).get())) return;
+        const std::int32_t id = w.thread->post_command_text("ALLFROMROOT", kel_charset_win, nullptr, 2, false);
+        while (id && w.thread->is_pending(id)) kel_sleep_ms(1);
+        ready = pages[0]->is_done() && pages[1]->is_done();
+    }
+    ~two_views() {
+        for (tq_mod_export* p : pages)
+            if (p) p->set_view(nullptr);
+    }
+    tq_webmap_result write(kel_path* folder, kel_path* viewer = nullptr, bool second_view = true) {
+        const tq_webmap_page list[] = {{pages[0], &views[0]}, {pages[1], second_view ? &views[1] : nullptr}};
+        return write_webmap_package(folder, list, w.thread->group(), tq_webmap_base_name(folder), viewer);
+    }
+};
+
+}  // namespace
+
+TEST(WebmapPackage, TwoViewsMakeAValidPackage) {
+    const std::string odd_name = "Births & <deaths> \"NC\" 'x'";
+    two_views d(odd_name);
+    ASSERT_TRUE(d.ready);
+    kel_owned<kel_path> folder = tq_webmap_folder(native(d.dir / "world.tq").get());
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(std::string(folder->get_native_text()), d.dir / "world.tqweb");
+    ASSERT_TRUE(folder->create_directories());
+    const tq_webmap_result r = d.write(folder.get());
+    ASSERT_TRUE(r.written);
+    EXPECT_FALSE(r.preview_missing);
+
+    const std::string tq = d.dir / "world.tqweb/params_tq.xml";
+    const std::string web = d.dir / "world.tqweb/params_tqweb.xml";
+    EXPECT_EQ(output_of("xmllint --noout " + tq), "");
+    EXPECT_EQ(output_of("xmllint --noout " + web), "");
+    EXPECT_EQ(output_of("iconv -f UTF-8 -t UTF-8 " + web + " > /dev/null"), "");
+    EXPECT_EQ(file_text(web).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+    EXPECT_EQ(xpath(web, "count(/votrecarte/indicatorCollection/indicators/indicator)"), "2");
+    EXPECT_EQ(xpath(web, "string(/votrecarte/indicatorCollection/indicators/indicator[1]/@name)"), "I1");
+    EXPECT_EQ(xpath(web, "string(/votrecarte/indicatorCollection/indicators/indicator[2]/@name)"), "I2");
+    EXPECT_EQ(xpath(web, "count(//@showOnStart)"), "1");
+    EXPECT_EQ(xpath(web, "string(/votrecarte/indicatorCollection/indicators/indicator[1]/@showOnStart)"), "Y");
+    EXPECT_EQ(xpath(web, "string(/votrecarte/indicatorCollection/indicators/indicator[1]/@label)"), "Counties");
+    EXPECT_EQ(xpath(web, "count(/votrecarte/layerCollection/layers)"), "2");
+    // The data tree keeps a double quote as a single one, as in every file.
+    EXPECT_EQ(xpath(web, "string(/votrecarte/layerCollection/layers[2]/@name)"), "Births & <deaths> 'NC' 'x'");
+    EXPECT_EQ(xpath(web, "count(/votrecarte/layerCollection/layers[2]/layer)"), "1") << "found by its stored name";
+    EXPECT_EQ(xpath(web, "count(/votrecarte/comments/comment)"), "2");
+    EXPECT_EQ(xpath(web, "count(/votrecarte/odbcrequests/odbcrequest)"), "1");
+    EXPECT_EQ(xpath(web, "string(/votrecarte/odbcrequests/odbcrequest/@src_login)"), "reader");
+    EXPECT_EQ(xpath(web, "count(/votrecarte/basemaps/basemap)"), "1") << "one map, written once";
+    for (const std::string& file : {tq, web}) {
+        EXPECT_EQ(file_text(file).find("s3cret"), std::string::npos) << file;
+        EXPECT_EQ(file_text(file).find("src_psswd"), std::string::npos) << file;
+    }
+    EXPECT_EQ(xpath(tq, "count(//modules)"), "2");
+
+    EXPECT_EQ(output_of("identify -format '%w %h' " + d.dir / "world.tqweb/preview.png"), "800 800");
+    EXPECT_TRUE(fs::exists(d.dir / "world.tqweb/maps/world_map0.vxf")) << output_of("ls -R " + d.dir.path());
+    const std::string test = output_of("unzip -t " + d.dir / "world.zip");
+    EXPECT_NE(test.find("No errors detected"), std::string::npos) << test;
+    EXPECT_NE(output_of("unzip -l " + d.dir / "world.zip").find("params_tqweb.xml"), std::string::npos);
+}
+
+// Without an open map for the first page the package has no preview, and
+// says so; the trees are still written.
+TEST(WebmapPackage, APageWithoutAMapGivesNoPreview) {
+    two_views d("Second");
+    ASSERT_TRUE(d.ready);
+    kel_owned<kel_path> folder = tq_webmap_folder(native(d.dir / "doc.tq").get());
+    ASSERT_TRUE(folder && folder->create_directories());
+    const tq_webmap_page list[] = {{d.pages[1], nullptr}, {d.pages[0], &d.views[0]}};
+    const tq_webmap_result r = write_webmap_package(folder.get(), list, d.w.thread->group(), "doc_", nullptr);
+    EXPECT_TRUE(r.written);
+    EXPECT_TRUE(r.preview_missing);
+    EXPECT_FALSE(fs::exists(d.dir / "doc.tqweb/preview.png"));
+    EXPECT_TRUE(fs::exists(d.dir / "doc.zip"));
+}
+
+// A viewer archive with an entry "../x" is refused as a whole: nothing
+// lands beside the package, and the package itself is still made.
+TEST(WebmapPackage, AViewerArchiveCannotWriteOutsideThePackage) {
+    two_views d("Second");
+    ASSERT_TRUE(d.ready);
+    kel_owned<kel_path> folder = tq_webmap_folder(native(d.dir / "doc.tq").get());
+    ASSERT_TRUE(folder && folder->create_directories());
+    kel_owned<kel_path> viewer = native(ostrel_test::fixture_file("app/webmap/slip.zip"));
+    EXPECT_TRUE(d.write(folder.get(), viewer.get()).written);
+    EXPECT_FALSE(fs::exists(d.dir / "x"));
+    EXPECT_FALSE(fs::exists(d.dir / "doc.tqweb/viewer.html"));
+    EXPECT_TRUE(fs::exists(d.dir / "doc.zip"));
+}
+
+TEST(WebmapPackage, NamesFollowTheDocument) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/d/Mon \xc3\xa9t\xc3\xa9 & co.tqweb", "Mon_ete___co_"},
+        {"/d/ world .tqweb", "world_"},
+        {"/d/a.tqweb.tqweb", "a_"},
+    };
+    for (const auto& [folder, base] : cases) EXPECT_EQ(tq_webmap_base_name(native(folder).get()), base) << folder;
+    EXPECT_EQ(std::string(tq_webmap_zip(native("/d/world.tqweb").get())->get_native_text()), "/d/world.zip");
+    EXPECT_EQ(tq_webmap_folder(nullptr), nullptr);
+}
