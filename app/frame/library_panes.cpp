@@ -206,6 +206,7 @@ void tq_auimain_handler::on_show_hide_libraries(wxCommandEvent&, tq_auimain* fra
 void tq_auimain_handler::on_preferences(wxCommandEvent&, tq_auimain* frame) {
     tq_prefs dialog(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    dialog.check_now = [this](wxWindow* parent) { run_update_check(parent); };
     dialog.load_values();
     (void)dialog.ShowModal();
 }
