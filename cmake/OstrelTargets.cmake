@@ -80,8 +80,11 @@ endfunction()
 # named <folder>/<Suite>.<Case> and labelled "headless" or "gui". NAME gives
 # the programs another stem than the folder (needed for nested folders such
 # as modules/operations, whose programs are modules_operations_tests ...).
+# SERIAL_GUI runs the folder's GUI cases alone: they drive a whole program
+# with real pointer events and wait on its windows, which a machine busy
+# with other tests makes late.
 function(ostrel_test_folder folder)
-  cmake_parse_arguments(ARG "" "NAME" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL_GUI" "NAME" "LINK" ${ARGN})
   if(NOT ARG_NAME)
     set(ARG_NAME ${folder})
   endif()
@@ -111,10 +114,14 @@ function(ostrel_test_folder folder)
     if(_kind STREQUAL "gui")
       set_target_properties(${_target} PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a")
     endif()
+    set(_serial FALSE)
+    if(_kind STREQUAL "gui" AND ARG_SERIAL_GUI)
+      set(_serial TRUE)
+    endif()
     gtest_discover_tests(${_target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       TEST_PREFIX "${folder}/"
-      PROPERTIES LABELS ${_kind} TIMEOUT 300)
+      PROPERTIES LABELS ${_kind} TIMEOUT 300 RUN_SERIAL ${_serial})
   endforeach()
 endfunction()
