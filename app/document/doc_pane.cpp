@@ -39,7 +39,6 @@ constexpr int spacer = 10;
 constexpr std::uint16_t report_width = 400;
 constexpr std::uint16_t report_height = 300;
 // A hue preference of this value means no tint.
-constexpr std::int32_t no_hue = 361;
 
 struct button_spec {
     int id;
@@ -60,21 +59,6 @@ const button_spec button_specs[] = {
     {tq_doc_help, {24, 24}, "tqdoc_help"},
     {tq_doc_menu, wxDefaultSize, nullptr},
 };
-
-// The tint of a diagram from a hue preference (default: no hue).
-kel_color tint_of(const char* key) {
-    std::int32_t hue = no_hue;
-    if (kel_prefman* prefs = tq_app().prefs) {
-        const std::int32_t stored = prefs->get_int(key);
-        if (prefs->found) hue = stored;
-    }
-    kel_color colour;
-    if (hue == no_hue || hue < 0 || hue > 360)
-        colour.set_hsl(0, 0, 0);
-    else
-        colour.set_hsl(static_cast<std::uint16_t>(hue), 0, 80);
-    return colour;
-}
 
 // A private folder for printed pictures, made once per run.
 wxString print_folder() {
@@ -162,7 +146,7 @@ void tq_doc::build_controls() {
         h->set_module_builder(tq_app().builder);
         h->set_listener(this);
         h->rename_enabled = true;
-        h->movable_tint = tint_of("tq_diagdiaghue");
+        h->movable_tint = tq_hue_tint("tq_diagdiaghue");
     }
     fill_palette();
 }
@@ -178,7 +162,7 @@ void tq_doc::fill_palette() {
     h->show_names = false;
     h->rename_enabled = false;
     h->range_from_content = true;
-    h->default_tint = tint_of("tq_diaglibhue");
+    h->default_tint = tq_hue_tint("tq_diaglibhue");
     h->set_module_builder(tq_app().builder);
     h->set_listener(this);
     for (const auto& [family, type] : {std::pair{dg_family::map, dg_module_type::none},

@@ -6,6 +6,8 @@
 // GUI thread only.
 #pragma once
 
+#include "base/graphics/color.h"
+
 class dg_mod_builder;
 class kel_hash_table;
 class kel_prefman;
@@ -18,3 +20,8 @@ struct tq_app_context {
 
 // The one context of the program.
 tq_app_context& tq_app();
+
+// The tint of a diagram from the hue stored under key: hue, saturation 0,
+// lightness 80; black for "no hue" (361), a value out of 0..360 or no
+// stored value.
+kel_color tq_hue_tint(const char* key);

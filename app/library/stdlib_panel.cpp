@@ -33,22 +33,6 @@ const char* const menu_picture[] = {
     "............", "............", "............", "............", "............", "............",
 };
 
-constexpr std::int32_t no_hue = 361;
-
-kel_color tint_of(const char* key) {
-    std::int32_t hue = no_hue;
-    if (kel_prefman* prefs = tq_app().prefs) {
-        const std::int32_t stored = prefs->get_int(key);
-        if (prefs->found) hue = stored;
-    }
-    kel_color colour;
-    if (hue == no_hue || hue < 0 || hue > 360)
-        colour.set_hsl(0, 0, 0);
-    else
-        colour.set_hsl(static_cast<std::uint16_t>(hue), 0, 80);
-    return colour;
-}
-
 kel_owned<kel_string> copy_or_empty(const kel_string* text) {
     kel_owned<kel_string> copy = kel_make<kel_string>();
     if (copy && text) (void)copy->assign(text);
@@ -93,8 +77,8 @@ void tq_stdlib::setup(tq_auimain* frame, const kel_string* library_name, const k
         h->rename_enabled = user_library_;
         h->show_names = show_names;
         h->range_from_content = true;
-        h->default_tint = tint_of("tq_diaglibhue");
-        h->paste_tint = tint_of("tq_diaguserhue");
+        h->default_tint = tq_hue_tint("tq_diaglibhue");
+        h->paste_tint = tq_hue_tint("tq_diaguserhue");
         h->set_listener(this);
         h->set_module_builder(tq_app().builder);
     }

@@ -21,6 +21,7 @@
 #include "engine/module/mod_gen.h"
 #include "engine/module/module_codes.h"
 #include "geometry/screen/wxwin.h"
+#include "mapfiles/export/page_export.h"
 #include "widgets/layers/layer_pictures.h"
 #include "widgets/wx_text.h"
 
@@ -34,26 +35,6 @@ std::string help_path(const char* file) {
     std::string path = folder ? folder->get_native_text() : std::string();
     const char* language = kel_local::get_language_code();
     return path + "/" + (language ? language : "en") + "/wiz/" + file;
-}
-
-std::string escaped(const wxString& text) {
-    std::string out;
-    for (const char c : std::string(text.utf8_string())) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 // A button 25 wide with the layer windows' picture of that name, or the
@@ -77,7 +58,8 @@ tq_multimap_page::tq_multimap_page(tq_multimap_wiz* wizard, int help_id, const c
     } else {
         wxString text = kel_wx_catalogue_text("wxwinutil_helpnopath");
         text.Replace("%s", from_utf8(path));
-        help->SetPage(from_utf8("<html><body><p>" + escaped(text) + "</p></body></html>"));
+        help->SetPage(
+            from_utf8("<html><body><p>" + kel_html_escape(std::string(text.utf8_string())) + "</p></body></html>"));
     }
 }
 
