@@ -170,18 +170,24 @@ tq_document_load tq_load_document(kel_data_tree* root, dg_mod_builder* builder, 
     return result;
 }
 
-kel_data_tree* tq_build_document_tree(dg_mod_group* group, const tq_position_of& position_of,
-                                      const kel_string* perspective) {
+kel_data_tree* tq_build_modules_root(dg_mod_group* group, const char* root_name) {
     if (!group) return nullptr;
     kel_owned<kel_data_tree> root = kel_make<kel_data_tree>();
     if (!root) return nullptr;
-    root->set_name("diagram");
+    root->set_name(root_name);
     if (!root->set_list_type(kel_dt_untyped_list)) return nullptr;
     if (!root->set_child_text("charset", kel_charset_name(kel_charset_win), kel_charset_win)) return nullptr;
     if (!root->set_child_text("version", tq_document_version, kel_charset_win)) return nullptr;
     kel_owned<kel_data_tree> modules(group->to_tree());
     if (!modules || !root->add_child(modules.get())) return nullptr;
     (void)modules.release();
+    return root.release();
+}
+
+kel_data_tree* tq_build_document_tree(dg_mod_group* group, const tq_position_of& position_of,
+                                      const kel_string* perspective) {
+    kel_owned<kel_data_tree> root(tq_build_modules_root(group, "diagram"));
+    if (!root) return nullptr;
     kel_owned<kel_data_tree> positions = kel_make<kel_data_tree>();
     if (!positions) return nullptr;
     positions->set_name("icon_positions");

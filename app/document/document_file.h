@@ -101,6 +101,11 @@ struct tq_document_load {
 // The icon position of a module, none for a module without an icon.
 using tq_position_of = std::function<std::optional<tq_icon_position>(dg_mod_gen*)>;
 
+// A new root named root_name (the caller owns it) holding "charset" (win),
+// "version" and the group's modules: how a document and a user library
+// begin. Null when memory runs out or the group cannot be written.
+[[nodiscard]] kel_data_tree* tq_build_modules_root(dg_mod_group* group, const char* root_name);
+
 // A new document tree (the caller owns it) of the group, its icons'
 // positions and the pane layout (null: an empty text); null when memory
 // runs out or the group cannot be written.

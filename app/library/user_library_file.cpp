@@ -150,16 +150,8 @@ tq_user_library_content tq_read_user_library(kel_path* path, dg_mod_builder* bui
 }
 
 kel_data_tree* tq_build_user_library_tree(dg_mod_group* group, const kel_string* name, const kel_string* display_name) {
-    if (!group) return nullptr;
-    kel_owned<kel_data_tree> root = kel_make<kel_data_tree>();
+    kel_owned<kel_data_tree> root(tq_build_modules_root(group, "userlib"));
     if (!root) return nullptr;
-    root->set_name("userlib");
-    if (!root->set_list_type(kel_dt_untyped_list)) return nullptr;
-    if (!root->set_child_text("charset", kel_charset_name(kel_charset_win), kel_charset_win)) return nullptr;
-    if (!root->set_child_text("version", tq_document_version, kel_charset_win)) return nullptr;
-    kel_owned<kel_data_tree> modules(group->to_tree());
-    if (!modules || !root->add_child(modules.get())) return nullptr;
-    (void)modules.release();
     const kel_string empty("");
     if (!root->set_child_string("libname", name ? name : &empty)) return nullptr;
     if (!root->set_child_string("libdispname", display_name ? display_name : &empty)) return nullptr;
