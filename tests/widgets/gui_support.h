@@ -250,11 +250,19 @@ public:
         return wxColour(image_.GetRed(p.x, p.y), image_.GetGreen(p.x, p.y), image_.GetBlue(p.x, p.y));
     }
     // How many pixels of the window's client rectangle have the colour.
+    // The window's place is asked of the display once, not per pixel.
     int count(const wxWindow* window, const wxRect& client, const wxColour& colour) const {
+        if (!ok_) return 0;
+        const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
         int n = 0;
         for (int y = client.y; y < client.GetBottom() + 1; ++y)
-            for (int x = client.x; x < client.GetRight() + 1; ++x)
-                if (at(window, wxPoint(x, y)) == colour) ++n;
+            for (int x = client.x; x < client.GetRight() + 1; ++x) {
+                const int px = origin.x + x, py = origin.y + y;
+                if (px < 0 || py < 0 || px >= image_.GetWidth() || py >= image_.GetHeight()) continue;
+                if (image_.GetRed(px, py) == colour.Red() && image_.GetGreen(px, py) == colour.Green() &&
+                    image_.GetBlue(px, py) == colour.Blue())
+                    ++n;
+            }
         return n;
     }
 
