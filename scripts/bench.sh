@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 # The yardsticks some benchmarks run beside the code they measure.
-anchors=(python3-pandas gdal-bin python3-gdal python3-qgis)
+anchors=(python3-pandas gdal-bin python3-gdal python3-qgis qgis-providers)
 missing=()
 for p in "${anchors[@]}"; do
   [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)" = installed ] || missing+=("$p")

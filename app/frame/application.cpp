@@ -176,7 +176,7 @@ void tq_app::choose_toolkit_locale() {
 
 void tq_app::close_splash() {
     if (splash_) splash_->Destroy();
-    splash_ = nullptr;
+    splash_.Release();
 }
 
 bool tq_app::choose_param_folder() {

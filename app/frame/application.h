@@ -18,6 +18,8 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/splash.h>
+#include <wx/weakref.h>
 
 #include <memory>
 #include <vector>
@@ -75,8 +77,11 @@ private:
     std::vector<tq_family_registration> registrations_;
     std::unique_ptr<wxSingleInstanceChecker> instance_;
     // Shown from the start until the first frame is up (or start-up
-    // fails); a toolkit window, so destroyed through the toolkit.
-    wxSplashScreen* splash_ = nullptr;
+    // fails); a toolkit window, so destroyed through the toolkit. It also
+    // closes itself at the user's first key or click (a dialog of the
+    // start-up, such as the column wizard of a map given on the command
+    // line, gets them), so it is held weakly: null once it is gone.
+    wxWeakRef<wxSplashScreen> splash_;
     std::unique_ptr<wxLocale> locale_;
     bool library_started_ = false;
     kel_owned<kel_local> catalogue_;

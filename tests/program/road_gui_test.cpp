@@ -33,7 +33,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // An X server of the test's own, on the first free display; it keeps
-// running while no client is connected (between the two starts).
+// running while no client is connected (between the two starts). The
+// test's own display comes back with its end.
 class private_display {
 public:
     private_display() {
@@ -54,6 +55,7 @@ public:
         if (got > 0) name_ = ":" + std::to_string(std::atoi(buffer));
     }
     ~private_display() {
+        if (!shared_.empty()) setenv("DISPLAY", shared_.c_str(), 1);
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
         int status = 0;
@@ -62,10 +64,16 @@ public:
     private_display(const private_display&) = delete;
     private_display& operator=(const private_display&) = delete;
     const std::string& name() const { return name_; }
+    // Makes it the display of the programs started from here on.
+    void use() {
+        if (const char* now = std::getenv("DISPLAY")) shared_ = now;
+        setenv("DISPLAY", name_.c_str(), 1);
+    }
 
 private:
     pid_t pid_ = -1;
     std::string name_;
+    std::string shared_;
 };
 
 // A helper program on the display, ended with the test.
@@ -148,8 +156,47 @@ void drag(int button, int x1, int y1, int x2, int y2) {
 
 void pause_for(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
+// A window's place and size on the screen.
+struct screen_box {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The place of a window, as the X server knows it.
+screen_box box_of_window(const std::string& id) {
+    screen_box box;
+    std::istringstream lines(xdotool("getwindowgeometry --shell " + id));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t equal = line.find('=');
+        if (equal == std::string::npos) continue;
+        const std::string key = line.substr(0, equal);
+        const int value = std::atoi(line.c_str() + equal + 1);
+        if (key == "X") box.x = value;
+        if (key == "Y") box.y = value;
+        if (key == "WIDTH") box.width = value;
+        if (key == "HEIGHT") box.height = value;
+    }
+    return box;
+}
+
+// The place of the first visible window of the name; all zero when there
+// is none.
+screen_box box_of(const std::string& pattern) {
+    const std::vector<std::string> ids = windows_named(pattern);
+    return ids.empty() ? screen_box{} : box_of_window(ids.front());
+}
+
+// Copies the file into $OSTREL_SHOTS when that names a folder.
+void keep_shot(const std::string& file) {
+    if (const char* folder = std::getenv("OSTREL_SHOTS")) {
+        std::error_code ignored;
+        std::filesystem::copy_file(file, std::filesystem::path(folder) / std::filesystem::path(file).filename(),
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+}
+
 wxImage screenshot(const std::string& file) {
     (void)run("import -window root " + file);
+    keep_shot(file);
     wxImage image;
     (void)image.LoadFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
     return image;
@@ -219,44 +266,198 @@ std::vector<std::string> legend_labels() {
     return labels;
 }
 
+// The content of a picture: the smallest rectangle holding every pixel
+// that is not white (a channel below 250), inside the given one.
+struct content_box {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive; x1 < x0 when empty
+    bool empty() const { return x1 < x0 || y1 < y0; }
+    int width() const { return x1 - x0 + 1; }
+    int height() const { return y1 - y0 + 1; }
+};
+
+content_box content_of(const wxImage& image, int x0, int y0, int x1, int y1) {
+    content_box box{x1, y1, x0 - 1, y0 - 1};
+    if (!image.IsOk()) return content_box{};
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (image.GetRed(x, y) < 250 || image.GetGreen(x, y) < 250 || image.GetBlue(x, y) < 250) {
+                box.x0 = std::min(box.x0, x);
+                box.y0 = std::min(box.y0, y);
+                box.x1 = std::max(box.x1, x);
+                box.y1 = std::max(box.y1, y);
+            }
+    return box.empty() ? content_box{} : box;
+}
+content_box content_of(const wxImage& image) {
+    return image.IsOk() ? content_of(image, 0, 0, image.GetWidth() - 1, image.GetHeight() - 1) : content_box{};
+}
+
+// The map pane's canvas on a screenshot of the maximized frame: the white
+// area around a point of its top left margin, two pixels in from its
+// edges.
+struct canvas_area {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+};
+canvas_area canvas_of(const wxImage& shot) {
+    constexpr int px = 415, py = 130;
+    canvas_area area;
+    if (!shot.IsOk()) return area;
+    const auto white = [&](int x, int y) {
+        return shot.GetRed(x, y) == 255 && shot.GetGreen(x, y) == 255 && shot.GetBlue(x, y) == 255;
+    };
+    if (!white(px, py)) return area;
+    int left = px, right = px, top = py, bottom = py;
+    while (left > 0 && white(left - 1, py)) --left;
+    while (right + 1 < shot.GetWidth() && white(right + 1, py)) ++right;
+    while (top > 0 && white(px, top - 1)) --top;
+    while (bottom + 1 < shot.GetHeight() && white(px, bottom + 1)) ++bottom;
+    return canvas_area{left + 2, top + 2, right - 2, bottom - 2};
+}
+
+// Whether the pixels within `radius` of (x, y) are all within `spread` of
+// it in every channel (inside an area, away from edges and text).
+bool evenly_coloured(const wxImage& image, int x, int y, int radius, int spread) {
+    for (int v = y - radius; v <= y + radius; ++v)
+        for (int u = x - radius; u <= x + radius; ++u) {
+            if (u < 0 || v < 0 || u >= image.GetWidth() || v >= image.GetHeight()) return false;
+            if (std::abs(image.GetRed(u, v) - image.GetRed(x, y)) > spread ||
+                std::abs(image.GetGreen(u, v) - image.GetGreen(x, y)) > spread ||
+                std::abs(image.GetBlue(u, v) - image.GetBlue(x, y)) > spread)
+                return false;
+        }
+    return true;
+}
+
+// How far a picture of a page differs from another picture of the same
+// page drawn at another scale and place. Both pages' contents are lined up
+// (the other's scaled to the first's size); the pixels inside the first's
+// areas (two pixels from any edge, text or line: these are drawn with
+// other rounding at another size) are compared, and one differs when no
+// pixel within two pixels of its place in the other is within 48 of it in
+// every channel. The share of such pixels; 1 when a content is missing or
+// the two contents' shapes differ by more than 3 per cent (another page).
+double page_difference(const wxImage& a, const content_box& in_a, const wxImage& b, const content_box& in_b,
+                       wxImage* marks = nullptr) {
+    if (in_a.empty() || in_b.empty() || in_a.width() < 50 || in_b.width() < 50) return 1.0;
+    const double scale = double(in_b.width() - 1) / double(in_a.width() - 1);
+    const double height_scale = double(in_b.height() - 1) / double(in_a.height() - 1);
+    if (std::abs(height_scale / scale - 1.0) > 0.03) return 1.0;
+    long compared = 0, differ = 0;
+    for (int y = in_a.y0; y <= in_a.y1; ++y)
+        for (int x = in_a.x0; x <= in_a.x1; ++x) {
+            if (!evenly_coloured(a, x, y, 2, 24)) continue;
+            ++compared;
+            const int bx = in_b.x0 + int(std::lround((x - in_a.x0) * scale));
+            const int by = in_b.y0 + int(std::lround((y - in_a.y0) * height_scale));
+            bool near = false;
+            for (int dy = -2; dy <= 2 && !near; ++dy)
+                for (int dx = -2; dx <= 2 && !near; ++dx) {
+                    const int u = bx + dx, v = by + dy;
+                    if (u < 0 || v < 0 || u >= b.GetWidth() || v >= b.GetHeight()) continue;
+                    near = std::abs(a.GetRed(x, y) - b.GetRed(u, v)) <= 48 &&
+                           std::abs(a.GetGreen(x, y) - b.GetGreen(u, v)) <= 48 &&
+                           std::abs(a.GetBlue(x, y) - b.GetBlue(u, v)) <= 48;
+                }
+            differ += !near;
+            if (!near && marks) marks->SetRGB(x, y, 255, 0, 0);
+        }
+    return compared > 0 ? double(differ) / double(compared) : 1.0;
+}
+
+// The screen's page against a picture of it; also against that picture
+// with its blue areas (the choropleth and the legend's boxes) made white,
+// and with its red and blue swapped: the comparison must tell both from
+// the page.
+struct page_match {
+    double page = 1.0;
+    double blank_map = 0.0;
+    double wrong_colours = 0.0;
+};
+page_match match_page(const wxImage& screen, const content_box& on_screen, const wxImage& picture,
+                      const content_box& in_picture) {
+    page_match m;
+    wxImage marks = screen.Copy();
+    m.page = page_difference(screen, on_screen, picture, in_picture, &marks);
+    if (const char* folder = std::getenv("OSTREL_SHOTS")) {
+        static int made = 0;
+        (void)marks.SaveFile(
+            wxString::FromUTF8(std::string(folder) + "/differences_" + std::to_string(++made) + ".png"),
+            wxBITMAP_TYPE_PNG);
+    }
+    wxImage blank = picture.Copy(), swapped = picture.Copy();
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x) {
+            const int r = picture.GetRed(x, y), g = picture.GetGreen(x, y), bl = picture.GetBlue(x, y);
+            if (bl > r + 20) blank.SetRGB(x, y, 255, 255, 255);
+            swapped.SetRGB(x, y, bl, g, r);
+        }
+    m.blank_map = page_difference(screen, on_screen, blank, in_picture);
+    m.wrong_colours = page_difference(screen, on_screen, swapped, in_picture);
+    return m;
+}
+
 // Through the page setup of the map pane: the page exported under the
 // name, with the file type at the row of the type list (0 PDF, 2 PNG).
+// The fields and buttons are found from the dialogs' places; the type
+// list, once open, is worked with the keyboard: it opens with the type
+// last chosen over its button, so its rows are nowhere in particular.
 void export_page(const std::string& file, int type_row) {
     click(423, 88);  // the pane's page setup
     ASSERT_TRUE(wait_window("^PAGE SETUP$"));
     pause_for(1s);
-    click(1032, 844);  // Export the document
+    const screen_box setup = box_of("^PAGE SETUP$");
+    ASSERT_GT(setup.width, 0);
+    click(setup.x + 577, setup.y + 765);  // Export the document
     ASSERT_TRUE(wait_window("^Save an image$"));
     pause_for(1s);
-    if (type_row != 0) {
-        click(1207, 842);  // the type list
+    const screen_box chooser = box_of("^Save an image$");
+    ASSERT_GT(chooser.width, 0);
+    // The type list's button at the lower right, above the buttons; its
+    // list, once open, is a window of the program's name over it.
+    const int list_x = chooser.x + chooser.width - 141, list_y = chooser.y + chooser.height - 70;
+    const auto list_open = [&] {
+        for (const std::string& id : windows_named("^ostrel$")) {
+            const screen_box b = box_of_window(id);
+            if (b.height > 50 && b.x <= list_x && list_x < b.x + b.width && b.y <= list_y && list_y < b.y + b.height)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(came_true(list_open, 20s, [&] {
+        if (!list_open()) click(list_x, list_y);
         pause_for(1s);
-        click(1145, 844 + 29 * type_row);
-        pause_for(500ms);
-    }
-    click(800, 116);
+    })) << "the type list did not open";
+    std::string keys = "Home";
+    for (int i = 0; i < type_row; ++i) keys += " Down";
+    xdotool("key --delay 100 " + keys + " Return");
+    ASSERT_TRUE(came_true([&] { return !list_open(); }, 10s));
+    pause_for(500ms);
+    click(chooser.x + chooser.width / 2, chooser.y + 26);  // the name, at the top
+    xdotool("key ctrl+a");
     xdotool("type --delay 20 '" + file + "'");
     pause_for(500ms);
-    click(1297, 887);  // Save
+    if (std::getenv("OSTREL_SHOTS")) (void)screenshot(file + ".chooser.png");
+    click(chooser.x + chooser.width - 51, chooser.y + chooser.height - 25);  // Save
     ASSERT_TRUE(wait_file(file));
     ASSERT_TRUE(wait_gone("^Save an image$"));
-    click(1032, 898);  // Close
+    pause_for(500ms);
+    click(setup.x + 577, setup.y + 819);  // Close
     ASSERT_TRUE(wait_gone("^PAGE SETUP$"));
 }
 
+// The share of a page's pixels that may differ between two pictures of it
+// (see page_difference): the rims of areas a size change moves by more
+// than two pixels.
+constexpr double page_tolerance = 0.01;
+
 }  // namespace
 
-// Clicks at fixed screen places of the page setup's file dialog: its type
-// list still misses now and then, so the run is asked for by name
-// (OSTREL_PROGRAM_ROAD=1) until it finds the dialog's rows by itself.
 TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) {
-    if (const char* asked = std::getenv("OSTREL_PROGRAM_ROAD"); !asked || std::string(asked) != "1")
-        GTEST_SKIP() << "set OSTREL_PROGRAM_ROAD=1 to drive the main road through the program";
     for (const char* tool : {"Xvfb", "xdotool", "import", "qpdf", "pdftotext", "pdftoppm"})
         if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
     private_display display;
     ASSERT_FALSE(display.name().empty());
-    setenv("DISPLAY", display.name().c_str(), 1);
+    display.use();
 
     scratch_folder home;
     const std::string maps = home / "maps";
@@ -265,6 +466,7 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("world110/") + name), maps + "/" + name);
     const std::string pdf = maps + "/world.pdf", png = maps + "/world.png", document = maps + "/world.tq";
     wxImage before;
+    content_box on_screen;
     {
         started_program program(home);
         ASSERT_TRUE(wait_window("^Ostrel", 90s));
@@ -376,9 +578,24 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
         ASSERT_TRUE(run("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + maps + "/from_pdf'").ok);
         wxImage from_pdf(wxString::FromUTF8(maps + "/from_pdf.png"), wxBITMAP_TYPE_PNG);
         wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+        keep_shot(png);
         // The raster export draws the hairline borders under the fills
         // where PDF keeps their outer half: a few per cent differ.
         EXPECT_LT(differing_share(from_pdf, exported), 0.06);
+
+        // 5, with the PNG: the page on the pane's canvas is the raster
+        // export of the pane's page (drawn at another scale: lined up by
+        // their contents, each pixel may move by one). The same picture
+        // without its choropleth, or in other colours, is told apart.
+        const canvas_area canvas = canvas_of(before);
+        ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+        on_screen = content_of(before, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+        const page_match shown = match_page(before, on_screen, exported, content_of(exported));
+        std::fprintf(stderr, "screen against export: %.4f (blank map %.4f, other colours %.4f)\n", shown.page,
+                     shown.blank_map, shown.wrong_colours);
+        EXPECT_LT(shown.page, page_tolerance) << "the pane does not show its raster export";
+        EXPECT_GT(shown.blank_map, 5 * page_tolerance);
+        EXPECT_GT(shown.wrong_colours, 5 * page_tolerance);
 
         // 7. Saved, quit.
         pause_for(1s);
@@ -413,6 +630,18 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
     const int dark_after = pixels_of(after, 410, 100, 1600, 770, {0, 0, 50});
     EXPECT_GT(dark_after, dark_before * 0.8);
     EXPECT_LT(dark_after, dark_before * 1.25);
+    // The pane's page on the screen as before the restart (its zoom may
+    // differ a little).
+    const canvas_area canvas_again = canvas_of(after);
+    ASSERT_LT(canvas_again.x0 + 500, canvas_again.x1) << "no white canvas at the map pane's place";
+    const page_match reopened =
+        match_page(before, on_screen, after,
+                   content_of(after, canvas_again.x0, canvas_again.y0, canvas_again.x1, canvas_again.y1));
+    std::fprintf(stderr, "screen before against after: %.4f (blank map %.4f, other colours %.4f)\n", reopened.page,
+                 reopened.blank_map, reopened.wrong_colours);
+    EXPECT_LT(reopened.page, page_tolerance) << "the same page on the screen";
+    EXPECT_GT(reopened.blank_map, 5 * page_tolerance);
+    EXPECT_GT(reopened.wrong_colours, 5 * page_tolerance);
     const std::string png_again = maps + "/world_again.png";
     export_page(png_again, 2);
     EXPECT_LT(differing_share(wxImage(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG),

@@ -17,6 +17,7 @@
 #include "base/storage/record_store.h"
 #include "base/system/object.h"
 #include "tests/program/program_support.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 using program_test::started_program;
@@ -95,3 +96,26 @@ TEST(ProgramStartup, PreferencesNeitherOpenedNorMadeEndTheStartWithAMessage) {
 }
 
 }  // namespace
+
+// A map given on the command line opens during the start with its column
+// wizard. The splash screen closes itself at the first key the wizard
+// gets; the start then goes on to the frame and the program stays up.
+TEST(ProgramStartup, AMapOnTheCommandLineOpensThroughItsColumnWizard) {
+    using program_test::came_true;
+    using program_test::windows_named;
+    using program_test::xdotool;
+    scratch_folder home;
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("world110/world110") + ext),
+                                   home / (std::string("world110") + ext));
+    started_program program(home, {home / "world110.shp"});
+    ASSERT_TRUE(came_true([] { return !windows_named("^Columns choice$").empty(); }, std::chrono::seconds(90)));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    xdotool("windowfocus --sync " + windows_named("^Columns choice$").front());
+    xdotool("key alt+n");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    xdotool("key alt+f");
+    EXPECT_TRUE(came_true([] { return windows_named("^Columns choice$").empty(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(came_true([] { return !windows_named("^Ostrel").empty(); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(program.ended_within(std::chrono::seconds(3))) << "the program ended during its start";
+}
