@@ -168,7 +168,9 @@ struct road_diagram {
         page->set_view(&canvas, [shown] { shown->Refresh(); });
         map->set_path(native_path(data + "/" + m.shapefile).get(), true, nullptr);
     }
+    // The page's layers leave the canvas with the diagram.
     ~road_diagram() {
+        page->clear_results();
         page->set_view(nullptr);
         group.reset();
     }
