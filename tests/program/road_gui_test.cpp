@@ -5,8 +5,11 @@
 // text table, a quantification and a filling dragged from the libraries
 // and linked by right-drags, Jenks in five classes, the blue palette, a
 // title and a scale bar; the page exported to PDF and PNG through the
-// pane's page setup and checked with poppler and qpdf; the document saved,
-// the program quit and started again on the same page.
+// pane's page setup and checked with poppler and qpdf; the page on the
+// pane's canvas matched against the PNG; the document saved, the program
+// quit and started again on the same page, on the screen and in a new PNG.
+// With OSTREL_SHOTS naming a folder, the screenshots, the PNG and the
+// pixels found different (in red) are kept there.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -427,9 +430,17 @@ void export_page(const std::string& file, int type_row) {
         if (!list_open()) click(list_x, list_y);
         pause_for(1s);
     })) << "the type list did not open";
-    std::string keys = "Home";
-    for (int i = 0; i < type_row; ++i) keys += " Down";
-    xdotool("key --delay 100 " + keys + " Return");
+    // The list takes the keys once it holds the keyboard: a moment after
+    // it shows.
+    pause_for(1s);
+    xdotool("key Home");
+    for (int i = 0; i < type_row; ++i) {
+        pause_for(300ms);
+        xdotool("key Down");
+    }
+    pause_for(300ms);
+    if (std::getenv("OSTREL_SHOTS")) (void)screenshot(file + ".types.png");
+    xdotool("key Return");
     ASSERT_TRUE(came_true([&] { return !list_open(); }, 10s));
     pause_for(500ms);
     click(chooser.x + chooser.width / 2, chooser.y + 26);  // the name, at the top
@@ -438,7 +449,10 @@ void export_page(const std::string& file, int type_row) {
     pause_for(500ms);
     if (std::getenv("OSTREL_SHOTS")) (void)screenshot(file + ".chooser.png");
     click(chooser.x + chooser.width - 51, chooser.y + chooser.height - 25);  // Save
-    ASSERT_TRUE(wait_file(file));
+    if (!wait_file(file)) {
+        (void)screenshot(file + ".not_written.png");
+        FAIL() << file << " was not written";
+    }
     ASSERT_TRUE(wait_gone("^Save an image$"));
     pause_for(500ms);
     click(setup.x + 577, setup.y + 819);  // Close
