@@ -399,6 +399,13 @@ page_match match_page(const wxImage& screen, const content_box& on_screen, const
     return m;
 }
 
+// A file named after the file and the suffix in the folder above the
+// file's (so that it never lies among the files the dialogs list).
+std::string beside_folder(const std::string& file, const std::string& suffix) {
+    const std::filesystem::path path(file);
+    return (path.parent_path().parent_path() / (path.filename().string() + suffix)).string();
+}
+
 // Through the page setup of the map pane: the page exported under the
 // name, with the file type at the row of the type list (0 PDF, 2 PNG).
 // The fields and buttons are found from the dialogs' places; the type
@@ -439,18 +446,23 @@ void export_page(const std::string& file, int type_row) {
         xdotool("key Down");
     }
     pause_for(300ms);
-    if (std::getenv("OSTREL_SHOTS")) (void)screenshot(file + ".types.png");
+    if (std::getenv("OSTREL_SHOTS")) (void)screenshot(beside_folder(file, ".types.png"));
     xdotool("key Return");
     ASSERT_TRUE(came_true([&] { return !list_open(); }, 10s));
     pause_for(500ms);
     click(chooser.x + chooser.width / 2, chooser.y + 26);  // the name, at the top
     xdotool("key ctrl+a");
     xdotool("type --delay 20 '" + file + "'");
+    // The name field completes a name that begins another file's name
+    // with the rest of that name, selected, a moment after the typing:
+    // Delete takes such a rest away.
     pause_for(500ms);
-    if (std::getenv("OSTREL_SHOTS")) (void)screenshot(file + ".chooser.png");
+    xdotool("key Delete");
+    pause_for(300ms);
+    if (std::getenv("OSTREL_SHOTS")) (void)screenshot(beside_folder(file, ".chooser.png"));
     click(chooser.x + chooser.width - 51, chooser.y + chooser.height - 25);  // Save
     if (!wait_file(file)) {
-        (void)screenshot(file + ".not_written.png");
+        (void)screenshot(beside_folder(file, ".not_written.png"));
         FAIL() << file << " was not written";
     }
     ASSERT_TRUE(wait_gone("^Save an image$"));
