@@ -426,6 +426,20 @@ public:
     // holds the layer lock.
     void paint_over_kept_layers(kel_screen_device& dc, const kel_bounds& device_box, std::size_t count,
                                 kel_paint_detail detail);
+    // paint_kept_layers of the device box with only the objects that can
+    // reach the band (device units) drawn: on a picture of the box, the
+    // band's pixels are those of the whole painting, bit for bit (a band
+    // drawn under a clip of its own may shade edges a step apart). The
+    // caller holds the layer lock; threads may paint bands of the view at
+    // once when kept_layers_paint_anywhere(count).
+    void paint_kept_band(kel_screen_device& dc, const kel_bounds& device_box, const kel_bounds& band, std::size_t count,
+                         kel_paint_detail detail);
+    // Whether painting the first count layers reads the view and its
+    // objects without changing them, so that several threads may paint
+    // them at once: not in page mode (its painting places the corner
+    // handles), and every object of those layers a polygon or polyline
+    // drawn by this view. The caller holds the layer lock.
+    bool kept_layers_paint_anywhere(std::size_t count) const;
     // What is drawn over the painted content and never stored with it: the
     // overlay's figures and, while the print zone is chosen, the zone's
     // outline and handles, each in a pen that shows on any background.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/text/string.h"
+#include "geometry/screen/cairo_image_device.h"
 #include "view/map_view_dialogs/click_delegate.h"
 #include "view/map_view_dialogs/search.h"
 

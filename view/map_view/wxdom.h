@@ -43,10 +43,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "view/map_view/map_view.h"
 
 class kel_wxdom_click_delegate;
+class kel_screen_image;
 
 class kel_wxdom : public wxWindow, public kel_map_view {
 public:
@@ -114,6 +117,8 @@ public:
     const wxRegion& stale_picture_region() const { return picture_stale_; }
     // How many times the layers' picture has been redrawn, whole or in part.
     std::uint64_t picture_redraws() const { return picture_redraws_; }
+    // How many of those redraws were drawn in bands on several threads.
+    std::uint64_t band_drawings() const { return worker_drawings_; }
     // The buffer shows a scaled picture after wheel notches and the exact
     // drawing is to follow.
     bool exact_redraw_pending() const { return exact_pending_; }
@@ -188,6 +193,12 @@ private:
     // Draws the next band of the stale layers' picture; false when none is
     // left. The caller holds the layer lock.
     bool draw_picture_band();
+    // Draws the rows of the box into the layers' picture in bands, on the
+    // band workers and this thread at once (view/map_view_events/
+    // band_workers.h), through cairo images of the client area; false
+    // when the layers cannot be painted off this thread (nothing drawn).
+    // The caller holds the layer lock, for the workers too.
+    bool draw_picture_on_workers(const wxRect& box);
     void on_idle(wxIdleEvent& event);
     void on_exact_timer(wxTimerEvent& event);
 
@@ -195,6 +206,11 @@ private:
     wxRegion stale_;
     wxBitmap picture_;
     wxRegion picture_stale_;
+    // One image of the client area per band drawn at once, kept between
+    // drawings.
+    std::vector<std::unique_ptr<kel_screen_image>> band_images_;
+    // How many drawings of the picture went through the band workers.
+    std::uint64_t worker_drawings_ = 0;
     // The layers in the picture (kept_layer_count when it was drawn).
     std::size_t picture_layers_ = 0;
     drawn_mapping drawn_;

@@ -9,6 +9,7 @@
 #include "geometry/objects/entity_rings.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
+#include "geometry/objects/vpoly.h"
 #include "view/map_view/map_view.h"
 
 namespace {
@@ -23,6 +24,9 @@ constexpr kel_screen_color light_grey{192, 192, 192};
 constexpr double cull_margin = 2.0;
 // The repainted area is the asked box grown by this much.
 constexpr double clip_margin = 5.0;
+// A band's objects are those whose box comes this near it: their widest
+// pens and smoothed edges stay within.
+constexpr double band_margin = 16.0;
 
 bool meets_2d(const kel_bounds& a, const kel_bounds& b) {
     return a.max.x >= b.min.x && a.min.x <= b.max.x && a.max.y >= b.min.y && a.min.y <= b.max.y;
@@ -100,6 +104,34 @@ void kel_map_view::paint_kept_layers(kel_screen_device& dc, const kel_bounds& de
     const kel_bounds world = cull_box(paint_background(dc, device_box));
     draw_layers(world, dc, 0, count, layer_pass::objects, detail);
     dc.destroy_clipping_region();
+}
+
+void kel_map_view::paint_kept_band(kel_screen_device& dc, const kel_bounds& device_box, const kel_bounds& band,
+                                   std::size_t count, kel_paint_detail detail) {
+    // Never more than the whole painting culls to.
+    const kel_device_rect clip = paint_background(dc, device_box);
+    kel_bounds reach({std::max(band.min.x - band_margin, clip.x - cull_margin),
+                      std::max(band.min.y - band_margin, clip.y - cull_margin), 0},
+                     {std::min(band.max.x + band_margin, clip.x + clip.width + cull_margin),
+                      std::min(band.max.y + band_margin, clip.y + clip.height + cull_margin), 0});
+    kel_bounds world;
+    device_to_world_rect(reach, world);
+    draw_layers(world, dc, 0, count, layer_pass::objects, detail);
+    dc.destroy_clipping_region();
+}
+
+bool kel_map_view::kept_layers_paint_anywhere(std::size_t count) const {
+    if (page_mode) return false;
+    const kel_list& layers = get_layers();
+    std::size_t index = 0;
+    for (kel_list_node* n = layers.first_node(); n && index < count; n = layers.next_node(n), ++index) {
+        const kel_vlayer* layer = layer_of(n);
+        if (!layer || !layer->objects) continue;
+        if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
+        for (const kel_vect_object* o : *layer->objects)
+            if (o && (o->get_view() != this || !dynamic_cast<const kel_vpoly*>(o))) return false;
+    }
+    return true;
 }
 
 void kel_map_view::paint_over_kept_layers(kel_screen_device& dc, const kel_bounds& device_box, std::size_t count,

@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/screen/cairo_image_device.h"
 #include "geometry/screen/wx_screen_device.h"
 #include "view/map_view/wxdom.h"
+#include "view/map_view_events/band_workers.h"
 #include "view/map_view_events/screen_resolution.h"
 
 namespace {
@@ -29,6 +31,10 @@ constexpr int clip_margin_units = 5;
 // each at least exact_band_rows high.
 constexpr int exact_bands = 12;
 constexpr int exact_band_rows = 48;
+
+// Bands drawn at once by the band workers are at least this many rows
+// high.
+constexpr int worker_band_rows = 32;
 
 bool same_box(const kel_bounds& a, const kel_bounds& b) {
     return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
@@ -210,7 +216,9 @@ void kel_wxdom::on_idle(wxIdleEvent& event) {
     {
         kel_layers_lock hold(*this, kel_layers_lock::mode::try_only);
         if (hold.held() || layers_locked_by_this_thread()) {
-            if (!draw_picture_band()) {
+            // Drawn in bands on several threads, the whole picture is
+            // quicker than a notch comes: at once.
+            if (kept_layers_paint_anywhere(kept_layer_count()) || !draw_picture_band()) {
                 redraw_stale();
                 wxWindow::Refresh(false);
                 return;
@@ -241,6 +249,47 @@ bool kel_wxdom::draw_picture_band() {
                           picture_layers_, kel_paint_detail::screen);
     }
     picture_stale_.Subtract(band);
+    return true;
+}
+
+bool kel_wxdom::draw_picture_on_workers(const wxRect& area) {
+    const wxRect client(0, 0, picture_.GetWidth(), picture_.GetHeight());
+    const wxRect box = area.Intersect(client);
+    if (box.IsEmpty() || !kept_layers_paint_anywhere(picture_layers_)) return false;
+    kel_band_workers& workers = kel_band_workers::shared();
+    const int bands = std::clamp(box.height / worker_band_rows, 1, static_cast<int>(workers.threads()) + 1);
+    if (band_images_.size() < static_cast<std::size_t>(bands)) band_images_.resize(static_cast<std::size_t>(bands));
+    for (auto& image : band_images_)
+        if (!image || image->width() != client.width || image->height() != client.height)
+            image = std::make_unique<kel_screen_image>(0, 0, client.width, client.height);
+    // Each band is painted as the whole client area is, with only the
+    // objects that reach it: its rows are the one-pass painting's.
+    const kel_bounds whole({0, 0, 0}, {double(client.width), double(client.height), 0});
+    std::vector<wxRect> rows(static_cast<std::size_t>(bands));
+    std::vector<char> missed(static_cast<std::size_t>(bands), 0);
+    std::vector<std::function<void()>> tasks;
+    for (int i = 0; i < bands; ++i) {
+        const int y0 = box.y + box.height * i / bands, y1 = box.y + box.height * (i + 1) / bands;
+        rows[std::size_t(i)] = wxRect(box.x, y0, box.width, y1 - y0);
+        tasks.push_back([this, i, &rows, &missed, &whole] {
+            const wxRect& r = rows[std::size_t(i)];
+            kel_cairo_image_device device(*band_images_[std::size_t(i)]);
+            kel_screen_resolution_device screen(device);
+            paint_kept_band(
+                screen, whole,
+                kel_bounds({double(r.x), double(r.y), 0}, {double(r.x + r.width), double(r.y + r.height), 0}),
+                picture_layers_, kel_paint_detail::screen);
+            missed[std::size_t(i)] = device.missed();
+        });
+    }
+    workers.run(tasks);
+    for (char m : missed)
+        if (m) return false;
+    for (int i = 0; i < bands; ++i) {
+        const wxRect& r = rows[std::size_t(i)];
+        if (!band_images_[std::size_t(i)]->copy_to(picture_, {r.x, r.y, r.width, r.height})) return false;
+    }
+    ++worker_drawings_;
     return true;
 }
 
@@ -288,11 +337,13 @@ void kel_wxdom::redraw_stale() {
         return kel_bounds({double(r.x), double(r.y), 0}, {double(r.x + r.width), double(r.y + r.height), 0});
     };
     if (!picture_stale_.IsEmpty()) {
-        wxMemoryDC memory(picture_);
-        kel_wx_screen_device device(memory);
-        kel_screen_resolution_device screen(device);
-        for (const wxRect& r : parts_of(picture_stale_))
-            paint_kept_layers(screen, box_of(r), picture_layers_, kel_paint_detail::screen);
+        if (!draw_picture_on_workers(picture_stale_.GetBox())) {
+            wxMemoryDC memory(picture_);
+            kel_wx_screen_device device(memory);
+            kel_screen_resolution_device screen(device);
+            for (const wxRect& r : parts_of(picture_stale_))
+                paint_kept_layers(screen, box_of(r), picture_layers_, kel_paint_detail::screen);
+        }
         picture_stale_.Clear();
         ++picture_redraws_;
     }
