@@ -107,7 +107,7 @@ void kel_map_view::paint_kept_layers(kel_screen_device& dc, const kel_bounds& de
 }
 
 void kel_map_view::paint_kept_band(kel_screen_device& dc, const kel_bounds& device_box, const kel_bounds& band,
-                                   std::size_t count, kel_paint_detail detail) {
+                                   std::size_t count, kel_paint_detail detail, const std::atomic<bool>* stop) {
     // Never more than the whole painting culls to.
     const kel_device_rect clip = paint_background(dc, device_box);
     kel_bounds reach({std::max(band.min.x - band_margin, clip.x - cull_margin),
@@ -116,7 +116,7 @@ void kel_map_view::paint_kept_band(kel_screen_device& dc, const kel_bounds& devi
                       std::min(band.max.y + band_margin, clip.y + clip.height + cull_margin), 0});
     kel_bounds world;
     device_to_world_rect(reach, world);
-    draw_layers(world, dc, 0, count, layer_pass::objects, detail);
+    draw_layers(world, dc, 0, count, layer_pass::objects, detail, stop);
     dc.destroy_clipping_region();
 }
 
@@ -201,7 +201,7 @@ void kel_map_view::draw_objects_in_box(const kel_bounds& world_box, kel_screen_d
 }
 
 void kel_map_view::draw_layers(const kel_bounds& world_box, kel_screen_device& dc, std::size_t from, std::size_t to,
-                               layer_pass pass, kel_paint_detail detail) {
+                               layer_pass pass, kel_paint_detail detail, const std::atomic<bool>* stop) {
     // At screen resolution a shape whose box is under half a unit both ways
     // shows nothing the eye can tell from the shapes around it.
     const double least = detail == kel_paint_detail::screen ? 0.5 * world_per_pixel : -1.0;
@@ -226,7 +226,10 @@ void kel_map_view::draw_layers(const kel_bounds& world_box, kel_screen_device& d
             kel_screen_painter painter(dc, *this);
             kel_entity_rings rings(*layer->objects);
             painter.set_entity_rings(&rings);
+            std::uint32_t walked = 0;
             for (kel_vect_object* o : *layer->objects) {
+                // A cancelled painting ends within a few objects.
+                if (stop && (++walked & 63) == 0 && stop->load(std::memory_order_relaxed)) return;
                 if (!o || !shown(o)) continue;
                 if (o->get_view() == this)
                     o->paint(painter);
