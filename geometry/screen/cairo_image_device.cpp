@@ -17,11 +17,12 @@ void set_colour(cairo_t* cr, const kel_screen_color& c) {
 }
 
 // A closed figure as the toolkit traces it: the first point again at the
-// end, then the close.
-void trace_closed(cairo_t* cr, std::span<const kel_screen_point> points, bool close) {
-    cairo_move_to(cr, points[0].x, points[0].y);
-    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x, points[i].y);
-    cairo_line_to(cr, points[0].x, points[0].y);
+// end, then the close; every point shifted by the offset (exact: half
+// units are whole steps of cairo's fixed point).
+void trace_closed(cairo_t* cr, std::span<const kel_screen_point> points, bool close, double offset) {
+    cairo_move_to(cr, points[0].x + offset, points[0].y + offset);
+    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x + offset, points[i].y + offset);
+    cairo_line_to(cr, points[0].x + offset, points[0].y + offset);
     if (close) cairo_close_path(cr);
 }
 
@@ -137,45 +138,32 @@ bool kel_cairo_image_device::offset() const {
 void kel_cairo_image_device::apply_pen() {
     set_colour(cr_, pen_.color);
     const double width = stroke_width();
-    cairo_set_line_width(cr_, width);
-    switch (pen_.cap) {
-        case kel_pen_cap::butt:
-            cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
-            break;
-        case kel_pen_cap::projecting:
-            cairo_set_line_cap(cr_, CAIRO_LINE_CAP_SQUARE);
-            break;
-        default:
-            cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
-            break;
-    }
-    switch (pen_.join) {
-        case kel_pen_join::miter:
-            cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
-            break;
-        case kel_pen_join::bevel:
-            cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL);
-            break;
-        default:
-            cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-            break;
-    }
+    cairo_line_cap_t cap = CAIRO_LINE_CAP_ROUND;
+    if (pen_.cap == kel_pen_cap::butt)
+        cap = CAIRO_LINE_CAP_BUTT;
+    else if (pen_.cap == kel_pen_cap::projecting)
+        cap = CAIRO_LINE_CAP_SQUARE;
+    cairo_line_join_t join = CAIRO_LINE_JOIN_ROUND;
+    if (pen_.join == kel_pen_join::miter)
+        join = CAIRO_LINE_JOIN_MITER;
+    else if (pen_.join == kel_pen_join::bevel)
+        join = CAIRO_LINE_JOIN_BEVEL;
     // The toolkit's dashes: fixed lengths for its own styles, the user's
     // in pen widths; a gap is never under the width and two units.
     const double unit = width < 1.0 ? 1.0 : width;
-    std::vector<double> lengths;
+    dash_scratch_.clear();
     switch (pen_.style) {
         case kel_pen_style::dot:
-            lengths = {unit, unit + 2.0};
+            dash_scratch_ = {unit, unit + 2.0};
             break;
         case kel_pen_style::long_dash:
-            lengths = {19.0, 9.0};
+            dash_scratch_ = {19.0, 9.0};
             break;
         case kel_pen_style::short_dash:
-            lengths = {9.0, 6.0};
+            dash_scratch_ = {9.0, 6.0};
             break;
         case kel_pen_style::dot_dash:
-            lengths = {9.0, 6.0, 3.0, 3.0};
+            dash_scratch_ = {9.0, 6.0, 3.0, 3.0};
             break;
         case kel_pen_style::user_dash:
             for (std::size_t i = 0; i < pen_.dashes.size(); ++i) {
@@ -184,13 +172,24 @@ void kel_cairo_image_device::apply_pen() {
                     length = unit + 2.0;
                 else if (i % 2 == 0 && length < unit)
                     length = unit;
-                lengths.push_back(length);
+                dash_scratch_.push_back(length);
             }
             break;
         default:
             break;
     }
-    cairo_set_dash(cr_, lengths.data(), static_cast<int>(lengths.size()), 0.0);
+    if (applied_.known && applied_.width == width && applied_.cap == cap && applied_.join == join &&
+        applied_.dashes == dash_scratch_)
+        return;
+    cairo_set_line_width(cr_, width);
+    cairo_set_line_cap(cr_, cap);
+    cairo_set_line_join(cr_, join);
+    cairo_set_dash(cr_, dash_scratch_.data(), static_cast<int>(dash_scratch_.size()), 0.0);
+    applied_.known = true;
+    applied_.width = width;
+    applied_.cap = cap;
+    applied_.join = join;
+    applied_.dashes = dash_scratch_;
 }
 
 void kel_cairo_image_device::fill_and_stroke(bool fill_rule_odd_even) {
@@ -216,6 +215,7 @@ void kel_cairo_image_device::set_clipping_polygon(std::span<const kel_screen_poi
     if (!cr_ || points.empty()) return;
     cairo_save(cr_);
     ++saves_;
+    applied_.known = false;
     cairo_new_path(cr_);
     cairo_move_to(cr_, points[0].x, points[0].y);
     for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr_, points[i].x, points[i].y);
@@ -229,6 +229,7 @@ void kel_cairo_image_device::set_clipping_rings(std::span<const std::span<const 
     if (!cr_ || rings.empty()) return;
     cairo_save(cr_);
     ++saves_;
+    applied_.known = false;
     cairo_new_path(cr_);
     for (std::span<const kel_screen_point> ring : rings) {
         if (ring.empty()) continue;
@@ -242,6 +243,7 @@ void kel_cairo_image_device::set_clipping_rings(std::span<const std::span<const 
 
 void kel_cairo_image_device::destroy_clipping_region() {
     if (!cr_) return;
+    if (saves_ > 0) applied_.known = false;
     for (; saves_ > 0; --saves_) cairo_restore(cr_);
     cairo_reset_clip(cr_);
 }
@@ -249,11 +251,8 @@ void kel_cairo_image_device::destroy_clipping_region() {
 void kel_cairo_image_device::draw_polygon(std::span<const kel_screen_point> points) {
     if (!cr_ || points.empty()) return;
     if (!brush_.solid && !has_pen_) return;
-    cairo_save(cr_);
-    if (offset()) cairo_translate(cr_, 0.5, 0.5);
-    trace_closed(cr_, points, true);
+    trace_closed(cr_, points, true, offset() ? 0.5 : 0.0);
     fill_and_stroke(true);
-    cairo_restore(cr_);
 }
 
 void kel_cairo_image_device::draw_rings(std::span<const std::span<const kel_screen_point>> rings) {
@@ -266,7 +265,7 @@ void kel_cairo_image_device::draw_rings(std::span<const std::span<const kel_scre
     if (brush_.solid) {
         cairo_new_path(cr_);
         for (std::span<const kel_screen_point> ring : rings)
-            if (!ring.empty()) trace_closed(cr_, ring, false);
+            if (!ring.empty()) trace_closed(cr_, ring, false, 0.0);
         set_colour(cr_, brush_.color);
         cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
         cairo_fill(cr_);
@@ -281,13 +280,11 @@ void kel_cairo_image_device::draw_rings(std::span<const std::span<const kel_scre
 
 void kel_cairo_image_device::draw_lines(std::span<const kel_screen_point> points) {
     if (!cr_ || points.size() < 2 || !has_pen_) return;
-    cairo_save(cr_);
-    if (offset()) cairo_translate(cr_, 0.5, 0.5);
-    cairo_move_to(cr_, points[0].x, points[0].y);
-    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr_, points[i].x, points[i].y);
+    const double o = offset() ? 0.5 : 0.0;
+    cairo_move_to(cr_, points[0].x + o, points[0].y + o);
+    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr_, points[i].x + o, points[i].y + o);
     apply_pen();
     cairo_stroke(cr_);
-    cairo_restore(cr_);
 }
 
 void kel_cairo_image_device::draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
@@ -317,6 +314,7 @@ void kel_cairo_image_device::draw_ellipse(std::int32_t x, std::int32_t y, std::i
     cairo_append_path(cr_, path);
     fill_and_stroke(true);
     cairo_restore(cr_);
+    applied_.known = false;
     cairo_path_destroy(path);
 }
 
@@ -341,6 +339,7 @@ void kel_cairo_image_device::draw_rectangle(std::int32_t x, std::int32_t y, std:
         cairo_rectangle(cr_, x, y, w, h);
         cairo_stroke(cr_);
         cairo_restore(cr_);
+        applied_.known = false;
     }
 }
 

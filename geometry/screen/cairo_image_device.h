@@ -113,5 +113,15 @@ private:
     bool has_pen_ = true;
     kel_logical_function function_ = kel_logical_function::copy;
     int saves_ = 0;  // states pushed by clips
+    // The stroke state last given to cairo (a save or restore forgets it):
+    // stroking cell after cell with one pen sets it once.
+    struct stroke_state {
+        bool known = false;
+        double width = 0;
+        int cap = 0, join = 0;
+        std::vector<double> dashes;
+    };
+    stroke_state applied_;
+    std::vector<double> dash_scratch_;
     bool missed_ = false;
 };

@@ -440,8 +440,10 @@ public:
     // objects without changing them, so that several threads may paint
     // them at once: not in page mode (its painting places the corner
     // handles), and every object of those layers a polygon or polyline
-    // drawn by this view. The caller holds the layer lock.
-    bool kept_layers_paint_anywhere(std::size_t count) const;
+    // drawn by this view. When so, the objects are readied for it here:
+    // each identifier's key (which the drawing of rings reads) is made
+    // now, on this thread. The caller holds the layer lock.
+    bool kept_layers_paint_anywhere(std::size_t count);
     // What is drawn over the painted content and never stored with it: the
     // overlay's figures and, while the print zone is chosen, the zone's
     // outline and handles, each in a pen that shows on any background.

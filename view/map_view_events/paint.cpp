@@ -120,7 +120,7 @@ void kel_map_view::paint_kept_band(kel_screen_device& dc, const kel_bounds& devi
     dc.destroy_clipping_region();
 }
 
-bool kel_map_view::kept_layers_paint_anywhere(std::size_t count) const {
+bool kel_map_view::kept_layers_paint_anywhere(std::size_t count) {
     if (page_mode) return false;
     const kel_list& layers = get_layers();
     std::size_t index = 0;
@@ -130,6 +130,15 @@ bool kel_map_view::kept_layers_paint_anywhere(std::size_t count) const {
         if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
         for (const kel_vect_object* o : *layer->objects)
             if (o && (o->get_view() != this || !dynamic_cast<const kel_vpoly*>(o))) return false;
+    }
+    // The key of a string is made when first asked for: here, not on the
+    // painting threads.
+    index = 0;
+    for (kel_list_node* n = layers.first_node(); n && index < count; n = layers.next_node(n), ++index) {
+        const kel_vlayer* layer = layer_of(n);
+        if (!layer || !layer->objects) continue;
+        for (const kel_vect_object* o : *layer->objects)
+            if (const kel_gid* id = o ? o->get_id() : nullptr; id && id->text) (void)id->text->key_bytes();
     }
     return true;
 }
