@@ -11,7 +11,6 @@
 
 #include <deque>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 

@@ -16,7 +16,6 @@
 #include <deque>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>

@@ -143,15 +143,10 @@ struct county_page_diagram : area_screens::worker_diagram {
 
     county_page_diagram() {
         dg_mod_group* g = thread->group();
-        auto* counties = make_in<county_map>(g);
-        auto* births = make_in<county_indicator>(g, "BIR74");
-        auto* quant = make_in<tq_mod_quant>(g);
+        auto* quant = county_births_in_jenks_classes(g);
         fill = make_in<tq_mod_fill>(g);
         page = make_in<tq_mod_export>(g);
-        EXPECT_TRUE(counties->link_child(births) && births->link_child(quant) && quant->link_child(fill) &&
-                    fill->link_child(page));
-        quant->set_quant_type(tq_quant_method::jenks);
-        quant->set_class_nb(5);
+        EXPECT_TRUE(quant && quant->link_child(fill) && fill->link_child(page));
     }
 };
 

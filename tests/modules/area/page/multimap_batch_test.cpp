@@ -39,7 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using engine_test::owned_worker;
 using ostrel_test::command_output;
 using ostrel_test::native_path;
 using ostrel_test::utf8_text;
@@ -52,7 +51,7 @@ void copy_shapefile(const std::string& from_stem, const std::string& to_stem) {
 
 // A diagram on its worker, its modules made by the application's factory.
 struct diagram {
-    owned_worker w;
+    engine_test::owned_worker w;
     tq_mod_builder& builder = ostrel_test::factory();
     std::vector<std::string> titles;  // the page title after each recompute
     tq_mod_export* page = nullptr;

@@ -48,18 +48,14 @@ struct two_fillings_page : area_screens::worker_diagram {
 
     two_fillings_page() {
         dg_mod_group* g = thread->group();
-        auto* counties = make_in<county_map>(g);
-        auto* births = make_in<county_indicator>(g, "BIR74");
-        auto* quant = make_in<tq_mod_quant>(g);
+        auto* quant = county_births_in_jenks_classes(g);
         blues = make_in<tq_mod_fill>(g);
         reds = make_in<tq_mod_fill>(g);
         page = make_in<tq_mod_export>(g);
         kel_string blue_name("Blues"), red_name("Reds");
         EXPECT_TRUE(blues->set_name(&blue_name) && reds->set_name(&red_name));
-        EXPECT_TRUE(counties->link_child(births) && births->link_child(quant) && quant->link_child(blues) &&
-                    quant->link_child(reds) && blues->link_child(page) && reds->link_child(page));
-        quant->set_quant_type(tq_quant_method::jenks);
-        quant->set_class_nb(5);
+        EXPECT_TRUE(quant && quant->link_child(blues) && quant->link_child(reds) && blues->link_child(page) &&
+                    reds->link_child(page));
         reds->auto_palette = false;
     }
     std::vector<const dg_mod_gen*> inputs() const {

@@ -35,7 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using engine_test::owned_worker;
 using ostrel_test::command_output;
 using ostrel_test::native_path;
 using ostrel_test::utf8_text;
@@ -52,7 +51,7 @@ std::string xpath(const std::string& file, const std::string& expression) {
 // ODBC source with a password beside them. Run once on its worker.
 struct two_views {
     scratch_folder dir;
-    owned_worker w;
+    engine_test::owned_worker w;
     tq_mod_builder& builder = ostrel_test::factory();
     kel_view_model views[2];
     tq_mod_export* pages[2] = {};
