@@ -312,6 +312,8 @@ void tq_paramh_fill::show_palette_choices() {
         int wanted = family == shown.family ? shown.index : wxNOT_FOUND;
         if (wanted < 0 || wanted >= static_cast<int>(combo->GetCount())) wanted = wxNOT_FOUND;
         if (combo->GetSelection() != wanted) combo->SetSelection(wanted);
+        // An entry unselected keeps its text in the toolkit's field.
+        if (wanted == wxNOT_FOUND && !combo->GetValue().empty()) combo->ChangeValue(wxString());
     }
 }
 
