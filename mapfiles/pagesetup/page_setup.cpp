@@ -240,7 +240,9 @@ void kel_page_setup::fit_layer_rows() {
     if (rows <= 0 || !list->GetItemRect(0, first)) return;
     const int missing = first.GetTop() + rows * first.GetHeight() + 2 - list->GetClientSize().GetHeight();
     if (missing <= 0) return;
-    // Room the controls below do not need, then a taller dialog.
+    // Room the controls below do not need, then a dialog grown upwards as
+    // far as the display leaves room above it: the controls below keep
+    // their place on the screen. Beyond that the list scrolls.
     const int spare = std::max(0, below->GetSize().GetHeight() - below->GetBestSize().GetHeight());
     const int taken = std::min(missing, spare);
     int grown = 0;
@@ -248,15 +250,15 @@ void kel_page_setup::fit_layer_rows() {
         const int display = wxDisplay::GetFromWindow(this);
         const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
         wxRect box = GetRect();
-        grown = std::max(0, std::min(missing - taken, area.GetHeight() - box.GetHeight()));
+        grown = std::max(0, std::min(missing - taken, box.GetTop() - area.GetTop()));
         if (grown > 0) {
+            box.y -= grown;
             box.height += grown;
-            if (box.GetBottom() > area.GetBottom()) box.y = std::max(area.GetTop(), area.GetBottom() + 1 - box.height);
             SetSize(box);
             Layout();
         }
     }
-    splitter->SetSashPosition(splitter->GetSashPosition() + taken + grown);
+    if (taken + grown > 0) splitter->SetSashPosition(splitter->GetSashPosition() + taken + grown);
 }
 
 void kel_page_setup::show_print_mode() {
