@@ -370,7 +370,7 @@ TEST(QuantJenks, TotalsBeyondTheWalksStartAreComparedToo) {
 // The densities of the 35,000 cells, and the 315,000 of the map tiled 3 x 3
 // (each density nine times): the thresholds are ckmeans' class minima
 // (simple-statistics, tests/fixtures/modules/quant/make_ckmeans_reference.sh),
-// rounded to single precision.
+// to the last bit.
 TEST(QuantJenks, CellsThresholdsAreThoseOfCkmeans) {
     const std::string folder = std::string(OSTREL_FIXTURES) + "/modules/quant/";
     std::vector<double> cells;
