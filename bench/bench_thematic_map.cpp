@@ -470,7 +470,7 @@ void BM_jenks_vs_ckmeans(benchmark::State& state) {
         return;
     }
     bool same = true;
-    for (std::size_t c = 0; c < minima.size(); ++c) same = same && lists.automatic[c] == static_cast<float>(minima[c]);
+    for (std::size_t c = 0; c < minima.size(); ++c) same = same && lists.automatic[c] == minima[c];
     state.counters["ckmeans_s"] = theirs;
     state.counters["speedup"] = theirs / ours;
     state.counters["same_minima"] = same ? 1 : 0;

@@ -167,7 +167,21 @@ TEST(FillPanelWindow, BluePaletteWithoutStrokeAndATitleRecomputeTheCountiesPage)
     dg_param* frame = nullptr;
     tq_paramh_fill* h = open_panel(shown.frame, d.fill, frame);
     ASSERT_NE(h, nullptr);
+    // The module's default blues: the ramps' choice names them, the other
+    // choices stay empty.
+    EXPECT_EQ(control<wxComboBox>(h, tq_fill_ramps)->GetStringSelection(), "Blue palette");
+    for (int id : {tq_fill_hatch_lines, tq_fill_hatch_points, tq_fill_multicolours}) {
+        EXPECT_EQ(control<wxComboBox>(h, id)->GetSelection(), wxNOT_FOUND) << id;
+        EXPECT_EQ(control<wxComboBox>(h, id)->GetValue(), "") << id;
+    }
+    choose(h, tq_fill_ramps, 0);  // "Gray palette"
+    EXPECT_EQ(control<wxComboBox>(h, tq_fill_ramps)->GetStringSelection(), "Gray palette");
+    choose(h, tq_fill_hatch_lines, 1);
+    EXPECT_EQ(control<wxComboBox>(h, tq_fill_ramps)->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(control<wxComboBox>(h, tq_fill_ramps)->GetValue(), "");
+    EXPECT_EQ(control<wxComboBox>(h, tq_fill_hatch_lines)->GetSelection(), 1);
     choose(h, tq_fill_ramps, 1);  // "Blue palette"
+    EXPECT_EQ(control<wxComboBox>(h, tq_fill_hatch_lines)->GetValue(), "");
     EXPECT_EQ(control<wxComboBox>(h, tq_fill_ramps)->GetStringSelection(), "Blue palette");
     tick(h, tq_fill_has_stroke, false);
     EXPECT_FALSE(control<wxWindow>(h, tq_fill_thickness)->IsEnabled());
@@ -222,6 +236,7 @@ TEST(FillPanelWindow, BluePaletteWithoutStrokeAndATitleRecomputeTheCountiesPage)
     ASSERT_EQ(h->colour_strip->get_count(), 5);
     EXPECT_EQ(h->colour_strip->get_fill(1)->color, wanted.front());
     EXPECT_EQ(h->colour_strip->get_fill(5)->color, wanted.back());
+    EXPECT_EQ(control<wxComboBox>(h, tq_fill_ramps)->GetStringSelection(), "Blue palette");
     frame->Destroy();
     settle(50);
     d.page->set_view(nullptr);

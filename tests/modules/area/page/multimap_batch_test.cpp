@@ -3,14 +3,17 @@
 // our writer) in every format, the files opened by other programs
 // (ImageMagick, qpdf, poppler, Ghostscript, emf2svg, xmllint); a data
 // batch whose titles follow the header of the chosen column; a device that
-// fails on the second of five files; a file the base map cannot read.
+// fails on the second of five files; a file the base map cannot read; the
+// title's place on a batch of two base maps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,8 @@
 #include "engine/factory/module_factory.h"
 #include "engine/group/diagram_thread.h"
 #include "engine/group/mod_group.h"
+#include "geometry/objects/vpoly.h"
+#include "geometry/viewmodel/view_model.h"
 #include "modules/area/dress/mod_dress.h"
 #include "modules/area/fill/mod_fill.h"
 #include "modules/area/page/mod_export.h"
@@ -338,4 +343,84 @@ TEST(MultimapBatch, DataTitlesFollowTheChosenColumn) {
     ASSERT_FALSE(d.titles.empty());
     EXPECT_EQ(d.titles.at(0), "Births BIR79");
     EXPECT_EQ(xls_path, dir / "two.xls");
+}
+
+namespace {
+
+// Where the page module's title stands now (its layer's reference point).
+std::optional<kel_vector> title_place(tq_mod_export* page) {
+    kel_view_model* view = page->view();
+    const std::int32_t layer = page->page_item(tq_page_item::title).item_layer;
+    kel_vect_object* ref = nullptr;
+    if (!view || layer <= 0 || layer > 0xFFFF ||
+        !view->find_reference_point(static_cast<std::uint16_t>(layer), nullptr, ref))
+        return std::nullopt;
+    return ref->get_anchor_point();
+}
+
+}  // namespace
+
+// Each base map is a page of its own: the world's title stands where a
+// batch of the world alone puts it, not where the counties' title stood
+// (inside the world's page, over North America). The document's page gets
+// the place the user gave its title back afterwards.
+TEST(MultimapBatch, EachBaseMapPlacesItsItemsAfresh) {
+    scratch_folder dir;
+    copy_shapefile("shapefile/nc", dir / "a");
+    ASSERT_TRUE(mapfiles_test::write_shapefile_as_vxf(ostrel_test::fixture_file("geometry/polygons/world50.shp"),
+                                                      dir / "c.vxf"));
+    fs::create_directories(dir / "out");
+    const kel_vector user_place{-79.5, 33.25, 0};
+
+    // The title's place on each exported page, with the document's page
+    // showing the counties, its title dragged to user_place.
+    const auto places = [&](const std::vector<const char*>& files, std::optional<kel_vector>& after) {
+        outline_diagram d(dir / "a.shp");
+        EXPECT_NE(d.page, nullptr);
+        if (!d.page) return std::vector<kel_vector>{};
+        kel_view_model view;
+        view.set_device_area(kel_bounds({0, 0, 0}, {800, 600, 0}));
+        EXPECT_TRUE(d.page->set_page_view(&view, nullptr));
+        d.recompute();
+        d.page->clear_results();
+        d.page->legend_positions()["!title"] = tq_kept_position{false, user_place};
+        d.recompute();
+        EXPECT_TRUE(title_place(d.page).has_value());
+
+        tq_multimap_settings s;
+        s.module_name = d.map->get_name()->to_utf8();
+        for (const char* f : files) EXPECT_TRUE(s.add_file(native_path(dir / f).get()));
+        s.formats = {true, false, false, false, false, false, false, false};
+        s.width = 800;
+        s.height = 600;
+        s.output_folder = native_path(dir / "out");
+        tq_multimap_batch batch = d.batch(s);
+        batch.page_view = &view;
+        std::vector<kel_vector> out;
+        batch.devices[0] = [&](kel_view_model&, std::uint32_t, std::uint32_t, kel_path&, const kel_list&) {
+            const std::optional<kel_vector> place = title_place(d.page);
+            if (place) out.push_back(*place);
+            return place.has_value();
+        };
+        EXPECT_EQ(batch.run().messages, (std::vector<std::string>{"tqdoc_multimap_export_over"}));
+        after = title_place(d.page);
+        (void)d.page->set_page_view(nullptr, nullptr);
+        return out;
+    };
+    std::optional<kel_vector> after_alone, after_both;
+    const std::vector<kel_vector> alone = places({"c.vxf"}, after_alone);
+    const std::vector<kel_vector> both = places({"a.shp", "c.vxf"}, after_both);
+    ASSERT_EQ(alone.size(), 1u);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_NEAR(both[1].x, alone[0].x, 1e-9);
+    EXPECT_NEAR(both[1].y, alone[0].y, 1e-9);
+    EXPECT_GT(std::fabs(both[1].x - both[0].x) + std::fabs(both[1].y - both[0].y), 1.0)
+        << "the counties' title and the world's apart";
+    EXPECT_GT(std::fabs(alone[0].x - user_place.x) + std::fabs(alone[0].y - user_place.y), 1.0)
+        << "not where the user put the counties' title";
+    for (const std::optional<kel_vector>& after : {after_alone, after_both}) {
+        ASSERT_TRUE(after.has_value());
+        EXPECT_NEAR(after->x, user_place.x, 1e-9);
+        EXPECT_NEAR(after->y, user_place.y, 1e-9);
+    }
 }
