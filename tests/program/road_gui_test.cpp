@@ -416,7 +416,8 @@ void export_page(const std::string& file, int type_row) {
     pause_for(1s);
     const screen_box setup = box_of("^PAGE SETUP$");
     ASSERT_GT(setup.width, 0);
-    click(setup.x + 577, setup.y + 765);  // Export the document
+    // The buttons at the foot of the dialog, whatever room its layers take.
+    click(setup.x + 577, setup.y + setup.height - 79);  // Export the document
     ASSERT_TRUE(wait_window("^Save an image$"));
     pause_for(1s);
     const screen_box chooser = box_of("^Save an image$");
@@ -466,7 +467,7 @@ void export_page(const std::string& file, int type_row) {
     }
     ASSERT_TRUE(wait_gone("^Save an image$"));
     pause_for(500ms);
-    click(setup.x + 577, setup.y + 819);  // Close
+    click(setup.x + 577, setup.y + setup.height - 25);  // Close
     ASSERT_TRUE(wait_gone("^PAGE SETUP$"));
 }
 
