@@ -143,8 +143,9 @@ HPDF_STATUS write_to_safe_file(HPDF_Stream stream, const HPDF_BYTE* bytes, HPDF_
 }
 
 // The document's bytes, written through a temporary file beside the target
-// as the library produces them (never a whole copy of the document in
-// memory first, then read back out of it).
+// as the library produces them. Saved into the library's memory first, the
+// whole document went into a list of blocks whose table grows as slowly,
+// then was copied out of it once more.
 bool save_pdf(HPDF_Doc doc, kel_path& path) {
     const char* name = path.get_native_text();
     kel_safe_file out;
