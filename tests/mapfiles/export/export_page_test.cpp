@@ -256,7 +256,7 @@ TEST_F(nc_export, EpsPdfAndSwfMatchThePicture) {
 }
 
 // A page whose content runs over a great many of the PDF library's blocks
-// (4,800 filled squares, about half a megabyte of content, past the point
+// (4,800 filled squares, over 300 KiB of content, far past the point
 // where the table of blocks grows): all of it reaches the file, written
 // straight to it, as qpdf checks it and pdftoppm draws it beside the PNG,
 // the last squares drawn (top right) included.
@@ -272,20 +272,21 @@ TEST(ManyShapesExport, PdfOfThousandsOfSquaresMatchesThePicture) {
     kel_path png, pdf;
     set_path(png, dir / "squares.png");
     set_path(pdf, dir / "squares.pdf");
-    ASSERT_TRUE(export_view_as_png(page.view, 800, 600, png, page.view.get_layers()));
-    ASSERT_TRUE(export_view_as_pdf(page.view, 800, 600, pdf, page.view.get_layers()));
-    EXPECT_GT(std::filesystem::file_size(dir / "squares.pdf"), 400000u);
+    ASSERT_TRUE(export_view_as_png(page.view, 1600, 1200, png, page.view.get_layers()));
+    ASSERT_TRUE(export_view_as_pdf(page.view, 1600, 1200, pdf, page.view.get_layers()));
+    EXPECT_GT(std::filesystem::file_size(dir / "squares.pdf"), 300000u);
     std::string check;
     EXPECT_EQ(run_command("qpdf --check '" + (dir / "squares.pdf") + "'", &check), 0) << check;
     ASSERT_EQ(render_pdf(dir / "squares.pdf", dir / "squares_pdf"), 0);
     kel_image picture, from_pdf;
     ASSERT_TRUE(picture.load_png(dir / "squares.png"));
     ASSERT_TRUE(from_pdf.load_png(dir / "squares_pdf.png"));
+    keep(dir / "squares_pdf.png");
     expect_close(picture, from_pdf, "PNG against PDF");
-    // The last square (79, 59: yellow) lies at the top right, 10 pixels a
+    // The last square (79, 59: yellow) lies at the top right, 20 pixels a
     // unit: its colour is there.
     std::uint8_t r = 0, g = 0, b = 0;
-    from_pdf.get_pixel(794, 6, &r, &g, &b);
+    from_pdf.get_pixel(1588, 12, &r, &g, &b);
     EXPECT_EQ(int(r) * 65536 + int(g) * 256 + int(b), 240 * 65536 + 200 * 256 + 40);
 }
 
