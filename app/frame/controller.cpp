@@ -10,7 +10,9 @@
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/diagram/diagram.h"
 #include "app/document/doc_pane.h"
@@ -155,6 +157,21 @@ kel_owned<kel_path> path_of_text(const char* text) {
     return path;
 }
 
+// The shortcuts of the menu's labels (and its submenus'), each added to
+// the entries unless its keys are there already.
+void add_label_shortcuts(wxMenu* menu, std::vector<wxAcceleratorEntry>& entries) {
+    if (!menu) return;
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->GetSubMenu()) add_label_shortcuts(item->GetSubMenu(), entries);
+        const std::unique_ptr<wxAcceleratorEntry> shortcut(item->GetAccel());
+        if (!shortcut || !shortcut->IsOk()) continue;
+        const bool known = std::any_of(entries.begin(), entries.end(), [&](const wxAcceleratorEntry& e) {
+            return e.GetFlags() == shortcut->GetFlags() && e.GetKeyCode() == shortcut->GetKeyCode();
+        });
+        if (!known) entries.emplace_back(shortcut->GetFlags(), shortcut->GetKeyCode(), item->GetId());
+    }
+}
+
 void say_already_open() {
     wxMessageBox(kel_wx_catalogue_text("err_doc_already_opened"), "Message", wxOK | wxICON_INFORMATION);
 }
@@ -200,7 +217,7 @@ void tq_auimain_handler::build_menus(tq_auimain* frame) {
     frame->SetMenuBar(bar);
     (void)kel_wxwin_translate_labels(frame);
 
-    wxAcceleratorEntry keys[] = {
+    std::vector<wxAcceleratorEntry> keys = {
         {wxACCEL_CTRL, 'N', cmd_new},
         {wxACCEL_CTRL, 'O', cmd_open},
         {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', cmd_save_as},
@@ -209,7 +226,11 @@ void tq_auimain_handler::build_menus(tq_auimain* frame) {
         {wxACCEL_CTRL, 'Q', cmd_quit},
         {wxACCEL_CTRL, 'H', cmd_help},
     };
-    frame->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
+    // The shortcuts the labels carry ("Save\tCtrl-S") join the table: the
+    // toolkit offers a key to the focused window before its menu shortcuts,
+    // and the diagram keeps the keys it is given.
+    for (std::size_t i = 0; i < bar->GetMenuCount(); ++i) add_label_shortcuts(bar->GetMenu(i), keys);
+    frame->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
     frame->Bind(wxEVT_MENU, [this, frame](wxCommandEvent& event) {
         if (!run_command(frame, event.GetId())) event.Skip();
     });

@@ -1,5 +1,6 @@
 // What the tests of the built program share: the program started as a
-// user starts it (its own home and runtime folders, the arguments given),
+// user starts it (its own home and runtime folders, the arguments given,
+// the built program or a copy of it installed elsewhere),
 // ended by a signal of the test's choice; xdotool run on the virtual
 // display; waiting for a condition.
 #pragma once
@@ -23,7 +24,8 @@ namespace program_test {
 
 class started_program {
 public:
-    explicit started_program(const scratch_folder& home, std::vector<std::string> arguments = {}) {
+    explicit started_program(const scratch_folder& home, std::vector<std::string> arguments = {},
+                             std::string program = OSTREL_PROGRAM) {
         pid_ = fork();
         if (pid_ != 0) return;
         const std::string runtime = home / "run";
@@ -33,10 +35,10 @@ public:
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         unsetenv("XDG_DOCUMENTS_DIR");
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        std::vector<char*> argv{const_cast<char*>(OSTREL_PROGRAM)};
+        std::vector<char*> argv{program.data()};
         for (std::string& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
-        execv(OSTREL_PROGRAM, argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     ~started_program() { end(SIGTERM); }

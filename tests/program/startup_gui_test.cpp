@@ -13,10 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/io/zip.h"
 #include "base/storage/prefs.h"
 #include "base/storage/record_store.h"
 #include "base/system/object.h"
 #include "tests/program/program_support.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 using program_test::started_program;
@@ -92,6 +94,69 @@ TEST(ProgramStartup, PreferencesNeitherOpenedNorMadeEndTheStartWithAMessage) {
     ASSERT_TRUE(program.ended_within(std::chrono::seconds(30)));
     EXPECT_NE(program.exit_status(), 0);
     EXPECT_TRUE(std::filesystem::is_directory(home / "venmark/tq_5.6/prefdb")) << "nothing of the user's is removed";
+}
+
+}  // namespace
+
+namespace {
+
+// The built program installed in a folder of its own (a hard link, or a
+// copy where the folders lie on different file systems), so that a
+// "mapdb.zip" can lie beside it; empty when it could not be placed.
+std::string installed_program(const scratch_folder& folder) {
+    const std::string program = folder / "ostrel";
+    std::error_code error;
+    std::filesystem::create_hard_link(OSTREL_PROGRAM, program, error);
+    if (error) std::filesystem::copy_file(OSTREL_PROGRAM, program, error);
+    return error ? std::string() : program;
+}
+
+// First-run data: "mapdb.zip" beside the program is unpacked into the user
+// data folder while that has no "symbols" folder. An archive with names
+// that climb out of the folder ("../x") or are absolute ("/abs") is
+// refused whole (not even its harmless first entry is written), and the
+// program starts all the same.
+TEST(ProgramStartup, FirstRunDataIsUnpackedOnlyWithoutSymbolsAndNeverOutsideTheDataFolder) {
+    scratch_folder install;
+    const std::string program = installed_program(install);
+    ASSERT_FALSE(program.empty());
+    scratch_folder tree;
+    tree.write("symbols/readme.txt", "symbols\n");
+    tree.write("first_run.txt", "first run\n");
+    const std::string clean = install / "clean.zip";
+    ASSERT_TRUE(kel_zip::zip_folder(tree.path(), clean, true, true));
+
+    const struct {
+        const char* what;
+        std::string archive;
+        bool symbols_before;  // the user data folder already has "symbols"
+        bool unpacked;
+    } rows[] = {
+        {"first start", clean, false, true},
+        {"symbols already there", clean, true, false},
+        {"climbing and absolute names", ostrel_test::fixture_file("zip/climb_and_absolute.zip"), false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::copy_file(row.archive, install / "mapdb.zip",
+                                   std::filesystem::copy_options::overwrite_existing);
+        scratch_folder home;
+        const std::string data = home / "venmark/tq_5.6";
+        if (row.symbols_before) std::filesystem::create_directories(data + "/symbols");
+        started_program started(home, {}, program);
+        // The preferences come after the first-run data: once they can be
+        // read, the unpacking is over.
+        EXPECT_EQ(wait_for_prefdb_version(data + "/prefdb", std::chrono::seconds(60)), 1);
+        EXPECT_TRUE(program_test::came_true([] { return !program_test::windows_named("^Ostrel : ").empty(); },
+                                            std::chrono::seconds(60)))
+            << "the frame comes up";
+        EXPECT_EQ(std::filesystem::exists(data + "/symbols/readme.txt"), row.unpacked);
+        EXPECT_EQ(std::filesystem::exists(data + "/first_run.txt"), row.unpacked);
+        EXPECT_FALSE(std::filesystem::exists(data + "/ok.txt")) << "a refused archive writes nothing";
+        EXPECT_FALSE(std::filesystem::exists(home / "venmark/x")) << "nothing above the data folder";
+        EXPECT_FALSE(std::filesystem::exists("/abs")) << "nothing at an absolute name";
+        started.end(SIGTERM);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 # server, with a fresh home folder); the tests write and read its
 # documents with the application shell and two module families.
 if(TARGET ostrel)
-  ostrel_test_folder(program SERIAL_GUI LINK ostrel_app ostrel_modules_input ostrel_modules_area ostrel_base ostrel::wx)
+  ostrel_test_folder(program SERIAL_GUI LINK ostrel_app ostrel_modules_input ostrel_modules_operations ostrel_modules_area ostrel_base ostrel::wx)
   add_dependencies(program_gui_tests ostrel)
   target_compile_definitions(program_gui_tests PRIVATE OSTREL_PROGRAM="$<TARGET_FILE:ostrel>")
 endif()

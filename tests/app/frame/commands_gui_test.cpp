@@ -145,3 +145,22 @@ TEST(FrameCommands, HelpOpensTheBeginnersPageAndAboutShowsTheProgram) {
     EXPECT_EQ(notes.about_text, kel_wx_catalogue_text("about_text"));
     EXPECT_EQ(notes.about_picture, wxSize(350, 100));
 }
+
+// The shortcut a menu label carries ("Save\tCtrl-S") works with the
+// keyboard in the diagram, as the frame's own shortcuts do: the focused
+// window gets the keys first and the toolkit's menu shortcuts came only
+// after it.
+TEST(FrameCommands, TheMenuLabelsShortcutsWorkFromTheDiagram) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    shown_frame f(controller);
+    const std::string file = context.folder / "keys.tq";
+    f.doc()->set_path(path_of(file).get());
+    f.frame->Raise();
+    f.doc()->diagram->SetFocus();
+    settle(50);
+    wxUIActionSimulator keys;
+    keys.Char('s', wxMOD_CONTROL);
+    settle_until([&] { return std::filesystem::exists(file); });
+    EXPECT_TRUE(std::filesystem::exists(file)) << "Ctrl+S saves the document";
+}
