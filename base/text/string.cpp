@@ -558,8 +558,11 @@ bool kel_string::is_blank() const {
 
 const void* kel_string::raw_data() const {
     if (!units_) return nullptr;
-    // The spare slot after the terminator (always within capacity).
-    units_[length_ + 1] = static_cast<std::uint16_t>(charset_id_);
+    // The spare slot after the terminator (always within capacity), written
+    // only when it changes: once written, readers on several threads only
+    // read it.
+    const auto charset = static_cast<std::uint16_t>(charset_id_);
+    if (units_[length_ + 1] != charset) units_[length_ + 1] = charset;
     return units_;
 }
 

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -426,6 +427,23 @@ public:
     // holds the layer lock.
     void paint_over_kept_layers(kel_screen_device& dc, const kel_bounds& device_box, std::size_t count,
                                 kel_paint_detail detail);
+    // paint_kept_layers of the device box with only the objects that can
+    // reach the band (device units) drawn: on a picture of the box, the
+    // band's pixels are those of the whole painting, bit for bit (a band
+    // drawn under a clip of its own may shade edges a step apart). The
+    // caller holds the layer lock; threads may paint bands of the view at
+    // once when kept_layers_paint_anywhere(count). With stop, the painting
+    // ends early (the band unfinished) once it is set.
+    void paint_kept_band(kel_screen_device& dc, const kel_bounds& device_box, const kel_bounds& band, std::size_t count,
+                         kel_paint_detail detail, const std::atomic<bool>* stop = nullptr);
+    // Whether painting the first count layers reads the view and its
+    // objects without changing them, so that several threads may paint
+    // them at once: not in page mode (its painting places the corner
+    // handles), and every object of those layers a polygon or polyline
+    // drawn by this view. When so, the objects are readied for it here:
+    // each identifier's key (which the drawing of rings reads) is made
+    // now, on this thread. The caller holds the layer lock.
+    bool kept_layers_paint_anywhere(std::size_t count);
     // What is drawn over the painted content and never stored with it: the
     // overlay's figures and, while the print zone is chosen, the zone's
     // outline and handles, each in a pen that shows on any background.
@@ -607,9 +625,9 @@ private:
     kel_bounds cull_box(const kel_device_rect& clip) const;
     enum class layer_pass : std::uint8_t { objects_and_marks, objects, marks };
     // The layers from .. to - 1 in list order (hidden ones skipped), the
-    // objects meeting the world box.
+    // objects meeting the world box; with stop, nothing more once it is set.
     void draw_layers(const kel_bounds& world_box, kel_screen_device& dc, std::size_t from, std::size_t to,
-                     layer_pass pass, kel_paint_detail detail);
+                     layer_pass pass, kel_paint_detail detail, const std::atomic<bool>* stop = nullptr);
 
     // ---- pointer (pointer.cpp)
     void set_cursor(kel_view_cursor cursor);

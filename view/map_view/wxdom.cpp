@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/text/string.h"
+#include "geometry/screen/cairo_image_device.h"
 #include "view/map_view_dialogs/click_delegate.h"
 #include "view/map_view_dialogs/search.h"
 
@@ -55,7 +56,10 @@ kel_wxdom::kel_wxdom(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     search = kel_make<kel_wxdom_search>(this);
 }
 
-kel_wxdom::~kel_wxdom() = default;
+kel_wxdom::~kel_wxdom() {
+    exact_cancel_ = true;
+    if (exact_job_.joinable()) exact_job_.join();
+}
 
 void kel_wxdom::set_page_mode(bool on) {
     kel_map_view::set_page_mode(on);
@@ -90,6 +94,11 @@ void kel_wxdom::Refresh(bool erase_background, const wxRect* rect) {
         const wxRect r = rect ? *rect : wxRect();
         CallAfter([this, erase_background, whole, r] { Refresh(erase_background, whole ? nullptr : &r); });
         return;
+    }
+    // The content changed: an exact drawing in progress is out of date.
+    if (exact_job_.joinable()) {
+        exact_cancel_ = true;
+        ++exact_generation_;
     }
     const wxSize size = GetClientSize();
     const wxRect client(0, 0, std::max(size.x, 0), std::max(size.y, 0));

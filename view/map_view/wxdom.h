@@ -19,9 +19,16 @@
 //
 // Wheel zoom. A notch changes the mapping at once; the next paint shows
 // the last exact buffer scaled to the new mapping, and the exact drawing
-// follows once the wheel has been still for a moment (exact_delay_ms), a
-// band of rows per idle turn, so several notches in a row make one redraw
-// and a notch waits for one band at most.
+// follows once the wheel has been still for a moment (exact_delay_ms),
+// drawn in bands on worker threads while the window goes on answering
+// (a notch cancels it), so several notches in a row make one redraw.
+// Layers that only the GUI thread can draw (texts, pictures, points, page
+// mode) are drawn a band of rows per idle turn instead.
+//
+// Bands. The layers' picture is drawn in bands of rows on several threads
+// at once (kel_band_workers), each on a cairo image of the client area
+// (kel_cairo_image_device, the toolkit's pixels): a band's rows equal the
+// one-pass painting's, bit for bit.
 //
 // Redrawing needs the layer lock, held only while the objects are drawn;
 // a paint only tries it (five tries 100 ms apart) and, when the worker
@@ -41,12 +48,17 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "view/map_view/map_view.h"
 
 class kel_wxdom_click_delegate;
+class kel_screen_image;
 
 class kel_wxdom : public wxWindow, public kel_map_view {
 public:
@@ -114,6 +126,11 @@ public:
     const wxRegion& stale_picture_region() const { return picture_stale_; }
     // How many times the layers' picture has been redrawn, whole or in part.
     std::uint64_t picture_redraws() const { return picture_redraws_; }
+    // How many of those redraws were drawn in bands on several threads.
+    std::uint64_t band_drawings() const { return worker_drawings_; }
+    // How many exact drawings of a wheel zoom were started off the GUI
+    // thread (each either put in place or cancelled).
+    std::uint64_t exact_jobs_started() const { return exact_jobs_started_; }
     // The buffer shows a scaled picture after wheel notches and the exact
     // drawing is to follow.
     bool exact_redraw_pending() const { return exact_pending_; }
@@ -188,6 +205,31 @@ private:
     // Draws the next band of the stale layers' picture; false when none is
     // left. The caller holds the layer lock.
     bool draw_picture_band();
+    // Draws the rows of the box into the layers' picture in bands, on the
+    // band workers and this thread at once (view/map_view_events/
+    // band_workers.h), through cairo images of the client area; false
+    // when the layers cannot be painted off this thread (nothing drawn).
+    // The caller holds the layer lock, for the workers too. GUI thread.
+    bool draw_picture_on_workers(const wxRect& box);
+    // The drawing part of it, on any thread: the bands of the box's rows
+    // of the first layers into the band images (rows: the bands drawn).
+    // False when those layers cannot be painted off the GUI thread, when a
+    // call needed the toolkit or when stop was set.
+    bool draw_bands(const wxRect& client, const wxRect& box, std::size_t layers, const std::atomic<bool>* stop,
+                    std::vector<wxRect>& rows);
+    // The band images' rows into the layers' picture. GUI thread.
+    bool copy_bands(const std::vector<wxRect>& rows);
+    // The exact drawing of a wheel zoom off the GUI thread: a thread of its
+    // own takes the layer lock, draws the picture in bands on the band
+    // workers and lets the GUI thread know (apply_exact_job), which puts
+    // the picture in place and draws the buffer over it. A notch, a key, a
+    // press, a scroll, a size change or a refresh cancels it; a paint that
+    // must draw waits for the cancelled job to end (a few objects).
+    void start_exact_job();
+    // Cancels the job; unless this thread holds the layer lock (which the
+    // job may be waiting for), waits for its thread to end.
+    void stop_exact_job();
+    void apply_exact_job(std::uint64_t generation);
     void on_idle(wxIdleEvent& event);
     void on_exact_timer(wxTimerEvent& event);
 
@@ -195,6 +237,11 @@ private:
     wxRegion stale_;
     wxBitmap picture_;
     wxRegion picture_stale_;
+    // One image of the client area per band drawn at once, kept between
+    // drawings.
+    std::vector<std::unique_ptr<kel_screen_image>> band_images_;
+    // How many drawings of the picture went through the band workers.
+    std::uint64_t worker_drawings_ = 0;
     // The layers in the picture (kept_layer_count when it was drawn).
     std::size_t picture_layers_ = 0;
     drawn_mapping drawn_;
@@ -211,4 +258,16 @@ private:
     bool exact_pending_ = false;
     bool exact_due_ = false;
     std::uint64_t exact_redraws_ = 0;
+    // The job: its thread, its cancel flag, the generation it was started
+    // in (a cancel starts a new one) and what it drew (written by the job
+    // thread, read by the GUI thread after joining it).
+    std::thread exact_job_;
+    std::atomic<bool> exact_cancel_{false};
+    std::uint64_t exact_generation_ = 0;
+    std::uint64_t exact_jobs_started_ = 0;
+    bool job_drawn_ = false;
+    std::size_t job_layers_ = 0;
+    std::vector<wxRect> job_rows_;
+    // The layers could not be drawn off the GUI thread: idle bands instead.
+    bool exact_on_gui_ = false;
 };

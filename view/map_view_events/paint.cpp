@@ -9,6 +9,7 @@
 #include "geometry/objects/entity_rings.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
+#include "geometry/objects/vpoly.h"
 #include "view/map_view/map_view.h"
 
 namespace {
@@ -23,6 +24,9 @@ constexpr kel_screen_color light_grey{192, 192, 192};
 constexpr double cull_margin = 2.0;
 // The repainted area is the asked box grown by this much.
 constexpr double clip_margin = 5.0;
+// A band's objects are those whose box comes this near it: their widest
+// pens and smoothed edges stay within.
+constexpr double band_margin = 16.0;
 
 bool meets_2d(const kel_bounds& a, const kel_bounds& b) {
     return a.max.x >= b.min.x && a.min.x <= b.max.x && a.max.y >= b.min.y && a.min.y <= b.max.y;
@@ -102,6 +106,43 @@ void kel_map_view::paint_kept_layers(kel_screen_device& dc, const kel_bounds& de
     dc.destroy_clipping_region();
 }
 
+void kel_map_view::paint_kept_band(kel_screen_device& dc, const kel_bounds& device_box, const kel_bounds& band,
+                                   std::size_t count, kel_paint_detail detail, const std::atomic<bool>* stop) {
+    // Never more than the whole painting culls to.
+    const kel_device_rect clip = paint_background(dc, device_box);
+    kel_bounds reach({std::max(band.min.x - band_margin, clip.x - cull_margin),
+                      std::max(band.min.y - band_margin, clip.y - cull_margin), 0},
+                     {std::min(band.max.x + band_margin, clip.x + clip.width + cull_margin),
+                      std::min(band.max.y + band_margin, clip.y + clip.height + cull_margin), 0});
+    kel_bounds world;
+    device_to_world_rect(reach, world);
+    draw_layers(world, dc, 0, count, layer_pass::objects, detail, stop);
+    dc.destroy_clipping_region();
+}
+
+bool kel_map_view::kept_layers_paint_anywhere(std::size_t count) {
+    if (page_mode) return false;
+    const kel_list& layers = get_layers();
+    std::size_t index = 0;
+    for (kel_list_node* n = layers.first_node(); n && index < count; n = layers.next_node(n), ++index) {
+        const kel_vlayer* layer = layer_of(n);
+        if (!layer || !layer->objects) continue;
+        if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
+        for (const kel_vect_object* o : *layer->objects)
+            if (o && (o->get_view() != this || !dynamic_cast<const kel_vpoly*>(o))) return false;
+    }
+    // The key of a string is made when first asked for: here, not on the
+    // painting threads.
+    index = 0;
+    for (kel_list_node* n = layers.first_node(); n && index < count; n = layers.next_node(n), ++index) {
+        const kel_vlayer* layer = layer_of(n);
+        if (!layer || !layer->objects) continue;
+        for (const kel_vect_object* o : *layer->objects)
+            if (const kel_gid* id = o ? o->get_id() : nullptr; id && id->text) (void)id->text->key_bytes();
+    }
+    return true;
+}
+
 void kel_map_view::paint_over_kept_layers(kel_screen_device& dc, const kel_bounds& device_box, std::size_t count,
                                           kel_paint_detail detail) {
     const std::int32_t x0 = static_cast<std::int32_t>(std::floor(device_box.min.x - clip_margin));
@@ -169,7 +210,7 @@ void kel_map_view::draw_objects_in_box(const kel_bounds& world_box, kel_screen_d
 }
 
 void kel_map_view::draw_layers(const kel_bounds& world_box, kel_screen_device& dc, std::size_t from, std::size_t to,
-                               layer_pass pass, kel_paint_detail detail) {
+                               layer_pass pass, kel_paint_detail detail, const std::atomic<bool>* stop) {
     // At screen resolution a shape whose box is under half a unit both ways
     // shows nothing the eye can tell from the shapes around it.
     const double least = detail == kel_paint_detail::screen ? 0.5 * world_per_pixel : -1.0;
@@ -194,7 +235,10 @@ void kel_map_view::draw_layers(const kel_bounds& world_box, kel_screen_device& d
             kel_screen_painter painter(dc, *this);
             kel_entity_rings rings(*layer->objects);
             painter.set_entity_rings(&rings);
+            std::uint32_t walked = 0;
             for (kel_vect_object* o : *layer->objects) {
+                // A cancelled painting ends within a few objects.
+                if (stop && (++walked & 63) == 0 && stop->load(std::memory_order_relaxed)) return;
                 if (!o || !shown(o)) continue;
                 if (o->get_view() == this)
                     o->paint(painter);

@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/screen/cairo_image_device.h"
 #include "geometry/screen/wx_screen_device.h"
 #include "view/map_view/wxdom.h"
+#include "view/map_view_events/band_workers.h"
 #include "view/map_view_events/screen_resolution.h"
 
 namespace {
@@ -30,6 +32,10 @@ constexpr int clip_margin_units = 5;
 constexpr int exact_bands = 12;
 constexpr int exact_band_rows = 48;
 
+// Bands drawn at once by the band workers are at least this many rows
+// high.
+constexpr int worker_band_rows = 32;
+
 bool same_box(const kel_bounds& a, const kel_bounds& b) {
     return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
 }
@@ -44,6 +50,7 @@ void kel_wxdom::on_paint(wxPaintEvent&) {
     follow_size_and_mapping();
     if (!buffer_.IsOk()) return;
     if (!stale_.IsEmpty()) {
+        stop_exact_job();
         // The worker may hold the layers: after five tries the buffer is
         // shown as it stands and its stale areas wait for the next paint.
         kel_layers_lock hold(*this, kel_layers_lock::mode::try_only);
@@ -59,6 +66,7 @@ bool kel_wxdom::update_back_buffer(bool wait) {
     follow_size_and_mapping();
     if (!buffer_.IsOk()) return false;
     if (stale_.IsEmpty()) return true;
+    stop_exact_job();
     kel_layers_lock hold(*this, wait ? kel_layers_lock::mode::wait : kel_layers_lock::mode::try_only);
     if (!hold.held() && !layers_locked_by_this_thread()) return false;
     redraw_stale();
@@ -205,6 +213,12 @@ void kel_wxdom::on_idle(wxIdleEvent& event) {
         exact_due_ = false;
         return;
     }
+    if (!exact_on_gui_) {
+        // Off the GUI thread; the window goes on answering meanwhile.
+        exact_due_ = false;
+        start_exact_job();
+        return;
+    }
     // One band of the layers' picture per idle turn, so that a wheel
     // notch or a click waits for a band at most; a new notch starts over.
     {
@@ -244,8 +258,117 @@ bool kel_wxdom::draw_picture_band() {
     return true;
 }
 
+bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t layers, const std::atomic<bool>* stop,
+                           std::vector<wxRect>& rows) {
+    rows.clear();
+    const wxRect box = area.Intersect(client);
+    if (box.IsEmpty() || !kept_layers_paint_anywhere(layers)) return false;
+    kel_band_workers& workers = kel_band_workers::shared();
+    const int bands = std::clamp(box.height / worker_band_rows, 1, static_cast<int>(workers.threads()) + 1);
+    if (band_images_.size() < static_cast<std::size_t>(bands)) band_images_.resize(static_cast<std::size_t>(bands));
+    for (auto& image : band_images_)
+        if (!image || image->width() != client.width || image->height() != client.height)
+            image = std::make_unique<kel_screen_image>(0, 0, client.width, client.height);
+    // Each band is painted as the whole client area is, with only the
+    // objects that reach it: its rows are the one-pass painting's.
+    const kel_bounds whole({0, 0, 0}, {double(client.width), double(client.height), 0});
+    rows.resize(static_cast<std::size_t>(bands));
+    std::vector<char> missed(static_cast<std::size_t>(bands), 0);
+    std::vector<std::function<void()>> tasks;
+    for (int i = 0; i < bands; ++i) {
+        const int y0 = box.y + box.height * i / bands, y1 = box.y + box.height * (i + 1) / bands;
+        rows[std::size_t(i)] = wxRect(box.x, y0, box.width, y1 - y0);
+        tasks.push_back([this, i, layers, stop, &rows, &missed, &whole] {
+            const wxRect& r = rows[std::size_t(i)];
+            kel_cairo_image_device device(*band_images_[std::size_t(i)]);
+            kel_screen_resolution_device screen(device);
+            paint_kept_band(
+                screen, whole,
+                kel_bounds({double(r.x), double(r.y), 0}, {double(r.x + r.width), double(r.y + r.height), 0}), layers,
+                kel_paint_detail::screen, stop);
+            missed[std::size_t(i)] = device.missed();
+        });
+    }
+    workers.run(tasks);
+    if (stop && stop->load()) return false;
+    for (char m : missed)
+        if (m) return false;
+    return true;
+}
+
+bool kel_wxdom::copy_bands(const std::vector<wxRect>& rows) {
+    for (std::size_t i = 0; i < rows.size() && i < band_images_.size(); ++i) {
+        const wxRect& r = rows[i];
+        if (!band_images_[i]->copy_to(picture_, {r.x, r.y, r.width, r.height})) return false;
+    }
+    ++worker_drawings_;
+    return true;
+}
+
+bool kel_wxdom::draw_picture_on_workers(const wxRect& area) {
+    const wxRect client(0, 0, picture_.GetWidth(), picture_.GetHeight());
+    std::vector<wxRect> rows;
+    return draw_bands(client, area, picture_layers_, nullptr, rows) && copy_bands(rows);
+}
+
+void kel_wxdom::start_exact_job() {
+    stop_exact_job();
+    if (exact_job_.joinable()) exact_job_.join();
+    exact_cancel_ = false;
+    const std::uint64_t generation = ++exact_generation_;
+    ++exact_jobs_started_;
+    const wxRect client(0, 0, picture_.GetWidth(), picture_.GetHeight());
+    exact_job_ = std::thread([this, generation, client] {
+        bool drawn = false;
+        std::size_t layers = 0;
+        std::vector<wxRect> rows;
+        {
+            kel_layers_lock hold(*this);
+            if (hold.held() && !exact_cancel_) {
+                layers = kept_layer_count();
+                drawn = draw_bands(client, client, layers, &exact_cancel_, rows);
+            }
+        }
+        job_drawn_ = drawn;
+        job_layers_ = layers;
+        job_rows_ = std::move(rows);
+        CallAfter([this, generation] { apply_exact_job(generation); });
+    });
+}
+
+void kel_wxdom::stop_exact_job() {
+    if (!exact_job_.joinable()) return;
+    exact_cancel_ = true;
+    ++exact_generation_;
+    // A job waiting for the lock this thread holds ends once it is let go.
+    if (!layers_locked_by_this_thread()) exact_job_.join();
+}
+
+void kel_wxdom::apply_exact_job(std::uint64_t generation) {
+    if (generation != exact_generation_) return;  // cancelled: a later drawing follows
+    if (exact_job_.joinable()) exact_job_.join();
+    follow_size_and_mapping();
+    if (!exact_pending_) return;
+    const wxRect client(0, 0, picture_.GetWidth(), picture_.GetHeight());
+    if (!job_drawn_ || picture_.GetWidth() != client.width || !copy_bands(job_rows_)) {
+        // The layers need the GUI thread: the idle bands draw them.
+        exact_on_gui_ = true;
+        exact_due_ = true;
+        wxWakeUpIdle();
+        return;
+    }
+    picture_layers_ = job_layers_;
+    picture_stale_.Clear();
+    ++picture_redraws_;
+    // The marks and the layers above, over the picture.
+    kel_layers_lock hold(*this, kel_layers_lock::mode::try_only);
+    if (hold.held() || layers_locked_by_this_thread()) redraw_stale();
+    wxWindow::Refresh(false);
+}
+
 bool kel_wxdom::finish_wheel_zoom(bool wait) {
     exact_timer_.Stop();
+    stop_exact_job();
     follow_size_and_mapping();
     if (!exact_pending_) {
         exact_due_ = false;
@@ -264,6 +387,7 @@ void kel_wxdom::redraw_stale() {
         // The scaled picture of a wheel zoom gives way to the exact one.
         exact_pending_ = false;
         exact_due_ = false;
+        exact_on_gui_ = false;
         exact_buffer_ = wxBitmap();
         // The picture is stale since the first notch, but for the bands
         // idle turns drew.
@@ -288,11 +412,13 @@ void kel_wxdom::redraw_stale() {
         return kel_bounds({double(r.x), double(r.y), 0}, {double(r.x + r.width), double(r.y + r.height), 0});
     };
     if (!picture_stale_.IsEmpty()) {
-        wxMemoryDC memory(picture_);
-        kel_wx_screen_device device(memory);
-        kel_screen_resolution_device screen(device);
-        for (const wxRect& r : parts_of(picture_stale_))
-            paint_kept_layers(screen, box_of(r), picture_layers_, kel_paint_detail::screen);
+        if (!draw_picture_on_workers(picture_stale_.GetBox())) {
+            wxMemoryDC memory(picture_);
+            kel_wx_screen_device device(memory);
+            kel_screen_resolution_device screen(device);
+            for (const wxRect& r : parts_of(picture_stale_))
+                paint_kept_layers(screen, box_of(r), picture_layers_, kel_paint_detail::screen);
+        }
         picture_stale_.Clear();
         ++picture_redraws_;
     }
@@ -322,6 +448,7 @@ void kel_wxdom::redraw_stale() {
 void kel_wxdom::on_size(wxSizeEvent& event) {
     event.Skip();
     if (!input_enabled) return;
+    stop_exact_job();
     const wxSize size = GetClientSize();
     if (size.x < 0 || size.y < 0) return;
     kel_layers_lock hold(*this, kel_layers_lock::mode::try_only);
@@ -332,6 +459,7 @@ void kel_wxdom::on_size(wxSizeEvent& event) {
 // ==================================================================== scrolling
 
 void kel_wxdom::on_scroll(wxScrollWinEvent& event) {
+    stop_exact_job();
     const bool horizontal = event.GetOrientation() == wxHORIZONTAL;
     const std::int32_t thumb = horizontal ? hscroll_thumb : vscroll_thumb;
     const std::int32_t position = horizontal ? hscroll_position : vscroll_position;

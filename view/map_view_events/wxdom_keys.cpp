@@ -66,6 +66,7 @@ void kel_wxdom::on_key_down(wxKeyEvent& event) {
         event.Skip();
         return;
     }
+    stop_exact_job();
     key_down(key, event.ControlDown(), event.ShiftDown());
 }
 

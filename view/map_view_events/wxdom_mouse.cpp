@@ -8,7 +8,12 @@
 #include "view/map_view_dialogs/new_scale.h"
 #include "view/map_view_events/cursors.h"
 
-void kel_wxdom::on_left_down(wxMouseEvent& event) { pointer_left_down(event.GetX(), event.GetY()); }
+void kel_wxdom::on_left_down(wxMouseEvent& event) {
+    // A press may change the objects: the exact drawing of a wheel zoom
+    // gives way rather than keep the layers.
+    stop_exact_job();
+    pointer_left_down(event.GetX(), event.GetY());
+}
 
 void kel_wxdom::on_left_up(wxMouseEvent& event) { pointer_left_up(event.GetX(), event.GetY(), event.ControlDown()); }
 
@@ -22,6 +27,8 @@ void kel_wxdom::on_right_up(wxMouseEvent&) { pointer_right_up(); }
 
 void kel_wxdom::on_mouse_wheel(wxMouseEvent& event) {
     if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) return;
+    // The exact drawing of the previous notches is out of date.
+    stop_exact_job();
     in_wheel_ = true;
     wheel(event.GetX(), event.GetY(), event.GetWheelRotation());
     in_wheel_ = false;

@@ -596,13 +596,17 @@ std::vector<kel_vect_object*> grid_cells() {
     return out;
 }
 
-TEST(CanvasScreenDetail, DiffersFromTheFullDrawingOnAFewPixelsOnly) {
-    const std::vector<std::pair<std::string, std::function<std::vector<kel_vect_object*>()>>> maps = {
+// The three maps of the screen-detail and band tests.
+std::vector<std::pair<std::string, std::function<std::vector<kel_vect_object*>()>>> test_maps() {
+    return {
         {"nc", [] { return shapefile_cells(nc_page::shapefile()); }},
         {"world50", [] { return shapefile_cells(std::string(OSTREL_FIXTURES) + "/geometry/polygons/world50.shp"); }},
         {"cells", grid_cells},
     };
-    for (const auto& [name, make] : maps) {
+}
+
+TEST(CanvasScreenDetail, DiffersFromTheFullDrawingOnAFewPixelsOnly) {
+    for (const auto& [name, make] : test_maps()) {
         SCOPED_TRACE(name);
         wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "detail");
         kel_wxdom* canvas = new kel_wxdom(frame, wxID_ANY);
@@ -630,6 +634,54 @@ TEST(CanvasScreenDetail, DiffersFromTheFullDrawingOnAFewPixelsOnly) {
                 (void)full.SaveFile((std::filesystem::path(folder) / (name + "_full.png")).string(), wxBITMAP_TYPE_PNG);
             }
         }
+        frame->Destroy();
+        settle(20);
+    }
+}
+
+TEST(CanvasBands, DrawnOnSeveralThreadsEqualTheOnePassPaint) {
+    for (const auto& [name, make] : test_maps()) {
+        SCOPED_TRACE(name);
+        wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "bands");
+        kel_wxdom* canvas = new kel_wxdom(frame, wxID_ANY);
+        frame->SetClientSize(wxSize(820, 520));
+        frame->Show();
+        canvas->SetClientSize(wxSize(800, 500));
+        settle(50);
+        {
+            kel_layers_lock hold(*canvas);
+            ASSERT_TRUE(add_layer(*canvas, make()));
+        }
+        canvas->zoom_to_fit_window();
+        for (const double times : {1.0, 4.0}) {
+            SCOPED_TRACE(times);
+            if (times > 1) canvas->set_zoom(canvas->zoom * times);
+            // The whole picture, then a stale strip and a stale box inside
+            // it: each drawn in bands on the workers, each equal to the
+            // one-pass paint.
+            const wxRect parts[] = {wxRect(0, 0, 800, 500), wxRect(0, 137, 800, 151), wxRect(211, 97, 333, 260)};
+            for (const wxRect& part : parts) {
+                SCOPED_TRACE(part.y);
+                const std::uint64_t bands = canvas->band_drawings();
+                canvas->Refresh(false, &part);
+                ASSERT_TRUE(canvas->update_back_buffer(true));
+                EXPECT_EQ(canvas->band_drawings(), bands + 1);
+                const wxImage banded = canvas->back_buffer().ConvertToImage();
+                EXPECT_EQ(differing_pixels(banded, full_paint(*canvas)), 0);
+                if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"); folder && part.y == 0)
+                    (void)banded.SaveFile(
+                        (std::filesystem::path(folder) / (name + "_bands_" + std::to_string(int(times)) + ".png"))
+                            .string(),
+                        wxBITMAP_TYPE_PNG);
+            }
+        }
+        // Page mode moves the corner handles as it paints: drawn on this
+        // thread only, still equal.
+        canvas->set_page_mode(true);
+        const std::uint64_t bands = canvas->band_drawings();
+        ASSERT_TRUE(canvas->update_back_buffer(true));
+        EXPECT_EQ(canvas->band_drawings(), bands);
+        EXPECT_EQ(differing_pixels(canvas->back_buffer().ConvertToImage(), full_paint(*canvas)), 0);
         frame->Destroy();
         settle(20);
     }
@@ -703,6 +755,83 @@ TEST(CanvasWheelZoom, TwentyNotchesInASecondMakeOneExactRedraw) {
     EXPECT_GE(canvas->exact_redraws() - exact, 1u);
     EXPECT_NEAR(width / canvas->visible_rect.width(), std::pow(1.2, notches), 1e-6 * std::pow(1.2, notches));
     // The exact picture of the final zoom.
+    EXPECT_EQ(differing_pixels(canvas->back_buffer().ConvertToImage(), full_paint(*canvas)), 0);
+    frame->Destroy();
+    settle(20);
+}
+
+TEST(CanvasWheelZoom, ANotchOrAnEditCancelsTheExactDrawingInProgress) {
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "cancel");
+    kel_wxdom* canvas = new kel_wxdom(frame, wxID_ANY);
+    frame->SetClientSize(wxSize(820, 520));
+    frame->Show();
+    canvas->SetClientSize(wxSize(800, 500));
+    settle(50);
+    const std::vector<kel_vect_object*> cells = grid_cells();
+    {
+        kel_layers_lock hold(*canvas);
+        ASSERT_TRUE(add_layer(*canvas, cells));
+    }
+    canvas->zoom_to_fit_window();
+    canvas->max_zoom = 1e9;
+    canvas->Refresh();
+    ASSERT_TRUE(canvas->update_back_buffer(true));
+    settle(50);
+    auto notch = [&] {
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.SetEventObject(canvas);
+        wheel.m_x = 400;
+        wheel.m_y = 250;
+        wheel.m_wheelRotation = 120;
+        wheel.m_wheelDelta = 120;
+        wheel.m_linesPerAction = 3;
+        wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        canvas->GetEventHandler()->ProcessEvent(wheel);
+        canvas->Update();
+    };
+    // Events are handled until the exact drawing has started off the GUI
+    // thread (and not longer: its result waits in the queue at most).
+    auto until_started = [&] {
+        const std::uint64_t started = canvas->exact_jobs_started();
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (canvas->exact_jobs_started() == started && std::chrono::steady_clock::now() < give_up) {
+            wxTheApp->ProcessPendingEvents();
+            wxYield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return canvas->exact_jobs_started() > started;
+    };
+    auto until_exact = [&] {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do settle(20);
+        while (canvas->exact_redraw_pending() && std::chrono::steady_clock::now() < give_up);
+        return !canvas->exact_redraw_pending();
+    };
+
+    // A notch while the drawing of the previous one runs: that drawing is
+    // never shown; the one of the last notch is.
+    const std::uint64_t exact = canvas->exact_redraws();
+    notch();
+    ASSERT_TRUE(until_started());
+    notch();
+    EXPECT_TRUE(canvas->exact_redraw_pending());
+    EXPECT_TRUE(canvas->stale_region().IsEmpty()) << "the scaled picture, nothing drawn";
+    ASSERT_TRUE(until_exact());
+    EXPECT_EQ(canvas->exact_redraws(), exact + 1);
+    EXPECT_EQ(differing_pixels(canvas->back_buffer().ConvertToImage(), full_paint(*canvas)), 0);
+
+    // A restyle told while the drawing runs: the old colours never show.
+    notch();
+    ASSERT_TRUE(until_started());
+    {
+        kel_layers_lock hold(*canvas);
+        for (std::size_t i = 0; i < cells.size(); i += 2)
+            cells[i]->set_fill_color(kel_color_pool_get_rgb(200, 30, static_cast<std::uint8_t>(i % 250)));
+    }
+    canvas->Refresh();
+    ASSERT_TRUE(canvas->update_back_buffer(true));
+    EXPECT_FALSE(canvas->exact_redraw_pending());
+    settle(100);
     EXPECT_EQ(differing_pixels(canvas->back_buffer().ConvertToImage(), full_paint(*canvas)), 0);
     frame->Destroy();
     settle(20);

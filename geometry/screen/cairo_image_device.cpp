@@ -1,0 +1,353 @@
+#include "geometry/screen/cairo_image_device.h"
+
+#include <cairo.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
+#include <wx/image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+void set_colour(cairo_t* cr, const kel_screen_color& c) {
+    cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, 1.0);
+}
+
+// A closed figure as the toolkit traces it: the first point again at the
+// end, then the close; every point shifted by the offset (exact: half
+// units are whole steps of cairo's fixed point).
+void trace_closed(cairo_t* cr, std::span<const kel_screen_point> points, bool close, double offset) {
+    cairo_move_to(cr, points[0].x + offset, points[0].y + offset);
+    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x + offset, points[i].y + offset);
+    cairo_line_to(cr, points[0].x + offset, points[0].y + offset);
+    if (close) cairo_close_path(cr);
+}
+
+}  // namespace
+
+// ==================================================================== image
+
+kel_screen_image::kel_screen_image(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
+    : x_(x), y_(y), width_(std::max(width, 0)), height_(std::max(height, 0)) {
+    if (width_ == 0 || height_ == 0) return;
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface_);
+        surface_ = nullptr;
+        return;
+    }
+    // Device units reach the surface shifted by the image's corner.
+    cairo_surface_set_device_offset(surface_, -x_, -y_);
+    cairo_t* cr = cairo_create(surface_);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+}
+
+kel_screen_image::~kel_screen_image() {
+    if (surface_) cairo_surface_destroy(surface_);
+}
+
+std::vector<std::uint8_t> kel_screen_image::rgb() const {
+    std::vector<std::uint8_t> out(std::size_t(width_) * height_ * 3);
+    if (!surface_) return out;
+    cairo_surface_flush(surface_);
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    std::size_t at = 0;
+    for (int row = 0; row < height_; ++row) {
+        const auto* pixel = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(row) * stride);
+        for (int column = 0; column < width_; ++column, at += 3) {
+            const std::uint32_t p = pixel[column];
+            out[at] = static_cast<std::uint8_t>(p >> 16);
+            out[at + 1] = static_cast<std::uint8_t>(p >> 8);
+            out[at + 2] = static_cast<std::uint8_t>(p);
+        }
+    }
+    return out;
+}
+
+wxImage kel_screen_image::to_image() const {
+    if (!surface_) return wxImage();
+    wxImage image(width_, height_, false);
+    const std::vector<std::uint8_t> pixels = rgb();
+    std::memcpy(image.GetData(), pixels.data(), pixels.size());
+    return image;
+}
+
+bool kel_screen_image::copy_to(wxBitmap& bitmap, const kel_screen_rect& part) const {
+    if (!surface_ || !bitmap.IsOk()) return true;
+    wxMemoryDC memory(bitmap);
+    wxGraphicsContext* gc = memory.GetGraphicsContext();
+    if (!gc || !gc->GetRenderer() || gc->GetRenderer()->GetName() != "cairo") return false;
+    auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_reset_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_surface_flush(surface_);
+    cairo_set_source_surface(cr, surface_, 0, 0);
+    cairo_rectangle(cr, x_, y_, width_, height_);
+    cairo_clip(cr);
+    cairo_rectangle(cr, part.x, part.y, part.width, part.height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return true;
+}
+
+// ==================================================================== device
+
+kel_cairo_image_device::kel_cairo_image_device(kel_screen_image& image) {
+    // The toolkit's memory contexts start with a black pen and a white
+    // brush.
+    brush_ = kel_screen_brush::of({255, 255, 255});
+    if (!image.ok()) return;
+    cr_ = cairo_create(image.surface());
+    path_surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    path_cr_ = cairo_create(path_surface_);
+}
+
+kel_cairo_image_device::~kel_cairo_image_device() {
+    destroy_clipping_region();
+    if (cr_) cairo_destroy(cr_);
+    if (path_cr_) cairo_destroy(path_cr_);
+    if (path_surface_) cairo_surface_destroy(path_surface_);
+}
+
+void kel_cairo_image_device::set_pen(const kel_screen_pen& pen) {
+    pen_ = pen;
+    has_pen_ = pen.style != kel_pen_style::transparent;
+}
+
+void kel_cairo_image_device::set_brush(const kel_screen_brush& brush) { brush_ = brush; }
+
+double kel_cairo_image_device::stroke_width() const {
+    if (!has_pen_) return 0;
+    return pen_.width <= 0 ? 1.0 : double(pen_.width);
+}
+
+bool kel_cairo_image_device::offset() const {
+    if (!has_pen_) return false;
+    const int width = pen_.width <= 0 ? 1 : pen_.width;
+    return width % 2 == 1;
+}
+
+void kel_cairo_image_device::apply_pen() {
+    set_colour(cr_, pen_.color);
+    const double width = stroke_width();
+    cairo_line_cap_t cap = CAIRO_LINE_CAP_ROUND;
+    if (pen_.cap == kel_pen_cap::butt)
+        cap = CAIRO_LINE_CAP_BUTT;
+    else if (pen_.cap == kel_pen_cap::projecting)
+        cap = CAIRO_LINE_CAP_SQUARE;
+    cairo_line_join_t join = CAIRO_LINE_JOIN_ROUND;
+    if (pen_.join == kel_pen_join::miter)
+        join = CAIRO_LINE_JOIN_MITER;
+    else if (pen_.join == kel_pen_join::bevel)
+        join = CAIRO_LINE_JOIN_BEVEL;
+    // The toolkit's dashes: fixed lengths for its own styles, the user's
+    // in pen widths; a gap is never under the width and two units.
+    const double unit = width < 1.0 ? 1.0 : width;
+    dash_scratch_.clear();
+    switch (pen_.style) {
+        case kel_pen_style::dot:
+            dash_scratch_ = {unit, unit + 2.0};
+            break;
+        case kel_pen_style::long_dash:
+            dash_scratch_ = {19.0, 9.0};
+            break;
+        case kel_pen_style::short_dash:
+            dash_scratch_ = {9.0, 6.0};
+            break;
+        case kel_pen_style::dot_dash:
+            dash_scratch_ = {9.0, 6.0, 3.0, 3.0};
+            break;
+        case kel_pen_style::user_dash:
+            for (std::size_t i = 0; i < pen_.dashes.size(); ++i) {
+                double length = pen_.dashes[i] * unit;
+                if (i % 2 == 1 && length < unit + 2.0)
+                    length = unit + 2.0;
+                else if (i % 2 == 0 && length < unit)
+                    length = unit;
+                dash_scratch_.push_back(length);
+            }
+            break;
+        default:
+            break;
+    }
+    if (applied_.known && applied_.width == width && applied_.cap == cap && applied_.join == join &&
+        applied_.dashes == dash_scratch_)
+        return;
+    cairo_set_line_width(cr_, width);
+    cairo_set_line_cap(cr_, cap);
+    cairo_set_line_join(cr_, join);
+    cairo_set_dash(cr_, dash_scratch_.data(), static_cast<int>(dash_scratch_.size()), 0.0);
+    applied_.known = true;
+    applied_.width = width;
+    applied_.cap = cap;
+    applied_.join = join;
+    applied_.dashes = dash_scratch_;
+}
+
+void kel_cairo_image_device::fill_and_stroke(bool fill_rule_odd_even) {
+    // The path is in place; it is filled with the brush, then stroked with
+    // the pen.
+    if (brush_.solid) {
+        set_colour(cr_, brush_.color);
+        cairo_set_fill_rule(cr_, fill_rule_odd_even ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        if (has_pen_)
+            cairo_fill_preserve(cr_);
+        else
+            cairo_fill(cr_);
+    }
+    if (has_pen_) {
+        apply_pen();
+        cairo_stroke(cr_);
+    }
+    cairo_new_path(cr_);
+}
+
+void kel_cairo_image_device::set_clipping_polygon(std::span<const kel_screen_point> points) {
+    destroy_clipping_region();
+    if (!cr_ || points.empty()) return;
+    cairo_save(cr_);
+    ++saves_;
+    applied_.known = false;
+    cairo_new_path(cr_);
+    cairo_move_to(cr_, points[0].x, points[0].y);
+    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr_, points[i].x, points[i].y);
+    cairo_close_path(cr_);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(cr_);
+}
+
+void kel_cairo_image_device::set_clipping_rings(std::span<const std::span<const kel_screen_point>> rings) {
+    destroy_clipping_region();
+    if (!cr_ || rings.empty()) return;
+    cairo_save(cr_);
+    ++saves_;
+    applied_.known = false;
+    cairo_new_path(cr_);
+    for (std::span<const kel_screen_point> ring : rings) {
+        if (ring.empty()) continue;
+        cairo_move_to(cr_, ring[0].x, ring[0].y);
+        for (std::size_t i = 1; i < ring.size(); ++i) cairo_line_to(cr_, ring[i].x, ring[i].y);
+        cairo_close_path(cr_);
+    }
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(cr_);
+}
+
+void kel_cairo_image_device::destroy_clipping_region() {
+    if (!cr_) return;
+    if (saves_ > 0) applied_.known = false;
+    for (; saves_ > 0; --saves_) cairo_restore(cr_);
+    cairo_reset_clip(cr_);
+}
+
+void kel_cairo_image_device::draw_polygon(std::span<const kel_screen_point> points) {
+    if (!cr_ || points.empty()) return;
+    if (!brush_.solid && !has_pen_) return;
+    trace_closed(cr_, points, true, offset() ? 0.5 : 0.0);
+    fill_and_stroke(true);
+}
+
+void kel_cairo_image_device::draw_rings(std::span<const std::span<const kel_screen_point>> rings) {
+    if (!cr_) return;
+    bool any = false;
+    for (std::span<const kel_screen_point> ring : rings) any = any || !ring.empty();
+    if (!any) return;
+    // The fill of the whole area without outline, then each ring's outline
+    // on its own, as kel_wx_screen_device draws them.
+    if (brush_.solid) {
+        cairo_new_path(cr_);
+        for (std::span<const kel_screen_point> ring : rings)
+            if (!ring.empty()) trace_closed(cr_, ring, false, 0.0);
+        set_colour(cr_, brush_.color);
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_fill(cr_);
+    }
+    if (!has_pen_) return;
+    const kel_screen_brush brush = brush_;
+    brush_ = kel_screen_brush::none();
+    for (std::span<const kel_screen_point> ring : rings)
+        if (!ring.empty()) draw_polygon(ring);
+    brush_ = brush;
+}
+
+void kel_cairo_image_device::draw_lines(std::span<const kel_screen_point> points) {
+    if (!cr_ || points.size() < 2 || !has_pen_) return;
+    const double o = offset() ? 0.5 : 0.0;
+    cairo_move_to(cr_, points[0].x + o, points[0].y + o);
+    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr_, points[i].x + o, points[i].y + o);
+    apply_pen();
+    cairo_stroke(cr_);
+}
+
+void kel_cairo_image_device::draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    const kel_screen_point points[] = {{x1, y1}, {x2, y2}};
+    draw_lines(points);
+}
+
+void kel_cairo_image_device::draw_ellipse(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    if (!cr_ || width <= 0 || height <= 0) return;
+    if (!brush_.solid && !has_pen_) return;
+    // The arc is flattened where the toolkit flattens it: in a context of
+    // its own, then appended.
+    const double rx = width / 2.0, ry = height / 2.0;
+    const double cx = x + rx, cy = y + ry;
+    cairo_new_path(path_cr_);
+    cairo_move_to(path_cr_, cx + rx, cy);
+    cairo_save(path_cr_);
+    cairo_translate(path_cr_, cx, cy);
+    cairo_scale(path_cr_, rx, ry);
+    cairo_arc(path_cr_, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(path_cr_);
+    cairo_close_path(path_cr_);
+    cairo_path_t* path = cairo_copy_path(path_cr_);
+    cairo_new_path(path_cr_);
+    cairo_save(cr_);
+    if (offset()) cairo_translate(cr_, 0.5, 0.5);
+    cairo_append_path(cr_, path);
+    fill_and_stroke(true);
+    cairo_restore(cr_);
+    applied_.known = false;
+    cairo_path_destroy(path);
+}
+
+void kel_cairo_image_device::draw_rectangle(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    if (!cr_ || width == 0 || height == 0) return;
+    // A pen of some width draws its outline one unit smaller, as raster
+    // device contexts do.
+    double w = width, h = height;
+    if (has_pen_ && pen_.width > 0) {
+        w -= 1;
+        h -= 1;
+    }
+    if (brush_.solid) {
+        set_colour(cr_, brush_.color);
+        cairo_rectangle(cr_, x, y, w, h);
+        cairo_fill(cr_);
+    }
+    if (has_pen_) {
+        cairo_save(cr_);
+        if (offset()) cairo_translate(cr_, 0.5, 0.5);
+        apply_pen();
+        cairo_rectangle(cr_, x, y, w, h);
+        cairo_stroke(cr_);
+        cairo_restore(cr_);
+        applied_.known = false;
+    }
+}
+
+void kel_cairo_image_device::draw_image(const kel_display_image&, std::int32_t, std::int32_t, std::int32_t,
+                                        std::int32_t) {
+    missed_ = true;
+}
+
+void kel_cairo_image_device::draw_text(std::string_view, std::int32_t, std::int32_t) { missed_ = true; }
+
+void kel_cairo_image_device::draw_rotated_text(std::string_view, std::int32_t, std::int32_t, double) { missed_ = true; }

@@ -1,0 +1,127 @@
+// Screen pixels drawn without the toolkit: an image of opaque RGB pixels
+// covering a rectangle of device units (kel_screen_image), and the screen
+// device drawing on it (kel_cairo_image_device) through cairo, exactly as
+// kel_wx_screen_device draws on a memory bitmap of the toolkit under GTK 3:
+// same paths, half-unit offset of odd-width pens, pen widths (0 is 1),
+// caps, joins, dash lengths, odd-even filling, rectangle and ellipse
+// geometry, polygon clipping, smoothing. For the same calls both give the
+// same pixels, bit for bit. (Cairo shades a stroke's edge pixels a step
+// apart under another clip or on an image of another size: a part of a
+// picture equals the whole one's only when drawn on an image of the whole
+// area under the same clip, its objects culled to the part.)
+//
+// Threads. Neither touches the toolkit: each image and its device may be
+// used on any one thread at a time, several images on several threads at
+// once (cairo image surfaces are independent). Copying an image into a
+// bitmap of the toolkit (copy_to) is for the GUI thread.
+//
+// Text and pictures are not drawn here (the faces and the picture scaling
+// are the toolkit's): such a call draws nothing and leaves missed() true,
+// so that the caller draws that area through the toolkit instead.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "geometry/devices/screen_device.h"
+
+// A rectangle of device units.
+struct kel_screen_rect {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+class wxBitmap;
+class wxImage;
+struct _cairo_surface;
+struct _cairo;
+
+class kel_screen_image {
+public:
+    // The pixels of the device rectangle (x, y, width, height), white. An
+    // empty rectangle gives an image without pixels (ok() false).
+    kel_screen_image(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+    ~kel_screen_image();
+    kel_screen_image(const kel_screen_image&) = delete;
+    kel_screen_image& operator=(const kel_screen_image&) = delete;
+
+    [[nodiscard]] bool ok() const { return surface_ != nullptr; }
+    std::int32_t x() const { return x_; }
+    std::int32_t y() const { return y_; }
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+    // Red, green, blue of each pixel, row after row.
+    std::vector<std::uint8_t> rgb() const;
+    // The pixels as a toolkit image. GUI thread.
+    wxImage to_image() const;
+    // Puts the pixels of the part (device units) into the bitmap at their
+    // device place, unchanged. False when the bitmap cannot be drawn on
+    // through cairo (nothing copied). GUI thread.
+    [[nodiscard]] bool copy_to(wxBitmap& bitmap, const kel_screen_rect& part) const;
+
+    _cairo_surface* surface() const { return surface_; }
+
+private:
+    std::int32_t x_, y_, width_, height_;
+    _cairo_surface* surface_ = nullptr;
+};
+
+class kel_cairo_image_device : public kel_screen_device {
+public:
+    // Draws on the image, borrowed, which outlives the device.
+    explicit kel_cairo_image_device(kel_screen_image& image);
+    ~kel_cairo_image_device() override;
+    kel_cairo_image_device(const kel_cairo_image_device&) = delete;
+    kel_cairo_image_device& operator=(const kel_cairo_image_device&) = delete;
+
+    void set_pen(const kel_screen_pen& pen) override;
+    void set_brush(const kel_screen_brush& brush) override;
+    kel_logical_function get_logical_function() const override { return function_; }
+    // Cairo cannot invert: everything paints as it is.
+    void set_logical_function(kel_logical_function function) override { function_ = function; }
+    void set_clipping_polygon(std::span<const kel_screen_point> points) override;
+    void set_clipping_rings(std::span<const std::span<const kel_screen_point>> rings) override;
+    void destroy_clipping_region() override;
+    void draw_polygon(std::span<const kel_screen_point> points) override;
+    void draw_rings(std::span<const std::span<const kel_screen_point>> rings) override;
+    void draw_lines(std::span<const kel_screen_point> points) override;
+    void draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
+    void draw_ellipse(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
+    void draw_rectangle(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
+    // Not drawn here: missed() becomes true.
+    void draw_image(const kel_display_image& image, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height) override;
+    void draw_text(std::string_view text, std::int32_t x, std::int32_t y) override;
+    void draw_rotated_text(std::string_view text, std::int32_t x, std::int32_t y, double angle) override;
+
+    // A call this device cannot draw was made since it was made.
+    [[nodiscard]] bool missed() const { return missed_; }
+
+private:
+    // The pen's width as stroked (0 is 1); 0 for no pen.
+    double stroke_width() const;
+    // Whether paths are shifted half a unit (a pen of odd stroked width).
+    bool offset() const;
+    void fill_and_stroke(bool fill_rule_odd_even);
+    void apply_pen();
+
+    _cairo* cr_ = nullptr;
+    _cairo* path_cr_ = nullptr;  // builds ellipse paths as the toolkit does
+    _cairo_surface* path_surface_ = nullptr;
+    kel_screen_pen pen_;
+    kel_screen_brush brush_;
+    bool has_pen_ = true;
+    kel_logical_function function_ = kel_logical_function::copy;
+    int saves_ = 0;  // states pushed by clips
+    // The stroke state last given to cairo (a save or restore forgets it):
+    // stroking cell after cell with one pen sets it once.
+    struct stroke_state {
+        bool known = false;
+        double width = 0;
+        int cap = 0, join = 0;
+        std::vector<double> dashes;
+    };
+    stroke_state applied_;
+    std::vector<double> dash_scratch_;
+    bool missed_ = false;
+};

@@ -1,0 +1,200 @@
+// The cairo image device against the screen device over a memory bitmap of
+// the toolkit: the same calls give the same pixels, bit for bit, whatever
+// the pen, brush, figure and clip; text and pictures are left to the
+// toolkit (missed).
+#include <gtest/gtest.h>
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geometry/screen/cairo_image_device.h"
+#include "geometry/screen/wx_screen_device.h"
+
+namespace {
+
+constexpr int width = 320, height = 240;
+
+using scene = std::function<void(kel_screen_device&)>;
+
+// The scene drawn through the toolkit on a white bitmap.
+wxImage toolkit_picture(const scene& draw) {
+    wxBitmap bitmap(width, height, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        memory.SetBackground(*wxWHITE_BRUSH);
+        memory.Clear();
+        kel_wx_screen_device device(memory);
+        draw(device);
+    }
+    return bitmap.ConvertToImage();
+}
+
+// The scene drawn on an image of the area.
+wxImage image_picture(const scene& draw) {
+    kel_screen_image image(0, 0, width, height);
+    {
+        kel_cairo_image_device device(image);
+        draw(device);
+        EXPECT_FALSE(device.missed());
+    }
+    return image.to_image();
+}
+
+long differing_pixels(const wxImage& a, const wxImage& b) {
+    if (a.GetSize() != b.GetSize()) return long(a.GetWidth()) * a.GetHeight() + 1;
+    const unsigned char* p = a.GetData();
+    const unsigned char* q = b.GetData();
+    long differing = 0;
+    for (long i = 0, n = long(a.GetWidth()) * a.GetHeight(); i < n; ++i)
+        differing += p[3 * i] != q[3 * i] || p[3 * i + 1] != q[3 * i + 1] || p[3 * i + 2] != q[3 * i + 2];
+    return differing;
+}
+
+void keep(const wxImage& image, const std::string& name) {
+    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"))
+        (void)image.SaveFile((std::filesystem::path(folder) / name).string(), wxBITMAP_TYPE_PNG);
+}
+
+kel_screen_pen pen_of(kel_pen_style style, int w, kel_screen_color c, kel_pen_join join = kel_pen_join::round,
+                      kel_pen_cap cap = kel_pen_cap::round, std::vector<std::int8_t> dashes = {}) {
+    kel_screen_pen p;
+    p.style = style;
+    p.width = w;
+    p.color = c;
+    p.join = join;
+    p.cap = cap;
+    p.dashes = std::move(dashes);
+    return p;
+}
+
+// Many figures of every kind, pens and brushes drawn from a seeded
+// generator, some under clips.
+void random_figures(kel_screen_device& d, unsigned seed, bool clips = true) {
+    std::mt19937 random(seed);
+    auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    auto colour = [&] {
+        return kel_screen_color{static_cast<std::uint8_t>(between(0, 255)), static_cast<std::uint8_t>(between(0, 255)),
+                                static_cast<std::uint8_t>(between(0, 255))};
+    };
+    auto point = [&] { return kel_screen_point{between(-20, width + 20), between(-20, height + 20)}; };
+    const kel_pen_style styles[] = {kel_pen_style::solid,     kel_pen_style::solid,      kel_pen_style::dot,
+                                    kel_pen_style::long_dash, kel_pen_style::short_dash, kel_pen_style::dot_dash,
+                                    kel_pen_style::user_dash, kel_pen_style::transparent};
+    const kel_pen_join joins[] = {kel_pen_join::round, kel_pen_join::miter, kel_pen_join::bevel};
+    const kel_pen_cap caps[] = {kel_pen_cap::round, kel_pen_cap::butt, kel_pen_cap::projecting};
+    for (int i = 0; i < 120; ++i) {
+        std::vector<std::int8_t> dashes;
+        for (int k = between(1, 3) * 2; k > 0; --k) dashes.push_back(static_cast<std::int8_t>(between(1, 9)));
+        d.set_pen(
+            pen_of(styles[between(0, 7)], between(0, 5), colour(), joins[between(0, 2)], caps[between(0, 2)], dashes));
+        if (between(0, 3) == 0)
+            d.set_brush(kel_screen_brush::none());
+        else
+            d.set_brush(kel_screen_brush::of(colour()));
+        if (between(0, 9) == 0 && clips) {
+            std::vector<kel_screen_point> clip;
+            for (int k = between(3, 7); k > 0; --k) clip.push_back(point());
+            d.set_clipping_polygon(clip);
+        } else if (between(0, 9) == 0) {
+            d.destroy_clipping_region();
+        }
+        std::vector<kel_screen_point> points;
+        for (int k = between(2, 9); k > 0; --k) points.push_back(point());
+        switch (between(0, 6)) {
+            case 0:
+                d.draw_polygon(points);
+                break;
+            case 1:
+                d.draw_lines(points);
+                break;
+            case 2:
+                d.draw_line(points[0].x, points[0].y, points[1].x, points[1].y);
+                break;
+            case 3:
+                d.draw_rectangle(points[0].x, points[0].y, between(-30, 80), between(-30, 80));
+                break;
+            case 4:
+                d.draw_ellipse(points[0].x, points[0].y, between(0, 90), between(0, 90));
+                break;
+            case 5: {
+                // An outer ring with a hole.
+                const kel_screen_point c = points[0];
+                const int r = between(10, 60);
+                const std::vector<kel_screen_point> outer = {
+                    {c.x - r, c.y - r}, {c.x + r, c.y - r}, {c.x + r, c.y + r}, {c.x - r, c.y + r}};
+                const std::vector<kel_screen_point> hole = {
+                    {c.x - r / 3, c.y - r / 3}, {c.x + r / 3, c.y - r / 2}, {c.x, c.y + r / 3}};
+                const std::span<const kel_screen_point> rings[] = {outer, hole};
+                if (between(0, 2) == 0 && clips) {
+                    d.set_clipping_rings(rings);
+                } else {
+                    d.draw_rings(rings);
+                }
+                break;
+            }
+            default: {
+                // A small cell with a hairline, as the maps draw them.
+                d.set_pen(pen_of(kel_pen_style::solid, 0, {90, 90, 90}));
+                const kel_screen_point c = points[0];
+                const std::vector<kel_screen_point> cell = {
+                    c, {c.x + between(1, 8), c.y}, {c.x + between(1, 8), c.y + between(1, 8)}, {c.x, c.y + 5}};
+                d.draw_polygon(cell);
+                break;
+            }
+        }
+    }
+    d.destroy_clipping_region();
+}
+
+TEST(CairoImageDevice, DrawsTheToolkitsPixels) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        const scene draw = [seed](kel_screen_device& d) { random_figures(d, seed); };
+        const wxImage toolkit = toolkit_picture(draw);
+        const wxImage image = image_picture(draw);
+        EXPECT_EQ(differing_pixels(toolkit, image), 0);
+        if (seed == 1) {
+            keep(toolkit, "cairo_device_toolkit.png");
+            keep(image, "cairo_device_image.png");
+        }
+    }
+}
+
+TEST(CairoImageDevice, CopiesIntoABitmapUnchangedAndLeavesTextToTheToolkit) {
+    kel_screen_image image(20, 10, 100, 60);
+    ASSERT_TRUE(image.ok());
+    {
+        kel_cairo_image_device device(image);
+        random_figures(device, 3);
+        EXPECT_FALSE(device.missed());
+        device.draw_text("label", 30, 30);
+        EXPECT_TRUE(device.missed());
+    }
+    wxBitmap bitmap(width, height, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        memory.SetBackground(*wxBLACK_BRUSH);
+        memory.Clear();
+    }
+    // Rows 20 to 49 of the image only.
+    ASSERT_TRUE(image.copy_to(bitmap, {0, 20, width, 30}));
+    const wxImage copied = bitmap.ConvertToImage();
+    EXPECT_EQ(differing_pixels(copied.GetSubImage(wxRect(20, 20, 100, 30)),
+                               image.to_image().GetSubImage(wxRect(0, 10, 100, 30))),
+              0);
+    // Outside the part the bitmap is untouched.
+    EXPECT_EQ(copied.GetRed(19, 20), 0);
+    EXPECT_EQ(copied.GetRed(30, 19), 0);
+    EXPECT_EQ(copied.GetRed(30, 50), 0);
+    EXPECT_FALSE(kel_screen_image(0, 0, 0, 5).ok());
+}
+
+}  // namespace

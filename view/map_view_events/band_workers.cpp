@@ -1,0 +1,88 @@
+#include "view/map_view_events/band_workers.h"
+
+#include <algorithm>
+
+struct kel_band_workers::batch {
+    // The caller's tasks: read only for a task taken, which the caller
+    // waits for.
+    const std::vector<std::function<void()>>* tasks = nullptr;
+    std::size_t count = 0;
+    std::size_t next = 0;      // the next task to take (under the mutex)
+    std::size_t finished = 0;  // tasks run to their end (under the mutex)
+    std::mutex mutex;
+    std::condition_variable done;
+};
+
+kel_band_workers::kel_band_workers(unsigned threads) {
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+}
+
+kel_band_workers::~kel_band_workers() {
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+}
+
+kel_band_workers& kel_band_workers::shared() {
+    static kel_band_workers pool(std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1);
+    return pool;
+}
+
+bool kel_band_workers::run_one(batch& b) {
+    std::size_t index;
+    {
+        std::lock_guard<std::mutex> hold(b.mutex);
+        if (b.next >= b.count) return false;
+        index = b.next++;
+    }
+    (*b.tasks)[index]();
+    {
+        std::lock_guard<std::mutex> hold(b.mutex);
+        ++b.finished;
+    }
+    b.done.notify_all();
+    return true;
+}
+
+void kel_band_workers::run(const std::vector<std::function<void()>>& tasks) {
+    if (tasks.empty()) return;
+    auto b = std::make_shared<batch>();
+    b->tasks = &tasks;
+    b->count = tasks.size();
+    if (!threads_.empty() && tasks.size() > 1) {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            queue_.push_back(b);
+        }
+        wake_.notify_all();
+    }
+    while (run_one(*b)) {
+    }
+    {
+        std::unique_lock<std::mutex> hold(b->mutex);
+        b->done.wait(hold, [&] { return b->finished == tasks.size(); });
+    }
+    // Taken off the queue if no thread did so (every task was taken).
+    std::lock_guard<std::mutex> hold(mutex_);
+    queue_.erase(std::remove(queue_.begin(), queue_.end(), b), queue_.end());
+}
+
+void kel_band_workers::work() {
+    for (;;) {
+        std::shared_ptr<batch> b;
+        {
+            std::unique_lock<std::mutex> hold(mutex_);
+            wake_.wait(hold, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            b = queue_.front();
+        }
+        if (!run_one(*b)) {
+            // Every task of the front batch is taken: off the queue.
+            std::lock_guard<std::mutex> hold(mutex_);
+            if (!queue_.empty() && queue_.front() == b) queue_.pop_front();
+        }
+    }
+}

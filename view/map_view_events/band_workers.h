@@ -1,0 +1,47 @@
+// A small pool of threads drawing the bands of a picture at once: a batch
+// of tasks is run by the pool and the calling thread together, and the
+// call returns when every task of the batch has finished. Tasks must not
+// touch the toolkit (they draw on cairo images). Several threads may run
+// batches at once; the pool's threads take the tasks in the order the
+// batches came.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class kel_band_workers {
+public:
+    // threads: the pool's own threads (0: every task runs on the caller).
+    explicit kel_band_workers(unsigned threads);
+    // Waits for the tasks begun, then ends the threads.
+    ~kel_band_workers();
+    kel_band_workers(const kel_band_workers&) = delete;
+    kel_band_workers& operator=(const kel_band_workers&) = delete;
+
+    // Runs every task once, on the pool and on this thread.
+    void run(const std::vector<std::function<void()>>& tasks);
+    unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
+
+    // The pool the canvases share: up to three threads besides the GUI
+    // thread, fewer on a machine with fewer cores.
+    static kel_band_workers& shared();
+
+private:
+    struct batch;
+    void work();
+    // Takes the next task of the batch and runs it; false when none is
+    // left to take.
+    static bool run_one(batch& b);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<batch>> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
