@@ -106,7 +106,7 @@ void Jenks(benchmark::State& state) {
     const classint_run& r = classint(column, count);
     if (!r.ok) return;
     bool same = true;
-    for (std::size_t k = 0; k < class_count; ++k) same = same && lists.automatic[k] == static_cast<float>(r.minima[k]);
+    for (std::size_t k = 0; k < class_count; ++k) same = same && lists.automatic[k] == r.minima[k];
     state.counters["classint_ms"] = r.seconds * 1e3;
     state.counters["ratio"] = r.seconds / ours;
     state.counters["same_breaks"] = same;

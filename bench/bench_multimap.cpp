@@ -24,47 +24,20 @@
 #include "base/io/path.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
+#include "bench/bench_modules.h"
 #include "bench/bench_support.h"
-#include "catalogue/local.h"
 #include "engine/factory/module_factory.h"
 #include "engine/group/diagram_thread.h"
 #include "engine/group/mod_group.h"
-#include "modules/area/area_modules.h"
 #include "modules/area/dress/mod_dress.h"
 #include "modules/area/page/mod_export.h"
-#include "modules/input/input_modules.h"
 #include "modules/input/map/mod_map.h"
-#include "modules/operations/operations_modules.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int file_count = 100;
-
-std::string shared_data() {
-    if (const char* env = std::getenv("OSTREL_SHARED_DATA")) return env;
-    return OSTREL_SHARED_DATA;
-}
-
-struct batch_library {
-    bench_library_tables tables;
-    kel_owned<kel_local> catalogue;
-    tq_mod_builder builder;
-    batch_library() {
-        bench_require(kel_data_tree_init_types(), "data tree types");
-        bench_require(kel_color_pool_init(), "colours");
-        catalogue = kel_make<kel_local>(kel_catalogue_english);
-        bench_require(tq_register_input_modules(builder) && tq_register_operations_modules(builder) &&
-                          tq_register_area_modules(builder),
-                      "module registration");
-    }
-};
-
-batch_library& library() {
-    static const std::unique_ptr<batch_library> l(new batch_library);
-    return *l;
-}
 
 kel_owned<kel_path> native(const std::string& text) {
     kel_owned<kel_path> p = kel_make<kel_path>();
@@ -80,8 +53,8 @@ struct batch_files {
     std::vector<std::string> inputs;
 
     explicit batch_files(int kind) {
-        (void)library();
-        source = shared_data() + (kind == 0 ? "/nc/nc" : "/cells35k/cells35k");
+        (void)bench_modules();
+        source = bench_shared_data() + (kind == 0 ? "/nc/nc" : "/cells35k/cells35k");
         if (!fs::exists(source + ".shp")) {
             error = "no " + source + ".shp in the shared data";
             return;
@@ -115,7 +88,7 @@ struct batch_diagram {
     std::string error;
 
     explicit batch_diagram(const std::string& first) {
-        tq_mod_builder& b = library().builder;
+        tq_mod_builder& b = bench_modules().builder;
         if (!thread || !thread->launch()) {
             error = "no worker";
             return;

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "base/text/string.h"
@@ -95,28 +94,11 @@ bench_source& source() {
     return instance;
 }
 
-std::map<std::string, double>& best() {
-    static auto* table = new std::map<std::string, double>;
-    return *table;
-}
-double record(const char* name, double seconds) {
-    double& b = best()[name];
-    if (b == 0 || seconds < b) b = seconds;
-    return seconds;
-}
-
 struct ratio_report {
     ~ratio_report() {
-        auto& t = best();
-        for (const char* ours : {"SqlClientRead", "DataImportRead"})
-            if (t.count("IsqlRead") && t.count(ours) && t[ours] > 0)
-                std::printf("ratio IsqlRead / %s = %.2f (best times)\n", ours, t["IsqlRead"] / t[ours]);
+        for (const char* ours : {"SqlClientRead", "DataImportRead"}) bench_print_best_ratio("IsqlRead", ours);
     }
 } report;
-
-double elapsed(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 kel_owned<kel_string> text(const char* utf8) {
     kel_owned<kel_string> s = kel_make<kel_string>();
@@ -142,7 +124,7 @@ void SqlClientRead(benchmark::State& state) {
             ++rows;
         }
         sql->disconnect();
-        state.SetIterationTime(record("SqlClientRead", elapsed(start)));
+        state.SetIterationTime(bench_record_best("SqlClientRead", bench_seconds_since(start)));
         if (rows != row_count) state.SkipWithError("rows missing");
         benchmark::DoNotOptimize(sum);
     }
@@ -168,7 +150,7 @@ void DataImportRead(benchmark::State& state) {
         bench_require(d->open_source() && d->read_selected(nullptr, 1), "full read");
         const std::uint32_t rows = d->data_table()->column(1)->count();
         d->close_source();
-        state.SetIterationTime(record("DataImportRead", elapsed(start)));
+        state.SetIterationTime(bench_record_best("DataImportRead", bench_seconds_since(start)));
         if (rows != row_count) state.SkipWithError("rows missing");
     }
     state.SetItemsProcessed(state.iterations() * row_count);
@@ -177,19 +159,14 @@ BENCHMARK(DataImportRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Itera
 
 void IsqlRead(benchmark::State& state) {
     source();
-    const std::string command =
-        std::string("'") + OSTREL_BENCH_SOURCE + "/isql_anchor.sh' " + dsn + " '" + request + "'";
     for (auto _ : state) {
-        std::FILE* pipe = popen(command.c_str(), "r");
         double seconds = 0;
         long rows = 0;
-        const bool read = pipe && std::fscanf(pipe, "%lf %ld", &seconds, &rows) == 2;
-        if (pipe) pclose(pipe);
-        if (!read || rows != row_count) {
+        if (!bench_isql_anchor(dsn, request, seconds, rows) || rows != row_count) {
             state.SkipWithError("isql failed");
             break;
         }
-        state.SetIterationTime(record("IsqlRead", seconds));
+        state.SetIterationTime(bench_record_best("IsqlRead", seconds));
     }
     state.SetItemsProcessed(state.iterations() * row_count);
 }

@@ -93,7 +93,7 @@ const classified& jenks7() {
                 (void)child.release();
             }
         };
-        const auto as_double = [](kel_data_tree& n, float v) { return n.set_double(v); };
+        const auto as_double = [](kel_data_tree& n, double v) { return n.set_double(v); };
         put("auto_thresholds", kel_dt_double_list, lists.automatic, as_double);
         put("user_thresholds", kel_dt_double_list, lists.automatic, as_double);
         std::vector<std::int32_t> counts(7, 0);

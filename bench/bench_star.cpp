@@ -19,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,31 +42,11 @@ namespace {
 
 constexpr const char* dsn = "ostrel_bench_star";
 constexpr const char* select_text = "select id,pop from star_cells";
-// The shared data: the folder the environment names (OSTREL_SHARED_DATA),
-// else the one beside the source tree.
-std::string shared_data() {
-    const char* named = std::getenv("OSTREL_SHARED_DATA");
-    return named && *named ? named : OSTREL_SHARED_DATA;
-}
-const std::string cells = shared_data() + "/cells35k/cells35k.shp";
-const std::string cells_data = shared_data() + "/cells35k/cells35k_data.txt";
+const std::string cells = bench_shared_data() + "/cells35k/cells35k.shp";
+const std::string cells_data = bench_shared_data() + "/cells35k/cells35k_data.txt";
 
-std::map<std::string, double>& best() {
-    static auto* table = new std::map<std::string, double>;
-    return *table;
-}
-double record(const char* name, double seconds) {
-    double& b = best()[name];
-    if (b == 0 || seconds < b) b = seconds;
-    return seconds;
-}
 struct ratio_report {
-    ~ratio_report() {
-        auto& t = best();
-        if (t.count("IsqlStarSelect") && t.count("StarDataJoin") && t["StarDataJoin"] > 0)
-            std::printf("ratio IsqlStarSelect / StarDataJoin = %.2f (best times)\n",
-                        t["IsqlStarSelect"] / t["StarDataJoin"]);
-    }
+    ~ratio_report() { bench_print_best_ratio("IsqlStarSelect", "StarDataJoin"); }
 } report;
 
 // The data source: the cells' table, rows in reverse order, then 1,000
@@ -179,7 +158,7 @@ void StarDataJoin(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         data->run();
-        state.SetIterationTime(record("StarDataJoin", bench_seconds_since(start)));
+        state.SetIterationTime(bench_record_best("StarDataJoin", bench_seconds_since(start)));
         if (!data->is_done()) {
             state.SkipWithError("the STAR data module failed");
             break;
@@ -204,19 +183,14 @@ void IsqlStarSelect(benchmark::State& state) {
         state.SkipWithError(s.error.c_str());
         return;
     }
-    const std::string command =
-        std::string("'") + OSTREL_BENCH_SOURCE + "/isql_anchor.sh' " + dsn + " '" + select_text + "'";
     for (auto _ : state) {
-        std::FILE* pipe = popen(command.c_str(), "r");
         double seconds = 0;
         long rows = 0;
-        const bool read = pipe && std::fscanf(pipe, "%lf %ld", &seconds, &rows) == 2;
-        if (pipe) pclose(pipe);
-        if (!read || static_cast<std::size_t>(rows) != s.rows) {
+        if (!bench_isql_anchor(dsn, select_text, seconds, rows) || static_cast<std::size_t>(rows) != s.rows) {
             state.SkipWithError("isql failed");
             break;
         }
-        state.SetIterationTime(record("IsqlStarSelect", seconds));
+        state.SetIterationTime(bench_record_best("IsqlStarSelect", seconds));
     }
 }
 BENCHMARK(IsqlStarSelect)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -36,11 +37,11 @@ inline void bench_require(bool ok, const char* step) {
     std::exit(1);
 }
 
-// The folder of the shared data sets: $OSTREL_SHARED_DATA when set, else
-// the folder beside the source tree.
+// The folder of the shared data sets: $OSTREL_SHARED_DATA when set (and
+// not empty), else the folder beside the source tree.
 inline std::string bench_shared_data() {
-    if (const char* env = std::getenv("OSTREL_SHARED_DATA")) return env;
-    return OSTREL_SHARED_DATA;
+    const char* env = std::getenv("OSTREL_SHARED_DATA");
+    return env && *env ? env : OSTREL_SHARED_DATA;
 }
 
 // A new folder of its own under the system's temporary folder, for the
@@ -124,6 +125,28 @@ inline double bench_seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The shortest iteration time of each named benchmark of the run, for the
+// ratios printed as the program ends (the table is never destroyed, so a
+// report in a static object's destructor still reads it).
+inline std::map<std::string, double>& bench_best_times() {
+    static auto* table = new std::map<std::string, double>;
+    return *table;
+}
+
+// Notes one iteration's time under the name; answers the time.
+inline double bench_record_best(const char* name, double seconds) {
+    double& best = bench_best_times()[name];
+    if (best == 0 || seconds < best) best = seconds;
+    return seconds;
+}
+
+// Prints "ratio <anchor> / <ours> = r (best times)" when both ran.
+inline void bench_print_best_ratio(const char* anchor, const char* ours) {
+    auto& t = bench_best_times();
+    if (t.count(anchor) && t.count(ours) && t[ours] > 0)
+        std::printf("ratio %s / %s = %.2f (best times)\n", anchor, ours, t[anchor] / t[ours]);
+}
+
 // The shortest of a few runs of the work, in seconds; -1 when a run fails.
 inline double bench_best_of(int runs, const std::function<bool()>& work) {
     double best = 1e30;
@@ -196,6 +219,18 @@ inline bool bench_run_anchor(const char* script, const std::string& arguments, s
     const bool ok = pclose(pipe) == 0;
     if (output) *output = text;
     return ok;
+}
+
+// One run of bench/isql_anchor.sh: unixODBC's isql printing every row of
+// the request on the data source, timed by the script, which prints the
+// seconds and the row count. False when it did not run or printed neither.
+inline bool bench_isql_anchor(const char* dsn, const std::string& request, double& seconds, long& rows) {
+    const std::string command =
+        std::string("'") + OSTREL_BENCH_SOURCE + "/isql_anchor.sh' " + dsn + " '" + request + "'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    const bool read = pipe && std::fscanf(pipe, "%lf %ld", &seconds, &rows) == 2;
+    if (pipe) pclose(pipe);
+    return read;
 }
 
 // The 35,000 cells of the shared data as an anchor script prepares them:

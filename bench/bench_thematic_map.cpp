@@ -49,6 +49,7 @@
 #include "base/io/path.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
+#include "bench/bench_modules.h"
 #include "bench/bench_support.h"
 #include "catalogue/local.h"
 #include "engine/factory/module_factory.h"
@@ -139,28 +140,6 @@ bool tiling_wanted(int tiles) {
     return false;
 }
 
-// What every diagram of the run shares: the library's tables, the
-// catalogue and the module factory.
-struct road_library {
-    bench_library_tables tables;
-    kel_owned<kel_local> catalogue;
-    tq_mod_builder builder;
-
-    road_library() {
-        bench_require(kel_data_tree_init_types(), "data tree types");
-        bench_require(kel_color_pool_init(), "colours");
-        catalogue = kel_make<kel_local>(kel_catalogue_english);
-        bench_require(tq_register_input_modules(builder) && tq_register_operations_modules(builder) &&
-                          tq_register_area_modules(builder),
-                      "module registration");
-    }
-};
-
-road_library& library() {
-    static const std::unique_ptr<road_library> l(new road_library);
-    return *l;
-}
-
 // The files of one tiling and a scratch folder.
 struct road_files {
     int tiles = 1;
@@ -170,7 +149,7 @@ struct road_files {
     std::string table;
 
     explicit road_files(int tiling) : tiles(tiling) {
-        (void)library();
+        (void)bench_modules();
         if (!tiling_wanted(tiles)) {
             error = "tiling left out by OSTREL_BENCH_TILES";
             return;
@@ -230,7 +209,7 @@ struct main_road {
     const road_files& files;
 
     main_road(const road_files& f, std::uint16_t method) : files(f) {
-        tq_mod_builder& builder = library().builder;
+        tq_mod_builder& builder = bench_modules().builder;
         group = kel_make<dg_mod_group>();
         group->set_builder(&builder);
         map = dynamic_cast<tq_mod_map*>(
@@ -542,7 +521,7 @@ void BM_jenks_vs_ckmeans(benchmark::State& state) {
         return;
     }
     bool same = true;
-    for (std::size_t c = 0; c < minima.size(); ++c) same = same && lists.automatic[c] == static_cast<float>(minima[c]);
+    for (std::size_t c = 0; c < minima.size(); ++c) same = same && lists.automatic[c] == minima[c];
     state.counters["ckmeans_s"] = theirs;
     state.counters["speedup"] = theirs / ours;
     state.counters["same_minima"] = same ? 1 : 0;

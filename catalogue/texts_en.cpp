@@ -2139,7 +2139,7 @@ constexpr kel_catalogue_entry entries_en[] = {
     {"qt_bw_sum", "\n   Sum :  "},
     {"qt_bw_var", "\n   Variance :  "},
     {"qt_class", "\nClass "},
-    {"qt_contain", " contains"},
+    {"qt_contain", " contains "},
     {"qt_elem", " element."},
     {"qt_elems", " elements."},
     {"qt_empty", " is empty."},

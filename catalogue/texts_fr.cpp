@@ -2155,7 +2155,7 @@ constexpr kel_catalogue_entry entries_fr[] = {
     {"qt_bw_sum", "\n   Somme :  "},
     {"qt_bw_var", "\n   Variance :  "},
     {"qt_class", "\nClasse "},
-    {"qt_contain", " contient"},
+    {"qt_contain", " contient "},
     {"qt_elem", " élément."},
     {"qt_elems", " éléments."},
     {"qt_empty", " est vide."},

@@ -2038,7 +2038,7 @@ constexpr kel_catalogue_entry entries_pt[] = {
     {"qt_bw_sum", "\n   Soma :  "},
     {"qt_bw_var", "\n   Variância :  "},
     {"qt_class", "\nClasse "},
-    {"qt_contain", " contém"},
+    {"qt_contain", " contém "},
     {"qt_elem", " elemento."},
     {"qt_elems", " elementos."},
     {"qt_empty", " está vazia."},

@@ -8,6 +8,7 @@
 #include "app/diagram/diagicon.h"
 #include "app/diagram/mod_group.h"
 #include "app/document/doc_pane.h"
+#include "app/frame/app_context.h"
 #include "app/frame/controller.h"
 #include "app/frame/main_frame.h"
 #include "base/io/path.h"
@@ -43,6 +44,20 @@ tq_auimain* tq_diagram_handler::frame() const { return dynamic_cast<tq_auimain*>
 tq_doc* tq_diagram_handler::document() const {
     const tq_auimain* f = frame();
     return f ? f->doc : nullptr;
+}
+
+void tq_diagram_handler::set_up_library_row(dg_diagram_delegate* listener, bool editable, bool names_shown) {
+    icons_movable = false;
+    links_enabled = false;
+    paste_enabled = editable;
+    delete_enabled = editable;
+    open_on_double_click = editable;
+    rename_enabled = editable;
+    show_names = names_shown;
+    range_from_content = true;
+    default_tint = tq_hue_tint("tq_diaglibhue");
+    set_module_builder(tq_app().builder);
+    set_listener(listener);
 }
 
 void tq_diagram_handler::on_sheet_changed() {

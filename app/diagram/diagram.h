@@ -57,6 +57,13 @@ public:
     // The document pane of the owner frame; null without one.
     tq_doc* document() const;
 
+    // A row of library modules (the document's palette, a module library):
+    // icons fixed in place and never linked, the scroll range the icons'
+    // bounds, the library tint, the application's module factory, the
+    // listener told. `editable` allows pasting, deleting, renaming and
+    // opening on a double click; `names_shown` shows the modules' names.
+    void set_up_library_row(dg_diagram_delegate* listener, bool editable, bool names_shown);
+
     // A module library's diagram: dropped files are refused.
     bool is_library = false;
 };

@@ -154,17 +154,7 @@ void tq_doc::build_controls() {
 void tq_doc::fill_palette() {
     tq_diagram_handler* h = palette_handler();
     if (!h) return;
-    h->icons_movable = false;
-    h->links_enabled = false;
-    h->paste_enabled = false;
-    h->delete_enabled = false;
-    h->open_on_double_click = false;
-    h->show_names = false;
-    h->rename_enabled = false;
-    h->range_from_content = true;
-    h->default_tint = tq_hue_tint("tq_diaglibhue");
-    h->set_module_builder(tq_app().builder);
-    h->set_listener(this);
+    h->set_up_library_row(this, false, false);
     for (const auto& [family, type] : {std::pair{dg_family::map, dg_module_type::none},
                                        {dg_family::partner_data, dg_module_type::none},
                                        {dg_family::data, dg_module_type::none},

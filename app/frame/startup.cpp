@@ -10,6 +10,7 @@
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
 #include "catalogue/local.h"
+#include "geometry/screen/file_tool.h"
 
 namespace {
 
@@ -78,6 +79,10 @@ bool tq_write_default_preferences(kel_prefman* prefs, const kel_path* user_folde
         all = path && user_folder && path->assign(user_folder) &&
               path->append_component_text(name ? name->get_text() : "pref_dir_name", kel_charset_win) &&
               prefs->set_path("tq_prefpath", path.get());
+        // The default working folder is made with it: the file choosers
+        // start there (a missing one left them in whatever folder the
+        // program was started from).
+        if (all) (void)path->create_directories();
     }
     all = default_bool(prefs, "tq_diagnewempty", false) && all;
     all = default_bool(prefs, "tq_diagautosave", true) && all;
@@ -109,7 +114,10 @@ bool tq_write_default_preferences(kel_prefman* prefs, const kel_path* user_folde
 void tq_enter_working_folder(kel_prefman* prefs) {
     if (!prefs) return;
     kel_path* folder = prefs->get_path("tq_prefpath");
-    if (prefs->found && folder) (void)folder->change_directory();
+    if (!prefs->found || !folder) return;
+    (void)folder->change_directory();
+    // The file choosers' start folder, whenever they first open.
+    (void)kel_file_tool_set_folder(folder);
 }
 
 namespace {

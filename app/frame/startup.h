@@ -52,13 +52,16 @@ private:
 std::string tq_param_folder(const std::string& param_file, kel_fs::env_reader environment);
 
 // The working folder and the defaults: "tq_prefpath", when absent, becomes
-// the user folder followed by the catalogue text of "pref_dir_name"; then
+// the user folder followed by the catalogue text of "pref_dir_name", and
+// that folder is made when missing (a failure to make it is not one of
+// the failures below); then
 // each absent key of the application gets its default (a stored value,
 // false included, is never replaced), "tq_updatecheckdate" the local time
 // of now. False when a value could not be written (the others are still
 // tried).
 [[nodiscard]] bool tq_write_default_preferences(kel_prefman* prefs, const kel_path* user_folder, std::time_t now);
 
-// The working folder preference made the process's current folder when it
-// names an existing absolute folder; nothing otherwise.
+// The working folder preference made the process's current folder and the
+// file choosers' start folder when it names an existing absolute folder;
+// nothing otherwise.
 void tq_enter_working_folder(kel_prefman* prefs);

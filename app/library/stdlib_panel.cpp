@@ -69,18 +69,8 @@ void tq_stdlib::setup(tq_auimain* frame, const kel_string* library_name, const k
     }
     if (tq_diagram_handler* h = handler()) {
         h->is_library = true;
-        h->icons_movable = false;
-        h->links_enabled = false;
-        h->paste_enabled = user_library_;
-        h->delete_enabled = user_library_;
-        h->open_on_double_click = user_library_;
-        h->rename_enabled = user_library_;
-        h->show_names = show_names;
-        h->range_from_content = true;
-        h->default_tint = tq_hue_tint("tq_diaglibhue");
         h->paste_tint = tq_hue_tint("tq_diaguserhue");
-        h->set_listener(this);
-        h->set_module_builder(tq_app().builder);
+        h->set_up_library_row(this, user_library_, show_names);
     }
     load_names_preference();
     auto* row = new wxBoxSizer(wxHORIZONTAL);

@@ -175,6 +175,19 @@ tq_multimap_outcome tq_multimap_batch::run() {
     }
 
     const bool data = s.type_code == tq_multimap_data_type;
+    // Each base map is a page of its own: its title, legends and other
+    // items take their default places, never those they had on the page
+    // before (another map's coordinates: the world's title stood where the
+    // counties' had been). Data files share the document's map and keep
+    // its places. The document's own places come back with its tree.
+    const bool fresh_pages = !data;
+    const auto forget_places = [&] {
+        page_module->clear_results();
+        if (page_app) page_app->clear_moved_objects();
+    };
+    if (fresh_pages)
+        if (kel_data_tree* places = page_copy->find_child_named("drw_element_positions"))
+            (void)page_copy->delete_child(places);
     for (const tq_multimap_file& file : s.files) {
         if (out.failed) break;
         const std::string name = last_name(*file.path);
@@ -212,6 +225,7 @@ tq_multimap_outcome tq_multimap_batch::run() {
             out.failed = true;
             break;
         }
+        if (fresh_pages) forget_places();
         recompute();
         if (!is_done(target) || !is_done(page_module) || !view) {
             out.failed_files.push_back(name);
@@ -244,6 +258,7 @@ tq_multimap_outcome tq_multimap_batch::run() {
         }
     }
 
+    if (fresh_pages) forget_places();
     (void)target->load_parameters(saved_target.get());
     (void)page_module->load_parameters(saved_page.get());
     recompute();

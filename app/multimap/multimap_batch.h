@@ -13,7 +13,10 @@
 // diagram is recomputed ("ALLFROMROOT", waited for), the page module's view
 // is copied into a headless page at the chosen size and each chosen device
 // writes "multimap_<stem>" in the output folder, in the order png, jpeg
-// (quality 100), gif, pdf, swf, eps (win), emf, html.
+// (quality 100), gif, pdf, swf, eps (win), emf, html. Each base map is
+// composed as a page of its own: the page module forgets its layers and
+// kept places before the recompute, so its title and legends take their
+// default places on that map; data files keep the document's places.
 //
 // Failures. A module load that fails, or a device that fails, stops the
 // run: files written before stay, later formats and files are skipped. A

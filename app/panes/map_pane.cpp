@@ -28,8 +28,10 @@
 #include "mapfiles/pagesetup/page_settings.h"
 #include "mapfiles/pagesetup/page_setup.h"
 #include "mapfiles/pagesetup/page_setup_ids.h"
+#include "mapfiles/pagesetup/tool_button.h"
 #include "mapfiles/pagesetup/tool_pictures.h"
 #include "view/map_view/wxdom.h"
+#include "widgets/wx_text.h"
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(tq_draw, wxPanel)
@@ -49,11 +51,6 @@ wxEND_EVENT_TABLE()
     constexpr int button_side = 24;
     constexpr int picture_side = 14;
 
-    wxString text_of(const char* key) {
-        const kel_string* text = kel_message_text(key);
-        return wxString::FromUTF8(text ? text->to_utf8().c_str() : key);
-    }
-
     // The diagram's worker computes no more (a composition in the canvas
     // would outlive it otherwise).
     void wait_until_idle(dg_diagram_handler * handler) {
@@ -70,11 +67,8 @@ tq_draw::tq_draw(wxWindow* parent, dg_diagicon* icon, tq_pane_host* host)
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     column->Add(row, 0, wxEXPAND | wxALL, 0);
     auto button = [this, row](int id, kel_tool_picture picture, const char* tooltip) {
-        auto* b = new wxBitmapButton(this, id, kel_draw_tool_picture(picture, picture_side, kel_picture_role::normal),
-                                     wxDefaultPosition, wxSize(button_side, button_side), wxBU_EXACTFIT | wxBU_AUTODRAW,
-                                     wxDefaultValidator, "button");
-        b->SetToolTip(text_of(tooltip));
-        row->Add(b, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+        row->Add(kel_make_plain_tool_button(this, id, picture, picture_side, wxSize(button_side, button_side), tooltip),
+                 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     };
     button(id_export, kel_tool_picture::export_tray, "tqdoc_export");
     button(id_print, kel_tool_picture::printer, "tqdoc_print");
@@ -96,10 +90,7 @@ tq_draw::tq_draw(wxWindow* parent, dg_diagicon* icon, tq_pane_host* host)
     (void)kel_wxwin_translate_labels(this);
 
     view_->set_action_delegate(this);
-    if (kel_vect_seldispatcher* dispatcher = host_ ? host_->selection_dispatcher() : nullptr) {
-        view_->set_dispatcher(dispatcher);
-        (void)dispatcher->add_listener(view_);
-    }
+    if (host_) view_->join_selection(host_->selection_dispatcher());
     if (tq_mod_gen* module = page_module()) {
         kel_wxdom* canvas = view_;
         // Runs on the worker after a composition: the repaint is queued.
@@ -108,12 +99,7 @@ tq_draw::tq_draw(wxWindow* parent, dg_diagicon* icon, tq_pane_host* host)
 }
 
 tq_draw::~tq_draw() {
-    if (icon_ && view_) {
-        if (kel_vect_seldispatcher* dispatcher = view_->get_dispatcher()) {
-            view_->set_dispatcher(nullptr);
-            (void)dispatcher->remove_listener(view_);
-        }
-    }
+    if (icon_ && view_) view_->leave_selection();
     forget_icon();
 }
 
@@ -205,7 +191,7 @@ void tq_draw::run_page_setup(bool print) {
     }
     if (has_settings) {
         kel_owned<kel_data_tree> tree(kel_read_page_settings(&settings));
-        if (tree && ask_yes_no(text_of("uid_tq_draw_usepagesetup"))) {
+        if (tree && ask_yes_no(kel_wx_catalogue_text("uid_tq_draw_usepagesetup"))) {
             wxBusyCursor busy;
             page->load_settings(tree.get());
         }

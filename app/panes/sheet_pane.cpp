@@ -23,7 +23,9 @@
 #include "geometry/screen/html_dialogs.h"
 #include "geometry/screen/wxwin.h"
 #include "mapfiles/export/vxf_export_dialog.h"
+#include "mapfiles/pagesetup/tool_button.h"
 #include "mapfiles/pagesetup/tool_pictures.h"
+#include "widgets/wx_text.h"
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(tq_sheet, wxPanel)
@@ -37,11 +39,6 @@ wxEND_EVENT_TABLE()
     // clang-format on
 
     namespace {
-    wxString text_of(const char* key) {
-        const kel_string* text = kel_message_text(key);
-        return wxString::FromUTF8(text ? text->to_utf8().c_str() : key);
-    }
-
     std::string utf8_of(const wxString& text) { return text.utf8_string(); }
 
 }  // namespace
@@ -54,11 +51,8 @@ tq_sheet::tq_sheet(wxWindow* parent, dg_diagicon* icon, tq_pane_host* host)
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     column->Add(row, 0, wxEXPAND, 0);
     auto button = [this, row](int id, int width, kel_tool_picture picture, const char* tooltip) {
-        auto* b = new wxBitmapButton(this, id, kel_draw_tool_picture(picture, 14, kel_picture_role::normal),
-                                     wxDefaultPosition, wxSize(width, 24), wxBU_EXACTFIT | wxBU_AUTODRAW,
-                                     wxDefaultValidator, "button");
-        b->SetToolTip(text_of(tooltip));
-        row->Add(b, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+        row->Add(kel_make_plain_tool_button(this, id, picture, 14, wxSize(width, 24), tooltip), 0,
+                 wxALIGN_CENTER_VERTICAL | wxALL, 2);
     };
     button(id_save_data, 38, kel_tool_picture::export_tray, "tqsheet_savedata");
     button(id_save_map, 38, kel_tool_picture::image, "tqsheet_savemap");
@@ -81,20 +75,12 @@ tq_sheet::tq_sheet(wxWindow* parent, dg_diagicon* icon, tq_pane_host* host)
     // entities become the rows.
     auto* module = icon_ ? dynamic_cast<tq_mod_gen*>(icon_->module()) : nullptr;
     if (module && module->is_key_holder()) module->attach_displayer(sheet_, true);
-    if (kel_vect_seldispatcher* dispatcher = host_ ? host_->selection_dispatcher() : nullptr) {
-        sheet_->set_dispatcher(dispatcher);
-        (void)dispatcher->add_listener(sheet_);
-    }
+    if (host_) sheet_->join_selection(host_->selection_dispatcher());
     if (host_) sheet_->set_observer(host_->sheet_observer());
 }
 
 tq_sheet::~tq_sheet() {
-    if (icon_ && sheet_) {
-        if (kel_vect_seldispatcher* dispatcher = sheet_->get_dispatcher()) {
-            sheet_->set_dispatcher(nullptr);
-            (void)dispatcher->remove_listener(sheet_);
-        }
-    }
+    if (icon_ && sheet_) sheet_->leave_selection();
     forget_icon();
 }
 
@@ -139,7 +125,7 @@ tq_sheet_contents tq_sheet::contents() const {
 }
 
 void tq_sheet::tell(const char* key) {
-    const wxString text = text_of(key);
+    const wxString text = kel_wx_catalogue_text(key);
     if (message_hook) {
         message_hook(text);
         return;

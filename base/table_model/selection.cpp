@@ -10,6 +10,20 @@ kel_vect_sellistener::~kel_vect_sellistener() {
 }
 
 void kel_vect_sellistener::set_dispatcher(kel_vect_seldispatcher* dispatcher) { dispatcher_ = dispatcher; }
+
+void kel_vect_sellistener::join_selection(kel_vect_seldispatcher* dispatcher) {
+    if (!dispatcher) return;
+    set_dispatcher(dispatcher);
+    (void)dispatcher->add_listener(this);
+}
+
+void kel_vect_sellistener::leave_selection() {
+    kel_vect_seldispatcher* dispatcher = get_dispatcher();
+    if (!dispatcher) return;
+    set_dispatcher(nullptr);
+    (void)dispatcher->remove_listener(this);
+}
+
 void kel_vect_sellistener::on_selection_replaced(const kel_hash_table*) {}
 void kel_vect_sellistener::on_selection_added(const kel_hash_table*) {}
 void kel_vect_sellistener::on_selection_removed(const kel_hash_table*) {}

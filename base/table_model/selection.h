@@ -22,6 +22,12 @@ public:
     virtual ~kel_vect_sellistener();
 
     virtual void set_dispatcher(kel_vect_seldispatcher* dispatcher);
+    // Follows the dispatcher's selection: given it as its dispatcher and
+    // registered with it. Nothing for null.
+    void join_selection(kel_vect_seldispatcher* dispatcher);
+    // Leaves the selection it follows, if any: given no dispatcher and
+    // unregistered.
+    void leave_selection();
     virtual void on_selection_replaced(const kel_hash_table* ids);
     virtual void on_selection_added(const kel_hash_table* ids);
     virtual void on_selection_removed(const kel_hash_table* ids);

@@ -177,6 +177,9 @@ public:
     // The icon at (x, y) of the diagram: the topmost, or the first in list
     // order when top_first is false; null when none.
     kel_wxdiagicon* icon_at(double x, double y, bool top_first) const;
+    // The tooltip shown again when it is the icon's, the pointer resting on
+    // it: after a rename it names the module by its new name.
+    void refresh_tooltip(kel_wxdiagicon* icon);
     // Deselects every icon and every arrow.
     void deselect_all();
     // Scroll totals: 3000 x 3000, or the icons' bounds with

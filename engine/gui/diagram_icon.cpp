@@ -114,7 +114,10 @@ void kel_wxdiagicon::set_label(const kel_string* text, bool check_permission) {
     if (!label->assign(text)) return;
     set_position(static_cast<std::int32_t>(position.x), static_cast<std::int32_t>(position.y));
     on_label_changed();
-    if (kel_wxdiagram_handler* editor = handler()) editor->set_modified(true);
+    if (kel_wxdiagram_handler* editor = handler()) {
+        editor->set_modified(true);
+        editor->refresh_tooltip(this);
+    }
 }
 
 void kel_wxdiagicon::set_picture(const char* const* xpm) {

@@ -129,6 +129,12 @@ void kel_wxdiagram_handler::on_mouse_move(wxMouseEvent& event) {
     previous_point = current_point;
 }
 
+void kel_wxdiagram_handler::refresh_tooltip(kel_wxdiagicon* icon) {
+    if (!icon || !tooltips_enabled || !tooltip_text || tooltip_text->length() == 0 || !window) return;
+    if (window->HasCapture() || icon_at(current_point.x, current_point.y, false) != icon) return;
+    show_tooltip(icon->get_tooltip_text());
+}
+
 void kel_wxdiagram_handler::show_tooltip(const kel_string* text) {
     if (!text || text->length() == 0) {
         if (tooltip_text->length() == 0) return;

@@ -16,9 +16,11 @@
 #include "geometry/screen/wxwin.h"
 #include "mapfiles/pagesetup/page_setup.h"
 #include "mapfiles/pagesetup/page_setup_ids.h"
+#include "mapfiles/pagesetup/tool_button.h"
 #include "mapfiles/pagesetup/tool_pictures.h"
 #include "view/map_view/map_view.h"
 #include "view/map_view/wxdom.h"
+#include "widgets/wx_text.h"
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(dg_graph, wxDialog)
@@ -36,11 +38,6 @@ wxEND_EVENT_TABLE()
     // clang-format on
 
     namespace {
-    wxString text_of(const char* key) {
-        const kel_string* text = kel_message_text(key);
-        return wxString::FromUTF8(text ? text->to_utf8().c_str() : key);
-    }
-
     // The window margins the view leaves on each side and above it.
     constexpr int margin_width = 20;
     constexpr int margin_height = 80;
@@ -55,11 +52,9 @@ dg_graph::dg_graph(wxWindow* parent, const kel_string* title)
     column->Add(row, 0, wxEXPAND | wxALL, 0);
 
     auto button = [this, row](int id, kel_tool_picture picture, const char* tooltip) {
-        auto* b = new wxBitmapButton(this, id, kel_draw_tool_picture(picture, picture_size, kel_picture_role::normal),
-                                     wxDefaultPosition, wxSize(button_size, button_size),
-                                     wxBU_EXACTFIT | wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator, "button");
-        if (tooltip) b->SetToolTip(text_of(tooltip));
-        row->Add(b, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+        row->Add(kel_make_plain_tool_button(this, id, picture, picture_size, wxSize(button_size, button_size), tooltip,
+                                            wxBU_EXACTFIT | wxBU_AUTODRAW | wxBORDER_NONE),
+                 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     };
     button(id_export, kel_tool_picture::export_tray, nullptr);
     button(id_print, kel_tool_picture::printer, nullptr);
@@ -71,7 +66,8 @@ dg_graph::dg_graph(wxWindow* parent, const kel_string* title)
     row->Add(10, 10);
     button(id_find, kel_tool_picture::find, "find_title");
     row->Add(10, 10);
-    row->Add(new wxStaticText(this, wxID_ANY, text_of("dg_graph_title")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    row->Add(new wxStaticText(this, wxID_ANY, kel_wx_catalogue_text("dg_graph_title")), 0,
+             wxALIGN_CENTER_VERTICAL | wxALL, 2);
     const wxString shown = title ? wxString::FromUTF8(title->to_utf8().c_str()) : wxString();
     title_field =
         new wxTextCtrl(this, wxID_ANY, shown, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
@@ -80,7 +76,7 @@ dg_graph::dg_graph(wxWindow* parent, const kel_string* title)
     view = new kel_wxdom(this, wxID_ANY);
     column->Add(view, 1, wxEXPAND | wxALL, 2);
     SetSizer(column);
-    SetTitle(text_of("dg_graph_doctitle"));
+    SetTitle(kel_wx_catalogue_text("dg_graph_doctitle"));
 }
 
 void dg_graph::set_layers(kel_view_model& source) {

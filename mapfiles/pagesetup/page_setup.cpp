@@ -4,6 +4,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/paper.h>
@@ -226,7 +227,38 @@ bool kel_page_setup::copy_view_layers(kel_view_model* source, bool split_groups,
     if (!source) return false;
     const bool copied = kel_page_layout::copy_view_layers(*source, split_groups, credit);
     if (layer_panel && page_view) layer_panel->set_view(page_view, false, false);
+    fit_layer_rows();
     return copied;
+}
+
+void kel_page_setup::fit_layer_rows() {
+    kel_listdrop* list = layer_panel ? layer_panel->list : nullptr;
+    wxWindow* below = splitter ? splitter->GetWindow2() : nullptr;
+    if (!list || !below || !splitter->IsSplit()) return;
+    const int rows = list->GetItemCount();
+    wxRect first;
+    if (rows <= 0 || !list->GetItemRect(0, first)) return;
+    const int missing = first.GetTop() + rows * first.GetHeight() + 2 - list->GetClientSize().GetHeight();
+    if (missing <= 0) return;
+    // Room the controls below do not need, then a dialog grown upwards as
+    // far as the display leaves room above it: the controls below keep
+    // their place on the screen. Beyond that the list scrolls.
+    const int spare = std::max(0, below->GetSize().GetHeight() - below->GetBestSize().GetHeight());
+    const int taken = std::min(missing, spare);
+    int grown = 0;
+    if (taken < missing) {
+        const int display = wxDisplay::GetFromWindow(this);
+        const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+        wxRect box = GetRect();
+        grown = std::max(0, std::min(missing - taken, box.GetTop() - area.GetTop()));
+        if (grown > 0) {
+            box.y -= grown;
+            box.height += grown;
+            SetSize(box);
+            Layout();
+        }
+    }
+    if (taken + grown > 0) splitter->SetSashPosition(splitter->GetSashPosition() + taken + grown);
 }
 
 void kel_page_setup::show_print_mode() {

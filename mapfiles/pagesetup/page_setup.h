@@ -161,6 +161,11 @@ protected:
     void refresh_view() override;
 
 private:
+    // The layers pane made tall enough for every row of the layer list:
+    // from the room the controls below leave, then by growing the dialog
+    // upwards as far as the display allows, the controls below staying in
+    // their place on the screen (the list scrolls beyond that).
+    void fit_layer_rows();
     // The print data into the layout's print choices, and back.
     void choices_from_print_data();
     // A message box "Message" with the catalogue text of the key.

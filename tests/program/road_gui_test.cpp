@@ -190,8 +190,7 @@ std::string grouped(long long value) {
 
 // The legend's five labels from R's Fisher-Jenks classes: each class from
 // its smallest value to the next class's, the last closed on its largest;
-// the limits are held in single precision and written with nine
-// significant digits.
+// the limits are written with nine significant digits.
 std::vector<std::string> legend_labels() {
     std::ifstream in(ostrel_test::fixture_path("world110/pop_est_fisher5.txt"));
     std::vector<std::pair<double, double>> classes;
@@ -207,7 +206,7 @@ std::vector<std::string> legend_labels() {
     std::vector<std::string> labels;
     const auto single = [](double v) {
         char nine[32];
-        std::snprintf(nine, sizeof nine, "%.9g", double(static_cast<float>(v)));
+        std::snprintf(nine, sizeof nine, "%.9g", v);
         return grouped(std::llround(std::strtod(nine, nullptr)));
     };
     for (std::size_t i = 0; i < classes.size(); ++i) {

@@ -16,9 +16,11 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -192,7 +194,8 @@ private:
 // Answers message boxes without showing them (the answer is what their
 // ShowModal returns), noting each one's message and caption; any other
 // modal dialog is shown and `other`, when set, runs inside its modal loop
-// as with dialog_answerer.
+// as with dialog_answerer. A derived hook may let some dialogs pass
+// (`passes`): shown, neither answered nor counted.
 class message_answerer : public wxModalDialogHook {
 public:
     explicit message_answerer(int answer, std::function<void(wxDialog*)> other = {})
@@ -213,6 +216,7 @@ protected:
             captions.push_back(box->GetTitle().utf8_string());
             return answer;
         }
+        if (passes(dialog)) return wxID_NONE;
         ++others;
         if (other_)
             wxTheApp->CallAfter([this, dialog] {
@@ -222,6 +226,7 @@ protected:
         return wxID_NONE;
     }
     void Exit(wxDialog*) override {}
+    virtual bool passes(wxDialog*) { return false; }
 
 private:
     std::function<void(wxDialog*)> other_;
@@ -248,6 +253,30 @@ public:
         const wxPoint p = window->ClientToScreen(client);
         if (!ok_ || p.x < 0 || p.y < 0 || p.x >= image_.GetWidth() || p.y >= image_.GetHeight()) return wxNullColour;
         return wxColour(image_.GetRed(p.x, p.y), image_.GetGreen(p.x, p.y), image_.GetBlue(p.x, p.y));
+    }
+    // The window's client area as the screen shows it, copied out of the
+    // shot row by row: the window's place is asked of the display once, not
+    // once per pixel. `whole`, when given, tells whether every pixel of the
+    // area lay on the display; those that did not are black.
+    wxImage client_image(const wxWindow* window, bool* whole = nullptr) const {
+        const wxSize size = window->GetClientSize();
+        wxImage out(size.x, size.y);
+        bool all = ok_;
+        if (ok_ && out.IsOk()) {
+            const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+            const int left = std::max(0, origin.x), right = std::min(image_.GetWidth(), origin.x + size.x);
+            all = origin.x >= 0 && origin.y >= 0 && origin.x + size.x <= image_.GetWidth() &&
+                  origin.y + size.y <= image_.GetHeight();
+            for (int y = 0; y < size.y && right > left; ++y) {
+                const int py = origin.y + y;
+                if (py < 0 || py >= image_.GetHeight()) continue;
+                std::memcpy(out.GetData() + (std::size_t(y) * size.x + (left - origin.x)) * 3,
+                            image_.GetData() + (std::size_t(py) * image_.GetWidth() + left) * 3,
+                            std::size_t(right - left) * 3);
+            }
+        }
+        if (whole) *whole = all;
+        return out;
     }
     // How many pixels of the window's client rectangle have the colour.
     // The window's place is asked of the display once, not per pixel.

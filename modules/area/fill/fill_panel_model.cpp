@@ -136,6 +136,7 @@ void tq_fill_panel_model::load(kel_data_tree* tree) {
         for (std::uint32_t j = fills + 1; j <= static_cast<std::uint32_t>(class_nb); ++j)
             add_random_class(static_cast<std::uint16_t>(j));
     }
+    shown_palette = {tq_palette_family::ramp, tq_colour_palette_of(colours)};
 
     const tq_legend_input input = quantified    ? tq_legend_input::quantified
                                   : qualitative ? tq_legend_input::qualitative
@@ -193,6 +194,7 @@ void tq_fill_panel_model::on_entry_edited(bool colour_strip, std::uint16_t k, co
     tq_strip_model& other = colour_strip ? quality_strip : colours;
     edited.set_fill(fill, k);
     other.set_fill(fill, k);
+    shown_palette = {tq_palette_family::ramp, tq_colour_palette_of(colours)};
     strips_changed = true;
 }
 
@@ -233,6 +235,7 @@ void tq_fill_panel_model::on_palette_chosen(tq_palette_family family, std::int32
             break;
     }
     auto_palette = family != tq_palette_family::multicolour;
+    shown_palette = {family, index};
     copy_colours_to_quality_strip();
     strips_changed = true;
 }

@@ -24,7 +24,9 @@
 // window clears them.
 //
 // Mends. Apply keeps the loaded "stroke" and changes only its colour, so a
-// dashed outline stays dashed. After an invert or a palette choice the
+// dashed outline stays dashed. The palette choices show the palette in
+// use: the colour ramp the loaded fills are (the module's default blues
+// show "Blue palette"), else nothing, never the first entry by default. After an invert or a palette choice the
 // qualities strip shows the fills apply writes. The qualities page's count,
 // import, strip and grid are enabled again when the input is not
 // quantified.
@@ -69,6 +71,13 @@ enum tq_fill_id : std::int32_t {
 // The palette families of the four choices, by their generator slot.
 enum class tq_palette_family : std::uint8_t { ramp, hatch_line, hatch_point, multicolour };
 
+// The palette the four choices show: one entry of one family's choice, the
+// other three empty; all four empty when index is -1.
+struct tq_shown_palette {
+    tq_palette_family family = tq_palette_family::ramp;
+    std::int32_t index = -1;
+};
+
 class tq_fill_panel_model {
 public:
     static constexpr std::int32_t max_count = 16384;
@@ -99,6 +108,9 @@ public:
     bool auto_palette = false;
     tq_strip_model colours;
     tq_strip_model quality_strip;
+    // Recognised on load, the choice itself after a choice, recognised
+    // again after an entry's edit; an invert keeps it.
+    tq_shown_palette shown_palette;
     bool has_stroke = false;
     const kel_color* stroke_colour = nullptr;
     bool stroke_active = true;

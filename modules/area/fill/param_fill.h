@@ -112,6 +112,7 @@ private:
     // The model into the controls; the rules it applied to the windows.
     void show_model();
     void show_quality_grid();
+    void show_palette_choices();
     void size_grid_columns();
 
     tq_fill_panel_model model_;

@@ -1,6 +1,7 @@
 #include "modules/area/prj/palette_generators.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/containers/hash_container.h"
 #include "base/containers/list.h"
@@ -263,6 +264,33 @@ void tq_make_colour_palette(std::int32_t index, tq_strip& strip) {
         if (f && f->color) strip.set_fill(f.get(), n);
     }
     strip.set_automatic(true);
+}
+
+std::int32_t tq_colour_palette_of(const tq_strip_model& strip) {
+    const std::uint16_t n = strip.count();
+    if (n < 2) return -1;
+    for (std::uint16_t k = 1; k <= n; ++k) {
+        const kel_gfill* e = strip.entry(k);
+        if (!e || !e->color || e->has_hatch) return -1;
+    }
+    constexpr int tolerance = 4;
+    const auto near = [](const kel_color* a, const kel_color* b) {
+        return std::abs(int(a->red) - int(b->red)) <= tolerance &&
+               std::abs(int(a->green) - int(b->green)) <= tolerance &&
+               std::abs(int(a->blue) - int(b->blue)) <= tolerance;
+    };
+    tq_strip_model ramp;
+    ramp.set_count(n);
+    for (std::size_t index = 0; index < ramps.size(); ++index) {
+        tq_make_colour_palette(static_cast<std::int32_t>(index), ramp);
+        bool same = true;
+        for (std::uint16_t k = 1; k <= n && same; ++k) {
+            const kel_gfill* r = ramp.entry(k);
+            same = r && r->color && near(r->color, strip.entry(k)->color);
+        }
+        if (same) return static_cast<std::int32_t>(index);
+    }
+    return -1;
 }
 
 void tq_make_hatch_line_palette(std::int32_t index, tq_strip& strip) {

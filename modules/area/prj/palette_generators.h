@@ -101,6 +101,11 @@ extern const std::array<const char*, 7> tq_multicolour_palette_keys;
 
 // Ramps: gray, blue, green, red, orange, violet, autumn, spring.
 void tq_make_colour_palette(std::int32_t index, tq_strip& strip);
+// The ramp whose colours the strip holds, each channel within a few units
+// of the ramp's (a module grades its own default ramp with the same
+// lightness ends); -1 when none does, the strip has fewer than two
+// entries or an entry is hatched.
+std::int32_t tq_colour_palette_of(const tq_strip_model& strip);
 // Horizontal, vertical, diagonal, squared, angle small, angle big.
 void tq_make_hatch_line_palette(std::int32_t index, tq_strip& strip);
 // Value, grain, double variation.

@@ -374,12 +374,12 @@ bool tq_mod_quant::sort_matrix_values() {
     return !sorted_.empty();
 }
 
-const std::vector<float>& tq_mod_quant::used_thresholds() const {
+const std::vector<double>& tq_mod_quant::used_thresholds() const {
     return quant_type_ == tq_quant_method::custom ? lists_.custom : lists_.automatic;
 }
 
 bool tq_mod_quant::fill_threshold_outputs() {
-    const std::vector<float>& t = used_thresholds();
+    const std::vector<double>& t = used_thresholds();
     output_values = new_array<double>(static_cast<std::uint32_t>(t.size()));
     if (!output_values) return false;
     for (std::size_t i = 0; i < t.size(); ++i) output_values[i] = t[i];
@@ -538,7 +538,7 @@ void tq_mod_quant::clear_results() {
 kel_data_tree* tq_mod_quant::save_parameters() {
     kel_data_tree* root = tq_mod_gen::save_parameters();
     if (!root) return nullptr;
-    auto put_double = [](kel_data_tree& node, float v) { return node.set_double(v); };
+    auto put_double = [](kel_data_tree& node, double v) { return node.set_double(v); };
     bool ok = root->set_child_boolean("work_on_matrix", work_on_matrix_ ? 1 : 0) &&
               root->set_child_integer("quant_type", tq_quant_code(quant_type_)) &&
               root->set_child_integer("class_nb", class_nb_) && root->set_child_double("stddur_fact", stddev_factor_) &&
@@ -575,7 +575,7 @@ bool tq_mod_quant::load_parameters(kel_data_tree* tree) {
     if (kel_data_tree* list = child_of_type(tree, "user_thresholds", kel_dt_double_list)) {
         for (std::uint32_t i = 1; i <= list->child_count(); ++i) {
             kel_data_tree* item = list->child_at(i);
-            if (item->is_type(kel_dt_double)) lists_.custom.push_back(static_cast<float>(item->get_double()));
+            if (item->is_type(kel_dt_double)) lists_.custom.push_back(item->get_double());
         }
     }
     const std::pair<const char*, double*> statistics[] = {{"jenks", &jenks_factor_},
@@ -587,7 +587,7 @@ bool tq_mod_quant::load_parameters(kel_data_tree* tree) {
 
     if (class_nb_ == 0) class_nb_ = 1;
     if (class_nb_ > tq_quant_max_classes) class_nb_ = tq_quant_max_classes;
-    lists_.custom.resize(std::size_t(class_nb_) + 1, 0.0f);
+    lists_.custom.resize(std::size_t(class_nb_) + 1, 0.0);
     if (!tq_quant_method_of(quant_code, quant_type_)) quant_type_ = tq_quant_method::custom;
     return base;
 }

@@ -88,8 +88,8 @@ public:
     // A method none of the seven names makes the compute fail.
     void set_quant_type(tq_quant_method method) { quant_type_ = method; }
     void set_class_nb(std::uint16_t n) { class_nb_ = n; }
-    const std::vector<float>& user_thresholds() const { return lists_.custom; }
-    const std::vector<float>& auto_thresholds() const { return lists_.automatic; }
+    const std::vector<double>& user_thresholds() const { return lists_.custom; }
+    const std::vector<double>& auto_thresholds() const { return lists_.automatic; }
     // The values of the last compute in ascending order.
     std::span<const double> sorted_values() const { return sorted_; }
     // Counts per class of the last successful compute; absent before.
@@ -112,7 +112,7 @@ private:
     bool apply_classes(tq_quant_progress& progress);
     bool make_class_routes(std::uint32_t objects);
     bool apply_matrix_classes(tq_quant_progress& progress);
-    const std::vector<float>& used_thresholds() const;
+    const std::vector<double>& used_thresholds() const;
     bool fill_threshold_outputs();
     kel_list_node* entity_at(std::uint32_t index, kel_list_node*& node, std::uint32_t& at) const;
 

@@ -5,7 +5,7 @@
 #include "base/graphics/vector.h"
 #include "modules/operations/quant/quant_methods.h"
 
-bool tq_quant_assign_classes(std::span<const double> sorted, std::vector<float>& thresholds, std::uint16_t class_nb,
+bool tq_quant_assign_classes(std::span<const double> sorted, std::vector<double>& thresholds, std::uint16_t class_nb,
                              bool clamp, tq_quant_lists& lists, tq_quant_progress& progress) {
     const std::size_t count = sorted.size();
     const std::uint32_t n = class_nb;
@@ -17,15 +17,15 @@ bool tq_quant_assign_classes(std::span<const double> sorted, std::vector<float>&
 
     const double first = sorted.front();
     const double last = sorted.back();
-    std::vector<float>& t = thresholds;
-    t[0] = static_cast<float>(first);
+    std::vector<double>& t = thresholds;
+    t[0] = first;
     if (clamp) {
         for (std::uint32_t k = 1; k <= n; ++k) {
             if (t[k] < t[k - 1]) t[k] = t[k - 1];
-            if (double(t[k]) > last) t[k] = static_cast<float>(last);
+            if (double(t[k]) > last) t[k] = last;
         }
     }
-    t[n] = static_cast<float>(last);
+    t[n] = last;
 
     const double scale = last - first;
     std::uint32_t c = 1;  // current class, 1-based

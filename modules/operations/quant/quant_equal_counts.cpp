@@ -20,7 +20,7 @@ bool tq_quantize_equal_counts(std::span<const double> sorted, std::uint16_t clas
         const double v = sorted[p - 1];
         lists.classes.push_back(i);
         if (new_class) {
-            lists.automatic.push_back(static_cast<float>(v));
+            lists.automatic.push_back(v);
             lists.starts.push_back(static_cast<std::uint32_t>(p - 1));
             new_class = false;
         }
@@ -29,7 +29,7 @@ bool tq_quantize_equal_counts(std::span<const double> sorted, std::uint16_t clas
             new_class = true;
         }
     }
-    const float last = static_cast<float>(sorted.back());
+    const double last = sorted.back();
     lists.automatic.push_back(last);
     while (lists.automatic.size() < std::size_t(n) + 1) lists.automatic.push_back(last);
     while (lists.starts.size() < n) lists.starts.push_back(tq_quant_no_start);

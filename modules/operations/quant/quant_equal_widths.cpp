@@ -9,7 +9,7 @@ bool tq_quantize_equal_widths(std::span<const double> sorted, std::uint16_t clas
     lists.automatic.clear();
     const double first = sorted.front();
     const double width = (sorted.back() - first) / double(n);
-    for (std::uint32_t i = 0; i <= n; ++i) lists.automatic.push_back(static_cast<float>(first + double(i) * width));
+    for (std::uint32_t i = 0; i <= n; ++i) lists.automatic.push_back(first + double(i) * width);
     const bool done = tq_quant_assign_classes(sorted, lists.automatic, class_nb, true, lists, progress);
     progress.add_to_total(lists.classes.size());
     return done;

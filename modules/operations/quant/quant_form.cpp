@@ -250,12 +250,7 @@ void tq_quant_read_back(tq_quant_form& form, std::span<const double> xs, double 
         form.custom[k] = x;
     }
     bool ordered = true;
-    for (std::size_t k = 1; k < rows && ordered; ++k)
-        ordered = static_cast<float>(form.custom[k - 1]) <= static_cast<float>(form.custom[k]);
-    if (!ordered) {
-        std::vector<float> single(form.custom.begin(), form.custom.end());
-        std::sort(single.begin(), single.end());
-        for (std::size_t k = 0; k < rows; ++k) form.custom[k] = single[k];
-    }
+    for (std::size_t k = 1; k < rows && ordered; ++k) ordered = form.custom[k - 1] <= form.custom[k];
+    if (!ordered) std::sort(form.custom.begin(), form.custom.begin() + static_cast<std::ptrdiff_t>(rows));
     for (std::size_t k = 0; k < rows; ++k) form.grid_custom[k] = tq_quant_number_text(form.custom[k]);
 }

@@ -100,8 +100,8 @@ std::string tq_quant_report(const tq_quant_form& form, const kel_bw_info& box, s
 // The handles' read-back: xs holds the x of each handle's anchor, in the
 // layer's order. Handles beyond the grid's rows are ignored; a value below
 // min or above max is pulled onto it (pulled records which, for moving the
-// handle); the values become the custom thresholds, sorted as
-// single-precision values when they are out of order, and the grid's
+// handle); the values become the custom thresholds, sorted when
+// they are out of order, and the grid's
 // custom column.
 void tq_quant_read_back(tq_quant_form& form, std::span<const double> xs, double min, double max,
                         std::vector<std::uint8_t>& pulled);

@@ -416,7 +416,7 @@ bool tq_jenks_tables::extend(std::size_t columns, tq_quant_progress& progress) {
     return true;
 }
 
-bool tq_jenks_tables::breaks(std::span<const double> sorted, std::uint16_t class_nb, std::vector<float>& firsts,
+bool tq_jenks_tables::breaks(std::span<const double> sorted, std::uint16_t class_nb, std::vector<double>& firsts,
                              tq_quant_progress& progress) {
     const std::size_t count = sorted.size();
     const std::size_t n = class_nb;
@@ -460,10 +460,10 @@ bool tq_jenks_tables::breaks(std::span<const double> sorted, std::uint16_t class
         for (std::size_t t = 0; t < n && m >= 1; ++t) {
             const std::size_t column = n - 1 - t;
             m = t == 0 ? last_start : (column == 0 ? 0 : start(m - 1, column));
-            firsts.push_back(static_cast<float>(values_[m]));
+            firsts.push_back(values_[m]);
         }
         std::reverse(firsts.begin(), firsts.end());
-        while (firsts.size() < n + 1) firsts.push_back(static_cast<float>(values_[count - 1]));
+        while (firsts.size() < n + 1) firsts.push_back(values_[count - 1]);
     } catch (const std::bad_alloc&) {
         return false;
     }

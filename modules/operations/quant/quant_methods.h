@@ -4,10 +4,11 @@
 //
 // A classification works on N values sorted ascending, v_1 <= ... <= v_N
 // (0-based here: v[0] .. v[N-1]), and n classes. It produces
-// - a threshold list T_1 .. T_(n+1) of single-precision values, the first
-//   the smallest value and the last the largest. Every threshold computed
-//   in double precision is rounded to float when it is stored and widened
-//   back when it is compared, and the classes depend on that rounding;
+// - a threshold list T_1 .. T_(n+1) of doubles, the first the smallest
+//   value and the last the largest. Thresholds keep every digit of the
+//   values they come from (a class's first value is its threshold to the
+//   last bit), so a value never changes class through rounding and the
+//   legends show the data's own numbers;
 // - the class of every value (1-based), in the order of the values;
 // - the start of every class: the 0-based index of the value at which the
 //   class begins. Several classes may begin at the same value (the earlier
@@ -35,9 +36,7 @@
 // assigning classes.
 //
 // Failures: every method returns false when a stop was requested (through
-// tq_quant_progress), recursive averages also when a range has no value at
-// or above its mean as stored in single precision (all values 0.1, for
-// instance), Jenks also when its tables would pass tq_jenks_table_limit
+// tq_quant_progress), Jenks also when its tables would pass tq_jenks_table_limit
 // bytes or cannot be allocated. The entry point refuses
 // an unknown code, no value or no class. The lists are then left as far as
 // the method got.
@@ -75,8 +74,8 @@ inline constexpr std::uint64_t tq_jenks_table_limit = std::uint64_t(2) << 30;
 
 // What the methods read and write.
 struct tq_quant_lists {
-    std::vector<float> custom;           // the user's thresholds (801)
-    std::vector<float> automatic;        // thresholds of the last other method
+    std::vector<double> custom;          // the user's thresholds (801)
+    std::vector<double> automatic;       // thresholds of the last other method
     std::vector<std::uint32_t> classes;  // class of each sorted value, 1-based
     std::vector<std::uint32_t> starts;   // first value of each class
 };
@@ -143,7 +142,7 @@ class tq_jenks_tables;
 // Classes of the values by the thresholds (n + 1 entries): the ends become
 // v_1 and v_N (and, with clamp, every threshold is raised to its
 // predecessor and lowered to v_N), then the values are walked once.
-[[nodiscard]] bool tq_quant_assign_classes(std::span<const double> sorted, std::vector<float>& thresholds,
+[[nodiscard]] bool tq_quant_assign_classes(std::span<const double> sorted, std::vector<double>& thresholds,
                                            std::uint16_t class_nb, bool clamp, tq_quant_lists& lists,
                                            tq_quant_progress& progress);
 
@@ -187,7 +186,7 @@ public:
     // one progress step per value but the first. False on a stop request,
     // for tables beyond tq_jenks_table_limit bytes, or when memory runs
     // out; the complete columns kept stay valid.
-    [[nodiscard]] bool breaks(std::span<const double> sorted, std::uint16_t class_nb, std::vector<float>& firsts,
+    [[nodiscard]] bool breaks(std::span<const double> sorted, std::uint16_t class_nb, std::vector<double>& firsts,
                               tq_quant_progress& progress);
 
     // Forgets the values and the columns, and gives their memory back.
@@ -247,6 +246,6 @@ struct tq_quant_statistics {
 // exactly 0 takes half its width as its mean. False, with out unchanged,
 // when there are not exactly n starts, the first start is not value 0,
 // there is no value or not n + 1 thresholds; false also on a stop request.
-[[nodiscard]] bool tq_quant_compute_statistics(std::span<const double> sorted, std::span<const float> thresholds,
+[[nodiscard]] bool tq_quant_compute_statistics(std::span<const double> sorted, std::span<const double> thresholds,
                                                std::span<const std::uint32_t> starts, std::uint16_t class_nb,
                                                tq_quant_statistics& out, tq_quant_progress& progress);

@@ -1,5 +1,6 @@
 // Recursive averages (nested means): every range is split at its mean,
 // down to 2^k classes.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -9,7 +10,7 @@ namespace {
 
 struct splitter {
     std::span<const double> v;
-    std::vector<float>& t;
+    std::vector<double>& t;
     std::vector<std::uint8_t>& set;
     tq_quant_progress& progress;
     bool stopped = false;
@@ -28,20 +29,22 @@ struct splitter {
         return true;
     }
 
-    // Splits v[first..last] at its mean stored in single precision: the
-    // threshold halfway between low and high (1-based) takes that mean;
-    // false when no value of the range reaches it.
+    // Splits v[first..last] at its mean: the threshold halfway between low
+    // and high (1-based) takes that mean; false when no value of the range
+    // reaches it.
     bool split(std::size_t first, std::size_t last, std::uint32_t low, std::uint32_t high, int depth) {
         if (first == last) return true;
         double mean = 0;
         if (!range_mean(first, last, mean)) return false;
-        const float x = static_cast<float>(mean);
+        // The mean of equal values may round above them (three 0.1s give
+        // 0.10000000000000002): it never lies beyond the range.
+        mean = std::min(std::max(mean, v[first]), v[last]);
         std::size_t c = first;
-        while (c <= last && v[c] < double(x)) ++c;
+        while (c <= last && v[c] < mean) ++c;
         if (c > last) return false;
         const std::size_t lower_last = c == first ? first : c - 1;
         const std::uint32_t m = (low + high) / 2;
-        t[m - 1] = x;
+        t[m - 1] = mean;
         set[m] = 1;
         if (depth <= 1) return true;
         return split(first, lower_last, low, m, depth - 1) && split(c, last, m, high, depth - 1);
@@ -60,9 +63,9 @@ bool tq_quantize_recursive_averages(std::span<const double> sorted, std::uint16_
     const auto n = static_cast<std::uint32_t>(std::pow(2.0, k));
     class_nb = static_cast<std::uint16_t>(n);
 
-    lists.automatic.assign(std::size_t(n) + 1, 0.0f);
-    lists.automatic.front() = static_cast<float>(sorted.front());
-    lists.automatic.back() = static_cast<float>(sorted.back());
+    lists.automatic.assign(std::size_t(n) + 1, 0.0);
+    lists.automatic.front() = sorted.front();
+    lists.automatic.back() = sorted.back();
     std::vector<std::uint8_t> set(std::size_t(n) + 2, 0);  // 1-based flags
     set[1] = 1;
     set[n + 1] = 1;

@@ -6,7 +6,7 @@
 
 #include "modules/operations/quant/quant_methods.h"
 
-bool tq_quant_compute_statistics(std::span<const double> sorted, std::span<const float> thresholds,
+bool tq_quant_compute_statistics(std::span<const double> sorted, std::span<const double> thresholds,
                                  std::span<const std::uint32_t> starts, std::uint16_t class_nb,
                                  tq_quant_statistics& out, tq_quant_progress& progress) {
     const std::size_t count = sorted.size();

@@ -26,8 +26,7 @@ bool tq_quantize_standard_deviation(std::span<const double> sorted, std::uint16_
     const double sigma = std::sqrt(squares / double(count));
     const double centre = zero_centred ? 0.0 : mean;
     const double half = double(n) * 0.5;
-    for (std::uint32_t i = 0; i <= n; ++i)
-        lists.automatic.push_back(static_cast<float>(centre + (double(i) - half) * (factor * sigma)));
+    for (std::uint32_t i = 0; i <= n; ++i) lists.automatic.push_back(centre + (double(i) - half) * (factor * sigma));
 
     const bool done = tq_quant_assign_classes(sorted, lists.automatic, class_nb, true, lists, progress);
     progress.add_to_total(lists.classes.size());

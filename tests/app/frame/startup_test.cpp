@@ -15,6 +15,7 @@
 #include "base/system/date.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
+#include "geometry/screen/file_tool.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -117,6 +118,37 @@ TEST_F(DefaultPreferences, AbsentKeysGetTheirDefaultsAndStoredOnesSurvive) {
     kel_path* working = prefs->get_path("tq_prefpath");
     ASSERT_TRUE(prefs->found);
     EXPECT_EQ(std::string(working->get_native_text()), folder.path() + "/samples");
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "samples")) << "the default working folder is made";
+}
+
+// The working folder becomes the process's current folder and the folder
+// the file choosers open in, wherever the program was started; a working
+// folder that does not exist changes neither.
+TEST_F(DefaultPreferences, TheFileChoosersStartInTheWorkingFolder) {
+    const std::filesystem::path started = std::filesystem::current_path();
+    kel_owned<kel_path> before(kel_file_tool_get_folder());
+    ASSERT_TRUE(before);
+    const std::string before_text = before->get_native_text();
+
+    ASSERT_TRUE(tq_write_default_preferences(prefs.get(), user.get(), 0));
+    tq_enter_working_folder(prefs.get());
+    const std::filesystem::path entered = std::filesystem::current_path();
+    kel_owned<kel_path> chooser(kel_file_tool_get_folder());
+    ASSERT_TRUE(chooser);
+    const std::string chooser_text = chooser->get_native_text();
+
+    kel_owned<kel_path> missing = kel_make<kel_path>();
+    ASSERT_TRUE(missing->set_utf8_text((folder / "gone").c_str(), kel_path::slash_style));
+    ASSERT_TRUE(prefs->set_path("tq_prefpath", missing.get()));
+    tq_enter_working_folder(prefs.get());
+    kel_owned<kel_path> kept(kel_file_tool_get_folder());
+    const std::string kept_text = kept ? kept->get_native_text() : "";
+
+    std::filesystem::current_path(started);
+    ASSERT_TRUE(kel_file_tool_set_folder(before.get()));
+    EXPECT_EQ(entered, std::filesystem::path(folder / "samples"));
+    EXPECT_EQ(chooser_text, folder / "samples");
+    EXPECT_EQ(kept_text, folder / "samples");
 }
 
 }  // namespace

@@ -8,11 +8,9 @@
 #include <wx/listbox.h>
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
-#include <wx/weakref.h>
 
 #include <deque>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,8 @@
 #include "base/io/path.h"
 #include "engine/module/app_module.h"
 #include "engine/module/module_codes.h"
+#include "tests/support/button_press.h"
+#include "tests/support/modal_script.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -42,34 +42,7 @@ struct diagram_modules {
     }
 };
 
-void press(wxWindow* window, int id) {
-    wxWindow* button = window->FindWindow(id);
-    ASSERT_NE(button, nullptr) << id;
-    wxCommandEvent event(wxEVT_BUTTON, id);
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
-
-// The wizard run with the steps taken one after another from its modal
-// loop; the last step must end it.
-struct scripted_run {
-    std::deque<std::function<void()>> steps;
-    wxWeakRef<tq_multimap_wiz> wizard;
-
-    static void next(const std::shared_ptr<scripted_run>& run) {
-        if (!run->wizard || !run->wizard->IsModal()) return;
-        if (run->steps.empty()) {
-            ADD_FAILURE() << "the wizard is still shown after the last step";
-            run->wizard->EndModal(wxID_CANCEL);
-            return;
-        }
-        settle(30);
-        const std::function<void()> step = std::move(run->steps.front());
-        run->steps.pop_front();
-        step();
-        wxTheApp->CallAfter([run] { next(run); });
-    }
-};
+using test_gui::press_button;
 
 struct wizard_test : ::testing::Test {
     wxFrame* frame = nullptr;
@@ -96,16 +69,12 @@ struct wizard_test : ::testing::Test {
         settle();
     }
     bool run(std::deque<std::function<void()>> steps) {
-        auto script = std::make_shared<scripted_run>();
-        script->steps = std::move(steps);
-        script->wizard = wizard;
-        wxTheApp->CallAfter([script] { scripted_run::next(script); });
-        const bool finished = wizard->run();
+        const bool finished = test_gui::run_scripted(wizard, std::move(steps), 30);
         settle();
         return finished;
     }
-    void next() { press(wizard, wxID_FORWARD); }
-    void back() { press(wizard, wxID_BACKWARD); }
+    void next() { press_button(wizard, wxID_FORWARD); }
+    void back() { press_button(wizard, wxID_BACKWARD); }
     wxWizardPage* page() const { return wizard->GetCurrentPage(); }
     void add_file(const std::string& name) {
         kel_owned<kel_path> p = kel_make<kel_path>();
@@ -265,26 +234,26 @@ TEST_F(wizard_test, FilesAndFolderPages) {
         [&] { next(); },
         [&] {
             ASSERT_EQ(page(), wizard->files_page);
-            press(wizard->files_page, tq_mm_files_add);
+            press_button(wizard->files_page, tq_mm_files_add);
             for (unsigned i = 0; i < wizard->files_page->list->GetCount(); ++i)
                 shown.push_back(wizard->files_page->list->GetString(i).utf8_string());
             EXPECT_EQ(answers.messages.size(), 1u) << "the doublet warning";
             answers.messages.clear();
-            press(wizard->files_page, tq_mm_files_remove);
+            press_button(wizard->files_page, tq_mm_files_remove);
             EXPECT_EQ(answers.messages, (std::vector<std::string>{"No file selected"}));
             answers.messages.clear();
             wizard->files_page->list->SetSelection(0);  // A.vxf
             wizard->files_page->list->SetSelection(1);  // B.vxf
-            press(wizard->files_page, tq_mm_files_remove);
+            press_button(wizard->files_page, tq_mm_files_remove);
             EXPECT_EQ(wizard->settings.files.size(), 2u);
-            press(wizard->files_page, tq_mm_files_remove_all);
+            press_button(wizard->files_page, tq_mm_files_remove_all);
             EXPECT_TRUE(wizard->settings.files.empty());
             answers.messages.clear();
             next();
         },
         [&] {
             EXPECT_EQ(answers.messages.back(), "Select the files to use for the exports");
-            press(wizard->files_page, tq_mm_files_add);
+            press_button(wizard->files_page, tq_mm_files_add);
             answers.messages.clear();
             next();
         },
@@ -295,7 +264,7 @@ TEST_F(wizard_test, FilesAndFolderPages) {
         },
         [&] {
             EXPECT_EQ(answers.messages, (std::vector<std::string>{"Choose an output directory for the maps"}));
-            press(wizard->outpath_page, tq_mm_outpath_select);
+            press_button(wizard->outpath_page, tq_mm_outpath_select);
             EXPECT_EQ(wizard->outpath_page->folder->GetValue().utf8_string(), dir / "a");
             next();
         },

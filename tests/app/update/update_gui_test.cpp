@@ -61,41 +61,17 @@ struct update_server_for_test {
 // Answers message boxes without showing them, noting their texts and
 // captions; lets the wait window come and go by itself; runs `other`
 // inside the modal loop of any other dialog, once it is shown.
-class update_boxes : public wxModalDialogHook {
+class update_boxes : public widgets_test::message_answerer {
 public:
-    explicit update_boxes(int answer, std::function<void(wxDialog*)> other = {})
-        : answer(answer), other_(std::move(other)) {
-        Register();
-    }
-    ~update_boxes() override { Unregister(); }
-
-    int answer;
-    std::vector<std::string> messages;
-    std::vector<std::string> captions;
+    using message_answerer::message_answerer;
     int waits = 0;
 
 protected:
-    int Enter(wxDialog* dialog) override {
-        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
-            messages.push_back(box->GetMessage().utf8_string());
-            captions.push_back(box->GetTitle().utf8_string());
-            return answer;
-        }
-        if (dynamic_cast<kel_wxwait*>(dialog)) {
-            ++waits;
-            return wxID_NONE;
-        }
-        if (other_)
-            wxTheApp->CallAfter([this, dialog] {
-                widgets_test::settle(150);
-                other_(dialog);
-            });
-        return wxID_NONE;
+    bool passes(wxDialog* dialog) override {
+        if (!dynamic_cast<kel_wxwait*>(dialog)) return false;
+        ++waits;
+        return true;
     }
-    void Exit(wxDialog*) override {}
-
-private:
-    std::function<void(wxDialog*)> other_;
 };
 
 // What the update dialog showed, read inside its modal loop.

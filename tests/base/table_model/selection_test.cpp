@@ -128,3 +128,26 @@ TEST(Selection, DestroyedDispatcherLeavesListenersWithout) {
     EXPECT_EQ(a.get_dispatcher(), nullptr);
     EXPECT_EQ(b.get_dispatcher(), nullptr);
 }
+
+TEST(Selection, JoiningAndLeavingAView) {
+    kel_vect_seldispatcher dispatcher;
+    view a("A"), b("B");
+    a.join_selection(nullptr);
+    EXPECT_EQ(a.get_dispatcher(), nullptr);
+    EXPECT_EQ(dispatcher.listener_count(), 0u);
+    a.join_selection(&dispatcher);
+    b.join_selection(&dispatcher);
+    a.join_selection(&dispatcher);  // already there: not twice
+    EXPECT_EQ(a.get_dispatcher(), &dispatcher);
+    ASSERT_EQ(dispatcher.listener_count(), 2u);
+    heard.clear();
+    dispatcher.broadcast_select_all(&b);
+    EXPECT_EQ(heard, (std::vector<std::string>{"A all"}));
+
+    a.leave_selection();
+    EXPECT_EQ(a.get_dispatcher(), nullptr);
+    ASSERT_EQ(dispatcher.listener_count(), 1u);
+    EXPECT_EQ(dispatcher.listener(1), &b);
+    a.leave_selection();  // following none: nothing
+    EXPECT_EQ(dispatcher.listener_count(), 1u);
+}

@@ -65,16 +65,7 @@ inline difference compare(const wxImage& a, const wxImage& b) {
 }
 
 // The window's client area as the screen shows it.
-inline wxImage client_shot(const screenshot& shot, const wxWindow* window) {
-    const wxSize size = window->GetClientSize();
-    wxImage out(size.x, size.y);
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) {
-            const wxColour c = shot.at(window, wxPoint(x, y));
-            out.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
-        }
-    return out;
-}
+inline wxImage client_shot(const screenshot& shot, const wxWindow* window) { return shot.client_image(window); }
 
 // What the window's client area shows, exported as a PNG of its size: the
 // page is the world rectangle under the client area.

@@ -496,6 +496,29 @@ TEST(DiagramMouse, HoveringShowsTheTooltipOfTheIconUnderThePointer) {
     f.left_up(empty_space.x + 5, empty_space.y);
 }
 
+// A rename while the pointer rests on the icon: the tooltip shown names the
+// icon by its new label at once (it kept the old one until the pointer
+// moved); another icon's rename leaves it alone.
+TEST(DiagramMouse, TheTooltipFollowsARenameUnderThePointer) {
+    editor_frame f;
+    test_icon* first = f.add("Datas", 20, 20);
+    test_icon* second = f.add("second", 100, 20);
+    f.hover(A.x, A.y);
+    ASSERT_EQ(f.window->GetToolTipText(), "Datas");
+    kel_string renamed("pop_est");
+    first->set_label(&renamed, false);
+    EXPECT_EQ(f.window->GetToolTipText(), "pop_est");
+    EXPECT_EQ(text_of(f.handler->tooltip_text.get()), "pop_est");
+    kel_string other("other");
+    second->set_label(&other, false);
+    EXPECT_EQ(f.window->GetToolTipText(), "pop_est");
+    // Away from the icons nothing is shown, and a rename shows nothing.
+    f.hover(empty_space.x, empty_space.y);
+    kel_string again("again");
+    first->set_label(&again, false);
+    EXPECT_EQ(f.window->GetToolTipText(), "");
+}
+
 TEST(DiagramMouse, TheSimulatedMouseMovesAndLinksIcons) {
     // The same protocol through the display server's own events.
     editor_frame f;

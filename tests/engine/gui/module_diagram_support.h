@@ -28,6 +28,7 @@
 #include "tests/engine/gui/diagram_test_support.h"
 #include "tests/engine/gui/shown_diagram.h"
 #include "tests/engine/test_modules.h"
+#include "tests/support/button_press.h"
 
 namespace module_diagram_test {
 
@@ -361,12 +362,6 @@ struct module_frame {
 };
 
 // Presses a button of a parameter window as a click would.
-inline void press(dg_param* frame, int id) {
-    wxWindow* button = frame->FindWindow(id);
-    ASSERT_NE(button, nullptr) << id;
-    wxCommandEvent event(wxEVT_BUTTON, id);
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
+inline void press(dg_param* frame, int id) { test_gui::press_button(frame, id); }
 
 }  // namespace module_diagram_test

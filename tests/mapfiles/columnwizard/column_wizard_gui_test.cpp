@@ -11,13 +11,11 @@
 #include <wx/grid.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
-#include <wx/weakref.h>
 
 #include <chrono>
 #include <deque>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,7 +23,9 @@
 
 #include "base/io/path.h"
 #include "mapfiles/columnwizard/column_wizard.h"
+#include "tests/support/button_press.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/modal_script.h"
 
 namespace {
 
@@ -108,41 +108,10 @@ void drag_over(wxGrid* grid, int row, int from_column, int to_column) {
     settle();
 }
 
-void press(wxWizard* wizard, int id) {
-    wxWindow* button = wizard->FindWindow(id);
-    ASSERT_NE(button, nullptr);
-    wxCommandEvent event(wxEVT_BUTTON, id);
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
-
-// Runs the wizard with the steps taken one after another from its modal
-// loop; the last step must end it.
-struct scripted_run {
-    std::deque<std::function<void()>> steps;
-    wxWeakRef<kel_mifcol_wiz> wizard;
-
-    static void next(const std::shared_ptr<scripted_run>& run) {
-        if (!run->wizard || !run->wizard->IsModal()) return;
-        if (run->steps.empty()) {
-            ADD_FAILURE() << "the wizard is still shown after the last step";
-            run->wizard->EndModal(wxID_CANCEL);
-            return;
-        }
-        settle();
-        const std::function<void()> step = std::move(run->steps.front());
-        run->steps.pop_front();
-        step();
-        wxTheApp->CallAfter([run] { next(run); });
-    }
-};
+using test_gui::press_button;
 
 bool run_with(kel_mifcol_wiz* wizard, std::deque<std::function<void()>> steps) {
-    auto run = std::make_shared<scripted_run>();
-    run->steps = std::move(steps);
-    run->wizard = wizard;
-    wxTheApp->CallAfter([run] { scripted_run::next(run); });
-    const bool finished = wizard->run();
+    const bool finished = test_gui::run_scripted(wizard, std::move(steps), 40);
     settle();
     return finished;
 }
@@ -199,7 +168,7 @@ TEST_F(wizard_fixture, grids_hold_the_attribute_tables_as_ogrinfo_reads_them) {
                                                     EXPECT_EQ(cells_of(grid), expected);
                                                     EXPECT_TRUE(grid->IsReadOnly(r.grid_rows - 1, 13));
                                                     EXPECT_EQ(selected_columns(grid), std::vector<int>{1});
-                                                    press(wizard, wxID_FORWARD);
+                                                    press_button(wizard, wxID_FORWARD);
                                                 },
                                                 [&] {
                                                     ASSERT_TRUE(on_page_2());
@@ -207,7 +176,7 @@ TEST_F(wizard_fixture, grids_hold_the_attribute_tables_as_ogrinfo_reads_them) {
                                                     EXPECT_EQ(grid->GetId(), 10006);
                                                     EXPECT_EQ(cells_of(grid), expected);
                                                     EXPECT_EQ(selected_columns(grid), std::vector<int>{2});
-                                                    press(wizard, wxID_FORWARD);  // Finish
+                                                    press_button(wizard, wxID_FORWARD);  // Finish
                                                 }});
         EXPECT_TRUE(finished);
         EXPECT_EQ(wizard->get_id_column(), 1u);
@@ -224,7 +193,7 @@ TEST_F(wizard_fixture, clicks_and_drags_keep_one_column) {
                                                 wxGrid* grid = wizard->id_page->grid;
                                                 click_cell(grid, 2, 3);
                                                 EXPECT_EQ(selected_columns(grid), std::vector<int>{4});
-                                                press(wizard, wxID_FORWARD);
+                                                press_button(wizard, wxID_FORWARD);
                                             },
                                             [&] {
                                                 ASSERT_TRUE(on_page_2());
@@ -234,7 +203,7 @@ TEST_F(wizard_fixture, clicks_and_drags_keep_one_column) {
                                                 EXPECT_EQ(selected_columns(grid), std::vector<int>{2});
                                                 drag_over(grid, 3, 1, 4);
                                                 EXPECT_EQ(selected_columns(grid), std::vector<int>{5});
-                                                press(wizard, wxID_FORWARD);
+                                                press_button(wizard, wxID_FORWARD);
                                             }});
     EXPECT_TRUE(finished);
     EXPECT_EQ(wizard->get_id_column(), 4u);
@@ -248,21 +217,21 @@ TEST_F(wizard_fixture, back_reads_the_map_again_and_keeps_the_choice) {
                                                 wxGrid* grid = wizard->id_page->grid;
                                                 first = cells_of(grid);
                                                 click_cell(grid, 1, 5);
-                                                press(wizard, wxID_FORWARD);
+                                                press_button(wizard, wxID_FORWARD);
                                             },
                                             [&] {
                                                 ASSERT_TRUE(on_page_2());
                                                 EXPECT_EQ(wizard->id_page->id_column, 6u);
-                                                press(wizard, wxID_BACKWARD);
+                                                press_button(wizard, wxID_BACKWARD);
                                             },
                                             [&] {
                                                 ASSERT_TRUE(on_page_1());
                                                 wxGrid* grid = wizard->id_page->grid;
                                                 EXPECT_EQ(cells_of(grid), first);
                                                 EXPECT_EQ(selected_columns(grid), std::vector<int>{6});
-                                                press(wizard, wxID_FORWARD);
+                                                press_button(wizard, wxID_FORWARD);
                                             },
-                                            [&] { press(wizard, wxID_FORWARD); }});
+                                            [&] { press_button(wizard, wxID_FORWARD); }});
     EXPECT_TRUE(finished);
     EXPECT_EQ(wizard->get_id_column(), 6u);
     EXPECT_EQ(wizard->get_name_column(), 2u);
@@ -277,11 +246,11 @@ TEST_F(wizard_fixture, preset_columns_beyond_the_table_become_the_first) {
                               EXPECT_EQ(grid->GetNumberCols(), 3);
                               EXPECT_EQ(cells_of(grid), read_table("columnwizard/nc3_shp.tsv"));
                               EXPECT_EQ(selected_columns(grid), std::vector<int>{1});
-                              press(wizard, wxID_FORWARD);
+                              press_button(wizard, wxID_FORWARD);
                           },
                           [&] {
                               EXPECT_EQ(selected_columns(wizard->name_page->grid), std::vector<int>{1});
-                              press(wizard, wxID_FORWARD);
+                              press_button(wizard, wxID_FORWARD);
                           }});
     EXPECT_TRUE(finished);
     EXPECT_EQ(wizard->get_id_column(), 1u);
@@ -301,7 +270,7 @@ TEST_F(wizard_fixture, titled_and_labelled_from_the_catalogue_and_cancel_gives_f
     EXPECT_EQ(text_of(prompt->GetLabel()), "Select the column of names :");
     const bool finished = run_with(wizard, {[&] {
                                        EXPECT_EQ(selected_columns(wizard->id_page->grid), std::vector<int>{3});
-                                       press(wizard, wxID_CANCEL);
+                                       press_button(wizard, wxID_CANCEL);
                                    }});
     EXPECT_FALSE(finished);
 }
@@ -316,11 +285,11 @@ TEST_F(wizard_fixture, maps_without_a_table_give_empty_grids_and_the_choices_1_a
                                                     EXPECT_EQ(grid->GetNumberCols(), 1);
                                                     EXPECT_EQ(grid->GetNumberRows(), 1);
                                                     EXPECT_EQ(text_of(grid->GetCellValue(0, 0)), "");
-                                                    press(wizard, wxID_FORWARD);
+                                                    press_button(wizard, wxID_FORWARD);
                                                 },
                                                 [&] {
                                                     EXPECT_EQ(wizard->name_page->grid->GetNumberRows(), 0);
-                                                    press(wizard, wxID_FORWARD);
+                                                    press_button(wizard, wxID_FORWARD);
                                                 }});
         EXPECT_TRUE(finished);
         EXPECT_EQ(wizard->get_id_column(), 1u);
@@ -335,22 +304,22 @@ TEST_F(wizard_fixture, maps_without_a_table_give_empty_grids_and_the_choices_1_a
     open(fixture("shapefile/nc.shp"));
     kel_path gone;
     ASSERT_TRUE(gone.set_native_text(ostrel_test::fixture_path("columnwizard/gone.shp").c_str()));
-    const bool finished = run_with(wizard, {[&] { press(wizard, wxID_FORWARD); },
+    const bool finished = run_with(wizard, {[&] { press_button(wizard, wxID_FORWARD); },
                                             [&] {
                                                 wizard->set_map_path(&gone);
-                                                press(wizard, wxID_BACKWARD);
+                                                press_button(wizard, wxID_BACKWARD);
                                             },
                                             [&] {
                                                 wxGrid* grid = wizard->id_page->grid;
                                                 EXPECT_EQ(grid->GetNumberCols(), 14);
                                                 EXPECT_EQ(grid->GetNumberRows(), 0);
                                                 EXPECT_EQ(wizard->id_page->row_limit, 0);
-                                                press(wizard, wxID_FORWARD);
+                                                press_button(wizard, wxID_FORWARD);
                                             },
                                             [&] {
                                                 EXPECT_EQ(wizard->name_page->grid->GetNumberCols(), 14);
                                                 EXPECT_EQ(wizard->name_page->grid->GetNumberRows(), 0);
-                                                press(wizard, wxID_FORWARD);
+                                                press_button(wizard, wxID_FORWARD);
                                             }});
     EXPECT_TRUE(finished);
     EXPECT_EQ(wizard->get_id_column(), 1u);

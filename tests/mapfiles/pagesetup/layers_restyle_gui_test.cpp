@@ -61,15 +61,15 @@ TEST_F(restyle_fixture, TheCanvasOnTheScreenAfterARestyleIsItsPngExport) {
     ASSERT_TRUE(shot.ok());
 
     const wxSize client = v.GetClientSize();
+    bool on_display = false;
+    const wxImage grab = shot.client_image(&v, &on_display);
+    ASSERT_TRUE(on_display) << "every pixel of the canvas is on the display";
     kel_image screen;
     ASSERT_TRUE(screen.create(true, static_cast<std::uint16_t>(client.x), static_cast<std::uint16_t>(client.y)));
     for (int y = 0; y < client.y; ++y)
-        for (int x = 0; x < client.x; ++x) {
-            const wxColour c = shot.at(&v, wxPoint(x, y));
-            ASSERT_TRUE(c.IsOk());
-            screen.set_pixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), c.Red(), c.Green(),
-                             c.Blue());
-        }
+        for (int x = 0; x < client.x; ++x)
+            screen.set_pixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), grab.GetRed(x, y),
+                             grab.GetGreen(x, y), grab.GetBlue(x, y));
     // The export draws the page: the world rectangle the client area shows.
     kel_bounds shown;
     v.device_to_world_rect(kel_bounds({0, 0, 0}, {double(client.x), double(client.y), 0}), shown);
@@ -89,8 +89,9 @@ TEST_F(restyle_fixture, TheCanvasOnTheScreenAfterARestyleIsItsPngExport) {
     v.world_to_device_point(kel_vector(60, 35, 0), corner);
     int red = 0;
     for (int dx = -3; dx <= 3; ++dx) {
-        const wxColour c = shot.at(&v, wxPoint(static_cast<int>(corner.x) + dx, static_cast<int>(corner.y)));
-        red += c.Red() > 180 && c.Green() < 80 && c.Blue() < 80;
+        const int x = static_cast<int>(corner.x) + dx, y = static_cast<int>(corner.y);
+        if (x < 0 || y < 0 || x >= client.x || y >= client.y) continue;
+        red += grab.GetRed(x, y) > 180 && grab.GetGreen(x, y) < 80 && grab.GetBlue(x, y) < 80;
     }
     EXPECT_GE(red, 2) << "e's left side is drawn red and 2 units wide";
     expect_rasters_close(exported, screen, "restyled canvas against its PNG export", 0.02, 0.15);

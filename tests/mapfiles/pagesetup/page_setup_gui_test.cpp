@@ -9,6 +9,7 @@
 #include "mapfiles/export/page_export.h"
 #include "mapfiles/pagesetup/page_printout.h"
 #include "tests/mapfiles/pagesetup/page_setup_gui_support.h"
+#include "widgets/layers/layers_panel.h"
 #include "widgets/properties/properties.h"
 
 namespace {
@@ -53,6 +54,51 @@ TEST(PageSetupDialog, CopiesTheMapSplittingGroupsAndAddsTheCredit) {
     ASSERT_TRUE(page->copy_view_layers(map.canvas, true, nullptr));
     EXPECT_EQ(layer_names(view).size(), 3u);
     EXPECT_EQ(layer_at(view, 2)->objects->count(), 0u);
+}
+
+// A page of nine layers, the dialog opened at the map pane's 500 x 500 (it
+// takes its controls' height) lower on the display, and at 1250 x 1000 at
+// the top: the layers pane shows every row of the list, from the room the
+// controls below leave or by growing upwards, and the controls below stay
+// whole and in their place on the screen.
+TEST(PageSetupDialog, TheLayerListShowsEveryRow) {
+    nc_canvas map;
+    {
+        kel_layers_lock hold(*map.canvas);
+        for (int k = 0; k < 6; ++k)
+            name_layer(add_layer(*map.canvas, {square(-84 + k, 34, 0.5, "s")}), ("extra " + std::to_string(k)).c_str());
+    }
+    for (const wxRect box : {wxRect(0, 150, 500, 500), wxRect(0, 0, 1250, 1000)}) {
+        SCOPED_TRACE(std::to_string(box.width) + " x " + std::to_string(box.height));
+        auto* page =
+            new kel_page_setup(map.frame, kel_page_setup_id::dialog, wxEmptyString, box.GetPosition(), box.GetSize());
+        page->Show();
+        // As a window manager places it (none maximises it here).
+        page->Maximize(false);
+        page->SetSize(box);
+        settle(100);
+        page->Move(box.GetPosition());
+        settle(100);
+        wxWindow* run = page->FindWindow(id::run);
+        ASSERT_NE(run, nullptr);
+        const int run_before = run->GetScreenRect().GetTop();
+        ASSERT_TRUE(page->copy_view_layers(map.canvas, true, nullptr));
+        page->show_export_mode(600, 400);
+        settle(150);
+        kel_listdrop* list = page->layer_panel->list;
+        ASSERT_EQ(list->GetItemCount(), 9);
+        wxRect first, last;
+        ASSERT_TRUE(list->GetItemRect(0, first));
+        ASSERT_TRUE(list->GetItemRect(8, last));
+        EXPECT_GE(first.GetTop(), 0);
+        EXPECT_LE(last.GetBottom(), list->GetClientSize().GetHeight() - 1);
+        wxWindow* close = page->FindWindow(id::close);
+        ASSERT_NE(close, nullptr);
+        EXPECT_LE(close->GetRect().GetBottom(), close->GetParent()->GetClientSize().GetHeight() - 1);
+        if (box.y > 0) EXPECT_EQ(run->GetScreenRect().GetTop(), run_before) << "grown upwards";
+        page->Destroy();
+        settle(20);
+    }
 }
 
 TEST(PageSetupDialog, ThePageOnScreenIsThePageExported) {

@@ -27,6 +27,7 @@
 #include "engine/module/app_module.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
+#include "modules/operations/quant/mod_quant.h"
 #include "tests/geometry/objects/shp_rings.h"
 #include "tests/geometry/test_objects.h"
 #include "tests/modules/operations/test_parents.h"
@@ -209,3 +210,18 @@ public:
 private:
     std::string column_;
 };
+
+// The counties' births of 1974 in five Jenks classes, made in the group:
+// counties -> births -> classification, linked. The classification, null
+// when a module could not be made or linked; `counties`, when given, is
+// set to the map module.
+inline tq_mod_quant* county_births_in_jenks_classes(dg_mod_group* group, county_map** counties = nullptr) {
+    auto* map = make_in<county_map>(group);
+    auto* births = make_in<county_indicator>(group, "BIR74");
+    auto* quant = make_in<tq_mod_quant>(group);
+    if (counties) *counties = map;
+    if (!map || !births || !quant || !map->link_child(births) || !births->link_child(quant)) return nullptr;
+    quant->set_quant_type(tq_quant_method::jenks);
+    quant->set_class_nb(5);
+    return quant;
+}

@@ -1,17 +1,22 @@
 // What the window tests of the area families share: a module's parameter
 // window opened over a frame, its check boxes ticked as a click would, and
 // a page canvas as the screen shows it beside the raster export of the
-// same view (drawn by GD, another renderer than the screen's cairo).
+// same view (drawn by GD, another renderer than the screen's cairo), and a
+// diagram on a worker of its own whose commands are waited for while the
+// toolkit works.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/image.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "base/containers/table.h"
+#include "engine/group/diagram_thread.h"
 #include "engine/gui/param_window.h"
 #include "tests/engine/gui/chart_shots.h"
 #include "tests/support/gui_wait.h"
@@ -32,17 +37,22 @@ Handler* open_panel(wxWindow* parent, dg_mod_gen* module, dg_param*& frame) {
     return panel ? dynamic_cast<Handler*>(panel->handler.get()) : nullptr;
 }
 
-// The check box `id` of the handler's panel set, and the event a click
-// raises handled at once.
-template <class Handler>
-void tick(Handler* h, int id, bool on) {
-    auto* box = dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(id, h->panel));
+// The check box `id` of the panel set, and the event a click raises
+// handled at once.
+inline void tick_box(wxWindow* panel, int id, bool on) {
+    auto* box = dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(id, panel));
     ASSERT_NE(box, nullptr) << id;
     box->SetValue(on);
     wxCommandEvent clicked(wxEVT_CHECKBOX, id);
     clicked.SetEventObject(box);
     clicked.SetInt(on ? 1 : 0);
     box->GetEventHandler()->ProcessEvent(clicked);
+}
+
+// The same in the handler's panel.
+template <class Handler>
+void tick(Handler* h, int id, bool on) {
+    tick_box(h->panel, id, on);
 }
 
 // The canvas's client area as the screen shows it and the raster export of
@@ -90,5 +100,35 @@ inline void expect_page_like_export(kel_wxdom& canvas, const std::string& name) 
     const screen_and_export shots = shoot_and_export(canvas, shot, folder, name);
     EXPECT_LT(differing_blocks(shots.screen, shots.raster), 0.03);
 }
+
+// A diagram on a worker of its own (launched with it, stopped when it
+// goes): the derived test fixture makes its modules in `thread->group()`.
+// Commands are posted as the windows post them and waited for while the
+// toolkit handles its events.
+struct worker_diagram {
+    kel_owned<dg_thread> thread = kel_make<dg_thread>();
+    std::int32_t last = 0;  // the id of the last command posted
+
+    worker_diagram() { EXPECT_TRUE(thread && thread->launch()); }
+    worker_diagram(const worker_diagram&) = delete;
+    worker_diagram& operator=(const worker_diagram&) = delete;
+    ~worker_diagram() {
+        thread->request_stop(false);
+        thread->wait_for_end();
+    }
+    void wait(std::int32_t id) {
+        last = id;
+        ASSERT_NE(id, 0);
+        while (thread->is_pending(id)) test_gui::settle(5);
+    }
+    void run_all() { wait(thread->post_command_text("ALLFROMROOT", kel_charset_win, nullptr, 2, false)); }
+    void new_parameters(dg_mod_gen* module) {
+        kel_owned<kel_table> arguments = kel_make<kel_table>();
+        ASSERT_TRUE(arguments && arguments->append(module));
+        wait(thread->post_command_text("NEWPARAM", kel_charset_win, arguments.release(), 2, false));
+    }
+    // The worker holds no command of ours: the modules may be read.
+    bool idle() const { return last != 0 && !thread->is_pending(last); }
+};
 
 }  // namespace area_screens

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "catalogue/local.h"
+#include "tests/support/button_press.h"
 #include "tests/view/view_test_support.h"
 #include "view/map_view/wxdom.h"
 #include "view/map_view_dialogs/search.h"
@@ -81,13 +82,7 @@ private:
     std::chrono::steady_clock::time_point deadline_;
 };
 
-void press(wxWindow* dialog, int id) {
-    wxWindow* button = dialog->FindWindow(id);
-    ASSERT_NE(button, nullptr) << id;
-    wxCommandEvent event(wxEVT_BUTTON, id);
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
+void press(wxWindow* dialog, int id) { test_gui::press_button(dialog, id); }
 
 std::vector<std::string> rows(const wxCheckListBox* list) {
     std::vector<std::string> out;

@@ -19,6 +19,7 @@
 #include "base/io/path.h"
 #include "geometry/objects/vimage.h"
 #include "geometry/screen/file_tool.h"
+#include "tests/support/button_press.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/widgets/gui_support.h"
 #include "view/map_view/wxdom.h"
@@ -47,13 +48,7 @@ std::string pixel(const kel_vimage* image, int x, int y) {
            std::to_string(image->get_picture()->get_pixel_alpha(x, y));
 }
 
-void press(wxWindow* parent, int id) {
-    wxWindow* button = parent->FindWindow(id);
-    ASSERT_NE(button, nullptr) << id;
-    wxCommandEvent event(wxEVT_BUTTON, id);
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
+void press(wxWindow* parent, int id) { test_gui::press_button(parent, id); }
 
 // The file selector answered with a path and a type, then put back.
 struct chosen_file {

@@ -93,16 +93,12 @@ struct outlined_map {
     outlined_map() {
         EXPECT_TRUE(thread && thread->launch());
         dg_mod_group* g = thread->group();
-        counties = make_in<county_map>(g);
-        auto* births = make_in<county_indicator>(g, "BIR74");
-        auto* quant = make_in<tq_mod_quant>(g);
+        auto* quant = county_births_in_jenks_classes(g, &counties);
         fill = make_in<tq_mod_fill>(g);
         dress = make_in<tq_mod_dress>(g);
         composer = make_in<tq_mod_export>(g);
-        EXPECT_TRUE(counties->link_child(births) && births->link_child(quant) && quant->link_child(fill) &&
-                    fill->link_child(composer) && counties->link_child(dress) && dress->link_child(composer));
-        quant->set_quant_type(tq_quant_method::jenks);
-        quant->set_class_nb(5);
+        EXPECT_TRUE(quant && quant->link_child(fill) && fill->link_child(composer) && counties->link_child(dress) &&
+                    dress->link_child(composer));
         (void)fill->title()->set_utf8("Births 1974");
         red_dashes(*dress);
         dress->show_caption = true;

@@ -160,18 +160,18 @@ TEST(FillDiagram, TheDrawingShowsTheClassColours) {
 
 // The legends of the diagram for 5 and 7 classes: swatches from the
 // highest class, the threshold texts of the classification. The
-// thresholds are single-precision values widened to doubles, which the
-// automatic number form shows to six decimals (35.2 is 35.200001).
+// thresholds keep every digit, so the automatic number form (six
+// decimals) shows 35.2, not the 35.200001 of a single-precision store.
 TEST(FillDiagram, QuantifiedLegendsForFiveAndSevenClasses) {
     {
         county_diagram d("SID74", 803, 5);  // equal widths over 0 to 44
         d.run_all();
         ASSERT_TRUE(d.fill->is_done());
-        EXPECT_EQ(strings_of(d.fill), (texts{"[ 35.200001 ; 44 ]", "[ 26.4 ; 35.200001 [", "[ 17.6 ; 26.4 [",
-                                             "[ 8.8 ; 17.6 [", "[ 0 ; 8.8 ["}));
+        EXPECT_EQ(strings_of(d.fill),
+                  (texts{"[ 35.2 ; 44 ]", "[ 26.4 ; 35.2 [", "[ 17.6 ; 26.4 [", "[ 8.8 ; 17.6 [", "[ 0 ; 8.8 ["}));
         EXPECT_EQ(positions_of(d.fill), (std::vector<int>{1, 2, 3, 4, 5}));
-        EXPECT_EQ(texts_of(d.fill->user_labels()), (texts{"[ 0 ; 8.8 [", "[ 8.8 ; 17.6 [", "[ 17.6 ; 26.4 [",
-                                                          "[ 26.4 ; 35.200001 [", "[ 35.200001 ; 44 ]"}));
+        EXPECT_EQ(texts_of(d.fill->user_labels()),
+                  (texts{"[ 0 ; 8.8 [", "[ 8.8 ; 17.6 [", "[ 17.6 ; 26.4 [", "[ 26.4 ; 35.2 [", "[ 35.2 ; 44 ]"}));
         // The blue ramp, lightest first; the highest class's swatch first.
         EXPECT_EQ(rgb_of(d.fill->legend_graphics()->first_object()->get_fill_color()->color),
                   rgb_of(static_cast<kel_gfill*>(d.fill->fill_list()->last_node()->data)->color));
@@ -185,7 +185,7 @@ TEST(FillDiagram, QuantifiedLegendsForFiveAndSevenClasses) {
         d.run_all();
         ASSERT_TRUE(d.fill->is_done());
         EXPECT_EQ(strings_of(d.fill),
-                  (texts{"44", "37.714287", "31.428572", "25.142857", "18.857143", "12.571428", "6.285714", "0"}));
+                  (texts{"44", "37.714286", "31.428571", "25.142857", "18.857143", "12.571429", "6.285714", "0"}));
         // Two digits after the point when the user chooses them.
         d.fill->is_prec_auto = false;
         d.fill->precision_after = 2;

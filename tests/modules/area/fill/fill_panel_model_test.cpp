@@ -185,6 +185,63 @@ TEST(FillPanelEvents, InvertAndPaletteChoicesLeaveBothStripsShowingWhatApplyWrit
     EXPECT_EQ(m.colours.entry(1)->color, tq_hsl_colour(240, 247, 255));
 }
 
+// The palette choices show the palette in use: the module's own default
+// blues (its lightness formula, not the panel's grading) are the "Blue
+// palette", generated grays the "Gray palette", other fills none; a choice
+// shows itself until an entry is edited.
+TEST(FillPanelEvents, ThePaletteChoicesShowThePaletteInUse) {
+    const auto module_blues = [](std::uint32_t n) {
+        std::vector<const kel_color*> out;
+        for (std::uint32_t j = 0; j < n; ++j) {
+            kel_color c;
+            c.set_hsl(240, static_cast<std::uint8_t>(222 * (n - 1 - j) / (n - 1) + 25), 255);
+            out.push_back(rgb_colour(c.red, c.green, c.blue));
+        }
+        return out;
+    };
+    tq_strip_model grays;
+    grays.set_count(6);
+    tq_make_colour_palette(0, grays);
+    std::vector<const kel_color*> gray_fills;
+    for (std::uint16_t k = 1; k <= 6; ++k) gray_fills.push_back(grays.entry(k)->color);
+    const kel_color* red = rgb_colour(255, 0, 0);
+    struct {
+        const char* name;
+        std::vector<const kel_color*> fills;
+        std::int32_t ramp;
+    } cases[] = {
+        {"the default five blues", module_blues(5), 1},
+        {"the default six blues", module_blues(6), 1},
+        {"twelve blues", module_blues(12), 1},
+        {"generated grays", gray_fills, 0},
+        {"other colours", {red, rgb_colour(0, 255, 0), rgb_colour(0, 0, 255)}, -1},
+        {"one colour", {red}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill_tree t(tq_fill_input::quantified, static_cast<std::int32_t>(c.fills.size()), c.fills, true);
+        tq_fill_panel_model m(test_seed);
+        m.load(t.tree.get());
+        EXPECT_EQ(m.shown_palette.family, tq_palette_family::ramp);
+        EXPECT_EQ(m.shown_palette.index, c.ramp);
+    }
+
+    fill_tree t(tq_fill_input::quantified, 5, module_blues(5), true);
+    tq_fill_panel_model m(test_seed);
+    m.load(t.tree.get());
+    m.on_palette_chosen(tq_palette_family::hatch_line, 2);
+    EXPECT_EQ(m.shown_palette.family, tq_palette_family::hatch_line);
+    EXPECT_EQ(m.shown_palette.index, 2);
+    m.on_palette_chosen(tq_palette_family::ramp, 3);
+    EXPECT_EQ(m.shown_palette.index, 3);
+    m.on_invert_palette();
+    EXPECT_EQ(m.shown_palette.index, 3) << "the same palette, the other way round";
+    kel_gfill edited;
+    edited.color = rgb_colour(0, 255, 0);
+    m.on_entry_edited(true, 2, &edited);
+    EXPECT_EQ(m.shown_palette.index, -1);
+}
+
 TEST(FillPanelEvents, ImportingQualities) {
     const kel_color* c = rgb_colour(1, 2, 3);
     {

@@ -137,42 +137,17 @@ TEST(FillPanelWindow, PagesChecksAndTheQualitiesCount) {
 }
 
 // Births of 1974 -> Jenks, 5 classes -> filling -> Displaying, on a worker.
-struct county_page_diagram {
-    kel_owned<dg_thread> thread = kel_make<dg_thread>();
+struct county_page_diagram : area_screens::worker_diagram {
     tq_mod_fill* fill = nullptr;
     tq_mod_export* page = nullptr;
 
     county_page_diagram() {
-        EXPECT_TRUE(thread && thread->launch());
         dg_mod_group* g = thread->group();
-        auto* counties = make_in<county_map>(g);
-        auto* births = make_in<county_indicator>(g, "BIR74");
-        auto* quant = make_in<tq_mod_quant>(g);
+        auto* quant = county_births_in_jenks_classes(g);
         fill = make_in<tq_mod_fill>(g);
         page = make_in<tq_mod_export>(g);
-        EXPECT_TRUE(counties->link_child(births) && births->link_child(quant) && quant->link_child(fill) &&
-                    fill->link_child(page));
-        quant->set_quant_type(tq_quant_method::jenks);
-        quant->set_class_nb(5);
+        EXPECT_TRUE(quant && quant->link_child(fill) && fill->link_child(page));
     }
-    ~county_page_diagram() {
-        thread->request_stop(false);
-        thread->wait_for_end();
-    }
-    void wait(std::int32_t id) {
-        last = id;
-        ASSERT_NE(id, 0);
-        while (thread->is_pending(id)) settle(5);
-    }
-    void run_all() { wait(thread->post_command_text("ALLFROMROOT", kel_charset_win, nullptr, 2, false)); }
-    void new_parameters(dg_mod_gen* module) {
-        kel_owned<kel_table> arguments = kel_make<kel_table>();
-        ASSERT_TRUE(arguments && arguments->append(module));
-        wait(thread->post_command_text("NEWPARAM", kel_charset_win, arguments.release(), 2, false));
-    }
-    // The worker holds no command of ours: the modules may be read.
-    bool idle() const { return last != 0 && !thread->is_pending(last); }
-    std::int32_t last = 0;
 };
 
 TEST(FillPanelWindow, BluePaletteWithoutStrokeAndATitleRecomputeTheCountiesPage) {
@@ -192,7 +167,21 @@ TEST(FillPanelWindow, BluePaletteWithoutStrokeAndATitleRecomputeTheCountiesPage)
     dg_param* frame = nullptr;
     tq_paramh_fill* h = open_panel(shown.frame, d.fill, frame);
     ASSERT_NE(h, nullptr);
+    // The module's default blues: the ramps' choice names them, the other
+    // choices stay empty.
+    EXPECT_EQ(control<wxComboBox>(h, tq_fill_ramps)->GetStringSelection(), "Blue palette");
+    for (int id : {tq_fill_hatch_lines, tq_fill_hatch_points, tq_fill_multicolours}) {
+        EXPECT_EQ(control<wxComboBox>(h, id)->GetSelection(), wxNOT_FOUND) << id;
+        EXPECT_EQ(control<wxComboBox>(h, id)->GetValue(), "") << id;
+    }
+    choose(h, tq_fill_ramps, 0);  // "Gray palette"
+    EXPECT_EQ(control<wxComboBox>(h, tq_fill_ramps)->GetStringSelection(), "Gray palette");
+    choose(h, tq_fill_hatch_lines, 1);
+    EXPECT_EQ(control<wxComboBox>(h, tq_fill_ramps)->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(control<wxComboBox>(h, tq_fill_ramps)->GetValue(), "");
+    EXPECT_EQ(control<wxComboBox>(h, tq_fill_hatch_lines)->GetSelection(), 1);
     choose(h, tq_fill_ramps, 1);  // "Blue palette"
+    EXPECT_EQ(control<wxComboBox>(h, tq_fill_hatch_lines)->GetValue(), "");
     EXPECT_EQ(control<wxComboBox>(h, tq_fill_ramps)->GetStringSelection(), "Blue palette");
     tick(h, tq_fill_has_stroke, false);
     EXPECT_FALSE(control<wxWindow>(h, tq_fill_thickness)->IsEnabled());
@@ -247,6 +236,7 @@ TEST(FillPanelWindow, BluePaletteWithoutStrokeAndATitleRecomputeTheCountiesPage)
     ASSERT_EQ(h->colour_strip->get_count(), 5);
     EXPECT_EQ(h->colour_strip->get_fill(1)->color, wanted.front());
     EXPECT_EQ(h->colour_strip->get_fill(5)->color, wanted.back());
+    EXPECT_EQ(control<wxComboBox>(h, tq_fill_ramps)->GetStringSelection(), "Blue palette");
     frame->Destroy();
     settle(50);
     d.page->set_view(nullptr);

@@ -30,6 +30,7 @@
 #include "modules/operations/quant/mod_quant.h"
 #include "tests/app/frame/frame_test_support.h"
 #include "tests/geometry/device_harness.h"
+#include "tests/support/button_press.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/test_environment.h"
 #include "view/map_view/wxdom.h"
@@ -49,13 +50,7 @@ void click_cell(wxGrid* grid, int row, int column) {
     mouse.click(grid->GetGridWindow(), wxPoint(x, y));
 }
 
-void press(wxWindow* window, int id) {
-    wxWindow* button = window->FindWindow(id);
-    ASSERT_NE(button, nullptr);
-    wxCommandEvent event(wxEVT_BUTTON, id);
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
+void press(wxWindow* window, int id) { test_gui::press_button(window, id); }
 
 // Answers the column wizard: FIPS (column 6) for the identifiers, NAME
 // (column 5) for the names, then Finish. Any other dialog is cancelled.
@@ -196,12 +191,7 @@ TEST(DocumentSession, TheCountiesThroughTheirSheetAndTheirMap) {
     widgets_test::screenshot shot("document_session");
     ASSERT_TRUE(shot.ok());
     scratch_folder pictures;
-    wxImage screen(size.x, size.y);
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) {
-            const wxColour c = shot.at(view, wxPoint(x, y));
-            screen.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
-        }
+    const wxImage screen = shot.client_image(view);
     const std::string screen_file = pictures / "screen.png";
     ASSERT_TRUE(screen.SaveFile(screen_file, wxBITMAP_TYPE_PNG));
     const std::string export_file = pictures / "export.png";

@@ -3,14 +3,17 @@
 // our writer) in every format, the files opened by other programs
 // (ImageMagick, qpdf, poppler, Ghostscript, emf2svg, xmllint); a data
 // batch whose titles follow the header of the chosen column; a device that
-// fails on the second of five files; a file the base map cannot read.
+// fails on the second of five files; a file the base map cannot read; the
+// title's place on a batch of two base maps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,15 +25,18 @@
 #include "engine/group/diagram_thread.h"
 #include "engine/group/mod_group.h"
 #include "geometry/objects/vpoly.h"
-#include "mapfiles/export/vxf_export.h"
+#include "geometry/viewmodel/view_model.h"
 #include "modules/area/dress/mod_dress.h"
 #include "modules/area/fill/mod_fill.h"
 #include "modules/area/page/mod_export.h"
 #include "modules/input/dat/mod_dat.h"
 #include "modules/input/map/mod_map.h"
 #include "modules/operations/quant/mod_quant.h"
-#include "tests/geometry/objects/shp_rings.h"
+#include "tests/engine/group/worker_support.h"
+#include "tests/mapfiles/export/shapefile_vxf.h"
+#include "tests/support/command_output.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/kel_values.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_environment.h"
 
@@ -38,45 +44,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-kel_owned<kel_path> native(const std::string& text) {
-    kel_owned<kel_path> p = kel_make<kel_path>();
-    if (p && !p->set_native_text(text.c_str())) p.reset();
-    return p;
-}
-
-kel_owned<kel_string> text(const std::string& utf8) {
-    kel_owned<kel_string> s = kel_make<kel_string>();
-    if (s && !s->set_utf8(utf8.c_str())) s.reset();
-    return s;
-}
-
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[512];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        if (pclose(pipe) != 0) out += "\n<exit status not 0>";
-    }
-    return out;
-}
-
-// The polygons of a shapefile as a VXF map written by our writer.
-bool write_vxf(const std::string& shapefile, const std::string& file) {
-    kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
-    int n = 0;
-    for (const auto& record : shp_test::read_polygon_rings(shapefile))
-        for (const shp_test::ring& ring : record) {
-            kel_vpoly* p = kel_create<kel_vpoly>();
-            if (!p || !p->add_points_xy_arrays(ring.x.data(), ring.y.data(), std::uint32_t(ring.x.size())))
-                return false;
-            p->set_id(text(std::to_string(++n)).get());
-            list->append_object(p);
-        }
-    const bool written = export_vect_list_as_vxf(list.get(), native(file).get());
-    list->delete_all();
-    return written && n > 0;
-}
+using ostrel_test::command_output;
+using ostrel_test::native_path;
+using ostrel_test::utf8_text;
 
 void copy_shapefile(const std::string& from_stem, const std::string& to_stem) {
     for (const char* ext : {".shp", ".shx", ".dbf"})
@@ -86,14 +56,7 @@ void copy_shapefile(const std::string& from_stem, const std::string& to_stem) {
 
 // A diagram on its worker, its modules made by the application's factory.
 struct diagram {
-    struct worker {
-        kel_owned<dg_thread> thread = kel_make<dg_thread>();
-        ~worker() {
-            if (!thread) return;
-            thread->request_stop(false);
-            thread->wait_for_end();
-        }
-    } w;
+    engine_test::owned_worker w;
     tq_mod_builder& builder = ostrel_test::factory();
     std::vector<std::string> titles;  // the page title after each recompute
     tq_mod_export* page = nullptr;
@@ -107,8 +70,7 @@ struct diagram {
         return dynamic_cast<T*>(builder.create_module(family, type, group(), nullptr));
     }
     void recompute() {
-        const std::int32_t id = w.thread->post_command_text("ALLFROMROOT", kel_charset_win, nullptr, 2, false);
-        while (id && w.thread->is_pending(id)) kel_sleep_ms(1);
+        (void)engine_test::run_to_end(*w.thread, "ALLFROMROOT");
         if (page) titles.push_back(page->title_text.to_utf8());
     }
     std::vector<tq_multimap_icon> modules() const {
@@ -130,8 +92,8 @@ struct outline_diagram : diagram {
     outline_diagram(const std::string& first_map) {
         page = make<tq_mod_export>(dg_family::page, dg_module_type::none);
         if (!map || !dress || !page) return;
-        map->set_path(native(first_map).get(), true, nullptr);
-        (void)page->title_text.assign(text("Map of").get());
+        map->set_path(native_path(first_map).get(), true, nullptr);
+        (void)page->title_text.assign(utf8_text("Map of").get());
         page->display_title = true;
         if (!(map->link_child(dress) && dress->link_child(page))) page = nullptr;
     }
@@ -154,8 +116,9 @@ std::vector<std::string> names_in(const std::string& folder) {
 TEST(MultimapBatch, ThreeMapsInEveryFormat) {
     scratch_folder dir;
     copy_shapefile("shapefile/nc", dir / "a");
-    ASSERT_TRUE(write_vxf(ostrel_test::fixture_file("shapefile/nc.shp"), dir / "b.vxf"));
-    ASSERT_TRUE(write_vxf(ostrel_test::fixture_file("geometry/polygons/world50.shp"), dir / "c.vxf"));
+    ASSERT_TRUE(mapfiles_test::write_shapefile_as_vxf(ostrel_test::fixture_file("shapefile/nc.shp"), dir / "b.vxf"));
+    ASSERT_TRUE(mapfiles_test::write_shapefile_as_vxf(ostrel_test::fixture_file("geometry/polygons/world50.shp"),
+                                                      dir / "c.vxf"));
     fs::create_directories(dir / "out");
     outline_diagram d(dir / "start/none.vxf");
     ASSERT_NE(d.page, nullptr);
@@ -163,11 +126,11 @@ TEST(MultimapBatch, ThreeMapsInEveryFormat) {
 
     tq_multimap_settings s;
     s.module_name = d.map->get_name()->to_utf8();
-    for (const char* f : {"a.shp", "b.vxf", "c.vxf"}) ASSERT_TRUE(s.add_file(native(dir / f).get()));
+    for (const char* f : {"a.shp", "b.vxf", "c.vxf"}) ASSERT_TRUE(s.add_file(native_path(dir / f).get()));
     s.formats.fill(true);
     s.width = 800;
     s.height = 600;
-    s.output_folder = native(dir / "out");
+    s.output_folder = native_path(dir / "out");
     tq_multimap_batch batch = d.batch(s);
     const tq_multimap_outcome out = batch.run();
     EXPECT_EQ(out.messages, (std::vector<std::string>{"tqdoc_multimap_export_over"}));
@@ -179,15 +142,17 @@ TEST(MultimapBatch, ThreeMapsInEveryFormat) {
     for (const char* stem : {"a", "b", "c"}) {
         const std::string base = dir / "out/multimap_" + stem;
         for (const char* ext : {".png", ".jpeg", ".gif"})
-            EXPECT_EQ(output_of("identify -format '%w %h' " + base + ext), "800 600") << base << ext;
-        EXPECT_NE(output_of("qpdf --check " + base + ".pdf").find("No syntax or stream encoding errors"),
+            EXPECT_EQ(command_output("identify -format '%w %h' " + base + ext), "800 600") << base << ext;
+        EXPECT_NE(command_output("qpdf --check " + base + ".pdf").find("No syntax or stream encoding errors"),
                   std::string::npos)
             << base;
-        EXPECT_NE(output_of("pdftotext " + base + ".pdf -").find(std::string("Map of ") + stem), std::string::npos);
-        EXPECT_EQ(output_of("pdftoppm -r 36 -png " + base + ".pdf " + base + "_pdf && echo ok"), "ok\n");
-        EXPECT_EQ(output_of("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage " + base + ".eps && echo ok"), "ok\n");
-        EXPECT_EQ(output_of("emf2svg-conv -i " + base + ".emf -o " + base + "_emf.svg && echo ok"), "ok\n");
-        EXPECT_EQ(output_of("xmllint --html --noout " + base + ".html 2>/dev/null && echo ok"), "ok\n");
+        EXPECT_NE(command_output("pdftotext " + base + ".pdf -").find(std::string("Map of ") + stem),
+                  std::string::npos);
+        EXPECT_EQ(command_output("pdftoppm -r 36 -png " + base + ".pdf " + base + "_pdf && echo ok"), "ok\n");
+        EXPECT_EQ(command_output("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage " + base + ".eps && echo ok"),
+                  "ok\n");
+        EXPECT_EQ(command_output("emf2svg-conv -i " + base + ".emf -o " + base + "_emf.svg && echo ok"), "ok\n");
+        EXPECT_EQ(command_output("xmllint --html --noout " + base + ".html 2>/dev/null && echo ok"), "ok\n");
         EXPECT_TRUE(fs::file_size(base + ".swf") > 100) << base;
     }
     if (std::getenv("MM_KEEP"))
@@ -204,7 +169,7 @@ TEST(MultimapBatch, ThreeMapsInEveryFormat) {
 // nothing after; the map module gets its file back.
 TEST(MultimapBatch, ADeviceFailingStopsTheRun) {
     scratch_folder dir;
-    ASSERT_TRUE(write_vxf(ostrel_test::fixture_file("shapefile/nc.shp"), dir / "f1.vxf"));
+    ASSERT_TRUE(mapfiles_test::write_shapefile_as_vxf(ostrel_test::fixture_file("shapefile/nc.shp"), dir / "f1.vxf"));
     for (const char* f : {"f2.vxf", "f3.vxf", "f4.vxf", "f5.vxf"}) fs::copy_file(dir / "f1.vxf", dir / f);
     fs::create_directories(dir / "out");
     outline_diagram d(dir / "f1.vxf");
@@ -212,9 +177,9 @@ TEST(MultimapBatch, ADeviceFailingStopsTheRun) {
     tq_multimap_settings s;
     s.module_name = d.map->get_name()->to_utf8();
     for (const char* f : {"f1.vxf", "f2.vxf", "f3.vxf", "f4.vxf", "f5.vxf"})
-        ASSERT_TRUE(s.add_file(native(dir / f).get()));
+        ASSERT_TRUE(s.add_file(native_path(dir / f).get()));
     s.formats = {true, false, false, true, false, true, false, false};
-    s.output_folder = native(dir / "out");
+    s.output_folder = native_path(dir / "out");
     tq_multimap_batch batch = d.batch(s);
     int pdf_calls = 0;
     const tq_multimap_device pdf = batch.devices[3];
@@ -234,7 +199,7 @@ TEST(MultimapBatch, ADeviceFailingStopsTheRun) {
 // final message names it.
 TEST(MultimapBatch, AFailedModuleSkipsItsFileAndIsReported) {
     scratch_folder dir;
-    ASSERT_TRUE(write_vxf(ostrel_test::fixture_file("shapefile/nc.shp"), dir / "good.vxf"));
+    ASSERT_TRUE(mapfiles_test::write_shapefile_as_vxf(ostrel_test::fixture_file("shapefile/nc.shp"), dir / "good.vxf"));
     dir.write("broken.vxf", "not a map\n");
     fs::copy_file(dir / "good.vxf", dir / "later.vxf");
     fs::create_directories(dir / "out");
@@ -242,8 +207,8 @@ TEST(MultimapBatch, AFailedModuleSkipsItsFileAndIsReported) {
     ASSERT_NE(d.page, nullptr);
     tq_multimap_settings s;
     s.module_name = d.map->get_name()->to_utf8();
-    for (const char* f : {"good.vxf", "broken.vxf", "later.vxf"}) ASSERT_TRUE(s.add_file(native(dir / f).get()));
-    s.output_folder = native(dir / "out");
+    for (const char* f : {"good.vxf", "broken.vxf", "later.vxf"}) ASSERT_TRUE(s.add_file(native_path(dir / f).get()));
+    s.output_folder = native_path(dir / "out");
     const tq_multimap_outcome out = d.batch(s).run();
     EXPECT_EQ(out.failed_files, (std::vector<std::string>{"broken.vxf"}));
     EXPECT_EQ(out.messages, (std::vector<std::string>{"tqdoc_multimap_export_fail"}));
@@ -259,8 +224,8 @@ TEST(MultimapBatch, AnUnknownTargetExportsNothing) {
     tq_multimap_settings s;
     s.type_code = 7;
     s.module_name = d.map->get_name()->to_utf8();
-    ASSERT_TRUE(s.add_file(native(dir / "x.vxf").get()));
-    s.output_folder = native(dir.path());
+    ASSERT_TRUE(s.add_file(native_path(dir / "x.vxf").get()));
+    s.output_folder = native_path(dir.path());
     const tq_multimap_outcome out = d.batch(s).run();
     EXPECT_EQ(out.messages,
               (std::vector<std::string>{"tqdoc_multimap_unknown_target_module", "tqdoc_multimap_export_fail"}));
@@ -287,16 +252,17 @@ TEST(MultimapBatch, ChecksTheDiagramFirst) {
 TEST(MultimapBatch, ReadsTheHeadersOfDataFiles) {
     scratch_folder dir;
     const std::string txt = dir.write("births.txt", "id\tname\tBIR74\n1\ta\t3\n");
-    EXPECT_EQ(tq_multimap_read_header(native(txt).get(), ""), (std::vector<std::string>{"", "name", "BIR74"}));
+    EXPECT_EQ(tq_multimap_read_header(native_path(txt).get(), ""), (std::vector<std::string>{"", "name", "BIR74"}));
     const std::string xls = ostrel_test::fixture_file("modules/input/nc_two_sheets.xls");
-    EXPECT_EQ(tq_multimap_read_header(native(xls).get(), "births"), (std::vector<std::string>{"id", "BIR74", "BIR79"}));
-    EXPECT_TRUE(tq_multimap_read_header(native(xls).get(), "").empty());
-    EXPECT_TRUE(tq_multimap_read_header(native(xls).get(), "nothing").empty());
+    EXPECT_EQ(tq_multimap_read_header(native_path(xls).get(), "births"),
+              (std::vector<std::string>{"id", "BIR74", "BIR79"}));
+    EXPECT_TRUE(tq_multimap_read_header(native_path(xls).get(), "").empty());
+    EXPECT_TRUE(tq_multimap_read_header(native_path(xls).get(), "nothing").empty());
     const std::vector<std::string> dbf =
-        tq_multimap_read_header(native(ostrel_test::fixture_file("modules/input/nc_indicators.dbf")).get(), "");
+        tq_multimap_read_header(native_path(ostrel_test::fixture_file("modules/input/nc_indicators.dbf")).get(), "");
     ASSERT_GE(dbf.size(), 3u);
     EXPECT_EQ(dbf[0], "id");
-    EXPECT_TRUE(tq_multimap_read_header(native(dir / "births.csv").get(), "").empty());
+    EXPECT_TRUE(tq_multimap_read_header(native_path(dir / "births.csv").get(), "").empty());
 }
 
 // The counties' births as data: the title follows the header name of
@@ -313,22 +279,22 @@ TEST(MultimapBatch, DataTitlesFollowTheChosenColumn) {
     auto* fill = d.make<tq_mod_fill>(dg_family::representation, dg_module_type::fill);
     d.page = d.make<tq_mod_export>(dg_family::page, dg_module_type::none);
     ASSERT_TRUE(map && dat && quant && fill && d.page);
-    map->set_path(native(dir / "nc.shp").get(), true, nullptr);
+    map->set_path(native_path(dir / "nc.shp").get(), true, nullptr);
     map->id_column = 6;
     map->name_column = 5;
     dat->set_output_type(dg_data_type::numeric);
-    dat->set_file_path(native(ostrel_test::fixture_file("modules/area/nc_births.txt")).get(), true, nullptr);
+    dat->set_file_path(native_path(ostrel_test::fixture_file("modules/area/nc_births.txt")).get(), true, nullptr);
     dat->link_to_file(true);
     dat->has_header = true;
-    (void)d.page->title_text.assign(text("Births").get());
+    (void)d.page->title_text.assign(utf8_text("Births").get());
     d.page->display_title = false;
     ASSERT_TRUE(map->link_child(dat) && dat->link_child(quant) && quant->link_child(fill) && fill->link_child(d.page));
 
     tq_multimap_settings s;
     s.type_code = tq_multimap_data_type;
     s.module_name = dat->get_name()->to_utf8();
-    ASSERT_TRUE(s.add_file(native(dir / "births.1974.txt").get()));
-    s.output_folder = native(dir / "out");
+    ASSERT_TRUE(s.add_file(native_path(dir / "births.1974.txt").get()));
+    s.output_folder = native_path(dir / "out");
     for (const auto& [column, title] : {std::pair<int, const char*>{2, "Births BIR74"}, {0, "Births"}, {4, "Births"}}) {
         dat->column_nb = static_cast<std::int16_t>(column);
         s.module_name = dat->get_name()->to_utf8();  // named after its column
@@ -360,8 +326,8 @@ TEST(MultimapBatch, DataTitlesFollowTheChosenColumn) {
     tq_multimap_settings x;
     x.type_code = tq_multimap_data_type;
     x.module_name = dat->get_name()->to_utf8();
-    ASSERT_TRUE(x.add_file(native(dir / "two.xls").get()));
-    x.output_folder = native(dir / "out");
+    ASSERT_TRUE(x.add_file(native_path(dir / "two.xls").get()));
+    x.output_folder = native_path(dir / "out");
     d.titles.clear();
     tq_multimap_batch batch = d.batch(x);
     std::string xls_path = "<none>";
@@ -377,4 +343,84 @@ TEST(MultimapBatch, DataTitlesFollowTheChosenColumn) {
     ASSERT_FALSE(d.titles.empty());
     EXPECT_EQ(d.titles.at(0), "Births BIR79");
     EXPECT_EQ(xls_path, dir / "two.xls");
+}
+
+namespace {
+
+// Where the page module's title stands now (its layer's reference point).
+std::optional<kel_vector> title_place(tq_mod_export* page) {
+    kel_view_model* view = page->view();
+    const std::int32_t layer = page->page_item(tq_page_item::title).item_layer;
+    kel_vect_object* ref = nullptr;
+    if (!view || layer <= 0 || layer > 0xFFFF ||
+        !view->find_reference_point(static_cast<std::uint16_t>(layer), nullptr, ref))
+        return std::nullopt;
+    return ref->get_anchor_point();
+}
+
+}  // namespace
+
+// Each base map is a page of its own: the world's title stands where a
+// batch of the world alone puts it, not where the counties' title stood
+// (inside the world's page, over North America). The document's page gets
+// the place the user gave its title back afterwards.
+TEST(MultimapBatch, EachBaseMapPlacesItsItemsAfresh) {
+    scratch_folder dir;
+    copy_shapefile("shapefile/nc", dir / "a");
+    ASSERT_TRUE(mapfiles_test::write_shapefile_as_vxf(ostrel_test::fixture_file("geometry/polygons/world50.shp"),
+                                                      dir / "c.vxf"));
+    fs::create_directories(dir / "out");
+    const kel_vector user_place{-79.5, 33.25, 0};
+
+    // The title's place on each exported page, with the document's page
+    // showing the counties, its title dragged to user_place.
+    const auto places = [&](const std::vector<const char*>& files, std::optional<kel_vector>& after) {
+        outline_diagram d(dir / "a.shp");
+        EXPECT_NE(d.page, nullptr);
+        if (!d.page) return std::vector<kel_vector>{};
+        kel_view_model view;
+        view.set_device_area(kel_bounds({0, 0, 0}, {800, 600, 0}));
+        EXPECT_TRUE(d.page->set_page_view(&view, nullptr));
+        d.recompute();
+        d.page->clear_results();
+        d.page->legend_positions()["!title"] = tq_kept_position{false, user_place};
+        d.recompute();
+        EXPECT_TRUE(title_place(d.page).has_value());
+
+        tq_multimap_settings s;
+        s.module_name = d.map->get_name()->to_utf8();
+        for (const char* f : files) EXPECT_TRUE(s.add_file(native_path(dir / f).get()));
+        s.formats = {true, false, false, false, false, false, false, false};
+        s.width = 800;
+        s.height = 600;
+        s.output_folder = native_path(dir / "out");
+        tq_multimap_batch batch = d.batch(s);
+        batch.page_view = &view;
+        std::vector<kel_vector> out;
+        batch.devices[0] = [&](kel_view_model&, std::uint32_t, std::uint32_t, kel_path&, const kel_list&) {
+            const std::optional<kel_vector> place = title_place(d.page);
+            if (place) out.push_back(*place);
+            return place.has_value();
+        };
+        EXPECT_EQ(batch.run().messages, (std::vector<std::string>{"tqdoc_multimap_export_over"}));
+        after = title_place(d.page);
+        (void)d.page->set_page_view(nullptr, nullptr);
+        return out;
+    };
+    std::optional<kel_vector> after_alone, after_both;
+    const std::vector<kel_vector> alone = places({"c.vxf"}, after_alone);
+    const std::vector<kel_vector> both = places({"a.shp", "c.vxf"}, after_both);
+    ASSERT_EQ(alone.size(), 1u);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_NEAR(both[1].x, alone[0].x, 1e-9);
+    EXPECT_NEAR(both[1].y, alone[0].y, 1e-9);
+    EXPECT_GT(std::fabs(both[1].x - both[0].x) + std::fabs(both[1].y - both[0].y), 1.0)
+        << "the counties' title and the world's apart";
+    EXPECT_GT(std::fabs(alone[0].x - user_place.x) + std::fabs(alone[0].y - user_place.y), 1.0)
+        << "not where the user put the counties' title";
+    for (const std::optional<kel_vector>& after : {after_alone, after_both}) {
+        ASSERT_TRUE(after.has_value());
+        EXPECT_NEAR(after->x, user_place.x, 1e-9);
+        EXPECT_NEAR(after->y, user_place.y, 1e-9);
+    }
 }

@@ -18,39 +18,16 @@
 #include "app/frame/controller.h"
 #include "app/multimap/multimap_wiz.h"
 #include "base/tree/data_tree.h"
-#include "geometry/objects/vpoly.h"
-#include "mapfiles/export/vxf_export.h"
 #include "tests/app/frame/frame_test_support.h"
-#include "tests/geometry/objects/shp_rings.h"
+#include "tests/mapfiles/export/shapefile_vxf.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_environment.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using frame_test::path_of;
-
-bool write_vxf(const std::string& shapefile, const std::string& file) {
-    kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
-    int n = 0;
-    for (const auto& record : shp_test::read_polygon_rings(shapefile))
-        for (const shp_test::ring& ring : record) {
-            kel_vpoly* p = kel_create<kel_vpoly>();
-            if (!p || !p->add_points_xy_arrays(ring.x.data(), ring.y.data(), std::uint32_t(ring.x.size())))
-                return false;
-            kel_string id(std::to_string(++n).c_str());
-            p->set_id(&id);
-            list->append_object(p);
-        }
-    const bool written = export_vect_list_as_vxf(list.get(), path_of(file).get());
-    list->delete_all();
-    return written;
-}
-
-std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 }  // namespace
 
@@ -59,7 +36,7 @@ TEST(MultimapDocument, BatchAndPackageFromTheDocumentPane) {
     tq_app().builder = &ostrel_test::factory();
     const scratch_folder& dir = context.folder;
     for (const char* name : {"c.vxf", "d.vxf"})
-        ASSERT_TRUE(write_vxf(ostrel_test::fixture_file("shapefile/nc.shp"), dir / name));
+        ASSERT_TRUE(mapfiles_test::write_shapefile_as_vxf(ostrel_test::fixture_file("shapefile/nc.shp"), dir / name));
     fs::create_directories(dir / "out");
     tq_auimain_handler controller;
     frame_test::shown_frame f(controller, wxSize(1000, 700));
@@ -116,7 +93,7 @@ TEST(MultimapDocument, BatchAndPackageFromTheDocumentPane) {
     EXPECT_EQ(wizards, 1);
     for (const char* name : {"multimap_c.png", "multimap_c.pdf", "multimap_d.png", "multimap_d.pdf"})
         EXPECT_TRUE(fs::exists(dir / (std::string("out/") + name))) << name;
-    const std::string written = file_text(settings_file);
+    const std::string written = read_bytes(settings_file);
     EXPECT_EQ(written.rfind("0  multimap untyped_list \"\"\r\n1    charset string \"win\"\r\n", 0), 0u) << written;
 
     // Read back next time; cancelling writes nothing and says nothing.
@@ -134,7 +111,7 @@ TEST(MultimapDocument, BatchAndPackageFromTheDocumentPane) {
         EXPECT_TRUE(boxes.messages.empty());
     }
     EXPECT_EQ(wizards, 2);
-    EXPECT_EQ(file_text(settings_file), written);
+    EXPECT_EQ(read_bytes(settings_file), written);
 
     // The web-map package of the saved document.
     wxString opened;

@@ -30,6 +30,7 @@
 #include "modules/area/prj/tree_values.h"
 #include "modules/operations/quant/mod_quant.h"
 #include "tests/modules/area/area_parents.h"
+#include "tests/modules/area/area_screens.h"
 #include "tests/modules/operations/test_parents.h"
 #include "tests/widgets/fonts/test_fonts.h"
 #include "view/map_view/wxdom.h"
@@ -40,46 +41,23 @@ namespace {
 using namespace widgets_test;
 
 // Counties -> births -> Jenks -> blues and reds -> page.
-struct two_fillings_page {
-    kel_owned<dg_thread> thread = kel_make<dg_thread>();
+struct two_fillings_page : area_screens::worker_diagram {
     tq_mod_fill* blues = nullptr;
     tq_mod_fill* reds = nullptr;
     tq_mod_export* page = nullptr;
-    std::int32_t last = 0;
 
     two_fillings_page() {
-        EXPECT_TRUE(thread && thread->launch());
         dg_mod_group* g = thread->group();
-        auto* counties = make_in<county_map>(g);
-        auto* births = make_in<county_indicator>(g, "BIR74");
-        auto* quant = make_in<tq_mod_quant>(g);
+        auto* quant = county_births_in_jenks_classes(g);
         blues = make_in<tq_mod_fill>(g);
         reds = make_in<tq_mod_fill>(g);
         page = make_in<tq_mod_export>(g);
         kel_string blue_name("Blues"), red_name("Reds");
         EXPECT_TRUE(blues->set_name(&blue_name) && reds->set_name(&red_name));
-        EXPECT_TRUE(counties->link_child(births) && births->link_child(quant) && quant->link_child(blues) &&
-                    quant->link_child(reds) && blues->link_child(page) && reds->link_child(page));
-        quant->set_quant_type(tq_quant_method::jenks);
-        quant->set_class_nb(5);
+        EXPECT_TRUE(quant && quant->link_child(blues) && quant->link_child(reds) && blues->link_child(page) &&
+                    reds->link_child(page));
         reds->auto_palette = false;
     }
-    ~two_fillings_page() {
-        thread->request_stop(false);
-        thread->wait_for_end();
-    }
-    void wait(std::int32_t id) {
-        last = id;
-        ASSERT_NE(id, 0);
-        while (thread->is_pending(id)) settle(5);
-    }
-    void run_all() { wait(thread->post_command_text("ALLFROMROOT", kel_charset_win, nullptr, 2, false)); }
-    void new_parameters(dg_mod_gen* module) {
-        kel_owned<kel_table> arguments = kel_make<kel_table>();
-        ASSERT_TRUE(arguments && arguments->append(module));
-        wait(thread->post_command_text("NEWPARAM", kel_charset_win, arguments.release(), 2, false));
-    }
-    bool idle() const { return last != 0 && !thread->is_pending(last); }
     std::vector<const dg_mod_gen*> inputs() const {
         std::vector<const dg_mod_gen*> out;
         for (dg_mod_gen* parent : page->parent_modules()) out.push_back(parent);
@@ -115,22 +93,7 @@ wxPoint row_point(const kel_listdrop* list, long row, int dy = 0) {
 }
 
 void drag_row(kel_listdrop* list, const wxPoint& from, const wxPoint& to) {
-    wxUIActionSimulator sim;
-    wxWindow* w = list->rows_window();
-    auto at = [w](const wxPoint& p) { return w->ClientToScreen(p); };
-    timed_steps steps({
-        [&] { sim.MouseMove(at(from)); },
-        [&] { sim.MouseDown(); },
-        [&] { sim.MouseMove(at(from + wxPoint(0, 4))); },
-        [&] { sim.MouseMove(at(from + wxPoint(0, 8))); },
-        [&] { sim.MouseMove(at((from + to) / 2)); },
-        [&] { sim.MouseMove(at(to - wxPoint(0, 1))); },
-        [&] { sim.MouseMove(at(to)); },
-        [&] { sim.MouseUp(); },
-        [] {},
-    });
-    ASSERT_TRUE(settle_until([&] { return steps.done(); }, 10000));
-    settle(200);
+    drag_in_steps(list->rows_window(), from, to);
 }
 
 void click_row(kel_listdrop* list, long row) {
@@ -139,16 +102,6 @@ void click_row(kel_listdrop* list, long row) {
     mouse.press();
     mouse.release();
     settle(450);
-}
-
-void tick(wxWindow* panel, int id, bool on) {
-    auto* box = dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(id, panel));
-    ASSERT_NE(box, nullptr) << id;
-    box->SetValue(on);
-    wxCommandEvent clicked(wxEVT_CHECKBOX, id);
-    clicked.SetEventObject(box);
-    clicked.SetInt(on ? 1 : 0);
-    box->GetEventHandler()->ProcessEvent(clicked);
 }
 
 bool enabled(wxWindow* panel, int id) {
@@ -202,11 +155,11 @@ TEST(DrawPanelWindow, LayerOrderAndShownFlagsFromTheListReachThePage) {
     EXPECT_TRUE(enabled(panel, tq_draw_map_title));
     EXPECT_FALSE(enabled(panel, tq_draw_scale_value));
     EXPECT_FALSE(enabled(panel, tq_draw_form2));
-    tick(panel, tq_draw_display_scale, true);
+    area_screens::tick_box(panel, tq_draw_display_scale, true);
     EXPECT_TRUE(enabled(panel, tq_draw_scale_value));
     EXPECT_TRUE(enabled(panel, tq_draw_form2));
     EXPECT_FALSE(enabled(panel, tq_draw_invert)) << "form 1 has no colours to invert";
-    tick(panel, tq_draw_display_scale, false);
+    area_screens::tick_box(panel, tq_draw_display_scale, false);
     for (int page = 0; page < 4; ++page) {
         book->SetSelection(static_cast<size_t>(page));
         settle(150);

@@ -28,11 +28,13 @@
 #include "modules/input/dat/mod_dat.h"
 #include "modules/input/map/mod_map.h"
 #include "modules/operations/quant/mod_quant.h"
+#include "tests/engine/group/worker_support.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/object_description.h"
 #include "tests/modules/area/page/page_renders.h"
 #include "tests/modules/area/page/page_test_support.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/kel_values.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_environment.h"
 
@@ -40,11 +42,7 @@ using namespace page_test;
 
 namespace {
 
-kel_owned<kel_path> native_path(const std::string& text) {
-    kel_owned<kel_path> p = kel_make<kel_path>();
-    if (p && !p->set_native_text(text.c_str())) p.reset();
-    return p;
-}
+using ostrel_test::native_path;
 
 // The counties as a VXF map: one polygon per ring, the FIPS code as
 // identifier and the county's name.
@@ -141,14 +139,7 @@ TEST(ThematicMap, FromTheDiagramToThePage) {
     kel_owned<kel_data_tree>& tree = counties.tree;
 
     page_view page;  // the result pane's view, headless
-    struct worker {
-        kel_owned<dg_thread> thread = kel_make<dg_thread>();
-        ~worker() {
-            if (!thread) return;
-            thread->request_stop(false);
-            thread->wait_for_end();
-        }
-    } diagram;
+    engine_test::owned_worker diagram;
     dg_thread* thread = diagram.thread.get();
     ASSERT_TRUE(thread && thread->launch());
     dg_mod_group* g = thread->group();
@@ -165,9 +156,7 @@ TEST(ThematicMap, FromTheDiagramToThePage) {
     ASSERT_TRUE(composer && fill);
     composer->set_view(&page.view);
 
-    const std::int32_t id = thread->post_command_text("ALLFROMROOT", kel_charset_win, nullptr, 2, false);
-    ASSERT_NE(id, 0);
-    while (thread->is_pending(id)) kel_sleep_ms(1);
+    ASSERT_NE(engine_test::run_to_end(*thread, "ALLFROMROOT"), 0);
     ASSERT_TRUE(composer->is_done()) << utf8(kel_owned<kel_string>(g->error_report_html()).get());
 
     // The page: the map, its legend, the frame and four page items.

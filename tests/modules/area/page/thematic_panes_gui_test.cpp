@@ -35,6 +35,7 @@
 #include "tests/geometry/device_harness.h"
 #include "tests/modules/area/area_screens.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/kel_values.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_environment.h"
 #include "view/map_view/wxdom.h"
@@ -43,11 +44,7 @@ namespace {
 
 using widgets_test::settle;
 
-kel_owned<kel_path> native_path(const std::string& text) {
-    kel_owned<kel_path> p = kel_make<kel_path>();
-    if (p && !p->set_native_text(text.c_str())) p.reset();
-    return p;
-}
+using ostrel_test::native_path;
 
 // A frame holding one pane.
 template <class Pane>

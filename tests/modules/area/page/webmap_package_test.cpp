@@ -24,7 +24,10 @@
 #include "modules/area/page/mod_export.h"
 #include "modules/input/dat/mod_dat.h"
 #include "modules/input/map/mod_map.h"
+#include "tests/engine/group/worker_support.h"
+#include "tests/support/command_output.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/kel_values.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_environment.h"
 
@@ -32,37 +35,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-kel_owned<kel_path> native(const std::string& text) {
-    kel_owned<kel_path> p = kel_make<kel_path>();
-    if (p && !p->set_native_text(text.c_str())) p.reset();
-    return p;
-}
-
-kel_owned<kel_string> text(const std::string& utf8) {
-    kel_owned<kel_string> s = kel_make<kel_string>();
-    if (s && !s->set_utf8(utf8.c_str())) s.reset();
-    return s;
-}
-
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[512];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        if (pclose(pipe) != 0) out += "<exit status not 0>";
-    }
-    return out;
-}
-
-std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using ostrel_test::command_output;
+using ostrel_test::native_path;
+using ostrel_test::utf8_text;
 
 // The value xmllint finds, without its line end.
 std::string xpath(const std::string& file, const std::string& expression) {
-    std::string out = output_of("xmllint --xpath '" + expression + "' " + file);
+    std::string out = command_output("xmllint --xpath '" + expression + "' " + file);
     if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
@@ -72,14 +51,7 @@ std::string xpath(const std::string& file, const std::string& expression) {
 // ODBC source with a password beside them. Run once on its worker.
 struct two_views {
     scratch_folder dir;
-    struct worker {
-        kel_owned<dg_thread> thread = kel_make<dg_thread>();
-        ~worker() {
-            if (!thread) return;
-            thread->request_stop(false);
-            thread->wait_for_end();
-        }
-    } w;
+    engine_test::owned_worker w;
     tq_mod_builder& builder = ostrel_test::factory();
     kel_view_model views[2];
     tq_mod_export* pages[2] = {};
@@ -100,15 +72,16 @@ struct two_views {
         auto* odbc = make<tq_mod_dat>(dg_family::data, dg_module_type::none);
         auto* text_data = make<tq_mod_dat>(dg_family::data, dg_module_type::none);
         if (!map || !odbc || !text_data) return;
-        map->set_path(native(dir / "nc.shp").get(), true, nullptr);
+        map->set_path(native_path(dir / "nc.shp").get(), true, nullptr);
         map->id_column = 6;
         map->name_column = 5;
         odbc->link_to_odbc(true);
-        odbc->src_name = text("births_dsn");
-        odbc->src_login = text("reader");
-        odbc->src_psswd = text("s3cret-Pa55");
-        odbc->request = text("SELECT id, BIR74 FROM births");
-        text_data->set_file_path(native(ostrel_test::fixture_file("modules/area/nc_births.txt")).get(), true, nullptr);
+        odbc->src_name = utf8_text("births_dsn");
+        odbc->src_login = utf8_text("reader");
+        odbc->src_psswd = utf8_text("s3cret-Pa55");
+        odbc->request = utf8_text("SELECT id, BIR74 FROM births");
+        text_data->set_file_path(native_path(ostrel_test::fixture_file("modules/area/nc_births.txt")).get(), true,
+                                 nullptr);
         text_data->link_to_file(true);
         for (int i = 0; i < 2; ++i) {
             auto* dress = make<tq_mod_dress>(dg_family::representation, dg_module_type::outlines);
@@ -116,11 +89,10 @@ struct two_views {
             if (!dress || !pages[i] || !map->link_child(dress) || !dress->link_child(pages[i])) return;
             views[i].set_device_area(kel_bounds({0, 0, 0}, {800, 600, 0}));
             pages[i]->set_view(&views[i]);
-            (void)pages[i]->title_text.assign(text(i == 0 ? "Counties" : "Counties again").get());
+            (void)pages[i]->title_text.assign(utf8_text(i == 0 ? "Counties" : "Counties again").get());
         }
-        if (!pages[1]->set_name(text(second_name).get())) return;
-        const std::int32_t id = w.thread->post_command_text("ALLFROMROOT", kel_charset_win, nullptr, 2, false);
-        while (id && w.thread->is_pending(id)) kel_sleep_ms(1);
+        if (!pages[1]->set_name(utf8_text(second_name).get())) return;
+        (void)engine_test::run_to_end(*w.thread, "ALLFROMROOT");
         ready = pages[0]->is_done() && pages[1]->is_done();
     }
     ~two_views() {
@@ -139,7 +111,7 @@ TEST(WebmapPackage, TwoViewsMakeAValidPackage) {
     const std::string odd_name = "Births & <deaths> \"NC\" 'x'";
     two_views d(odd_name);
     ASSERT_TRUE(d.ready);
-    kel_owned<kel_path> folder = tq_webmap_folder(native(d.dir / "world.tq").get());
+    kel_owned<kel_path> folder = tq_webmap_folder(native_path(d.dir / "world.tq").get());
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(std::string(folder->get_native_text()), d.dir / "world.tqweb");
     ASSERT_TRUE(folder->create_directories());
@@ -149,10 +121,10 @@ TEST(WebmapPackage, TwoViewsMakeAValidPackage) {
 
     const std::string tq = d.dir / "world.tqweb/params_tq.xml";
     const std::string web = d.dir / "world.tqweb/params_tqweb.xml";
-    EXPECT_EQ(output_of("xmllint --noout " + tq), "");
-    EXPECT_EQ(output_of("xmllint --noout " + web), "");
-    EXPECT_EQ(output_of("iconv -f UTF-8 -t UTF-8 " + web + " > /dev/null"), "");
-    EXPECT_EQ(file_text(web).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+    EXPECT_EQ(command_output("xmllint --noout " + tq), "");
+    EXPECT_EQ(command_output("xmllint --noout " + web), "");
+    EXPECT_EQ(command_output("iconv -f UTF-8 -t UTF-8 " + web + " > /dev/null"), "");
+    EXPECT_EQ(read_bytes(web).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
     EXPECT_EQ(xpath(web, "count(/votrecarte/indicatorCollection/indicators/indicator)"), "2");
     EXPECT_EQ(xpath(web, "string(/votrecarte/indicatorCollection/indicators/indicator[1]/@name)"), "I1");
     EXPECT_EQ(xpath(web, "string(/votrecarte/indicatorCollection/indicators/indicator[2]/@name)"), "I2");
@@ -168,16 +140,16 @@ TEST(WebmapPackage, TwoViewsMakeAValidPackage) {
     EXPECT_EQ(xpath(web, "string(/votrecarte/odbcrequests/odbcrequest/@src_login)"), "reader");
     EXPECT_EQ(xpath(web, "count(/votrecarte/basemaps/basemap)"), "1") << "one map, written once";
     for (const std::string& file : {tq, web}) {
-        EXPECT_EQ(file_text(file).find("s3cret"), std::string::npos) << file;
-        EXPECT_EQ(file_text(file).find("src_psswd"), std::string::npos) << file;
+        EXPECT_EQ(read_bytes(file).find("s3cret"), std::string::npos) << file;
+        EXPECT_EQ(read_bytes(file).find("src_psswd"), std::string::npos) << file;
     }
     EXPECT_EQ(xpath(tq, "count(//modules)"), "2");
 
-    EXPECT_EQ(output_of("identify -format '%w %h' " + d.dir / "world.tqweb/preview.png"), "800 800");
-    EXPECT_TRUE(fs::exists(d.dir / "world.tqweb/maps/world_map0.vxf")) << output_of("ls -R " + d.dir.path());
-    const std::string test = output_of("unzip -t " + d.dir / "world.zip");
+    EXPECT_EQ(command_output("identify -format '%w %h' " + d.dir / "world.tqweb/preview.png"), "800 800");
+    EXPECT_TRUE(fs::exists(d.dir / "world.tqweb/maps/world_map0.vxf")) << command_output("ls -R " + d.dir.path());
+    const std::string test = command_output("unzip -t " + d.dir / "world.zip");
     EXPECT_NE(test.find("No errors detected"), std::string::npos) << test;
-    EXPECT_NE(output_of("unzip -l " + d.dir / "world.zip").find("params_tqweb.xml"), std::string::npos);
+    EXPECT_NE(command_output("unzip -l " + d.dir / "world.zip").find("params_tqweb.xml"), std::string::npos);
 }
 
 // Without an open map for the first page the package has no preview, and
@@ -185,7 +157,7 @@ TEST(WebmapPackage, TwoViewsMakeAValidPackage) {
 TEST(WebmapPackage, APageWithoutAMapGivesNoPreview) {
     two_views d("Second");
     ASSERT_TRUE(d.ready);
-    kel_owned<kel_path> folder = tq_webmap_folder(native(d.dir / "doc.tq").get());
+    kel_owned<kel_path> folder = tq_webmap_folder(native_path(d.dir / "doc.tq").get());
     ASSERT_TRUE(folder && folder->create_directories());
     const tq_webmap_page list[] = {{d.pages[1], nullptr}, {d.pages[0], &d.views[0]}};
     const tq_webmap_result r = write_webmap_package(folder.get(), list, d.w.thread->group(), "doc_", nullptr);
@@ -200,9 +172,9 @@ TEST(WebmapPackage, APageWithoutAMapGivesNoPreview) {
 TEST(WebmapPackage, AViewerArchiveCannotWriteOutsideThePackage) {
     two_views d("Second");
     ASSERT_TRUE(d.ready);
-    kel_owned<kel_path> folder = tq_webmap_folder(native(d.dir / "doc.tq").get());
+    kel_owned<kel_path> folder = tq_webmap_folder(native_path(d.dir / "doc.tq").get());
     ASSERT_TRUE(folder && folder->create_directories());
-    kel_owned<kel_path> viewer = native(ostrel_test::fixture_file("app/webmap/slip.zip"));
+    kel_owned<kel_path> viewer = native_path(ostrel_test::fixture_file("app/webmap/slip.zip"));
     EXPECT_TRUE(d.write(folder.get(), viewer.get()).written);
     EXPECT_FALSE(fs::exists(d.dir / "x"));
     EXPECT_FALSE(fs::exists(d.dir / "doc.tqweb/viewer.html"));
@@ -215,7 +187,7 @@ TEST(WebmapPackage, NamesFollowTheDocument) {
         {"/d/ world .tqweb", "world_"},
         {"/d/a.tqweb.tqweb", "a_"},
     };
-    for (const auto& [folder, base] : cases) EXPECT_EQ(tq_webmap_base_name(native(folder).get()), base) << folder;
-    EXPECT_EQ(std::string(tq_webmap_zip(native("/d/world.tqweb").get())->get_native_text()), "/d/world.zip");
+    for (const auto& [folder, base] : cases) EXPECT_EQ(tq_webmap_base_name(native_path(folder).get()), base) << folder;
+    EXPECT_EQ(std::string(tq_webmap_zip(native_path("/d/world.tqweb").get())->get_native_text()), "/d/world.zip");
     EXPECT_EQ(tq_webmap_folder(nullptr), nullptr);
 }

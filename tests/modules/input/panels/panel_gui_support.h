@@ -30,6 +30,7 @@
 #include "modules/operations/operations_modules.h"
 #include "tests/engine/gui/diagram_test_support.h"
 #include "tests/engine/gui/shown_diagram.h"
+#include "tests/support/button_press.h"
 
 namespace panel_gui {
 
@@ -146,13 +147,7 @@ private:
 };
 
 // A button of the window pressed as a click would.
-inline void press(wxWindow* window, int id) {
-    wxWindow* button = window ? window->FindWindow(id) : nullptr;
-    ASSERT_NE(button, nullptr) << "button " << id;
-    wxCommandEvent event(wxEVT_BUTTON, id);
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
+inline void press(wxWindow* window, int id) { test_gui::press_button(window, id); }
 
 // ---- grids
 

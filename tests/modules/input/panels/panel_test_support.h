@@ -14,15 +14,12 @@
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "modules/input/panels/panel_paths.h"
+#include "tests/support/kel_values.h"
 #include "tests/support/scratch_folder.h"
 
 namespace panel_test {
 
-inline kel_owned<kel_path> native(const std::string& text) {
-    kel_owned<kel_path> p = kel_make<kel_path>();
-    if (p && !p->set_native_text(text.c_str())) p.reset();
-    return p;
-}
+inline kel_owned<kel_path> native(const std::string& text) { return ostrel_test::native_path(text); }
 
 inline std::string native_text(const kel_path* path) {
     kel_owned<kel_path> copy(path ? kel_new_copy(path) : nullptr);

@@ -72,11 +72,10 @@ std::vector<std::uint16_t> class_counts_of(const reference_case& c, const std::s
     return counts;
 }
 
-// Between a double threshold and its single-precision form: the only place
-// where a value may change class when the threshold is stored as a float.
-bool between_double_and_float(double v, double threshold) {
-    const double stored = static_cast<float>(threshold);
-    return std::min(stored, threshold) <= v && v < std::max(stored, threshold);
+// Within a few units in the last place of a threshold: where two ways of
+// computing the same break may put a value on either side.
+bool at_threshold(double v, double threshold) {
+    return std::fabs(v - threshold) <= 4 * std::numeric_limits<double>::epsilon() * std::fabs(threshold);
 }
 
 TEST(ClassInt, FixtureIsThere) {
@@ -85,10 +84,10 @@ TEST(ClassInt, FixtureIsThere) {
 }
 
 // Jenks finds the partition of classInt's exact Fisher-Jenks: the first
-// value of every class, as a float, is our threshold. A value changes class
-// only where the float threshold lies on the other side of it.
+// value of every class is our threshold to the last bit, and every value
+// is in the class R puts it in (the cells' densities and areas hold values
+// that a single-precision threshold would move to the class below).
 TEST(ClassInt, JenksGivesTheBreaksOfFisher) {
-    int moved = 0;
     for (const auto& c : cases()) {
         for (std::uint16_t n : class_counts_of(c, "fisher_min_")) {
             SCOPED_TRACE(c.name + " in " + std::to_string(n) + " classes");
@@ -97,23 +96,18 @@ TEST(ClassInt, JenksGivesTheBreaksOfFisher) {
             tq_quant_lists lists;
             quant_steps progress;
             ASSERT_TRUE(tq_quantize_jenks(c.sorted, n, lists, progress));
-            for (std::size_t k = 0; k < n; ++k) EXPECT_EQ(lists.automatic[k], static_cast<float>(minima[k])) << k;
+            for (std::size_t k = 0; k < n; ++k) EXPECT_EQ(lists.automatic[k], minima[k]) << k;
+            int moved = 0;
             for (std::size_t p = 0; p < c.sorted.size(); ++p) {
                 const double v = c.sorted[p];
                 std::uint32_t theirs = 0;
                 for (std::uint32_t k = 0; k < n; ++k)
                     if (minima[k] <= v && v <= maxima[k]) theirs = k + 1;
-                const std::uint32_t ours = lists.classes[p];
-                if (ours == theirs) continue;
-                ++moved;
-                const std::uint32_t upper = std::max(ours, theirs);
-                EXPECT_EQ(std::max(ours, theirs) - std::min(ours, theirs), 1u) << v;
-                EXPECT_TRUE(between_double_and_float(v, minima[upper - 1])) << v;
+                if (lists.classes[p] != theirs) ++moved;
             }
+            EXPECT_EQ(moved, 0);
         }
     }
-    // The cells densities and areas hold such values; the counts do not.
-    EXPECT_GT(moved, 0);
 }
 
 // Equal counts against quantile type 1 with classes closed on the right.
@@ -161,8 +155,8 @@ TEST(ClassInt, EqualCountsAgreeWithQuantileTypeOneButSplitTies) {
     EXPECT_GT(rounded, 0);
 }
 
-// Equal widths: the same breaks, ours stored as floats; a value changes
-// class only between a break and its float.
+// Equal widths: the same breaks to a few units in the last place; a value
+// changes class only at a break.
 TEST(ClassInt, EqualWidthsGiveTheBreaksOfEqual) {
     for (const auto& c : cases()) {
         for (std::uint16_t n : class_counts_of(c, "equal_breaks_")) {
@@ -171,7 +165,7 @@ TEST(ClassInt, EqualWidthsGiveTheBreaksOfEqual) {
             tq_quant_lists lists;
             quant_steps progress;
             ASSERT_TRUE(tq_quantize_equal_widths(c.sorted, n, lists, progress));
-            for (std::size_t k = 0; k <= n; ++k) EXPECT_EQ(lists.automatic[k], static_cast<float>(breaks[k])) << k;
+            for (std::size_t k = 0; k <= n; ++k) EXPECT_DOUBLE_EQ(lists.automatic[k], breaks[k]) << k;
             for (std::size_t p = 0; p < c.sorted.size(); ++p) {
                 const double v = c.sorted[p];
                 std::uint32_t theirs = 1;
@@ -179,7 +173,7 @@ TEST(ClassInt, EqualWidthsGiveTheBreaksOfEqual) {
                     if (breaks[k] <= v) theirs = k + 1;
                 const std::uint32_t ours = lists.classes[p];
                 if (ours != theirs) {
-                    EXPECT_TRUE(between_double_and_float(v, breaks[std::max(ours, theirs) - 1])) << v;
+                    EXPECT_TRUE(at_threshold(v, breaks[std::max(ours, theirs) - 1])) << v;
                 }
             }
         }
@@ -209,11 +203,10 @@ TEST(ClassInt, StandardDeviationMeetsSdWhereTheRulesCoincide) {
             tq_quantize_standard_deviation(c.sorted, n, h * std::sqrt(count / (count - 1)), false, lists, progress));
         const double low = c.sorted.front();
         const double high = c.sorted.back();
-        // Clamped thresholds are the extremes as floats.
+        // Clamped thresholds are the extremes.
         std::vector<double> ours;
-        for (float t : lists.automatic)
-            if (static_cast<float>(low) < t && t < static_cast<float>(high) && (ours.empty() || ours.back() != t))
-                ours.push_back(t);
+        for (double t : lists.automatic)
+            if (low < t && t < high && (ours.empty() || ours.back() != t)) ours.push_back(t);
         std::vector<double> theirs;
         for (double b : breaks)
             if (low < b && b < high) theirs.push_back(b);

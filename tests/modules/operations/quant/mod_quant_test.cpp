@@ -163,12 +163,6 @@ TEST(QuantModule, FailuresAndTheirMessages) {
          },
          {sort, module}},
         {"values and flags differ in number", [](quant_setup& s) { s.parent->extra_flags = 1; }, {sort, module}},
-        {"recursive averages find no value at a mean",
-         [](quant_setup& s) {
-             s.parent->values = {0.1, 0.1, 0.1};
-             s.quant->set_quant_type(tq_quant_method::recursive_averages);
-         },
-         {quant, module}},
         {"an unknown method", [](quant_setup& s) { s.quant->set_quant_type(tq_quant_method{900}); }, {quant, module}},
         {"a stop request",
          [](quant_setup& s) { s.parent->on_compute = [&s] { s.quant->request_stop(false); }; },
@@ -264,12 +258,12 @@ TEST(QuantModule, LoadingBringsParametersIntoRange) {
         std::vector<double> user;
         std::uint16_t class_nb_made;
         std::uint16_t quant_type_made;
-        std::vector<float> user_made;
+        std::vector<double> user_made;
     };
     const load_case cases[] = {
         {0, 807, {}, 1, 807, {0, 0}},
-        {20000, 802, {}, 16384, 802, std::vector<float>(16385, 0.0f)},
-        {65540, 803, {}, 4, 803, std::vector<float>(5, 0.0f)},
+        {20000, 802, {}, 16384, 802, std::vector<double>(16385, 0.0f)},
+        {65540, 803, {}, 4, 803, std::vector<double>(5, 0.0f)},
         {6, 900, {1, 2, 3, 4}, 6, 801, {1, 2, 3, 4, 0, 0, 0}},
         {2, 65536 + 805, {1, 2, 3, 4}, 2, 805, {1, 2, 3}},
     };

@@ -119,7 +119,7 @@ struct quant_panel : ::testing::Test {
         return out;
     }
     std::vector<double> module_custom() const {
-        const std::vector<float>& all = quant->user_thresholds();
+        const std::vector<double>& all = quant->user_thresholds();
         return std::vector<double>(all.begin(), all.end());
     }
     // The client point of a world point of the chart.
@@ -152,7 +152,7 @@ TEST_F(quant_panel, LoadsTheModuleAndToggleTheFactorWithTheMethod) {
     EXPECT_EQ(h->grid->GetCellValue(0, 0), "8.8");
     EXPECT_TRUE(h->grid->IsReadOnly(0, 0));
     const std::string report = h->report->GetValue().utf8_string();
-    EXPECT_NE(report.find("Class 1 contains8 elements."), std::string::npos) << report;
+    EXPECT_NE(report.find("Class 1 contains 8 elements."), std::string::npos) << report;
     EXPECT_NE(report.find("Elements number : 40"), std::string::npos);
 
     choose_method(0);

@@ -134,8 +134,7 @@ TEST(QuantForm, LoadFillsTheGridOneRowPerInnerThreshold) {
     EXPECT_EQ(form.method, 3);
     ASSERT_EQ(form.automatic.size(), 4u);
     ASSERT_EQ(form.row_count(), 4u);
-    EXPECT_EQ(form.grid_automatic, (texts{tq_quant_number_text(float(2.8)), tq_quant_number_text(float(4.6)),
-                                          tq_quant_number_text(float(6.4)), tq_quant_number_text(float(8.2))}));
+    EXPECT_EQ(form.grid_automatic, (texts{"2.8", "4.6", "6.4", "8.2"}));
     EXPECT_EQ(form.grid_custom, (texts{"1", "1", "1", "1"})) << "no saved custom values: the minimum";
     EXPECT_EQ(form.class_counts, (std::vector<std::uint32_t>{2, 2, 2, 2, 2}));
 
@@ -182,7 +181,7 @@ TEST(QuantForm, ApplyWritesOneCustomValuePerRow) {
     EXPECT_NEAR(written[6], 8.2, 1e-6) << "rows beyond the automatic thresholds repeat the last";
 
     q.reload_and_run(*q.tree);
-    const std::vector<float>& custom = q.quant->user_thresholds();
+    const std::vector<double>& custom = q.quant->user_thresholds();
     ASSERT_EQ(custom.size(), 8u);
     for (std::size_t i = 0; i < custom.size(); ++i) EXPECT_NE(custom[i], 0.0f) << "entry " << i;
     EXPECT_EQ(custom.front(), 1.0f);
@@ -202,7 +201,7 @@ TEST(QuantForm, ApplyWritesOneCustomValuePerRow) {
 }
 
 // The handles' read-back: pulled into [min, max], one value per row,
-// sorted in single precision when out of order.
+// sorted when out of order, every digit kept.
 TEST(QuantForm, ReadBackOfMovedHandles) {
     struct {
         const char* name;
@@ -235,7 +234,7 @@ TEST(QuantForm, ReadBackOfMovedHandles) {
     form.grid_custom = {"2", "5"};
     std::vector<std::uint8_t> pulled;
     tq_quant_read_back(form, doubles{5.1, 0.3}, 0, 10, pulled);
-    EXPECT_EQ(form.custom, (doubles{double(0.3f), double(5.1f)})) << "sorted as single-precision values";
+    EXPECT_EQ(form.custom, (doubles{0.3, 5.1})) << "sorted, every digit kept";
 }
 
 // The report over the North Carolina births of 1974 in 5 Jenks classes

@@ -110,10 +110,10 @@ bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == s
 }
 
 // At every vector width the tables are the same, and their breaks are the
-// plain walk's; where every sum is exact, so is every table entry. Integers
-// times 2^600 are summed scaled down by 2^600 (their squares would
-// overflow): their tables are those of the plain walk over the scaled
-// values.
+// plain walk's (values far from zero, whose raw sums in the walk lose the
+// digits that tell partitions apart: a partition no worse than the walk's); where every sum is exact, so is every table
+// entry. Integers times 2^600 are summed scaled down by 2^600 (their squares would overflow): their tables are those of
+// the plain walk over the scaled values.
 TEST(QuantJenks, TablesAndBreaksAreThoseOfThePlainWalk) {
     const std::vector<series> all = varied_series(2024, 20);
     const std::vector<std::size_t> usable = widths();
@@ -125,16 +125,17 @@ TEST(QuantJenks, TablesAndBreaksAreThoseOfThePlainWalk) {
                 for (double& x : walked) x = std::ldexp(x, -600);
             }
             const plain_jenks plain = plain_jenks_tables(walked, n);
-            const std::vector<float> expected = plain_jenks_thresholds(plain, s.values, n);
+            const std::vector<double> expected = plain_jenks_thresholds(plain, s.values, n);
             tq_jenks_tables first;
             for (std::size_t width : usable) {
                 tq_jenks_vector_width(width);
                 tq_jenks_tables tables;
                 quant_steps progress;
-                std::vector<float> breaks;
+                std::vector<double> breaks;
                 ASSERT_TRUE(tables.breaks(s.values, n, breaks, progress)) << where;
                 EXPECT_EQ(tables.columns(), n) << where;
-                EXPECT_EQ(breaks, expected) << where << " width " << width;
+                EXPECT_TRUE(as_good_as_the_walk(s.values, breaks, expected, n, s.kind != "offset"))
+                    << where << " width " << width;
                 if (width == usable.front()) {
                     if (sums_exact(s.kind)) {
                         EXPECT_TRUE(same_tables(tables, plain, s.values.size())) << where;
@@ -209,7 +210,7 @@ TEST(QuantJenks, SameThresholdsAsThePlainWalkOnRandomSets) {
         for (std::uint16_t n = 2; n <= 12; ++n) {
             tq_jenks_tables tables;
             quant_steps progress;
-            std::vector<float> breaks;
+            std::vector<double> breaks;
             ASSERT_TRUE(tables.breaks(v, n, breaks, progress));
             EXPECT_EQ(breaks, plain_jenks_thresholds(distinct <= n ? by_rank : plain, v, n))
                 << "N " << v.size() << " distinct " << distinct << " n " << n;
@@ -231,18 +232,18 @@ TEST(QuantJenks, KeptTablesAnswerAsFreshOnes) {
     tq_jenks_tables kept;
     const auto check = [&](const std::vector<double>& values, std::uint16_t n, std::size_t columns) {
         quant_steps progress;
-        std::vector<float> breaks;
+        std::vector<double> breaks;
         ASSERT_TRUE(kept.breaks(values, n, breaks, progress)) << n;
         EXPECT_EQ(breaks, plain_jenks_thresholds(values, n)) << n;
         tq_jenks_tables fresh;
         quant_steps again;
-        std::vector<float> fresh_breaks;
+        std::vector<double> fresh_breaks;
         ASSERT_TRUE(fresh.breaks(values, n, fresh_breaks, again));
         EXPECT_EQ(breaks, fresh_breaks) << n;
         EXPECT_EQ(kept.columns(), columns) << n;
         EXPECT_TRUE(kept.holds(values));
         tq_jenks_tables full;
-        std::vector<float> full_breaks;
+        std::vector<double> full_breaks;
         ASSERT_TRUE(
             full.breaks(values, static_cast<std::uint16_t>(std::max<std::size_t>(columns, 1)), full_breaks, again));
         EXPECT_TRUE(same_tables(kept, full, values.size())) << n;
@@ -264,7 +265,7 @@ TEST(QuantJenks, KeptTablesAnswerAsFreshOnes) {
 
     // Stopped while computing columns 2 to 5: the two kept stay and serve.
     quant_steps stopping(100);
-    std::vector<float> breaks;
+    std::vector<double> breaks;
     EXPECT_FALSE(kept.breaks(v, 6, breaks, stopping));
     EXPECT_EQ(kept.columns(), 2u);
     check(v, 3, 2);
@@ -283,9 +284,9 @@ TEST(QuantJenks, ValuesWhoseSquaresOverflowKeepTheirClasses) {
     tq_quant_lists lists;
     quant_steps progress;
     ASSERT_TRUE(tq_quantize_jenks(v, 3, lists, progress));
-    const float lowest = static_cast<float>(-1e160);
-    EXPECT_EQ(lists.automatic, (std::vector<float>{lowest, 2, 4, 4}));
-    EXPECT_EQ(plain_jenks_thresholds(v, 3), (std::vector<float>{lowest, 2, 4, 4}));
+    const double lowest = -1e160;
+    EXPECT_EQ(lists.automatic, (std::vector<double>{lowest, 2, 4, 4}));
+    EXPECT_EQ(plain_jenks_thresholds(v, 3), (std::vector<double>{lowest, 2, 4, 4}));
 }
 
 // Hostile values (mixed magnitudes beyond the squares' range, infinities)
@@ -327,8 +328,8 @@ TEST(QuantJenks, KeepsItsPrecisionFarFromZero) {
     tq_quant_lists lists;
     quant_steps progress;
     ASSERT_TRUE(tq_quantize_jenks(v, 4, lists, progress));
-    EXPECT_EQ(lists.automatic, (std::vector<float>{4e6f, 4e6f + 1, 4e6f + 2, 4e6f + 3, static_cast<float>(v.back())}));
-    EXPECT_NE(plain_jenks_thresholds(v, 4), (std::vector<float>(lists.automatic)));
+    EXPECT_EQ(lists.automatic, (std::vector<double>{v[0], v[300], v[600], v[900], v.back()}));
+    EXPECT_NE(plain_jenks_thresholds(v, 4), (std::vector<double>(lists.automatic)));
     const std::vector<std::uint32_t> counts = {300, 300, 300, 300};
     std::vector<std::uint32_t> ours(4, 0);
     for (std::uint32_t c : lists.classes) ++ours[c - 1];
@@ -339,7 +340,7 @@ TEST(QuantJenks, KeepsItsPrecisionFarFromZero) {
     for (double& x : w) x = 1e9 + near(random);
     std::sort(w.begin(), w.end());
     tq_jenks_tables tables;
-    std::vector<float> breaks;
+    std::vector<double> breaks;
     ASSERT_TRUE(tables.breaks(w, 2, breaks, progress));
     long double mean = 0;
     for (std::size_t i = 0; i < w.size(); ++i) {
@@ -355,21 +356,21 @@ TEST(QuantJenks, KeepsItsPrecisionFarFromZero) {
 // below: values spread by 1e16 (sums of squared deviations of about 1e32)
 // then had no break at all. The tables start at infinity.
 TEST(QuantJenks, TotalsBeyondTheWalksStartAreComparedToo) {
-    const double unit = 0x1p53;  // about 9e15, exact in single precision
+    const double unit = 0x1p53;  // about 9e15
     const std::vector<double> v = {0, unit, 2 * unit, 3 * unit};
     tq_quant_lists lists;
     quant_steps progress;
     ASSERT_TRUE(tq_quantize_jenks(v, 2, lists, progress));
-    const float u = static_cast<float>(unit);
-    EXPECT_EQ(lists.automatic, (std::vector<float>{0, 2 * u, 3 * u}));
+    const double u = unit;
+    EXPECT_EQ(lists.automatic, (std::vector<double>{0, 2 * u, 3 * u}));
     EXPECT_EQ(lists.classes, (std::vector<std::uint32_t>{1, 1, 2, 2}));
-    EXPECT_EQ(plain_jenks_thresholds(v, 2), (std::vector<float>{0, 3 * u, 3 * u}));
+    EXPECT_EQ(plain_jenks_thresholds(v, 2), (std::vector<double>{0, 3 * u, 3 * u}));
 }
 
 // The densities of the 35,000 cells, and the 315,000 of the map tiled 3 x 3
 // (each density nine times): the thresholds are ckmeans' class minima
 // (simple-statistics, tests/fixtures/modules/quant/make_ckmeans_reference.sh),
-// rounded to single precision.
+// to the last bit.
 TEST(QuantJenks, CellsThresholdsAreThoseOfCkmeans) {
     const std::string folder = std::string(OSTREL_FIXTURES) + "/modules/quant/";
     std::vector<double> cells;
@@ -400,10 +401,9 @@ TEST(QuantJenks, CellsThresholdsAreThoseOfCkmeans) {
             const std::vector<double>& expected = minima[{values->size(), k}];
             ASSERT_EQ(expected.size(), std::size_t(k));
             quant_steps progress;
-            std::vector<float> breaks;
+            std::vector<double> breaks;
             ASSERT_TRUE(tables.breaks(*values, static_cast<std::uint16_t>(k), breaks, progress));
-            for (int c = 0; c < k; ++c)
-                EXPECT_EQ(breaks[c], static_cast<float>(expected[c])) << values->size() << " in " << k << ": " << c;
+            for (int c = 0; c < k; ++c) EXPECT_EQ(breaks[c], expected[c]) << values->size() << " in " << k << ": " << c;
         }
     }
 }

@@ -14,11 +14,7 @@ namespace {
 using u32s = std::vector<std::uint32_t>;
 constexpr std::uint32_t none = tq_quant_no_start;
 
-std::vector<float> floats(std::initializer_list<double> values) {
-    std::vector<float> out;
-    for (double v : values) out.push_back(static_cast<float>(v));
-    return out;
-}
+std::vector<double> doubles(std::initializer_list<double> values) { return values; }
 
 std::vector<double> ramp(int first, int last) {
     std::vector<double> v;
@@ -32,12 +28,12 @@ struct method_case {
     std::uint16_t class_nb;
     double factor;
     std::vector<double> values;
-    std::vector<float> thresholds;
+    std::vector<double> thresholds;
     u32s classes;
     u32s starts;
 };
 
-// The worked classifications: thresholds (as stored, single precision),
+// The worked classifications: thresholds,
 // the class of every value and the value each class starts at.
 TEST(QuantMethods, WorkedTables) {
     const double r2 = std::sqrt(2.0);
@@ -47,7 +43,7 @@ TEST(QuantMethods, WorkedTables) {
          3,
          1,
          ramp(1, 10),
-         floats({1, 5, 8, 10}),
+         doubles({1, 5, 8, 10}),
          {1, 1, 1, 1, 2, 2, 2, 3, 3, 3},
          {0, 4, 7}},
         {"equal counts: fewer values than classes",
@@ -55,7 +51,7 @@ TEST(QuantMethods, WorkedTables) {
          6,
          1,
          ramp(1, 5),
-         floats({1, 2, 3, 4, 5, 5, 5}),
+         doubles({1, 2, 3, 4, 5, 5, 5}),
          {1, 2, 3, 4, 5},
          {0, 1, 2, 3, 4, none}},
         {"equal counts: ties are split by rank",
@@ -63,7 +59,7 @@ TEST(QuantMethods, WorkedTables) {
          2,
          1,
          {4, 4, 4, 4, 9},
-         floats({4, 4, 9}),
+         doubles({4, 4, 9}),
          {1, 1, 1, 2, 2},
          {0, 3}},
         {"equal widths: a value on a threshold goes up",
@@ -71,7 +67,7 @@ TEST(QuantMethods, WorkedTables) {
          2,
          1,
          ramp(0, 4),
-         floats({0, 2, 4}),
+         doubles({0, 2, 4}),
          {1, 1, 2, 2, 2},
          {0, 2}},
         {"standard deviation: zero-width classes at both ends keep the extremes",
@@ -79,7 +75,7 @@ TEST(QuantMethods, WorkedTables) {
          6,
          1,
          ramp(1, 5),
-         floats({1, 1, 3 - r2, 3, 3 + r2, 5, 5}),
+         doubles({1, 1, 3 - r2, 3, 3 + r2, 5, 5}),
          {1, 3, 4, 4, 6},
          {0, 1, 1, 2, 4, 4}},
         {"standard deviation, n odd: half-sigma steps",
@@ -87,7 +83,7 @@ TEST(QuantMethods, WorkedTables) {
          5,
          1,
          ramp(1, 5),
-         floats({1, 1, 3 - 0.5 * r2, 3 + 0.5 * r2, 5, 5}),
+         doubles({1, 1, 3 - 0.5 * r2, 3 + 0.5 * r2, 5, 5}),
          {1, 2, 3, 4, 5},
          {0, 1, 2, 3, 4}},
         {"standard deviation, factor 2",
@@ -95,7 +91,7 @@ TEST(QuantMethods, WorkedTables) {
          2,
          2,
          ramp(1, 5),
-         floats({1, 3, 5}),
+         doubles({1, 3, 5}),
          {1, 1, 2, 2, 2},
          {0, 2}},
         {"zero-centred: thresholds below the minimum collapse onto it",
@@ -103,7 +99,7 @@ TEST(QuantMethods, WorkedTables) {
          4,
          1,
          {10, 11, 12, 13},
-         floats({10, 10, 10, 10, 13}),
+         doubles({10, 10, 10, 10, 13}),
          {1, 4, 4, 4},
          {0, 1, 1, 1}},
         {"recursive averages: nested means",
@@ -111,7 +107,7 @@ TEST(QuantMethods, WorkedTables) {
          4,
          1,
          ramp(1, 8),
-         floats({1, 2.5, 4.5, 6.5, 8}),
+         doubles({1, 2.5, 4.5, 6.5, 8}),
          {1, 1, 2, 2, 3, 3, 4, 4},
          {0, 2, 4, 6}},
         {"recursive averages: a range that cannot split repeats the threshold before",
@@ -119,7 +115,7 @@ TEST(QuantMethods, WorkedTables) {
          4,
          1,
          {1, 1, 1, 5},
-         floats({1, 1, 2, 2, 5}),
+         doubles({1, 1, 2, 2, 5}),
          {1, 1, 1, 4},
          {0, 3, 3, 3}},
         {"jenks: two clear groups",
@@ -127,7 +123,7 @@ TEST(QuantMethods, WorkedTables) {
          2,
          1,
          {1, 2, 3, 10, 11, 12},
-         floats({1, 10, 12}),
+         doubles({1, 10, 12}),
          {1, 1, 1, 2, 2, 2},
          {0, 3}},
         {"jenks: fewer values than classes",
@@ -135,11 +131,11 @@ TEST(QuantMethods, WorkedTables) {
          4,
          1,
          {3, 7},
-         floats({3, 7, 7, 7, 7}),
+         doubles({3, 7, 7, 7, 7}),
          {1, 2},
          {0, 1, none, none}},
-        {"jenks: one class", tq_quant_method::jenks, 1, 1, {2, 5, 9}, floats({2, 9}), {1, 1, 1}, {0}},
-        {"jenks: one value", tq_quant_method::jenks, 3, 1, {4}, floats({4, 4, 4, 4}), {1}, {0, none, none}},
+        {"jenks: one class", tq_quant_method::jenks, 1, 1, {2, 5, 9}, doubles({2, 9}), {1, 1, 1}, {0}},
+        {"jenks: one value", tq_quant_method::jenks, 3, 1, {4}, doubles({4, 4, 4, 4}), {1}, {0, none, none}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,21 +152,25 @@ TEST(QuantMethods, WorkedTables) {
     }
 }
 
-// The thresholds are floats compared with the double values: 0.1 rounds up
-// in single precision, so a threshold made from 0.1 lies above 0.1 and the
-// value falls into the class below.
-TEST(QuantMethods, ThresholdsAreComparedAsStoredInSinglePrecision) {
-    ASSERT_GT(double(0.1f), 0.1);
+// A threshold keeps every digit of its value: a value on it goes to the
+// class above, whichever way a single-precision store would round it (0.1
+// up, 0.7 down; 111211789, the first value of a class of populations, to
+// 111211792).
+TEST(QuantMethods, AValueOnAThresholdGoesUpWhateverItsDigits) {
     tq_quant_lists lists;
     quant_steps progress;
-    std::vector<float> thresholds = floats({0, 0.1, 1});
+    std::vector<double> thresholds = doubles({0, 0.1, 1});
     const std::vector<double> values = {0, 0.05, 0.1, 0.5, 1};
     ASSERT_TRUE(tq_quant_assign_classes(values, thresholds, 2, false, lists, progress));
-    EXPECT_EQ(lists.classes, (u32s{1, 1, 1, 2, 2}));
+    EXPECT_EQ(lists.classes, (u32s{1, 1, 2, 2, 2}));
 
-    // A value on a threshold that rounds down stays above it.
-    ASSERT_LT(double(0.7f), 0.7);
-    thresholds = floats({0, 0.7, 1});
+    thresholds = doubles({32369558, 111211789, 198739269});
+    const std::vector<double> people = {32369558, 97976603, 111211789, 198739269};
+    ASSERT_TRUE(tq_quant_assign_classes(people, thresholds, 2, false, lists, progress));
+    EXPECT_EQ(thresholds[1], 111211789.0);
+    EXPECT_EQ(lists.classes, (u32s{1, 1, 2, 2}));
+
+    thresholds = doubles({0, 0.7, 1});
     const std::vector<double> more = {0, 0.5, 0.7, 1};
     ASSERT_TRUE(tq_quant_assign_classes(more, thresholds, 2, false, lists, progress));
     EXPECT_EQ(lists.classes, (u32s{1, 1, 2, 2}));
@@ -182,26 +182,26 @@ TEST(QuantMethods, AssignmentClampsOnlyWhenAsked) {
     quant_steps progress;
     // Unclamped: an inner threshold beyond the maximum stays and leaves its
     // class empty; the maximum falls into the class below.
-    std::vector<float> thresholds = floats({0, 10, 20, 30, 0});
+    std::vector<double> thresholds = doubles({0, 10, 20, 30, 0});
     ASSERT_TRUE(tq_quant_assign_classes(values, thresholds, 4, false, lists, progress));
-    EXPECT_EQ(thresholds, floats({5, 10, 20, 30, 25}));
+    EXPECT_EQ(thresholds, doubles({5, 10, 20, 30, 25}));
     EXPECT_EQ(lists.classes, (u32s{1, 2, 2, 3, 3}));
     EXPECT_EQ(lists.starts, (u32s{0, 1, 3, none}));
     // Clamped: thresholds never fall below their predecessor nor rise above
     // the maximum.
-    thresholds = floats({0, 12, 8, 30, 0});
+    thresholds = doubles({0, 12, 8, 30, 0});
     ASSERT_TRUE(tq_quant_assign_classes(values, thresholds, 4, true, lists, progress));
-    EXPECT_EQ(thresholds, floats({5, 12, 12, 25, 25}));
+    EXPECT_EQ(thresholds, doubles({5, 12, 12, 25, 25}));
     EXPECT_EQ(lists.classes, (u32s{1, 1, 3, 3, 4}));
     EXPECT_EQ(lists.starts, (u32s{0, 2, 2, 4}));
     // Leading empty classes all start at the first value.
-    thresholds = floats({0, 1, 2, 7, 0});
+    thresholds = doubles({0, 1, 2, 7, 0});
     ASSERT_TRUE(tq_quant_assign_classes(values, thresholds, 4, false, lists, progress));
-    EXPECT_EQ(thresholds, floats({5, 1, 2, 7, 25}));
+    EXPECT_EQ(thresholds, doubles({5, 1, 2, 7, 25}));
     EXPECT_EQ(lists.classes, (u32s{3, 4, 4, 4, 4}));
     EXPECT_EQ(lists.starts, (u32s{0, 0, 0, 1}));
     // A threshold list of the wrong length is refused.
-    thresholds = floats({0, 1, 2});
+    thresholds = doubles({0, 1, 2});
     EXPECT_FALSE(tq_quant_assign_classes(values, thresholds, 4, false, lists, progress));
 }
 
@@ -211,27 +211,27 @@ TEST(QuantMethods, CustomThresholdsAreFittedSortedAndNotClamped) {
     quant_steps progress;
     // Out of order: the inner entries are sorted, the ends become the
     // extremes, the class beyond the maximum stays empty.
-    lists.custom = floats({0, 30, 10, 20, 0});
+    lists.custom = doubles({0, 30, 10, 20, 0});
     ASSERT_TRUE(tq_quantize_custom(values, 4, lists, progress));
-    EXPECT_EQ(lists.custom, floats({5, 10, 20, 30, 25}));
+    EXPECT_EQ(lists.custom, doubles({5, 10, 20, 30, 25}));
     EXPECT_EQ(lists.classes, (u32s{1, 2, 2, 3, 3}));
     EXPECT_EQ(lists.starts, (u32s{0, 1, 3, none}));
     // Too short: padded with 0.0, which sorts to the front of the inner
     // entries; the automatic list is brought to the same length.
-    lists.custom = floats({0, 12});
-    lists.automatic = floats({1});
+    lists.custom = doubles({0, 12});
+    lists.automatic = doubles({1});
     ASSERT_TRUE(tq_quantize_custom(values, 3, lists, progress));
-    EXPECT_EQ(lists.custom, floats({5, 0, 12, 25}));
+    EXPECT_EQ(lists.custom, doubles({5, 0, 12, 25}));
     EXPECT_EQ(lists.automatic.size(), 4u);
     EXPECT_EQ(lists.classes, (u32s{2, 2, 3, 3, 3}));
     // Too long: cut from the end. In order: left as given.
-    lists.custom = floats({0, 8, 16, 99, 99, 99});
+    lists.custom = doubles({0, 8, 16, 99, 99, 99});
     ASSERT_TRUE(tq_quantize_custom(values, 3, lists, progress));
-    EXPECT_EQ(lists.custom, floats({5, 8, 16, 25}));
+    EXPECT_EQ(lists.custom, doubles({5, 8, 16, 25}));
     EXPECT_EQ(lists.classes, (u32s{1, 2, 2, 3, 3}));
 }
 
-// All values the same (7, exact in single precision): every method but
+// All values the same (7): every method but
 // equal counts and custom thresholds puts everything into class 1 with all
 // thresholds 7; equal counts spreads by rank; custom thresholds of 0 send
 // everything to the last class.
@@ -247,7 +247,7 @@ TEST(QuantMethods, AllValuesEqual) {
         tq_quant_lists lists;
         quant_steps progress;
         ASSERT_TRUE(tq_quantize(values, params, lists, progress));
-        EXPECT_EQ(lists.automatic, std::vector<float>(5, 7.0f));
+        EXPECT_EQ(lists.automatic, std::vector<double>(5, 7.0));
         EXPECT_EQ(lists.classes, u32s(6, 1));
         EXPECT_EQ(lists.starts, (u32s{0, none, none, none}));
     }
@@ -259,7 +259,7 @@ TEST(QuantMethods, AllValuesEqual) {
     ASSERT_TRUE(tq_quantize(values, params, lists, progress));
     EXPECT_EQ(lists.classes, (u32s{1, 1, 2, 2, 3, 3}));
     params.method = tq_quant_method::custom;
-    lists.custom = floats({0, 0, 0, 0});
+    lists.custom = doubles({0, 0, 0, 0});
     ASSERT_TRUE(tq_quantize(values, params, lists, progress));
     EXPECT_EQ(lists.classes, u32s(6, 3));
     EXPECT_EQ(lists.starts, (u32s{0, 0, 0}));
@@ -288,15 +288,18 @@ TEST(QuantMethods, RecursiveAveragesRoundTheClassCountToAPowerOfTwo) {
     EXPECT_EQ(params.class_nb, 4);
 }
 
-// 0.1 rounds upwards in single precision, so no value of a range of 0.1s
-// reaches the stored mean.
-TEST(QuantMethods, RecursiveAveragesFailWhenNoValueReachesTheStoredMean) {
-    std::uint16_t class_nb = 4;
-    tq_quant_lists lists;
-    quant_steps progress;
-    EXPECT_FALSE(tq_quantize_recursive_averages(std::vector<double>(4, 0.1), class_nb, lists, progress));
-    // 0.7 rounds downwards: the values reach their mean.
-    EXPECT_TRUE(tq_quantize_recursive_averages(std::vector<double>(4, 0.7), class_nb, lists, progress));
+// A range of equal values is split at their value, even where their
+// computed mean rounds above it (three 0.1s): one class takes them all.
+TEST(QuantMethods, RecursiveAveragesSplitRangesOfEqualValues) {
+    for (const auto& [count, value] : {std::pair{3, 0.1}, std::pair{4, 0.1}, std::pair{4, 0.7}, std::pair{7, 0.3}}) {
+        SCOPED_TRACE(std::to_string(count) + " x " + std::to_string(value));
+        std::uint16_t class_nb = 4;
+        tq_quant_lists lists;
+        quant_steps progress;
+        ASSERT_TRUE(tq_quantize_recursive_averages(std::vector<double>(count, value), class_nb, lists, progress));
+        EXPECT_EQ(lists.automatic, std::vector<double>(5, value));
+        EXPECT_EQ(lists.classes, u32s(count, 1));
+    }
 }
 
 TEST(QuantMethods, EntryPointRefusesWhatNoMethodCanDo) {
@@ -328,7 +331,7 @@ TEST(QuantMethods, JenksRefusesTablesBeyondItsLimits) {
     std::vector<double> more(1100000);
     for (std::size_t i = 0; i < more.size(); ++i) more[i] = double((i / 100000) * (i / 100000));
     ASSERT_TRUE(tq_quantize_jenks(more, 2, lists, progress));
-    EXPECT_EQ(lists.automatic, (std::vector<float>{0, 49, 100}));
+    EXPECT_EQ(lists.automatic, (std::vector<double>{0, 49, 100}));
 }
 
 // Every method gives up at a stop request, whichever loop it is in.
@@ -406,12 +409,13 @@ TEST(QuantJenks, SameBreaksAsTheFullTableWalk) {
             tq_quant_lists lists;
             quant_steps progress;
             ASSERT_TRUE(tq_quantize_jenks(s.values, n, lists, progress));
-            std::vector<float> expected = plain_jenks_thresholds(s.values, n);
-            std::vector<float> clamped = expected;
+            std::vector<double> expected = plain_jenks_thresholds(s.values, n);
+            std::vector<double> clamped = expected;
             quant_steps more;
             tq_quant_lists other;
             ASSERT_TRUE(tq_quant_assign_classes(s.values, clamped, n, true, other, more));
-            EXPECT_EQ(lists.automatic, clamped) << s.kind << " N " << s.values.size() << " n " << n;
+            EXPECT_TRUE(as_good_as_the_walk(s.values, lists.automatic, clamped, n, std::string(s.kind) != "offset"))
+                << s.kind << " N " << s.values.size() << " n " << n;
         }
     }
 }

@@ -13,7 +13,7 @@ using u32s = std::vector<std::uint32_t>;
 struct statistics_case {
     const char* name;
     std::vector<double> values;
-    std::vector<float> thresholds;
+    std::vector<double> thresholds;
     u32s starts;
     u32s counts;
     double jenks, tai, inter_grp, intra_grp;
@@ -90,13 +90,13 @@ TEST(QuantStatistics, WorkedExamples) {
 
 TEST(QuantStatistics, RefusesInconsistentClassesAndStops) {
     const std::vector<double> values = {1, 2, 3};
-    const std::vector<float> thresholds = {1, 2, 3};
+    const std::vector<double> thresholds = {1, 2, 3};
     tq_quant_statistics s;
     s.tai_factor = 42;
     quant_steps progress;
     EXPECT_FALSE(tq_quant_compute_statistics(values, thresholds, u32s{0}, 2, s, progress));
     EXPECT_FALSE(tq_quant_compute_statistics({}, thresholds, u32s{0, 1}, 2, s, progress));
-    EXPECT_FALSE(tq_quant_compute_statistics(values, std::vector<float>{1, 3}, u32s{0, 1}, 2, s, progress));
+    EXPECT_FALSE(tq_quant_compute_statistics(values, std::vector<double>{1, 3}, u32s{0, 1}, 2, s, progress));
     EXPECT_FALSE(tq_quant_compute_statistics(values, thresholds, u32s{1, 2}, 2, s, progress));
     quant_steps stopping(1);
     EXPECT_FALSE(tq_quant_compute_statistics(values, thresholds, u32s{0, 1}, 2, s, stopping));

@@ -3,6 +3,9 @@
 // every row, as a reference for the faster fill.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -61,19 +64,54 @@ inline plain_jenks plain_jenks_tables(const std::vector<double>& u, std::size_t 
 // The thresholds before clamping of n classes: the first value of each
 // class of the least-squares partition, backtracked from tables of n
 // columns or more, the maximum repeated up to n + 1 entries.
-inline std::vector<float> plain_jenks_thresholds(const plain_jenks& tables, const std::vector<double>& u,
-                                                 std::size_t n) {
+inline std::vector<double> plain_jenks_thresholds(const plain_jenks& tables, const std::vector<double>& u,
+                                                  std::size_t n) {
     const std::size_t count = u.size();
-    std::vector<float> list;
+    std::vector<double> list;
     std::size_t m = count;
     for (std::size_t t = 0; t < n && m >= 1; ++t) {
         m = tables.lcl[m - 1][n - 1 - t];
-        list.insert(list.begin(), static_cast<float>(u[m]));
+        list.insert(list.begin(), u[m]);
     }
-    while (list.size() < n + 1) list.push_back(static_cast<float>(u[count - 1]));
+    while (list.size() < n + 1) list.push_back(u[count - 1]);
     return list;
 }
 
-inline std::vector<float> plain_jenks_thresholds(const std::vector<double>& u, std::size_t n) {
+inline std::vector<double> plain_jenks_thresholds(const std::vector<double>& u, std::size_t n) {
     return plain_jenks_thresholds(plain_jenks_tables(u, n), u, n);
+}
+
+// The sum of squared deviations within the n classes that begin at the
+// first values given (each at the first sorted value at or above it),
+// two passes in long double.
+inline long double within_deviations(const std::vector<double>& sorted, const std::vector<double>& firsts,
+                                     std::size_t n) {
+    std::vector<std::size_t> starts;
+    for (std::size_t k = 0; k < n && k < firsts.size(); ++k)
+        starts.push_back(std::size_t(std::lower_bound(sorted.begin(), sorted.end(), firsts[k]) - sorted.begin()));
+    starts.push_back(sorted.size());
+    long double total = 0;
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+        if (starts[k + 1] <= starts[k]) continue;
+        long double mean = 0;
+        for (std::size_t p = starts[k]; p < starts[k + 1]; ++p) mean += sorted[p];
+        mean /= (long double)(starts[k + 1] - starts[k]);
+        for (std::size_t p = starts[k]; p < starts[k + 1]; ++p) total += (sorted[p] - mean) * (sorted[p] - mean);
+    }
+    return total;
+}
+
+// Breaks that equal the plain walk's, or, where the walk's raw sums lose
+// the digits that tell partitions apart (values far from zero), a
+// partition whose squared deviations are no larger than the walk's.
+inline ::testing::AssertionResult as_good_as_the_walk(const std::vector<double>& sorted,
+                                                      const std::vector<double>& breaks,
+                                                      const std::vector<double>& walked, std::size_t n,
+                                                      bool walk_sums_exact) {
+    if (breaks == walked) return ::testing::AssertionSuccess();
+    if (walk_sums_exact) return ::testing::AssertionFailure() << "other breaks than the plain walk's";
+    const long double ours = within_deviations(sorted, breaks, n);
+    const long double theirs = within_deviations(sorted, walked, n);
+    if (ours <= theirs * (1 + 1e-12L)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "deviations " << double(ours) << " above the walk's " << double(theirs);
 }
