@@ -30,6 +30,7 @@
 // tiled maps how much each grew from the 35,000 cells. Without the shared
 // data every benchmark skips.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -85,6 +86,18 @@ double cpu_seconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The page faults the program took so far (pages the system had to give
+// or map in), and its processor time spent in the system.
+struct fault_count {
+    double faults = 0;
+    double system_s = 0;
+};
+fault_count faults_so_far() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return {double(use.ru_minflt + use.ru_majflt), double(use.ru_stime.tv_sec) + double(use.ru_stime.tv_usec) * 1e-6};
 }
 
 kel_owned<kel_path> native_path(const std::string& text) {
@@ -289,6 +302,24 @@ double mapshaper_seconds(const road_files& f, long& features) {
     return found->second.first;
 }
 
+// The time per object of a walk over the map that reads every object's
+// bounds (the extent of the map: the same instructions for every object),
+// best of five walks, in nanoseconds: what one more pass over the objects
+// costs, and how much more each object costs once the map no longer fits
+// in the processor's caches.
+double walk_ns_per_object(const kel_vect_list& map) {
+    double best = 1e30;
+    for (int i = 0; i < 5; ++i) {
+        kel_bounds box;
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool some = map.members_box(box);
+        best = std::min(best, seconds_since(t0));
+        benchmark::DoNotOptimize(some);
+        benchmark::DoNotOptimize(box);
+    }
+    return map.count() > 0 ? best * 1e9 / double(map.count()) : 0;
+}
+
 // The best times of each stage on the 35,000 cells, by method, for the
 // growth of the tiled maps: the elapsed times, then the processor times.
 std::map<std::uint16_t, std::vector<double>>& stages_of_one_tile() {
@@ -301,8 +332,12 @@ std::map<std::uint16_t, std::vector<double>>& stages_of_one_tile() {
 // 807 Jenks, 802 equal counts, the fill, the page, the PDF), then each
 // stage of the recompute to the next class count, elapsed (*_s) and in
 // processor time (*_cpu_s, which other work on a shared machine disturbs
-// less). On the tiled maps also each stage's time over its time on the
-// 35,000 cells (growth_*, growth_cpu_*).
+// less), with the fewest page faults (*_faults) and the least system time
+// (*_sys_s) of the iterations: memory the system maps in is paid for once
+// per page. On the tiled maps also each stage's time over its time on the
+// 35,000 cells (growth_*, growth_cpu_*). walk_ns_per_object is the time
+// per object of a walk over the read map (walk_ns_per_object above), and
+// growth_walk_per_object its growth from the 35,000 cells.
 void BM_main_road_stages(benchmark::State& state) {
     const auto method = static_cast<std::uint16_t>(state.range(0));
     const int tiles = static_cast<int>(state.range(1));
@@ -312,12 +347,19 @@ void BM_main_road_stages(benchmark::State& state) {
     constexpr int all_stages = first_stages + 3;
     std::vector<double> best(all_stages, 1e30);
     std::vector<double> best_cpu(all_stages, 1e30);
+    std::vector<double> fewest_faults(all_stages, 1e30);
+    std::vector<double> least_system(all_stages, 1e30);
+    double walk_ns = 1e30;
     const auto timed = [&](int stage, auto&& step) {
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = cpu_seconds();
+        const fault_count f0 = faults_so_far();
         const bool done = step();
+        const fault_count f1 = faults_so_far();
         best_cpu[stage] = std::min(best_cpu[stage], cpu_seconds() - c0);
         best[stage] = std::min(best[stage], seconds_since(t0));
+        fewest_faults[stage] = std::min(fewest_faults[stage], f1.faults - f0.faults);
+        least_system[stage] = std::min(least_system[stage], f1.system_s - f0.system_s);
         return done;
     };
     for (auto _ : state) {
@@ -353,9 +395,16 @@ void BM_main_road_stages(benchmark::State& state) {
             }
         }
         state.PauseTiming();
+        if (const kel_vect_list* map = road->map->get_output_map())
+            walk_ns = std::min(walk_ns, walk_ns_per_object(*map));
         road.reset();
         state.ResumeTiming();
     }
+    static std::map<std::uint16_t, double> walk_of_one_tile;
+    if (tiles == 1) walk_of_one_tile[method] = walk_ns;
+    state.counters["walk_ns_per_object"] = walk_ns;
+    if (tiles > 1 && walk_of_one_tile.count(method))
+        state.counters["growth_walk_per_object"] = walk_ns / walk_of_one_tile[method];
     const char* names[] = {"read_map", "read_join",      "classify",   "fill",         "compose",
                            "pdf",      "again_classify", "again_fill", "again_compose"};
     if (tiles == 1) {
@@ -366,6 +415,8 @@ void BM_main_road_stages(benchmark::State& state) {
     for (int i = 0; i < all_stages; ++i) {
         state.counters[std::string(names[i]) + "_s"] = best[i];
         state.counters[std::string(names[i]) + "_cpu_s"] = best_cpu[i];
+        state.counters[std::string(names[i]) + "_faults"] = fewest_faults[i];
+        state.counters[std::string(names[i]) + "_sys_s"] = least_system[i];
         if (tiles > 1 && one != stages_of_one_tile().end()) {
             state.counters["growth_" + std::string(names[i])] = best[i] / one->second[i];
             state.counters["growth_cpu_" + std::string(names[i])] = best_cpu[i] / one->second[all_stages + i];

@@ -3,6 +3,9 @@
 
 #include <gd.h>
 #include <hpdf.h>
+#include <hpdf_doc.h>
+#include <hpdf_pages.h>
+#include <hpdf_streams.h>
 
 #include <cmath>
 #include <vector>
@@ -117,22 +120,44 @@ bool export_view_as_emf(kel_view_model& view, std::uint32_t width, std::uint32_t
 
 namespace {
 
-// The document's bytes, saved through a temporary file beside the target.
+// The library keeps a page's content in a list of 4 KiB blocks whose table
+// of blocks grows by a fixed 20 entries, each time copied whole: a page of
+// a few hundred thousand shapes (tens of megabytes) spent a time in those
+// copies that grows with the square of its size. A step of 16,384 blocks
+// (64 MiB of content, a table of 128 KiB made once the page passes 80 KiB)
+// keeps the copies a small, linear share for any page we draw.
+constexpr HPDF_UINT content_blocks_per_step = 16384;
+
+void grow_content_in_large_steps(HPDF_Page page) {
+    const auto* attr = page ? static_cast<const HPDF_PageAttr_Rec*>(page->attr) : nullptr;
+    HPDF_Stream content = attr ? attr->stream : nullptr;
+    if (!content || content->type != HPDF_STREAM_MEMORY || !content->attr) return;
+    HPDF_List blocks = static_cast<HPDF_MemStreamAttr>(content->attr)->buf;
+    if (blocks && blocks->items_per_block < content_blocks_per_step) blocks->items_per_block = content_blocks_per_step;
+}
+
+// The library's writes of the document, straight into the file being made.
+HPDF_STATUS write_to_safe_file(HPDF_Stream stream, const HPDF_BYTE* bytes, HPDF_UINT size) {
+    auto* out = static_cast<kel_safe_file*>(stream->attr);
+    return out->write(bytes, size) ? HPDF_OK : HPDF_FILE_IO_ERROR;
+}
+
+// The document's bytes, written through a temporary file beside the target
+// as the library produces them. Saved into the library's memory first, the
+// whole document went into a list of blocks whose table grows as slowly,
+// then was copied out of it once more.
 bool save_pdf(HPDF_Doc doc, kel_path& path) {
-    if (HPDF_SaveToStream(doc) != HPDF_OK) return false;
-    HPDF_ResetStream(doc);
     const char* name = path.get_native_text();
     kel_safe_file out;
     if (!name || !out.open(name)) return false;
-    std::vector<HPDF_BYTE> buffer(65536);
-    for (;;) {
-        HPDF_UINT32 size = static_cast<HPDF_UINT32>(buffer.size());
-        const HPDF_STATUS status = HPDF_ReadFromStream(doc, buffer.data(), &size);
-        if (size > 0 && !out.write(buffer.data(), size)) return false;
-        if (status == HPDF_STREAM_EOF) break;
-        if (status != HPDF_OK) return false;
-    }
-    return out.commit();
+    // The document's save stream, freed with the document.
+    doc->stream = HPDF_CallbackWriter_New(doc->mmgr, write_to_safe_file, &out);
+    if (!doc->stream) return false;
+    const bool written = HPDF_SaveToStream(doc) == HPDF_OK && !out.failed();
+    // The stream names the file, which goes away with this function.
+    doc->stream->attr = nullptr;
+    doc->stream->write_fn = nullptr;
+    return written && out.commit();
 }
 
 }  // namespace
@@ -156,6 +181,7 @@ bool export_view_as_pdf(kel_view_model& view, std::uint32_t width, std::uint32_t
     HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(width));
     HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(height));
     if (failed) return false;
+    grow_content_in_large_steps(page);
     kel_pdf_dc dc(page, doc);
     kel_bounds world;
     if (!draw_page(view, width, height, path, layers, kel_device_ref(&dc), world)) return false;

@@ -5,6 +5,7 @@
 #include <locale.h>
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "base/charsets/dbf_code_page.h"
 #include "base/charsets/utf8_text.h"
 #include "base/containers/list_view.h"
+#include "base/io/binary_rw.h"
 #include "base/io/path.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
@@ -55,6 +57,76 @@ private:
     shapelib_files* previous_;
 };
 
+// A file of shapelib's, read through a window of it kept in memory.
+// shapelib seeks before every shape and every table record it reads; over
+// the C library's streams each of those seeks was a call to the system
+// that threw the stream's buffer away, and the read after it another call
+// that filled the buffer again: four calls of the system per map object, a
+// fifth of the map's reading time. Here a seek only moves the position, a
+// read inside the window is a copy, and the window moves by reads of
+// 256 KiB; a read larger than the window goes straight to the file.
+class window_file {
+public:
+    // False when the file cannot be opened or is not a regular file.
+    bool open(const char* name) { return source_.open(name); }
+    // Bytes copied: fewer than asked at the end of the file, on a read
+    // error, or when the window cannot be had.
+    std::size_t read(void* destination, std::size_t size);
+    // As fseek: whence is SEEK_SET, SEEK_CUR or SEEK_END; false for a
+    // position before the start.
+    bool seek(std::int64_t offset, int whence);
+    std::uint64_t position() const { return position_; }
+
+private:
+    static constexpr std::size_t window_size = 256 * 1024;
+    kel_file_source source_;
+    std::unique_ptr<unsigned char[]> window_;
+    std::uint64_t window_at_ = 0;   // the file position of the window's first byte
+    std::size_t window_bytes_ = 0;  // bytes of the file in the window
+    std::uint64_t position_ = 0;
+};
+
+std::size_t window_file::read(void* destination, std::size_t size) {
+    auto* to = static_cast<unsigned char*>(destination);
+    std::size_t got = 0;
+    while (got < size) {
+        if (position_ >= window_at_ && position_ - window_at_ < window_bytes_) {
+            const auto offset = static_cast<std::size_t>(position_ - window_at_);
+            const std::size_t take = std::min(size - got, window_bytes_ - offset);
+            std::memcpy(to + got, window_.get() + offset, take);
+            got += take;
+            position_ += take;
+            continue;
+        }
+        if (!source_.seek(position_)) break;
+        if (size - got >= window_size) {
+            const std::size_t read = source_.read(to + got, size - got);
+            got += read;
+            position_ += read;
+            break;
+        }
+        if (!window_) window_.reset(new (std::nothrow) unsigned char[window_size]);
+        if (!window_) break;
+        window_at_ = position_;
+        window_bytes_ = source_.read(window_.get(), window_size);
+        if (window_bytes_ == 0) break;
+    }
+    return got;
+}
+
+bool window_file::seek(std::int64_t offset, int whence) {
+    std::int64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = static_cast<std::int64_t>(position_);
+    else if (whence == SEEK_END)
+        base = static_cast<std::int64_t>(source_.size());
+    else if (whence != SEEK_SET)
+        return false;
+    if (offset < -base) return false;
+    position_ = static_cast<std::uint64_t>(base + offset);
+    return true;
+}
+
 SAFile open_hook(const char* name, const char* access) {
     shapelib_files* files = current_files;
     if (!files || !name || !access || access[0] != 'r' || std::strchr(access, '+')) return nullptr;
@@ -73,7 +145,34 @@ SAFile open_hook(const char* name, const char* access) {
     else if (std::strcmp(extension, ".cpg") == 0)
         target = &files->cpg;
     if (!target || target->empty()) return nullptr;
-    return reinterpret_cast<SAFile>(std::fopen(target->c_str(), "rb"));
+    auto* file = new (std::nothrow) window_file;
+    if (file && !file->open(target->c_str())) {
+        delete file;
+        file = nullptr;
+    }
+    return reinterpret_cast<SAFile>(file);
+}
+
+window_file* window_of(SAFile file) { return reinterpret_cast<window_file*>(file); }
+
+SAOffset read_hook(void* destination, SAOffset size, SAOffset count, SAFile file) {
+    if (!file || size == 0 || count == 0 || count > SIZE_MAX / size) return 0;
+    return window_of(file)->read(destination, size * count) / size;
+}
+
+SAOffset write_hook(void*, SAOffset, SAOffset, SAFile) { return 0; }  // the files are only read
+
+SAOffset seek_hook(SAFile file, SAOffset offset, int whence) {
+    return file && window_of(file)->seek(static_cast<std::int64_t>(offset), whence) ? 0 : static_cast<SAOffset>(-1);
+}
+
+SAOffset tell_hook(SAFile file) { return file ? window_of(file)->position() : 0; }
+
+int flush_hook(SAFile) { return 0; }
+
+int close_hook(SAFile file) {
+    delete window_of(file);
+    return 0;
 }
 
 void error_hook(const char* message) {
@@ -95,6 +194,12 @@ SAHooks make_hooks() {
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
     hooks.FOpen = &open_hook;
+    hooks.FRead = &read_hook;
+    hooks.FWrite = &write_hook;
+    hooks.FSeek = &seek_hook;
+    hooks.FTell = &tell_hook;
+    hooks.FFlush = &flush_hook;
+    hooks.FClose = &close_hook;
     hooks.Error = &error_hook;
     hooks.Atof = &atof_hook;
     return hooks;

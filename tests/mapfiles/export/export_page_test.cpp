@@ -255,6 +255,41 @@ TEST_F(nc_export, EpsPdfAndSwfMatchThePicture) {
     for (const char* world : {"nc.psw", "nc.pfw", "nc.sfw"}) expect_page_world_file(read_file(path_of(world)), world);
 }
 
+// A page whose content runs over a great many of the PDF library's blocks
+// (4,800 filled squares, over 300 KiB of content, far past the point
+// where the table of blocks grows): all of it reaches the file, written
+// straight to it, as qpdf checks it and pdftoppm draws it beside the PNG,
+// the last squares drawn (top right) included.
+TEST(ManyShapesExport, PdfOfThousandsOfSquaresMatchesThePicture) {
+    scratch_folder dir;
+    page_view page(kel_bounds({0, 0, 0}, {80, 60, 0}));
+    const kel_color* colours[] = {kel_color_pool_get_rgb(200, 30, 30), kel_color_pool_get_rgb(30, 120, 200),
+                                  kel_color_pool_get_rgb(240, 200, 40)};
+    std::vector<kel_vect_object*> squares;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) squares.push_back(rectangle(x, y, x + 0.8, y + 0.8, colours[(x + 2 * y) % 3]));
+    page.add_layer(squares);
+    kel_path png, pdf;
+    set_path(png, dir / "squares.png");
+    set_path(pdf, dir / "squares.pdf");
+    ASSERT_TRUE(export_view_as_png(page.view, 1600, 1200, png, page.view.get_layers()));
+    ASSERT_TRUE(export_view_as_pdf(page.view, 1600, 1200, pdf, page.view.get_layers()));
+    EXPECT_GT(std::filesystem::file_size(dir / "squares.pdf"), 300000u);
+    std::string check;
+    EXPECT_EQ(run_command("qpdf --check '" + (dir / "squares.pdf") + "'", &check), 0) << check;
+    ASSERT_EQ(render_pdf(dir / "squares.pdf", dir / "squares_pdf"), 0);
+    kel_image picture, from_pdf;
+    ASSERT_TRUE(picture.load_png(dir / "squares.png"));
+    ASSERT_TRUE(from_pdf.load_png(dir / "squares_pdf.png"));
+    keep(dir / "squares_pdf.png");
+    expect_close(picture, from_pdf, "PNG against PDF");
+    // The last square (79, 59: yellow) lies at the top right, 20 pixels a
+    // unit: its colour is there.
+    std::uint8_t r = 0, g = 0, b = 0;
+    from_pdf.get_pixel(1588, 12, &r, &g, &b);
+    EXPECT_EQ(int(r) * 65536 + int(g) * 256 + int(b), 240 * 65536 + 200 * 256 + 40);
+}
+
 // The page drawn as the metafile reader shows it, beside the page itself.
 struct nc_metafile_export : nc_export {
     nc_view reference{true};

@@ -446,6 +446,15 @@ TEST(ShpFile, ReadersOnSeveralThreadsKeepTheirOwnFiles) {
     for (const std::string& fault : faults) EXPECT_EQ(fault, "");
 }
 
+// A map larger than the reader's window of 256 KiB (1.6 MB: shapes that
+// cross the window's edges, an index read in one piece): every country as
+// ogrinfo gives it.
+TEST(ShpFile, MapLargerThanTheReadWindowMatchesOgrinfo) {
+    imported r = import_map(fixture_path("geometry/polygons/world50.shp"), 1, 2);
+    ASSERT_TRUE(r.ok) << r.details;
+    EXPECT_EQ(compare_with_oracle(r.list.get(), read_oracle("shapefile/world50.tsv")), "");
+}
+
 // ---- the shared maps, when present
 
 TEST(ShpFileSharedData, WorldCountriesMatchOgrinfo) {
