@@ -41,6 +41,7 @@
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "bench/bench_cells.h"
+#include "bench/bench_modules.h"
 #include "catalogue/local.h"
 #include "engine/factory/module_factory.h"
 #include "engine/group/mod_group.h"
@@ -81,29 +82,16 @@ constexpr std::array<road_map, 2> road_maps = {{
     {"cells35k", "cells35k/cells35k.shp", "cells35k/cells35k_data.txt", 3, "density", 7, "Density of the cells"},
 }};
 
-kel_owned<kel_path> native_path(const std::string& text) {
-    kel_owned<kel_path> p = kel_make<kel_path>();
-    if (p && !p->set_native_text(text.c_str())) p.reset();
-    return p;
-}
-
 // The toolkit, the canvas and the module factory, for the whole run.
 struct road_bench {
-    bench_library_tables tables;
     std::string error;
     std::string folder;
     wxFrame* frame = nullptr;
     kel_wxdom* canvas = nullptr;
-    kel_owned<kel_local> catalogue;
-    tq_mod_builder builder;
 
     road_bench() {
         if (!bench_start_canvas_toolkit("bench_main_road", error)) return;
-        bench_require(kel_data_tree_init_types(), "data tree types");
-        catalogue = kel_make<kel_local>(kel_catalogue_english);
-        bench_require(tq_register_input_modules(builder) && tq_register_operations_modules(builder) &&
-                          tq_register_area_modules(builder),
-                      "module registration");
+        (void)bench_modules();
         folder = bench_temp_folder();
         if (folder.empty()) {
             error = "no temporary folder";
@@ -124,49 +112,18 @@ road_bench& bench() {
 }
 
 // The diagram of one map with its page in the canvas, made and run once.
-struct road_diagram {
+struct road_diagram : bench_road_modules {
     const road_map& map_info;
     kel_wxdom& canvas;
-    kel_owned<dg_mod_group> group;
-    tq_mod_map* map = nullptr;
-    tq_mod_dat* dat = nullptr;
-    tq_mod_quant* quant = nullptr;
-    tq_mod_fill* fill = nullptr;
-    tq_mod_export* page = nullptr;
 
-    road_diagram(const road_map& m, kel_wxdom& view) : map_info(m), canvas(view) {
-        tq_mod_builder& builder = bench().builder;
-        group = kel_make<dg_mod_group>();
-        group->set_builder(&builder);
-        map = dynamic_cast<tq_mod_map*>(
-            builder.create_module(dg_family::map, dg_module_type::none, group.get(), nullptr));
-        dat = dynamic_cast<tq_mod_dat*>(
-            builder.create_module(dg_family::data, dg_module_type::none, group.get(), nullptr));
-        quant = dynamic_cast<tq_mod_quant*>(
-            builder.create_module(dg_family::processing, dg_module_type::quantization, group.get(), nullptr));
-        fill = dynamic_cast<tq_mod_fill*>(
-            builder.create_module(dg_family::representation, dg_module_type::fill, group.get(), nullptr));
-        page = dynamic_cast<tq_mod_export*>(
-            builder.create_module(dg_family::page, dg_module_type::none, group.get(), nullptr));
-        bench_require(map && dat && quant && fill && page, "modules");
-        const std::string data = bench_shared_data();
-        bench_require(map->can_feed(dat) && map->link_child(dat), "link map -> data");
-        dat->set_output_type(dg_data_type::numeric);
-        dat->set_file_path(native_path(data + "/" + m.table).get(), true, nullptr);
-        dat->link_to_file(true);
-        dat->has_header = true;
-        dat->column_nb = m.column;
-        bench_require(dat->can_feed(quant) && dat->link_child(quant), "link data -> quantification");
-        quant->set_quant_type(tq_quant_method::jenks);
-        quant->set_class_nb(m.classes);
-        bench_require(quant->can_feed(fill) && quant->link_child(fill), "link quantification -> filling");
-        bench_require(fill->can_feed(page) && fill->link_child(page), "link filling -> Displaying");
-        kel_string title(m.title);
-        (void)page->title_text.assign(&title);
-        page->display_scale = page->map_back_square = true;
+    road_diagram(const road_map& m, kel_wxdom& view)
+        : bench_road_modules(bench_shared_data() + "/" + m.table, std::int16_t(m.column), tq_quant_method::jenks,
+                             m.classes, m.title),
+          map_info(m),
+          canvas(view) {
         kel_wxdom* shown = &canvas;
         page->set_view(&canvas, [shown] { shown->Refresh(); });
-        map->set_path(native_path(data + "/" + m.shapefile).get(), true, nullptr);
+        map->set_path(bench_native_path(bench_shared_data() + "/" + m.shapefile).get(), true, nullptr);
     }
     // The page's layers leave the canvas with the diagram.
     ~road_diagram() {
@@ -214,7 +171,7 @@ struct road_diagram {
         canvas.get_full_extent(whole);
         const kel_bounds shown_page = canvas.page_bounds;
         canvas.set_page_bounds(whole);
-        kel_owned<kel_path> pdf = native_path(file);
+        kel_owned<kel_path> pdf = bench_native_path(file);
         bool done = false;
         {
             kel_layers_lock lock(canvas);
@@ -311,13 +268,6 @@ const road_map* map_for(benchmark::State& state) {
     }
     state.SetLabel(m.name);
     return &m;
-}
-
-// The best times of OK to painted and of the PDF export, by map, for the
-// sum beside QGIS's layout.
-std::map<std::string, std::pair<double, double>>& ok_and_pdf() {
-    static std::map<std::string, std::pair<double, double>> best;
-    return best;
 }
 
 // OkToPainted, then PdfExport over the same page (one diagram made and run

@@ -100,12 +100,6 @@ fault_count faults_so_far() {
     return {double(use.ru_minflt + use.ru_majflt), double(use.ru_stime.tv_sec) + double(use.ru_stime.tv_usec) * 1e-6};
 }
 
-kel_owned<kel_path> native_path(const std::string& text) {
-    kel_owned<kel_path> p = kel_make<kel_path>();
-    if (p && !p->set_native_text(text.c_str())) p.reset();
-    return p;
-}
-
 // The output of a command, or nothing when it fails.
 std::string output_of(const std::string& command, bool& ok) {
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -198,48 +192,16 @@ road_files& files(int tiles) {
 }
 
 // One diagram and the view of its page, made but not run.
-struct main_road {
-    kel_view_model view;  // the result pane's view; outlives the modules
-    kel_owned<dg_mod_group> group;
-    tq_mod_map* map = nullptr;
-    tq_mod_dat* dat = nullptr;
-    tq_mod_quant* quant = nullptr;
-    tq_mod_fill* fill = nullptr;
-    tq_mod_export* page = nullptr;
+struct main_road : bench_road_modules {
+    kel_view_model view;  // the result pane's view; the modules leave first (see below)
     const road_files& files;
 
-    main_road(const road_files& f, std::uint16_t method) : files(f) {
-        tq_mod_builder& builder = bench_modules().builder;
-        group = kel_make<dg_mod_group>();
-        group->set_builder(&builder);
-        map = dynamic_cast<tq_mod_map*>(
-            builder.create_module(dg_family::map, dg_module_type::none, group.get(), nullptr));
-        dat = dynamic_cast<tq_mod_dat*>(
-            builder.create_module(dg_family::data, dg_module_type::none, group.get(), nullptr));
-        quant = dynamic_cast<tq_mod_quant*>(
-            builder.create_module(dg_family::processing, dg_module_type::quantization, group.get(), nullptr));
-        fill = dynamic_cast<tq_mod_fill*>(
-            builder.create_module(dg_family::representation, dg_module_type::fill, group.get(), nullptr));
-        page = dynamic_cast<tq_mod_export*>(
-            builder.create_module(dg_family::page, dg_module_type::none, group.get(), nullptr));
-        bench_require(map && dat && quant && fill && page, "modules");
-        bench_require(map->can_feed(dat) && map->link_child(dat), "link map -> data");
-        dat->set_output_type(dg_data_type::numeric);
-        dat->set_file_path(native_path(f.table).get(), true, nullptr);
-        dat->link_to_file(true);
-        dat->has_header = true;
-        dat->column_nb = 3;  // density
-        bench_require(dat->can_feed(quant) && dat->link_child(quant), "link data -> quantization");
-        quant->set_quant_type(tq_quant_method{method});
-        quant->set_class_nb(first_classes);
-        bench_require(quant->can_feed(fill) && quant->link_child(fill), "link quantization -> filling");
-        bench_require(fill->can_feed(page) && fill->link_child(page), "link filling -> page");
-        kel_string title("Density of the cells");
-        (void)page->title_text.assign(&title);
-        page->display_scale = page->map_back_square = true;
+    main_road(const road_files& f, std::uint16_t method)
+        : bench_road_modules(f.table, 3 /* density */, tq_quant_method{method}, first_classes, "Density of the cells"),
+          files(f) {
         view.set_device_area(kel_bounds({0, 0, 0}, {double(page_pixels), double(page_pixels), 0}));
         page->set_view(&view);
-        map->set_path(native_path(f.shapefile).get(), true, nullptr);
+        map->set_path(bench_native_path(f.shapefile).get(), true, nullptr);
     }
     ~main_road() { group.reset(); }
 
@@ -247,7 +209,7 @@ struct main_road {
         kel_bounds whole;
         view.get_full_extent(whole);
         view.set_page_bounds(whole);
-        kel_owned<kel_path> pdf = native_path(files.folder + "/cells35k_page.pdf");
+        kel_owned<kel_path> pdf = bench_native_path(files.folder + "/cells35k_page.pdf");
         kel_layers_lock lock(view);
         return export_view_as_pdf(view, page_pixels, page_pixels, *pdf, view.get_layers());
     }

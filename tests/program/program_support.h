@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,6 +22,58 @@
 #include "tests/support/scratch_folder.h"
 
 namespace program_test {
+
+// An X server of the test's own, on the first free display; it keeps
+// running while no client is connected (between two starts of a program).
+// use() makes it the display of the programs started from then on; the
+// display the test began with comes back with its end.
+class private_display {
+public:
+    private_display() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buffer[32] = {};
+        const ssize_t got = read(fds[0], buffer, sizeof buffer - 1);
+        close(fds[0]);
+        if (got > 0) name_ = ":" + std::to_string(std::atoi(buffer));
+    }
+    ~private_display() {
+        if (used_) {
+            if (!shared_.empty())
+                setenv("DISPLAY", shared_.c_str(), 1);
+            else
+                unsetenv("DISPLAY");
+        }
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    private_display(const private_display&) = delete;
+    private_display& operator=(const private_display&) = delete;
+    const std::string& name() const { return name_; }
+    void use() {
+        if (name_.empty()) return;
+        if (const char* now = std::getenv("DISPLAY")) shared_ = now;
+        used_ = true;
+        setenv("DISPLAY", name_.c_str(), 1);
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+    std::string shared_;
+    bool used_ = false;
+};
 
 class started_program {
 public:

@@ -80,51 +80,6 @@ void copy_document_files(const std::string& folder) {
                                std::filesystem::copy_options::overwrite_existing);
 }
 
-// An X server of the test's own, on the first free display, made the
-// display of the programs the test starts while it lives; it keeps running
-// while no client is connected (between the two starts).
-class own_display {
-public:
-    own_display() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buffer[32] = {};
-        const ssize_t got = read(fds[0], buffer, sizeof buffer - 1);
-        close(fds[0]);
-        if (got > 0) name_ = ":" + std::to_string(std::atoi(buffer));
-        if (const char* display = std::getenv("DISPLAY")) previous_ = display;
-        if (!name_.empty()) setenv("DISPLAY", name_.c_str(), 1);
-    }
-    ~own_display() {
-        // The tests after this one use the display they were started on.
-        if (!previous_.empty())
-            setenv("DISPLAY", previous_.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    own_display(const own_display&) = delete;
-    own_display& operator=(const own_display&) = delete;
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-    std::string previous_;
-};
-
 bool command_ok(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 bool has_window(const std::string& pattern) { return !windows_named(pattern).empty(); }
@@ -364,8 +319,9 @@ const wxPoint blank_of_the_page{430, 700};
 TEST(ProgramReopen, TheCountiesDocumentOpenedThroughFileOpenShowsItsExportAndReopensAfterQuit) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!command_ok(std::string("command -v ") + tool)) GTEST_SKIP() << tool << " is not installed";
-    own_display display;
+    private_display display;
     ASSERT_FALSE(display.name().empty());
+    display.use();
 
     scratch_folder home, pictures;
     const std::string work = working_folder(home);

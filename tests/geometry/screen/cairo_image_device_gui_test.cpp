@@ -17,6 +17,7 @@
 
 #include "geometry/screen/cairo_image_device.h"
 #include "geometry/screen/wx_screen_device.h"
+#include "tests/geometry/screen/image_compare.h"
 
 namespace {
 
@@ -46,16 +47,6 @@ wxImage image_picture(const scene& draw) {
         EXPECT_FALSE(device.missed());
     }
     return image.to_image();
-}
-
-long differing_pixels(const wxImage& a, const wxImage& b) {
-    if (a.GetSize() != b.GetSize()) return long(a.GetWidth()) * a.GetHeight() + 1;
-    const unsigned char* p = a.GetData();
-    const unsigned char* q = b.GetData();
-    long differing = 0;
-    for (long i = 0, n = long(a.GetWidth()) * a.GetHeight(); i < n; ++i)
-        differing += p[3 * i] != q[3 * i] || p[3 * i + 1] != q[3 * i + 1] || p[3 * i + 2] != q[3 * i + 2];
-    return differing;
 }
 
 void keep(const wxImage& image, const std::string& name) {
@@ -160,7 +151,7 @@ TEST(CairoImageDevice, DrawsTheToolkitsPixels) {
         const scene draw = [seed](kel_screen_device& d) { random_figures(d, seed); };
         const wxImage toolkit = toolkit_picture(draw);
         const wxImage image = image_picture(draw);
-        EXPECT_EQ(differing_pixels(toolkit, image), 0);
+        EXPECT_EQ(screen_test::differing_pixels(toolkit, image), 0);
         if (seed == 1) {
             keep(toolkit, "cairo_device_toolkit.png");
             keep(image, "cairo_device_image.png");
@@ -187,8 +178,8 @@ TEST(CairoImageDevice, CopiesIntoABitmapUnchangedAndLeavesTextToTheToolkit) {
     // Rows 20 to 49 of the image only.
     ASSERT_TRUE(image.copy_to(bitmap, {0, 20, width, 30}));
     const wxImage copied = bitmap.ConvertToImage();
-    EXPECT_EQ(differing_pixels(copied.GetSubImage(wxRect(20, 20, 100, 30)),
-                               image.to_image().GetSubImage(wxRect(0, 10, 100, 30))),
+    EXPECT_EQ(screen_test::differing_pixels(copied.GetSubImage(wxRect(20, 20, 100, 30)),
+                                            image.to_image().GetSubImage(wxRect(0, 10, 100, 30))),
               0);
     // Outside the part the bitmap is untouched.
     EXPECT_EQ(copied.GetRed(19, 20), 0);

@@ -28,6 +28,7 @@
 #include "geometry/screen/wx_screen_device.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/devices/nc_page.h"
+#include "tests/geometry/screen/image_compare.h"
 #include "tests/view/view_test_support.h"
 #include "view/map_view/wxdom.h"
 #include "view/map_view_events/screen_resolution.h"
@@ -436,17 +437,7 @@ wxImage one_pass_paint(kel_wxdom& canvas, kel_paint_detail detail) {
 // canvas's screen detail.
 wxImage full_paint(kel_wxdom& canvas) { return one_pass_paint(canvas, kel_paint_detail::screen); }
 
-// The pixels on which two pictures of one size differ (all of them when
-// the sizes differ).
-long differing_pixels(const wxImage& a, const wxImage& b) {
-    if (a.GetSize() != b.GetSize()) return long(a.GetWidth()) * a.GetHeight() + 1;
-    const unsigned char* p = a.GetData();
-    const unsigned char* q = b.GetData();
-    long differing = 0;
-    for (long i = 0, n = long(a.GetWidth()) * a.GetHeight(); i < n; ++i)
-        differing += p[3 * i] != q[3 * i] || p[3 * i + 1] != q[3 * i + 1] || p[3 * i + 2] != q[3 * i + 2];
-    return differing;
-}
+using screen_test::differing_pixels;
 
 TEST(CanvasKeptPicture, EqualsTheFullPaintAfterEveryKindOfChange) {
     canvas_frame f;
@@ -605,22 +596,50 @@ std::vector<std::pair<std::string, std::function<std::vector<kel_vect_object*>()
     };
 }
 
+// A shown 800 x 500 canvas in a frame of its own (the caller destroys
+// the frame), holding `objects` as its one layer, fitted to the window;
+// a null canvas when the layer cannot be added.
+struct fitted_canvas {
+    wxFrame* frame = nullptr;
+    kel_wxdom* canvas = nullptr;
+};
+fitted_canvas show_fitted_canvas(const char* title, const std::vector<kel_vect_object*>& objects) {
+    fitted_canvas shown;
+    shown.frame = new wxFrame(nullptr, wxID_ANY, title);
+    kel_wxdom* canvas = new kel_wxdom(shown.frame, wxID_ANY);
+    shown.frame->SetClientSize(wxSize(820, 520));
+    shown.frame->Show();
+    canvas->SetClientSize(wxSize(800, 500));
+    settle(50);
+    {
+        kel_layers_lock hold(*canvas);
+        if (!add_layer(*canvas, objects)) return shown;
+    }
+    canvas->zoom_to_fit_window();
+    shown.canvas = canvas;
+    return shown;
+}
+
+// One notch of the wheel forward at the middle of an 800 x 500 canvas.
+wxMouseEvent wheel_notch(kel_wxdom* canvas) {
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetEventObject(canvas);
+    wheel.m_x = 400;
+    wheel.m_y = 250;
+    wheel.m_wheelRotation = 120;
+    wheel.m_wheelDelta = 120;
+    wheel.m_linesPerAction = 3;
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    return wheel;
+}
+
 TEST(CanvasScreenDetail, DiffersFromTheFullDrawingOnAFewPixelsOnly) {
     for (const auto& [name, make] : test_maps()) {
         SCOPED_TRACE(name);
-        wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "detail");
-        kel_wxdom* canvas = new kel_wxdom(frame, wxID_ANY);
-        frame->SetClientSize(wxSize(820, 520));
-        frame->Show();
-        canvas->SetClientSize(wxSize(800, 500));
-        settle(50);
         const std::vector<kel_vect_object*> objects = make();
         ASSERT_FALSE(objects.empty());
-        {
-            kel_layers_lock hold(*canvas);
-            ASSERT_TRUE(add_layer(*canvas, objects));
-        }
-        canvas->zoom_to_fit_window();
+        const auto [frame, canvas] = show_fitted_canvas("detail", objects);
+        ASSERT_NE(canvas, nullptr);
         for (const double times : {1.0, 4.0}) {
             SCOPED_TRACE(times);
             if (times > 1) canvas->set_zoom(canvas->zoom * times);
@@ -642,17 +661,8 @@ TEST(CanvasScreenDetail, DiffersFromTheFullDrawingOnAFewPixelsOnly) {
 TEST(CanvasBands, DrawnOnSeveralThreadsEqualTheOnePassPaint) {
     for (const auto& [name, make] : test_maps()) {
         SCOPED_TRACE(name);
-        wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "bands");
-        kel_wxdom* canvas = new kel_wxdom(frame, wxID_ANY);
-        frame->SetClientSize(wxSize(820, 520));
-        frame->Show();
-        canvas->SetClientSize(wxSize(800, 500));
-        settle(50);
-        {
-            kel_layers_lock hold(*canvas);
-            ASSERT_TRUE(add_layer(*canvas, make()));
-        }
-        canvas->zoom_to_fit_window();
+        const auto [frame, canvas] = show_fitted_canvas("bands", make());
+        ASSERT_NE(canvas, nullptr);
         for (const double times : {1.0, 4.0}) {
             SCOPED_TRACE(times);
             if (times > 1) canvas->set_zoom(canvas->zoom * times);
@@ -688,17 +698,8 @@ TEST(CanvasBands, DrawnOnSeveralThreadsEqualTheOnePassPaint) {
 }
 
 TEST(CanvasWheelZoom, TwentyNotchesInASecondMakeOneExactRedraw) {
-    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "wheel");
-    kel_wxdom* canvas = new kel_wxdom(frame, wxID_ANY);
-    frame->SetClientSize(wxSize(820, 520));
-    frame->Show();
-    canvas->SetClientSize(wxSize(800, 500));
-    settle(50);
-    {
-        kel_layers_lock hold(*canvas);
-        ASSERT_TRUE(add_layer(*canvas, grid_cells()));
-    }
-    canvas->zoom_to_fit_window();
+    const auto [frame, canvas] = show_fitted_canvas("wheel", grid_cells());
+    ASSERT_NE(canvas, nullptr);
     canvas->max_zoom = 1e9;
     canvas->Refresh();
     ASSERT_TRUE(canvas->update_back_buffer(true));
@@ -711,14 +712,7 @@ TEST(CanvasWheelZoom, TwentyNotchesInASecondMakeOneExactRedraw) {
     int long_gaps = 0;
     auto last = std::chrono::steady_clock::now();
     for (int i = 0; i < notches; ++i) {
-        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
-        wheel.SetEventObject(canvas);
-        wheel.m_x = 400;
-        wheel.m_y = 250;
-        wheel.m_wheelRotation = 120;
-        wheel.m_wheelDelta = 120;
-        wheel.m_linesPerAction = 3;
-        wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        wxMouseEvent wheel = wheel_notch(canvas);
         const auto now = std::chrono::steady_clock::now();
         // The pause timer restarts inside the handler, a little after now.
         long_gaps += now - last >= std::chrono::milliseconds(kel_wxdom::exact_delay_ms - 20);
@@ -761,31 +755,15 @@ TEST(CanvasWheelZoom, TwentyNotchesInASecondMakeOneExactRedraw) {
 }
 
 TEST(CanvasWheelZoom, ANotchOrAnEditCancelsTheExactDrawingInProgress) {
-    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "cancel");
-    kel_wxdom* canvas = new kel_wxdom(frame, wxID_ANY);
-    frame->SetClientSize(wxSize(820, 520));
-    frame->Show();
-    canvas->SetClientSize(wxSize(800, 500));
-    settle(50);
     const std::vector<kel_vect_object*> cells = grid_cells();
-    {
-        kel_layers_lock hold(*canvas);
-        ASSERT_TRUE(add_layer(*canvas, cells));
-    }
-    canvas->zoom_to_fit_window();
+    const auto [frame, canvas] = show_fitted_canvas("cancel", cells);
+    ASSERT_NE(canvas, nullptr);
     canvas->max_zoom = 1e9;
     canvas->Refresh();
     ASSERT_TRUE(canvas->update_back_buffer(true));
     settle(50);
     auto notch = [&] {
-        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
-        wheel.SetEventObject(canvas);
-        wheel.m_x = 400;
-        wheel.m_y = 250;
-        wheel.m_wheelRotation = 120;
-        wheel.m_wheelDelta = 120;
-        wheel.m_linesPerAction = 3;
-        wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        wxMouseEvent wheel = wheel_notch(canvas);
         canvas->GetEventHandler()->ProcessEvent(wheel);
         canvas->Update();
     };
