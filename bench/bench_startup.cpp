@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -43,12 +44,19 @@ double seconds_to_first_frame(const std::string& home) {
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    const int found = std::system("timeout 60 xdotool search --sync --onlyvisible --name '^Ostrel' >/dev/null 2>&1");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // xdotool's own --sync waits half a second between looks, which would
+    // round every start up to the next half second: look every 10 ms.
+    bool found = false;
+    double seconds = 0;
+    while (!found && seconds < 60) {
+        found = std::system("xdotool search --onlyvisible --name '^Ostrel' >/dev/null 2>&1") == 0;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    return found == 0 ? seconds : -1;
+    return found ? seconds : -1;
 }
 
 bool can_run(benchmark::State& state) {
