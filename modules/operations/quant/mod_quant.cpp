@@ -82,43 +82,93 @@ void read_id_keys(const kel_vect_list& map, std::uint32_t objects, std::vector<i
         if (key.units) key.compute_hash();
 }
 
-// A value to sort with the map position it came from; key orders the
-// values as doubles compare them (-0 and 0 alike), NaN aside.
-struct keyed_value {
-    std::uint64_t key;
-    std::uint32_t position;
-};
-
+// The values' sort keys: key orders the values as doubles compare them
+// (-0 and 0 alike), NaN aside, and gives the value back (value_of_key),
+// -0 as 0.
 std::uint64_t order_key(double v) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v);
     return bits >> 63 ? ~bits : bits | (std::uint64_t(1) << 63);
 }
 
-// Sorts by key keeping the order of equal keys (as stable_sort on the
-// values does): least significant digit first, 11 bits a digit (six
-// passes over a 64-bit key, each a count and a scatter into 2048 runs),
-// passes where every key has the same digit skipped.
-void stable_sort_by_key(std::vector<keyed_value>& items) {
-    constexpr int digit_bits = 11;
-    constexpr std::uint64_t digit_mask = (std::uint64_t(1) << digit_bits) - 1;
-    std::vector<keyed_value> other(items.size());
-    std::vector<std::uint32_t> counts(std::size_t(digit_mask) + 2);
-    for (int shift = 0; shift < 64; shift += digit_bits) {
-        std::fill(counts.begin(), counts.end(), 0u);
-        for (const keyed_value& item : items) ++counts[((item.key >> shift) & digit_mask) + 1];
-        if (std::find(counts.begin() + 1, counts.end(), std::uint32_t(items.size())) != counts.end()) continue;
-        for (std::size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
-        for (const keyed_value& item : items) other[counts[(item.key >> shift) & digit_mask]++] = item;
-        items.swap(other);
-    }
+double value_of_key(std::uint64_t key) {
+    return std::bit_cast<double>(key >> 63 ? key & ~(std::uint64_t(1) << 63) : ~key);
 }
 
-// A slot of the identifier table: the first position giving the
-// identifier (0: empty) and the identifier's group, numbered from 1.
-struct id_slot {
-    std::uint32_t position = 0;
-    std::uint32_t group = 0;
+// A value to sort, by its key, with the map position it came from.
+struct keyed_value {
+    std::uint64_t key;
+    std::uint32_t position;
 };
+
+// Sorts the items by key keeping the order of equal keys (as stable_sort
+// on the values does) into sorted_keys and positions. The items are sorted
+// as 8-byte words: the key's high bits above the item's index (the index
+// takes the low bits, as many as the count needs), least significant digit
+// first over the bits where the words differ (up to 12 bits a digit, each
+// pass a count and a scatter into runs), so that the passes move half the
+// bytes of key-and-position pairs and there are fewer of them. The index
+// then brings the whole key and the position; keys whose high bits agree
+// and whose low bits are out of order are sorted within their run.
+void stable_sort_by_key(const std::vector<keyed_value>& items, std::vector<std::uint64_t>& sorted_keys,
+                        std::vector<std::uint32_t>& positions) {
+    const std::size_t n = items.size();
+    sorted_keys.resize(n);
+    positions.resize(n);
+    if (n == 0) return;
+    const int index_bits = std::bit_width(n - 1);
+    const std::uint64_t index_mask = (std::uint64_t(1) << index_bits) - 1;
+    std::vector<std::uint64_t> words(n);
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        words[i] = (items[i].key & ~index_mask) | i;
+        differ |= words[i] ^ words[0];
+    }
+    differ &= ~index_mask;
+    if (differ != 0) {
+        const int low = std::countr_zero(differ);
+        const int high = std::bit_width(differ);
+        constexpr int widest_digit = 12;
+        const int passes = (high - low + widest_digit - 1) / widest_digit;
+        const int digit_bits = (high - low + passes - 1) / passes;
+        const std::uint64_t digit_mask = (std::uint64_t(1) << digit_bits) - 1;
+        std::vector<std::uint64_t> other(n);
+        std::vector<std::uint32_t> counts(std::size_t(digit_mask) + 2);
+        for (int shift = low; shift < high; shift += digit_bits) {
+            std::fill(counts.begin(), counts.end(), 0u);
+            for (const std::uint64_t w : words) ++counts[((w >> shift) & digit_mask) + 1];
+            if (std::find(counts.begin() + 1, counts.end(), std::uint32_t(n)) != counts.end()) continue;
+            for (std::size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
+            for (const std::uint64_t w : words) other[counts[(w >> shift) & digit_mask]++] = w;
+            words.swap(other);
+        }
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+        const keyed_value& item = items[words[r] & index_mask];
+        sorted_keys[r] = item.key;
+        positions[r] = item.position;
+    }
+    // Runs of equal high bits hold their items in index order: those whose
+    // low bits are out of order are sorted, equal keys keeping that order.
+    for (std::size_t start = 0; start < n;) {
+        std::size_t end = start + 1;
+        bool ordered = true;
+        while (end < n && (words[end] & ~index_mask) == (words[start] & ~index_mask)) {
+            ordered = ordered && sorted_keys[end - 1] <= sorted_keys[end];
+            ++end;
+        }
+        if (!ordered) {
+            std::vector<keyed_value> run(end - start);
+            for (std::size_t r = start; r < end; ++r) run[r - start] = {sorted_keys[r], positions[r]};
+            std::stable_sort(run.begin(), run.end(),
+                             [](const keyed_value& x, const keyed_value& y) { return x.key < y.key; });
+            for (std::size_t r = start; r < end; ++r) {
+                sorted_keys[r] = run[r - start].key;
+                positions[r] = run[r - start].position;
+            }
+        }
+        start = end;
+    }
+}
 
 // A list child of the tree holding one double (or integer) child per item,
 // each keeping the default node name.
@@ -310,21 +360,22 @@ bool tq_mod_quant::sort_values() {
         positions_.clear();
         std::vector<keyed_value> items;
         items.reserve(entity_positions.size());
+        bool negative_zero = false;
         for (const std::uint32_t p : entity_positions) {
             const tq_map_position position(p);
             if (!values_in_.contains(position) || !values_in_.is_available(position)) continue;
             const double v = values_in_[position];
             if (std::isnan(v)) continue;
+            negative_zero = negative_zero || (v == 0 && std::signbit(v));
             items.push_back({order_key(v), p});
         }
         // Equal values keep the order of their entities.
-        stable_sort_by_key(items);
-        sorted_.reserve(items.size());
-        positions_.reserve(items.size());
-        for (const keyed_value& item : items) {
-            sorted_.push_back(values_in_[tq_map_position(item.position)]);
-            positions_.push_back(item.position);
-        }
+        std::vector<std::uint64_t> keys;
+        stable_sort_by_key(items, keys, positions_);
+        // The keys give the values back, but for -0, which they read as 0.
+        sorted_.resize(keys.size());
+        for (std::size_t r = 0; r < keys.size(); ++r)
+            sorted_[r] = negative_zero ? values_in_[tq_map_position(positions_[r])] : value_of_key(keys[r]);
         try {
             sorted_from_.keep(values_in_, std::move(entity_positions));
         } catch (const std::bad_alloc&) {
@@ -459,7 +510,11 @@ bool tq_mod_quant::class_routes::serve(const kel_vect_list& map, std::uint64_t p
 bool tq_mod_quant::make_class_routes(std::uint32_t objects) {
     routes_.valid = false;
     std::vector<id_key> keys;
-    std::vector<id_slot> table;
+    // The slots of the identifier table: the first position giving an
+    // identifier (0: empty) in the low half, the high half of its hash in
+    // the high half, so that other identifiers are passed over without
+    // reading their keys; the identifier's group is that position's.
+    std::vector<std::uint64_t> table;
     try {
         read_id_keys(*output_map, objects, keys);
         std::size_t slots = 16;
@@ -471,20 +526,28 @@ bool tq_mod_quant::make_class_routes(std::uint32_t objects) {
         return false;
     }
     const std::size_t mask = table.size() - 1;
+    constexpr std::uint64_t high_half = 0xFFFFFFFF00000000ull;
+    // The slots lie anywhere in the table: each is asked for a few
+    // identifiers ahead, so that the reads overlap.
+    constexpr std::uint32_t ahead = 16;
     std::uint32_t groups = 0;
     for (std::uint32_t p = 1; p <= objects; ++p) {
+        if (p + ahead <= objects && keys[p + ahead].units) __builtin_prefetch(&table[keys[p + ahead].hash & mask]);
         const id_key& key = keys[p];
         if (!key.units) continue;
+        const std::uint64_t tag = key.hash & high_half;
         for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
-            id_slot& s = table[i];
-            if (s.position == 0) {
-                s.position = p;
-                s.group = ++groups;
-            } else if (!keys[s.position].same_as(key)) {
-                continue;
+            std::uint64_t& slot = table[i];
+            if (slot == 0) {
+                slot = tag | p;
+                routes_.of_object[p - 1] = ++groups;
+                break;
             }
-            routes_.of_object[p - 1] = s.group;
-            break;
+            const auto first = static_cast<std::uint32_t>(slot);
+            if ((slot & high_half) == tag && keys[first].same_as(key)) {
+                routes_.of_object[p - 1] = routes_.of_object[first - 1];
+                break;
+            }
         }
     }
     for (std::size_t r = 0; r < lists_.classes.size(); ++r) {

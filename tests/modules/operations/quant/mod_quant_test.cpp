@@ -478,6 +478,59 @@ TEST(QuantModule, EqualValuesKeepTheOrderOfTheirEntities) {
     }
 }
 
+// Thousands of values that differ only in their last bits (neighbouring
+// doubles, repeated, in any order, on both sides of 0 and among the
+// subnormals) sort as a stable sort of the doubles sorts them, their
+// identifiers' objects taking the classes of their ranks.
+TEST(QuantModule, NeighbouringDoublesSortAsDoublesCompare) {
+    struct spread {
+        const char* name;
+        double from;
+        int steps;  // neighbours taken from `from` upwards
+    };
+    const spread cases[] = {
+        {"around one", 1.0, 700}, {"across zero", -2e-321, 900}, {"negative", -1e12, 1500}, {"two bands", 3.5, 40}};
+    std::mt19937_64 random(11);
+    for (const spread& c : cases) {
+        SCOPED_TRACE(c.name);
+        doubles pool;
+        for (double v = c.from; int(pool.size()) < c.steps; v = std::nextafter(v, 1e300)) pool.push_back(v);
+        if (c.steps == 40)
+            for (int i = 0; i < 40; ++i) pool.push_back(std::ldexp(pool[std::size_t(i)], 20));
+        quant_setup s;
+        const std::size_t count = 3000;
+        for (std::size_t i = 0; i < count; ++i) {
+            s.parent->ids.push_back("n" + std::to_string(i));
+            s.parent->values.push_back(pool[random() % pool.size()]);
+        }
+        ASSERT_TRUE(s.link());
+        s.quant->set_quant_type(tq_quant_method::equal_counts);
+        s.quant->set_class_nb(7);
+        ASSERT_TRUE(s.run());
+
+        std::vector<std::pair<double, std::size_t>> items;
+        for (std::size_t i = 0; i < count; ++i) items.emplace_back(s.parent->values[i], i);
+        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        ASSERT_EQ(s.quant->sorted_values().size(), count);
+        bool same = true;
+        for (std::size_t i = 0; i < count; ++i)
+            same = same && std::bit_cast<std::uint64_t>(s.quant->sorted_values()[i]) ==
+                               std::bit_cast<std::uint64_t>(items[i].first);
+        EXPECT_TRUE(same);
+        doubles sorted;
+        for (const auto& item : items) sorted.push_back(item.first);
+        tq_quant_params params;
+        params.method = tq_quant_method::equal_counts;
+        params.class_nb = 7;
+        tq_quant_lists lists;
+        tq_quant_progress progress;
+        ASSERT_TRUE(tq_quantize(sorted, params, lists, progress));
+        ints expected(count);
+        for (std::size_t r = 0; r < count; ++r) expected[items[r].second] = std::int32_t(lists.classes[r]);
+        EXPECT_EQ(classes_of(s.quant), expected);
+    }
+}
+
 // The sorted values stay with the module while the parent gives the very
 // same values, flags and entities; any change among them (a value, -0 for
 // 0, a flag, an entity more or less, the entities' order) sorts again; the
