@@ -226,33 +226,92 @@ void kel_view_model::zoom_to_fit(std::uint16_t width, std::uint16_t height) {
 }
 
 kel_bounds kel_view_model::update_map_extent() {
-    get_full_extent(map_extent);
+    // While every layer is one of this view's under its own number, one
+    // walk takes the full extent (as get_full_extent takes it), the extent
+    // the walk below would take if no bounds changed (the visible layers'
+    // objects in order) and whether any object's bounds follow the scale
+    // (points and texts, in any layer). Without such an object the second
+    // walk would find the very same bounds: it is left out.
+    bool follows_scale = true;
+    bool any = false;
+    kel_bounds extent;
+    bool layers_known = true;
+    for (kel_list_node* node = layers_.first_node(); node && layers_known; node = layers_.next_node(node)) {
+        const kel_vlayer* layer = layer_of(node);
+        layers_known = layer && find_layer(layer->number) == layer;
+    }
+    if (layers_known) {
+        follows_scale = false;
+        bool full_any = false;
+        kel_bounds full;
+        for (kel_list_node* node = layers_.first_node(); node; node = layers_.next_node(node)) {
+            const kel_vlayer* layer = layer_of(node);
+            const kel_gstate* state = layer->get_state();
+            const bool counted = state && state->visible;
+            if (!layer->objects) continue;
+            bool layer_any = false;
+            kel_bounds layer_box;
+            for (const kel_vect_object* o : *layer->objects) {
+                if (!o) continue;
+                if (o->is_point() || o->is_text()) {
+                    follows_scale = true;
+                    if (!counted) break;
+                }
+                if (!counted) continue;
+                if (layer_any)
+                    layer_box.extend_to_bounds(o->bounds);
+                else
+                    layer_box = o->bounds;
+                layer_any = true;
+                if (any)
+                    extent.extend_to_bounds(o->bounds);
+                else
+                    extent = o->bounds;
+                any = true;
+            }
+            if (!layer_any) continue;
+            if (full_any)
+                full.extend_to_bounds(layer_box);
+            else
+                full = layer_box;
+            full_any = true;
+        }
+        if (!full_any ||
+            full.max.nearly_equals(full.min, std::abs(full.min.x) + std::abs(full.min.y) + std::abs(full.min.z)))
+            full = kel_bounds({0, 0, 0}, {200, 200, 0});
+        map_extent = full;
+    } else {
+        get_full_extent(map_extent);
+    }
     update_mapping();
     // The bounds of points and texts follow the new scale, and the full
     // extent is taken again, in one walk over the objects: each object's
     // bounds are read right after they were brought up to date, as
     // update_point_and_text_bounds then get_full_extent would read them.
-    bool any = false;
-    bool usable = true;
-    kel_bounds extent;
-    for (kel_list_node* node = layers_.first_node(); node; node = layers_.next_node(node)) {
-        const kel_vlayer* layer = layer_of(node);
-        if (!layer) {
-            usable = false;
-            continue;
-        }
-        const kel_gstate* state = layer->get_state();
-        const bool counted = state && state->visible;
-        if (!layer->objects) continue;
-        for (kel_vect_object* o : *layer->objects) {
-            if (!o) continue;
-            if (o->is_point() || o->is_text()) o->update_scale_dependent_bounds();
-            if (!counted) continue;
-            if (any)
-                extent.extend_to_bounds(o->bounds);
-            else
-                extent = o->bounds;
-            any = true;
+    bool usable = layers_known;
+    if (follows_scale) {
+        any = false;
+        usable = true;
+        extent = kel_bounds();
+        for (kel_list_node* node = layers_.first_node(); node; node = layers_.next_node(node)) {
+            const kel_vlayer* layer = layer_of(node);
+            if (!layer) {
+                usable = false;
+                continue;
+            }
+            const kel_gstate* state = layer->get_state();
+            const bool counted = state && state->visible;
+            if (!layer->objects) continue;
+            for (kel_vect_object* o : *layer->objects) {
+                if (!o) continue;
+                if (o->is_point() || o->is_text()) o->update_scale_dependent_bounds();
+                if (!counted) continue;
+                if (any)
+                    extent.extend_to_bounds(o->bounds);
+                else
+                    extent = o->bounds;
+                any = true;
+            }
         }
     }
     if (!usable || !any ||

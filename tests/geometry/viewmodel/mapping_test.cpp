@@ -5,6 +5,7 @@
 #include <random>
 
 #include "geometry/objects/vect_list.h"
+#include "geometry/objects/vpoint.h"
 #include "geometry/viewmodel/view_model.h"
 #include "tests/geometry/test_objects.h"
 
@@ -212,6 +213,59 @@ TEST(Mapping, FitPutsTheContentAtTheTopLeft) {
     view.zoom_to_fit(0, 300);
     expect_box(view.map_extent, 0, 0, 500, 500);
     EXPECT_NEAR(view.zoom, 1.2, 1e-12);
+}
+
+// The fit takes the extent of the visible layers; points (whose boxes
+// follow the scale) are resized to the new scale in every layer, hidden
+// ones too, and a visible one counts with its new box. Without them the
+// extent is the visible objects' box, whatever a hidden layer holds.
+TEST(Mapping, FitResizesPointsInEveryLayer) {
+    struct layout {
+        const char* name;
+        bool point_shown;   // a point in a visible layer
+        bool point_hidden;  // a point in a hidden layer
+    };
+    const layout cases[] = {
+        {"boxes only", false, false}, {"a hidden point", false, true}, {"a shown point", true, false}};
+    for (const layout& c : cases) {
+        SCOPED_TRACE(c.name);
+        kel_view_model view;
+        view.set_extent_and_device_area(box(0, 0, 20, 20), box(0, 0, 400, 300));
+        auto shown = kel_make<kel_vect_list>();
+        shown->append(kel_create<test_box>(0, 0, 100, 50));
+        shown->append(kel_create<test_box>(-20, 10, 30, 40));
+        kel_vpoint* shown_point = nullptr;
+        if (c.point_shown) {
+            shown_point = kel_create<kel_vpoint>();
+            shown_point->move_to({120, 60, 0});
+            shown->append(shown_point);
+        }
+        auto hidden = kel_make<kel_vect_list>();
+        hidden->append(kel_create<test_box>(-500, -500, 500, 500));
+        kel_vpoint* hidden_point = nullptr;
+        if (c.point_hidden) {
+            hidden_point = kel_create<kel_vpoint>();
+            hidden_point->move_to({7, 7, 0});
+            hidden->append(hidden_point);
+        }
+        ASSERT_TRUE(view.add_layer(shown.get(), false, true, false, true));
+        ASSERT_TRUE(view.add_layer(hidden.get(), false, true, false, false));
+        const double attached = view.hit_tolerance;
+
+        view.zoom_to_fit(400, 300);
+        double half = 0;
+        for (kel_vpoint* p : {shown_point, hidden_point}) {
+            if (!p) continue;
+            EXPECT_NE(p->symbol_size, attached) << "resized to the new scale";
+            EXPECT_NEAR(p->bounds.max.x - p->bounds.min.x, p->symbol_size, 1e-9);
+            half = p->symbol_size / 2;
+        }
+        // The extent of the last walk, grown by the scroll room.
+        const double right = c.point_shown ? 120 + half : 100;
+        const double top = c.point_shown ? 60 + half : 50;
+        const double room = std::max(right + 20, top - 0.0);
+        expect_box(view.map_extent, -20 - room, 0 - room, right + room, top + room);
+    }
 }
 
 }  // namespace
