@@ -144,6 +144,59 @@ TEST(QuantModule, ClassesFollowIdentifiersIntoTheModulesOwnFlags) {
     EXPECT_EQ(s.quant->get_value(4), nullptr);
 }
 
+// A map of 20,000 objects where most identifiers have several parts, far
+// apart, and some objects none: every part takes its identifier's class
+// (the class of the identifier's value among the entities' values), the
+// objects without identifier none.
+TEST(QuantModule, PartsAcrossALargeMapShareTheirClass) {
+    std::mt19937_64 random(5);
+    const std::size_t count = 20000;
+    const std::size_t identifiers = 7000;
+    std::vector<double> value_of(identifiers);
+    for (double& v : value_of) v = double(random() % 100000) / 7.0;
+    quant_setup s;
+    std::vector<std::size_t> id_of(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        id_of[i] = random() % identifiers;
+        const bool none = i % 50 == 49;
+        s.parent->ids.push_back(none ? "" : "k" + std::to_string(id_of[i]));
+        s.parent->values.push_back(value_of[id_of[i]]);
+    }
+    ASSERT_TRUE(s.link());
+    s.quant->set_quant_type(tq_quant_method::equal_widths);
+    s.quant->set_class_nb(6);
+    ASSERT_TRUE(s.run());
+
+    // The entities' values: one per identifier that some object carries.
+    std::vector<bool> carried(identifiers, false);
+    for (std::size_t i = 0; i < count; ++i)
+        if (i % 50 != 49) carried[id_of[i]] = true;
+    doubles sorted;
+    for (std::size_t k = 0; k < identifiers; ++k)
+        if (carried[k]) sorted.push_back(value_of[k]);
+    std::sort(sorted.begin(), sorted.end());
+    tq_quant_params params;
+    params.method = tq_quant_method::equal_widths;
+    params.class_nb = 6;
+    tq_quant_lists lists;
+    tq_quant_progress progress;
+    ASSERT_TRUE(tq_quantize(sorted, params, lists, progress));
+    const auto class_of_value = [&](double v) {
+        return std::int32_t(
+            lists.classes[std::size_t(std::lower_bound(sorted.begin(), sorted.end(), v) - sorted.begin())]);
+    };
+    ints expected(count, 0);
+    std::vector<std::uint8_t> expected_flags(count, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % 50 == 49)
+            expected_flags[i] = 1;
+        else
+            expected[i] = class_of_value(value_of[id_of[i]]);
+    }
+    EXPECT_EQ(classes_of(s.quant), expected);
+    EXPECT_EQ(flags_of(s.quant), expected_flags);
+}
+
 struct failure_case {
     const char* name;
     std::function<void(quant_setup&)> arrange;
