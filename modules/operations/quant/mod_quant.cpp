@@ -65,19 +65,22 @@ struct id_key {
 // identifier's units lie three blocks away from its list node (object,
 // identifier record, units): the links are followed one at a time over
 // every object, so that the reads of different objects overlap instead of
-// each waiting for the one before it.
+// each waiting for the one before it, each pass replacing the links of the
+// one before in the same array, and the keys written once.
 void read_id_keys(const kel_vect_list& map, std::uint32_t objects, std::vector<id_key>& keys) {
-    std::vector<const kel_vect_object*> held;
-    held.reserve(objects);
-    for (kel_list_node* node = map.first_node(); node && held.size() < objects; node = map.next_node(node))
-        held.push_back(kel_vect_list::get_node_data(node));
-    std::vector<const kel_gid*> ids(held.size());
-    for (std::size_t i = 0; i < held.size(); ++i) ids[i] = held[i] ? held[i]->get_id() : nullptr;
-    keys.assign(std::size_t(objects) + 1, id_key{});
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        const kel_string* text = ids[i] ? ids[i]->text : nullptr;
-        keys[i + 1] = id_key::unhashed(text && text->length() > 0 ? text : nullptr);
+    std::vector<const void*> links;
+    links.reserve(objects);
+    for (kel_list_node* node = map.first_node(); node && links.size() < objects; node = map.next_node(node))
+        links.push_back(kel_vect_list::get_node_data(node));
+    for (const void*& link : links) link = link ? static_cast<const kel_vect_object*>(link)->get_id() : nullptr;
+    keys.clear();
+    keys.reserve(std::size_t(objects) + 1);
+    keys.push_back(id_key{});
+    for (const void* link : links) {
+        const kel_string* text = link ? static_cast<const kel_gid*>(link)->text : nullptr;
+        keys.push_back(id_key::unhashed(text && text->length() > 0 ? text : nullptr));
     }
+    keys.resize(std::size_t(objects) + 1);
     for (id_key& key : keys)
         if (key.units) key.compute_hash();
 }
