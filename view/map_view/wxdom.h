@@ -240,9 +240,8 @@ private:
     wxRegion stale_;
     wxBitmap picture_;
     wxRegion picture_stale_;
-    // Images of the client area kept between drawings: one for each slot of
-    // the band workers, and the one the bands' rows are gathered in.
-    std::vector<std::unique_ptr<kel_screen_image>> band_images_;
+    // The image of the client area the bands' rows are gathered in, kept
+    // between drawings.
     std::unique_ptr<kel_screen_image> band_result_;
     // How many drawings of the picture went through the band workers.
     std::uint64_t worker_drawings_ = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,40 @@ constexpr int exact_band_rows = 48;
 // there are up to this many for each thread.
 constexpr int worker_band_rows = 32;
 constexpr int bands_per_slot = 2;
+
+// Images of the client area the band threads draw on, shared by the
+// canvases: a drawing takes one for each thread it runs on and gives them
+// back, and up to spare_image_limit wait for the next drawing.
+class image_pool {
+public:
+    std::unique_ptr<kel_screen_image> take(int width, int height) {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            for (auto it = spare_.begin(); it != spare_.end(); ++it)
+                if ((*it)->width() == width && (*it)->height() == height) {
+                    std::unique_ptr<kel_screen_image> image = std::move(*it);
+                    spare_.erase(it);
+                    return image;
+                }
+        }
+        return std::make_unique<kel_screen_image>(0, 0, width, height);
+    }
+    void give(std::unique_ptr<kel_screen_image> image) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        spare_.insert(spare_.begin(), std::move(image));
+        if (spare_.size() > spare_image_limit) spare_.pop_back();
+    }
+
+private:
+    static constexpr std::size_t spare_image_limit = 16;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<kel_screen_image>> spare_;
+};
+
+image_pool& spare_images() {
+    static image_pool pool;
+    return pool;
+}
 
 bool same_box(const kel_bounds& a, const kel_bounds& b) {
     return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
@@ -272,15 +307,12 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
     const band_plan plan = kept_bands({box.x, box.y, box.width, box.height}, layers, most,
                                       static_cast<int>(workers.slots()), worker_band_rows);
     const int bands = static_cast<int>(plan.edges.size()) - 1;
-    // An image of the client area for each slot and one the bands' rows
-    // are gathered in.
-    auto fit = [&](std::unique_ptr<kel_screen_image>& image) {
-        if (!image || image->width() != client.width || image->height() != client.height)
-            image = std::make_unique<kel_screen_image>(0, 0, client.width, client.height);
-    };
-    band_images_.resize(workers.slots());
-    for (auto& image : band_images_) fit(image);
-    fit(band_result_);
+    // An image of the client area for each slot the bands run in (from the
+    // images the canvases share), and the one of this canvas the bands'
+    // rows are gathered in.
+    std::vector<std::unique_ptr<kel_screen_image>> images(workers.slots());
+    if (!band_result_ || band_result_->width() != client.width || band_result_->height() != client.height)
+        band_result_ = std::make_unique<kel_screen_image>(0, 0, client.width, client.height);
     // Each band is painted as the whole client area is, with only the
     // objects that reach it: its rows are the one-pass painting's.
     const kel_bounds whole({0, 0, 0}, {double(client.width), double(client.height), 0});
@@ -295,22 +327,26 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
     for (int i = 0; i < bands; ++i) {
         const int y0 = plan.edges[std::size_t(i)], y1 = plan.edges[std::size_t(i) + 1];
         rows[std::size_t(i)] = wxRect(box.x, y0, box.width, y1 - y0);
-        tasks.push_back([this, i, layers, stop, margin, &rows, &missed, &whole, &rings](unsigned slot) {
-            const wxRect& r = rows[std::size_t(i)];
-            kel_screen_image& image = *band_images_[slot];
-            {
-                kel_cairo_image_device device(image);
-                kel_screen_resolution_device screen(device);
-                paint_kept_band(
-                    screen, whole,
-                    kel_bounds({double(r.x), double(r.y), 0}, {double(r.x + r.width), double(r.y + r.height), 0}),
-                    margin, layers, kel_paint_detail::screen, stop, rings);
-                missed[std::size_t(i)] = device.missed();
-            }
-            band_result_->copy_part_from(image, {r.x, r.y, r.width, r.height});
-        });
+        tasks.push_back(
+            [this, i, layers, stop, margin, &rows, &missed, &whole, &rings, &images, &client](unsigned slot) {
+                const wxRect& r = rows[std::size_t(i)];
+                if (!images[slot]) images[slot] = spare_images().take(client.width, client.height);
+                kel_screen_image& image = *images[slot];
+                {
+                    kel_cairo_image_device device(image);
+                    kel_screen_resolution_device screen(device);
+                    paint_kept_band(
+                        screen, whole,
+                        kel_bounds({double(r.x), double(r.y), 0}, {double(r.x + r.width), double(r.y + r.height), 0}),
+                        margin, layers, kel_paint_detail::screen, stop, rings);
+                    missed[std::size_t(i)] = device.missed();
+                }
+                band_result_->copy_part_from(image, {r.x, r.y, r.width, r.height});
+            });
     }
     workers.run(tasks);
+    for (auto& image : images)
+        if (image) spare_images().give(std::move(image));
     if (stop && stop->load()) return false;
     for (char m : missed)
         if (m) return false;
