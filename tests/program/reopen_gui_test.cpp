@@ -337,11 +337,11 @@ TEST(ProgramReopen, TheCountiesDocumentOpenedThroughFileOpenShowsItsExportAndReo
         started_program program(home);
         ASSERT_TRUE(came_true([] { return has_window("^Ostrel : "); }, 90s));
         pause_for(2s);
-        open_through_the_menu(document);
+        ASSERT_NO_FATAL_FAILURE(open_through_the_menu(document));
         ASSERT_TRUE(came_true([] { return has_window("nc_road\\.tq$"); }, 60s)) << "the frame shows the document";
         first = wait_for_the_page(pictures.path(), "opened", blank_of_the_page);
         ASSERT_FALSE(first.file.empty()) << "no finished page in the map pane";
-        quit_through_the_menu();
+        ASSERT_NO_FATAL_FAILURE(quit_through_the_menu());
         EXPECT_TRUE(program.ended_within(60s)) << "File > Quit ends the program";
     }
     const std::string export_png = export_of_document(work, first.view.GetSize(), pictures / "export.png");
