@@ -15,7 +15,11 @@
 //  - CanvasKeepsUp: in one run with ToolkitDrawAnchor's drawing, a paint
 //    with nothing changed, a repaint after a restyle of every cell, a wheel
 //    notch to its first (scaled) picture and to the exact one, and the full
-//    repaint of world50 fitted into the same area.
+//    repaint of world50 fitted into the same area; and how many pixels of
+//    the two fitted pictures drawn in bands differ from the one-pass
+//    toolkit painting of the same view (0: bit for bit; with
+//    OSTREL_KEEP_RENDERS naming a folder, both pictures of each are kept
+//    there as PNG files).
 // Each anchor reports its time, ours and the ratio (anchor over ours).
 //
 // The canvas needs a display: without one the program runs itself again
@@ -25,6 +29,8 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
 #include <wx/init.h>
 
 #include <algorithm>
@@ -43,8 +49,10 @@
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
+#include "geometry/screen/wx_screen_device.h"
 #include "tests/geometry/objects/shp_rings.h"
 #include "view/map_view/wxdom.h"
+#include "view/map_view_events/screen_resolution.h"
 
 namespace {
 
@@ -345,6 +353,34 @@ world_canvas& world() {
     return w;
 }
 
+// The canvas's back buffer (its layers drawn in bands) against the
+// one-pass toolkit painting of the same view: the pixels that differ.
+double differing_from_one_pass(kel_wxdom& canvas, const std::string& name) {
+    canvas.Refresh();
+    if (!canvas.update_back_buffer(true)) return -1;
+    const wxImage banded = canvas.back_buffer().ConvertToImage();
+    wxBitmap bitmap(width, height, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        kel_wx_screen_device device(memory);
+        kel_screen_resolution_device screen(device);
+        kel_layers_lock hold(canvas);
+        canvas.paint_area(screen, kel_bounds({0, 0, 0}, {double(width), double(height), 0}), kel_paint_detail::screen);
+    }
+    const wxImage one_pass = bitmap.ConvertToImage();
+    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+        (void)banded.SaveFile((std::filesystem::path(folder) / (name + "_bands.png")).string(), wxBITMAP_TYPE_PNG);
+        (void)one_pass.SaveFile((std::filesystem::path(folder) / (name + "_one_pass.png")).string(), wxBITMAP_TYPE_PNG);
+    }
+    const unsigned char* a = banded.GetData();
+    const unsigned char* b = one_pass.GetData();
+    double differing = 0;
+    for (std::size_t i = 0; i < std::size_t(width) * height; ++i)
+        differing += a[3 * i] != b[3 * i] || a[3 * i + 1] != b[3 * i + 1] || a[3 * i + 2] != b[3 * i + 2];
+    return differing;
+}
+
 void BM_CanvasKeepsUp(benchmark::State& state) {
     if (!ready(state)) return;
     canvas_bench& b = bench();
@@ -382,6 +418,8 @@ void BM_CanvasKeepsUp(benchmark::State& state) {
         state.counters["notch_exact_ms"] = exact * 1e3;
         state.counters["world50_ms"] = world50 * 1e3;
         state.counters["ratio"] = toolkit / full;
+        state.counters["cells_px_off"] = differing_from_one_pass(*b.canvas, "cells35k");
+        state.counters["world50_px_off"] = differing_from_one_pass(*world().canvas, "world50");
     }
 }
 

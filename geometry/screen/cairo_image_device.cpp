@@ -12,10 +12,6 @@
 
 namespace {
 
-void set_colour(cairo_t* cr, const kel_screen_color& c) {
-    cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, 1.0);
-}
-
 // A closed figure as the toolkit traces it: the first point again at the
 // end, then the close; every point shifted by the offset (exact: half
 // units are whole steps of cairo's fixed point).
@@ -84,6 +80,8 @@ bool kel_screen_image::copy_to(wxBitmap& bitmap, const kel_screen_rect& part) co
     wxGraphicsContext* gc = memory.GetGraphicsContext();
     if (!gc || !gc->GetRenderer() || gc->GetRenderer()->GetName() != "cairo") return false;
     auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
+    // Parts may have been copied in by copy_part_from.
+    cairo_surface_mark_dirty(surface_);
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_reset_clip(cr);
@@ -96,6 +94,25 @@ bool kel_screen_image::copy_to(wxBitmap& bitmap, const kel_screen_rect& part) co
     cairo_fill(cr);
     cairo_restore(cr);
     return true;
+}
+
+void kel_screen_image::copy_part_from(const kel_screen_image& from, const kel_screen_rect& part) {
+    if (!surface_ || !from.surface_ || from.x_ != x_ || from.y_ != y_ || from.width_ != width_ ||
+        from.height_ != height_)
+        return;
+    const std::int32_t x0 = std::max(part.x, x_) - x_, y0 = std::max(part.y, y_) - y_;
+    const std::int32_t x1 = std::min(part.x + part.width, x_ + width_) - x_;
+    const std::int32_t y1 = std::min(part.y + part.height, y_ + height_) - y_;
+    if (x1 <= x0 || y1 <= y0) return;
+    // Drawing on an image surface writes its pixels at once: they are
+    // there to read.
+    const unsigned char* source = cairo_image_surface_get_data(from.surface_);
+    unsigned char* target = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    const std::size_t offset = std::size_t(x0) * 4, bytes = std::size_t(x1 - x0) * 4;
+    for (std::int32_t row = y0; row < y1; ++row)
+        std::memcpy(target + std::ptrdiff_t(row) * stride + offset, source + std::ptrdiff_t(row) * stride + offset,
+                    bytes);
 }
 
 // ==================================================================== device
@@ -113,8 +130,19 @@ kel_cairo_image_device::kel_cairo_image_device(kel_screen_image& image) {
 kel_cairo_image_device::~kel_cairo_image_device() {
     destroy_clipping_region();
     if (cr_) cairo_destroy(cr_);
+    if (fill_source_.pattern) cairo_pattern_destroy(fill_source_.pattern);
+    if (stroke_source_.pattern) cairo_pattern_destroy(stroke_source_.pattern);
     if (path_cr_) cairo_destroy(path_cr_);
     if (path_surface_) cairo_surface_destroy(path_surface_);
+}
+
+void kel_cairo_image_device::use_source(kept_source& kept, const kel_screen_color& color) {
+    if (!kept.pattern || kept.color != color) {
+        if (kept.pattern) cairo_pattern_destroy(kept.pattern);
+        kept.pattern = cairo_pattern_create_rgba(color.red / 255.0, color.green / 255.0, color.blue / 255.0, 1.0);
+        kept.color = color;
+    }
+    cairo_set_source(cr_, kept.pattern);
 }
 
 void kel_cairo_image_device::set_pen(const kel_screen_pen& pen) {
@@ -136,7 +164,7 @@ bool kel_cairo_image_device::offset() const {
 }
 
 void kel_cairo_image_device::apply_pen() {
-    set_colour(cr_, pen_.color);
+    use_source(stroke_source_, pen_.color);
     const double width = stroke_width();
     cairo_line_cap_t cap = CAIRO_LINE_CAP_ROUND;
     if (pen_.cap == kel_pen_cap::butt)
@@ -196,7 +224,7 @@ void kel_cairo_image_device::fill_and_stroke(bool fill_rule_odd_even) {
     // The path is in place; it is filled with the brush, then stroked with
     // the pen.
     if (brush_.solid) {
-        set_colour(cr_, brush_.color);
+        use_source(fill_source_, brush_.color);
         cairo_set_fill_rule(cr_, fill_rule_odd_even ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         if (has_pen_)
             cairo_fill_preserve(cr_);
@@ -266,7 +294,7 @@ void kel_cairo_image_device::draw_rings(std::span<const std::span<const kel_scre
         cairo_new_path(cr_);
         for (std::span<const kel_screen_point> ring : rings)
             if (!ring.empty()) trace_closed(cr_, ring, false, 0.0);
-        set_colour(cr_, brush_.color);
+        use_source(fill_source_, brush_.color);
         cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
         cairo_fill(cr_);
     }
@@ -328,7 +356,7 @@ void kel_cairo_image_device::draw_rectangle(std::int32_t x, std::int32_t y, std:
         h -= 1;
     }
     if (brush_.solid) {
-        set_colour(cr_, brush_.color);
+        use_source(fill_source_, brush_.color);
         cairo_rectangle(cr_, x, y, w, h);
         cairo_fill(cr_);
     }

@@ -35,6 +35,7 @@ class wxBitmap;
 class wxImage;
 struct _cairo_surface;
 struct _cairo;
+struct _cairo_pattern;
 
 class kel_screen_image {
 public:
@@ -58,6 +59,11 @@ public:
     // device place, unchanged. False when the bitmap cannot be drawn on
     // through cairo (nothing copied). GUI thread.
     [[nodiscard]] bool copy_to(wxBitmap& bitmap, const kel_screen_rect& part) const;
+    // Puts the pixels of the part (device units, within both images) of
+    // another image of the same rectangle in place of this one's,
+    // unchanged. Threads may copy parts without common rows at once, while
+    // nothing draws on this image; copy_to shows them.
+    void copy_part_from(const kel_screen_image& from, const kel_screen_rect& part);
 
     _cairo_surface* surface() const { return surface_; }
 
@@ -104,6 +110,14 @@ private:
     bool offset() const;
     void fill_and_stroke(bool fill_rule_odd_even);
     void apply_pen();
+    // A solid source of the colour, kept for the next call that asks for
+    // the same colour (each new source goes through a pool all threads
+    // share).
+    struct kept_source {
+        _cairo_pattern* pattern = nullptr;
+        kel_screen_color color;
+    };
+    void use_source(kept_source& kept, const kel_screen_color& color);
 
     _cairo* cr_ = nullptr;
     _cairo* path_cr_ = nullptr;  // builds ellipse paths as the toolkit does
@@ -123,5 +137,6 @@ private:
     };
     stroke_state applied_;
     std::vector<double> dash_scratch_;
+    kept_source fill_source_, stroke_source_;
     bool missed_ = false;
 };

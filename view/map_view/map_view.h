@@ -51,6 +51,7 @@
 #include "view/map_view_undo/undo_list.h"
 
 class kel_data_tree;
+class kel_entity_rings;
 class kel_map_view;
 class kel_path;
 class kel_vimage;
@@ -428,14 +429,38 @@ public:
     void paint_over_kept_layers(kel_screen_device& dc, const kel_bounds& device_box, std::size_t count,
                                 kel_paint_detail detail);
     // paint_kept_layers of the device box with only the objects that can
-    // reach the band (device units) drawn: on a picture of the box, the
-    // band's pixels are those of the whole painting, bit for bit (a band
-    // drawn under a clip of its own may shade edges a step apart). The
-    // caller holds the layer lock; threads may paint bands of the view at
-    // once when kept_layers_paint_anywhere(count). With stop, the painting
-    // ends early (the band unfinished) once it is set.
-    void paint_kept_band(kel_screen_device& dc, const kel_bounds& device_box, const kel_bounds& band, std::size_t count,
-                         kel_paint_detail detail, const std::atomic<bool>* stop = nullptr);
+    // reach the band (device units) drawn, and the background only in the
+    // band's rows: on a picture of the box, the band's pixels are those of
+    // the whole painting, bit for bit (a band drawn under a clip of its
+    // own may shade edges a step apart); the other rows are left unsure.
+    // margin: how far a drawn object's pixels may reach past its box
+    // (kept_bands). rings: the layers' entity rings (ready_entity_rings),
+    // which the bands share. The caller holds the layer lock; threads may
+    // paint bands of the view at once when kept_layers_paint_anywhere
+    // (count). With stop, the painting ends early (the band unfinished)
+    // once it is set.
+    void paint_kept_band(kel_screen_device& dc, const kel_bounds& device_box, const kel_bounds& band, double margin,
+                         std::size_t count, kel_paint_detail detail, const std::atomic<bool>* stop = nullptr,
+                         std::span<kel_entity_rings* const> rings = {});
+    // The entity rings of each of the first count layers (null for a layer
+    // without objects), every answer worked out, so that threads painting
+    // bands at once may share them as long as the layers stay as they are.
+    // The caller holds the layer lock.
+    std::vector<std::unique_ptr<kel_entity_rings>> ready_entity_rings(std::size_t count) const;
+    // The rows of the box (whole device units) cut into at most `bands`
+    // bands for paint_kept_band on `threads` threads at once, each band at
+    // least least_rows high (but for a box lower than that): edges[i] to
+    // edges[i + 1] is band i. The bands of a count have about the same
+    // drawing work; an object reaching several bands is drawn whole in
+    // each, so that the count is the one whose drawing should end first.
+    // margin: how far the pixels of the first count layers' objects reach
+    // past their boxes (their widest pen, smoothing and rounding). The
+    // caller holds the layer lock.
+    struct band_plan {
+        std::vector<std::int32_t> edges;
+        double margin = 0;
+    };
+    band_plan kept_bands(const kel_device_rect& box, std::size_t count, int bands, int threads, int least_rows) const;
     // Whether painting the first count layers reads the view and its
     // objects without changing them, so that several threads may paint
     // them at once: not in page mode (its painting places the corner
@@ -620,14 +645,20 @@ private:
     void paint_page(kel_screen_device& dc);
     // The clip (the box grown by 5 units) and the background of paint_area;
     // the clipped rectangle.
-    kel_device_rect paint_background(kel_screen_device& dc, const kel_bounds& device_box);
+    // With rows, the plain background is filled in those rows only (device
+    // units; the other rows are left as they are).
+    kel_device_rect paint_background(kel_screen_device& dc, const kel_bounds& device_box,
+                                     const kel_bounds* rows = nullptr);
     // The world box that culls objects for a clipped device rectangle.
     kel_bounds cull_box(const kel_device_rect& clip) const;
     enum class layer_pass : std::uint8_t { objects_and_marks, objects, marks };
     // The layers from .. to - 1 in list order (hidden ones skipped), the
     // objects meeting the world box; with stop, nothing more once it is set.
+    // rings: the layers' entity rings made ready (ready_entity_rings), by
+    // layer number; a layer without them gets its own.
     void draw_layers(const kel_bounds& world_box, kel_screen_device& dc, std::size_t from, std::size_t to,
-                     layer_pass pass, kel_paint_detail detail, const std::atomic<bool>* stop = nullptr);
+                     layer_pass pass, kel_paint_detail detail, const std::atomic<bool>* stop = nullptr,
+                     std::span<kel_entity_rings* const> rings = {});
 
     // ---- pointer (pointer.cpp)
     void set_cursor(kel_view_cursor cursor);

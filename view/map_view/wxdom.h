@@ -28,7 +28,8 @@
 // Bands. The layers' picture is drawn in bands of rows on several threads
 // at once (kel_band_workers), each on a cairo image of the client area
 // (kel_cairo_image_device, the toolkit's pixels): a band's rows equal the
-// one-pass painting's, bit for bit.
+// one-pass painting's, bit for bit. The bands have about equal drawing
+// work (kel_map_view::kept_bands), up to two for each thread.
 //
 // Redrawing needs the layer lock, held only while the objects are drawn;
 // a paint only tries it (five tries 100 ms apart) and, when the worker
@@ -215,12 +216,14 @@ private:
     // The caller holds the layer lock, for the workers too. GUI thread.
     bool draw_picture_on_workers(const wxRect& box);
     // The drawing part of it, on any thread: the bands of the box's rows
-    // of the first layers into the band images (rows: the bands drawn).
+    // of the first layers, gathered in the result image (rows: the bands
+    // drawn).
     // False when those layers cannot be painted off the GUI thread, when a
     // call needed the toolkit or when stop was set.
     bool draw_bands(const wxRect& client, const wxRect& box, std::size_t layers, const std::atomic<bool>* stop,
                     std::vector<wxRect>& rows);
-    // The band images' rows into the layers' picture. GUI thread.
+    // The bands' rows of the result image into the layers' picture. GUI
+    // thread.
     bool copy_bands(const std::vector<wxRect>& rows);
     // The exact drawing of a wheel zoom off the GUI thread: a thread of its
     // own takes the layer lock, draws the picture in bands on the band
@@ -240,9 +243,9 @@ private:
     wxRegion stale_;
     wxBitmap picture_;
     wxRegion picture_stale_;
-    // One image of the client area per band drawn at once, kept between
-    // drawings.
-    std::vector<std::unique_ptr<kel_screen_image>> band_images_;
+    // The image of the client area the bands' rows are gathered in, kept
+    // between drawings.
+    std::unique_ptr<kel_screen_image> band_result_;
     // How many drawings of the picture went through the band workers.
     std::uint64_t worker_drawings_ = 0;
     // The layers in the picture (kept_layer_count when it was drawn).

@@ -2,10 +2,17 @@
 
 #include <algorithm>
 
+namespace {
+
+// The shared pool's threads at most, besides the thread asking.
+constexpr unsigned most_threads = 7;
+
+}  // namespace
+
 struct kel_band_workers::batch {
     // The caller's tasks: read only for a task taken, which the caller
     // waits for.
-    const std::vector<std::function<void()>>* tasks = nullptr;
+    const std::vector<kel_band_workers::task>* tasks = nullptr;
     std::size_t count = 0;
     std::size_t next = 0;      // the next task to take (under the mutex)
     std::size_t finished = 0;  // tasks run to their end (under the mutex)
@@ -14,7 +21,7 @@ struct kel_band_workers::batch {
 };
 
 kel_band_workers::kel_band_workers(unsigned threads) {
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this, i] { work(i); });
 }
 
 kel_band_workers::~kel_band_workers() {
@@ -27,18 +34,18 @@ kel_band_workers::~kel_band_workers() {
 }
 
 kel_band_workers& kel_band_workers::shared() {
-    static kel_band_workers pool(std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1);
+    static kel_band_workers pool(std::clamp(std::thread::hardware_concurrency(), 1u, most_threads + 1) - 1);
     return pool;
 }
 
-bool kel_band_workers::run_one(batch& b) {
+bool kel_band_workers::run_one(batch& b, unsigned slot) {
     std::size_t index;
     {
         std::lock_guard<std::mutex> hold(b.mutex);
         if (b.next >= b.count) return false;
         index = b.next++;
     }
-    (*b.tasks)[index]();
+    (*b.tasks)[index](slot);
     {
         std::lock_guard<std::mutex> hold(b.mutex);
         ++b.finished;
@@ -47,7 +54,7 @@ bool kel_band_workers::run_one(batch& b) {
     return true;
 }
 
-void kel_band_workers::run(const std::vector<std::function<void()>>& tasks) {
+void kel_band_workers::run(const std::vector<task>& tasks) {
     if (tasks.empty()) return;
     auto b = std::make_shared<batch>();
     b->tasks = &tasks;
@@ -59,7 +66,7 @@ void kel_band_workers::run(const std::vector<std::function<void()>>& tasks) {
         }
         wake_.notify_all();
     }
-    while (run_one(*b)) {
+    while (run_one(*b, threads())) {
     }
     {
         std::unique_lock<std::mutex> hold(b->mutex);
@@ -70,7 +77,7 @@ void kel_band_workers::run(const std::vector<std::function<void()>>& tasks) {
     queue_.erase(std::remove(queue_.begin(), queue_.end(), b), queue_.end());
 }
 
-void kel_band_workers::work() {
+void kel_band_workers::work(unsigned slot) {
     for (;;) {
         std::shared_ptr<batch> b;
         {
@@ -79,7 +86,7 @@ void kel_band_workers::work() {
             if (stopping_) return;
             b = queue_.front();
         }
-        if (!run_one(*b)) {
+        if (!run_one(*b, slot)) {
             // Every task of the front batch is taken: off the queue.
             std::lock_guard<std::mutex> hold(mutex_);
             if (!queue_.empty() && queue_.front() == b) queue_.pop_front();

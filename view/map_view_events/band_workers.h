@@ -3,7 +3,11 @@
 // call returns when every task of the batch has finished. Tasks must not
 // touch the toolkit (they draw on cairo images). Several threads may run
 // batches at once; the pool's threads take the tasks in the order the
-// batches came.
+// batches came. Each task is told the slot it runs in (0..threads(): one
+// for each thread of the pool and one for the calling thread): no two
+// tasks of a batch run in one slot at once, so that the tasks of a batch
+// running one after the other in a slot may share what the caller keeps
+// for the slot.
 #pragma once
 
 #include <condition_variable>
@@ -24,20 +28,23 @@ public:
     kel_band_workers(const kel_band_workers&) = delete;
     kel_band_workers& operator=(const kel_band_workers&) = delete;
 
+    using task = std::function<void(unsigned slot)>;
     // Runs every task once, on the pool and on this thread.
-    void run(const std::vector<std::function<void()>>& tasks);
+    void run(const std::vector<task>& tasks);
     unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
+    // The slots a task may run in: threads() + 1.
+    unsigned slots() const { return threads() + 1; }
 
-    // The pool the canvases share: up to three threads besides the GUI
-    // thread, fewer on a machine with fewer cores.
+    // The pool the canvases share: a thread for each core but the asking
+    // thread's, up to seven.
     static kel_band_workers& shared();
 
 private:
     struct batch;
-    void work();
-    // Takes the next task of the batch and runs it; false when none is
-    // left to take.
-    static bool run_one(batch& b);
+    void work(unsigned slot);
+    // Takes the next task of the batch and runs it in the slot; false when
+    // none is left to take.
+    static bool run_one(batch& b, unsigned slot);
 
     std::mutex mutex_;
     std::condition_variable wake_;

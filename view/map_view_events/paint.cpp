@@ -3,6 +3,8 @@
 // over them.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include "geometry/devices/screen_device.h"
 #include "geometry/devices/screen_painter.h"
@@ -24,9 +26,16 @@ constexpr kel_screen_color light_grey{192, 192, 192};
 constexpr double cull_margin = 2.0;
 // The repainted area is the asked box grown by this much.
 constexpr double clip_margin = 5.0;
-// A band's objects are those whose box comes this near it: their widest
-// pens and smoothed edges stay within.
-constexpr double band_margin = 16.0;
+// Past its box, an object's pixels reach this far: the half-unit shift of
+// odd pens, the truncation to whole units and the smoothed edge. (A box
+// holds half the object's pen; half the widest pen is added all the same,
+// for an object whose box was set without it.)
+constexpr double pixel_reach = 4.0;
+// The drawing work of an object of a band, in vertices: what each object
+// costs besides its vertices and rows.
+constexpr double object_work = 24.0;
+// And what each band costs besides its objects.
+constexpr double band_work = 2000.0;
 
 bool meets_2d(const kel_bounds& a, const kel_bounds& b) {
     return a.max.x >= b.min.x && a.min.x <= b.max.x && a.max.y >= b.min.y && a.min.y <= b.max.y;
@@ -48,7 +57,8 @@ kel_device_rect device_rect(const kel_view_model& view, const kel_bounds& world)
 
 }  // namespace
 
-kel_device_rect kel_map_view::paint_background(kel_screen_device& dc, const kel_bounds& device_box) {
+kel_device_rect kel_map_view::paint_background(kel_screen_device& dc, const kel_bounds& device_box,
+                                               const kel_bounds* rows) {
     // Whole units around the asked box: everything inside is painted anew.
     const std::int32_t x0 = static_cast<std::int32_t>(std::floor(device_box.min.x - clip_margin));
     const std::int32_t y0 = static_cast<std::int32_t>(std::floor(device_box.min.y - clip_margin));
@@ -63,6 +73,12 @@ kel_device_rect kel_map_view::paint_background(kel_screen_device& dc, const kel_
         const auto [x, y, w, h] =
             device_rect(*this, kel_bounds(corner_handles[3]->position, corner_handles[1]->position));
         fill_rect(dc, white, x, y, w, h);
+    } else if (rows && !page_mode) {
+        // Whole rows around the asked ones (a filled box of whole units
+        // gives the same pixels however large).
+        const std::int32_t r0 = std::max(y0, static_cast<std::int32_t>(std::floor(rows->min.y)) - 1);
+        const std::int32_t r1 = std::min(y1, static_cast<std::int32_t>(std::ceil(rows->max.y)) + 1);
+        if (r1 > r0) fill_rect(dc, white, x0, r0, x1 - x0, r1 - r0);
     } else {
         fill_rect(dc, white, x0, y0, x1 - x0, y1 - y0);
         if (page_mode) paint_page(dc);
@@ -107,17 +123,152 @@ void kel_map_view::paint_kept_layers(kel_screen_device& dc, const kel_bounds& de
 }
 
 void kel_map_view::paint_kept_band(kel_screen_device& dc, const kel_bounds& device_box, const kel_bounds& band,
-                                   std::size_t count, kel_paint_detail detail, const std::atomic<bool>* stop) {
+                                   double margin, std::size_t count, kel_paint_detail detail,
+                                   const std::atomic<bool>* stop, std::span<kel_entity_rings* const> rings) {
     // Never more than the whole painting culls to.
-    const kel_device_rect clip = paint_background(dc, device_box);
-    kel_bounds reach({std::max(band.min.x - band_margin, clip.x - cull_margin),
-                      std::max(band.min.y - band_margin, clip.y - cull_margin), 0},
-                     {std::min(band.max.x + band_margin, clip.x + clip.width + cull_margin),
-                      std::min(band.max.y + band_margin, clip.y + clip.height + cull_margin), 0});
+    const kel_device_rect clip = paint_background(dc, device_box, &band);
+    kel_bounds reach(
+        {std::max(band.min.x - margin, clip.x - cull_margin), std::max(band.min.y - margin, clip.y - cull_margin), 0},
+        {std::min(band.max.x + margin, clip.x + clip.width + cull_margin),
+         std::min(band.max.y + margin, clip.y + clip.height + cull_margin), 0});
     kel_bounds world;
     device_to_world_rect(reach, world);
-    draw_layers(world, dc, 0, count, layer_pass::objects, detail, stop);
+    draw_layers(world, dc, 0, count, layer_pass::objects, detail, stop, rings);
     dc.destroy_clipping_region();
+}
+
+std::vector<std::unique_ptr<kel_entity_rings>> kel_map_view::ready_entity_rings(std::size_t count) const {
+    std::vector<std::unique_ptr<kel_entity_rings>> ready;
+    const kel_list& layers = get_layers();
+    std::size_t index = 0;
+    for (kel_list_node* n = layers.first_node(); n && index < count; n = layers.next_node(n), ++index) {
+        ready.emplace_back();
+        const kel_vlayer* layer = layer_of(n);
+        if (!layer || !layer->objects) continue;
+        auto rings = std::make_unique<kel_entity_rings>(*layer->objects);
+        // Every ring asked once: the answers are kept, later questions
+        // only read.
+        for (const kel_vect_object* o : *layer->objects)
+            if (const auto* ring = dynamic_cast<const kel_vpoly*>(o)) (void)rings->cut_of(*ring);
+        ready.back() = std::move(rings);
+    }
+    return ready;
+}
+
+kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std::size_t count, int bands, int threads,
+                                                 int least_rows) const {
+    band_plan plan;
+    const std::int32_t top = box.y, bottom = box.y + std::max(box.height, 0);
+    const std::int32_t rows = bottom - top;
+    // The layers' objects as painted: shown, not too small to draw.
+    const double least = 0.5 * world_per_pixel;
+    auto each_object = [&](auto&& visit) {
+        const kel_list& layers = get_layers();
+        std::size_t index = 0;
+        for (kel_list_node* n = layers.first_node(); n && index < count; n = layers.next_node(n), ++index) {
+            const kel_vlayer* layer = layer_of(n);
+            if (!layer || !layer->objects) continue;
+            if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
+            for (const kel_vect_object* o : *layer->objects) {
+                if (!o || (o->has_vertices() && o->bounds.width() < least && o->bounds.height() < least)) continue;
+                visit(*o);
+            }
+        }
+    };
+    double widest = 1.0;
+    each_object([&](const kel_vect_object& o) {
+        if (const kel_gthickness* t = o.get_thickness())
+            widest = std::max(widest, std::trunc(world_to_device_length(t->width)));
+    });
+    plan.margin = std::ceil(widest / 2) + pixel_reach;
+    plan.edges.push_back(top);
+    bands = std::max(bands, 1);
+    if (rows <= least_rows || bands == 1) {
+        plan.edges.push_back(bottom);
+        return plan;
+    }
+    // Each object's work lands on the first and the last row its pixels
+    // reach (clamped to the box's rows).
+    std::vector<double> first(static_cast<std::size_t>(rows) + 1, 0.0), last(static_cast<std::size_t>(rows) + 1, 0.0);
+    auto row_of = [&](double y) {
+        return static_cast<std::size_t>(std::clamp(std::floor(y) - top, 0.0, double(rows)));
+    };
+    const double m = plan.margin;
+    double total = 0;
+    each_object([&](const kel_vect_object& o) {
+        kel_bounds d;
+        world_to_device_rect(o.bounds, d);
+        if (d.max.y < top - m || d.min.y > bottom + m || d.max.x < box.x - m || d.min.x > box.x + box.width + m) return;
+        const double w = d.width(), h = d.height();
+        double vertices = 2.0 * (w + h) + 8.0;
+        if (const auto* poly = dynamic_cast<const kel_vpoly*>(&o)) vertices = std::min(vertices, double(poly->count()));
+        const double work = object_work + vertices + std::min(h, double(rows));
+        first[row_of(d.min.y - m)] += work;
+        last[row_of(d.max.y + m)] += work;
+        total += work;
+    });
+    // before_first[r]: the work of objects starting at rows under r;
+    // before_last[r]: of objects ending at rows under r.
+    std::vector<double> before_first(first.size() + 1, 0.0), before_last(last.size() + 1, 0.0);
+    for (std::size_t r = 0; r < first.size(); ++r) {
+        before_first[r + 1] = before_first[r] + first[r];
+        before_last[r + 1] = before_last[r] + last[r];
+    }
+    // The work of the band of rows a..b (offsets from top, b exclusive).
+    auto work = [&](std::int32_t a, std::int32_t b) {
+        return before_first[std::size_t(b)] - before_last[std::size_t(a)];
+    };
+    // Bands as long as the limit allows, each at least least_rows high.
+    auto cut = [&](double limit, std::vector<std::int32_t>& edges) {
+        edges.clear();
+        std::int32_t a = 0;
+        while (a < rows) {
+            std::int32_t b = std::min(a + least_rows, rows);
+            while (b < rows && work(a, b + 1) <= limit) ++b;
+            if (rows - b < least_rows) b = rows;
+            edges.push_back(b);
+            a = b;
+        }
+    };
+    // For each count of bands, the least limit that cuts no more; the
+    // count whose bands end first on the threads (an object reaching
+    // several bands is drawn whole in each: more bands, more work).
+    auto cut_in = [&](int count, std::vector<std::int32_t>& edges) {
+        double low = 0, high = total + 1;
+        std::vector<std::int32_t> tried;
+        cut(high, edges);
+        for (int step = 0; step < 40 && high - low > 1e-3 * (total + 1); ++step) {
+            const double mid = (low + high) / 2;
+            cut(mid, tried);
+            if (static_cast<int>(tried.size()) <= count) {
+                high = mid;
+                edges = tried;
+            } else {
+                low = mid;
+            }
+        }
+    };
+    std::vector<std::int32_t> edges, best;
+    double best_time = 0;
+    for (int count = 1; count <= bands; ++count) {
+        cut_in(count, edges);
+        if (static_cast<int>(edges.size()) < count) break;  // no more bands fit
+        double longest = 0, sum = 0;
+        std::int32_t a = 0;
+        for (std::int32_t b : edges) {
+            const double w = work(a, b) + band_work;
+            longest = std::max(longest, w);
+            sum += w;
+            a = b;
+        }
+        const double time = std::max(longest, sum / std::max(threads, 1));
+        if (best.empty() || time < best_time) {
+            best = edges;
+            best_time = time;
+        }
+    }
+    for (std::int32_t e : best) plan.edges.push_back(top + e);
+    return plan;
 }
 
 bool kel_map_view::kept_layers_paint_anywhere(std::size_t count) {
@@ -210,7 +361,8 @@ void kel_map_view::draw_objects_in_box(const kel_bounds& world_box, kel_screen_d
 }
 
 void kel_map_view::draw_layers(const kel_bounds& world_box, kel_screen_device& dc, std::size_t from, std::size_t to,
-                               layer_pass pass, kel_paint_detail detail, const std::atomic<bool>* stop) {
+                               layer_pass pass, kel_paint_detail detail, const std::atomic<bool>* stop,
+                               std::span<kel_entity_rings* const> ready_rings) {
     // At screen resolution a shape whose box is under half a unit both ways
     // shows nothing the eye can tell from the shapes around it.
     const double least = detail == kel_paint_detail::screen ? 0.5 * world_per_pixel : -1.0;
@@ -233,8 +385,10 @@ void kel_map_view::draw_layers(const kel_bounds& world_box, kel_screen_device& d
             // One painter a layer, knowing its entities' rings: holes stay
             // unpainted.
             kel_screen_painter painter(dc, *this);
-            kel_entity_rings rings(*layer->objects);
-            painter.set_entity_rings(&rings);
+            std::optional<kel_entity_rings> own;
+            kel_entity_rings* rings = index < ready_rings.size() ? ready_rings[index] : nullptr;
+            if (!rings) rings = &own.emplace(*layer->objects);
+            painter.set_entity_rings(rings);
             std::uint32_t walked = 0;
             for (kel_vect_object* o : *layer->objects) {
                 // A cancelled painting ends within a few objects.

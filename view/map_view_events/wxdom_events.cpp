@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "geometry/objects/entity_rings.h"
 #include "geometry/screen/cairo_image_device.h"
 #include "geometry/screen/wx_screen_device.h"
 #include "view/map_view/wxdom.h"
@@ -32,9 +34,44 @@ constexpr int clip_margin_units = 5;
 constexpr int exact_bands = 12;
 constexpr int exact_band_rows = 48;
 
-// Bands drawn at once by the band workers are at least this many rows
-// high.
+// Bands drawn by the band workers are at least this many rows high, and
+// there are up to this many for each thread.
 constexpr int worker_band_rows = 32;
+constexpr int bands_per_slot = 2;
+
+// Images of the client area the band threads draw on, shared by the
+// canvases: a drawing takes one for each thread it runs on and gives them
+// back, and up to spare_image_limit wait for the next drawing.
+class image_pool {
+public:
+    std::unique_ptr<kel_screen_image> take(int width, int height) {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            for (auto it = spare_.begin(); it != spare_.end(); ++it)
+                if ((*it)->width() == width && (*it)->height() == height) {
+                    std::unique_ptr<kel_screen_image> image = std::move(*it);
+                    spare_.erase(it);
+                    return image;
+                }
+        }
+        return std::make_unique<kel_screen_image>(0, 0, width, height);
+    }
+    void give(std::unique_ptr<kel_screen_image> image) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        spare_.insert(spare_.begin(), std::move(image));
+        if (spare_.size() > spare_image_limit) spare_.pop_back();
+    }
+
+private:
+    static constexpr std::size_t spare_image_limit = 16;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<kel_screen_image>> spare_;
+};
+
+image_pool& spare_images() {
+    static image_pool pool;
+    return pool;
+}
 
 bool same_box(const kel_bounds& a, const kel_bounds& b) {
     return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
@@ -268,32 +305,52 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
     const wxRect box = area.Intersect(client);
     if (box.IsEmpty() || !kept_layers_paint_anywhere(layers)) return false;
     kel_band_workers& workers = kel_band_workers::shared();
-    const int bands = std::clamp(box.height / worker_band_rows, 1, static_cast<int>(workers.threads()) + 1);
-    if (band_images_.size() < static_cast<std::size_t>(bands)) band_images_.resize(static_cast<std::size_t>(bands));
-    for (auto& image : band_images_)
-        if (!image || image->width() != client.width || image->height() != client.height)
-            image = std::make_unique<kel_screen_image>(0, 0, client.width, client.height);
+    // Bands of about equal work, a few for each thread: a thread slowed by
+    // others on the machine leaves its share to the rest.
+    const int most = std::clamp(box.height / worker_band_rows, 1, static_cast<int>(workers.slots()) * bands_per_slot);
+    const band_plan plan = kept_bands({box.x, box.y, box.width, box.height}, layers, most,
+                                      static_cast<int>(workers.slots()), worker_band_rows);
+    const int bands = static_cast<int>(plan.edges.size()) - 1;
+    // An image of the client area for each slot the bands run in (from the
+    // images the canvases share), and the one of this canvas the bands'
+    // rows are gathered in.
+    std::vector<std::unique_ptr<kel_screen_image>> images(workers.slots());
+    if (!band_result_ || band_result_->width() != client.width || band_result_->height() != client.height)
+        band_result_ = std::make_unique<kel_screen_image>(0, 0, client.width, client.height);
     // Each band is painted as the whole client area is, with only the
     // objects that reach it: its rows are the one-pass painting's.
     const kel_bounds whole({0, 0, 0}, {double(client.width), double(client.height), 0});
     rows.resize(static_cast<std::size_t>(bands));
     std::vector<char> missed(static_cast<std::size_t>(bands), 0);
-    std::vector<std::function<void()>> tasks;
+    // The rings of the layers' entities, worked out once for every band.
+    const std::vector<std::unique_ptr<kel_entity_rings>> ready = ready_entity_rings(layers);
+    std::vector<kel_entity_rings*> rings;
+    for (const auto& r : ready) rings.push_back(r.get());
+    std::vector<kel_band_workers::task> tasks;
+    const double margin = plan.margin;
     for (int i = 0; i < bands; ++i) {
-        const int y0 = box.y + box.height * i / bands, y1 = box.y + box.height * (i + 1) / bands;
+        const int y0 = plan.edges[std::size_t(i)], y1 = plan.edges[std::size_t(i) + 1];
         rows[std::size_t(i)] = wxRect(box.x, y0, box.width, y1 - y0);
-        tasks.push_back([this, i, layers, stop, &rows, &missed, &whole] {
-            const wxRect& r = rows[std::size_t(i)];
-            kel_cairo_image_device device(*band_images_[std::size_t(i)]);
-            kel_screen_resolution_device screen(device);
-            paint_kept_band(
-                screen, whole,
-                kel_bounds({double(r.x), double(r.y), 0}, {double(r.x + r.width), double(r.y + r.height), 0}), layers,
-                kel_paint_detail::screen, stop);
-            missed[std::size_t(i)] = device.missed();
-        });
+        tasks.push_back(
+            [this, i, layers, stop, margin, &rows, &missed, &whole, &rings, &images, &client](unsigned slot) {
+                const wxRect& r = rows[std::size_t(i)];
+                if (!images[slot]) images[slot] = spare_images().take(client.width, client.height);
+                kel_screen_image& image = *images[slot];
+                {
+                    kel_cairo_image_device device(image);
+                    kel_screen_resolution_device screen(device);
+                    paint_kept_band(
+                        screen, whole,
+                        kel_bounds({double(r.x), double(r.y), 0}, {double(r.x + r.width), double(r.y + r.height), 0}),
+                        margin, layers, kel_paint_detail::screen, stop, rings);
+                    missed[std::size_t(i)] = device.missed();
+                }
+                band_result_->copy_part_from(image, {r.x, r.y, r.width, r.height});
+            });
     }
     workers.run(tasks);
+    for (auto& image : images)
+        if (image) spare_images().give(std::move(image));
     if (stop && stop->load()) return false;
     for (char m : missed)
         if (m) return false;
@@ -301,10 +358,10 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
 }
 
 bool kel_wxdom::copy_bands(const std::vector<wxRect>& rows) {
-    for (std::size_t i = 0; i < rows.size() && i < band_images_.size(); ++i) {
-        const wxRect& r = rows[i];
-        if (!band_images_[i]->copy_to(picture_, {r.x, r.y, r.width, r.height})) return false;
-    }
+    if (rows.empty() || !band_result_) return false;
+    wxRect box = rows.front();
+    for (const wxRect& r : rows) box.Union(r);
+    if (!band_result_->copy_to(picture_, {box.x, box.y, box.width, box.height})) return false;
     ++worker_drawings_;
     return true;
 }

@@ -658,8 +658,19 @@ TEST(CanvasScreenDetail, DiffersFromTheFullDrawingOnAFewPixelsOnly) {
     }
 }
 
+// North Carolina with outlines up to some pixels wide (their reach past
+// each county decides which bands draw it).
+std::vector<kel_vect_object*> wide_outlined_counties() {
+    std::vector<kel_vect_object*> out = shapefile_cells(nc_page::shapefile());
+    const double widths[] = {0, 0.03, 0.08};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i]->set_thickness(widths[i % 3]);
+    return out;
+}
+
 TEST(CanvasBands, DrawnOnSeveralThreadsEqualTheOnePassPaint) {
-    for (const auto& [name, make] : test_maps()) {
+    auto maps = test_maps();
+    maps.emplace_back("nc_wide", wide_outlined_counties);
+    for (const auto& [name, make] : maps) {
         SCOPED_TRACE(name);
         const auto [frame, canvas] = show_fitted_canvas("bands", make());
         ASSERT_NE(canvas, nullptr);
@@ -677,12 +688,15 @@ TEST(CanvasBands, DrawnOnSeveralThreadsEqualTheOnePassPaint) {
                 ASSERT_TRUE(canvas->update_back_buffer(true));
                 EXPECT_EQ(canvas->band_drawings(), bands + 1);
                 const wxImage banded = canvas->back_buffer().ConvertToImage();
-                EXPECT_EQ(differing_pixels(banded, full_paint(*canvas)), 0);
+                const wxImage one_pass = full_paint(*canvas);
+                EXPECT_EQ(differing_pixels(banded, one_pass), 0);
                 if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"); folder && part.y == 0)
-                    (void)banded.SaveFile(
-                        (std::filesystem::path(folder) / (name + "_bands_" + std::to_string(int(times)) + ".png"))
-                            .string(),
-                        wxBITMAP_TYPE_PNG);
+                    for (const auto& [kind, picture] :
+                         {std::pair{"_bands_", &banded}, std::pair{"_one_pass_", &one_pass}})
+                        (void)picture->SaveFile(
+                            (std::filesystem::path(folder) / (name + kind + std::to_string(int(times)) + ".png"))
+                                .string(),
+                            wxBITMAP_TYPE_PNG);
             }
         }
         // Page mode moves the corner handles as it paints: drawn on this
