@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -386,7 +387,56 @@ void BM_main_road_stages(benchmark::State& state) {
     }
     state.counters["cells"] = 35000.0 * tiles * tiles;
 }
-BENCHMARK(BM_main_road_stages)->ArgsProduct({{807, 802}, {1, 3, 6}})->Unit(benchmark::kMillisecond)->Iterations(3);
+// The iterations of the stages benchmark: 3, or OSTREL_BENCH_STAGE_ROUNDS
+// (more give a steadier least time on a busy machine).
+benchmark::IterationCount stage_rounds() {
+    const char* env = std::getenv("OSTREL_BENCH_STAGE_ROUNDS");
+    const long rounds = env ? std::strtol(env, nullptr, 10) : 0;
+    return rounds > 0 ? rounds : 3;
+}
+BENCHMARK(BM_main_road_stages)
+    ->ArgsProduct({{807, 802}, {1, 3, 6}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(stage_rounds());
+
+// Reading the map and reading and joining the table alone, on the 35,000
+// cells and on a tiled map in turn, one of each per iteration (so that what
+// else the machine runs weighs on both sizes alike): the least processor
+// time of each stage on each size (*_cpu_s, *_one_cpu_s) and the growth
+// (growth_cpu_*), with the equal counts diagram of the stages benchmark.
+void BM_read_stages_growth(benchmark::State& state) {
+    const road_files* one = files_for(state, 1);
+    const road_files* tiled = one ? files_for(state, static_cast<int>(state.range(0))) : nullptr;
+    if (!tiled) return;
+    double best[2][2] = {{1e30, 1e30}, {1e30, 1e30}};
+    for (auto _ : state) {
+        for (int size = 0; size < 2; ++size) {
+            state.PauseTiming();
+            auto road = std::make_unique<main_road>(size == 0 ? *one : *tiled, 802);
+            state.ResumeTiming();
+            dg_mod_gen* stages[] = {road->map, road->dat};
+            for (int i = 0; i < 2; ++i) {
+                const double c0 = cpu_seconds();
+                stages[i]->run();
+                best[size][i] = std::min(best[size][i], cpu_seconds() - c0);
+                if (!stages[i]->is_done()) {
+                    state.SkipWithError("a stage failed");
+                    return;
+                }
+            }
+            state.PauseTiming();
+            road.reset();
+            state.ResumeTiming();
+        }
+    }
+    const char* names[] = {"read_map", "read_join"};
+    for (int i = 0; i < 2; ++i) {
+        state.counters[std::string(names[i]) + "_one_cpu_s"] = best[0][i];
+        state.counters[std::string(names[i]) + "_cpu_s"] = best[1][i];
+        state.counters["growth_cpu_" + std::string(names[i])] = best[1][i] / best[0][i];
+    }
+}
+BENCHMARK(BM_read_stages_growth)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(stage_rounds());
 
 // The first run and the recompute, best of the iterations, with the
 // quantization method given, beside mapshaper; false (and the state told)

@@ -172,7 +172,10 @@ void tq_mod_gen::clear_results() {
 void tq_mod_gen::build_entities_from_map() {
     if (!output_map || output_map->count() == 0 || !map_owned) return;
     if (!output_map->indices_valid()) output_map->renumber();
-    output_map->link_entities();
+    // The linking tells the main objects' nodes; when it cannot, a walk
+    // over the objects finds them.
+    std::vector<kel_list_node*> mains;
+    const bool listed = output_map->link_entities(&mains);
     if (!output_entities) {
         output_entities = kel_create<kel_list>(false);
         if (!output_entities) return;
@@ -180,6 +183,14 @@ void tq_mod_gen::build_entities_from_map() {
     output_entities->remove_all();
     output_entities->set_index_upkeep(false);
     reset_label_cursor();
+    if (listed) {
+        for (kel_list_node* node : mains) {
+            kel_list_node* row = output_entities->append(kel_vect_list::get_node_data(node));
+            if (!row) return;
+            row->index = node->index;
+        }
+        return;
+    }
     for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node)) {
         kel_vect_object* object = kel_vect_list::get_node_data(node);
         const kel_gentity* entity = object ? object->get_entity() : nullptr;

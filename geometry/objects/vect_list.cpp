@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -162,7 +163,10 @@ bool kel_vect_list::add_info(std::int16_t code, const kel_string* text) {
 namespace {
 
 // Identifiers by their key bytes, in an open table of object positions:
-// the position of the first object that gave each key.
+// the position of the first object that gave each key. Each slot holds the
+// position and the high half of its key's hash, so that a probe compares
+// keys only when the hashes agree, without reading the hash of another
+// object.
 class key_table {
 public:
     explicit key_table(std::size_t keys) {
@@ -170,120 +174,212 @@ public:
         while (slots < 2 * keys + 2) slots *= 2;
         slots_.assign(slots, empty);
     }
-    // The position of the first key equal to keys[at] (keys[at] itself
-    // when it is new, and then entered).
-    std::uint32_t first_of(const std::vector<std::string_view>& keys, const std::vector<std::uint64_t>& hashes,
-                           std::uint32_t at) {
+    // Empties the table (its size stays).
+    void clear() { std::fill(slots_.begin(), slots_.end(), empty); }
+    // The position of the first key equal to keys[at] (at itself when the
+    // key is new, and then entered).
+    std::uint32_t first_of(const std::vector<std::string_view>& keys, std::uint64_t hash, std::uint32_t at) {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hashes[at] & mask;; i = (i + 1) & mask) {
-            std::uint32_t& slot = slots_[i];
+        const std::uint64_t tag = hash & 0xFFFFFFFF00000000ull;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            std::uint64_t& slot = slots_[i];
             if (slot == empty) {
-                slot = at;
+                slot = tag | at;
                 return at;
             }
-            if (hashes[slot] == hashes[at] && keys[slot] == keys[at]) return slot;
+            const auto other = static_cast<std::uint32_t>(slot);
+            if ((slot & 0xFFFFFFFF00000000ull) == tag && keys[other] == keys[at]) return other;
         }
     }
 
 private:
-    static constexpr std::uint32_t empty = 0xFFFFFFFFu;
-    std::vector<std::uint32_t> slots_;
+    static constexpr std::uint64_t empty = ~std::uint64_t{0};
+    std::vector<std::uint64_t> slots_;
 };
 
+// A hash of the key bytes, eight at a time (keys are strings' raw images:
+// whole 32-bit units, an end word and a charset word).
 std::uint64_t hash_of(std::string_view bytes) {
-    std::uint64_t h = 0xCBF29CE484222325ull ^ bytes.size();
-    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-    return h ^ (h >> 29);
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = k ^ bytes.size();
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * k;
+        h ^= h >> 31;
+    }
+    if (n > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, n);
+        h = (h ^ word) * k;
+    }
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
+}
+
+// Whether two of the keys are equal (null keys left out). The keys are
+// first spread by the top bits of their hashes into parts of at most a few
+// thousand, then each part is looked through with a small table of its
+// own, which stays in the processor's cache: one table over all the keys
+// of a large map is probed at random places spread over megabytes, each
+// probe a miss of the caches. Throws std::bad_alloc.
+bool any_key_repeats(const std::vector<std::string_view>& keys, const std::vector<std::uint64_t>& hashes) {
+    constexpr std::size_t keys_per_part = 2048;
+    std::size_t keyed = 0;
+    for (const std::string_view& key : keys)
+        if (key.data()) ++keyed;
+    int bits = 0;
+    while (bits < 16 && (keyed >> bits) > keys_per_part) ++bits;
+    if (bits == 0) {
+        key_table table(keyed);
+        for (std::uint32_t i = 0; i < keys.size(); ++i)
+            if (keys[i].data() && table.first_of(keys, hashes[i], i) != i) return true;
+        return false;
+    }
+    const int shift = 64 - bits;
+    const std::size_t parts = std::size_t{1} << bits;
+    std::vector<std::uint32_t> start(parts + 1, 0);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i].data()) ++start[(hashes[i] >> shift) + 1];
+    std::size_t largest = 0;
+    for (std::size_t p = 0; p < parts; ++p) {
+        largest = std::max<std::size_t>(largest, start[p + 1]);
+        start[p + 1] += start[p];
+    }
+    struct keyed_at {
+        std::uint64_t hash;
+        std::uint32_t at;
+    };
+    std::vector<keyed_at> spread(keyed);
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    for (std::uint32_t i = 0; i < keys.size(); ++i)
+        if (keys[i].data()) spread[next[hashes[i] >> shift]++] = {hashes[i], i};
+    key_table table(largest);
+    for (std::size_t p = 0; p < parts; ++p) {
+        if (start[p + 1] == start[p]) continue;
+        table.clear();
+        for (std::uint32_t e = start[p]; e < start[p + 1]; ++e)
+            if (table.first_of(keys, spread[e].hash, spread[e].at) != spread[e].at) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-void kel_vect_list::link_entities() {
+bool kel_vect_list::link_entities(std::vector<kel_list_node*>* main_nodes) {
+    if (main_nodes) main_nodes->clear();
     const kel_vect_object* first = first_object();
-    if (!first) return;
+    if (!first) return false;
 
-    // The objects in list order, then their identifiers, then the key
-    // bytes: each pass follows one link of every object, so that the reads
-    // of different objects overlap instead of each waiting for the one
-    // before it.
+    // The objects in list order first, then each one's identifier text and
+    // key bytes, hashed while they are at hand: after that only the
+    // gathered arrays are read.
+    std::vector<kel_list_node*> nodes;
     std::vector<kel_vect_object*> order;
-    std::vector<const kel_string*> texts;
+    std::vector<char> identified;  // the object has an identifier (text)
     std::vector<std::string_view> keys;
     std::vector<std::uint64_t> hashes;
     try {
-        order.reserve(count());
-        for (kel_vect_object* o : *this)
-            if (o) order.push_back(o);
-        texts.resize(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            const kel_gid* id = order[i]->get_id();
-            texts[i] = id ? id->text : nullptr;
-        }
-        keys.resize(order.size());
-        hashes.resize(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            // An empty identifier ties the object to no other: it is its own
-            // entity, as is an object whose text has no key.
-            const kel_string* key = order[i]->entity_key();
-            const void* bytes = key ? key->key_bytes() : nullptr;
-            if (bytes) {
-                keys[i] = std::string_view(static_cast<const char*>(bytes), key->key_size());
-                hashes[i] = hash_of(keys[i]);
+        const std::size_t n = count();
+        nodes.reserve(n);
+        order.reserve(n);
+        identified.reserve(n);
+        keys.reserve(n);
+        hashes.reserve(n);
+        if (main_nodes) main_nodes->reserve(n);
+        for (kel_list_node* node = first_node(); node; node = next_node(node))
+            if (kel_vect_object* o = get_node_data(node)) {
+                nodes.push_back(node);
+                order.push_back(o);
             }
-        }
     } catch (const std::bad_alloc&) {
-        return;  // the links stay as they were
+        return false;  // the links stay as they were
+    }
+    // Each object, its identifier record and the record's text lie in
+    // blocks of their own: they are asked for some objects ahead, so that
+    // the waits for memory of several objects overlap.
+    constexpr std::size_t ahead = 8;
+    const std::size_t m = order.size();
+    for (std::size_t i = 0; i < m && i < 2 * ahead; ++i) __builtin_prefetch(order[i]->get_id());
+    for (std::size_t i = 0; i < m; ++i) {
+        if (i + 2 * ahead < m) __builtin_prefetch(order[i + 2 * ahead]->get_id());
+        if (i + ahead < m)
+            if (const kel_gid* later = order[i + ahead]->get_id()) __builtin_prefetch(later->text->code_units());
+        const kel_gid* id = order[i]->get_id();
+        const kel_string* text = id ? id->text : nullptr;
+        // An empty identifier ties the object to no other: it is its own
+        // entity, as is an object whose text has no key.
+        const kel_string* key = text && text->length() > 0 ? text : nullptr;
+        const void* bytes = key ? key->key_bytes() : nullptr;
+        std::string_view view;
+        std::uint64_t hash = 0;
+        if (bytes) {
+            view = std::string_view(static_cast<const char*>(bytes), key->key_size());
+            hash = hash_of(view);
+        }
+        identified.push_back(text != nullptr);
+        keys.push_back(view);
+        hashes.push_back(hash);
     }
 
     // Whether any key repeats; while none does, every object with an
     // identifier is its own entity, whatever the order.
     bool repeated = false;
     try {
-        key_table table(order.size());
-        for (std::uint32_t i = 0; i < order.size() && !repeated; ++i)
-            if (keys[i].data()) repeated = table.first_of(keys, hashes, i) != i;
+        repeated = any_key_repeats(keys, hashes);
     } catch (const std::bad_alloc&) {
         repeated = true;
     }
+    // An object is its entity's main object when its link says so (also
+    // an object without identifier that an earlier link made its own).
+    const auto is_main = [](const kel_vect_object* o) {
+        const kel_gentity* entity = o->get_entity();
+        return entity && entity->main_object == o;
+    };
     if (!repeated) {
-        for (std::size_t i = 0; i < order.size(); ++i)
-            if (texts[i]) order[i]->set_entity(order[i]);
-        return;
+        for (std::size_t i = 0; i < m; ++i) {
+            if (identified[i]) order[i]->set_entity(order[i]);
+            if (main_nodes && is_main(order[i])) main_nodes->push_back(nodes[i]);
+        }
+        return true;
     }
 
     // Largest first (equal measures in any order), the first object of
     // each key in that order being the entity's main object.
-    std::vector<std::uint32_t> ranked(order.size());
     try {
+        std::vector<std::uint32_t> ranked(m);
         for (std::uint32_t i = 0; i < ranked.size(); ++i) ranked[i] = i;
         if (!first->is_point()) {
             const bool by_surface = (first->is_poly() && first->is_closed()) || first->is_rect();
             std::vector<std::pair<double, std::uint32_t>> measured;
-            measured.reserve(order.size());
-            for (std::uint32_t i = 0; i < order.size(); ++i)
+            measured.reserve(m);
+            for (std::uint32_t i = 0; i < m; ++i)
                 measured.emplace_back(by_surface ? order[i]->get_surface() : order[i]->get_length(), i);
             std::sort(measured.begin(), measured.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
             for (std::size_t r = 0; r < measured.size(); ++r) ranked[r] = measured[r].second;
         }
         // The keys in ranked order, so that the table's first of each key
         // is the largest object.
-        std::vector<std::string_view> ranked_keys(order.size());
-        std::vector<std::uint64_t> ranked_hashes(order.size());
-        for (std::size_t r = 0; r < ranked.size(); ++r) {
-            ranked_keys[r] = keys[ranked[r]];
-            ranked_hashes[r] = hashes[ranked[r]];
-        }
-        key_table table(order.size());
-        for (std::uint32_t r = 0; r < ranked.size(); ++r) {
+        std::vector<std::string_view> ranked_keys(m);
+        for (std::size_t r = 0; r < m; ++r) ranked_keys[r] = keys[ranked[r]];
+        key_table table(m);
+        for (std::uint32_t r = 0; r < m; ++r) {
             kel_vect_object* o = order[ranked[r]];
-            if (!texts[ranked[r]]) continue;
+            if (!identified[ranked[r]]) continue;
             kel_vect_object* main = o;
-            if (ranked_keys[r].data()) main = order[ranked[table.first_of(ranked_keys, ranked_hashes, r)]];
+            if (ranked_keys[r].data()) main = order[ranked[table.first_of(ranked_keys, hashes[ranked[r]], r)]];
             o->set_entity(main);
         }
     } catch (const std::bad_alloc&) {
-        // Out of memory: the links stay as far as they got.
+        return false;  // out of memory: the links stay as far as they got
     }
+    if (main_nodes)
+        for (std::size_t i = 0; i < m; ++i)
+            if (is_main(order[i])) main_nodes->push_back(nodes[i]);
+    return true;
 }
 
 void kel_vect_list_discarder::operator()(kel_vect_list* list) const {

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "base/containers/list_view.h"
 #include "base/graphics/vector.h"
@@ -106,7 +107,15 @@ public:
     // another. Measures come from (and fill) the objects' caches; they are
     // taken only when an identifier repeats. Linear in the objects while
     // every identifier is unique, O(n log n) otherwise.
-    void link_entities();
+    void link_entities() { (void)link_entities(nullptr); }
+    // link_entities, then, when main_nodes is given, the nodes of the
+    // objects that are their entity's main object (those an entity list
+    // holds: also an object without identifier that an earlier link made
+    // its own main object), in list order, so that no second walk over the
+    // objects looks for them. False when the first node holds no object or
+    // memory ran out: the links are then as link_entities leaves them and
+    // main_nodes is not to be used.
+    [[nodiscard]] bool link_entities(std::vector<kel_list_node*>* main_nodes);
 
     // ---- walking: for (kel_vect_object* o : list)
     using iterator = kel_list_view<kel_vect_object>::iterator;

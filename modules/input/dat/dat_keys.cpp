@@ -149,10 +149,30 @@ void tq_dat_keys::find_each(std::span<const std::string_view> keys, std::vector<
     std::vector<std::uint64_t> hashes(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) hashes[i] = hash_of(keys[i]);
     const std::size_t mask = slots_.size() - 1;
+    // Keys are often asked in the order they were entered (a table in the
+    // map's order): the entry after the last one found is tried first, in
+    // memory the last one brought in, and the table, read at a random place
+    // for every key, only when that entry is another key. Among the entries
+    // not replaced each key is once, so the entry found is the table's.
+    std::size_t next = 0;
+    bool guessed = false;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i + read_ahead < keys.size()) __builtin_prefetch(&slots_[hashes[i + read_ahead] & mask]);
+        if (next < entries_.size()) {
+            const entry& e = entries_[next];
+            if (!e.replaced && e.hash == hashes[i] && key_of(e) == keys[i]) {
+                numbers[i] = e.number;
+                ++next;
+                guessed = true;
+                continue;
+            }
+        }
+        if (!guessed && i + read_ahead < keys.size()) __builtin_prefetch(&slots_[hashes[i + read_ahead] & mask]);
+        guessed = false;
         const std::uint64_t s = slots_[slot_of(keys[i], hashes[i])];
-        if (s != 0) numbers[i] = entries_[(s & 0xFFFFFFFFu) - 1].number;
+        if (s != 0) {
+            numbers[i] = entries_[(s & 0xFFFFFFFFu) - 1].number;
+            next = s & 0xFFFFFFFFu;  // the entry after the one found
+        }
     }
 }
 

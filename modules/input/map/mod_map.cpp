@@ -197,21 +197,33 @@ void tq_mod_map::apply_auto_name() {
     if (path_ && path_->get_component_count() > 0) (void)set_name(path_->get_component(path_->get_component_count()));
 }
 
+namespace {
+
+// Gives the object the decimal text of the counter, then counts on.
+void number_object(kel_vect_object* o, std::int32_t& counter) {
+    const std::string text = std::to_string(counter++);
+    kel_string id(text.c_str(), kel_charset_win);
+    o->set_id(&id);
+}
+
+}  // namespace
+
 void tq_mod_map::number_unidentified(kel_vect_list* map) {
     if (!map) return;
     std::int32_t counter = 1000;
-    for (kel_vect_object* o : *map) {
-        if (!o || id_of(o)) continue;
-        const std::string text = std::to_string(counter++);
-        kel_string id(text.c_str(), kel_charset_win);
-        o->set_id(&id);
-    }
+    for (kel_vect_object* o : *map)
+        if (o && !id_of(o)) number_object(o, counter);
 }
 
-void tq_mod_map::count_statistics() {
+void tq_mod_map::survey_map() {
     entity_nb = pt_nb = line_nb = surf_nb = 0;
     if (!output_map) return;
+    std::int32_t counter = 1000;
+    bool first = true;
+    kel_bounds box;
     for (kel_vect_object* o : *output_map) {
+        if (!o) continue;
+        if (!id_of(o)) number_object(o, counter);
         if (auto* poly = dynamic_cast<kel_vpoly*>(o)) {
             if (poly->is_closed())
                 ++surf_nb;
@@ -220,9 +232,17 @@ void tq_mod_map::count_statistics() {
         } else if (dynamic_cast<kel_vpoint*>(o)) {
             ++pt_nb;
         }
+        if (first)
+            box = o->bounds;
+        else
+            box.extend_to_bounds(o->bounds);
+        first = false;
     }
-    entity_nb = output_entities ? static_cast<std::int32_t>(output_entities->count()) : 0;
-    output_map->update_bounds();
+    // As kel_vect_list::update_bounds leaves the box of a map without object.
+    if (first)
+        output_map->bounds.min.x = output_map->bounds.min.y = output_map->bounds.max.x = output_map->bounds.max.y = 0.0;
+    else
+        output_map->bounds = box;
     bottom_left = output_map->bounds.min;
     top_right = output_map->bounds.max;
 }
@@ -344,8 +364,8 @@ bool tq_mod_map::compute() {
     // What the import passed over is shown to the user, not counted as a
     // failure.
     notes().merge(&import->notes(), nullptr);
-    number_unidentified(output_map);
+    survey_map();
     build_entities_from_map();
-    count_statistics();
+    entity_nb = output_entities ? static_cast<std::int32_t>(output_entities->count()) : 0;
     return true;
 }

@@ -93,7 +93,13 @@ public:
     static void number_unidentified(kel_vect_list* map);
 
 private:
-    void count_statistics();
+    // One walk over the map just read, each object looked at once while
+    // it is at hand: the objects without identifier numbered as
+    // number_unidentified numbers them, the points, lines and surfaces
+    // counted, and the map's box taken (as kel_vect_list::update_bounds
+    // takes it). The entity count is left to the caller, once the entities
+    // are made.
+    void survey_map();
     void reset_statistics();
     void apply_auto_name();
     [[nodiscard]] kel_path* fetch_database_map(std::string& temp_name);

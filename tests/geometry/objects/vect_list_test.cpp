@@ -255,6 +255,57 @@ TEST(VectList, EntitiesAsAHashTableOfKeyBytesMakesThem) {
     }
 }
 
+// The main objects' nodes the linking tells are those a walk over the
+// linked objects finds, in list order, on lists small and large (a large
+// one looks for repeated identifiers part by part): all identifiers
+// unique, one identifier given twice at random places (the two objects
+// then make one entity), objects without identifier, one of them made its
+// own main object before.
+TEST(VectList, MainNodesAreThoseAWalkFinds) {
+    std::mt19937 random(57);
+    for (const int size : {300, 6000}) {
+        for (const bool one_repeat : {false, true}) {
+            owned_list l;
+            std::vector<test_box*> objects;
+            for (int i = 0; i < size; ++i) {
+                test_box* o = l.add(0, 0, 1, 1);
+                o->shape = test_box::kind::closed_poly;
+                o->fixed_surface = double(i % 7);
+                if (i % 97 != 5) {
+                    kel_string id = text(("C" + std::to_string(i)).c_str());
+                    o->set_id(&id);
+                }
+                objects.push_back(o);
+            }
+            objects[5]->set_entity(objects[5]);  // no identifier, linked before
+            int a = 0, b = 0;
+            if (one_repeat) {
+                do {
+                    a = int(random() % size);
+                    b = int(random() % size);
+                } while (a == b || a % 97 == 5 || b % 97 == 5);
+                kel_string same = text("twice");
+                objects[a]->set_id(&same);
+                objects[b]->set_id(&same);
+            }
+            std::vector<kel_list_node*> mains;
+            ASSERT_TRUE(l->link_entities(&mains)) << size;
+            std::vector<kel_list_node*> walked;
+            for (kel_list_node* n = l->first_node(); n; n = l->next_node(n)) {
+                const kel_vect_object* o = kel_vect_list::get_node_data(n);
+                if (o->get_entity() && o->get_entity()->main_object == o) walked.push_back(n);
+            }
+            EXPECT_EQ(mains, walked) << size << (one_repeat ? " with a repeat" : "");
+            const std::size_t expected = objects.size() - (size + 91) / 97 + 1 - (one_repeat ? 1 : 0);
+            EXPECT_EQ(mains.size(), expected) << size;
+            if (one_repeat) {
+                ASSERT_TRUE(objects[a]->get_entity() && objects[b]->get_entity());
+                EXPECT_EQ(objects[a]->get_entity()->main_object, objects[b]->get_entity()->main_object) << size;
+            }
+        }
+    }
+}
+
 // Nodes moved between lists take their objects' boxes along: appended
 // one by one as append would, or all at once by swapping.
 TEST(VectList, MovedNodesKeepTheBoxes) {

@@ -14,7 +14,7 @@ namespace {
 // Against std::map over many keys (the table grows many times over), keys
 // of every length with bytes above 127, repeated keys putting first or last,
 // one by one, in batches, or appended and indexed later (last wins), and
-// found one by one or in a batch.
+// found one by one or in a batch (in key order, and in the order entered).
 TEST(DatKeys, FindsAndOrdersAsAnOrderedMap) {
     std::mt19937 random(102);
     enum class how { put_first, put_last, batch_first, batch_last, append };
@@ -23,9 +23,11 @@ TEST(DatKeys, FindsAndOrdersAsAnOrderedMap) {
         tq_dat_keys keys;
         std::map<std::string, std::uint32_t> reference;
         std::vector<std::string> batch;
+        std::vector<std::string> entered_keys;
         for (std::uint32_t n = 1; n <= 20000; ++n) {
             std::string key(random() % 24, 'a');
             for (char& c : key) c = static_cast<char>(random() % 4 == 0 ? 0xC3 + random() % 8 : 'A' + random() % 3);
+            entered_keys.push_back(key);
             if (way == how::put_first || way == how::put_last)
                 keys.put(key, n, first_wins);
             else if (way == how::append)
@@ -58,6 +60,13 @@ TEST(DatKeys, FindsAndOrdersAsAnOrderedMap) {
         std::size_t i = 0;
         for (const auto& [key, n] : reference) EXPECT_EQ(found[i++], n) << key;
         EXPECT_EQ(keys.find("not a key"), 0u);
+        // In the order entered, each repeated key asked again where it
+        // repeated, a missing key among them.
+        std::vector<std::string_view> entered(entered_keys.begin(), entered_keys.end());
+        entered.insert(entered.begin() + std::ptrdiff_t(entered.size() / 2), "not a key");
+        keys.find_each(entered, found);
+        ASSERT_EQ(found.size(), entered.size());
+        for (std::size_t k = 0; k < entered.size(); ++k) EXPECT_EQ(found[k], keys.find(entered[k])) << entered[k];
         const auto sorted = keys.sorted();
         auto at = reference.begin();
         for (const auto& [key, n] : sorted) {
