@@ -24,6 +24,9 @@ ostrel_pkg(odbc odbc)
 # The toolkit's drawing back-end, called directly by the screen device to clip
 # along a polygon.
 ostrel_pkg(cairo cairo)
+# The toolkit's text layout, called directly by the screen device to draw
+# text at the page's exact size.
+ostrel_pkg(pangocairo pangocairo)
 # GLib: the tests read the help opener's file URLs back as the desktop's
 # browsers do.
 ostrel_pkg(glib glib-2.0)

@@ -90,10 +90,12 @@ struct kel_display_image {
 };
 
 // A font of the toolkit: the face name (UTF-8), the style and the point
-// size.
+// size; em, when positive, is the em in device pixels the page's layout
+// measured the text at (fractional), which a device that can draws at.
 struct kel_screen_font {
     std::string face_name;
     std::int32_t point_size = 12;
+    double em = 0.0;
     bool bold = false;
     bool italic = false;
     bool operator==(const kel_screen_font&) const = default;

@@ -349,6 +349,7 @@ void kel_screen_painter::draw_text(const kel_text_block& t) {
         font.italic = t.face->italic;
     }
     font.point_size = std::max(1, clamped_int(std::floor(t.size + 0.5)));
+    font.em = t.em;
     device_.set_font(font);
     const kel_screen_color colour = kel_screen_color_of(text_color(t));
     for (const kel_text_line_box& line : t.lines) {

@@ -1,13 +1,16 @@
 #include "geometry/screen/wx_screen_device.h"
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 #include <wx/dc.h>
 #include <wx/font.h>
+#include <wx/fontutil.h>
 #include <wx/graphics.h>
 #include <wx/pen.h>
 #include <wx/region.h>
 
 #include <algorithm>
+#include <cmath>
 
 static_assert(static_cast<int>(kel_pen_style::solid) == wxPENSTYLE_SOLID);
 static_assert(static_cast<int>(kel_pen_style::dot) == wxPENSTYLE_DOT);
@@ -186,6 +189,7 @@ void kel_wx_screen_device::set_font(const kel_screen_font& font) {
     if (font.italic) f.SetStyle(wxFONTSTYLE_ITALIC);
     if (font.bold) f.SetWeight(wxFONTWEIGHT_BOLD);
     dc_.SetFont(f);
+    em_ = std::isfinite(font.em) && font.em > 0 && font.em < 1e5 ? font.em : 0.0;
 }
 
 void kel_wx_screen_device::set_text_foreground(const kel_screen_color& color) {
@@ -193,7 +197,34 @@ void kel_wx_screen_device::set_text_foreground(const kel_screen_color& color) {
 }
 
 void kel_wx_screen_device::draw_text(std::string_view text, std::int32_t x, std::int32_t y) {
-    dc_.DrawText(wxString::FromUTF8(text.data(), text.size()), x, y);
+    cairo_t* cr = em_ > 0 ? cairo_of(dc_) : nullptr;
+    const wxNativeFontInfo* info = cr ? dc_.GetFont().GetNativeFontInfo() : nullptr;
+    if (!cr || !info || !info->description || text.size() > std::size_t(1 << 20)) {
+        dc_.DrawText(wxString::FromUTF8(text.data(), text.size()), x, y);
+        return;
+    }
+    // The toolkit's own text path, with the font at the exact em and the
+    // glyphs where the outlines' advances put them.
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoContext* context = pango_layout_get_context(layout);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context, FALSE);
+    PangoFontDescription* description = pango_font_description_copy(info->description);
+    pango_font_description_set_absolute_size(description, em_ * PANGO_SCALE);
+    pango_layout_set_font_description(layout, description);
+    pango_font_description_free(description);
+    pango_layout_context_changed(layout);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    const wxColour colour = dc_.GetTextForeground();
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    g_object_unref(layout);
 }
 
 void kel_wx_screen_device::draw_rotated_text(std::string_view text, std::int32_t x, std::int32_t y, double angle) {

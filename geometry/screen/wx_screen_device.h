@@ -5,7 +5,11 @@
 // On device contexts drawn through cairo (every one under GTK 3), polygon
 // clipping follows the path itself rather than a region of rectangles, and
 // the invert function, which cairo cannot do, paints as it is (the
-// highlight's first pass becomes a black under-stroke).
+// highlight's first pass becomes a black under-stroke). Unrotated text of a
+// font with an em is drawn there at that em, its glyphs placed where the
+// font's metrics put them (neither hinted metrics nor positions rounded to
+// whole pixels, which made labels up to 5 % wider or narrower than the
+// page's layout and its exports); other text goes through the toolkit.
 #pragma once
 
 #include <vector>
@@ -51,4 +55,5 @@ private:
     kel_logical_function function_ = kel_logical_function::copy;
     std::vector<std::int8_t> dashes_;  // the current pen's, kept while it is set
     int cairo_saves_ = 0;              // cairo states pushed by polygon clips
+    double em_ = 0.0;                  // the current font's em; 0: none
 };

@@ -223,6 +223,17 @@ void kel_view_model::zoom_to_fit(std::uint16_t width, std::uint16_t height) {
     const double s0 = 1000.0 / larger_side(X);
     const double z = std::min(width / (C.width() * s0), height / (C.height() * s0));
     set_mapping(D, X, C, z);
+    fitted_ = true;
+    fitted_zoom_ = zoom;
+    fitted_visible_ = visible_rect;
+    fitted_area_ = device_area;
+}
+
+bool kel_view_model::shows_fitted_mapping() const {
+    auto same = [](const kel_bounds& a, const kel_bounds& b) {
+        return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
+    };
+    return fitted_ && zoom == fitted_zoom_ && same(visible_rect, fitted_visible_) && same(device_area, fitted_area_);
 }
 
 kel_bounds kel_view_model::update_map_extent() {

@@ -132,6 +132,10 @@ public:
     // Fits every visible layer (and the page in page mode) into a device
     // area of that size at (0, 0), content at the top left.
     void zoom_to_fit(std::uint16_t width, std::uint16_t height);
+    // Whether the mapping is still the one the last zoom_to_fit set: no
+    // zoom, scroll or new device area since. A window refits such a view
+    // to its new size; any other mapping is the user's and stays.
+    [[nodiscard]] bool shows_fitted_mapping() const;
     // E := the full extent of the visible layers; the mapping updated;
     // points and texts resized to the new scale; E := the full extent again.
     kel_bounds update_map_extent();
@@ -360,6 +364,12 @@ private:
     double clamp_zoom(double zoom_factor) const;
 
     kel_list layers_{true};
+
+    // The mapping the last zoom_to_fit set.
+    bool fitted_ = false;
+    double fitted_zoom_ = 0.0;
+    kel_bounds fitted_visible_;
+    kel_bounds fitted_area_;
 
     mutable std::mutex busy_mutex_;
     std::condition_variable busy_freed_;

@@ -242,7 +242,9 @@ void kel_page_setup::fit_layer_rows() {
     if (missing <= 0) return;
     // Room the controls below do not need, then a dialog grown upwards as
     // far as the display leaves room above it: the controls below keep
-    // their place on the screen. Beyond that the list scrolls.
+    // their place on the screen. A dialog at the top of the display (where
+    // it opens without a window manager) then grows downwards as far as
+    // the display leaves room below it. Beyond that the list scrolls.
     const int spare = std::max(0, below->GetSize().GetHeight() - below->GetBestSize().GetHeight());
     const int taken = std::min(missing, spare);
     int grown = 0;
@@ -250,9 +252,11 @@ void kel_page_setup::fit_layer_rows() {
         const int display = wxDisplay::GetFromWindow(this);
         const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
         wxRect box = GetRect();
-        grown = std::max(0, std::min(missing - taken, box.GetTop() - area.GetTop()));
+        const int upwards = std::max(0, std::min(missing - taken, box.GetTop() - area.GetTop()));
+        const int downwards = std::max(0, std::min(missing - taken - upwards, area.GetBottom() - box.GetBottom()));
+        grown = upwards + downwards;
         if (grown > 0) {
-            box.y -= grown;
+            box.y -= upwards;
             box.height += grown;
             SetSize(box);
             Layout();

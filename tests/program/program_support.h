@@ -3,10 +3,16 @@
 // the built program or a copy of it installed elsewhere),
 // ended by a signal of the test's choice; xdotool run on the virtual
 // display; waiting for a condition.
+//
+// Every process a test starts (its X server, the program, helper windows)
+// ends with the test's process, however that ends: one that outlived an
+// aborted test kept the test's output open, and CTest waited for it until
+// its time limit.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +29,30 @@
 
 namespace program_test {
 
+// In a child just forked: it is killed when the process that forked it
+// ends (already gone: the child ends at once).
+inline void end_with_parent(pid_t parent) {
+    (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+}
+
+// Sends the signal to the child and waits for its end; a child still there
+// after the grace time is killed. False when it had to be killed.
+inline bool end_child(pid_t pid, int signal, std::chrono::milliseconds grace = std::chrono::seconds(10)) {
+    if (pid <= 0) return true;
+    kill(pid, signal);
+    const auto end = std::chrono::steady_clock::now() + grace;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || done < 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+}
+
 // An X server of the test's own, on the first free display; it keeps
 // running while no client is connected (between two starts of a program).
 // use() makes it the display of the programs started from then on; the
@@ -32,8 +62,10 @@ public:
     private_display() {
         int fds[2];
         if (pipe(fds) != 0) return;
+        const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
+            end_with_parent(parent);
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
@@ -53,10 +85,7 @@ public:
             else
                 unsetenv("DISPLAY");
         }
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
+        (void)end_child(pid_, SIGTERM);
     }
     private_display(const private_display&) = delete;
     private_display& operator=(const private_display&) = delete;
@@ -79,8 +108,10 @@ class started_program {
 public:
     explicit started_program(const scratch_folder& home, std::vector<std::string> arguments = {},
                              std::string program = OSTREL_PROGRAM) {
+        const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ != 0) return;
+        end_with_parent(parent);
         const std::string runtime = home / "run";
         std::filesystem::create_directories(runtime);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
@@ -98,12 +129,11 @@ public:
     started_program(const started_program&) = delete;
     started_program& operator=(const started_program&) = delete;
 
-    // Sends the signal and waits for the end (kill -9 with SIGKILL).
+    // Sends the signal and waits for the end (kill -9 with SIGKILL); a
+    // program still there after ten seconds is killed.
     void end(int signal) {
         if (pid_ <= 0 || ended_) return;
-        kill(pid_, signal);
-        int status = 0;
-        waitpid(pid_, &status, 0);
+        (void)end_child(pid_, signal);
         ended_ = true;
     }
 

@@ -18,6 +18,7 @@
 #include <wx/image.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -336,11 +337,11 @@ TEST(ProgramReopen, TheCountiesDocumentOpenedThroughFileOpenShowsItsExportAndReo
         started_program program(home);
         ASSERT_TRUE(came_true([] { return has_window("^Ostrel : "); }, 90s));
         pause_for(2s);
-        open_through_the_menu(document);
+        ASSERT_NO_FATAL_FAILURE(open_through_the_menu(document));
         ASSERT_TRUE(came_true([] { return has_window("nc_road\\.tq$"); }, 60s)) << "the frame shows the document";
         first = wait_for_the_page(pictures.path(), "opened", blank_of_the_page);
         ASSERT_FALSE(first.file.empty()) << "no finished page in the map pane";
-        quit_through_the_menu();
+        ASSERT_NO_FATAL_FAILURE(quit_through_the_menu());
         EXPECT_TRUE(program.ended_within(60s)) << "File > Quit ends the program";
     }
     const std::string export_png = export_of_document(work, first.view.GetSize(), pictures / "export.png");
@@ -352,17 +353,18 @@ TEST(ProgramReopen, TheCountiesDocumentOpenedThroughFileOpenShowsItsExportAndReo
 
     // The pane as the raster export of its view draws it. They differ along
     // the county borders (white hairlines on the screen, under the fills
-    // in the export) and the edges of letters: 1.5 % of the pixels when the
-    // page is fitted to the pane's final size, up to 3.5 % and 2 % of the
-    // 16 x 16 blocks when the program fitted it a step earlier, while its
-    // frame was still being laid out; held under 6 % and 4 %. A blank pane
+    // in the export) and the edges of letters: 1.5 % of the pixels and
+    // 0.03 % of the 16 x 16 blocks, the page fitted to the pane's final
+    // size; held under 3 % and 1 %. A page left as it was fitted while the
+    // frame was still being laid out was 3.5 % and 2 % away, a blank pane
     // is 8 to 15 % away. Every class's colour covers as much of the screen
     // as of the export, within 15 % (the borders take 5 to 8 % of each
     // class's pixels on the screen): a missing class is 100 % away.
     const raster_difference opened = difference(first.file, export_png);
     ASSERT_TRUE(opened.same_size);
-    EXPECT_LT(opened.pixel_share, 0.06);
-    EXPECT_LT(opened.block_share, 0.04) << "worst block " << opened.worst_block;
+    std::printf("screen vs export: %.4f of pixels, %.4f of blocks\n", opened.pixel_share, opened.block_share);
+    EXPECT_LT(opened.pixel_share, 0.03);
+    EXPECT_LT(opened.block_share, 0.01) << "worst block " << opened.worst_block;
     expect_same_colours(export_png, first.file, 0.15);
     EXPECT_EQ(read_bytes(document), committed) << "opening and quitting leave the document as it was";
 
@@ -373,14 +375,17 @@ TEST(ProgramReopen, TheCountiesDocumentOpenedThroughFileOpenShowsItsExportAndReo
     const pane_picture second = wait_for_the_page(pictures.path(), "reopened", blank_of_the_page);
     ASSERT_FALSE(second.file.empty()) << "no finished page in the map pane";
     EXPECT_EQ(second.view, first.view) << "the pane in the same place";
-    // The reopened page is fitted to the pane a little smaller (about 1.5 %:
-    // the page is composed while the frame is still being laid out), so the
-    // shapes are a few pixels off: under 8 % of the pixels and blocks, and
-    // the classes' colours within 15 % of the first picture's.
+    // The reopened page is composed while the frame is still being laid
+    // out, then fitted to the pane's final size: the same scale, its texts
+    // laid out at the first size put it a fraction of a pixel off (1.9 % of
+    // the pixels, along edges; 0.03 % of the blocks). Held under 3 % and
+    // 1 %: a page left at the first size (1.5 % smaller) is 4.6 % and 4 %
+    // away. The classes' colours within 15 % of the first picture's.
     const raster_difference reopened = difference(second.file, first.file);
     ASSERT_TRUE(reopened.same_size);
-    EXPECT_LT(reopened.pixel_share, 0.08);
-    EXPECT_LT(reopened.block_share, 0.08) << "worst block " << reopened.worst_block;
+    std::printf("restart vs first: %.4f of pixels, %.4f of blocks\n", reopened.pixel_share, reopened.block_share);
+    EXPECT_LT(reopened.pixel_share, 0.03);
+    EXPECT_LT(reopened.block_share, 0.01) << "worst block " << reopened.worst_block;
     expect_same_colours(first.file, second.file, 0.15);
     if (const char* keep = std::getenv("OSTREL_SHOTS"))
         std::filesystem::copy_file(second.file, std::string(keep) + "/reopen_reopened.png",

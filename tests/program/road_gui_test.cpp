@@ -39,20 +39,17 @@ namespace {
 class helper_program {
 public:
     explicit helper_program(std::vector<std::string> arguments) {
+        const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ != 0) return;
+        end_with_parent(parent);
         std::vector<char*> argv;
         for (std::string& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
     }
-    ~helper_program() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
+    ~helper_program() { (void)end_child(pid_, SIGTERM); }
     helper_program(const helper_program&) = delete;
     helper_program& operator=(const helper_program&) = delete;
 
@@ -551,8 +548,10 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
         EXPECT_GT(pixels_of(before, 410, 100, 1600, 770, {0, 0, 50}), 1500) << "the darkest class is painted";
 
         // 6. PDF and PNG through the pane's page setup.
-        export_page(pdf, 0);
-        export_page(png, 2);
+        // A failed export ends the test there: the program is not driven
+        // on through its dialogs still open.
+        ASSERT_NO_FATAL_FAILURE(export_page(pdf, 0));
+        ASSERT_NO_FATAL_FAILURE(export_page(png, 2));
         EXPECT_TRUE(run("qpdf --check '" + pdf + "'").ok);
         const std::string text = run("pdftotext -layout '" + pdf + "' -").out;
         EXPECT_NE(text.find("World population"), std::string::npos);
@@ -625,7 +624,7 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
     EXPECT_GT(reopened.blank_map, 5 * page_tolerance);
     EXPECT_GT(reopened.wrong_colours, 5 * page_tolerance);
     const std::string png_again = maps + "/world_again.png";
-    export_page(png_again, 2);
+    ASSERT_NO_FATAL_FAILURE(export_page(png_again, 2));
     EXPECT_LT(differing_share(wxImage(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG),
                               wxImage(wxString::FromUTF8(png_again), wxBITMAP_TYPE_PNG)),
               0.04)

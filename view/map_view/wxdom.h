@@ -82,7 +82,10 @@ public:
 
     // Handlers.
     void on_paint(wxPaintEvent& event);
-    // The client area becomes the device area (when the lock can be had).
+    // The client area becomes the device area; a view still showing its
+    // fitted mapping is fitted to the new size (a zoom or scroll of the
+    // user's stays). When the worker holds the lock, the next idle turn
+    // tries again.
     void on_size(wxSizeEvent& event);
     // Thumb: to the event's position; line: a tenth of the thumb; page: a
     // thumb; top and bottom: nothing.
@@ -273,4 +276,9 @@ private:
     std::vector<wxRect> job_rows_;
     // The layers could not be drawn off the GUI thread: idle bands instead.
     bool exact_on_gui_ = false;
+    // A size event found the layers locked: the device area is still the
+    // old one.
+    bool size_pending_ = false;
+    // on_size's work; false when the lock was not had.
+    bool follow_client_size();
 };

@@ -244,6 +244,10 @@ void kel_wxdom::on_exact_timer(wxTimerEvent&) {
 
 void kel_wxdom::on_idle(wxIdleEvent& event) {
     event.Skip();
+    if (size_pending_ && input_enabled && follow_client_size()) {
+        size_pending_ = false;
+        Refresh(false);
+    }
     if (!exact_due_) return;
     follow_size_and_mapping();
     if (!exact_pending_) {
@@ -506,11 +510,22 @@ void kel_wxdom::on_size(wxSizeEvent& event) {
     event.Skip();
     if (!input_enabled) return;
     stop_exact_job();
+    size_pending_ = !follow_client_size();
+}
+
+bool kel_wxdom::follow_client_size() {
     const wxSize size = GetClientSize();
-    if (size.x < 0 || size.y < 0) return;
+    if (size.x < 0 || size.y < 0) return true;
     kel_layers_lock hold(*this, kel_layers_lock::mode::try_only);
-    if (!hold.held()) return;  // the device area waits for the next size event
+    if (!hold.held()) return false;
+    // A page fitted while the frame was still being laid out follows the
+    // frame's final size.
+    const bool fitted = shows_fitted_mapping();
     set_device_area(kel_bounds({0, 0, 0}, {double(size.x), double(size.y), 0}));
+    if (fitted && size.x > 0 && size.y > 0)
+        zoom_to_fit(static_cast<std::uint16_t>(std::min(size.x, 0xFFFF)),
+                    static_cast<std::uint16_t>(std::min(size.y, 0xFFFF)));
+    return true;
 }
 
 // ==================================================================== scrolling

@@ -16,6 +16,7 @@
 #include "base/io/files.h"
 #include "geometry/objects/vtext.h"
 #include "geometry/screen/wx_screen_device.h"
+#include "geometry/text/text_measure.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/support/scratch_folder.h"
 
@@ -115,6 +116,84 @@ TEST(TextOnScreen, LinesLandWhereTheRasterDrawsThem) {
         EXPECT_NEAR(s.y0, a.y0, 4);
         EXPECT_NEAR(s.y1, a.y1, 4);
         EXPECT_NEAR(double(s.pixels) / a.pixels, 1.0, 0.35);
+    }
+    kel_font_catalogue_cleanup();
+}
+
+// Legend labels at sizes between whole points, side by side on one page:
+// each label's ink on the screen is as wide as in the PDF export of the
+// page (rendered by poppler at one pixel a device unit), within 1.5 % and
+// a pixel. The toolkit's own text path placed the glyphs on whole pixels
+// with hinted advances: labels 3 to 5 % narrower or wider than the export,
+// depending on the size.
+TEST(TextOnScreen, LabelsAreAsWideAsInThePdfExport) {
+    const std::string liberation = "/usr/share/fonts/truetype/liberation";
+    if (!kel_fs::is_file(liberation + "/LiberationSans-Regular.ttf")) GTEST_SKIP() << "fonts-liberation missing";
+    scratch_folder dir;
+    kel_fs::set_user_folder(dir.path());
+    ASSERT_TRUE(kel_font_catalogue_init());
+    ASSERT_TRUE(kel_font_catalogue_scan_folder(liberation));
+
+    const char* texts[] = {"[ 1 166 079 220 ; 1 338 612 970 ]", "[ 11 158 ; 20 366 [", "North Carolina births 1974"};
+    const double sizes[] = {8.4, 9.5, 10.6, 12.0, 13.5, 16.0, 28.0};
+    const int W = 1200, H = 60 * int(std::size(sizes) * std::size(texts)) + 20;
+    device_page page(kel_bounds({0, 0, 0}, {double(W), double(H), 0}), W, H);
+    std::vector<kel_vect_object*> objects;
+    double y = H - 30;
+    for (const char* text : texts)
+        for (double size : sizes) {
+            kel_vtext* t = kel_create<kel_vtext>();
+            const kel_string s(text);
+            t->set_text(&s);
+            t->set_size(0, size);
+            t->set_anchor(kel_anchor_baseline_left);
+            t->move_to(kel_vector(20, y, 0));
+            objects.push_back(t);
+            y -= 60;
+        }
+    page.add_layer(objects);
+
+    ASSERT_TRUE(page.write_pdf(dir / "labels.pdf"));
+    ASSERT_EQ(render_pdf(dir / "labels.pdf", dir / "labels_pdf"), 0);
+    kel_image pdf;
+    ASSERT_TRUE(pdf.load_png(dir / "labels_pdf.png"));
+    ASSERT_EQ(pdf.get_width(), W);
+    wxBitmap bitmap(W, H, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        kel_wx_screen_device device(dc);
+        page.draw_screen(device);
+    }
+    const wxImage screen = bitmap.ConvertToImage();
+    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
+        screen.SaveFile((std::filesystem::path(folder) / "widths_screen.png").string(), wxBITMAP_TYPE_PNG);
+        std::filesystem::copy_file(dir / "labels_pdf.png", std::filesystem::path(folder) / "widths_pdf.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
+    for (kel_vect_object* o : objects) {
+        auto* t = static_cast<kel_vtext*>(o);
+        kel_bounds box;
+        page.view.world_to_device_rect(t->bounds, box);
+        const ink p = ink_in(W, H, box, [&](int x, int y) {
+            std::uint8_t r, g, b;
+            pdf.get_pixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), &r, &g, &b);
+            return std::min({r, g, b}) < 128;
+        });
+        const ink s = ink_in(W, H, box, [&](int x, int y) {
+            return std::min({screen.GetRed(x, y), screen.GetGreen(x, y), screen.GetBlue(x, y)}) < 128;
+        });
+        kel_string name;
+        (void)name.assign(t->get_text());
+        SCOPED_TRACE(std::string(name.get_utf8()) + " at " + std::to_string(t->get_size()));
+        ASSERT_GT(p.pixels, 20);
+        const int wp = p.x1 - p.x0 + 1, ws = s.x1 - s.x0 + 1;
+        EXPECT_NEAR(ws, wp, 1.0 + 0.015 * wp);
+        EXPECT_NEAR(s.x0, p.x0, 2);
+        EXPECT_NEAR(s.y0, p.y0, 3);
+        EXPECT_NEAR(s.y1, p.y1, 3);
     }
     kel_font_catalogue_cleanup();
 }

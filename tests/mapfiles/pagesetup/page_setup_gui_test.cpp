@@ -57,10 +57,11 @@ TEST(PageSetupDialog, CopiesTheMapSplittingGroupsAndAddsTheCredit) {
 }
 
 // A page of nine layers, the dialog opened at the map pane's 500 x 500 (it
-// takes its controls' height) lower on the display, and at 1250 x 1000 at
-// the top: the layers pane shows every row of the list, from the room the
-// controls below leave or by growing upwards, and the controls below stay
-// whole and in their place on the screen.
+// takes its controls' height) lower on the display and at its top (where
+// it opens without a window manager), and at 1250 x 1000 at the top: the
+// layers pane shows every row of the list, from the room the controls
+// below leave or by growing upwards, else downwards, and the controls
+// below stay whole (in their place on the screen when it grew upwards).
 TEST(PageSetupDialog, TheLayerListShowsEveryRow) {
     nc_canvas map;
     {
@@ -68,8 +69,8 @@ TEST(PageSetupDialog, TheLayerListShowsEveryRow) {
         for (int k = 0; k < 6; ++k)
             name_layer(add_layer(*map.canvas, {square(-84 + k, 34, 0.5, "s")}), ("extra " + std::to_string(k)).c_str());
     }
-    for (const wxRect box : {wxRect(0, 150, 500, 500), wxRect(0, 0, 1250, 1000)}) {
-        SCOPED_TRACE(std::to_string(box.width) + " x " + std::to_string(box.height));
+    for (const wxRect box : {wxRect(0, 150, 500, 500), wxRect(0, 0, 500, 500), wxRect(0, 0, 1250, 1000)}) {
+        SCOPED_TRACE(std::to_string(box.width) + " x " + std::to_string(box.height) + " at " + std::to_string(box.y));
         auto* page =
             new kel_page_setup(map.frame, kel_page_setup_id::dialog, wxEmptyString, box.GetPosition(), box.GetSize());
         page->Show();

@@ -335,6 +335,41 @@ TEST_F(map_pane_session, zoom_buttons_and_picks) {
     EXPECT_EQ(host.picks, 2);
 }
 
+// A page fitted while its frame is still being laid out (as when the
+// program reopens a document at start-up) follows the frame's final size,
+// as the general view button would fit it; a zoom of the user's stays
+// through later resizes.
+TEST_F(map_pane_session, a_fitted_page_follows_the_panes_size_and_a_users_zoom_stays) {
+    kel_wxdom* canvas = view();
+    const double at_first = canvas->zoom;
+    auto resize = [&](wxSize client) {
+        shown->frame->SetClientSize(client);
+        const wxSize before = canvas->GetClientSize();
+        widgets_test::settle_until([&] { return canvas->GetClientSize() != before; });
+        widgets_test::settle(100);
+    };
+    resize(wxSize(900, 700));
+    const double followed = canvas->zoom;
+    const kel_bounds shown_part = canvas->visible_rect;
+    EXPECT_GT(followed, at_first * 1.2) << "the page grew with the pane";
+    wxCommandEvent none;
+    shown->pane->on_general_view(none);
+    EXPECT_DOUBLE_EQ(canvas->zoom, followed) << "the general view shows the page as it already was";
+    EXPECT_NEAR(canvas->visible_rect.min.x, shown_part.min.x, 1e-9);
+    EXPECT_NEAR(canvas->visible_rect.max.y, shown_part.max.y, 1e-9);
+
+    shown->pane->on_zoom_out(none);
+    const double users = canvas->zoom;
+    resize(wxSize(700, 520));
+    EXPECT_DOUBLE_EQ(canvas->zoom, users) << "the user's zoom stays";
+    shown->pane->on_general_view(none);
+    EXPECT_LT(canvas->zoom, followed) << "fitted to the smaller pane";
+    const double refitted = canvas->zoom;
+    resize(wxSize(900, 700));
+    EXPECT_DOUBLE_EQ(canvas->zoom, followed) << "the general view follows the pane again";
+    EXPECT_NE(refitted, followed);
+}
+
 TEST_F(map_pane_session, copy_puts_the_selected_symbols_on_the_clipboard_as_a_picture) {
     kel_wxdom* canvas = view();
     kel_owned<kel_vect_list> one = kel_make<kel_vect_list>();
