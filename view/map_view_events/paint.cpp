@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "geometry/devices/screen_device.h"
 #include "geometry/devices/screen_painter.h"
@@ -46,6 +47,19 @@ void fill_rect(kel_screen_device& dc, kel_screen_color color, std::int32_t x, st
     dc.set_pen(kel_screen_pen::none());
     dc.set_brush(kel_screen_brush::of(color));
     dc.draw_rectangle(x, y, w, h);
+}
+
+// The shown layers among the first `count` that hold objects, in order.
+std::vector<const kel_vlayer*> shown_layers(const kel_list& layers, std::size_t count) {
+    std::vector<const kel_vlayer*> shown;
+    std::size_t index = 0;
+    for (kel_list_node* n = layers.first_node(); n && index < count; n = layers.next_node(n), ++index) {
+        const kel_vlayer* layer = kel_view_model::layer_of(n);
+        if (!layer || !layer->objects) continue;
+        if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
+        shown.push_back(layer);
+    }
+    return shown;
 }
 
 // The device box of a world box, truncated to whole units.
@@ -162,18 +176,13 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
     const std::int32_t rows = bottom - top;
     // The layers' objects as painted: shown, not too small to draw.
     const double least = 0.5 * world_per_pixel;
+    const std::vector<const kel_vlayer*> shown = shown_layers(get_layers(), count);
     auto each_object = [&](auto&& visit) {
-        const kel_list& layers = get_layers();
-        std::size_t index = 0;
-        for (kel_list_node* n = layers.first_node(); n && index < count; n = layers.next_node(n), ++index) {
-            const kel_vlayer* layer = layer_of(n);
-            if (!layer || !layer->objects) continue;
-            if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
+        for (const kel_vlayer* layer : shown)
             for (const kel_vect_object* o : *layer->objects) {
                 if (!o || (o->has_vertices() && o->bounds.width() < least && o->bounds.height() < least)) continue;
                 visit(*o);
             }
-        }
     };
     double widest = 1.0;
     each_object([&](const kel_vect_object& o) {
@@ -273,18 +282,13 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
 
 bool kel_map_view::kept_layers_paint_anywhere(std::size_t count) {
     if (page_mode) return false;
-    const kel_list& layers = get_layers();
-    std::size_t index = 0;
-    for (kel_list_node* n = layers.first_node(); n && index < count; n = layers.next_node(n), ++index) {
-        const kel_vlayer* layer = layer_of(n);
-        if (!layer || !layer->objects) continue;
-        if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
+    for (const kel_vlayer* layer : shown_layers(get_layers(), count))
         for (const kel_vect_object* o : *layer->objects)
             if (o && (o->get_view() != this || !dynamic_cast<const kel_vpoly*>(o))) return false;
-    }
     // The key of a string is made when first asked for: here, not on the
     // painting threads.
-    index = 0;
+    const kel_list& layers = get_layers();
+    std::size_t index = 0;
     for (kel_list_node* n = layers.first_node(); n && index < count; n = layers.next_node(n), ++index) {
         const kel_vlayer* layer = layer_of(n);
         if (!layer || !layer->objects) continue;

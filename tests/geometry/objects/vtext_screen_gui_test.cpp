@@ -45,6 +45,22 @@ ink ink_in(int width, int height, const kel_bounds& device_box, Dark dark) {
     return k;
 }
 
+// The dark ink of an image of ours, and of the toolkit's picture, around a
+// device box.
+ink ink_in(const kel_image& image, int width, int height, const kel_bounds& device_box) {
+    return ink_in(width, height, device_box, [&](int x, int y) {
+        std::uint8_t r, g, b;
+        image.get_pixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), &r, &g, &b);
+        return std::min({r, g, b}) < 128;
+    });
+}
+
+ink ink_in(const wxImage& image, int width, int height, const kel_bounds& device_box) {
+    return ink_in(width, height, device_box, [&](int x, int y) {
+        return std::min({image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)}) < 128;
+    });
+}
+
 TEST(TextOnScreen, LinesLandWhereTheRasterDrawsThem) {
     const std::string liberation = "/usr/share/fonts/truetype/liberation";
     if (!kel_fs::is_file(liberation + "/LiberationSans-Regular.ttf")) GTEST_SKIP() << "fonts-liberation missing";
@@ -99,14 +115,8 @@ TEST(TextOnScreen, LinesLandWhereTheRasterDrawsThem) {
         auto* t = static_cast<kel_vtext*>(o);
         kel_bounds box;
         page.view.world_to_device_rect(t->bounds, box);
-        const ink a = ink_in(W, H, box, [&](int x, int y) {
-            std::uint8_t r, g, b;
-            raster.get_pixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), &r, &g, &b);
-            return std::min({r, g, b}) < 128;
-        });
-        const ink s = ink_in(W, H, box, [&](int x, int y) {
-            return std::min({screen.GetRed(x, y), screen.GetGreen(x, y), screen.GetBlue(x, y)}) < 128;
-        });
+        const ink a = ink_in(raster, W, H, box);
+        const ink s = ink_in(screen, W, H, box);
         kel_string name;
         (void)name.assign(t->get_text());
         SCOPED_TRACE(name.get_utf8());
@@ -177,14 +187,8 @@ TEST(TextOnScreen, LabelsAreAsWideAsInThePdfExport) {
         auto* t = static_cast<kel_vtext*>(o);
         kel_bounds box;
         page.view.world_to_device_rect(t->bounds, box);
-        const ink p = ink_in(W, H, box, [&](int x, int y) {
-            std::uint8_t r, g, b;
-            pdf.get_pixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), &r, &g, &b);
-            return std::min({r, g, b}) < 128;
-        });
-        const ink s = ink_in(W, H, box, [&](int x, int y) {
-            return std::min({screen.GetRed(x, y), screen.GetGreen(x, y), screen.GetBlue(x, y)}) < 128;
-        });
+        const ink p = ink_in(pdf, W, H, box);
+        const ink s = ink_in(screen, W, H, box);
         kel_string name;
         (void)name.assign(t->get_text());
         SCOPED_TRACE(std::string(name.get_utf8()) + " at " + std::to_string(t->get_size()));
