@@ -45,6 +45,19 @@ ink ink_in(int width, int height, const kel_bounds& device_box, Dark dark) {
     return k;
 }
 
+// The page drawn on a white memory bitmap as a window draws it.
+wxImage screen_image(device_page& page) {
+    wxBitmap bitmap(page.width(), page.height(), 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        kel_wx_screen_device device(dc);
+        page.draw_screen(device);
+    }
+    return bitmap.ConvertToImage();
+}
+
 // The dark ink of an image of ours, and of the toolkit's picture, around a
 // device box.
 ink ink_in(const kel_image& image, int width, int height, const kel_bounds& device_box) {
@@ -99,15 +112,7 @@ TEST(TextOnScreen, LinesLandWhereTheRasterDrawsThem) {
 
     kel_image raster;
     ASSERT_TRUE(page.render_raster(raster));
-    wxBitmap bitmap(W, H, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        dc.Clear();
-        kel_wx_screen_device device(dc);
-        page.draw_screen(device);
-    }
-    const wxImage screen = bitmap.ConvertToImage();
+    const wxImage screen = screen_image(page);
     if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"))
         screen.SaveFile((std::filesystem::path(folder) / "labels_screen.png").string(), wxBITMAP_TYPE_PNG);
 
@@ -168,15 +173,7 @@ TEST(TextOnScreen, LabelsAreAsWideAsInThePdfExport) {
     kel_image pdf;
     ASSERT_TRUE(pdf.load_png(dir / "labels_pdf.png"));
     ASSERT_EQ(pdf.get_width(), W);
-    wxBitmap bitmap(W, H, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        dc.Clear();
-        kel_wx_screen_device device(dc);
-        page.draw_screen(device);
-    }
-    const wxImage screen = bitmap.ConvertToImage();
+    const wxImage screen = screen_image(page);
     if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
         screen.SaveFile((std::filesystem::path(folder) / "widths_screen.png").string(), wxBITMAP_TYPE_PNG);
         std::filesystem::copy_file(dir / "labels_pdf.png", std::filesystem::path(folder) / "widths_pdf.png",
