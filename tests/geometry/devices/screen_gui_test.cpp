@@ -19,29 +19,10 @@
 #include "geometry/screen/wx_screen_device.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/devices/nc_page.h"
+#include "tests/geometry/screen_harness.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
-
-// Draws the page on a white memory bitmap as a window does.
-bool screen_picture(device_page& page, kel_image& out) {
-    wxBitmap bitmap(page.width(), page.height(), 24);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        dc.Clear();
-        kel_wx_screen_device device(dc);
-        page.draw_screen(device);
-    }
-    const wxImage image = bitmap.ConvertToImage();
-    if (!out.create(true, static_cast<std::uint16_t>(page.width()), static_cast<std::uint16_t>(page.height())))
-        return false;
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            out.set_pixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), image.GetRed(x, y),
-                          image.GetGreen(x, y), image.GetBlue(x, y));
-    return true;
-}
 
 TEST(ScreenDevice, FixturePageMatchesTheRasterDevice) {
     device_page page(nc_page::world(), 920, 310);

@@ -14,6 +14,7 @@
 #include "geometry/screen/wx_screen_device.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/objects/group_page.h"
+#include "tests/geometry/screen_harness.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -26,21 +27,7 @@ TEST(GroupOnScreen, MatchesTheRasterDevice) {
     kel_image raster, screen;
     ASSERT_TRUE(page.render_raster(raster));
 
-    wxBitmap bitmap(page.width(), page.height(), 24);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        dc.Clear();
-        kel_wx_screen_device device(dc);
-        page.draw_screen(device);
-    }
-    const wxImage image = bitmap.ConvertToImage();
-    ASSERT_TRUE(
-        screen.create(true, static_cast<std::uint16_t>(page.width()), static_cast<std::uint16_t>(page.height())));
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            screen.set_pixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), image.GetRed(x, y),
-                             image.GetGreen(x, y), image.GetBlue(x, y));
+    ASSERT_TRUE(screen_picture(page, screen));
     if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
         EXPECT_TRUE(screen.save_png((std::filesystem::path(folder) / "group_screen.png").string()));
     }

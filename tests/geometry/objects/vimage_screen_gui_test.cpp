@@ -17,6 +17,7 @@
 #include "geometry/screen/wx_display_image.h"
 #include "geometry/screen/wx_screen_device.h"
 #include "tests/geometry/device_harness.h"
+#include "tests/geometry/screen_harness.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -36,19 +37,7 @@ TEST(PictureScreen, PageMatchesTheRasterDevice) {
     page.add_layer({loaded("page_photo.jpg", 20, 30, 200, 150), loaded("logo.png", 140, 70, 290, 190)});
     kel_image raster, screen;
     ASSERT_TRUE(page.render_raster(raster));
-    wxBitmap bitmap(300, 200, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        dc.Clear();
-        kel_wx_screen_device device(dc);
-        page.draw_screen(device);
-    }
-    const wxImage shown = bitmap.ConvertToImage();
-    ASSERT_TRUE(screen.create(true, 300, 200));
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 300; ++x)
-            screen.gd_image->tpixels[y][x] = gdTrueColor(shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y));
+    ASSERT_TRUE(screen_picture(page, screen));
     if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
         EXPECT_TRUE(screen.save_png((std::filesystem::path(folder) / "pictures_screen.png").string()));
     }
@@ -60,11 +49,13 @@ TEST(PictureScreen, PageMatchesTheRasterDevice) {
     EXPECT_LT(d.pixel_share, 0.08);
     // The logo's transparent corner shows the page, and over the photo the
     // photo.
-    EXPECT_EQ(shown.GetRed(285, 185) + shown.GetGreen(285, 185) + shown.GetBlue(285, 185), 3 * 255);
-    std::uint8_t r, g, b;
+    std::uint8_t r, g, b, sr, sg, sb;
+    screen.get_pixel(285, 185, &sr, &sg, &sb);
+    EXPECT_EQ(sr + sg + sb, 3 * 255);
     raster.get_pixel(145, 75, &r, &g, &b);
-    EXPECT_NEAR(shown.GetRed(145, 75), r, 24);
-    EXPECT_NEAR(shown.GetBlue(145, 75), b, 24);
+    screen.get_pixel(145, 75, &sr, &sg, &sb);
+    EXPECT_NEAR(sr, r, 24);
+    EXPECT_NEAR(sb, b, 24);
 }
 
 TEST(PictureScreen, ToolkitImagesBecomeDisplayImages) {

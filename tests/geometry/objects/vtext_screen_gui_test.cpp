@@ -18,6 +18,7 @@
 #include "geometry/screen/wx_screen_device.h"
 #include "geometry/text/text_measure.h"
 #include "tests/geometry/device_harness.h"
+#include "tests/geometry/screen_harness.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -43,19 +44,6 @@ ink ink_in(int width, int height, const kel_bounds& device_box, Dark dark) {
             k.y1 = std::max(k.y1, y);
         }
     return k;
-}
-
-// The page drawn on a white memory bitmap as a window draws it.
-wxImage screen_image(device_page& page) {
-    wxBitmap bitmap(page.width(), page.height(), 24);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        dc.Clear();
-        kel_wx_screen_device device(dc);
-        page.draw_screen(device);
-    }
-    return bitmap.ConvertToImage();
 }
 
 // The dark ink of an image of ours, and of the toolkit's picture, around a
