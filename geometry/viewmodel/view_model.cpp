@@ -57,6 +57,23 @@ void inflate_xy(kel_bounds& b, double margin) {
     b.max.y += margin;
 }
 
+// Widens `box` to take `b` in; the first box taken is `b` itself.
+void take_in(kel_bounds& box, bool& any, const kel_bounds& b) {
+    if (any)
+        box.extend_to_bounds(b);
+    else
+        box = b;
+    any = true;
+}
+
+// The extent to map: `box`, or a square of 200 units where there is none
+// or it has shrunk to a point.
+kel_bounds usable_extent(bool any, const kel_bounds& box) {
+    if (!any || box.max.nearly_equals(box.min, std::abs(box.min.x) + std::abs(box.min.y) + std::abs(box.min.z)))
+        return kel_bounds({0, 0, 0}, {200, 200, 0});
+    return box;
+}
+
 }  // namespace
 
 kel_view_model::kel_view_model() : mark_stroke_color(kel_color_red) {
@@ -269,28 +286,12 @@ kel_bounds kel_view_model::update_map_extent() {
                     if (!counted) break;
                 }
                 if (!counted) continue;
-                if (layer_any)
-                    layer_box.extend_to_bounds(o->bounds);
-                else
-                    layer_box = o->bounds;
-                layer_any = true;
-                if (any)
-                    extent.extend_to_bounds(o->bounds);
-                else
-                    extent = o->bounds;
-                any = true;
+                take_in(layer_box, layer_any, o->bounds);
+                take_in(extent, any, o->bounds);
             }
-            if (!layer_any) continue;
-            if (full_any)
-                full.extend_to_bounds(layer_box);
-            else
-                full = layer_box;
-            full_any = true;
+            if (layer_any) take_in(full, full_any, layer_box);
         }
-        if (!full_any ||
-            full.max.nearly_equals(full.min, std::abs(full.min.x) + std::abs(full.min.y) + std::abs(full.min.z)))
-            full = kel_bounds({0, 0, 0}, {200, 200, 0});
-        map_extent = full;
+        map_extent = usable_extent(full_any, full);
     } else {
         get_full_extent(map_extent);
     }
@@ -317,18 +318,11 @@ kel_bounds kel_view_model::update_map_extent() {
                 if (!o) continue;
                 if (o->is_point() || o->is_text()) o->update_scale_dependent_bounds();
                 if (!counted) continue;
-                if (any)
-                    extent.extend_to_bounds(o->bounds);
-                else
-                    extent = o->bounds;
-                any = true;
+                take_in(extent, any, o->bounds);
             }
         }
     }
-    if (!usable || !any ||
-        extent.max.nearly_equals(extent.min, std::abs(extent.min.x) + std::abs(extent.min.y) + std::abs(extent.min.z)))
-        extent = kel_bounds({0, 0, 0}, {200, 200, 0});
-    map_extent = extent;
+    map_extent = usable_extent(usable && any, extent);
     return map_extent;
 }
 
@@ -398,19 +392,15 @@ bool kel_view_model::get_layers_extent(const kel_list& layer_list, kel_bounds& o
         if (!state || !state->visible) continue;
         kel_bounds box;
         if (!get_layer_extent(layer->number, box)) continue;
-        if (any)
-            out.extend_to_bounds(box);
-        else
-            out = box;
-        any = true;
+        take_in(out, any, box);
     }
     return any;
 }
 
 void kel_view_model::get_full_extent(kel_bounds& out) const {
-    if (!get_layers_extent(layers_, out) ||
-        out.max.nearly_equals(out.min, std::abs(out.min.x) + std::abs(out.min.y) + std::abs(out.min.z)))
-        out = kel_bounds({0, 0, 0}, {200, 200, 0});
+    kel_bounds extent;
+    const bool any = get_layers_extent(layers_, extent);
+    out = usable_extent(any, extent);
 }
 
 // ==================================================================== layers
@@ -693,11 +683,7 @@ void kel_view_model::set_reference_extent_from_layers(const kel_table* numbers) 
         if (!state || !layer->objects) continue;
         if (std::find(wanted.begin(), wanted.end(), static_cast<std::int32_t>(state->number1)) == wanted.end())
             continue;
-        if (any)
-            box.extend_to_bounds(layer->objects->bounds);
-        else
-            box = layer->objects->bounds;
-        any = true;
+        take_in(box, any, layer->objects->bounds);
     }
     if (any) reference_extent = box;
 }
