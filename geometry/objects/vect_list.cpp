@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/containers/hash_bytes.h"
 #include "base/containers/typed_array.h"
 #include "base/text/intern.h"
 #include "base/text/string.h"
@@ -197,29 +198,6 @@ private:
     std::vector<std::uint64_t> slots_;
 };
 
-// A hash of the key bytes, eight at a time (keys are strings' raw images:
-// whole 32-bit units, an end word and a charset word).
-std::uint64_t hash_of(std::string_view bytes) {
-    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = k ^ bytes.size();
-    const char* p = bytes.data();
-    std::size_t n = bytes.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        h = (h ^ word) * k;
-        h ^= h >> 31;
-    }
-    if (n > 0) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, n);
-        h = (h ^ word) * k;
-    }
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ull;
-    return h ^ (h >> 32);
-}
-
 // Whether two of the keys are equal (null keys left out). The keys are
 // first spread by the top bits of their hashes into parts of at most a few
 // thousand, then each part is looked through with a small table of its
@@ -318,7 +296,7 @@ bool kel_vect_list::link_entities(std::vector<kel_list_node*>* main_nodes) {
         std::uint64_t hash = 0;
         if (bytes) {
             view = std::string_view(static_cast<const char*>(bytes), key->key_size());
-            hash = hash_of(view);
+            hash = kel_hash_bytes(view);
         }
         identified.push_back(text != nullptr);
         keys.push_back(view);

@@ -3,15 +3,9 @@
 #include <algorithm>
 #include <new>
 
-namespace {
+#include "base/containers/hash_bytes.h"
 
-std::uint64_t hash_of(std::string_view key) {
-    std::uint64_t h = 0xCBF29CE484222325ull ^ key.size();
-    for (const char c : key) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-    h ^= h >> 31;
-    h *= 0x9E3779B97F4A7C15ull;
-    return h ^ (h >> 29);
-}
+namespace {
 
 // How many keys ahead the batch forms read the table.
 constexpr std::size_t read_ahead = 8;
@@ -103,7 +97,7 @@ void tq_dat_keys::add_entry(std::string_view key, std::uint64_t hash, std::uint3
 
 void tq_dat_keys::put(std::string_view key, std::uint32_t number, bool first_wins) {
     make_room(1);
-    const std::uint64_t hash = hash_of(key);
+    const std::uint64_t hash = kel_hash_bytes(key);
     const std::size_t at = slot_of(key, hash);
     if (slots_[at] != 0) {
         if (!first_wins) entries_[(slots_[at] & 0xFFFFFFFFu) - 1].number = number;
@@ -117,7 +111,7 @@ void tq_dat_keys::put(std::string_view key, std::uint32_t number, bool first_win
 void tq_dat_keys::put_each(std::span<const std::string_view> keys, std::uint32_t first, bool first_wins) {
     make_room(keys.size());
     std::vector<std::uint64_t> hashes(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) hashes[i] = hash_of(keys[i]);
+    for (std::size_t i = 0; i < keys.size(); ++i) hashes[i] = kel_hash_bytes(keys[i]);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (i + read_ahead < keys.size()) __builtin_prefetch(&slots_[hashes[i + read_ahead] & mask]);
@@ -133,12 +127,12 @@ void tq_dat_keys::put_each(std::span<const std::string_view> keys, std::uint32_t
     }
 }
 
-void tq_dat_keys::append(std::string_view key, std::uint32_t number) { add_entry(key, hash_of(key), number); }
+void tq_dat_keys::append(std::string_view key, std::uint32_t number) { add_entry(key, kel_hash_bytes(key), number); }
 
 std::uint32_t tq_dat_keys::find(std::string_view key) const {
     index_appended();
     if (slots_.empty()) return 0;
-    const std::uint64_t s = slots_[slot_of(key, hash_of(key))];
+    const std::uint64_t s = slots_[slot_of(key, kel_hash_bytes(key))];
     return s == 0 ? 0 : entries_[(s & 0xFFFFFFFFu) - 1].number;
 }
 
@@ -147,7 +141,7 @@ void tq_dat_keys::find_each(std::span<const std::string_view> keys, std::vector<
     index_appended();
     if (slots_.empty()) return;
     std::vector<std::uint64_t> hashes(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) hashes[i] = hash_of(keys[i]);
+    for (std::size_t i = 0; i < keys.size(); ++i) hashes[i] = kel_hash_bytes(keys[i]);
     const std::size_t mask = slots_.size() - 1;
     // Keys are often asked in the order they were entered (a table in the
     // map's order): the entry after the last one found is tried first, in

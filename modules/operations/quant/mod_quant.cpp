@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "base/containers/hash_bytes.h"
 #include "base/containers/hash_container.h"
 #include "base/containers/list_view.h"
 #include "base/text/messages.h"
@@ -47,12 +48,8 @@ struct id_key {
         return key;
     }
     void compute_hash() {
-        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
-        for (std::uint32_t i = 0; i < length; ++i) {
-            h = (h ^ units[i]) * 0xFF51AFD7ED558CCDull;
-            h ^= h >> 32;
-        }
-        hash = h;
+        hash = kel_hash_bytes(
+            std::string_view(reinterpret_cast<const char*>(units), std::size_t(length) * sizeof(std::uint32_t)));
     }
     bool same_as(const id_key& other) const {
         return hash == other.hash && length == other.length &&
