@@ -15,7 +15,9 @@
 //  - CanvasKeepsUp: in one run with ToolkitDrawAnchor's drawing, a paint
 //    with nothing changed, a repaint after a restyle of every cell, a wheel
 //    notch to its first (scaled) picture and to the exact one, and the full
-//    repaint of world50 fitted into the same area; and how many pixels of
+//    repaint of world50 fitted into the same area; the pixels the paints
+//    with nothing changed sent to the display server (0: each copies the
+//    server's copy of the buffer); and how many pixels of
 //    the two fitted pictures drawn in bands differ from the one-pass
 //    toolkit painting of the same view (0: bit for bit; with
 //    OSTREL_KEEP_RENDERS naming a folder, both pictures of each are kept
@@ -395,7 +397,12 @@ void BM_CanvasKeepsUp(benchmark::State& state) {
         }
         const double toolkit = bench_best_of(3, [&] { return b.toolkit_draw(); });
         const double full = bench_best_of(3, [&] { return b.repaint(); });
+        // The first paint sends what the redraws left to the display
+        // server; the paints after it send nothing.
+        (void)b.unchanged_paint();
+        const std::uint64_t sent = b.canvas->server_copy().uploaded_pixels();
         const double unchanged = bench_best_of(5, [&] { return b.unchanged_paint(); });
+        const std::uint64_t unchanged_sent = b.canvas->server_copy().uploaded_pixels() - sent;
         const double restyle = bench_best_of(3, [&] { return b.restyle(); });
         double scaled = 1e30, exact = 1e30;
         for (int i = 0; i < 3; ++i) {
@@ -413,6 +420,7 @@ void BM_CanvasKeepsUp(benchmark::State& state) {
         state.counters["toolkit_ms"] = toolkit * 1e3;
         state.counters["full_ms"] = full * 1e3;
         state.counters["unchanged_ms"] = unchanged * 1e3;
+        state.counters["unchanged_sent_px"] = double(unchanged_sent);
         state.counters["restyle_ms"] = restyle * 1e3;
         state.counters["notch_scaled_ms"] = scaled * 1e3;
         state.counters["notch_exact_ms"] = exact * 1e3;

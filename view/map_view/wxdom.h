@@ -8,7 +8,9 @@
 // first layer with a selection: kel_map_view::kept_layer_count) and the
 // back buffer (that picture with the selection marks and the layers above
 // drawn over it). A paint copies the buffer and draws the overlay's
-// figures over it, so a paint that changes nothing draws nothing again.
+// figures over it, so a paint that changes nothing draws nothing again;
+// the copy is made within the display server from its copy of the buffer
+// (kel_server_copy), to which only the redrawn parts are sent.
 // Each picture is redrawn only where it is stale: a change of selection
 // marks makes the buffer stale there; Refresh / RefreshRect (edits, undo,
 // the owner after a restyle or a module run) make both stale; a new size
@@ -57,6 +59,7 @@
 #include <vector>
 
 #include "view/map_view/map_view.h"
+#include "view/map_view_events/server_copy.h"
 
 class kel_wxdom_click_delegate;
 class kel_screen_image;
@@ -124,6 +127,8 @@ public:
     const wxRegion& stale_region() const { return stale_; }
     // How many times the buffer has been redrawn, whole or in part.
     std::uint64_t buffer_redraws() const { return redraws_; }
+    // The display server's copy of the buffer the paints show.
+    const kel_server_copy& server_copy() const { return server_copy_; }
     // The layers' picture under the buffer and the part of it still to be
     // redrawn.
     const wxBitmap& layers_picture() const { return picture_; }
@@ -241,6 +246,9 @@ private:
 
     wxBitmap buffer_;
     wxRegion stale_;
+    // The buffer as the display server keeps it: each change of the
+    // buffer's pixels is told to it.
+    kel_server_copy server_copy_;
     wxBitmap picture_;
     wxRegion picture_stale_;
     // The image of the client area the bands' rows are gathered in, kept

@@ -93,7 +93,8 @@ void kel_wxdom::on_paint(wxPaintEvent&) {
         kel_layers_lock hold(*this, kel_layers_lock::mode::try_only);
         if (hold.held() || layers_locked_by_this_thread()) redraw_stale();
     }
-    dc.DrawBitmap(buffer_, 0, 0, false);
+    // Within the display server where the paint draws through cairo.
+    if (!server_copy_.paint(dc, buffer_)) dc.DrawBitmap(buffer_, 0, 0, false);
     kel_wx_screen_device device(dc);
     paint_feedback(device);
     paint_over(dc);
@@ -140,6 +141,7 @@ void kel_wxdom::follow_size_and_mapping() {
     const bool wheel_zoomed = std::exchange(wheel_zoomed_, false);
     if (!buffer_.IsOk() || buffer_.GetWidth() != client.width || buffer_.GetHeight() != client.height) {
         buffer_.Create(client.width, client.height, 24);
+        server_copy_.changed_all();
         picture_.Create(client.width, client.height, 24);
         stale_ = wxRegion(client);
         picture_stale_ = wxRegion(client);
@@ -172,6 +174,7 @@ void kel_wxdom::follow_size_and_mapping() {
             std::fabs(ry) < client.height) {
             const int sx = static_cast<int>(rx), sy = static_cast<int>(ry);
             shift_pixels(buffer_, stale_, sx, sy, client);
+            server_copy_.changed_all();
             shift_pixels(picture_, picture_stale_, sx, sy, client);
             moved = true;
         }
@@ -219,19 +222,29 @@ bool kel_wxdom::show_scaled_picture(const drawn_mapping& now) {
     }
     target.max.y = target.min.y + buffer_.GetHeight() * now.scale / from.scale;
     {
-        wxMemoryDC to(buffer_);
-        to.SetBackground(*wxWHITE_BRUSH);
-        to.Clear();
-        wxMemoryDC source(exact_buffer_);
         const int x = static_cast<int>(std::lround(target.min.x)), y = static_cast<int>(std::lround(target.min.y));
         const int w = static_cast<int>(std::lround(target.max.x)) - x;
         const int h = static_cast<int>(std::lround(target.max.y)) - y;
+        // Every pixel is drawn again: a buffer still sharing its pixels
+        // with the exact one gives way to a new bitmap rather than have
+        // the toolkit copy them first.
+        if (buffer_.IsSameAs(exact_buffer_))
+            buffer_ = wxBitmap(exact_buffer_.GetWidth(), exact_buffer_.GetHeight(), 24);
+        wxMemoryDC to(buffer_);
+        // White where the scaled picture leaves room (a zoom out); a
+        // zoom in covers the whole buffer, beyond its edges.
+        if (x >= 0 || y >= 0 || x + w <= buffer_.GetWidth() || y + h <= buffer_.GetHeight()) {
+            to.SetBackground(*wxWHITE_BRUSH);
+            to.Clear();
+        }
+        wxMemoryDC source(exact_buffer_);
         if (w > 0 && h > 0)
             to.StretchBlit(x, y, w, h, &source, 0, 0, exact_buffer_.GetWidth(), exact_buffer_.GetHeight());
     }
     const wxRect client(0, 0, buffer_.GetWidth(), buffer_.GetHeight());
     picture_stale_ = wxRegion(client);
     stale_.Clear();
+    server_copy_.changed_all();
     exact_pending_ = true;
     return true;
 }
@@ -497,6 +510,7 @@ void kel_wxdom::redraw_stale() {
             grown.Inflate(clip_margin_units);
             grown.Intersect(client);
             memory.Blit(grown.x, grown.y, grown.width, grown.height, &picture, grown.x, grown.y);
+            server_copy_.changed(grown);
             paint_over_kept_layers(screen, box_of(r), picture_layers_, kel_paint_detail::screen);
         }
     }

@@ -1,8 +1,9 @@
 // The map canvas on the virtual display, with the North Carolina counties:
 // sizing and fitting, selection by click and by zone with what the
 // dispatcher hears, the back buffer against the raster export of the same
-// view, scrolling that moves the buffer, and a worker that adds and
-// deletes layers while the canvas paints.
+// view, scrolling that moves the buffer, a worker that adds and deletes
+// layers while the canvas paints, and the display showing the buffer after
+// every kind of change.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -19,6 +20,8 @@
 #include <map>
 #include <set>
 #include <thread>
+
+#include <unistd.h>
 
 #include "base/graphics/color.h"
 #include "base/graphics/image.h"
@@ -827,6 +830,105 @@ TEST(CanvasWheelZoom, ANotchOrAnEditCancelsTheExactDrawingInProgress) {
     EXPECT_EQ(differing_pixels(canvas->back_buffer().ConvertToImage(), full_paint(*canvas)), 0);
     frame->Destroy();
     settle(20);
+}
+
+// The canvas's client area as the display shows it: a screenshot of the
+// virtual display cut to the canvas (an invalid image when it cannot be
+// taken).
+wxImage on_screen(kel_wxdom& canvas) {
+    canvas.Update();
+    settle(50);
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("ostrel_canvas_screen_" + std::to_string(::getpid()) + ".png");
+    if (std::system(("import -window root '" + file.string() + "' >/dev/null 2>&1").c_str()) != 0) return wxImage();
+    wxImage shot;
+    const bool read = shot.LoadFile(file.string(), wxBITMAP_TYPE_PNG);
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    const wxRect area(canvas.ClientToScreen(wxPoint(0, 0)), canvas.GetClientSize());
+    if (!read || !wxRect(0, 0, shot.GetWidth(), shot.GetHeight()).Contains(area)) return wxImage();
+    return shot.GetSubImage(area);
+}
+
+// The paint shows the buffer through the display server's copy of it,
+// which takes only what changed: every change of the buffer reaches the
+// screen, and a paint that changes nothing sends nothing.
+TEST(CanvasOnScreen, ShowsTheBufferAfterEveryKindOfChange) {
+    canvas_frame f;
+    f.canvas->input_enabled = true;
+    f.canvas->zoom_to_fit_window();
+    f.canvas->Refresh();
+    const wxSize size = f.size();
+    const std::uint64_t whole = std::uint64_t(size.x) * std::uint64_t(size.y);
+    // The toolkit's scroll bars may show over the content's right and
+    // bottom edges.
+    constexpr int scroll_bar_room = 12;
+    const wxRect inside(0, 0, size.x - scroll_bar_room, size.y - scroll_bar_room);
+    auto expect_shown = [&](const char* step, bool exact) {
+        const wxImage screen = on_screen(*f.canvas);
+        ASSERT_TRUE(screen.IsOk()) << step << ": no screenshot";
+        EXPECT_EQ(
+            differing_pixels(screen.GetSubImage(inside), f.canvas->back_buffer().ConvertToImage().GetSubImage(inside)),
+            0)
+            << step;
+        if (exact)
+            EXPECT_EQ(differing_pixels(screen.GetSubImage(inside), full_paint(*f.canvas).GetSubImage(inside)), 0)
+                << step;
+    };
+    expect_shown("first paint", true);
+
+    // Nothing changed: nothing sent.
+    const std::uint64_t sent = f.canvas->server_copy().uploaded_pixels();
+    f.canvas->wxWindow::Refresh(false);
+    expect_shown("unchanged", true);
+    EXPECT_EQ(f.canvas->server_copy().uploaded_pixels(), sent);
+
+    // A restyle of the layer, told by the owner.
+    {
+        kel_layers_lock hold(*f.canvas);
+        for (std::size_t i = 0; i < f.polygons.size(); i += 2)
+            f.polygons[i]->set_fill_color(kel_color_pool_get_rgb(200, static_cast<std::uint8_t>(i % 250), 40));
+    }
+    f.canvas->Refresh();
+    expect_shown("restyle", true);
+
+    // One county restyled and its box told: only that part is sent.
+    const std::uint64_t before_part = f.canvas->server_copy().uploaded_pixels();
+    {
+        kel_layers_lock hold(*f.canvas);
+        f.polygons[10]->set_fill_color(kel_color_pool_get_rgb(20, 20, 220));
+    }
+    kel_bounds device;
+    f.canvas->world_to_device_rect(f.polygons[10]->bounds, device);
+    const wxRect part(static_cast<int>(std::floor(device.min.x)), static_cast<int>(std::floor(device.min.y)),
+                      static_cast<int>(std::ceil(device.width())) + 2,
+                      static_cast<int>(std::ceil(device.height())) + 2);
+    f.canvas->Refresh(false, &part);
+    expect_shown("one county", true);
+    EXPECT_GT(f.canvas->server_copy().uploaded_pixels(), before_part);
+    EXPECT_LT(f.canvas->server_copy().uploaded_pixels() - before_part, whole / 2);
+
+    // A selection: its marks.
+    {
+        kel_layers_lock hold(*f.canvas);
+        auto list = list_of({f.polygons[3], f.polygons[40]});
+        f.canvas->select_objects(true, *list, false, false, true);
+        list->remove_all();
+    }
+    expect_shown("selection", true);
+
+    // Zoomed, then scrolled (the moved pixels), then a wheel notch (the
+    // scaled picture) and its exact drawing.
+    f.canvas->set_zoom(f.canvas->zoom * 3);
+    expect_shown("zoomed", true);
+    f.canvas->scroll_x_to(f.canvas->hscroll_position + 37);
+    f.canvas->scroll_y_to(f.canvas->vscroll_position + 23);
+    expect_shown("scrolled", false);
+    wxMouseEvent wheel = wheel_notch(f.canvas);
+    f.canvas->GetEventHandler()->ProcessEvent(wheel);
+    expect_shown("scaled", false);
+    ASSERT_TRUE(f.canvas->finish_wheel_zoom(true));
+    expect_shown("exact", true);
 }
 
 }  // namespace
