@@ -31,6 +31,36 @@ void kel_server_copy::changed_all() {
     changed_.Clear();
 }
 
+void kel_server_copy::shifted(int dx, int dy) {
+    if (!surface_ || all_changed_) {
+        changed_all();
+        return;
+    }
+    // Into a surface of the same kind: a surface drawn over itself is left
+    // to the backend.
+    cairo_surface_t* moved = cairo_surface_create_similar(surface_, CAIRO_CONTENT_COLOR, width_, height_);
+    if (cairo_surface_status(moved) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(moved);
+        release();
+        return;
+    }
+    cairo_t* cr = cairo_create(moved);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, surface_, dx, dy);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, dx, dy, width_, height_);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface_);
+    surface_ = moved;
+    const wxRect client(0, 0, width_, height_);
+    if (!changed_.IsEmpty()) changed_.Offset(dx, dy);
+    wxRegion uncovered(client);
+    uncovered.Subtract(wxRect(dx, dy, width_, height_));
+    changed_.Union(uncovered);
+    if (!changed_.IsEmpty()) changed_.Intersect(client);
+}
+
 void kel_server_copy::release() {
     if (surface_) cairo_surface_destroy(surface_);
     surface_ = nullptr;

@@ -33,6 +33,10 @@ public:
     // them: the next paint sends them first.
     void changed(const wxRect& part);
     void changed_all();
+    // The buffer's pixels moved by whole pixels (a scroll): the copy moves
+    // its own the same way within the server, and the parts they uncover
+    // are sent at the next paint.
+    void shifted(int dx, int dy);
     // Paints the buffer at the origin of the paint's context through the
     // copy, after sending the parts that changed. False when the context
     // has no cairo surface to make the copy like (nothing painted).

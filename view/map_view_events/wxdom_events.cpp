@@ -174,7 +174,7 @@ void kel_wxdom::follow_size_and_mapping() {
             std::fabs(ry) < client.height) {
             const int sx = static_cast<int>(rx), sy = static_cast<int>(ry);
             shift_pixels(buffer_, stale_, sx, sy, client);
-            server_copy_.changed_all();
+            server_copy_.shifted(sx, sy);
             shift_pixels(picture_, picture_stale_, sx, sy, client);
             moved = true;
         }

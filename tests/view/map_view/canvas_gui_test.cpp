@@ -921,9 +921,17 @@ TEST(CanvasOnScreen, ShowsTheBufferAfterEveryKindOfChange) {
     // scaled picture) and its exact drawing.
     f.canvas->set_zoom(f.canvas->zoom * 3);
     expect_shown("zoomed", true);
+    // The first scroll puts the visible rectangle on whole scroll units;
+    // the second moves the pixels, the server's with them: only the
+    // uncovered strips are sent.
     f.canvas->scroll_x_to(f.canvas->hscroll_position + 37);
     f.canvas->scroll_y_to(f.canvas->vscroll_position + 23);
     expect_shown("scrolled", false);
+    const std::uint64_t before_scroll = f.canvas->server_copy().uploaded_pixels();
+    f.canvas->scroll_x_to(f.canvas->hscroll_position + 37);
+    f.canvas->scroll_y_to(f.canvas->vscroll_position + 23);
+    expect_shown("scrolled again", false);
+    EXPECT_LT(f.canvas->server_copy().uploaded_pixels() - before_scroll, whole / 2);
     wxMouseEvent wheel = wheel_notch(f.canvas);
     f.canvas->GetEventHandler()->ProcessEvent(wheel);
     expect_shown("scaled", false);
