@@ -41,20 +41,21 @@ constexpr int bands_per_slot = 2;
 
 // Images of the client area the band threads draw on, shared by the
 // canvases: a drawing takes one for each thread it runs on and gives them
-// back, and up to spare_image_limit wait for the next drawing.
+// back, and up to spare_image_limit wait for the next drawing. Each image
+// belongs to the cairo library of the slot it was drawn in.
 class image_pool {
 public:
-    std::unique_ptr<kel_screen_image> take(int width, int height) {
+    std::unique_ptr<kel_screen_image> take(int width, int height, const kel_cairo_calls& calls) {
         {
             std::lock_guard<std::mutex> hold(mutex_);
             for (auto it = spare_.begin(); it != spare_.end(); ++it)
-                if ((*it)->width() == width && (*it)->height() == height) {
+                if ((*it)->width() == width && (*it)->height() == height && &(*it)->calls() == &calls) {
                     std::unique_ptr<kel_screen_image> image = std::move(*it);
                     spare_.erase(it);
                     return image;
                 }
         }
-        return std::make_unique<kel_screen_image>(0, 0, width, height);
+        return std::make_unique<kel_screen_image>(0, 0, width, height, calls);
     }
     void give(std::unique_ptr<kel_screen_image> image) {
         std::lock_guard<std::mutex> hold(mutex_);
@@ -334,7 +335,10 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
         tasks.push_back(
             [this, i, layers, stop, margin, &rows, &missed, &whole, &rings, &images, &client](unsigned slot) {
                 const wxRect& r = rows[std::size_t(i)];
-                if (!images[slot]) images[slot] = spare_images().take(client.width, client.height);
+                // Each slot draws through a cairo library of its own: the
+                // threads share none of its pools.
+                if (!images[slot])
+                    images[slot] = spare_images().take(client.width, client.height, kel_cairo_private_calls(slot));
                 kel_screen_image& image = *images[slot];
                 {
                     kel_cairo_image_device device(image);
