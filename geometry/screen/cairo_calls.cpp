@@ -2,10 +2,12 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -22,9 +24,13 @@ kel_cairo_calls make_linked() {
 
 // The file the linked library was loaded from; empty when unknown.
 std::string linked_library_file() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&::cairo_create), &info) == 0 || !info.dli_fname) return {};
-    return info.dli_fname;
+    void* linked = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!linked) return {};
+    link_map* map = nullptr;
+    std::string file;
+    if (::dlinfo(linked, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) file = map->l_name;
+    ::dlclose(linked);
+    return file;
 }
 
 // The bytes of the file in a new anonymous file (each copy needs a file of
@@ -33,7 +39,11 @@ std::string linked_library_file() {
 int anonymous_copy(const std::string& file) {
     const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return -1;
-    int out = ::memfd_create("ostrel-cairo", MFD_CLOEXEC);
+    // Kernels that make anonymous files unexecutable by default do so
+    // unless asked; older ones know no such flag.
+    constexpr unsigned executable = 0x0010U;  // MFD_EXEC
+    int out = ::memfd_create("ostrel-cairo", MFD_CLOEXEC | executable);
+    if (out < 0 && errno == EINVAL) out = ::memfd_create("ostrel-cairo", MFD_CLOEXEC);
     char buffer[1 << 16];
     for (ssize_t n; out >= 0 && (n = ::read(in, buffer, sizeof buffer)) != 0;) {
         ssize_t written = 0;
@@ -66,8 +76,11 @@ bool load_copy(kel_cairo_calls& calls) {
         ::close(fd);
         return false;
     }
+    // The same library as the linked one, or none.
+    using version_call = int (*)();
+    const auto version = reinterpret_cast<version_call>(::dlsym(library, "cairo_version"));
     kel_cairo_calls loaded;
-    bool complete = true;
+    bool complete = version && version() == ::cairo_version();
 #define KEL_CAIRO_CALL_LOADED(name)                                             \
     loaded.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name)); \
     complete = complete && loaded.name != nullptr;
