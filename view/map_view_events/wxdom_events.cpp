@@ -309,8 +309,15 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
     // Bands of about equal work, a few for each thread: a thread slowed by
     // others on the machine leaves its share to the rest.
     const int most = std::clamp(box.height / worker_band_rows, 1, static_cast<int>(workers.slots()) * bands_per_slot);
-    const band_plan plan = kept_bands({box.x, box.y, box.width, box.height}, layers, most,
-                                      static_cast<int>(workers.slots()), worker_band_rows);
+    // The plan of the bands and the rings of the layers' entities (worked
+    // out once for every band) read the layers only: both at once.
+    band_plan plan;
+    std::vector<std::unique_ptr<kel_entity_rings>> ready;
+    workers.run({[&](unsigned) {
+                     plan = kept_bands({box.x, box.y, box.width, box.height}, layers, most,
+                                       static_cast<int>(workers.slots()), worker_band_rows);
+                 },
+                 [&](unsigned) { ready = ready_entity_rings(layers); }});
     const int bands = static_cast<int>(plan.edges.size()) - 1;
     // An image of the client area for each slot the bands run in (from the
     // images the canvases share), and the one of this canvas the bands'
@@ -323,8 +330,6 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
     const kel_bounds whole({0, 0, 0}, {double(client.width), double(client.height), 0});
     rows.resize(static_cast<std::size_t>(bands));
     std::vector<char> missed(static_cast<std::size_t>(bands), 0);
-    // The rings of the layers' entities, worked out once for every band.
-    const std::vector<std::unique_ptr<kel_entity_rings>> ready = ready_entity_rings(layers);
     std::vector<kel_entity_rings*> rings;
     for (const auto& r : ready) rings.push_back(r.get());
     std::vector<kel_band_workers::task> tasks;
