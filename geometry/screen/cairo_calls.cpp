@@ -108,8 +108,10 @@ const kel_cairo_calls& kel_cairo_linked_calls() {
 
 const kel_cairo_calls& kel_cairo_private_calls(unsigned index) {
     if (index >= kel_cairo_most_copies) return kel_cairo_linked_calls();
-    static std::array<copy_slot, kel_cairo_most_copies> copies;
-    copy_slot& slot = copies[index];
+    // Never destroyed: images kept to the program's end still name their
+    // library's calls.
+    static auto* const copies = new std::array<copy_slot, kel_cairo_most_copies>;
+    copy_slot& slot = (*copies)[index];
     std::call_once(slot.once, [&slot] { slot.loaded = load_copy(slot.calls); });
     return slot.loaded ? slot.calls : kel_cairo_linked_calls();
 }
