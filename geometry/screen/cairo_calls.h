@@ -6,8 +6,9 @@
 // through: each fill or stroke takes a clip from one pool shared by all
 // threads and gives it back, each new solid source comes from another, all
 // under atomic operations on a few shared cache lines. Threads drawing
-// thousands of small figures at once spend much of their time passing those
-// lines between cores. A copy of the library loaded from the same file has
+// thousands of small figures at once pass those lines between cores (with
+// 35,000 cells on four to eight threads, 7 to 9 % of the time went there
+// and to the waits it causes). A copy of the library loaded from the same file has
 // its own pools (its code is the same, so are its pixels) while sharing
 // pixman, the C library and the allocator with the program.
 //
