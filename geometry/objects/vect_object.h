@@ -113,6 +113,12 @@ struct kel_vect_attributes {
     std::int32_t index = 0;
 };
 
+// A number that moves on whenever an object read into a map's identifier
+// table (kel_identifier_table) takes another identifier or loses its own:
+// a table made at one number still holds its objects' identifiers while
+// the number stays. Any thread.
+std::uint64_t kel_identifier_generation();
+
 // Sort comparator over pointers to vectors by ascending x: -1, 1 or 0.
 int kel_compare_vector_x(const kel_vector* const* a, const kel_vector* const* b);
 
@@ -155,6 +161,11 @@ public:
     }
     // The view the object is shown in, or null.
     kel_view_model* get_view() const;
+
+    // Marks the object as read into an identifier table: each later change
+    // of its identifier (set_id, remove_id and what calls them) moves
+    // kel_identifier_generation on. Never unmarked.
+    void note_identifier_tabled() { identifier_tabled_ = true; }
 
     // ---- copying, hit tests and handles
     // A new object of the same class (caller owns): style and geometry, no
@@ -344,4 +355,6 @@ private:
     kel_vect_attributes a_;
     // A setter has used the block (clear has nothing to release before).
     bool attributes_used_ = false;
+    // An identifier table has read the object (note_identifier_tabled).
+    bool identifier_tabled_ = false;
 };

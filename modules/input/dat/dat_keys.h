@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/text/string.h"
+#include "geometry/objects/identifier_table.h"
 
 // UTF-8 texts one after the other in one buffer, viewed in order, with the
 // serial of the map they were read from (0 for none). A position may hold
@@ -49,6 +50,17 @@ public:
             return;
         }
         text->append_utf8_to(text_);
+        end_text();
+    }
+    // The UTF-8 form of the key at the 0-based position of a map's
+    // identifier table, or no text where the position has none (no
+    // identifier, or an empty one). Throws std::bad_alloc.
+    void add_key(const kel_identifier_table& table, std::size_t at) {
+        if (!table.has_key(at)) {
+            add(static_cast<const kel_string*>(nullptr));
+            return;
+        }
+        table.append_utf8(at, text_);
         end_text();
     }
     // Valid while no text is added. Throws std::bad_alloc.
