@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,10 +74,21 @@ public:
             _exit(127);
         }
         close(fds[1]);
-        char buffer[32] = {};
-        const ssize_t got = read(fds[0], buffer, sizeof buffer - 1);
+        // The server writes its display number and a new line once it
+        // listens. A signal may cut the wait short (a handler for ended
+        // children is installed once the toolkit has started): closing the
+        // pipe then would leave the server unable to write its number.
+        std::string number;
+        char buffer[32];
+        for (;;) {
+            const ssize_t got = read(fds[0], buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            number.append(buffer, static_cast<std::size_t>(got));
+            if (number.find('\n') != std::string::npos) break;
+        }
         close(fds[0]);
-        if (got > 0) name_ = ":" + std::to_string(std::atoi(buffer));
+        if (!number.empty()) name_ = ":" + std::to_string(std::atoi(number.c_str()));
     }
     ~private_display() {
         if (used_) {
