@@ -63,6 +63,12 @@ public:
         table.append_utf8(at, text_);
         end_text();
     }
+    // Room for `texts` more texts of `bytes` bytes in all, so that a large
+    // set is not copied as it grows. Throws std::bad_alloc.
+    void reserve(std::size_t texts, std::size_t bytes) {
+        ends_.reserve(ends_.size() + texts);
+        text_.reserve(text_.size() + bytes);
+    }
     // Valid while no text is added. Throws std::bad_alloc.
     std::vector<std::string_view> views() const {
         std::vector<std::string_view> out(ends_.size());
@@ -149,6 +155,9 @@ private:
     // Indexes the entries from indexed_ on.
     void index_appended() const;
     void enter(std::size_t e, bool first_wins) const;
+    // The same with the entry's hash given, the entry read only when a
+    // slot holds a key of the same hash tag.
+    void enter(std::size_t e, std::uint64_t hash, bool first_wins) const;
     void add_entry(std::string_view key, std::uint64_t hash, std::uint32_t number);
 
     std::string text_;

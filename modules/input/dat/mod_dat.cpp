@@ -875,6 +875,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
     const std::uint32_t n = rows.ids ? rows.ids->count() : 0;
     try {
         tq_utf8_texts row_ids;
+        row_ids.reserve(n, std::size_t(n) * 12);
         for (std::uint32_t row = 1; row <= n; ++row) row_ids.add(rows.ids->get_string(row));
         src.row_of.reserve(n);
         src.row_of.put_each(row_ids.views(), 1, first_wins);
@@ -942,6 +943,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         const kel_identifier_table* table = output_map->identifiers();
         if (!table) return false;
         map_keys_.clear();
+        map_keys_.reserve(table->size(), table->size() * 12);
         for (std::size_t i = 0; i < table->size(); ++i) map_keys_.add_key(*table, i);
         map_keys_.serial = output_map->serial();
         src.row_of.find_each(map_keys_.views(), row_at);
