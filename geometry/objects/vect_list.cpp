@@ -290,29 +290,30 @@ bool kel_vect_list::link_entities(std::vector<kel_list_node*>* main_nodes) {
     std::vector<std::string_view> keys;
     std::vector<std::uint64_t> hashes;
     try {
-        std::vector<kel_list_node*> every_node;
-        std::vector<kel_vect_object*> objects;
-        gather(objects, &every_node);
+        // Every node first, those without object then left out in place.
+        gather(order, &nodes);
         if (!identifiers_) identifiers_ = std::make_unique<kel_identifier_table>();
-        identifiers_->build(objects, current_stamp());
+        identifiers_->build(order, current_stamp());
         const kel_identifier_table& table = *identifiers_;
-        const std::size_t n = objects.size();
-        nodes.reserve(n);
-        order.reserve(n);
+        const std::size_t n = order.size();
         identified.reserve(n);
         keys.reserve(n);
         hashes.reserve(n);
         if (main_nodes) main_nodes->reserve(n);
+        std::size_t kept = 0;
         for (std::size_t p = 0; p < n; ++p) {
-            if (!objects[p]) continue;
-            nodes.push_back(every_node[p]);
-            order.push_back(objects[p]);
+            if (!order[p]) continue;
+            nodes[kept] = nodes[p];
+            order[kept] = order[p];
+            ++kept;
             // An empty identifier ties the object to no other: it is its
             // own entity.
             identified.push_back(table.identified(p));
             keys.push_back(table.raw(p));
             hashes.push_back(table.hash(p));
         }
+        nodes.resize(kept);
+        order.resize(kept);
     } catch (const std::bad_alloc&) {
         identifiers_.reset();
         return false;  // the links stay as they were

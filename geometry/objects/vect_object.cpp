@@ -364,7 +364,7 @@ void kel_vect_object::set_font(const kel_string* description) {
 
 void kel_vect_object::set_id(const kel_string* identifier) {
     if (kel_vect_attributes* a = attributes()) set_record_text(ensure(a->id), identifier);
-    if (identifier_tabled_) identifier_changes.fetch_add(1, std::memory_order_acq_rel);
+    if (a_.id_tabled) identifier_changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void kel_vect_object::set_name(const kel_string* name) {
@@ -436,7 +436,7 @@ void kel_vect_object::remove_font() { remove(&a_, &kel_vect_attributes::font); }
 void kel_vect_object::remove_id() {
     if (!a_.id) return;
     remove(&a_, &kel_vect_attributes::id);
-    if (identifier_tabled_) identifier_changes.fetch_add(1, std::memory_order_acq_rel);
+    if (a_.id_tabled) identifier_changes.fetch_add(1, std::memory_order_acq_rel);
 }
 void kel_vect_object::remove_name() { remove(&a_, &kel_vect_attributes::name); }
 void kel_vect_object::remove_group() { remove(&a_, &kel_vect_attributes::group); }

@@ -100,6 +100,9 @@ struct kel_vect_attributes {
     kel_owned<kel_gthickness> thickness;
     kel_owned<kel_gfont> font;
     kel_owned<kel_gid> id;
+    // An identifier table has read the object (beside the identifier, so
+    // that the table's reading of a large map touches no other memory).
+    bool id_tabled = false;
     kel_owned<kel_gname> name;
     kel_owned<kel_ggroup> group;
     kel_owned<kel_gstate> state;
@@ -165,7 +168,7 @@ public:
     // Marks the object as read into an identifier table: each later change
     // of its identifier (set_id, remove_id and what calls them) moves
     // kel_identifier_generation on. Never unmarked.
-    void note_identifier_tabled() { identifier_tabled_ = true; }
+    void note_identifier_tabled() { a_.id_tabled = true; }
 
     // ---- copying, hit tests and handles
     // A new object of the same class (caller owns): style and geometry, no
@@ -355,6 +358,4 @@ private:
     kel_vect_attributes a_;
     // A setter has used the block (clear has nothing to release before).
     bool attributes_used_ = false;
-    // An identifier table has read the object (note_identifier_tabled).
-    bool identifier_tabled_ = false;
 };
