@@ -283,106 +283,167 @@ double walk_ns_per_object(const kel_vect_list& map) {
     return map.count() > 0 ? best * 1e9 / double(map.count()) : 0;
 }
 
-// The best times of each stage on the 35,000 cells, by method, for the
-// growth of the tiled maps: the elapsed times, then the processor times.
-std::map<std::uint16_t, std::vector<double>>& stages_of_one_tile() {
-    static std::map<std::uint16_t, std::vector<double>> best;
-    return best;
-}
-
 // Each stage of a first run on its own, in the order the diagram runs them
-// (reading the map, reading and joining the table, the classification:
-// 807 Jenks, 802 equal counts, the fill, the page, the PDF), then each
-// stage of the recompute to the next class count, elapsed (*_s) and in
-// processor time (*_cpu_s, which other work on a shared machine disturbs
-// less), with the fewest page faults (*_faults) and the least system time
-// (*_sys_s) of the iterations: memory the system maps in is paid for once
-// per page. On the tiled maps also each stage's time over its time on the
-// 35,000 cells (growth_*, growth_cpu_*). walk_ns_per_object is the time
-// per object of a walk over the read map (walk_ns_per_object above), and
-// growth_walk_per_object its growth from the 35,000 cells.
-void BM_main_road_stages(benchmark::State& state) {
-    const auto method = static_cast<std::uint16_t>(state.range(0));
-    const int tiles = static_cast<int>(state.range(1));
-    const road_files* f = files_for(state, tiles);
-    if (!f) return;
-    constexpr int first_stages = 6;
-    constexpr int all_stages = first_stages + 3;
-    std::vector<double> best(all_stages, 1e30);
-    std::vector<double> best_cpu(all_stages, 1e30);
-    std::vector<double> fewest_faults(all_stages, 1e30);
-    std::vector<double> least_system(all_stages, 1e30);
-    double walk_ns = 1e30;
+// (reading the map, reading and joining the table, the classification,
+// the fill, the page, the PDF), then each stage of the recompute to the
+// next class count.
+constexpr int first_stages = 6;
+constexpr int all_stages = first_stages + 3;
+constexpr const char* stage_names[all_stages] = {"read_map", "read_join",      "classify",   "fill",         "compose",
+                                                 "pdf",      "again_classify", "again_fill", "again_compose"};
+
+// What the stages of one road, or of a batch of roads, cost.
+struct stage_costs {
+    double elapsed[all_stages] = {};
+    double cpu[all_stages] = {};
+    double faults[all_stages] = {};
+    double system_s[all_stages] = {};
+
+    void divide(double n) {
+        for (int i = 0; i < all_stages; ++i) {
+            elapsed[i] /= n;
+            cpu[i] /= n;
+            faults[i] /= n;
+            system_s[i] /= n;
+        }
+    }
+};
+
+// The least of each cost over the samples.
+struct least_costs {
+    stage_costs least;
+    least_costs() {
+        for (int i = 0; i < all_stages; ++i)
+            least.elapsed[i] = least.cpu[i] = least.faults[i] = least.system_s[i] = 1e30;
+    }
+    void keep(const stage_costs& c) {
+        for (int i = 0; i < all_stages; ++i) {
+            least.elapsed[i] = std::min(least.elapsed[i], c.elapsed[i]);
+            least.cpu[i] = std::min(least.cpu[i], c.cpu[i]);
+            least.faults[i] = std::min(least.faults[i], c.faults[i]);
+            least.system_s[i] = std::min(least.system_s[i], c.system_s[i]);
+        }
+    }
+};
+
+// Runs the road on the files once, stage by stage, adding each stage's
+// costs to the sums; the walk over the read map lowers walk_ns. An error
+// text when a stage fails, empty otherwise.
+std::string run_stages(const road_files& f, std::uint16_t method, stage_costs& sums, double& walk_ns) {
+    auto road = std::make_unique<main_road>(f, method);
     const auto timed = [&](int stage, auto&& step) {
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = cpu_seconds();
         const fault_count f0 = faults_so_far();
         const bool done = step();
         const fault_count f1 = faults_so_far();
-        best_cpu[stage] = std::min(best_cpu[stage], cpu_seconds() - c0);
-        best[stage] = std::min(best[stage], seconds_since(t0));
-        fewest_faults[stage] = std::min(fewest_faults[stage], f1.faults - f0.faults);
-        least_system[stage] = std::min(least_system[stage], f1.system_s - f0.system_s);
+        sums.cpu[stage] += cpu_seconds() - c0;
+        sums.elapsed[stage] += seconds_since(t0);
+        sums.faults[stage] += f1.faults - f0.faults;
+        sums.system_s[stage] += f1.system_s - f0.system_s;
         return done;
     };
+    dg_mod_gen* stages[] = {road->map, road->dat, road->quant, road->fill, road->page};
+    for (int i = 0; i < 5; ++i)
+        if (!timed(i, [&] {
+                stages[i]->run();
+                return stages[i]->is_done();
+            }))
+            return "a stage failed";
+    if (!timed(5, [&] { return road->export_pdf(); })) return "the PDF export failed";
+    road->quant->set_class_nb(next_classes);
+    dg_mod_gen* again[] = {road->quant, road->fill, road->page};
+    for (int i = 0; i < 3; ++i)
+        if (!timed(first_stages + i, [&] {
+                if (i == 0)
+                    again[i]->run_after_parameter_change();
+                else
+                    again[i]->run();
+                return again[i]->is_done();
+            }))
+            return "a recompute stage failed";
+    if (const kel_vect_list* map = road->map->get_output_map()) walk_ns = std::min(walk_ns, walk_ns_per_object(*map));
+    return {};
+}
+
+// Each stage of a first run on its own, then each stage of the recompute
+// to the next class count (run_stages), elapsed (*_s) and in processor
+// time (*_cpu_s, which other work on a shared machine disturbs less), with
+// the fewest page faults (*_faults) and the least system time (*_sys_s) of
+// the iterations: memory the system maps in is paid for once per page.
+//
+// On a tiled map also each stage's growth from the 35,000 cells
+// (growth_*, growth_cpu_*), measured in the same benchmark: every
+// iteration runs the road once on the tiled map and tiles x tiles times on
+// the 35,000 cells (one sample: the mean of those runs, as long as the
+// tiled run and made of as many cells), the two in turns whose order
+// changes every iteration, after one warm-up run of each size. So both
+// sizes meet the same machine, the same files in the system's cache and
+// the same allocator (a heap that held both maps), each sample takes as
+// long on both, and each size gets as many samples; a short run on the
+// small map alone would meet more of what else the machine does. The
+// small map's least costs are one_*_s and one_*_cpu_s. walk_ns_per_object
+// is the time per object of a walk over the read map (walk_ns_per_object
+// above), and growth_walk_per_object its growth from the 35,000 cells.
+void BM_main_road_stages(benchmark::State& state) {
+    const auto method = static_cast<std::uint16_t>(state.range(0));
+    const int tiles = static_cast<int>(state.range(1));
+    const road_files* f = files_for(state, tiles);
+    if (!f) return;
+    const road_files* one = tiles > 1 ? files_for(state, 1) : nullptr;
+    if (tiles > 1 && !one) return;
+    const int batch = tiles * tiles;
+    least_costs tiled, small;
+    double walk_ns = 1e30, walk_small_ns = 1e30;
+    std::string error;
+    // The warm-up: the files read once, the heap grown to both maps.
+    {
+        stage_costs ignored;
+        double ignored_walk = 1e30;
+        error = run_stages(*f, method, ignored, ignored_walk);
+        if (error.empty() && one) error = run_stages(*one, method, ignored, ignored_walk);
+    }
+    std::int64_t round = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto road = std::make_unique<main_road>(*f, method);
-        state.ResumeTiming();
-        dg_mod_gen* stages[] = {road->map, road->dat, road->quant, road->fill, road->page};
-        for (int i = 0; i < 5; ++i) {
-            if (!timed(i, [&] {
-                    stages[i]->run();
-                    return stages[i]->is_done();
-                })) {
-                state.SkipWithError("a stage failed");
-                return;
-            }
+        if (!error.empty()) break;
+        const auto run_tiled = [&] {
+            stage_costs costs;
+            error = run_stages(*f, method, costs, walk_ns);
+            if (error.empty()) tiled.keep(costs);
+        };
+        const auto run_small = [&] {
+            stage_costs costs;
+            for (int k = 0; k < batch && error.empty(); ++k) error = run_stages(*one, method, costs, walk_small_ns);
+            costs.divide(batch);
+            if (error.empty()) small.keep(costs);
+        };
+        if (!one) {
+            run_tiled();
+        } else if (round++ % 2 == 0) {
+            run_small();
+            if (error.empty()) run_tiled();
+        } else {
+            run_tiled();
+            if (error.empty()) run_small();
         }
-        if (!timed(5, [&] { return road->export_pdf(); })) {
-            state.SkipWithError("the PDF export failed");
-            return;
-        }
-        road->quant->set_class_nb(next_classes);
-        dg_mod_gen* again[] = {road->quant, road->fill, road->page};
-        for (int i = 0; i < 3; ++i) {
-            if (!timed(first_stages + i, [&] {
-                    if (i == 0)
-                        again[i]->run_after_parameter_change();
-                    else
-                        again[i]->run();
-                    return again[i]->is_done();
-                })) {
-                state.SkipWithError("a recompute stage failed");
-                return;
-            }
-        }
-        state.PauseTiming();
-        if (const kel_vect_list* map = road->map->get_output_map())
-            walk_ns = std::min(walk_ns, walk_ns_per_object(*map));
-        road.reset();
-        state.ResumeTiming();
     }
-    static std::map<std::uint16_t, double> walk_of_one_tile;
-    if (tiles == 1) walk_of_one_tile[method] = walk_ns;
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
     state.counters["walk_ns_per_object"] = walk_ns;
-    if (tiles > 1 && walk_of_one_tile.count(method))
-        state.counters["growth_walk_per_object"] = walk_ns / walk_of_one_tile[method];
-    const char* names[] = {"read_map", "read_join",      "classify",   "fill",         "compose",
-                           "pdf",      "again_classify", "again_fill", "again_compose"};
-    if (tiles == 1) {
-        stages_of_one_tile()[method] = best;
-        stages_of_one_tile()[method].insert(stages_of_one_tile()[method].end(), best_cpu.begin(), best_cpu.end());
-    }
-    const auto one = stages_of_one_tile().find(method);
+    if (one) state.counters["growth_walk_per_object"] = walk_ns / walk_small_ns;
     for (int i = 0; i < all_stages; ++i) {
-        state.counters[std::string(names[i]) + "_s"] = best[i];
-        state.counters[std::string(names[i]) + "_cpu_s"] = best_cpu[i];
-        state.counters[std::string(names[i]) + "_faults"] = fewest_faults[i];
-        state.counters[std::string(names[i]) + "_sys_s"] = least_system[i];
-        if (tiles > 1 && one != stages_of_one_tile().end()) {
-            state.counters["growth_" + std::string(names[i])] = best[i] / one->second[i];
-            state.counters["growth_cpu_" + std::string(names[i])] = best_cpu[i] / one->second[all_stages + i];
+        const std::string name = stage_names[i];
+        state.counters[name + "_s"] = tiled.least.elapsed[i];
+        state.counters[name + "_cpu_s"] = tiled.least.cpu[i];
+        state.counters[name + "_faults"] = tiled.least.faults[i];
+        state.counters[name + "_sys_s"] = tiled.least.system_s[i];
+        if (one) {
+            state.counters["one_" + name + "_s"] = small.least.elapsed[i];
+            state.counters["one_" + name + "_cpu_s"] = small.least.cpu[i];
+            state.counters["growth_" + name] = tiled.least.elapsed[i] / small.least.elapsed[i];
+            state.counters["growth_cpu_" + name] = tiled.least.cpu[i] / small.least.cpu[i];
         }
     }
     state.counters["cells"] = 35000.0 * tiles * tiles;

@@ -10,49 +10,53 @@
 #include <cmath>
 #include <cstring>
 
+#include "geometry/screen/cairo_calls_table.h"
+
 namespace {
 
 // A closed figure as the toolkit traces it: the first point again at the
 // end, then the close; every point shifted by the offset (exact: half
 // units are whole steps of cairo's fixed point).
-void trace_closed(cairo_t* cr, std::span<const kel_screen_point> points, bool close, double offset) {
-    cairo_move_to(cr, points[0].x + offset, points[0].y + offset);
-    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x + offset, points[i].y + offset);
-    cairo_line_to(cr, points[0].x + offset, points[0].y + offset);
-    if (close) cairo_close_path(cr);
+void trace_closed(const kel_cairo_calls& c, cairo_t* cr, std::span<const kel_screen_point> points, bool close,
+                  double offset) {
+    c.cairo_move_to(cr, points[0].x + offset, points[0].y + offset);
+    for (std::size_t i = 1; i < points.size(); ++i) c.cairo_line_to(cr, points[i].x + offset, points[i].y + offset);
+    c.cairo_line_to(cr, points[0].x + offset, points[0].y + offset);
+    if (close) c.cairo_close_path(cr);
 }
 
 }  // namespace
 
 // ==================================================================== image
 
-kel_screen_image::kel_screen_image(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
-    : x_(x), y_(y), width_(std::max(width, 0)), height_(std::max(height, 0)) {
+kel_screen_image::kel_screen_image(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                   const kel_cairo_calls& calls)
+    : calls_(&calls), x_(x), y_(y), width_(std::max(width, 0)), height_(std::max(height, 0)) {
     if (width_ == 0 || height_ == 0) return;
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
-    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface_);
+    surface_ = calls_->cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
+    if (calls_->cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+        calls_->cairo_surface_destroy(surface_);
         surface_ = nullptr;
         return;
     }
     // Device units reach the surface shifted by the image's corner.
-    cairo_surface_set_device_offset(surface_, -x_, -y_);
-    cairo_t* cr = cairo_create(surface_);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    calls_->cairo_surface_set_device_offset(surface_, -x_, -y_);
+    cairo_t* cr = calls_->cairo_create(surface_);
+    calls_->cairo_set_source_rgb(cr, 1, 1, 1);
+    calls_->cairo_paint(cr);
+    calls_->cairo_destroy(cr);
 }
 
 kel_screen_image::~kel_screen_image() {
-    if (surface_) cairo_surface_destroy(surface_);
+    if (surface_) calls_->cairo_surface_destroy(surface_);
 }
 
 std::vector<std::uint8_t> kel_screen_image::rgb() const {
     std::vector<std::uint8_t> out(std::size_t(width_) * height_ * 3);
     if (!surface_) return out;
-    cairo_surface_flush(surface_);
-    const unsigned char* data = cairo_image_surface_get_data(surface_);
-    const int stride = cairo_image_surface_get_stride(surface_);
+    calls_->cairo_surface_flush(surface_);
+    const unsigned char* data = calls_->cairo_image_surface_get_data(surface_);
+    const int stride = calls_->cairo_image_surface_get_stride(surface_);
     std::size_t at = 0;
     for (int row = 0; row < height_; ++row) {
         const auto* pixel = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(row) * stride);
@@ -81,18 +85,28 @@ bool kel_screen_image::copy_to(wxBitmap& bitmap, const kel_screen_rect& part) co
     if (!gc || !gc->GetRenderer() || gc->GetRenderer()->GetName() != "cairo") return false;
     auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
     // Parts may have been copied in by copy_part_from.
-    cairo_surface_mark_dirty(surface_);
+    calls_->cairo_surface_mark_dirty(surface_);
+    calls_->cairo_surface_flush(surface_);
+    // The toolkit's context is the linked library's: pixels of a private
+    // copy's surface reach it through a surface of the linked library over
+    // the same memory.
+    cairo_surface_t* source = surface_;
+    if (!kel_cairo_calls_linked(*calls_)) {
+        source = cairo_image_surface_create_for_data(calls_->cairo_image_surface_get_data(surface_), CAIRO_FORMAT_RGB24,
+                                                     width_, height_, calls_->cairo_image_surface_get_stride(surface_));
+        cairo_surface_set_device_offset(source, -x_, -y_);
+    }
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_reset_clip(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_surface_flush(surface_);
-    cairo_set_source_surface(cr, surface_, 0, 0);
+    cairo_set_source_surface(cr, source, 0, 0);
     cairo_rectangle(cr, x_, y_, width_, height_);
     cairo_clip(cr);
     cairo_rectangle(cr, part.x, part.y, part.width, part.height);
     cairo_fill(cr);
     cairo_restore(cr);
+    if (source != surface_) cairo_surface_destroy(source);
     return true;
 }
 
@@ -106,9 +120,9 @@ void kel_screen_image::copy_part_from(const kel_screen_image& from, const kel_sc
     if (x1 <= x0 || y1 <= y0) return;
     // Drawing on an image surface writes its pixels at once: they are
     // there to read.
-    const unsigned char* source = cairo_image_surface_get_data(from.surface_);
-    unsigned char* target = cairo_image_surface_get_data(surface_);
-    const int stride = cairo_image_surface_get_stride(surface_);
+    const unsigned char* source = calls_->cairo_image_surface_get_data(from.surface_);
+    unsigned char* target = calls_->cairo_image_surface_get_data(surface_);
+    const int stride = calls_->cairo_image_surface_get_stride(surface_);
     const std::size_t offset = std::size_t(x0) * 4, bytes = std::size_t(x1 - x0) * 4;
     for (std::int32_t row = y0; row < y1; ++row)
         std::memcpy(target + std::ptrdiff_t(row) * stride + offset, source + std::ptrdiff_t(row) * stride + offset,
@@ -117,32 +131,32 @@ void kel_screen_image::copy_part_from(const kel_screen_image& from, const kel_sc
 
 // ==================================================================== device
 
-kel_cairo_image_device::kel_cairo_image_device(kel_screen_image& image) {
+kel_cairo_image_device::kel_cairo_image_device(kel_screen_image& image) : c_(&image.calls()) {
     // The toolkit's memory contexts start with a black pen and a white
     // brush.
     brush_ = kel_screen_brush::of({255, 255, 255});
     if (!image.ok()) return;
-    cr_ = cairo_create(image.surface());
-    path_surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-    path_cr_ = cairo_create(path_surface_);
+    cr_ = c_->cairo_create(image.surface());
+    path_surface_ = c_->cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    path_cr_ = c_->cairo_create(path_surface_);
 }
 
 kel_cairo_image_device::~kel_cairo_image_device() {
     destroy_clipping_region();
-    if (cr_) cairo_destroy(cr_);
-    if (fill_source_.pattern) cairo_pattern_destroy(fill_source_.pattern);
-    if (stroke_source_.pattern) cairo_pattern_destroy(stroke_source_.pattern);
-    if (path_cr_) cairo_destroy(path_cr_);
-    if (path_surface_) cairo_surface_destroy(path_surface_);
+    if (cr_) c_->cairo_destroy(cr_);
+    if (fill_source_.pattern) c_->cairo_pattern_destroy(fill_source_.pattern);
+    if (stroke_source_.pattern) c_->cairo_pattern_destroy(stroke_source_.pattern);
+    if (path_cr_) c_->cairo_destroy(path_cr_);
+    if (path_surface_) c_->cairo_surface_destroy(path_surface_);
 }
 
 void kel_cairo_image_device::use_source(kept_source& kept, const kel_screen_color& color) {
     if (!kept.pattern || kept.color != color) {
-        if (kept.pattern) cairo_pattern_destroy(kept.pattern);
-        kept.pattern = cairo_pattern_create_rgba(color.red / 255.0, color.green / 255.0, color.blue / 255.0, 1.0);
+        if (kept.pattern) c_->cairo_pattern_destroy(kept.pattern);
+        kept.pattern = c_->cairo_pattern_create_rgba(color.red / 255.0, color.green / 255.0, color.blue / 255.0, 1.0);
         kept.color = color;
     }
-    cairo_set_source(cr_, kept.pattern);
+    c_->cairo_set_source(cr_, kept.pattern);
 }
 
 void kel_cairo_image_device::set_pen(const kel_screen_pen& pen) {
@@ -209,10 +223,10 @@ void kel_cairo_image_device::apply_pen() {
     if (applied_.known && applied_.width == width && applied_.cap == cap && applied_.join == join &&
         applied_.dashes == dash_scratch_)
         return;
-    cairo_set_line_width(cr_, width);
-    cairo_set_line_cap(cr_, cap);
-    cairo_set_line_join(cr_, join);
-    cairo_set_dash(cr_, dash_scratch_.data(), static_cast<int>(dash_scratch_.size()), 0.0);
+    c_->cairo_set_line_width(cr_, width);
+    c_->cairo_set_line_cap(cr_, cap);
+    c_->cairo_set_line_join(cr_, join);
+    c_->cairo_set_dash(cr_, dash_scratch_.data(), static_cast<int>(dash_scratch_.size()), 0.0);
     applied_.known = true;
     applied_.width = width;
     applied_.cap = cap;
@@ -225,61 +239,61 @@ void kel_cairo_image_device::fill_and_stroke(bool fill_rule_odd_even) {
     // the pen.
     if (brush_.solid) {
         use_source(fill_source_, brush_.color);
-        cairo_set_fill_rule(cr_, fill_rule_odd_even ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        c_->cairo_set_fill_rule(cr_, fill_rule_odd_even ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         if (has_pen_)
-            cairo_fill_preserve(cr_);
+            c_->cairo_fill_preserve(cr_);
         else
-            cairo_fill(cr_);
+            c_->cairo_fill(cr_);
     }
     if (has_pen_) {
         apply_pen();
-        cairo_stroke(cr_);
+        c_->cairo_stroke(cr_);
     }
-    cairo_new_path(cr_);
+    c_->cairo_new_path(cr_);
 }
 
 void kel_cairo_image_device::set_clipping_polygon(std::span<const kel_screen_point> points) {
     destroy_clipping_region();
     if (!cr_ || points.empty()) return;
-    cairo_save(cr_);
+    c_->cairo_save(cr_);
     ++saves_;
     applied_.known = false;
-    cairo_new_path(cr_);
-    cairo_move_to(cr_, points[0].x, points[0].y);
-    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr_, points[i].x, points[i].y);
-    cairo_close_path(cr_);
-    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_clip(cr_);
+    c_->cairo_new_path(cr_);
+    c_->cairo_move_to(cr_, points[0].x, points[0].y);
+    for (std::size_t i = 1; i < points.size(); ++i) c_->cairo_line_to(cr_, points[i].x, points[i].y);
+    c_->cairo_close_path(cr_);
+    c_->cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+    c_->cairo_clip(cr_);
 }
 
 void kel_cairo_image_device::set_clipping_rings(std::span<const std::span<const kel_screen_point>> rings) {
     destroy_clipping_region();
     if (!cr_ || rings.empty()) return;
-    cairo_save(cr_);
+    c_->cairo_save(cr_);
     ++saves_;
     applied_.known = false;
-    cairo_new_path(cr_);
+    c_->cairo_new_path(cr_);
     for (std::span<const kel_screen_point> ring : rings) {
         if (ring.empty()) continue;
-        cairo_move_to(cr_, ring[0].x, ring[0].y);
-        for (std::size_t i = 1; i < ring.size(); ++i) cairo_line_to(cr_, ring[i].x, ring[i].y);
-        cairo_close_path(cr_);
+        c_->cairo_move_to(cr_, ring[0].x, ring[0].y);
+        for (std::size_t i = 1; i < ring.size(); ++i) c_->cairo_line_to(cr_, ring[i].x, ring[i].y);
+        c_->cairo_close_path(cr_);
     }
-    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_clip(cr_);
+    c_->cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+    c_->cairo_clip(cr_);
 }
 
 void kel_cairo_image_device::destroy_clipping_region() {
     if (!cr_) return;
     if (saves_ > 0) applied_.known = false;
-    for (; saves_ > 0; --saves_) cairo_restore(cr_);
-    cairo_reset_clip(cr_);
+    for (; saves_ > 0; --saves_) c_->cairo_restore(cr_);
+    c_->cairo_reset_clip(cr_);
 }
 
 void kel_cairo_image_device::draw_polygon(std::span<const kel_screen_point> points) {
     if (!cr_ || points.empty()) return;
     if (!brush_.solid && !has_pen_) return;
-    trace_closed(cr_, points, true, offset() ? 0.5 : 0.0);
+    trace_closed(*c_, cr_, points, true, offset() ? 0.5 : 0.0);
     fill_and_stroke(true);
 }
 
@@ -291,12 +305,12 @@ void kel_cairo_image_device::draw_rings(std::span<const std::span<const kel_scre
     // The fill of the whole area without outline, then each ring's outline
     // on its own, as kel_wx_screen_device draws them.
     if (brush_.solid) {
-        cairo_new_path(cr_);
+        c_->cairo_new_path(cr_);
         for (std::span<const kel_screen_point> ring : rings)
-            if (!ring.empty()) trace_closed(cr_, ring, false, 0.0);
+            if (!ring.empty()) trace_closed(*c_, cr_, ring, false, 0.0);
         use_source(fill_source_, brush_.color);
-        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_fill(cr_);
+        c_->cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+        c_->cairo_fill(cr_);
     }
     if (!has_pen_) return;
     const kel_screen_brush brush = brush_;
@@ -309,10 +323,10 @@ void kel_cairo_image_device::draw_rings(std::span<const std::span<const kel_scre
 void kel_cairo_image_device::draw_lines(std::span<const kel_screen_point> points) {
     if (!cr_ || points.size() < 2 || !has_pen_) return;
     const double o = offset() ? 0.5 : 0.0;
-    cairo_move_to(cr_, points[0].x + o, points[0].y + o);
-    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr_, points[i].x + o, points[i].y + o);
+    c_->cairo_move_to(cr_, points[0].x + o, points[0].y + o);
+    for (std::size_t i = 1; i < points.size(); ++i) c_->cairo_line_to(cr_, points[i].x + o, points[i].y + o);
     apply_pen();
-    cairo_stroke(cr_);
+    c_->cairo_stroke(cr_);
 }
 
 void kel_cairo_image_device::draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
@@ -327,23 +341,23 @@ void kel_cairo_image_device::draw_ellipse(std::int32_t x, std::int32_t y, std::i
     // its own, then appended.
     const double rx = width / 2.0, ry = height / 2.0;
     const double cx = x + rx, cy = y + ry;
-    cairo_new_path(path_cr_);
-    cairo_move_to(path_cr_, cx + rx, cy);
-    cairo_save(path_cr_);
-    cairo_translate(path_cr_, cx, cy);
-    cairo_scale(path_cr_, rx, ry);
-    cairo_arc(path_cr_, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(path_cr_);
-    cairo_close_path(path_cr_);
-    cairo_path_t* path = cairo_copy_path(path_cr_);
-    cairo_new_path(path_cr_);
-    cairo_save(cr_);
-    if (offset()) cairo_translate(cr_, 0.5, 0.5);
-    cairo_append_path(cr_, path);
+    c_->cairo_new_path(path_cr_);
+    c_->cairo_move_to(path_cr_, cx + rx, cy);
+    c_->cairo_save(path_cr_);
+    c_->cairo_translate(path_cr_, cx, cy);
+    c_->cairo_scale(path_cr_, rx, ry);
+    c_->cairo_arc(path_cr_, 0, 0, 1, 0, 2 * M_PI);
+    c_->cairo_restore(path_cr_);
+    c_->cairo_close_path(path_cr_);
+    cairo_path_t* path = c_->cairo_copy_path(path_cr_);
+    c_->cairo_new_path(path_cr_);
+    c_->cairo_save(cr_);
+    if (offset()) c_->cairo_translate(cr_, 0.5, 0.5);
+    c_->cairo_append_path(cr_, path);
     fill_and_stroke(true);
-    cairo_restore(cr_);
+    c_->cairo_restore(cr_);
     applied_.known = false;
-    cairo_path_destroy(path);
+    c_->cairo_path_destroy(path);
 }
 
 void kel_cairo_image_device::draw_rectangle(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
@@ -357,16 +371,16 @@ void kel_cairo_image_device::draw_rectangle(std::int32_t x, std::int32_t y, std:
     }
     if (brush_.solid) {
         use_source(fill_source_, brush_.color);
-        cairo_rectangle(cr_, x, y, w, h);
-        cairo_fill(cr_);
+        c_->cairo_rectangle(cr_, x, y, w, h);
+        c_->cairo_fill(cr_);
     }
     if (has_pen_) {
-        cairo_save(cr_);
-        if (offset()) cairo_translate(cr_, 0.5, 0.5);
+        c_->cairo_save(cr_);
+        if (offset()) c_->cairo_translate(cr_, 0.5, 0.5);
         apply_pen();
-        cairo_rectangle(cr_, x, y, w, h);
-        cairo_stroke(cr_);
-        cairo_restore(cr_);
+        c_->cairo_rectangle(cr_, x, y, w, h);
+        c_->cairo_stroke(cr_);
+        c_->cairo_restore(cr_);
         applied_.known = false;
     }
 }

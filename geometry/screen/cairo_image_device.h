@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "geometry/devices/screen_device.h"
+#include "geometry/screen/cairo_calls.h"
 
 // A rectangle of device units.
 struct kel_screen_rect {
@@ -39,9 +40,12 @@ struct _cairo_pattern;
 
 class kel_screen_image {
 public:
-    // The pixels of the device rectangle (x, y, width, height), white. An
-    // empty rectangle gives an image without pixels (ok() false).
-    kel_screen_image(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+    // The pixels of the device rectangle (x, y, width, height), white,
+    // drawn through the calls given (borrowed: the tables live as long as
+    // the program). An empty rectangle gives an image without pixels (ok()
+    // false).
+    kel_screen_image(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                     const kel_cairo_calls& calls = kel_cairo_linked_calls());
     ~kel_screen_image();
     kel_screen_image(const kel_screen_image&) = delete;
     kel_screen_image& operator=(const kel_screen_image&) = delete;
@@ -66,8 +70,11 @@ public:
     void copy_part_from(const kel_screen_image& from, const kel_screen_rect& part);
 
     _cairo_surface* surface() const { return surface_; }
+    // The calls of the library the surface belongs to.
+    const kel_cairo_calls& calls() const { return *calls_; }
 
 private:
+    const kel_cairo_calls* calls_;
     std::int32_t x_, y_, width_, height_;
     _cairo_surface* surface_ = nullptr;
 };
@@ -119,6 +126,7 @@ private:
     };
     void use_source(kept_source& kept, const kel_screen_color& color);
 
+    const kel_cairo_calls* c_;  // the image's library
     _cairo* cr_ = nullptr;
     _cairo* path_cr_ = nullptr;  // builds ellipse paths as the toolkit does
     _cairo_surface* path_surface_ = nullptr;

@@ -16,14 +16,6 @@ bool names_pattern(const kel_string* wanted, const char* key) {
     return pattern && pattern->length() > 0 && wanted->find(pattern, 1) != 0;
 }
 
-// The objects of the list whose identifier is there but empty.
-std::int32_t count_empty_ids(const kel_vect_list* list) {
-    std::int32_t n = 0;
-    for (const kel_vect_object* o : *list)
-        if (o && o->get_id() && !o->entity_key()) ++n;
-    return n;
-}
-
 }  // namespace
 
 const kel_string* kel_map_file_result::format_text() const {
@@ -42,6 +34,7 @@ void kel_map_import::set_reader_in_use(kel_map_reader* reader) {
 
 kel_map_file_result kel_map_import::read_map_file(const kel_map_file_request& request, kel_error* sink) {
     kel_map_file_result result;
+    surveyed_ = false;
     notes_.clear();
     start();
     if (kel_string* wanted = request.wanted_format) {
@@ -54,9 +47,10 @@ kel_map_file_result kel_map_import::read_map_file(const kel_map_file_request& re
     } else {
         try_formats(request, every_format, result, sink);
     }
-    if (result.list)
-        if (const std::int32_t empty = count_empty_ids(result.list.get()))
-            notes_.add_detail_line("map_empty_ids", empty);
+    if (result.list) {
+        if (!surveyed_) result.survey = kel_survey_map(*result.list);
+        if (result.survey.empty_ids) notes_.add_detail_line("map_empty_ids", result.survey.empty_ids);
+    }
     finish(result.ok() ? 1 : 0);
     return result;
 }
@@ -100,6 +94,7 @@ void kel_map_import::try_formats(const kel_map_file_request& request, bool every
         if (list) {
             result.list.reset(list);
             result.format = &format;
+            surveyed_ = current->survey_of(list, result.survey);
             if (request.wants_layer_value) result.layer_value = call.layer_value;
             if (current->has_detail) notes_.merge(current, name);
             break;

@@ -33,6 +33,7 @@
 #include "base/system/work.h"
 #include "base/text/error.h"
 #include "geometry/objects/vect_list.h"
+#include "mapfiles/import/map_survey.h"
 
 struct kel_map_format;
 class kel_map_format_registry;
@@ -68,6 +69,10 @@ struct kel_map_file_result {
     // The file's layer value after a VXF read asked with wants_layer_value;
     // 1 otherwise.
     std::uint16_t layer_value = 1;
+    // The objects of the map counted and their box (kel_map_survey): from
+    // the reader's final pass, or from a walk of the import's own after a
+    // reader without one. All zero on failure.
+    kel_map_survey survey;
 
     bool ok() const { return list != nullptr; }
     // The catalogue text of the format found ("*.vxf"); null on failure.
@@ -115,4 +120,6 @@ private:
     std::atomic<kel_map_reader*> reader_in_use{nullptr};
     mutable std::mutex reader_lock_;
     kel_error notes_;
+    // The result's survey came from the reader's final pass.
+    bool surveyed_ = false;
 };

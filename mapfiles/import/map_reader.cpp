@@ -7,6 +7,7 @@
 #include "base/io/path.h"
 #include "base/io/store.h"
 #include "base/text/string.h"
+#include "geometry/objects/object_walk.h"
 #include "geometry/objects/vect_list.h"
 
 kel_map_probe kel_map_probe::read(kel_path* path) {
@@ -54,20 +55,32 @@ kel_map_identity kel_map_reader::refuse(const char* not_format_key, const char* 
     return kel_map_identity::not_mine;
 }
 
-bool kel_map_reader::finish_objects(kel_vect_list* list) {
+bool kel_map_reader::finish_objects(kel_vect_list* list) { return finish_objects(list, nullptr); }
+
+bool kel_map_reader::finish_objects(kel_vect_list* list, kel_map_survey* survey) {
     if (!list) return false;
     std::uint32_t next_id = 0;
     kel_string id;
-    for (kel_vect_object* object : *list) {
-        if (!object) continue;
+    // The objects ahead are asked for early: on a large map a plain walk
+    // waits for each object and its records in turn.
+    return kel_walk_objects_ahead(*list, [&](kel_vect_object* object) {
+        if (!object) return true;
         const kel_gname* name = object->get_name();
         if (name && (!name->text || name->text->length() == 0)) object->remove_name();
-        if (object->get_id()) continue;
-        if (!id.set_text("id", kel_charset_win) || !id.append_ulong(next_id)) return false;
-        object->set_id(&id);
-        if (!object->get_id()) return false;
-        ++next_id;
-    }
+        if (!object->get_id()) {
+            if (!id.set_text("id", kel_charset_win) || !id.append_ulong(next_id)) return false;
+            object->set_id(&id);
+            if (!object->get_id()) return false;
+            ++next_id;
+        }
+        if (survey) survey->add(*object);
+        return true;
+    });
+}
+
+bool kel_map_reader::survey_of(const kel_vect_list* list, kel_map_survey& survey) const {
+    if (!list || list != surveyed_) return false;
+    survey = survey_;
     return true;
 }
 
@@ -87,8 +100,11 @@ kel_vect_list* kel_map_reader::end_read(kel_vect_list* list, bool ok, const char
         add_detail_line("err_no_entity");
         ok = false;
     }
-    if (ok && list && !finish_objects(list)) ok = false;
+    surveyed_ = nullptr;
+    survey_ = kel_map_survey{};
+    if (ok && list && !finish_objects(list, &survey_)) ok = false;
     if (ok && list) {
+        surveyed_ = list;
         finish(1);
         return list;
     }

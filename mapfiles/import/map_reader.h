@@ -43,6 +43,7 @@
 
 #include "base/system/work.h"
 #include "base/text/error.h"
+#include "mapfiles/import/map_survey.h"
 
 class kel_path;
 class kel_vect_list;
@@ -131,6 +132,13 @@ public:
     // "id" followed by a running number from 0 (id0, id1, ...), counted over
     // the objects that needed one. False when memory ran out.
     [[nodiscard]] static bool finish_objects(kel_vect_list* list);
+    // The same, each object counted into survey (when given) once it is
+    // finished.
+    [[nodiscard]] static bool finish_objects(kel_vect_list* list, kel_map_survey* survey);
+    // The survey end_read's final pass took of the list it handed back:
+    // true, and survey set, when list is that list; false otherwise (a
+    // reader without final pass, or another list).
+    [[nodiscard]] bool survey_of(const kel_vect_list* list, kel_map_survey& survey) const;
 
 protected:
     // Clears the error list and starts the job (progress 0, no stop request).
@@ -155,6 +163,11 @@ protected:
     // the job started and ended as end_read ends a failed read (error
     // not_format_key, the position detail when position_key is given).
     kel_map_identity refuse(const char* not_format_key, const char* position_key, std::int64_t position);
+
+private:
+    // What end_read's final pass found, and the list it was taken of.
+    kel_map_survey survey_;
+    const kel_vect_list* surveyed_ = nullptr;
 };
 
 // A reader made by a format entry (the caller owns it; null when it could

@@ -41,20 +41,21 @@ constexpr int bands_per_slot = 2;
 
 // Images of the client area the band threads draw on, shared by the
 // canvases: a drawing takes one for each thread it runs on and gives them
-// back, and up to spare_image_limit wait for the next drawing.
+// back, and up to spare_image_limit wait for the next drawing. Each image
+// belongs to the cairo library of the slot it was drawn in.
 class image_pool {
 public:
-    std::unique_ptr<kel_screen_image> take(int width, int height) {
+    std::unique_ptr<kel_screen_image> take(int width, int height, const kel_cairo_calls& calls) {
         {
             std::lock_guard<std::mutex> hold(mutex_);
             for (auto it = spare_.begin(); it != spare_.end(); ++it)
-                if ((*it)->width() == width && (*it)->height() == height) {
+                if ((*it)->width() == width && (*it)->height() == height && &(*it)->calls() == &calls) {
                     std::unique_ptr<kel_screen_image> image = std::move(*it);
                     spare_.erase(it);
                     return image;
                 }
         }
-        return std::make_unique<kel_screen_image>(0, 0, width, height);
+        return std::make_unique<kel_screen_image>(0, 0, width, height, calls);
     }
     void give(std::unique_ptr<kel_screen_image> image) {
         std::lock_guard<std::mutex> hold(mutex_);
@@ -308,8 +309,15 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
     // Bands of about equal work, a few for each thread: a thread slowed by
     // others on the machine leaves its share to the rest.
     const int most = std::clamp(box.height / worker_band_rows, 1, static_cast<int>(workers.slots()) * bands_per_slot);
-    const band_plan plan = kept_bands({box.x, box.y, box.width, box.height}, layers, most,
-                                      static_cast<int>(workers.slots()), worker_band_rows);
+    // The plan of the bands and the rings of the layers' entities (worked
+    // out once for every band) read the layers only: both at once.
+    band_plan plan;
+    std::vector<std::unique_ptr<kel_entity_rings>> ready;
+    workers.run({[&](unsigned) {
+                     plan = kept_bands({box.x, box.y, box.width, box.height}, layers, most,
+                                       static_cast<int>(workers.slots()), worker_band_rows);
+                 },
+                 [&](unsigned) { ready = ready_entity_rings(layers); }});
     const int bands = static_cast<int>(plan.edges.size()) - 1;
     // An image of the client area for each slot the bands run in (from the
     // images the canvases share), and the one of this canvas the bands'
@@ -322,8 +330,6 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
     const kel_bounds whole({0, 0, 0}, {double(client.width), double(client.height), 0});
     rows.resize(static_cast<std::size_t>(bands));
     std::vector<char> missed(static_cast<std::size_t>(bands), 0);
-    // The rings of the layers' entities, worked out once for every band.
-    const std::vector<std::unique_ptr<kel_entity_rings>> ready = ready_entity_rings(layers);
     std::vector<kel_entity_rings*> rings;
     for (const auto& r : ready) rings.push_back(r.get());
     std::vector<kel_band_workers::task> tasks;
@@ -334,7 +340,10 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
         tasks.push_back(
             [this, i, layers, stop, margin, &rows, &missed, &whole, &rings, &images, &client](unsigned slot) {
                 const wxRect& r = rows[std::size_t(i)];
-                if (!images[slot]) images[slot] = spare_images().take(client.width, client.height);
+                // Each slot draws through a cairo library of its own: the
+                // threads share none of its pools.
+                if (!images[slot])
+                    images[slot] = spare_images().take(client.width, client.height, kel_cairo_private_calls(slot));
                 kel_screen_image& image = *images[slot];
                 {
                     kel_cairo_image_device device(image);

@@ -281,6 +281,10 @@ bool tq_mod_fill::compute() {
     std::vector<std::uint8_t> filled, hatched;
     try {
         surface.assign(objects, 0);
+        // As many as the map's objects at most: no array grows by copies.
+        positions.reserve(objects);
+        filled.reserve(objects);
+        hatched.reserve(objects);
     } catch (const std::bad_alloc&) {
         return false;
     }

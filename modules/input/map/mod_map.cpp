@@ -13,6 +13,7 @@
 #include "base/io/files.h"
 #include "base/io/path.h"
 #include "base/text/charset_tables.h"
+#include "geometry/objects/object_walk.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoint.h"
 #include "geometry/objects/vpoly.h"
@@ -221,8 +222,10 @@ void tq_mod_map::survey_map() {
     std::int32_t counter = 1000;
     bool first = true;
     kel_bounds box;
-    for (kel_vect_object* o : *output_map) {
-        if (!o) continue;
+    // One pass that asks for the objects ahead: on a large map a plain walk
+    // waits for each object, its identifier and its last point in turn.
+    (void)kel_walk_objects_ahead(*output_map, [&](kel_vect_object* o) {
+        if (!o) return true;
         if (!id_of(o)) number_object(o, counter);
         if (auto* poly = dynamic_cast<kel_vpoly*>(o)) {
             if (poly->is_closed())
@@ -237,12 +240,28 @@ void tq_mod_map::survey_map() {
         else
             box.extend_to_bounds(o->bounds);
         first = false;
-    }
+        return true;
+    });
     // As kel_vect_list::update_bounds leaves the box of a map without object.
     if (first)
         output_map->bounds.min.x = output_map->bounds.min.y = output_map->bounds.max.x = output_map->bounds.max.y = 0.0;
     else
         output_map->bounds = box;
+    bottom_left = output_map->bounds.min;
+    top_right = output_map->bounds.max;
+}
+
+void tq_mod_map::take_survey(const kel_map_survey& survey) {
+    entity_nb = 0;
+    pt_nb = survey.points;
+    line_nb = survey.lines;
+    surf_nb = survey.surfaces;
+    if (!output_map) return;
+    // As survey_map leaves the box.
+    if (survey.objects == 0)
+        output_map->bounds.min.x = output_map->bounds.min.y = output_map->bounds.max.x = output_map->bounds.max.y = 0.0;
+    else
+        output_map->bounds = survey.box;
     bottom_left = output_map->bounds.min;
     top_right = output_map->bounds.max;
 }
@@ -364,7 +383,12 @@ bool tq_mod_map::compute() {
     // What the import passed over is shown to the user, not counted as a
     // failure.
     notes().merge(&import->notes(), nullptr);
-    survey_map();
+    // The import counted the objects already: a walk of its own only to
+    // number objects without identifier.
+    if (read.survey.unidentified == 0)
+        take_survey(read.survey);
+    else
+        survey_map();
     build_entities_from_map();
     entity_nb = output_entities ? static_cast<std::int32_t>(output_entities->count()) : 0;
     return true;

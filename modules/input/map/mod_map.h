@@ -36,6 +36,7 @@
 #include "engine/module/app_module.h"
 
 class kel_map_import;
+struct kel_map_survey;
 class kel_path;
 class kel_string;
 class kel_vect_list;
@@ -100,6 +101,9 @@ private:
     // takes it). The entity count is left to the caller, once the entities
     // are made.
     void survey_map();
+    // What survey_map finds, taken from the import's walk over the map
+    // (kel_map_survey) when no object needs a number.
+    void take_survey(const kel_map_survey& survey);
     void reset_statistics();
     void apply_auto_name();
     [[nodiscard]] kel_path* fetch_database_map(std::string& temp_name);

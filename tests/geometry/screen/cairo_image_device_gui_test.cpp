@@ -38,9 +38,9 @@ wxImage toolkit_picture(const scene& draw) {
     return bitmap.ConvertToImage();
 }
 
-// The scene drawn on an image of the area.
-wxImage image_picture(const scene& draw) {
-    kel_screen_image image(0, 0, width, height);
+// The scene drawn on an image of the area, through the calls given.
+wxImage image_picture(const scene& draw, const kel_cairo_calls& calls = kel_cairo_linked_calls()) {
+    kel_screen_image image(0, 0, width, height, calls);
     {
         kel_cairo_image_device device(image);
         draw(device);
@@ -159,32 +159,54 @@ TEST(CairoImageDevice, DrawsTheToolkitsPixels) {
     }
 }
 
+// The drawing threads' private copies of cairo: each a library of its own,
+// the same pixels as the linked one, every figure and clip.
+TEST(CairoImageDevice, PrivateCopiesOfCairoDrawTheSamePixels) {
+    const kel_cairo_calls& first = kel_cairo_private_calls(0);
+    const kel_cairo_calls& last = kel_cairo_private_calls(kel_cairo_most_copies - 1);
+    EXPECT_FALSE(kel_cairo_calls_linked(first));
+    EXPECT_FALSE(kel_cairo_calls_linked(last));
+    EXPECT_NE(&first, &last);
+    EXPECT_EQ(&kel_cairo_private_calls(0), &first);
+    EXPECT_TRUE(kel_cairo_calls_linked(kel_cairo_private_calls(kel_cairo_most_copies)));
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        const scene draw = [seed](kel_screen_device& d) { random_figures(d, seed); };
+        const wxImage linked = image_picture(draw);
+        EXPECT_EQ(screen_test::differing_pixels(linked, image_picture(draw, first)), 0);
+        EXPECT_EQ(screen_test::differing_pixels(linked, image_picture(draw, last)), 0);
+    }
+}
+
 TEST(CairoImageDevice, CopiesIntoABitmapUnchangedAndLeavesTextToTheToolkit) {
-    kel_screen_image image(20, 10, 100, 60);
-    ASSERT_TRUE(image.ok());
-    {
-        kel_cairo_image_device device(image);
-        random_figures(device, 3);
-        EXPECT_FALSE(device.missed());
-        device.draw_text("label", 30, 30);
-        EXPECT_TRUE(device.missed());
+    for (const kel_cairo_calls* calls : {&kel_cairo_linked_calls(), &kel_cairo_private_calls(1)}) {
+        SCOPED_TRACE(kel_cairo_calls_linked(*calls) ? "linked" : "private copy");
+        kel_screen_image image(20, 10, 100, 60, *calls);
+        ASSERT_TRUE(image.ok());
+        {
+            kel_cairo_image_device device(image);
+            random_figures(device, 3);
+            EXPECT_FALSE(device.missed());
+            device.draw_text("label", 30, 30);
+            EXPECT_TRUE(device.missed());
+        }
+        wxBitmap bitmap(width, height, 24);
+        {
+            wxMemoryDC memory(bitmap);
+            memory.SetBackground(*wxBLACK_BRUSH);
+            memory.Clear();
+        }
+        // Rows 20 to 49 of the image only.
+        ASSERT_TRUE(image.copy_to(bitmap, {0, 20, width, 30}));
+        const wxImage copied = bitmap.ConvertToImage();
+        EXPECT_EQ(screen_test::differing_pixels(copied.GetSubImage(wxRect(20, 20, 100, 30)),
+                                                image.to_image().GetSubImage(wxRect(0, 10, 100, 30))),
+                  0);
+        // Outside the part the bitmap is untouched.
+        EXPECT_EQ(copied.GetRed(19, 20), 0);
+        EXPECT_EQ(copied.GetRed(30, 19), 0);
+        EXPECT_EQ(copied.GetRed(30, 50), 0);
     }
-    wxBitmap bitmap(width, height, 24);
-    {
-        wxMemoryDC memory(bitmap);
-        memory.SetBackground(*wxBLACK_BRUSH);
-        memory.Clear();
-    }
-    // Rows 20 to 49 of the image only.
-    ASSERT_TRUE(image.copy_to(bitmap, {0, 20, width, 30}));
-    const wxImage copied = bitmap.ConvertToImage();
-    EXPECT_EQ(screen_test::differing_pixels(copied.GetSubImage(wxRect(20, 20, 100, 30)),
-                                            image.to_image().GetSubImage(wxRect(0, 10, 100, 30))),
-              0);
-    // Outside the part the bitmap is untouched.
-    EXPECT_EQ(copied.GetRed(19, 20), 0);
-    EXPECT_EQ(copied.GetRed(30, 19), 0);
-    EXPECT_EQ(copied.GetRed(30, 50), 0);
     EXPECT_FALSE(kel_screen_image(0, 0, 0, 5).ok());
 }
 
