@@ -45,6 +45,7 @@ kel_list_node* kel_list::append(void* data) {
 
 kel_list_node* kel_list::append_node(kel_list_node* node) {
     if (!node) return nullptr;
+    ++changes_;
     if (!head_) {
         head_ = node->previous = node->next = node;
         count_ = 1;
@@ -66,6 +67,7 @@ kel_list_node* kel_list::insert_after(kel_list_node* where, void* data) {
     kel_list_node* node = new_node(data);
     if (!node) return nullptr;
     ++count_;
+    ++changes_;
     if (!where) {
         link_after(head_->previous, node);
         head_ = node;
@@ -96,6 +98,7 @@ kel_list_node* kel_list::remove_node(kel_list_node* node) {
     if (!node || !head_) return nullptr;
     if (count_ == 1) {
         if (node != head_) return nullptr;
+        ++changes_;
         node->~kel_list_node();
         kel_alloc::release(node);
         head_ = nullptr;
@@ -105,6 +108,7 @@ kel_list_node* kel_list::remove_node(kel_list_node* node) {
     }
     const bool was_last = node == head_->previous;
     kel_list_node* result = was_last ? node->previous : node->next;
+    ++changes_;
     unlink(node);
     if (node == head_) head_ = node->next;
     node->~kel_list_node();
@@ -118,11 +122,14 @@ void kel_list::swap_nodes(kel_list& other) {
     std::swap(head_, other.head_);
     std::swap(count_, other.count_);
     std::swap(indices_valid_, other.indices_valid_);
+    ++changes_;
+    ++other.changes_;
 }
 
 kel_list_node* kel_list::take_first_node() {
     kel_list_node* node = head_;
     if (!node) return nullptr;
+    ++changes_;
     if (count_ == 1) {
         head_ = nullptr;
         count_ = 0;
@@ -158,6 +165,7 @@ kel_list_node* kel_list::remove_node_step_back(kel_list_node* node) {
 }
 
 kel_list_node* kel_list::remove_all() {
+    if (head_) ++changes_;
     while (head_) {
         kel_list_node* node = head_;
         if (count_ == 1) {
@@ -181,6 +189,7 @@ bool kel_list::move_node(kel_list_node* node, std::uint32_t position) {
     if (position == node->index || position + 1 == node->index) return true;
     // The node that stands at the position before the move.
     kel_list_node* target = position == 0 ? nullptr : node_at(position);
+    ++changes_;
     // Unlink; the list keeps at least one other node here.
     if (node == head_) head_ = node->next;
     unlink(node);
@@ -210,6 +219,7 @@ void kel_list::move_run(kel_list_node* first, kel_list_node* last, kel_list_node
     }
     // A run that is the whole list has nowhere to go.
     if (first == head_ && last == head_->previous) return;
+    ++changes_;
     kel_list_node* before = first->previous;
     kel_list_node* behind = last->next;
     if (first == head_) head_ = behind;

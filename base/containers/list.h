@@ -61,6 +61,10 @@ public:
     kel_list_node* renumber();
 
     bool indices_valid() const { return indices_valid_; }
+    // A count of the changes to the list's members or their order (every
+    // link, unlink and move of a node): what a table kept beside the list
+    // records to tell that it still describes it.
+    std::uint64_t changes() const { return changes_; }
     bool index_upkeep() const { return index_upkeep_; }
     void set_index_upkeep(bool on) { index_upkeep_ = on; }
 
@@ -71,6 +75,7 @@ private:
 
     kel_list_node* head_ = nullptr;
     std::uint32_t count_ = 0;
+    std::uint64_t changes_ = 0;
     bool indices_valid_ = true;
     bool index_upkeep_ = true;
 };

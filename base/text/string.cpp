@@ -511,13 +511,15 @@ std::string kel_string::to_utf8() const {
     return out;
 }
 
-void kel_string::append_utf8_to(std::string& out) const {
+void kel_string::append_utf8_to(std::string& out) const { kel_append_units_utf8(units_, length_, charset_id_, out); }
+
+void kel_append_units_utf8(const std::uint32_t* units, std::uint32_t length, std::int16_t charset, std::string& out) {
     // What get_utf8 gives, read as a C string: up to its first NUL.
-    if (length_ == 0) return;
+    if (length == 0) return;
     const std::size_t before = out.size();
     try {
         bool ended = false;
-        const bool encoded = encode_utf8(units_, length_, charset_id_, [&](unsigned char b) {
+        const bool encoded = encode_utf8(units, length, charset, [&](unsigned char b) {
             ended = ended || b == 0;
             if (!ended) out.push_back(static_cast<char>(b));
         });

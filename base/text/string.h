@@ -235,6 +235,11 @@ protected:
     std::int16_t text8_charset_id_ = kel_charset_win;
 };
 
+// Appends to out what kel_string::append_utf8_to appends for a string of
+// these units in that charset (the units of a text kept outside a string).
+// Throws std::bad_alloc (out then as it was).
+void kel_append_units_utf8(const std::uint32_t* units, std::uint32_t length, std::int16_t charset, std::string& out);
+
 // The library's own formatter: %s (a string), %d, %u, %f (short form), %F
 // (display form) and %%; nothing else is a directive. Arguments travel
 // with their types; a missing argument gives no text.

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "base/containers/hash_bytes.h"
 #include "base/containers/typed_array.h"
 #include "base/text/intern.h"
 #include "base/text/string.h"
@@ -247,61 +247,78 @@ bool any_key_repeats(const std::vector<std::string_view>& keys, const std::vecto
 
 }  // namespace
 
+void kel_vect_list::gather(std::vector<kel_vect_object*>& out, std::vector<kel_list_node*>* nodes) const {
+    out.clear();
+    out.reserve(count());
+    if (nodes) {
+        nodes->clear();
+        nodes->reserve(count());
+    }
+    for (kel_list_node* node = first_node(); node; node = next_node(node)) {
+        out.push_back(get_node_data(node));
+        if (nodes) nodes->push_back(node);
+    }
+}
+
+const kel_identifier_table* kel_vect_list::identifiers() const {
+    const kel_identifier_table::stamp now = current_stamp();
+    if (identifiers_ && identifiers_->made_at() == now) return identifiers_.get();
+    try {
+        if (!identifiers_) identifiers_ = std::make_unique<kel_identifier_table>();
+        std::vector<kel_vect_object*> objects;
+        gather(objects, nullptr);
+        identifiers_->build(objects, now);
+    } catch (const std::bad_alloc&) {
+        identifiers_.reset();
+        return nullptr;
+    }
+    return identifiers_.get();
+}
+
 bool kel_vect_list::link_entities(std::vector<kel_list_node*>* main_nodes) {
     if (main_nodes) main_nodes->clear();
     const kel_vect_object* first = first_object();
     if (!first) return false;
 
-    // The objects in list order first, then each one's identifier text and
-    // key bytes, hashed while they are at hand: after that only the
-    // gathered arrays are read.
+    // The identifiers of every node into the list's table (kept for the
+    // list's later readers), then the objects in list order with their
+    // key bytes (the raw image: units and charset) and hashes from it:
+    // after that only the gathered arrays are read.
     std::vector<kel_list_node*> nodes;
     std::vector<kel_vect_object*> order;
     std::vector<char> identified;  // the object has an identifier (text)
     std::vector<std::string_view> keys;
     std::vector<std::uint64_t> hashes;
     try {
-        const std::size_t n = count();
-        nodes.reserve(n);
-        order.reserve(n);
+        // Every node first, those without object then left out in place.
+        gather(order, &nodes);
+        if (!identifiers_) identifiers_ = std::make_unique<kel_identifier_table>();
+        identifiers_->build(order, current_stamp());
+        const kel_identifier_table& table = *identifiers_;
+        const std::size_t n = order.size();
         identified.reserve(n);
         keys.reserve(n);
         hashes.reserve(n);
         if (main_nodes) main_nodes->reserve(n);
-        for (kel_list_node* node = first_node(); node; node = next_node(node))
-            if (kel_vect_object* o = get_node_data(node)) {
-                nodes.push_back(node);
-                order.push_back(o);
-            }
+        std::size_t kept = 0;
+        for (std::size_t p = 0; p < n; ++p) {
+            if (!order[p]) continue;
+            nodes[kept] = nodes[p];
+            order[kept] = order[p];
+            ++kept;
+            // An empty identifier ties the object to no other: it is its
+            // own entity.
+            identified.push_back(table.identified(p));
+            keys.push_back(table.raw(p));
+            hashes.push_back(table.hash(p));
+        }
+        nodes.resize(kept);
+        order.resize(kept);
     } catch (const std::bad_alloc&) {
+        identifiers_.reset();
         return false;  // the links stay as they were
     }
-    // Each object, its identifier record and the record's text lie in
-    // blocks of their own: they are asked for some objects ahead, so that
-    // the waits for memory of several objects overlap.
-    constexpr std::size_t ahead = 8;
     const std::size_t m = order.size();
-    for (std::size_t i = 0; i < m && i < 2 * ahead; ++i) __builtin_prefetch(order[i]->get_id());
-    for (std::size_t i = 0; i < m; ++i) {
-        if (i + 2 * ahead < m) __builtin_prefetch(order[i + 2 * ahead]->get_id());
-        if (i + ahead < m)
-            if (const kel_gid* later = order[i + ahead]->get_id()) __builtin_prefetch(later->text->code_units());
-        const kel_gid* id = order[i]->get_id();
-        const kel_string* text = id ? id->text : nullptr;
-        // An empty identifier ties the object to no other: it is its own
-        // entity, as is an object whose text has no key.
-        const kel_string* key = text && text->length() > 0 ? text : nullptr;
-        const void* bytes = key ? key->key_bytes() : nullptr;
-        std::string_view view;
-        std::uint64_t hash = 0;
-        if (bytes) {
-            view = std::string_view(static_cast<const char*>(bytes), key->key_size());
-            hash = kel_hash_bytes(view);
-        }
-        identified.push_back(text != nullptr);
-        keys.push_back(view);
-        hashes.push_back(hash);
-    }
 
     // Whether any key repeats; while none does, every object with an
     // identifier is its own entity, whatever the order.
@@ -318,6 +335,7 @@ bool kel_vect_list::link_entities(std::vector<kel_list_node*>* main_nodes) {
         return entity && entity->main_object == o;
     };
     if (!repeated) {
+        identifiers_->note_no_key_repeated();
         for (std::size_t i = 0; i < m; ++i) {
             if (identified[i]) order[i]->set_entity(order[i]);
             if (main_nodes && is_main(order[i])) main_nodes->push_back(nodes[i]);

@@ -31,6 +31,7 @@
 
 #include "base/containers/list_view.h"
 #include "base/graphics/vector.h"
+#include "geometry/objects/identifier_table.h"
 #include "geometry/objects/vect_object.h"
 
 class kel_array;
@@ -116,6 +117,12 @@ public:
     // memory ran out: the links are then as link_entities leaves them and
     // main_nodes is not to be used.
     [[nodiscard]] bool link_entities(std::vector<kel_list_node*>* main_nodes);
+    // The identifiers of the objects, node by node in list order, packed in
+    // one table (geometry/objects/identifier_table.h): the one
+    // link_entities made, or one made now when the list or an identifier
+    // it read changed since. Valid until the list or one of its objects'
+    // identifiers changes, or the next call. Null when memory ran out.
+    const kel_identifier_table* identifiers() const;
 
     // ---- walking: for (kel_vect_object* o : list)
     using iterator = kel_list_view<kel_vect_object>::iterator;
@@ -132,6 +139,14 @@ public:
 
 private:
     void extend_bounds_with(const kel_vect_object* object);
+    // Every object in list order (null for a node without one) into out,
+    // the nodes into nodes when given. Throws std::bad_alloc.
+    void gather(std::vector<kel_vect_object*>& out, std::vector<kel_list_node*>* nodes) const;
+    kel_identifier_table::stamp current_stamp() const { return {changes(), kel_identifier_generation()}; }
+
+    // The table of identifiers while it describes the list (made on
+    // demand by a const reader, hence mutable).
+    mutable std::unique_ptr<kel_identifier_table> identifiers_;
 
     std::uint64_t serial_;
 };

@@ -1,5 +1,6 @@
 #include "geometry/objects/vect_object.h"
 
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -49,6 +50,8 @@ kel_vector box_centre(const kel_bounds& b) {
     return {(b.min.x + b.max.x) / 2, (b.min.y + b.max.y) / 2, (b.min.z + b.max.z) / 2};
 }
 
+std::atomic<std::uint64_t> identifier_changes{0};
+
 void set_record_text(kel_gtext_record* record, const kel_string* text) {
     if (!record || !record->text) return;
     // A text that cannot be copied leaves the record empty, never half-set.
@@ -56,6 +59,8 @@ void set_record_text(kel_gtext_record* record, const kel_string* text) {
 }
 
 }  // namespace
+
+std::uint64_t kel_identifier_generation() { return identifier_changes.load(std::memory_order_acquire); }
 
 int kel_compare_vector_x(const kel_vector* const* a, const kel_vector* const* b) {
     if ((*a)->x < (*b)->x) return -1;
@@ -359,6 +364,7 @@ void kel_vect_object::set_font(const kel_string* description) {
 
 void kel_vect_object::set_id(const kel_string* identifier) {
     if (kel_vect_attributes* a = attributes()) set_record_text(ensure(a->id), identifier);
+    if (a_.id_tabled) identifier_changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void kel_vect_object::set_name(const kel_string* name) {
@@ -427,7 +433,11 @@ void kel_vect_object::remove_hatch() { remove(&a_, &kel_vect_attributes::hatch);
 void kel_vect_object::remove_gradient() { remove(&a_, &kel_vect_attributes::gradient); }
 void kel_vect_object::remove_thickness() { remove(&a_, &kel_vect_attributes::thickness); }
 void kel_vect_object::remove_font() { remove(&a_, &kel_vect_attributes::font); }
-void kel_vect_object::remove_id() { remove(&a_, &kel_vect_attributes::id); }
+void kel_vect_object::remove_id() {
+    if (!a_.id) return;
+    remove(&a_, &kel_vect_attributes::id);
+    if (a_.id_tabled) identifier_changes.fetch_add(1, std::memory_order_acq_rel);
+}
 void kel_vect_object::remove_name() { remove(&a_, &kel_vect_attributes::name); }
 void kel_vect_object::remove_group() { remove(&a_, &kel_vect_attributes::group); }
 void kel_vect_object::remove_state() { remove(&a_, &kel_vect_attributes::state); }

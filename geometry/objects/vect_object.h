@@ -100,6 +100,9 @@ struct kel_vect_attributes {
     kel_owned<kel_gthickness> thickness;
     kel_owned<kel_gfont> font;
     kel_owned<kel_gid> id;
+    // An identifier table has read the object (beside the identifier, so
+    // that the table's reading of a large map touches no other memory).
+    bool id_tabled = false;
     kel_owned<kel_gname> name;
     kel_owned<kel_ggroup> group;
     kel_owned<kel_gstate> state;
@@ -112,6 +115,12 @@ struct kel_vect_attributes {
     kel_owned<kel_gvolume> volume;
     std::int32_t index = 0;
 };
+
+// A number that moves on whenever an object read into a map's identifier
+// table (kel_identifier_table) takes another identifier or loses its own:
+// a table made at one number still holds its objects' identifiers while
+// the number stays. Any thread.
+std::uint64_t kel_identifier_generation();
 
 // Sort comparator over pointers to vectors by ascending x: -1, 1 or 0.
 int kel_compare_vector_x(const kel_vector* const* a, const kel_vector* const* b);
@@ -155,6 +164,11 @@ public:
     }
     // The view the object is shown in, or null.
     kel_view_model* get_view() const;
+
+    // Marks the object as read into an identifier table: each later change
+    // of its identifier (set_id, remove_id and what calls them) moves
+    // kel_identifier_generation on. Never unmarked.
+    void note_identifier_tabled() { a_.id_tabled = true; }
 
     // ---- copying, hit tests and handles
     // A new object of the same class (caller owns): style and geometry, no

@@ -1,6 +1,7 @@
 #include "modules/input/dat/dat_keys.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 
 #include "base/containers/hash_bytes.h"
@@ -43,10 +44,22 @@ std::size_t tq_dat_keys::slot_of(std::string_view key, std::uint64_t hash) const
     }
 }
 
-void tq_dat_keys::enter(std::size_t e, bool first_wins) const {
-    const std::size_t at = slot_of(key_of(entries_[e]), entries_[e].hash);
+void tq_dat_keys::enter(std::size_t e, bool first_wins) const { enter(e, entries_[e].hash, first_wins); }
+
+void tq_dat_keys::enter(std::size_t e, std::uint64_t hash, bool first_wins) const {
+    // The entry itself is read only when a slot's tag matches its hash.
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint64_t tag = hash & 0xFFFFFFFF00000000ull;
+    std::size_t at = hash & mask;
+    for (;; at = (at + 1) & mask) {
+        const std::uint64_t s = slots_[at];
+        if (s == 0) break;
+        if ((s & 0xFFFFFFFF00000000ull) != tag) continue;
+        const entry& other = entries_[(s & 0xFFFFFFFFu) - 1];
+        if (other.hash == hash && key_of(other) == key_of(entries_[e])) break;
+    }
     if (slots_[at] == 0) {
-        slots_[at] = slot_value(entries_[e].hash, e);
+        slots_[at] = slot_value(hash, e);
         return;
     }
     // An equal key entered before: one of the two is replaced.
@@ -110,21 +123,43 @@ void tq_dat_keys::put(std::string_view key, std::uint32_t number, bool first_win
 
 void tq_dat_keys::put_each(std::span<const std::string_view> keys, std::uint32_t first, bool first_wins) {
     make_room(keys.size());
-    std::vector<std::uint64_t> hashes(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) hashes[i] = kel_hash_bytes(keys[i]);
+    // Every key an entry of its own, in order (the entries stay in the
+    // order of the keys, which the batch search follows), then entered in
+    // the order of their places in the table, a band of places after the
+    // other: a large table is then written as it lies in memory rather
+    // than at a random place for every key. Equal keys have one place and
+    // are entered in their order, so that the first or the last stays.
+    const std::size_t before = entries_.size();
+    const std::size_t text_before = text_.size();
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i + read_ahead < keys.size()) __builtin_prefetch(&slots_[hashes[i + read_ahead] & mask]);
-        const std::size_t at = slot_of(keys[i], hashes[i]);
-        const auto number = static_cast<std::uint32_t>(first + i);
-        if (slots_[at] != 0) {
-            if (!first_wins) entries_[(slots_[at] & 0xFFFFFFFFu) - 1].number = number;
-            continue;
+    const int slot_bits = std::countr_zero(slots_.size());
+    constexpr int band_bits = 12;
+    const int shift = slot_bits > band_bits ? slot_bits - band_bits : 0;
+    struct banded {
+        std::uint64_t hash;
+        std::size_t entry;
+    };
+    std::vector<banded> in_bands;
+    try {
+        std::vector<std::uint32_t> band_start((mask >> shift) + 2, 0);
+        entries_.reserve(before + keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::uint64_t hash = kel_hash_bytes(keys[i]);
+            add_entry(keys[i], hash, static_cast<std::uint32_t>(first + i));
+            ++band_start[((hash & mask) >> shift) + 1];
         }
-        add_entry(keys[i], hashes[i], number);
-        slots_[at] = slot_value(hashes[i], entries_.size() - 1);
-        indexed_ = entries_.size();
+        for (std::size_t b = 1; b < band_start.size(); ++b) band_start[b] += band_start[b - 1];
+        in_bands.resize(keys.size());
+        for (std::size_t e = before; e < entries_.size(); ++e)
+            in_bands[band_start[(entries_[e].hash & mask) >> shift]++] = {entries_[e].hash, e};
+    } catch (const std::bad_alloc&) {
+        // Nothing of this batch stays.
+        entries_.resize(before);
+        text_.resize(text_before);
+        throw;
     }
+    for (const banded& b : in_bands) enter(b.entry, b.hash, first_wins);
+    indexed_ = entries_.size();
 }
 
 void tq_dat_keys::append(std::string_view key, std::uint32_t number) { add_entry(key, kel_hash_bytes(key), number); }

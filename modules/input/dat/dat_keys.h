@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/text/string.h"
+#include "geometry/objects/identifier_table.h"
 
 // UTF-8 texts one after the other in one buffer, viewed in order, with the
 // serial of the map they were read from (0 for none). A position may hold
@@ -50,6 +51,23 @@ public:
         }
         text->append_utf8_to(text_);
         end_text();
+    }
+    // The UTF-8 form of the key at the 0-based position of a map's
+    // identifier table, or no text where the position has none (no
+    // identifier, or an empty one). Throws std::bad_alloc.
+    void add_key(const kel_identifier_table& table, std::size_t at) {
+        if (!table.has_key(at)) {
+            add(static_cast<const kel_string*>(nullptr));
+            return;
+        }
+        table.append_utf8(at, text_);
+        end_text();
+    }
+    // Room for `texts` more texts of `bytes` bytes in all, so that a large
+    // set is not copied as it grows. Throws std::bad_alloc.
+    void reserve(std::size_t texts, std::size_t bytes) {
+        ends_.reserve(ends_.size() + texts);
+        text_.reserve(text_.size() + bytes);
     }
     // Valid while no text is added. Throws std::bad_alloc.
     std::vector<std::string_view> views() const {
@@ -137,6 +155,9 @@ private:
     // Indexes the entries from indexed_ on.
     void index_appended() const;
     void enter(std::size_t e, bool first_wins) const;
+    // The same with the entry's hash given, the entry read only when a
+    // slot holds a key of the same hash tag.
+    void enter(std::size_t e, std::uint64_t hash, bool first_wins) const;
     void add_entry(std::string_view key, std::uint64_t hash, std::uint32_t number);
 
     std::string text_;

@@ -875,6 +875,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
     const std::uint32_t n = rows.ids ? rows.ids->count() : 0;
     try {
         tq_utf8_texts row_ids;
+        row_ids.reserve(n, std::size_t(n) * 12);
         for (std::uint32_t row = 1; row <= n; ++row) row_ids.add(rows.ids->get_string(row));
         src.row_of.reserve(n);
         src.row_of.put_each(row_ids.views(), 1, first_wins);
@@ -934,22 +935,21 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         return true;
     }
     if (!make_item_arrays(count, false)) return false;
-    // The row of every map object (0: none or missing), the identifiers
-    // read pass by pass (objects, identifier texts, keys) so that the
-    // reads of different objects overlap, and found all together.
+    // The row of every map object (0: none or missing): the identifiers
+    // read in map order from the map's identifier table (an object joins
+    // by its key, join_id_of), and found all together.
     std::vector<std::uint32_t> row_at;
     try {
-        std::vector<const kel_vect_object*> objects;
-        objects.reserve(count);
-        for (const kel_vect_object* object : *output_map) objects.push_back(object);
-        std::vector<const kel_string*> ids(objects.size());
-        for (std::size_t i = 0; i < objects.size(); ++i) ids[i] = join_id_of(objects[i]);
+        const kel_identifier_table* table = output_map->identifiers();
+        if (!table) return false;
         map_keys_.clear();
-        for (const kel_string* id : ids) map_keys_.add(id);
+        map_keys_.reserve(table->size(), table->size() * 12);
+        for (std::size_t i = 0; i < table->size(); ++i) map_keys_.add_key(*table, i);
         map_keys_.serial = output_map->serial();
         src.row_of.find_each(map_keys_.views(), row_at);
         for (std::size_t i = 0; i < row_at.size(); ++i)
-            if (!ids[i] || (row_at[i] && rows.missing && rows.missing->get_char(row_at[i]) != 0)) row_at[i] = 0;
+            if (!table->has_key(i) || (row_at[i] && rows.missing && rows.missing->get_char(row_at[i]) != 0))
+                row_at[i] = 0;
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -7,7 +7,6 @@
 #include <new>
 #include <vector>
 
-#include "base/containers/hash_bytes.h"
 #include "base/containers/hash_container.h"
 #include "base/containers/list_view.h"
 #include "base/text/messages.h"
@@ -33,24 +32,12 @@ const kel_string* id_of(const kel_vect_object* object) {
 }
 
 // An identifier by its units (whatever its charset label), viewed in
-// place, with their hash.
+// the map's identifier table, with their hash.
 struct id_key {
     const std::uint32_t* units = nullptr;
     std::uint32_t length = 0;
     std::uint64_t hash = 0;
 
-    // The units of the text, not yet hashed.
-    static id_key unhashed(const kel_string* text) {
-        id_key key;
-        if (!text) return key;
-        key.units = text->code_units();
-        key.length = text->length();
-        return key;
-    }
-    void compute_hash() {
-        hash = kel_hash_bytes(
-            std::string_view(reinterpret_cast<const char*>(units), std::size_t(length) * sizeof(std::uint32_t)));
-    }
     bool same_as(const id_key& other) const {
         return hash == other.hash && length == other.length &&
                std::memcmp(units, other.units, length * sizeof(std::uint32_t)) == 0;
@@ -58,28 +45,18 @@ struct id_key {
 };
 
 // The identifier keys of the first `objects` map objects by map position
-// (keys[0] unused, no units where an object has no identifier). An
-// identifier's units lie three blocks away from its list node (object,
-// identifier record, units): the links are followed one at a time over
-// every object, so that the reads of different objects overlap instead of
-// each waiting for the one before it, each pass replacing the links of the
-// one before in the same array, and the keys written once.
-void read_id_keys(const kel_vect_list& map, std::uint32_t objects, std::vector<id_key>& keys) {
-    std::vector<const void*> links;
-    links.reserve(objects);
-    for (kel_list_node* node = map.first_node(); node && links.size() < objects; node = map.next_node(node))
-        links.push_back(kel_vect_list::get_node_data(node));
-    for (const void*& link : links) link = link ? static_cast<const kel_vect_object*>(link)->get_id() : nullptr;
-    keys.clear();
-    keys.reserve(std::size_t(objects) + 1);
-    keys.push_back(id_key{});
-    for (const void* link : links) {
-        const kel_string* text = link ? static_cast<const kel_gid*>(link)->text : nullptr;
-        keys.push_back(id_key::unhashed(text && text->length() > 0 ? text : nullptr));
-    }
-    keys.resize(std::size_t(objects) + 1);
-    for (id_key& key : keys)
-        if (key.units) key.compute_hash();
+// (keys[0] unused, no units where an object has no identifier or an empty
+// one), read from the map's identifier table, which holds them packed in
+// map order with their hashes. The table read; null when it cannot be
+// made. Throws std::bad_alloc.
+const kel_identifier_table* read_id_keys(const kel_vect_list& map, std::uint32_t objects, std::vector<id_key>& keys) {
+    const kel_identifier_table* table = map.identifiers();
+    if (!table) return nullptr;
+    keys.assign(std::size_t(objects) + 1, id_key{});
+    const std::size_t n = std::min<std::size_t>(objects, table->size());
+    for (std::size_t p = 0; p < n; ++p)
+        if (table->has_key(p)) keys[p + 1] = {table->units(p), table->length(p), table->hash(p)};
+    return table;
 }
 
 // The values' sort keys: key orders the values as doubles compare them
@@ -499,8 +476,12 @@ bool tq_mod_quant::apply_classes(tq_quant_progress& progress) {
 }
 
 bool tq_mod_quant::class_routes::serve(const kel_vect_list& map, std::uint64_t positions, std::size_t values) const {
-    return valid && map_serial == map.serial() && positions_made == positions && of_value.size() == values &&
-           of_object.size() == map.count();
+    if (!valid || map_serial != map.serial() || positions_made != positions || of_value.size() != values ||
+        of_object.size() != map.count())
+        return false;
+    // The identifiers they were made from are still the map's.
+    const kel_identifier_table* table = map.identifiers();
+    return table && table->made_at() == identifiers;
 }
 
 // The identifier of every map position, read once in map order, each
@@ -509,6 +490,21 @@ bool tq_mod_quant::class_routes::serve(const kel_vect_list& map, std::uint64_t p
 // joins the group of its entity's object.
 bool tq_mod_quant::make_class_routes(std::uint32_t objects) {
     routes_.valid = false;
+    // Every identifier its own group, in map order, when no two have the
+    // same units.
+    if (const kel_identifier_table* table = output_map->identifiers(); table && table->keys_distinct()) {
+        std::uint32_t groups = 0;
+        try {
+            routes_.of_value.assign(lists_.classes.size(), 0);
+            routes_.of_object.assign(objects, 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        const std::size_t n = std::min<std::size_t>(objects, table->size());
+        for (std::size_t p = 0; p < n; ++p)
+            if (table->has_key(p)) routes_.of_object[p] = ++groups;
+        return finish_class_routes(objects, groups, table->made_at());
+    }
     std::vector<id_key> keys;
     // The slots of the identifier table: the first position giving an
     // identifier (0: empty) in the low half, the high half of its hash in
@@ -516,7 +512,9 @@ bool tq_mod_quant::make_class_routes(std::uint32_t objects) {
     // reading their keys; the identifier's group is that position's.
     std::vector<std::uint64_t> table;
     try {
-        read_id_keys(*output_map, objects, keys);
+        const kel_identifier_table* read = read_id_keys(*output_map, objects, keys);
+        if (!read) return false;
+        routes_.identifiers = read->made_at();
         std::size_t slots = 16;
         while (slots < 2 * std::size_t(objects) + 2) slots *= 2;
         table.resize(slots);
@@ -550,11 +548,17 @@ bool tq_mod_quant::make_class_routes(std::uint32_t objects) {
             }
         }
     }
+    return finish_class_routes(objects, groups, routes_.identifiers);
+}
+
+bool tq_mod_quant::finish_class_routes(std::uint32_t objects, std::uint32_t groups,
+                                       const kel_identifier_table::stamp& identifiers) {
     for (std::size_t r = 0; r < lists_.classes.size(); ++r) {
         const std::uint32_t p = positions_[r];
         if (p >= 1 && p <= objects) routes_.of_value[r] = routes_.of_object[p - 1];
     }
     routes_.groups = groups;
+    routes_.identifiers = identifiers;
     routes_.map_serial = output_map->serial();
     routes_.positions_made = positions_made_;
     routes_.valid = true;

@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "engine/module/app_module.h"
+#include "geometry/objects/identifier_table.h"
 #include "modules/operations/quant/quant_methods.h"
 
 class kel_data_tree;
@@ -111,6 +112,10 @@ private:
     bool sort_matrix_values();
     bool apply_classes(tq_quant_progress& progress);
     bool make_class_routes(std::uint32_t objects);
+    // The routes of the sorted values from those of the map objects, and
+    // the routes marked as made for the map and identifiers given.
+    bool finish_class_routes(std::uint32_t objects, std::uint32_t groups,
+                             const kel_identifier_table::stamp& identifiers);
     bool apply_matrix_classes(tq_quant_progress& progress);
     const std::vector<double>& used_thresholds() const;
     bool fill_threshold_outputs();
@@ -160,10 +165,12 @@ private:
     std::uint64_t positions_made_ = 0;
     // The way of the classes to the map objects: the identifier group of
     // each sorted value and of each map object (0: none), for the map (by
-    // its serial) and the sorted values they were made for.
+    // its serial and the stamp of its identifier table) and the sorted
+    // values they were made for.
     struct class_routes {
         bool valid = false;
         std::uint64_t map_serial = 0;
+        kel_identifier_table::stamp identifiers;
         std::uint64_t positions_made = 0;
         std::vector<std::uint32_t> of_value;
         std::vector<std::uint32_t> of_object;

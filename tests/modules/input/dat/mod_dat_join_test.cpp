@@ -84,6 +84,37 @@ TEST_P(nc_join, gives_each_county_the_value_of_its_source_rule) {
 INSTANTIATE_TEST_SUITE_P(sources, nc_join, ::testing::ValuesIn(nc_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An object's identifier renamed in the map the data module joins, the map
+// itself kept: the next join gives the object the row of its new
+// identifier, or none for an identifier without row.
+TEST(mod_dat_join_renamed, an_object_takes_the_row_of_its_new_identifier) {
+    scratch_folder folder;
+    diagram d(write_nc_map(folder));
+    ASSERT_TRUE(d.dat);
+    link_text(d, false);
+    ASSERT_TRUE(d.run()) << report_of(*d.dat);
+    kel_vect_list* map = d.dat->get_output_map();
+    ASSERT_TRUE(map && map->count() == 100u);
+    const std::vector<double> before(d.dat->get_output_values(), d.dat->get_output_values() + 100);
+    kel_vect_object* first = kel_vect_list::get_node_data(map->node_at(1));
+    const kel_vect_object* tenth = kel_vect_list::get_node_data(map->node_at(10));
+    ASSERT_TRUE(first->entity_key() && tenth->entity_key());
+    ASSERT_NE(before[0], before[9]);
+    kel_string tenth_id;
+    tenth_id.assign(tenth->entity_key());
+    first->set_id(&tenth_id);
+    d.dat->run();
+    ASSERT_TRUE(d.dat->is_done()) << report_of(*d.dat);
+    EXPECT_EQ(d.dat->get_output_values()[0], before[9]);
+    EXPECT_EQ(d.dat->get_output_unavailable()[0], 0);
+    kel_string unknown("00000");
+    first->set_id(&unknown);
+    d.dat->run();
+    ASSERT_TRUE(d.dat->is_done()) << report_of(*d.dat);
+    EXPECT_EQ(d.dat->get_output_unavailable()[0], 1);
+    EXPECT_EQ(d.dat->get_output_values()[9], before[9]);
+}
+
 // The module's name follows its source: the value column's title, or the
 // file name with the column number.
 TEST(mod_dat_naming, follows_the_title_or_the_file_and_column) {

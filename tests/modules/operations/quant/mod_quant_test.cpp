@@ -144,6 +144,48 @@ TEST(QuantModule, ClassesFollowIdentifiersIntoTheModulesOwnFlags) {
     EXPECT_EQ(s.quant->get_value(4), nullptr);
 }
 
+// An identifier renamed or removed in the map the classes go to, the map
+// itself kept (its entities not linked again): the next classing gives
+// the object its new identifier's class, or none.
+TEST(QuantModule, ARenamedIdentifierTakesItsNewClass) {
+    quant_setup s;
+    s.parent->ids = {"a", "b", "a", "c"};
+    s.parent->values = {10, 20, 99, 30};
+    s.parent->flags = {0, 0, 0, 0};
+    ASSERT_TRUE(s.link());
+    s.quant->set_quant_type(tq_quant_method::equal_widths);
+    s.quant->set_class_nb(3);
+    ASSERT_TRUE(s.run());
+    EXPECT_EQ(classes_of(s.quant), (ints{1, 2, 1, 3}));
+    kel_vect_list* map = s.parent->get_output_map();
+    ASSERT_TRUE(map);
+    kel_vect_object* part = kel_vect_list::get_node_data(map->node_at(3));
+    kel_string b("b");
+    part->set_id(&b);
+    ASSERT_TRUE(s.run());
+    EXPECT_EQ(classes_of(s.quant), (ints{1, 2, 2, 3}));
+    part->remove_id();
+    ASSERT_TRUE(s.run());
+    EXPECT_EQ(classes_of(s.quant), (ints{1, 2, 0, 3}));
+    EXPECT_EQ(flags_of(s.quant), (std::vector<std::uint8_t>{0, 0, 1, 0}));
+
+    // Every identifier once, then one of them twice: the last classed
+    // entity of "a" (now the one of 30) gives both objects its class.
+    quant_setup unique;
+    unique.parent->ids = {"a", "b", "c", "d"};
+    unique.parent->values = {10, 20, 25, 30};
+    unique.parent->flags = {0, 0, 0, 0};
+    ASSERT_TRUE(unique.link());
+    unique.quant->set_quant_type(tq_quant_method::equal_widths);
+    unique.quant->set_class_nb(2);
+    ASSERT_TRUE(unique.run());
+    EXPECT_EQ(classes_of(unique.quant), (ints{1, 2, 2, 2}));
+    kel_string a("a");
+    kel_vect_list::get_node_data(unique.parent->get_output_map()->node_at(4))->set_id(&a);
+    ASSERT_TRUE(unique.run());
+    EXPECT_EQ(classes_of(unique.quant), (ints{2, 2, 2, 2}));
+}
+
 // A map of 20,000 objects where most identifiers have several parts, far
 // apart, and some objects none: every part takes its identifier's class
 // (the class of the identifier's value among the entities' values), the
