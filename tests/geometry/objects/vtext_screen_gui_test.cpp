@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "base/graphics/font_catalogue.h"
 #include "base/graphics/image.h"
@@ -62,6 +64,27 @@ ink ink_in(const wxImage& image, int width, int height, const kel_bounds& device
     });
 }
 
+// A label of the page: its box in device units and what names it in a
+// failure's message.
+struct placed_label {
+    kel_bounds box;
+    std::string name;
+};
+
+std::vector<placed_label> placed_labels(const device_page& page, const std::vector<kel_vect_object*>& objects) {
+    std::vector<placed_label> labels;
+    for (kel_vect_object* o : objects) {
+        auto* t = static_cast<kel_vtext*>(o);
+        placed_label l;
+        page.view.world_to_device_rect(t->bounds, l.box);
+        kel_string text;
+        (void)text.assign(t->get_text());
+        l.name = std::string(text.get_utf8()) + " at " + std::to_string(t->get_size());
+        labels.push_back(std::move(l));
+    }
+    return labels;
+}
+
 TEST(TextOnScreen, LinesLandWhereTheRasterDrawsThem) {
     const std::string liberation = "/usr/share/fonts/truetype/liberation";
     if (!kel_fs::is_file(liberation + "/LiberationSans-Regular.ttf")) GTEST_SKIP() << "fonts-liberation missing";
@@ -104,15 +127,10 @@ TEST(TextOnScreen, LinesLandWhereTheRasterDrawsThem) {
     if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS"))
         screen.SaveFile((std::filesystem::path(folder) / "labels_screen.png").string(), wxBITMAP_TYPE_PNG);
 
-    for (kel_vect_object* o : objects) {
-        auto* t = static_cast<kel_vtext*>(o);
-        kel_bounds box;
-        page.view.world_to_device_rect(t->bounds, box);
-        const ink a = ink_in(raster, W, H, box);
-        const ink s = ink_in(screen, W, H, box);
-        kel_string name;
-        (void)name.assign(t->get_text());
-        SCOPED_TRACE(name.get_utf8());
+    for (const placed_label& l : placed_labels(page, objects)) {
+        const ink a = ink_in(raster, W, H, l.box);
+        const ink s = ink_in(screen, W, H, l.box);
+        SCOPED_TRACE(l.name);
         ASSERT_GT(a.pixels, 20);
         EXPECT_NEAR(s.x0, a.x0, 4);
         EXPECT_NEAR(s.x1, a.x1, 4);
@@ -168,15 +186,10 @@ TEST(TextOnScreen, LabelsAreAsWideAsInThePdfExport) {
                                    std::filesystem::copy_options::overwrite_existing);
     }
 
-    for (kel_vect_object* o : objects) {
-        auto* t = static_cast<kel_vtext*>(o);
-        kel_bounds box;
-        page.view.world_to_device_rect(t->bounds, box);
-        const ink p = ink_in(pdf, W, H, box);
-        const ink s = ink_in(screen, W, H, box);
-        kel_string name;
-        (void)name.assign(t->get_text());
-        SCOPED_TRACE(std::string(name.get_utf8()) + " at " + std::to_string(t->get_size()));
+    for (const placed_label& l : placed_labels(page, objects)) {
+        const ink p = ink_in(pdf, W, H, l.box);
+        const ink s = ink_in(screen, W, H, l.box);
+        SCOPED_TRACE(l.name);
         ASSERT_GT(p.pixels, 20);
         const int wp = p.x1 - p.x0 + 1, ws = s.x1 - s.x0 + 1;
         EXPECT_NEAR(ws, wp, 1.0 + 0.015 * wp);
