@@ -13,7 +13,8 @@
 //  - ShapelyHoverAnchor: shapely finding the cells that contain the same
 //    points through an STRtree (bench/canvas_anchor.py).
 //  - CanvasKeepsUp: in one run with ToolkitDrawAnchor's drawing, a paint
-//    with nothing changed, a repaint after a restyle of every cell, a wheel
+//    with nothing changed, a repaint after a restyle of every cell (its
+//    wall time, and the processor time of all threads), a wheel
 //    notch to its first (scaled) picture and to the exact one, and the full
 //    repaint of world50 fitted into the same area; the pixels the paints
 //    with nothing changed sent to the display server (0: each copies the
@@ -39,6 +40,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -355,6 +357,13 @@ world_canvas& world() {
     return w;
 }
 
+// The processor seconds of every thread of the program so far.
+double process_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // The canvas's back buffer (its layers drawn in bands) against the
 // one-pass toolkit painting of the same view: the pixels that differ.
 double differing_from_one_pass(kel_wxdom& canvas, const std::string& name) {
@@ -403,7 +412,16 @@ void BM_CanvasKeepsUp(benchmark::State& state) {
         const std::uint64_t sent = b.canvas->server_copy().uploaded_pixels();
         const double unchanged = bench_best_of(5, [&] { return b.unchanged_paint(); });
         const std::uint64_t unchanged_sent = b.canvas->server_copy().uploaded_pixels() - sent;
-        const double restyle = bench_best_of(3, [&] { return b.restyle(); });
+        // The processor time of the restyles on every thread, with their
+        // wall time: the threads' time says little about the machine's
+        // other load.
+        double restyle_cpu = 1e30;
+        const double restyle = bench_best_of(3, [&] {
+            const double before = process_cpu_seconds();
+            const bool done = b.restyle();
+            restyle_cpu = std::min(restyle_cpu, process_cpu_seconds() - before);
+            return done;
+        });
         double scaled = 1e30, exact = 1e30;
         for (int i = 0; i < 3; ++i) {
             double s_in = 0, e_in = 0, s_out = 0, e_out = 0;
@@ -422,6 +440,7 @@ void BM_CanvasKeepsUp(benchmark::State& state) {
         state.counters["unchanged_ms"] = unchanged * 1e3;
         state.counters["unchanged_sent_px"] = double(unchanged_sent);
         state.counters["restyle_ms"] = restyle * 1e3;
+        state.counters["restyle_cpu_ms"] = restyle_cpu * 1e3;
         state.counters["notch_scaled_ms"] = scaled * 1e3;
         state.counters["notch_exact_ms"] = exact * 1e3;
         state.counters["world50_ms"] = world50 * 1e3;

@@ -47,6 +47,14 @@ kel_screen_image::kel_screen_image(std::int32_t x, std::int32_t y, std::int32_t 
     calls_->cairo_destroy(cr);
 }
 
+kel_screen_image::kel_screen_image(_cairo_surface* shared)
+    : calls_(&kel_cairo_linked_calls()),
+      x_(0),
+      y_(0),
+      width_(cairo_image_surface_get_width(shared)),
+      height_(cairo_image_surface_get_height(shared)),
+      surface_(cairo_surface_reference(shared)) {}
+
 kel_screen_image::~kel_screen_image() {
     if (surface_) calls_->cairo_surface_destroy(surface_);
 }
@@ -120,13 +128,41 @@ void kel_screen_image::copy_part_from(const kel_screen_image& from, const kel_sc
     if (x1 <= x0 || y1 <= y0) return;
     // Drawing on an image surface writes its pixels at once: they are
     // there to read.
-    const unsigned char* source = calls_->cairo_image_surface_get_data(from.surface_);
+    const unsigned char* source = from.calls_->cairo_image_surface_get_data(from.surface_);
     unsigned char* target = calls_->cairo_image_surface_get_data(surface_);
+    const int from_stride = from.calls_->cairo_image_surface_get_stride(from.surface_);
     const int stride = calls_->cairo_image_surface_get_stride(surface_);
     const std::size_t offset = std::size_t(x0) * 4, bytes = std::size_t(x1 - x0) * 4;
     for (std::int32_t row = y0; row < y1; ++row)
-        std::memcpy(target + std::ptrdiff_t(row) * stride + offset, source + std::ptrdiff_t(row) * stride + offset,
+        std::memcpy(target + std::ptrdiff_t(row) * stride + offset, source + std::ptrdiff_t(row) * from_stride + offset,
                     bytes);
+}
+
+// ==================================================================== bitmap pixels
+
+kel_bitmap_pixels::kel_bitmap_pixels(wxBitmap& bitmap) {
+    if (!bitmap.IsOk()) return;
+    memory_ = std::make_unique<wxMemoryDC>(bitmap);
+    wxGraphicsContext* gc = memory_->GetGraphicsContext();
+    if (!gc || !gc->GetRenderer() || gc->GetRenderer()->GetName() != "cairo") return;
+    cairo_surface_t* target = cairo_get_target(static_cast<cairo_t*>(gc->GetNativeContext()));
+    double dx = 0, dy = 0;
+    if (target) cairo_surface_get_device_offset(target, &dx, &dy);
+    if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_RGB24 ||
+        cairo_image_surface_get_width(target) != bitmap.GetWidth() ||
+        cairo_image_surface_get_height(target) != bitmap.GetHeight() || dx != 0 || dy != 0 ||
+        !cairo_image_surface_get_data(target))
+        return;
+    // Whatever cairo holds back for the surface lands first.
+    cairo_surface_flush(target);
+    image_.reset(new kel_screen_image(target));
+}
+
+kel_bitmap_pixels::~kel_bitmap_pixels() {
+    if (image_) cairo_surface_mark_dirty(image_->surface());
+    image_.reset();
+    memory_.reset();
 }
 
 // ==================================================================== device

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct kel_screen_rect {
 
 class wxBitmap;
 class wxImage;
+class wxMemoryDC;
 struct _cairo_surface;
 struct _cairo;
 struct _cairo_pattern;
@@ -74,9 +76,35 @@ public:
     const kel_cairo_calls& calls() const { return *calls_; }
 
 private:
+    friend class kel_bitmap_pixels;
+    // The pixels of an image surface of opaque pixels of the linked
+    // library, at the device origin (a reference is taken).
+    explicit kel_screen_image(_cairo_surface* shared);
+
     const kel_cairo_calls* calls_;
     std::int32_t x_, y_, width_, height_;
     _cairo_surface* surface_ = nullptr;
+};
+
+// The pixels of a toolkit bitmap as an image (image()), which threads may
+// write parts of straight (kel_screen_image::copy_part_from) while this
+// lives: the bitmap is selected in a memory context of the toolkit all
+// that time, and what was written is told to cairo at the end. image() is
+// null when the bitmap is not drawn on through a cairo image surface of
+// opaque pixels at the origin (copy_to then). Made and ended on the GUI
+// thread.
+class kel_bitmap_pixels {
+public:
+    explicit kel_bitmap_pixels(wxBitmap& bitmap);
+    ~kel_bitmap_pixels();
+    kel_bitmap_pixels(const kel_bitmap_pixels&) = delete;
+    kel_bitmap_pixels& operator=(const kel_bitmap_pixels&) = delete;
+
+    kel_screen_image* image() const { return image_.get(); }
+
+private:
+    std::unique_ptr<wxMemoryDC> memory_;
+    std::unique_ptr<kel_screen_image> image_;
 };
 
 class kel_cairo_image_device : public kel_screen_device {

@@ -432,7 +432,8 @@ public:
     // reach the band (device units) drawn, and the background only in the
     // band's rows: on a picture of the box, the band's pixels are those of
     // the whole painting, bit for bit (a band drawn under a clip of its
-    // own may shade edges a step apart); the other rows are left unsure.
+    // own may shade edges a step apart, even a clip of whole rows across
+    // the whole width); the other rows are left unsure.
     // margin: how far a drawn object's pixels may reach past its box
     // (kept_bands). rings: the layers' entity rings (ready_entity_rings),
     // which the bands share. The caller holds the layer lock; threads may
@@ -445,7 +446,9 @@ public:
     // The entity rings of each of the first count layers (null for a layer
     // without objects), every answer worked out, so that threads painting
     // bands at once may share them as long as the layers stay as they are.
-    // The caller holds the layer lock.
+    // Each identifier's key (which the drawing of rings reads) is made here
+    // too, on this thread, before any band thread reads it. The caller
+    // holds the layer lock.
     std::vector<std::unique_ptr<kel_entity_rings>> ready_entity_rings(std::size_t count) const;
     // The rows of the box (whole device units) cut into at most `bands`
     // bands for paint_kept_band on `threads` threads at once, each band at
@@ -465,10 +468,9 @@ public:
     // objects without changing them, so that several threads may paint
     // them at once: not in page mode (its painting places the corner
     // handles), and every object of those layers a polygon or polyline
-    // drawn by this view. When so, the objects are readied for it here:
-    // each identifier's key (which the drawing of rings reads) is made
-    // now, on this thread. The caller holds the layer lock.
-    bool kept_layers_paint_anywhere(std::size_t count);
+    // drawn by this view. Reads only: it may run while other threads
+    // work out the plan and the rings. The caller holds the layer lock.
+    bool kept_layers_paint_anywhere(std::size_t count) const;
     // What is drawn over the painted content and never stored with it: the
     // overlay's figures and, while the print zone is chosen, the zone's
     // outline and handles, each in a pen that shows on any background.

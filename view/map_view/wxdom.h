@@ -221,12 +221,13 @@ private:
     // The caller holds the layer lock, for the workers too. GUI thread.
     bool draw_picture_on_workers(const wxRect& box);
     // The drawing part of it, on any thread: the bands of the box's rows
-    // of the first layers, gathered in the result image (rows: the bands
-    // drawn).
+    // of the first layers, gathered in `into` (an image of the client
+    // area; null: the result image) (rows: the bands drawn).
     // False when those layers cannot be painted off the GUI thread, when a
-    // call needed the toolkit or when stop was set.
+    // call needed the toolkit or when stop was set (the bands' rows in
+    // `into` are then unsure).
     bool draw_bands(const wxRect& client, const wxRect& box, std::size_t layers, const std::atomic<bool>* stop,
-                    std::vector<wxRect>& rows);
+                    std::vector<wxRect>& rows, kel_screen_image* into = nullptr);
     // The bands' rows of the result image into the layers' picture. GUI
     // thread.
     bool copy_bands(const std::vector<wxRect>& rows);

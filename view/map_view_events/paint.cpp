@@ -117,7 +117,11 @@ void kel_map_view::paint_area(kel_screen_device& dc, const kel_bounds& device_bo
 std::size_t kel_map_view::kept_layer_count() const {
     const kel_list& layers = get_layers();
     std::size_t index = 0;
+    // With an empty selection no layer draws marks (draw_layers): every
+    // layer is kept without a walk over their objects.
+    const bool none_selected = selected_count() == 0;
     for (kel_list_node* n = layers.first_node(); n; n = layers.next_node(n), ++index) {
+        if (none_selected) continue;
         const kel_vlayer* layer = layer_of(n);
         if (!layer || !layer->objects) continue;
         if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
@@ -159,6 +163,10 @@ std::vector<std::unique_ptr<kel_entity_rings>> kel_map_view::ready_entity_rings(
         ready.emplace_back();
         const kel_vlayer* layer = layer_of(n);
         if (!layer || !layer->objects) continue;
+        // The key of a string is made when first asked for: here, not on
+        // the painting threads.
+        for (const kel_vect_object* o : *layer->objects)
+            if (const kel_gid* id = o ? o->get_id() : nullptr; id && id->text) (void)id->text->key_bytes();
         auto rings = std::make_unique<kel_entity_rings>(*layer->objects);
         // Every ring asked once: the answers are kept, later questions
         // only read.
@@ -280,21 +288,11 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
     return plan;
 }
 
-bool kel_map_view::kept_layers_paint_anywhere(std::size_t count) {
+bool kel_map_view::kept_layers_paint_anywhere(std::size_t count) const {
     if (page_mode) return false;
     for (const kel_vlayer* layer : shown_layers(get_layers(), count))
         for (const kel_vect_object* o : *layer->objects)
             if (o && (o->get_view() != this || !dynamic_cast<const kel_vpoly*>(o))) return false;
-    // The key of a string is made when first asked for: here, not on the
-    // painting threads.
-    const kel_list& layers = get_layers();
-    std::size_t index = 0;
-    for (kel_list_node* n = layers.first_node(); n && index < count; n = layers.next_node(n), ++index) {
-        const kel_vlayer* layer = layer_of(n);
-        if (!layer || !layer->objects) continue;
-        for (const kel_vect_object* o : *layer->objects)
-            if (const kel_gid* id = o ? o->get_id() : nullptr; id && id->text) (void)id->text->key_bytes();
-    }
     return true;
 }
 

@@ -314,32 +314,40 @@ bool kel_wxdom::draw_picture_band() {
 }
 
 bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t layers, const std::atomic<bool>* stop,
-                           std::vector<wxRect>& rows) {
+                           std::vector<wxRect>& rows, kel_screen_image* into) {
     rows.clear();
     const wxRect box = area.Intersect(client);
-    if (box.IsEmpty() || !kept_layers_paint_anywhere(layers)) return false;
+    if (box.IsEmpty()) return false;
     kel_band_workers& workers = kel_band_workers::shared();
     // Bands of about equal work, a few for each thread: a thread slowed by
     // others on the machine leaves its share to the rest.
     const int most = std::clamp(box.height / worker_band_rows, 1, static_cast<int>(workers.slots()) * bands_per_slot);
-    // The plan of the bands and the rings of the layers' entities (worked
-    // out once for every band) read the layers only: both at once.
+    // Whether the layers may be drawn in bands, the plan of the bands and
+    // the rings of the layers' entities (worked out once for every band)
+    // read the layers only: all three at once.
     band_plan plan;
     std::vector<std::unique_ptr<kel_entity_rings>> ready;
+    bool anywhere = false;
     workers.run({[&](unsigned) {
                      plan = kept_bands({box.x, box.y, box.width, box.height}, layers, most,
                                        static_cast<int>(workers.slots()), worker_band_rows);
                  },
-                 [&](unsigned) { ready = ready_entity_rings(layers); }});
+                 [&](unsigned) { ready = ready_entity_rings(layers); },
+                 [&](unsigned) { anywhere = kept_layers_paint_anywhere(layers); }});
+    if (!anywhere) return false;
     const int bands = static_cast<int>(plan.edges.size()) - 1;
     // An image of the client area for each slot the bands run in (from the
     // images the canvases share), and the one of this canvas the bands'
     // rows are gathered in.
     std::vector<std::unique_ptr<kel_screen_image>> images(workers.slots());
-    if (!band_result_ || band_result_->width() != client.width || band_result_->height() != client.height)
-        band_result_ = std::make_unique<kel_screen_image>(0, 0, client.width, client.height);
+    if (!into) {
+        if (!band_result_ || band_result_->width() != client.width || band_result_->height() != client.height)
+            band_result_ = std::make_unique<kel_screen_image>(0, 0, client.width, client.height);
+        into = band_result_.get();
+    }
     // Each band is painted as the whole client area is, with only the
-    // objects that reach it: its rows are the one-pass painting's.
+    // objects that reach it: its rows are the one-pass painting's (under a
+    // clip of its own rows cairo shades a few edge pixels a step apart).
     const kel_bounds whole({0, 0, 0}, {double(client.width), double(client.height), 0});
     rows.resize(static_cast<std::size_t>(bands));
     std::vector<char> missed(static_cast<std::size_t>(bands), 0);
@@ -351,7 +359,7 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
         const int y0 = plan.edges[std::size_t(i)], y1 = plan.edges[std::size_t(i) + 1];
         rows[std::size_t(i)] = wxRect(box.x, y0, box.width, y1 - y0);
         tasks.push_back(
-            [this, i, layers, stop, margin, &rows, &missed, &whole, &rings, &images, &client](unsigned slot) {
+            [this, i, layers, stop, margin, into, &rows, &missed, &whole, &rings, &images, &client](unsigned slot) {
                 const wxRect& r = rows[std::size_t(i)];
                 // Each slot draws through a cairo library of its own: the
                 // threads share none of its pools.
@@ -367,7 +375,7 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
                         margin, layers, kel_paint_detail::screen, stop, rings);
                     missed[std::size_t(i)] = device.missed();
                 }
-                band_result_->copy_part_from(image, {r.x, r.y, r.width, r.height});
+                into->copy_part_from(image, {r.x, r.y, r.width, r.height});
             });
     }
     workers.run(tasks);
@@ -391,6 +399,21 @@ bool kel_wxdom::copy_bands(const std::vector<wxRect>& rows) {
 bool kel_wxdom::draw_picture_on_workers(const wxRect& area) {
     const wxRect client(0, 0, picture_.GetWidth(), picture_.GetHeight());
     std::vector<wxRect> rows;
+    {
+        // The bands write their rows straight into the picture where the
+        // toolkit lets them.
+        const kel_bitmap_pixels pixels(picture_);
+        if (kel_screen_image* into = pixels.image()) {
+            if (!draw_bands(client, area, picture_layers_, nullptr, rows, into)) {
+                // Rows between the stale parts may have been written: the
+                // drawing on this thread draws the whole box again.
+                if (!rows.empty()) picture_stale_.Union(area.Intersect(client));
+                return false;
+            }
+            ++worker_drawings_;
+            return true;
+        }
+    }
     return draw_bands(client, area, picture_layers_, nullptr, rows) && copy_bands(rows);
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "geometry/screen/cairo_image_device.h"
@@ -208,6 +209,50 @@ TEST(CairoImageDevice, CopiesIntoABitmapUnchangedAndLeavesTextToTheToolkit) {
         EXPECT_EQ(copied.GetRed(30, 50), 0);
     }
     EXPECT_FALSE(kel_screen_image(0, 0, 0, 5).ok());
+}
+
+// Band threads write their rows straight into a bitmap of the toolkit held
+// as pixels: after it is let go the bitmap shows those rows, unchanged,
+// and keeps its own elsewhere; it is drawn on as before.
+TEST(CairoImageDevice, WritesRowsStraightIntoAHeldBitmap) {
+    const wxImage before = toolkit_picture([](kel_screen_device& d) { random_figures(d, 5); });
+    wxBitmap bitmap(before);
+    kel_screen_image image(0, 0, width, height, kel_cairo_private_calls(2));
+    {
+        kel_cairo_image_device device(image);
+        random_figures(device, 6);
+    }
+    {
+        const kel_bitmap_pixels pixels(bitmap);
+        // The toolkit of this platform draws its bitmaps through cairo
+        // images: the straight way is there.
+        ASSERT_NE(pixels.image(), nullptr);
+        std::thread top([&] { pixels.image()->copy_part_from(image, {0, 30, width, 40}); });
+        std::thread bottom([&] { pixels.image()->copy_part_from(image, {0, 70, width, 25}); });
+        top.join();
+        bottom.join();
+    }
+    const wxImage after = bitmap.ConvertToImage();
+    const wxImage drawn = image.to_image();
+    EXPECT_EQ(screen_test::differing_pixels(after.GetSubImage(wxRect(0, 30, width, 65)),
+                                            drawn.GetSubImage(wxRect(0, 30, width, 65))),
+              0);
+    EXPECT_EQ(screen_test::differing_pixels(after.GetSubImage(wxRect(0, 0, width, 30)),
+                                            before.GetSubImage(wxRect(0, 0, width, 30))),
+              0);
+    EXPECT_EQ(screen_test::differing_pixels(after.GetSubImage(wxRect(0, 95, width, height - 95)),
+                                            before.GetSubImage(wxRect(0, 95, width, height - 95))),
+              0);
+    // Drawn on through the toolkit afterwards, over what was written.
+    {
+        wxMemoryDC memory(bitmap);
+        memory.SetPen(*wxTRANSPARENT_PEN);
+        memory.SetBrush(*wxBLACK_BRUSH);
+        memory.DrawRectangle(0, 40, 10, 10);
+    }
+    const wxImage drawn_over = bitmap.ConvertToImage();
+    EXPECT_EQ(drawn_over.GetRed(5, 45), 0);
+    EXPECT_EQ(drawn_over.GetRed(15, 45), drawn.GetRed(15, 45));
 }
 
 }  // namespace
