@@ -219,15 +219,18 @@ private:
     // band_workers.h), through cairo images of the client area; false
     // when the layers cannot be painted off this thread (nothing drawn).
     // The caller holds the layer lock, for the workers too. GUI thread.
-    bool draw_picture_on_workers(const wxRect& box);
+    // in_buffer: the part of the box whose rows went into the back buffer
+    // as well (the picture's pixels there; empty when none did).
+    bool draw_picture_on_workers(const wxRect& box, wxRect& in_buffer);
     // The drawing part of it, on any thread: the bands of the box's rows
     // of the first layers, gathered in `into` (an image of the client
-    // area; null: the result image) (rows: the bands drawn).
+    // area; null: the result image) and in `also` when given (rows: the
+    // bands drawn).
     // False when those layers cannot be painted off the GUI thread, when a
     // call needed the toolkit or when stop was set (the bands' rows in
     // `into` are then unsure).
     bool draw_bands(const wxRect& client, const wxRect& box, std::size_t layers, const std::atomic<bool>* stop,
-                    std::vector<wxRect>& rows, kel_screen_image* into = nullptr);
+                    std::vector<wxRect>& rows, kel_screen_image* into = nullptr, kel_screen_image* also = nullptr);
     // The bands' rows of the result image into the layers' picture. GUI
     // thread.
     bool copy_bands(const std::vector<wxRect>& rows);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -314,7 +315,7 @@ bool kel_wxdom::draw_picture_band() {
 }
 
 bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t layers, const std::atomic<bool>* stop,
-                           std::vector<wxRect>& rows, kel_screen_image* into) {
+                           std::vector<wxRect>& rows, kel_screen_image* into, kel_screen_image* also) {
     rows.clear();
     const wxRect box = area.Intersect(client);
     if (box.IsEmpty()) return false;
@@ -358,25 +359,26 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
     for (int i = 0; i < bands; ++i) {
         const int y0 = plan.edges[std::size_t(i)], y1 = plan.edges[std::size_t(i) + 1];
         rows[std::size_t(i)] = wxRect(box.x, y0, box.width, y1 - y0);
-        tasks.push_back(
-            [this, i, layers, stop, margin, into, &rows, &missed, &whole, &rings, &images, &client](unsigned slot) {
-                const wxRect& r = rows[std::size_t(i)];
-                // Each slot draws through a cairo library of its own: the
-                // threads share none of its pools.
-                if (!images[slot])
-                    images[slot] = spare_images().take(client.width, client.height, kel_cairo_private_calls(slot));
-                kel_screen_image& image = *images[slot];
-                {
-                    kel_cairo_image_device device(image);
-                    kel_screen_resolution_device screen(device);
-                    paint_kept_band(
-                        screen, whole,
-                        kel_bounds({double(r.x), double(r.y), 0}, {double(r.x + r.width), double(r.y + r.height), 0}),
-                        margin, layers, kel_paint_detail::screen, stop, rings);
-                    missed[std::size_t(i)] = device.missed();
-                }
-                into->copy_part_from(image, {r.x, r.y, r.width, r.height});
-            });
+        tasks.push_back([this, i, layers, stop, margin, into, also, &rows, &missed, &whole, &rings, &images,
+                         &client](unsigned slot) {
+            const wxRect& r = rows[std::size_t(i)];
+            // Each slot draws through a cairo library of its own: the
+            // threads share none of its pools.
+            if (!images[slot])
+                images[slot] = spare_images().take(client.width, client.height, kel_cairo_private_calls(slot));
+            kel_screen_image& image = *images[slot];
+            {
+                kel_cairo_image_device device(image);
+                kel_screen_resolution_device screen(device);
+                paint_kept_band(
+                    screen, whole,
+                    kel_bounds({double(r.x), double(r.y), 0}, {double(r.x + r.width), double(r.y + r.height), 0}),
+                    margin, layers, kel_paint_detail::screen, stop, rings);
+                missed[std::size_t(i)] = device.missed();
+            }
+            into->copy_part_from(image, {r.x, r.y, r.width, r.height});
+            if (also) also->copy_part_from(image, {r.x, r.y, r.width, r.height});
+        });
     }
     workers.run(tasks);
     for (auto& image : images)
@@ -396,19 +398,42 @@ bool kel_wxdom::copy_bands(const std::vector<wxRect>& rows) {
     return true;
 }
 
-bool kel_wxdom::draw_picture_on_workers(const wxRect& area) {
+bool kel_wxdom::draw_picture_on_workers(const wxRect& area, wxRect& in_buffer) {
+    in_buffer = wxRect();
     const wxRect client(0, 0, picture_.GetWidth(), picture_.GetHeight());
     std::vector<wxRect> rows;
     {
         // The bands write their rows straight into the picture where the
-        // toolkit lets them.
+        // toolkit lets them, and into the back buffer too when it is the
+        // picture's size: the buffer then needs no copy of them.
         const kel_bitmap_pixels pixels(picture_);
         if (kel_screen_image* into = pixels.image()) {
-            if (!draw_bands(client, area, picture_layers_, nullptr, rows, into)) {
+            // Only where the whole box is stale in both (a scroll leaves two
+            // strips whose box is the whole area: the buffer keeps the rest).
+            const wxRect box = area.Intersect(client);
+            const bool buffer_too = !box.IsEmpty() && picture_stale_.Contains(box) == wxInRegion &&
+                                    stale_.Contains(box) == wxInRegion && buffer_.IsOk() &&
+                                    buffer_.GetWidth() == client.width && buffer_.GetHeight() == client.height &&
+                                    !buffer_.IsSameAs(picture_);
+            std::optional<kel_bitmap_pixels> buffer_pixels;
+            if (buffer_too) buffer_pixels.emplace(buffer_);
+            kel_screen_image* also = buffer_pixels ? buffer_pixels->image() : nullptr;
+            if (!draw_bands(client, area, picture_layers_, nullptr, rows, into, also)) {
                 // Rows between the stale parts may have been written: the
-                // drawing on this thread draws the whole box again.
-                if (!rows.empty()) picture_stale_.Union(area.Intersect(client));
+                // drawing on this thread draws the whole box again (and the
+                // buffer over it is made stale with it).
+                if (!rows.empty()) {
+                    picture_stale_.Union(area.Intersect(client));
+                    if (also) stale_.Union(area.Intersect(client));
+                }
                 return false;
+            }
+            if (also) {
+                // What lies over the kept layers is drawn again wherever the
+                // buffer was written.
+                for (const wxRect& r : rows) in_buffer.Union(r);
+                stale_.Union(in_buffer);
+                server_copy_.changed(in_buffer);
             }
             ++worker_drawings_;
             return true;
@@ -517,8 +542,10 @@ void kel_wxdom::redraw_stale() {
         // Whole pixels: the box of the rectangle's pixels.
         return kel_bounds({double(r.x), double(r.y), 0}, {double(r.x + r.width), double(r.y + r.height), 0});
     };
+    // Where the bands wrote the picture's pixels into the buffer as well.
+    wxRect in_buffer;
     if (!picture_stale_.IsEmpty()) {
-        if (!draw_picture_on_workers(picture_stale_.GetBox())) {
+        if (!draw_picture_on_workers(picture_stale_.GetBox(), in_buffer)) {
             wxMemoryDC memory(picture_);
             kel_wx_screen_device device(memory);
             kel_screen_resolution_device screen(device);
@@ -541,7 +568,8 @@ void kel_wxdom::redraw_stale() {
             wxRect grown = r;
             grown.Inflate(clip_margin_units);
             grown.Intersect(client);
-            memory.Blit(grown.x, grown.y, grown.width, grown.height, &picture, grown.x, grown.y);
+            if (!in_buffer.Contains(grown))
+                memory.Blit(grown.x, grown.y, grown.width, grown.height, &picture, grown.x, grown.y);
             server_copy_.changed(grown);
             paint_over_kept_layers(screen, box_of(r), picture_layers_, kel_paint_detail::screen);
         }
