@@ -245,25 +245,10 @@ bool tq_mod_quant::sort_values() {
         return !std::isnan(v);
     };
     try {
-        // The walk over the entities also finds the bounds of the keys
-        // (its reads wait on the list's nodes, the values' do not).
         std::vector<std::uint32_t> entity_positions;
         entity_positions.reserve(output_entities->count());
-        std::uint64_t lowest = ~std::uint64_t(0);
-        std::uint64_t highest = 0;
-        std::size_t count = 0;
-        bool negative_zero = false;
-        for (const tq_entity entity : tq_entities_view(output_entities)) {
-            const std::uint32_t p = entity.position.number();
-            entity_positions.push_back(p);
-            double v = 0;
-            if (!value_at(p, v)) continue;
-            const std::uint64_t key = tq_order_key(v);
-            lowest = std::min(lowest, key);
-            highest = std::max(highest, key);
-            negative_zero = negative_zero || (v == 0 && std::signbit(v));
-            ++count;
-        }
+        for (const tq_entity entity : tq_entities_view(output_entities))
+            entity_positions.push_back(entity.position.number());
         // The very same values, flags and entities sort as they did.
         if (sorted_from_.same(values_in_, entity_positions)) return !sorted_.empty();
         ++positions_made_;
@@ -271,14 +256,18 @@ bool tq_mod_quant::sort_values() {
         sorted_.clear();
         positions_.clear();
         tq_value_sort sort;
-        sort.begin(lowest, highest, count);
+        sort.begin(entity_positions.size());
+        bool negative_zero = false;
         for (const std::uint32_t p : entity_positions) {
             double v = 0;
-            if (value_at(p, v)) sort.add(tq_order_key(v), p);
+            if (!value_at(p, v)) continue;
+            negative_zero = negative_zero || (v == 0 && std::signbit(v));
+            sort.add(tq_order_key(v), p);
         }
         // Equal values keep the order of their entities. The keys give the
         // values back, but for -0, which they read as 0.
-        std::vector<std::uint64_t> sorted_keys(count);
+        const std::size_t count = sort.size();
+        tq_uninitialized_vector<std::uint64_t> sorted_keys(count);
         positions_.resize(count);
         sorted_.resize(count);
         const std::uint64_t zero_key = tq_order_key(0.0);

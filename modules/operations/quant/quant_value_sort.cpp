@@ -145,14 +145,12 @@ tq_value_sort::digit tq_value_sort::digit::over(std::uint64_t lowest, std::uint6
     return {lowest, shift, std::size_t(span >> shift) + 1};
 }
 
-void tq_value_sort::begin(std::uint64_t lowest, std::uint64_t highest, std::size_t count) {
+void tq_value_sort::begin(std::size_t room) {
     size_ = 0;
-    keys_.resize(count);
-    positions_.resize(count);
-    // Small sets take fewer runs.
-    const int width = std::clamp(int(std::bit_width(count)) - 2, 1, widest_digit);
-    top_ = digit::over(lowest, std::max(lowest, highest), width);
-    std::fill_n(ends_.begin(), top_.runs + 1, 0u);
+    lowest_ = ~std::uint64_t(0);
+    highest_ = 0;
+    keys_.resize(room);
+    positions_.resize(room);
 }
 
 void tq_value_sort::sort(std::span<std::uint64_t> sorted_keys, std::span<std::uint32_t> sorted_positions,
@@ -160,12 +158,18 @@ void tq_value_sort::sort(std::span<std::uint64_t> sorted_keys, std::span<std::ui
     const std::size_t n = size_;
     size_ = 0;
     if (n == 0) return;
-    scatter_counted(keys_.data(), positions_.data(), n, top_, sorted_keys.data(), sorted_positions.data(), ends_);
+    // Up to 256 runs: the ends of as many runs in two arrays, where the
+    // scatter writes, stay in the first-level cache. Small sets take fewer.
+    constexpr int widest_top_digit = 8;
+    const int width = std::clamp(int(std::bit_width(n)) - 2, 1, widest_top_digit);
+    const digit top = digit::over(lowest_, highest_, width);
+    run_ends ends;
+    scatter(keys_.data(), positions_.data(), n, top, sorted_keys.data(), sorted_positions.data(), ends);
     // The items' own room is free: each run is sorted with its start as
     // scratch, which stays in the cache from run to run.
     std::size_t begin = 0;
-    for (std::size_t r = 0; r < top_.runs; ++r) {
-        const std::size_t end = ends_[r];
+    for (std::size_t r = 0; r < top.runs; ++r) {
+        const std::size_t end = ends[r];
         if (end == begin) continue;
         sort_in(sorted_keys.data() + begin, sorted_positions.data() + begin, end - begin, keys_.data(),
                 positions_.data());

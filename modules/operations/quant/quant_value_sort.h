@@ -5,24 +5,27 @@
 //
 // A most-significant-digit radix sort that works in the caches: the items
 // are counted by the top bits of their key's offset from the smallest key
-// as they are added (up to 2,048 runs), scattered once into their runs,
-// then each run, small enough for the first-level cache, is sorted on its
-// own (smaller scatters by the next bits, insertion below 16 items) and
-// handed over while it is still in the cache. A large map's items thus
-// cross the memory about twice, whatever the bits in which their keys
-// differ.
+// (up to 256 runs), scattered once into their runs, then each run, most
+// often small enough for the caches near the processor, is sorted on its
+// own (scatters by the next bits, insertion below 16 items) and handed
+// over while it is still in the cache. A large map's items thus cross the
+// memory about twice, whatever the bits in which their keys differ.
 //
 // begin() allocates (std::bad_alloc leaves nothing added); the rest never
-// fails.
+// fails. The run limits: 16 items (insertion), 256 runs at the top, 2,048
+// below.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 // The key of a value (not NaN): keys compare as the values do, -0 as 0.
@@ -35,6 +38,25 @@ inline std::uint64_t tq_order_key(double v) {
 inline double tq_value_of_key(std::uint64_t key) {
     return std::bit_cast<double>(key >> 63 ? key & ~(std::uint64_t(1) << 63) : ~key);
 }
+
+// The allocator of vectors written in full right after they grow: resize()
+// leaves the new items as they come instead of writing zeros over them.
+template <class T>
+struct tq_uninitialized_allocator : std::allocator<T> {
+    tq_uninitialized_allocator() noexcept = default;
+    template <class U>
+    tq_uninitialized_allocator(const tq_uninitialized_allocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using tq_uninitialized_vector = std::vector<T, tq_uninitialized_allocator<T>>;
 
 class tq_value_sort {
 public:
@@ -54,17 +76,17 @@ public:
     // The end of every run (after a count: run r's count at r + 1).
     using run_ends = std::array<std::uint32_t, (std::size_t(1) << widest_digit) + 1>;
 
-    // Room for `count` items whose keys lie from lowest to highest; the
-    // items of an earlier sort are dropped. Throws std::bad_alloc.
-    void begin(std::uint64_t lowest, std::uint64_t highest, std::size_t count);
-    // An item, its key within the bounds given to begin(), while there is
-    // room.
+    // Room for up to `room` items; the items of an earlier sort are
+    // dropped. Throws std::bad_alloc.
+    void begin(std::size_t room);
+    // An item, while there is room.
     void add(std::uint64_t key, std::uint32_t position) {
-        assert(size_ < keys_.size() && key >= top_.lowest && top_.of(key) < top_.runs);
+        assert(size_ < keys_.size());
         keys_[size_] = key;
         positions_[size_] = position;
         ++size_;
-        ++ends_[top_.of(key) + 1];
+        lowest_ = std::min(lowest_, key);
+        highest_ = std::max(highest_, key);
     }
     std::size_t size() const { return size_; }
 
@@ -76,9 +98,9 @@ public:
               const std::function<void(std::size_t begin, std::size_t end)>& sorted = {});
 
 private:
-    std::vector<std::uint64_t> keys_;
-    std::vector<std::uint32_t> positions_;
+    tq_uninitialized_vector<std::uint64_t> keys_;
+    tq_uninitialized_vector<std::uint32_t> positions_;
     std::size_t size_ = 0;
-    digit top_;
-    run_ends ends_{};
+    std::uint64_t lowest_ = ~std::uint64_t(0);
+    std::uint64_t highest_ = 0;
 };

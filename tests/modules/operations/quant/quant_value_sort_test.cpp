@@ -39,20 +39,13 @@ doubles ramp(std::size_t n, double step) {
     return v;
 }
 
-// Sorts the values as the module does (the bounds of their keys first)
-// and checks the result against std::stable_sort of the doubles: the same
+// Sorts the values as the module does and checks the result against std::stable_sort of the doubles: the same
 // positions in the same order, each key the key of its value, and the
 // ranges handed over covering the output once, in order.
 void expect_as_stable_sort(const doubles& values) {
     const std::size_t n = values.size();
-    std::uint64_t lowest = ~std::uint64_t(0);
-    std::uint64_t highest = 0;
-    for (const double v : values) {
-        lowest = std::min(lowest, tq_order_key(v));
-        highest = std::max(highest, tq_order_key(v));
-    }
     tq_value_sort sort;
-    sort.begin(lowest, highest, n);
+    sort.begin(n + 3);  // room to spare
     // Positions from 7 up, so that a position is never its index.
     for (std::size_t i = 0; i < n; ++i) sort.add(tq_order_key(values[i]), std::uint32_t(i + 7));
     ASSERT_EQ(sort.size(), n);
