@@ -417,15 +417,16 @@ bool tq_mod_quant::make_class_routes(std::uint32_t objects) {
     // same units.
     if (const kel_identifier_table* table = output_map->identifiers(); table && table->keys_distinct()) {
         std::uint32_t groups = 0;
+        // Both written in full below, without zeros first.
         try {
-            routes_.of_value.assign(lists_.classes.size(), 0);
-            routes_.of_object.assign(objects, 0);
+            routes_.of_value.resize(lists_.classes.size());
+            routes_.of_object.resize(objects);
         } catch (const std::bad_alloc&) {
             return false;
         }
         const std::size_t n = std::min<std::size_t>(objects, table->size());
-        for (std::size_t p = 0; p < n; ++p)
-            if (table->has_key(p)) routes_.of_object[p] = ++groups;
+        for (std::size_t p = 0; p < n; ++p) routes_.of_object[p] = table->has_key(p) ? ++groups : 0;
+        std::fill(routes_.of_object.begin() + std::ptrdiff_t(n), routes_.of_object.end(), 0u);
         return finish_class_routes(objects, groups, table->made_at());
     }
     std::vector<id_key> keys;
@@ -441,7 +442,7 @@ bool tq_mod_quant::make_class_routes(std::uint32_t objects) {
         std::size_t slots = 16;
         while (slots < 2 * std::size_t(objects) + 2) slots *= 2;
         table.resize(slots);
-        routes_.of_value.assign(lists_.classes.size(), 0);
+        routes_.of_value.resize(lists_.classes.size());
         routes_.of_object.assign(objects, 0);
     } catch (const std::bad_alloc&) {
         return false;
@@ -478,7 +479,7 @@ bool tq_mod_quant::finish_class_routes(std::uint32_t objects, std::uint32_t grou
                                        const kel_identifier_table::stamp& identifiers) {
     for (std::size_t r = 0; r < lists_.classes.size(); ++r) {
         const std::uint32_t p = positions_[r];
-        if (p >= 1 && p <= objects) routes_.of_value[r] = routes_.of_object[p - 1];
+        routes_.of_value[r] = p >= 1 && p <= objects ? routes_.of_object[p - 1] : 0;
     }
     routes_.groups = groups;
     routes_.identifiers = identifiers;

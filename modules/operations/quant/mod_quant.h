@@ -173,8 +173,8 @@ private:
         std::uint64_t map_serial = 0;
         kel_identifier_table::stamp identifiers;
         std::uint64_t positions_made = 0;
-        std::vector<std::uint32_t> of_value;
-        std::vector<std::uint32_t> of_object;
+        tq_uninitialized_vector<std::uint32_t> of_value;
+        tq_uninitialized_vector<std::uint32_t> of_object;
         std::uint32_t groups = 0;
         [[nodiscard]] bool serve(const kel_vect_list& map, std::uint64_t positions, std::size_t values) const;
     };
