@@ -325,15 +325,17 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
     const int most = std::clamp(box.height / worker_band_rows, 1, static_cast<int>(workers.slots()) * bands_per_slot);
     // Whether the layers may be drawn in bands, the plan of the bands and
     // the rings of the layers' entities (worked out once for every band)
-    // read the layers only: all three at once.
+    // read the layers only: all three at once. The rings take longest:
+    // first, so that this thread (already running) takes them while the
+    // workers wake.
     band_plan plan;
     std::vector<std::unique_ptr<kel_entity_rings>> ready;
     bool anywhere = false;
-    workers.run({[&](unsigned) {
+    workers.run({[&](unsigned) { ready = ready_entity_rings(layers); },
+                 [&](unsigned) {
                      plan = kept_bands({box.x, box.y, box.width, box.height}, layers, most,
                                        static_cast<int>(workers.slots()), worker_band_rows);
                  },
-                 [&](unsigned) { ready = ready_entity_rings(layers); },
                  [&](unsigned) { anywhere = kept_layers_paint_anywhere(layers); }});
     if (!anywhere) return false;
     const int bands = static_cast<int>(plan.edges.size()) - 1;
