@@ -163,15 +163,14 @@ std::vector<std::unique_ptr<kel_entity_rings>> kel_map_view::ready_entity_rings(
         ready.emplace_back();
         const kel_vlayer* layer = layer_of(n);
         if (!layer || !layer->objects) continue;
-        // The key of a string is made when first asked for: here, not on
-        // the painting threads.
-        for (const kel_vect_object* o : *layer->objects)
-            if (const kel_gid* id = o ? o->get_id() : nullptr; id && id->text) (void)id->text->key_bytes();
         auto rings = std::make_unique<kel_entity_rings>(*layer->objects);
-        // Every ring asked once: the answers are kept, later questions
-        // only read.
-        for (const kel_vect_object* o : *layer->objects)
+        // In one walk: the key of each identifier (made when first asked
+        // for: here, not on the painting threads), and every ring asked
+        // once (the answers are kept, later questions only read).
+        for (const kel_vect_object* o : *layer->objects) {
+            if (const kel_gid* id = o ? o->get_id() : nullptr; id && id->text) (void)id->text->key_bytes();
             if (const auto* ring = dynamic_cast<const kel_vpoly*>(o)) (void)rings->cut_of(*ring);
+        }
         ready.back() = std::move(rings);
     }
     return ready;
