@@ -97,10 +97,12 @@ struct tq_layer {
     std::int32_t map_layer = -1;   // view layer of the module's map; -1 none
     std::int32_t item_layer = -1;  // the legend layer, or the page item's layer
     // What the map layer's copies were made of: the drawing's shape number
-    // (0: none), the layer (by id) and its list's change count then.
+    // (0: none), the layer (by id), its list's change count and the view's
+    // count of the user's edits then.
     std::uint64_t copied_shape = 0;
     std::uint64_t copied_layer_id = 0;
     std::uint64_t copied_changes = 0;
+    std::uint64_t copied_edits = 0;
 };
 
 // A kept position.
@@ -219,7 +221,8 @@ public:
     // Repaints the copies of the module's map layer from its drawing, when
     // they are copies of that drawing at its present shape number
     // (tq_mod_prj::drawing_shape) in a layer nobody changed since: the same
-    // layer, still locked, its list unchanged, as many objects, each of the
+    // layer, still locked, its list unchanged, no edit of the user's in the
+    // view (kel_view_model::object_edits), as many objects, each of the
     // class and box of its drawing object. Their stroke and fill colours,
     // dashes, hatches and gradients become the drawing's; the layer takes
     // the module's name. False, when any of it does not hold, with some

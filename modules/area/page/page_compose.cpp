@@ -128,6 +128,7 @@ void tq_mod_export::draw_module_map(tq_mod_prj* module, kel_vect_list* given) {
         record->copied_shape = shape;
         record->copied_layer_id = layer->layer_id;
         record->copied_changes = layer->objects->changes();
+        record->copied_edits = view_->object_edits();
     }
     layer->set_name(module->get_name());
     if (kel_gstate* state = layer->get_state()) state->set_numbers(dg_code(module->family()), dg_code(module->type()));
@@ -143,7 +144,8 @@ bool tq_mod_export::repaint_module_map(tq_mod_prj* module) {
     kel_vlayer* layer = view_->find_layer_by_id(record->copied_layer_id);
     const kel_gstate* state = layer ? layer->get_state() : nullptr;
     if (!layer || !layer->objects || layer->number != record->map_layer || !state || !state->locked ||
-        layer->objects->changes() != record->copied_changes || layer->objects->count() != drawing->count())
+        layer->objects->changes() != record->copied_changes || view_->object_edits() != record->copied_edits ||
+        layer->objects->count() != drawing->count())
         return false;
     kel_list_node* node = drawing->first_node();
     for (kel_vect_object* copy : *layer->objects) {

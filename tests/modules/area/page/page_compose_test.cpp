@@ -457,9 +457,9 @@ TEST(PageCompose, TheLockIsNotHeldWhileParentsCompute) {
 // where they stand (the same layer); every other change gives new copies
 // of the drawing: a new drawing whose objects have the boxes of the old
 // ones, the same drawing made again (the shape number alone tells), and
-// the page's own layer changed by the user (unlocked, a copy taken out, a copy
-// moved). Symbols are copied every time. In every case the layer shows
-// the drawing as it is.
+// the page's own layer changed by the user (unlocked, a copy taken out, a
+// copy moved, any edit the view counts). Symbols are copied every time. In
+// every case the layer shows the drawing as it is.
 TEST(PageCompose, RepaintsItsCopiesOnlyWhileTheDrawingKeepsItsShape) {
     struct change_case {
         const char* name;
@@ -502,6 +502,11 @@ TEST(PageCompose, RepaintsItsCopiesOnlyWhileTheDrawingKeepsItsShape) {
              p.repaint_with = kel_color_red;
              kel_layers_lock lock(s.page.view);
              map_layer_of(s, p)->objects->first_object()->translate({10, 0, 0});
+         }},
+        {"an edit of the user's in the view", false,
+         [&](compose_setup& s, drawing_parent& p) {
+             p.repaint_with = kel_color_red;
+             s.page.view.note_object_edit();
          }},
         {"symbols", false, [](compose_setup&, drawing_parent& p) { p.repaint_with = kel_color_red; },
          dg_code(dg_module_type::symbols)},
