@@ -39,8 +39,19 @@ using owned_copy = tq_object_list;
 bool is_layer(std::int32_t number) { return number > 0 && number <= 0xFFFF; }
 std::uint16_t as_layer(std::int32_t number) { return static_cast<std::uint16_t>(number); }
 
+// The same lengths (32-bit floats in the nodes' data words) in the same
+// order; a missing list holds none.
+bool same_lengths(const kel_list* a, const kel_list* b) {
+    const kel_list_node* m = a ? a->first_node() : nullptr;
+    const kel_list_node* n = b ? b->first_node() : nullptr;
+    for (; m && n; m = a->next_node(m), n = b->next_node(n))
+        if (m->data != n->data) return false;
+    return !m && !n;
+}
+
 // The copy takes the source's stroke and fill colours, dash, hatch and
-// gradient (or loses its own), as a copy made of the source has them.
+// gradient (or loses its own), as a copy made of the source has them; a
+// record that already holds the source's values is left alone.
 void repaint_copy(kel_vect_object& copy, const kel_vect_object& source) {
     if (const kel_gstroke_color* stroke = source.get_stroke_color()) {
         const kel_gstroke_color* own = copy.get_stroke_color();
@@ -54,14 +65,20 @@ void repaint_copy(kel_vect_object& copy, const kel_vect_object& source) {
     } else if (copy.get_fill_color()) {
         copy.remove_fill_color();
     }
-    if (const kel_gdash* dash = source.get_dash())
-        copy.set_dash(dash->desc_list);
-    else if (copy.get_dash())
+    if (const kel_gdash* dash = source.get_dash()) {
+        const kel_gdash* own = copy.get_dash();
+        if (!own || !same_lengths(own->desc_list, dash->desc_list)) copy.set_dash(dash->desc_list);
+    } else if (copy.get_dash()) {
         copy.remove_dash();
-    if (const kel_ghatch* hatch = source.get_hatch())
-        copy.set_hatch(hatch->angle1, hatch->angle2, hatch->desc_list1, hatch->desc_list2, hatch->is_weft);
-    else if (copy.get_hatch())
+    }
+    if (const kel_ghatch* hatch = source.get_hatch()) {
+        const kel_ghatch* own = copy.get_hatch();
+        if (!own || own->angle1 != hatch->angle1 || own->angle2 != hatch->angle2 || own->is_weft != hatch->is_weft ||
+            !same_lengths(own->desc_list1, hatch->desc_list1) || !same_lengths(own->desc_list2, hatch->desc_list2))
+            copy.set_hatch(hatch->angle1, hatch->angle2, hatch->desc_list1, hatch->desc_list2, hatch->is_weft);
+    } else if (copy.get_hatch()) {
         copy.remove_hatch();
+    }
     if (const kel_ggrad* gradient = source.get_gradient())
         copy.set_gradient(gradient->kind, gradient->centre, gradient->positions, gradient->colors);
     else if (copy.get_gradient())

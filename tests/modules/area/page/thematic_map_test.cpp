@@ -318,11 +318,12 @@ TEST(ThematicMap, RecomputesAsAFreshDiagram) {
         EXPECT_EQ(layer_names(kept.page.view), layer_names(fresh.page.view));
     }
 
-    // Then the filling's own parameters: an outline (the clones are made
-    // again), a hatch on a fill (the clones restyled), the hatch gone again
-    // (the map objects' own hatch, none, coming back). The hatch goes on
-    // the last fill, which the automatic palette keeps as it is while the
-    // first has none.
+    // Then the filling's own parameters: a dashed outline (the clones are
+    // made again), a hatch on a fill (the clones restyled, the page's
+    // copies repainted, their dashes kept), the hatch gone again (the map
+    // objects' own hatch, none, coming back). The hatch goes on the last
+    // fill, which the automatic palette keeps as it is while the first has
+    // none.
     const auto last_fill = [](tq_mod_fill& fill) {
         return static_cast<kel_gfill*>(fill.fill_list()->last_node()->data);
     };
@@ -338,6 +339,9 @@ TEST(ThematicMap, RecomputesAsAFreshDiagram) {
          [](tq_mod_fill& fill) {
              fill.has_stroke = true;
              fill.thickness = 0.25;
+             fill.stroke()->add_length(0.02f);
+             fill.stroke()->add_length(0.01f);
+             fill.stroke()->set_has_dash(1);
          }},
         {"a hatched fill", hatch_last},
         {"the hatch off", [&](tq_mod_fill& fill) { last_fill(fill)->set_has_hatch(0); }}};
@@ -352,6 +356,7 @@ TEST(ThematicMap, RecomputesAsAFreshDiagram) {
         // The same parameters, given the same way.
         fresh.fill->has_stroke = kept.fill->has_stroke;
         fresh.fill->thickness = kept.fill->thickness;
+        ASSERT_TRUE(fresh.fill->stroke()->assign(static_cast<const kel_gdash*>(kept.fill->stroke())));
         if (std::string(name) != "an outline") hatch_last(*fresh.fill);
         if (std::string(name) == "the hatch off") last_fill(*fresh.fill)->set_has_hatch(0);
         fresh.run("NEWPARAM", fresh.fill);
