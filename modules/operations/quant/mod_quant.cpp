@@ -15,6 +15,7 @@
 #include "data/sources/table_values.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
+#include "modules/operations/quant/quant_value_sort.h"
 
 namespace {
 
@@ -57,94 +58,6 @@ const kel_identifier_table* read_id_keys(const kel_vect_list& map, std::uint32_t
     for (std::size_t p = 0; p < n; ++p)
         if (table->has_key(p)) keys[p + 1] = {table->units(p), table->length(p), table->hash(p)};
     return table;
-}
-
-// The values' sort keys: key orders the values as doubles compare them
-// (-0 and 0 alike), NaN aside, and gives the value back (value_of_key),
-// -0 as 0.
-std::uint64_t order_key(double v) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v);
-    return bits >> 63 ? ~bits : bits | (std::uint64_t(1) << 63);
-}
-
-double value_of_key(std::uint64_t key) {
-    return std::bit_cast<double>(key >> 63 ? key & ~(std::uint64_t(1) << 63) : ~key);
-}
-
-// A value to sort, by its key, with the map position it came from.
-struct keyed_value {
-    std::uint64_t key;
-    std::uint32_t position;
-};
-
-// Sorts the items by key keeping the order of equal keys (as stable_sort
-// on the values does) into sorted_keys and positions. The items are sorted
-// as 8-byte words: the key's high bits above the item's index (the index
-// takes the low bits, as many as the count needs), least significant digit
-// first over the bits where the words differ (up to 12 bits a digit, each
-// pass a count and a scatter into runs), so that the passes move half the
-// bytes of key-and-position pairs and there are fewer of them. The index
-// then brings the whole key and the position; keys whose high bits agree
-// and whose low bits are out of order are sorted within their run.
-void stable_sort_by_key(const std::vector<keyed_value>& items, std::vector<std::uint64_t>& sorted_keys,
-                        std::vector<std::uint32_t>& positions) {
-    const std::size_t n = items.size();
-    sorted_keys.resize(n);
-    positions.resize(n);
-    if (n == 0) return;
-    const int index_bits = std::bit_width(n - 1);
-    const std::uint64_t index_mask = (std::uint64_t(1) << index_bits) - 1;
-    std::vector<std::uint64_t> words(n);
-    std::uint64_t differ = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        words[i] = (items[i].key & ~index_mask) | i;
-        differ |= words[i] ^ words[0];
-    }
-    differ &= ~index_mask;
-    if (differ != 0) {
-        const int low = std::countr_zero(differ);
-        const int high = std::bit_width(differ);
-        constexpr int widest_digit = 12;
-        const int passes = (high - low + widest_digit - 1) / widest_digit;
-        const int digit_bits = (high - low + passes - 1) / passes;
-        const std::uint64_t digit_mask = (std::uint64_t(1) << digit_bits) - 1;
-        std::vector<std::uint64_t> other(n);
-        std::vector<std::uint32_t> counts(std::size_t(digit_mask) + 2);
-        for (int shift = low; shift < high; shift += digit_bits) {
-            std::fill(counts.begin(), counts.end(), 0u);
-            for (const std::uint64_t w : words) ++counts[((w >> shift) & digit_mask) + 1];
-            if (std::find(counts.begin() + 1, counts.end(), std::uint32_t(n)) != counts.end()) continue;
-            for (std::size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
-            for (const std::uint64_t w : words) other[counts[(w >> shift) & digit_mask]++] = w;
-            words.swap(other);
-        }
-    }
-    for (std::size_t r = 0; r < n; ++r) {
-        const keyed_value& item = items[words[r] & index_mask];
-        sorted_keys[r] = item.key;
-        positions[r] = item.position;
-    }
-    // Runs of equal high bits hold their items in index order: those whose
-    // low bits are out of order are sorted, equal keys keeping that order.
-    for (std::size_t start = 0; start < n;) {
-        std::size_t end = start + 1;
-        bool ordered = true;
-        while (end < n && (words[end] & ~index_mask) == (words[start] & ~index_mask)) {
-            ordered = ordered && sorted_keys[end - 1] <= sorted_keys[end];
-            ++end;
-        }
-        if (!ordered) {
-            std::vector<keyed_value> run(end - start);
-            for (std::size_t r = start; r < end; ++r) run[r - start] = {sorted_keys[r], positions[r]};
-            std::stable_sort(run.begin(), run.end(),
-                             [](const keyed_value& x, const keyed_value& y) { return x.key < y.key; });
-            for (std::size_t r = start; r < end; ++r) {
-                sorted_keys[r] = run[r - start].key;
-                positions[r] = run[r - start].position;
-            }
-        }
-        start = end;
-    }
 }
 
 // A list child of the tree holding one double (or integer) child per item,
@@ -324,6 +237,13 @@ bool tq_mod_quant::sort_values() {
         sorted_from_.clear();
         return false;
     }
+    // The value of an entity's position, when it has one to sort.
+    const auto value_at = [this](std::uint32_t p, double& v) {
+        const tq_map_position position(p);
+        if (!values_in_.contains(position) || !values_in_.is_available(position)) return false;
+        v = values_in_[position];
+        return !std::isnan(v);
+    };
     try {
         std::vector<std::uint32_t> entity_positions;
         entity_positions.reserve(output_entities->count());
@@ -335,24 +255,27 @@ bool tq_mod_quant::sort_values() {
         sorted_from_.clear();
         sorted_.clear();
         positions_.clear();
-        std::vector<keyed_value> items;
-        items.reserve(entity_positions.size());
+        tq_value_sort sort;
+        sort.begin(entity_positions.size());
         bool negative_zero = false;
         for (const std::uint32_t p : entity_positions) {
-            const tq_map_position position(p);
-            if (!values_in_.contains(position) || !values_in_.is_available(position)) continue;
-            const double v = values_in_[position];
-            if (std::isnan(v)) continue;
+            double v = 0;
+            if (!value_at(p, v)) continue;
             negative_zero = negative_zero || (v == 0 && std::signbit(v));
-            items.push_back({order_key(v), p});
+            sort.add(tq_order_key(v), p);
         }
-        // Equal values keep the order of their entities.
-        std::vector<std::uint64_t> keys;
-        stable_sort_by_key(items, keys, positions_);
-        // The keys give the values back, but for -0, which they read as 0.
-        sorted_.resize(keys.size());
-        for (std::size_t r = 0; r < keys.size(); ++r)
-            sorted_[r] = negative_zero ? values_in_[tq_map_position(positions_[r])] : value_of_key(keys[r]);
+        // Equal values keep the order of their entities. The keys give the
+        // values back, but for -0, which they read as 0.
+        const std::size_t count = sort.size();
+        tq_uninitialized_vector<std::uint64_t> sorted_keys(count);
+        positions_.resize(count);
+        sorted_.resize(count);
+        const std::uint64_t zero_key = tq_order_key(0.0);
+        sort.sort(sorted_keys, positions_, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t r = begin; r < end; ++r)
+                sorted_[r] = negative_zero && sorted_keys[r] == zero_key ? values_in_[tq_map_position(positions_[r])]
+                                                                         : tq_value_of_key(sorted_keys[r]);
+        });
         try {
             sorted_from_.keep(values_in_, std::move(entity_positions));
         } catch (const std::bad_alloc&) {
@@ -494,15 +417,16 @@ bool tq_mod_quant::make_class_routes(std::uint32_t objects) {
     // same units.
     if (const kel_identifier_table* table = output_map->identifiers(); table && table->keys_distinct()) {
         std::uint32_t groups = 0;
+        // Both written in full below, without zeros first.
         try {
-            routes_.of_value.assign(lists_.classes.size(), 0);
-            routes_.of_object.assign(objects, 0);
+            routes_.of_value.resize(lists_.classes.size());
+            routes_.of_object.resize(objects);
         } catch (const std::bad_alloc&) {
             return false;
         }
         const std::size_t n = std::min<std::size_t>(objects, table->size());
-        for (std::size_t p = 0; p < n; ++p)
-            if (table->has_key(p)) routes_.of_object[p] = ++groups;
+        for (std::size_t p = 0; p < n; ++p) routes_.of_object[p] = table->has_key(p) ? ++groups : 0;
+        std::fill(routes_.of_object.begin() + std::ptrdiff_t(n), routes_.of_object.end(), 0u);
         return finish_class_routes(objects, groups, table->made_at());
     }
     std::vector<id_key> keys;
@@ -518,7 +442,7 @@ bool tq_mod_quant::make_class_routes(std::uint32_t objects) {
         std::size_t slots = 16;
         while (slots < 2 * std::size_t(objects) + 2) slots *= 2;
         table.resize(slots);
-        routes_.of_value.assign(lists_.classes.size(), 0);
+        routes_.of_value.resize(lists_.classes.size());
         routes_.of_object.assign(objects, 0);
     } catch (const std::bad_alloc&) {
         return false;
@@ -555,7 +479,7 @@ bool tq_mod_quant::finish_class_routes(std::uint32_t objects, std::uint32_t grou
                                        const kel_identifier_table::stamp& identifiers) {
     for (std::size_t r = 0; r < lists_.classes.size(); ++r) {
         const std::uint32_t p = positions_[r];
-        if (p >= 1 && p <= objects) routes_.of_value[r] = routes_.of_object[p - 1];
+        routes_.of_value[r] = p >= 1 && p <= objects ? routes_.of_object[p - 1] : 0;
     }
     routes_.groups = groups;
     routes_.identifiers = identifiers;

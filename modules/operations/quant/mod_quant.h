@@ -52,6 +52,7 @@
 #include "engine/module/app_module.h"
 #include "geometry/objects/identifier_table.h"
 #include "modules/operations/quant/quant_methods.h"
+#include "modules/operations/quant/quant_value_sort.h"
 
 class kel_data_tree;
 class kel_vect_list;
@@ -140,8 +141,8 @@ private:
 
     // The sorted values with, in vector mode, the map position of each
     // value's object, in matrix mode the key bytes of its entry.
-    std::vector<double> sorted_;
-    std::vector<std::uint32_t> positions_;
+    tq_uninitialized_vector<double> sorted_;
+    tq_uninitialized_vector<std::uint32_t> positions_;
     std::vector<std::string> keys_;
     // The parent's values and flags, and the entity positions in list
     // order, that sorted_ and positions_ (vector mode) were made from. The
@@ -172,8 +173,8 @@ private:
         std::uint64_t map_serial = 0;
         kel_identifier_table::stamp identifiers;
         std::uint64_t positions_made = 0;
-        std::vector<std::uint32_t> of_value;
-        std::vector<std::uint32_t> of_object;
+        tq_uninitialized_vector<std::uint32_t> of_value;
+        tq_uninitialized_vector<std::uint32_t> of_object;
         std::uint32_t groups = 0;
         [[nodiscard]] bool serve(const kel_vect_list& map, std::uint64_t positions, std::size_t values) const;
     };

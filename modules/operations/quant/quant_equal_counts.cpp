@@ -1,5 +1,7 @@
 // Equal counts: classes by rank, each closed at the first position at or
 // beyond i N / n (the step held in single precision).
+#include <algorithm>
+
 #include "modules/operations/quant/quant_methods.h"
 
 bool tq_quantize_equal_counts(std::span<const double> sorted, std::uint16_t class_nb, tq_quant_lists& lists,
@@ -11,12 +13,15 @@ bool tq_quantize_equal_counts(std::span<const double> sorted, std::uint16_t clas
     lists.classes.clear();
     lists.automatic.clear();
     lists.starts.clear();
+    lists.classes.reserve(count);
 
     const float step = static_cast<float>(double(count) / double(n));
     std::uint32_t i = 1;
     bool new_class = true;
+    // The progress is told a block of steps at a time.
+    constexpr std::size_t block = 4096;
     for (std::size_t p = 1; p <= count; ++p) {
-        if (!progress.step()) return false;
+        if ((p - 1) % block == 0 && !progress.steps(std::min(block, count - p + 1))) return false;
         const double v = sorted[p - 1];
         lists.classes.push_back(i);
         if (new_class) {
