@@ -238,6 +238,13 @@ public:
         return next_object_key.fetch_add(static_cast<std::int32_t>(count), std::memory_order_relaxed);
     }
 
+    // A count of the user's edits of the objects shown (each recorded
+    // move, addition, deletion, attribute, identity or scale change, and
+    // each undo or redo of one; not selections): a module that keeps its
+    // objects in the view knows by it that nobody changed them. Any thread.
+    std::uint64_t object_edits() const { return object_edits_.load(std::memory_order_acquire); }
+    void note_object_edit() { object_edits_.fetch_add(1, std::memory_order_acq_rel); }
+
     // ================================================================ lock
     // Takes exclusive use of the layers, waiting as long as needed. False,
     // with nothing changed, when the calling thread already holds it: the
@@ -335,6 +342,7 @@ public:
     std::uint8_t edit_mark_color2_on = 0;
 
     std::atomic<std::int32_t> next_object_key{0};
+    std::atomic<std::uint64_t> object_edits_{0};
 
 protected:
     // ---- hooks the window fills in; the model's versions are headless

@@ -112,8 +112,19 @@ void kel_undo_list::pair_last_with_previous() {
 
 // ==================================================================== the view's list
 
+namespace {
+
+// Records that change objects (selections and copies change none).
+bool edits_objects(const kel_wxdom_undo& record) {
+    return record.kind != undo_kind_none && record.kind != undo_kind_copy && record.kind != undo_kind_select &&
+           record.kind != undo_kind_unselect;
+}
+
+}  // namespace
+
 void kel_map_view::push_undo(kel_owned<kel_wxdom_undo> record) {
     if (!record) return;
+    if (edits_objects(*record)) note_object_edit();
     // The records after the position are the redo tail: a new action drops
     // them (with the objects they hold).
     undo_list.truncate(undo_list.position_);
@@ -131,6 +142,7 @@ void kel_map_view::undo_step() {
         r = u.records_[u.position_ - 1].get();
     }
     r->apply(false);
+    if (edits_objects(*r)) note_object_edit();
     --u.position_;
     // A click selects the hit object and unselects the others: one step
     // takes both back. Records of separate gestures stay separate steps.
@@ -155,6 +167,7 @@ void kel_map_view::redo_step() {
         r = u.records_[u.position_ - 1].get();
     }
     r->apply(true);
+    if (edits_objects(*r)) note_object_edit();
     if (r->kind == undo_kind_select && u.position_ < u.records_.size() &&
         u.records_[u.position_]->kind == undo_kind_unselect && u.records_[u.position_]->pairs_with_previous) {
         ++u.position_;

@@ -166,6 +166,7 @@ bool tq_mod_fill::compute() {
     // the same order, each meets the spare that was its copy.
     tq_spare_objects spares;
     const std::uint32_t kept_count = map_drawing() ? map_drawing()->count() : 0;
+    const std::uint64_t kept_shape = drawing_shape();
     if (map_drawing()) spares.take_all(*map_drawing());
     clear_results();
 
@@ -270,6 +271,8 @@ bool tq_mod_fill::compute() {
         if (same && fills.size() == kept_count && available > 0) {
             spares.return_all(*map_drawing());
             if (!restyle_drawing(fills)) return false;
+            // The same objects, only their fills and hatches changed.
+            keep_drawing_shape(kept_shape);
             if (show_caption) build_legend();
             return true;
         }

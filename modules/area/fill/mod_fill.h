@@ -28,7 +28,9 @@
 // very map of the last drawing (kel_vect_list::serial) and the same
 // objects would be drawn with the same outline, as after another class
 // count or method, the clones of the last drawing stay and only their
-// fills and hatches change: a recompute then reads no geometry.
+// fills and hatches change: a recompute then reads no geometry, and the
+// drawing keeps its shape number (tq_mod_prj::drawing_shape), so that the
+// page repaints its copies.
 //
 // The module keeps the parent's map, entity list, unavailable flags,
 // class numbers and either the thresholds or the class names in its own

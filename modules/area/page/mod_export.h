@@ -34,7 +34,9 @@
 // objects of a map layer that a composition replaces are not destroyed:
 // the module keeps them, out of the view, and the next composition makes
 // its copies in them (memory for one more copy of the maps between
-// compositions, no allocation per object in the next one). After the
+// compositions, no allocation per object in the next one). A map layer is
+// not replaced at all when its drawing only changed its paint since the
+// copies were made (repaint_module_map): its copies are repainted. After the
 // lock is released the repaint hook given with the view is called on the
 // worker: a window queues its repaint to the GUI thread. save_parameters
 // reads the layers under the lock (taken unless the caller holds it).
@@ -94,6 +96,13 @@ struct tq_layer {
     bool visible = true;           // false hides the record's layers
     std::int32_t map_layer = -1;   // view layer of the module's map; -1 none
     std::int32_t item_layer = -1;  // the legend layer, or the page item's layer
+    // What the map layer's copies were made of: the drawing's shape number
+    // (0: none), the layer (by id), its list's change count and the view's
+    // count of the user's edits then.
+    std::uint64_t copied_shape = 0;
+    std::uint64_t copied_layer_id = 0;
+    std::uint64_t copied_changes = 0;
+    std::uint64_t copied_edits = 0;
 };
 
 // A kept position.
@@ -209,6 +218,16 @@ public:
     // Rebuilds the module's map layer from a copy of its drawing (a given
     // copy is taken over; null: made here).
     void draw_module_map(tq_mod_prj* module, kel_vect_list* copy = nullptr);
+    // Repaints the copies of the module's map layer from its drawing, when
+    // they are copies of that drawing at its present shape number
+    // (tq_mod_prj::drawing_shape) in a layer nobody changed since: the same
+    // layer, still locked, its list unchanged, no edit of the user's in the
+    // view (kel_view_model::object_edits), as many objects, each of the
+    // class and box of its drawing object. Their stroke and fill colours,
+    // dashes, hatches and gradients become the drawing's; the layer takes
+    // the module's name. False, when any of it does not hold, with some
+    // copies perhaps repainted: the caller copies the drawing again.
+    [[nodiscard]] bool repaint_module_map(tq_mod_prj* module);
     // Rebuilds the module's legend layer, its elements from (right edge +
     // 2 u, base y + u) up; the right edge moves past the legends that took
     // their default place.

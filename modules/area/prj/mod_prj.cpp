@@ -1,5 +1,6 @@
 #include "modules/area/prj/mod_prj.h"
 
+#include <atomic>
 #include <new>
 
 #include "base/containers/typed_array.h"
@@ -32,6 +33,12 @@ kel_data_tree* child_with_string(kel_data_tree* parent, const char* child_name, 
         if (stored && stored->equals(value)) return child;
     }
     return nullptr;
+}
+
+// The next drawing shape number of the process; never 0.
+std::uint64_t next_drawing_shape() {
+    static std::atomic<std::uint64_t> shapes{0};
+    return shapes.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 }  // namespace
@@ -127,6 +134,7 @@ std::size_t tq_spare_objects::size() const {
 tq_mod_prj::tq_mod_prj(dg_mod_group* group)
     : tq_mod_gen(group),
       drawing_(tq_make_object_list()),
+      drawing_shape_(next_drawing_shape()),
       graphics_(tq_make_object_list()),
       legend_(kel_make<kel_data_tree>()) {
     set_codes(dg_family::representation, dg_module_type::none);
@@ -152,6 +160,7 @@ void tq_mod_prj::clear_results() {
     tq_mod_gen::clear_results();
     if (graphics_) graphics_->delete_all();
     if (drawing_) drawing_->delete_all();
+    drawing_shape_ = next_drawing_shape();
     if (legend_) legend_->remove_all();
 }
 

@@ -18,6 +18,15 @@
 // composition draws copies of the drawing and of the graphics, never the
 // module's own objects.
 //
+// Drawing shape. A number (drawing_shape) stands for the drawing's objects
+// and everything of them but their paint: each clearing moves it to a
+// number no drawing of the process had; a compute that keeps the objects
+// of its last drawing and only repaints them (another fill colour or
+// hatch) puts the old number back (keep_drawing_shape). Copies made while
+// the drawing had a number differ from the drawing, while the number
+// stays, in their paint at most, so the page repaints its copies instead
+// of copying the drawing again.
+//
 // Ports. Output data type 6 (drawing), no input by default: each module
 // declares its own after calling the base.
 //
@@ -188,6 +197,8 @@ public:
 
     // ---- results and state
     kel_vect_list* map_drawing() const { return drawing_.get(); }
+    // The drawing's shape number (see the top of this file); never 0.
+    std::uint64_t drawing_shape() const { return drawing_shape_; }
     kel_vect_list* legend_graphics() const { return graphics_.get(); }
     kel_data_tree* legend_tree() const { return legend_.get(); }
     const kel_vector& legend_origin() const { return legend_origin_; }
@@ -196,6 +207,11 @@ public:
 protected:
     // Deletes the legend graphics and every legend element.
     void clear_legend();
+    // Says that the drawing holds the very objects it held when its shape
+    // number was `shape`, in the same order, with the same geometry,
+    // identifiers, names, groups and states: only their stroke and fill
+    // colours, dashes, hatches and gradients may have changed since.
+    void keep_drawing_shape(std::uint64_t shape) { drawing_shape_ = shape; }
     // The union of the parents' output maps in parent order; the empty box
     // when none has a map.
     kel_bounds parent_map_bounds();
@@ -203,6 +219,7 @@ protected:
 private:
     kel_vector legend_origin_;
     tq_object_list drawing_;
+    std::uint64_t drawing_shape_;
     tq_object_list graphics_;
     kel_owned<kel_data_tree> legend_;
 };

@@ -45,12 +45,29 @@ public:
         set_output_type(qualitative_ ? dg_data_type::qualitative : dg_data_type::quantified);
     }
 
+    ~class_parent() override {
+        if (held_) {
+            held_->delete_all();
+            kel_object::discard(held_);
+        }
+    }
+
+    void clear_results() override {
+        if (keep_map && output_map && !held_) {
+            held_ = output_map;  // not freed by the clearing
+            output_map = nullptr;
+        }
+        tq_mod_gen::clear_results();
+    }
+
     bool compute() override {
         clear_results();
         if (on_compute) on_compute();
-        output_map = kel_create<kel_vect_list>();
+        kel_vect_list* kept = keep_map ? held_ : nullptr;
+        output_map = kept ? kept : kel_create<kel_vect_list>();
+        if (kept) held_ = nullptr;
         if (!output_map) return false;
-        for (std::size_t i = 0; i < ids.size(); ++i) {
+        for (std::size_t i = 0; i < ids.size() && !kept; ++i) {
             test_box* object = kel_create<test_box>(double(i), 0.0, double(i) + 1.0, 1.0);
             if (!object) return false;
             object->shape = i < shapes.size() ? shapes[i] : test_box::kind::closed_poly;
@@ -89,10 +106,14 @@ public:
     std::vector<double> thresholds;      // quantified
     std::vector<std::string> names;      // qualitative
     bool give_classes = true;
+    // Set: a compute after the first passes on the map it made (the very
+    // list), as a parent whose map did not change does.
+    bool keep_map = false;
     std::function<void()> on_compute;
 
 private:
     bool qualitative_;
+    kel_vect_list* held_ = nullptr;  // the kept map between a clearing and a compute
 };
 
 // The North Carolina county table: every field of the 100 records as text,

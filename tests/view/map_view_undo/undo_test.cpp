@@ -173,6 +173,23 @@ TEST(Undo, CopyAndEmptyRecordsAreStepsOver) {
     EXPECT_EQ(state_of(e.view), moved);
 }
 
+// The view counts the edits of its objects (a move, its undo, its redo),
+// not selections or copies: what a module keeping its objects in the view
+// goes by to know nobody changed them.
+TEST(Undo, TheViewCountsEditsNotSelections) {
+    edited_view e;
+    const std::uint64_t before = e.view.object_edits();
+    e.select({"3"});
+    e.view.push_undo(kel_make<kel_wxdom_undo>(&e.view, undo_kind_copy));
+    EXPECT_EQ(e.view.object_edits(), before);
+    e.edit(undo_kind_move, {4, 0, 0});
+    EXPECT_EQ(e.view.object_edits(), before + 1);
+    e.view.undo_step();
+    EXPECT_EQ(e.view.object_edits(), before + 2);
+    e.view.redo_step();
+    EXPECT_EQ(e.view.object_edits(), before + 3);
+}
+
 TEST(Undo, ObjectOfADeletedLayerNeverLandsInItsSuccessor) {
     edited_view e;
     e.select({"6"});

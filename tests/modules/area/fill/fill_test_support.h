@@ -37,6 +37,14 @@ inline std::vector<rgb> fill_colours(const tq_mod_fill* m) {
     return out;
 }
 
+// The fill colour of every object of the drawing, in order.
+inline std::vector<rgb> drawn_colours(const tq_mod_fill& m) {
+    std::vector<rgb> out;
+    for (const kel_vect_object* o : *m.map_drawing())
+        out.push_back(rgb_of(o->get_fill_color() ? o->get_fill_color()->color : nullptr));
+    return out;
+}
+
 inline std::vector<std::string> texts_of(const tq_text_list& list) {
     std::vector<std::string> out;
     for (const auto& t : list) out.push_back(utf8(t.get()));

@@ -286,6 +286,58 @@ TEST(FillModule, FailuresAndTheirMessages) {
     }
 }
 
+// The drawing keeps its shape number (what the page's copies go by) while
+// a compute only repaints the objects of the last drawing, as after
+// another class count; it takes a new one whenever its objects are made
+// again (another outline, an object no longer available, a new map) and
+// when a run stops mid-way.
+TEST(FillModule, KeepsItsDrawingShapeOnlyWhenItRepaints) {
+    struct shape_case {
+        const char* name;
+        bool kept;
+        std::function<void(fill_setup&)> change;
+        bool runs = true;
+    };
+    const std::vector<shape_case> cases = {
+        {"other classes", true,
+         [](fill_setup& s) {
+             s.parent->classes = {3, 1, 2, 1};
+             s.parent->thresholds = {0, 1, 2, 3};
+         }},
+        {"an outline", false,
+         [](fill_setup& s) {
+             s.fill->has_stroke = true;
+             s.fill->thickness = 0.5;
+         }},
+        {"an object no longer available", false,
+         [](fill_setup& s) {
+             s.parent->flags = {0, 1, 0, 0};
+         }},
+        {"a new map", false, [](fill_setup& s) { s.parent->keep_map = false; }},
+        {"a stop mid-way", false,
+         [](fill_setup& s) { s.parent->on_compute = [m = s.fill] { m->request_stop(false); }; }, false},
+    };
+    for (const shape_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill_setup s;
+        s.parent->keep_map = true;
+        s.parent->ids = {"a", "b", "c", "d"};
+        s.parent->classes = {1, 1, 2, 2};
+        s.parent->thresholds = {0, 1, 2};
+        ASSERT_TRUE(s.run());
+        const std::uint64_t shape = s.fill->drawing_shape();
+        const kel_vect_object* first = s.fill->map_drawing()->first_object();
+        const std::vector<rgb> before = drawn_colours(*s.fill);
+        c.change(s);
+        EXPECT_EQ(s.run(), c.runs);
+        EXPECT_EQ(s.fill->drawing_shape() == shape, c.kept);
+        if (c.kept) {
+            EXPECT_EQ(s.fill->map_drawing()->first_object(), first);
+            EXPECT_NE(drawn_colours(*s.fill), before);
+        }
+    }
+}
+
 // The parameter tree: keys and node types in their order; a tree saved
 // and loaded into another module saves the same.
 TEST(FillModule, ParametersSaveInOrderAndLoadBack) {

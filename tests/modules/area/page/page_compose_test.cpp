@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geometry/objects/varrow.h"
+#include "tests/geometry/object_description.h"
 #include "tests/modules/area/page/page_test_support.h"
 
 using namespace page_test;
@@ -450,6 +451,93 @@ TEST(PageCompose, TheLockIsNotHeldWhileParentsCompute) {
     EXPECT_EQ(free_while_computing.load(), 1);
     EXPECT_EQ(repaints, 1);
     EXPECT_FALSE(locked_at_repaint);
+}
+
+// A drawing whose objects only took another paint has its copies repainted
+// where they stand (the same layer); every other change gives new copies
+// of the drawing: a new drawing whose objects have the boxes of the old
+// ones, the same drawing made again (the shape number alone tells), and
+// the page's own layer changed by the user (unlocked, a copy taken out, a
+// copy moved, any edit the view counts). Symbols are copied every time. In
+// every case the layer shows the drawing as it is.
+TEST(PageCompose, RepaintsItsCopiesOnlyWhileTheDrawingKeepsItsShape) {
+    struct change_case {
+        const char* name;
+        bool repainted;
+        std::function<void(compose_setup&, drawing_parent&)> change;
+        std::uint16_t type = 602;
+    };
+    // The first part with a sixth vertex inside its box: the boxes stay.
+    const auto notch = [](drawing_parent& p) {
+        p.map_drawing()->delete_all();
+        const double x[] = {0, 500, 500, 250, 0, 0}, y[] = {0, 0, 500, 400, 500, 0};
+        kel_vpoly* notched = kel_create<kel_vpoly>();
+        ASSERT_TRUE(notched && notched->add_points_xy_arrays(x, y, 6));
+        ASSERT_TRUE(p.map_drawing()->append_or_discard(notched));
+        ASSERT_TRUE(p.map_drawing()->append_or_discard(rectangle(500, 0, 1000, 500)));
+    };
+    const auto map_layer_of = [](compose_setup& s, const drawing_parent& p) {
+        return layer(s.page.view, s.m->find_record(&p)->map_layer);
+    };
+    const std::vector<change_case> cases = {
+        {"another fill", true, [](compose_setup&, drawing_parent& p) { p.repaint_with = kel_color_red; }},
+        {"a new drawing of the same boxes", false, [&](compose_setup&, drawing_parent& p) { p.finish = notch; }},
+        {"the same drawing made again", false, [](compose_setup&, drawing_parent& p) { p.run(); }},
+        {"the layer unlocked", false,
+         [&](compose_setup& s, drawing_parent& p) {
+             p.repaint_with = kel_color_red;
+             kel_layers_lock lock(s.page.view);
+             map_layer_of(s, p)->get_state()->locked = 0;
+         }},
+        {"a copy taken out of the layer and put back", false,
+         [&](compose_setup& s, drawing_parent& p) {
+             p.repaint_with = kel_color_red;
+             kel_layers_lock lock(s.page.view);
+             kel_vect_list* objects = map_layer_of(s, p)->objects;
+             kel_list_node* first = objects->take_first_node();
+             ASSERT_NE(objects->append_node(first), nullptr);
+         }},
+        {"a copy moved", false,
+         [&](compose_setup& s, drawing_parent& p) {
+             p.repaint_with = kel_color_red;
+             kel_layers_lock lock(s.page.view);
+             map_layer_of(s, p)->objects->first_object()->translate({10, 0, 0});
+         }},
+        {"an edit of the user's in the view", false,
+         [&](compose_setup& s, drawing_parent& p) {
+             p.repaint_with = kel_color_red;
+             s.page.view.note_object_edit();
+         }},
+        {"symbols", false, [](compose_setup&, drawing_parent& p) { p.repaint_with = kel_color_red; },
+         dg_code(dg_module_type::symbols)},
+    };
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        compose_setup s;
+        drawing_parent* p = s.add(c.type, "Parent");
+        p->parts = {kel_bounds({0, 0, 0}, {500, 500, 0}), kel_bounds({500, 0, 0}, {1000, 500, 0})};
+        ASSERT_TRUE(s.run());
+        const std::uint64_t first_layer = map_layer_of(s, *p)->layer_id;
+        c.change(s, *p);
+        ASSERT_TRUE(s.rerun());
+        kel_vlayer* now = map_layer_of(s, *p);
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->layer_id == first_layer, c.repainted);
+        // What the layer shows is the drawing, whichever way it came: each
+        // copy as a clone of its drawing object, but for its view's records.
+        const auto shown_as = [](kel_vect_object& o) {
+            const std::string all = everything_of(o);
+            const std::size_t own = all.find("own ");
+            return all.substr(0, own) + all.substr(all.find('\n', own) + 1);
+        };
+        std::vector<std::string> shown, drawn;
+        for (kel_vect_object* o : *now->objects) shown.push_back(shown_as(*o));
+        for (const kel_vect_object* o : *p->map_drawing()) {
+            kel_owned<kel_vect_object> clone(o->clone());
+            drawn.push_back(shown_as(*clone));
+        }
+        EXPECT_EQ(shown, drawn);
+    }
 }
 
 // A stop request ends the composition after the current parent: no page

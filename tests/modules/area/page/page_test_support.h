@@ -53,6 +53,12 @@ public:
         map_owned = true;
     }
     bool compute() override {
+        if (repaint_with && output_map) {
+            // The same objects, another fill: no clearing, the shape kept.
+            ++computes;
+            for (kel_vect_object* o : *map_drawing()) o->set_fill_color(repaint_with);
+            return true;
+        }
         clear_results();
         ++computes;
         if (on_compute) on_compute();
@@ -66,6 +72,7 @@ public:
             map_drawing()->append_object(p);
         }
         if (legend) legend(*this);
+        if (finish) finish(*this);
         return true;
     }
     // The rectangles drawn; the map's box.
@@ -75,6 +82,11 @@ public:
     int computes = 0;
     std::function<void()> on_compute;
     std::function<void(drawing_parent&)> legend;
+    // Set: a compute after one that made a map only gives every object of
+    // the drawing this fill, as a filling does after another class count.
+    const kel_color* repaint_with = nullptr;
+    // Called once a compute made its drawing.
+    std::function<void(drawing_parent&)> finish;
 
     kel_vect_list* graphics() { return legend_graphics(); }
     kel_data_tree* tree() { return legend_tree(); }

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,14 +47,23 @@ namespace {
 using ostrel_test::native_path;
 
 // The counties as a VXF map: one polygon per ring, the FIPS code as
-// identifier and the county's name.
-std::string write_counties(const scratch_folder& folder) {
+// identifier and the county's name; with `turn`, each ring starts that
+// many vertices further on (the same boxes, other points).
+std::string write_counties(const scratch_folder& folder, const std::string& name = "nc.vxf", std::size_t turn = 0) {
     const auto records = shp_test::read_polygon_rings(ostrel_test::fixture_file("geometry/polygons/nc.shp"));
     const auto& fips = nc_table().at("FIPS");
     const auto& names = nc_table().at("NAME");
     kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
     for (std::size_t r = 0; r < records.size() && r < fips.size(); ++r)
-        for (const shp_test::ring& ring : records[r]) {
+        for (shp_test::ring ring : records[r]) {
+            if (turn > 0 && ring.x.size() > turn + 1) {
+                // The closing vertex dropped, the ring turned, closed again.
+                for (std::vector<double>* v : {&ring.x, &ring.y}) {
+                    v->pop_back();
+                    std::rotate(v->begin(), v->begin() + static_cast<std::ptrdiff_t>(turn), v->end());
+                    v->push_back(v->front());
+                }
+            }
             kel_vpoly* p = kel_create<kel_vpoly>();
             if (!p->add_points_xy_arrays(ring.x.data(), ring.y.data(), static_cast<std::uint32_t>(ring.x.size())))
                 std::abort();
@@ -60,7 +71,7 @@ std::string write_counties(const scratch_folder& folder) {
             p->set_name(text_of(names[r]).get());
             list->append_object(p);
         }
-    const std::string file = folder.file("nc.vxf");
+    const std::string file = folder.file(name);
     kel_owned<kel_path> path = native_path(file);
     const bool written = export_vect_list_as_vxf(list.get(), path.get());
     list->delete_all();
@@ -241,6 +252,39 @@ struct county_page {
             out.push_back(everything_of(*o));
         return out;
     }
+    std::uint64_t map_layer_id() {
+        kel_layers_lock lock(page.view);
+        return layer(page.view, composer->find_record(fill)->map_layer)->layer_id;
+    }
+    // The bytes of the whole page, or of the map layer alone (on its own
+    // box), exported to PDF in the folder.
+    std::string pdf_bytes(const scratch_folder& folder, const std::string& name, bool map_alone = false) {
+        const std::string file = folder.file(name + ".pdf");
+        kel_path path;
+        EXPECT_TRUE(path.set_native_text(file.c_str()));
+        {
+            kel_layers_lock lock(page.view);
+            kel_list alone;
+            kel_vlayer* map = layer(page.view, composer->find_record(fill)->map_layer);
+            kel_bounds whole;
+            if (map_alone) {
+                EXPECT_TRUE(map && alone.append(map) && map->objects->members_box(whole));
+            } else {
+                page.view.get_full_extent(whole);
+            }
+            page.view.set_page_bounds(whole);
+            EXPECT_TRUE(export_view_as_pdf(page.view, 600, 400, path, map_alone ? alone : page.view.get_layers()));
+        }
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The copies of the map layer taken out of their list and put back:
+    // the next composition no longer knows them as its own.
+    void stir_map_layer() {
+        kel_layers_lock lock(page.view);
+        kel_vect_list* objects = layer(page.view, composer->find_record(fill)->map_layer)->objects;
+        ASSERT_NE(objects->append_node(objects->take_first_node()), nullptr);
+    }
 };
 
 }  // namespace
@@ -274,11 +318,12 @@ TEST(ThematicMap, RecomputesAsAFreshDiagram) {
         EXPECT_EQ(layer_names(kept.page.view), layer_names(fresh.page.view));
     }
 
-    // Then the filling's own parameters: an outline (the clones are made
-    // again), a hatch on a fill (the clones restyled), the hatch gone again
-    // (the map objects' own hatch, none, coming back). The hatch goes on
-    // the last fill, which the automatic palette keeps as it is while the
-    // first has none.
+    // Then the filling's own parameters: a dashed outline (the clones are
+    // made again), a hatch on a fill (the clones restyled, the page's
+    // copies repainted, their dashes kept), the hatch gone again (the map
+    // objects' own hatch, none, coming back). The hatch goes on the last
+    // fill, which the automatic palette keeps as it is while the first has
+    // none.
     const auto last_fill = [](tq_mod_fill& fill) {
         return static_cast<kel_gfill*>(fill.fill_list()->last_node()->data);
     };
@@ -294,6 +339,9 @@ TEST(ThematicMap, RecomputesAsAFreshDiagram) {
          [](tq_mod_fill& fill) {
              fill.has_stroke = true;
              fill.thickness = 0.25;
+             fill.stroke()->add_length(0.02f);
+             fill.stroke()->add_length(0.01f);
+             fill.stroke()->set_has_dash(1);
          }},
         {"a hatched fill", hatch_last},
         {"the hatch off", [&](tq_mod_fill& fill) { last_fill(fill)->set_has_hatch(0); }}};
@@ -308,6 +356,7 @@ TEST(ThematicMap, RecomputesAsAFreshDiagram) {
         // The same parameters, given the same way.
         fresh.fill->has_stroke = kept.fill->has_stroke;
         fresh.fill->thickness = kept.fill->thickness;
+        ASSERT_TRUE(fresh.fill->stroke()->assign(static_cast<const kel_gdash*>(kept.fill->stroke())));
         if (std::string(name) != "an outline") hatch_last(*fresh.fill);
         if (std::string(name) == "the hatch off") last_fill(*fresh.fill)->set_has_hatch(0);
         fresh.run("NEWPARAM", fresh.fill);
@@ -317,4 +366,63 @@ TEST(ThematicMap, RecomputesAsAFreshDiagram) {
         for (kel_vect_object* o : *kept.fill->map_drawing()) hatched += o->get_hatch() != nullptr;
         EXPECT_EQ(hatched > 0, std::string(name) == "a hatched fill");
     }
+}
+
+// A page recomputed after another class count repaints its copies of the
+// filling where they stand (its map layer stays): the page's PDF is, byte
+// for byte, the one of a recompute that copies the drawing again, and the
+// map layer's the one of a fresh diagram with that count. (The whole page
+// of a recompute is not the fresh diagram's: its texts were measured at the
+// zoom the last composition left, either way.) A new map whose rings have
+// the old boxes (each ring starting at another vertex) is copied anew: the
+// page shows the new rings, as a fresh diagram on that map does.
+TEST(ThematicMap, ARecomputedPageExportsTheBytesOfAFreshOne) {
+    county_diagram counties;
+    ASSERT_NE(counties.tree, nullptr);
+    tq_mod_builder& builder = counties.builder;
+    const scratch_folder& folder = counties.folder;
+
+    county_page kept(builder, counties.tree.get()), copied(builder, counties.tree.get());
+    kept.run("ALLFROMROOT");
+    copied.run("ALLFROMROOT");
+    const std::uint64_t first_layer = kept.map_layer_id();
+    const std::uint64_t copied_layer = copied.map_layer_id();
+    const std::vector<std::string> five = kept.map_layer();
+    copied.stir_map_layer();
+    for (county_page* p : {&kept, &copied}) {
+        p->quant->set_class_nb(7);
+        p->run("NEWPARAM", p->quant);
+    }
+    EXPECT_EQ(kept.map_layer_id(), first_layer);
+    EXPECT_NE(copied.map_layer_id(), copied_layer);
+    EXPECT_FALSE(kept.map_layer() == five);
+    EXPECT_TRUE(kept.map_layer() == copied.map_layer());
+    const std::string kept_pdf = kept.pdf_bytes(folder, "kept");
+    EXPECT_GT(kept_pdf.size(), 10000u);
+    EXPECT_TRUE(kept_pdf == copied.pdf_bytes(folder, "copied")) << "the PDF files differ";
+
+    county_page fresh(builder, counties.tree.get());
+    fresh.quant->set_class_nb(7);
+    fresh.run("ALLFROMROOT");
+    EXPECT_TRUE(kept.map_layer() == fresh.map_layer());
+    EXPECT_TRUE(kept.pdf_bytes(folder, "kept_map", true) == fresh.pdf_bytes(folder, "fresh_map", true))
+        << "the PDF files differ";
+
+    const std::string turned = write_counties(folder, "nc_turned.vxf", 3);
+    ASSERT_FALSE(turned.empty());
+    auto* map = dynamic_cast<tq_mod_map*>(kept.g->module_at(1));
+    ASSERT_NE(map, nullptr);
+    map->set_path(native_path(turned).get(), true, nullptr);
+    kept.run("NEWPARAM", map);
+    EXPECT_NE(kept.map_layer_id(), first_layer);
+    county_page on_turned(builder, counties.tree.get());
+    auto* its_map = dynamic_cast<tq_mod_map*>(on_turned.g->module_at(1));
+    ASSERT_NE(its_map, nullptr);
+    its_map->set_path(native_path(turned).get(), true, nullptr);
+    on_turned.quant->set_class_nb(7);
+    on_turned.run("ALLFROMROOT");
+    EXPECT_TRUE(kept.map_layer() == on_turned.map_layer()) << "the page shows the old rings";
+    EXPECT_FALSE(kept.map_layer() == fresh.map_layer());
+    EXPECT_TRUE(kept.pdf_bytes(folder, "kept_turned", true) == on_turned.pdf_bytes(folder, "turned", true))
+        << "the PDF files differ";
 }
