@@ -227,7 +227,16 @@ void kel_view_model::zoom_to_rect(const kel_bounds& R) {
 }
 
 void kel_view_model::zoom_to_fit(std::uint16_t width, std::uint16_t height) {
-    kel_bounds C = update_map_extent();
+    if (!fit_content(update_map_extent(), width, height)) return;
+    fitted_ = true;
+    fitted_zoom_ = zoom;
+    fitted_visible_ = visible_rect;
+    fitted_area_ = device_area;
+}
+
+bool kel_view_model::fit_content(const kel_bounds& content, std::uint16_t width, std::uint16_t height) {
+    kel_bounds C = content;
+    map_extent = content;
     if (page_mode) {
         map_extent.extend_to_bounds(page_bounds);
         C.extend_to_bounds(page_bounds);
@@ -236,14 +245,11 @@ void kel_view_model::zoom_to_fit(std::uint16_t width, std::uint16_t height) {
     inflate_xy(X, scroll_margin_percent * larger_side(map_extent) / 100.0);
     inflate_xy(C, margin_percent * larger_side(C) / 100.0);
     const kel_bounds D({0, 0, 0}, {static_cast<double>(width), static_cast<double>(height), 0});
-    if (width == 0 || height == 0 || !has_area(X)) return;
+    if (width == 0 || height == 0 || !has_area(X)) return false;
     const double s0 = 1000.0 / larger_side(X);
     const double z = std::min(width / (C.width() * s0), height / (C.height() * s0));
     set_mapping(D, X, C, z);
-    fitted_ = true;
-    fitted_zoom_ = zoom;
-    fitted_visible_ = visible_rect;
-    fitted_area_ = device_area;
+    return true;
 }
 
 bool kel_view_model::shows_fitted_mapping() const {

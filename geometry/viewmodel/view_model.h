@@ -132,6 +132,11 @@ public:
     // Fits every visible layer (and the page in page mode) into a device
     // area of that size at (0, 0), content at the top left.
     void zoom_to_fit(std::uint16_t width, std::uint16_t height);
+    // The mapping zoom_to_fit sets for a content of that full extent (the
+    // page added in page mode), whatever the layers hold; false (mapping
+    // kept, E := content) for a device or extent without area. Not counted
+    // as a fit by shows_fitted_mapping.
+    [[nodiscard]] bool fit_content(const kel_bounds& content, std::uint16_t width, std::uint16_t height);
     // Whether the mapping is still the one the last zoom_to_fit set: no
     // zoom, scroll or new device area since. A window refits such a view
     // to its new size; any other mapping is the user's and stays.

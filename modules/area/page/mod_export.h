@@ -60,6 +60,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,19 @@ public:
 private:
     // Fits the page into the view's device area (the window's client area).
     void zoom_to_fit_window();
+    // A view mapping, as set_mapping takes it.
+    struct kept_mapping {
+        kel_bounds area, extent, visible;
+        double zoom = 1.0;
+    };
+    // Fits the maps and the frame into the view's device area, as a fresh
+    // composition does before it places its legends and page items; the
+    // mapping it replaced, or none when it kept the mapping.
+    std::optional<kept_mapping> fit_maps_for_measuring();
+    // The numbers of the legend layers and of the page items' layers but
+    // the frame's, as the records hold them.
+    std::vector<std::int32_t> legend_and_item_layers() const;
+    bool has_legend_or_item_layers() const;
     // The kept position of a page item: its layer's reference point when
     // inside the accepting zone, else the table's entry, else the flow
     // position; the item's old layer is deleted.

@@ -397,7 +397,20 @@ bool tq_mod_export::compute() {
             draw_map_frame(map_bounds);
         else
             delete_view_layer(page_item(tq_page_item::map_frame).item_layer);
-        if (maps_changed) zoom_to_fit_window();
+        // The legends' and the page items' texts are measured in the view,
+        // and their places and boxes keep what they measured: they are
+        // measured at the scale a fresh composition has here (the maps and
+        // the frame fitted into the window), not at the zoom the user or the
+        // last composition left. The view gets its own mapping back after.
+        // New maps are fitted for good (the window's fit counts the last
+        // composition's legends and items too).
+        std::optional<kept_mapping> own;
+        if (maps_changed) {
+            zoom_to_fit_window();
+            if (has_legend_or_item_layers()) (void)fit_maps_for_measuring();
+        } else {
+            own = fit_maps_for_measuring();
+        }
 
         double right_edge = map_bounds.max.x;
         const double base_y = map_bounds.min.y;
@@ -413,6 +426,10 @@ bool tq_mod_export::compute() {
             progress = 80;
             place_page_items(map_bounds);
             progress = 90;
+        }
+        if (own) {
+            view_->set_mapping(own->area, own->extent, own->visible, own->zoom);
+            view_->update_point_and_text_bounds();
         }
     }
 
@@ -432,6 +449,44 @@ kel_bounds tq_mod_export::page_extent(const kel_bounds& map_bounds) {
     extent.max.x += margin;
     extent.max.y += margin;
     return extent;
+}
+
+std::vector<std::int32_t> tq_mod_export::legend_and_item_layers() const {
+    std::vector<std::int32_t> out;
+    for (const auto& record : records_)
+        if (is_layer(record->item_layer)) out.push_back(record->item_layer);
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (static_cast<tq_page_item>(i) != tq_page_item::map_frame && is_layer(items_[i].item_layer))
+            out.push_back(items_[i].item_layer);
+    return out;
+}
+
+bool tq_mod_export::has_legend_or_item_layers() const { return !legend_and_item_layers().empty(); }
+
+std::optional<tq_mod_export::kept_mapping> tq_mod_export::fit_maps_for_measuring() {
+    if (!view_) return std::nullopt;
+    // Every layer but the legends and the page items (the frame counts),
+    // as a fresh composition has them when it fits its maps.
+    const std::vector<std::int32_t> left_out = legend_and_item_layers();
+    kel_list counted;
+    const kel_list& layers = view_->get_layers();
+    for (kel_list_node* n = layers.first_node(); n; n = layers.next_node(n)) {
+        kel_vlayer* layer = kel_view_model::layer_of(n);
+        if (!layer || std::find(left_out.begin(), left_out.end(), std::int32_t{layer->number}) != left_out.end())
+            continue;
+        if (!counted.append(layer)) return std::nullopt;
+    }
+    kel_bounds content;
+    if (!view_->get_layers_extent(counted, content)) return std::nullopt;
+    kept_mapping own{view_->device_area, view_->map_extent, view_->visible_rect, view_->zoom};
+    const kel_bounds area = view_->get_device_area();
+    const double w = std::clamp(area.width(), 0.0, 65535.0);
+    const double h = std::clamp(area.height(), 0.0, 65535.0);
+    if (!view_->fit_content(content, static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h))) {
+        view_->set_mapping(own.area, own.extent, own.visible, own.zoom);
+        return std::nullopt;
+    }
+    return own;
 }
 
 void tq_mod_export::zoom_to_fit_window() {

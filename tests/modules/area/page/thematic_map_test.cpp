@@ -256,6 +256,32 @@ struct county_page {
         kel_layers_lock lock(page.view);
         return layer(page.view, composer->find_record(fill)->map_layer)->layer_id;
     }
+    // Every layer of the page, its name, then its objects (a group's members
+    // after the group) as everything_of gives them, the texts laid out at one
+    // scale whatever the view showed or last drew; their places and the
+    // groups' boxes are what the composition measured.
+    std::vector<std::string> whole_page() {
+        std::vector<std::string> out;
+        kel_layers_lock lock(page.view);
+        const kel_bounds world({-90, 30, 0}, {-70, 42, 0});
+        page.view.set_mapping(kel_bounds({0, 0, 0}, {1000, 600, 0}), world, world, 1.0);
+        page.view.update_point_and_text_bounds();
+        for (kel_list_node* n = page.view.get_layers().first_node(); n; n = page.view.get_layers().next_node(n)) {
+            const kel_vlayer* l = kel_view_model::layer_of(n);
+            const kel_gname* name = l->get_name();
+            out.push_back(name && name->text ? utf8(name->text) : std::string());
+            if (!l->objects) continue;
+            for (kel_vect_object* o : *l->objects) {
+                out.push_back(everything_of(*o));
+                if (auto* group = dynamic_cast<kel_vgroup*>(o))
+                    for (kel_vect_object* member : static_cast<kel_vect_list&>(*group)) {
+                        if (member->is_text() || member->is_point()) member->update_scale_dependent_bounds();
+                        out.push_back(everything_of(*member));
+                    }
+            }
+        }
+        return out;
+    }
     // The bytes of the whole page, or of the map layer alone (on its own
     // box), exported to PDF in the folder.
     std::string pdf_bytes(const scratch_folder& folder, const std::string& name, bool map_alone = false) {
@@ -371,11 +397,13 @@ TEST(ThematicMap, RecomputesAsAFreshDiagram) {
 // A page recomputed after another class count repaints its copies of the
 // filling where they stand (its map layer stays): the page's PDF is, byte
 // for byte, the one of a recompute that copies the drawing again, and the
-// map layer's the one of a fresh diagram with that count. (The whole page
-// of a recompute is not the fresh diagram's: its texts were measured at the
-// zoom the last composition left, either way.) A new map whose rings have
-// the old boxes (each ring starting at another vertex) is copied anew: the
-// page shows the new rings, as a fresh diagram on that map does.
+// map layer's the one of a fresh diagram with that count. The whole page is
+// the fresh diagram's too, its items and PDF bytes: the legend's and the
+// page items' texts are measured at the scale a fresh composition measures
+// them at, not at the zoom the last composition's fit left. A new map whose
+// rings have the old boxes (each ring starting at another vertex) is copied
+// anew: the page shows the new rings and places its texts as a fresh
+// diagram on that map does.
 TEST(ThematicMap, ARecomputedPageExportsTheBytesOfAFreshOne) {
     county_diagram counties;
     ASSERT_NE(counties.tree, nullptr);
@@ -407,6 +435,10 @@ TEST(ThematicMap, ARecomputedPageExportsTheBytesOfAFreshOne) {
     EXPECT_TRUE(kept.map_layer() == fresh.map_layer());
     EXPECT_TRUE(kept.pdf_bytes(folder, "kept_map", true) == fresh.pdf_bytes(folder, "fresh_map", true))
         << "the PDF files differ";
+    // The legend's and the page items' texts are measured as the fresh
+    // diagram's are, not at the zoom the first composition's fit left.
+    EXPECT_TRUE(kept.whole_page() == fresh.whole_page()) << "the page items lie elsewhere";
+    EXPECT_TRUE(kept.pdf_bytes(folder, "kept_page") == fresh.pdf_bytes(folder, "fresh_page")) << "the pages differ";
 
     const std::string turned = write_counties(folder, "nc_turned.vxf", 3);
     ASSERT_FALSE(turned.empty());
@@ -425,4 +457,7 @@ TEST(ThematicMap, ARecomputedPageExportsTheBytesOfAFreshOne) {
     EXPECT_FALSE(kept.map_layer() == fresh.map_layer());
     EXPECT_TRUE(kept.pdf_bytes(folder, "kept_turned", true) == on_turned.pdf_bytes(folder, "turned", true))
         << "the PDF files differ";
+    EXPECT_TRUE(kept.whole_page() == on_turned.whole_page()) << "the page items lie elsewhere";
+    EXPECT_TRUE(kept.pdf_bytes(folder, "kept_turned_page") == on_turned.pdf_bytes(folder, "turned_page"))
+        << "the pages differ";
 }
