@@ -79,60 +79,49 @@ void insertion_sort_into(const std::uint64_t* keys, const std::uint32_t* positio
     }
 }
 
-// The runs sort each other's items back and forth, so that no pass
-// copies: sort_in leaves the items sorted where they are, through the
-// scratch room of as many items; sort_into sorts them into `to`, using
-// their own room as scratch.
-void sort_into(std::uint64_t* keys, std::uint32_t* positions, std::size_t n, std::uint64_t* to_keys,
-               std::uint32_t* to_positions);
-
 // About four items a run: fewer runs to count and walk, short insertions.
 int in_cache_width(std::size_t n) { return std::min(tq_value_sort::widest_digit, int(std::bit_width(n)) - 2); }
 
-void sort_in(std::uint64_t* keys, std::uint32_t* positions, std::size_t n, std::uint64_t* scratch_keys,
-             std::uint32_t* scratch_positions) {
-    if (n <= insertion_items) {
-        insertion_sort(keys, positions, n);
-        return;
-    }
-    const digit d = digit_of(keys, n, in_cache_width(n));
-    if (d.runs == 0) return;
-    run_ends ends;
-    scatter(keys, positions, n, d, scratch_keys, scratch_positions, ends);
-    std::size_t begin = 0;
-    for (std::size_t r = 0; r < d.runs; ++r) {
-        const std::size_t end = ends[r];
-        const std::size_t m = end - begin;
-        if (m <= insertion_items)
-            insertion_sort_into(scratch_keys + begin, scratch_positions + begin, m, keys + begin, positions + begin);
-        else
-            sort_into(scratch_keys + begin, scratch_positions + begin, m, keys + begin, positions + begin);
-        begin = end;
-    }
-}
+// Which room ends with the sorted items: their own, or the other.
+enum class sorted_into : bool { own, other };
 
-void sort_into(std::uint64_t* keys, std::uint32_t* positions, std::size_t n, std::uint64_t* to_keys,
-               std::uint32_t* to_positions) {
+// Sorts the items in their room through the other room of as many items,
+// leaving them sorted in the room `into` names. The runs of a scatter into
+// the other room are sorted back into the own room and the other way, so
+// that no pass only copies.
+void sort_rooms(std::uint64_t* keys, std::uint32_t* positions, std::size_t n, std::uint64_t* other_keys,
+                std::uint32_t* other_positions, sorted_into into) {
+    const bool to_other = into == sorted_into::other;
     if (n <= insertion_items) {
-        insertion_sort_into(keys, positions, n, to_keys, to_positions);
+        if (to_other)
+            insertion_sort_into(keys, positions, n, other_keys, other_positions);
+        else
+            insertion_sort(keys, positions, n);
         return;
     }
     const digit d = digit_of(keys, n, in_cache_width(n));
     if (d.runs == 0) {
-        std::copy_n(keys, n, to_keys);
-        std::copy_n(positions, n, to_positions);
+        if (to_other) {
+            std::copy_n(keys, n, other_keys);
+            std::copy_n(positions, n, other_positions);
+        }
         return;
     }
     run_ends ends;
-    scatter(keys, positions, n, d, to_keys, to_positions, ends);
+    scatter(keys, positions, n, d, other_keys, other_positions, ends);
+    // Each run now lies in the other room: it ends where `into` says, seen
+    // from that room.
+    const sorted_into run_into = to_other ? sorted_into::own : sorted_into::other;
     std::size_t begin = 0;
     for (std::size_t r = 0; r < d.runs; ++r) {
         const std::size_t end = ends[r];
         const std::size_t m = end - begin;
-        if (m <= insertion_items)
-            insertion_sort(to_keys + begin, to_positions + begin, m);
+        if (m <= insertion_items && to_other)
+            insertion_sort(other_keys + begin, other_positions + begin, m);
+        else if (m <= insertion_items)
+            insertion_sort_into(other_keys + begin, other_positions + begin, m, keys + begin, positions + begin);
         else
-            sort_in(to_keys + begin, to_positions + begin, m, keys + begin, positions + begin);
+            sort_rooms(other_keys + begin, other_positions + begin, m, keys + begin, positions + begin, run_into);
         begin = end;
     }
 }
@@ -171,8 +160,8 @@ void tq_value_sort::sort(std::span<std::uint64_t> sorted_keys, std::span<std::ui
     for (std::size_t r = 0; r < top.runs; ++r) {
         const std::size_t end = ends[r];
         if (end == begin) continue;
-        sort_in(sorted_keys.data() + begin, sorted_positions.data() + begin, end - begin, keys_.data(),
-                positions_.data());
+        sort_rooms(sorted_keys.data() + begin, sorted_positions.data() + begin, end - begin, keys_.data(),
+                   positions_.data(), sorted_into::own);
         if (sorted) sorted(begin, end);
         begin = end;
     }
