@@ -43,9 +43,15 @@ void kel_cover_pixels(unsigned char* first, std::ptrdiff_t stride, std::int32_t 
     }
 }
 
-kel_figure_coverage_cache::kel_figure_coverage_cache(std::size_t most_bytes)
-    : most_bytes_(most_bytes), seen_(new std::atomic<std::uint64_t>[seen_places]) {
-    for (std::size_t i = 0; i < seen_places; ++i) seen_[i].store(0, std::memory_order_relaxed);
+kel_figure_coverage_cache::kel_figure_coverage_cache(std::size_t most_bytes) : most_bytes_(most_bytes) {}
+
+std::atomic<std::uint64_t>* kel_figure_coverage_cache::seen_table() {
+    // Made at the first look: a canvas that never draws in bands has none.
+    std::call_once(seen_made_, [this] {
+        seen_.reset(new std::atomic<std::uint64_t>[seen_places]);
+        for (std::size_t i = 0; i < seen_places; ++i) seen_[i].store(0, std::memory_order_relaxed);
+    });
+    return seen_.get();
 }
 
 std::uint64_t kel_figure_coverage_cache::hash_of(std::span<const std::int32_t> key) {
@@ -74,7 +80,7 @@ std::shared_ptr<const kel_figure_coverage> kel_figure_coverage_cache::find(std::
     const std::uint64_t drawing = drawing_.load(std::memory_order_relaxed) & 0xff;
     const std::uint64_t figure = hash & ~std::uint64_t{0xff};
     const std::uint64_t mark = figure | (figure == 0 && drawing == 0 ? 1 : drawing);
-    std::atomic<std::uint64_t>* places = &seen_[((hash >> 7) % (seen_places / 4)) * 4];
+    std::atomic<std::uint64_t>* places = seen_table() + ((hash >> 7) % (seen_places / 4)) * 4;
     seen = false;
     for (int i = 0; i < 4; ++i) {
         std::uint64_t held = places[i].load(std::memory_order_relaxed);

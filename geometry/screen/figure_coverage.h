@@ -95,6 +95,8 @@ private:
     // The hashes of figures met, each in the place its hash names (a
     // figure whose place another took is met anew).
     static constexpr std::size_t seen_places = std::size_t(1) << 17;
+    std::atomic<std::uint64_t>* seen_table();
+    std::once_flag seen_made_;
     std::unique_ptr<std::atomic<std::uint64_t>[]> seen_;
     std::atomic<std::uint32_t> drawing_{1};
 };
