@@ -61,37 +61,41 @@ std::uint64_t kel_figure_coverage_cache::hash_of(std::span<const std::int32_t> k
 
 std::shared_ptr<const kel_figure_coverage> kel_figure_coverage_cache::find(std::span<const std::int32_t> key,
                                                                            std::uint64_t hash, bool& seen) {
-    {
-        shard& s = shard_of(hash);
-        const std::lock_guard<std::mutex> hold(s.mutex);
-        if (const auto it = s.kept.find(hash); it != s.kept.end()) {
-            seen = true;
-            // Another figure of the same hash has no shares here.
-            if (std::equal(key.begin(), key.end(), it->second.key.begin(), it->second.key.end()))
-                return it->second.coverage;
-            return nullptr;
-        }
-    }
+    // A figure kept was met before: the table of figures met answers first
+    // (a figure of a new view costs a look there only), the figures kept
+    // are searched for one found in it.
+    //
     // Four places for each hash, an empty one taken first: a figure is
-    // forgotten only when four others of its places came after it. A
-    // place holds the hash with the drawing it was met in (in its low
-    // byte, never all 0): a figure met again in the same drawing (it
-    // reaches two bands) is not met before.
+    // forgotten only when four others of its places came after it (it is
+    // then met anew). A place holds the hash with the drawing it was met
+    // in (in its low byte, never all 0): a figure met again in the same
+    // drawing (it reaches two bands) is not met before.
     const std::uint64_t drawing = drawing_.load(std::memory_order_relaxed) & 0xff;
     const std::uint64_t figure = hash & ~std::uint64_t{0xff};
     const std::uint64_t mark = figure | (figure == 0 && drawing == 0 ? 1 : drawing);
     std::atomic<std::uint64_t>* places = seen_table() + ((hash >> 7) % (seen_places / 4)) * 4;
     seen = false;
-    for (int i = 0; i < 4; ++i) {
+    bool met = false;
+    for (int i = 0; i < 4 && !met; ++i) {
         std::uint64_t held = places[i].load(std::memory_order_relaxed);
         if (held == 0 && places[i].compare_exchange_strong(held, mark, std::memory_order_relaxed)) return nullptr;
         if ((held & ~std::uint64_t{0xff}) == figure && held != 0) {
+            met = true;
             seen = held != mark;
-            return nullptr;
         }
     }
-    places[(hash >> 3) % 4].store(mark, std::memory_order_relaxed);
-    return nullptr;
+    if (!met) {
+        places[(hash >> 3) % 4].store(mark, std::memory_order_relaxed);
+        return nullptr;
+    }
+    shard& s = shard_of(hash);
+    const std::lock_guard<std::mutex> hold(s.mutex);
+    const auto it = s.kept.find(hash);
+    // Another figure of the same hash has no shares here.
+    if (it == s.kept.end() || !std::equal(key.begin(), key.end(), it->second.key.begin(), it->second.key.end()))
+        return nullptr;
+    seen = true;
+    return it->second.coverage;
 }
 
 void kel_figure_coverage_cache::keep(std::span<const std::int32_t> key, std::uint64_t hash,
