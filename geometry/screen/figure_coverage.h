@@ -21,9 +21,9 @@
 //
 // Threads. Any number of threads may look up and keep figures at once,
 // and begin a drawing or forget (a figure found stays whole while it is
-// drawn). Failures: a store
-// that is full keeps nothing more until forget_if_full empties it; the
-// drawing then goes through cairo as without a store.
+// drawn). Failures: a store that is full keeps nothing more until
+// forget_if_full empties it; a figure not found is drawn through cairo as
+// without a store.
 #pragma once
 
 #include <array>
