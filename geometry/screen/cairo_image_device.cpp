@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "geometry/screen/cairo_calls_table.h"
+#include "geometry/screen/figure_coverage.h"
 
 namespace {
 
@@ -56,7 +57,22 @@ kel_screen_image::kel_screen_image(_cairo_surface* shared)
       surface_(cairo_surface_reference(shared)) {}
 
 kel_screen_image::~kel_screen_image() {
+    if (shares_) calls_->cairo_surface_destroy(shares_);
     if (surface_) calls_->cairo_surface_destroy(surface_);
+}
+
+_cairo_surface* kel_screen_image::shares_surface() {
+    if (shares_ || !surface_) return shares_;
+    cairo_surface_t* shares = calls_->cairo_image_surface_create(CAIRO_FORMAT_A8, width_, height_);
+    if (calls_->cairo_surface_status(shares) != CAIRO_STATUS_SUCCESS) {
+        calls_->cairo_surface_destroy(shares);
+        return nullptr;
+    }
+    // New image surfaces are 0; device units reach them as they reach
+    // the pixels.
+    calls_->cairo_surface_set_device_offset(shares, -x_, -y_);
+    shares_ = shares;
+    return shares_;
 }
 
 std::vector<std::uint8_t> kel_screen_image::rgb() const {
@@ -167,7 +183,8 @@ kel_bitmap_pixels::~kel_bitmap_pixels() {
 
 // ==================================================================== device
 
-kel_cairo_image_device::kel_cairo_image_device(kel_screen_image& image) : c_(&image.calls()) {
+kel_cairo_image_device::kel_cairo_image_device(kel_screen_image& image, kel_figure_coverage_cache* figures)
+    : c_(&image.calls()), image_(&image), figures_(figures) {
     // The toolkit's memory contexts start with a black pen and a white
     // brush.
     brush_ = kel_screen_brush::of({255, 255, 255});
@@ -180,6 +197,7 @@ kel_cairo_image_device::kel_cairo_image_device(kel_screen_image& image) : c_(&im
 kel_cairo_image_device::~kel_cairo_image_device() {
     destroy_clipping_region();
     if (cr_) c_->cairo_destroy(cr_);
+    if (shares_cr_) c_->cairo_destroy(shares_cr_);
     if (fill_source_.pattern) c_->cairo_pattern_destroy(fill_source_.pattern);
     if (stroke_source_.pattern) c_->cairo_pattern_destroy(stroke_source_.pattern);
     if (path_cr_) c_->cairo_destroy(path_cr_);
@@ -213,8 +231,7 @@ bool kel_cairo_image_device::offset() const {
     return width % 2 == 1;
 }
 
-void kel_cairo_image_device::apply_pen() {
-    use_source(stroke_source_, pen_.color);
+void kel_cairo_image_device::pen_state(stroke_state& state) const {
     const double width = stroke_width();
     cairo_line_cap_t cap = CAIRO_LINE_CAP_ROUND;
     if (pen_.cap == kel_pen_cap::butt)
@@ -226,22 +243,26 @@ void kel_cairo_image_device::apply_pen() {
         join = CAIRO_LINE_JOIN_MITER;
     else if (pen_.join == kel_pen_join::bevel)
         join = CAIRO_LINE_JOIN_BEVEL;
+    state.known = true;
+    state.width = width;
+    state.cap = cap;
+    state.join = join;
     // The toolkit's dashes: fixed lengths for its own styles, the user's
     // in pen widths; a gap is never under the width and two units.
     const double unit = width < 1.0 ? 1.0 : width;
-    dash_scratch_.clear();
+    state.dashes.clear();
     switch (pen_.style) {
         case kel_pen_style::dot:
-            dash_scratch_ = {unit, unit + 2.0};
+            state.dashes = {unit, unit + 2.0};
             break;
         case kel_pen_style::long_dash:
-            dash_scratch_ = {19.0, 9.0};
+            state.dashes = {19.0, 9.0};
             break;
         case kel_pen_style::short_dash:
-            dash_scratch_ = {9.0, 6.0};
+            state.dashes = {9.0, 6.0};
             break;
         case kel_pen_style::dot_dash:
-            dash_scratch_ = {9.0, 6.0, 3.0, 3.0};
+            state.dashes = {9.0, 6.0, 3.0, 3.0};
             break;
         case kel_pen_style::user_dash:
             for (std::size_t i = 0; i < pen_.dashes.size(); ++i) {
@@ -250,24 +271,29 @@ void kel_cairo_image_device::apply_pen() {
                     length = unit + 2.0;
                 else if (i % 2 == 0 && length < unit)
                     length = unit;
-                dash_scratch_.push_back(length);
+                state.dashes.push_back(length);
             }
             break;
         default:
             break;
     }
-    if (applied_.known && applied_.width == width && applied_.cap == cap && applied_.join == join &&
-        applied_.dashes == dash_scratch_)
+}
+
+void kel_cairo_image_device::set_stroke(cairo_t* cr, const stroke_state& state) {
+    c_->cairo_set_line_width(cr, state.width);
+    c_->cairo_set_line_cap(cr, static_cast<cairo_line_cap_t>(state.cap));
+    c_->cairo_set_line_join(cr, static_cast<cairo_line_join_t>(state.join));
+    c_->cairo_set_dash(cr, state.dashes.data(), static_cast<int>(state.dashes.size()), 0.0);
+}
+
+void kel_cairo_image_device::apply_pen() {
+    use_source(stroke_source_, pen_.color);
+    pen_state(wanted_);
+    if (applied_.known && applied_.width == wanted_.width && applied_.cap == wanted_.cap &&
+        applied_.join == wanted_.join && applied_.dashes == wanted_.dashes)
         return;
-    c_->cairo_set_line_width(cr_, width);
-    c_->cairo_set_line_cap(cr_, cap);
-    c_->cairo_set_line_join(cr_, join);
-    c_->cairo_set_dash(cr_, dash_scratch_.data(), static_cast<int>(dash_scratch_.size()), 0.0);
-    applied_.known = true;
-    applied_.width = width;
-    applied_.cap = cap;
-    applied_.join = join;
-    applied_.dashes = dash_scratch_;
+    set_stroke(cr_, wanted_);
+    applied_ = wanted_;
 }
 
 void kel_cairo_image_device::fill_and_stroke(bool fill_rule_odd_even) {
@@ -291,6 +317,11 @@ void kel_cairo_image_device::fill_and_stroke(bool fill_rule_odd_even) {
 void kel_cairo_image_device::set_clipping_polygon(std::span<const kel_screen_point> points) {
     destroy_clipping_region();
     if (!cr_ || points.empty()) return;
+    // A rectangle of whole units, corner after corner.
+    const bool rectangle = points.size() == 4 && points[0].y == points[1].y && points[1].x == points[2].x &&
+                           points[2].y == points[3].y && points[3].x == points[0].x;
+    clip_ = rectangle ? clip_kind::rectangle : clip_kind::other;
+    if (rectangle) std::copy(points.begin(), points.end(), clip_corners_.begin());
     c_->cairo_save(cr_);
     ++saves_;
     applied_.known = false;
@@ -305,6 +336,7 @@ void kel_cairo_image_device::set_clipping_polygon(std::span<const kel_screen_poi
 void kel_cairo_image_device::set_clipping_rings(std::span<const std::span<const kel_screen_point>> rings) {
     destroy_clipping_region();
     if (!cr_ || rings.empty()) return;
+    clip_ = clip_kind::other;
     c_->cairo_save(cr_);
     ++saves_;
     applied_.known = false;
@@ -321,6 +353,7 @@ void kel_cairo_image_device::set_clipping_rings(std::span<const std::span<const 
 
 void kel_cairo_image_device::destroy_clipping_region() {
     if (!cr_) return;
+    clip_ = clip_kind::none;
     if (saves_ > 0) applied_.known = false;
     for (; saves_ > 0; --saves_) c_->cairo_restore(cr_);
     c_->cairo_reset_clip(cr_);
@@ -329,6 +362,7 @@ void kel_cairo_image_device::destroy_clipping_region() {
 void kel_cairo_image_device::draw_polygon(std::span<const kel_screen_point> points) {
     if (!cr_ || points.empty()) return;
     if (!brush_.solid && !has_pen_) return;
+    if (figures_ && clip_ != clip_kind::other && draw_kept_polygon(points)) return;
     trace_closed(*c_, cr_, points, true, offset() ? 0.5 : 0.0);
     fill_and_stroke(true);
 }
@@ -429,3 +463,170 @@ void kel_cairo_image_device::draw_image(const kel_display_image&, std::int32_t, 
 void kel_cairo_image_device::draw_text(std::string_view, std::int32_t, std::int32_t) { missed_ = true; }
 
 void kel_cairo_image_device::draw_rotated_text(std::string_view, std::int32_t, std::int32_t, double) { missed_ = true; }
+
+// ==================================================================== kept figures
+
+namespace {
+
+std::uint32_t pixel_of(const kel_screen_color& color) {
+    return std::uint32_t{color.red} << 16 | std::uint32_t{color.green} << 8 | color.blue;
+}
+
+}  // namespace
+
+bool kel_cairo_image_device::draw_kept_polygon(std::span<const kel_screen_point> points) {
+    // Everything the shares depend on but the colours.
+    key_.clear();
+    key_.insert(key_.end(),
+                {image_->x(), image_->y(), image_->width(), image_->height(), static_cast<std::int32_t>(clip_)});
+    if (clip_ == clip_kind::rectangle)
+        for (const kel_screen_point& p : clip_corners_) key_.insert(key_.end(), {p.x, p.y});
+    key_.insert(key_.end(), {brush_.solid ? 1 : 0, has_pen_ ? 1 : 0});
+    if (has_pen_) {
+        key_.insert(key_.end(), {pen_.width, static_cast<std::int32_t>(pen_.style), static_cast<std::int32_t>(pen_.cap),
+                                 static_cast<std::int32_t>(pen_.join), static_cast<std::int32_t>(pen_.dashes.size())});
+        for (const std::int8_t d : pen_.dashes) key_.push_back(d);
+    }
+    key_.push_back(static_cast<std::int32_t>(points.size()));
+    for (const kel_screen_point& p : points) key_.insert(key_.end(), {p.x, p.y});
+
+    const std::uint64_t hash = kel_figure_coverage_cache::hash_of(key_);
+    bool seen = false;
+    std::shared_ptr<const kel_figure_coverage> coverage = figures_->find(key_, hash, seen);
+    if (!coverage) {
+        // A figure met once is drawn as it is: it may never come again.
+        if (!seen) return false;
+        coverage = draw_shares(points);
+        if (!coverage) return false;
+        figures_->keep(key_, hash, coverage);
+    }
+    put_colours(*coverage);
+    return true;
+}
+
+std::shared_ptr<const kel_figure_coverage> kel_cairo_image_device::draw_shares(
+    std::span<const kel_screen_point> points) {
+    if (!shares_cr_) {
+        _cairo_surface* shares = image_->shares_surface();
+        if (!shares) return nullptr;
+        shares_cr_ = c_->cairo_create(shares);
+        c_->cairo_set_source_rgb(shares_cr_, 1, 1, 1);
+        c_->cairo_set_fill_rule(shares_cr_, CAIRO_FILL_RULE_EVEN_ODD);
+    }
+    // The clip of the image, as it was set there.
+    if (shares_clip_ != clip_ || (clip_ == clip_kind::rectangle && shares_corners_ != clip_corners_)) {
+        c_->cairo_reset_clip(shares_cr_);
+        if (clip_ == clip_kind::rectangle) {
+            c_->cairo_new_path(shares_cr_);
+            c_->cairo_move_to(shares_cr_, clip_corners_[0].x, clip_corners_[0].y);
+            for (std::size_t i = 1; i < clip_corners_.size(); ++i)
+                c_->cairo_line_to(shares_cr_, clip_corners_[i].x, clip_corners_[i].y);
+            c_->cairo_close_path(shares_cr_);
+            c_->cairo_clip(shares_cr_);
+        }
+        shares_clip_ = clip_;
+        shares_corners_ = clip_corners_;
+    }
+    // The box the figure's pixels reach: its points, the pen's half width
+    // past them (five widths at a mitred corner: cairo's mitre limit is
+    // ten half widths), a unit of smoothing and the half-unit offset.
+    std::int32_t x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+    for (const kel_screen_point& p : points) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    const double width = stroke_width();
+    const auto reach = static_cast<std::int32_t>(
+        std::ceil(has_pen_ ? width * (pen_.join == kel_pen_join::miter ? 5.5 : 1.0) : 0.0) + 3.0);
+    const std::int64_t left = std::max<std::int64_t>(std::int64_t{x0} - reach, image_->x());
+    const std::int64_t top = std::max<std::int64_t>(std::int64_t{y0} - reach, image_->y());
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{x1} + reach + 1, image_->x() + image_->width());
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y1} + reach + 1, image_->y() + image_->height());
+    auto coverage = std::make_shared<kel_figure_coverage>();
+    if (right <= left || bottom <= top) return coverage;
+    const auto bx = static_cast<std::int32_t>(left), by = static_cast<std::int32_t>(top);
+    const auto bw = static_cast<std::int32_t>(right - left), bh = static_cast<std::int32_t>(bottom - top);
+
+    c_->cairo_new_path(shares_cr_);
+    trace_closed(*c_, shares_cr_, points, true, offset() ? 0.5 : 0.0);
+    fill_scratch_.clear();
+    outline_scratch_.clear();
+    if (brush_.solid) {
+        if (has_pen_)
+            c_->cairo_fill_preserve(shares_cr_);
+        else
+            c_->cairo_fill(shares_cr_);
+        take_shares(bx, by, bw, bh, fill_scratch_);
+    }
+    if (has_pen_) {
+        pen_state(wanted_);
+        set_stroke(shares_cr_, wanted_);
+        c_->cairo_stroke(shares_cr_);
+        take_shares(bx, by, bw, bh, outline_scratch_);
+    }
+    c_->cairo_new_path(shares_cr_);
+
+    // Only the box of the pixels covered is kept.
+    std::int32_t cx0 = bw, cy0 = bh, cx1 = -1, cy1 = -1;
+    for (const std::vector<std::uint8_t>* part : {&fill_scratch_, &outline_scratch_}) {
+        if (part->empty()) continue;
+        for (std::int32_t row = 0; row < bh; ++row) {
+            const std::uint8_t* share = part->data() + std::ptrdiff_t(row) * bw;
+            for (std::int32_t x = 0; x < bw; ++x)
+                if (share[x]) {
+                    cx0 = std::min(cx0, x);
+                    cx1 = std::max(cx1, x);
+                    cy0 = std::min(cy0, row);
+                    cy1 = std::max(cy1, row);
+                }
+        }
+    }
+    if (cx1 < 0) return coverage;
+    coverage->x = bx + cx0;
+    coverage->y = by + cy0;
+    coverage->width = cx1 - cx0 + 1;
+    coverage->height = cy1 - cy0 + 1;
+    auto keep = [&](const std::vector<std::uint8_t>& part, std::vector<std::uint8_t>& out) {
+        if (part.empty()) return;
+        out.resize(std::size_t(coverage->width) * std::size_t(coverage->height));
+        for (std::int32_t row = 0; row < coverage->height; ++row)
+            std::memcpy(out.data() + std::ptrdiff_t(row) * coverage->width,
+                        part.data() + std::ptrdiff_t(row + cy0) * bw + cx0, std::size_t(coverage->width));
+    };
+    keep(fill_scratch_, coverage->fill);
+    keep(outline_scratch_, coverage->outline);
+    return coverage;
+}
+
+void kel_cairo_image_device::take_shares(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                         std::vector<std::uint8_t>& out) {
+    _cairo_surface* shares = image_->shares_surface();
+    c_->cairo_surface_flush(shares);
+    unsigned char* data = c_->cairo_image_surface_get_data(shares);
+    const int stride = c_->cairo_image_surface_get_stride(shares);
+    out.resize(std::size_t(width) * std::size_t(height));
+    for (std::int32_t row = 0; row < height; ++row) {
+        unsigned char* from = data + std::ptrdiff_t(y - image_->y() + row) * stride + (x - image_->x());
+        std::memcpy(out.data() + std::ptrdiff_t(row) * width, from, std::size_t(width));
+        std::memset(from, 0, std::size_t(width));
+    }
+    c_->cairo_surface_mark_dirty(shares);
+}
+
+void kel_cairo_image_device::put_colours(const kel_figure_coverage& coverage) {
+    if (coverage.width <= 0 || coverage.height <= 0) return;
+    _cairo_surface* surface = image_->surface();
+    c_->cairo_surface_flush(surface);
+    unsigned char* data = c_->cairo_image_surface_get_data(surface);
+    const int stride = c_->cairo_image_surface_get_stride(surface);
+    unsigned char* first =
+        data + std::ptrdiff_t(coverage.y - image_->y()) * stride + std::ptrdiff_t(coverage.x - image_->x()) * 4;
+    // The fill, then the outline over it, as cairo draws them.
+    if (brush_.solid && !coverage.fill.empty())
+        kel_cover_pixels(first, stride, coverage.width, coverage.height, coverage.fill.data(), pixel_of(brush_.color));
+    if (has_pen_ && !coverage.outline.empty())
+        kel_cover_pixels(first, stride, coverage.width, coverage.height, coverage.outline.data(), pixel_of(pen_.color));
+    c_->cairo_surface_mark_dirty(surface);
+}

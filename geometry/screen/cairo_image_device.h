@@ -20,6 +20,7 @@
 // so that the caller draws that area through the toolkit instead.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -34,6 +35,8 @@ struct kel_screen_rect {
 };
 
 class wxBitmap;
+class kel_figure_coverage_cache;
+struct kel_figure_coverage;
 class wxImage;
 class wxMemoryDC;
 struct _cairo_surface;
@@ -72,6 +75,11 @@ public:
     void copy_part_from(const kel_screen_image& from, const kel_screen_rect& part);
 
     _cairo_surface* surface() const { return surface_; }
+    // An image of one byte per pixel of the same rectangle, all 0, made on
+    // the first call (null without pixels or memory): the devices drawing
+    // on this image draw the shares of pixels figures cover on it
+    // (kel_figure_coverage), and leave it all 0.
+    _cairo_surface* shares_surface();
     // The calls of the library the surface belongs to.
     const kel_cairo_calls& calls() const { return *calls_; }
 
@@ -84,6 +92,7 @@ private:
     const kel_cairo_calls* calls_;
     std::int32_t x_, y_, width_, height_;
     _cairo_surface* surface_ = nullptr;
+    _cairo_surface* shares_ = nullptr;
 };
 
 // The pixels of a toolkit bitmap as an image (image()), which threads may
@@ -109,8 +118,11 @@ private:
 
 class kel_cairo_image_device : public kel_screen_device {
 public:
-    // Draws on the image, borrowed, which outlives the device.
-    explicit kel_cairo_image_device(kel_screen_image& image);
+    // Draws on the image, borrowed, which outlives the device. With a
+    // store of figures (borrowed, outliving the device), a polygon met
+    // before under a clip of no more than a rectangle takes its shares of
+    // pixels from the store, or puts them there (same pixels).
+    explicit kel_cairo_image_device(kel_screen_image& image, kel_figure_coverage_cache* figures = nullptr);
     ~kel_cairo_image_device() override;
     kel_cairo_image_device(const kel_cairo_image_device&) = delete;
     kel_cairo_image_device& operator=(const kel_cairo_image_device&) = delete;
@@ -153,6 +165,26 @@ private:
         kel_screen_color color;
     };
     void use_source(kept_source& kept, const kel_screen_color& color);
+    // The pen as cairo strokes it: width, cap, join, dashes.
+    struct stroke_state {
+        bool known = false;
+        double width = 0;
+        int cap = 0, join = 0;
+        std::vector<double> dashes;
+    };
+    void pen_state(stroke_state& state) const;
+    void set_stroke(_cairo* cr, const stroke_state& state);
+
+    // The polygon drawn from the store of figures (its shares of pixels
+    // found there, or drawn on the image's shares and kept); false when
+    // it is not drawn so (cairo then draws it on the image).
+    bool draw_kept_polygon(std::span<const kel_screen_point> points);
+    std::shared_ptr<const kel_figure_coverage> draw_shares(std::span<const kel_screen_point> points);
+    // The shares in the box of the image of shares, moved out of it (the
+    // box left 0).
+    void take_shares(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                     std::vector<std::uint8_t>& out);
+    void put_colours(const kel_figure_coverage& coverage);
 
     const kel_cairo_calls* c_;  // the image's library
     _cairo* cr_ = nullptr;
@@ -165,14 +197,21 @@ private:
     int saves_ = 0;  // states pushed by clips
     // The stroke state last given to cairo (a save or restore forgets it):
     // stroking cell after cell with one pen sets it once.
-    struct stroke_state {
-        bool known = false;
-        double width = 0;
-        int cap = 0, join = 0;
-        std::vector<double> dashes;
-    };
     stroke_state applied_;
-    std::vector<double> dash_scratch_;
+    stroke_state wanted_;
+    // The clip set: none, a rectangle given as these four corners, or
+    // another region (no figure is kept under it).
+    enum class clip_kind : std::int32_t { none, rectangle, other };
+    clip_kind clip_ = clip_kind::none;
+    std::array<kel_screen_point, 4> clip_corners_{};
+    kel_screen_image* image_ = nullptr;
+    kel_figure_coverage_cache* figures_ = nullptr;
+    // The context drawing shares, and the clip it has.
+    _cairo* shares_cr_ = nullptr;
+    clip_kind shares_clip_ = clip_kind::none;
+    std::array<kel_screen_point, 4> shares_corners_{};
+    std::vector<std::int32_t> key_;
+    std::vector<std::uint8_t> fill_scratch_, outline_scratch_;
     kept_source fill_source_, stroke_source_;
     bool missed_ = false;
 };

@@ -58,6 +58,7 @@
 #include <thread>
 #include <vector>
 
+#include "geometry/screen/figure_coverage.h"
 #include "view/map_view/map_view.h"
 #include "view/map_view_events/server_copy.h"
 
@@ -258,6 +259,9 @@ private:
     // The image of the client area the bands' rows are gathered in, kept
     // between drawings.
     std::unique_ptr<kel_screen_image> band_result_;
+    // The shares of pixels of the figures the bands drew, for drawing them
+    // again in other colours (a restyle) without scan conversion.
+    kel_figure_coverage_cache band_figures_;
     // How many drawings of the picture went through the band workers.
     std::uint64_t worker_drawings_ = 0;
     // The layers in the picture (kept_layer_count when it was drawn).

@@ -357,6 +357,7 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
     std::vector<kel_entity_rings*> rings;
     for (const auto& r : ready) rings.push_back(r.get());
     std::vector<kel_band_workers::task> tasks;
+    band_figures_.begin_drawing();
     const double margin = plan.margin;
     for (int i = 0; i < bands; ++i) {
         const int y0 = plan.edges[std::size_t(i)], y1 = plan.edges[std::size_t(i) + 1];
@@ -370,7 +371,7 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
                 images[slot] = spare_images().take(client.width, client.height, kel_cairo_private_calls(slot));
             kel_screen_image& image = *images[slot];
             {
-                kel_cairo_image_device device(image);
+                kel_cairo_image_device device(image, &band_figures_);
                 kel_screen_resolution_device screen(device);
                 paint_kept_band(
                     screen, whole,

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "geometry/screen/cairo_image_device.h"
+#include "geometry/screen/figure_coverage.h"
 #include "geometry/screen/wx_screen_device.h"
 #include "tests/geometry/screen/image_compare.h"
 
@@ -68,13 +69,17 @@ kel_screen_pen pen_of(kel_pen_style style, int w, kel_screen_color c, kel_pen_jo
 }
 
 // Many figures of every kind, pens and brushes drawn from a seeded
-// generator, some under clips.
-void random_figures(kel_screen_device& d, unsigned seed, bool clips = true) {
+// generator, some under clips. Another restyle seed gives the same figures
+// in other colours.
+void random_figures(kel_screen_device& d, unsigned seed, bool clips = true, unsigned restyle = 0) {
     std::mt19937 random(seed);
+    std::mt19937 other(restyle);
     auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     auto colour = [&] {
-        return kel_screen_color{static_cast<std::uint8_t>(between(0, 255)), static_cast<std::uint8_t>(between(0, 255)),
-                                static_cast<std::uint8_t>(between(0, 255))};
+        kel_screen_color c{static_cast<std::uint8_t>(between(0, 255)), static_cast<std::uint8_t>(between(0, 255)),
+                           static_cast<std::uint8_t>(between(0, 255))};
+        if (restyle != 0) c.green = static_cast<std::uint8_t>(c.green ^ (other() & 0xff));
+        return c;
     };
     auto point = [&] { return kel_screen_point{between(-20, width + 20), between(-20, height + 20)}; };
     const kel_pen_style styles[] = {kel_pen_style::solid,     kel_pen_style::solid,      kel_pen_style::dot,
@@ -177,6 +182,112 @@ TEST(CairoImageDevice, PrivateCopiesOfCairoDrawTheSamePixels) {
         EXPECT_EQ(screen_test::differing_pixels(linked, image_picture(draw, first)), 0);
         EXPECT_EQ(screen_test::differing_pixels(linked, image_picture(draw, last)), 0);
     }
+}
+
+// Polygons drawn again from the shares of pixels kept for them: cairo's
+// pixels in every drawing, whatever the colours, pens, clips, the image's
+// place and the store's room.
+TEST(CairoImageDevice, KeptFiguresGiveCairosPixels) {
+    struct placing {
+        std::int32_t x, y;
+        std::size_t room;
+    };
+    const placing placings[] = {{0, 0, std::size_t(16) << 20}, {-37, 21, std::size_t(16) << 20}, {0, 0, 0}};
+    for (const placing& at : placings)
+        for (unsigned seed = 1; seed <= 8; ++seed) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " at " << at.x << "," << at.y << " room " << at.room);
+            // The canvas's clip (its area and a margin), or the figures'
+            // own clips.
+            const bool rectangle = seed % 2 == 0;
+            auto draw = [&](kel_screen_device& d, unsigned restyle) {
+                if (rectangle) {
+                    const kel_screen_point clip[] = {{at.x - 5, at.y - 5},
+                                                     {at.x + width + 5, at.y - 5},
+                                                     {at.x + width + 5, at.y + height + 5},
+                                                     {at.x - 5, at.y + height + 5}};
+                    d.set_clipping_polygon(clip);
+                }
+                random_figures(d, seed, !rectangle, restyle);
+            };
+            kel_figure_coverage_cache figures(at.room);
+            for (unsigned restyle = 0; restyle < 4; ++restyle) {
+                SCOPED_TRACE(restyle);
+                auto picture = [&](kel_figure_coverage_cache* store) {
+                    kel_screen_image image(at.x, at.y, width, height);
+                    {
+                        kel_cairo_image_device device(image, store);
+                        draw(device, restyle);
+                    }
+                    return image.to_image();
+                };
+                figures.begin_drawing();
+                EXPECT_EQ(screen_test::differing_pixels(picture(nullptr), picture(&figures)), 0);
+            }
+            // Kept from the second drawing on.
+            if (at.room > 0)
+                EXPECT_GT(figures.figures(), 20U);
+            else
+                EXPECT_EQ(figures.figures(), 0U);
+        }
+}
+
+// The same points under other pens, brushes and clips from one drawing to
+// the next: each draws its own pixels, never those kept for another.
+TEST(CairoImageDevice, KeptFiguresAreNotTakenForOthers) {
+    std::vector<kel_screen_pen> pens;
+    for (int w : {0, 1, 2, 3})
+        for (kel_pen_join join : {kel_pen_join::round, kel_pen_join::miter, kel_pen_join::bevel})
+            pens.push_back(pen_of(kel_pen_style::solid, w, {20, 40, 60}, join));
+    pens.push_back(pen_of(kel_pen_style::solid, 3, {20, 40, 60}, kel_pen_join::round, kel_pen_cap::butt));
+    pens.push_back(pen_of(kel_pen_style::dot, 0, {20, 40, 60}));
+    pens.push_back(pen_of(kel_pen_style::user_dash, 1, {20, 40, 60}, kel_pen_join::round, kel_pen_cap::round, {2, 3}));
+    pens.push_back(pen_of(kel_pen_style::user_dash, 1, {20, 40, 60}, kel_pen_join::round, kel_pen_cap::round, {3, 2}));
+    pens.push_back(kel_screen_pen::none());
+    std::mt19937 random(5);
+    auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    std::vector<std::vector<kel_screen_point>> shapes;
+    for (int i = 0; i < 24; ++i) {
+        std::vector<kel_screen_point> points;
+        const kel_screen_point c{between(-10, width + 10), between(-10, height + 10)};
+        for (int k = between(3, 7); k > 0; --k) points.push_back({c.x + between(-25, 25), c.y + between(-25, 25)});
+        shapes.push_back(std::move(points));
+    }
+    const kel_screen_point wide[] = {{-5, -5}, {width + 5, -5}, {width + 5, height + 5}, {-5, height + 5}};
+    const kel_screen_point narrow[] = {{40, 30}, {width - 60, 30}, {width - 60, height - 20}, {40, height - 20}};
+    // Each shape meets every pen under each clip, with and without a
+    // brush, one after the other (each twice: kept the second time).
+    const std::size_t variants = pens.size() * 3 * 2;
+    kel_figure_coverage_cache figures;
+    for (std::size_t drawing = 0; drawing < 2 * variants; ++drawing) {
+        SCOPED_TRACE(drawing);
+        auto draw = [&](kel_screen_device& d) {
+            for (std::size_t i = 0; i < shapes.size(); ++i) {
+                const std::size_t variant = (drawing / 2 + i) % variants;
+                const std::size_t clip = variant / pens.size() % 3;
+                if (clip == 0)
+                    d.destroy_clipping_region();
+                else
+                    d.set_clipping_polygon(clip == 1 ? std::span<const kel_screen_point>(wide)
+                                                     : std::span<const kel_screen_point>(narrow));
+                d.set_pen(pens[variant % pens.size()]);
+                d.set_brush(variant / (pens.size() * 3) == 1 ? kel_screen_brush::none()
+                                                             : kel_screen_brush::of({200, 180, 40}));
+                d.draw_polygon(shapes[i]);
+            }
+            d.destroy_clipping_region();
+        };
+        auto picture = [&](kel_figure_coverage_cache* store) {
+            kel_screen_image image(0, 0, width, height);
+            {
+                kel_cairo_image_device device(image, store);
+                draw(device);
+            }
+            return image.to_image();
+        };
+        figures.begin_drawing();
+        EXPECT_EQ(screen_test::differing_pixels(picture(nullptr), picture(&figures)), 0);
+    }
+    EXPECT_GT(figures.figures(), shapes.size());
 }
 
 TEST(CairoImageDevice, CopiesIntoABitmapUnchangedAndLeavesTextToTheToolkit) {

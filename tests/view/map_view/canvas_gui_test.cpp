@@ -714,6 +714,38 @@ TEST(CanvasBands, DrawnOnSeveralThreadsEqualTheOnePassPaint) {
     }
 }
 
+// Restyles of every object, the bands drawing the figures they met before
+// from their kept pixel shares: each picture the one-pass paint's.
+TEST(CanvasBands, RestylesRecolourTheKeptFiguresAsTheFullPaintDraws) {
+    for (const auto& [name, make] : test_maps()) {
+        SCOPED_TRACE(name);
+        const auto [frame, canvas] = show_fitted_canvas("restyles", make());
+        ASSERT_NE(canvas, nullptr);
+        for (int restyle = 0; restyle < 4; ++restyle) {
+            SCOPED_TRACE(restyle);
+            {
+                kel_layers_lock hold(*canvas);
+                const kel_vlayer* layer = kel_view_model::layer_of(canvas->get_layers().first_node());
+                ASSERT_NE(layer, nullptr);
+                std::size_t index = 0;
+                for (kel_vect_object* o : *layer->objects) {
+                    const auto shade = static_cast<std::uint8_t>(40 + (index++ * 37 + restyle * 53) % 200);
+                    o->set_fill_color(kel_color_pool_get_rgb(static_cast<std::uint8_t>(255 - shade / 2), shade, 180));
+                    // The last restyle changes the outlines' colour too.
+                    if (restyle == 3) o->set_stroke_color(kel_color_pool_get_rgb(160, 20, 20));
+                }
+            }
+            const std::uint64_t bands = canvas->band_drawings();
+            canvas->Refresh();
+            ASSERT_TRUE(canvas->update_back_buffer(true));
+            EXPECT_EQ(canvas->band_drawings(), bands + 1);
+            EXPECT_EQ(differing_pixels(canvas->back_buffer().ConvertToImage(), full_paint(*canvas)), 0);
+        }
+        frame->Destroy();
+        settle(20);
+    }
+}
+
 TEST(CanvasWheelZoom, TwentyNotchesInASecondMakeOneExactRedraw) {
     const auto [frame, canvas] = show_fitted_canvas("wheel", grid_cells());
     ASSERT_NE(canvas, nullptr);
