@@ -294,8 +294,9 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
         }
     };
     // For each count of bands, the least limit that cuts no more; the
-    // count whose bands end first on the threads (an object reaching
-    // several bands is drawn whole in each: more bands, more work).
+    // count whose bands surely end first on the threads (an object
+    // reaching several bands is drawn whole in each: more bands, more
+    // work).
     auto cut_in = [&](int count, std::vector<std::int32_t>& edges) {
         double low = 0, high = total + 1;
         std::vector<std::int32_t> tried;
@@ -324,7 +325,10 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
             sum += w;
             a = b;
         }
-        const double time = std::max(longest, sum / std::max(threads, 1));
+        // Threads taking the bands as they come end by the share of each
+        // and one band more at worst (a thread slowed by the machine's
+        // other work holds up the end by no more than its last band).
+        const double time = sum / std::max(threads, 1) + longest;
         if (best.empty() || time < best_time) {
             best = edges;
             best_time = time;
