@@ -450,6 +450,13 @@ void BM_CanvasKeepsUp(benchmark::State& state) {
         state.counters["ratio"] = toolkit / full;
         state.counters["cells_px_off"] = differing_from_one_pass(*b.canvas, "cells35k");
         state.counters["world50_px_off"] = differing_from_one_pass(*world().canvas, "world50");
+        // World50's window lies over the canvas's for all the above, so
+        // that their paints put no pixels on the screen: last, the paint
+        // with nothing changed once more with the canvas's window in front.
+        b.frame->Raise();
+        bench_let_toolkit_work();
+        (void)b.unchanged_paint();
+        state.counters["unchanged_shown_ms"] = bench_best_of(5, [&] { return b.unchanged_paint(); }) * 1e3;
     }
 }
 

@@ -889,6 +889,37 @@ wxImage on_screen(kel_wxdom& canvas) {
     return shot.GetSubImage(area);
 }
 
+// The overlay's figures show over the buffer: the screen holds the buffer
+// everywhere but under the figure, and the figure over it.
+TEST(CanvasOnScreen, ShowsTheOverlaysFiguresOverTheBuffer) {
+    canvas_frame f;
+    f.canvas->input_enabled = true;
+    f.canvas->zoom_to_fit_window();
+    f.canvas->Refresh();
+    (void)on_screen(*f.canvas);
+    const kel_overlay_figure handle = kel_overlay_figure::handle(100, 80, 40, 30);
+    ASSERT_TRUE(f.canvas->overlay().toggle(handle));
+    f.canvas->wxWindow::Refresh(false);
+    const wxImage screen = on_screen(*f.canvas);
+    ASSERT_TRUE(screen.IsOk());
+    const wxImage buffer = f.canvas->back_buffer().ConvertToImage();
+    const kel_bounds box = handle.device_box();
+    int outside = 0, inside = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const bool same = screen.GetRed(x, y) == buffer.GetRed(x, y) &&
+                              screen.GetGreen(x, y) == buffer.GetGreen(x, y) &&
+                              screen.GetBlue(x, y) == buffer.GetBlue(x, y);
+            if (x >= box.min.x - 1 && x <= box.max.x + 1 && y >= box.min.y - 1 && y <= box.max.y + 1)
+                inside += !same;
+            else
+                outside += !same;
+        }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(screen.GetRed(120, 95) + screen.GetGreen(120, 95) + screen.GetBlue(120, 95), 0);
+}
+
 // The paint shows the buffer through the display server's copy of it,
 // which takes only what changed: every change of the buffer reaches the
 // screen, and a paint that changes nothing sends nothing.
