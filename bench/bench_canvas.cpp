@@ -422,6 +422,8 @@ void BM_CanvasKeepsUp(benchmark::State& state) {
             restyle_cpu = std::min(restyle_cpu, process_cpu_seconds() - before);
             return done;
         });
+        // The objects the restyle's bands drew over those drawn once.
+        const kel_wxdom::band_objects drawn = b.canvas->last_band_objects();
         double scaled = 1e30, exact = 1e30;
         for (int i = 0; i < 3; ++i) {
             double s_in = 0, e_in = 0, s_out = 0, e_out = 0;
@@ -441,6 +443,7 @@ void BM_CanvasKeepsUp(benchmark::State& state) {
         state.counters["unchanged_sent_px"] = double(unchanged_sent);
         state.counters["restyle_ms"] = restyle * 1e3;
         state.counters["restyle_cpu_ms"] = restyle_cpu * 1e3;
+        state.counters["band_repeat"] = drawn.objects ? double(drawn.drawn) / double(drawn.objects) : 0.0;
         state.counters["notch_scaled_ms"] = scaled * 1e3;
         state.counters["notch_exact_ms"] = exact * 1e3;
         state.counters["world50_ms"] = world50 * 1e3;

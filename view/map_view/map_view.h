@@ -434,15 +434,16 @@ public:
     // the whole painting, bit for bit (a band drawn under a clip of its
     // own may shade edges a step apart, even a clip of whole rows across
     // the whole width); the other rows are left unsure.
-    // margin: how far a drawn object's pixels may reach past its box
-    // (kept_bands). rings: the layers' entity rings (ready_entity_rings),
-    // which the bands share. The caller holds the layer lock; threads may
-    // paint bands of the view at once when kept_layers_paint_anywhere
-    // (count). With stop, the painting ends early (the band unfinished)
-    // once it is set.
-    void paint_kept_band(kel_screen_device& dc, const kel_bounds& device_box, const kel_bounds& band, double margin,
-                         std::size_t count, kel_paint_detail detail, const std::atomic<bool>* stop = nullptr,
-                         std::span<kel_entity_rings* const> rings = {});
+    // reach: the pixels each object's drawing may change (kept_bands): an
+    // object is drawn when they meet the band. rings: the layers' entity
+    // rings (ready_entity_rings), which the bands share. The caller holds
+    // the layer lock; threads may paint bands of the view at once when
+    // kept_layers_paint_anywhere (count). With stop, the painting ends
+    // early (the band unfinished) once it is set.
+    struct pixel_reach;
+    void paint_kept_band(kel_screen_device& dc, const kel_bounds& device_box, const kel_device_rect& band,
+                         std::span<const std::vector<pixel_reach>> reach, std::size_t count, kel_paint_detail detail,
+                         const std::atomic<bool>* stop = nullptr, std::span<kel_entity_rings* const> rings = {});
     // The entity rings of each of the first count layers (null for a layer
     // without objects), every answer worked out, so that threads painting
     // bands at once may share them as long as the layers stay as they are.
@@ -456,13 +457,28 @@ public:
     // edges[i + 1] is band i. The bands of a count have about the same
     // drawing work; an object reaching several bands is drawn whole in
     // each, so that the count is the one whose drawing should end first.
-    // margin: how far the pixels of the first count layers' objects reach
-    // past their boxes (their widest pen, smoothing and rounding). The
-    // caller holds the layer lock.
+    // reach: for each of the first count layers, the pixels each of its
+    // objects may change, in list order (empty for a layer not drawn);
+    // drawn: the objects the bands draw, summed over the bands, of objects
+    // different ones. The caller
+    // holds the layer lock.
+    //
+    // The pixels an object's drawing may change, device units from (x0,
+    // y0) to (x1, y1) included: what the screen painter and the image
+    // device make of its box (vertices truncated toward zero, an odd pen's
+    // half-unit shift, the pen's half width with round joins and caps);
+    // the antialiased edges shade only the pixels the figure enters. None
+    // when x1 < x0.
+    struct pixel_reach {
+        std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    };
     struct band_plan {
         std::vector<std::int32_t> edges;
-        double margin = 0;
+        std::vector<std::vector<pixel_reach>> reach;
+        std::size_t drawn = 0, objects = 0;
     };
+    // The pixel reach of an object of this view drawn at screen detail.
+    pixel_reach pixel_reach_of(const kel_vect_object& object) const;
     band_plan kept_bands(const kel_device_rect& box, std::size_t count, int bands, int threads, int least_rows) const;
     // Whether painting the first count layers reads the view and its
     // objects without changing them, so that several threads may paint
@@ -658,9 +674,15 @@ private:
     // objects meeting the world box; with stop, nothing more once it is set.
     // rings: the layers' entity rings made ready (ready_entity_rings), by
     // layer number; a layer without them gets its own.
+    // band: only the objects whose pixel reach (by layer number, in list
+    // order) meets these device units are drawn.
+    struct band_filter {
+        kel_device_rect band;
+        std::span<const std::vector<pixel_reach>> reach;
+    };
     void draw_layers(const kel_bounds& world_box, kel_screen_device& dc, std::size_t from, std::size_t to,
                      layer_pass pass, kel_paint_detail detail, const std::atomic<bool>* stop = nullptr,
-                     std::span<kel_entity_rings* const> rings = {});
+                     std::span<kel_entity_rings* const> rings = {}, const band_filter* band = nullptr);
 
     // ---- pointer (pointer.cpp)
     void set_cursor(kel_view_cursor cursor);

@@ -138,6 +138,13 @@ public:
     std::uint64_t picture_redraws() const { return picture_redraws_; }
     // How many of those redraws were drawn in bands on several threads.
     std::uint64_t band_drawings() const { return worker_drawings_; }
+    // The objects the last drawing in bands drew, summed over its bands,
+    // and how many different ones they were: an object reaching several
+    // bands is drawn in each.
+    struct band_objects {
+        std::size_t drawn = 0, objects = 0;
+    };
+    band_objects last_band_objects() const { return {band_drawn_.load(), band_objects_.load()}; }
     // How many exact drawings of a wheel zoom were started off the GUI
     // thread (each either put in place or cancelled).
     std::uint64_t exact_jobs_started() const { return exact_jobs_started_; }
@@ -264,6 +271,8 @@ private:
     kel_figure_coverage_cache band_figures_;
     // How many drawings of the picture went through the band workers.
     std::uint64_t worker_drawings_ = 0;
+    // last_band_objects (written by the thread that drew the bands).
+    std::atomic<std::size_t> band_drawn_{0}, band_objects_{0};
     // The layers in the picture (kept_layer_count when it was drawn).
     std::size_t picture_layers_ = 0;
     drawn_mapping drawn_;

@@ -3,6 +3,7 @@
 // over them.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,11 +28,10 @@ constexpr kel_screen_color light_grey{192, 192, 192};
 constexpr double cull_margin = 2.0;
 // The repainted area is the asked box grown by this much.
 constexpr double clip_margin = 5.0;
-// Past its box, an object's pixels reach this far: the half-unit shift of
-// odd pens, the truncation to whole units and the smoothed edge. (A box
-// holds half the object's pen; half the widest pen is added all the same,
-// for an object whose box was set without it.)
-constexpr double pixel_reach = 4.0;
+// A device coordinate of a box may come out of the view's mapping a few
+// rounding steps away from its vertices' own: this much is given to each
+// side before truncation.
+constexpr double mapping_slack = 1e-6;
 // The drawing work of an object of a band, in vertices: what each object
 // costs besides its vertices and rows.
 constexpr double object_work = 24.0;
@@ -140,19 +140,60 @@ void kel_map_view::paint_kept_layers(kel_screen_device& dc, const kel_bounds& de
     dc.destroy_clipping_region();
 }
 
-void kel_map_view::paint_kept_band(kel_screen_device& dc, const kel_bounds& device_box, const kel_bounds& band,
-                                   double margin, std::size_t count, kel_paint_detail detail,
-                                   const std::atomic<bool>* stop, std::span<kel_entity_rings* const> rings) {
-    // Never more than the whole painting culls to.
-    const kel_device_rect clip = paint_background(dc, device_box, &band);
-    kel_bounds reach(
-        {std::max(band.min.x - margin, clip.x - cull_margin), std::max(band.min.y - margin, clip.y - cull_margin), 0},
-        {std::min(band.max.x + margin, clip.x + clip.width + cull_margin),
-         std::min(band.max.y + margin, clip.y + clip.height + cull_margin), 0});
-    kel_bounds world;
-    device_to_world_rect(reach, world);
-    draw_layers(world, dc, 0, count, layer_pass::objects, detail, stop, rings);
+void kel_map_view::paint_kept_band(kel_screen_device& dc, const kel_bounds& device_box, const kel_device_rect& band,
+                                   std::span<const std::vector<pixel_reach>> reach, std::size_t count,
+                                   kel_paint_detail detail, const std::atomic<bool>* stop,
+                                   std::span<kel_entity_rings* const> rings) {
+    const kel_bounds rows({double(band.x), double(band.y), 0},
+                          {double(band.x + band.width), double(band.y + band.height), 0});
+    // The objects the whole painting draws, of them those reaching the
+    // band.
+    const kel_bounds world = cull_box(paint_background(dc, device_box, &rows));
+    const band_filter filter{band, reach};
+    draw_layers(world, dc, 0, count, layer_pass::objects, detail, stop, rings, &filter);
     dc.destroy_clipping_region();
+}
+
+kel_map_view::pixel_reach kel_map_view::pixel_reach_of(const kel_vect_object& o) const {
+    kel_bounds d;
+    world_to_device_rect(o.bounds, d);
+    // Every vertex lies in the box: truncated toward zero (the screen
+    // painter), each lands between the truncated corners.
+    auto low = [](double v) { return std::trunc(v - mapping_slack * std::max(1.0, std::fabs(v))); };
+    auto high = [](double v) { return std::trunc(v + mapping_slack * std::max(1.0, std::fabs(v))); };
+    double x0 = low(d.min.x), y0 = low(d.min.y), x1 = high(d.max.x), y1 = high(d.max.y);
+    // The outline: a pen of the truncated width (the thinnest drawn one
+    // unit wide), its figure shifted half a unit when the width is odd,
+    // spreading half the width each way (round joins and caps; the dashes
+    // of a wide one have butt ends). What is drawn without it (the fill,
+    // a gradient or a hatch under the shape's clip) stays within.
+    const kel_gthickness* thickness = o.get_thickness();
+    const kel_gstroke_color* stroke = o.get_stroke_color();
+    if (thickness && stroke && stroke->color) {
+        const double width = std::max(std::trunc(world_to_device_length(thickness->width)), 0.0);
+        const double pen = width == 0 ? 1.0 : width;
+        const double shift = std::fmod(pen, 2.0) == 1.0 ? 0.5 : 0.0;
+        x0 += shift - pen / 2;
+        y0 += shift - pen / 2;
+        x1 += shift + pen / 2;
+        y1 += shift + pen / 2;
+    }
+    // A figure reaching from a to b shades the pixels from floor(a) up to
+    // the one before ceil(b).
+    constexpr double most = std::numeric_limits<std::int32_t>::max(), least = std::numeric_limits<std::int32_t>::min();
+    auto unit = [&](double v) { return v == v ? static_cast<std::int32_t>(std::clamp(v, least, most)) : 0; };
+    pixel_reach reach;
+    if (!(x0 == x0 && y0 == y0 && x1 == x1 && y1 == y1)) {
+        // A box the mapping cannot place reaches anywhere.
+        reach.x0 = reach.y0 = std::numeric_limits<std::int32_t>::min();
+        reach.x1 = reach.y1 = std::numeric_limits<std::int32_t>::max();
+        return reach;
+    }
+    reach.x0 = unit(std::floor(x0));
+    reach.y0 = unit(std::floor(y0));
+    reach.x1 = unit(std::ceil(x1) - 1);
+    reach.y1 = unit(std::ceil(y1) - 1);
+    return reach;
 }
 
 std::vector<std::unique_ptr<kel_entity_rings>> kel_map_view::ready_entity_rings(std::size_t count) const {
@@ -181,48 +222,54 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
     band_plan plan;
     const std::int32_t top = box.y, bottom = box.y + std::max(box.height, 0);
     const std::int32_t rows = bottom - top;
-    // The layers' objects as painted: shown, not too small to draw.
+    // The layers' objects as painted: shown, not too small to draw, within
+    // the box's columns; their pixel reach, in list order.
     const double least = 0.5 * world_per_pixel;
-    const std::vector<const kel_vlayer*> shown = shown_layers(get_layers(), count);
-    auto each_object = [&](auto&& visit) {
-        for (const kel_vlayer* layer : shown)
-            for (const kel_vect_object* o : *layer->objects) {
-                if (!o || (o->has_vertices() && o->bounds.width() < least && o->bounds.height() < least)) continue;
-                visit(*o);
-            }
+    const kel_list& layers = get_layers();
+    plan.reach.resize(count);
+    struct reaching_object {
+        pixel_reach reach;
+        double vertices;
     };
-    double widest = 1.0;
-    each_object([&](const kel_vect_object& o) {
-        if (const kel_gthickness* t = o.get_thickness())
-            widest = std::max(widest, std::trunc(world_to_device_length(t->width)));
-    });
-    plan.margin = std::ceil(widest / 2) + pixel_reach;
+    std::vector<reaching_object> reaching;
+    std::size_t index = 0;
+    for (kel_list_node* n = layers.first_node(); n && index < count; n = layers.next_node(n), ++index) {
+        const kel_vlayer* layer = layer_of(n);
+        if (!layer || !layer->objects) continue;
+        if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
+        std::vector<pixel_reach>& reach = plan.reach[index];
+        reach.reserve(layer->objects->count());
+        for (const kel_vect_object* o : *layer->objects) {
+            reach.push_back(o ? pixel_reach_of(*o) : pixel_reach());
+            if (!o || (o->has_vertices() && o->bounds.width() < least && o->bounds.height() < least)) continue;
+            const pixel_reach& r = reach.back();
+            if (r.x1 < r.x0 || r.x1 < box.x || r.x0 >= box.x + box.width || r.y1 < top || r.y0 >= bottom) continue;
+            const double w = double(r.x1) - r.x0 + 1, h = double(r.y1) - r.y0 + 1;
+            double vertices = 2.0 * (w + h) + 8.0;
+            if (const auto* poly = dynamic_cast<const kel_vpoly*>(o))
+                vertices = std::min(vertices, double(poly->count()));
+            reaching.push_back({r, vertices});
+        }
+    }
+    plan.objects = reaching.size();
     plan.edges.push_back(top);
     bands = std::max(bands, 1);
     if (rows <= least_rows || bands == 1) {
         plan.edges.push_back(bottom);
+        plan.drawn = reaching.size();
         return plan;
     }
     // Each object's work lands on the first and the last row its pixels
     // reach (clamped to the box's rows).
     std::vector<double> first(static_cast<std::size_t>(rows) + 1, 0.0), last(static_cast<std::size_t>(rows) + 1, 0.0);
-    auto row_of = [&](double y) {
-        return static_cast<std::size_t>(std::clamp(std::floor(y) - top, 0.0, double(rows)));
-    };
-    const double m = plan.margin;
+    auto row_of = [&](std::int32_t y) { return static_cast<std::size_t>(std::clamp(y - top, 0, rows)); };
     double total = 0;
-    each_object([&](const kel_vect_object& o) {
-        kel_bounds d;
-        world_to_device_rect(o.bounds, d);
-        if (d.max.y < top - m || d.min.y > bottom + m || d.max.x < box.x - m || d.min.x > box.x + box.width + m) return;
-        const double w = d.width(), h = d.height();
-        double vertices = 2.0 * (w + h) + 8.0;
-        if (const auto* poly = dynamic_cast<const kel_vpoly*>(&o)) vertices = std::min(vertices, double(poly->count()));
-        const double work = object_work + vertices + std::min(h, double(rows));
-        first[row_of(d.min.y - m)] += work;
-        last[row_of(d.max.y + m)] += work;
+    for (const auto& [r, vertices] : reaching) {
+        const double work = object_work + vertices + std::min(double(r.y1) - r.y0 + 1, double(rows));
+        first[row_of(r.y0)] += work;
+        last[row_of(r.y1)] += work;
         total += work;
-    });
+    }
     // before_first[r]: the work of objects starting at rows under r;
     // before_last[r]: of objects ending at rows under r.
     std::vector<double> before_first(first.size() + 1, 0.0), before_last(last.size() + 1, 0.0);
@@ -247,8 +294,9 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
         }
     };
     // For each count of bands, the least limit that cuts no more; the
-    // count whose bands end first on the threads (an object reaching
-    // several bands is drawn whole in each: more bands, more work).
+    // count whose bands surely end first on the threads (an object
+    // reaching several bands is drawn whole in each: more bands, more
+    // work).
     auto cut_in = [&](int count, std::vector<std::int32_t>& edges) {
         double low = 0, high = total + 1;
         std::vector<std::int32_t> tried;
@@ -277,13 +325,23 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
             sum += w;
             a = b;
         }
-        const double time = std::max(longest, sum / std::max(threads, 1));
+        // Threads taking the bands as they come end by the share of each
+        // and one band more at worst (a thread slowed by the machine's
+        // other work holds up the end by no more than its last band).
+        const double time = sum / std::max(threads, 1) + longest;
         if (best.empty() || time < best_time) {
             best = edges;
             best_time = time;
         }
     }
     for (std::int32_t e : best) plan.edges.push_back(top + e);
+    // Each object is drawn in every band from the one of its first row to
+    // the one of its last.
+    auto band_of = [&](std::int32_t y) {
+        return std::upper_bound(plan.edges.begin() + 1, plan.edges.end() - 1, std::clamp(y, top, bottom - 1)) -
+               plan.edges.begin();
+    };
+    for (const auto& [r, vertices] : reaching) plan.drawn += std::size_t(band_of(r.y1) - band_of(r.y0) + 1);
     return plan;
 }
 
@@ -363,7 +421,7 @@ void kel_map_view::draw_objects_in_box(const kel_bounds& world_box, kel_screen_d
 
 void kel_map_view::draw_layers(const kel_bounds& world_box, kel_screen_device& dc, std::size_t from, std::size_t to,
                                layer_pass pass, kel_paint_detail detail, const std::atomic<bool>* stop,
-                               std::span<kel_entity_rings* const> ready_rings) {
+                               std::span<kel_entity_rings* const> ready_rings, const band_filter* band) {
     // At screen resolution a shape whose box is under half a unit both ways
     // shows nothing the eye can tell from the shapes around it.
     const double least = detail == kel_paint_detail::screen ? 0.5 * world_per_pixel : -1.0;
@@ -382,6 +440,12 @@ void kel_map_view::draw_layers(const kel_bounds& world_box, kel_screen_device& d
         const kel_vlayer* layer = layer_of(n);
         if (!layer || !layer->objects) continue;
         if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
+        // A band draws the objects reaching its pixels.
+        std::span<const pixel_reach> reach;
+        if (band) reach = index < band->reach.size() ? std::span<const pixel_reach>(band->reach[index]) : reach;
+        const std::int32_t bx0 = band ? band->band.x : 0, by0 = band ? band->band.y : 0;
+        const std::int32_t bx1 = band ? band->band.x + band->band.width - 1 : 0;
+        const std::int32_t by1 = band ? band->band.y + band->band.height - 1 : 0;
         if (pass != layer_pass::marks) {
             // One painter a layer, knowing its entities' rings: holes stay
             // unpainted.
@@ -391,9 +455,18 @@ void kel_map_view::draw_layers(const kel_bounds& world_box, kel_screen_device& d
             if (!rings) rings = &own.emplace(*layer->objects);
             painter.set_entity_rings(rings);
             std::uint32_t walked = 0;
+            std::size_t at = 0;
             for (kel_vect_object* o : *layer->objects) {
                 // A cancelled painting ends within a few objects.
                 if (stop && (++walked & 63) == 0 && stop->load(std::memory_order_relaxed)) return;
+                const std::size_t i = at++;
+                if (band) {
+                    // A list the plan did not see has all its objects drawn.
+                    if (i < reach.size()) {
+                        const pixel_reach& r = reach[i];
+                        if (r.x1 < r.x0 || r.x1 < bx0 || r.x0 > bx1 || r.y1 < by0 || r.y0 > by1) continue;
+                    }
+                }
                 if (!o || !shown(o)) continue;
                 if (o->get_view() == this)
                     o->paint(painter);

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "base/graphics/color.h"
+#include "base/graphics/graphic_attributes.h"
 #include "base/graphics/image.h"
 #include "base/text/charset_tables.h"
 #include "base/text/intern.h"
@@ -670,9 +671,47 @@ std::vector<kel_vect_object*> wide_outlined_counties() {
     return out;
 }
 
+// 50 x 30 jittered cells with pens of odd and even widths (2 to 8 units
+// at fit), each its own colour, some dashed, every other one with its box
+// set without its pen: rows of cells border every band's edge, and a
+// pixel reach a unit short leaves a band without some cell's outline.
+std::vector<kel_vect_object*> cells_in_every_pen() {
+    constexpr int columns = 50, rows = 30;
+    const double widths[] = {0.13, 0.2, 0.26, 0.33, 0.5};
+    auto corner = [](int i, int j) {
+        return std::pair<double, double>{i + 0.2 * std::sin(i * 4.1 + j * 7.7), j + 0.2 * std::cos(i * 3.3 + j * 5.9)};
+    };
+    std::vector<kel_vect_object*> out;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const auto [ax, ay] = corner(i, j);
+            const auto [bx, by] = corner(i + 1, j);
+            const auto [cx, cy] = corner(i + 1, j + 1);
+            const auto [dx, dy] = corner(i, j + 1);
+            const double pts[] = {ax, ay, bx, by, cx, cy, dx, dy, ax, ay};
+            kel_vpoly* p = kel_create<kel_vpoly>();
+            EXPECT_TRUE(p->add_points_xy(pts, 5));
+            const std::size_t k = out.size();
+            p->set_fill_color(kel_color_pool_get_rgb(static_cast<std::uint8_t>(60 + k * 37 % 190), 200, 150));
+            p->set_thickness(widths[k % 5]);
+            p->set_stroke_color(kel_color_pool_get_rgb(static_cast<std::uint8_t>(k * 53 % 200), 40,
+                                                       static_cast<std::uint8_t>(k * 29 % 220)));
+            if (k % 3 == 1) {
+                auto dash = kel_make<kel_gdash>();
+                dash->add_length(4.0f);
+                dash->add_length(2.0f);
+                p->set_dash(dash->desc_list);
+            }
+            if (k % 2 == 0) p->shrink_bounds_by_stroke();
+            out.push_back(p);
+        }
+    return out;
+}
+
 TEST(CanvasBands, DrawnOnSeveralThreadsEqualTheOnePassPaint) {
     auto maps = test_maps();
     maps.emplace_back("nc_wide", wide_outlined_counties);
+    maps.emplace_back("cells_pens", cells_in_every_pen);
     for (const auto& [name, make] : maps) {
         SCOPED_TRACE(name);
         const auto [frame, canvas] = show_fitted_canvas("bands", make());

@@ -3,8 +3,13 @@
 // zone, and the overlay's toggled figures.
 #include <gtest/gtest.h>
 
+#include <climits>
+
+#include "base/graphics/graphic_attributes.h"
+#include "geometry/screen/cairo_image_device.h"
 #include "tests/geometry/devices/recording_devices.h"
 #include "tests/view/view_test_support.h"
+#include "view/map_view_events/screen_resolution.h"
 
 namespace {
 
@@ -167,6 +172,113 @@ TEST(Paint, DisplayOrderComparesLayersThenPlaces) {
     EXPECT_EQ(kel_map_view::compare_display_order(a, b), -1);
     EXPECT_EQ(kel_map_view::compare_display_order(c, b), 1);
     EXPECT_EQ(kel_map_view::compare_display_order(a, a), 0);
+}
+
+// Each object drawn alone, as a band draws it (through the screen
+// resolution onto a cairo image): every pixel it shades lies within its
+// pixel reach, so that a band draws every object that shows in its rows;
+// and the reach is at most a unit (and the part of the pen the box already
+// holds) wider than what is shaded, so that few objects are drawn in two
+// bands. Shapes with sharp corners and one crossing into negative device
+// units (truncated the other way), pens of odd and even widths, dashed,
+// unfilled, and boxes set without the pen.
+TEST(PixelReach, EachObjectShadesWithinItsReachAndUpToItsEdges) {
+    test_view view;
+    view.set_extent_and_device_area(kel_bounds({-20, -20, 0}, {120, 120, 0}), kel_bounds({0, 0, 0}, {240, 240, 0}));
+    view.zoom_to_rect(kel_bounds({3.3, 4.1, 0}, {103.3, 104.1, 0}));
+    const double scale = view.pixels_per_world;
+    ASSERT_GT(scale, 2.0);
+    using shape = std::vector<double>;
+    const std::pair<const char*, shape> shapes[] = {
+        {"square", {10.3, 20.7, 30.9, 20.7, 30.9, 33.2, 10.3, 33.2, 10.3, 20.7}},
+        {"spike", {40.2, 50.1, 90.6, 53.4, 40.2, 51.3, 40.2, 50.1}},
+        {"zigzag", {20.1, 80.2, 25.7, 95.9, 31.3, 80.2, 36.9, 95.9}},
+        {"across the corner", {1.1, 99.9, 8.8, 99.9, 8.8, 110.3, 1.1, 110.3, 1.1, 99.9}},
+    };
+    struct pen_case {
+        int width;  // device units; -1: no outline
+        bool dashed;
+        bool box_without_pen;
+        bool filled;
+    };
+    const pen_case pens[] = {{-1, false, false, true}, {0, false, false, true}, {1, false, false, true},
+                             {2, false, false, false}, {3, false, false, true}, {4, false, true, true},
+                             {7, false, true, false},  {8, false, false, true}, {0, true, false, true},
+                             {3, true, false, true},   {4, true, true, false}};
+    std::vector<kel_vect_object*> objects;
+    std::vector<std::string> names;
+    std::vector<const pen_case*> styles;
+    for (const auto& [name, points] : shapes)
+        for (const pen_case& pen : pens) {
+            kel_vpoly* p = kel_create<kel_vpoly>();
+            EXPECT_TRUE(p->add_points_xy(points.data(), static_cast<std::uint32_t>(points.size() / 2)));
+            if (pen.filled) p->set_fill_color(kel_color_pool_get_rgb(30, 140, 90));
+            if (pen.width >= 0) {
+                // Half a unit over the width: truncated to it.
+                p->set_thickness(pen.width == 0 ? 0 : (pen.width + 0.5) / scale);
+                p->set_stroke_color(kel_color_pool_get_rgb(120, 20, 20));
+                if (pen.dashed) {
+                    auto dash = kel_make<kel_gdash>();
+                    dash->add_length(3.0f);
+                    dash->add_length(2.0f);
+                    p->set_dash(dash->desc_list);
+                }
+                if (pen.box_without_pen) p->shrink_bounds_by_stroke();
+            }
+            objects.push_back(p);
+            names.push_back(std::string(name) + " pen " + std::to_string(pen.width) + (pen.dashed ? " dashed" : "") +
+                            (pen.box_without_pen ? " box without pen" : "") + (pen.filled ? "" : " unfilled"));
+            styles.push_back(&pen);
+        }
+    add_layer(view, objects);
+
+    // The image reaches past the device area's top left corner.
+    const kel_device_rect area{-40, -40, 300, 300};
+    const kel_bounds box({double(area.x), double(area.y), 0},
+                         {double(area.x + area.width), double(area.y + area.height), 0});
+    constexpr kel_map_view::pixel_reach none, everywhere{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        std::vector<std::vector<kel_map_view::pixel_reach>> reach(
+            1, std::vector<kel_map_view::pixel_reach>(objects.size(), none));
+        reach[0][i] = everywhere;
+        kel_screen_image image(area.x, area.y, area.width, area.height);
+        {
+            kel_cairo_image_device device(image);
+            kel_screen_resolution_device screen(device);
+            view.paint_kept_band(screen, box, area, reach, 1, kel_paint_detail::screen);
+            EXPECT_FALSE(device.missed());
+        }
+        // The box of the shaded pixels.
+        const std::vector<std::uint8_t> rgb = image.rgb();
+        std::int32_t x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+        for (std::int32_t row = 0; row < area.height; ++row)
+            for (std::int32_t column = 0; column < area.width; ++column) {
+                const std::size_t at = (std::size_t(row) * area.width + column) * 3;
+                if (rgb[at] == 255 && rgb[at + 1] == 255 && rgb[at + 2] == 255) continue;
+                x0 = std::min(x0, area.x + column);
+                x1 = std::max(x1, area.x + column);
+                y0 = std::min(y0, area.y + row);
+                y1 = std::max(y1, area.y + row);
+            }
+        // An open line without a pen draws nothing.
+        if (styles[i]->width < 0 && x1 < x0) continue;
+        ASSERT_LE(x0, x1) << "nothing drawn";
+        const kel_map_view::pixel_reach r = view.pixel_reach_of(*objects[i]);
+        EXPECT_LE(r.x0, x0);
+        EXPECT_LE(r.y0, y0);
+        EXPECT_GE(r.x1, x1);
+        EXPECT_GE(r.y1, y1);
+        // The box holds half the pen besides the vertices, and the reach
+        // adds it all the same; a dash may end short of a corner, and the
+        // sharp tip of a fill shade too little of its last pixel to show.
+        if (styles[i]->dashed) continue;
+        const int slack = styles[i]->width < 0 ? 2 : 1 + (styles[i]->box_without_pen ? 0 : styles[i]->width);
+        EXPECT_GE(r.x0, x0 - slack);
+        EXPECT_GE(r.y0, y0 - slack);
+        EXPECT_LE(r.x1, x1 + slack);
+        EXPECT_LE(r.y1, y1 + slack);
+    }
 }
 
 }  // namespace
