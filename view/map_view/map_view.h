@@ -459,9 +459,8 @@ public:
     // each, so that the count is the one whose drawing should end first.
     // reach: for each of the first count layers, the pixels each of its
     // objects may change, in list order (empty for a layer not drawn);
-    // drawn: the objects the bands draw, summed over the bands, of objects
-    // different ones. The caller
-    // holds the layer lock.
+    // drawn: the objects the bands draw, summed over the bands; objects:
+    // how many different ones they are. The caller holds the layer lock.
     //
     // The pixels an object's drawing may change, device units from (x0,
     // y0) to (x1, y1) included: what the screen painter and the image

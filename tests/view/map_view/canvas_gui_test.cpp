@@ -564,6 +564,19 @@ std::vector<kel_vect_object*> shapefile_cells(const std::string& path) {
     return out;
 }
 
+// The quadrilateral cell (i, j) of a grid whose corners corner(i, j) gives.
+template <class Corner>
+kel_vpoly* grid_cell(const Corner& corner, int i, int j) {
+    const auto [ax, ay] = corner(i, j);
+    const auto [bx, by] = corner(i + 1, j);
+    const auto [cx, cy] = corner(i + 1, j + 1);
+    const auto [dx, dy] = corner(i, j + 1);
+    const double pts[] = {ax, ay, bx, by, cx, cy, dx, dy, ax, ay};
+    kel_vpoly* p = kel_create<kel_vpoly>();
+    EXPECT_TRUE(p->add_points_xy(pts, 5));
+    return p;
+}
+
 // 35,000 jittered quadrilateral cells (200 x 175) styled as above.
 std::vector<kel_vect_object*> grid_cells() {
     constexpr int columns = 200, rows = 175;
@@ -575,13 +588,7 @@ std::vector<kel_vect_object*> grid_cells() {
     std::vector<kel_vect_object*> out;
     for (int j = 0; j < rows; ++j)
         for (int i = 0; i < columns; ++i) {
-            const auto [ax, ay] = corner(i, j);
-            const auto [bx, by] = corner(i + 1, j);
-            const auto [cx, cy] = corner(i + 1, j + 1);
-            const auto [dx, dy] = corner(i, j + 1);
-            const double pts[] = {ax, ay, bx, by, cx, cy, dx, dy, ax, ay};
-            kel_vpoly* p = kel_create<kel_vpoly>();
-            EXPECT_TRUE(p->add_points_xy(pts, 5));
+            kel_vpoly* p = grid_cell(corner, i, j);
             const auto shade = static_cast<std::uint8_t>(40 + (out.size() * 37) % 200);
             p->set_fill_color(kel_color_pool_get_rgb(shade, static_cast<std::uint8_t>(255 - shade / 2), 180));
             p->set_thickness(0);
@@ -684,13 +691,7 @@ std::vector<kel_vect_object*> cells_in_every_pen() {
     std::vector<kel_vect_object*> out;
     for (int j = 0; j < rows; ++j)
         for (int i = 0; i < columns; ++i) {
-            const auto [ax, ay] = corner(i, j);
-            const auto [bx, by] = corner(i + 1, j);
-            const auto [cx, cy] = corner(i + 1, j + 1);
-            const auto [dx, dy] = corner(i, j + 1);
-            const double pts[] = {ax, ay, bx, by, cx, cy, dx, dy, ax, ay};
-            kel_vpoly* p = kel_create<kel_vpoly>();
-            EXPECT_TRUE(p->add_points_xy(pts, 5));
+            kel_vpoly* p = grid_cell(corner, i, j);
             const std::size_t k = out.size();
             p->set_fill_color(kel_color_pool_get_rgb(static_cast<std::uint8_t>(60 + k * 37 % 190), 200, 150));
             p->set_thickness(widths[k % 5]);
