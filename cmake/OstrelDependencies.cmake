@@ -31,7 +31,7 @@ ostrel_pkg(pangocairo pangocairo)
 # browsers do.
 ostrel_pkg(glib glib-2.0)
 # The toolkit's own widget library, called directly where the toolkit falls
-# short (the picture of a drag).
+# short (the picture of a drag, the map canvas's window of its own).
 ostrel_pkg(gtk gtk+-3.0)
 # Its printing dialog and printer list: the page setup chooses the printer
 # and its paper through them, since the toolkit's print dialog cannot be

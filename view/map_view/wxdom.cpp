@@ -26,6 +26,7 @@ kel_wxdom::kel_wxdom(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     // The buffer paints every pixel: the toolkit erases nothing.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(*wxWHITE);
+    use_classic_scroll_bars();
     // The tooltip window exists before the first hover, sized for a long
     // label.
     SetToolTip(wxString(87, 'M') + "\nLine");

@@ -10,7 +10,14 @@
 // drawn over it). A paint copies the buffer and draws the overlay's
 // figures over it, so a paint that changes nothing draws nothing again;
 // the copy is made within the display server from its copy of the buffer
-// (kel_server_copy), to which only the redrawn parts are sent.
+// (kel_server_copy), to which only the redrawn parts are sent. On X11 the
+// canvas paints in a window of its own in the server, without the
+// toolkit's double buffer (which would clear, fill and copy a scratch
+// picture of the whole frame at every paint): a paint with nothing over
+// the buffer is one copy within the server, and figures over it are drawn
+// on a scratch surface first, so the screen never shows the buffer
+// without them. Its scroll bars are then the classic ones beside the
+// content (overlay bars cannot show through a window of its own).
 // Each picture is redrawn only where it is stale: a change of selection
 // marks makes the buffer stale there; Refresh / RefreshRect (edits, undo,
 // the owner after a restyle or a module run) make both stale; a new size
@@ -161,6 +168,13 @@ public:
 
     void run_on_gui_thread(std::function<void()> work) override;
 
+    // The canvas paints in a window of its own without the toolkit's
+    // double buffer (set when the window is realized; false elsewhere than
+    // on X11, where the toolkit's double buffer stays).
+    bool paints_in_own_window() const { return own_window_; }
+    // The toolkit's realize step; the window of its own is made there.
+    void GTKHandleRealized() override;
+
     // The point dialog of the point tool; a child of the view.
     kel_wxdom_click_delegate* click_delegate_dialog = nullptr;
     // Called with the new-scale dialog before it runs (tests fill it in);
@@ -173,6 +187,9 @@ protected:
     // Drawn at each paint over the content and the overlay, in client
     // pixels. Nothing here.
     virtual void paint_over(wxDC& dc) { (void)dc; }
+    // paint_over draws something at this paint (a canvas painting in a
+    // window of its own then composes the paint off the screen first).
+    virtual bool paints_over() const { return false; }
 
     void capture_pointer() override;
     void release_pointer() override;
@@ -209,6 +226,9 @@ private:
         bool set = false;
     };
     void set_scroll_bars();
+    // Where the canvas gets a window of its own, its scroll bars are the
+    // classic ones (view/map_view_events/own_window.cpp).
+    void use_classic_scroll_bars();
     // Size and mapping changes since the buffer was drawn: new pictures, a
     // shift of their pixels, the scaled picture of a wheel zoom, or
     // everything stale.
@@ -261,6 +281,7 @@ private:
     // The buffer as the display server keeps it: each change of the
     // buffer's pixels is told to it.
     kel_server_copy server_copy_;
+    bool own_window_ = false;
     wxBitmap picture_;
     wxRegion picture_stale_;
     // The image of the client area the bands' rows are gathered in, kept

@@ -1,8 +1,10 @@
 #include "view/map_view_events/server_copy.h"
 
 #include <cairo.h>
+#include <wx/dcgraph.h>
 #include <wx/graphics.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -16,6 +18,15 @@ cairo_t* cairo_of(wxDC& dc) {
     wxGraphicsContext* gc = dc.GetGraphicsContext();
     if (!gc || !gc->GetRenderer() || gc->GetRenderer()->GetName() != "cairo") return nullptr;
     return static_cast<cairo_t*>(gc->GetNativeContext());
+}
+
+// The surface's pixels as they are onto the context at (x, y).
+void copy_to(cairo_t* cr, cairo_surface_t* from, int x, int y) {
+    cairo_save(cr);
+    cairo_set_source_surface(cr, from, x, y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
 }
 
 }  // namespace
@@ -67,7 +78,9 @@ void kel_server_copy::release() {
     changed_all();
 }
 
-bool kel_server_copy::paint(wxDC& dc, const wxBitmap& buffer) {
+bool kel_server_copy::paint(wxDC& dc, const wxBitmap& buffer) { return paint(dc, buffer, {}); }
+
+bool kel_server_copy::paint(wxDC& dc, const wxBitmap& buffer, const std::function<void(wxDC&)>& over) {
     if (!buffer.IsOk() || dc.GetContentScaleFactor() != 1.0 || buffer.GetScaleFactor() != 1.0) return false;
     cairo_t* cr = cairo_of(dc);
     if (!cr) return false;
@@ -112,12 +125,37 @@ bool kel_server_copy::paint(wxDC& dc, const wxBitmap& buffer) {
         all_changed_ = false;
         changed_.Clear();
     }
-    // As the toolkit draws a bitmap: at the context's origin, pixels taken
-    // as they are.
-    cairo_save(cr);
-    cairo_set_source_surface(cr, surface_, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    if (!over) {
+        // As the toolkit draws a bitmap: at the context's origin, pixels
+        // taken as they are.
+        copy_to(cr, surface_, 0, 0);
+        return true;
+    }
+    // The part of the window the paint covers, in whole pixels.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    const wxRect box = wxRect(wxPoint(int(std::floor(x1)), int(std::floor(y1))),
+                              wxPoint(int(std::ceil(x2)) - 1, int(std::ceil(y2)) - 1))
+                           .Intersect(wxRect(0, 0, width, height));
+    if (box.IsEmpty()) return true;
+    cairo_surface_t* scratch = cairo_surface_create_similar(target, CAIRO_CONTENT_COLOR, box.width, box.height);
+    if (cairo_surface_status(scratch) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(scratch);
+        return false;
+    }
+    cairo_t* composed = cairo_create(scratch);
+    cairo_translate(composed, -box.x, -box.y);
+    copy_to(composed, surface_, 0, 0);
+    {
+        // Drawn as the paint's own context draws: the same renderer, with
+        // its half-unit offset of odd pens.
+        wxGraphicsContext* gc = wxGraphicsContext::CreateFromNative(composed);
+        gc->EnableOffset(true);
+        wxGCDC on(gc);
+        over(on);
+    }
+    cairo_destroy(composed);
+    copy_to(cr, scratch, box.x, box.y);
+    cairo_surface_destroy(scratch);
     return true;
 }

@@ -19,6 +19,7 @@
 #include <wx/region.h>
 
 #include <cstdint>
+#include <functional>
 
 struct _cairo_surface;
 
@@ -41,6 +42,12 @@ public:
     // copy, after sending the parts that changed. False when the context
     // has no cairo surface to make the copy like (nothing painted).
     [[nodiscard]] bool paint(wxDC& dc, const wxBitmap& buffer);
+    // The same, with `over` drawn over the buffer first on a surface of the
+    // server the size of the paint's clip box, which then goes to the
+    // window in one copy: a window painted without the toolkit's double
+    // buffer never shows the buffer without what is drawn over it. False
+    // as for paint (neither drawn).
+    [[nodiscard]] bool paint(wxDC& dc, const wxBitmap& buffer, const std::function<void(wxDC&)>& over);
     // Lets the server's surface go (the next paint makes it again).
     void release();
 

@@ -95,11 +95,22 @@ void kel_wxdom::on_paint(wxPaintEvent&) {
         kel_layers_lock hold(*this, kel_layers_lock::mode::try_only);
         if (hold.held() || layers_locked_by_this_thread()) redraw_stale();
     }
-    // Within the display server where the paint draws through cairo.
-    if (!server_copy_.paint(dc, buffer_)) dc.DrawBitmap(buffer_, 0, 0, false);
-    kel_wx_screen_device device(dc);
-    paint_feedback(device);
-    paint_over(dc);
+    auto draw_over = [this](wxDC& on) {
+        kel_wx_screen_device device(on);
+        paint_feedback(device);
+        paint_over(on);
+    };
+    // In a window of its own nothing is double buffered: what goes over
+    // the buffer is drawn off the screen first.
+    if (own_window_ && (!overlay().empty() || print_zone_selecting || paints_over())) {
+        if (server_copy_.paint(dc, buffer_, draw_over)) return;
+    } else if (server_copy_.paint(dc, buffer_)) {
+        draw_over(dc);
+        return;
+    }
+    // Where the paint does not draw through cairo.
+    dc.DrawBitmap(buffer_, 0, 0, false);
+    draw_over(dc);
 }
 
 bool kel_wxdom::update_back_buffer(bool wait) {

@@ -168,6 +168,7 @@ public:
 protected:
     // The grey lines over a disabled strip.
     void paint_over(wxDC& dc) override;
+    bool paints_over() const override { return !IsEnabled(); }
 
 private:
     // The entry under a client point, tested from the last entry to the

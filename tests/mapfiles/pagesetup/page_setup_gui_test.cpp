@@ -115,8 +115,13 @@ TEST(PageSetupDialog, ThePageOnScreenIsThePageExported) {
     ASSERT_TRUE(view.update_back_buffer(true));
     kel_bounds device;
     view.world_to_device_rect(view.page_bounds, device);
-    const int x = static_cast<int>(std::ceil(device.min.x)), y = static_cast<int>(std::ceil(device.min.y));
-    const int w = static_cast<int>(std::floor(device.max.x)) - x, h = static_cast<int>(std::floor(device.max.y)) - y;
+    // The whole pixels inside the page's box that the white sheet covers
+    // (its shadow lies one unit further where the box's far edge truncates).
+    const kel_device_rect sheet = kel_view_model::bounds_to_rect(device);
+    const int x = std::max(static_cast<int>(std::ceil(device.min.x)), sheet.x);
+    const int y = std::max(static_cast<int>(std::ceil(device.min.y)), sheet.y);
+    const int w = std::min(static_cast<int>(std::floor(device.max.x)), sheet.x + sheet.width) - x;
+    const int h = std::min(static_cast<int>(std::floor(device.max.y)), sheet.y + sheet.height) - y;
     ASSERT_GT(w, 200);
     ASSERT_GT(h, 100);
     kel_image screen;

@@ -954,8 +954,10 @@ TEST(CanvasOnScreen, ShowsTheOverlaysFiguresOverTheBuffer) {
 }
 
 // The paint shows the buffer through the display server's copy of it,
-// which takes only what changed: every change of the buffer reaches the
-// screen, and a paint that changes nothing sends nothing.
+// which takes only what changed: every change of the buffer (a restyle, a
+// selection, an edit and its undo, a recompute, a zoom, a scroll, a wheel
+// notch) reaches the screen, and a paint that changes nothing sends
+// nothing.
 TEST(CanvasOnScreen, ShowsTheBufferAfterEveryKindOfChange) {
     canvas_frame f;
     f.canvas->input_enabled = true;
@@ -963,10 +965,12 @@ TEST(CanvasOnScreen, ShowsTheBufferAfterEveryKindOfChange) {
     f.canvas->Refresh();
     const wxSize size = f.size();
     const std::uint64_t whole = std::uint64_t(size.x) * std::uint64_t(size.y);
-    // The toolkit's scroll bars may show over the content's right and
-    // bottom edges.
-    constexpr int scroll_bar_room = 12;
-    const wxRect inside(0, 0, size.x - scroll_bar_room, size.y - scroll_bar_room);
+    // In a window of its own, with its scroll bars beside the content
+    // (none over it): every client pixel is compared.
+    ASSERT_TRUE(f.canvas->paints_in_own_window());
+    EXPECT_LT(size.x, f.canvas->GetSize().x);
+    EXPECT_LT(size.y, f.canvas->GetSize().y);
+    const wxRect inside(0, 0, size.x, size.y);
     auto expect_shown = [&](const char* step, bool exact) {
         const wxImage screen = on_screen(*f.canvas);
         ASSERT_TRUE(screen.IsOk()) << step << ": no screenshot";
@@ -1019,6 +1023,39 @@ TEST(CanvasOnScreen, ShowsTheBufferAfterEveryKindOfChange) {
         list->remove_all();
     }
     expect_shown("selection", true);
+
+    // An edit (the selection moved one pixel by the arrow key) and its undo.
+    f.canvas->key_down(key_arrow_right, false, false);
+    expect_shown("move", true);
+    f.canvas->undo_step();
+    expect_shown("undo", true);
+
+    // A recompute that replaces a layer: squares added over the counties,
+    // then replaced by others.
+    kel_bounds all;
+    f.canvas->get_full_extent(all);
+    auto squares = [&all](double shift, const char* prefix) {
+        std::vector<kel_vect_object*> made;
+        for (int i = 0; i < 4; ++i)
+            made.push_back(square(all.min.x + all.width() * (shift + i / 5.0), all.min.y + all.height() / 3,
+                                  all.width() / 12, (prefix + std::to_string(i)).c_str()));
+        return made;
+    };
+    {
+        kel_layers_lock hold(*f.canvas);
+        ASSERT_TRUE(add_layer(*f.canvas, squares(0.1, "s")));
+    }
+    f.canvas->Refresh();
+    expect_shown("squares added", true);
+    {
+        kel_layers_lock hold(*f.canvas);
+        const kel_vlayer* top = kel_view_model::layer_of(f.canvas->get_layers().last_node());
+        ASSERT_TRUE(top);
+        ASSERT_TRUE(f.canvas->delete_layer(top->number));
+        ASSERT_TRUE(add_layer(*f.canvas, squares(0.15, "t")));
+    }
+    f.canvas->Refresh();
+    expect_shown("recompute", true);
 
     // Zoomed, then scrolled (the moved pixels), then a wheel notch (the
     // scaled picture) and its exact drawing.
