@@ -13,11 +13,11 @@
 // (kel_server_copy), to which only the redrawn parts are sent. On X11 the
 // canvas paints in a window of its own in the server, without the
 // toolkit's double buffer (which would clear, fill and copy a scratch
-// picture of the whole frame at every paint): a paint with nothing over
-// the buffer is one copy within the server, and figures over it are drawn
-// on a scratch surface first, so the screen never shows the buffer
-// without them. Its scroll bars are then the classic ones beside the
-// content (overlay bars cannot show through a window of its own).
+// picture of the painted part of the frame at every paint): a paint with
+// nothing over the buffer is one copy within the server, and figures over
+// it are drawn on a scratch surface first, so the screen never shows the
+// buffer without them. Its scroll bars are then the classic ones beside
+// the content (overlay bars cannot show through a window of its own).
 // Each picture is redrawn only where it is stale: a change of selection
 // marks makes the buffer stale there; Refresh / RefreshRect (edits, undo,
 // the owner after a restyle or a module run) make both stale; a new size
