@@ -120,7 +120,9 @@ void kel_figure_coverage_cache::forget_if_full() {
         const std::lock_guard<std::mutex> hold(s.mutex);
         s.kept.clear();
     }
-    for (std::size_t i = 0; i < seen_places; ++i) seen_[i].store(0, std::memory_order_relaxed);
+    // The table may not be made yet: figures kept with no look-up before.
+    std::atomic<std::uint64_t>* seen = seen_table();
+    for (std::size_t i = 0; i < seen_places; ++i) seen[i].store(0, std::memory_order_relaxed);
     bytes_.store(0, std::memory_order_relaxed);
 }
 
