@@ -1,5 +1,7 @@
 include(GoogleTest)
 
+set(OSTREL_TEST_CASES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/OstrelTestCases.cmake)
+
 # One static library per source folder. Sources are picked up from the
 # folder (and its sub-folders) so new files need no CMake edit. A folder
 # without sources yet builds nothing; folder libraries named in LINK that do
@@ -76,17 +78,26 @@ endfunction()
 # Tests of one folder (searched with its sub-folders): <folder>_tests holds
 # the headless cases, <folder>_gui_tests those of files named *_gui_test.cpp,
 # which run under a virtual X server. Both run under the shared test
-# environment (tests/support/test_environment.h). Every GoogleTest case is a CTest test
-# named <folder>/<Suite>.<Case> and labelled "headless" or "gui". NAME gives
-# the programs another stem than the folder (needed for nested folders such
-# as modules/operations, whose programs are modules_operations_tests ...).
-# SERIAL_GUI runs the folder's GUI cases alone: they drive a whole program
-# with real pointer events and wait on its windows, which a machine busy
-# with other tests makes late.
+# environment (tests/support/test_environment.h). The cases become CTest
+# tests when CTest runs (cmake/OstrelTestCases.cmake): each case alone,
+# named <folder>/<Suite>.<Case> and labelled "headless" or "gui" and
+# "case", and the same cases in shards, <folder>/shard-<k>-of-<n>, labelled
+# "shard", that run many cases in one process (tests/support/run_cases.sh).
+# NAME gives the programs another stem than the folder (needed for nested
+# folders such as modules/operations, whose programs are
+# modules_operations_tests ...). ROADS names the long cases that drive the
+# whole program (Suite.Case or Suite.*): they run alone, labelled "road",
+# outside the shards. PER_SHARD caps the cases of one shard.
 function(ostrel_test_folder folder)
-  cmake_parse_arguments(ARG "SERIAL_GUI" "NAME" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;PER_SHARD;GUI_PER_SHARD" "LINK;ROADS" ${ARGN})
   if(NOT ARG_NAME)
     set(ARG_NAME ${folder})
+  endif()
+  if(NOT ARG_PER_SHARD)
+    set(ARG_PER_SHARD 150)
+  endif()
+  if(NOT ARG_GUI_PER_SHARD)
+    set(ARG_GUI_PER_SHARD 25)
   endif()
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   set(_headless ${_all})
@@ -97,9 +108,11 @@ function(ostrel_test_folder folder)
     if(_kind STREQUAL "gui")
       set(_target ${ARG_NAME}_gui_tests)
       set(_src ${_gui})
+      set(_per_shard ${ARG_GUI_PER_SHARD})
     else()
       set(_target ${ARG_NAME}_tests)
       set(_src ${_headless})
+      set(_per_shard ${ARG_PER_SHARD})
     endif()
     if(NOT _src)
       continue()
@@ -111,17 +124,38 @@ function(ostrel_test_folder folder)
     target_include_directories(${_target} PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_definitions(${_target} PRIVATE
       OSTREL_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
-    if(_kind STREQUAL "gui")
-      set_target_properties(${_target} PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a")
-    endif()
-    set(_serial FALSE)
-    if(_kind STREQUAL "gui" AND ARG_SERIAL_GUI)
-      set(_serial TRUE)
-    endif()
-    gtest_discover_tests(${_target}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      TEST_PREFIX "${folder}/"
-      PROPERTIES LABELS ${_kind} TIMEOUT 300 RUN_SERIAL ${_serial})
+    ostrel_test_cases(${_target} ${_kind} "${folder}/" ${_per_shard} "${ARG_ROADS}")
   endforeach()
+endfunction()
+
+# Lets CTest ask the program for its cases when it runs (and again whenever
+# the program was built anew), as GoogleTest's own discovery does before a
+# test run.
+function(ostrel_test_cases target kind prefix per_shard roads)
+  set(_base ${CMAKE_CURRENT_BINARY_DIR}/cases/${target})
+  set(_tests ${_base}_tests.cmake)
+  set(_include ${_base}_include.cmake)
+  string(CONCAT _content
+    "if(EXISTS \"$<TARGET_FILE:${target}>\")\n"
+    "  if(NOT EXISTS \"${_tests}\" OR\n"
+    "     NOT \"${_tests}\" IS_NEWER_THAN \"$<TARGET_FILE:${target}>\" OR\n"
+    "     NOT \"${_tests}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\" OR\n"
+    "     NOT \"${_tests}\" IS_NEWER_THAN \"${OSTREL_TEST_CASES_SCRIPT}\")\n"
+    "    set(PROGRAM [==[$<TARGET_FILE:${target}>]==])\n"
+    "    set(KIND ${kind})\n"
+    "    set(PREFIX [==[${prefix}]==])\n"
+    "    set(PER_SHARD ${per_shard})\n"
+    "    set(ROADS [==[${roads}]==])\n"
+    "    set(RUNNER [==[${CMAKE_SOURCE_DIR}/tests/support/run_cases.sh]==])\n"
+    "    set(WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
+    "    set(OUT [==[${_tests}]==])\n"
+    "    set(LISTS [==[${CMAKE_CURRENT_BINARY_DIR}/cases]==])\n"
+    "    include([==[${OSTREL_TEST_CASES_SCRIPT}]==])\n"
+    "  endif()\n"
+    "  include(\"${_tests}\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  file(GENERATE OUTPUT ${_include} CONTENT "${_content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()

@@ -1,8 +1,14 @@
 # The built program, started as a user starts it (under the virtual X
 # server, with a fresh home folder); the tests write and read its
-# documents with the application shell and two module families.
+# documents with the application shell and two module families. The roads
+# (a user's whole way from a map or a document to the page, each over 20 s)
+# run alone, beside the shards; a new road starts from a committed document
+# opened on the command line, unless the drop and its wizard are what it
+# tests.
 if(TARGET ostrel)
-  ostrel_test_folder(program SERIAL_GUI LINK ostrel_app ostrel_modules_input ostrel_modules_operations ostrel_modules_area ostrel_base ostrel::wx)
+  ostrel_test_folder(program
+    ROADS ProgramRoad.* ProgramSession.* ProgramReopen.TheCountiesDocumentOpenedThroughFileOpenShowsItsExportAndReopensAfterQuit
+    LINK ostrel_app ostrel_modules_input ostrel_modules_operations ostrel_modules_area ostrel_base ostrel::wx)
   add_dependencies(program_gui_tests ostrel)
   target_compile_definitions(program_gui_tests PRIVATE OSTREL_PROGRAM="$<TARGET_FILE:ostrel>")
 endif()

@@ -1,12 +1,19 @@
 #include "tests/support/test_environment.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include OSTREL_TEST_ENVIRONMENT
 
 #ifdef OSTREL_TEST_LINKS_BASE
-#include <unistd.h>
-
 #include <climits>
 
 #include "base/system/library.h"
@@ -124,6 +131,74 @@ private:
 };
 
 [[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new test_environment);
+
+// Ends the process when a case runs longer than OSTREL_CASE_TIMEOUT seconds
+// (300 when unset, none when 0), naming the case on the error stream: many
+// cases share one process, and a hung one must not hold the others nor
+// leave the report without its name (tests/support/run_cases.sh).
+class case_watch : public ::testing::EmptyTestEventListener {
+public:
+    case_watch() {
+        const char* text = std::getenv("OSTREL_CASE_TIMEOUT");
+        limit_ = std::chrono::seconds(text ? std::atoi(text) : 300);
+    }
+
+    void OnTestStart(const ::testing::TestInfo& info) override {
+        if (limit_.count() <= 0) return;
+        std::unique_lock lock(mutex_);
+        if (!thread_.joinable()) thread_ = std::thread([this] { watch(); });
+        running_ = std::string(info.test_suite_name()) + "." + info.name();
+        deadline_ = std::chrono::steady_clock::now() + limit_;
+        changed_.notify_all();
+    }
+
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        std::unique_lock lock(mutex_);
+        running_.clear();
+        changed_.notify_all();
+    }
+
+    void OnTestProgramEnd(const ::testing::UnitTest&) override {
+        {
+            std::unique_lock lock(mutex_);
+            done_ = true;
+            changed_.notify_all();
+        }
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void watch() {
+        std::unique_lock lock(mutex_);
+        while (!done_) {
+            if (running_.empty()) {
+                changed_.wait(lock);
+                continue;
+            }
+            if (changed_.wait_until(lock, deadline_) == std::cv_status::timeout && !running_.empty() &&
+                std::chrono::steady_clock::now() >= deadline_) {
+                std::fprintf(stderr, "\n[ TIMEOUT  ] %s still running after %lld s\n", running_.c_str(),
+                             static_cast<long long>(limit_.count()));
+                std::fflush(stderr);
+                std::fflush(stdout);
+                _exit(124);
+            }
+        }
+    }
+
+    std::chrono::seconds limit_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread thread_;
+    std::string running_;
+    std::chrono::steady_clock::time_point deadline_;
+    bool done_ = false;
+};
+
+[[maybe_unused]] const bool watch_added = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new case_watch);
+    return true;
+}();
 
 }  // namespace
 
