@@ -79,10 +79,13 @@ void check_file(const fs::path& root, const fs::path& file, const std::string& f
     const auto& links = allowed().at(folder);
     const bool headless_core = in_headless_core(root, file, folder, is_test);
     const std::string window_part = headless_core ? folder + "/" + kWindowParts.at(folder) + "/" : std::string();
+    const std::string rel = fs::relative(file, root).string();
     while (std::getline(in, line)) {
         ++number;
+        // Only a directive can include: the patterns need not look further.
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] != '#') continue;
         std::smatch m;
-        std::string rel = fs::relative(file, root).string();
         if (std::regex_search(line, m, quoted)) {
             std::string target = m[1];
             bool known = std::find(kFolders.begin(), kFolders.end(), target) != kFolders.end();
