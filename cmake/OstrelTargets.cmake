@@ -2,6 +2,23 @@ include(GoogleTest)
 
 set(OSTREL_TEST_CASES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/OstrelTestCases.cmake)
 
+# Sources that cannot share a unity build's translation unit with the
+# others: the toolkit defines UNICODE, which turns the ODBC headers' calls
+# into their wide forms, and a source that calls ODBC with narrow strings
+# must not see it. Such a source is compiled alone.
+function(ostrel_unity_exclusions target)
+  if(NOT CMAKE_UNITY_BUILD)
+    return()
+  endif()
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_source ${_sources})
+    file(STRINGS ${_source} _odbc REGEX "^#include <sql(ext|types)?\\.h>" LIMIT_COUNT 1)
+    if(_odbc)
+      set_source_files_properties(${_source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # One static library per source folder. Sources are picked up from the
 # folder (and its sub-folders) so new files need no CMake edit. A folder
 # without sources yet builds nothing; folder libraries named in LINK that do
@@ -26,6 +43,7 @@ function(ostrel_library target folder)
   add_library(${target} STATIC ${_src})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${_link} PRIVATE ${ARG_PRIVATE_LINK})
+  ostrel_unity_exclusions(${target})
 endfunction()
 
 # The ostrel libraries the libraries given reach through their links,

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs every Debian package Ostrel builds, tests or runs with.
-# Does nothing when all of them are present.
+# Installs every Debian package Ostrel builds, tests or runs with, and the
+# packages named as arguments (a benchmark's yardsticks, the fuzz compiler).
+# When all are present it does nothing and asks no server: one look into
+# the package database. When another install holds the package manager's
+# lock, it waits for it, up to OSTREL_APT_WAIT seconds (600 by default),
+# says so, and fails with a message naming the lock when the wait is over.
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build ccache pkg-config make
+  g++ cmake ninja-build ccache pkg-config make lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libgtk-3-dev libxerces-c-dev libgdal-dev libshp-dev libhpdf-dev libgd-dev
   libcairo2-dev libpango1.0-dev libglib2.0-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libminizip-dev
@@ -14,12 +18,18 @@ packages=(
   emf2svg librsvg2-bin xclip xdotool
   ghostscript poppler-utils qpdf
   gdal-bin
+  "$@"
 )
 
+# One query for all of them; a package the database does not know at all
+# is missing too.
+declare -A present=()
+while read -r name status; do
+  [ "$status" = installed ] && present[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-  [ "$status" = "installed" ] || missing+=("$p")
+  [ -n "${present[$p]:-}" ] || missing+=("$p")
 done
 
 as_root=()
@@ -27,10 +37,42 @@ if [ "$(id -u)" -ne 0 ]; then
   as_root=(sudo)
 fi
 
+wait_limit=${OSTREL_APT_WAIT:-600}
+
+# Runs apt-get; while another install holds the lock, waits and tries again.
+apt_get() {
+  local waited=0 told=0 errors
+  errors=$(mktemp)
+  while :; do
+    if "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=5 "$@" 2>"$errors"; then
+      rm -f "$errors"
+      return 0
+    fi
+    if ! grep -q 'Could not get lock\|Unable to acquire the dpkg frontend lock\|Unable to lock' "$errors"; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return 1
+    fi
+    if [ "$waited" -ge "$wait_limit" ]; then
+      echo "Another package install still holds the package manager's lock after ${waited} s:" >&2
+      cat "$errors" >&2
+      echo "Let it finish (or end it), then run this command again." >&2
+      rm -f "$errors"
+      return 1
+    fi
+    if [ "$told" -eq 0 ]; then
+      echo "Another package install holds the package manager's lock; waiting for it (up to ${wait_limit} s)..." >&2
+      told=1
+    fi
+    sleep 5
+    waited=$((waited + 10))
+  done
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  apt_get update
+  apt_get install -y --no-install-recommends "${missing[@]}"
 fi
 
 # A decimal-comma locale, so number text is tested under one.

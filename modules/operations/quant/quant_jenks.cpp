@@ -145,24 +145,40 @@ private:
 #undef JENKS_FUSED_QUOTIENT
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// Every function of a wide width (its lambdas included) is made for that
+// width's processors: GCC takes its target options, clang (which defines
+// __GNUC__ too but passes over them) an attribute put on each function.
 #define JENKS_WIDE_KERNELS 1
 #define JENKS_FUSED_QUOTIENT 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("arch=x86-64-v3"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("arch=x86-64-v3")
+#endif
 #define JENKS_LANES 4
 #define JENKS_LANES_NAMESPACE jenks_lanes_4
 #include "modules/operations/quant/quant_jenks_lanes.h"
 #undef JENKS_LANES
 #undef JENKS_LANES_NAMESPACE
+#if defined(__clang__)
+#pragma clang attribute pop
+#pragma clang attribute push(__attribute__((target("arch=x86-64-v4"))), apply_to = function)
+#else
 #pragma GCC pop_options
 #pragma GCC push_options
 #pragma GCC target("arch=x86-64-v4")
+#endif
 #define JENKS_LANES 8
 #define JENKS_LANES_NAMESPACE jenks_lanes_8
 #include "modules/operations/quant/quant_jenks_lanes.h"
 #undef JENKS_LANES
 #undef JENKS_LANES_NAMESPACE
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #undef JENKS_FUSED_QUOTIENT
 #endif
 
