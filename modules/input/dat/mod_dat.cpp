@@ -492,6 +492,7 @@ bool tq_mod_dat::compute() {
 
 void tq_mod_dat::rebuild_id_table() {
     id_table_.clear();
+    long_number_ids_.clear();
     if (!output_entities) return;
     // The last entity of an identifier gives its position, as the walk in
     // list order would. The keys the join made of the map's identifiers

@@ -222,6 +222,10 @@ private:
     // Identifier (UTF-8) -> 1-based position (map position after a
     // compute, own-table entry after a load).
     tq_dat_keys id_table_;
+    // An own table's identifiers that a dBase number column gave in its
+    // long form, under their shortest form (see table_from_tree); emptied
+    // once the identifiers are the map's.
+    tq_dat_keys long_number_ids_;
     // The UTF-8 identifiers of the map objects in map order, made by the
     // join for the identifier table that follows it.
     tq_utf8_texts map_keys_;
