@@ -1250,7 +1250,7 @@ constexpr kel_catalogue_entry entries_en[] = {
     {"err_dat_read_database", "Error while reading from the database"},
     {"err_dat_read_datas", "Error while reading the datas from the file"},
     {"err_dat_read_file", "Error while reading the file"},
-    {"dat_join_rows", "Join: %d rows read, %d match an object of the map, %d match none"},
+    {"dat_join_rows", "Join: %d rows read\n   %d match an object of the map\n   %d match none"},
     {"err_dat_join_none",
      "No row of the table matches an object of the map: the table's identifiers read like \"%s\", the map's like "
      "\"%s\" (a text or dBase file gives its identifiers in its first column)"},

@@ -1254,7 +1254,7 @@ constexpr kel_catalogue_entry entries_fr[] = {
     {"err_dat_read_database", "Erreur à la lecture de la base de données"},
     {"err_dat_read_datas", "Erreur à la lecture des données du fichier"},
     {"err_dat_read_file", "Erreur à la lecture du fichier"},
-    {"dat_join_rows", "Jointure : %d lignes lues, %d correspondent à un objet de la carte, %d à aucun"},
+    {"dat_join_rows", "Jointure : %d lignes lues\n   %d correspondent à un objet de la carte\n   %d à aucun"},
     {"err_dat_join_none",
      "Aucune ligne de la table ne correspond à un objet de la carte : les identifiants de la table sont du type "
      "\"%s\", ceux de la carte du type \"%s\" (un fichier texte ou dBase donne ses identifiants dans sa première "

@@ -1176,7 +1176,7 @@ constexpr kel_catalogue_entry entries_pt[] = {
     {"err_dat_read_database", "Erro ao ler o banco de dados"},
     {"err_dat_read_datas", "Erro ao ler os dados do arquivo"},
     {"err_dat_read_file", "Erro ao ler o arquivo"},
-    {"dat_join_rows", "Junção: %d linhas lidas, %d correspondem a um objeto do mapa, %d a nenhum"},
+    {"dat_join_rows", "Junção: %d linhas lidas\n   %d correspondem a um objeto do mapa\n   %d a nenhum"},
     {"err_dat_join_none",
      "Nenhuma linha da tabela corresponde a um objeto do mapa: os identificadores da tabela são do tipo \"%s\", os do "
      "mapa do tipo \"%s\" (um arquivo de texto ou dBase traz seus identificadores na primeira coluna)"},

@@ -99,14 +99,16 @@ const char* tq_datcol_preview::read(const kel_path* file, const std::string& she
 
 bool tq_datcol_preview::holds_numbers(std::uint32_t column) const {
     if (column >= columns_) return false;
-    bool any = false;
+    std::size_t numbers = 0, others = 0;
     kel_string cell;
     for (std::size_t r = 1; r < rows_.size(); ++r) {
         const std::string& text = rows_[r][column];
         if (text.find_first_not_of(' ') == std::string::npos || text == kel_missing_text) continue;
         double value = 0;
-        if (!cell.set_utf8(text.c_str()) || !kel_parse_table_real(&cell, value)) return false;
-        any = true;
+        if (cell.set_utf8(text.c_str()) && kel_parse_table_real(&cell, value))
+            ++numbers;
+        else
+            ++others;
     }
-    return any;
+    return numbers > others;
 }

@@ -72,8 +72,10 @@ public:
     const std::vector<std::vector<std::string>>& rows() const { return rows_; }
     std::uint32_t column_count() const { return columns_; }
     // Whether the column (0-based) holds numbers: below the first row
-    // (titles or field names), at least one cell and every cell that is
-    // neither empty nor "----" reads as a number as the readers read it.
+    // (titles or field names), more of the cells that are neither empty
+    // nor "----" read as numbers, as the readers read them, than not (a
+    // dBase number too wide for its field, "*****", does not turn a column
+    // of numbers into texts).
     bool holds_numbers(std::uint32_t column) const;
     tq_datcol_source source() const { return source_; }
     // Closes the reader and forgets the rows.

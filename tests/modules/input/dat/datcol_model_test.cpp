@@ -7,6 +7,7 @@
 
 #include "tests/modules/input/input_support.h"
 #include "tests/modules/input/panels/panel_test_support.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -96,6 +97,16 @@ TEST(DatcolModel, ADbaseTableShowsItsNamesAndItsNumbersShort) {
     kel_owned<kel_path> ids = native(fixture("nc_ids.txt"));
     ASSERT_EQ(preview.read(ids.get(), ""), nullptr);
     EXPECT_EQ(tq_datcol_number_data(preview, 1, 0, false), 1u);
+    // A number too wide for its dBase field ("*****") or a stray text does
+    // not make a column of numbers a text column; half texts do.
+    scratch_folder folder;
+    kel_owned<kel_path> mixed = native(folder.write(
+        "mixed.txt", "id\tname\tpop\thalf\nA\tAruba\t103065\t1\nB\tAngola\t*****\tx\nC\tAland\t27153\t----\n"));
+    ASSERT_EQ(preview.read(mixed.get(), ""), nullptr);
+    EXPECT_FALSE(preview.holds_numbers(1));
+    EXPECT_TRUE(preview.holds_numbers(2));
+    EXPECT_FALSE(preview.holds_numbers(3));
+    EXPECT_EQ(tq_datcol_number_data(preview, 1, 0, false), 2u);
 }
 
 TEST(DatcolModel, UnreadableAndOneColumnSourcesAreRefused) {

@@ -82,8 +82,8 @@ TEST_P(nc_join, gives_each_county_the_value_of_its_source_rule) {
         const tq_mod_dat::join_counts& counts = d.dat->last_join();
         EXPECT_EQ(counts.rows - counts.matched, 1u);
         const std::string notes = details_of(d.dat->notes());
-        EXPECT_NE(notes.find("Join: " + std::to_string(counts.rows) + " rows read, " + std::to_string(counts.matched) +
-                             " match an object of the map, 1 match none"),
+        EXPECT_NE(notes.find("Join: " + std::to_string(counts.rows) + " rows read\n   " +
+                             std::to_string(counts.matched) + " match an object of the map\n   1 match none"),
                   std::string::npos)
             << notes;
         EXPECT_FALSE(d.dat->has_error) << report_of(*d.dat);
