@@ -4,11 +4,14 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/text/charset_tables.h"
+#include "base/text/real_text.h"
 #include "base/text/string.h"
 
 namespace {
@@ -198,4 +201,23 @@ bool kel_dbf_codec::encode(kel_string* text, std::string& out) {
         return true;
     }
     return convert(from_utf8_, utf8, std::strlen(utf8), out);
+}
+
+std::string kel_dbf_number_text(std::string_view field) {
+    while (!field.empty() && (field.front() == ' ' || field.front() == 0)) field.remove_prefix(1);
+    while (!field.empty() && (field.back() == ' ' || field.back() == 0)) field.remove_suffix(1);
+    std::string text(field);
+    if (text.find_first_of(".eE") == std::string::npos) return text;
+    // One sign at most ("+-1" is no number); from_chars takes "-" itself.
+    std::string_view digits = field;
+    if (!digits.empty() && digits.front() == '+') {
+        digits.remove_prefix(1);
+        if (digits.empty() || digits.front() == '-' || digits.front() == '+') return text;
+    }
+    double value = 0;
+    const std::from_chars_result r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || !std::isfinite(value)) return text;
+    if (value == 0) value = 0;  // no "-0"
+    char out[400];
+    return kel_real_text(value, out, sizeof out, true) > 0 ? std::string(out) : text;
 }

@@ -7,11 +7,17 @@
 // default charset. Code pages that have a built-in charset (1252, 437, Mac
 // Roman, ISO-8859-1) and UTF-8 are converted directly, any other through
 // the C library's iconv.
+//
+// Number fields (types N and F) hold their value as text, padded to the
+// field's width and decimals ("       0.114000000000000"); the readers show
+// and join such a value in its shortest form ("0.114"), as
+// kel_dbf_number_text gives it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class kel_string;
 
@@ -26,6 +32,20 @@ int kel_dbf_code_page_of_driver(std::uint8_t driver);
 // "ANSI 1251", "ISO-8859-1", "88591", "CP437" ...); 0 when not understood.
 // The ISO-8859 pages are given as 28590 + their part number.
 int kel_dbf_code_page_of_cpg(const char* text, std::size_t length);
+
+// Whether a field of that type character holds a number as text (N, F).
+[[nodiscard]] constexpr bool kel_dbf_is_number_type(char type) {
+    return type == 'N' || type == 'F' || type == 'n' || type == 'f';
+}
+
+// The text of a number field, blanks cut at both ends. A text with a
+// fraction or an exponent that reads wholly as a finite number becomes the
+// shortest plain text that reads back as the same double, with a point
+// ("0.999000000000000" gives "0.999", "37009.000" gives "37009", "1.5E+3"
+// gives "1500", "-0.000" gives "0"); any other text stays as it is (whole
+// numbers keep their digits, so a long code is never rounded; "----",
+// "*****" and other non-numbers are not numbers).
+std::string kel_dbf_number_text(std::string_view field);
 
 // Converts between the bytes of one code page and kel_string. One codec
 // serves one reader or writer and is not shared between threads.

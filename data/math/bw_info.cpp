@@ -18,12 +18,21 @@ bool ascending(double a, double b) {
     return a < b;
 }
 
-// The position of the order statistic at p among n sorted values:
-// floor(max(0, n p - 0.5)), so that the statistic is always a data value.
-std::size_t quartile_index(std::size_t n, double p) {
-    double position = double(n) * p - 0.5;
-    if (position < 0) position = 0;
-    return std::min(static_cast<std::size_t>(std::floor(position)), n - 1);
+// The 0-based position of the order statistic at p among n sorted values:
+// n p - 0.5, raised to 0 and capped at the last value.
+double quantile_position(std::size_t n, double p) { return std::clamp(double(n) * p - 0.5, 0.0, double(n - 1)); }
+
+// The statistic at p: the value at its position when that is a whole
+// number, else the linear interpolation between the two values around it
+// (equal neighbours give their value exactly).
+double quantile(std::span<const double> sorted, double p) {
+    const double position = quantile_position(sorted.size(), p);
+    const auto below = static_cast<std::size_t>(std::floor(position));
+    const double h = position - double(below);
+    if (h == 0 || below + 1 >= sorted.size()) return sorted[below];
+    const double a = sorted[below], b = sorted[below + 1];
+    if (a == b) return a;
+    return (1 - h) * a + h * b;
 }
 
 }  // namespace
@@ -77,9 +86,9 @@ bool kel_bw_info::compute_statistics(std::span<const double> values) {
     average_ = average;
     variance_ = squares / double(n);
     standard_deviation_ = std::sqrt(variance_);
-    lower_quartile_ = sorted[quartile_index(n, 0.25)];
-    median_ = sorted[quartile_index(n, 0.5)];
-    upper_quartile_ = sorted[quartile_index(n, 0.75)];
+    lower_quartile_ = quantile(sorted, 0.25);
+    median_ = quantile(sorted, 0.5);
+    upper_quartile_ = quantile(sorted, 0.75);
     sorted_values_ = std::move(sorted);
     sorted_positions_ = std::move(order);
     return true;
@@ -90,22 +99,27 @@ bool kel_bw_info::compute_box_plot(std::span<const double> values) {
     const double step = 1.5 * (upper_quartile_ - lower_quartile_);
     const std::size_t n = sorted_values_.size();
 
-    // Each walk ends at its quartile, a data value that always qualifies
-    // (so the bound only matters for values that compare with nothing).
-    const std::size_t low_end = quartile_index(n, 0.25);
+    // A walk from the outside in: every value beyond the fence is an
+    // exception, the first one within it ends the walk and gives the whisker,
+    // which never reaches into the box (it stays at the quartile when no data
+    // value lies between the quartile and the fence). The data value next to
+    // the quartile on the box's side always ends the walk, so no value is
+    // listed twice; a value that compares with nothing is never an
+    // exception.
+    const auto low_end = static_cast<std::size_t>(std::ceil(quantile_position(n, 0.25)));
     for (std::size_t i = 0; i <= low_end; ++i) {
         const double v = sorted_values_[i];
-        if ((lower_quartile_ - step <= v && v <= lower_quartile_) || i == low_end) {
-            lower_whisker_ = v;
+        if (!(v < lower_quartile_ - step) || i == low_end) {
+            lower_whisker_ = v > lower_quartile_ ? lower_quartile_ : v;
             break;
         }
         add_exception(sorted_positions_[i], v);
     }
-    const std::size_t high_end = quartile_index(n, 0.75);
+    const auto high_end = static_cast<std::size_t>(std::floor(quantile_position(n, 0.75)));
     for (std::size_t i = n; i-- > high_end;) {
         const double v = sorted_values_[i];
-        if ((upper_quartile_ <= v && v <= upper_quartile_ + step) || i == high_end) {
-            upper_whisker_ = v;
+        if (!(v > upper_quartile_ + step) || i == high_end) {
+            upper_whisker_ = v < upper_quartile_ ? upper_quartile_ : v;
             break;
         }
         add_exception(sorted_positions_[i], v);

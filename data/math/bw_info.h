@@ -3,12 +3,15 @@
 // calculator and filter modules, the cartogram, the 3D elevation and the
 // box-and-whiskers module all take their medians and quartiles from it.
 //
-// Order statistics are data values, never interpolated: the statistic at p
-// is the sorted value s[floor(max(0, n p - 0.5))], so for 1, 2, 3, 4 the
-// quartiles are 1 and 3 and the median 2. Moments take population forms
+// The quartiles and the median are those of R's quantile(type = 5): the
+// statistic at p lies at the 0-based sorted position n p - 0.5 (raised to 0,
+// capped at n - 1), interpolated linearly between the two values around it,
+// so for 1, 2, 3, 4 the quartiles are 1.5 and 3.5 and the median 2.5, and the
+// median of 0 and 100 is 50. Moments take population forms
 // (the variance divides by n). The whiskers reach the most extreme values
-// within 1.5 times the interquartile range beyond the quartiles; every
-// value beyond them is an exception, listed low ones ascending, then high
+// within 1.5 times the interquartile range beyond the quartiles (a whisker
+// with no data value there stays at its quartile); every value beyond them
+// is an exception, listed low ones ascending, then high
 // ones descending, each with its 0-based position in the array given.
 //
 // Use: reset(n) before each computation (it clears the exceptions), then

@@ -45,9 +45,15 @@ bool copy_text(kel_string* target, const kel_string* value) {
 }
 
 // A text of a dBase file in its code page, as a string (in code page 1252
-// when it fits), trimmed of blanks at both ends.
-bool dbf_text(kel_dbf_codec& codec, const char* bytes, kel_string* target) {
+// when it fits), trimmed of blanks at both ends; a number field's text in
+// its shortest form.
+bool dbf_text(kel_dbf_codec& codec, const char* bytes, kel_string* target, bool number = false) {
     if (!bytes) bytes = "";
+    std::string shortest;
+    if (number) {
+        shortest = kel_dbf_number_text(bytes);
+        bytes = shortest.c_str();
+    }
     if (!codec.decode(reinterpret_cast<const unsigned char*>(bytes), std::strlen(bytes), kel_charset_unicode, target))
         return false;
     kel_prefer_system_charset(target);
@@ -189,8 +195,9 @@ public:
     }
     bool cell(std::uint32_t column, kel_string* target) override {
         if (column == 0 || column > static_cast<std::uint32_t>(fields_)) return false;
-        const char* value = DBFReadStringAttribute(file_, record_, static_cast<int>(column) - 1);
-        return value && dbf_text(texts_, value, target);
+        const int field = static_cast<int>(column) - 1;
+        const char* value = DBFReadStringAttribute(file_, record_, field);
+        return value && dbf_text(texts_, value, target, kel_dbf_is_number_type(DBFGetNativeFieldType(file_, field)));
     }
 
 private:
@@ -437,7 +444,8 @@ bool kel_data_import::read_first_dbf_rows(std::uint32_t count) {
             const char* value = DBFReadStringAttribute(file, record, f);
             if (!value) break;
             kel_owned<kel_string> cell = kel_make<kel_string>();
-            if (!cell || !dbf_text(texts, value, cell.get())) return false;
+            if (!cell || !dbf_text(texts, value, cell.get(), kel_dbf_is_number_type(DBFGetNativeFieldType(file, f))))
+                return false;
             values.push_back(std::move(cell));
         }
         if (values.size() != static_cast<std::size_t>(fields)) break;

@@ -215,6 +215,11 @@ bool kel_dbf_file::field_text(const kel_dbf_header& header, const std::vector<un
         length = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - p);
     // An all-blank field is empty (an id "?", a missing number).
     while (length > 0 && p[length - 1] == ' ') --length;
+    if (kel_dbf_is_number_type(header.fields[field].type)) {
+        // A number is read in its shortest form, as the map readers give it.
+        const std::string number = kel_dbf_number_text(std::string_view(reinterpret_cast<const char*>(p), length));
+        return codec_.decode(reinterpret_cast<const unsigned char*>(number.data()), number.size(), charset, target);
+    }
     return codec_.decode(p, length, charset, target);
 }
 

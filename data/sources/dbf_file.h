@@ -2,7 +2,10 @@
 // identifies a map entity and another holds its value (column form), or a
 // square table whose field names after the first are the column ids
 // (matrix form). Every field is read and written as text of its declared
-// width, whatever its dBase type; "----" is the missing value.
+// width, whatever its dBase type; "----" is the missing value. A number
+// field (N, F) reads in its shortest form (kel_dbf_number_text: "0.114",
+// not "0.114000000000000"), ids included, so that its ids are those the
+// map readers give; a write-back copies the other fields byte for byte.
 //
 // File layout (numbers little-endian): a 32-byte header (version, date,
 // record count at 4, header length at 8, record length at 10, language

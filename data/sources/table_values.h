@@ -12,6 +12,7 @@
 
 #include "base/containers/typed_array.h"
 #include "base/system/object.h"
+#include "base/text/real_text.h"
 
 class kel_hash_table;
 class kel_path;
@@ -51,21 +52,14 @@ inline constexpr const char* kel_missing_text = "----";
 // The text of a value of the kind, replacing the target's text (charset
 // 3 for numbers, the value's own charset for texts):
 // - integers in decimal;
-// - reals in the shortest text that reads back as the same double, with a
-//   point, in plain notation from 0.0001 up to 1e10 and in exponent
-//   notation outside ("1e-05", "2.5e+12"); infinities and NaN have no
-//   text and fail;
+// - reals as kel_real_text writes them (base/text/real_text.h: the
+//   shortest text that reads back as the same double, with a point, in
+//   plain notation from 0.0001 up to 1e10 and in exponent notation
+//   outside); infinities and NaN have no text and fail;
 // - texts as they are; file names in the Windows form.
 // `value` points at an int32, a double, a kel_string or a kel_path. False
 // for a null value, an unknown kind or when memory runs out.
 [[nodiscard]] bool kel_format_table_value(std::int16_t kind, const void* value, kel_string* target);
-
-// The shortest text that reads back as the same finite double, with a
-// point: in the notation of kel_format_table_value, or always in plain
-// notation when `plain` is set (up to 330 characters for the smallest
-// numbers). The length written into `out` (NUL-terminated); 0 for a
-// non-finite value or when `size` is too small.
-unsigned kel_real_text(double value, char* out, unsigned size, bool plain = false);
 
 // Tabs, CR and LF become blanks, so that a written text cannot split a
 // line or a field.

@@ -232,9 +232,14 @@ int code_page_of(DBFHandle table) {
 }
 
 // A text of the table as a string: code page 1252 when nothing is lost,
-// Unicode otherwise.
-bool decode_text(kel_dbf_codec& codec, const char* bytes, kel_string* target) {
+// Unicode otherwise; a number field's text in its shortest form.
+bool decode_text(kel_dbf_codec& codec, const char* bytes, kel_string* target, bool number = false) {
     if (!bytes) bytes = "";
+    std::string shortest;
+    if (number) {
+        shortest = kel_dbf_number_text(bytes);
+        bytes = shortest.c_str();
+    }
     const std::size_t n = std::strlen(bytes);
     if (!codec.decode(reinterpret_cast<const unsigned char*>(bytes), n, kel_charset_unicode, target)) return false;
     kel_prefer_system_charset(target);
@@ -412,6 +417,8 @@ kel_vect_list* kel_shp_file::read(kel_path* shp_path, kel_path* dbf_path, std::u
     }
 
     kel_dbf_codec codec(ok ? code_page_of(table.get()) : kel_code_page_default);
+    const bool id_number = ok && kel_dbf_is_number_type(DBFGetNativeFieldType(table.get(), id_column - 1));
+    const bool name_number = ok && kel_dbf_is_number_type(DBFGetNativeFieldType(table.get(), name_column - 1));
     kel_string id, name;
     passed_over skipped;
     for (int i = 0; ok && i < shape_count; ++i) {
@@ -433,7 +440,7 @@ kel_vect_list* kel_shp_file::read(kel_path* shp_path, kel_path* dbf_path, std::u
         // identifier is taken before the name is asked for.
         const char* id_text = DBFReadStringAttribute(table.get(), i, id_column - 1);
         const bool id_read = id_text != nullptr;
-        if (id_read && !decode_text(codec, id_text, &id)) {
+        if (id_read && !decode_text(codec, id_text, &id, id_number)) {
             ok = false;
             break;
         }
@@ -444,7 +451,7 @@ kel_vect_list* kel_shp_file::read(kel_path* shp_path, kel_path* dbf_path, std::u
             ok = false;
             break;
         }
-        if (!decode_text(codec, name_text, &name)) {
+        if (!decode_text(codec, name_text, &name, name_number)) {
             ok = false;
             break;
         }
@@ -539,9 +546,9 @@ kel_list* kel_shp_file::read_column_table(kel_path* shp_path, std::uint16_t row_
 
     kel_dbf_codec codec(code_page_of(table.get()));
     // Appends a new string of the bytes; false when memory runs out.
-    const auto append_text = [&](const char* bytes) {
+    const auto append_text = [&](const char* bytes, bool number) {
         kel_owned<kel_string> text = kel_make<kel_string>();
-        if (!text || !decode_text(codec, bytes, text.get()) || !result->append(text.get())) return false;
+        if (!text || !decode_text(codec, bytes, text.get(), number) || !result->append(text.get())) return false;
         (void)text.release();
         return true;
     };
@@ -549,11 +556,13 @@ kel_list* kel_shp_file::read_column_table(kel_path* shp_path, std::uint16_t row_
     for (int f = 0; ok && f < fields; ++f) {
         char field_name[XBASE_FLDNAME_LEN_READ + 1] = {};
         (void)DBFGetFieldInfo(table.get(), f, field_name, nullptr, nullptr);
-        ok = append_text(field_name);
+        ok = append_text(field_name, false);
     }
     const int rows = std::min<int>(row_limit, records);
     for (int r = 0; ok && r < rows; ++r)
-        for (int f = 0; ok && f < fields; ++f) ok = append_text(DBFReadStringAttribute(table.get(), r, f));
+        for (int f = 0; ok && f < fields; ++f)
+            ok = append_text(DBFReadStringAttribute(table.get(), r, f),
+                             kel_dbf_is_number_type(DBFGetNativeFieldType(table.get(), f)));
     if (!ok) {
         kel_discard_items<kel_string>(result.get());
     }

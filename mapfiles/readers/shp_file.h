@@ -31,7 +31,9 @@
 // Texts. The ".dbf" names its code page by its ".cpg" file, else by the
 // language driver byte of its header; a file naming none is read in code
 // page 1252. Texts become strings in code page 1252 when nothing is lost,
-// in Unicode otherwise. No process-wide locale is touched: numbers in the
+// in Unicode otherwise. A number column (N, F) gives its values in their
+// shortest form ("0.999", not "0.999000000000000"; kel_dbf_number_text),
+// as identifiers, names and in the column preview. No process-wide locale is touched: numbers in the
 // files are read the same whatever the user's locale.
 //
 // Failures. Null with the reasons in the error list, ending with the error

@@ -250,6 +250,9 @@ public:
     // The scale bar, comments, orientation mark and title.
     void place_page_items(const kel_bounds& map_bounds);
     // The scale bar's layer, its group starting at p; the box it takes.
+    // Its labels never crowd one another: intermediate labels are left out
+    // (their ticks stay) until every two neighbours lie at least a quarter
+    // of the label height apart.
     kel_bounds build_scale_bar(double u, const kel_vector& p);
     // One legend element as one group in the new legend layer (see
     // page/legend_layout.cpp).
@@ -266,6 +269,11 @@ public:
     [[nodiscard]] bool format_scale_number(double value, kel_string& out) const;
 
 private:
+    // The scale bar of that length with a label at every `label_step`-th
+    // intermediate point only (1: every one; more than the points: none);
+    // `crowded` tells whether two neighbouring labels lie closer than the
+    // margin build_scale_bar asks for.
+    kel_bounds lay_scale_bar(const kel_vector& p, double length, std::uint16_t label_step, bool& crowded);
     // Fits the page into the view's device area (the window's client area).
     void zoom_to_fit_window();
     // A view mapping, as set_mapping takes it.

@@ -11,6 +11,13 @@
 //
 // The automatic length (5 u) is rounded up to a length whose labels come
 // out exact with the decimals shown, so that the bar is as long as it says.
+//
+// Labels never crowd: when two neighbours lie closer than a quarter of the
+// label height (their boxes already hold an eighth of it on each side),
+// the bar is laid again with a label at every second, third ... tick only,
+// the steps chosen among the divisors of the part count so that the kept
+// labels fall on round values, down to the two ends alone (which, anchored
+// away from each other, never meet).
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -59,11 +66,24 @@ bool tq_mod_export::format_scale_number(double value, kel_string& out) const {
 kel_bounds tq_mod_export::build_scale_bar(double u, const kel_vector& p) {
     if (!view_) return {};
     if (scale_height == 0 || auto_size) scale_height = 1.7 * u;
-    const double h = scale_height;
-    const double f = 1.3 * h;
     const double length =
         scale_value != 0 ? std::fabs(scale_value)
                          : automatic_scale_length(5 * u, scale_after, static_cast<std::uint16_t>(scale_points + 1));
+    const auto parts = static_cast<std::uint16_t>(scale_points + 1);
+    bool crowded = false;
+    kel_bounds box = lay_scale_bar(p, length, 1, crowded);
+    for (std::uint16_t step = 2; crowded && step <= parts; ++step) {
+        if (parts % step != 0) continue;
+        delete_view_layer(page_item(tq_page_item::scale).item_layer);
+        box = lay_scale_bar(p, length, step, crowded);
+    }
+    return box;
+}
+
+kel_bounds tq_mod_export::lay_scale_bar(const kel_vector& p, double length, std::uint16_t label_step, bool& crowded) {
+    crowded = false;
+    const double h = scale_height;
+    const double f = 1.3 * h;
     const double thickness = f / 40.0;
     const std::uint16_t n = scale_points;
     const double part = length / (n + 1);
@@ -128,7 +148,10 @@ kel_bounds tq_mod_export::build_scale_bar(double u, const kel_vector& p) {
         }
     }
     const bool single_middle = n == 0 && scale_middle_text;
-    const std::size_t label_count = 1 + (single_middle ? 0 : 1) + n;
+    // The intermediate points that carry a label.
+    std::vector<std::uint16_t> labelled;
+    for (std::uint16_t k = label_step; k <= n; k = static_cast<std::uint16_t>(k + label_step)) labelled.push_back(k);
+    const std::size_t label_count = 1 + (single_middle ? 0 : 1) + labelled.size();
     for (std::size_t i = 0; i < label_count; ++i) {
         kel_vtext* label = tq_page::make_text(nullptr, &scale_font, scale_color.color, h);
         if (add(label)) labels.push_back(label);
@@ -169,12 +192,19 @@ kel_bounds tq_mod_export::build_scale_bar(double u, const kel_vector& p) {
         labels[0]->move_to_with_anchor(kel_anchor_baseline_right, {x0 + h / 2, y, 0});
         labels[1]->set_text(&with_unit);
         labels[1]->move_to_with_anchor(kel_anchor_baseline_left, {x0 + h / 2 + length, y, 0});
-        for (std::uint16_t k = 1; k <= n; ++k) {
+        for (std::size_t i = 0; i < labelled.size(); ++i) {
+            const std::uint16_t k = labelled[i];
             kel_string value;
             texts_ok = format_scale_number(k * part, value) && texts_ok;
-            labels[1 + k]->set_text(&value);
-            labels[1 + k]->move_to_with_anchor(kel_anchor_baseline_centre, {x0 + h / 2 + k * part, y, 0});
+            labels[2 + i]->set_text(&value);
+            labels[2 + i]->move_to_with_anchor(kel_anchor_baseline_centre, {x0 + h / 2 + k * part, y, 0});
         }
+        // Left to right: the start, the intermediates, the end.
+        std::vector<const kel_vtext*> row{labels[0]};
+        for (std::size_t i = 2; i < labels.size(); ++i) row.push_back(labels[i]);
+        row.push_back(labels[1]);
+        for (std::size_t i = 1; i < row.size(); ++i)
+            if (row[i]->bounds.min.x - row[i - 1]->bounds.max.x < h / 4) crowded = true;
     }
     (void)texts_ok;
 

@@ -83,5 +83,9 @@ inline bool is_matrix_type(dg_data_type t) {
     return t == dg_data_type::numeric_matrix || t == dg_data_type::quantified_matrix;
 }
 inline bool is_media_type(dg_data_type t) { return t >= dg_data_type::image && t <= dg_data_type::file; }
+// The types whose values are read as numbers.
+inline bool reads_numbers(dg_data_type t) {
+    return t == dg_data_type::numeric || t == dg_data_type::quantified || is_matrix_type(t);
+}
 
 }  // namespace tq_dat

@@ -4,6 +4,7 @@
 #include "base/io/path.h"
 #include "base/text/string.h"
 #include "data/sources/data_import.h"
+#include "data/sources/table_values.h"
 
 tq_datcol_source tq_datcol_source_of(const kel_path* file) {
     if (!file) return tq_datcol_source::none;
@@ -27,6 +28,21 @@ std::uint32_t tq_datcol_shown_data(std::uint32_t chosen, std::uint32_t id_column
 std::uint32_t tq_datcol_read_data(int selected, std::uint32_t id_column, bool with_id_page) {
     if (with_id_page) return selected >= 0 ? std::uint32_t(selected) + 1 : (id_column == 1 ? 2 : 1);
     return selected >= 0 ? std::uint32_t(selected) : 2;
+}
+
+std::uint32_t tq_datcol_number_data(const tq_datcol_preview& preview, std::uint32_t shown, std::uint32_t id_column,
+                                    bool with_id_page) {
+    // The 0-based grid column of a data column in the page's numbering
+    // (1-based on a sheet, 0-based on a file whose column 0 is the
+    // identifiers).
+    const auto grid_column = [&](std::uint32_t data) { return with_id_page ? data - 1 : data; };
+    if (preview.holds_numbers(grid_column(shown))) return shown;
+    const std::uint32_t last = with_id_page ? preview.column_count() : preview.column_count() - 1;
+    for (std::uint32_t data = 1; data <= last; ++data) {
+        if (with_id_page && data == id_column) continue;
+        if (preview.holds_numbers(grid_column(data))) return data;
+    }
+    return shown;
 }
 
 int tq_datcol_range_column(int left, int right, int cursor, bool file_data_page) {
@@ -57,7 +73,9 @@ const char* tq_datcol_preview::read(const kel_path* file, const std::string& she
         kel_string name(sheet.c_str(), kel_charset_unicode);
         if (!reader_->set_sheet_name(&name)) return "err_dat_read_file";
     }
-    kel_owned<kel_array_set> table(reader_->read_first_rows(row_limit));
+    // A dBase file's field names take the place of its first record.
+    const bool names_row = source_ == tq_datcol_source::dbase;
+    kel_owned<kel_array_set> table(reader_->read_first_rows(names_row ? row_limit - 1 : row_limit));
     if (!table) return "err_dat_read_file";
     columns_ = table->count();
     if (columns_ < 2) {
@@ -66,9 +84,31 @@ const char* tq_datcol_preview::read(const kel_path* file, const std::string& she
     }
     const kel_array* first = table->column(1);
     const std::uint32_t row_count = first ? first->count() : 0;
-    rows_.assign(row_count, std::vector<std::string>(columns_));
+    const std::uint32_t top = names_row ? 1 : 0;
+    rows_.assign(row_count + top, std::vector<std::string>(columns_));
+    if (names_row) {
+        const kel_array* names = reader_->source_column_names();
+        for (std::uint32_t c = 1; c <= columns_ && names; ++c)
+            if (const kel_string* name = names->get_string(c)) rows_[0][c - 1] = name->to_utf8();
+    }
     for (std::uint32_t r = 1; r <= row_count; ++r)
         for (std::uint32_t c = 1; c <= columns_; ++c)
-            if (const kel_string* cell = table->get_string(r, c)) rows_[r - 1][c - 1] = cell->to_utf8();
+            if (const kel_string* cell = table->get_string(r, c)) rows_[top + r - 1][c - 1] = cell->to_utf8();
     return nullptr;
+}
+
+bool tq_datcol_preview::holds_numbers(std::uint32_t column) const {
+    if (column >= columns_) return false;
+    std::size_t numbers = 0, others = 0;
+    kel_string cell;
+    for (std::size_t r = 1; r < rows_.size(); ++r) {
+        const std::string& text = rows_[r][column];
+        if (text.find_first_not_of(' ') == std::string::npos || text == kel_missing_text) continue;
+        double value = 0;
+        if (cell.set_utf8(text.c_str()) && kel_parse_table_real(&cell, value))
+            ++numbers;
+        else
+            ++others;
+    }
+    return numbers > others;
 }

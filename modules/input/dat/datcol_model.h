@@ -8,7 +8,9 @@
 // identifier column, so 1 names the file's second column.
 //
 // The preview is the first 30 rows of the source, every cell a text
-// (kel_data_import::read_first_rows). A source that cannot be opened or
+// (kel_data_import::read_first_rows); a dBase file's first row holds its
+// field names, as a text file's first row holds its title line, followed
+// by 29 records. A source that cannot be opened or
 // read is refused with "err_dat_read_file", one with fewer than two
 // columns with "uid_cmpdattype_colfail"; the preview then stays empty.
 // The reader stays open until the preview is dropped.
@@ -42,6 +44,13 @@ std::uint32_t tq_datcol_shown_data(std::uint32_t chosen, std::uint32_t id_column
 std::uint32_t tq_datcol_read_data(int selected, std::uint32_t id_column, bool with_id_page);
 // The identifier column read back (1 when none is selected).
 inline std::uint32_t tq_datcol_read_id(int selected) { return selected >= 0 ? std::uint32_t(selected) + 1 : 1; }
+// The data column a page first shows when numbers are read: the column
+// shown (tq_datcol_shown_data) when it holds numbers, else the first column
+// that does (never a file's identifiers, never the sheet's identifier
+// column), else the column shown.
+class tq_datcol_preview;
+std::uint32_t tq_datcol_number_data(const tq_datcol_preview& preview, std::uint32_t shown, std::uint32_t id_column,
+                                    bool with_id_page);
 // The whole column (0-based) a range selection from `left` to `right`
 // selects, the grid cursor standing in `cursor`: the left column, or the
 // right one when the left is the cursor's; on the data page of a file the
@@ -62,6 +71,12 @@ public:
     // Rows by columns of UTF-8 texts (an absent cell is empty).
     const std::vector<std::vector<std::string>>& rows() const { return rows_; }
     std::uint32_t column_count() const { return columns_; }
+    // Whether the column (0-based) holds numbers: below the first row
+    // (titles or field names), more of the cells that are neither empty
+    // nor "----" read as numbers, as the readers read them, than not (a
+    // dBase number too wide for its field, "*****", does not turn a column
+    // of numbers into texts).
+    bool holds_numbers(std::uint32_t column) const;
     tq_datcol_source source() const { return source_; }
     // Closes the reader and forgets the rows.
     void close();

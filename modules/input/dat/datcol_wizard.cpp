@@ -153,6 +153,7 @@ void tq_datcoldata::fill_grid() {
     if (wizard->with_id_page) {
         const std::uint32_t id_column = wizard->id_page ? wizard->id_page->column : 1;
         column = tq_datcol_shown_data(column, id_column, columns, true);
+        if (wizard->numbers && !shown_once) column = tq_datcol_number_data(preview, column, id_column, true);
         select_column(grid, static_cast<int>(column) - 1);
         for (int c = 0; c < grid->GetNumberCols(); ++c) {
             if (static_cast<std::uint32_t>(c) + 1 == id_column) {
@@ -166,11 +167,13 @@ void tq_datcoldata::fill_grid() {
         const wxColour shade = grid->GetLabelBackgroundColour();
         for (int r = 0; r < grid->GetNumberRows(); ++r) grid->SetCellBackgroundColour(r, 0, shade);
         column = tq_datcol_shown_data(column, 0, columns, false);
+        if (wizard->numbers && !shown_once) column = tq_datcol_number_data(preview, column, 0, false);
         select_column(grid, static_cast<int>(column));
         grid->AutoSizeColumns(true);
     }
     header_box->Show(wizard->source_type() != tq_datcol_source::dbase);
     header_box->SetValue(wizard->header);
+    shown_once = true;
     Layout();
 }
 

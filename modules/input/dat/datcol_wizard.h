@@ -9,8 +9,14 @@
 // Exactly one whole column is selected in a grid at any time: a click
 // selects its column, a drag the column it ends on.
 //
+// A dBase file shows its field names as its first row, where a text file
+// shows its title line. When the column is read as numbers (`numbers`),
+// the data page opens on the chosen column only when it holds numbers,
+// else on the first column that does.
+//
 // Calling order: construct (id 10100), set the file, the sheet, the two
-// columns, the header flag and whether the identifier page is shown; call
+// columns, the header flag, whether numbers are read and whether the
+// identifier page is shown; call
 // read_preview (it reports a refusal in a "Message" box and answers
 // false; the wizard must then not run); run; after Finish read
 // id_page->column, data_page->column and header; destroy. Nothing here
@@ -76,6 +82,9 @@ public:
     tq_datcol_wiz* wizard = nullptr;
     wxGrid* grid = nullptr;
     wxCheckBox* header_box = nullptr;
+    // After the first showing the column is the user's: a return to the
+    // page keeps it.
+    bool shown_once = false;
 };
 
 class tq_datcol_wiz : public wxWizard {
@@ -95,6 +104,9 @@ public:
     const kel_path* file = nullptr;  // borrowed
     std::string sheet;               // UTF-8, for a workbook
     bool header = false;
+    // The column is read as numbers: the data page first shows a column
+    // that holds numbers, when the one chosen does not and another does.
+    bool numbers = false;
     bool with_id_page = true;
     tq_datcolid* id_page = nullptr;
     tq_datcoldata* data_page = nullptr;

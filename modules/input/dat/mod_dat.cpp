@@ -462,7 +462,7 @@ bool tq_mod_dat::compute() {
                 ok = from == tq_dat_source::file ? read_data_file() : read_workbook();
                 progress = 90;
                 if (ok) {
-                    ok = !has_no_data();
+                    ok = !has_no_data() && report_join();
                     if (ok) auto_name();
                 } else {
                     add_detail_line("err_dat_read_file");
@@ -477,7 +477,7 @@ bool tq_mod_dat::compute() {
                     add_detail_line("err_dat_read_database");
                 break;
             case tq_dat_source::odbc:
-                ok = read_odbc();
+                ok = read_odbc() && report_join();
                 progress = 90;
                 break;
             case tq_dat_source::none:
@@ -490,8 +490,33 @@ bool tq_mod_dat::compute() {
     return ok;
 }
 
+bool tq_mod_dat::report_join() {
+    const join_counts& c = last_join_;
+    if (c.rows == 0) {
+        add_error("err_dat_join_no_row");
+        return false;
+    }
+    notes().add_detail_line("dat_join_rows", static_cast<std::int32_t>(c.rows), static_cast<std::int32_t>(c.matched),
+                            static_cast<std::int32_t>(c.rows - c.matched));
+    if (c.matched == 0) {
+        // One identifier of each side, so that the user sees how they differ.
+        std::string map_id;
+        for (kel_vect_object* entity : kel_list_view<kel_vect_object>(output_entities))
+            if (const kel_string* id = join_id_of(entity); id && id->length() > 0) {
+                map_id = utf8_of(id);
+                break;
+            }
+        kel_string table_text(c.first_id.c_str(), kel_charset_unicode), map_text(map_id.c_str(), kel_charset_unicode);
+        add_error("err_dat_join_none", &table_text, &map_text);
+        return false;
+    }
+    if (reads_numbers(output_type()) && c.with_value == 0) add_error("err_dat_no_number");
+    return true;
+}
+
 void tq_mod_dat::rebuild_id_table() {
     id_table_.clear();
+    long_number_ids_.clear();
     if (!output_entities) return;
     // The last entity of an identifier gives its position, as the walk in
     // list order would. The keys the join made of the map's identifiers
@@ -868,20 +893,41 @@ struct row_source {
 bool tq_mod_dat::join_rows(const tq_dat_rows& rows) { return join(rows, false); }
 
 bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
+    last_join_ = {};
     if (!output_map || !has_no_data()) return false;
     if (!output_map->indices_valid()) (void)output_map->renumber();
     row_source src;
     src.rows = &rows;
     const std::uint32_t n = rows.ids ? rows.ids->count() : 0;
+    tq_utf8_texts row_ids;
+    // The rows whose identifier an object of the map carries (by the row
+    // the identifier names: the row kept among rows of the same id).
+    std::vector<std::uint8_t> met;
     try {
-        tq_utf8_texts row_ids;
         row_ids.reserve(n, std::size_t(n) * 12);
         for (std::uint32_t row = 1; row <= n; ++row) row_ids.add(rows.ids->get_string(row));
         src.row_of.reserve(n);
         src.row_of.put_each(row_ids.views(), 1, first_wins);
+        met.assign(std::size_t(n) + 1, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
+    // Counted once the outputs are made: every row, those with a value
+    // (a number for the number kinds), those an object of the map met.
+    const auto count_rows = [&] {
+        last_join_.rows = n;
+        std::vector<std::string_view> ids;
+        try {
+            ids = row_ids.views();
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        if (n > 0) last_join_.first_id = std::string(ids[0]);
+        for (std::uint32_t row = 1; row <= n; ++row) {
+            if (!rows.missing || rows.missing->get_char(row) == 0) ++last_join_.with_value;
+            if (met[src.row_of.find(ids[row - 1])]) ++last_join_.matched;
+        }
+    };
 
     const dg_data_type t = output_type();
     const std::uint32_t count = output_map->count();
@@ -896,7 +942,9 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
             if (const kel_string* id = join_id_of(entity)) ids.push_back(id);
         for (const kel_string* a : ids) {
             for (const kel_string* b : ids) {
-                const std::uint32_t row = src.usable(pair_key(utf8_of(a), utf8_of(b)));
+                const std::string key = pair_key(utf8_of(a), utf8_of(b));
+                if (const std::uint32_t found = src.row_of.find(key)) met[found] = 1;
+                const std::uint32_t row = src.usable(key);
                 if (!row) continue;
                 kel_owned<kel_string> k(kel_make_matrix_key(a, b));
                 if (!k) continue;
@@ -932,6 +980,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
             if (!make_thresholds(largest)) return false;
         }
         track_min_max();
+        count_rows();
         return true;
     }
     if (!make_item_arrays(count, false)) return false;
@@ -947,9 +996,11 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         for (std::size_t i = 0; i < table->size(); ++i) map_keys_.add_key(*table, i);
         map_keys_.serial = output_map->serial();
         src.row_of.find_each(map_keys_.views(), row_at);
-        for (std::size_t i = 0; i < row_at.size(); ++i)
+        for (std::size_t i = 0; i < row_at.size(); ++i) {
+            if (table->has_key(i)) met[row_at[i]] = 1;
             if (!table->has_key(i) || (row_at[i] && rows.missing && rows.missing->get_char(row_at[i]) != 0))
                 row_at[i] = 0;
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -1039,6 +1090,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         }
     }
     track_min_max();
+    count_rows();
     return true;
 }
 

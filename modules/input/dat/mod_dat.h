@@ -25,6 +25,13 @@
 // blanks count). File and workbook rows: the readers cut an id before its
 // first "-"; a later row with the same id replaces the earlier one, also
 // when it is missing. ODBC and partner rows: the first row with the id wins.
+// The identifiers of a text or dBase file are its first column. After the
+// join of a file, a workbook or an ODBC source the notes give how many rows
+// met an object of the map and how many met none; a join where no row met
+// the map fails ("err_dat_join_none", naming an identifier of each side,
+// or "err_dat_join_no_row" for a table without rows), and a number column
+// in which no row holds a number is an error message on a module that
+// still succeeds ("err_dat_no_number"), so that its panel says it.
 //
 // Editing. Rows of the sheet are the entities (n x n pairs for the matrix
 // types, row (A - 1) x n + B being the pair A>B both when read and when
@@ -151,6 +158,18 @@ public:
     // the last row of an id wins). False when there is no map or the
     // outputs already exist.
     [[nodiscard]] bool join_rows(const tq_dat_rows& rows);
+    // What the last join met: the rows read, those holding a value (a
+    // number for the number types), and those whose identifier an object
+    // of the map carries (for the matrix types, a pair of objects), and the
+    // first row's identifier. All 0 before a join and after one that
+    // failed.
+    struct join_counts {
+        std::uint32_t rows = 0;
+        std::uint32_t with_value = 0;
+        std::uint32_t matched = 0;
+        std::string first_id;  // UTF-8, of the first row
+    };
+    const join_counts& last_join() const { return last_join_; }
 
     // ---- data sheet
     std::uint32_t get_row_count() override;
@@ -191,6 +210,10 @@ private:
     bool read_odbc();
     bool read_partner();
     bool join(const tq_dat_rows& rows, bool first_wins);
+    // After the join of a file, workbook or ODBC source: the counts in the
+    // notes, a warning when a number column gave no number, and false with
+    // the error when no row met the map.
+    bool report_join();
     bool take_parent_outputs();
     [[nodiscard]] kel_path* resolve_source_path();
     void rebuild_id_table();
@@ -222,6 +245,10 @@ private:
     // Identifier (UTF-8) -> 1-based position (map position after a
     // compute, own-table entry after a load).
     tq_dat_keys id_table_;
+    // An own table's identifiers that a dBase number column gave in its
+    // long form, under their shortest form (see table_from_tree); emptied
+    // once the identifiers are the map's.
+    tq_dat_keys long_number_ids_;
     // The UTF-8 identifiers of the map objects in map order, made by the
     // join for the identifier table that follows it.
     tq_utf8_texts map_keys_;
@@ -233,4 +260,5 @@ private:
     kel_list_node* set_node_ = nullptr;
     std::uint32_t set_at_ = 0;
     bool last_write_back_ok_ = true;
+    join_counts last_join_;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "base/charsets/dbf_code_page.h"
 #include "base/containers/hash_container.h"
 #include "base/containers/list_view.h"
 #include "base/io/path.h"
@@ -390,9 +391,17 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
     clear_results();
     id_table_.clear();
     // An identifier the table cannot hold for want of memory is left out.
+    long_number_ids_.clear();
     const auto remember = [&](const std::string& key, std::uint32_t position) {
         try {
             id_table_.append(key, position);
+            // Documents saved before the map readers gave dBase numbers in
+            // their shortest form hold such identifiers as the file wrote
+            // them ("37009.000000000000000"): the shortest form finds them.
+            if (key.find_first_of(".eE") != std::string::npos) {
+                const std::string shortest = kel_dbf_number_text(key);
+                if (shortest != key) long_number_ids_.put(shortest, position, false);
+            }
         } catch (const std::bad_alloc&) {
         }
     };
@@ -623,7 +632,11 @@ void tq_mod_dat::rebuild_own_table() {
     for (kel_list_node* node = map->first_node(); node; node = map->next_node(node), ++i) {
         const kel_string* id = join_id_of(kel_list_item<kel_vect_object>(node));
         std::uint32_t old = 0;
-        if (id) old = id_table_.find(utf8_of(id));
+        if (id) {
+            const std::string key = utf8_of(id);
+            old = id_table_.find(key);
+            if (old == 0 && !long_number_ids_.empty()) old = long_number_ids_.find(key);
+        }
         const bool in_old = !from_classes && old >= 1 && old <= old_flag_count && old_flags && !old_flags[old - 1];
         const std::uint32_t o = old - 1;
         switch (t) {

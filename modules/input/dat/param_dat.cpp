@@ -21,6 +21,7 @@
 #include "data/excel/xls_file.h"
 #include "geometry/screen/file_tool.h"
 #include "geometry/screen/wxwin.h"
+#include "modules/input/dat/dat_support.h"
 #include "modules/input/dat/datcol_wizard.h"
 #include "modules/input/dat/mod_dat.h"
 #include "modules/input/dat/xls_sheet.h"
@@ -497,6 +498,7 @@ void tq_paramh_dat::run_file_column_wizard() {
     wizard->data_page->column = static_cast<std::uint32_t>(std::max(state_.remembered.column, 0));
     const bool dbase = file && file->name_ends_with_text(".dbf", kel_charset_unicode);
     wizard->header = dbase || state_.remembered.has_header;
+    wizard->numbers = tq_dat::reads_numbers(static_cast<dg_data_type>(state_.output_type));
     wizard->with_id_page = false;
     if (wizard->read_preview() && wizard->run()) {
         wxBusyCursor busy;
@@ -519,6 +521,7 @@ void tq_paramh_dat::run_sheet_column_wizard() {
     wizard->id_page->column = static_cast<std::uint32_t>(std::max(state_.remembered.xls_col_id, 0));
     wizard->data_page->column = static_cast<std::uint32_t>(std::max(state_.remembered.xls_col_data, 0));
     wizard->header = state_.remembered.xls_has_header;
+    wizard->numbers = tq_dat::reads_numbers(static_cast<dg_data_type>(state_.output_type));
     wizard->with_id_page = true;
     if (wizard->read_preview() && wizard->run()) {
         wxBusyCursor busy;

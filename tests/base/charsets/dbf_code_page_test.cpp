@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,6 +73,55 @@ TEST(dbf_code_page, TextsGoBothWaysThroughEveryKindOfCodePage) {
 // UTF-8 from libraries: a text that fits code page 1252 lands there, one
 // that does not stays in Unicode, and bytes that are no UTF-8 are taken as
 // code page 1252 as they stand.
+// Number fields as dBase writers pad them: the value in its shortest form
+// that reads back as the same double; whole numbers, non-numbers and
+// empty fields as they stand.
+TEST(dbf_code_page, NumberFieldsReadInTheirShortestForm) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"       0.114000000000000", "0.114"},
+        {"37129.000000000000000", "37129"},
+        {"0.999000000000000", "0.999"},
+        {"  1825.000000000000000", "1825"},
+        {"-0.000", "0"},
+        {"   -12.500", "-12.5"},
+        {"+3.25", "3.25"},
+        {"0.100000000000000", "0.1"},
+        {"0.30000000000000004", "0.30000000000000004"},  // not 0.3: it reads back as another double
+        {"1.5E+03", "1500"},
+        {"2.5e-7", "0.00000025"},
+        {".5", "0.5"},
+        {"12.", "12"},
+        {"123456789012345678", "123456789012345678"},  // a whole number keeps every digit
+        {"007", "007"},
+        {"  1091", "1091"},
+        {"", ""},
+        {"      ", ""},
+        {"----", "----"},
+        {"********", "********"},
+        {"1.2.3", "1.2.3"},
+        {"+-1.5", "+-1.5"},
+        {"1.5 2", "1.5 2"},
+        {"nan.0", "nan.0"},
+    };
+    for (const auto& [field, shown] : cases) EXPECT_EQ(kel_dbf_number_text(field), shown) << '"' << field << '"';
+    EXPECT_TRUE(kel_dbf_is_number_type('N') && kel_dbf_is_number_type('F'));
+    EXPECT_FALSE(kel_dbf_is_number_type('C') || kel_dbf_is_number_type('D') || kel_dbf_is_number_type('L'));
+}
+
+// A user's locale that writes decimal commas changes nothing.
+TEST(dbf_code_page, NumberFieldsKeepTheirPointUnderADecimalCommaLocale) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const char* comma = nullptr;
+    for (const char* name : {"fr_FR.UTF-8", "fr_FR.utf8", "de_DE.UTF-8", "de_DE.utf8"})
+        if ((comma = std::setlocale(LC_NUMERIC, name))) break;
+    if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed";
+    const std::string shown = kel_dbf_number_text("   0.114000000000000");
+    const std::string large = kel_dbf_number_text("1234567.250");
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_EQ(shown, "0.114");
+    EXPECT_EQ(large, "1234567.25");
+}
+
 TEST(utf8_text, TextsLandInTheSystemCharsetWhenNothingIsLost) {
     struct expected {
         std::string bytes;

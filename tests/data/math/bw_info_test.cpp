@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "base/tree/data_tree.h"
 #include "data/math/bw_info.h"
+#include "tests/data/math/reference_file.h"
 
 namespace {
 
@@ -24,23 +26,27 @@ kel_owned<kel_bw_info> box_plot(const std::vector<double>& values) {
     return r;
 }
 
-// Quartiles and the median are data values at floor(max(0, n p - 0.5)),
-// never interpolated; whiskers end at the most extreme values within 1.5
-// interquartile ranges; what lies beyond is listed, low ones ascending,
-// then high ones descending, by position in the array given.
+// Quartiles and the median interpolate at n p - 0.5; whiskers end at the
+// most extreme values within 1.5 interquartile ranges, never inside the box;
+// what lies beyond is listed, low ones ascending, then high ones descending,
+// by position in the array given.
 TEST(BoxWhiskers, OrderStatisticsWhiskersAndExceptions) {
     const box_case cases[] = {
-        {"1..4: positions 0.5, 1.5, 2.5", {4, 1, 3, 2}, 1, 2, 3, 1, 4, {}},
-        {"one far value: positions 0.75, 2, 3.25", {1, 2, 3, 4, 100}, 1, 3, 4, 1, 4, {4}},
+        {"1..4: positions 0.5, 1.5, 2.5", {4, 1, 3, 2}, 1.5, 2.5, 3.5, 1, 4, {}},
+        {"two values: the median halfway", {100, 0}, 0, 50, 100, 0, 100, {}},
+        // Quartiles 1.75 and 28, step 39.375: nothing between 28 and the
+        // fence, so the upper whisker stays at its quartile.
+        {"one far value: positions 0.75, 2, 3.25", {1, 2, 3, 4, 100}, 1.75, 3, 28, 1, 28, {4}},
+        {"one far low value", {0, 0, -100, 0, 0}, -25, 0, 0, -25, 0, {2}},
         {"one value", {7.5}, 7.5, 7.5, 7.5, 7.5, 7.5, {}},
         {"all equal: no step, no exception", {3, 3, 3, 3, 3, 3}, 3, 3, 3, 3, 3, {}},
-        // Sorted: -40 -30 1 .. 12 50 60; quartiles s[3] = 2, s[7] = 6,
-        // s[11] = 10; step 12.
+        // Sorted: -40 -30 1 .. 12 50 60; quartiles at 3.5, 7.5 and 11.5;
+        // step 12.
         {"exceptions on both sides",
          {5, 60, 1, -30, 2, 3, 4, 50, 6, 7, 8, 9, 10, -40, 11, 12},
-         2,
-         6,
-         10,
+         2.5,
+         6.5,
+         10.5,
          1,
          12,
          {13, 3, 1, 7}},
@@ -66,6 +72,28 @@ TEST(BoxWhiskers, OrderStatisticsWhiskersAndExceptions) {
                 EXPECT_LE(r->sorted_values()[i - 1], r->sorted_values()[i]);
             }
         }
+    }
+}
+
+// The quartiles and the median are R's quantile(type = 5), for one to nine
+// values, ties, negatives and values of every size
+// (tests/fixtures/data/math/make_quartiles.sh).
+TEST(BoxWhiskers, QuartilesAgreeWithR) {
+    const auto cases = read_reference_cases(math_fixture("quartiles.txt"));
+    ASSERT_GE(cases.size(), 9u);
+    for (const auto& [name, ref] : cases) {
+        SCOPED_TRACE(name);
+        const std::vector<double>& values = ref.at("values").values;
+        const std::vector<double>& want = ref.at("quartiles").values;
+        ASSERT_EQ(want.size(), 3u);
+        kel_owned<kel_bw_info> r = box_plot(values);
+        auto near = [](double got, double want) { EXPECT_NEAR(got, want, 1e-12 * std::max(1.0, std::fabs(want))); };
+        near(r->lower_quartile(), want[0]);
+        near(r->median(), want[1]);
+        near(r->upper_quartile(), want[2]);
+        // The whiskers frame the box.
+        EXPECT_LE(r->lower_whisker(), r->lower_quartile());
+        EXPECT_GE(r->upper_whisker(), r->upper_quartile());
     }
 }
 

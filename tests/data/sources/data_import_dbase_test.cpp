@@ -84,10 +84,12 @@ TEST_F(DbaseSource, ShapelibTable) {
     kel_owned<kel_array_set> preview(d->read_first_rows(30));
     ASSERT_TRUE(preview);
     EXPECT_EQ(strings_of(d->source_column_names()), (std::vector<std::string>{"code", "value", "label", "count"}));
-    // The deleted record is left out; values are trimmed at both ends.
-    EXPECT_EQ(rows_of(preview.get()), (rows{"FR-75|3.250000|Paris|2100000", "75|-0.000123|leading blanks|0",
-                                            "-5|1234567.125000|----|-12", "|0.000000|no id|1", "X6|0.000000|tiny|5",
-                                            "LONG|42.000000|0123456789012345678901234567890123456789|7"}));
+    // The deleted record is left out; values are trimmed at both ends, and
+    // numbers shown in their shortest form (the file pads 3.25 as
+    // "3.250000").
+    EXPECT_EQ(rows_of(preview.get()),
+              (rows{"FR-75|3.25|Paris|2100000", "75|-0.000123|leading blanks|0", "-5|1234567.125|----|-12",
+                    "|0|no id|1", "X6|0|tiny|5", "LONG|42|0123456789012345678901234567890123456789|7"}));
     choose(d.get(), {5, 2, 5, 1});
     ASSERT_TRUE(d->read_selected(nullptr, 1));
     EXPECT_EQ(rows_of(d->data_table()),

@@ -411,6 +411,31 @@ TEST(dbf_file, TextColumnsAndIdsAreWidenedToTheirTexts) {
               (std::vector<std::string>{"1", "-42"}));
 }
 
+// Number fields read in their shortest form, ids and text values alike, so
+// that a file whose ids are numbers joins the ids the map readers give; a
+// write-back finds its records by those ids and copies the rest byte for
+// byte.
+TEST(dbf_file, NumberFieldsReadInTheirShortestForm) {
+    const std::vector<field_spec> fields = {{"code", 'N', 24, 15}, {"area", 'N', 24, 15}, {"name", 'C', 8, 0}};
+    const std::string source =
+        make_dbf(fields, {{' ', {"   37009.000000000000000", "       0.114000000000000", "Ashe"}},
+                          {' ', {"   37005.000000000000000", "       0.070000000000000", "Alle"}}});
+    dbf_read texts(source, 1, kel_value_text);
+    ASSERT_TRUE(texts.ok) << messages_of(*texts.file);
+    EXPECT_EQ(ids_of(texts.file->ids), (std::vector<std::string>{"37009", "37005"}));
+    EXPECT_EQ(texts.values(kel_value_text), (std::vector<std::string>{"0.114", "0.07"}));
+    EXPECT_EQ(dbf_read(source, 1, kel_value_real).values(kel_value_real), (std::vector<std::string>{"0.114", "0.07"}));
+
+    value_table table;
+    table.add_real("37005", 2.5);
+    const written_file out = write_dbf(source, 1, kel_value_real, table);
+    ASSERT_TRUE(out.ok) << out.messages;
+    EXPECT_EQ(get32(out.bytes, 4), 2) << "the record of 37005 is found, none appended";
+    EXPECT_EQ(dbf_read(out.bytes, 1, kel_value_real).values(kel_value_real),
+              (std::vector<std::string>{"0.114", "2.5"}));
+    EXPECT_NE(out.bytes.find("   37009.000000000000000"), std::string::npos) << "the ids as the file wrote them";
+}
+
 TEST(dbf_file, TheRecordCountFollowsTheRecordsWritten) {
     // The header says 5 records, the file holds 2.
     const std::string source = make_dbf(three_fields, {{' ', {"A", "1", "x"}}, {' ', {"B", "2", "y"}}}, with_count(5));

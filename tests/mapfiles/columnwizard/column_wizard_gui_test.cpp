@@ -13,6 +13,8 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -45,6 +47,25 @@ table read_table(const std::string& name) {
         if (!line.empty() && line.back() == '\t') cells.emplace_back();
         rows.push_back(cells);
     }
+    return rows;
+}
+
+// The table with every cell that holds a number with a fraction (ogrinfo
+// writes a dBase number as the file pads it, "0.114000000000000"; the grid
+// gives its shortest form, "0.114") written alike, so that the tables
+// compare by value there and by text everywhere else.
+table by_value(table rows) {
+    for (auto& row : rows)
+        for (std::string& cell : row) {
+            if (cell.find('.') == std::string::npos) continue;
+            char* end = nullptr;
+            const double v = std::strtod(cell.c_str(), &end);
+            if (end && *end == 0) {
+                char text[40];
+                std::snprintf(text, sizeof text, "%.17g", v);
+                cell = text;
+            }
+        }
     return rows;
 }
 
@@ -165,7 +186,12 @@ TEST_F(wizard_fixture, grids_hold_the_attribute_tables_as_ogrinfo_reads_them) {
                                                     EXPECT_EQ(grid->GetId(), 10003);
                                                     EXPECT_EQ(grid->GetNumberRows(), r.grid_rows);
                                                     EXPECT_EQ(grid->GetNumberCols(), 14);
-                                                    EXPECT_EQ(cells_of(grid), expected);
+                                                    EXPECT_EQ(by_value(cells_of(grid)), by_value(expected));
+                                                    // A shapefile's numbers in their shortest form.
+                                                    if (std::string(r.map).ends_with(".shp")) {
+                                                        EXPECT_EQ(text_of(grid->GetCellValue(1, 0)), "0.114");
+                                                        EXPECT_EQ(text_of(grid->GetCellValue(1, 8)), "1091");
+                                                    }
                                                     EXPECT_TRUE(grid->IsReadOnly(r.grid_rows - 1, 13));
                                                     EXPECT_EQ(selected_columns(grid), std::vector<int>{1});
                                                     press_button(wizard, wxID_FORWARD);
@@ -174,7 +200,7 @@ TEST_F(wizard_fixture, grids_hold_the_attribute_tables_as_ogrinfo_reads_them) {
                                                     ASSERT_TRUE(on_page_2());
                                                     wxGrid* grid = wizard->name_page->grid;
                                                     EXPECT_EQ(grid->GetId(), 10006);
-                                                    EXPECT_EQ(cells_of(grid), expected);
+                                                    EXPECT_EQ(by_value(cells_of(grid)), by_value(expected));
                                                     EXPECT_EQ(selected_columns(grid), std::vector<int>{2});
                                                     press_button(wizard, wxID_FORWARD);  // Finish
                                                 }});
@@ -244,7 +270,7 @@ TEST_F(wizard_fixture, preset_columns_beyond_the_table_become_the_first) {
         run_with(wizard, {[&] {
                               wxGrid* grid = wizard->id_page->grid;
                               EXPECT_EQ(grid->GetNumberCols(), 3);
-                              EXPECT_EQ(cells_of(grid), read_table("columnwizard/nc3_shp.tsv"));
+                              EXPECT_EQ(by_value(cells_of(grid)), by_value(read_table("columnwizard/nc3_shp.tsv")));
                               EXPECT_EQ(selected_columns(grid), std::vector<int>{1});
                               press_button(wizard, wxID_FORWARD);
                           },

@@ -271,11 +271,16 @@ TEST(ShpFile, ColumnChoicesThatCannotBeServedFail) {
         EXPECT_EQ(o.messages, std::vector<std::string>{"This is not a recognized Shapefile File (ArcView)"});
         EXPECT_EQ(o.details, c.details) << c.id << " " << c.name;
     }
-    // Any column is served: a number column as its text.
+    // Any column is served: a number column as its value in its shortest
+    // form, not as the 24-wide text the file pads it to.
     shp_outcome o = read_shapefile(shp_fixture("nc.shp"), 4, 14);
     ASSERT_NE(o.list, nullptr);
-    EXPECT_EQ(id_of(o.list->first_object()), "1825.000000000000000");
-    EXPECT_EQ(name_of(o.list->first_object()), "19.000000000000000");
+    EXPECT_EQ(id_of(o.list->first_object()), "1825");
+    EXPECT_EQ(name_of(o.list->first_object()), "19");
+    o = read_shapefile(shp_fixture("nc.shp"), 1, 2);
+    ASSERT_NE(o.list, nullptr);
+    EXPECT_EQ(id_of(o.list->first_object()), "0.114");
+    EXPECT_EQ(name_of(o.list->first_object()), "1.442");
 }
 
 TEST(ShpFile, ColumnTableHoldsTheNamesThenTheFirstRows) {
@@ -294,6 +299,12 @@ TEST(ShpFile, ColumnTableHoldsTheNamesThenTheFirstRows) {
         EXPECT_EQ(texts[14 * (r + 1) + 4], rows[r].name);
         EXPECT_EQ(texts[14 * (r + 1) + 5], rows[r].id);
     }
+    // Number columns in their shortest form: Ashe's AREA, PERIMETER,
+    // FIPSNO and BIR74.
+    EXPECT_EQ(texts[14 + 0], "0.114");
+    EXPECT_EQ(texts[14 + 1], "1.442");
+    EXPECT_EQ(texts[14 + 6], "37009");
+    EXPECT_EQ(texts[14 + 8], "1091");
     // A limit above the record count gives every record; accented names
     // come through as in the map.
     kel_owned<kel_path> acc = path_of(shp_fixture("acc_cp850.shp"));

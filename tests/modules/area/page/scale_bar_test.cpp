@@ -2,11 +2,13 @@
 // and the automatic length, which the label states exactly.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "geometry/objects/vrect.h"
 #include "tests/modules/area/page/page_test_support.h"
+#include "tests/support/fixtures.h"
 
 using namespace page_test;
 
@@ -223,20 +225,29 @@ TEST(ScaleBar, LabelsAndBackSquare) {
         EXPECT_NEAR(labels[0]->get_position().x, 4.42 + 5 + 1.7, 1e-9);
     }
     {
-        // With intermediate points the middle flag changes nothing.
+        // With intermediate points the middle flag changes nothing (a bar
+        // long enough for its labels).
         scale_setup s;
         s.m->scale_points = 1;
         s.m->scale_middle_text = true;
         s.m->scale_after = 2;
+        s.m->scale_value = 40;
         kel_vgroup* g = s.build(2.0, {0, 0, 0});
-        EXPECT_EQ(texts_of(g), (std::vector<std::string>{"0.00", "10.00 ", "5.00"}));
+        EXPECT_EQ(texts_of(g), (std::vector<std::string>{"0.00", "40.00 ", "20.00"}));
         // n = 3: 0, L/4, L/2, 3L/4 and L, the unit on the last only.
         s.m->scale_points = 3;
         s.m->scale_after = 1;
+        s.m->scale_value = 100;
         kel_string km("km");
         (void)s.m->scale_unit.assign(&km);
         g = s.build(2.0, {0, 0, 0});
-        EXPECT_EQ(texts_of(g), (std::vector<std::string>{"0.0", "10.0 km", "2.5", "5.0", "7.5"}));
+        EXPECT_EQ(texts_of(g), (std::vector<std::string>{"0.0", "100.0 km", "25.0", "50.0", "75.0"}));
+        // The automatic 10 of these has no room for its quarters: the
+        // labels that would crowd are left out, their ticks stay.
+        s.m->scale_value = 0;
+        g = s.build(2.0, {0, 0, 0});
+        EXPECT_EQ(texts_of(g), (std::vector<std::string>{"0.0", "10.0 km"}));
+        EXPECT_EQ(bar_of(g).at(0)->count(), 3u * 3 + 4);
     }
     {
         scale_setup s;
@@ -266,6 +277,97 @@ TEST(ScaleBar, LabelsAndBackSquare) {
         s.m->scale_height = 0;
         (void)s.build(2.0, {0, 0, 0});
         EXPECT_DOUBLE_EQ(s.m->scale_height, 3.4);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The box of a shapefile, from its header.
+kel_bounds shapefile_box(const std::string& relative) {
+    const std::string bytes = ostrel_test::fixture_bytes(ostrel_test::fixture_file(relative));
+    double v[4] = {};
+    if (bytes.size() >= 68) std::memcpy(v, bytes.data() + 36, sizeof v);
+    return kel_bounds({v[0], v[1], 0}, {v[2], v[3], 0});
+}
+
+// Whether two boxes share any point.
+bool meet(const kel_bounds& a, const kel_bounds& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+}
+
+// The page of a longitude/latitude world map (world110 has world50's
+// extent to within 0.05 degree) and of the North Carolina counties, its
+// scale bar in every number of intermediate points, decimals and unit,
+// looked at in views 400, 1000 and 2500 pixels wide: no two labels meet,
+// and the ends are always labelled.
+TEST(ScaleBar, LabelsNeverMeetOnWorldAndCountyPages) {
+    struct map_case {
+        const char* name;
+        kel_bounds box;
+    };
+    const map_case maps[] = {{"world", shapefile_box("world110/world110.shp")},
+                             {"nc", shapefile_box("shapefile/nc.shp")}};
+    for (const map_case& map : maps) {
+        ASSERT_GT(map.box.width(), 1.0) << map.name;
+        for (std::uint16_t n = 0; n <= 4; ++n)
+            for (std::int16_t decimals = 0; decimals <= 2; ++decimals)
+                for (const char* unit : {"", "degree"}) {
+                    SCOPED_TRACE(std::string(map.name) + " n=" + std::to_string(n) +
+                                 " decimals=" + std::to_string(decimals) + " unit=" + unit);
+                    module_on_page s;
+                    auto* parent = make_in<drawing_parent>(s.g.get(), std::uint16_t{603}, "Outlines");
+                    ASSERT_TRUE(parent && parent->can_feed(s.m) && parent->link_child(s.m));
+                    parent->box = map.box;
+                    parent->parts = {map.box};
+                    s.m->display_scale = true;
+                    s.m->scale_points = n;
+                    s.m->scale_after = decimals;
+                    (void)s.m->scale_unit.assign(text_of(unit).get());
+                    s.m->run();
+                    ASSERT_TRUE(s.m->is_done()) << ::testing::PrintToString(messages_of(*s.m));
+                    kel_vgroup* g = group_of(s.page.view, s.m->page_item(tq_page_item::scale).item_layer);
+                    ASSERT_NE(g, nullptr);
+                    const std::vector<kel_vtext*> labels = members_of<kel_vtext>(g);
+                    ASSERT_GE(labels.size(), 2u);
+                    EXPECT_EQ(utf8(labels[0]->get_text()), decimals == 0 ? "0" : "0." + std::string(decimals, '0'));
+                    EXPECT_NE(utf8(labels[1]->get_text()).find(unit), std::string::npos);
+                    for (const int width : {400, 1000, 2500}) {
+                        s.page.view.set_device_area(kel_bounds({0, 0, 0}, {double(width), width * 0.6, 0}));
+                        s.page.view.zoom_to_fit(static_cast<std::uint16_t>(width),
+                                                static_cast<std::uint16_t>(width * 0.6));
+                        for (kel_vtext* t : labels) t->update_scale_dependent_bounds();
+                        for (std::size_t i = 0; i < labels.size(); ++i)
+                            for (std::size_t j = i + 1; j < labels.size(); ++j)
+                                EXPECT_FALSE(meet(labels[i]->bounds, labels[j]->bounds))
+                                    << width << " px: \"" << utf8(labels[i]->get_text()) << "\" and \""
+                                    << utf8(labels[j]->get_text()) << "\"";
+                    }
+                }
+    }
+}
+
+// Labels that have room stay: the world page's default bar reads 0, 10
+// and 20; with three intermediate points every second one is labelled, on
+// the round values 10 (the ticks at 5 and 15 stay).
+TEST(ScaleBar, CrowdedLabelsGiveWayToRounderSteps) {
+    const kel_bounds world = shapefile_box("world110/world110.shp");
+    for (const std::uint16_t n : {1, 3}) {
+        module_on_page s;
+        auto* parent = make_in<drawing_parent>(s.g.get(), std::uint16_t{603}, "Outlines");
+        ASSERT_TRUE(parent && parent->can_feed(s.m) && parent->link_child(s.m));
+        parent->box = world;
+        parent->parts = {world};
+        s.m->display_scale = true;
+        s.m->scale_points = n;
+        s.m->run();
+        ASSERT_TRUE(s.m->is_done());
+        kel_vgroup* g = group_of(s.page.view, s.m->page_item(tq_page_item::scale).item_layer);
+        EXPECT_EQ(texts_of(g), (std::vector<std::string>{"0", "20 ", "10"})) << n;
+        const auto bar = bar_of(g);
+        ASSERT_EQ(bar.size(), 1u);
+        EXPECT_EQ(bar[0]->count(), 3u * n + 4) << "every tick stays";
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "tests/modules/input/input_support.h"
 #include "tests/modules/input/panels/panel_test_support.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -31,10 +32,10 @@ TEST(DatcolModel, PreviewsShowTheFirstThirtyRowsOfEachSource) {
         const char* sheet;
         tq_datcol_source kind;
         std::uint32_t columns;
-        bool titles;          // the first row holds the column titles (not in dBase)
+        bool titles;          // the first row holds the column titles (the field names in dBase)
         std::uint32_t bir74;  // 0-based
     } cases[] = {{"nc_indicators.txt", "", tq_datcol_source::text, 6, true, 2},
-                 {"nc_indicators.dbf", "", tq_datcol_source::dbase, 6, false, 2},
+                 {"nc_indicators.dbf", "", tq_datcol_source::dbase, 6, true, 2},
                  {"nc_indicators.xls", "indicators", tq_datcol_source::excel, 6, true, 2},
                  {"nc_two_sheets.xls", "births", tq_datcol_source::excel, 3, true, 1},
                  {"nc_two_sheets.xls", "indicators", tq_datcol_source::excel, 6, true, 2}};
@@ -55,6 +56,57 @@ TEST(DatcolModel, PreviewsShowTheFirstThirtyRowsOfEachSource) {
         EXPECT_EQ(std::stod(preview.rows()[ashe][c.bir74]), 1091);
         EXPECT_EQ(preview.rows()[ashe + 1][0], "37005-Alleghany");
     }
+}
+
+// The counties' own attribute table: its field names above its records,
+// its numbers in their shortest form; which columns hold numbers, and the
+// column a page first shows when numbers are read.
+TEST(DatcolModel, ADbaseTableShowsItsNamesAndItsNumbersShort) {
+    kel_owned<kel_path> file = native(ostrel_test::fixture_file("modules/quant/nc.dbf"));
+    tq_datcol_preview preview;
+    ASSERT_EQ(preview.read(file.get(), ""), nullptr);
+    ASSERT_EQ(preview.column_count(), 14u);
+    ASSERT_EQ(preview.rows().size(), 30u);
+    EXPECT_EQ(preview.rows()[0],
+              (std::vector<std::string>{"AREA", "PERIMETER", "CNTY_", "CNTY_ID", "NAME", "FIPS", "FIPSNO", "CRESS_ID",
+                                        "BIR74", "SID74", "NWBIR74", "BIR79", "SID79", "NWBIR79"}));
+    EXPECT_EQ(preview.rows()[1], (std::vector<std::string>{"0.114", "1.442", "1825", "1825", "Ashe", "37009", "37009",
+                                                           "5", "1091", "1", "10", "1364", "0", "19"}));
+    std::vector<bool> numbers;
+    for (std::uint32_t c = 0; c < 14; ++c) numbers.push_back(preview.holds_numbers(c));
+    EXPECT_EQ(numbers,
+              (std::vector<bool>{true, true, true, true, false, true, true, true, true, true, true, true, true, true}));
+    EXPECT_FALSE(preview.holds_numbers(14));
+
+    // A file's data columns count from its identifiers (0); a text column
+    // gives way to the first column of numbers.
+    EXPECT_EQ(tq_datcol_number_data(preview, 4, 0, false), 1u) << "NAME: PERIMETER instead";
+    EXPECT_EQ(tq_datcol_number_data(preview, 8, 0, false), 8u) << "BIR74 stays";
+
+    kel_owned<kel_path> text = native(fixture("nc_indicators.txt"));
+    ASSERT_EQ(preview.read(text.get(), ""), nullptr);
+    EXPECT_FALSE(preview.holds_numbers(1)) << "the names";
+    EXPECT_TRUE(preview.holds_numbers(5)) << "SID79, with a missing \"----\"";
+    EXPECT_EQ(tq_datcol_number_data(preview, 1, 0, false), 2u);
+    // A sheet counts from 1 and never gives its identifier column.
+    kel_owned<kel_path> book = native(fixture("nc_indicators.xls"));
+    ASSERT_EQ(preview.read(book.get(), "indicators"), nullptr);
+    EXPECT_EQ(tq_datcol_number_data(preview, 2, 1, true), 3u) << "names (2) give way to BIR74 (3)";
+    EXPECT_EQ(tq_datcol_number_data(preview, 4, 1, true), 4u);
+    // A table without numbers keeps the column chosen.
+    kel_owned<kel_path> ids = native(fixture("nc_ids.txt"));
+    ASSERT_EQ(preview.read(ids.get(), ""), nullptr);
+    EXPECT_EQ(tq_datcol_number_data(preview, 1, 0, false), 1u);
+    // A number too wide for its dBase field ("*****") or a stray text does
+    // not make a column of numbers a text column; half texts do.
+    scratch_folder folder;
+    kel_owned<kel_path> mixed = native(folder.write(
+        "mixed.txt", "id\tname\tpop\thalf\nA\tAruba\t103065\t1\nB\tAngola\t*****\tx\nC\tAland\t27153\t----\n"));
+    ASSERT_EQ(preview.read(mixed.get(), ""), nullptr);
+    EXPECT_FALSE(preview.holds_numbers(1));
+    EXPECT_TRUE(preview.holds_numbers(2));
+    EXPECT_FALSE(preview.holds_numbers(3));
+    EXPECT_EQ(tq_datcol_number_data(preview, 1, 0, false), 2u);
 }
 
 TEST(DatcolModel, UnreadableAndOneColumnSourcesAreRefused) {

@@ -78,6 +78,15 @@ TEST_P(nc_join, gives_each_county_the_value_of_its_source_rule) {
         }
         EXPECT_EQ(got.at("37183"), "----");
         EXPECT_EQ(d.dat->value_count, 100u);
+        // Every row but that of 99999 met a county, and the notes say so.
+        const tq_mod_dat::join_counts& counts = d.dat->last_join();
+        EXPECT_EQ(counts.rows - counts.matched, 1u);
+        const std::string notes = details_of(d.dat->notes());
+        EXPECT_NE(notes.find("Join: " + std::to_string(counts.rows) + " rows read\n   " +
+                             std::to_string(counts.matched) + " match an object of the map\n   1 match none"),
+                  std::string::npos)
+            << notes;
+        EXPECT_FALSE(d.dat->has_error) << report_of(*d.dat);
     }
 }
 
@@ -214,6 +223,124 @@ TEST(mod_dat_types, numeric_matrix_pairs_of_entities) {
     kel_hash_container* m = t.d->dat->get_output_matrix();
     ASSERT_TRUE(m);
     EXPECT_EQ(m->entry_count(), 2u);
+}
+
+// The counties' own attribute table as a data file: its identifiers are
+// its first field, AREA, which no county of a map identified by FIPS
+// carries. The join fails and says so, naming an identifier of each side,
+// in their shortest form.
+TEST(mod_dat_join_none, a_table_that_meets_no_object_fails_and_says_why) {
+    scratch_folder folder;
+    diagram d(write_nc_map(folder));
+    ASSERT_TRUE(d.dat);
+    d.link_file(ostrel_test::fixture_file("modules/quant/nc.dbf"));
+    d.dat->column_nb = 8;  // BIR74
+    EXPECT_FALSE(d.run());
+    EXPECT_EQ(d.dat->last_join().rows, 100u);
+    EXPECT_EQ(d.dat->last_join().matched, 0u);
+    const std::string report = report_of(*d.dat);
+    EXPECT_NE(report.find("No row of the table matches an object of the map: the table's identifiers read like "
+                          "\"0.114\", the map's like \"37009\""),
+              std::string::npos)
+        << report;
+    EXPECT_TRUE(d.dat->has_failed());
+
+    // The same table joined by its first column to a map identified by
+    // AREA joins every row.
+    diagram by_area(copy_county_shapefile(folder));
+    ASSERT_TRUE(by_area.dat);
+    by_area.map->id_column = 1;
+    by_area.link_file(ostrel_test::fixture_file("modules/quant/nc.dbf"));
+    by_area.dat->column_nb = 8;
+    ASSERT_TRUE(by_area.run()) << report_of(*by_area.dat);
+    EXPECT_EQ(by_area.dat->last_join().matched, 100u);
+    for (const auto& [area, value] : by_area.numbers()) EXPECT_NE(value, "----") << area;
+}
+
+// The counts of every kind of join, a table without rows, and a number
+// column without a number: the module succeeds and says it.
+TEST(mod_dat_join_counts, rows_met_and_rows_left_as_a_table) {
+    const struct {
+        const char* name;
+        std::vector<std::string> map_ids;
+        std::string table;
+        dg_data_type type;
+        bool ok;
+        std::uint32_t rows, with_value, matched;
+        const char* message;  // in the report; empty: none
+    } cases[] = {
+        {"numbers", {"A", "B", "C"}, "A\t1\nB\t----\nD\t4\n", dg_data_type::numeric, true, 3, 2, 2, ""},
+        {"a later row of an id", {"A"}, "A\t1\nA\t2\nB\t3\n", dg_data_type::numeric, true, 3, 3, 2, ""},
+        {"texts", {"A", "B"}, "A\tx\nC\ty\n", dg_data_type::text, true, 2, 2, 1, ""},
+        {"pairs",
+         {"A", "B"},
+         "A>B\t1.5\nB>A\t2.5\nA>A\t----\nB>C\t9\n",
+         dg_data_type::numeric_matrix,
+         true,
+         4,
+         3,
+         3,
+         ""},
+        {"no number",
+         {"A", "B"},
+         "A\tAshe\nB\tWake\n",
+         dg_data_type::numeric,
+         true,
+         2,
+         0,
+         2,
+         "The column read holds no number"},
+        {"no class",
+         {"A", "B"},
+         "A\tAshe\nB\t----\n",
+         dg_data_type::quantified,
+         true,
+         2,
+         0,
+         2,
+         "The column read holds no number"},
+        {"texts need no number", {"A"}, "A\tAshe\n", dg_data_type::qualitative, true, 1, 1, 1, ""},
+        {"nothing met",
+         {"A", "B"},
+         "a\t1\nb\t2\n",
+         dg_data_type::numeric,
+         false,
+         2,
+         2,
+         0,
+         "No row of the table matches an object of the map: the table's identifiers read like \"a\", the map's "
+         "like \"A\""},
+        {"no row",
+         {"A"},
+         "id\tvalue\n",
+         dg_data_type::numeric,
+         false,
+         0,
+         0,
+         0,
+         "The table holds no row to join to the map"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        small_table t(c.map_ids, c.table, c.type);
+        t.d->dat->has_header = std::string(c.name) == "no row";
+        EXPECT_EQ(t.d->run(), c.ok) << report_of(*t.d->dat);
+        const tq_mod_dat::join_counts& counts = t.d->dat->last_join();
+        EXPECT_EQ(counts.rows, c.rows);
+        EXPECT_EQ(counts.with_value, c.with_value);
+        EXPECT_EQ(counts.matched, c.matched);
+        const std::string report = report_of(*t.d->dat);
+        if (*c.message) {
+            EXPECT_NE(report.find(c.message), std::string::npos) << report;
+            EXPECT_TRUE(t.d->dat->has_error);
+        } else {
+            EXPECT_FALSE(t.d->dat->has_error) << report;
+        }
+        if (c.ok) {
+            EXPECT_NE(details_of(t.d->dat->notes()).find(std::to_string(c.matched) + " match an object of the map"),
+                      std::string::npos);
+        }
+    }
 }
 
 // ---- failures

@@ -247,6 +247,54 @@ TEST(mod_dat_own_table, is_saved_and_laid_again_by_identifier) {
     EXPECT_EQ(utf8(t[2]), "alpha");
 }
 
+// A document saved while the map readers gave a dBase number column as
+// the file pads it keeps its own table under those identifiers: they are
+// found under their shortest form, which the readers give now, and the
+// table is saved again under the map's identifiers.
+TEST(mod_dat_own_table, finds_identifiers_saved_in_their_long_number_form) {
+    scratch_folder folder;
+    auto make_map = [&](const std::vector<std::string>& ids, const std::string& name) {
+        kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
+        int i = 0;
+        for (const std::string& id : ids) (void)list->append_object(square(i++, 0, id, ""));
+        list->update_bounds();
+        const std::string file = write_vxf(list.get(), folder.file(name));
+        list->delete_all();
+        return file;
+    };
+    kel_owned<kel_data_tree> saved;
+    {
+        diagram d(make_map({"37009.000000000000000", "0.114000000000000", "7.5"}, "long.vxf"));
+        d.dat->set_output_type(dg_data_type::numeric);
+        ASSERT_TRUE(d.run());
+        const double first = 1091, second = 487, third = 3;
+        d.dat->set_value(1, &first);
+        d.dat->set_value(2, &second);
+        d.dat->set_value(3, &third);
+        saved.reset(d.dat->save_parameters());
+        ASSERT_TRUE(saved);
+    }
+    diagram d(make_map({"0.114", "37009", "7.50", "7.5"}, "short.vxf"));
+    d.dat->set_output_type(dg_data_type::numeric);
+    ASSERT_TRUE(d.dat->load_parameters(saved.get()));
+    ASSERT_TRUE(d.run()) << report_of(*d.dat);
+    const double* v = d.dat->get_output_values();
+    const std::uint8_t* f = d.dat->get_output_unavailable();
+    ASSERT_TRUE(v && f);
+    EXPECT_EQ(f[0], 0);
+    EXPECT_EQ(v[0], 487);
+    EXPECT_EQ(f[1], 0);
+    EXPECT_EQ(v[1], 1091);
+    EXPECT_EQ(f[2], 1) << "an identifier that matches no key stays without value";
+    EXPECT_EQ(f[3], 0) << "an identifier's own key";
+    EXPECT_EQ(v[3], 3);
+    kel_owned<kel_data_tree> again(d.dat->save_parameters());
+    std::vector<std::string> ids;
+    for (std::uint32_t i = 1; i <= again->find_child_named("data_list")->child_count(); ++i)
+        ids.push_back(utf8(again->find_child_named("data_list")->child_at(i)->find_child_named("id")->get_string()));
+    EXPECT_EQ(ids, (std::vector<std::string>{"0.114", "37009", "7.5"}));
+}
+
 // Parameters: limits, the older keys, conflicting sources and the
 // default request text.
 TEST(mod_dat_parameters, load_applies_limits_and_falls_back) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 
+#include "base/text/messages.h"
 #include "modules/input/dat/datcol_model.h"
 #include "modules/input/dat/datcol_wizard.h"
 #include "modules/input/dat/mod_dat.h"
@@ -149,7 +150,10 @@ TEST(DataPanel, BirthsOfATextFileThroughTheWizard) {
             auto* grid = dynamic_cast<wxGrid*>(wizard->FindWindow(tq_datcoldata::id_grid));
             ASSERT_NE(grid, nullptr);
             EXPECT_EQ(grid->GetNumberRows(), 30);
-            EXPECT_EQ(selected_columns(grid), std::vector<int>{1});
+            EXPECT_EQ(selected_columns(grid), std::vector<int>{2})
+                << "numeric data: not the names of column 1 but BIR74, the first column of numbers";
+            click_cell(grid, 5, 1);
+            EXPECT_EQ(selected_columns(grid), std::vector<int>{1}) << "the user may still choose the names";
             click_cell(grid, 5, 2);
             EXPECT_EQ(selected_columns(grid), std::vector<int>{2});
             auto* header = dynamic_cast<wxCheckBox*>(wizard->FindWindow(tq_datcoldata::id_header));
@@ -208,6 +212,56 @@ TEST(DataPanel, BirthsOfATextFileThroughTheWizard) {
     EXPECT_EQ(read_back.size(), 101u) << "the title line and the 100 counties";
 }
 
+// A new user's road with the counties' own dBase table: the wizard shows
+// its field names above its records, numbers in their shortest form, and
+// opens on a column of numbers; the table's identifiers are its first
+// field (AREA), which no county of a map identified by FIPS carries, so
+// Apply fails and the panel says so, naming an identifier of each side.
+TEST(DataPanel, ADbaseTableThatMatchesNoCountyIsSaid) {
+    data_diagram s;
+    ASSERT_NE(s.panel, nullptr);
+    choose_page(s.panel, 0);
+    std::filesystem::copy_file(ostrel_test::fixture_file("modules/quant/nc.dbf"), s.folder / "nc.dbf");
+    s.files.answers = {s.folder / "nc.dbf"};
+    press(s.panel, tq_dat_id_choose_file);
+    {
+        dialog_script script;
+        script.expect({[](wxDialog* wizard) {
+            auto* grid = dynamic_cast<wxGrid*>(wizard->FindWindow(tq_datcoldata::id_grid));
+            ASSERT_NE(grid, nullptr);
+            ASSERT_EQ(grid->GetNumberCols(), 14);
+            EXPECT_EQ(grid->GetNumberRows(), 30) << "the field names and 29 records";
+            const std::vector<std::string> names = {"AREA", "PERIMETER", "CNTY_",    "CNTY_ID", "NAME",
+                                                    "FIPS", "FIPSNO",    "CRESS_ID", "BIR74"};
+            for (int c = 0; c < static_cast<int>(names.size()); ++c)
+                EXPECT_EQ(text_of(grid->GetCellValue(0, c)), names[c]);
+            EXPECT_EQ(text_of(grid->GetCellValue(1, 0)), "0.114") << "Ashe's AREA, not 0.114000000000000";
+            EXPECT_EQ(text_of(grid->GetCellValue(1, 4)), "Ashe");
+            EXPECT_EQ(text_of(grid->GetCellValue(1, 8)), "1091");
+            EXPECT_EQ(grid->GetCellBackgroundColour(1, 0), grid->GetLabelBackgroundColour()) << "the identifiers";
+            EXPECT_EQ(selected_columns(grid), std::vector<int>{1}) << "PERIMETER: numbers";
+            click_cell(grid, 6, 8);
+            EXPECT_EQ(selected_columns(grid), std::vector<int>{8});
+            press(wizard, wxID_FORWARD);
+        }});
+        press(s.panel, tq_dat_id_file_columns);
+    }
+    EXPECT_EQ(s.handler()->state().remembered.column, 8) << "BIR74";
+
+    dialog_script boxes;
+    s.apply();
+    EXPECT_TRUE(s.dat->has_failed());
+    const std::vector<std::string> said = boxes.take_messages();
+    ASSERT_EQ(said.size(), 1u) << "the failed join is said";
+    EXPECT_NE(said[0].find(kel_message_text("dg_param_seedetail")->to_utf8()), std::string::npos) << said[0];
+    const std::string report = input_test::report_of(*s.dat);
+    EXPECT_NE(report.find("No row of the table matches an object of the map: the table's identifiers read like "
+                          "\"0.114\", the map's like \"37009\""),
+              std::string::npos)
+        << report;
+    EXPECT_TRUE(numbers(s.dat).empty()) << "no column of \"----\" passed off as data";
+}
+
 TEST(DataPanel, AWorkbookSheetChosenAndItsColumns) {
     data_diagram s;
     ASSERT_NE(s.panel, nullptr);
@@ -254,7 +308,8 @@ TEST(DataPanel, AWorkbookSheetChosenAndItsColumns) {
     press(s.panel, tq_dat_id_choose_sheet);
     EXPECT_EQ(value_of(s.panel, tq_dat_id_sheet), "indicators");
 
-    // The sheet's wizard: identifier 1, data 1 becomes 2; BIR74 is 3.
+    // The sheet's wizard: identifier 1, data 1 becomes 2, the names, which
+    // give way to BIR74 (3), the first column of numbers.
     script.expect({[](wxDialog* wizard) {
                        auto* grid = dynamic_cast<wxGrid*>(wizard->FindWindow(tq_datcolid::id_grid));
                        ASSERT_NE(grid, nullptr);
@@ -263,7 +318,8 @@ TEST(DataPanel, AWorkbookSheetChosenAndItsColumns) {
                    },
                    [](wxDialog* wizard) {
                        auto* grid = dynamic_cast<wxGrid*>(wizard->FindWindow(tq_datcoldata::id_grid));
-                       EXPECT_EQ(selected_columns(grid), std::vector<int>{1});
+                       EXPECT_EQ(selected_columns(grid), std::vector<int>{2});
+                       click_cell(grid, 4, 1);
                        click_cell(grid, 4, 2);
                        dynamic_cast<wxCheckBox*>(wizard->FindWindow(tq_datcoldata::id_header))->SetValue(true);
                        press(wizard, wxID_FORWARD);

@@ -101,7 +101,9 @@ TEST_F(wizard_fixture, a_dbase_file_has_no_header_box_and_keeps_the_flag) {
     script.expect({[&](wxDialog*) {
         wxGrid* grid = wizard->data_page->grid;
         EXPECT_EQ(grid->GetNumberRows(), 30);
-        EXPECT_EQ(text_of(grid->GetCellValue(0, 0)), "37009-Ashe");
+        EXPECT_EQ(text_of(grid->GetCellValue(0, 0)), "id") << "the field names come first";
+        EXPECT_EQ(text_of(grid->GetCellValue(0, 2)), "BIR74");
+        EXPECT_EQ(text_of(grid->GetCellValue(1, 0)), "37009-Ashe");
         EXPECT_EQ(selected_columns(grid), std::vector<int>{1}) << "a column past the last becomes 1";
         EXPECT_FALSE(wizard->data_page->header_box->IsShown());
         press(wizard, wxID_FORWARD);

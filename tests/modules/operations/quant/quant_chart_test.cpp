@@ -176,24 +176,24 @@ TEST(QuantChart, ObjectsOfTwoClassesInCustomMode) {
         blue[0],
         {{0, 12.8}, {10, 15.2}, {10, 15.2}, {20, 17.6}, {20, 17.6}, {30, 20}, {30, 20}, {50, 22.4}, {50, 22.4}});
 
-    // Green box plot at e = 7.2, d = 0.8: whiskers 0 and 50, quartiles 0
-    // and 30, median 20; no exception.
+    // Green box plot at e = 7.2, d = 0.8: whiskers 0 and 50, quartiles 7.5
+    // and 35 (interpolated at 0.75 and 3.25), median 20; no exception.
     const auto green = b.lines(0, 127, 0);
     ASSERT_EQ(green.size(), 1u);
     expect_points(green[0], {{0, 6.4},
                              {0, 8},
                              {0, 7.2},
-                             {0, 7.2},
-                             {0, 6.4},
-                             {0, 8},
+                             {7.5, 7.2},
+                             {7.5, 6.4},
+                             {7.5, 8},
                              {20, 8},
                              {20, 6.4},
-                             {0, 6.4},
-                             {30, 6.4},
-                             {30, 8},
+                             {7.5, 6.4},
+                             {35, 6.4},
+                             {35, 8},
                              {20, 8},
-                             {30, 8},
-                             {30, 7.2},
+                             {35, 8},
+                             {35, 7.2},
                              {50, 7.2},
                              {50, 8},
                              {50, 6.4}});
