@@ -189,6 +189,9 @@ void tq_doc::start_new_document() {
     kel_prefman* prefs = tq_app().prefs;
     const bool empty = prefs && prefs->get_bool("tq_diagnewempty") && prefs->found;
     if (!empty) build_default_map_diagram();
+    // The problems of the modules that went go with them (the error
+    // button follows).
+    h->refresh_icons();
     h->mark_saved();
     h->set_needs_recompute_flag(false);
 }
