@@ -70,7 +70,7 @@ bool tq_diagram_handler::on_drop_files(const wxArrayString& files, std::int32_t 
     bool opened_any = false;
     if (!is_library && controller && !files.empty()) {
         bool already_open = false;
-        std::vector<kel_wxdiagicon*> new_maps;
+        std::vector<std::pair<kel_wxdiagicon*, kel_owned<kel_path>>> new_maps;
         for (std::size_t i = 0; i < files.size(); ++i) {
             kel_owned<kel_path> path = path_of(files[i]);
             if (!path) continue;
@@ -80,14 +80,13 @@ bool tq_diagram_handler::on_drop_files(const wxArrayString& files, std::int32_t 
             }
             opened_any = true;
             if (untouched) {
-                delete_all_icons();
-                (void)doc->open_path(path.get());
+                (void)doc->open_path(path.get(), frame());
             } else if (controller->is_map_file(path.get())) {
                 const auto at_x = scroll_x + x - drop_offset + drop_step * static_cast<std::int32_t>(i);
                 if (kel_wxdiagicon* icon = doc->add_map_module(path.get(), at_x, scroll_y + y - drop_offset))
-                    new_maps.push_back(icon);
+                    new_maps.emplace_back(icon, std::move(path));
             } else if (tq_auimain* other = controller->new_frame()) {
-                if (other->doc && other->doc->open_path(path.get()))
+                if (other->doc && other->doc->open_path(path.get(), frame()))
                     other->Show();
                 else
                     controller->close_frame(other);
@@ -102,13 +101,15 @@ bool tq_diagram_handler::on_drop_files(const wxArrayString& files, std::int32_t 
                 outlines = kel_icon_of(n);
         }
         if (outlines) {
-            for (kel_wxdiagicon* icon : new_maps) {
+            for (const auto& [icon, path] : new_maps) {
                 (void)icon->link_to(outlines);
                 if (dg_mod_gen* m = dg_module_of(icon)) m->set_needs_recompute(true);
             }
             recompute_needed();
-            for (kel_wxdiagicon* icon : new_maps)
-                if (const dg_mod_gen* m = dg_module_of(icon)) icon->set_label(m->get_name(), false);
+            // A map that could not be read after all is said and goes.
+            for (const auto& [icon, path] : new_maps)
+                if (!doc->remove_unread_map(icon, path.get()))
+                    if (const dg_mod_gen* m = dg_module_of(icon)) icon->set_label(m->get_name(), false);
         }
     }
     window->Refresh(true);

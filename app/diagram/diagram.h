@@ -16,14 +16,17 @@
 // Files dropped (window point x, y): with no controller, or no file,
 // nothing is opened. For the file of 0-based position i, a document
 // already open in some frame is skipped (one "err_doc_already_opened" box
-// after all files); otherwise, on an untouched diagram every icon goes and
-// the document pane opens the file in place; on a touched one a map file
-// (".vxf", ".num", ".mif", ".tab", ".shp", ".svg") becomes a base-map
-// module at (scroll + drop − 12 + 50 i, scroll + drop − 12), and a document
-// opens in a new frame (closed again when the opening fails). The new map
-// modules are linked quietly under the first outlines module (104/603) of
-// the diagram, when there is one, flagged, recomputed ("ALLFROMNEED") and
-// labelled with their names. A module library's diagram (is_library)
+// after all files); otherwise, on an untouched diagram the document pane
+// opens the file in place (tq_doc::open_path); on a touched one a map file
+// (".vxf", ".num", ".mif", ".tab", ".shp", ".svg") that some reader may
+// read becomes a base-map module at (scroll + drop − 12 + 50 i, scroll +
+// drop − 12) (one no reader may read is said and left), and a document
+// opens in a new frame (closed again when the opening fails); the messages
+// show over this diagram's frame. The new map modules are linked quietly
+// under the first outlines module (104/603) of the diagram, when there is
+// one, flagged, recomputed ("ALLFROMNEED") and labelled with their names;
+// one that could not read its file after all is said and deleted. A
+// module library's diagram (is_library)
 // refuses dropped files: its modules are not the document's, and a link
 // between two diagrams must never be made.
 //

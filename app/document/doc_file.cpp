@@ -30,6 +30,7 @@
 #include "geometry/screen/file_tool.h"
 #include "geometry/screen/html_dialogs.h"
 #include "mapfiles/columnwizard/column_wizard.h"
+#include "mapfiles/import/map_import.h"
 #include "widgets/wx_text.h"
 
 namespace {
@@ -51,7 +52,16 @@ class diagram_target : public tq_document_target {
 public:
     diagram_target(tq_doc& doc, tq_diagram_handler& handler) : doc_(doc), handler_(handler) {}
 
+    // The diagram's former modules go once the document's own arrive (a
+    // load that fails before that leaves them).
+    void clear_once() {
+        if (cleared_) return;
+        cleared_ = true;
+        handler_.delete_all_icons();
+    }
+
     dg_mod_gen* add_module_like(dg_mod_gen* model, tq_icon_position at) override {
+        clear_once();
         dg_diagicon* icon = handler_.add_module_icon();
         if (!icon) return nullptr;
         dg_mod_gen* made = icon->create_module_like(model);
@@ -69,9 +79,11 @@ public:
         return f->second->link_to(c->second);
     }
     void adopt_extra_data(kel_owned<kel_data_tree> extra) override {
+        clear_once();
         if (dg_mod_group* group = handler_.group()) group->set_extra_data(std::move(extra));
     }
     void apply_perspective(const kel_string* text) override {
+        clear_once();
         if (doc_.controller && doc_.frame) doc_.controller->apply_perspective(text, doc_.frame);
     }
 
@@ -79,7 +91,30 @@ private:
     tq_doc& doc_;
     tq_diagram_handler& handler_;
     std::map<dg_mod_gen*, dg_diagicon*> icons_;
+    bool cleared_ = false;
 };
+
+// The native text of a path as the toolkit shows it.
+wxString shown_path(const kel_path* path) {
+    kel_path copy;
+    if (!path || !copy.assign(path)) return wxString();
+    const char* native = copy.get_native_text();
+    return wxString::FromUTF8(native ? native : "");
+}
+
+// The catalogue text of the key with its "%s" replaced by the path.
+wxString text_naming(const char* key, const kel_path* path) {
+    wxString text = kel_wx_catalogue_text(key);
+    text.Replace("%s", shown_path(path));
+    return text;
+}
+
+// The map file's extension is one whose attributes come in a table with
+// columns to choose (MapInfo, shapefile).
+bool has_table_columns(const kel_path* path) {
+    return path->name_ends_with_text(".mif", kel_charset_win) || path->name_ends_with_text(".tab", kel_charset_win) ||
+           path->name_ends_with_text(".shp", kel_charset_win);
+}
 
 // The working folder of the preferences; null when none is stored.
 const kel_path* working_folder() {
@@ -93,15 +128,22 @@ const kel_path* working_folder() {
 
 // ==================================================================== opening
 
-bool tq_doc::open_path(kel_path* path) {
+wxWindow* tq_doc::message_parent(wxWindow* asker) const {
+    if (asker) return asker;
+    if (frame && frame->IsShown()) return frame;
+    return nullptr;
+}
+
+bool tq_doc::open_path(kel_path* path, wxWindow* asker) {
     tq_diagram_handler* h = handler();
     if (!path || !h) return false;
     wxBusyCursor busy;
+    wxWindow* over = message_parent(asker);
     kel_owned<kel_error> error = kel_make<kel_error>();
     if (tq_is_document_path(path)) {
-        if (!check_backup(path)) return false;
+        if (!check_backup(path, over)) return false;
         if (!error || !read_document(path, error.get())) {
-            show_open_failure(error.get());
+            show_open_failure(error.get(), path, over);
             return false;
         }
         sync_partner_layers(h->group());
@@ -113,17 +155,75 @@ bool tq_doc::open_path(kel_path* path) {
         return true;
     }
     if (!controller || !controller->is_map_file(path)) return false;
+    bool wizard = false;
+    if (!check_map_file(path, over, &wizard)) return false;
+    h->delete_all_icons();
+    set_path(nullptr);
     build_default_map_diagram();
     dg_diagicon* map_icon = nullptr;
     for (kel_list_node* n = h->icons.first_node(); n && !map_icon; n = h->icons.next_node(n)) {
         const dg_mod_gen* m = dg_module_of(kel_icon_of(n));
         if (m && m->family() == dg_family::map) map_icon = dynamic_cast<dg_diagicon*>(kel_icon_of(n));
     }
-    if (!map_icon) return false;
-    set_map_file(map_icon->module(), path);
+    if (!map_icon) {
+        start_new_document();
+        return false;
+    }
+    set_map_file(map_icon->module(), path, wizard);
     recompute_all_quietly();
+    if (const dg_mod_gen* map = map_icon->module(); map && map->has_failed()) {
+        say_map_not_read(path, map, over);
+        // Nothing of the map stays: the document is a new one again.
+        start_new_document();
+        return false;
+    }
     if (map_icon->module()) map_icon->set_label(map_icon->module()->get_name(), false);
     return true;
+}
+
+void tq_doc::start_new_document() {
+    tq_diagram_handler* h = handler();
+    if (!h) return;
+    h->delete_all_icons();
+    set_path(nullptr);
+    kel_prefman* prefs = tq_app().prefs;
+    const bool empty = prefs && prefs->get_bool("tq_diagnewempty") && prefs->found;
+    if (!empty) build_default_map_diagram();
+    // The problems of the modules that went go with them (the error
+    // button follows).
+    h->refresh_icons();
+    h->mark_saved();
+    h->set_needs_recompute_flag(false);
+}
+
+bool tq_doc::check_map_file(kel_path* path, wxWindow* over, bool* wizard) {
+    kel_owned<kel_map_import> import = kel_make<kel_map_import>();
+    if (!import) return false;
+    const kel_map_check check = import->check_map_file({.path = path}, nullptr);
+    if (!check.may_read) {
+        say_map_not_read(path, &import->refusal_text(), over);
+        return false;
+    }
+    // The columns are asked only of a table its own reader may read.
+    if (wizard) *wizard = check.recognised && check.recognised_may_read && has_table_columns(path);
+    return true;
+}
+
+void tq_doc::say_map_not_read(const kel_path* path, const dg_mod_gen* map, wxWindow* over) {
+    const auto* m = dynamic_cast<const tq_mod_gen*>(map);
+    if (const kel_string* refusal = m ? m->file_refusal() : nullptr) {
+        say_map_not_read(path, refusal, over);
+        return;
+    }
+    // Failed before any reader saw the file: the module's own messages.
+    kel_owned<kel_string> report(map ? map->make_text_report(nullptr) : nullptr);
+    say_map_not_read(path, report.get(), over);
+}
+
+void tq_doc::say_map_not_read(const kel_path* path, const kel_string* reasons, wxWindow* over) {
+    wxString text = text_naming("tqmain_mapnotread", path);
+    if (reasons && reasons->length() > 0) text += "\n\n" + kel_wx_text(reasons);
+    (void)message_box(over, text, wxOK);
 }
 
 void tq_doc::recompute_all_quietly() {
@@ -134,18 +234,21 @@ void tq_doc::recompute_all_quietly() {
     h->set_modified(was_modified);
 }
 
-void tq_doc::show_open_failure(const kel_error* error) {
-    if (message_box(this, kel_wx_catalogue_text("tqmain_cannotopendiag"), wxYES_NO) != wxID_YES) return;
-    kel_owned<kel_string> report(error ? error->make_text_report(nullptr) : nullptr);
-    (void)kel_wxwin_show_html_dialog(nullptr, report.get(), report_width, report_height, 1);
+void tq_doc::show_open_failure(const kel_error* error, const kel_path* path, wxWindow* over) {
+    if (message_box(over, text_naming("tqmain_cannotopendiagfile", path), wxYES_NO) != wxID_YES) return;
+    // The report headed by the file, one message a line.
+    kel_owned<kel_string> title = kel_make<kel_string>();
+    if (title && !title->set_utf8(shown_path(path).utf8_str())) title.reset();
+    kel_owned<kel_string> report(error ? error->make_html_report(title.get()) : nullptr);
+    (void)kel_wxwin_show_html_dialog(over, report.get(), report_width, report_height, 1);
 }
 
-bool tq_doc::check_backup(kel_path* path) {
+bool tq_doc::check_backup(kel_path* path, wxWindow* over) {
     kel_owned<kel_error> error = kel_make<kel_error>();
     const bool go_on = tq_check_backup(
         path,
-        [this] {
-            switch (message_box(this, kel_wx_catalogue_text("tq_has_backup"), wxYES_NO | wxCANCEL)) {
+        [this, over] {
+            switch (message_box(over ? over : this, kel_wx_catalogue_text("tq_has_backup"), wxYES_NO | wxCANCEL)) {
                 case wxID_YES:
                     return tq_backup_answer::yes;
                 case wxID_NO:
@@ -157,7 +260,7 @@ bool tq_doc::check_backup(kel_path* path) {
         error.get());
     if (!go_on && error && error->has_error) {
         kel_owned<kel_string> text(tq_save_failure_text(error.get()));
-        if (text && text->length() > 0) (void)message_box(this, kel_wx_text(text.get()), wxOK);
+        if (text && text->length() > 0) (void)message_box(over ? over : this, kel_wx_text(text.get()), wxOK);
     }
     return go_on;
 }
@@ -168,8 +271,11 @@ bool tq_doc::read_document(kel_path* path, kel_error* error) {
     bool injected = false;
     if (!tq_take_partner_data(root.get(), controller ? controller->star_link() : nullptr, error, &injected))
         return false;
+    kel_owned<kel_path> former(path_ ? kel_new_copy(path_.get()) : nullptr);
     set_path(path);
     const bool loaded = load_modules(root.get(), error);
+    // A document that did not load leaves the pane's own path and title.
+    if (!loaded) set_path(former.get());
     if (loaded && injected && handler()) handler()->set_modified(true);
     return loaded;
 }
@@ -179,6 +285,7 @@ bool tq_doc::load_modules(kel_data_tree* root, kel_error* error) {
     if (!h) return false;
     diagram_target target(*this, *h);
     const tq_document_load load = tq_load_document(root, h->module_builder(), target, error);
+    if (load.loaded) target.clear_once();
     for (const char* key : load.warnings) (void)message_box(this, kel_wx_catalogue_text(key), wxOK);
     h->set_modified(false);
     h->set_needs_recompute_flag(false);
@@ -202,8 +309,7 @@ void tq_doc::on_open() {
         return;
     }
     if (!controller->ask_save_before_close(frame)) return;
-    if (tq_diagram_handler* h = handler()) h->delete_all_icons();
-    (void)open_path(path.get());
+    (void)open_path(path.get(), frame);
 }
 
 // ==================================================================== map files
@@ -240,7 +346,7 @@ void tq_doc::build_default_map_diagram() {
     if (diagram) diagram->Refresh();
 }
 
-void tq_doc::set_map_file(dg_mod_gen* module, kel_path* path) {
+void tq_doc::set_map_file(dg_mod_gen* module, kel_path* path, bool wizard_wanted) {
     auto* m = dynamic_cast<tq_mod_gen*>(module);
     if (!m || !path) return;
     const kel_path* folder = working_folder();
@@ -249,9 +355,7 @@ void tq_doc::set_map_file(dg_mod_gen* module, kel_path* path) {
         m->set_map_path(relative.get(), false, folder);
     else
         m->set_map_path(path, true, nullptr);
-    if (!path->name_ends_with_text(".mif", kel_charset_win) && !path->name_ends_with_text(".tab", kel_charset_win) &&
-        !path->name_ends_with_text(".shp", kel_charset_win))
-        return;
+    if (!wizard_wanted) return;
     auto* wizard = new kel_mifcol_wiz(frame ? static_cast<wxWindow*>(frame) : this, wizard_id);
     wizard->set_map_path(path);
     if (wizard->run()) {
@@ -267,6 +371,8 @@ kel_wxdiagicon* tq_doc::add_map_module(kel_path* path, std::int32_t x, std::int3
     tq_diagram_handler* h = handler();
     if (!h || !controller || !controller->is_map_file(path)) return nullptr;
     wxBusyCursor busy;
+    bool wizard = false;
+    if (!check_map_file(path, message_parent(nullptr), &wizard)) return nullptr;
     dg_diagicon* icon = h->add_module_icon();
     if (!icon) return nullptr;
     if (!icon->create_module(dg_family::map, dg_module_type::none)) {
@@ -274,8 +380,17 @@ kel_wxdiagicon* tq_doc::add_map_module(kel_path* path, std::int32_t x, std::int3
         return nullptr;
     }
     icon->set_position(x, y);
-    set_map_file(icon->module(), path);
+    set_map_file(icon->module(), path, wizard);
     return icon;
+}
+
+bool tq_doc::remove_unread_map(kel_wxdiagicon* icon, const kel_path* path) {
+    tq_diagram_handler* h = handler();
+    const dg_mod_gen* map = dg_module_of(icon);
+    if (!h || !map || !map->has_failed()) return false;
+    say_map_not_read(path, map, message_parent(nullptr));
+    (void)h->delete_icon(icon);
+    return true;
 }
 
 // ==================================================================== saving
@@ -301,31 +416,32 @@ void tq_doc::save() {
         save_as();
         return;
     }
+    (void)save_to(path_.get());
+}
+
+bool tq_doc::save_to(const kel_path* target) {
     tq_diagram_handler* h = handler();
+    kel_owned<kel_path> path(target ? kel_new_copy(target) : nullptr);
     kel_owned<kel_data_tree> root(build_document_tree());
     kel_owned<kel_error> error = kel_make<kel_error>();
-    const bool saved = root && error && tq_save_document(root.get(), path_.get(), error.get());
+    // The copy takes ".tq"; the document's path changes only once the file
+    // is written.
+    const bool saved = path && root && error && tq_save_document(root.get(), path.get(), error.get());
     if (saved) {
+        set_path(path.get());
         last_save_ = std::time(nullptr);
     } else {
         kel_owned<kel_string> text(error ? tq_save_failure_text(error.get()) : nullptr);
         if (text && text->length() > 0) (void)message_box(this, kel_wx_text(text.get()), wxOK);
     }
     if (h) h->set_modified(!saved);
+    return saved;
 }
 
 void tq_doc::save_as() {
     kel_owned<kel_path> chosen = tq_ask_save_path(tq_document_filter, "tqmain_savediag", this);
-    if (!chosen) return;
-    set_path(chosen.get());
-    save();
-    // The saved path carries ".tq": the title shows it.
-    if (path_) {
-        kel_owned<kel_path> final_path(kel_new_copy(path_.get()));
-        set_path(final_path.get());
-    }
-    const tq_diagram_handler* h = handler();
-    if (h && !h->modified && controller && path_) {
+    if (!chosen || !save_to(chosen.get())) return;
+    if (controller && path_) {
         controller->add_recent(path_.get());
         controller->refresh_window_menus();
     }

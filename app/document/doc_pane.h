@@ -15,18 +15,28 @@
 //
 // Opening (open_path): a ".tq" file (any case) is a document: its backup
 // is offered first (Yes restores it, No keeps both, Cancel stops), then
-// it is read and loaded (a module the build cannot make is left out with
-// its links), recomputed from its roots without becoming modified, and
-// joins the recent documents; a failure asks whether to show the details.
-// A map file gives the default map diagram (map → data, map → outlines →
-// Displaying) on it, with the column wizard for ".mif", ".tab" and ".shp";
-// the document then has no path.
+// it is read and loaded in place of the diagram's modules (a module the
+// build cannot make is left out with its links), recomputed from its roots
+// without becoming modified, and joins the recent documents; a failure
+// names the file, asks whether to show the details, and leaves the
+// document as it was. A map file is first checked by the map readers
+// (kel_map_import::check_map_file): a file no reader may read is said
+// ("tqmain_mapnotread" naming it, with the refusal of the reader that
+// recognised it) and changes nothing. Otherwise it gives the default map
+// diagram (map → data, map → outlines → Displaying) on it, with the column
+// wizard for ".mif", ".tab" and ".shp" when their reader may read the file;
+// the document then has no path. A map module that cannot read the file
+// after all is said the same way, and the document becomes a new one
+// again (start_new_document), so no failed opening leaves a document to
+// save. Every message of an opening shows over the window that asked for
+// it (the pane's frame when none is given and it is shown).
 //
 // Saving: ".tq" goes on the path, the tree is written through a temporary
-// file renamed over the document (a failure leaves the old file and the
-// document modified, and says why); a successful save deletes the backup.
-// Save as asks for a ".tq" name, the extension put on before the replace
-// question. The backup ("<name>_backup.tq") is written by the controller's
+// file renamed over the document (a failure leaves the old file, the
+// document modified with its path, title and captions as they were, and
+// says why); a successful save deletes the backup. Save as asks for a
+// ".tq" name, the extension put on before the replace question; the
+// document takes the name only once the file is written. The backup ("<name>_backup.tq") is written by the controller's
 // tick while the document is modified, and deleted when the pane goes.
 //
 // Printing: the diagram's picture (cut to its icons, shown at most 500
@@ -138,11 +148,13 @@ public:
     std::function<void(const wxString& url)> open_folder;
 
     // ---- the document
-    [[nodiscard]] bool open_path(kel_path* path);
-    // The backup question before `path` opens; false: the user cancelled
-    // (or a restore failed, which is then shown).
-    [[nodiscard]] bool check_backup(kel_path* path);
-    // Reads and loads the document; its partner data first
+    [[nodiscard]] bool open_path(kel_path* path, wxWindow* asker = nullptr);
+    // The backup question before `path` opens, over `over` (null: this
+    // pane); false: the user cancelled (or a restore failed, which is then
+    // shown).
+    [[nodiscard]] bool check_backup(kel_path* path, wxWindow* over = nullptr);
+    // Reads and loads the document (the path and title set, and put back
+    // when the load fails); its partner data first
     // (app/partner/partner_layers.h): a pending STAR request goes in and
     // marks the document modified, invalid stored data fail the reading.
     [[nodiscard]] bool read_document(kel_path* path, kel_error* error);
@@ -155,18 +167,30 @@ public:
     [[nodiscard]] kel_data_tree* build_document_tree();
     void save();
     void save_as();
+    // Writes the document to the path (".tq" put on); on success the
+    // document takes that path, else it keeps its own and the user is told
+    // why. The modified flag is cleared on success, set on failure.
+    bool save_to(const kel_path* path);
     void write_backup();
     void set_path(const kel_path* path);
     void update_captions();
     void set_controller(tq_auimain_handler* controller);
+    // The document of a new frame: the modules removed, then the default
+    // map diagram unless "tq_diagnewempty" is true; no path; saved and
+    // untouched.
+    void start_new_document();
     // Map (30, 30), outlines (30, 180), Displaying (30, 330), data
     // (90, 90), linked map → outlines, map → data, outlines → Displaying
     // when all four could be made.
     void build_default_map_diagram();
     // A base-map module for the map file at (x, y) of the diagram (its
     // file set, the column wizard run for its kinds); null when the path
-    // is no map file or the module cannot be made. Nothing is posted.
+    // is no map file, no reader may read it (which is said) or the module
+    // cannot be made. Nothing is posted.
     kel_wxdiagicon* add_map_module(kel_path* path, std::int32_t x, std::int32_t y);
+    // After a computation: when the icon's base-map module could not read
+    // the file after all, the user is told and the icon deleted; true then.
+    bool remove_unread_map(kel_wxdiagicon* icon, const kel_path* path);
     // The picture of the diagram for printing, written into the folder.
     tq_diagram_picture make_diagram_picture(const wxString& folder);
     // The printed page of the picture.
@@ -193,12 +217,23 @@ private:
     void build_controls();
     void fill_palette();
     void on_button(wxCommandEvent& event);
-    // The map module's file and, for its kinds, the column wizard.
-    void set_map_file(dg_mod_gen* module, kel_path* path);
+    // The map module's file and, when wanted, the column wizard.
+    void set_map_file(dg_mod_gen* module, kel_path* path, bool wizard_wanted);
+    // The readers' check of a map file: false, said over `over`, when no
+    // reader may read it; `wizard` set when the columns are to be asked.
+    bool check_map_file(kel_path* path, wxWindow* over, bool* wizard);
+    // "tqmain_mapnotread" naming the file, then the reasons, in a box.
+    void say_map_not_read(const kel_path* path, const kel_string* reasons, wxWindow* over);
+    // The same with the map module's refusal (or its own messages).
+    void say_map_not_read(const kel_path* path, const dg_mod_gen* map, wxWindow* over);
+    // The asker, else the pane's frame when it is shown, else none.
+    wxWindow* message_parent(wxWindow* asker) const;
     // "ALLFROMROOT", then the icons refreshed without changing the
     // modified flag.
     void recompute_all_quietly();
-    void show_open_failure(const kel_error* error);
+    // "tqmain_cannotopendiagfile" naming the file; Yes shows the report
+    // headed by the file.
+    void show_open_failure(const kel_error* error, const kel_path* path, wxWindow* over);
 
     kel_owned<kel_path> path_;
     std::time_t last_save_ = 0;

@@ -245,7 +245,8 @@ bool tq_save_document(kel_data_tree* root, kel_path* path, kel_error* error) {
     kel_error record;
     const bool written = tq_write_document_file(root, path, &record);
     const bool ok = written && !record.has_error && !record.has_detail;
-    if (error) error->merge(&record, nullptr);
+    // The writer's own words: they name the file.
+    if (error) error->add_record(&record);
     if (!ok) return false;
     kel_owned<kel_path> backup(tq_backup_path(path));
     if (backup && backup->is_file()) (void)backup->remove();

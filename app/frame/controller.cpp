@@ -84,10 +84,8 @@ void tq_auimain_handler::build_frame(tq_auimain* frame, purpose made_for) {
     frame->aui.Update();
     apply_first_layout(frame, prefs);
     if (made_for == purpose::new_document && frame->doc) {
-        const bool empty = prefs && prefs->get_bool("tq_diagnewempty") && prefs->found;
-        if (!empty) frame->doc->build_default_map_diagram();
-    }
-    if (tq_diagram_handler* h = frame->doc ? frame->doc->handler() : nullptr) {
+        frame->doc->start_new_document();
+    } else if (tq_diagram_handler* h = frame->doc ? frame->doc->handler() : nullptr) {
         h->mark_saved();
         h->set_needs_recompute_flag(false);
     }
@@ -250,7 +248,7 @@ bool tq_auimain_handler::run_command(tq_auimain* frame, int id) {
             kel_path* chosen =
                 tool->ask_open_path(catalogue ? catalogue->get_text("tqmain_opendiag") : nullptr, nullptr);
             kel_owned<kel_path> path(chosen ? kel_new_copy(chosen) : nullptr);
-            if (path && path->is_file()) (void)open_document(path.get());
+            if (path && path->is_file()) (void)open_document(path.get(), frame);
             return true;
         }
         case cmd_save:
@@ -291,7 +289,8 @@ bool tq_auimain_handler::run_command(tq_auimain* frame, int id) {
                 return true;
             }
             if (id > 500 && id <= 500 + recent_menu_items) {
-                if (kel_owned<kel_path> path = get_recent(tq_app().prefs, id - 500)) (void)open_document(path.get());
+                if (kel_owned<kel_path> path = get_recent(tq_app().prefs, id - 500))
+                    (void)open_document(path.get(), frame);
                 return true;
             }
             return false;
@@ -329,16 +328,15 @@ tq_auimain* tq_auimain_handler::find_untouched_frame() const {
     return nullptr;
 }
 
-tq_auimain* tq_auimain_handler::open_document(kel_path* path) {
+tq_auimain* tq_auimain_handler::open_document(kel_path* path, wxWindow* asker) {
     if (!path) return nullptr;
     if (is_document_open(path)) {
         say_already_open();
         return nullptr;
     }
     tq_auimain* frame = find_untouched_frame();
-    if (!frame) return open_in_new_frame(path);
-    if (tq_diagram_handler* h = frame->doc->handler()) h->delete_all_icons();
-    if (!frame->doc->open_path(path)) return nullptr;
+    if (!frame) return open_in_new_frame(path, asker);
+    if (!frame->doc->open_path(path, asker)) return nullptr;
     frame->Show();
     frame->Raise();
     return frame;
@@ -384,10 +382,10 @@ bool tq_auimain_handler::quit() {
     return all;
 }
 
-tq_auimain* tq_auimain_handler::open_in_new_frame(kel_path* path) {
+tq_auimain* tq_auimain_handler::open_in_new_frame(kel_path* path, wxWindow* asker) {
     tq_auimain* frame = new_frame();
     if (!frame) return nullptr;
-    if (frame->doc && frame->doc->open_path(path)) {
+    if (frame->doc && frame->doc->open_path(path, asker)) {
         frame->Show();
         return frame;
     }

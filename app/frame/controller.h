@@ -71,10 +71,12 @@ public:
     // the id is not one this controller runs yet.
     bool run_command(tq_auimain* frame, int id);
     // The open procedure: a document already open is said so; otherwise
-    // a frame with an untouched new document (its modules removed) or a
-    // new frame opens the path, shown when it opened; a new frame whose
-    // opening failed is asked to close. The frame, or null on failure.
-    tq_auimain* open_document(kel_path* path);
+    // a frame with an untouched new document or a new frame opens the path
+    // (tq_doc::open_path, its messages over the asker), shown when it
+    // opened; a new frame whose opening failed is asked to close, and an
+    // untouched one stays an untouched new document. The frame, or null on
+    // failure.
+    tq_auimain* open_document(kel_path* path, wxWindow* asker = nullptr);
     // The map pane on the current page of the frame's map notebook (when
     // it shows a module of the frame's document), or null: print and undo
     // all moves act on it and do nothing without it.
@@ -133,10 +135,10 @@ public:
     void forget_frame(tq_auimain* frame);
     const std::vector<tq_auimain*>& frames() const { return frames_; }
 
-    // A new frame whose document pane opens the path: shown when it
-    // opened, its close requested (not forced) when it failed, and then
-    // null.
-    tq_auimain* open_in_new_frame(kel_path* path);
+    // A new frame whose document pane opens the path (its messages over
+    // the asker): shown when it opened, its close requested (not forced)
+    // when it failed, and then null.
+    tq_auimain* open_in_new_frame(kel_path* path, wxWindow* asker = nullptr);
     // The document named on the command line (the text as given; empty:
     // none): a document already open is said so ("err_doc_already_opened")
     // and gives no frame; otherwise open_in_new_frame.

@@ -249,8 +249,8 @@ void tq_prefs::load_values() {
     if (!prefs) return;
     kel_path* folder = prefs->get_path("tq_prefpath");
     if (prefs->found && folder) {
-        const char* text = folder->get_text(kel_path::windows_style, kel_charset_win);
-        folder_text->ChangeValue(kel_wx_text_from_cp1252(text ? text : ""));
+        const char* text = folder->get_native_text();
+        folder_text->ChangeValue(wxString::FromUTF8(text ? text : ""));
     }
     auto load_box = [prefs](wxCheckBox* box, const char* key) {
         const bool value = prefs->get_bool(key);
@@ -326,8 +326,8 @@ void tq_prefs::on_choose_folder(wxCommandEvent&) {
     kel_path* chosen = tool->ask_folder(message.get(), this);
     if (!chosen) return;
     if (kel_prefman* prefs = store()) (void)prefs->set_path("tq_prefpath", chosen);
-    const char* text = chosen->get_text(kel_path::windows_style, kel_charset_win);
-    folder_text->ChangeValue(kel_wx_text_from_cp1252(text ? text : ""));
+    const char* text = chosen->get_native_text();
+    folder_text->ChangeValue(wxString::FromUTF8(text ? text : ""));
 }
 
 void tq_prefs::on_check_now(wxCommandEvent&) {

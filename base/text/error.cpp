@@ -4,6 +4,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "base/containers/list_view.h"
 #include "base/text/messages.h"
@@ -66,18 +68,72 @@ void append_text(kel_string* target, const char* text) {
     if (text && *text) target->append_text(text, 3);
 }
 
-// The string with &, < and > written as entities, appended to target.
-void append_escaped(kel_string* target, const kel_string* text) {
-    if (!text || text->length() == 0) return;
+void append_escaped(kel_string* target, const kel_string* text) { kel_append_html_escaped(target, text); }
+
+}  // namespace
+
+void kel_append_html_escaped(kel_string* page, const kel_string* text) {
+    if (!page || !text || text->length() == 0) return;
     kel_owned<kel_string> copy = kel_make<kel_string>();
     if (!copy || !copy->assign(text)) return;
     copy->replace_all_text("&", "&amp;", 3);
     copy->replace_all_text("<", "&lt;", 3);
     copy->replace_all_text(">", "&gt;", 3);
-    target->append(copy.get());
+    page->append(copy.get());
 }
 
-}  // namespace
+void kel_append_html_lines(kel_string* page, const kel_string* text) {
+    if (!page || !text || text->length() == 0) return;
+    std::vector<std::uint32_t> units;
+    auto put = [&units](const char* ascii) {
+        for (const char* c = ascii; *c; ++c) units.push_back(static_cast<unsigned char>(*c));
+    };
+    try {
+        units.reserve(text->length() + text->length() / 8);
+        bool after_blank = true;  // a line's first blank is kept too
+        for (std::uint32_t i = 1; i <= text->length(); ++i) {
+            const std::uint32_t u = text->get_code_unit(i);
+            const bool blank = u == ' ' || u == '\t';
+            switch (u) {
+                case '&':
+                    put("&amp;");
+                    break;
+                case '<':
+                    put("&lt;");
+                    break;
+                case '>':
+                    put("&gt;");
+                    break;
+                case '\r':
+                    break;
+                case '\n':
+                    put("<br>");
+                    break;
+                case '\t':
+                    put("&nbsp;&nbsp;&nbsp;&nbsp;");
+                    break;
+                case ' ':
+                    if (after_blank)
+                        put("&nbsp;");
+                    else
+                        units.push_back(' ');
+                    break;
+                default:
+                    units.push_back(u);
+                    break;
+            }
+            after_blank = blank || u == '\n';
+        }
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (units.empty()) return;
+    kel_owned<kel_string> lines = kel_make<kel_string>();
+    if (!lines || !lines->set_length(static_cast<std::uint32_t>(units.size()))) return;
+    lines->put_code_units(units.data(), 1, static_cast<std::uint32_t>(units.size()));
+    lines->set_charset_id(text->charset_id());
+    page->append(lines.get());
+}
 
 unsigned kel_format_message(char* out, unsigned size, const char* pattern, std::initializer_list<kel_arg> args) {
     if (!out || size == 0) return 0;
@@ -274,6 +330,22 @@ void kel_error::clear() {
     has_detail = false;
 }
 
+void kel_error::add_record(const kel_error* other) {
+    if (!other || !messages || !details || !headline) return;
+    const std::uint32_t count = other->messages ? other->messages->count() : 0;
+    kel_list_node* node = count ? other->messages->first_node() : nullptr;
+    for (std::uint32_t i = 0; i < count && node; ++i, node = other->messages->next_node(node)) {
+        kel_string* message = kel_create<kel_string>();
+        if (!message) continue;
+        if (!message->assign(kel_list_item<kel_string>(node)) || !messages->append(message))
+            kel_object::discard(message);
+    }
+    if (other != this && other->details && other->details->length() > 0) details->append(other->details);
+    if (other->has_error) has_error = true;
+    if (other->has_detail) has_detail = true;
+    if (other != this && other->headline && other->headline->length() > 0) headline->assign(other->headline);
+}
+
 void kel_error::merge(const kel_error* other, const kel_string* prefix) {
     if (!other || !messages || !details || !headline) return;
     // Counted first, so that a record merged into itself takes its own
@@ -355,11 +427,11 @@ kel_string* kel_error::make_html_report(const kel_string* title) const {
             append_text(r, "<br>");
         }
     if (details && details->length() > 0) {
-        append_text(r, "<pre><font color='#707070'>");
+        append_text(r, "<p><font color='#707070'>");
         append_escaped(r, kel_message_text("dg_moreinfo"));
-        r->append_code_unit('\n', 3);
-        append_escaped(r, details);
-        append_text(r, "</font></pre>");
+        append_text(r, "<br>");
+        kel_append_html_lines(r, details);
+        append_text(r, "</font></p>");
     }
     append_text(r, "</body></html>");
     return report.release();

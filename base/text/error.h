@@ -1,6 +1,8 @@
 // The error record carried by readers, writers, stores and modules: a list
 // of messages built from catalogue keys, a details text, a headline and two
-// flags, shown as a plain-text or an HTML report.
+// flags, shown as a plain-text or an HTML report. The HTML report's
+// details keep their lines but wrap at the window's edge
+// (kel_append_html_lines), so a long line is never cut off.
 #pragma once
 
 #include <initializer_list>
@@ -54,6 +56,11 @@ public:
     void clear() override;
     // Adds the other record's messages under the prefix (either may be null).
     void merge(const kel_error* other, const kel_string* prefix);
+    // Adds the other record's messages and details as they stand (no
+    // prefix, no " -> ", no dashed line), or-s its flags; its headline,
+    // when it has one, replaces this one's. A record added to itself takes
+    // its messages once.
+    void add_record(const kel_error* other);
     // New strings owned by the caller; null when memory runs out.
     [[nodiscard]] kel_string* make_text_report(const kel_string* title) const;
     [[nodiscard]] kel_string* make_html_report(const kel_string* title) const;
@@ -64,6 +71,16 @@ public:
     kel_string* details = nullptr;   // owned
     kel_string* headline = nullptr;  // owned
 };
+
+// The text appended to an HTML page with "&", "<" and ">" written as
+// entities (user text never turns into markup).
+void kel_append_html_escaped(kel_string* page, const kel_string* text);
+// The same, keeping the text's lines and its runs of blanks while letting
+// each line wrap: a line end becomes "<br>", a blank at a line's start or
+// after another blank a non-breaking space, a tab four of them, CR
+// nothing. (A "<pre>" block never wraps: its long lines run off the
+// window.)
+void kel_append_html_lines(kel_string* page, const kel_string* text);
 
 // Formats `pattern` the way printf would, taking each conversion's value
 // from `args` in order (with the value converted to what the conversion

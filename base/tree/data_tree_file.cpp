@@ -50,7 +50,7 @@ bool kel_data_tree::write_file(kel_path* path, kel_error* error, std::int16_t ch
 
     kel_owned<kel_ascii_rw> writer = kel_make<kel_ascii_rw>();
     if (!writer || !writer->open_write(path)) {
-        if (error) error->add_error("err_open_write", path->get_windows_text());
+        if (error) error->add_error("err_open_write", path->build_string(kel_path::slash_style));
         free_lines(lines.get());
         return false;
     }
@@ -70,7 +70,7 @@ kel_data_tree* kel_data_tree_read_file(kel_path* path, kel_error* error) {
     kel_owned<kel_list> lines = kel_make<kel_list>(false);
     if (!reader || !lines || !path) return nullptr;
     if (!reader->open_read(path)) {
-        if (error) error->add_error("err_open_read", path->get_windows_text());
+        if (error) error->add_error("err_open_read", path->build_string(kel_path::slash_style));
         return nullptr;
     }
     while (kel_string* line = reader->read_long_line()) {

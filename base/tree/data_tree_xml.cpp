@@ -294,7 +294,7 @@ bool append_lines(kel_list* lines, const std::vector<std::string>& texts) {
 bool write_xml_lines(kel_list* lines, kel_path* path, kel_error* error) {
     kel_owned<kel_ascii_rw> writer = kel_make<kel_ascii_rw>();
     if (!writer || !writer->open_write(path)) {
-        if (error) error->add_error("err_open_write", path->get_windows_text());
+        if (error) error->add_error("err_open_write", path->build_string(kel_path::slash_style));
         return false;
     }
     writer->set_charset(kel_charset_unicode);

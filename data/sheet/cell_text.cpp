@@ -87,7 +87,7 @@ bool kel_sheet_append_cell_text(kel_dt_holder& holder, std::int16_t type, const 
         case type_code::file: {
             kel_path copy;
             if (copy.assign(static_cast<const kel_path*>(value)))
-                if (const char* text = copy.get_utf8_text()) out += text;
+                if (const char* text = copy.get_native_text()) out += text;
             break;
         }
         case type_code::byte:
@@ -194,7 +194,7 @@ kel_sheet_value kel_sheet_value_of_text(kel_dt_holder& holder, std::int16_t type
         case type_code::file:
             if (!is_missing_text(text)) {
                 out.path = kel_make<kel_path>();
-                if (out.path && out.path->set_utf8_text(text.c_str(), kel_path::windows_style))
+                if (out.path && out.path->set_native_text(text.c_str()))
                     take();
                 else
                     out.path.reset();

@@ -10,7 +10,7 @@
 //   4 character                    that one character
 //   5 text                         the text
 //   10 qualitative                 the holder's label of the class
-//   17 file                        the full path in Windows style
+//   17 file                        the full path in native form
 //   18 byte                        decimal
 //   a missing value (null)         "----"
 // The matrix types give their values as their element type does: 11 as 2,

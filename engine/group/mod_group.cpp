@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text/error.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
@@ -18,17 +19,8 @@ thread_local const dg_mod_group* commanding_group = nullptr;
 
 std::uint16_t clamp16(std::uint32_t n) { return n > 0xFFFFu ? 0xFFFFu : static_cast<std::uint16_t>(n); }
 
-// The text with &, < and > written as entities: names and messages hold
-// user text, which must not turn into markup.
-void append_escaped(kel_string* target, const kel_string* text) {
-    if (!text || text->length() == 0) return;
-    kel_owned<kel_string> copy = kel_make<kel_string>();
-    if (!copy || !copy->assign(text)) return;
-    copy->replace_all_text("&", "&amp;", kel_charset_win);
-    copy->replace_all_text("<", "&lt;", kel_charset_win);
-    copy->replace_all_text(">", "&gt;", kel_charset_win);
-    target->append(copy.get());
-}
+// Names and messages hold user text, which must not turn into markup.
+void append_escaped(kel_string* target, const kel_string* text) { kel_append_html_escaped(target, text); }
 
 void append_text(kel_string* target, const char* text) { target->append_text(text, kel_charset_win); }
 
@@ -233,11 +225,11 @@ kel_string* dg_mod_group::error_report_html() {
             append_text(html, "<br>");
         }
         if (m->details && m->details->length() > 0) {
-            append_text(html, "<pre><font color='#707070'>");
+            append_text(html, "<p><font color='#707070'>");
             append_escaped(html, kel_message_text("dg_moreinfo"));
-            html->append_char('\n', kel_charset_win);
-            append_escaped(html, m->details);
-            append_text(html, "</font></pre><hr>");
+            append_text(html, "<br>");
+            kel_append_html_lines(html, m->details);
+            append_text(html, "</font></p><hr>");
         } else if (!first) {
             append_text(html, "<hr>");
         }
@@ -249,11 +241,11 @@ kel_string* dg_mod_group::error_report_html() {
                 append_escaped(html, m->get_name());
                 append_text(html, "</b> : <br>");
             }
-            append_text(html, "<pre><font color='#707070'>");
+            append_text(html, "<p><font color='#707070'>");
             append_escaped(html, kel_message_text("dg_notes"));
-            html->append_char('\n', kel_charset_win);
-            append_escaped(html, notes);
-            append_text(html, "</font></pre><hr>");
+            append_text(html, "<br>");
+            kel_append_html_lines(html, notes);
+            append_text(html, "</font></p><hr>");
         }
     }
     append_text(html, "</body></html>");

@@ -115,6 +115,11 @@ public:
     // The absolute path of the data file the module reads (a new path the
     // caller owns); null when it reads none.
     [[nodiscard]] virtual kel_path* data_file_path() const { return nullptr; }
+    // Why the last compute could not read the module's file, as a person
+    // is told it (the refusal of the reader that recognised the file, or
+    // of every reader); null when it read it, failed before reading, or
+    // reads no file.
+    virtual const kel_string* file_refusal() const { return nullptr; }
 
     // ---- what a map pane asks of the module whose page it shows
     // Only a page-composition module answers; every other module keeps

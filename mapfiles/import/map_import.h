@@ -16,8 +16,21 @@
 // Failures. read_map_file answers no list when no reader accepted the
 // file; the error sink then holds, per refusing reader in the order tried,
 // its messages as "<format name> -> <message>" and its details under a
-// dashed line naming the format. A missing file gives "nofile" alone.
-// Formats whose file does not open leave no trace.
+// dashed line naming the format. When some format recognised the file (its
+// extension is one of the format's patterns, or its first bytes bear the
+// format's mark: kel_map_reader::recognises), only the recognising formats'
+// refusals are kept: theirs is what the file was meant to be read as, and
+// the other readers' refusals say nothing a person needs. A missing file
+// gives "nofile" alone. Formats whose file does not open leave no trace.
+// The same refusals, as a person is told them, are the import's
+// refusal_text.
+//
+// The check (check_map_file) asks every reader's check alone, from the
+// file's name and first bytes, opening and reading nothing: when every
+// reader says "not mine", the read would fail with the very report the
+// check leaves, so a caller can say so before it builds anything on the
+// file. A check that passes promises nothing: a reader may still refuse the
+// file further in.
 //
 // Threads. read_map_file runs on one thread (the module worker). Progress,
 // status and request_stop may be called from any other thread while it
@@ -58,6 +71,17 @@ struct kel_map_file_request {
     kel_string* wanted_format = nullptr;
 };
 
+// What check_map_file found.
+struct kel_map_check {
+    // Some reader's check did not refuse the file: a read may succeed.
+    bool may_read = false;
+    // The first format that recognised the file (in the import's
+    // registry); null when none did.
+    const kel_map_format* recognised = nullptr;
+    // The recognising format's check did not refuse the file.
+    bool recognised_may_read = false;
+};
+
 // What read_map_file answers.
 struct kel_map_file_result {
     // The map, objects and all (the caller owns it); null when no reader
@@ -66,6 +90,9 @@ struct kel_map_file_result {
     // The entry of the format that read it (in the import's registry);
     // null on failure.
     const kel_map_format* format = nullptr;
+    // The first format that recognised the file, whether or not it read it;
+    // null when none did.
+    const kel_map_format* recognised = nullptr;
     // The file's layer value after a VXF read asked with wants_layer_value;
     // 1 otherwise.
     std::uint16_t layer_value = 1;
@@ -89,6 +116,17 @@ public:
     // Reads the map file of the request. sink (may be null) receives the
     // reports of the readers that refused the file.
     [[nodiscard]] kel_map_file_result read_map_file(const kel_map_file_request& request, kel_error* sink);
+    // The check alone (see above): no file is opened beyond the probe of
+    // its first bytes. sink (may be null) receives the refusals, as after a
+    // failed read, when no reader may read the file.
+    [[nodiscard]] kel_map_check check_map_file(const kel_map_file_request& request, kel_error* sink);
+
+    // The refusals of the last failed import or check, as a person is told
+    // them (the recognising formats', or every reader's when none
+    // recognised the file): per format, its name, ": " and its messages,
+    // one a line, then its detail lines; "nofile" for a missing file.
+    // Empty after a success; kept until the next import or check starts.
+    const kel_string& refusal_text() const { return refusal_; }
 
     // Forwards the stop request to the reader in use, sets the import's own;
     // with wait, then polls the import's running flag every 100 ms.
@@ -110,9 +148,13 @@ public:
 private:
     void set_reader_in_use(kel_map_reader* reader);
     // Tries the formats in order on an existing file; the list of the first
-    // that reads it, with its format and layer value, into result.
-    void try_formats(const kel_map_file_request& request, bool every_format, kel_map_file_result& result,
-                     kel_error* sink);
+    // that reads it, with its format and layer value, into result. With
+    // check_only, each format's check alone, and what it found into check.
+    void try_formats(const kel_map_file_request& request, bool every_format, bool check_only,
+                     kel_map_file_result& result, kel_map_check& check, kel_error* sink);
+    // The start of an import or a check: notes and refusal text emptied,
+    // a "*.*" wanted format emptied; whether every format is wanted.
+    bool begin(const kel_map_file_request& request);
 
     const kel_map_format_registry* formats_;
     // The reader read_map_file is running or ran last; null outside an
@@ -120,6 +162,7 @@ private:
     std::atomic<kel_map_reader*> reader_in_use{nullptr};
     mutable std::mutex reader_lock_;
     kel_error notes_;
+    kel_string refusal_;
     // The result's survey came from the reader's final pass.
     bool surveyed_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include "base/io/path.h"
 #include "base/io/store.h"
+#include "base/text/messages.h"
 #include "base/text/string.h"
 #include "geometry/objects/object_walk.h"
 #include "geometry/objects/vect_list.h"
@@ -41,6 +42,39 @@ kel_map_probe kel_map_probe::read(kel_path* path) {
 }
 
 kel_map_identity kel_map_reader::identify(const kel_map_probe&) { return kel_map_identity::may_be_mine; }
+
+bool kel_map_reader::recognises(const kel_map_probe&) const { return false; }
+
+namespace {
+
+// The pattern list of the key ("*.jpeg;*.jpg") names the extension.
+bool pattern_names(const char* key, const std::string& extension) {
+    if (!key || extension.empty()) return false;
+    const kel_string* text = kel_message_text(key);
+    if (!text) return false;
+    kel_string copy;
+    if (!copy.assign(text)) return false;
+    const char* patterns = copy.get_text(3);
+    if (!patterns) return false;
+    std::string list(patterns);
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        std::string pattern = list.substr(start, end - start);
+        if (pattern.starts_with("*")) pattern.erase(0, 1);
+        for (char& c : pattern) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (pattern == extension) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool kel_map_format::names_extension(const std::string& extension) const {
+    return pattern_names(pattern_key, extension) || pattern_names(other_pattern_key, extension);
+}
 
 kel_map_identity kel_map_reader::answer_from_head_read(kel_vect_list* list) {
     if (!list) return kel_map_identity::not_mine;

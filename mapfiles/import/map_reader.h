@@ -11,7 +11,8 @@
 // ("line_position" or "byte_position").
 //
 // The import drives a reader in four calls: identify (is this file mine?
-// asked from its name and first bytes, before anything is opened),
+// asked from its name and first bytes, before anything is opened, beside
+// recognises: does the file bear the format's mark?),
 // open_file (take hold of the file the way the format needs: a binary or
 // text store, companions, or nothing), read_file (read it), close_file (let
 // go). A format whose file does not open is passed over silently; a format
@@ -20,6 +21,11 @@
 // "not mine" where the read would refuse the file, and then leaves the very
 // report the read would have left: it saves the read, never changes what
 // the user is told.
+//
+// Recognition. A format recognises a file whose extension is one of its
+// patterns, or whose first bytes bear its mark (recognises). It decides
+// nothing about the read; it tells whose refusal a person is shown when no
+// reader accepts the file (import/map_import.h).
 //
 // Formats. A kel_map_format names a reader for the import: its place in
 // the trying order, its file-dialog pattern keys, the format text handed
@@ -115,6 +121,11 @@ public:
     // answer of a reader that cannot tell, lets the import go on with
     // open_file and read_file.
     [[nodiscard]] virtual kel_map_identity identify(const kel_map_probe& probe);
+    // Whether the file's first bytes bear the format's own mark (a
+    // signature); false when the format has none or the reader cannot
+    // tell. Asked beside identify, from the same probe, never opening
+    // anything.
+    virtual bool recognises(const kel_map_probe& probe) const;
     // Takes hold of the file (opens its store, finds its companions). False
     // when the file does not open for this format: the import then passes
     // the format over and leaves no report.
@@ -193,6 +204,10 @@ struct kel_map_format {
     // ("filtool_ext_vxf_name": "Maps (*.vxf)").
     const char* name_key = nullptr;
     kel_map_reader_maker make = nullptr;
+
+    // Whether the extension (lower case, with its point: ".shp") is one of
+    // the format's patterns ("*.shp", or any of "*.jpeg;*.jpg").
+    bool names_extension(const std::string& extension) const;
 
     // The entry of a format with one pattern, which is also the format text
     // handed back on success.

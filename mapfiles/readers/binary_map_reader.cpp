@@ -24,6 +24,10 @@ void kel_binary_map_reader::close_file() {
 kel_owned<kel_bstore> kel_binary_map_reader::head_store(const kel_map_probe& probe) {
     kel_owned<kel_bstore> store = kel_make<kel_bstore>();
     const std::span<const unsigned char> head = probe.first_bytes();
-    if (!store || !store->open_read_memory(head.data(), static_cast<std::uint32_t>(head.size()))) store.reset();
+    // An empty file's head has no bytes to point at; the store wants some.
+    static const unsigned char nothing = 0;
+    if (!store ||
+        !store->open_read_memory(head.empty() ? &nothing : head.data(), static_cast<std::uint32_t>(head.size())))
+        store.reset();
     return store;
 }

@@ -334,6 +334,11 @@ kel_map_identity kel_shp_file::identify(const kel_map_probe& probe) {
     return kel_map_identity::not_mine;
 }
 
+bool kel_shp_file::recognises(const kel_map_probe& probe) const {
+    const std::span<const unsigned char> head = probe.first_bytes();
+    return head.size() >= 4 && head[0] == 0x00 && head[1] == 0x00 && head[2] == 0x27 && head[3] == 0x0A;
+}
+
 bool kel_shp_file::open_file(kel_map_request&) { return true; }
 
 void kel_shp_file::refuse_missing_companions() {

@@ -91,8 +91,10 @@ public:
     // is missing beside the file (found from its name), with the errors
     // "err_shx_not_shx" and "err_shx_missingfiles", as read_file fails then
     // too. The first bytes are not asked: shapelib reads a ".shp" whatever
-    // its file code says. The file itself is not opened here.
+    // its file code says. The file itself is not opened here. The file
+    // code 9994 (big-endian) in the first four bytes is the format's mark.
     [[nodiscard]] kel_map_identity identify(const kel_map_probe& probe) override;
+    bool recognises(const kel_map_probe& probe) const override;
     [[nodiscard]] bool open_file(kel_map_request& request) override;
     [[nodiscard]] kel_vect_list* read_file(kel_map_request& request) override;
     void close_file() override {}

@@ -90,7 +90,17 @@ kel_map_identity kel_text_map_reader::identify(const kel_map_probe& probe) {
     const std::span<const unsigned char> head = probe.first_bytes();
     std::size_t nul = 0;
     while (nul < head.size() && head[nul] != 0 && head[nul] != '\r' && head[nul] != '\n') ++nul;
-    if (nul == head.size() || head[nul] != 0) return kel_map_identity::may_be_mine;
+    if (nul == head.size() || head[nul] != 0) {
+        if (!probe.whole()) return kel_map_identity::may_be_mine;
+        // The head is the whole file: the format's read of it from memory
+        // is the read itself, and leaves its very report.
+        static const unsigned char nothing = 0;
+        kel_owned<kel_astore> whole = kel_make<kel_astore>();
+        if (!whole ||
+            !whole->open_read_memory(head.empty() ? &nothing : head.data(), static_cast<std::uint32_t>(head.size())))
+            return kel_map_identity::may_be_mine;
+        return answer_from_head_read(read_text(whole.get()));
+    }
     // The first line holds a NUL byte: the read refuses the file on that
     // line, and reading the line from memory leaves the same report.
     kel_owned<kel_astore> first_line = kel_make<kel_astore>();

@@ -13,7 +13,9 @@
 //
 // The check (identify): a file whose first line holds a NUL byte is not
 // text, and the read refuses it on that line; the refusal's report is made
-// by the format's own read of that first line, from memory.
+// by the format's own read of that first line, from memory. A file the
+// probe holds whole (up to 4 KiB, an empty one too) is read whole from
+// memory: its answer and report are the read's.
 #pragma once
 
 #include <cstdint>

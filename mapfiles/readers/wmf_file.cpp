@@ -167,6 +167,11 @@ kel_map_identity kel_wmf_file::identify(const kel_map_probe& probe) {
     return store ? answer_from_head_read(read(store.get())) : kel_map_identity::may_be_mine;
 }
 
+bool kel_wmf_file::recognises(const kel_map_probe& probe) const {
+    const std::span<const unsigned char> head = probe.first_bytes();
+    return (head.size() >= 4 && begins_with_key(head.data())) || begins_with_header(head);
+}
+
 kel_vpoly* kel_wmf_file::read_rectangle() {
     std::int16_t bottom = 0, right = 0, top = 0, left = 0;
     if (!read_i16(bottom) || !read_i16(right) || !read_i16(top) || !read_i16(left)) {

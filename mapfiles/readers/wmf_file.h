@@ -75,8 +75,10 @@ public:
 
     // ---- the map reader contract: not mine when the first bytes hold no
     // metafile header (the read refuses the file there); the file in a
-    // binary store.
+    // binary store. The placeable key, or a standard header at the start,
+    // is the format's mark.
     [[nodiscard]] kel_map_identity identify(const kel_map_probe& probe) override;
+    bool recognises(const kel_map_probe& probe) const override;
     [[nodiscard]] kel_vect_list* read_file(kel_map_request& request) override;
 
     // The corner or point read last.

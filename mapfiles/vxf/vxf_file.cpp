@@ -46,6 +46,11 @@ kel_map_identity kel_vxf_file::identify(const kel_map_probe& probe) {
     return store ? answer_from_head_read(read_map(store.get())) : kel_map_identity::may_be_mine;
 }
 
+bool kel_vxf_file::recognises(const kel_map_probe& probe) const {
+    const std::span<const unsigned char> head = probe.first_bytes();
+    return head.size() >= 3 && std::memcmp(head.data(), "VXF", 3) == 0;
+}
+
 kel_vect_list* kel_vxf_file::read_file(kel_map_request& request) {
     kel_vect_list* list = request.wants_layer_value ? read_drawing(opened_store()) : read_map(opened_store());
     if (list) request.layer_value = layer_value;

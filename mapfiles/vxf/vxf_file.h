@@ -122,8 +122,10 @@ public:
     // ---- the map reader contract: not mine when the file does not begin
     // with "VXF" (the read refuses it at its third byte); the file opened
     // in a binary store, read as a drawing when the caller wants the layer
-    // value (which then receives the file's), else as a map.
+    // value (which then receives the file's), else as a map. A file that
+    // begins with "VXF" bears the format's mark.
     [[nodiscard]] kel_map_identity identify(const kel_map_probe& probe) override;
+    bool recognises(const kel_map_probe& probe) const override;
     [[nodiscard]] kel_vect_list* read_file(kel_map_request& request) override;
 
     // ---- state of the last read or write

@@ -320,9 +320,12 @@ kel_path* tq_mod_map::fetch_database_map(std::string& temp_name) {
     return file.release();
 }
 
+const kel_string* tq_mod_map::file_refusal() const { return refusal_.get(); }
+
 bool tq_mod_map::compute() {
     progress = 0;
     clear_results();
+    refusal_.reset();
     temp_file_guard temp;
     kel_owned<kel_path> file;
     if (in_database) {
@@ -375,7 +378,10 @@ bool tq_mod_map::compute() {
         importer_ = nullptr;
     }
     progress = 100;
-    if (!read.ok() || is_stop_requested()) return fail_located();
+    if (!read.ok() || is_stop_requested()) {
+        if (!read.ok() && import->refusal_text().length() > 0) refusal_.reset(kel_new_copy(&import->refusal_text()));
+        return fail_located();
+    }
     output_map = read.list.release();
     format_ = catalogue_text(read.format->name_key);
     apply_auto_name();

@@ -18,8 +18,8 @@
 // not resolve or is not a regular file ("bad_path_specif" or
 // "err_regular_file" + "err_file_info", then "err_map_file_not_openable"),
 // no reader accepting the file or a stop request ("err_open_read_map"
-// naming the file, the statistics reset). The map output is empty after
-// any failure.
+// naming the file, the statistics reset; the import's refusals kept for
+// file_refusal). The map output is empty after any failure.
 //
 // A map held in the partner database is fetched with "get_blob" over the
 // partner link (partner_link.h) into a temporary file of its own in the
@@ -70,6 +70,9 @@ public:
     // A new absolute path of an existing regular file (caller owns), or
     // null with the details in the record.
     [[nodiscard]] kel_path* resolve_map_path();
+    // The import's refusal text after a read that no reader accepted
+    // (kel_map_import::refusal_text); null otherwise.
+    const kel_string* file_refusal() const override;
 
     const kel_path* path() const { return path_.get(); }
     bool absolute() const { return absolute_; }
@@ -111,6 +114,7 @@ private:
     kel_owned<kel_path> path_, base_path_;
     bool absolute_ = true;
     const kel_string* format_ = nullptr;
+    kel_owned<kel_string> refusal_;
     // The import running a read; guarded by importer_lock_.
     kel_map_import* importer_ = nullptr;
     mutable std::mutex importer_lock_;

@@ -196,14 +196,15 @@ TEST(Document, AFailedOpenOffersItsDetailsAndAFailedSaveSaysWhy) {
         boxes.answers = {wxID_YES};
         EXPECT_FALSE(f.doc()->open_path(path_of(not_a_document).get()));
         ASSERT_EQ(boxes.shown.size(), 1u);
-        EXPECT_EQ(boxes.shown[0], catalogue("tqmain_cannotopendiag"));
+        EXPECT_EQ(boxes.shown[0],
+                  "Error while opening the diagram '" + not_a_document + "'. Do you want to see the error details?");
         EXPECT_EQ(f.handler()->icons.count(), 0u);
-        // Yes shows the details in a window of their own.
+        // Yes shows the details in a window of their own, over the frame.
         wxDialog* details = nullptr;
         for (wxWindow* w : wxTopLevelWindows)
             if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown()) details = d;
         ASSERT_NE(details, nullptr);
-        EXPECT_EQ(details->GetParent(), nullptr);
+        EXPECT_EQ(details->GetParent(), f.frame);
         auto* page = dynamic_cast<wxHtmlWindow*>(details->FindWindow(wxID_ANY));
         for (wxWindow* child : details->GetChildren())
             if (!page) page = dynamic_cast<wxHtmlWindow*>(child);
@@ -220,8 +221,100 @@ TEST(Document, AFailedOpenOffersItsDetailsAndAFailedSaveSaysWhy) {
     f.doc()->save();
     EXPECT_TRUE(f.handler()->modified);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_NE(boxes.shown[0].find("world.tq"), std::string::npos) << boxes.shown[0];
+    // The file as the system names it: "/" between folders, the leading
+    // "/" kept.
+    EXPECT_EQ(boxes.shown[0], "Cannot open '" + context.folder.file("missing/world.tq") + "' for writing");
     EXPECT_FALSE(std::filesystem::exists(context.folder / "missing"));
+}
+
+// An empty or garbage document opened from one frame while another,
+// untouched, takes it: the box names the file and shows over the frame that
+// asked, its details one message a line under the file's name; the
+// untouched document keeps its path, title and modules.
+TEST(Document, ADocumentThatCannotBeReadIsNamedOverTheFrameThatAsked) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    shown_frame asker(controller);
+    ASSERT_NE(asker.add(dg_family::map, dg_module_type::none, 40, 40), nullptr);
+    ASSERT_TRUE(asker.handler()->modified);
+    shown_frame untouched(controller);
+    ASSERT_NE(untouched.add(dg_family::map, dg_module_type::none, 40, 40), nullptr);
+    untouched.handler()->mark_saved();
+    const wxString title = untouched.frame->GetTitle();
+    struct row {
+        const char* name;
+        const char* bytes;
+        std::vector<std::string> lines;
+    };
+    const row rows[] = {
+        {"empty.tq", "", {catalogue("dtt_no_data_found"), catalogue("dtt_err_load")}},
+        {"garbage.tq", "\x01\x02 binary\x7f garbage", {catalogue("dtt_err_load")}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string file = context.folder.write(r.name, r.bytes);
+        scripted_boxes boxes;
+        boxes.answers = {wxID_YES};
+        EXPECT_EQ(controller.open_document(path_of(file).get(), asker.frame), nullptr);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0],
+                  "Error while opening the diagram '" + file + "'. Do you want to see the error details?");
+        EXPECT_EQ(boxes.parents[0], asker.frame);
+        wxDialog* details = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown()) details = d;
+        ASSERT_NE(details, nullptr);
+        EXPECT_EQ(details->GetParent(), asker.frame);
+        wxHtmlWindow* page = nullptr;
+        for (wxWindow* child : details->GetChildren())
+            if (!page) page = dynamic_cast<wxHtmlWindow*>(child);
+        ASSERT_NE(page, nullptr);
+        const std::string text = page->ToText().utf8_string();
+        EXPECT_NE(text.find(file), std::string::npos) << text;
+        std::string lines;
+        for (const std::string& line : r.lines) lines += (lines.empty() ? "" : "\n") + line;
+        EXPECT_NE(text.find(lines), std::string::npos) << text;
+        details->Destroy();
+        settle(20);
+        // The untouched document is as it was, and still takes the next
+        // opening.
+        EXPECT_EQ(untouched.doc()->path(), nullptr);
+        EXPECT_EQ(untouched.frame->GetTitle(), title);
+        EXPECT_EQ(untouched.handler()->icons.count(), 1u);
+        EXPECT_TRUE(untouched.handler()->untouched);
+        EXPECT_EQ(controller.frames().size(), 2u);
+    }
+}
+
+// A save as into a folder that cannot take the file (the process file
+// system takes no file, whoever runs the test): the user reads the file in
+// native form, and the document keeps its path, title and captions.
+TEST(Document, AFailedSaveAsLeavesThePathTitleAndCaptions) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    shown_frame f(controller);
+    ASSERT_NE(f.add(dg_family::map, dg_module_type::none, 40, 40), nullptr);
+    const wxString title = f.frame->GetTitle();
+    const wxString caption = f.frame->aui.GetPane(tq_pane_doc).caption;
+    const std::string target = "/proc/cells.tq";
+    chooser_answering chooser(target);
+    scripted_boxes boxes;
+    f.doc()->save_as();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], "Cannot open '" + target + "' for writing");
+    EXPECT_EQ(f.doc()->path(), nullptr);
+    EXPECT_EQ(f.frame->GetTitle(), title);
+    EXPECT_EQ(f.frame->aui.GetPane(tq_pane_doc).caption, caption);
+    EXPECT_TRUE(f.handler()->modified);
+    EXPECT_FALSE(controller.is_document_open(path_of(target).get()));
+    // Saved where it can be, it takes that name.
+    const std::string good = context.folder.file("cells.tq");
+    chooser_answering other(good);
+    f.doc()->save_as();
+    ASSERT_NE(f.doc()->path(), nullptr);
+    EXPECT_TRUE(controller.is_document_open(path_of(good).get()));
+    EXPECT_NE(f.frame->GetTitle(), title);
+    EXPECT_FALSE(f.handler()->modified);
 }
 
 TEST(Document, AMapFileOpensOnTheDefaultDiagramWithTheColumnWizard) {
@@ -241,7 +334,11 @@ TEST(Document, AMapFileOpensOnTheDefaultDiagramWithTheColumnWizard) {
             ASSERT_TRUE(context.prefs->set_path("tq_prefpath", &folder));
         else
             ASSERT_TRUE(context.prefs->remove("tq_prefpath"));
-        const std::string file = context.folder.write(r.file, "");
+        // Files the readers' check lets through: a VXF signature, a
+        // shapefile with its companions, a MapInfo table by its name.
+        const std::string file = context.folder.write(r.file, std::string(r.file).ends_with(".vxf") ? "VXF" : "");
+        if (std::string(r.file).ends_with(".shp"))
+            for (const char* companion : {"roads.shx", "roads.dbf"}) (void)context.folder.write(companion, "");
         shown_frame f(controller);
         scripted_boxes boxes;  // the wizard is cancelled
         ASSERT_TRUE(f.doc()->open_path(path_of(file).get()));
@@ -267,8 +364,8 @@ TEST(Document, DroppedFilesOpenInPlaceBecomeMapModulesOrAreRefused) {
     app_context_for_test context;
     tq_auimain_handler controller;
     const std::string document = make_document(controller, context.folder / "world.tq");
-    const std::string a = context.folder.write("a.vxf", ""), b = context.folder.write("b.vxf", ""),
-                      c = context.folder.write("c.vxf", "");
+    const std::string a = context.folder.write("a.vxf", "VXF"), b = context.folder.write("b.vxf", "VXF"),
+                      c = context.folder.write("c.vxf", "VXF");
 
     // On an untouched document, a document opens in place.
     {

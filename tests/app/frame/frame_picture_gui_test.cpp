@@ -26,7 +26,7 @@ TEST(FramePicture, ShowsTheDocumentPaneBesideTheNotebooks) {
     {
         shown_frame f(controller, wxSize(1000, 700));
         f.frame->Move(0, 0);
-        const std::string file = context.folder.write("roads.vxf", "");
+        const std::string file = context.folder.write("roads.vxf", "VXF");
         ASSERT_TRUE(f.doc()->open_path(path_of(file).get()));
         f.doc()->set_path(path_of(context.folder.file("maps/roads.tq")).get());
         f.frame->Layout();

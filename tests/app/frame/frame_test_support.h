@@ -130,13 +130,15 @@ inline void register_modules(tq_mod_builder& builder) {
 }
 
 // Answers the modal dialogs shown meanwhile from a script (a dialog with
-// no answer left is cancelled) and notes each message box's text.
+// no answer left is cancelled) and notes each message box's text and each
+// dialog's parent.
 class scripted_boxes : public wxModalDialogHook {
 public:
     scripted_boxes() { Register(); }
     ~scripted_boxes() override { Unregister(); }
 
     int Enter(wxDialog* dialog) override {
+        parents.push_back(dialog->GetParent());
         if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
             shown.push_back(box->GetMessage().utf8_string());
         else
@@ -150,6 +152,7 @@ public:
 
     std::deque<int> answers;
     std::vector<std::string> shown;
+    std::vector<wxWindow*> parents;
 };
 
 // The application context for one test: the test factory and a fresh

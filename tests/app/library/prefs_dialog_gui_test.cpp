@@ -149,6 +149,8 @@ TEST(PreferencesDialog, HuesAreStoredOnCloseOnlyAndAChosenFolderSurvivesEscape) 
                         wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
         dialog.load_values();
         EXPECT_EQ(dialog.diagram_hue->hue(), 30) << "Escape stored no hue";
+        // The folder stored by the first round shows in native form.
+        if (close) EXPECT_EQ(dialog.folder_text->GetValue().utf8_string(), chosen);
         int code = -1;
         dialog.CallAfter([&] {
             click(dialog, tq_prefs::id_choose_folder);
@@ -163,7 +165,7 @@ TEST(PreferencesDialog, HuesAreStoredOnCloseOnlyAndAChosenFolderSurvivesEscape) 
         kel_path* folder = context.prefs->get_path("tq_prefpath");
         ASSERT_TRUE(context.prefs->found && folder);
         EXPECT_EQ(std::string(folder->get_native_text()), chosen);
-        EXPECT_FALSE(dialog.folder_text->GetValue().empty());
+        EXPECT_EQ(dialog.folder_text->GetValue().utf8_string(), chosen);
         const std::int32_t hue = context.prefs->get_int("tq_diagdiaghue");
         if (close) {
             EXPECT_EQ(code, wxID_CANCEL);

@@ -172,7 +172,7 @@ TEST(ErrorList, HtmlReport) {
     e.add_detail("d");
     EXPECT_EQ(owned_text(e.make_html_report(title.get())),
               "<html><body><b><big>T</big></b><br><b><big><font color='#FF0000'>H</font></big></b><hr>m<br>"
-              "<pre><font color='#707070'>Additionnal Information : \nd</font></pre></body></html>");
+              "<p><font color='#707070'>Additionnal Information : <br>d</font></p></body></html>");
 
     // Texts are escaped, so a message cannot break the page.
     kel_error x;
@@ -180,6 +180,39 @@ TEST(ErrorList, HtmlReport) {
     kel_owned<kel_string> t2 = str("R&D");
     EXPECT_EQ(owned_text(x.make_html_report(t2.get())),
               "<html><body><b><big>R&amp;D</big></b><br><hr>a&lt;b&gt; &amp; &lt;script&gt;<br></body></html>");
+}
+
+// Details keep their lines and their indentation but wrap: no "<pre>",
+// whose long lines run off the window.
+TEST(ErrorList, HtmlLinesKeepBreaksAndBlanksAndWrap) {
+    struct row {
+        const char* text;
+        const char* html;
+    };
+    const row rows[] = {
+        {"one\ntwo\n", "one<br>two<br>"},
+        {"a  b   c", "a &nbsp;b &nbsp;&nbsp;c"},
+        {"  indented\n\tx", "&nbsp;&nbsp;indented<br>&nbsp;&nbsp;&nbsp;&nbsp;x"},
+        {"crlf\r\nend", "crlf<br>end"},
+        {"<b>&amp;", "&lt;b&gt;&amp;amp;"},
+        {"", ""},
+    };
+    for (const row& r : rows) {
+        kel_owned<kel_string> page = kel_make<kel_string>();
+        kel_owned<kel_string> text = kel_make<kel_string>();
+        ASSERT_TRUE(page && text);
+        if (*r.text) {
+            ASSERT_TRUE(text->set_text(r.text, 3));
+        }
+        kel_append_html_lines(page.get(), text.get());
+        EXPECT_EQ(text_of(page.get()), r.html) << r.text;
+    }
+    // A long detail line of a report: words a window can break between.
+    kel_error e;
+    e.add_detail_line("Shape 53 of 100 cannot be read: the file is damaged");
+    const std::string html = owned_text(e.make_html_report(nullptr));
+    EXPECT_EQ(html.find("<pre>"), std::string::npos) << html;
+    EXPECT_NE(html.find("Shape 53 of 100 cannot be read: the file is damaged<br>"), std::string::npos) << html;
 }
 
 TEST(ErrorList, MergeAndClear) {
@@ -211,6 +244,17 @@ TEST(ErrorList, MergeAndClear) {
     e.clear();
     EXPECT_FALSE(e.has_error);
     EXPECT_FALSE(e.has_detail);
+    EXPECT_EQ(e.messages->count(), 0u);
+
+    // Added as it stands: no arrow, no dashed line; into itself, once.
+    e.add_record(&other);
+    EXPECT_EQ(messages_of(e), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(text_of(e.details), "d\n");
+    EXPECT_TRUE(e.has_error && e.has_detail);
+    e.add_record(&e);
+    EXPECT_EQ(messages_of(e), (std::vector<std::string>{"a", "b", "a", "b"}));
+    EXPECT_EQ(text_of(e.details), "d\n");
+    e.clear();
     EXPECT_EQ(e.messages->count(), 0u);
     EXPECT_EQ(e.details->length(), 0u);
     EXPECT_EQ(e.headline->length(), 0u);

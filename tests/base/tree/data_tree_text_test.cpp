@@ -572,10 +572,13 @@ TEST_F(DataTreeText, FilesInTheirCharset) {
     ASSERT_TRUE(missing.set_native_text(folder.file("none.tq").c_str()));
     EXPECT_EQ(kel_data_tree_read_file(&missing, error.get()), nullptr);
     EXPECT_NE(report(error.get()).find("err_open_read '"), std::string::npos);
+    // The file named as the system names it, leading "/" and all.
+    EXPECT_NE(report(error.get()).find(folder.file("none.tq")), std::string::npos) << report(error.get());
     kel_path nowhere;
     ASSERT_TRUE(nowhere.set_native_text(folder.file("no/such/folder.tq").c_str()));
     EXPECT_FALSE(small->write_file(&nowhere, error.get(), kel_charset_win));
     EXPECT_NE(report(error.get()).find("err_open_write '"), std::string::npos);
+    EXPECT_NE(report(error.get()).find(folder.file("no/such/folder.tq")), std::string::npos) << report(error.get());
 }
 
 // The attributes of an element node are texts of the document like any

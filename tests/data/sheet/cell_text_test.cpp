@@ -32,7 +32,7 @@ const shown_case shown_cases[] = {
          h.labels = {"low", "high"}, h.set_int(1, 2);
      },
      "high"},
-    {"file", 17, [](fake_holder& h) { h.set_path_text(1, "C:\\maps\\nc.shp"); }, "C:\\maps\\nc.shp"},
+    {"file", 17, [](fake_holder& h) { h.set_path_text(1, "/home/ann/maps/nc.shp"); }, "/home/ann/maps/nc.shp"},
     {"byte", 18, [](fake_holder& h) { h.set_byte(1, 200); }, "200"},
     {"missing", 2, [](fake_holder&) {}, "----"},
     {"numeric matrix", 11, [](fake_holder& h) { h.set_real(1, 12.5); }, "12.5"},
@@ -87,7 +87,7 @@ const parse_case parse_cases[] = {
     {"class 0", 9, "0", kel_sheet_parse::missing, "----"},
     {"class 16385", 9, "16385", kel_sheet_parse::missing, "----"},
     {"class 16384", 9, "16384", kel_sheet_parse::value, "16384"},
-    {"file", 17, "D:\\data\\t.txt", kel_sheet_parse::value, "D:\\data\\t.txt"},
+    {"file", 17, "/data/t.txt", kel_sheet_parse::value, "/data/t.txt"},
     {"byte low byte", 18, "258", kel_sheet_parse::value, "2"},
     {"matrix numeric", 11, "2,25", kel_sheet_parse::value, "2.25"},
     {"no rule", 6, "anything", kel_sheet_parse::no_rule, ""},

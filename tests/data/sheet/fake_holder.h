@@ -38,8 +38,8 @@ public:
     void set_real(std::uint32_t r, double v) { reals[r - 1] = v, present[r - 1] = true; }
     void set_byte(std::uint32_t r, std::uint8_t v) { bytes[r - 1] = v, present[r - 1] = true; }
     void set_text(std::uint32_t r, const std::string& v) { texts[r - 1] = v, present[r - 1] = true; }
-    void set_path_text(std::uint32_t r, const std::string& windows_text) {
-        paths[r - 1] = windows_text, present[r - 1] = true;
+    void set_path_text(std::uint32_t r, const std::string& native_text) {
+        paths[r - 1] = native_text, present[r - 1] = true;
     }
     void set_missing(std::uint32_t r) { present[r - 1] = false; }
     void set_flag(kel_dt_column_flag flag, bool on) { set_column_flag(flag, on); }
@@ -61,8 +61,7 @@ public:
                 return string_value_.get();
             case 17:
                 path_value_ = kel_make<kel_path>();
-                if (!path_value_ || !path_value_->set_utf8_text(paths[r - 1].c_str(), kel_path::windows_style))
-                    return nullptr;
+                if (!path_value_ || !path_value_->set_native_text(paths[r - 1].c_str())) return nullptr;
                 return path_value_.get();
             default:
                 return &ints[r - 1];
@@ -91,7 +90,7 @@ public:
             case 17: {
                 kel_path copy;
                 (void)copy.assign(static_cast<const kel_path*>(v));
-                const char* t = copy.get_utf8_text();
+                const char* t = copy.get_native_text();
                 paths[r - 1] = t ? t : "";
                 break;
             }

@@ -97,8 +97,8 @@ TEST_F(sheet_fixture, each_type_fills_its_column_and_its_look) {
         {"file",
          17,
          false,
-         [](fake_holder& h) { h.set_path_text(3, "C:\\a\\b.txt"); },
-         {"----", "----", "C:\\a\\b.txt"}},
+         [](fake_holder& h) { h.set_path_text(3, "/home/ann/b.txt"); },
+         {"----", "----", "/home/ann/b.txt"}},
         {"byte", 18, true, [](fake_holder& h) { h.set_byte(2, 255); }, {"----", "255", "----"}},
         {"matrix", 11, true, [](fake_holder& h) { h.set_real(1, 4.0); }, {"", "", ""}},
     };

@@ -298,8 +298,8 @@ TEST(group_report, lists_headlines_then_messages_and_details_escaped) {
               "<b><big>Head&lt;1&gt; : <font color='#FF0000'>err_test_headline</font></big></b><br><hr>"
               "<b>Head&lt;1&gt;</b> : <br>err_test_first<br><hr>"
               "<b>R&amp;D</b> : <br>An error occurred in module 'R&amp;D'<br>"
-              "<pre><font color='#707070'>Additionnal Information : \nThe module is not completely connected\n"
-              "</font></pre><hr>"
+              "<p><font color='#707070'>Additionnal Information : <br>The module is not completely connected<br>"
+              "</font></p><hr>"
               "</body></html>");
 }
 

@@ -216,6 +216,87 @@ TEST(MapIdentify, TheShapefileReaderTakesOnlyAFileWithItsCompanions) {
     EXPECT_EQ(reader->identify(kel_map_probe::read(&nc)), kel_map_identity::may_be_mine);
 }
 
+// The format a file names by its extension, or whose mark its first bytes
+// bear, recognises it; when no reader takes the file, what a person is told
+// is that format's refusal alone. The check alone says the same before
+// anything is opened, and whether the recognising reader may read it.
+TEST(MapIdentify, TheRecognisingReadersRefusalIsTheOneReported) {
+    scratch_folder folder;
+    const std::string nc_bytes = read_bytes(fixture("shapefile/nc.shp"));
+    struct row {
+        std::string name;
+        std::string bytes;
+        const char* recognised;  // pattern key, or null
+        bool may_read, recognised_may_read;
+        std::string refusal;  // the start of the read's refusal text
+    };
+    const std::string shp_alone =
+        "ArcView maps (*.shp): This is not a recognized Shapefile File (ArcView)\n"
+        "The associated dbf or shx file is not present";
+    const row rows[] = {
+        {"empty.shp", "", "filtool_ext_shp", false, false, shp_alone},
+        {"notes.shp", "These are notes.\nNot a map.\n", "filtool_ext_shp", false, false, shp_alone},
+        // Past the probe's head, the text readers cannot tell before reading.
+        {"long.shp", std::string(6000, 'x') + "\n", "filtool_ext_shp", true, false, shp_alone},
+        // The file code says shapefile whatever the name (the SVG reader
+        // cannot tell a file beginning with a zero byte).
+        {"lone.bin", nc_bytes, "filtool_ext_shp", true, false, shp_alone},
+        {"empty.vxf", "", "filtool_ext_vxf", false, false, "Maps (*.vxf): This file is not a recognized VXF file."},
+        {"signed.bin", "VXF" + std::string(20, '\0'), "filtool_ext_vxf", true, true, "Maps (*.vxf): "},
+        // Nothing recognises it: every reader's refusal, VXF's first.
+        {"empty.xyz", "", nullptr, false, false, "Maps (*.vxf): This file is not a recognized VXF file."},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string file = folder.write(r.name, r.bytes);
+        kel_path path;
+        ASSERT_TRUE(path.set_native_text(file.c_str()));
+        kel_map_import import;
+        kel_error check_sink;
+        const kel_map_check check = import.check_map_file({.path = &path}, &check_sink);
+        EXPECT_EQ(check.may_read, r.may_read);
+        EXPECT_EQ(check.recognised_may_read, r.recognised_may_read);
+        EXPECT_STREQ(check.recognised ? check.recognised->pattern_key : nullptr, r.recognised);
+        // A check that passes says nothing.
+        const std::string checked = utf8(&import.refusal_text());
+        EXPECT_EQ(checked.empty(), r.may_read) << checked;
+        EXPECT_EQ(messages(check_sink).empty(), r.may_read);
+        kel_error sink;
+        const kel_map_file_result read = import.read_map_file({.path = &path}, &sink);
+        EXPECT_FALSE(read.ok());
+        EXPECT_STREQ(read.recognised ? read.recognised->pattern_key : nullptr, r.recognised);
+        const std::string refusal = utf8(&import.refusal_text());
+        EXPECT_EQ(refusal.substr(0, r.refusal.size()), r.refusal) << refusal;
+        // A check that refuses already told what the read tells.
+        if (!r.may_read) {
+            EXPECT_EQ(messages(sink), messages(check_sink));
+            EXPECT_EQ(refusal, checked);
+        }
+        if (r.recognised) {
+            EXPECT_EQ(messages(sink).size(), 1u);
+            EXPECT_EQ(refusal.find("Text maps"), std::string::npos) << refusal;
+        } else {
+            EXPECT_EQ(messages(sink).size(), 9u);  // SVG's read leaves no message
+        }
+    }
+    // A damaged shapefile the check lets through: the read's refusal names
+    // the shape, and no other reader's is told.
+    for (const char* ext : {".shx", ".dbf"})
+        std::filesystem::copy_file(fixture(std::string("shapefile/nc") + ext), folder.file(std::string("half") + ext));
+    const std::string half = folder.write("half.shp", nc_bytes.substr(0, nc_bytes.size() / 2));
+    kel_path path;
+    ASSERT_TRUE(path.set_native_text(half.c_str()));
+    kel_map_import import;
+    EXPECT_TRUE(import.check_map_file({.path = &path}, nullptr).recognised_may_read);
+    kel_error sink;
+    EXPECT_FALSE(import.read_map_file({.path = &path}, &sink).ok());
+    EXPECT_EQ(messages(sink),
+              std::vector<std::string>{"ArcView maps (*.shp) -> This is not a recognized Shapefile File (ArcView)"});
+    const std::string refusal = utf8(&import.refusal_text());
+    EXPECT_NE(refusal.find("\nShape 5"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find(" of 100 cannot be read: the file is damaged"), std::string::npos) << refusal;
+}
+
 // The probe: the name's extension in lower case, the size and the first
 // bytes; a file that cannot be read is left to the readers' own opening.
 TEST(MapIdentify, TheProbeHoldsTheNameAndTheFirstBytes) {

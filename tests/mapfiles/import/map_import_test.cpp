@@ -115,6 +115,8 @@ protected:
         std::uint16_t layer_value = 77;
         std::vector<std::string> messages;
         std::string details;
+        std::string refusal;
+        std::string recognised = "<none>";
     };
     outcome run(const kel_map_format_registry& formats, const char* wanted = "", bool with_layer_value = false,
                 kel_path* path = nullptr) {
@@ -134,6 +136,8 @@ protected:
         if (with_layer_value) o.layer_value = read.layer_value;
         o.messages = messages(sink);
         o.details = details(sink);
+        o.refusal = utf8(&import.refusal_text());
+        if (read.recognised) o.recognised = read.recognised->pattern_key;
         wanted_after_ = utf8(&wanted_text);
         EXPECT_EQ(import.get_progress(), 100.0);
         return o;
@@ -190,6 +194,75 @@ TEST_F(MapImport, NoReaderAcceptsEveryReportInOrder) {
         o.details.find("Autocad DXF maps (*.dxf)------------------\nNo entity found\nLine number in the file = 30"),
         std::string::npos)
         << o.details;
+}
+
+// A file whose extension names a format is that format's: when no reader
+// takes it, only that format's refusal is reported, and told in the
+// refusal text; a reader that takes it keeps every refusal before it.
+TEST_F(MapImport, AFileNamedForAFormatReportsThatFormatsRefusalAlone) {
+    const kel_map_format_registry formats = four_formats();
+    for (const char* name : {"roads.bna", "ROADS.BNA"}) {
+        SCOPED_TRACE(name);
+        call_log.clear();
+        kel_path path;
+        ASSERT_TRUE(path.set_native_text(folder_.write(name, "x").c_str()));
+        outcome o = run(formats, "", false, &path);
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.recognised, "filtool_ext_bna");
+        EXPECT_EQ(o.messages,
+                  (std::vector<std::string>{"BNA maps (*.bna) -> This file is not a recognized BNA map file"}));
+        EXPECT_EQ(o.details,
+                  "----------------BNA maps (*.bna)------------------\nBad entity length\n"
+                  "Line number in the file = 20\n\n");
+        EXPECT_EQ(o.refusal,
+                  "BNA maps (*.bna): This file is not a recognized BNA map file\nBad entity length\n"
+                  "Line number in the file = 20");
+        EXPECT_EQ(call_log.size(), 12u);  // every reader still tried
+    }
+    // A second pattern names the format too.
+    kel_path mif;
+    ASSERT_TRUE(mif.set_native_text(folder_.write("roads.mif", "x").c_str()));
+    EXPECT_EQ(run(formats, "", false, &mif).recognised, "filtool_ext_tab");
+    // Read by a later format: the refusals before it stay, none is told.
+    kel_path bna;
+    ASSERT_TRUE(bna.set_native_text(folder_.file("roads.bna").c_str()));
+    scripts[3].read = script::accepts;
+    outcome read = run(formats, "", false, &bna);
+    EXPECT_TRUE(read.ok);
+    EXPECT_EQ(read.messages.size(), 2u);
+    EXPECT_EQ(read.refusal, "");
+    // Nothing recognised: every refusal is told, one format after another.
+    scripts[3].read = script::refuses;
+    outcome none = run(formats);
+    EXPECT_EQ(none.recognised, "<none>");
+    EXPECT_EQ(none.messages.size(), 4u);
+    EXPECT_EQ(none.refusal.rfind("Text maps (*.num): This file is not a recognized BNA map file\n", 0), 0u)
+        << none.refusal;
+    EXPECT_NE(none.refusal.find("Line number in the file = 10\n\nBNA maps (*.bna): "), std::string::npos)
+        << none.refusal;
+}
+
+// The check asks the readers' checks alone: nothing is opened or read.
+TEST_F(MapImport, TheCheckOpensAndReadsNothing) {
+    const kel_map_format_registry formats = four_formats();
+    kel_map_import import(&formats);
+    kel_path tab;
+    ASSERT_TRUE(tab.set_native_text(folder_.write("roads.tab", "x").c_str()));
+    kel_error sink;
+    const kel_map_check check = import.check_map_file({.path = &tab}, &sink);
+    EXPECT_TRUE(call_log.empty());
+    EXPECT_TRUE(check.may_read);
+    ASSERT_NE(check.recognised, nullptr);
+    EXPECT_EQ(check.recognised->order, 4);
+    EXPECT_TRUE(check.recognised_may_read);
+    EXPECT_TRUE(messages(sink).empty());
+    EXPECT_EQ(utf8(&import.refusal_text()), "");
+    // A missing file: "nofile", told too.
+    kel_path gone;
+    ASSERT_TRUE(gone.set_native_text(folder_.file("gone.tab").c_str()));
+    EXPECT_FALSE(import.check_map_file({.path = &gone}, &sink).may_read);
+    EXPECT_EQ(messages(sink), std::vector<std::string>{"Fichier introuvable"});
+    EXPECT_EQ(utf8(&import.refusal_text()), "Fichier introuvable");
 }
 
 TEST_F(MapImport, WantedFormatTextChoosesTheFormatsTried) {

@@ -385,13 +385,10 @@ TEST(ShpFile, ThroughTheImport) {
     imported missing = import_map(folder.file("NC.SHP"), nc_fips, nc_name);
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.list, nullptr);
-    ASSERT_FALSE(missing.messages.empty());
-    EXPECT_EQ(missing.messages.back(), "ArcView maps (*.shp) -> This is not a recognized Shapefile File (ArcView)");
-    EXPECT_NE(missing.messages.front().find("(*.vxf)"), std::string::npos);
+    // The name says shapefile: its reader's refusal is the one reported.
+    EXPECT_EQ(missing.messages,
+              std::vector<std::string>{"ArcView maps (*.shp) -> This is not a recognized Shapefile File (ArcView)"});
     EXPECT_NE(missing.details.find("The associated dbf or shx file is not present"), std::string::npos);
-    // The MapInfo reader, tried just before, refused it too.
-    EXPECT_EQ(missing.messages[missing.messages.size() - 2],
-              "MapInfo maps (*.tab) -> This is not a recognized MapInfo map file");
     // Only the shapefile reader for "*.shp".
     imported only = import_map(folder.file("NC.SHP"), nc_fips, nc_name, "*.shp");
     EXPECT_EQ(only.messages,
