@@ -25,9 +25,9 @@ struct damaged {
 };
 
 const std::string eof = "Unexpected end of file found";
-const std::string bad_header = "Unreadable Vxf Header";
+const std::string bad_header = "Unreadable VXF header";
 const std::string search_info = "err_vxf_search_file_info";
-const std::string read_poly = "Error while reading a poly-line";
+const std::string read_poly = "Error while reading a polyline";
 const std::string read_point = "Error while reading a point";
 const std::string read_image = "err_vxf_read_image";
 
@@ -130,7 +130,7 @@ const damaged cases[] = {
          b.header().begin(7, 1000000).raw("abc").end();
          return b.bytes.size() - 3;
      },
-     {past_end(999992, 3), "No Vxf entity found"}},
+     {past_end(999992, 3), "No VXF entity found"}},
     {"header without entity",
      [](builder& b) {
          b.header().end_mark();
