@@ -176,6 +176,9 @@ bool export_view_as_pdf(kel_view_model& view, std::uint32_t width, std::uint32_t
         HPDF_Doc doc;
         ~doc_owner() { HPDF_Free(doc); }
     } owner{doc};
+    // The page's content, the embedded fonts and the pictures deflated
+    // (set before the page is made, which takes it then).
+    if (HPDF_SetCompressionMode(doc, HPDF_COMP_ALL) != HPDF_OK) return false;
     HPDF_Page page = HPDF_AddPage(doc);
     if (failed || !page) return false;
     HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(width));
