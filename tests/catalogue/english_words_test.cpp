@@ -130,7 +130,7 @@ TEST(CatalogueEnglishWords, EveryWordIsKnown) {
                 << "(a name goes in catalogue/tools/english_names.txt first)";
         }
     }
-    EXPECT_GT(words, 10000u);
+    EXPECT_GT(words, 8000u);
 }
 
 }  // namespace

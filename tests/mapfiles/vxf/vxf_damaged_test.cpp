@@ -46,7 +46,7 @@ const damaged cases[] = {
          b.raw("VXA").u8(1).u8(0).u8(0).i32(0x12345678).i16(0);
          return std::size_t(3);
      },
-     {"Vxf file must begin with \"VXF\"", bad_header}},
+     {"A VXF file must begin with \"VXF\"", bad_header}},
     {"other byte order",
      [](builder& b) {
          b.raw("VXF").u8(1).u8(0).u8(0).raw("\x12\x34\x56\x78").i16(0).file_info(6);
