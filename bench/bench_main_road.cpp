@@ -1,12 +1,14 @@
 // The end of the main road as a user meets it, on the world's 177
-// countries (world110, population in 5 Jenks classes) and on the 35,000
-// cells of the shared synthetic tessellation (cells35k, density in 7 Jenks
-// classes): the diagram map -> data -> quantification -> filling ->
+// countries (world110, population in 5 Jenks classes), on its 241
+// countries at 1:50m (world50, the same), and on the 35,000 cells of the
+// shared synthetic tessellation (cells35k, density in 7 Jenks classes):
+// the diagram map -> data -> quantification -> filling ->
 // Displaying, whose page (map, frame, legend, title, scale bar) lives in a
 // shown map canvas as the Displaying module's pane lends it.
 //  - OkToPainted: OK on the Displaying panel: the page composed again from
 //    the filling's map and the canvas's buffer painted with it;
-//  - PdfExport: the page exported to PDF (A4 landscape, 842 x 595 points);
+//  - PdfExport: the page exported to PDF (A4 landscape, 842 x 595 points),
+//    with the file's size;
 //  - WholeRoad: from the files: a new diagram reads the map, reads and
 //    joins the table, classifies, fills, composes the page, paints it and
 //    exports the PDF.
@@ -15,10 +17,11 @@
 // graduated renderer with Jenks classes, a print layout with map, legend,
 // title and scale bar, PDF), best of three runs. QGIS's "layout_pdf_s"
 // (its layout and PDF) stands beside OkToPainted + PdfExport, its "work_s"
-// (everything after its start-up) beside WholeRoad; each benchmark reports
-// both sides and the ratio (theirs over ours). For world110 the yardstick
-// reads a staged copy: the countries' files under the names it opens and
-// a table of "id" and pop_est (under the column name it classifies).
+// (everything after its start-up) beside WholeRoad, the size of its PDF
+// beside ours; each benchmark reports both sides and the ratio (theirs
+// over ours). For the worlds the yardstick reads a staged copy: the
+// countries' files under the names it opens and a table of "id" and
+// pop_est (under the column name it classifies).
 //
 // The canvas needs a display: without one the program runs itself again
 // under xvfb-run. Without the shared data (or without PyQGIS, for the
@@ -77,9 +80,10 @@ struct road_map {
     const char* title;
 };
 
-constexpr std::array<road_map, 2> road_maps = {{
+constexpr std::array<road_map, 3> road_maps = {{
     {"world110", "world110/world110.shp", "world110/world110_indicators.txt", 3, "pop_est", 5, "World population"},
     {"cells35k", "cells35k/cells35k.shp", "cells35k/cells35k_data.txt", 3, "density", 7, "Density of the cells"},
+    {"world50", "world50/world50.shp", "world50/world50_indicators.txt", 3, "pop_est", 5, "World population"},
 }};
 
 // The toolkit, the canvas and the module factory, for the whole run.
@@ -186,10 +190,11 @@ struct road_diagram : bench_road_modules {
 // empty with the reason when the yardstick cannot run.
 struct qgis_figures {
     double init_s = 1e30, classes_s = 1e30, layout_pdf_s = 1e30, work_s = 1e30;
+    double pdf_bytes = 0;  // the size of its PDF
     std::string error;
 };
 
-// For world110 the yardstick's folder: the countries under the names it
+// For a world the yardstick's folder: the countries under the names it
 // opens ("cells35k/cells35k.*") and a table of the identifiers and the
 // population under the column it classifies ("density"); missing values
 // left empty. The shared folder itself for cells35k.
@@ -231,10 +236,10 @@ const qgis_figures& qgis(const road_map& m) {
         f.error = "no QGIS yardstick in the shared folder";
         return f;
     }
+    const std::string pdf = bench().folder + "/qgis_" + m.name + ".pdf";
     for (int run = 0; run < anchor_runs; ++run) {
         const std::string command = "QT_QPA_PLATFORM=offscreen /usr/bin/python3 " + bench_shell_quoted(script) + " " +
-                                    bench_shell_quoted(data) + " " +
-                                    bench_shell_quoted(bench().folder + "/qgis_" + m.name + ".pdf") + " " +
+                                    bench_shell_quoted(data) + " " + bench_shell_quoted(pdf) + " " +
                                     std::to_string(m.classes) + " jenks 2>/dev/null";
         std::FILE* pipe = popen(command.c_str(), "r");
         std::string text;
@@ -253,6 +258,8 @@ const qgis_figures& qgis(const road_map& m) {
             if (word == "work_s" && words >> value) f.work_s = std::min(f.work_s, value);
         }
     }
+    std::error_code no_size;
+    f.pdf_bytes = static_cast<double>(std::filesystem::file_size(pdf, no_size));
     return f;
 }
 
@@ -302,9 +309,10 @@ void BM_main_road_ok_to_painted_and_pdf(benchmark::State& state) {
     const qgis_figures& theirs = qgis(*m);
     if (!bench_ready(state, theirs.error)) return;
     state.counters["qgis_layout_pdf_s"] = theirs.layout_pdf_s;
+    state.counters["qgis_pdf_bytes"] = theirs.pdf_bytes;
     state.counters["ratio"] = theirs.layout_pdf_s / (ok + pdf);
 }
-BENCHMARK(BM_main_road_ok_to_painted_and_pdf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_main_road_ok_to_painted_and_pdf)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // WholeRoad: each iteration a new diagram from the files, painted and
 // exported; best of the iterations, beside QGIS's work.
@@ -347,6 +355,6 @@ void BM_main_road_whole(benchmark::State& state) {
     state.counters["qgis_work_s"] = theirs.work_s;
     state.counters["ratio"] = theirs.work_s / best;
 }
-BENCHMARK(BM_main_road_whole)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_main_road_whole)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

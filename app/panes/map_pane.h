@@ -115,7 +115,7 @@ public:
     [[nodiscard]] static bool page_settings_path(const kel_path* document, kel_path& settings);
 
     // ---- test hooks
-    // Answers "Apply your last pagesetup ?" in place of the message box.
+    // Answers "Apply your last page setup ?" in place of the message box.
     std::function<bool(const wxString&)> ask_hook;
     // Runs in place of the dialog's ShowModal (the dialog is destroyed
     // after it).

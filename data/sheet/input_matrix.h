@@ -7,7 +7,7 @@
 //   the key holder's n entities has n x n rows, the pair (i, j) at row
 //   (i - 1) x n + j both when read and when written (the data module keeps
 //   the pair under "id_i>id_j"). The grid lists one row per pair that has a
-//   value: source, target, value. "Add a data" (kel_inputm_add) adds a pair
+//   value: source, target, value. "Add data" (kel_inputm_add) adds a pair
 //   without value, chosen among the targets each source lacks. A matrix
 //   holder whose row count is not the square of the key holder's shows the
 //   three labelled columns and no row.
@@ -85,7 +85,7 @@ public:
     // The key texts of the targets that source i (1-based) has no value
     // for.
     const std::vector<std::string>& missing_targets(std::uint32_t source) const;
-    // Adds the pair (source text, target text) as "Add a data" does; false
+    // Adds the pair (source text, target text) as "Add data" does; false
     // when either text names no key row.
     bool add_pair(const std::string& source, const std::string& target);
 
@@ -123,7 +123,7 @@ private:
     wxDECLARE_DYNAMIC_CLASS(kel_input_matrix);
 };
 
-// The small dialog of "Add a data": sources and the targets the chosen
+// The small dialog of "Add data": sources and the targets the chosen
 // source has no value for.
 class kel_inputm_add : public wxDialog {
 public:

@@ -18,7 +18,7 @@
 // Editable columns (kel_dt_column_editable) have black text; the others are
 // read-only and grey. Columns are fitted to their texts up to 5,000 rows,
 // at most 300 pixels wide; the key column keeps 150 to 300 pixels. The
-// record label shows "N records" ("0 record", "1 record").
+// record label shows "N records" ("0 records", "1 record").
 //
 // Editing. A text typed into an editable column is converted by the
 // holder's type and stored with set_value_and_commit (what follows, a

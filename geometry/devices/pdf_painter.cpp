@@ -1,6 +1,10 @@
 #include "geometry/devices/pdf_painter.h"
 
+#include <hpdf_pages.h>
+#include <hpdf_streams.h>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -16,22 +20,116 @@ namespace {
 HPDF_REAL f(double v) { return std::isfinite(v) ? static_cast<HPDF_REAL>(v) : 0.0f; }
 HPDF_REAL unit(std::uint8_t byte) { return static_cast<HPDF_REAL>(byte / 255.0); }
 
+// A coordinate of a path at the page's resolution: in hundredths of a unit
+// (of a point on an exported page, finer than any printer's dot), within
+// the library's range (beyond 32767 a coordinate is 32767); a value that
+// is not finite is 0.
+long long hundredths(double v) { return std::isfinite(v) ? std::llround(std::clamp(v, -32767.0, 32767.0) * 100) : 0; }
+
+// The shortest text of a number of hundredths ("12", "12.5", "-0.07") and
+// a blank.
+void put_hundredths(std::string& out, long long h) {
+    if (h < 0) {
+        out += '-';
+        h = -h;
+    }
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, h / 100);
+    out.append(digits, written.ptr);
+    if (const int cents = static_cast<int>(h % 100)) {
+        out += '.';
+        out += static_cast<char>('0' + cents / 10);
+        if (cents % 10) out += static_cast<char>('0' + cents % 10);
+    }
+    out += ' ';
+}
+
+HPDF_PageAttr attributes_of(HPDF_Page page) { return static_cast<HPDF_PageAttr>(page->attr); }
+
 }  // namespace
 
 kel_pdf_painter::kel_pdf_painter(kel_pdf_dc& dc, const kel_view_model& view)
     : kel_ps_like_painter(view), page_(dc.page), dc_(&dc) {}
 
-void kel_pdf_painter::trace(std::span<const kel_vector> points) {
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i == 0)
-            HPDF_Page_MoveTo(page_, f(points[i].x), f(points[i].y));
-        else
-            HPDF_Page_LineTo(page_, f(points[i].x), f(points[i].y));
+// ------------------------------------------------------------ paths
+
+void kel_pdf_painter::move_to(double x, double y) {
+    start_x_ = last_x_ = hundredths(x);
+    start_y_ = last_y_ = hundredths(y);
+    put_hundredths(path_, last_x_);
+    put_hundredths(path_, last_y_);
+    path_ += "m\n";
+}
+
+void kel_pdf_painter::line_to(double x, double y) {
+    const long long hx = hundredths(x), hy = hundredths(y);
+    if (hx == last_x_ && hy == last_y_) return;
+    last_x_ = hx;
+    last_y_ = hy;
+    put_hundredths(path_, hx);
+    put_hundredths(path_, hy);
+    path_ += "l\n";
+}
+
+void kel_pdf_painter::curve_to(double x1, double y1, double x2, double y2, double x3, double y3) {
+    for (double v : {x1, y1, x2, y2}) put_hundredths(path_, hundredths(v));
+    last_x_ = hundredths(x3);
+    last_y_ = hundredths(y3);
+    put_hundredths(path_, last_x_);
+    put_hundredths(path_, last_y_);
+    path_ += "c\n";
+}
+
+void kel_pdf_painter::write_path() {
+    if (path_.empty()) return;
+    HPDF_PageAttr attr = attributes_of(page_);
+    // A path begins or goes on only outside text and other objects; there
+    // the library's own operator reports the page's state as it would.
+    if (!(attr->gmode & (HPDF_GMODE_PAGE_DESCRIPTION | HPDF_GMODE_PATH_OBJECT))) {
+        path_.clear();
+        HPDF_Page_MoveTo(page_, 0, 0);
+        return;
     }
+    const HPDF_STATUS written = HPDF_Stream_Write(attr->stream, reinterpret_cast<const HPDF_BYTE*>(path_.data()),
+                                                  static_cast<HPDF_UINT>(path_.size()));
+    path_.clear();
+    if (written != HPDF_OK) {
+        (void)HPDF_CheckError(page_->error);
+        return;
+    }
+    attr->gmode = HPDF_GMODE_PATH_OBJECT;
+    attr->str_pos = {static_cast<HPDF_REAL>(start_x_ / 100.0), static_cast<HPDF_REAL>(start_y_ / 100.0)};
+    attr->cur_pos = {static_cast<HPDF_REAL>(last_x_ / 100.0), static_cast<HPDF_REAL>(last_y_ / 100.0)};
+}
+
+void kel_pdf_painter::trace(std::span<const kel_vector> points) {
+    if (points.empty()) return;
+    move_to(points[0].x, points[0].y);
+    for (std::size_t i = 1; i < points.size(); ++i) line_to(points[i].x, points[i].y);
+    write_path();
 }
 
 void kel_pdf_painter::trace_rect(const kel_bounds& b) {
-    HPDF_Page_Rectangle(page_, f(b.min.x), f(b.min.y), f(b.width()), f(b.height()));
+    // The corners at the page's resolution, so that boxes side by side
+    // share their edges.
+    start_x_ = last_x_ = hundredths(b.min.x);
+    start_y_ = last_y_ = hundredths(b.min.y);
+    put_hundredths(path_, start_x_);
+    put_hundredths(path_, start_y_);
+    put_hundredths(path_, hundredths(b.min.x + b.width()) - start_x_);
+    put_hundredths(path_, hundredths(b.min.y + b.height()) - start_y_);
+    path_ += "re\n";
+    write_path();
+}
+
+void kel_pdf_painter::trace_circle(double x, double y, double r) {
+    const double k = 0.552 * r;
+    move_to(x - r, y);
+    curve_to(x - r, y + k, x - k, y + r, x, y + r);
+    curve_to(x + k, y + r, x + r, y + k, x + r, y);
+    curve_to(x + r, y - k, x + k, y - r, x, y - r);
+    curve_to(x - k, y - r, x - r, y - k, x - r, y);
+    write_path();
 }
 
 void kel_pdf_painter::clip_to_trace() {
@@ -62,6 +160,11 @@ void kel_pdf_painter::stroke_trace(outline_kind) {
     HPDF_Page_SetDash(page_, nullptr, 0, 0);
 }
 
+void kel_pdf_painter::fill_and_stroke_trace(outline_kind) {
+    HPDF_Page_FillStroke(page_);
+    HPDF_Page_SetDash(page_, nullptr, 0, 0);
+}
+
 void kel_pdf_painter::begin_gradient() {
     HPDF_Page_SetLineWidth(page_, 2);
     HPDF_Page_SetLineCap(page_, HPDF_BUTT_END);
@@ -70,10 +173,11 @@ void kel_pdf_painter::begin_gradient() {
 void kel_pdf_painter::gradient_step(const kel_gradient_step& s) {
     HPDF_Page_SetRGBStroke(page_, unit(s.red), unit(s.green), unit(s.blue));
     if (s.circle) {
-        HPDF_Page_Circle(page_, f(s.x1), f(s.y1), f(s.r));
+        trace_circle(s.x1, s.y1, s.r);
     } else {
-        HPDF_Page_MoveTo(page_, f(s.x1), f(s.y1));
-        HPDF_Page_LineTo(page_, f(s.x2), f(s.y2));
+        move_to(s.x1, s.y1);
+        line_to(s.x2, s.y2);
+        write_path();
     }
     HPDF_Page_Stroke(page_);
 }
@@ -96,19 +200,14 @@ void kel_pdf_painter::turn_frame(double degrees) {
 
 void kel_pdf_painter::hatch_line(const kel_hatch_stroke& l) {
     HPDF_Page_SetLineWidth(page_, f(l.width));
-    HPDF_Page_MoveTo(page_, f(l.x1), f(l.y1));
-    HPDF_Page_LineTo(page_, f(l.x2), f(l.y2));
+    move_to(l.x1, l.y1);
+    line_to(l.x2, l.y2);
+    write_path();
     HPDF_Page_Stroke(page_);
 }
 
 void kel_pdf_painter::hatch_dot(const kel_vector& c, double r) {
-    const double k = 0.552 * r;
-    const double x = c.x, y = c.y;
-    HPDF_Page_MoveTo(page_, f(x - r), f(y));
-    HPDF_Page_CurveTo(page_, f(x - r), f(y + k), f(x - k), f(y + r), f(x), f(y + r));
-    HPDF_Page_CurveTo(page_, f(x + k), f(y + r), f(x + r), f(y + k), f(x + r), f(y));
-    HPDF_Page_CurveTo(page_, f(x + r), f(y - k), f(x + k), f(y - r), f(x), f(y - r));
-    HPDF_Page_CurveTo(page_, f(x - k), f(y - r), f(x - r), f(y - k), f(x - r), f(y));
+    trace_circle(c.x, c.y, r);
     HPDF_Page_Fill(page_);
 }
 
@@ -167,19 +266,19 @@ void kel_pdf_painter::trace_arc(const kel_arc_figure& arc) {
     const double k = 4.0 / 3.0 * std::tan(h / 4);
     const kel_vector start = at(t0);
     if (arc.pie) {
-        HPDF_Page_MoveTo(page_, f(m.x), f(m.y));
-        HPDF_Page_LineTo(page_, f(start.x), f(start.y));
+        move_to(m.x, m.y);
+        line_to(start.x, start.y);
     } else {
-        HPDF_Page_MoveTo(page_, f(start.x), f(start.y));
+        move_to(start.x, start.y);
     }
     for (int i = 0; i < pieces; ++i) {
         const double a = t0 + i * h, b = t0 + (i + 1) * h;
         const kel_vector p0 = at(a), p3 = at(b), d0 = tangent(a), d3 = tangent(b);
-        HPDF_Page_CurveTo(page_, f(p0.x + k * d0.x), f(p0.y + k * d0.y), f(p3.x - k * d3.x), f(p3.y - k * d3.y),
-                          f(p3.x), f(p3.y));
+        curve_to(p0.x + k * d0.x, p0.y + k * d0.y, p3.x - k * d3.x, p3.y - k * d3.y, p3.x, p3.y);
     }
-    if (arc.pie) HPDF_Page_LineTo(page_, f(m.x), f(m.y));
-    if (full) HPDF_Page_ClosePath(page_);
+    if (arc.pie) line_to(m.x, m.y);
+    if (full) path_ += "h\n";
+    write_path();
 }
 
 namespace {

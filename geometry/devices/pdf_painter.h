@@ -1,6 +1,8 @@
 // The PDF device: a libharu page and its document. The page size equals
-// the device area, one PDF unit per device unit, y pointing up; points are
-// written as floats.
+// the device area, one PDF unit per device unit, y pointing up; the points
+// of paths are written at a hundredth of a unit (two decimals at most), a
+// point that rounds to the one before it left out, and a figure both
+// filled and outlined is traced once and painted by one operator.
 //
 // kel_pdf_dc holds its two handles without owning them: the export that
 // creates the document (with kel_pdf_error_hook as its error handler)
@@ -50,8 +52,10 @@ public:
     void dash(const kel_gdash& dash);
 
 protected:
-    // The operators: GSave / GRestore; MoveTo and LineTo, Rectangle,
-    // ClosePath; Clip (Eoclip) and EndPath; Fill (Eofill); Stroke, then the dash dropped. An
+    // The operators: GSave / GRestore; the paths' m, l, c, re and h
+    // (written by the painter itself, see write_path), ClosePath; Clip
+    // (Eoclip) and EndPath; Fill (Eofill); Stroke, or
+    // FillStroke for a figure filled and outlined, then the dash dropped. An
     // outline: the dash, the width, the stroke colour, miter limit 2 (a
     // polygon, a point's cross), butt caps. Gradient: line width 2, butt
     // caps, then per step the stroke colour and a stroked line or circle.
@@ -78,6 +82,8 @@ protected:
     void fill_trace_even_odd() override { HPDF_Page_Eofill(page_); }
     void begin_outline(const kel_stroke_style& stroke, outline_kind kind) override;
     void stroke_trace(outline_kind kind) override;
+    bool fills_and_strokes_at_once() const override { return true; }
+    void fill_and_stroke_trace(outline_kind kind) override;
     void begin_gradient() override;
     void gradient_step(const kel_gradient_step& step) override;
     void set_hatch_color(const kel_color& color, bool dots) override;
@@ -87,8 +93,26 @@ protected:
     void hatch_dot(const kel_vector& centre, double radius) override;
 
 private:
+    // The points of a path, in hundredths of a unit, gathered as text and
+    // written into the page's content by write_path at the end of each
+    // step (a ring, a box, a circle, a line); line_to leaves out a point
+    // at the hundredth of the one before.
+    void move_to(double x, double y);
+    void line_to(double x, double y);
+    void curve_to(double x1, double y1, double x2, double y2, double x3, double y3);
+    // Four Bezier quarters from the leftmost point, counterclockwise.
+    void trace_circle(double x, double y, double r);
+    // Writes the gathered path and leaves the library's page in a path
+    // object at its last point, as its own operators would; on a page in
+    // a text or other object, writes nothing and lets the library report
+    // the page's state.
+    void write_path();
+
     HPDF_Page page_;
     kel_pdf_dc* dc_ = nullptr;
+    std::string path_;
+    long long start_x_ = 0, start_y_ = 0;  // the path's first point
+    long long last_x_ = 0, last_y_ = 0;    // its last point
 };
 
 // Draws straight RGBA pixels (rows top-down, 4 bytes each, alpha 255

@@ -60,6 +60,13 @@ void kel_ps_like_painter::end_clip() {
 template <class Trace>
 void kel_ps_like_painter::fill_and_outline(const kel_color* fill, const kel_stroke_style* stroke, outline_kind kind,
                                            Trace trace_figure) {
+    if (fill && outlined(stroke) && fills_and_strokes_at_once()) {
+        set_fill_color(*fill);
+        begin_outline(*stroke, kind);
+        trace_figure(true);
+        fill_and_stroke_trace(kind);
+        return;
+    }
     if (fill) {
         set_fill_color(*fill);
         trace_figure(false);

@@ -1,5 +1,6 @@
 // The middle base of the page-description painters, PostScript and PDF:
-// device y points up, points are written as numbers (never rounded), and
+// device y points up, points are written as numbers (PostScript's never
+// rounded, PDF's at a hundredth of a unit), and
 // patterns are drawn in a frame moved to the box centre and turned
 // (kel_pattern_in_frame). This base takes the steps both devices take, in
 // the order both write them; each device writes the operators.
@@ -11,6 +12,10 @@
 //   outline   the stroke set up for the figure (dash, width, joins or
 //             caps, colour), the path (closed for a closed polygon),
 //             stroke; the device then drops the dash
+//   both      on a device that fills and strokes one path at once
+//             (fills_and_strokes_at_once): the fill colour, the stroke set
+//             up, the path once (closed for a closed polygon), then filled
+//             and stroked; otherwise fill, then outline
 //   gradient  the gradient set-up, then each step (colour, line or
 //             circle, stroked)
 //   hatch     the colour, the frame moved to the box centre and turned by
@@ -84,6 +89,11 @@ protected:
     virtual void fill_trace_even_odd() = 0;
     virtual void begin_outline(const kel_stroke_style& stroke, outline_kind kind) = 0;
     virtual void stroke_trace(outline_kind kind) = 0;
+    // A figure both filled and outlined is traced once and painted by
+    // fill_and_stroke_trace (the nonzero rule, then the stroke, as fill
+    // then outline would paint it); false: traced for each.
+    virtual bool fills_and_strokes_at_once() const { return false; }
+    virtual void fill_and_stroke_trace(outline_kind kind) { (void)kind; }
     virtual void begin_gradient() = 0;
     virtual void gradient_step(const kel_gradient_step& step) = 0;
     // The hatch colour (the fill colour for dots, the stroke colour for

@@ -4,7 +4,7 @@
 //
 // Model. A tool offers file types in the order they were added, each a
 // pattern (one or more wildcards separated by ";", "*.jpeg;*.jpg") and a
-// label ("Jpeg images (*.jpeg;*.jpg)"): the catalogue texts of a key
+// label ("JPEG images (*.jpeg;*.jpg)"): the catalogue texts of a key
 // "filtool_ext_<type>" and of that key followed by "_name". A new tool
 // offers "filtool_ext_all" ("*.*"). One of the three selectors runs; on
 // success the tool holds the chosen path and, for files, the chosen type

@@ -6,6 +6,7 @@
 #include <hpdf_doc.h>
 #include <hpdf_pages.h>
 #include <hpdf_streams.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <vector>
@@ -136,6 +137,57 @@ void grow_content_in_large_steps(HPDF_Page page) {
     if (blocks && blocks->items_per_block < content_blocks_per_step) blocks->items_per_block = content_blocks_per_step;
 }
 
+// The page's content is deflated by the export itself as the document is
+// saved, at zlib's fastest level: the library deflates at zlib's default
+// level, which took about three times as long on a page of tens of
+// thousands of shapes for a file a fifth smaller. The content dictionary's
+// hooks do it: before the dictionary is written, its stream's bytes are
+// replaced by their deflated form (the library then copies them as they
+// are and counts their length); while it is written, the filter is named.
+constexpr int content_deflate_level = Z_BEST_SPEED;
+
+HPDF_STATUS deflate_content(HPDF_Dict contents) {
+    HPDF_Stream content = contents->stream;
+    if (!content || HPDF_Stream_Seek(content, 0, HPDF_SEEK_SET) != HPDF_OK) return HPDF_INVALID_STREAM;
+    z_stream z{};
+    if (deflateInit(&z, content_deflate_level) != Z_OK) return HPDF_FAILD_TO_ALLOC_MEM;
+    struct end_deflate {
+        z_stream& z;
+        ~end_deflate() { deflateEnd(&z); }
+    } ender{z};
+    std::vector<HPDF_BYTE> plain(1 << 16);
+    std::vector<unsigned char> packed;
+    packed.reserve(HPDF_Stream_Size(content) / 4 + 1024);
+    unsigned char out[1 << 16];
+    for (bool last = false; !last;) {
+        HPDF_UINT n = static_cast<HPDF_UINT>(plain.size());
+        const HPDF_STATUS read = HPDF_Stream_Read(content, plain.data(), &n);
+        if (read != HPDF_OK && read != HPDF_STREAM_EOF) return read;
+        last = read == HPDF_STREAM_EOF || n == 0;
+        z.next_in = plain.data();
+        z.avail_in = n;
+        do {
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            if (deflate(&z, last ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR) return HPDF_INVALID_STREAM;
+            packed.insert(packed.end(), out, out + (sizeof out - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    HPDF_MemStream_FreeData(content);
+    return HPDF_Stream_Write(content, packed.data(), static_cast<HPDF_UINT>(packed.size()));
+}
+
+HPDF_STATUS name_content_filter(HPDF_Dict, HPDF_Stream out) {
+    return HPDF_Stream_WriteStr(out, "/Filter /FlateDecode\012");
+}
+
+void deflate_content_when_saved(HPDF_Page page) {
+    HPDF_Dict contents = static_cast<HPDF_PageAttr>(page->attr)->contents;
+    contents->filter = HPDF_STREAM_FILTER_NONE;
+    contents->before_write_fn = deflate_content;
+    contents->write_fn = name_content_filter;
+}
+
 // The library's writes of the document, straight into the file being made.
 HPDF_STATUS write_to_safe_file(HPDF_Stream stream, const HPDF_BYTE* bytes, HPDF_UINT size) {
     auto* out = static_cast<kel_safe_file*>(stream->attr);
@@ -176,12 +228,16 @@ bool export_view_as_pdf(kel_view_model& view, std::uint32_t width, std::uint32_t
         HPDF_Doc doc;
         ~doc_owner() { HPDF_Free(doc); }
     } owner{doc};
+    // The embedded fonts and the pictures deflated by the library, the
+    // page's content by the export (deflate_content).
+    if (HPDF_SetCompressionMode(doc, HPDF_COMP_IMAGE | HPDF_COMP_METADATA) != HPDF_OK) return false;
     HPDF_Page page = HPDF_AddPage(doc);
     if (failed || !page) return false;
     HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(width));
     HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(height));
     if (failed) return false;
     grow_content_in_large_steps(page);
+    deflate_content_when_saved(page);
     kel_pdf_dc dc(page, doc);
     kel_bounds world;
     if (!draw_page(view, width, height, path, layers, kel_device_ref(&dc), world)) return false;

@@ -101,8 +101,9 @@ constexpr std::uint32_t kel_clamp_export_side(std::uint64_t side) {
 // invisible rectangle over the whole page.
 [[nodiscard]] bool export_view_as_emf(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,
                                       const kel_list& layers);
-// A one-page PDF document of exactly width x height points. The PDF library
-// makes no page below kel_pdf_min_side points a side: such a size fails
+// A one-page PDF document of exactly width x height points, its content,
+// fonts and pictures deflated, the points of its paths at a hundredth of a
+// point (kel_pdf_painter). The PDF library makes no page below kel_pdf_min_side points a side: such a size fails
 // (false, no file), as every size the device cannot honour.
 inline constexpr std::uint32_t kel_pdf_min_side = 3;
 [[nodiscard]] bool export_view_as_pdf(kel_view_model& view, std::uint32_t width, std::uint32_t height, kel_path& path,

@@ -175,7 +175,7 @@ TEST(Catalogue, ErrorListWithTheEnglishTable) {
     EXPECT_EQ(text_of(static_cast<kel_string*>(e.messages->first_node()->data)), "Error storing the long integer '7'");
     EXPECT_EQ(text_of(e.details), "Line number in the file = 12\n");
     kel_owned<kel_string> html(e.make_html_report(nullptr));
-    EXPECT_NE(text_of(html.get()).find("Additionnal Information : <br>Line number"), std::string::npos);
+    EXPECT_NE(text_of(html.get()).find("Additional information : <br>Line number"), std::string::npos);
     // The data tree's keys without text answer with themselves.
     e.add_error("dtt_bad_dateval");
     EXPECT_EQ(text_of(static_cast<kel_string*>(e.messages->last_node()->data)), "dtt_bad_dateval");

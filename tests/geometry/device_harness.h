@@ -17,9 +17,11 @@
 #include <hpdf.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -263,4 +265,66 @@ inline void expect_rasters_close(const kel_image& a, const kel_image& b, const s
     ASSERT_TRUE(d.same_size) << what;
     EXPECT_LT(d.block_share, blocks) << what << ": worst block " << d.worst_block;
     EXPECT_LT(d.pixel_share, pixels) << what;
+}
+
+// How far a picture keeps the colours of a reference picture of the same
+// page: for each colour that covers at least 0.5 % of the reference (the
+// colours drawn, not the blends of their smoothed edges), the
+// pixels within 8 of it on every channel in each picture, compared as
+// intersection over union; the smallest of these ratios and its colour.
+struct colour_overlap {
+    bool same_size = false;
+    int colours = 0;          // colours compared
+    double worst_iou = 1;     // the smallest intersection over union
+    std::uint32_t worst = 0;  // its colour, 0xRRGGBB
+};
+
+inline colour_overlap compare_colours(const kel_image& reference, const kel_image& picture) {
+    colour_overlap o;
+    const int w = reference.get_width(), h = reference.get_height();
+    if (!reference.gd_image || !picture.gd_image || w != picture.get_width() || h != picture.get_height()) return o;
+    o.same_size = true;
+    auto pixels_of = [w, h](const kel_image& im) {
+        std::vector<std::uint32_t> rgb(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t r, g, b;
+                im.get_pixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), &r, &g, &b);
+                rgb[static_cast<std::size_t>(y) * w + x] = std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+            }
+        return rgb;
+    };
+    const std::vector<std::uint32_t> a = pixels_of(reference), b = pixels_of(picture);
+    std::map<std::uint32_t, std::size_t> counts;
+    for (std::uint32_t c : a) ++counts[c];
+    auto near = [](std::uint32_t p, std::uint32_t c) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int(p >> shift & 0xFF) - int(c >> shift & 0xFF)) > 8) return false;
+        return true;
+    };
+    for (const auto& [colour, count] : counts) {
+        if (count * 200 < a.size()) continue;
+        std::size_t both = 0, either = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const bool in_a = near(a[i], colour), in_b = near(b[i], colour);
+            both += in_a && in_b;
+            either += in_a || in_b;
+        }
+        const double iou = either ? double(both) / double(either) : 1.0;
+        ++o.colours;
+        if (iou < o.worst_iou) o.worst_iou = iou, o.worst = colour;
+    }
+    return o;
+}
+
+// The picture keeps every colour of the reference: each one's
+// intersection over union is at least `least`.
+inline void expect_colours_kept(const kel_image& reference, const kel_image& picture, const std::string& what,
+                                double least) {
+    const colour_overlap o = compare_colours(reference, picture);
+    ASSERT_TRUE(o.same_size) << what;
+    EXPECT_GT(o.colours, 1) << what;
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "%06X", o.worst);
+    EXPECT_GE(o.worst_iou, least) << what << ": colour #" << colour;
 }

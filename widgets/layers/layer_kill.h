@@ -1,5 +1,5 @@
 // kel_layer_kill: the modal dialog in which the user picks the layer to
-// delete when pressing "Suppress layer" in the layer panel. One row per
+// delete when pressing "Delete layer" in the layer panel. One row per
 // layer, row 1 the top layer, "k : name (html) (has n objects)"; exactly
 // one row can be checked (the top one at first) and OK deletes that layer
 // with its objects (kel_layers::on_delete_layer). The rows hold layer ids.

@@ -141,11 +141,11 @@ TEST_F(wizard_test, ExportPageTakesTenToTenThousandPixels) {
         std::uint32_t stored;
     };
     const std::vector<width_case> cases = {
-        {"abc", "The width of export of the map is invalid", 500},
-        {"-5", "The width of export of the map is invalid", 500},
+        {"abc", "The export width of the maps is invalid", 500},
+        {"-5", "The export width of the maps is invalid", 500},
         {"5", nullptr, 10},
         {" +600", nullptr, 600},
-        {"10001", "The width of export of the map is invalid", 600},
+        {"10001", "The export width of the maps is invalid", 600},
     };
     std::deque<std::function<void()>> steps = {[&] { next(); },
                                                [&] {
@@ -191,7 +191,7 @@ TEST_F(wizard_test, ExportPageTakesTenToTenThousandPixels) {
         next();
     });
     steps.push_back([&] {
-        EXPECT_EQ(answers.messages, (std::vector<std::string>{"The height of export of the map is invalid"}));
+        EXPECT_EQ(answers.messages, (std::vector<std::string>{"The export height of the maps is invalid"}));
         answers.messages.clear();
         wizard->export_page->height->SetValue("600");
         for (wxCheckBox* box : wizard->export_page->formats) {

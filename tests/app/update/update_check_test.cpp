@@ -89,17 +89,17 @@ struct reply_case {
 };
 
 TEST(UpdateCheck, RepliesAreReadAsTheirFirstDecidingElement) {
-    const std::string offer = "New version available :\nVersion : 6.0\nPatch Nb : 001\nDescription : ";
+    const std::string offer = "New version available :\nVersion : 6.0\nPatch number : 001\nDescription : ";
     const std::vector<reply_case> cases = {
         {"new product, web address",
          "<r><x/><new_prod vers=\"6.0\" patch=\"001\" text=\"Big\" url=\"https://v.example/d?a=1&b=2\"/></r>", true,
          true, offer + "Big", "https://v.example/d?a=1&b=2", ""},
         {"new patch, mail address",
          "<r><new_patch vers=\"5.6\" patch=\"016\" text=\"Fixes\" url=\"mailto:sales@v.example\"/><up_to_date/></r>",
-         true, true, "Minor update available :\nVersion : 5.6\nPatch Nb : 016\nDescription : Fixes",
+         true, true, "Minor update available :\nVersion : 5.6\nPatch number : 016\nDescription : Fixes",
          "mailto:sales@v.example", ""},
         {"Latin-1 text", "<r><new_prod vers=\"6\" patch=\"0\" text=\"\xE9t\xE9\" url=\"HTTP://v.example\"/></r>", true,
-         true, "New version available :\nVersion : 6\nPatch Nb : 0\nDescription : \xC3\xA9t\xC3\xA9",
+         true, "New version available :\nVersion : 6\nPatch number : 0\nDescription : \xC3\xA9t\xC3\xA9",
          "HTTP://v.example", ""},
         {"new product without url", "<r><new_prod vers=\"6.0\" patch=\"001\" text=\"Big\"/><up_to_date/></r>", false,
          false, "", "", ""},

@@ -143,7 +143,7 @@ TEST(UpdateDisplay, AWebAddressBecomesTheButtonThatOpensIt) {
         wxID_YES, "update_dialog");
     EXPECT_EQ(run.boxes.messages, std::vector<std::string>{ask_text()});
     ASSERT_EQ(run.seen.shown, 1);
-    EXPECT_EQ(run.seen.message, "New version available :\nVersion : 6.0\nPatch Nb : 001\nDescription : New maps\n" +
+    EXPECT_EQ(run.seen.message, "New version available :\nVersion : 6.0\nPatch number : 001\nDescription : New maps\n" +
                                     catalogue("patch_url"));
     EXPECT_TRUE(run.seen.link_shown);
     EXPECT_EQ(run.seen.label, url);
@@ -154,7 +154,7 @@ TEST(UpdateDisplay, AMailAddressHidesTheButton) {
     display_run run(burlap_answer(
         prolog + "<a><new_patch vers=\"5.6\" patch=\"016\" text=\"Fixes\" url=\"mailto:sales@venmark.example\"/></a>"));
     ASSERT_EQ(run.seen.shown, 1);
-    EXPECT_EQ(run.seen.message, "Minor update available :\nVersion : 5.6\nPatch Nb : 016\nDescription : Fixes\n" +
+    EXPECT_EQ(run.seen.message, "Minor update available :\nVersion : 5.6\nPatch number : 016\nDescription : Fixes\n" +
                                     catalogue("patch_urlmail"));
     EXPECT_FALSE(run.seen.link_shown);
     EXPECT_TRUE(run.where.opened.empty());

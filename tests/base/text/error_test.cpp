@@ -36,7 +36,7 @@ const kel_string* test_texts(const char* key) {
     static std::map<std::string, kel_owned<kel_string>> texts = [] {
         std::map<std::string, kel_owned<kel_string>> t;
         t["err_save_long"] = str("Error storing the long integer '%ld'");
-        t["dg_moreinfo"] = str("Additionnal Information : ");
+        t["dg_moreinfo"] = str("Additional information : ");
         t["tst_all"] = str("%s|%d|%u|%c|%5.2f|%g|%x|%%|%-4s|");
         return t;
     }();
@@ -172,7 +172,7 @@ TEST(ErrorList, HtmlReport) {
     e.add_detail("d");
     EXPECT_EQ(owned_text(e.make_html_report(title.get())),
               "<html><body><b><big>T</big></b><br><b><big><font color='#FF0000'>H</font></big></b><hr>m<br>"
-              "<p><font color='#707070'>Additionnal Information : <br>d</font></p></body></html>");
+              "<p><font color='#707070'>Additional information : <br>d</font></p></body></html>");
 
     // Texts are escaped, so a message cannot break the page.
     kel_error x;

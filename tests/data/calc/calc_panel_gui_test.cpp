@@ -143,7 +143,7 @@ struct composer : ::testing::Test {
 };
 
 constexpr const char* correct = "Correct formula";
-constexpr const char* not_correct = "Not correct formula";
+constexpr const char* not_correct = "Incorrect formula";
 
 TEST_F(composer, typed_formulas_light_the_lamp_by_two_test_passes) {
     struct light_case {
@@ -235,15 +235,15 @@ TEST_F(composer, templates_write_the_formula_and_row_one_threshold) {
         const char* number;  // row 1's threshold number afterwards
     };
     const template_case cases[] = {
-        {25, "10 last values for A", "A>A_15", "15"},
-        {7, "10 last values for A", "A>A_1", "1"},
-        {100, "10 last values for A", "A>A_90", "90"},
-        {100, "50 last values for A", "A>A_50", "50"},
-        {100, "100 last values for A", "A>A_0", "0"},
-        {100, "10 first values for A", "A<A_11", "11"},
-        {100, "100 first values for A", "A<A_101", "101"},
+        {25, "Last 10 values of A", "A>A_15", "15"},
+        {7, "Last 10 values of A", "A>A_1", "1"},
+        {100, "Last 10 values of A", "A>A_90", "90"},
+        {100, "Last 50 values of A", "A>A_50", "50"},
+        {100, "Last 100 values of A", "A>A_0", "0"},
+        {100, "First 10 values of A", "A<A_11", "11"},
+        {100, "First 100 values of A", "A<A_101", "101"},
         {100, "A>average of A", "A>A_avg", "4"},
-        {100, "inferior quartile<A<superior quartile", "(A>A_quart_inf) & (A<A_quart_sup)", "4"},
+        {100, "lower quartile<A<upper quartile", "(A>A_quart_inf) & (A<A_quart_sup)", "4"},
     };
     for (const template_case& c : cases) {
         open({input("births", true, c.available), input("deaths", true, 3)}, {"A_4", "B_2"});
@@ -260,7 +260,7 @@ TEST_F(composer, templates_write_the_formula_and_row_one_threshold) {
     open({input("births", true, 100), input("deaths", true, 100)}, {"A_4", "B_2"});
     type_in_cell(0, 2, "5");
     ASSERT_EQ(cell(0, 2), "5");
-    pick(panel->single_templates(), "10 first values for A");
+    pick(panel->single_templates(), "First 10 values of A");
     EXPECT_EQ(formula(), "A<A_11");
     EXPECT_EQ(cell(0, 2), "11");
     EXPECT_EQ(cell(0, 3), "A_11");
@@ -273,7 +273,7 @@ TEST_F(composer, templates_write_the_formula_and_row_one_threshold) {
     expect_light(kel_calc_light::green, correct, "pair");
     pick(panel->pair_templates(), "ratio A/B>80%");
     EXPECT_EQ(formula(), "A/B>0.8");
-    pick(panel->single_templates(), "A>superior quartile");
+    pick(panel->single_templates(), "A>upper quartile");
     EXPECT_EQ(formula(), "A>A_quart_sup");
     EXPECT_EQ(panel->pair_templates()->GetSelection(), wxNOT_FOUND);
 }
@@ -354,7 +354,7 @@ TEST_F(composer, threshold_numbers_must_be_whole_unsigned_numbers) {
         const std::string shot = (std::filesystem::path(folder) / "calc_panel_thresholds.png").string();
         EXPECT_EQ(std::system(("import -window root " + shot + " >/dev/null 2>&1").c_str()), 0);
         panel->book()->SetSelection(0);
-        pick(panel->single_templates(), "10 last values for A");
+        pick(panel->single_templates(), "Last 10 values of A");
         settle(150);
         const std::string templates = (std::filesystem::path(folder) / "calc_panel_templates.png").string();
         EXPECT_EQ(std::system(("import -window root " + templates + " >/dev/null 2>&1").c_str()), 0);

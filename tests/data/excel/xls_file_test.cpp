@@ -208,9 +208,9 @@ TEST_F(XlsFile, ColumnNumbersAndOtherRefusals) {
         std::vector<std::string> messages;
     };
     const refusal cases[] = {
-        {"past the last column", "Data", 1, 6, 2, {"read EXCEL: Error in number of column"}},
-        {"identifier column beyond", "Data", 9, 2, 2, {"read EXCEL: Error in number of column"}},
-        {"column 0", "Data", 0, 2, 2, {"read EXCEL: Error in number of column"}},
+        {"past the last column", "Data", 1, 6, 2, {"read EXCEL: Error in the number of columns"}},
+        {"identifier column beyond", "Data", 9, 2, 2, {"read EXCEL: Error in the number of columns"}},
+        {"column 0", "Data", 0, 2, 2, {"read EXCEL: Error in the number of columns"}},
         {"no such sheet", "data", 1, 2, 2, {"read EXCEL: The file doesn't have any sheet with the specified name"}},
         {"unknown type", "Data", 1, 2, 3, {}},
     };
@@ -248,7 +248,7 @@ TEST_F(XlsFile, TitlesAndPreviewErrors) {
     // Only hidden sheets: no names.
     kel_owned<kel_xls_file> g = open_sheets({{"Hidden", biff::number(0, 0, 1), 1}});
     EXPECT_EQ(g->get_sheet_names(), nullptr);
-    EXPECT_EQ(messages_of(*g), (std::vector<std::string>{"read EXCEL: Error while loading the sheets names"}));
+    EXPECT_EQ(messages_of(*g), (std::vector<std::string>{"read EXCEL: Error while loading the sheet names"}));
 }
 
 // ---------------------------------------------------------------- matrices
@@ -304,7 +304,7 @@ TEST_F(XlsFile, SquareMatrices) {
     EXPECT_EQ(details_of(*f), "read EXCEL: The number of lines is different from the column count\n");
 
     EXPECT_FALSE(f->read_columns(str("NoTitles").get(), true, 0, 0, kel_array::type_double, 2));
-    EXPECT_EQ(details_of(*f), "read EXCEL: Error in number of column\n");
+    EXPECT_EQ(details_of(*f), "read EXCEL: Error in the number of columns\n");
 }
 
 // ---------------------------------------------------------------- opening and identifiers

@@ -1,5 +1,5 @@
 // The input matrix dialog over holders a test fills: the matrix form with
-// its missing pairs and "Add a data", the pair written where it is read,
+// its missing pairs and "Add data", the pair written where it is read,
 // only changed rows written back, the two-column form with its checks,
 // the export's bytes and failures, and the dialog opened from the sheet.
 #include <sys/resource.h>
@@ -106,7 +106,7 @@ TEST_F(matrix_fixture, an_edited_pair_is_written_where_it_is_read_and_only_it) {
     EXPECT_EQ(flows->commits, 1);
 }
 
-// "Add a data": the sources, the targets the chosen source lacks; the pair
+// "Add data": the sources, the targets the chosen source lacks; the pair
 // added is written at its own row once a value is typed, and stores
 // nothing while its value stays empty. The pair stays offered.
 TEST_F(matrix_fixture, add_a_data_offers_the_missing_targets_and_adds_the_pair) {

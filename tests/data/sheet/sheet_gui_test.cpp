@@ -133,14 +133,14 @@ TEST_F(sheet_fixture, each_type_fills_its_column_and_its_look) {
     EXPECT_EQ(sheet->selected_column(), sheet->holder_count());
 }
 
-// "0 record", "1 record", "N records"; the key holder sorts itself once its
+// "0 records", "1 record", "N records"; the key holder sorts itself once its
 // rows are there; a key holder whose rows drop from 10 to 4 loses rows 5
 // to 10 before column 0 is refilled; a column with more rows adds rows
 // whose key cells stay empty, one with fewer shows "----" below its last.
 TEST_F(sheet_fixture, rows_follow_the_key_holder_and_the_label_counts_them) {
     fake_holder* k = key(0);
     EXPECT_EQ(sheet->GetNumberRows(), 0);
-    EXPECT_EQ(utf8(label->GetLabel()), "0 record");
+    EXPECT_EQ(utf8(label->GetLabel()), "0 records");
     EXPECT_EQ(k->sorts, 0);
     k->resize(1);
     k->set_text(1, "only");

@@ -271,7 +271,7 @@ TEST_F(DataImport, DisplayText) {
     EXPECT_TRUE(d->set_database(str("stats").get()));
     EXPECT_TRUE(d->set_select(str("SELECT * FROM t").get()));
     EXPECT_EQ(text_of(kel_owned<kel_string>(d->describe(base.get())).get()),
-              "Database : stats\nLogin : \nRequest : SELECT * FROM t");
+              "Database : stats\nLogin : \nQuery : SELECT * FROM t");
 }
 
 // Each kind of file source, opened, then closed after its type changed:

@@ -232,7 +232,7 @@ TEST(dbf_file, RecordsEndAtTheCountOrTheEndMark) {
     // Value column 3 of a file with 3 fields does not exist.
     dbf_read too_far(make_dbf(three_fields, records), 3, kel_value_integer);
     EXPECT_FALSE(too_far.ok);
-    EXPECT_NE(messages_of(*too_far.file).find("read DBF: Error in number of column"), std::string::npos);
+    EXPECT_NE(messages_of(*too_far.file).find("read DBF: Error in the number of columns"), std::string::npos);
 }
 
 TEST(dbf_file, ARecordCutShortFailsTheRead) {
@@ -492,7 +492,7 @@ TEST(dbf_file, WriteBackReplacesTheFileAndKeepsABackup) {
     EXPECT_EQ(read_bytes(name), current);
     EXPECT_EQ(read_bytes(name + ".bak"), old_bytes);
     EXPECT_EQ(folder.listing(), "table.cpg;table.dbf;table.dbf.bak;");
-    EXPECT_NE(messages_of(*report).find("read DBF: Error in number of column"), std::string::npos);
+    EXPECT_NE(messages_of(*report).find("read DBF: Error in the number of columns"), std::string::npos);
 }
 
 // ------------------------------------------- checked by dBase tools

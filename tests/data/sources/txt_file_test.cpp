@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     false,
                     {},
-                    "read TEXT: Error in number of column"},
+                    "read TEXT: Error in the number of columns"},
         matrix_case{"more_lines_than_columns",
                     "id\tA\tB\tC\nA\t0\t1\t2\nB\t3\t4\t5\nC\t6\t7\t8\nD\t1\t1\t1\n",
                     true,
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {"A>A=1", "A>B=2", "A>C=3", "B>A=4", "B>B=5", "B>C=6", "C>A=7", "C>B=8", "C>C=9"},
                     ""},
-        matrix_case{"without_header_no_column", "A\nB\t1\n", false, false, {}, "read TEXT: Error in number of column"}),
+        matrix_case{"without_header_no_column", "A\nB\t1\n", false, false, {}, "read TEXT: Error in the number of columns"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(txt_file, HeaderTitlesAndPreview) {

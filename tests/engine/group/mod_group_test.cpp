@@ -298,7 +298,7 @@ TEST(group_report, lists_headlines_then_messages_and_details_escaped) {
               "<b><big>Head&lt;1&gt; : <font color='#FF0000'>err_test_headline</font></big></b><br><hr>"
               "<b>Head&lt;1&gt;</b> : <br>err_test_first<br><hr>"
               "<b>R&amp;D</b> : <br>An error occurred in module 'R&amp;D'<br>"
-              "<p><font color='#707070'>Additionnal Information : <br>The module is not completely connected<br>"
+              "<p><font color='#707070'>Additional information : <br>The module is not completely connected<br>"
               "</font></p><hr>"
               "</body></html>");
 }
@@ -431,29 +431,31 @@ TEST(group_tree, a_damaged_tree_is_refused_and_only_what_it_made_is_deleted) {
         {"a root of another name", group_text(module_text(101, 0, "M1"), "diagram untyped_list"),
          "err_load_tree_grouptag\n"},
         {"a module that is no list", group_text(two_good + "1    module string \"x\"\n"),
-         "err_load_tree_modtype\nLoad group :: loading stopped at element nb '3'\n"},
+         "err_load_tree_modtype\nLoad group :: loading stopped at element number '3'\n"},
         {"an element of another name", group_text(two_good + "1    modules untyped_list \"\"\n"),
-         "err_load_tree_modtag\nLoad group :: loading stopped at element nb '3'\n"},
+         "err_load_tree_modtag\nLoad group :: loading stopped at element number '3'\n"},
         {"a second extra data",
          group_text("1    specific_data untyped_list \"\"\n" + two_good + "1    specific_data untyped_list \"\"\n"),
-         "err_load_tree_modtag\nLoad group :: loading stopped at element nb '4'\n"},
+         "err_load_tree_modtag\nLoad group :: loading stopped at element number '4'\n"},
         {"a module without family",
          group_text(two_good + "1    module untyped_list \"\"\n2      mod_subtype integer \"0\"\n"),
-         "Load group :: error loading type for module nb '3'\nLoad group :: loading stopped at element nb '3'\n"},
+         "Load group :: error loading type for module number '3'\nLoad group :: loading stopped at element number "
+         "'3'\n"},
         {"a sub-type that is no number",
          group_text(two_good + "1    module untyped_list \"\"\n2      mod_type integer \"103\"\n"
                                "2      mod_subtype string \"x\"\n"),
-         "Load group :: error loading sub-type for module nb '3'\nLoad group :: loading stopped at element nb '3'\n"},
+         "Load group :: error loading sub-type for module number '3'\nLoad group :: loading stopped at element number "
+         "'3'\n"},
         {"a code no module has", group_text(two_good + module_text(103, 509, "M3")),
-         "Load group :: error creating module nb '3', type=103/509\n"
-         "Load group :: loading stopped at element nb '3'\n"},
+         "Load group :: error creating module number '3', type=103/509\n"
+         "Load group :: loading stopped at element number '3'\n"},
         {"a module this build lacks", group_text(two_good + module_text(104, 615, "M3")),
          "The module 'Sea urchins' (104/615) is not available in this version\n"
-         "Load group :: error creating module nb '3', type=104/615\n"
-         "Load group :: loading stopped at element nb '3'\n"},
+         "Load group :: error creating module number '3', type=104/615\n"
+         "Load group :: loading stopped at element number '3'\n"},
         {"parameters that do not load", group_text(two_good + module_text(103, 501, nullptr)),
-         "Load group :: error reading parameters for the module nb '3' ()\n"
-         "Load group :: loading stopped at element nb '3'\n"},
+         "Load group :: error reading parameters for the module number '3' ()\n"
+         "Load group :: loading stopped at element number '3'\n"},
     };
     for (const damaged_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -469,7 +471,7 @@ TEST(group_tree, a_damaged_tree_is_refused_and_only_what_it_made_is_deleted) {
         EXPECT_EQ(g->module_at(1), before) << "what the group held stays";
         EXPECT_EQ(g->extra_data(), nullptr);
         EXPECT_EQ(utf8(g->details), c.details);
-        EXPECT_EQ(messages_of(*g.get()), std::vector<std::string>{"Error while loading the group of module"});
+        EXPECT_EQ(messages_of(*g.get()), std::vector<std::string>{"Error while loading the group of modules"});
         EXPECT_TRUE(g->has_error);
     }
 }

@@ -95,7 +95,7 @@ TEST(ModuleClipboard, PastedModulesLandInTwoRowsWithUniqueNamesAndComputeNothing
     f.click(ab, true);
     f.click(town, true);
     f.key('C', true);
-    EXPECT_EQ(f.listener.statuses, strings{"Selected modules have been copied into clipboard"});
+    EXPECT_EQ(f.listener.statuses, strings{"The selected modules have been copied to the clipboard"});
     {
         // What another program reads: the same bytes (the failing flush,
         // no clipboard manager here, left the data with us).

@@ -104,7 +104,7 @@ TEST(ModuleSession, AUserDragsInLinksSetsParametersCopiesAndDeletes) {
     EXPECT_EQ(noting(copy->module())->level, 12);
     EXPECT_TRUE(copy->dimmed);
     EXPECT_TRUE(document.handler->take_posted().empty());
-    EXPECT_EQ(document.listener.statuses.back(), "Selected modules have been copied into clipboard");
+    EXPECT_EQ(document.listener.statuses.back(), "The selected modules have been copied to the clipboard");
     grab("module_session_pasted.png");
 
     // Deleting the linked "Classes": one unlink posted, the module gone.

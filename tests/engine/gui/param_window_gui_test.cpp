@@ -50,7 +50,7 @@ TEST(ParamWindow, TheFrameHoldsItsHeaderPanelAndButtons) {
     ASSERT_NE(frame->panel, nullptr);
     EXPECT_EQ(frame->panel->GetId(), dg_param_id_panel);
     EXPECT_EQ(frame->panel->GetName(), "panel");
-    EXPECT_EQ(static_cast<wxStaticText*>(frame->FindWindow(dg_param_id_type))->GetLabel(), "Module Type : Map");
+    EXPECT_EQ(static_cast<wxStaticText*>(frame->FindWindow(dg_param_id_type))->GetLabel(), "Module type : Map");
     EXPECT_TRUE(static_cast<wxStaticBitmap*>(frame->FindWindow(dg_param_id_picture))->GetBitmap().IsOk());
     struct button_row {
         int id;
@@ -59,7 +59,7 @@ TEST(ParamWindow, TheFrameHoldsItsHeaderPanelAndButtons) {
     };
     for (const button_row& b : {button_row{dg_param_id_help, 24, "Documentation for this module"},
                                 {dg_param_id_ok, 48, "Validate"},
-                                {dg_param_id_ok_no_compute, 24, "Validate without compute"},
+                                {dg_param_id_ok_no_compute, 24, "Validate without computing"},
                                 {dg_param_id_apply, 24, "Apply"},
                                 {dg_param_id_reset, 24, "Reset"},
                                 {dg_param_id_cancel, 24, "Cancel"}}) {
@@ -158,7 +158,7 @@ TEST(ParamWindow, TheButtonsAsATable) {
                     EXPECT_EQ(hook.messages.size(), offered ? 1u : 0u);
                     if (offered) {
                         EXPECT_EQ(hook.messages[0],
-                                  "Map An error occured in the module, do you want to see the details ?");
+                                  "Map An error occurred in the module. Do you want to see the details ?");
                     }
                     const bool flagged_after =
                         posts ? false : (c.flagged || (c.button == dg_param_id_ok_no_compute && c.changed));

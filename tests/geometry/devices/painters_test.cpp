@@ -6,6 +6,8 @@
 #include <gd.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -509,6 +511,50 @@ TEST(PdfPainter, WhatTheLibraryWouldRefuseNeverFailsTheDocument) {
     EXPECT_EQ(f.page.pdf_error, 0) << "no libharu error on the way";
     std::string out;
     EXPECT_EQ(run_command("qpdf --check '" + pdf + "'", &out), 0) << out;
+}
+
+// A polygon filled and outlined, and a filled box, as the painter writes
+// them into a plain page: each point at a hundredth of a unit in its
+// shortest text (a point at the hundredth of the one before left out, a
+// coordinate past the library's range at its edge, one that is no number
+// at 0), the box's corners at hundredths, the polygon traced once and
+// painted by one fill-and-stroke operator.
+TEST(PdfPainter, PathsAtAHundredthOfAUnitAndTracedOnce) {
+    page_fixture f;
+    scratch_folder dir;
+    HPDF_Doc doc = HPDF_New(kel_pdf_error_hook, &f.page.pdf_error);
+    ASSERT_NE(doc, nullptr);
+    HPDF_Page page = HPDF_AddPage(doc);
+    HPDF_Page_SetWidth(page, 100);
+    HPDF_Page_SetHeight(page, 100);
+    kel_pdf_dc dc(page, doc);
+    {
+        kel_pdf_painter p(dc, f.page.view);
+        const kel_vector ring[] = {{10.004, 10.006, 0}, {30.123, 10, 0},   {30.1249, 10.004, 0}, {29.996, 29.994, 0},
+                                   {-0.004, 1e9, 0},    {NAN, -12.345, 0}, {10.004, 10.006, 0}};
+        kel_stroke_style stroke;
+        stroke.color = kel_color_black;
+        stroke.width = 1;
+        p.draw_shape(ring, true, kel_color_red, &stroke);
+        p.draw_rect(kel_bounds({1.004, 2.006, 0}, {3.999, 4.5, 0}), kel_color_blue, nullptr);
+    }
+    const std::string pdf = dir / "paths.pdf";
+    ASSERT_EQ(HPDF_SaveToFile(doc, pdf.c_str()), HPDF_OK);
+    HPDF_Free(doc);
+    EXPECT_EQ(f.page.pdf_error, 0) << "no libharu error on the way";
+    std::string out;
+    EXPECT_EQ(run_command("qpdf --check '" + pdf + "'", &out), 0) << out;
+
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto begin = bytes.find("1 0 0 rg\n");
+    ASSERT_NE(begin, std::string::npos) << bytes;
+    const std::string content = bytes.substr(begin, bytes.find("endstream", begin) - begin);
+    const std::string polygon = "10 10.01 m\n30.12 10 l\n30 29.99 l\n0 32767 l\n0 -12.35 l\n10 10.01 l\nh\nB\n";
+    EXPECT_NE(content.find(polygon), std::string::npos) << content;
+    EXPECT_NE(content.find("0 0 1 rg\n1 2.01 3 2.49 re\nf\n"), std::string::npos) << content;
+    EXPECT_EQ(content.find("\nS\n"), std::string::npos) << "the polygon is not traced again: " << content;
+    EXPECT_LT(content.find("1 w\n"), content.find(polygon)) << "the stroke is set up before the path";
 }
 
 TEST(PdfPainter, ImagesBlendThroughAnEightBitSoftMask) {

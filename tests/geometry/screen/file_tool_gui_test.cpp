@@ -129,12 +129,12 @@ TEST_F(file_tool_fixture, filter_text_lists_labels_and_patterns_of_the_types_in_
         {{}, true, "*.*"},
         {{"filtool_ext_png", "filtool_ext_gif", "filtool_ext_jpeg"},
          true,
-         "Png images (*.png)|*.png|Gif images (*.gif)|*.gif|Jpeg images (*.jpeg;*.jpg)|*.jpeg;*.jpg"},
+         "PNG images (*.png)|*.png|GIF images (*.gif)|*.gif|JPEG images (*.jpeg;*.jpg)|*.jpeg;*.jpg"},
         {{"filtool_ext_shp"}, false, "All (*.*)|*.*|ArcView maps (*.shp)|*.shp"},
         // Both PostScript types have the pattern "*.eps".
         {{"filtool_ext_epswin", "filtool_ext_epsmac"},
          true,
-         "Postscript (*.eps) windows charset|*.eps|Postscript (*.eps) mac charset|*.eps"},
+         "PostScript (*.eps) windows charset|*.eps|PostScript (*.eps) mac charset|*.eps"},
     };
     for (const row& r : rows) {
         kel_owned<kel_file_tool> tool = kel_make<kel_file_tool>();
@@ -189,7 +189,7 @@ TEST_F(file_tool_fixture, opening_finds_the_type_of_the_chosen_file) {
          "regions.vxf",
          diagrams_and_maps,
          "*.tq;*.vxf;*.num;*.mif;*.tab;*.shp;*.svg"},
-        {{"filtool_ext_png", "filtool_ext_jpeg"}, "photo.JPG", "Jpeg images (*.jpeg;*.jpg)", "*.jpeg;*.jpg"},
+        {{"filtool_ext_png", "filtool_ext_jpeg"}, "photo.JPG", "JPEG images (*.jpeg;*.jpg)", "*.jpeg;*.jpg"},
         // A file in a folder whose own name ends in .shp.
         {{"filtool_ext_shp"}, "x.shp/inner.shp", "ArcView maps (*.shp)", "*.shp"},
         {{"filtool_ext_shp"}, "x.shp/inner.dat", "All (*.*)", "*.*"},
@@ -302,7 +302,7 @@ TEST_F(file_tool_fixture, after_saving_as_windows_postscript_the_type_added_last
     kel_owned<kel_file_tool> first = tool_of(page_types);
     chooser->answers.push_back(chose(folder / "page", 5));
     ASSERT_NE(first->ask_save_path(nullptr, nullptr), nullptr);
-    EXPECT_EQ(text_of(first->chosen_label()), "Postscript (*.eps) windows charset");
+    EXPECT_EQ(text_of(first->chosen_label()), "PostScript (*.eps) windows charset");
     EXPECT_EQ(text_of(first->get_path()), folder / "page.eps");
 
     kel_owned<kel_file_tool> second = tool_of(page_types);
@@ -457,7 +457,7 @@ TEST_F(file_tool_fixture, the_toolkit_dialogs_are_shown_with_the_request) {
     EXPECT_EQ(tool->ask_save_path(&title, nullptr), nullptr);
     EXPECT_EQ(tool->ask_folder(&title, nullptr), nullptr);
     ASSERT_EQ(shown.size(), 3u);
-    const std::string wildcard = "Png images (*.png)|*.png|Gif images (*.gif)|*.gif";
+    const std::string wildcard = "PNG images (*.png)|*.png|GIF images (*.gif)|*.gif";
     EXPECT_EQ(shown[0].kind, "file");
     EXPECT_EQ(shown[0].message, "Choose an image to add :");
     EXPECT_EQ(shown[0].folder, folder.path());

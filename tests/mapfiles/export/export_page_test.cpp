@@ -24,6 +24,7 @@
 #include "tests/geometry/devices/emf_render.h"
 #include "tests/geometry/devices/nc_page.h"
 #include "tests/mapfiles/export/export_test_support.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 using namespace export_test;
@@ -255,11 +256,65 @@ TEST_F(nc_export, EpsPdfAndSwfMatchThePicture) {
     for (const char* world : {"nc.psw", "nc.pfw", "nc.sfw"}) expect_page_world_file(read_file(path_of(world)), world);
 }
 
+// The lines of a PDF's content that trace a path (ending in m, l, c or
+// re), as qpdf writes the document with its streams inflated.
+std::vector<std::string> path_lines_of(const std::string& pdf, const std::string& inflated) {
+    std::string out;
+    EXPECT_EQ(run_command("qpdf --qdf --object-streams=disable '" + pdf + "' '" + inflated + "'", &out), 0) << out;
+    std::vector<std::string> lines;
+    std::istringstream in(read_file(inflated));
+    for (std::string line; std::getline(in, line);) {
+        const auto blank = line.rfind(' ');
+        if (blank == std::string::npos) continue;
+        const std::string op = line.substr(blank + 1);
+        if (op == "m" || op == "l" || op == "c" || op == "re") lines.push_back(line);
+    }
+    return lines;
+}
+
+// The page's PDF is deflated and its paths written at a hundredth of a
+// point, two decimals at most: under a quarter of the 1,165,945 bytes the
+// same page took with plain content and five decimals. poppler draws it as
+// it drew that file (tests/fixtures/pdf_renders/nc_pdf.png): every colour
+// on the same pixels, edges aside.
+TEST_F(nc_export, PdfIsDeflatedAtThePagesResolutionAndDrawsAsBefore) {
+    kel_path pdf;
+    set_path(pdf, path_of("nc.pdf"));
+    ASSERT_TRUE(export_view_as_pdf(page.view, page_width, page_height, pdf, page.view.get_layers()));
+    std::string check;
+    EXPECT_EQ(run_command("qpdf --check '" + path_of("nc.pdf") + "'", &check), 0) << check;
+    const std::string bytes = read_file(path_of("nc.pdf"));
+    EXPECT_NE(bytes.find("/FlateDecode"), std::string::npos);
+    EXPECT_LT(bytes.size(), 1165945u / 4);
+
+    const std::vector<std::string> lines = path_lines_of(path_of("nc.pdf"), path_of("nc_inflated.pdf"));
+    EXPECT_GT(lines.size(), 20000u);
+    std::size_t too_long = 0;
+    for (const std::string& line : lines) {
+        std::istringstream numbers(line);
+        for (std::string n; numbers >> n;) {
+            const auto point = n.find('.');
+            if (point != std::string::npos && n.size() - point - 1 > 2 && ++too_long <= 5)
+                ADD_FAILURE() << "more than two decimals: " << line;
+        }
+    }
+    EXPECT_EQ(too_long, 0u);
+
+    ASSERT_EQ(render_pdf(path_of("nc.pdf"), path_of("nc_pdf")), 0);
+    kel_image before, now;
+    ASSERT_TRUE(before.load_png(ostrel_test::fixture_file("pdf_renders/nc_pdf.png")));
+    ASSERT_TRUE(now.load_png(path_of("nc_pdf.png")));
+    keep(path_of("nc_pdf.png"));
+    expect_colours_kept(before, now, "PDF against the picture of its plain form", 0.98);
+}
+
 // A page whose content runs over a great many of the PDF library's blocks
 // (4,800 filled squares, over 300 KiB of content, far past the point
 // where the table of blocks grows): all of it reaches the file, written
-// straight to it, as qpdf checks it and pdftoppm draws it beside the PNG,
-// the last squares drawn (top right) included.
+// straight to it and deflated, as qpdf checks it and inflates it and
+// pdftoppm draws it beside the PNG and as it drew the plain file
+// (tests/fixtures/pdf_renders/squares_pdf.png), the last squares drawn
+// (top right) included.
 TEST(ManyShapesExport, PdfOfThousandsOfSquaresMatchesThePicture) {
     scratch_folder dir;
     page_view page(kel_bounds({0, 0, 0}, {80, 60, 0}));
@@ -274,15 +329,20 @@ TEST(ManyShapesExport, PdfOfThousandsOfSquaresMatchesThePicture) {
     set_path(pdf, dir / "squares.pdf");
     ASSERT_TRUE(export_view_as_png(page.view, 1600, 1200, png, page.view.get_layers()));
     ASSERT_TRUE(export_view_as_pdf(page.view, 1600, 1200, pdf, page.view.get_layers()));
-    EXPECT_GT(std::filesystem::file_size(dir / "squares.pdf"), 300000u);
     std::string check;
     EXPECT_EQ(run_command("qpdf --check '" + (dir / "squares.pdf") + "'", &check), 0) << check;
+    EXPECT_EQ(path_lines_of(dir / "squares.pdf", dir / "squares_inflated.pdf").size(), 4800u * 5);
+    EXPECT_GT(std::filesystem::file_size(dir / "squares_inflated.pdf"), 300000u);
+    EXPECT_LT(std::filesystem::file_size(dir / "squares.pdf"), 100000u);
     ASSERT_EQ(render_pdf(dir / "squares.pdf", dir / "squares_pdf"), 0);
     kel_image picture, from_pdf;
     ASSERT_TRUE(picture.load_png(dir / "squares.png"));
     ASSERT_TRUE(from_pdf.load_png(dir / "squares_pdf.png"));
     keep(dir / "squares_pdf.png");
     expect_close(picture, from_pdf, "PNG against PDF");
+    kel_image before;
+    ASSERT_TRUE(before.load_png(ostrel_test::fixture_file("pdf_renders/squares_pdf.png")));
+    expect_colours_kept(before, from_pdf, "PDF against the picture of its plain form", 0.98);
     // The last square (79, 59: yellow) lies at the top right, 20 pixels a
     // unit: its colour is there.
     std::uint8_t r = 0, g = 0, b = 0;

@@ -196,7 +196,7 @@ TEST(MapIdentify, AFileOfNoFormatIsRefusedByEveryCheckWithoutBeingOpened) {
     EXPECT_EQ(a.messages.size(), 9u) << a.details;  // SVG's read leaves no message
     ASSERT_FALSE(a.messages.empty());
     EXPECT_EQ(a.messages.front(), "Maps (*.vxf) -> This file is not a recognized VXF file.");
-    EXPECT_EQ(a.messages.back(), "ArcView maps (*.shp) -> This is not a recognized Shapefile File (ArcView)");
+    EXPECT_EQ(a.messages.back(), "ArcView maps (*.shp) -> This is not a recognized shapefile (ArcView)");
     EXPECT_NE(a.details.find("The associated dbf or shx file is not present"), std::string::npos) << a.details;
 }
 
@@ -210,7 +210,7 @@ TEST(MapIdentify, TheShapefileReaderTakesOnlyAFileWithItsCompanions) {
     kel_path path;
     ASSERT_TRUE(path.set_native_text(alone.c_str()));
     EXPECT_EQ(reader->identify(kel_map_probe::read(&path)), kel_map_identity::not_mine);
-    EXPECT_EQ(messages(*reader), std::vector<std::string>{"This is not a recognized Shapefile File (ArcView)"});
+    EXPECT_EQ(messages(*reader), std::vector<std::string>{"This is not a recognized shapefile (ArcView)"});
     kel_path nc;
     ASSERT_TRUE(nc.set_native_text(fixture("shapefile/nc.shp").c_str()));
     EXPECT_EQ(reader->identify(kel_map_probe::read(&nc)), kel_map_identity::may_be_mine);

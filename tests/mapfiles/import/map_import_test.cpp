@@ -186,12 +186,12 @@ TEST_F(MapImport, NoReaderAcceptsEveryReportInOrder) {
     EXPECT_EQ(o.messages, (std::vector<std::string>{
                               "Text maps (*.num) -> This file is not a recognized BNA map file",
                               "BNA maps (*.bna) -> This file is not a recognized BNA map file",
-                              "Autocad DXF maps (*.dxf) -> This file is not a recognized BNA map file",
+                              "AutoCAD DXF maps (*.dxf) -> This file is not a recognized BNA map file",
                               "MapInfo maps (*.tab) -> This file is not a recognized BNA map file",
                           }));
     // An empty list is a refusal with its own reason.
     EXPECT_NE(
-        o.details.find("Autocad DXF maps (*.dxf)------------------\nNo entity found\nLine number in the file = 30"),
+        o.details.find("AutoCAD DXF maps (*.dxf)------------------\nNo entity found\nLine number in the file = 30"),
         std::string::npos)
         << o.details;
 }
@@ -300,12 +300,12 @@ TEST_F(MapImport, MissingFileRunsNoReader) {
     outcome o = run(formats, "", true, &missing);
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.layer_value, 1);
-    EXPECT_EQ(o.messages, (std::vector<std::string>{"Fichier introuvable"}));
+    EXPECT_EQ(o.messages, (std::vector<std::string>{"File not found"}));
     EXPECT_TRUE(call_log.empty());
     // A folder is no map file either.
     kel_path folder;
     ASSERT_TRUE(folder.set_native_text(folder_.path().c_str()));
-    EXPECT_EQ(run(formats, "", false, &folder).messages, (std::vector<std::string>{"Fichier introuvable"}));
+    EXPECT_EQ(run(formats, "", false, &folder).messages, (std::vector<std::string>{"File not found"}));
 }
 
 TEST_F(MapImport, LayerValueComesFromTheReaderThatAccepted) {
@@ -437,7 +437,7 @@ TEST_F(MapImport, VxfThroughTheStandardFormats) {
     EXPECT_EQ(messages(sink)[0], "Maps (*.vxf) -> This file is not a recognized VXF file.");
     EXPECT_NE(
         details(sink).find("----------------Maps (*.vxf)------------------\n"
-                           "Vxf file must begin with \"VXF\"\nUnreadable Vxf Header\nByte position in the file = 3"),
+                           "A VXF file must begin with \"VXF\"\nUnreadable VXF header\nByte position in the file = 3"),
         std::string::npos)
         << details(sink);
 }

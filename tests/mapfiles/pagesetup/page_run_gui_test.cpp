@@ -80,7 +80,7 @@ TEST(PageRunDialog, TheNineExportsAsOtherToolsReadThem) {
     EXPECT_TRUE(view_mapping(*page->page_view) == before) << "every export gave the view back";
     ASSERT_FALSE(chooser.asked.empty());
     EXPECT_EQ(chooser.asked[0].message.utf8_string(), "Save an image");
-    EXPECT_EQ(chooser.asked[0].wildcard.utf8_string().rfind("Pdf (*.pdf)|*.pdf|Html page (*.html)|*.html|", 0), 0u);
+    EXPECT_EQ(chooser.asked[0].wildcard.utf8_string().rfind("PDF (*.pdf)|*.pdf|HTML page (*.html)|*.html|", 0), 0u);
 
     // The pictures, at the image size; JPEG at quality 80.
     EXPECT_EQ(output_of("identify -format '%m %w %h' '" + dir / "nc_png.png" + "'"), "PNG 600 400");

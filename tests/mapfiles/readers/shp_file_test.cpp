@@ -224,7 +224,7 @@ TEST(ShpFile, DamagedFilesFailWithTheirReason) {
         write_bytes(folder.file("nc.dbf"), f.dbf);
         shp_outcome o = read_shapefile(folder.file("nc.shp"), nc_fips, nc_name);
         EXPECT_EQ(o.list, nullptr) << c.what;
-        EXPECT_EQ(o.messages, std::vector<std::string>{"This is not a recognized Shapefile File (ArcView)"}) << c.what;
+        EXPECT_EQ(o.messages, std::vector<std::string>{"This is not a recognized shapefile (ArcView)"}) << c.what;
         EXPECT_EQ(o.details.substr(0, o.details.find('\n')), c.first_detail) << c.what;
     }
 }
@@ -268,7 +268,7 @@ TEST(ShpFile, ColumnChoicesThatCannotBeServedFail) {
     for (const expected& c : cases) {
         shp_outcome o = read_shapefile(shp_fixture("nc.shp"), c.id, c.name);
         EXPECT_EQ(o.list, nullptr);
-        EXPECT_EQ(o.messages, std::vector<std::string>{"This is not a recognized Shapefile File (ArcView)"});
+        EXPECT_EQ(o.messages, std::vector<std::string>{"This is not a recognized shapefile (ArcView)"});
         EXPECT_EQ(o.details, c.details) << c.id << " " << c.name;
     }
     // Any column is served: a number column as its value in its shortest
@@ -387,12 +387,12 @@ TEST(ShpFile, ThroughTheImport) {
     EXPECT_EQ(missing.list, nullptr);
     // The name says shapefile: its reader's refusal is the one reported.
     EXPECT_EQ(missing.messages,
-              std::vector<std::string>{"ArcView maps (*.shp) -> This is not a recognized Shapefile File (ArcView)"});
+              std::vector<std::string>{"ArcView maps (*.shp) -> This is not a recognized shapefile (ArcView)"});
     EXPECT_NE(missing.details.find("The associated dbf or shx file is not present"), std::string::npos);
     // Only the shapefile reader for "*.shp".
     imported only = import_map(folder.file("NC.SHP"), nc_fips, nc_name, "*.shp");
     EXPECT_EQ(only.messages,
-              std::vector<std::string>{"ArcView maps (*.shp) -> This is not a recognized Shapefile File (ArcView)"});
+              std::vector<std::string>{"ArcView maps (*.shp) -> This is not a recognized shapefile (ArcView)"});
 }
 
 }  // namespace
@@ -415,7 +415,7 @@ TEST(ShpFile, ProgressCountsShapesAndAStopFailsTheRead) {
     reader->stop_at = 10;
     shp_outcome stopped = read_shapefile(shp_fixture("nc.shp"), nc_fips, nc_name, reader.get());
     EXPECT_EQ(stopped.list, nullptr);
-    EXPECT_EQ(stopped.messages, std::vector<std::string>{"This is not a recognized Shapefile File (ArcView)"});
+    EXPECT_EQ(stopped.messages, std::vector<std::string>{"This is not a recognized shapefile (ArcView)"});
     EXPECT_EQ(stopped.details, "");
     EXPECT_EQ(reader->seen.size(), 11u);
     EXPECT_EQ(reader->get_result(), 0);

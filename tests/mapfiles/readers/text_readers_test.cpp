@@ -58,7 +58,7 @@ const char* not_format(format f) {
         case format::num:
             return "This file is not a recognized NUM map file";
         case format::ung:
-            return "This is not a recognized Ungenerate File (arc/info)";
+            return "This is not a recognized Ungenerate file (arc/info)";
         case format::ill:
             return "This is not a recognized Adobe Illustrator map file";
         case format::dxf:
@@ -111,11 +111,11 @@ TEST(TextMapReaders, EveryMalformedLineGivesItsKeyAndLine) {
         {format::ill, ai_header + "1 1 c\n", "No entity found", 3},
         {format::dxf, "0\nPOINT\n10\n1\n30\n2\n", "Error reading Point information", 6},
         {format::dxf, "0\nPOINT\n10\nx\n20\n2\n", "Error reading Point information", 6},
-        {format::dxf, "0\nSECTION\nx\ny\n", "Bad Dxf token", 3},
-        {format::dxf, "0\nSECTION\n2\nENTI" + nul + "TIES\n", "Bad Dxf token", 4},
-        {format::dxf, dxf_polyline_without_seqend(), "Error reading Polyline/Polygone information", 22},
-        {format::dxf, "0\nPOLYLINE\n10\n1\n20\nq\n0\nSEQEND\n", "Error reading Polyline/Polygone information", 6},
-        {format::dxf, "0\nPOLYLINE\n10\n1\n30\n1\n0\nSEQEND\n", "Error reading Polyline/Polygone information", 6},
+        {format::dxf, "0\nSECTION\nx\ny\n", "Bad DXF token", 3},
+        {format::dxf, "0\nSECTION\n2\nENTI" + nul + "TIES\n", "Bad DXF token", 4},
+        {format::dxf, dxf_polyline_without_seqend(), "Error reading Polyline/Polygon information", 22},
+        {format::dxf, "0\nPOLYLINE\n10\n1\n20\nq\n0\nSEQEND\n", "Error reading Polyline/Polygon information", 6},
+        {format::dxf, "0\nPOLYLINE\n10\n1\n30\n1\n0\nSEQEND\n", "Error reading Polyline/Polygon information", 6},
         {format::dxf, "0\nLINE\n10\n1\n20\n1\n0\nEOF\n", "No entity found", 8},
     };
     for (const auto& c : cases) {

@@ -143,17 +143,17 @@ TEST(WmfFile, DamagedFilesFailWithTheirReasons) {
         std::string bytes;
         std::vector<std::string> details;
     } rows[] = {
-        {"short header", placeable_header().substr(0, 10), {"Unreadable Wmf Header"}},
-        {"not a metafile header", std::string(18, 'x') + rect, {"Unreadable Wmf Header"}},
+        {"short header", placeable_header().substr(0, 10), {"Unreadable WMF header"}},
+        {"not a metafile header", std::string(18, 'x') + rect, {"Unreadable WMF header"}},
         {"no point",
          metafile(poly(0x0324, {})),
-         {"Polygone or polyline contain too many points (0)", "Error while reading a polygone or polyline"}},
+         {"A polygon or polyline contains too many points (0)", "Error while reading a polygon or polyline"}},
         {"10,001 points",
          metafile(poly(0x0324, too_many)),
-         {"Polygone or polyline contain too many points (10001)", "Error while reading a polygone or polyline"}},
+         {"A polygon or polyline contains too many points (10001)", "Error while reading a polygon or polyline"}},
         {"points past the record",
          metafile(le32(5) + le16(0x0325) + le16(3) + le16(1) + rect),
-         {"Error while reading a polygone or polyline"}},
+         {"Error while reading a polygon or polyline"}},
         {"rectangle cut short",
          metafile(le32(5) + le16(0x041B) + le16(1) + le16(2) + rect),
          {"Error while reading a rectangle"}},
@@ -168,7 +168,7 @@ TEST(WmfFile, DamagedFilesFailWithTheirReasons) {
     for (const row& r : rows) {
         const wmf_result got = read_bytes(r.bytes);
         EXPECT_FALSE(got.list) << r.what;
-        EXPECT_EQ(got.messages, std::vector<std::string>{"This is not a recognized WMF File"}) << r.what;
+        EXPECT_EQ(got.messages, std::vector<std::string>{"This is not a recognized WMF file"}) << r.what;
         for (const std::string& d : r.details)
             EXPECT_NE(got.details.find(d), std::string::npos) << r.what << ": " << got.details;
         EXPECT_NE(got.details.find("Byte position in the file = "), std::string::npos) << r.what;

@@ -25,9 +25,9 @@ struct damaged {
 };
 
 const std::string eof = "Unexpected end of file found";
-const std::string bad_header = "Unreadable Vxf Header";
+const std::string bad_header = "Unreadable VXF header";
 const std::string search_info = "err_vxf_search_file_info";
-const std::string read_poly = "Error while reading a poly-line";
+const std::string read_poly = "Error while reading a polyline";
 const std::string read_point = "Error while reading a point";
 const std::string read_image = "err_vxf_read_image";
 
@@ -46,7 +46,7 @@ const damaged cases[] = {
          b.raw("VXA").u8(1).u8(0).u8(0).i32(0x12345678).i16(0);
          return std::size_t(3);
      },
-     {"Vxf file must begin with \"VXF\"", bad_header}},
+     {"A VXF file must begin with \"VXF\"", bad_header}},
     {"other byte order",
      [](builder& b) {
          b.raw("VXF").u8(1).u8(0).u8(0).raw("\x12\x34\x56\x78").i16(0).file_info(6);
@@ -130,7 +130,7 @@ const damaged cases[] = {
          b.header().begin(7, 1000000).raw("abc").end();
          return b.bytes.size() - 3;
      },
-     {past_end(999992, 3), "No Vxf entity found"}},
+     {past_end(999992, 3), "No VXF entity found"}},
     {"header without entity",
      [](builder& b) {
          b.header().end_mark();

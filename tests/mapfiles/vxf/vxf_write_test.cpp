@@ -425,7 +425,7 @@ TEST(VxfWrite, RefusesWhatNoReaderCouldTakeBack) {
     const refusal cases[] = {
         {"code and text tables of different sizes",
          [](kel_vect_list* l) { ASSERT_TRUE(l->info_codes->set_int(l->info_codes->count() + 1, 5)); },
-         "Error while writing in header"},
+         "Error while writing the header"},
         {"code beyond 16 bits",
          [](kel_vect_list* l) {
              text t("big");

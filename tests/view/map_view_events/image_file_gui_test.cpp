@@ -87,7 +87,7 @@ TEST_F(image_tool_fixture, the_image_tool_shares_the_folder_and_type_of_every_di
     EXPECT_EQ(text_of(image.message), "Choose an image to add :");
     EXPECT_EQ(text_of(image.folder), folder / "pages");
     EXPECT_EQ(text_of(image.wildcard),
-              "Png images (*.png)|*.png|Gif images (*.gif)|*.gif|Jpeg images (*.jpeg;*.jpg)|*.jpeg;*.jpg");
+              "PNG images (*.png)|*.png|GIF images (*.gif)|*.gif|JPEG images (*.jpeg;*.jpg)|*.jpeg;*.jpg");
     EXPECT_EQ(image.filter_index, 2);
     EXPECT_EQ(image.parent, view);
     ASSERT_EQ(object_count(), before + 1);

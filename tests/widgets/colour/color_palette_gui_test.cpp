@@ -482,10 +482,10 @@ TEST_F(strip_fixture, the_double_gradient_matches_hand_worked_hue_lightness_and_
 // ==================================================================== tooltips
 
 TEST_F(strip_fixture, tooltips_follow_the_mode_at_the_next_layout) {
-    const std::string both = "left click = color chooser , right click = hatch chooser";
+    const std::string both = "left click = color chooser, right click = hatch chooser";
     const std::string colour_only = "left click = color chooser";
     const std::string automatic =
-        "The palette is in automatic mode so you can only modify the first and the last color";
+        "The palette is in automatic mode, so you can only modify the first and the last color";
     struct {
         bool automatic, hatches;
         std::string ends, middle;

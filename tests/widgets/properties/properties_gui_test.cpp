@@ -438,7 +438,7 @@ TEST_F(properties_fixture, PicturesOpenTheImagePageAloneAndThreeAreRefused) {
     message_answerer boxes(wxID_OK);
     EXPECT_FALSE(open({pic1, pic2, pic3}));
     ASSERT_EQ(boxes.messages.size(), 1u);
-    EXPECT_EQ(boxes.messages[0], "Select just one image simultaneously");
+    EXPECT_EQ(boxes.messages[0], "Select only one image at a time");
     EXPECT_EQ(boxes.captions[0], "Message");
     // An empty selection and a factor of 0 open nothing either.
     canvas->unselect_all(false, false, false);

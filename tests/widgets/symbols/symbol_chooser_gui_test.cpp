@@ -298,7 +298,7 @@ TEST_F(symbol_chooser_fixture, add_refuses_a_name_already_there_and_an_unreadabl
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].message.utf8_string(), "Choose an image file to add");
     EXPECT_EQ(requests[0].wildcard.utf8_string(),
-              "Png images (*.png)|*.png|Gif images (*.gif)|*.gif|Jpeg images (*.jpeg;*.jpg)|*.jpeg;*.jpg");
+              "PNG images (*.png)|*.png|GIF images (*.gif)|*.gif|JPEG images (*.jpeg;*.jpg)|*.jpeg;*.jpg");
     EXPECT_EQ(requests[0].parent, nullptr);
     // Cancelled: nothing.
     chosen_file.clear();
@@ -318,7 +318,7 @@ TEST_F(symbol_chooser_fixture, delete_after_yes_removes_the_entry_and_chooses_it
         message_answerer no(wxID_NO);
         dialog->select_path(native(symbols + "/c.gif").get());
         press(kel_symb_panel::id_delete);
-        ASSERT_EQ(no.messages, (std::vector<std::string>{"Do you really want to supress this image file ?"}));
+        ASSERT_EQ(no.messages, (std::vector<std::string>{"Do you really want to delete this image file ?"}));
         EXPECT_TRUE(kel_fs::is_file(symbols + "/c.gif"));
     }
     message_answerer yes(wxID_YES);

@@ -249,19 +249,19 @@ TEST(FillModule, FailuresAndTheirMessages) {
          [](fill_setup& s) {
              s.parent->flags = {1, 1, 2};
          },
-         {"All input datas are unavailable"}},
+         {"All input data are unavailable"}},
         {"points and lines only",
          false,
          [](fill_setup& s) {
              s.parent->shapes = {k::point, k::open_poly, k::plain};
          },
-         {"The map has no polygone"}},
+         {"The map has no polygon"}},
         {"qualitative points",
          true,
          [](fill_setup& s) {
              s.parent->shapes = {k::point, k::point, k::point};
          },
-         {"The map has no polygone"}},
+         {"The map has no polygon"}},
         {"a stop request",
          false,
          [](fill_setup& s) { s.parent->on_compute = [m = s.fill] { m->request_stop(false); }; },

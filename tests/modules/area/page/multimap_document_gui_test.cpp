@@ -125,7 +125,7 @@ TEST(MultimapDocument, BatchAndPackageFromTheDocumentPane) {
         doc->save();
         doc->export_webmap();
         ASSERT_FALSE(boxes.messages.empty());
-        EXPECT_EQ(boxes.messages.back().rfind("Folder built with success (" + dir / "study.tqweb" + ")", 0), 0u)
+        EXPECT_EQ(boxes.messages.back().rfind("Folder built successfully (" + dir / "study.tqweb" + ")", 0), 0u)
             << boxes.messages.back();
     }
     EXPECT_EQ(opened.utf8_string(), "file://" + dir / "study.tqweb");

@@ -169,7 +169,7 @@ TEST_F(composer_in_diagram, parents_never_run_are_run_on_the_worker_before_they_
     EXPECT_EQ(panel->pair_templates()->GetCount(), 8u);
     EXPECT_EQ(utf8(panel->thresholds_grid()->GetCellValue(0, 1)), "BIR74");
     EXPECT_EQ(utf8(panel->thresholds_grid()->GetCellValue(1, 1)), "SID74");
-    panel->single_templates()->SetSelection(8);  // 10 last values for A
+    panel->single_templates()->SetSelection(8);  // Last 10 values of A
     wxCommandEvent pick(wxEVT_LISTBOX, kel_calc_panel::id_single_templates);
     pick.SetEventObject(panel->single_templates());
     pick.SetInt(8);

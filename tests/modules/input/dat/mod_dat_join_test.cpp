@@ -441,9 +441,9 @@ TEST_P(mod_dat_odbc_failures, report_the_reason) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, mod_dat_odbc_failures,
-    ::testing::Values(odbc_case{"one_column", "select id from indicators", "", "Not enough columns in the request"},
+    ::testing::Values(odbc_case{"one_column", "select id from indicators", "", "Not enough columns in the query"},
                       odbc_case{"all_null", "select id, null from indicators", "", "Empty selection"},
-                      odbc_case{"bad_request", "select nothing from nowhere", "", "Error in the request"},
+                      odbc_case{"bad_request", "select nothing from nowhere", "", "Error in the query"},
                       odbc_case{"no_password", "select id, bir74 from indicators", nullptr,
                                 "Incorrect parameters in the module"}),
     [](const auto& info) { return std::string(info.param.name); });

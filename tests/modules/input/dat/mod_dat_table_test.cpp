@@ -303,7 +303,7 @@ TEST(mod_dat_parameters, load_applies_limits_and_falls_back) {
     ASSERT_TRUE(dat);
     kel_owned<kel_data_tree> tree(dat->save_parameters());
     ASSERT_TRUE(tree);
-    EXPECT_EQ(utf8(tree->get_child_string("request")), "select idchamp,datachamp from table where champ>5");
+    EXPECT_EQ(utf8(tree->get_child_string("request")), "select idfield,datafield from table where field>5");
     ASSERT_TRUE(tree->set_child_integer("column_nb", 0));
     ASSERT_TRUE(tree->set_child_integer("xls_col_id", 1001));
     ASSERT_TRUE(tree->set_child_integer("xls_col_data", 0));

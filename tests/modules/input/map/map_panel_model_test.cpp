@@ -39,7 +39,7 @@ TEST(MapPanelModel, TheInformationTextForOneSurface) {
     const std::string text = tq_map_info_text(statistics(1, 1, 0, 0, {0, 0, 0}, {2, 1.5, 0}));
     EXPECT_EQ(lines_of(text),
               (std::vector<std::string>{"Format of the map file : ESRI shapefile", "Entities count : 1",
-                                        "made of :", "         1 surface", "Map Size :", "     width : 2",
+                                        "made of :", "         1 surface", "Map size :", "     width : 2",
                                         "     height : 1.5", "     bottom : 0", "     left : 0"}));
 }
 
@@ -51,7 +51,7 @@ TEST(MapPanelModel, TheInformationTextCountsInPluralAndSkipsWhatIsNone) {
     const std::vector<std::string> points = lines_of(tq_map_info_text(statistics(3, 0, 0, 3, {0, 0, 0}, {1, 1, 0})));
     EXPECT_EQ(points[3], "         3 points");
     const std::vector<std::string> bare = lines_of(tq_map_info_text(statistics(3, 0, 0, 0, {0, 0, 0}, {1, 1, 0})));
-    EXPECT_EQ(bare[2], "Map Size :") << "no composition line without surfaces, lines or points";
+    EXPECT_EQ(bare[2], "Map size :") << "no composition line without surfaces, lines or points";
     EXPECT_EQ(tq_map_info_text(statistics(0, 5, 0, 0, {0, 0, 0}, {1, 1, 0})), "") << "no entity: no text";
 }
 

@@ -383,7 +383,7 @@ TEST(DataPanel, QualitiesAndATypeChangeRefusedAboveAChild) {
     press(s.window, dg_param_id_apply);
     EXPECT_EQ(
         script.take_messages(),
-        std::vector<std::string>{"It is not allowed to change the data type while the module has output connected"});
+        std::vector<std::string>{"The data type cannot be changed while the module's output is connected"});
     EXPECT_TRUE(s.d.handler->take_posted().empty());
     EXPECT_EQ(s.dat->output_type(), dg_data_type::qualitative);
     // A double quote in the ODBC password is refused too.

@@ -177,7 +177,7 @@ TEST_F(wizard_fixture, sources_that_cannot_be_shown_are_refused_with_their_messa
         const char* file;
         const char* message;
     } cases[] = {
-        {"nc_one_column.txt", "The data file must have at least one column of identifiers and one columns of data"},
+        {"nc_one_column.txt", "The data file must have at least one column of identifiers and one column of data"},
         {"nc_damaged.dbf", "Error while reading the file"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

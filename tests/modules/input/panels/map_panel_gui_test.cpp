@@ -143,7 +143,7 @@ TEST(MapPanel, AShapefileWithItsColumnsIsReadAgainAtEveryApply) {
     dialog_script script;
     press(panel, tq_map_id_columns);
     EXPECT_EQ(script.messages,
-              std::vector<std::string>{"The columns choice is only useful for ArcView and MapInfo map files"});
+              std::vector<std::string>{"The choice of columns is only useful for ArcView and MapInfo map files"});
     EXPECT_EQ(script.captions, std::vector<std::string>{"Message"});
     window->Close(true);
     settle(50);

@@ -196,7 +196,7 @@ TEST_F(partner, data_are_fetched_for_the_entities_and_the_first_item_wins) {
         reply.add_value(5, &id, &text);
     };
     EXPECT_FALSE(d.run());
-    EXPECT_NE(details_of(*d.dat).find("The database returned datas with incompatible type"), std::string::npos);
+    EXPECT_NE(details_of(*d.dat).find("The database returned data of an incompatible type"), std::string::npos);
 
     // A damaged answer is refused as an answer with a status.
     host->raw_reply = {'k', 'e', 'l'};

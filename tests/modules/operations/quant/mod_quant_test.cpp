@@ -247,7 +247,7 @@ struct failure_case {
 
 TEST(QuantModule, FailuresAndTheirMessages) {
     const std::string not_set = "Incorrect inputs from parent modules";
-    const std::string sort = "Error while sorting datas (may be no valid data)";
+    const std::string sort = "Error while sorting data (maybe no valid data)";
     const std::string quant = "Error while computing the quantification";
     const std::string module = "An error occurred in module 'Quantification'";
     const failure_case cases[] = {

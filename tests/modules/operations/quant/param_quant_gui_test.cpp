@@ -173,8 +173,8 @@ TEST_F(quant_panel, LoadsTheModuleAndToggleTheFactorWithTheMethod) {
     EXPECT_FALSE(h->validate());
     EXPECT_EQ(messages,
               (std::vector<std::string>{
-                  "The class number should be an integer", "The class number should be an integer",
-                  "The class number should be an integer", "The factor for standard deviation should be a number"}));
+                  "The number of classes should be an integer", "The number of classes should be an integer",
+                  "The number of classes should be an integer", "The factor for standard deviation should be a number"}));
 }
 
 TEST_F(quant_panel, CustomThresholdsDraggedOnTheChartReachTheModule) {

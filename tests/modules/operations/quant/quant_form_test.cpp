@@ -296,7 +296,7 @@ TEST(QuantForm, ReportOfBirthsInFiveJenksClassesEqualsR) {
     tq_quant_form_load(*same.tree, form);
     box.reset(4);
     ASSERT_TRUE(box.compute_box_plot(same.quant->sorted_values()));
-    const std::string ending = "All datas are equal, no drawing possible";
+    const std::string ending = "All data are equal: no drawing possible";
     const std::string equal = tq_quant_report(form, box, same.quant->sorted_values());
     ASSERT_GE(equal.size(), ending.size());
     EXPECT_EQ(equal.substr(equal.size() - ending.size() - 2), "\n\n" + ending);
