@@ -231,7 +231,7 @@ TEST(MapIdentify, TheRecognisingReadersRefusalIsTheOneReported) {
         std::string refusal;  // the start of the read's refusal text
     };
     const std::string shp_alone =
-        "ArcView maps (*.shp): This is not a recognized Shapefile File (ArcView)\n"
+        "ArcView maps (*.shp): This is not a recognized shapefile (ArcView)\n"
         "The associated dbf or shx file is not present";
     const row rows[] = {
         {"empty.shp", "", "filtool_ext_shp", false, false, shp_alone},
@@ -291,7 +291,7 @@ TEST(MapIdentify, TheRecognisingReadersRefusalIsTheOneReported) {
     kel_error sink;
     EXPECT_FALSE(import.read_map_file({.path = &path}, &sink).ok());
     EXPECT_EQ(messages(sink),
-              std::vector<std::string>{"ArcView maps (*.shp) -> This is not a recognized Shapefile File (ArcView)"});
+              std::vector<std::string>{"ArcView maps (*.shp) -> This is not a recognized shapefile (ArcView)"});
     const std::string refusal = utf8(&import.refusal_text());
     EXPECT_NE(refusal.find("\nShape 5"), std::string::npos) << refusal;
     EXPECT_NE(refusal.find(" of 100 cannot be read: the file is damaged"), std::string::npos) << refusal;

@@ -146,14 +146,14 @@ TEST_F(MapOpen, AMapNoReaderReadsIsSaidOverTheAskingFrameAndLeavesNoFrame) {
     };
     const std::vector<row> rows = {
         {maps.empty,
-         {"This is not a recognized Shapefile File (ArcView)", "The associated dbf or shx file is not present"},
+         {"This is not a recognized shapefile (ArcView)", "The associated dbf or shx file is not present"},
          0},
         {maps.text,
-         {"This is not a recognized Shapefile File (ArcView)", "The associated dbf or shx file is not present"},
+         {"This is not a recognized shapefile (ArcView)", "The associated dbf or shx file is not present"},
          0},
         // The table beside it reads: its columns are asked, then the read
         // fails at the shape cut in two.
-        {maps.half, {"This is not a recognized Shapefile File (ArcView)", "cannot be read: the file is damaged"}, 1},
+        {maps.half, {"This is not a recognized shapefile (ArcView)", "cannot be read: the file is damaged"}, 1},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.file);
