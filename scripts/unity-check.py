@@ -28,6 +28,8 @@ for entry in json.load(open(os.path.join(build, 'compile_commands.json'))):
     found = re.search(r'CMakeFiles/([^/]+)\.dir/', command)
     if not found or entry['file'].endswith('.c') or '/Unity/' in entry['file']:
         continue
+    if not os.path.exists(entry['file']):
+        continue  # gone since the build was configured
     if re.search(r'^#include <sql(ext|types)?\.h>', open(entry['file'], errors='replace').read(), re.M):
         continue  # compiled alone in unity builds
     if pick.search(found.group(1)):

@@ -14,7 +14,7 @@
 #include "engine/gui/module_diagram.h"
 #include "engine/gui/param_window.h"
 #include "engine/module/app_module.h"
-#include "widgets/wx_text.h"
+#include "geometry/screen/wx_text.h"
 
 tq_diagicon::tq_diagicon(kel_wxdiagram* diagram_window, dg_mod_builder* module_builder, tq_auimain* owner_frame)
     : dg_diagicon(diagram_window, module_builder), frame(owner_frame) {}

@@ -13,7 +13,7 @@
 #include "app/frame/main_frame.h"
 #include "base/io/path.h"
 #include "engine/module/mod_gen.h"
-#include "widgets/wx_text.h"
+#include "geometry/screen/wx_text.h"
 
 namespace {
 

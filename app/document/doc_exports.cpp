@@ -18,8 +18,8 @@
 #include "base/text/string.h"
 #include "engine/gui/module_icon.h"
 #include "engine/module/mod_gen.h"
+#include "geometry/screen/wx_text.h"
 #include "view/map_view/wxdom.h"
-#include "widgets/wx_text.h"
 
 namespace {
 

@@ -29,9 +29,9 @@
 #include "engine/module/app_module.h"
 #include "geometry/screen/file_tool.h"
 #include "geometry/screen/html_dialogs.h"
+#include "geometry/screen/wx_text.h"
 #include "mapfiles/columnwizard/column_wizard.h"
 #include "mapfiles/import/map_import.h"
-#include "widgets/wx_text.h"
 
 namespace {
 

@@ -27,17 +27,17 @@
 #include "engine/group/mod_group.h"
 #include "engine/module/mod_gen.h"
 #include "geometry/screen/html_dialogs.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "mapfiles/export/page_export.h"
 #include "widgets/messages/alert.h"
-#include "widgets/wx_text.h"
 
 namespace {
 
 constexpr int border = 2;
 constexpr int spacer = 10;
-constexpr std::uint16_t report_width = 400;
-constexpr std::uint16_t report_height = 300;
+constexpr std::uint16_t error_report_width = 400;
+constexpr std::uint16_t error_report_height = 300;
 // A hue preference of this value means no tint.
 
 struct button_spec {
@@ -245,7 +245,7 @@ void tq_doc::on_error_log() {
     tq_diagram_handler* h = handler();
     if (!h || !h->group() || !h->worker_idle()) return;
     kel_owned<kel_string> report(h->group()->error_report_html());
-    (void)kel_wxwin_show_html_dialog(this, report.get(), report_width, report_height, 1);
+    (void)kel_wxwin_show_html_dialog(this, report.get(), error_report_width, error_report_height, 1);
 }
 
 void tq_doc::on_help() {

@@ -25,10 +25,6 @@ kel_string* version_text(const kel_data_tree* root) {
     return node->get_string();
 }
 
-bool named(const kel_data_tree* node, const char* name) {
-    return node && node->name && node->name->equals_text(name, kel_charset_win);
-}
-
 // Step 1: strings written in another charset are brought into win.
 void convert_to_win(kel_data_tree* root) {
     kel_data_tree* node = root->find_child_named("charset");
@@ -70,7 +66,7 @@ std::vector<tq_icon_position> icon_positions(const kel_data_tree* root, std::uin
 std::uint32_t count_modules(const kel_data_tree* group_node) {
     std::uint32_t m = 0;
     for (std::uint32_t i = 1; i <= group_node->child_count(); ++i)
-        if (named(group_node->child_at(i), "module")) ++m;
+        if (kel_dt_named(group_node->child_at(i), "module")) ++m;
     return m;
 }
 
@@ -119,7 +115,7 @@ std::vector<const char*> tq_version_warnings(const kel_data_tree* root) {
 kel_data_tree* tq_read_document_file(kel_path* path, kel_error* error) {
     kel_owned<kel_data_tree> root(kel_data_tree_read_file(path, error));
     if (!root) return nullptr;
-    if (!named(root.get(), "diagram") && !named(root.get(), "user_lib")) {
+    if (!kel_dt_named(root.get(), "diagram") && !kel_dt_named(root.get(), "user_lib")) {
         if (error) error->add_error("not_diagram_file");
         return nullptr;
     }

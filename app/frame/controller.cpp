@@ -33,9 +33,9 @@
 #include "catalogue/local.h"
 #include "geometry/screen/file_tool.h"
 #include "geometry/screen/html_dialogs.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "widgets/messages/about.h"
-#include "widgets/wx_text.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "base/io/path.h"
 #include "base/storage/prefs.h"
 #include "base/text/string.h"
-#include "widgets/wx_text.h"
+#include "geometry/screen/wx_text.h"
 
 namespace {
 

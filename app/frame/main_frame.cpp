@@ -7,16 +7,20 @@
 
 #include "app/document/doc_pane.h"
 #include "app/frame/controller.h"
-#include "widgets/wx_text.h"
+#include "geometry/screen/wx_text.h"
 
 namespace {
 
 constexpr long notebook_style = wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS;
-constexpr int minimum_side = 200;
+constexpr int frame_minimum_side = 200;
 
 // The settings every pane of the frame starts from.
 wxAuiPaneInfo book_pane(const char* name) {
-    return wxAuiPaneInfo().Name(name).MinSize(minimum_side, minimum_side).CloseButton(false).MaximizeButton(true);
+    return wxAuiPaneInfo()
+        .Name(name)
+        .MinSize(frame_minimum_side, frame_minimum_side)
+        .CloseButton(false)
+        .MaximizeButton(true);
 }
 
 }  // namespace

@@ -19,9 +19,9 @@
 #include "base/tree/data_tree.h"
 #include "engine/group/mod_group.h"
 #include "engine/module/mod_gen.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "widgets/buttons/bitmap_button.h"
-#include "widgets/wx_text.h"
 
 namespace {
 

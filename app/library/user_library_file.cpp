@@ -79,7 +79,7 @@ kel_string* string_child(const kel_data_tree* root, const char* name) {
 }
 
 // Texts written in another charset are brought into win.
-void convert_to_win(kel_data_tree* root) {
+void library_to_win_charset(kel_data_tree* root) {
     kel_string* stored = string_child(root, "charset");
     if (!stored) return;
     kel_string name;
@@ -136,7 +136,7 @@ tq_user_library_content tq_read_user_library(kel_path* path, dg_mod_builder* bui
     kel_owned<kel_data_tree> root(kel_data_tree_read_file(path, error));
     if (!root) return content;
     content.read = true;
-    convert_to_win(root.get());
+    library_to_win_charset(root.get());
     if (kel_data_tree* modules = root->find_child_named("module_group")) {
         kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
         if (group) {

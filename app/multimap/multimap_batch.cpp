@@ -18,22 +18,17 @@
 
 namespace {
 
-kel_data_tree* typed_child(kel_data_tree* parent, const char* name, kel_dt_type type) {
-    kel_data_tree* c = parent ? parent->find_child_named(name) : nullptr;
-    return c && c->is_type(type) ? c : nullptr;
-}
-
 void set_boolean(kel_data_tree* tree, const char* key, bool on) {
-    if (kel_data_tree* c = typed_child(tree, key, kel_dt_boolean)) (void)c->set_boolean(on ? 1 : 0);
+    if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_boolean)) (void)c->set_boolean(on ? 1 : 0);
 }
 
 std::string text_of(kel_data_tree* tree, const char* key) {
-    kel_data_tree* c = typed_child(tree, key, kel_dt_string);
+    kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_string);
     return c && c->get_string() ? c->get_string()->to_utf8() : std::string();
 }
 
 void set_text(kel_data_tree* tree, const char* key, const std::string& utf8) {
-    kel_data_tree* c = typed_child(tree, key, kel_dt_string);
+    kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_string);
     kel_string text;
     if (c && text.set_utf8(utf8.c_str())) (void)c->set_string(&text);
 }
@@ -200,7 +195,7 @@ tq_multimap_outcome tq_multimap_batch::run() {
             const bool xls = file.path->name_ends_with_text(".xls", kel_charset_win);
             if (s.dynamic_titles) {
                 set_boolean(p, "drw_display_title", true);
-                kel_data_tree* index_node = typed_child(t, xls ? "xls_col_data" : "column_nb", kel_dt_integer);
+                kel_data_tree* index_node = kel_dt_typed_child(t, xls ? "xls_col_data" : "column_nb", kel_dt_integer);
                 const std::vector<std::string> header =
                     index_node ? read_header(file.path.get(), xls ? text_of(t, "xls_sheet_name") : std::string())
                                : std::vector<std::string>();
@@ -219,7 +214,7 @@ tq_multimap_outcome tq_multimap_batch::run() {
             if (s.dynamic_titles) set_text(p, "drw_map_title", starting_title + " " + stem);
             set_boolean(t, "in_database", false);
         }
-        kel_data_tree* path_node = typed_child(t, path_key, kel_dt_path);
+        kel_data_tree* path_node = kel_dt_typed_child(t, path_key, kel_dt_path);
         if (!path_node) continue;  // a module without that key takes no file
         if (!path_node->set_path(file.path.get()) || !target->load_parameters(t) || !page_module->load_parameters(p)) {
             out.failed = true;

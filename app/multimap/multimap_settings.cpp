@@ -12,19 +12,7 @@
 
 namespace {
 
-// The child of that name and type; null when missing or of another type.
-kel_data_tree* typed_child(kel_data_tree* parent, const char* name, kel_dt_type type) {
-    kel_data_tree* c = parent ? parent->find_child_named(name) : nullptr;
-    return c && c->is_type(type) ? c : nullptr;
-}
-
 std::string utf8_of(const kel_string* text) { return text ? text->to_utf8() : std::string(); }
-
-kel_owned<kel_path> copy_of(const kel_path* path) {
-    kel_owned<kel_path> copy = kel_make<kel_path>();
-    if (!copy || !path || !copy->assign(path)) return nullptr;
-    return copy;
-}
 
 // A list child of that name and type appended to the parent; null when
 // memory runs out.
@@ -56,7 +44,7 @@ tq_multimap_settings::tq_multimap_settings() : output_folder(kel_get_documents_f
 tq_multimap_settings::~tq_multimap_settings() = default;
 
 bool tq_multimap_settings::add_file(const kel_path* path) {
-    kel_owned<kel_path> copy = copy_of(path);
+    kel_owned<kel_path> copy = kel_path_copy(path);
     if (!copy) return false;
     std::string key = copy->get_native_text();
     if (std::any_of(files.begin(), files.end(), [&](const tq_multimap_file& f) { return f.key == key; })) return false;
@@ -97,34 +85,35 @@ bool tq_multimap_settings::any_format() const {
 
 void tq_multimap_settings::load_settings(kel_data_tree* root) {
     if (!root || !root->is_type(kel_dt_untyped_list) || !root->name || !root->name->equals_text("multimap", 3)) return;
-    if (kel_data_tree* module = typed_child(root, "module", kel_dt_untyped_list)) {
-        if (kel_data_tree* t = typed_child(module, "mod_type", kel_dt_integer))
+    if (kel_data_tree* module = kel_dt_typed_child(root, "module", kel_dt_untyped_list)) {
+        if (kel_data_tree* t = kel_dt_typed_child(module, "mod_type", kel_dt_integer))
             type_code = static_cast<std::uint16_t>(t->get_integer() & 0xFFFF);
-        if (kel_data_tree* n = typed_child(module, "mod_name", kel_dt_string)) module_name = utf8_of(n->get_string());
+        if (kel_data_tree* n = kel_dt_typed_child(module, "mod_name", kel_dt_string))
+            module_name = utf8_of(n->get_string());
     }
-    if (kel_data_tree* list = typed_child(root, "files", kel_dt_untyped_list)) {
-        if (kel_data_tree* selected = typed_child(list, "selected_files", kel_dt_path_list))
+    if (kel_data_tree* list = kel_dt_typed_child(root, "files", kel_dt_untyped_list)) {
+        if (kel_data_tree* selected = kel_dt_typed_child(list, "selected_files", kel_dt_path_list))
             for (std::uint32_t i = 1; i <= selected->child_count(); ++i) {
                 kel_data_tree* c = selected->child_at(i);
                 if (c->is_type(kel_dt_path) && c->path_value()) (void)add_file(c->path_value());
             }
-        if (kel_data_tree* d = typed_child(list, "dynamic_titles", kel_dt_boolean))
+        if (kel_data_tree* d = kel_dt_typed_child(list, "dynamic_titles", kel_dt_boolean))
             dynamic_titles = d->get_boolean() != 0;
     }
-    if (kel_data_tree* e = typed_child(root, "export", kel_dt_untyped_list)) {
-        if (kel_data_tree* f = typed_child(e, "format", kel_dt_boolean_list))
+    if (kel_data_tree* e = kel_dt_typed_child(root, "export", kel_dt_untyped_list)) {
+        if (kel_data_tree* f = kel_dt_typed_child(e, "format", kel_dt_boolean_list))
             for (std::size_t i = 0; i < tq_multimap_format_count; ++i)
-                if (kel_data_tree* b = typed_child(f, tq_multimap_format_keys[i], kel_dt_boolean))
+                if (kel_data_tree* b = kel_dt_typed_child(f, tq_multimap_format_keys[i], kel_dt_boolean))
                     formats[i] = b->get_boolean() != 0;
-        if (kel_data_tree* d = typed_child(e, "dimension", kel_dt_integer_list)) {
-            if (kel_data_tree* w = typed_child(d, "map_width", kel_dt_integer))
+        if (kel_data_tree* d = kel_dt_typed_child(e, "dimension", kel_dt_integer_list)) {
+            if (kel_data_tree* w = kel_dt_typed_child(d, "map_width", kel_dt_integer))
                 width = static_cast<std::uint32_t>(w->get_integer());
-            if (kel_data_tree* h = typed_child(d, "map_height", kel_dt_integer))
+            if (kel_data_tree* h = kel_dt_typed_child(d, "map_height", kel_dt_integer))
                 height = static_cast<std::uint32_t>(h->get_integer());
         }
     }
-    if (kel_data_tree* out = typed_child(root, "outpath", kel_dt_path))
-        if (kel_owned<kel_path> copy = copy_of(out->path_value())) output_folder = std::move(copy);
+    if (kel_data_tree* out = kel_dt_typed_child(root, "outpath", kel_dt_path))
+        if (kel_owned<kel_path> copy = kel_path_copy(out->path_value())) output_folder = std::move(copy);
 }
 
 kel_data_tree* tq_multimap_settings::make_settings() const {
@@ -159,7 +148,7 @@ kel_data_tree* tq_multimap_settings::make_settings() const {
 }
 
 kel_owned<kel_path> tq_multimap_settings::settings_path(const kel_path* document) {
-    kel_owned<kel_path> file = copy_of(document);
+    kel_owned<kel_path> file = kel_path_copy(document);
     const std::uint32_t n = file ? file->get_component_count() : 0;
     if (n == 0) return nullptr;
     kel_owned<kel_string> last = kel_make<kel_string>();

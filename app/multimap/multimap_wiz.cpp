@@ -20,10 +20,10 @@
 #include "catalogue/local.h"
 #include "engine/module/mod_gen.h"
 #include "engine/module/module_codes.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "mapfiles/export/page_export.h"
 #include "widgets/layers/layer_pictures.h"
-#include "widgets/wx_text.h"
 
 namespace {
 

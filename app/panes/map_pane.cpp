@@ -24,6 +24,7 @@
 #include "geometry/objects/display_record.h"
 #include "geometry/objects/vect_object.h"
 #include "geometry/screen/html_dialogs.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "mapfiles/pagesetup/page_settings.h"
 #include "mapfiles/pagesetup/page_setup.h"
@@ -31,7 +32,6 @@
 #include "mapfiles/pagesetup/tool_button.h"
 #include "mapfiles/pagesetup/tool_pictures.h"
 #include "view/map_view/wxdom.h"
-#include "widgets/wx_text.h"
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(tq_draw, wxPanel)

@@ -21,11 +21,11 @@
 #include "engine/module/app_module.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/screen/html_dialogs.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "mapfiles/export/vxf_export_dialog.h"
 #include "mapfiles/pagesetup/tool_button.h"
 #include "mapfiles/pagesetup/tool_pictures.h"
-#include "widgets/wx_text.h"
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(tq_sheet, wxPanel)
@@ -38,12 +38,7 @@ wxBEGIN_EVENT_TABLE(tq_sheet, wxPanel)
 wxEND_EVENT_TABLE()
     // clang-format on
 
-    namespace {
-    std::string utf8_of(const wxString& text) { return text.utf8_string(); }
-
-}  // namespace
-
-tq_sheet::tq_sheet(wxWindow* parent, dg_diagicon* icon, tq_pane_host* host)
+    tq_sheet::tq_sheet(wxWindow* parent, dg_diagicon* icon, tq_pane_host* host)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel"),
       icon_(icon),
       host_(host) {
@@ -111,14 +106,14 @@ tq_sheet_contents tq_sheet::contents() const {
     for (int c = 0; c < columns; ++c) {
         kel_dt_holder* holder = c == 0 ? sheet_->get_key_holder() : sheet_->get_column_holder(std::uint32_t(c + 1));
         const kel_string* name = holder ? holder->get_name() : nullptr;
-        out.names.push_back(name ? name->to_utf8() : utf8_of(sheet_->GetColLabelValue(c)));
-        out.labels.push_back(utf8_of(sheet_->GetColLabelValue(c)));
+        out.names.push_back(name ? name->to_utf8() : kel_utf8_of(sheet_->GetColLabelValue(c)));
+        out.labels.push_back(kel_utf8_of(sheet_->GetColLabelValue(c)));
     }
     out.rows.reserve(std::size_t(rows));
     for (int r = 0; r < rows; ++r) {
         std::vector<std::string> cells;
         cells.reserve(std::size_t(columns));
-        for (int c = 0; c < columns; ++c) cells.push_back(utf8_of(sheet_->GetCellValue(r, c)));
+        for (int c = 0; c < columns; ++c) cells.push_back(kel_utf8_of(sheet_->GetCellValue(r, c)));
         out.rows.push_back(std::move(cells));
     }
     return out;

@@ -7,14 +7,6 @@
 
 namespace {
 
-bool named(const kel_data_tree* node, const char* name) {
-    if (!node || !node->name) return false;
-    kel_string copy;
-    if (!copy.assign(node->name)) return false;
-    const char* text = copy.get_text(kel_charset_win);
-    return text && std::string(text) == name;
-}
-
 bool has_attribute(const kel_data_tree* element, const char* name) {
     const kel_data_tree* attributes = element ? element->get_xmltag() : nullptr;
     return attributes && attributes->find_child_named(name);
@@ -24,7 +16,7 @@ bool valid_category(const kel_data_tree* category) {
     if (!has_attribute(category, "table_name")) return false;
     bool keyfield = false, field = false;
     for (const kel_data_tree* child : kel_list_view<kel_data_tree>(category)) {
-        const bool is_key = named(child, "keyfield"), is_field = named(child, "field");
+        const bool is_key = kel_dt_named(child, "keyfield"), is_field = kel_dt_named(child, "field");
         if (!is_key && !is_field) continue;
         if (!has_attribute(child, "name")) return false;
         keyfield = keyfield || is_key;
@@ -37,10 +29,10 @@ bool valid_layer(const kel_data_tree* layer) {
     if (!has_attribute(layer, "module_name")) return false;
     int maps = 0, datas = 0;
     for (const kel_data_tree* child : kel_list_view<kel_data_tree>(layer)) {
-        if (named(child, "category_ref")) {
+        if (kel_dt_named(child, "category_ref")) {
             if (!has_attribute(child, "table_name")) return false;
-        } else if (named(child, "map") || named(child, "data")) {
-            int& seen = named(child, "map") ? maps : datas;
+        } else if (kel_dt_named(child, "map") || kel_dt_named(child, "data")) {
+            int& seen = kel_dt_named(child, "map") ? maps : datas;
             if (++seen > 1 || !has_attribute(child, "path")) return false;
         }
     }
@@ -62,7 +54,7 @@ kel_data_tree* open_diag_of(kel_data_tree* request) {
 }  // namespace
 
 bool tq_validate_specific_data(kel_data_tree* node) {
-    if (!node || !named(node, "specific_data") || !node->is_type(kel_dt_untyped_list)) return false;
+    if (!node || !kel_dt_named(node, "specific_data") || !node->is_type(kel_dt_untyped_list)) return false;
     const kel_data_tree* open = node->find_child_named("open_diag");
     if (!open || !has_attribute(open, "version") || !has_attribute(open, "folder_path") ||
         !has_attribute(open, "diag_name"))
@@ -70,12 +62,12 @@ bool tq_validate_specific_data(kel_data_tree* node) {
     if (open->child_count() == 0) return false;
     int sources = 0, categories = 0, layers = 0;
     for (const kel_data_tree* child : kel_list_view<kel_data_tree>(open)) {
-        if (named(child, "odbc_source")) {
+        if (kel_dt_named(child, "odbc_source")) {
             if (++sources > 1 || !has_attribute(child, "name")) return false;
-        } else if (named(child, "category")) {
+        } else if (kel_dt_named(child, "category")) {
             if (!valid_category(child)) return false;
             ++categories;
-        } else if (named(child, "layer")) {
+        } else if (kel_dt_named(child, "layer")) {
             if (!valid_layer(child)) return false;
             ++layers;
         }

@@ -16,15 +16,15 @@
 #include "base/storage/prefs.h"
 #include "base/text/string.h"
 #include "geometry/screen/file_tool.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "widgets/buttons/bitmap_button.h"
 #include "widgets/colour/hue_select.h"
 #include "widgets/symbols/symbol_chooser.h"
-#include "widgets/wx_text.h"
 
 namespace {
 
-constexpr int picture_side = 65;
+constexpr int page_picture_side = 65;
 constexpr int page_buttons_group = 1;
 
 // The four page pictures: 65 x 65, 16 colours at most, drawn from a few
@@ -33,7 +33,7 @@ enum class page_picture { folder, diagram, update, symbols };
 
 class xpm_lines {
 public:
-    explicit xpm_lines(page_picture kind) : rows_(picture_side, std::string(picture_side, '.')) {
+    explicit xpm_lines(page_picture kind) : rows_(page_picture_side, std::string(page_picture_side, '.')) {
         switch (kind) {
             case page_picture::folder:
                 box(8, 14, 26, 22, 'y');
@@ -78,8 +78,8 @@ private:
         for (int y = y0; y < y1; ++y) rows_[y][x] = c;
     }
     void ring(int cx, int cy, int outer, int inner, char c) {
-        for (int y = 0; y < picture_side; ++y)
-            for (int x = 0; x < picture_side; ++x) {
+        for (int y = 0; y < page_picture_side; ++y)
+            for (int x = 0; x < page_picture_side; ++x) {
                 const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
                 if (d <= outer * outer && d >= inner * inner) rows_[y][x] = c;
             }

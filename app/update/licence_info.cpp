@@ -9,7 +9,7 @@
 #include <wx/treebook.h>
 
 #include "app/update/licence_pages.h"
-#include "widgets/wx_text.h"
+#include "geometry/screen/wx_text.h"
 
 kel_licence_info::kel_licence_info(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
                                    const wxSize& size, long style) {

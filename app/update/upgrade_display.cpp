@@ -16,7 +16,7 @@
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
 #include "engine/gui/wait_dialog.h"
-#include "widgets/wx_text.h"
+#include "geometry/screen/wx_text.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(kel_upgrade_display, wxDialog);
 

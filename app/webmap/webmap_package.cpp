@@ -17,14 +17,8 @@
 
 namespace {
 
-kel_owned<kel_path> copy_of(const kel_path* path) {
-    kel_owned<kel_path> copy = kel_make<kel_path>();
-    if (!copy || !path || !copy->assign(path)) return nullptr;
-    return copy;
-}
-
 kel_owned<kel_path> child_path(const kel_path* folder, const char* name) {
-    kel_owned<kel_path> p = copy_of(folder);
+    kel_owned<kel_path> p = kel_path_copy(folder);
     if (p && !p->append_component_text(name, kel_charset_win)) p.reset();
     return p;
 }
@@ -94,14 +88,14 @@ void make_preview(const tq_webmap_page& first, const kel_path* folder) {
 }  // namespace
 
 kel_owned<kel_path> tq_webmap_folder(const kel_path* document) {
-    kel_owned<kel_path> folder = copy_of(document);
+    kel_owned<kel_path> folder = kel_path_copy(document);
     if (!folder || folder->get_component_count() == 0 || !folder->replace_extension_text(".tqweb", kel_charset_win))
         return nullptr;
     return folder;
 }
 
 kel_owned<kel_path> tq_webmap_zip(const kel_path* folder) {
-    kel_owned<kel_path> zip = copy_of(folder);
+    kel_owned<kel_path> zip = kel_path_copy(folder);
     if (!zip || zip->get_component_count() == 0 || !zip->replace_extension_text(".zip", kel_charset_win))
         return nullptr;
     return zip;

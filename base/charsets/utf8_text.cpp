@@ -89,8 +89,4 @@ void kel_prefer_system_charset(kel_string* text) {
     text->convert_to_charset(kel_charset_win);
 }
 
-std::string kel_utf8_of(const kel_string* text) {
-    if (!text) return {};
-    kel_string* writable = const_cast<kel_string*>(text);
-    return writable->get_utf8();
-}
+std::string kel_utf8_of(const kel_string* text) { return text ? text->to_utf8() : std::string(); }

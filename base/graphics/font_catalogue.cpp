@@ -14,6 +14,7 @@
 #include <set>
 #include <utility>
 
+#include "base/charsets/utf8_text.h"
 #include "base/containers/table.h"
 #include "base/graphics/color.h"
 #include "base/graphics/image.h"
@@ -56,18 +57,6 @@ kel_owned<kel_string> name_key(const std::string& utf8) {
     auto key = kel_make<kel_string>(utf8.c_str(), names_charset);
     if (key) key->to_upper();
     return key;
-}
-
-std::string utf8_of(const kel_string* s) {
-    if (!s) return {};
-    kel_string copy;
-    if (!copy.assign(s)) return {};
-    return copy.get_utf8();
-}
-
-std::string native_of(kel_path* p) {
-    const char* text = p ? p->get_native_text() : nullptr;
-    return text ? std::string(text) : std::string();
 }
 
 std::string blank_controls(std::string s) {
@@ -239,7 +228,7 @@ bool kel_font_info::measure_text(std::uint16_t size, const std::string& text, st
                                  std::int16_t* right, std::int16_t* descent) {
     *left = *ascent = *right = *descent = 0;
     if (text.empty()) return true;
-    std::string file = native_of(&font_file);
+    std::string file = kel_native_of(&font_file);
     int box[8] = {};
     char* error = gdImageStringFT(nullptr, box, 0, const_cast<char*>(file.c_str()), size, 0.0, 0, 0,
                                   const_cast<char*>(text.c_str()));
@@ -260,14 +249,14 @@ bool kel_font_info::measure_text(std::uint16_t size, const std::string& text, st
 
 bool kel_font_info::measure_text(std::uint16_t size, const kel_string* text, std::int16_t* left, std::int16_t* ascent,
                                  std::int16_t* right, std::int16_t* descent) {
-    return measure_text(size, utf8_of(text), left, ascent, right, descent);
+    return measure_text(size, kel_utf8_of(text), left, ascent, right, descent);
 }
 
 void kel_font_info::draw_text(std::uint16_t size, const std::string& text, kel_image& image, int x, int y,
                               std::uint8_t red, std::uint8_t green, std::uint8_t blue, double angle) {
     if (size == 0 || !image.gd_image || text.empty()) return;
     gdImagePtr im = image.gd_image;
-    std::string file = native_of(&font_file);
+    std::string file = kel_native_of(&font_file);
     int color = gdImageColorResolve(im, red, green, blue);
     int blending = im->alphaBlendingFlag;
     gdImageAlphaBlending(im, 1);
@@ -280,7 +269,7 @@ void kel_font_info::draw_text(std::uint16_t size, const std::string& text, kel_i
 void kel_font_info::draw_text(std::uint16_t size, const kel_string* text, kel_image* image, int x, int y,
                               const kel_color* color, double angle) {
     if (!image || !color) return;
-    draw_text(size, utf8_of(text), *image, x, y, color->red, color->green, color->blue, angle);
+    draw_text(size, kel_utf8_of(text), *image, x, y, color->red, color->green, color->blue, angle);
 }
 
 // -------------------------------------------------------------- catalogue
@@ -326,7 +315,7 @@ bool kel_font_catalogue_set_cache_folder(const std::string& folder) {
 }
 
 bool kel_font_catalogue_set_cache_folder(kel_path* folder) {
-    return folder && kel_font_catalogue_set_cache_folder(native_of(folder));
+    return folder && kel_font_catalogue_set_cache_folder(kel_native_of(folder));
 }
 
 bool kel_font_cache_missing() { return state().last_load_failed || !kel_fs::is_file(state().cache_file); }
@@ -392,7 +381,7 @@ bool add_font_file(const std::string& path) {
 bool kel_font_catalogue_add_file(const std::string& path) { return add_font_file(path); }
 
 bool kel_font_catalogue_add_file(kel_path* path) {
-    return path && path->get_component_count() > 0 && add_font_file(native_of(path));
+    return path && path->get_component_count() > 0 && add_font_file(kel_native_of(path));
 }
 
 bool kel_font_catalogue_scan_folder(const std::string& folder) {
@@ -404,7 +393,7 @@ bool kel_font_catalogue_scan_folder(const std::string& folder) {
 }
 
 bool kel_font_catalogue_scan_folder(kel_path* folder) {
-    return folder && kel_font_catalogue_scan_folder(native_of(folder));
+    return folder && kel_font_catalogue_scan_folder(kel_native_of(folder));
 }
 
 bool kel_font_catalogue_scan_all() {
@@ -413,7 +402,7 @@ bool kel_font_catalogue_scan_all() {
     if (kel_table* folders = kel_get_font_folders()) {
         folders->lock();
         for (std::uint32_t i = 1; i <= folders->count(); ++i)
-            if (auto* folder = static_cast<kel_path*>(folders->get(i))) scan_tree(native_of(folder), seen);
+            if (auto* folder = static_cast<kel_path*>(folders->get(i))) scan_tree(kel_native_of(folder), seen);
         folders->unlock();
     } else {
         std::lock_guard<std::recursive_mutex> hold(kel_fs::font_folders_mutex());
@@ -424,17 +413,17 @@ bool kel_font_catalogue_scan_all() {
 }
 
 kel_string* kel_font_family_from_descriptor(const kel_string* descriptor) {
-    std::string part = descriptor_part(utf8_of(descriptor), "family:");
+    std::string part = descriptor_part(kel_utf8_of(descriptor), "family:");
     return kel_create<kel_string>(part.c_str(), descriptor ? descriptor->charset_id() : names_charset);
 }
 
 kel_string* kel_font_face_from_descriptor(const kel_string* descriptor) {
-    std::string part = descriptor_part(utf8_of(descriptor), "face:");
+    std::string part = descriptor_part(kel_utf8_of(descriptor), "face:");
     return kel_create<kel_string>(part.c_str(), descriptor ? descriptor->charset_id() : names_charset);
 }
 
 kel_font_info* kel_font_find(const kel_string* descriptor) {
-    return descriptor ? find_face(utf8_of(descriptor)) : nullptr;
+    return descriptor ? find_face(kel_utf8_of(descriptor)) : nullptr;
 }
 
 kel_font_info* kel_font_find(const char* utf8_descriptor) {
@@ -594,7 +583,7 @@ bool kel_font_catalogue_write_cache() {
             text.append("  f:").append(face->face.get_text(names_charset)).append("\n");
             text.append("  s:").append(face->descriptor.get_text(names_charset)).append("\n");
             text.append("  t:").append(std::to_string(face->style_flags)).append("\n");
-            text.append("  p:").append(native_of(&face->font_file)).append("\n");
+            text.append("  p:").append(kel_native_of(&face->font_file)).append("\n");
             text.append("  P:").append(face->postscript_name.get_text(names_charset)).append("\n");
             text.append("  i:").append(name_text).append("\n\n");
             if (named) write_preview(*face, *label);

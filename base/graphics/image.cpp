@@ -129,19 +129,12 @@ bool kel_image::load(const std::string& path, kel_path* as_path, int kind) {
     return gd_image != nullptr;
 }
 
-namespace {
-std::string native(kel_path* path) {
-    const char* text = path ? path->get_native_text() : nullptr;
-    return text ? std::string(text) : std::string();
-}
-}  // namespace
-
 bool kel_image::load_jpeg(const std::string& path) { return load(path, nullptr, kind_jpeg); }
 bool kel_image::load_png(const std::string& path) { return load(path, nullptr, kind_png); }
 bool kel_image::load_gif(const std::string& path) { return load(path, nullptr, kind_gif); }
-bool kel_image::load_jpeg(kel_path* path) { return load(native(path), path, kind_jpeg); }
-bool kel_image::load_png(kel_path* path) { return load(native(path), path, kind_png); }
-bool kel_image::load_gif(kel_path* path) { return load(native(path), path, kind_gif); }
+bool kel_image::load_jpeg(kel_path* path) { return load(kel_native_of(path), path, kind_jpeg); }
+bool kel_image::load_png(kel_path* path) { return load(kel_native_of(path), path, kind_png); }
+bool kel_image::load_gif(kel_path* path) { return load(kel_native_of(path), path, kind_gif); }
 
 bool kel_image::save(const std::string& path, int kind, int quality) const {
     if (!gd_image || path.empty()) return false;
@@ -167,9 +160,11 @@ bool kel_image::save_jpeg(const std::string& path, std::uint8_t quality) const {
 }
 bool kel_image::save_png(const std::string& path) const { return save(path, kind_png, 0); }
 bool kel_image::save_gif(const std::string& path) const { return save(path, kind_gif, 0); }
-bool kel_image::save_jpeg(kel_path* path, std::uint8_t quality) const { return save(native(path), kind_jpeg, quality); }
-bool kel_image::save_png(kel_path* path) const { return save(native(path), kind_png, 0); }
-bool kel_image::save_gif(kel_path* path) const { return save(native(path), kind_gif, 0); }
+bool kel_image::save_jpeg(kel_path* path, std::uint8_t quality) const {
+    return save(kel_native_of(path), kind_jpeg, quality);
+}
+bool kel_image::save_png(kel_path* path) const { return save(kel_native_of(path), kind_png, 0); }
+bool kel_image::save_gif(kel_path* path) const { return save(kel_native_of(path), kind_gif, 0); }
 
 void kel_image::get_pixel(std::uint16_t column, std::uint16_t row, kel_color* color) const {
     get_pixel(column, row, &color->red, &color->green, &color->blue);

@@ -8,6 +8,9 @@
 // from it. Only x and y take part in those tests.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 #include <cstdint>
 
 inline constexpr double kel_relative_tolerance = 1e-10;
@@ -75,6 +78,11 @@ inline bool kel_vectors_equal(const kel_vector& a, const kel_vector& b) {
 }
 inline bool operator==(const kel_vector& a, const kel_vector& b) { return kel_vectors_equal(a, b); }
 
+// True when no coordinate is infinite or NaN.
+inline bool kel_is_finite(const kel_vector& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 inline kel_vector kel_vector_times_scalar(const kel_vector& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
 inline kel_vector kel_scalar_times_vector(double s, const kel_vector& v) { return {s * v.x, s * v.y, s * v.z}; }
 // No test of s: callers pass s != 0.
@@ -127,6 +135,11 @@ public:
     kel_vector min;
     kel_vector max;
 };
+
+// The box with a and b at opposite corners, in the plane (z 0).
+inline kel_bounds kel_bounds_spanned(const kel_vector& a, const kel_vector& b) {
+    return kel_bounds({std::min(a.x, b.x), std::min(a.y, b.y), 0}, {std::max(a.x, b.x), std::max(a.y, b.y), 0});
+}
 
 inline bool kel_nearly_equal(double a, double b, double scale) {
     const double d = a - b;

@@ -1,5 +1,6 @@
 #include "base/io/files.h"
 
+#include "base/charsets/utf8_text.h"
 #include "base/containers/hash_table.h"
 #include "base/containers/table.h"
 #include "base/containers/typed_array.h"
@@ -395,12 +396,6 @@ void set_font_folders(std::vector<std::string> folders) {
 
 namespace {
 
-std::string native(kel_path* path) {
-    if (!path) return {};
-    const char* text = path->get_native_text();
-    return text ? std::string(text) : std::string();
-}
-
 kel_path* new_path(const std::string& text) {
     kel_path* path = kel_create<kel_path>();
     if (!path) return nullptr;
@@ -433,24 +428,15 @@ bool fill_font_folder_table(const std::vector<std::string>& folders) {
     return true;
 }
 
-// The text of a string key, for the zip filters.
-std::string utf8_of(const kel_string* s) {
-    if (!s) return {};
-    kel_string copy;
-    if (!copy.assign(s)) return {};
-    const char* text = copy.get_utf8();
-    return text ? std::string(text) : std::string();
-}
-
 }  // namespace
 
-bool kel_path::is_file() { return get_component_count() > 0 && kel_fs::is_file(native(this)); }
+bool kel_path::is_file() { return get_component_count() > 0 && kel_fs::is_file(kel_native_of(this)); }
 
-bool kel_path::is_directory() { return kel_fs::is_directory(native(this)); }
+bool kel_path::is_directory() { return kel_fs::is_directory(kel_native_of(this)); }
 
 kel_table* kel_path::list_directory(std::uint8_t filter) {
     if (is_relative()) return nullptr;
-    auto listing = kel_fs::list_directory(native(this), filter);
+    auto listing = kel_fs::list_directory(kel_native_of(this), filter);
     if (!listing) return nullptr;
     kel_table* table = kel_create<kel_table>(false);
     if (!table) return nullptr;
@@ -469,35 +455,35 @@ kel_table* kel_path::list_directory(std::uint8_t filter) {
 
 bool kel_path::remove() {
     if (is_relative() || get_component_count() == 0) return true;
-    return kel_fs::remove(native(this));
+    return kel_fs::remove(kel_native_of(this));
 }
 
 bool kel_path::copy_file_to(kel_path* destination) {
-    return destination && kel_fs::copy_file(native(this), native(destination));
+    return destination && kel_fs::copy_file(kel_native_of(this), kel_native_of(destination));
 }
 
 bool kel_path::get_modification_time(kel_date* date) {
     std::int64_t seconds = 0;
-    if (!date || !kel_fs::get_modification_time(native(this), &seconds)) return false;
+    if (!date || !kel_fs::get_modification_time(kel_native_of(this), &seconds)) return false;
     date->set_time(static_cast<std::uint32_t>(seconds));
     return true;
 }
 
 bool kel_path::set_modification_time(const kel_date* date) {
     if (!date || date->time_value < 0) return false;
-    return kel_fs::set_modification_time(native(this), date->time_value);
+    return kel_fs::set_modification_time(kel_native_of(this), date->time_value);
 }
 
-bool kel_path::get_file_size(std::uint64_t* size) { return size && kel_fs::get_file_size(native(this), size); }
+bool kel_path::get_file_size(std::uint64_t* size) { return size && kel_fs::get_file_size(kel_native_of(this), size); }
 
-bool kel_path::change_directory() { return !is_relative() && kel_fs::change_directory(native(this)); }
+bool kel_path::change_directory() { return !is_relative() && kel_fs::change_directory(kel_native_of(this)); }
 
 bool kel_path::change_to_parent_directory() {
     if (is_relative() || get_component_count() == 0) return false;
-    return kel_fs::change_to_parent_directory(native(this));
+    return kel_fs::change_to_parent_directory(kel_native_of(this));
 }
 
-bool kel_path::create_directories() { return kel_fs::create_directories(native(this)); }
+bool kel_path::create_directories() { return kel_fs::create_directories(kel_native_of(this)); }
 
 bool kel_path::zip_to(kel_path* archive, bool create, bool recurse, const kel_hash_table* names,
                       const kel_array* excluded_suffixes, std::string* message) {
@@ -515,13 +501,13 @@ bool kel_path::zip_to(kel_path* archive, bool create, bool recurse, const kel_ha
     std::vector<std::string> suffixes;
     if (excluded_suffixes)
         for (std::uint32_t i = 1; i <= excluded_suffixes->count(); ++i)
-            if (kel_string* s = excluded_suffixes->get_string(i)) suffixes.push_back(utf8_of(s));
-    return kel_zip::zip_folder(native(this), native(archive), create, recurse, filter, suffixes, message);
+            if (kel_string* s = excluded_suffixes->get_string(i)) suffixes.push_back(kel_utf8_of(s));
+    return kel_zip::zip_folder(kel_native_of(this), kel_native_of(archive), create, recurse, filter, suffixes, message);
 }
 
 bool kel_path::unzip_to(kel_path* destination, std::string* message) {
     if (!destination) return false;
-    return kel_zip::unzip(native(this), native(destination), message);
+    return kel_zip::unzip(kel_native_of(this), kel_native_of(destination), message);
 }
 
 // ------------------------------------------------------- process folders
@@ -548,7 +534,7 @@ kel_path* kel_get_documents_folder() { return new_path(kel_fs::documents_folder(
 kel_path* kel_get_desktop_folder() { return new_path(kel_fs::desktop_folder()); }
 
 void kel_set_user_folder(kel_path* folder) {
-    if (folder) kel_fs::set_user_folder(native(folder));
+    if (folder) kel_fs::set_user_folder(kel_native_of(folder));
 }
 
 kel_table* kel_get_font_folders() { return font_folder_table; }

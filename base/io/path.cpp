@@ -413,3 +413,14 @@ bool kel_path::is_within(const kel_path* folder) const {
         if (!same_component(folder->components_[i], components_[i], &failed)) return false;
     return true;
 }
+
+std::string kel_native_of(kel_path* path) {
+    const char* text = path ? path->get_native_text() : nullptr;
+    return text ? std::string(text) : std::string();
+}
+
+kel_owned<kel_path> kel_path_copy(const kel_path* path) {
+    kel_owned<kel_path> copy = kel_make<kel_path>();
+    if (!copy || !path || !copy->assign(path)) return nullptr;
+    return copy;
+}

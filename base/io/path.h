@@ -151,3 +151,10 @@ private:
     std::vector<kel_string*, kel_alloc::allocator<kel_string*>> components_;
     kel_string* cached_text_ = nullptr;
 };
+
+// The native file name of a path (get_native_text) as a string of its own,
+// for a file call; empty for null or a path whose text cannot be built.
+std::string kel_native_of(kel_path* path);
+
+// A new path equal to path; null for null or when memory runs out.
+kel_owned<kel_path> kel_path_copy(const kel_path* path);

@@ -71,7 +71,7 @@ struct ipc_state {
     std::uint64_t next_serial = 1;
 };
 
-ipc_state& state() {
+ipc_state& ipc_globals() {
     static ipc_state s;
     return s;
 }
@@ -79,7 +79,7 @@ ipc_state& state() {
 using state_guard = std::lock_guard<std::recursive_mutex>;
 
 bool on_interface_thread() {
-    ipc_state& s = state();
+    ipc_state& s = ipc_globals();
     state_guard hold(s.lock);
     return s.up && s.interface_thread == std::this_thread::get_id();
 }
@@ -142,7 +142,7 @@ void append_escaped(std::string& out, const char* name) {
 }
 
 std::string socket_path(const char* prefix, const char* first, const char* second) {
-    ipc_state& s = state();
+    ipc_state& s = ipc_globals();
     state_guard hold(s.lock);
     if (s.folder.empty() || !first || !second || !*first || !*second) return {};
     std::string path = s.folder + "/" + prefix;
@@ -226,7 +226,7 @@ std::string name_text(const kel_string* name) {
     return copy.get_text(kel_charset_win);
 }
 
-bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+bool ipc_would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
 }  // namespace
 
@@ -247,18 +247,18 @@ struct kel_ipc_access {
     }
 
     static void leave_list(kel_ipc* c) {
-        state_guard hold(state().lock);
-        auto& list = state().channels;
+        state_guard hold(ipc_globals().lock);
+        auto& list = ipc_globals().channels;
         list.erase(std::remove(list.begin(), list.end(), c), list.end());
-        auto& open = state().exchanges;
+        auto& open = ipc_globals().exchanges;
         open.erase(std::remove_if(open.begin(), open.end(), [c](const auto& e) { return e->channel == c; }),
                    open.end());
     }
 
     // A listed channel still holding the serial of its start.
     static kel_ipc* live_channel(kel_ipc* c, std::uint64_t serial) {
-        state_guard hold(state().lock);
-        for (kel_ipc* listed : state().channels)
+        state_guard hold(ipc_globals().lock);
+        for (kel_ipc* listed : ipc_globals().channels)
             if (listed == c && c->serial_ == serial && c->active_) return c;
         return nullptr;
     }
@@ -335,7 +335,7 @@ bool step(exchange& e, std::uint32_t& handled) {
         }
         if (errno == EINTR) continue;
         // A closed or failed connection ends the exchange.
-        if (!would_block()) return false;
+        if (!ipc_would_block()) return false;
         return e.since.ms_elapsed() <= e.timeout;
     }
     while (e.got < e.block.size()) {
@@ -345,7 +345,7 @@ bool step(exchange& e, std::uint32_t& handled) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && would_block()) return e.since.ms_elapsed() <= e.timeout;
+        if (n < 0 && ipc_would_block()) return e.since.ms_elapsed() <= e.timeout;
         return false;
     }
     return false;
@@ -354,7 +354,7 @@ bool step(exchange& e, std::uint32_t& handled) {
 }  // namespace
 
 std::uint32_t kel_ipc_dispatch_pending() {
-    ipc_state& s = state();
+    ipc_state& s = ipc_globals();
     std::uint32_t handled = 0;
     // Only the interface thread serves: a send waiting on another thread
     // never runs a handler there.
@@ -405,8 +405,8 @@ void pump_once() {
     kel_ipc_dispatch_pending();
     std::function<void()> pump;
     {
-        state_guard hold(state().lock);
-        pump = state().pump;
+        state_guard hold(ipc_globals().lock);
+        pump = ipc_globals().pump;
     }
     if (pump) pump();
 }
@@ -435,7 +435,7 @@ bool run_exchange(const std::string& path, const std::vector<unsigned char>& fra
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n >= 0 || !would_block()) return false;
+        if (n >= 0 || !ipc_would_block()) return false;
         if (since.ms_elapsed() > timeout) return false;
         pump_once();
         pollfd p{fd, POLLOUT, 0};
@@ -473,7 +473,7 @@ bool run_exchange(const std::string& path, const std::vector<unsigned char>& fra
         }
         if (n < 0 && errno == EINTR) continue;
         // The server closed without answering, or the connection failed.
-        if (n == 0 || !would_block()) return false;
+        if (n == 0 || !ipc_would_block()) return false;
         if (since.ms_elapsed() > timeout) return false;
         pump_once();
         pollfd p{fd, POLLIN, 0};
@@ -547,7 +547,7 @@ std::string kel_ipc_message_socket_path(const char* channel_name, const char* me
 }
 
 bool kel_ipc_init() {
-    ipc_state& s = state();
+    ipc_state& s = ipc_globals();
     state_guard hold(s.lock);
     s.interface_thread = std::this_thread::get_id();
     if (s.up) return !s.folder.empty();
@@ -560,7 +560,7 @@ bool kel_ipc_init() {
 }
 
 void kel_ipc_shutdown() {
-    ipc_state& s = state();
+    ipc_state& s = ipc_globals();
     state_guard hold(s.lock);
     for (kel_ipc* channel : s.channels) {
         channel->release_names();
@@ -575,15 +575,15 @@ void kel_ipc_shutdown() {
 }
 
 void kel_ipc_set_message_pump(std::function<void()> pump) {
-    state_guard hold(state().lock);
-    state().pump = std::move(pump);
+    state_guard hold(ipc_globals().lock);
+    ipc_globals().pump = std::move(pump);
 }
 
-const std::string& kel_ipc_runtime_folder() { return state().folder; }
+const std::string& kel_ipc_runtime_folder() { return ipc_globals().folder; }
 
 std::uint32_t kel_ipc_reply_message() {
-    state_guard hold(state().lock);
-    return state().reply_message;
+    state_guard hold(ipc_globals().lock);
+    return ipc_globals().reply_message;
 }
 
 // ---------------------------------------------------------------------------
@@ -614,7 +614,7 @@ void kel_ipc::set_timeout(std::uint32_t milliseconds) {
 }
 
 bool kel_ipc::start() {
-    ipc_state& s = state();
+    ipc_state& s = ipc_globals();
     state_guard hold(s.lock);
     if (!s.up || active_) return false;
     std::string path;
@@ -651,7 +651,7 @@ bool kel_ipc::start() {
 }
 
 void kel_ipc::stop() {
-    ipc_state& s = state();
+    ipc_state& s = ipc_globals();
     state_guard hold(s.lock);
     if (!active_) return;
     if (kind_ == 1 && !s.dde) return;
@@ -663,9 +663,9 @@ void kel_ipc::stop() {
 }
 
 void kel_ipc::release_names() {
-    state_guard hold(state().lock);
+    state_guard hold(ipc_globals().lock);
     if (kind_ == 1) {
-        if (!state().dde) return;
+        if (!ipc_globals().dde) return;
         server_service_.clear();
         server_topic_.clear();
         client_service_.clear();
@@ -680,7 +680,7 @@ bool kel_ipc::send_request(const kel_string* name, const void* data, std::uint32
                            std::uint32_t* reply_length, void** reply_buffer) {
     if (reply_length) *reply_length = 0;
     if (reply_buffer) *reply_buffer = nullptr;
-    ipc_state& s = state();
+    ipc_state& s = ipc_globals();
     std::unique_lock<std::recursive_mutex> hold(s.lock);
     if (!s.up) return false;
     std::string path;
@@ -745,15 +745,15 @@ bool kel_ipc::handle_request(const kel_string* name, std::uint32_t data_length, 
 }
 
 void kel_ipc::set_server_names(const char* service, const char* topic) {
-    state_guard hold(state().lock);
-    if (!state().dde) return;
+    state_guard hold(ipc_globals().lock);
+    if (!ipc_globals().dde) return;
     server_service_ = service ? service : "";
     server_topic_ = topic ? topic : "";
 }
 
 void kel_ipc::set_client_names(const char* service, const char* topic) {
-    state_guard hold(state().lock);
-    if (!state().dde) return;
+    state_guard hold(ipc_globals().lock);
+    if (!ipc_globals().dde) return;
     client_service_ = service ? service : "";
     client_topic_ = topic ? topic : "";
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct step {
+struct library_step {
     const char* name;
     bool (*start)(const char* program_path);
     void (*stop)();
@@ -34,7 +34,7 @@ void stop_fonts() { kel_font_catalogue_cleanup(); }
 bool start_sockets(const char*) { return kel_socket_startup(); }
 void stop_sockets() { kel_socket_cleanup(); }
 
-step steps[] = {
+library_step library_steps[] = {
     {"charset tables", start_charset_tables, stop_charset_tables, false},
     {"string pool", start_string_pool, stop_string_pool, false},
     {"colour pool", start_color_pool, stop_color_pool, false},
@@ -50,7 +50,7 @@ const char* failing_step = nullptr;
 
 bool kel_library_init(char** argv) {
     const char* program_path = argv ? argv[0] : nullptr;
-    for (step& s : steps) {
+    for (library_step& s : library_steps) {
         if (observer) observer(s.name);
         bool ok = !(failing_step && std::strcmp(failing_step, s.name) == 0) && s.start(program_path);
         if (!ok) std::exit(-1);
@@ -60,7 +60,7 @@ bool kel_library_init(char** argv) {
 }
 
 void kel_library_cleanup() {
-    for (auto it = std::rbegin(steps); it != std::rend(steps); ++it) {
+    for (auto it = std::rbegin(library_steps); it != std::rend(library_steps); ++it) {
         if (!it->started) continue;
         it->stop();
         it->started = false;

@@ -8,20 +8,16 @@
 #include <vector>
 
 #include "base/containers/list_view.h"
+#include "base/text/c_locale.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 
 namespace {
 
-locale_t c_locale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return locale;
-}
-
 // The process locale is set aside while messages are formatted, so that
 // numbers take a point whatever the locale.
 struct c_locale_scope {
-    c_locale_scope() : previous(c_locale() ? uselocale(c_locale()) : static_cast<locale_t>(0)) {}
+    c_locale_scope() : previous(kel_c_locale() ? uselocale(kel_c_locale()) : static_cast<locale_t>(0)) {}
     ~c_locale_scope() {
         if (previous) uselocale(previous);
     }

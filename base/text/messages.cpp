@@ -43,3 +43,8 @@ const kel_string* kel_message_text(const char* key) {
         return nullptr;
     }
 }
+
+std::string kel_message_utf8(const char* key) {
+    const kel_string* text = kel_message_text(key);
+    return text ? text->to_utf8() : std::string();
+}

@@ -3,6 +3,8 @@
 // provider; without one, every key answers with itself.
 #pragma once
 
+#include <string>
+
 class kel_string;
 
 // Answers the text of a key (null key: the empty key), or null when the
@@ -18,3 +20,5 @@ kel_message_provider kel_get_message_provider();
 // by the provider or the cache and must not be changed. Null only when
 // memory runs out.
 [[nodiscard]] const kel_string* kel_message_text(const char* key);
+// The same text as UTF-8; empty only when memory runs out.
+std::string kel_message_utf8(const char* key);

@@ -11,17 +11,13 @@
 
 #include "base/containers/list_view.h"
 #include "base/system/alloc.h"
+#include "base/text/c_locale.h"
 #include "base/text/string.h"
 
 namespace {
 
 // Every form is printed under the "C" locale, then any ',' is turned into
 // '.', so the decimal separator is a point whatever the process locale.
-locale_t c_locale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return locale;
-}
-
 // Room for the widest fixed form (width and precision up to 255 each,
 // so at most 512 characters) with its group blanks.
 constexpr std::size_t text_room = 1024;
@@ -29,7 +25,7 @@ constexpr std::size_t text_room = 1024;
 // Prints under the C locale; returns the length written (0 on error).
 template <class... A>
 std::size_t print(char* out, const char* format_text, A... values) {
-    const locale_t c = c_locale();
+    const locale_t c = kel_c_locale();
     locale_t previous = c ? uselocale(c) : static_cast<locale_t>(0);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -307,7 +303,7 @@ bool kel_string::parse_double(double& value) const {
     double result = 0;
     if (ok) {
         text[k] = 0;
-        const locale_t c = c_locale();
+        const locale_t c = kel_c_locale();
         result = c ? strtod_l(text, nullptr, c) : std::strtod(text, nullptr);
         // The exponent rule lets values up to 9.99...e308 through: one
         // beyond the largest double is refused, never read as infinity.
@@ -401,4 +397,9 @@ bool format(kel_string* target, const kel_string* pattern, std::initializer_list
     kel_discard_items<kel_string>(pieces);
     kel_object::discard(pieces);
     return true;
+}
+
+locale_t kel_c_locale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return locale;
 }

@@ -278,6 +278,11 @@ kel_data_tree* kel_data_tree::find_child_named(const char* child_name) const {
     return find_child(kel_intern_string(child_name));
 }
 
+kel_data_tree* kel_data_tree::find_child_typed(const char* child_name, kel_dt_type type) const {
+    kel_data_tree* child = find_child_named(child_name);
+    return child && child->is_type(type) ? child : nullptr;
+}
+
 kel_list_node* kel_data_tree::delete_child(kel_data_tree* child) {
     kel_list_node* node = child ? find_node(child) : nullptr;
     if (!node) return nullptr;
@@ -912,4 +917,8 @@ bool kel_data_tree::assign_clone(kel_data_tree* other) {
     copy->kel_list::remove_all();
     kel_object::discard(copy);
     return true;
+}
+
+bool kel_dt_named(const kel_data_tree* node, const char* name) {
+    return node && node->name && node->name->equals_text(name, kel_charset_win);
 }

@@ -138,6 +138,8 @@ public:
     kel_data_tree* find_child(const kel_string* interned_name) const;
     // The same after interning the 8-bit name.
     kel_data_tree* find_child_named(const char* name) const;
+    // The child of that name when it has the type; null otherwise.
+    kel_data_tree* find_child_typed(const char* name, kel_dt_type type) const;
     // Deletes a child of this node; what kel_list::remove_node returns,
     // null when it is not a child.
     kel_list_node* delete_child(kel_data_tree* child);
@@ -370,3 +372,12 @@ private:
 [[nodiscard]] kel_data_tree* kel_data_tree_from_xml_item(kel_xml* xml, std::uint32_t& index);
 // A new "string_list" named "attributes" with one "string" per attribute.
 [[nodiscard]] kel_data_tree* kel_data_tree_from_xml_attributes(const kel_xml_tag* item);
+
+// The child of tree named name when it has the type; null when tree is null
+// or has no such child.
+inline kel_data_tree* kel_dt_typed_child(const kel_data_tree* tree, const char* name, kel_dt_type type) {
+    return tree ? tree->find_child_typed(name, type) : nullptr;
+}
+
+// True when the node's name is that text.
+bool kel_dt_named(const kel_data_tree* node, const char* name);

@@ -29,8 +29,6 @@ namespace {
 
 using code_points = std::u32string;
 
-void free_lines(kel_list* lines) { kel_discard_items<kel_string>(lines); }
-
 // The text as Unicode code points.
 bool points_of(const kel_string* s, code_points& out) {
     out.clear();
@@ -325,7 +323,7 @@ bool kel_data_tree::write_memory(unsigned char** buffer, std::int32_t* length, k
     const bool written = ok;
     ok = writer->close() && ok;
     if (!ok && error && (written || lines->count())) error->add_error("error_writing");
-    free_lines(lines.get());
+    kel_discard_items<kel_string>(lines.get());
     return ok;
 }
 
@@ -339,7 +337,7 @@ kel_data_tree* kel_data_tree_read_memory(const void* text, std::uint32_t length,
     while (kel_string* line = reader->read_long_line()) {
         if (!lines->append(line)) {
             kel_object::discard(line);
-            free_lines(lines.get());
+            kel_discard_items<kel_string>(lines.get());
             if (error) error->add_error("dtt_err_load");
             return nullptr;
         }
@@ -357,7 +355,7 @@ bool kel_data_tree::write_xml_typed_lines(kel_list* lines, kel_error* error) {
     kel_owned<kel_string> value = kel_make<kel_string>();
     if (!text_lines || !scratch || !value) return false;
     if (!write_lines(text_lines.get(), error)) {
-        free_lines(text_lines.get());
+        kel_discard_items<kel_string>(text_lines.get());
         return false;
     }
 
@@ -425,7 +423,7 @@ bool kel_data_tree::write_xml_typed_lines(kel_list* lines, kel_error* error) {
     } catch (const std::bad_alloc&) {
         ok = false;
     }
-    free_lines(text_lines.get());
+    kel_discard_items<kel_string>(text_lines.get());
     return ok;
 }
 
@@ -433,7 +431,7 @@ bool kel_data_tree::write_xml_typed_file(kel_path* path, kel_error* error) {
     kel_owned<kel_list> lines = kel_make<kel_list>(false);
     if (!lines || !path) return false;
     bool ok = write_xml_typed_lines(lines.get(), error) && write_xml_lines(lines.get(), path, error);
-    free_lines(lines.get());
+    kel_discard_items<kel_string>(lines.get());
     return ok;
 }
 
@@ -552,7 +550,7 @@ bool kel_data_tree::write_xml_file(kel_path* path, kel_error* error) {
     if (!lines || !path) return false;
     bool ok = append_lines(lines.get(), {xml_declaration}) && write_xml_element(lines.get(), error) &&
               write_xml_lines(lines.get(), path, error);
-    free_lines(lines.get());
+    kel_discard_items<kel_string>(lines.get());
     return ok;
 }
 

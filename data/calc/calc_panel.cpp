@@ -18,7 +18,7 @@
 #include "base/containers/typed_array.h"
 #include "base/text/string.h"
 #include "data/calc/calc.h"
-#include "widgets/wx_text.h"
+#include "geometry/screen/wx_text.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(kel_calc_panel, wxPanel);
 
@@ -67,7 +67,7 @@ constexpr std::array<const char*, 13> operator_keys = {
     "uid_calcpan_oper_>=", "uid_calcpan_oper_^",  "uid_calcpan_oper_!",
 };
 
-constexpr std::array<const char*, 22> function_keys = {
+constexpr std::array<const char*, 22> panel_function_keys = {
     "uid_calcpan_funct_abs",   "uid_calcpan_funct_acos",  "uid_calcpan_funct_round", "uid_calcpan_funct_asin",
     "uid_calcpan_funct_atan",  "uid_calcpan_funct_atan2", "uid_calcpan_funct_cos",   "uid_calcpan_funct_cosh",
     "uid_calcpan_funct_equal", "uid_calcpan_funct_exp",   "uid_calcpan_funct_ln",    "uid_calcpan_funct_log10",
@@ -235,7 +235,7 @@ void kel_calc_panel::fill_lists() {
     logic_list_->Append(kel_wx_catalogue_text("uid_calcpan_oper_and_lib"));
     logic_list_->Append(kel_wx_catalogue_text("uid_calcpan_oper_or_lib"));
     function_list_->Clear();
-    for (const char* key : function_keys) function_list_->Append(kel_wx_catalogue_text(key));
+    for (const char* key : panel_function_keys) function_list_->Append(kel_wx_catalogue_text(key));
     for (int c = 0; c < static_cast<int>(column_keys.size()); ++c)
         thresholds_grid_->SetColLabelValue(c, kel_wx_catalogue_text(column_keys[c]));
     thresholds_grid_->AutoSizeColumns(true);

@@ -15,8 +15,8 @@
 #include "data/sheet/choice_editor.h"
 #include "data/sheet/sheet_support.h"
 #include "data/sheet/sheet_table.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
-#include "widgets/wx_text.h"
 
 using namespace kel_sheet_support;
 
@@ -271,7 +271,7 @@ void kel_input_matrix::on_cell_change(wxGridEvent& event) {
             known = label && label->to_utf8() == text;
         }
         if (!known) {
-            table_->set_text(r, c, utf8_of(event.GetString()));
+            table_->set_text(r, c, kel_utf8_of(event.GetString()));
             grid_->RefreshBlock(row, col, row, col);
             return;
         }
@@ -351,8 +351,8 @@ void kel_input_matrix::on_add_data(wxCommandEvent&) {
     kel_wxwin_center_window(&add, this);
     if (add.ShowModal() != wxID_OK) return;
     const int s = add.sources()->GetSelection(), t = add.targets()->GetSelection();
-    const std::string source = s == wxNOT_FOUND ? std::string() : utf8_of(add.sources()->GetString(s));
-    const std::string target = t == wxNOT_FOUND ? std::string() : utf8_of(add.targets()->GetString(t));
+    const std::string source = s == wxNOT_FOUND ? std::string() : kel_utf8_of(add.sources()->GetString(s));
+    const std::string target = t == wxNOT_FOUND ? std::string() : kel_utf8_of(add.targets()->GetString(t));
     (void)add_pair(source, target);
 }
 

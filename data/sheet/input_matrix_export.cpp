@@ -9,7 +9,7 @@
 #include "data/sheet/sheet_support.h"
 #include "data/sheet/sheet_table.h"
 #include "geometry/screen/file_tool.h"
-#include "widgets/wx_text.h"
+#include "geometry/screen/wx_text.h"
 
 using namespace kel_sheet_support;
 
@@ -55,13 +55,13 @@ bool kel_input_matrix::export_to(kel_path* path) {
     const std::uint32_t rows = table_->row_count(), cols = table_->column_count();
     bool ok = true;
     if (matrix_) {
-        ok = write_line({utf8_of(kel_wx_catalogue_text("id")), utf8_of(holder_name(value_))});
+        ok = write_line({kel_utf8_of(kel_wx_catalogue_text("id")), kel_utf8_of(holder_name(value_))});
         for (std::uint32_t g = 0; ok && g < rows; ++g)
             ok = write_line(
                 {id_part(table_->text(g, 0)) + ">" + id_part(table_->text(g, 1)), std::string(table_->text(g, 2))});
     } else {
         std::vector<std::string> fields;
-        for (std::uint32_t c = 0; c < cols; ++c) fields.push_back(utf8_of(table_->label(c)));
+        for (std::uint32_t c = 0; c < cols; ++c) fields.push_back(kel_utf8_of(table_->label(c)));
         ok = write_line(fields);
         for (std::uint32_t g = 0; ok && g < rows; ++g) {
             fields.clear();

@@ -10,7 +10,7 @@
 #include "data/sheet/cell_text.h"
 #include "data/sheet/sheet_support.h"
 #include "data/sheet/sheet_table.h"
-#include "widgets/wx_text.h"
+#include "geometry/screen/wx_text.h"
 
 using namespace kel_sheet_support;
 

@@ -12,8 +12,8 @@
 #include "data/sheet/sheet_displayer.h"
 #include "data/sheet/sheet_support.h"
 #include "data/sheet/sheet_table.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
-#include "widgets/wx_text.h"
 
 using namespace kel_sheet_support;
 

@@ -12,7 +12,5 @@ namespace kel_sheet_support {
 
 // The holder's name; empty when it has none.
 wxString holder_name(const kel_dt_holder* holder);
-// The toolkit text as UTF-8, as the cells keep their texts.
-std::string utf8_of(const wxString& text);
 
 }  // namespace kel_sheet_support

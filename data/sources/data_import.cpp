@@ -41,12 +41,6 @@ bool is_named(const kel_data_tree* node, const char* name) {
     return node && node->name && node->name->equals_text(name, kel_charset_win);
 }
 
-// The named child when present and of the type, else null.
-kel_data_tree* typed_child(const kel_data_tree* tree, const char* name, kel_dt_type type) {
-    kel_data_tree* child = tree->find_child_named(name);
-    return child && child->is_type(type) ? child : nullptr;
-}
-
 // A list node with one child per array item, named by its position.
 kel_data_tree* list_node(const char* name, kel_dt_type list_type, const kel_array* items) {
     kel_owned<kel_data_tree> list = kel_make<kel_data_tree>();
@@ -183,10 +177,10 @@ void kel_data_import::from_tree(kel_data_tree* tree) {
     reset();
     if (!tree || !is_named(tree, "data_import") || !tree->is_type(kel_dt_untyped_list)) return;
 
-    kel_data_tree* node = typed_child(tree, "type", kel_dt_integer);
+    kel_data_tree* node = kel_dt_typed_child(tree, "type", kel_dt_integer);
     if (!node) return;
     type_ = node->get_integer();
-    if (!(node = typed_child(tree, "path", kel_dt_path))) return;
+    if (!(node = kel_dt_typed_child(tree, "path", kel_dt_path))) return;
     if (kel_path* path = node->path_value(); path && !path_->assign(path)) return;
 
     const struct {
@@ -198,23 +192,23 @@ void kel_data_import::from_tree(kel_data_tree* tree) {
                  {"select", select_.get()},
                  {"database", database_.get()}};
     for (const auto& text : texts) {
-        if (!(node = typed_child(tree, text.name, kel_dt_string))) return;
+        if (!(node = kel_dt_typed_child(tree, text.name, kel_dt_string))) return;
         copy_text(text.target, node->get_string());
     }
-    if (!(node = typed_child(tree, "has_header", kel_dt_boolean))) return;
+    if (!(node = kel_dt_typed_child(tree, "has_header", kel_dt_boolean))) return;
     has_header_ = node->get_boolean() != 0;
-    if (!(node = typed_child(tree, "is_matrix", kel_dt_boolean))) return;
+    if (!(node = kel_dt_typed_child(tree, "is_matrix", kel_dt_boolean))) return;
     is_matrix_ = node->get_boolean() != 0;
-    if (!(node = typed_child(tree, "sep_char", kel_dt_character))) return;
+    if (!(node = kel_dt_typed_child(tree, "sep_char", kel_dt_character))) return;
     separator_ = node->get_character();
-    if (!(node = typed_child(tree, "read_charset", kel_dt_integer))) return;
+    if (!(node = kel_dt_typed_child(tree, "read_charset", kel_dt_integer))) return;
     read_charset_ = static_cast<std::int16_t>(node->get_integer());
-    if (!(node = typed_child(tree, "colid", kel_dt_integer))) return;
+    if (!(node = kel_dt_typed_child(tree, "colid", kel_dt_integer))) return;
     id_column_ = static_cast<std::uint16_t>(node->get_integer());
 
     // List entries count by their position; an entry of another type than
     // the list's counts as 0 or an empty text.
-    if (!(node = typed_child(tree, "colnb", kel_dt_boolean_list))) return;
+    if (!(node = kel_dt_typed_child(tree, "colnb", kel_dt_boolean_list))) return;
     {
         kel_owned<kel_array> flags = kel_make<kel_array>();
         if (!flags) return;
@@ -224,12 +218,12 @@ void kel_data_import::from_tree(kel_data_tree* tree) {
         }
         if (!set_column_selection(flags.get())) return;
     }
-    if (!(node = typed_child(tree, "coltype", kel_dt_integer_list))) return;
+    if (!(node = kel_dt_typed_child(tree, "coltype", kel_dt_integer_list))) return;
     for (std::uint32_t i = 1; i <= node->child_count(); ++i) {
         const kel_data_tree* entry = node->child_at(i);
         if (!column_types_->set_int(i, entry->is_type(kel_dt_integer) ? entry->get_integer() : 0)) return;
     }
-    if (!(node = typed_child(tree, "collabel", kel_dt_string_list))) return;
+    if (!(node = kel_dt_typed_child(tree, "collabel", kel_dt_string_list))) return;
     for (std::uint32_t i = 1; i <= node->child_count(); ++i) {
         kel_data_tree* entry = node->child_at(i);
         kel_string* text = entry->is_type(kel_dt_string) ? entry->get_string() : nullptr;

@@ -45,7 +45,7 @@ std::uint8_t largest_width(const kel_dbf_header& header) {
     return largest;
 }
 
-void discard_strings(kel_list* list) {
+void discard_dbf_strings(kel_list* list) {
     kel_discard_items<kel_string>(list);
     kel_object::discard(list);
 }
@@ -358,7 +358,7 @@ kel_list* kel_dbf_file::read_preview(std::uint16_t lines, std::uint16_t* field_c
         kel_string* name = kel_create<kel_string>();
         if (!name || !codec_.decode(field.name, name_length(field), charset, name) || !add(name)) {
             if (name && !preview->find_node(name)) kel_object::discard(name);
-            discard_strings(preview);
+            discard_dbf_strings(preview);
             return nullptr;
         }
     }
@@ -368,7 +368,7 @@ kel_list* kel_dbf_file::read_preview(std::uint16_t lines, std::uint16_t* field_c
         const record_state state = next_record(header, done, record);
         if (state == record_state::end) break;
         if (state == record_state::failed) {
-            discard_strings(preview);
+            discard_dbf_strings(preview);
             return nullptr;
         }
         if (state == record_state::deleted) continue;
@@ -377,7 +377,7 @@ kel_list* kel_dbf_file::read_preview(std::uint16_t lines, std::uint16_t* field_c
             kel_string* text = kel_create<kel_string>();
             if (!text || !field_text(header, record, j, text) || !add(text)) {
                 if (text && !preview->find_node(text)) kel_object::discard(text);
-                discard_strings(preview);
+                discard_dbf_strings(preview);
                 return nullptr;
             }
         }

@@ -13,6 +13,7 @@
 #include "engine/gui/diagram_edit.h"
 #include "engine/gui/diagram_icon.h"
 #include "engine/gui/drag_source.h"
+#include "geometry/screen/wx_text.h"
 
 namespace {
 
@@ -23,12 +24,6 @@ constexpr std::int32_t feedback_width = 2;
 kel_vector diagram_point(const wxMouseEvent& event, std::int32_t scroll_x, std::int32_t scroll_y) {
     const wxPoint p = event.GetPosition();
     return {double(p.x + scroll_x), double(p.y + scroll_y)};
-}
-
-wxString catalogue_text(const char* key) {
-    kel_local* catalogue = kel_local::current.load();
-    kel_string* text = catalogue ? catalogue->get_text(key) : nullptr;
-    return text ? wxString::FromUTF8(text->to_utf8()) : wxString::FromUTF8(key);
 }
 
 }  // namespace
@@ -263,7 +258,7 @@ void kel_wxdiagram_handler::end_left_release(bool ctrl) {
                 if (icon->can_rename())
                     open_editor(icon);
                 else
-                    wxMessageBox(catalogue_text("wxdiag_cannotrename"), "Message", wxOK | wxCENTRE, nullptr);
+                    wxMessageBox(kel_wx_catalogue_text("wxdiag_cannotrename"), "Message", wxOK | wxCENTRE, nullptr);
                 break;
             }
         }

@@ -13,6 +13,7 @@
 #include "base/text/string.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "mapfiles/pagesetup/page_setup.h"
 #include "mapfiles/pagesetup/page_setup_ids.h"
@@ -20,7 +21,6 @@
 #include "mapfiles/pagesetup/tool_pictures.h"
 #include "view/map_view/map_view.h"
 #include "view/map_view/wxdom.h"
-#include "widgets/wx_text.h"
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(dg_graph, wxDialog)

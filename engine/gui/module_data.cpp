@@ -17,7 +17,7 @@ kel_data_tree* copy_of(kel_data_tree* tree) {
 }
 
 // The integer child as a 16-bit code (0 when missing).
-std::uint16_t code_in(const kel_data_tree* tree, const char* name) {
+std::uint16_t module_code_in(const kel_data_tree* tree, const char* name) {
     return static_cast<std::uint16_t>(tree->get_child_integer(name) & 0xFFFF);
 }
 
@@ -87,8 +87,8 @@ dg_moddrop_data::dg_moddrop_data(dg_family family_code, dg_module_type type_code
 
 bool dg_moddrop_data::SetData(size_t length, const void* bytes) {
     if (!dg_modules_data::SetData(length, bytes)) return false;
-    family = static_cast<dg_family>(code_in(tree(), "mod_type"));
-    type = static_cast<dg_module_type>(code_in(tree(), "mod_subtype"));
+    family = static_cast<dg_family>(module_code_in(tree(), "mod_type"));
+    type = static_cast<dg_module_type>(module_code_in(tree(), "mod_subtype"));
     return true;
 }
 

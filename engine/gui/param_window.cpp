@@ -21,16 +21,10 @@
 #include "engine/gui/param_window.h"
 #include "engine/module/mod_gen.h"
 #include "geometry/screen/painted_picture.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 
 namespace {
-
-wxString text_of(const kel_string* text) { return text ? wxString::FromUTF8(text->to_utf8()) : wxString(); }
-
-wxString catalogue_text(const char* key) {
-    const kel_string* text = kel_message_text(key);
-    return text ? text_of(text) : wxString::FromUTF8(key);
-}
 
 // ---- the built-in pictures, drawn once on a transparent ground
 
@@ -159,7 +153,7 @@ wxEND_EVENT_TABLE()
     : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT, "frame"),
       icon(owner_icon) {
-    SetTitle(catalogue_text("param_title"));
+    SetTitle(kel_wx_catalogue_text("param_title"));
     SetMinSize(wxSize(200, 200));
     kel_wxwin_center_window(this, centring_reference());
 }
@@ -202,7 +196,7 @@ wxBitmapButton* dg_param::add_button(wxWindow* parent, int id, const char* pictu
     auto* button = new wxBitmapButton(parent, id, picture_for(resource.c_str()), wxDefaultPosition, wxSize(width, 24),
                                       wxBU_AUTODRAW);
     make_compact(button);
-    button->SetToolTip(catalogue_text(tooltip));
+    button->SetToolTip(kel_wx_catalogue_text(tooltip));
     return button;
 }
 
@@ -217,10 +211,10 @@ void dg_param::create_controls() {
     auto* picture =
         new wxStaticBitmap(header, dg_param_id_picture, module_picture(h->module), wxDefaultPosition, wxSize(24, 24));
     header_row->Add(picture, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
-    wxString type_text = catalogue_text("dgparam_modtype");
+    wxString type_text = kel_wx_catalogue_text("dgparam_modtype");
     if (h->module)
         if (const tq_module_code* code = tq_mod_builder::find_code(h->module->family(), h->module->type()))
-            type_text += catalogue_text(code->name_key);
+            type_text += kel_wx_catalogue_text(code->name_key);
     auto* type = new wxStaticText(header, dg_param_id_type, type_text);
     header_row->Add(type, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     header_row->Add(add_button(header, dg_param_id_help, "helptq5.png", "uid_tq_paramhelp", 24), 0,
@@ -247,8 +241,8 @@ void dg_param::create_controls() {
 
     SetSizer(column);
     (void)kel_wxwin_translate_labels(this);
-    wxString title = catalogue_text("param_title");
-    if (h->module) title += text_of(h->module->get_name());
+    wxString title = kel_wx_catalogue_text("param_title");
+    if (h->module) title += kel_wx_text(h->module->get_name());
     SetTitle(title);
     column->Fit(this);
     column->SetSizeHints(this);

@@ -20,6 +20,7 @@
 #include "base/system/work.h"
 #include "base/text/string.h"
 #include "catalogue/local.h"
+#include "geometry/screen/wx_text.h"
 
 namespace {
 
@@ -32,12 +33,6 @@ constexpr int strip_height = 100;
 constexpr int shrunk_strip_height = 40;
 // How often the interface is served while the window waits unseen.
 constexpr std::uint32_t serve_ms = 10;
-
-wxString catalogue_text(const char* key) {
-    kel_local* catalogue = kel_local::current.load();
-    kel_string* text = catalogue ? catalogue->get_text(key) : nullptr;
-    return text ? wxString::FromUTF8(text->to_utf8()) : wxString::FromUTF8(key);
-}
 
 // A disc of the colour on a transparent ground.
 wxBitmap dot(const wxColour& colour) {
@@ -89,7 +84,8 @@ wxEND_EVENT_TABLE()
     }
     SetSize(background_.GetWidth(), background_.GetHeight());
 
-    stop_button = new wxButton(this, stop_button_id, catalogue_text("awxwait_stop"), wxPoint(30, 128), wxSize(100, 20));
+    stop_button =
+        new wxButton(this, stop_button_id, kel_wx_catalogue_text("awxwait_stop"), wxPoint(30, 128), wxSize(100, 20));
     if (!can_stop) {
         stop_button->Disable();
         stop_button->SetLabel(wxString());
@@ -233,7 +229,7 @@ void kel_wxwait::paint(wxDC& dc) {
 
 void kel_wxwait::on_stop(wxCommandEvent&) {
     if (stopping) return;
-    if (wxMessageBox(catalogue_text("awxwait_sure_stop"), "Message", wxYES_NO, this) != wxYES) return;
+    if (wxMessageBox(kel_wx_catalogue_text("awxwait_sure_stop"), "Message", wxYES_NO, this) != wxYES) return;
     stopping = true;
     if (thread_mode) {
         if (thread) thread->cancel_pending(false);

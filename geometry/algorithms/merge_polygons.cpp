@@ -29,19 +29,6 @@ int wrap(int x, int n) {
     return x < 0 ? x + n : x;
 }
 
-bool adjacent(int u, int v, int count) {
-    return std::abs(u - v) == 1 || (u == 0 && v == count - 2) || (v == 0 && u == count - 2);
-}
-
-kel_vertex_pairs pairs_from_lists(const kel_list* first, const kel_list* second) {
-    kel_vertex_pairs pairs;
-    for (kel_list_node* n = first->first_node(); n; n = first->next_node(n))
-        pairs.a.push_back(kel_word_to_index(n->data));
-    for (kel_list_node* n = second->first_node(); n; n = second->next_node(n))
-        pairs.b.push_back(kel_word_to_index(n->data));
-    return pairs;
-}
-
 const kel_string* text_of(const kel_gtext_record* record) { return record ? record->text : nullptr; }
 bool has_text(const kel_gtext_record* record) { return record && record->text && record->text->length() > 0; }
 
@@ -224,7 +211,7 @@ private:
         for (int k = 0; k < n_; ++k) {
             const int fk = (*fs.index)[static_cast<std::size_t>(k)];
             const int fp = (*fs.index)[static_cast<std::size_t>(previous)];
-            if (adjacent(fk, fp, fs.count())) {
+            if (kel_outline_neighbours(fk, fp, fs.count())) {
                 const kel_vector middle =
                     (fs.v[static_cast<std::size_t>(fp)] + fs.v[static_cast<std::size_t>(fk)]) / 2.0;
                 const bool inside = r->bounds.intersects(kel_bounds(middle, middle)) && r->is_closed() &&
@@ -274,7 +261,7 @@ kel_vpoly* merge_two_polygons(const kel_vpoly& a, const kel_vpoly& b, const kel_
 kel_vpoly* merge_two_polygons(const kel_vpoly* a, const kel_vpoly* b, const kel_list* pairs_a, const kel_list* pairs_b,
                               double scale) {
     if (!a || !b || !pairs_a || !pairs_b) return nullptr;
-    return merge_two_polygons(*a, *b, pairs_from_lists(pairs_a, pairs_b), scale);
+    return merge_two_polygons(*a, *b, kel_pairs_from_lists(pairs_a, pairs_b), scale);
 }
 
 kel_vpoly* remove_zero_area_loops(const kel_vertex_pairs& pairs, const kel_vpoly& polygon, double scale) {
@@ -348,7 +335,7 @@ kel_vpoly* remove_zero_area_loops(const kel_vertex_pairs& pairs, const kel_vpoly
 kel_vpoly* remove_zero_area_loops(const kel_list* pairs_a, const kel_list* pairs_b, const kel_vpoly* polygon,
                                   double scale) {
     if (!pairs_a || !pairs_b || !polygon) return nullptr;
-    return remove_zero_area_loops(pairs_from_lists(pairs_a, pairs_b), *polygon, scale);
+    return remove_zero_area_loops(kel_pairs_from_lists(pairs_a, pairs_b), *polygon, scale);
 }
 
 void remove_zero_area_loops_in_list(kel_vect_list* list, double tolerance, bool exact) {

@@ -108,21 +108,8 @@ int shared_vertices(std::span<const kel_vector> va, std::span<const kel_vector> 
     return pairs.size() > before ? kel_shared_found : kel_shared_none;
 }
 
-bool adjacent(std::int32_t u, std::int32_t v, int count) {
-    return std::abs(u - v) == 1 || (u == 0 && v == count - 2) || (v == 0 && u == count - 2);
-}
-
 // v follows u in the outline's forward order.
 bool follows(std::int32_t v, std::int32_t u, int count) { return v == u + 1 || (v == 0 && u == count - 2); }
-
-kel_vertex_pairs pairs_from_lists(const kel_list* first, const kel_list* second) {
-    kel_vertex_pairs pairs;
-    for (kel_list_node* n = first->first_node(); n; n = first->next_node(n))
-        pairs.a.push_back(kel_word_to_index(n->data));
-    for (kel_list_node* n = second->first_node(); n; n = second->next_node(n))
-        pairs.b.push_back(kel_word_to_index(n->data));
-    return pairs;
-}
 
 void append_to_lists(const kel_vertex_pairs& from, std::size_t start, kel_list* first, kel_list* second) {
     for (std::size_t k = start; k < from.size(); ++k) {
@@ -160,7 +147,8 @@ int find_shared_borders(const kel_vertex_pairs& pairs, int count_a, int count_b,
     std::vector<unsigned char> flag(n), forward_a(n), forward_b(n);
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t p = k == 0 ? n - 1 : k - 1;
-        if (adjacent(pairs.a[k], pairs.a[p], count_a) && adjacent(pairs.b[k], pairs.b[p], count_b)) {
+        if (kel_outline_neighbours(pairs.a[k], pairs.a[p], count_a) &&
+            kel_outline_neighbours(pairs.b[k], pairs.b[p], count_b)) {
             flag[k] = 1;
             forward_a[k] = follows(pairs.a[k], pairs.a[p], count_a);
             forward_b[k] = follows(pairs.b[k], pairs.b[p], count_b);
@@ -215,7 +203,7 @@ int find_shared_borders(const kel_list* pairs_a, const kel_list* pairs_b, int co
     if (!pairs_a || !pairs_b || pairs_a->count() < 2 || pairs_a->count() != pairs_b->count())
         return kel_borders_bad_pairs;
     if (!borders_a || !borders_b) return kel_borders_none;
-    const kel_vertex_pairs pairs = pairs_from_lists(pairs_a, pairs_b);
+    const kel_vertex_pairs pairs = kel_pairs_from_lists(pairs_a, pairs_b);
     kel_vertex_pairs borders;
     const int result = find_shared_borders(pairs, count_a, count_b, borders);
     append_to_lists(borders, 0, borders_a, borders_b);
@@ -235,4 +223,13 @@ bool polygon_covers_vertices(const kel_vpoly* outline, const kel_vpoly* other, d
         if (box.may_hold(p) && p.is_in_polygon_tolerant(outline->points(), outline->count(), scale)) ++inside;
     }
     return static_cast<double>(inside) >= needed;
+}
+
+kel_vertex_pairs kel_pairs_from_lists(const kel_list* first, const kel_list* second) {
+    kel_vertex_pairs pairs;
+    for (kel_list_node* n = first->first_node(); n; n = first->next_node(n))
+        pairs.a.push_back(kel_word_to_index(n->data));
+    for (kel_list_node* n = second->first_node(); n; n = second->next_node(n))
+        pairs.b.push_back(kel_word_to_index(n->data));
+    return pairs;
 }

@@ -41,6 +41,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 class kel_list;
@@ -85,6 +86,16 @@ inline void* kel_index_to_word(std::int32_t index) {
 }
 inline std::int32_t kel_word_to_index(const void* word) {
     return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(word));
+}
+
+// The pairs kept in two parallel lists of index words (the lists' form of
+// kel_vertex_pairs).
+kel_vertex_pairs kel_pairs_from_lists(const kel_list* first, const kel_list* second);
+
+// True when vertices u and v are neighbours on a closed outline of count
+// points (the last point repeating the first).
+inline bool kel_outline_neighbours(std::int32_t u, std::int32_t v, int count) {
+    return std::abs(u - v) == 1 || (u == 0 && v == count - 2) || (v == 0 && u == count - 2);
 }
 
 // Appends one pair for every vertex of a that coincides with a vertex of b.

@@ -28,6 +28,9 @@ struct kel_screen_color {
     bool operator==(const kel_screen_color&) const = default;
 };
 
+inline constexpr kel_screen_color kel_screen_black{0, 0, 0};
+inline constexpr kel_screen_color kel_screen_white{255, 255, 255};
+
 // Pen styles, joins and caps, numbered as the toolkit numbers them (the view
 // stores its highlight pen style as such a number).
 enum class kel_pen_style : std::int32_t {

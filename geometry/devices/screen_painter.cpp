@@ -19,7 +19,7 @@ std::int32_t truncated(double v) {
     return static_cast<std::int32_t>(std::clamp(std::trunc(v), double(std::numeric_limits<std::int32_t>::min()),
                                                 double(std::numeric_limits<std::int32_t>::max())));
 }
-std::int32_t rounded(double v) { return truncated(std::floor(v + 0.5)); }
+std::int32_t rounded_unit(double v) { return truncated(std::floor(v + 0.5)); }
 
 kel_screen_pen solid_pen(std::int32_t width, kel_screen_color color) {
     kel_screen_pen pen;
@@ -100,10 +100,10 @@ void kel_screen_painter::fill_gradient(const kel_ggrad& gradient) {
     for (const kel_gradient_step& s : steps) {
         device_.set_pen(solid_pen(2, {s.red, s.green, s.blue}));
         if (s.circle) {
-            const std::int32_t r = rounded(s.r);
-            device_.draw_ellipse(rounded(s.x1) - r, rounded(s.y1) - r, 2 * r, 2 * r);
+            const std::int32_t r = rounded_unit(s.r);
+            device_.draw_ellipse(rounded_unit(s.x1) - r, rounded_unit(s.y1) - r, 2 * r, 2 * r);
         } else {
-            device_.draw_line(rounded(s.x1), rounded(s.y1), rounded(s.x2), rounded(s.y2));
+            device_.draw_line(rounded_unit(s.x1), rounded_unit(s.y1), rounded_unit(s.x2), rounded_unit(s.y2));
         }
     }
 }
@@ -209,8 +209,8 @@ struct screen_rect {
 };
 
 screen_rect rounded_rect(const kel_bounds& b) {
-    const std::int32_t x = rounded(b.min.x), y = rounded(b.min.y);
-    return {x, y, truncated(double(rounded(b.max.x)) - x + 1), truncated(double(rounded(b.max.y)) - y + 1)};
+    const std::int32_t x = rounded_unit(b.min.x), y = rounded_unit(b.min.y);
+    return {x, y, truncated(double(rounded_unit(b.max.x)) - x + 1), truncated(double(rounded_unit(b.max.y)) - y + 1)};
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <numbers>
 #include <string>
 
+#include "base/charsets/utf8_text.h"
 #include "base/graphics/color.h"
 #include "base/graphics/swf_device.h"
 #include "base/text/string.h"
@@ -37,14 +38,6 @@ std::string bytes_of(const kel_string* text, std::int16_t charset) {
 
 std::string cp1252_of(const kel_string* text) { return bytes_of(text, kel_charset_win); }
 
-std::string utf8_of(const kel_string* text) {
-    if (!text || text->length() == 0) return {};
-    kel_string copy;
-    if (!copy.assign(text)) return {};
-    const char* bytes = copy.get_utf8();
-    return bytes ? std::string(bytes) : std::string();
-}
-
 // The height of a line's box in device units (its sides may be turned).
 double box_height(const kel_text_line_box& line) {
     return std::hypot(line.top_left.x - line.bottom_left.x, line.top_left.y - line.bottom_left.y);
@@ -59,7 +52,7 @@ const kel_color& text_color(const kel_text_block& text) {
     return text.color ? *text.color : kel_color_black ? *kel_color_black : black;
 }
 
-int clamped_int(double v) {
+int clamped_text_int(double v) {
     if (!std::isfinite(v)) return 0;
     return static_cast<int>(std::clamp(v, -1e8, 1e8));
 }
@@ -74,7 +67,7 @@ namespace {
 // characters; every "&" is written as an entity so the text is drawn as it
 // is.
 std::string gd_text(const kel_string* text) {
-    std::string utf8 = utf8_of(text);
+    std::string utf8 = kel_utf8_of(text);
     std::string out;
     out.reserve(utf8.size());
     for (char c : utf8) {
@@ -105,8 +98,8 @@ void kel_raster_painter::draw_text(const kel_text_block& t) {
         for (const kel_text_line_box& line : t.lines) {
             std::string bytes = bytes_of(line.text, kel_charset_latin1);
             if (bytes.empty()) continue;
-            gdImageString(im_, gdFontGetMediumBold(), clamped_int(std::trunc(line.bottom_left.x)),
-                          clamped_int(std::trunc(height_ - line.bottom_left.y)),
+            gdImageString(im_, gdFontGetMediumBold(), clamped_text_int(std::trunc(line.bottom_left.x)),
+                          clamped_text_int(std::trunc(height_ - line.bottom_left.y)),
                           reinterpret_cast<unsigned char*>(bytes.data()), colour);
         }
         return;
@@ -140,8 +133,8 @@ void kel_raster_painter::draw_text(const kel_text_block& t) {
         const double bx = line.bottom_left.x + (line.top_left.x - line.bottom_left.x) * f;
         const double by = line.bottom_left.y + (line.top_left.y - line.bottom_left.y) * f;
         int box[8];
-        gdImageStringFT(im_, box, colour, const_cast<char*>(file.c_str()), points, radians, clamped_int(std::trunc(bx)),
-                        clamped_int(std::trunc(height_ - by)), text.data());
+        gdImageStringFT(im_, box, colour, const_cast<char*>(file.c_str()), points, radians,
+                        clamped_text_int(std::trunc(bx)), clamped_text_int(std::trunc(height_ - by)), text.data());
     }
     gdImageAlphaBlending(im_, blending);
 }
@@ -321,7 +314,7 @@ void kel_swf_painter::draw_text(const kel_text_block& t) {
     if (!font) return;
     const kel_color& c = text_color(t);
     for (const kel_text_line_box& line : t.lines) {
-        const std::string text = utf8_of(line.text);
+        const std::string text = kel_utf8_of(line.text);
         if (text.empty()) continue;
         kel_swf_sprite* sprite = new_sprite();
         kel_swf_text_field* field = dc_.record(new (std::nothrow) kel_swf_text_field());
@@ -348,16 +341,16 @@ void kel_screen_painter::draw_text(const kel_text_block& t) {
         font.bold = t.face->bold;
         font.italic = t.face->italic;
     }
-    font.point_size = std::max(1, clamped_int(std::floor(t.size + 0.5)));
+    font.point_size = std::max(1, clamped_text_int(std::floor(t.size + 0.5)));
     font.em = t.em;
     device_.set_font(font);
     const kel_screen_color colour = kel_screen_color_of(text_color(t));
     for (const kel_text_line_box& line : t.lines) {
-        const std::string text = utf8_of(line.text);
+        const std::string text = kel_utf8_of(line.text);
         device_.set_text_foreground(colour);
         if (text.empty()) continue;
-        const std::int32_t x = clamped_int(std::floor(line.top_left.x + 0.5));
-        const std::int32_t y = clamped_int(std::floor(line.top_left.y + 0.5));
+        const std::int32_t x = clamped_text_int(std::floor(line.top_left.x + 0.5));
+        const std::int32_t y = clamped_text_int(std::floor(line.top_left.y + 0.5));
         if (t.angle == 0.0)
             device_.draw_text(text, x, y);
         else

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr double two_pi = 2.0 * std::numbers::pi;
 constexpr int arc_points = 40;
 
@@ -16,8 +16,6 @@ double degrees(double radians) { return radians * 180.0 / pi; }
 double radians(double degrees) { return degrees * pi / 180.0; }
 
 kel_vector unit_at(double angle) { return {std::cos(angle), std::sin(angle), 0.0}; }
-
-bool finite(const kel_vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The direction of the vector in radians, raised by 2 pi when negative.
 double positive_angle(const kel_vector& v) {
@@ -428,7 +426,7 @@ void kel_varrow::append_outline() {
         out.push_back(tail_corner_a);
     }
     for (const kel_vector& p : out)
-        if (!finite(p)) return;
+        if (!kel_is_finite(p)) return;
     (void)add_points(out.data(), static_cast<std::uint32_t>(out.size()));
 }
 
@@ -536,7 +534,7 @@ void kel_varrow::fit_into_box(const kel_bounds& box) {
         along = ul > 0 ? std::hypot(su.x, su.y) / ul : std::sqrt(std::fabs(area));
         across = along > 0 ? std::fabs(area) / along : std::sqrt(std::fabs(area));
     }
-    if (!finite(new_start) || !finite(new_end) || !std::isfinite(along) || !std::isfinite(across)) return;
+    if (!kel_is_finite(new_start) || !kel_is_finite(new_end) || !std::isfinite(along) || !std::isfinite(across)) return;
     start_point = new_start;
     end_point = new_end;
     margin *= along;

@@ -16,9 +16,7 @@ namespace {
 
 constexpr std::uint32_t first_capacity = 20;
 
-bool finite(const kel_vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-bool finite(const kel_bounds& b) { return finite(b.min) && finite(b.max); }
+bool kel_is_finite(const kel_bounds& b) { return kel_is_finite(b.min) && kel_is_finite(b.max); }
 
 void report_not_finite(kel_error* errors, std::uint32_t index) {
     if (errors) errors->add_error("err_poly_not_finite", static_cast<std::uint64_t>(index) + 1);
@@ -69,9 +67,9 @@ void kel_vpoly::append_unchecked(const kel_vector& p) {
 }
 
 bool kel_vpoly::rebase_is_finite(const kel_vector& new_first, std::uint32_t first, std::uint32_t last) const {
-    if (!finite(points_[0].minus(new_first))) return false;
+    if (!kel_is_finite(points_[0].minus(new_first))) return false;
     for (std::uint32_t k = first; k <= last && k < count_; ++k)
-        if (!finite(points_[k].plus(points_[0]).minus(new_first))) return false;
+        if (!kel_is_finite(points_[k].plus(points_[0]).minus(new_first))) return false;
     return true;
 }
 
@@ -79,7 +77,7 @@ bool kel_vpoly::rebase_is_finite(const kel_vector& new_first, std::uint32_t firs
 
 bool kel_vpoly::add_point(const kel_vector& point, kel_error* errors) {
     const kel_vector p = point;  // the point may live in this buffer
-    if (!finite(p) || (count_ > 0 && !finite(p.minus(points_[0])))) {
+    if (!kel_is_finite(p) || (count_ > 0 && !kel_is_finite(p.minus(points_[0])))) {
         report_not_finite(errors, 0);
         return false;
     }
@@ -106,7 +104,7 @@ bool kel_vpoly::add_points(const kel_vector* array, std::uint32_t n, kel_error* 
     }
     const kel_vector origin = count_ > 0 ? points_[0] : array[0];
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (!finite(array[i]) || !finite(array[i].minus(origin))) {
+        if (!kel_is_finite(array[i]) || !kel_is_finite(array[i].minus(origin))) {
             report_not_finite(errors, i);
             return false;
         }
@@ -149,9 +147,9 @@ bool kel_vpoly::add_points_xy_arrays(const double* xs, const double* ys, std::ui
 
 bool kel_vpoly::insert_point(const kel_vector& point, std::uint32_t index) {
     const kel_vector p = point;
-    if (index > count_ || !finite(p)) return false;
+    if (index > count_ || !kel_is_finite(p)) return false;
     if (count_ > 0) {
-        if (index > 0 && !finite(p.minus(points_[0]))) return false;
+        if (index > 0 && !kel_is_finite(p.minus(points_[0]))) return false;
         if (index == 0 && !rebase_is_finite(p, 1, count_ - 1)) return false;
     }
     shrink_bounds_by_stroke();
@@ -181,10 +179,10 @@ bool kel_vpoly::insert_point(const kel_vector& point, std::uint32_t index) {
 
 bool kel_vpoly::set_point(std::uint32_t index, const kel_vector& point) {
     const kel_vector p = point;
-    if (index >= count_ || !finite(p)) return false;
+    if (index >= count_ || !kel_is_finite(p)) return false;
     if (index > 0) {
         const kel_vector o = p.minus(points_[0]);
-        if (!finite(o)) return false;
+        if (!kel_is_finite(o)) return false;
         points_[index] = o;
     } else {
         // The closing offset of a polygon stays (0, 0, 0): the closing point
@@ -200,7 +198,7 @@ bool kel_vpoly::set_point(std::uint32_t index, const kel_vector& point) {
 }
 
 bool kel_vpoly::replace_point(std::uint32_t index, const kel_vector& p) {
-    if (index >= count_ || !finite(p)) return false;
+    if (index >= count_ || !kel_is_finite(p)) return false;
     shrink_bounds_by_stroke();
     const bool done = set_point(index, p);
     recompute_bounds();
@@ -299,13 +297,13 @@ bool kel_vpoly::transform_points(const kel_space& view) {
     const kel_vector first = points_[0];
     kel_vector q0;
     view.project_point(first, q0);
-    if (!finite(q0)) return false;
+    if (!kel_is_finite(q0)) return false;
     // A first pass checks every projected point, so a refusal changes
     // nothing.
     for (std::uint32_t k = 1; k < count_; ++k) {
         kel_vector q;
         view.project_point(first.plus(points_[k]), q);
-        if (!finite(q) || !finite(q.minus(q0))) return false;
+        if (!kel_is_finite(q) || !kel_is_finite(q.minus(q0))) return false;
     }
     bounds = kel_bounds(q0, q0);
     for (std::uint32_t k = 1; k < count_; ++k) {
@@ -480,14 +478,14 @@ void kel_vpoly::move_to(const kel_vector& point) {
     const kel_vector first = points_[0].plus(d);
     kel_bounds moved = bounds;
     moved.translate(d);
-    if (!finite(d) || !finite(first) || !finite(moved)) return;
+    if (!kel_is_finite(d) || !kel_is_finite(first) || !kel_is_finite(moved)) return;
     points_[0] = first;
     bounds = moved;
     geometry_changed();
 }
 
 void kel_vpoly::fit_into_box(const kel_bounds& box) {
-    if (!finite(box)) return;
+    if (!kel_is_finite(box)) return;
     // Scale and offset are both taken between boxes without the stroke
     // margin, so that the points fill the target exactly and the box with
     // its margin put back is the one asked for.

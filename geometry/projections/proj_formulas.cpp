@@ -2,14 +2,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace {
 
-constexpr double to_radians = 0.017453292519943295;
+constexpr double to_radians = kel_proj_radians_per_degree;
 constexpr double to_degrees = 57.29577951308232;
 constexpr double half_pi = 1.5707963267948966;
 constexpr double quarter_pi = 0.7853981633974483;
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr double newton_tolerance = 1e-7;
 
 // a when v is 0 or positive, -a otherwise.

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr double to_radians = 0.017453292519943295;
 constexpr double winkel_parallel = 50.459776252189812;
 
 // Value i of the run, or the default when the run is shorter.
@@ -34,14 +33,14 @@ bool setup_perspective(kel_proj_params& p, std::span<const double> values, doubl
     p.p = 1.0 + p.pn1;
     p.rp = 1.0 / p.p;
     p.h = 1.0 / p.pn1;
-    const double w = tilt * to_radians;
-    const double g = rotation * to_radians;
+    const double w = tilt * kel_proj_radians_per_degree;
+    const double g = rotation * kel_proj_radians_per_degree;
     p.tilt = w;
     p.cos_w = std::cos(w);
     p.sin_w = std::sin(w);
     p.cos_g = std::cos(g);
     p.sin_g = std::sin(g);
-    const double phi0 = latitude * to_radians;
+    const double phi0 = latitude * kel_proj_radians_per_degree;
     if (latitude == 90.0)
         p.mode = kel_proj_view_mode::north_polar;
     else if (latitude == -90.0)
@@ -104,17 +103,17 @@ bool kel_proj_params_setup(kel_proj_params& params, const char* code, std::span<
     } else if (is(code, "poly")) {
         const double latitude = value_or(values, 0, 0.0);
         if (!within(latitude, -90, 90)) return false;
-        p.phi0 = latitude * to_radians;
+        p.phi0 = latitude * kel_proj_radians_per_degree;
     } else if (is(code, "tpers")) {
         if (!setup_perspective(p, values, radius)) return false;
     } else if (is(code, "wag3")) {
         const double latitude = value_or(values, 0, 45.0);
         if (!within(latitude, 0, 90)) return false;
-        p.phits = latitude * to_radians;
+        p.phits = latitude * kel_proj_radians_per_degree;
     } else if (is(code, "wink1") || is(code, "wink2")) {
         const double latitude = value_or(values, 0, winkel_parallel);
         if (!within(latitude, 0, 90)) return false;
-        p.phi1 = latitude * to_radians;
+        p.phi1 = latitude * kel_proj_radians_per_degree;
         p.cos_phi1 = std::cos(p.phi1);
     } else if (is(code, "post_processing")) {
         p.false_easting = value_or(values, 0, 0.0);

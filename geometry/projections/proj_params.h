@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <span>
 
+// Radians in one degree, as the formulas and the parameter checks convert.
+inline constexpr double kel_proj_radians_per_degree = 0.017453292519943295;
+
 // The one failure code: a point the operation cannot map (a pole of the
 // Mercator or a Lambert zone, a sine out of range in an inverse, a point
 // on the far side of the tilted perspective, an inverse that does not

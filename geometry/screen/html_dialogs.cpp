@@ -17,10 +17,9 @@
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "catalogue/local.h"
+#include "geometry/screen/wx_text.h"
 
 namespace {
-
-wxString wx_of(const kel_string* text) { return text ? wxString::FromUTF8(text->to_utf8().c_str()) : wxString(); }
 
 kel_browser_opener& current_opener() {
     static kel_browser_opener opener;
@@ -35,7 +34,7 @@ wxHtmlWindow* make_html_dialog(wxWindow* parent, std::uint16_t width, std::uint1
     const wxSize size(width, height);
     dialog = new wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, size, style, "dialog");
     auto* html = new wxHtmlWindow(dialog, wxID_ANY, wxDefaultPosition, size, wxHW_SCROLLBAR_AUTO, "htmlWindow");
-    auto* cancel = new wxButton(dialog, wxID_CANCEL, wx_of(kel_message_text("uid_cancel")), wxDefaultPosition,
+    auto* cancel = new wxButton(dialog, wxID_CANCEL, kel_wx_text(kel_message_text("uid_cancel")), wxDefaultPosition,
                                 wxDefaultSize, 0, wxDefaultValidator, "button");
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(html, 1, wxEXPAND | wxALL, 2);
@@ -56,7 +55,7 @@ void tell_missing(const char* native) {
     text.set_charset_id(kel_charset_unicode);  // any file name fits
     const kel_string* pattern = kel_message_text("wxwinutil_helpnopath");
     if (!pattern || !format(&text, pattern, &path)) return;
-    wxMessageBox(wx_of(&text), "Message", wxOK | wxCENTRE, nullptr);
+    wxMessageBox(kel_wx_text(&text), "Message", wxOK | wxCENTRE, nullptr);
 }
 
 }  // namespace
@@ -67,7 +66,7 @@ bool kel_wxwin_show_html_dialog(wxWindow* parent, const kel_string* html, std::u
                                 std::uint8_t resizable) {
     wxDialog* dialog = nullptr;
     wxHtmlWindow* window = make_html_dialog(parent, width, height, resizable, dialog);
-    window->SetPage(wx_of(html));
+    window->SetPage(kel_wx_text(html));
     return dialog->Show();
 }
 

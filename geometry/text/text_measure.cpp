@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/charsets/utf8_text.h"
 #include "base/graphics/font_catalogue.h"
 #include "base/io/path.h"
 #include "base/text/string.h"
@@ -64,13 +65,6 @@ std::u32string decode_utf8(const std::string& s) {
     return out;
 }
 
-std::string utf8_of(const kel_string* s) {
-    if (!s) return {};
-    kel_string copy;
-    if (!copy.assign(s)) return {};
-    return copy.get_utf8();
-}
-
 // The font file of a catalogue face, read from a copy of its path so that
 // the face's own path (whose text form is built on demand) is not written.
 std::string file_of(const kel_font_info* face) {
@@ -93,8 +87,8 @@ public:
                  kel_text_extent& out) override {
         out = kel_text_extent();
         if (point_size < 1) return false;
-        const std::string description = utf8_of(font_description);
-        const std::u32string chars = decode_utf8(utf8_of(text));
+        const std::string description = kel_utf8_of(font_description);
+        const std::u32string chars = decode_utf8(kel_utf8_of(text));
 
         std::lock_guard<std::mutex> hold(mutex_);
         FT_Face face = face_for(description);
@@ -122,7 +116,7 @@ public:
 
     bool advances(const kel_string* font_description, std::u32string_view text, kel_text_advances& out) {
         out = kel_text_advances();
-        const std::string description = utf8_of(font_description);
+        const std::string description = kel_utf8_of(font_description);
         std::lock_guard<std::mutex> hold(mutex_);
         FT_Face face = face_for(description);
         if (!face || face->units_per_EM == 0) return false;
@@ -149,7 +143,7 @@ public:
 
     bool face_of(const kel_string* font_description, kel_text_face& out) {
         out = kel_text_face();
-        const std::string description = utf8_of(font_description);
+        const std::string description = kel_utf8_of(font_description);
         std::lock_guard<std::mutex> hold(mutex_);
         FT_Face face = face_for(description);
         if (!face) return false;

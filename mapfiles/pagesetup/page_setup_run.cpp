@@ -12,6 +12,7 @@
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "geometry/screen/file_tool.h"
+#include "geometry/screen/wx_text.h"
 #include "mapfiles/pagesetup/page_printout.h"
 #include "mapfiles/pagesetup/page_run.h"
 #include "mapfiles/pagesetup/page_settings.h"
@@ -21,11 +22,6 @@
 
 namespace {
 
-wxString text_of(const char* key) {
-    const kel_string* text = kel_message_text(key);
-    return wxString::FromUTF8(text ? text->to_utf8().c_str() : key);
-}
-
 bool has_text(const kel_owned<kel_string>& text) { return text && text->length() > 0; }
 
 // Asks before each existing file of the list but the first (which the save
@@ -33,7 +29,7 @@ bool has_text(const kel_owned<kel_string>& text) { return text && text->length()
 bool may_replace_companions(wxWindow* parent, const std::vector<std::string>& files) {
     for (std::size_t i = 1; i < files.size(); ++i) {
         if (!kel_fs::is_file(files[i])) continue;
-        wxString question = text_of("filtool_replace_file");
+        wxString question = kel_wx_catalogue_text("filtool_replace_file");
         question.Replace("%s", wxString::FromUTF8(files[i].c_str()));
         wxMessageDialog box(parent, question, "Message", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE);
         if (box.ShowModal() != wxID_YES) return false;
@@ -81,7 +77,7 @@ void kel_page_setup::run_print() {
 }
 
 void kel_page_setup::print_comment() {
-    wxMessageDialog question(this, text_of("uid_pagesetup_printcomment"), "Message", wxYES_NO | wxCENTRE);
+    wxMessageDialog question(this, kel_wx_catalogue_text("uid_pagesetup_printcomment"), "Message", wxYES_NO | wxCENTRE);
     if (question.ShowModal() != wxID_YES) return;
     kel_string html;
     if (!kel_page_comment_html(*comment, html)) return;

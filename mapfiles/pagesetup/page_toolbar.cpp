@@ -6,6 +6,7 @@
 
 #include "base/text/messages.h"
 #include "base/text/string.h"
+#include "geometry/screen/wx_text.h"
 #include "mapfiles/pagesetup/page_setup_ids.h"
 #include "mapfiles/pagesetup/tool_button.h"
 
@@ -14,11 +15,6 @@ wxIMPLEMENT_DYNAMIC_CLASS(kel_pageset_funcbar, wxPanel);
 namespace {
 
 namespace id = kel_page_setup_id;
-
-wxString text_of(const char* key) {
-    const kel_string* text = kel_message_text(key);
-    return wxString::FromUTF8(text ? text->to_utf8().c_str() : key);
-}
 
 struct tool {
     int id;
@@ -52,7 +48,7 @@ void kel_pageset_funcbar::create_controls() {
         for (const tool& t : tools) {
             kel_wxbbut* button =
                 kel_make_tool_button(this, t.id, t.picture, picture_size, t.toggle, t.toggle ? tool_group : 0);
-            button->SetToolTip(text_of(t.tooltip_key));
+            button->SetToolTip(kel_wx_catalogue_text(t.tooltip_key));
             row->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
             if (t.id == id::tool_select) select_tool = button;
         }

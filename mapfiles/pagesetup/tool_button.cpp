@@ -1,7 +1,7 @@
 // Tool buttons: the tool's pictures on a picture button.
 #include "mapfiles/pagesetup/tool_button.h"
 
-#include "widgets/wx_text.h"
+#include "geometry/screen/wx_text.h"
 
 kel_wxbbut* kel_make_tool_button(wxWindow* parent, int id, kel_tool_picture picture, int size, bool toggle, int group) {
     auto* button = new kel_wxbbut(parent, id, kel_draw_tool_picture(picture, size, kel_picture_role::normal),

@@ -5,8 +5,6 @@
 
 #include "mapfiles/readers/svg_numbers.h"
 
-using namespace kel_svg_numbers;
-
 namespace {
 
 constexpr double pi = 3.141592653589793;
@@ -55,19 +53,19 @@ kel_svg_affine kel_svg_parse_transform(std::string_view text) {
     std::size_t at = 0;
     const std::size_t n = text.size();
     while (at < n) {
-        skip_separators(text, at);
+        kel_svg_numbers::skip_separators(text, at);
         const std::size_t name_start = at;
         while (at < n && is_letter(text[at])) ++at;
         const std::string_view name = text.substr(name_start, at - name_start);
-        while (at < n && is_blank(text[at])) ++at;
+        while (at < n && kel_svg_numbers::is_blank(text[at])) ++at;
         if (name.empty() || at >= n || text[at] != '(') break;  // not a transform list: keep what was read
         ++at;
         std::vector<double> numbers;
-        while (at < n && is_blank(text[at])) ++at;
+        while (at < n && kel_svg_numbers::is_blank(text[at])) ++at;
         double value = 0;
-        while (at < n && read_number(text, at, value)) {
+        while (at < n && kel_svg_numbers::read_number(text, at, value)) {
             numbers.push_back(value);
-            skip_separators(text, at);
+            kel_svg_numbers::skip_separators(text, at);
         }
         if (at >= n || text[at] != ')') break;
         ++at;
@@ -110,7 +108,7 @@ public:
         const std::size_t n = text.size();
         char command = 0;
         while (true) {
-            while (at < n && is_blank(text[at])) ++at;
+            while (at < n && kel_svg_numbers::is_blank(text[at])) ++at;
             if (at >= n) break;
             const char c = text[at];
             if (is_letter(c)) {
@@ -132,16 +130,17 @@ public:
             double v[7] = {0, 0, 0, 0, 0, 0, 0};
             for (int i = 0; i < count; ++i) {
                 if (i > 0)
-                    skip_separators(text, at);
+                    kel_svg_numbers::skip_separators(text, at);
                 else
-                    while (at < n && is_blank(text[at])) ++at;
+                    while (at < n && kel_svg_numbers::is_blank(text[at])) ++at;
                 const bool flag = upper == 'A' && (i == 3 || i == 4);
-                if (!(flag ? read_flag(text, at, v[i]) : read_number(text, at, v[i]))) {
+                if (!(flag ? kel_svg_numbers::read_flag(text, at, v[i])
+                           : kel_svg_numbers::read_number(text, at, v[i]))) {
                     finish();
                     return;
                 }
             }
-            skip_separators(text, at);
+            kel_svg_numbers::skip_separators(text, at);
             apply(command, v);
             if (command == 'M') command = 'L';
             if (command == 'm') command = 'l';

@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "base/text/messages.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "view/map_view/map_view.h"
 
@@ -15,23 +16,10 @@ namespace {
 constexpr int id_x_label = 4101, id_x_text = 4102, id_y_label = 4103, id_y_text = 4104;
 constexpr int id_identifier_label = 4105, id_identifier = 4106, id_name_label = 4107, id_name = 4108;
 
-wxString wx_of(const kel_string* text) {
-    if (!text) return {};
-    kel_string copy;
-    (void)copy.assign(text);
-    const char* utf8 = copy.get_utf8();
-    return utf8 ? wxString::FromUTF8(utf8) : wxString();
-}
-
-wxString catalogue_text(const char* key) {
-    const kel_string* text = kel_message_text(key);
-    return text ? wx_of(text) : wxString(key);
-}
-
 wxString grouped(double value) {
     kel_string s;
     (void)s.set_double_grouped(value);
-    return wx_of(&s);
+    return kel_wx_text(&s);
 }
 
 void store(const wxString& from, kel_string& to) {
@@ -76,7 +64,7 @@ void kel_wxdom_click_delegate::build_controls() {
     y_text = static_cast<wxStaticText*>(FindWindow(id_y_text));
     identifier_field = static_cast<wxTextCtrl*>(FindWindow(id_identifier));
     name_field = static_cast<wxTextCtrl*>(FindWindow(id_name));
-    SetTitle(catalogue_text("uid_wxdomcd_title"));
+    SetTitle(kel_wx_catalogue_text("uid_wxdomcd_title"));
     (void)kel_wxwin_translate_labels(this);
 }
 
@@ -95,7 +83,7 @@ void kel_wxdom_click_delegate::run() {
 
 bool kel_wxdom_click_delegate::check_input() {
     if (!identifier_field->GetValue().empty()) return true;
-    const wxString text = catalogue_text("uid_wxdomcd_no_id");
+    const wxString text = kel_wx_catalogue_text("uid_wxdomcd_no_id");
     if (message_hook)
         message_hook(text);
     else

@@ -10,29 +10,17 @@
 
 #include "base/text/messages.h"
 #include "base/text/string.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 
 namespace {
 
 constexpr int id_axis = 4100, id_first_y = 4101, id_first_x = 4102, id_second_x = 4103, id_second_y = 4104;
 
-wxString wx_of(const kel_string* text) {
-    if (!text) return {};
-    kel_string copy;
-    (void)copy.assign(text);
-    const char* utf8 = copy.get_utf8();
-    return utf8 ? wxString::FromUTF8(utf8) : wxString();
-}
-
-wxString catalogue_text(const char* key) {
-    const kel_string* text = kel_message_text(key);
-    return text ? wx_of(text) : wxString(key);
-}
-
 wxString short_form(double value) {
     kel_string s;
     (void)s.set_double(value);
-    return wx_of(&s);
+    return kel_wx_text(&s);
 }
 
 void read_into(const wxTextCtrl* field, double& coordinate) {
@@ -102,7 +90,7 @@ void kel_wxdom_new_scale::build_controls() {
     second_x_field->Enable(true);
     second_y_field->Enable(false);
     ratio = 1.0;
-    SetTitle(catalogue_text("new_scale_title"));
+    SetTitle(kel_wx_catalogue_text("new_scale_title"));
     (void)kel_wxwin_translate_labels(this);
 }
 
@@ -144,7 +132,7 @@ void kel_wxdom_new_scale::on_ok(wxCommandEvent& event) {
     const bool old_has_area = first_point.x != second_point.x && first_point.y != second_point.y;
     const bool new_has_area = first.x != second.x && first.y != second.y;
     if (old_has_area && !new_has_area) {
-        const wxString text = catalogue_text("uid_domnewscale_flat");
+        const wxString text = kel_wx_catalogue_text("uid_domnewscale_flat");
         if (message_hook)
             message_hook(text);
         else

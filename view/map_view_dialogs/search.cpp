@@ -23,23 +23,11 @@
 #include "base/io/path.h"
 #include "base/text/messages.h"
 #include "catalogue/local.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "view/map_view/wxdom.h"
 
 namespace {
-
-wxString wx_of(const kel_string* text) {
-    if (!text) return {};
-    kel_string copy;
-    (void)copy.assign(text);
-    const char* utf8 = copy.get_utf8();
-    return utf8 ? wxString::FromUTF8(utf8) : wxString();
-}
-
-wxString catalogue_text(const char* key) {
-    const kel_string* text = kel_message_text(key);
-    return text ? wx_of(text) : wxString(key);
-}
 
 // The question mark of the help buttons, 20 x 20: normal, under the
 // pointer, pressed.
@@ -117,10 +105,10 @@ void show_help_page(wxWindow* parent, const char* page) {
     if (!file.empty() && std::filesystem::is_regular_file(file, error)) {
         html->LoadFile(wxFileName(wxString::FromUTF8(file)));
     } else {
-        html->SetPage(
-            "<p>" +
-            html_escaped(catalogue_text("nofile") + ": " + wxString::FromUTF8(file.empty() ? page : file.c_str())) +
-            "</p>");
+        html->SetPage("<p>" +
+                      html_escaped(kel_wx_catalogue_text("nofile") + ": " +
+                                   wxString::FromUTF8(file.empty() ? page : file.c_str())) +
+                      "</p>");
     }
     column->Add(html, 1, wxEXPAND | wxALL, 5);
     auto* cancel = new wxButton(window, wxID_CANCEL, "uid_cancel");
@@ -150,7 +138,7 @@ kel_wxdom_searchreq::kel_wxdom_searchreq(wxWindow* parent, wxWindowID id, const 
 
 void kel_wxdom_searchreq::build_controls() {
     auto* help = help_button(this, id_help);
-    help->SetToolTip(catalogue_text("uid_wxdoms_help"));
+    help->SetToolTip(kel_wx_catalogue_text("uid_wxdoms_help"));
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -181,7 +169,7 @@ void kel_wxdom_searchreq::build_controls() {
     top->Add(buttons, 0, wxALIGN_RIGHT);
     SetSizer(top);
 
-    SetTitle(catalogue_text("uid_wxdoms_searchtitle"));
+    SetTitle(kel_wx_catalogue_text("uid_wxdoms_searchtitle"));
     (void)kel_wxwin_translate_labels(this);
     text_field->SetFocus();
 }
@@ -227,7 +215,7 @@ void kel_wxdom_searchres::build_controls() {
     SetSizer(top);
 
     back_requested = false;
-    SetTitle(catalogue_text("uid_wxdoms_searchtitle"));
+    SetTitle(kel_wx_catalogue_text("uid_wxdoms_searchtitle"));
     (void)kel_wxwin_translate_labels(this);
     // The hint is a sentence: it wraps within the dialog's width.
     info->Wrap(GetClientSize().x - 10);
@@ -274,7 +262,7 @@ wxWindow* kel_wxdom_search::cursor_window() const {
 void kel_wxdom_search::load_request() {
     kel_wxdom_searchreq* dialog = request_dialog.get();
     if (!dialog) return;
-    dialog->text_field->SetValue(wx_of(&text));
+    dialog->text_field->SetValue(kel_wx_text(&text));
     dialog->identifiers_check->SetValue(in_identifiers);
     dialog->names_check->SetValue(in_names);
     dialog->how_choice->SetSelection(partial ? 1 : 0);
@@ -300,7 +288,7 @@ bool kel_wxdom_search::ask_request() {
 }
 
 bool kel_wxdom_search::ask_search_again() {
-    const wxString question = catalogue_text("uid_wxdoms_nothing");
+    const wxString question = kel_wx_catalogue_text("uid_wxdoms_nothing");
     if (question_hook) return question_hook(question);
     return wxMessageBox(question, "Message", wxYES_NO, canvas_) == wxYES;
 }

@@ -29,15 +29,11 @@ constexpr double click_text_pixels = 12.0;
 constexpr double gesture_margin_pixels = 10.0;
 constexpr double text_run_pixels = 500.0;
 
-kel_bounds spanned(const kel_vector& a, const kel_vector& b) {
-    return kel_bounds({std::min(a.x, b.x), std::min(a.y, b.y), 0}, {std::max(a.x, b.x), std::max(a.y, b.y), 0});
-}
+const kel_color* black_colour() { return kel_color_pool_get_rgb(0, 0, 0); }
 
-const kel_color* black() { return kel_color_pool_get_rgb(0, 0, 0); }
-
-// The objects of the tools carry a black outline of width 0.
+// The objects of the tools carry a black_colour outline of width 0.
 void outline_black(kel_vect_object* o) {
-    o->set_stroke_color(black());
+    o->set_stroke_color(black_colour());
     o->set_thickness(0.0);
 }
 
@@ -89,7 +85,7 @@ kel_owned<kel_vimage> kel_map_view::load_picture_file(const kel_path& path) {
 
 kel_vect_object* kel_map_view::make_drawn_object(std::int32_t tool, const kel_vector& press, const kel_vector& release,
                                                  const kel_string* words, kel_owned<kel_vimage> picture) {
-    const kel_bounds gesture = spanned(press, release);
+    const kel_bounds gesture = kel_bounds_spanned(press, release);
     switch (tool) {
         case mode_draw_rect: {
             auto r = kel_make<kel_vrect>();
@@ -131,7 +127,7 @@ kel_vect_object* kel_map_view::make_drawn_object(std::int32_t tool, const kel_ve
             t->set_text(words);
             const double size = gesture.is_degenerate() ? device_to_world_length(click_text_pixels) : gesture.height();
             t->set_size(0.0, size);
-            t->set_stroke_color(black());
+            t->set_stroke_color(black_colour());
             return t.release();
         }
         case mode_draw_image: {
@@ -193,7 +189,7 @@ void kel_map_view::release_drawing_tool(std::int32_t x, std::int32_t y) {
         // The rubber figure goes with the gesture.
         if (dragged) erase_rubber(tool);
         device_to_world_point(kel_vector(x, y, 0), current_point);
-        gesture = spanned(press_point, current_point);
+        gesture = kel_bounds_spanned(press_point, current_point);
     }
     if (tool == mode_draw_text) {
         release_text_tool(gesture);
@@ -281,7 +277,7 @@ void kel_map_view::end_polyline() {
             if (made) {
                 unselect_all(true, true, true);
                 poly->fit_into_box(poly->bounds);
-                // The layer's outline, else black of width 0.
+                // The layer's outline, else black_colour of width 0.
                 const kel_gstroke_color* stroke = layer->get_stroke_color();
                 poly->set_stroke_color(stroke && stroke->color ? stroke->color : kel_color_pool_get_rgb(0, 0, 0));
                 const kel_gthickness* thickness = layer->get_thickness();

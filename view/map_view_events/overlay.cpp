@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr kel_screen_color black{0, 0, 0};
-constexpr kel_screen_color white{255, 255, 255};
-
 kel_screen_pen pen_of(kel_pen_style style, std::int32_t width, kel_screen_color color) {
     kel_screen_pen pen;
     pen.style = style;
@@ -89,13 +86,13 @@ void kel_overlay_figure::draw(kel_screen_device& dc) const {
         }
     };
     if (kind == shape::handle) {
-        dc.set_brush(kel_screen_brush::of(black));
-        dc.set_pen(pen_of(kel_pen_style::solid, 1, white));
+        dc.set_brush(kel_screen_brush::of(kel_screen_black));
+        dc.set_pen(pen_of(kel_pen_style::solid, 1, kel_screen_white));
         figure();
         return;
     }
     dc.set_brush(kel_screen_brush::none());
-    dc.set_pen(pen_of(kel_pen_style::solid, width + 2, white));
+    dc.set_pen(pen_of(kel_pen_style::solid, width + 2, kel_screen_white));
     figure();
     dc.set_pen(pen_of(style, width, color));
     figure();

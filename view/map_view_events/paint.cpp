@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr kel_screen_color white{255, 255, 255};
-constexpr kel_screen_color black{0, 0, 0};
 constexpr kel_screen_color grey{128, 128, 128};
 constexpr kel_screen_color light_grey{192, 192, 192};
 
@@ -86,15 +84,15 @@ kel_device_rect kel_map_view::paint_background(kel_screen_device& dc, const kel_
         fill_rect(dc, light_grey, x0, y0, x1 - x0, y1 - y0);
         const auto [x, y, w, h] =
             device_rect(*this, kel_bounds(corner_handles[3]->position, corner_handles[1]->position));
-        fill_rect(dc, white, x, y, w, h);
+        fill_rect(dc, kel_screen_white, x, y, w, h);
     } else if (rows && !page_mode) {
         // Whole rows around the asked ones (a filled box of whole units
         // gives the same pixels however large).
         const std::int32_t r0 = std::max(y0, static_cast<std::int32_t>(std::floor(rows->min.y)) - 1);
         const std::int32_t r1 = std::min(y1, static_cast<std::int32_t>(std::ceil(rows->max.y)) + 1);
-        if (r1 > r0) fill_rect(dc, white, x0, r0, x1 - x0, r1 - r0);
+        if (r1 > r0) fill_rect(dc, kel_screen_white, x0, r0, x1 - x0, r1 - r0);
     } else {
-        fill_rect(dc, white, x0, y0, x1 - x0, y1 - y0);
+        fill_rect(dc, kel_screen_white, x0, y0, x1 - x0, y1 - y0);
         if (page_mode) paint_page(dc);
     }
     return {x0, y0, x1 - x0, y1 - y0};
@@ -371,8 +369,8 @@ void kel_map_view::paint_over_kept_layers(kel_screen_device& dc, const kel_bound
 void kel_map_view::paint_page(kel_screen_device& dc) {
     const auto [x, y, w, h] = device_rect(*this, page_bounds);
     fill_rect(dc, grey, x - 2000, y - 2000, w + 4000, h + 4000);  // the desk
-    fill_rect(dc, black, x + 10, y + 10, w, h);                   // the shadow
-    fill_rect(dc, white, x, y, w, h);                             // the sheet
+    fill_rect(dc, kel_screen_black, x + 10, y + 10, w, h);        // the shadow
+    fill_rect(dc, kel_screen_white, x, y, w, h);                  // the sheet
 
     // The corner handles follow the sheet (world y up: top is max y).
     const kel_bounds& P = page_bounds;
@@ -414,7 +412,7 @@ void kel_map_view::paint_page(kel_screen_device& dc) {
 void kel_map_view::draw_objects_in_box(const kel_bounds& world_box, kel_screen_device& dc, bool fill_white) {
     if (fill_white) {
         const auto [x, y, w, h] = device_rect(*this, world_box);
-        fill_rect(dc, white, x, y, w, h);
+        fill_rect(dc, kel_screen_white, x, y, w, h);
     }
     draw_layers(world_box, dc, 0, static_cast<std::size_t>(-1), layer_pass::objects_and_marks, kel_paint_detail::full);
 }

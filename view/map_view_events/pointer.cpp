@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr std::int32_t circle_vertices = 100;
 constexpr double move_threshold_pixels = 10.0;
 constexpr double autoscroll_pixels = 10.0;
@@ -30,10 +30,6 @@ bool is_zone_or_move(std::int32_t mode) {
 bool is_drawing_tool(std::int32_t mode) {
     return mode == mode_draw_text || mode == mode_draw_image || mode == mode_draw_line || mode == mode_draw_rect ||
            mode == mode_draw_circle || mode == mode_draw_point;
-}
-
-kel_bounds spanned(const kel_vector& a, const kel_vector& b) {
-    return kel_bounds({std::min(a.x, b.x), std::min(a.y, b.y), 0}, {std::max(a.x, b.x), std::max(a.y, b.y), 0});
 }
 
 std::string utf8_of(const kel_string* text) {
@@ -52,7 +48,7 @@ std::string label_id(std::string id) {
     return id;
 }
 
-std::string grouped(double value) {
+std::string grouped_digits(double value) {
     kel_string s;
     (void)s.set_double_grouped(value);
     return utf8_of(&s);
@@ -443,9 +439,10 @@ void kel_map_view::update_tooltip(std::int32_t x, std::int32_t y, const kel_vect
         }
     }
     const bool empty_before = tooltip_text.length() == 0 && t.empty();
-    if (m == 2 || ((m == 6 || m == 9) && empty_before)) t = grouped(world.x) + tooltip_rule;
-    if (m == 3 || ((m == 7 || m == 10) && empty_before)) t = grouped(world.y) + tooltip_rule;
-    if (m == 4 || ((m == 8 || m == 11) && empty_before)) t = grouped(world.x) + "x" + grouped(world.y) + tooltip_rule;
+    if (m == 2 || ((m == 6 || m == 9) && empty_before)) t = grouped_digits(world.x) + tooltip_rule;
+    if (m == 3 || ((m == 7 || m == 10) && empty_before)) t = grouped_digits(world.y) + tooltip_rule;
+    if (m == 4 || ((m == 8 || m == 11) && empty_before))
+        t = grouped_digits(world.x) + "x" + grouped_digits(world.y) + tooltip_rule;
     if (utf8_of(&tooltip_text) == t) return;
     if (!tooltip_text.set_utf8(t.c_str())) return;
     show_tooltip(tooltip_text);
@@ -682,7 +679,7 @@ void kel_map_view::release_zoom(std::int32_t x, std::int32_t y) {
         device_to_world_point(kel_vector(x, y, 0), p);
         if (dragged) {
             current_point = p;
-            zoom_to_rect(spanned(press_point, current_point));
+            zoom_to_rect(kel_bounds_spanned(press_point, current_point));
         } else if (max_zoom * 0.5 > zoom) {
             const kel_vector m = visible_rect.min;
             const double w = visible_rect.width(), h = visible_rect.height();
@@ -815,7 +812,7 @@ void kel_map_view::pointer_left_up(std::int32_t x, std::int32_t y, bool ctrl) {
                 current_point = p;
                 if (m == mode_zone_rect) {
                     erase_rubber(m);
-                    select_in_rect(spanned(press_point, current_point), add);
+                    select_in_rect(kel_bounds_spanned(press_point, current_point), add);
                 } else if (m == mode_zone_circle) {
                     erase_rubber(m);
                     const double dx = current_point.x - press_point.x, dy = current_point.y - press_point.y;
@@ -890,7 +887,7 @@ void kel_map_view::wheel(std::int32_t x, std::int32_t y, std::int32_t rotation) 
 
 bool kel_map_view::rescale_objects(const kel_vector& old1, const kel_vector& old2, const kel_vector& new1,
                                    const kel_vector& new2) {
-    const kel_bounds from = spanned(old1, old2), to = spanned(new1, new2);
+    const kel_bounds from = kel_bounds_spanned(old1, old2), to = kel_bounds_spanned(new1, new2);
     double sx = 1.0, sy = 1.0;
     if (from.width() > 0 && from.height() > 0) {
         // Every object would be flattened into a line or a point.

@@ -24,7 +24,7 @@ constexpr double whole_pixel_slack = 1e-6;
 
 // More stale rectangles than this are redrawn as the box around them: each
 // redraw walks every layer once.
-constexpr int separate_rect_limit = 4;
+constexpr int separate_refresh_limit = 4;
 
 // The painting of a box clips to the box grown by this many units
 // (kel_map_view::paint_area): the picture is copied as far.
@@ -549,7 +549,7 @@ void kel_wxdom::redraw_stale() {
     auto parts_of = [](const wxRegion& region) {
         std::vector<wxRect> parts;
         for (wxRegionIterator it(region); it; ++it) parts.push_back(it.GetRect());
-        if (static_cast<int>(parts.size()) > separate_rect_limit) parts = {region.GetBox()};
+        if (static_cast<int>(parts.size()) > separate_refresh_limit) parts = {region.GetBox()};
         return parts;
     };
     auto box_of = [](const wxRect& r) {

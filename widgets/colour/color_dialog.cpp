@@ -11,9 +11,9 @@
 
 #include "base/graphics/color.h"
 #include "base/storage/prefs.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "widgets/window_background.h"
-#include "widgets/wx_text.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "base/graphics/color.h"
 #include "base/text/string.h"
+#include "geometry/screen/wx_text.h"
 #include "widgets/buttons/bitmap_button.h"
 #include "widgets/colour/color_dialog.h"
 #include "widgets/colour/expand_pictures.h"
-#include "widgets/wx_text.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "base/graphics/color.h"
 #include "base/text/string.h"
+#include "geometry/screen/wx_text.h"
 #include "widgets/window_background.h"
-#include "widgets/wx_text.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include "base/io/path.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "widgets/fonts/font_rules.h"
 #include "widgets/grid/cell_renderers.h"
 #include "widgets/grid/cell_text.h"
 #include "widgets/lists/type_ahead.h"
 #include "widgets/window_background.h"
-#include "widgets/wx_text.h"
 
 namespace {
 
@@ -32,13 +32,6 @@ constexpr int sample_height = 60, angle_width = 50;
 
 wxColour wx_of(const kel_color* colour, const wxColour& otherwise) {
     return colour ? wxColour(colour->red, colour->green, colour->blue) : otherwise;
-}
-
-// A field's text as a string of the system.
-kel_owned<kel_string> text_of(const wxTextCtrl* field) {
-    kel_owned<kel_string> text = kel_make<kel_string>();
-    if (text && !text->set_utf8(field->GetValue().utf8_str().data())) (void)text->set_length(0);
-    return text;
 }
 
 wxStaticText* label(wxWindow* parent, int id, const char* key, long style = 0) {
@@ -324,7 +317,7 @@ void kel_fontsel_panel::commit_fields() {
 void kel_fontsel_panel::commit_size() {
     if (!size_field_ || writing_ != 0) return;
     ++writing_;
-    kel_owned<kel_string> typed = text_of(size_field_);
+    kel_owned<kel_string> typed = kel_string_of_field(size_field_);
     const double before = size_;
     size_ = kel_font_size_of_text(typed.get());
     kel_string shown;
@@ -343,7 +336,7 @@ void kel_fontsel_panel::commit_size() {
 void kel_fontsel_panel::commit_angle() {
     if (!angle_field_ || writing_ != 0) return;
     ++writing_;
-    kel_owned<kel_string> typed = text_of(angle_field_);
+    kel_owned<kel_string> typed = kel_string_of_field(angle_field_);
     kel_string shown;
     if (shown.set_long(kel_font_angle_of_text(typed.get()))) {
         const wxString text = kel_wx_text(&shown);

@@ -5,19 +5,17 @@
 #include "base/graphics/color.h"
 #include "base/graphics/font_catalogue.h"
 #include "base/io/path.h"
+#include "geometry/screen/wx_text.h"
 #include "widgets/colour/color_dialog.h"
 #include "widgets/fonts/font_chooser.h"
 #include "widgets/grid/cell_text.h"
 #include "widgets/symbols/symbol_chooser.h"
-#include "widgets/wx_text.h"
 
 namespace {
 
 bool editing[3] = {false, false, false};
 
 bool& editing_flag(kel_cell_editor_kind kind) { return editing[static_cast<int>(kind)]; }
-
-std::string utf8_of(const wxString& text) { return std::string(text.utf8_str().data()); }
 
 }  // namespace
 
@@ -62,7 +60,7 @@ void kel_wxwin_celleditor::ApplyEdit(int row, int col, wxGrid* grid) {
 // ------------------------------------------------------------------ colour
 
 wxString kel_wxwin_coloreditor::choose(wxWindow* parent, const wxString& cell_text) {
-    const kel_cell_rgb current = kel_cell_color_of_text(utf8_of(cell_text));
+    const kel_cell_rgb current = kel_cell_color_of_text(kel_utf8_of(cell_text));
     const kel_color* chosen =
         kel_color_dialog::choose(parent, kel_color_pool_get_rgb(current.red, current.green, current.blue));
     if (!chosen) return cell_text;
@@ -81,7 +79,7 @@ kel_wxwin_symboleditor::~kel_wxwin_symboleditor() = default;
 wxString kel_wxwin_symboleditor::choose(wxWindow* parent, const wxString& cell_text) {
     auto* chooser = new kel_symb_panel(parent, kel_symb_panel::id_dialog, kel_symb_panel::title_key, wxDefaultPosition,
                                        kel_symb_panel::default_size(), kel_symb_panel::default_style);
-    kel_owned<kel_path> current = kel_symbol_cell_path(utf8_of(cell_text));
+    kel_owned<kel_path> current = kel_symbol_cell_path(kel_utf8_of(cell_text));
     if (folder_) chooser->load_folder(folder_.get());
     if (current) chooser->select_path(current.get());
     wxString chosen = cell_text;
@@ -96,7 +94,7 @@ wxString kel_wxwin_symboleditor::choose(wxWindow* parent, const wxString& cell_t
 wxString kel_wxwin_fonteditor::choose(wxWindow* parent, const wxString& cell_text) {
     auto* chooser = new kel_fontsel_dial(parent, parent->GetId(), kel_fontsel_flags{}, "uid_font_dial",
                                          wxDefaultPosition, wxSize(400, 300), wxDEFAULT_DIALOG_STYLE);
-    if (kel_font_info* face = kel_font_find(utf8_of(cell_text).c_str())) chooser->panel()->select_font(face);
+    if (kel_font_info* face = kel_font_find(kel_utf8_of(cell_text).c_str())) chooser->panel()->select_font(face);
     wxString chosen = cell_text;
     if (chooser->ShowModal() == wxID_OK && chooser->panel()->current_face())
         chosen = kel_wx_text(&chooser->panel()->current_face()->descriptor);

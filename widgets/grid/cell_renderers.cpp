@@ -6,13 +6,12 @@
 #include "base/io/path.h"
 #include "geometry/objects/vimage.h"
 #include "geometry/screen/wx_display_image.h"
+#include "geometry/screen/wx_text.h"
 #include "widgets/grid/cell_text.h"
 
 namespace {
 
 constexpr int frame_width = 5;
-
-std::string utf8_of(const wxString& text) { return std::string(text.utf8_str().data()); }
 
 // The picture decoded into a loader of its own; the toolkit image of its
 // screen copy (transparent pixels in the mask colour). Not valid when the
@@ -53,7 +52,7 @@ void kel_wxwin_draw_selection_frame(const wxGrid& grid, wxDC& dc, const wxRect& 
 
 void kel_wxwin_colorrenderer::Draw(wxGrid& grid, wxGridCellAttr&, wxDC& dc, const wxRect& rect, int row, int col,
                                    bool) {
-    const kel_cell_rgb c = kel_cell_color_of_text(utf8_of(grid.GetCellValue(row, col)));
+    const kel_cell_rgb c = kel_cell_color_of_text(kel_utf8_of(grid.GetCellValue(row, col)));
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxColour(c.red, c.green, c.blue), wxBRUSHSTYLE_SOLID));
     dc.DrawRectangle(rect);
@@ -73,7 +72,7 @@ wxGridCellRenderer* kel_wxwin_symbolrenderer::Clone() const {
 
 bool kel_wxwin_symbolrenderer::refresh(const wxString& text) {
     if (text.empty() || (cached_path_ && text == cached_text_)) return false;
-    kel_owned<kel_path> path = kel_symbol_cell_path(utf8_of(text));
+    kel_owned<kel_path> path = kel_symbol_cell_path(kel_utf8_of(text));
     cached_text_ = text;
     if (path && cached_path_ && cached_path_->equals(path.get())) return false;
     // A text that makes no path draws as a picture that cannot be decoded.
@@ -131,7 +130,7 @@ void kel_wxwin_symbolrenderer::Draw(wxGrid& grid, wxGridCellAttr&, wxDC& dc, con
 
 void kel_wxwin_fontrenderer::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
                                   bool isSelected) {
-    const wxString label = wxString::FromUTF8(kel_font_cell_label(utf8_of(grid.GetCellValue(row, col))));
+    const wxString label = wxString::FromUTF8(kel_font_cell_label(kel_utf8_of(grid.GetCellValue(row, col))));
     // The background as the base renderer paints it.
     wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
     SetTextColoursAndFont(grid, attr, dc, isSelected);

@@ -13,12 +13,12 @@
 
 #include "base/graphics/vector.h"
 #include "base/text/string.h"
+#include "geometry/screen/wx_text.h"
 #include "widgets/hatch/hatch_preview.h"
 #include "widgets/hatch/hatch_strip.h"
 #include "widgets/hatch/hatchangle.h"
 #include "widgets/hatch/hatchbar.h"
 #include "widgets/hatch/hatchpredef.h"
-#include "widgets/wx_text.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "widgets/hatch/hatch_panel.h"
 #include "widgets/hatch/hatch_preview.h"
 #include "widgets/hatch/hatchangle.h"
 #include "widgets/hatch/hatchbar.h"
-#include "widgets/wx_text.h"
 
 namespace {
 

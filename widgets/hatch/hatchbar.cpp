@@ -10,10 +10,10 @@
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/text/string.h"
+#include "geometry/screen/wx_text.h"
 #include "widgets/hatch/hatch_panel.h"
 #include "widgets/hatch/hatch_strip.h"
 #include "widgets/window_background.h"
-#include "widgets/wx_text.h"
 
 namespace {
 

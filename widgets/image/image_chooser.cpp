@@ -18,10 +18,10 @@
 #include "geometry/objects/vimage.h"
 #include "geometry/screen/file_tool.h"
 #include "geometry/screen/wx_display_image.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "view/map_view/wxdom.h"
 #include "widgets/window_background.h"
-#include "widgets/wx_text.h"
 
 namespace {
 

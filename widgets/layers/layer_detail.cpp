@@ -17,13 +17,13 @@
 #include "base/text/string.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "view/map_view/wxdom.h"
 #include "widgets/colour/color_select.h"
 #include "widgets/layers/layer_pictures.h"
 #include "widgets/layers/layer_rows.h"
 #include "widgets/layers/layers_panel.h"
-#include "widgets/wx_text.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(kel_layers_detail, wxDialog);
 

@@ -7,16 +7,16 @@
 
 #include "base/graphics/color.h"
 #include "base/text/string.h"
+#include "geometry/screen/wx_text.h"
 #include "widgets/lists/check_pictures.h"
 #include "widgets/lists/listdrop_payload.h"
-#include "widgets/wx_text.h"
 
 namespace {
 
 const wxColour checked_background(220, 220, 220);
 const wxColour pressed_background(220, 255, 220);
 const wxColour line_colour(0, 0, 255);
-constexpr int line_width = 2;
+constexpr int drop_line_width = 2;
 
 wxColour wx_colour(const kel_color* c) { return c ? wxColour(c->red, c->green, c->blue) : *wxBLACK; }
 
@@ -298,7 +298,7 @@ void kel_listdrop::on_size(wxSizeEvent& event) {
 // ---- the drop target's steps
 
 void kel_listdrop::draw_insertion_line(wxDC& dc) const {
-    dc.SetPen(wxPen(line_colour, line_width));
+    dc.SetPen(wxPen(line_colour, drop_line_width));
     dc.DrawLine(0, insertion_line_y_, rows_->GetClientSize().x, insertion_line_y_);
 }
 

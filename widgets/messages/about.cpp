@@ -6,8 +6,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
-#include "widgets/wx_text.h"
 
 kel_about::kel_about(wxWindow* parent, wxWindowID id, const kel_string* title, const wxPoint& position,
                      const wxSize& size, long style)

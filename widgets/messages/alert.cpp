@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "base/graphics/color.h"
-#include "widgets/wx_text.h"
+#include "geometry/screen/wx_text.h"
 
 kel_alert::kel_alert(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style)
     : wxPanel(parent, id, position, size, style), timer_(this, id_timer) {

@@ -18,13 +18,13 @@
 #include "base/io/path.h"
 #include "base/text/string.h"
 #include "geometry/screen/html_dialogs.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "view/map_view/wxdom.h"
 #include "widgets/buttons/bitmap_button.h"
 #include "widgets/fonts/font_chooser.h"
 #include "widgets/hatch/hatch_panel.h"
 #include "widgets/image/image_chooser.h"
-#include "widgets/wx_text.h"
 
 namespace {
 
@@ -62,13 +62,6 @@ wxBitmap help_picture(const wxColour& disc) {
     wxImage image = bitmap.ConvertToImage();
     image.SetMaskColour(255, 255, 255);
     return wxBitmap(image);
-}
-
-// A length in display units as the fields show it.
-wxString length_text(double value) {
-    kel_string text;
-    if (!text.set_double(value)) return wxString();
-    return kel_wx_text(&text);
 }
 
 // The field's text parsed as a decimal (either separator); false when it
@@ -305,7 +298,7 @@ void kel_properties::commit_thickness() {
     thickness_ = std::clamp(value, 0.0, max_thickness);
     // The text page's size follows; its write into this field is ignored.
     font_panel_->set_size(thickness_);
-    const wxString shown = length_text(thickness_);
+    const wxString shown = kel_wx_number_text(thickness_);
     if (thickness_field_->GetValue() != shown) thickness_field_->ChangeValue(shown);
     --thickness_reentry_;
 }
@@ -316,7 +309,7 @@ void kel_properties::commit_curve() {
     double value = curve_;
     if (!parse_field(curve_field_, value)) value = curve_;
     curve_ = std::clamp(value, -curve_limit, curve_limit);
-    const wxString shown = length_text(curve_);
+    const wxString shown = kel_wx_number_text(curve_);
     if (curve_field_->GetValue() != shown) curve_field_->ChangeValue(shown);
 }
 
@@ -329,7 +322,7 @@ void kel_properties::on_curve_key(wxKeyEvent& event) {
     double value = 0.0;
     if (!curve_field_->GetValue().empty() && !parse_field(curve_field_, value)) value = curve_;
     curve_ = std::clamp(value + (code == WXK_UP ? 1.0 : -1.0), -curve_limit, curve_limit);
-    curve_field_->ChangeValue(length_text(curve_));
+    curve_field_->ChangeValue(kel_wx_number_text(curve_));
 }
 
 void kel_properties::colour_changed(kel_color_select* chooser) {

@@ -15,13 +15,13 @@
 #include "geometry/objects/vect_object.h"
 #include "geometry/objects/vimage.h"
 #include "geometry/objects/vtext.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "view/map_view/wxdom.h"
 #include "widgets/fonts/font_chooser.h"
 #include "widgets/image/image_chooser.h"
 #include "widgets/properties/properties.h"
 #include "widgets/properties/selection_summary.h"
-#include "widgets/wx_text.h"
 
 namespace {
 
@@ -68,18 +68,6 @@ std::int32_t flag_of(const wxCheckBox* box) {
             break;
     }
     return 2;
-}
-
-wxString length_text(double value) {
-    kel_string text;
-    if (!text.set_double(value)) return wxString();
-    return kel_wx_text(&text);
-}
-
-kel_owned<kel_string> text_of(const wxTextCtrl* field) {
-    kel_owned<kel_string> text = kel_make<kel_string>();
-    if (text && !text->set_utf8(field->GetValue().utf8_str().data())) (void)text->set_length(0);
-    return text;
 }
 
 // The default hatch: two lists of 10 and 10, angles 0, not a dot screen.
@@ -200,14 +188,14 @@ bool kel_properties::show_selection(kel_wxdom* view, double factor) {
     const bool thickness_shared = summary.thickness_value.state == state::one;
     thickness_ = thickness_shared ? summary.thickness / factor : 0.0;
     const wxString thickness_text =
-        summary.thickness_value.state == state::mixed ? wxString() : length_text(thickness_);
+        summary.thickness_value.state == state::mixed ? wxString() : kel_wx_number_text(thickness_);
 
     if (!summary.arrow_seen) {
         curve_ = 0.0;
         curve_field_->ChangeValue("0");
     } else if (summary.curve.state == state::one) {
         curve_ = summary.curve_value / factor;
-        curve_field_->ChangeValue(length_text(curve_));
+        curve_field_->ChangeValue(kel_wx_number_text(curve_));
     } else {
         curve_ = 0.0;
         curve_field_->ChangeValue(wxString());
@@ -285,7 +273,7 @@ void kel_properties::apply() {
     double angle = 0.0;
     bool angle_applies = false;
     if (angle_flag_ && font_panel_->angle_field()) {
-        kel_owned<kel_string> typed = text_of(font_panel_->angle_field());
+        kel_owned<kel_string> typed = kel_string_of_field(font_panel_->angle_field());
         angle_applies = typed && typed->parse_double(angle) && std::isfinite(angle);
     }
     record->set_apply_flags(flag_of(with_fill_), flag_of(with_hatch_), flag_of(with_stroke_), ink && ink->is_defined(),
@@ -308,7 +296,7 @@ void kel_properties::apply() {
     if (image_flag_ && picture_view_->picture() && picture_view_->picture()->picture_width() > 0)
         record->set_image(picture_view_->picture());
     if (text_flag_ && font_panel_->text_field()) {
-        kel_owned<kel_string> words = text_of(font_panel_->text_field());
+        kel_owned<kel_string> words = kel_string_of_field(font_panel_->text_field());
         (void)record->set_font_text(words.get());
     }
     if (angle_applies) record->set_font_angle(angle);

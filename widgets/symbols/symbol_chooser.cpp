@@ -15,12 +15,12 @@
 #include "geometry/objects/vimage.h"
 #include "geometry/screen/file_tool.h"
 #include "geometry/screen/wx_display_image.h"
+#include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "widgets/grid/cell_renderers.h"
 #include "widgets/grid/cell_text.h"
 #include "widgets/lists/type_ahead.h"
 #include "widgets/symbols/symbol_rules.h"
-#include "widgets/wx_text.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(kel_symb_panel, wxDialog);
 

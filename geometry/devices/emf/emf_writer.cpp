@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 
 #include "base/text/string.h"
 #include "geometry/text/text_measure.h"
@@ -12,7 +13,7 @@ namespace {
 
 constexpr std::uint32_t max_table_size = 65535;  // the header counts handles in 16 bits
 constexpr std::uint64_t max_file_size = 0xFFFFFFFFull;
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 // The cell height of a font recorded with height 0.
 constexpr double default_cell_height = 16.0;
 

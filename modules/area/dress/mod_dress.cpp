@@ -10,18 +10,9 @@
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
 #include "modules/area/prj/legend_tree.h"
+#include "modules/area/prj/mod_prj.h"
 
-namespace {
-
-constexpr const char* default_font = "family:Arial-face:medium-size:12";
-
-// The node of that name when it has that type.
-kel_data_tree* child_of_type(kel_data_tree* tree, const char* key, kel_dt_type type) {
-    kel_data_tree* child = tree->find_child_named(key);
-    return child && child->is_type(type) ? child : nullptr;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 tq_mod_dress::tq_mod_dress(dg_mod_group* group)
     : tq_mod_prj(group),
@@ -30,7 +21,7 @@ tq_mod_dress::tq_mod_dress(dg_mod_group* group)
       title_(kel_make<kel_string>()),
       user_text_(kel_make<kel_string>()),
       text_color_(kel_make<kel_gstroke>()),
-      font_(kel_make<kel_string>(default_font)) {
+      font_(kel_make<kel_string>(tq_default_font)) {
     set_codes(dg_family::representation, dg_module_type::outlines);
     if (!fill_ || !stroke_ || !title_ || !user_text_ || !text_color_ || !font_ ||
         !set_name(kel_message_text("mod_dress_key")) || !title_->assign(get_name()))
@@ -168,29 +159,29 @@ bool tq_mod_dress::load_parameters(kel_data_tree* tree) {
     (void)tq_mod_prj::load_parameters(tree);
 
     auto read_boolean = [&](const char* key, bool& field) {
-        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
+        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
     };
     auto read_double = [&](const char* key, double& field) {
-        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_double)) field = c->get_double();
+        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_double)) field = c->get_double();
     };
     auto read_stroke = [&](const char* key, kel_gstroke& field) {
-        kel_data_tree* c = child_of_type(tree, key, kel_dt_stroke);
+        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_stroke);
         if (c && c->stroke_value()) (void)field.assign(c->stroke_value());
     };
     auto read_string = [&](const char* key, kel_string& field) {
-        kel_data_tree* c = child_of_type(tree, key, kel_dt_string);
+        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_string);
         if (c && c->get_string()) (void)field.assign(c->get_string());
     };
 
     read_boolean("has_fill", has_fill);
-    if (kel_data_tree* c = child_of_type(tree, "fill", kel_dt_fill); c && c->fill_value())
+    if (kel_data_tree* c = kel_dt_typed_child(tree, "fill", kel_dt_fill); c && c->fill_value())
         (void)fill_->assign(c->fill_value());
     read_boolean("has_stroke", has_stroke);
     read_stroke("stroke", *stroke_);
     read_double("size", size);
     read_boolean("prj_show_caption", show_caption);
     read_string("prj_title_string", *title_);
-    if (kel_data_tree* texts = child_of_type(tree, "prj_user_string", kel_dt_string_list);
+    if (kel_data_tree* texts = kel_dt_typed_child(tree, "prj_user_string", kel_dt_string_list);
         texts && texts->child_count() > 0) {
         kel_data_tree* first = texts->child_at(1);
         if (first->is_type(kel_dt_string) && first->get_string()) (void)user_text_->assign(first->get_string());
@@ -204,7 +195,7 @@ bool tq_mod_dress::load_parameters(kel_data_tree* tree) {
     read_double("caption_height", caption_height);
     // The spacing is checked before it is narrowed to 16 bits.
     std::int32_t space = caption_space;
-    if (kel_data_tree* c = child_of_type(tree, "caption_space", kel_dt_integer)) space = c->get_integer();
+    if (kel_data_tree* c = kel_dt_typed_child(tree, "caption_space", kel_dt_integer)) space = c->get_integer();
 
     // A thickness or height that is no number draws nothing sensible:
     // taken as none.

@@ -8,8 +8,9 @@
 #include <wx/textctrl.h>
 
 #include "base/graphics/graphic_attributes.h"
+#include "geometry/screen/window_lookup.h"
+#include "geometry/screen/wx_text.h"
 #include "widgets/colour/color_select.h"
-#include "widgets/wx_text.h"
 
 // ==================================================================== page
 
@@ -64,14 +65,7 @@ void tq_param_dress::on_check_box(wxCommandEvent& event) {
 
 // ==================================================================== handler
 
-namespace {
-
-template <class T>
-T* find(wxWindow* panel, std::int32_t id) {
-    return dynamic_cast<T*>(wxWindow::FindWindowById(id, panel));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 tq_paramh_dress::tq_paramh_dress(tq_param_dress* owner, dg_param* frame, dg_mod_gen* edited, dg_diagicon* owner_icon)
     : tq_paramprj_handler(owner, frame, edited, owner_icon), legend(owner, tq_legend_member_dress()) {
@@ -86,11 +80,11 @@ tq_paramh_dress::tq_paramh_dress(tq_param_dress* owner, dg_param* frame, dg_mod_
     add_page(kel_wx_catalogue_text(m.texts_title), new tqdrs_captext_pan(area, m.texts_page), true);
     add_page(kel_wx_catalogue_text(m.font_title), new tqdrs_capfont_pan(area, m.font_page), true);
     add_page(kel_wx_catalogue_text(m.sizes_title), new tqdrs_capsymb_pan(area, m.sizes_page), true);
-    has_fill = find<wxCheckBox>(panel, tq_dress_has_fill);
-    swatch = find<kel_color_palette>(panel, tq_dress_fill);
-    has_stroke = find<wxCheckBox>(panel, tq_dress_has_stroke);
-    stroke_colour = find<kel_color_select>(panel, tq_dress_stroke_colour);
-    thickness = find<wxTextCtrl>(panel, tq_dress_thickness);
+    has_fill = kel_find_window<wxCheckBox>(panel, tq_dress_has_fill);
+    swatch = kel_find_window<kel_color_palette>(panel, tq_dress_fill);
+    has_stroke = kel_find_window<wxCheckBox>(panel, tq_dress_has_stroke);
+    stroke_colour = kel_find_window<kel_color_select>(panel, tq_dress_stroke_colour);
+    thickness = kel_find_window<wxTextCtrl>(panel, tq_dress_thickness);
     legend = tq_legend_view(panel, m);
     if (!swatch) {
         valid = false;

@@ -13,22 +13,15 @@
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
 #include "modules/area/prj/legend_tree.h"
+#include "modules/area/prj/mod_prj.h"
 #include "widgets/colour/fill_interpolation.h"
 
 namespace {
-
-constexpr const char* default_font = "family:Arial-face:medium-size:12";
 
 kel_owned<kel_string> copy_of(const kel_string* text) {
     kel_owned<kel_string> copy = kel_make<kel_string>();
     if (copy && text && !copy->assign(text)) copy.reset();
     return copy;
-}
-
-// The node of that name when it has that type.
-kel_data_tree* child_of_type(kel_data_tree* tree, const char* key, kel_dt_type type) {
-    kel_data_tree* child = tree->find_child_named(key);
-    return child && child->is_type(type) ? child : nullptr;
 }
 
 bool put_texts(kel_data_tree* root, const char* key, const tq_text_list& texts) {
@@ -41,7 +34,7 @@ bool put_texts(kel_data_tree* root, const char* key, const tq_text_list& texts) 
 }
 
 void read_texts(kel_data_tree* tree, const char* key, tq_text_list& texts) {
-    kel_data_tree* list = child_of_type(tree, key, kel_dt_string_list);
+    kel_data_tree* list = kel_dt_typed_child(tree, key, kel_dt_string_list);
     if (!list) return;
     texts.clear();
     for (std::uint32_t i = 1; i <= list->child_count(); ++i) {
@@ -67,7 +60,7 @@ tq_mod_fill::tq_mod_fill(dg_mod_group* group)
       stroke_(kel_make<kel_gstroke>()),
       text_color_(kel_make<kel_gstroke>()),
       title_(kel_make<kel_string>()),
-      font_(kel_make<kel_string>(default_font)) {
+      font_(kel_make<kel_string>(tq_default_font)) {
     set_codes(dg_family::representation, dg_module_type::fill);
     if (!fills_ || !stroke_ || !text_color_ || !title_ || !font_ || !set_name(kel_message_text("mod_fill_key")) ||
         !title_->assign(get_name()))
@@ -463,7 +456,7 @@ bool tq_mod_fill::load_parameters(kel_data_tree* tree) {
     (void)tq_mod_prj::load_parameters(tree);
 
     // An absent key switches the automatic palette off.
-    kel_data_tree* palette = child_of_type(tree, "auto_palette", kel_dt_boolean);
+    kel_data_tree* palette = kel_dt_typed_child(tree, "auto_palette", kel_dt_boolean);
     auto_palette = palette && palette->get_boolean() != 0;
     kel_data_tree* fills = tree->find_child_named("fill_list");
     if (fills && (fills->is_type(kel_dt_fill_list) || fills->is_type(kel_dt_untyped_list))) {
@@ -474,21 +467,21 @@ bool tq_mod_fill::load_parameters(kel_data_tree* tree) {
     }
 
     auto read_boolean = [&](const char* key, bool& field) {
-        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
+        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
     };
     auto read_integer = [&](const char* key, auto& field) {
-        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_integer))
+        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_integer))
             field = static_cast<std::remove_reference_t<decltype(field)>>(c->get_integer());
     };
     auto read_double = [&](const char* key, double& field) {
-        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_double)) field = c->get_double();
+        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_double)) field = c->get_double();
     };
     auto read_stroke = [&](const char* key, kel_gstroke& field) {
-        kel_data_tree* c = child_of_type(tree, key, kel_dt_stroke);
+        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_stroke);
         if (c && c->stroke_value()) (void)field.assign(c->stroke_value());
     };
     auto read_string = [&](const char* key, kel_string& field) {
-        kel_data_tree* c = child_of_type(tree, key, kel_dt_string);
+        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_string);
         if (c && c->get_string()) (void)field.assign(c->get_string());
     };
 

@@ -14,10 +14,11 @@
 #include <algorithm>
 
 #include "base/graphics/graphic_attributes.h"
+#include "geometry/screen/window_lookup.h"
+#include "geometry/screen/wx_text.h"
 #include "modules/area/fill/mod_fill.h"
 #include "widgets/colour/color_select.h"
 #include "widgets/colour/palette_grid.h"
-#include "widgets/wx_text.h"
 
 namespace {
 
@@ -164,14 +165,7 @@ void tq_param_fill::on_legend_event(wxCommandEvent& event) {
 
 // ==================================================================== handler
 
-namespace {
-
-template <class T>
-T* find(wxWindow* panel, std::int32_t id) {
-    return dynamic_cast<T*>(wxWindow::FindWindowById(id, panel));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 tq_paramh_fill::tq_paramh_fill(tq_param_fill* owner, dg_param* frame, dg_mod_gen* edited, dg_diagicon* owner_icon,
                                std::uint32_t seed)
@@ -192,18 +186,18 @@ tq_paramh_fill::tq_paramh_fill(tq_param_fill* owner, dg_param* frame, dg_mod_gen
     add_page(kel_wx_catalogue_text(m.classes_title), new tqfil_capclass_text_pan(area, m.classes_page), true);
     add_page(kel_wx_catalogue_text(m.presentation_title), new tqfil_cap_symbol_pan(area, m.presentation_page), true);
 
-    auto_palette = find<wxCheckBox>(panel, tq_fill_auto_palette);
-    colour_strip = find<kel_color_palette>(panel, tq_fill_colour_strip);
-    ramps = find<wxComboBox>(panel, tq_fill_ramps);
-    hatch_lines = find<wxComboBox>(panel, tq_fill_hatch_lines);
-    multicolours = find<wxComboBox>(panel, tq_fill_multicolours);
-    hatch_points = find<wxComboBox>(panel, tq_fill_hatch_points);
-    has_stroke = find<wxCheckBox>(panel, tq_fill_has_stroke);
-    stroke_colour = find<kel_color_select>(panel, tq_fill_stroke_colour);
-    thickness = find<wxTextCtrl>(panel, tq_fill_thickness);
-    count = find<wxSpinCtrl>(panel, tq_fill_count);
-    quality_strip = find<kel_color_palette>(panel, tq_fill_quality_strip);
-    quality_grid = find<kel_grid>(panel, tq_fill_quality_grid);
+    auto_palette = kel_find_window<wxCheckBox>(panel, tq_fill_auto_palette);
+    colour_strip = kel_find_window<kel_color_palette>(panel, tq_fill_colour_strip);
+    ramps = kel_find_window<wxComboBox>(panel, tq_fill_ramps);
+    hatch_lines = kel_find_window<wxComboBox>(panel, tq_fill_hatch_lines);
+    multicolours = kel_find_window<wxComboBox>(panel, tq_fill_multicolours);
+    hatch_points = kel_find_window<wxComboBox>(panel, tq_fill_hatch_points);
+    has_stroke = kel_find_window<wxCheckBox>(panel, tq_fill_has_stroke);
+    stroke_colour = kel_find_window<kel_color_select>(panel, tq_fill_stroke_colour);
+    thickness = kel_find_window<wxTextCtrl>(panel, tq_fill_thickness);
+    count = kel_find_window<wxSpinCtrl>(panel, tq_fill_count);
+    quality_strip = kel_find_window<kel_color_palette>(panel, tq_fill_quality_strip);
+    quality_grid = kel_find_window<kel_grid>(panel, tq_fill_quality_grid);
     legend = tq_legend_view(panel, m);
     if (!colour_strip || !quality_strip || !quality_grid || !count) {
         valid = false;

@@ -8,6 +8,7 @@
 #include "base/graphics/graphic_attributes.h"
 #include "base/tree/data_tree.h"
 #include "modules/area/page/mod_export.h"
+#include "modules/area/prj/mod_prj.h"
 #include "modules/area/prj/tree_values.h"
 
 namespace {
@@ -26,8 +27,6 @@ constexpr element_keys keys_of[tq_draw_element_count] = {
     {"drw_comment_font", "drw_comment_color", "drw_comment_height_w", "drw_comment_back_square"},
     {"drw_orientation_font", "drw_orientation_color", "drw_orientation_height_w", "drw_orientation_back_square"},
 };
-
-constexpr const char* default_font = "family:Arial-face:medium-size:12";
 
 std::string decimal(kel_data_tree* tree, const char* key) {
     std::int32_t value = 0;
@@ -65,7 +64,7 @@ const char* tq_draw_colour_key(tq_draw_element element) { return keys_of[static_
 
 kel_font_info* tq_draw_display_face(const std::string& descriptor) {
     if (kel_font_info* face = kel_font_find(descriptor.c_str())) return face;
-    if (kel_font_info* face = kel_font_find(default_font)) return face;
+    if (kel_font_info* face = kel_font_find(tq_default_font)) return face;
     return first_face();
 }
 

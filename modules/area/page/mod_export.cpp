@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr const char* default_font = "family:Arial-face:medium-size:12";
-
 // The page items that save their position, with their keys.
 struct item_keys {
     tq_page_item item;
@@ -34,11 +32,6 @@ constexpr item_keys saved_items[] = {
     {tq_page_item::scale, "!scale", "drw_scale_position"},
     {tq_page_item::orientation, "!orientation", "drw_orientation_position"},
 };
-
-kel_data_tree* child_of_type(kel_data_tree* tree, const char* key, kel_dt_type type) {
-    kel_data_tree* child = tree->find_child_named(key);
-    return child && child->is_type(type) ? child : nullptr;
-}
 
 void set_text(kel_string& field, const char* key) {
     if (const kel_string* text = kel_message_text(key)) (void)field.assign(text);
@@ -119,7 +112,7 @@ tq_mod_export::tq_mod_export(dg_mod_group* group) : tq_mod_gen(group) {
     set_text(comment1_text, "drw_default_comment1");
     set_text(comment2_text, "drw_default_comment2");
     for (kel_string* font : {&title_font, &comment_font, &scale_font, &orientation_font})
-        if (!font->set_text(default_font, kel_charset_win)) valid = false;
+        if (!font->set_text(tq_default_font, kel_charset_win)) valid = false;
     const char* item_names[] = {"drw_title_layer_name", "drw_comment1_layer_name",    "drw_comment2_layer_name",
                                 "drw_scale_layer_name", "drw_orientation_layer_name", "drw_map_square_layer_name"};
     for (std::size_t i = 0; i < tq_page_item_count; ++i) set_text(items_[i].name, item_names[i]);
@@ -369,21 +362,21 @@ bool tq_mod_export::load_parameters(kel_data_tree* tree) {
     title_height = comment_height = scale_height = 0.0;
 
     auto read_string = [&](const char* key, kel_string& field) {
-        kel_data_tree* c = child_of_type(tree, key, kel_dt_string);
+        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_string);
         if (c && c->get_string()) (void)field.assign(c->get_string());
     };
     auto read_boolean = [&](const char* key, bool& field) {
-        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
+        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
     };
     auto read_double = [&](const char* key, double& field) {
-        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_double)) field = c->get_double();
+        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_double)) field = c->get_double();
     };
     // Integers are brought into range on their 32 bits, before narrowing.
     auto read_integer = [&](const char* key, std::int32_t& field) {
-        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_integer)) field = c->get_integer();
+        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_integer)) field = c->get_integer();
     };
     auto read_stroke = [&](const char* key, kel_gstroke& field) {
-        kel_data_tree* c = child_of_type(tree, key, kel_dt_stroke);
+        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_stroke);
         if (c && c->stroke_value()) (void)field.assign(c->stroke_value());
     };
 
@@ -416,7 +409,7 @@ bool tq_mod_export::load_parameters(kel_data_tree* tree) {
     read_boolean("drw_orientation_back_square", orientation_back_square);
     read_boolean("drw_map_back_square", map_back_square);
     bool all_squares = false;
-    if (kel_data_tree* c = child_of_type(tree, "drw_has_back_square", kel_dt_boolean)) {
+    if (kel_data_tree* c = kel_dt_typed_child(tree, "drw_has_back_square", kel_dt_boolean)) {
         all_squares = c->get_boolean() != 0;
         title_back_square = comment_back_square = scale_back_square = orientation_back_square = all_squares;
     }
@@ -446,7 +439,7 @@ bool tq_mod_export::load_parameters(kel_data_tree* tree) {
         map_positions_.clear();
         read_positions(positions->find_child_named("drw_cap_positions"), legend_positions_);
         for (const item_keys& k : saved_items) {
-            kel_data_tree* c = child_of_type(positions, k.tree_key, kel_dt_vector);
+            kel_data_tree* c = kel_dt_typed_child(positions, k.tree_key, kel_dt_vector);
             if (c && c->vector_value() && usable_position(*c->vector_value()))
                 legend_positions_[k.table_key] = tq_kept_position{false, *c->vector_value()};
         }

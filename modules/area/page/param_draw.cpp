@@ -19,15 +19,13 @@
 #include "base/text/string.h"
 #include "engine/gui/module_diagram.h"
 #include "engine/gui/module_icon.h"
+#include "geometry/screen/window_lookup.h"
+#include "geometry/screen/wx_text.h"
 #include "modules/area/page/draw_pictures.h"
 #include "modules/area/page/mod_export.h"
 #include "widgets/fonts/font_chooser.h"
-#include "widgets/wx_text.h"
 
 namespace {
-
-wxString wx_of(const std::string& utf8) { return wxString::FromUTF8(utf8.c_str()); }
-std::string utf8_of(const wxString& text) { return std::string(text.utf8_str().data()); }
 
 // A page's column, starting with the 10 x 10 spacer.
 wxBoxSizer* start_page(wxPanel* page) {
@@ -37,16 +35,11 @@ wxBoxSizer* start_page(wxPanel* page) {
     return column;
 }
 
-template <class T>
-T* find(wxWindow* panel, std::int32_t id) {
-    return dynamic_cast<T*>(wxWindow::FindWindowById(id, panel));
-}
-
 void set_text(wxTextCtrl* field, const std::string& text) {
-    if (field && utf8_of(field->GetValue()) != text) field->ChangeValue(wx_of(text));
+    if (field && kel_utf8_of(field->GetValue()) != text) field->ChangeValue(wxString::FromUTF8(text));
 }
 
-std::string text_of(const wxTextCtrl* field) { return field ? utf8_of(field->GetValue()) : std::string(); }
+std::string text_of(const wxTextCtrl* field) { return field ? kel_utf8_of(field->GetValue()) : std::string(); }
 
 }  // namespace
 
@@ -274,27 +267,27 @@ void tq_param_draw::on_font_button(wxCommandEvent& event) {
 tq_paramh_draw::tq_paramh_draw(tq_param_draw* owner, dg_param* owner_frame, dg_mod_gen* edited, dg_diagicon* owner_icon)
     : dg_panel_handler(owner, owner_frame, edited, owner_icon) {
     if (!valid) return;
-    map_title_ = find<wxTextCtrl>(panel, tq_draw_map_title);
-    comment1_ = find<wxTextCtrl>(panel, tq_draw_comment1);
-    comment2_ = find<wxTextCtrl>(panel, tq_draw_comment2);
-    scale_value_ = find<wxTextCtrl>(panel, tq_draw_scale_value);
-    orientation_ = find<wxTextCtrl>(panel, tq_draw_orientation);
-    scale_unit_ = find<wxTextCtrl>(panel, tq_draw_scale_unit);
-    before_ = find<wxTextCtrl>(panel, tq_draw_precision_before);
-    after_ = find<wxTextCtrl>(panel, tq_draw_precision_after);
-    display_title_ = find<wxCheckBox>(panel, tq_draw_display_title);
-    display_scale_ = find<wxCheckBox>(panel, tq_draw_display_scale);
-    display_comment1_ = find<wxCheckBox>(panel, tq_draw_display_comment1);
-    display_comment2_ = find<wxCheckBox>(panel, tq_draw_display_comment2);
-    display_orientation_ = find<wxCheckBox>(panel, tq_draw_display_orientation);
-    invert_ = find<wxCheckBox>(panel, tq_draw_invert);
-    auto_size_ = find<wxCheckBox>(panel, tq_draw_auto_size);
-    map_frame_ = find<wxCheckBox>(panel, tq_draw_map_frame);
-    forms_[0] = find<wxRadioButton>(panel, tq_draw_form1);
-    forms_[1] = find<wxRadioButton>(panel, tq_draw_form2);
-    forms_[2] = find<wxRadioButton>(panel, tq_draw_form3);
-    point_count_ = find<wxSpinCtrl>(panel, tq_draw_point_count);
-    text_position_ = find<wxRadioBox>(panel, tq_draw_text_position);
+    map_title_ = kel_find_window<wxTextCtrl>(panel, tq_draw_map_title);
+    comment1_ = kel_find_window<wxTextCtrl>(panel, tq_draw_comment1);
+    comment2_ = kel_find_window<wxTextCtrl>(panel, tq_draw_comment2);
+    scale_value_ = kel_find_window<wxTextCtrl>(panel, tq_draw_scale_value);
+    orientation_ = kel_find_window<wxTextCtrl>(panel, tq_draw_orientation);
+    scale_unit_ = kel_find_window<wxTextCtrl>(panel, tq_draw_scale_unit);
+    before_ = kel_find_window<wxTextCtrl>(panel, tq_draw_precision_before);
+    after_ = kel_find_window<wxTextCtrl>(panel, tq_draw_precision_after);
+    display_title_ = kel_find_window<wxCheckBox>(panel, tq_draw_display_title);
+    display_scale_ = kel_find_window<wxCheckBox>(panel, tq_draw_display_scale);
+    display_comment1_ = kel_find_window<wxCheckBox>(panel, tq_draw_display_comment1);
+    display_comment2_ = kel_find_window<wxCheckBox>(panel, tq_draw_display_comment2);
+    display_orientation_ = kel_find_window<wxCheckBox>(panel, tq_draw_display_orientation);
+    invert_ = kel_find_window<wxCheckBox>(panel, tq_draw_invert);
+    auto_size_ = kel_find_window<wxCheckBox>(panel, tq_draw_auto_size);
+    map_frame_ = kel_find_window<wxCheckBox>(panel, tq_draw_map_frame);
+    forms_[0] = kel_find_window<wxRadioButton>(panel, tq_draw_form1);
+    forms_[1] = kel_find_window<wxRadioButton>(panel, tq_draw_form2);
+    forms_[2] = kel_find_window<wxRadioButton>(panel, tq_draw_form3);
+    point_count_ = kel_find_window<wxSpinCtrl>(panel, tq_draw_point_count);
+    text_position_ = kel_find_window<wxRadioBox>(panel, tq_draw_text_position);
     const std::int32_t fonts[] = {tq_draw_title_font, tq_draw_scale_font, tq_draw_comment_font,
                                   tq_draw_orientation_font};
     const std::int32_t sizes[] = {tq_draw_title_size, tq_draw_scale_size, tq_draw_comment_size,
@@ -302,11 +295,11 @@ tq_paramh_draw::tq_paramh_draw(tq_param_draw* owner, dg_param* owner_frame, dg_m
     const std::int32_t frames[] = {tq_draw_title_frame, tq_draw_scale_frame, tq_draw_comment_frame,
                                    tq_draw_orientation_frame};
     for (std::size_t i = 0; i < tq_draw_element_count; ++i) {
-        font_buttons_[i] = find<wxButton>(panel, fonts[i]);
-        sizes_[i] = find<wxTextCtrl>(panel, sizes[i]);
-        frames_[i] = find<wxCheckBox>(panel, frames[i]);
+        font_buttons_[i] = kel_find_window<wxButton>(panel, fonts[i]);
+        sizes_[i] = kel_find_window<wxTextCtrl>(panel, sizes[i]);
+        frames_[i] = kel_find_window<wxCheckBox>(panel, frames[i]);
     }
-    layers_ = find<kel_listdrop>(panel, tq_draw_layers);
+    layers_ = kel_find_window<kel_listdrop>(panel, tq_draw_layers);
     if (point_count_)
         point_count_->SetRange(tq_draw_panel_model::point_count_min, tq_draw_panel_model::point_count_max);
     if (layers_) {
@@ -411,7 +404,7 @@ void tq_paramh_draw::show_font(tq_draw_element element, int points) {
         if (family && family->length() > 0) {
             std::string label = family->to_utf8();
             if (face && face->length() > 0) label += " " + face->to_utf8();
-            button->SetLabel(wx_of(label));
+            button->SetLabel(wxString::FromUTF8(label));
         }
     }
     button->Refresh();

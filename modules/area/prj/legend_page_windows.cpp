@@ -9,14 +9,12 @@
 #include <wx/textctrl.h>
 
 #include "base/graphics/font_catalogue.h"
+#include "geometry/screen/window_lookup.h"
+#include "geometry/screen/wx_text.h"
 #include "widgets/colour/color_select.h"
 #include "widgets/fonts/font_chooser.h"
-#include "widgets/wx_text.h"
 
 namespace {
-
-wxString text_of(const std::string& utf8) { return wxString::FromUTF8(utf8.c_str()); }
-std::string utf8_of(const wxString& text) { return text.utf8_string(); }
 
 wxBoxSizer* add_row(wxBoxSizer* column) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -36,11 +34,6 @@ wxRadioBox* make_radio(wxWindow* page, std::int32_t id, const char* title, std::
     for (const char* key : keys) choices.Add(key);
     return new wxRadioBox(page, id, title ? title : "", wxDefaultPosition, wxSize(width, -1), choices, columns,
                           direction);
-}
-
-template <class T>
-T* find(wxWindow* panel, std::int32_t id) {
-    return id ? dynamic_cast<T*>(wxWindow::FindWindowById(id, panel)) : nullptr;
 }
 
 void set_selection(wxRadioBox* box, std::int32_t choice) {
@@ -178,25 +171,25 @@ tq_capsymb_page::tq_capsymb_page(wxWindow* parent, wxWindowID id, const tq_legen
 // ==================================================================== view
 
 tq_legend_view::tq_legend_view(wxWindow* panel, const tq_legend_member& m) : member_(&m) {
-    show_caption = find<wxCheckBox>(panel, m.show_caption);
-    back_square = find<wxCheckBox>(panel, m.back_square);
-    title = find<wxTextCtrl>(panel, m.title);
-    caption_text = find<wxTextCtrl>(panel, m.caption_text);
-    prec_auto = find<wxCheckBox>(panel, m.prec_auto);
-    prec_before = find<wxTextCtrl>(panel, m.prec_before);
-    prec_after = find<wxTextCtrl>(panel, m.prec_after);
-    halign = find<wxRadioBox>(panel, m.halign);
-    col_nb = find<wxSpinCtrl>(panel, m.col_nb);
-    right_pos = find<wxRadioBox>(panel, m.right_pos);
-    font = find<kel_fontsel_panel>(panel, m.font);
-    auto_height = find<wxCheckBox>(panel, m.auto_height);
-    height = find<wxTextCtrl>(panel, m.height);
-    space = find<wxRadioBox>(panel, m.space);
-    auto_strings = find<wxCheckBox>(panel, m.auto_strings);
-    text_type = find<wxRadioBox>(panel, m.text_type);
-    strings_grid = find<wxGrid>(panel, m.strings_grid);
-    invert = find<wxCheckBox>(panel, m.invert);
-    symbol = find<wxRadioBox>(panel, m.symbol);
+    show_caption = kel_find_window<wxCheckBox>(panel, m.show_caption);
+    back_square = kel_find_window<wxCheckBox>(panel, m.back_square);
+    title = kel_find_window<wxTextCtrl>(panel, m.title);
+    caption_text = kel_find_window<wxTextCtrl>(panel, m.caption_text);
+    prec_auto = kel_find_window<wxCheckBox>(panel, m.prec_auto);
+    prec_before = kel_find_window<wxTextCtrl>(panel, m.prec_before);
+    prec_after = kel_find_window<wxTextCtrl>(panel, m.prec_after);
+    halign = kel_find_window<wxRadioBox>(panel, m.halign);
+    col_nb = kel_find_window<wxSpinCtrl>(panel, m.col_nb);
+    right_pos = kel_find_window<wxRadioBox>(panel, m.right_pos);
+    font = kel_find_window<kel_fontsel_panel>(panel, m.font);
+    auto_height = kel_find_window<wxCheckBox>(panel, m.auto_height);
+    height = kel_find_window<wxTextCtrl>(panel, m.height);
+    space = kel_find_window<wxRadioBox>(panel, m.space);
+    auto_strings = kel_find_window<wxCheckBox>(panel, m.auto_strings);
+    text_type = kel_find_window<wxRadioBox>(panel, m.text_type);
+    strings_grid = kel_find_window<wxGrid>(panel, m.strings_grid);
+    invert = kel_find_window<wxCheckBox>(panel, m.invert);
+    symbol = kel_find_window<wxRadioBox>(panel, m.symbol);
 }
 
 void tq_legend_view::show(const tq_legend_state& s) {
@@ -204,7 +197,7 @@ void tq_legend_view::show(const tq_legend_state& s) {
         if (box) box->SetValue(on);
     };
     const auto put = [](wxTextCtrl* field, const std::string& text) {
-        if (field && utf8_of(field->GetValue()) != text) field->ChangeValue(text_of(text));
+        if (field && kel_utf8_of(field->GetValue()) != text) field->ChangeValue(wxString::FromUTF8(text));
     };
     tick(show_caption, s.show_caption);
     tick(back_square, s.back_square);
@@ -243,9 +236,9 @@ void tq_legend_view::show_grid(const tq_legend_state& s) {
     if (g->GetNumberRows() > 0) g->DeleteRows(0, g->GetNumberRows());
     g->AppendRows(static_cast<int>(s.class_labels.size()));
     for (std::size_t r = 0; r < s.class_labels.size(); ++r) {
-        g->SetCellValue(static_cast<int>(r), 0, text_of(s.class_labels[r]));
+        g->SetCellValue(static_cast<int>(r), 0, wxString::FromUTF8(s.class_labels[r]));
         g->SetReadOnly(static_cast<int>(r), 0);
-        if (r < s.user_strings.size()) g->SetCellValue(static_cast<int>(r), 1, text_of(s.user_strings[r]));
+        if (r < s.user_strings.size()) g->SetCellValue(static_cast<int>(r), 1, wxString::FromUTF8(s.user_strings[r]));
     }
     g->AutoSize();
     g->DisableDragRowSize();
@@ -258,7 +251,7 @@ void tq_legend_view::read(tq_legend_state& s) const {
         if (box) value = box->GetValue();
     };
     const auto text = [](const wxTextCtrl* field, std::string& value) {
-        if (field) value = utf8_of(field->GetValue());
+        if (field) value = kel_utf8_of(field->GetValue());
     };
     const auto chosen = [](const wxRadioBox* box, std::int32_t& value) {
         if (box && box->GetSelection() >= 0) value = box->GetSelection();
@@ -292,6 +285,6 @@ void tq_legend_view::read(tq_legend_state& s) const {
         const auto rows = static_cast<std::size_t>(g->GetNumberRows());
         s.user_strings.resize(rows);
         for (std::size_t r = 0; r < rows && g->GetNumberCols() > 1; ++r)
-            s.user_strings[r] = utf8_of(g->GetCellValue(static_cast<int>(r), 1));
+            s.user_strings[r] = kel_utf8_of(g->GetCellValue(static_cast<int>(r), 1));
     }
 }

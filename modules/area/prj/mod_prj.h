@@ -77,6 +77,9 @@ using tq_object_list = std::unique_ptr<kel_vect_list, tq_owned_objects_deleter>;
 // An empty list that owns its objects; null when it cannot be made.
 tq_object_list tq_make_object_list();
 
+// The font of the family's texts until the user chooses one.
+inline constexpr const char* tq_default_font = "family:Arial-face:medium-size:12";
+
 // The objects of a result that is being let go, kept so that the copies of
 // the next one are made in them (kel_vect_object::clone_into) instead of
 // new objects: handed out in their order, each with the list node it came

@@ -10,9 +10,9 @@
 #include "engine/gui/module_diagram.h"
 #include "engine/gui/module_icon.h"
 #include "engine/module/mod_gen.h"
+#include "geometry/screen/wx_text.h"
 #include "modules/area/prj/panel_rules.h"
 #include "widgets/colour/color_palette.h"
-#include "widgets/wx_text.h"
 
 // ==================================================================== panel
 

@@ -8,11 +8,6 @@
 
 namespace {
 
-kel_data_tree* child_of_type(kel_data_tree* tree, const char* key, kel_dt_type type) {
-    kel_data_tree* child = tree ? tree->find_child_named(key) : nullptr;
-    return child && child->is_type(type) ? child : nullptr;
-}
-
 // The text in code page 1252 when it holds every character, else Unicode.
 kel_owned<kel_string> stored_text(const std::string& utf8) {
     kel_owned<kel_string> win = kel_make<kel_string>(utf8.c_str(), kel_charset_win);
@@ -23,28 +18,28 @@ kel_owned<kel_string> stored_text(const std::string& utf8) {
 }  // namespace
 
 bool tq_read_boolean(kel_data_tree* tree, const char* key, bool& value) {
-    kel_data_tree* c = child_of_type(tree, key, kel_dt_boolean);
+    kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_boolean);
     if (!c) return false;
     value = c->get_boolean() != 0;
     return true;
 }
 
 bool tq_read_integer(kel_data_tree* tree, const char* key, std::int32_t& value) {
-    kel_data_tree* c = child_of_type(tree, key, kel_dt_integer);
+    kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_integer);
     if (!c) return false;
     value = c->get_integer();
     return true;
 }
 
 bool tq_read_double(kel_data_tree* tree, const char* key, double& value) {
-    kel_data_tree* c = child_of_type(tree, key, kel_dt_double);
+    kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_double);
     if (!c) return false;
     value = c->get_double();
     return true;
 }
 
 bool tq_read_text(kel_data_tree* tree, const char* key, std::string& value) {
-    kel_data_tree* c = child_of_type(tree, key, kel_dt_string);
+    kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_string);
     const kel_string* text = c ? c->get_string() : nullptr;
     if (!text) return false;
     value = text->to_utf8();
@@ -53,7 +48,7 @@ bool tq_read_text(kel_data_tree* tree, const char* key, std::string& value) {
 
 std::vector<std::string> tq_read_text_list(kel_data_tree* tree, const char* key) {
     std::vector<std::string> texts;
-    kel_data_tree* list = child_of_type(tree, key, kel_dt_string_list);
+    kel_data_tree* list = kel_dt_typed_child(tree, key, kel_dt_string_list);
     if (!list) return texts;
     texts.reserve(list->child_count());
     for (kel_data_tree* item : kel_list_view<kel_data_tree>(list)) {
@@ -64,7 +59,7 @@ std::vector<std::string> tq_read_text_list(kel_data_tree* tree, const char* key)
 }
 
 const kel_gstroke* tq_read_stroke(kel_data_tree* tree, const char* key) {
-    kel_data_tree* c = child_of_type(tree, key, kel_dt_stroke);
+    kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_stroke);
     return c ? c->stroke_value() : nullptr;
 }
 

@@ -24,7 +24,7 @@ constexpr const char* map_filters[] = {"filtool_ext_vxf", "filtool_ext_num", "fi
                                        "filtool_ext_mif", "filtool_ext_tab", "filtool_ext_ung", "filtool_ext_dxf",
                                        "filtool_ext_ill", "filtool_ext_bna", "filtool_ext_wmf", "filtool_ext_all"};
 
-tq_paramh_map* handler_of(dg_panel* panel) { return static_cast<tq_paramh_map*>(panel->handler.get()); }
+tq_paramh_map* map_handler_of(dg_panel* panel) { return static_cast<tq_paramh_map*>(panel->handler.get()); }
 
 }  // namespace
 
@@ -108,15 +108,15 @@ void tq_param_map::build(dg_param*, dg_diagicon*) {
 }
 
 void tq_param_map::on_choose_file(wxCommandEvent&) {
-    if (handler) handler_of(this)->choose_map_file();
+    if (handler) map_handler_of(this)->choose_map_file();
 }
 
 void tq_param_map::on_source(wxCommandEvent&) {
-    if (handler) handler_of(this)->on_source_changed();
+    if (handler) map_handler_of(this)->on_source_changed();
 }
 
 void tq_param_map::on_columns(wxCommandEvent&) {
-    if (handler) handler_of(this)->choose_columns();
+    if (handler) map_handler_of(this)->choose_columns();
 }
 
 // ==================================================================== handler

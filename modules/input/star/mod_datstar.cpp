@@ -50,8 +50,6 @@ const char* const datstar_icon[] = {
 constexpr const char* missing_text = "----";
 constexpr std::size_t key_text_limit = 255;
 
-bool named(const kel_data_tree* node, const char* name) { return node && node->name && node->name->to_utf8() == name; }
-
 std::string attribute(const kel_data_tree* element, const char* name) {
     const kel_data_tree* attributes = element ? element->get_xmltag() : nullptr;
     const kel_string* s = attributes ? attributes->get_child_string(name) : nullptr;

@@ -45,10 +45,8 @@ const char* const mapstar_icon[] = {
     "........................",
 };
 
-bool named(const kel_data_tree* node, const char* name) { return node && node->name && node->name->to_utf8() == name; }
-
-// The string of an element's attribute, or null.
-const kel_string* attribute(const kel_data_tree* element, const char* name) {
+// The string of an element's star_attribute, or null.
+const kel_string* star_attribute(const kel_data_tree* element, const char* name) {
     const kel_data_tree* attributes = element ? element->get_xmltag() : nullptr;
     return attributes ? attributes->get_child_string(name) : nullptr;
 }
@@ -108,37 +106,37 @@ void tq_mod_mapstar::describe_layer() {
     const kel_data_tree* layer = nullptr;
     std::uint32_t seen = 0;
     for (const kel_data_tree* child : kel_list_view<kel_data_tree>(open))
-        if (named(child, "layer") && seen++ == before) {
+        if (kel_dt_named(child, "layer") && seen++ == before) {
             layer = child;
             break;
         }
     if (!layer) return;
     std::vector<std::string> refs;
     for (const kel_data_tree* child : kel_list_view<kel_data_tree>(layer))
-        if (named(child, "category_ref"))
-            if (const kel_string* t = attribute(child, "table_name")) refs.push_back(text(t));
+        if (kel_dt_named(child, "category_ref"))
+            if (const kel_string* t = star_attribute(child, "table_name")) refs.push_back(text(t));
     if (refs.empty()) return;
     auto add = [map](std::int16_t kind, const std::string& line) {
         kel_string s;
         if (s.set_utf8(line.c_str())) (void)map->add_info(kind, &s);
     };
     for (const kel_data_tree* category : kel_list_view<kel_data_tree>(open)) {
-        if (!named(category, "category")) continue;
-        const kel_string* table = attribute(category, "table_name");
+        if (!kel_dt_named(category, "category")) continue;
+        const kel_string* table = star_attribute(category, "table_name");
         if (!table) continue;
         const std::string table_name = text(table);
         bool referred = false;
         for (const std::string& r : refs) referred = referred || r == table_name;
         if (!referred) continue;
-        const kel_string* label = attribute(category, "label");
+        const kel_string* label = star_attribute(category, "label");
         add(0, table_name + "," + (label ? text(label) : table_name));
         for (const kel_data_tree* child : kel_list_view<kel_data_tree>(category)) {
-            if (named(child, "keyfield")) {
-                if (const kel_string* n = attribute(child, "name")) add(1, text(n));
-            } else if (named(child, "field")) {
-                const kel_string* n = attribute(child, "name");
-                const kel_string* l = attribute(child, "label");
-                const kel_string* t = attribute(child, "type");
+            if (kel_dt_named(child, "keyfield")) {
+                if (const kel_string* n = star_attribute(child, "name")) add(1, text(n));
+            } else if (kel_dt_named(child, "field")) {
+                const kel_string* n = star_attribute(child, "name");
+                const kel_string* l = star_attribute(child, "label");
+                const kel_string* t = star_attribute(child, "type");
                 const std::string name = text(n);
                 add(2, name + "," + (l ? text(l) : name) + "," + (t ? text(t) : std::string("num")));
             }

@@ -74,11 +74,6 @@ bool put_list(kel_data_tree* root, const char* key, kel_dt_type type, const std:
     return true;
 }
 
-kel_data_tree* child_of_type(kel_data_tree* tree, const char* key, kel_dt_type type) {
-    kel_data_tree* child = tree->find_child_named(key);
-    return child && child->is_type(type) ? child : nullptr;
-}
-
 }  // namespace
 
 // Passes the methods' steps on to the module's job: progress and stop
@@ -553,17 +548,17 @@ kel_data_tree* tq_mod_quant::save_parameters() {
 bool tq_mod_quant::load_parameters(kel_data_tree* tree) {
     if (!tree) return false;
     const bool base = tq_mod_gen::load_parameters(tree);
-    if (kel_data_tree* c = child_of_type(tree, "work_on_matrix", kel_dt_boolean))
+    if (kel_data_tree* c = kel_dt_typed_child(tree, "work_on_matrix", kel_dt_boolean))
         set_work_on_matrix(c->get_boolean() != 0);
     // Both are 16-bit fields: only the low 16 bits of the integer count.
     std::uint16_t quant_code = tq_quant_code(quant_type_);
-    if (kel_data_tree* c = child_of_type(tree, "quant_type", kel_dt_integer))
+    if (kel_data_tree* c = kel_dt_typed_child(tree, "quant_type", kel_dt_integer))
         quant_code = static_cast<std::uint16_t>(c->get_integer());
-    if (kel_data_tree* c = child_of_type(tree, "class_nb", kel_dt_integer))
+    if (kel_data_tree* c = kel_dt_typed_child(tree, "class_nb", kel_dt_integer))
         class_nb_ = static_cast<std::uint16_t>(c->get_integer());
-    if (kel_data_tree* c = child_of_type(tree, "stddur_fact", kel_dt_double)) stddev_factor_ = c->get_double();
+    if (kel_data_tree* c = kel_dt_typed_child(tree, "stddur_fact", kel_dt_double)) stddev_factor_ = c->get_double();
     lists_.custom.clear();
-    if (kel_data_tree* list = child_of_type(tree, "user_thresholds", kel_dt_double_list)) {
+    if (kel_data_tree* list = kel_dt_typed_child(tree, "user_thresholds", kel_dt_double_list)) {
         for (std::uint32_t i = 1; i <= list->child_count(); ++i) {
             kel_data_tree* item = list->child_at(i);
             if (item->is_type(kel_dt_double)) lists_.custom.push_back(item->get_double());
@@ -574,7 +569,7 @@ bool tq_mod_quant::load_parameters(kel_data_tree* tree) {
                                                           {"inter_grp", &between_class_variance_},
                                                           {"intra_grp", &within_class_variance_}};
     for (const auto& [key, field] : statistics)
-        if (kel_data_tree* c = child_of_type(tree, key, kel_dt_double)) *field = c->get_double();
+        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_double)) *field = c->get_double();
 
     if (class_nb_ == 0) class_nb_ = 1;
     if (class_nb_ > tq_quant_max_classes) class_nb_ = tq_quant_max_classes;

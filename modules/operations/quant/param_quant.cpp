@@ -20,16 +20,12 @@
 #include "engine/gui/module_icon.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
+#include "geometry/screen/wx_text.h"
 #include "modules/operations/quant/mod_quant.h"
 #include "modules/operations/quant/quant_draw.h"
 #include "modules/operations/quant/quant_pictures.h"
 
 namespace {
-
-wxString catalogue_text(const char* key) {
-    const kel_string* text = kel_message_text(key);
-    return text ? wxString::FromUTF8(text->to_utf8()) : wxString(key);
-}
 
 std::string text_of(const wxTextCtrl* field) { return field ? field->GetValue().utf8_string() : std::string(); }
 
@@ -54,10 +50,10 @@ tq_param_quant_param::tq_param_quant_param(wxWindow* parent)
     : wxPanel(parent, tq_quant_id_param_page, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* fields = new wxFlexGridSizer(2, 2, 4, 6);
-    fields->Add(new wxStaticText(this, tq_quant_id_class_label, catalogue_text("uid_tqqnt_class_count_lab")), 0,
+    fields->Add(new wxStaticText(this, tq_quant_id_class_label, kel_wx_catalogue_text("uid_tqqnt_class_count_lab")), 0,
                 wxALIGN_CENTER_VERTICAL);
     fields->Add(new wxTextCtrl(this, tq_quant_id_class_nb, wxString(), wxDefaultPosition, wxSize(40, -1)), 0);
-    fields->Add(new wxStaticText(this, tq_quant_id_factor_label, catalogue_text("uid_tqqnt_stddur_fact_lab")), 0,
+    fields->Add(new wxStaticText(this, tq_quant_id_factor_label, kel_wx_catalogue_text("uid_tqqnt_stddur_fact_lab")), 0,
                 wxALIGN_CENTER_VERTICAL);
     fields->Add(new wxTextCtrl(this, tq_quant_id_factor, wxString(), wxDefaultPosition, wxSize(40, -1)), 0);
     column->Add(fields, 0, wxALL, 5);
@@ -67,8 +63,8 @@ tq_param_quant_param::tq_param_quant_param(wxWindow* parent)
     const char* keys[7] = {"uid_tqqnt_qt_gauss",      "uid_tqqnt_qt_gauss_zero_cent", "uid_tqqnt_qt_equal_nb",
                            "uid_tqqnt_qt_equal_size", "uid_tqqnt_qt_averages",        "uid_tqqnt_qt_jenks",
                            "uid_tqqnt_qt_user"};
-    for (int i = 0; i < 7; ++i) items[i] = catalogue_text(keys[i]);
-    row->Add(new wxRadioBox(this, tq_quant_id_method, catalogue_text("uid_tqqnt_quant_type"), wxDefaultPosition,
+    for (int i = 0; i < 7; ++i) items[i] = kel_wx_catalogue_text(keys[i]);
+    row->Add(new wxRadioBox(this, tq_quant_id_method, kel_wx_catalogue_text("uid_tqqnt_quant_type"), wxDefaultPosition,
                             wxDefaultSize, 7, items, 1, wxRA_SPECIFY_COLS),
              0, wxALL, 5);
     auto* grid = new wxGrid(this, tq_quant_id_grid, wxDefaultPosition, wxSize(230, 180));
@@ -112,8 +108,8 @@ tq_param_quant::tq_param_quant(dg_param* frame, dg_mod_gen* module, dg_diagicon*
     notebook = new wxNotebook(this, tq_quant_id_notebook);
     param_page = new tq_param_quant_param(notebook);
     draw_page = new tq_param_quant_draw(notebook);
-    notebook->AddPage(param_page, catalogue_text("uid_tqqnt_param"));
-    notebook->AddPage(draw_page, catalogue_text("uid_tqqnt_draw"));
+    notebook->AddPage(param_page, kel_wx_catalogue_text("uid_tqqnt_param"));
+    notebook->AddPage(draw_page, kel_wx_catalogue_text("uid_tqqnt_draw"));
     column->Add(notebook, 1, wxEXPAND);
     SetSizer(column);
     Bind(wxEVT_SIZE, &tq_param_quant::on_size, this);
@@ -174,7 +170,7 @@ tq_paramh_quant::tq_paramh_quant(tq_param_quant* owner, dg_param* owner_frame, d
 }
 
 void tq_paramh_quant::show_message(const char* key) {
-    const wxString text = catalogue_text(key);
+    const wxString text = kel_wx_catalogue_text(key);
     if (message_hook) {
         message_hook(text);
         return;
@@ -187,8 +183,8 @@ void tq_paramh_quant::show_grid() {
     grid->BeginBatch();
     if (grid->GetNumberCols() > 0) grid->DeleteCols(0, grid->GetNumberCols());
     grid->AppendCols(2);
-    grid->SetColLabelValue(0, catalogue_text("auto_thresholds_lab"));
-    grid->SetColLabelValue(1, catalogue_text("user_thresholds_lab"));
+    grid->SetColLabelValue(0, kel_wx_catalogue_text("auto_thresholds_lab"));
+    grid->SetColLabelValue(1, kel_wx_catalogue_text("user_thresholds_lab"));
     if (grid->GetNumberRows() > 0) grid->DeleteRows(0, grid->GetNumberRows());
     const int rows = static_cast<int>(form.row_count());
     if (rows > 0) grid->AppendRows(rows);

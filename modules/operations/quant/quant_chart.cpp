@@ -57,11 +57,6 @@ kel_owned<kel_vtext> text_at(const std::string& utf8, double x, double y, std::u
     return text;
 }
 
-std::string catalogue(const char* key) {
-    const kel_string* text = kel_message_text(key);
-    return text ? text->to_utf8() : std::string();
-}
-
 std::string fixed(double value, std::uint8_t digits, std::uint8_t decimals) {
     kel_string out;
     (void)out.set_double_fixed(value, digits, decimals);
@@ -181,7 +176,7 @@ void tq_build_quant_chart(const tq_quant_chart_data& data, const tq_quant_chart_
         bars.insert(bars.end(), {{lower, y2, 0}, {lower, top, 0}, {upper, top, 0}, {upper, y2, 0}});
     }
     keep(chart, line_of(bars, kel_color_pool_get_rgb(255, 0, 0)));
-    keep(chart, text_at(catalogue("uid_tqqnt_dens_lab"), label_x, ((m - 1.6 * o) + (y2 + 0.1 * o)) / 2,
+    keep(chart, text_at(kel_message_utf8("uid_tqqnt_dens_lab"), label_x, ((m - 1.6 * o) + (y2 + 0.1 * o)) / 2,
                         kel_anchor_baseline_right, text));
     keep(chart, text_at("0", label_x, y2 + 0.1 * o, kel_anchor_baseline_right, text));
     keep(chart, text_at(fixed(f.largest_density, value_digits, value_decimals), label_x, m - 1.6 * o,
@@ -215,7 +210,7 @@ void tq_build_quant_chart(const tq_quant_chart_data& data, const tq_quant_chart_
         }
         stairs.push_back({max, y1, 0});
         keep(chart, line_of(stairs, black));
-        keep(chart, text_at(catalogue("uid_tqqnt_freq_lab"), label_x, ((y2 - 0.6 * o) + (y1 + 0.1 * o)) / 2,
+        keep(chart, text_at(kel_message_utf8("uid_tqqnt_freq_lab"), label_x, ((y2 - 0.6 * o) + (y1 + 0.1 * o)) / 2,
                             kel_anchor_baseline_right, text));
         keep(chart, text_at("0", label_x, y1 + 0.1 * o, kel_anchor_baseline_right, text));
         keep(chart, text_at(std::to_string(f.largest_bin), label_x, y2 - 0.6 * o, kel_anchor_baseline_right, text));
@@ -225,7 +220,7 @@ void tq_build_quant_chart(const tq_quant_chart_data& data, const tq_quant_chart_
     const kel_bw_info& box = *data.box;
     const kel_color* green = kel_color_pool_get_rgb(0, 127, 0);
     const double e = o + H / 10, d = o / 5;
-    keep(chart, text_at(catalogue("uid_tqqnt_bw_lab"), label_x, e - d, kel_anchor_baseline_right, text, green));
+    keep(chart, text_at(kel_message_utf8("uid_tqqnt_bw_lab"), label_x, e - d, kel_anchor_baseline_right, text, green));
     const double wl = box.lower_whisker(), q1 = box.lower_quartile(), me = box.median(), q3 = box.upper_quartile(),
                  wh = box.upper_whisker();
     keep(chart, line_of({{wl, e - d, 0},

@@ -67,11 +67,6 @@ std::vector<double> inner_of(const std::vector<double>& all) {
     return std::vector<double>(all.begin() + 1, all.end() - 1);
 }
 
-std::string catalogue(const char* key) {
-    const kel_string* text = kel_message_text(key);
-    return text ? text->to_utf8() : std::string();
-}
-
 std::string ulong_text(std::uint32_t value) {
     kel_string s;
     (void)s.set_ulong(value);
@@ -206,29 +201,29 @@ std::vector<const char*> tq_quant_form_problems(const tq_quant_form& form) {
 
 std::string tq_quant_report(const tq_quant_form& form, const kel_bw_info& box, std::span<const double> sorted) {
     std::string r;
-    r += catalogue("jenks") + tq_quant_number_text(form.jenks);
-    r += catalogue("tai") + tq_quant_number_text(form.tai);
-    r += catalogue("inter_grp") + tq_quant_number_text(form.between);
-    r += catalogue("intra_grp") + tq_quant_number_text(form.within);
+    r += kel_message_utf8("jenks") + tq_quant_number_text(form.jenks);
+    r += kel_message_utf8("tai") + tq_quant_number_text(form.tai);
+    r += kel_message_utf8("inter_grp") + tq_quant_number_text(form.between);
+    r += kel_message_utf8("intra_grp") + tq_quant_number_text(form.within);
     r += "\n";
     for (std::uint32_t k = 1; k <= form.class_counts.size(); ++k) {
         const std::uint32_t c = form.class_counts[k - 1];
-        r += catalogue("qt_class") + ulong_text(k);
+        r += kel_message_utf8("qt_class") + ulong_text(k);
         if (c > 0)
-            r += catalogue("qt_contain") + ulong_text(c) + catalogue(c == 1 ? "qt_elem" : "qt_elems");
+            r += kel_message_utf8("qt_contain") + ulong_text(c) + kel_message_utf8(c == 1 ? "qt_elem" : "qt_elems");
         else
-            r += catalogue("qt_empty");
+            r += kel_message_utf8("qt_empty");
     }
-    r += "\n\n" + catalogue("qt_nb_elem") + tq_quant_number_text(box.data_count());
-    r += "\n\n" + catalogue("bw_params");
+    r += "\n\n" + kel_message_utf8("qt_nb_elem") + tq_quant_number_text(box.data_count());
+    r += "\n\n" + kel_message_utf8("bw_params");
     const std::pair<const char*, double> rows[] = {
         {"qt_bw_min", box.minimum()},   {"qt_bw_max", box.maximum()},
         {"qt_bw_extent", box.extent()}, {"qt_bw_sum", box.sum()},
         {"qt_bw_moy", box.average()},   {"qt_bw_med", box.median()},
         {"qt_bw_var", box.variance()},  {"qt_bw_etype", box.standard_deviation()},
     };
-    for (const auto& [key, value] : rows) r += catalogue(key) + tq_quant_number_text(value);
-    if (!sorted.empty() && sorted.back() == sorted.front()) r += "\n\n" + catalogue("qt_err_equal_val");
+    for (const auto& [key, value] : rows) r += kel_message_utf8(key) + tq_quant_number_text(value);
+    if (!sorted.empty() && sorted.back() == sorted.front()) r += "\n\n" + kel_message_utf8("qt_err_equal_val");
     return r;
 }
 

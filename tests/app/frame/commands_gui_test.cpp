@@ -16,11 +16,11 @@
 #include "app/frame/startup.h"
 #include "app/panes/map_pane.h"
 #include "geometry/screen/html_dialogs.h"
+#include "geometry/screen/wx_text.h"
 #include "mapfiles/pagesetup/page_setup.h"
 #include "mapfiles/pagesetup/printing.h"
 #include "tests/app/frame/frame_test_support.h"
 #include "widgets/messages/about.h"
-#include "widgets/wx_text.h"
 
 using namespace frame_test;
 

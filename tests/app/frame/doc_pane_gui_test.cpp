@@ -12,10 +12,10 @@
 #include <filesystem>
 
 #include "app/diagram/result_panes.h"
+#include "geometry/screen/wx_text.h"
 #include "tests/app/frame/frame_test_support.h"
 #include "tests/engine/gui/module_diagram_support.h"
 #include "widgets/messages/alert.h"
-#include "widgets/wx_text.h"
 
 using namespace frame_test;
 

@@ -12,8 +12,8 @@
 #include "app/document/document_file.h"
 #include "base/text/error.h"
 #include "geometry/screen/file_tool.h"
+#include "geometry/screen/wx_text.h"
 #include "tests/app/frame/frame_test_support.h"
-#include "widgets/wx_text.h"
 
 using namespace frame_test;
 

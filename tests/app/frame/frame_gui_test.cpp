@@ -6,8 +6,8 @@
 #include <wx/aui/dockart.h>
 #include <wx/display.h>
 
+#include "geometry/screen/wx_text.h"
 #include "tests/app/frame/frame_test_support.h"
-#include "widgets/wx_text.h"
 
 using namespace frame_test;
 

@@ -11,8 +11,8 @@
 #include "app/frame/doc_manager.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
+#include "geometry/screen/wx_text.h"
 #include "tests/app/frame/frame_test_support.h"
-#include "widgets/wx_text.h"
 
 using namespace frame_test;
 

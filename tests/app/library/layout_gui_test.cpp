@@ -3,8 +3,8 @@
 // reset the layouts (kept apart), No changes nothing, dock all.
 #include <gtest/gtest.h>
 
+#include "geometry/screen/wx_text.h"
 #include "tests/app/library/library_test_support.h"
-#include "widgets/wx_text.h"
 
 using namespace library_test;
 

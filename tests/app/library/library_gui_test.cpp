@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 
 #include "engine/gui/module_data.h"
+#include "geometry/screen/wx_text.h"
 #include "tests/app/library/library_test_support.h"
 #include "widgets/buttons/bitmap_button.h"
-#include "widgets/wx_text.h"
 
 using namespace library_test;
 

@@ -7,11 +7,11 @@
 
 #include "app/prefs/prefs_dialog.h"
 #include "geometry/screen/file_tool.h"
+#include "geometry/screen/wx_text.h"
 #include "tests/app/library/library_test_support.h"
 #include "tests/widgets/gui_support.h"
 #include "widgets/buttons/bitmap_button.h"
 #include "widgets/colour/hue_select.h"
-#include "widgets/wx_text.h"
 
 using namespace library_test;
 using widgets_test::stored_preference;

@@ -25,10 +25,10 @@
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
 #include "engine/gui/wait_dialog.h"
+#include "geometry/screen/wx_text.h"
 #include "tests/app/frame/frame_test_support.h"
 #include "tests/app/update/stub_server.h"
 #include "tests/widgets/gui_support.h"
-#include "widgets/wx_text.h"
 
 namespace {
 

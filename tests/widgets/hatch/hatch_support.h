@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "base/graphics/graphic_attributes.h"
+#include "geometry/screen/wx_text.h"
 #include "tests/widgets/gui_support.h"
 #include "widgets/hatch/hatch_panel.h"
 #include "widgets/hatch/hatch_strip.h"
 #include "widgets/hatch/hatchangle.h"
 #include "widgets/hatch/hatchbar.h"
-#include "widgets/wx_text.h"
 
 namespace hatch_test {
 

@@ -19,12 +19,12 @@
 #include "base/io/path.h"
 #include "geometry/objects/vimage.h"
 #include "geometry/screen/file_tool.h"
+#include "geometry/screen/wx_text.h"
 #include "tests/support/button_press.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/widgets/gui_support.h"
 #include "view/map_view/wxdom.h"
 #include "widgets/image/image_chooser.h"
-#include "widgets/wx_text.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "geometry/objects/varrow.h"
 #include "geometry/objects/vimage.h"
 #include "geometry/objects/vtext.h"
+#include "geometry/screen/wx_text.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/devices/nc_page.h"
 #include "tests/widgets/fonts/test_fonts.h"
@@ -32,7 +33,6 @@
 #include "widgets/hatch/hatch_panel.h"
 #include "widgets/image/image_chooser.h"
 #include "widgets/properties/properties.h"
-#include "widgets/wx_text.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "base/io/path.h"
 #include "engine/group/diagram_thread.h"
 #include "engine/gui/param_window.h"
+#include "geometry/screen/wx_text.h"
 #include "mapfiles/export/page_export.h"
 #include "modules/area/dress/mod_dress.h"
 #include "modules/area/dress/param_dress.h"
@@ -28,7 +29,6 @@
 #include "tests/modules/area/area_screens.h"
 #include "tests/modules/operations/test_parents.h"
 #include "view/map_view/wxdom.h"
-#include "widgets/wx_text.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "base/io/path.h"
 #include "engine/group/diagram_thread.h"
 #include "engine/gui/param_window.h"
+#include "geometry/screen/wx_text.h"
 #include "mapfiles/export/page_export.h"
 #include "modules/area/fill/param_fill.h"
 #include "modules/area/page/mod_export.h"
@@ -31,7 +32,6 @@
 #include "view/map_view/wxdom.h"
 #include "widgets/colour/color_select.h"
 #include "widgets/colour/palette_grid.h"
-#include "widgets/wx_text.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-#include "widgets/wx_text.h"
+#include "geometry/screen/wx_text.h"
 
 #include <wx/strconv.h>
+#include <wx/textctrl.h>
 
 #include "base/text/messages.h"
 #include "base/text/string.h"
@@ -14,12 +15,7 @@ wxCSConv& cp1252() {
 
 }  // namespace
 
-wxString kel_wx_text(const kel_string* text) {
-    if (!text) return {};
-    kel_string copy;
-    if (!copy.assign(text)) return {};
-    return wxString::FromUTF8(copy.get_utf8());
-}
+wxString kel_wx_text(const kel_string* text) { return text ? wxString::FromUTF8(text->to_utf8()) : wxString(); }
 
 wxString kel_wx_catalogue_text(const char* key) {
     const kel_string* text = kel_message_text(key);
@@ -38,3 +34,15 @@ std::string kel_wx_text_cp1252(const wxString& text) {
 }
 
 wxString kel_wx_text_from_cp1252(const std::string& text) { return wxString(text.c_str(), cp1252(), text.size()); }
+
+wxString kel_wx_number_text(double value) {
+    kel_string text;
+    if (!text.set_double(value)) return wxString();
+    return kel_wx_text(&text);
+}
+
+kel_owned<kel_string> kel_string_of_field(const wxTextCtrl* field) {
+    kel_owned<kel_string> text = kel_make<kel_string>();
+    if (text && !text->set_utf8(field->GetValue().utf8_str().data())) (void)text->set_length(0);
+    return text;
+}
