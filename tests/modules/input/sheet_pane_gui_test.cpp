@@ -3,8 +3,9 @@
 // indicators (data module). The pane's sheet gets the counties as rows
 // and the data as a column after the wait; its text file is read back by
 // the data module's own text reader, its clipboard text by xclip, its
-// printed page by xmllint; rows selected in the sheet reach the document's
-// other views and theirs select rows here.
+// printed page by xmllint; the tool buttons show their whole pictures;
+// rows selected in the sheet reach the document's other views and theirs
+// select rows here.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
@@ -20,10 +21,12 @@
 #include "engine/factory/module_factory.h"
 #include "engine/gui/module_diagram.h"
 #include "engine/gui/module_icon.h"
+#include "mapfiles/pagesetup/tool_pictures.h"
 #include "tests/app/panes/pane_test_support.h"
 #include "tests/data/sheet/sheet_gui_support.h"
 #include "tests/engine/gui/shown_diagram.h"
 #include "tests/modules/input/input_support.h"
+#include "tests/support/display_pictures.h"
 
 namespace {
 
@@ -146,6 +149,28 @@ TEST_F(sheet_pane_session, the_counties_and_their_data_leave_as_text_clipboard_a
     std::ofstream(html, std::ios::binary) << page.utf8_string();
     EXPECT_EQ(pane_test::output_of("xmllint --html --noout '" + html + "' 2>&1"), "");
     EXPECT_EQ(pane_test::output_of("xmllint --html --xpath 'count(//tr)' '" + html + "' 2>/dev/null"), "101\n");
+}
+
+// Each tool button shows the whole of the picture it was given.
+TEST_F(sheet_pane_session, the_tool_buttons_show_their_whole_pictures) {
+    const std::pair<int, kel_tool_picture> buttons[] = {
+        {tq_sheet::id_save_data, kel_tool_picture::export_tray},
+        {tq_sheet::id_save_map, kel_tool_picture::image},
+        {tq_sheet::id_print, kel_tool_picture::printer},
+        {tq_sheet::id_copy, kel_tool_picture::rect},
+        {tq_sheet::id_help, kel_tool_picture::help},
+    };
+    frame->Raise();
+    settle(200);
+    const wxImage display = test_gui::display_image();
+    ASSERT_TRUE(display.IsOk());
+    for (const auto& [id, picture] : buttons) {
+        wxWindow* button = pane->FindWindow(id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE(test_gui::shows_whole_picture(display, button,
+                                                  kel_draw_tool_picture(picture, 14, kel_picture_role::normal)))
+            << "button " << id << " at " << button->GetSize().x << " x " << button->GetSize().y;
+    }
 }
 
 TEST_F(sheet_pane_session, rows_selected_here_select_the_counties_elsewhere_and_back) {
