@@ -3,10 +3,12 @@
 // indicators (data module). The pane's sheet gets the counties as rows
 // and the data as a column after the wait; its text file is read back by
 // the data module's own text reader, its clipboard text by xclip, its
-// printed page by xmllint; the tool buttons show their whole pictures;
-// rows selected in the sheet reach the document's other views and theirs
-// select rows here.
+// printed page by xmllint, and GTK's print dialog offers all its pages;
+// the tool buttons show their whole pictures; rows selected in the sheet
+// reach the document's other views and theirs select rows here.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
@@ -171,6 +173,61 @@ TEST_F(sheet_pane_session, the_tool_buttons_show_their_whole_pictures) {
                                                   kel_draw_tool_picture(picture, 14, kel_picture_role::normal)))
             << "button " << id << " at " << button->GetSize().x << " x " << button->GetSize().y;
     }
+}
+
+// Print through GTK's own dialog: it offers every page of the sheet (100
+// counties fill three), not the first alone; the watch reads what the
+// dialog preselects and cancels it.
+TEST_F(sheet_pane_session, the_print_dialog_offers_every_page) {
+    struct watch {
+        std::string pages;
+        int looks = 0;
+        bool done = false;
+        static gboolean look(gpointer data) {
+            auto* self = static_cast<watch*>(data);
+            ++self->looks;
+            GList* windows = gtk_window_list_toplevels();
+            for (GList* w = windows; w; w = w->next) {
+                if (!GTK_IS_DIALOG(w->data) || !gtk_widget_get_visible(GTK_WIDGET(w->data))) continue;
+                if (GTK_IS_PRINT_UNIX_DIALOG(w->data)) {
+                    GtkPrintSettings* chosen = gtk_print_unix_dialog_get_settings(GTK_PRINT_UNIX_DIALOG(w->data));
+                    switch (gtk_print_settings_get_print_pages(chosen)) {
+                        case GTK_PRINT_PAGES_ALL:
+                            self->pages = "all";
+                            break;
+                        case GTK_PRINT_PAGES_RANGES: {
+                            gint count = 0;
+                            GtkPageRange* ranges = gtk_print_settings_get_page_ranges(chosen, &count);
+                            self->pages = "ranges";
+                            for (gint i = 0; i < count; ++i)
+                                self->pages +=
+                                    " " + std::to_string(ranges[i].start + 1) + "-" + std::to_string(ranges[i].end + 1);
+                            g_free(ranges);
+                            break;
+                        }
+                        default:
+                            self->pages = "other";
+                    }
+                    g_object_unref(chosen);
+                } else if (self->looks < 200) {
+                    continue;  // another dialog: left to open the print dialog
+                }
+                // Answered, or a dialog still open after ten seconds.
+                gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
+                g_list_free(windows);
+                self->done = true;
+                return G_SOURCE_REMOVE;
+            }
+            g_list_free(windows);
+            return G_SOURCE_CONTINUE;
+        }
+    } seen;
+    ASSERT_EQ(sheet->GetNumberRows(), 100);
+    const guint source = g_timeout_add(50, &watch::look, &seen);
+    wxCommandEvent none;
+    pane->on_print(none);
+    if (!seen.done) g_source_remove(source);
+    EXPECT_EQ(seen.pages, "all");
 }
 
 TEST_F(sheet_pane_session, rows_selected_here_select_the_counties_elsewhere_and_back) {
