@@ -118,7 +118,7 @@ constexpr kel_catalogue_entry entries_en[] = {
     {"uid_has_fontbckgrdcolor", "With background color"},
     {"uid_has_hatch", "With hatches"},
     {"uid_has_stroke", "With stroke"},
-    {"uid_hatchline_bmp1", "Custom hatches"},
+    {"uid_hatchline_bmp1", "Predefined hatches"},
     {"uid_hatchline_bmp2", "Predefined hatches"},
     {"uid_hatchline_hatchsep", "Choose hatches independently"},
     {"uid_hatchline_tangle1", "1st Angle"},

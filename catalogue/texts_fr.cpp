@@ -118,7 +118,7 @@ constexpr kel_catalogue_entry entries_fr[] = {
     {"uid_has_fontbckgrdcolor", "Avec couleur de fond"},
     {"uid_has_hatch", "Avec hachures"},
     {"uid_has_stroke", "Avec contour"},
-    {"uid_hatchline_bmp1", "Hachures personnalisées"},
+    {"uid_hatchline_bmp1", "Hachures prédéfinies"},
     {"uid_hatchline_bmp2", "Hachures prédéfinies"},
     {"uid_hatchline_hatchsep", "Choisir les hachures indépendamment"},
     {"uid_hatchline_tangle1", "1er angle"},

@@ -118,7 +118,7 @@ constexpr kel_catalogue_entry entries_pt[] = {
     {"uid_has_fontbckgrdcolor", "Com cor de fundo"},
     {"uid_has_hatch", "Com hachuras"},
     {"uid_has_stroke", "Com contorno"},
-    {"uid_hatchline_bmp1", "Hachuras personalizadas"},
+    {"uid_hatchline_bmp1", "Hachuras predefinidas"},
     {"uid_hatchline_bmp2", "Hachuras predefinidas"},
     {"uid_hatchline_hatchsep", "Escolher as hachuras independentemente"},
     {"uid_hatchline_tangle1", "1º ângulo"},

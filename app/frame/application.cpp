@@ -35,6 +35,7 @@
 #include "catalogue/local.h"
 #include "engine/factory/module_factory.h"
 #include "geometry/projections/latlong_proj.h"
+#include "geometry/screen/gtk_windows.h"
 #include "mapfiles/readers/xml_library.h"
 #include "widgets/colour/color_dialog.h"
 
@@ -94,6 +95,8 @@ bool tq_app::OnInit() {
 
     wxInitAllImageHandlers();
     wxLog::SetLogLevel(wxLOG_FatalError);
+    // Tooltips hidden when a window opens, message boxes titled.
+    kel_gtk_watch_shown_windows(true);
 
     unpack_first_run_data();
 

@@ -6,6 +6,7 @@
 #include <wx/clipbrd.h>
 #include <wx/html/htmprint.h>
 #include <wx/msgdlg.h>
+#include <wx/print.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -38,7 +39,25 @@ wxBEGIN_EVENT_TABLE(tq_sheet, wxPanel)
 wxEND_EVENT_TABLE()
     // clang-format on
 
-    tq_sheet::tq_sheet(wxWindow* parent, dg_diagicon* icon, tq_pane_host* host)
+    namespace {
+    // The printed sheet, offered whole: the toolkit's HTML printout names
+    // pages 1 to 1 as the selection until it has laid the page out, which GTK's
+    // print dialog then preselects ("Pages: 1", the first page alone). Here the
+    // selection is every page, so all of them print unless the user chooses
+    // others in the dialog.
+    class sheet_printout : public wxHtmlPrintout {
+    public:
+        using wxHtmlPrintout::wxHtmlPrintout;
+        void GetPageInfo(int* min_page, int* max_page, int* from_page, int* to_page) override {
+            wxHtmlPrintout::GetPageInfo(min_page, max_page, from_page, to_page);
+            *from_page = *min_page;
+            *to_page = *max_page;
+        }
+    };
+
+}  // namespace
+
+tq_sheet::tq_sheet(wxWindow* parent, dg_diagicon* icon, tq_pane_host* host)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel"),
       icon_(icon),
       host_(host) {
@@ -171,8 +190,13 @@ void tq_sheet::on_print(wxCommandEvent&) {
         print_hook(page);
         return;
     }
-    wxHtmlEasyPrinting printer("Printing", this);
-    (void)printer.PrintText(page, wxEmptyString);
+    sheet_printout printout("Printing");
+    printout.SetHtmlText(page);
+    wxPrintDialogData every_page;
+    every_page.SetAllPages(true);
+    wxPrinter printer(&every_page);
+    // A cancel or a failure is the print dialog's to say.
+    (void)printer.Print(this, &printout, true);
 }
 
 void tq_sheet::on_help(wxCommandEvent&) {

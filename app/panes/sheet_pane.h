@@ -10,7 +10,7 @@
 // edits. What the sheet shows leaves it in three forms (sheet_exports.h):
 // a tab-separated text file (".txt" put on the name before the replace
 // question), the clipboard text, and a printed HTML table whose labels
-// and cells are escaped.
+// and cells are escaped; the print dialog offers every page of it.
 //
 // Failures: a text file that cannot be written says "error_writing" and
 // keeps the old file; a clipboard that cannot be opened gets nothing;

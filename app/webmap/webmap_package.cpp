@@ -1,5 +1,7 @@
 #include "app/webmap/webmap_package.h"
 
+#include <algorithm>
+
 #include "base/io/path.h"
 #include "base/text/charset_tables.h"
 #include "base/text/error.h"
@@ -10,6 +12,7 @@
 #include "engine/module/app_module.h"
 #include "engine/module/module_codes.h"
 #include "engine/module/web_maps.h"
+#include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/viewmodel/view_model.h"
 #include "mapfiles/export/page_export.h"
@@ -77,12 +80,41 @@ bool add_odbc_requests(kel_data_tree* web, dg_mod_group* group) {
     return true;
 }
 
+constexpr std::uint32_t preview_side = 800;
+// The white band left around the drawing, in pixels of the preview.
+constexpr double preview_margin = 2;
+
+// The widest stroke among the objects of the view's visible layers, in map
+// units.
+double widest_stroke(const kel_view_model& view) {
+    double widest = 0;
+    const kel_list& layers = view.get_layers();
+    for (kel_list_node* node = layers.first_node(); node; node = layers.next_node(node)) {
+        const kel_vlayer* layer = kel_view_model::layer_of(node);
+        const kel_gstate* state = layer ? layer->get_state() : nullptr;
+        if (!state || !state->visible || !layer->objects) continue;
+        for (const kel_vect_object* object : *layer->objects)
+            if (const kel_gthickness* t = object ? object->get_thickness() : nullptr)
+                widest = std::max(widest, t->width);
+    }
+    return widest;
+}
+
+// The preview shows the visible layers' extent with half the widest stroke
+// and a thin white band around it: the extent alone puts the outermost
+// outlines (the legend's frame, the coast) on the picture's last pixel or
+// past it.
 void make_preview(const tq_webmap_page& first, const kel_path* folder) {
     kel_view_model& view = *first.view;
     kel_bounds extent;
-    if (view.get_layers_extent(view.get_layers(), extent)) view.set_page_bounds(extent);
+    if (view.get_layers_extent(view.get_layers(), extent)) {
+        extent.inflate_2d(widest_stroke(view) / 2);
+        const double pixel = std::max(extent.width(), extent.height()) / (preview_side - 2 * preview_margin);
+        extent.inflate_2d(preview_margin * pixel);
+        view.set_page_bounds(extent);
+    }
     kel_owned<kel_path> preview = child_path(folder, "preview");
-    if (preview) (void)export_view_as_png(view, 800, 800, *preview, view.get_layers());
+    if (preview) (void)export_view_as_png(view, preview_side, preview_side, *preview, view.get_layers());
 }
 
 }  // namespace

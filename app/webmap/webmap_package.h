@@ -11,7 +11,9 @@
 // attribute XML form: base maps, data, representations, one layer entry,
 // one indicator "I<k>" and one comment per view, the first indicator
 // shown on start, and the ODBC requests of the data modules) and
-// "preview.png", 800 x 800 pixels of the first view's visible layers. The
+// "preview.png", 800 x 800 pixels of the first view's visible layers (their
+// extent with half the widest stroke and a two-pixel white band around,
+// so that the outermost outlines show whole). The
 // viewer's own files come from "tqweb.zip" of the program folder when it
 // exists (this build ships none).
 //

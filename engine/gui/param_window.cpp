@@ -7,8 +7,6 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include <gtk/gtk.h>
-
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -20,6 +18,7 @@
 #include "engine/gui/module_icon.h"
 #include "engine/gui/param_window.h"
 #include "engine/module/mod_gen.h"
+#include "geometry/screen/gtk_windows.h"
 #include "geometry/screen/painted_picture.h"
 #include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
@@ -124,21 +123,6 @@ wxBitmap module_picture(dg_mod_gen* module) {
     return kel_painted_picture(24, 24, {});
 }
 
-// The toolkit's theme pads a button by several pixels on each side, which
-// would leave little of a 24 x 24 picture: these buttons keep only a thin
-// frame around theirs.
-void make_compact(wxWindow* button) {
-    static GtkCssProvider* style = [] {
-        GtkCssProvider* made = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(made, "button { padding: 0px; min-width: 0px; min-height: 0px; }", -1, nullptr);
-        return made;
-    }();
-    auto* widget = static_cast<GtkWidget*>(button->GetHandle());
-    if (!widget || !style) return;
-    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(style),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 }  // namespace
 
 // clang-format off
@@ -195,7 +179,7 @@ wxBitmapButton* dg_param::add_button(wxWindow* parent, int id, const char* pictu
     const std::string resource = std::string(picture_folder) + picture;
     auto* button = new wxBitmapButton(parent, id, picture_for(resource.c_str()), wxDefaultPosition, wxSize(width, 24),
                                       wxBU_AUTODRAW);
-    make_compact(button);
+    kel_gtk_make_compact(button);
     button->SetToolTip(kel_wx_catalogue_text(tooltip));
     return button;
 }

@@ -17,8 +17,9 @@
 kel_wxbbut* kel_make_tool_button(wxWindow* parent, int id, kel_tool_picture picture, int size, bool toggle, int group);
 
 // The toolkit's picture button of the given size with the tool's picture,
-// side x side; its tooltip the catalogue text of `tooltip_key` (none when
-// null).
+// side x side, shown whole (the theme's padding taken off; a size too
+// small for the picture grows to the button's best size); its tooltip the
+// catalogue text of `tooltip_key` (none when null).
 wxBitmapButton* kel_make_plain_tool_button(wxWindow* parent, int id, kel_tool_picture picture, int side,
                                            const wxSize& size, const char* tooltip_key,
                                            long style = wxBU_EXACTFIT | wxBU_AUTODRAW);

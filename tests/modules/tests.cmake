@@ -20,9 +20,10 @@ if(TARGET modules_input_tests)
   target_link_libraries(modules_input_tests PRIVATE ostrel::sqlite)
 endif()
 
-# The input family's window tests put its modules in a module diagram.
+# The input family's window tests put its modules in a module diagram and
+# answer GTK's print dialog of the data sheet.
 if(TARGET modules_input_gui_tests)
-  target_link_libraries(modules_input_gui_tests PRIVATE ostrel_engine_gui)
+  target_link_libraries(modules_input_gui_tests PRIVATE ostrel_engine_gui ostrel::gtk_print)
 endif()
 
 # The area family's window tests open its parameter panels.

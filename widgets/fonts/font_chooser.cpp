@@ -240,6 +240,9 @@ void kel_fontsel_panel::show_face_on_sample() {
     if (face_)
         kel_fontsel_apply_to_window(text_colour, background, face_, sample_points, !flags_.editable_text, sample_,
                                     kel_fontsel_target::label);
+    // The text the field holds, loaded or typed, shows at once; an empty
+    // field leaves the label to the typing (on_text).
+    if (text_field_ && !text_field_->GetValue().empty()) sample_->SetLabel(text_field_->GetValue());
 }
 
 void kel_fontsel_panel::refresh_sample() {

@@ -29,7 +29,8 @@
 // lacks it) at 18 points, in the text colour (black without one) on the
 // background colour (the panel's own without one or with the background
 // box clear), showing the face's name ("Liberation Sans Bold"), or, with an
-// editable text, the text typed.
+// editable text, the text it holds (as loaded or as typed) from the start;
+// emptied by typing, the face's name again.
 //
 // GUI thread only.
 #pragma once
@@ -137,7 +138,8 @@ public:
 private:
     void build();
     void fill_font_list();
-    // The sample's face, colours and (unless the text is editable) label.
+    // The sample's face, colours and label (with an editable text, the
+    // text the field holds when it holds one).
     void show_face_on_sample();
     void on_select_cell(wxGridEvent& event);
     void on_key_down(wxKeyEvent& event);

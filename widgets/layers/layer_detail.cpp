@@ -164,7 +164,10 @@ bool kel_layers_detail::load() {
     {
         kel_layers_lock hold(view);
         if (!hold.held()) return false;
-        // 2. The layer: the first checked row of the panel, else its top row.
+        // 2. The layer: that of the row the user clicked, else the first
+        // checked row of the panel, else its top row.
+        if (current_layer_id == 0 && view.find_layer_by_id(panel->chosen_layer_id()))
+            current_layer_id = panel->chosen_layer_id();
         if (current_layer_id == 0) {
             kel_listdrop& rows = *panel->list;
             const std::uint32_t n = static_cast<std::uint32_t>(rows.GetItemCount());

@@ -63,9 +63,10 @@ public:
                       long style = wxDEFAULT_DIALOG_STYLE | wxBORDER_SUNKEN);
     void create_controls();
 
-    // Chooses the layer when none is chosen yet (the first checked row of
-    // the panel, else its top row) and shows it; false when there is no
-    // layer to show.
+    // Chooses the layer when none is chosen yet (the layer of the panel's
+    // row last clicked while the view still has it, else the first checked
+    // row, else the top row) and shows it; false when there is no layer to
+    // show.
     bool load();
     // Writes the dialog into the layer; false without layer or panel, or
     // when the layer is gone.

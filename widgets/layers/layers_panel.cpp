@@ -165,6 +165,7 @@ void kel_layers::view_changed() {
 
 void kel_layers::item_checked(kel_listdrop*, std::uint32_t row, bool checked) {
     if (!view) return;
+    chosen_layer_id_ = row_layer_id(row);
     {
         kel_layers_lock hold(*view);
         if (!hold.held()) return;

@@ -15,6 +15,10 @@
 // reload unselects the objects of locked and hidden layers and keeps the
 // rule selectable = not locked.
 //
+// The row chosen. A click on a row (which also toggles its check) makes
+// its layer the chosen one, kept by id so that reordering keeps it; the
+// properties dialog opens on it while the view still has it.
+//
 // Threads. GUI thread only. Every handler takes the view's layer lock once
 // for its reads and writes of layers and objects (the lock is not
 // re-entrant: nothing called inside takes it again) and releases it before
@@ -85,6 +89,8 @@ public:
     static wxBitmap get_bitmap_resource(const wxString& name);
     // The id of the layer a row holds (0 for no row).
     std::uint64_t row_layer_id(std::uint32_t row) const;
+    // The id of the layer of the row last clicked; 0 before any click.
+    std::uint64_t chosen_layer_id() const { return chosen_layer_id_; }
     static void* id_as_data(std::uint64_t layer_id) {
         return reinterpret_cast<void*>(static_cast<std::uintptr_t>(layer_id));
     }
@@ -109,6 +115,8 @@ public:
     kel_layers_listener* listener = nullptr;  // not owned
 
 private:
+    std::uint64_t chosen_layer_id_ = 0;
+
     wxDECLARE_DYNAMIC_CLASS(kel_layers);
     wxDECLARE_EVENT_TABLE();
 };

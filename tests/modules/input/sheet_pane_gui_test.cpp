@@ -3,9 +3,12 @@
 // indicators (data module). The pane's sheet gets the counties as rows
 // and the data as a column after the wait; its text file is read back by
 // the data module's own text reader, its clipboard text by xclip, its
-// printed page by xmllint; rows selected in the sheet reach the document's
-// other views and theirs select rows here.
+// printed page by xmllint, and GTK's print dialog offers all its pages;
+// the tool buttons show their whole pictures; rows selected in the sheet
+// reach the document's other views and theirs select rows here.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
@@ -20,10 +23,12 @@
 #include "engine/factory/module_factory.h"
 #include "engine/gui/module_diagram.h"
 #include "engine/gui/module_icon.h"
+#include "mapfiles/pagesetup/tool_pictures.h"
 #include "tests/app/panes/pane_test_support.h"
 #include "tests/data/sheet/sheet_gui_support.h"
 #include "tests/engine/gui/shown_diagram.h"
 #include "tests/modules/input/input_support.h"
+#include "tests/support/display_pictures.h"
 
 namespace {
 
@@ -146,6 +151,83 @@ TEST_F(sheet_pane_session, the_counties_and_their_data_leave_as_text_clipboard_a
     std::ofstream(html, std::ios::binary) << page.utf8_string();
     EXPECT_EQ(pane_test::output_of("xmllint --html --noout '" + html + "' 2>&1"), "");
     EXPECT_EQ(pane_test::output_of("xmllint --html --xpath 'count(//tr)' '" + html + "' 2>/dev/null"), "101\n");
+}
+
+// Each tool button shows the whole of the picture it was given.
+TEST_F(sheet_pane_session, the_tool_buttons_show_their_whole_pictures) {
+    const std::pair<int, kel_tool_picture> buttons[] = {
+        {tq_sheet::id_save_data, kel_tool_picture::export_tray},
+        {tq_sheet::id_save_map, kel_tool_picture::image},
+        {tq_sheet::id_print, kel_tool_picture::printer},
+        {tq_sheet::id_copy, kel_tool_picture::rect},
+        {tq_sheet::id_help, kel_tool_picture::help},
+    };
+    frame->Raise();
+    settle(200);
+    const wxImage display = test_gui::display_image();
+    ASSERT_TRUE(display.IsOk());
+    for (const auto& [id, picture] : buttons) {
+        wxWindow* button = pane->FindWindow(id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE(test_gui::shows_whole_picture(display, button,
+                                                  kel_draw_tool_picture(picture, 14, kel_picture_role::normal)))
+            << "button " << id << " at " << button->GetSize().x << " x " << button->GetSize().y;
+    }
+}
+
+// Print through GTK's own dialog: it offers every page of the sheet (100
+// counties fill three), not the first alone; the watch reads what the
+// dialog preselects and cancels it.
+TEST_F(sheet_pane_session, the_print_dialog_offers_every_page) {
+    struct watch {
+        std::string pages;
+        int looks = 0;
+        bool done = false;
+        static gboolean look(gpointer data) {
+            auto* self = static_cast<watch*>(data);
+            ++self->looks;
+            GList* windows = gtk_window_list_toplevels();
+            for (GList* w = windows; w; w = w->next) {
+                if (!GTK_IS_DIALOG(w->data) || !gtk_widget_get_visible(GTK_WIDGET(w->data))) continue;
+                if (GTK_IS_PRINT_UNIX_DIALOG(w->data)) {
+                    GtkPrintSettings* chosen = gtk_print_unix_dialog_get_settings(GTK_PRINT_UNIX_DIALOG(w->data));
+                    switch (gtk_print_settings_get_print_pages(chosen)) {
+                        case GTK_PRINT_PAGES_ALL:
+                            self->pages = "all";
+                            break;
+                        case GTK_PRINT_PAGES_RANGES: {
+                            gint count = 0;
+                            GtkPageRange* ranges = gtk_print_settings_get_page_ranges(chosen, &count);
+                            self->pages = "ranges";
+                            for (gint i = 0; i < count; ++i)
+                                self->pages +=
+                                    " " + std::to_string(ranges[i].start + 1) + "-" + std::to_string(ranges[i].end + 1);
+                            g_free(ranges);
+                            break;
+                        }
+                        default:
+                            self->pages = "other";
+                    }
+                    g_object_unref(chosen);
+                } else if (self->looks < 200) {
+                    continue;  // another dialog: left to open the print dialog
+                }
+                // Answered, or a dialog still open after ten seconds.
+                gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
+                g_list_free(windows);
+                self->done = true;
+                return G_SOURCE_REMOVE;
+            }
+            g_list_free(windows);
+            return G_SOURCE_CONTINUE;
+        }
+    } seen;
+    ASSERT_EQ(sheet->GetNumberRows(), 100);
+    const guint source = g_timeout_add(50, &watch::look, &seen);
+    wxCommandEvent none;
+    pane->on_print(none);
+    if (!seen.done) g_source_remove(source);
+    EXPECT_EQ(seen.pages, "all");
 }
 
 TEST_F(sheet_pane_session, rows_selected_here_select_the_counties_elsewhere_and_back) {

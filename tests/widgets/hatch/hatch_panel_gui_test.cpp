@@ -319,6 +319,12 @@ TEST(hatch_panel, labels_translated_and_whole_in_three_languages) {
         EXPECT_EQ(shown.dialog->GetId(), kel_hatch_panel::id_dialog);
         EXPECT_EQ(shown.dialog->GetTitle(), kel_wx_catalogue_text("uid_hatch_panel"));
         EXPECT_EQ(faults(shown.dialog), std::vector<std::string>{});
+        // Both buttons open the predefined patterns, each for its own
+        // direction, and say so alike.
+        for (wxButton* button : shown.lines().predefined)
+            EXPECT_EQ(button->GetLabel(), kel_wx_catalogue_text("uid_hatchline_bmp2"));
+        if (std::string(code) == "en")
+            EXPECT_EQ(shown.lines().predefined[0]->GetLabel().utf8_string(), "Predefined hatches");
         screenshot(std::string("hatch_panel_lines_") + code);
         shown.dialog->notebook()->SetSelection(kel_hatch_panel::points_page);
         EXPECT_EQ(faults(shown.dialog), std::vector<std::string>{});

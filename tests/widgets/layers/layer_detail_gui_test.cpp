@@ -1,8 +1,9 @@
 // The layer properties dialog over the shown canvas of three layers: the
 // rows the panel's modes show, the layer it opens on, navigation, the
 // type and thickness texts, Apply with the panel's modes off and on, a
-// thickness that is not a number, and the dialog opened by the panel's
-// button and closed with OK by the pointer.
+// thickness that is not a number, the dialog opened by the panel's button
+// and closed with OK by the pointer, and opened on the row the user
+// clicked.
 #include "widgets/layers/layer_detail.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,50 @@ TEST_F(detail_fixture, OpenedByThePanelAndClosedWithOk) {
     press_button(panel, kel_layers::id_properties);
     settle(200);
     EXPECT_EQ(answerer.shown, 1);
+}
+
+// The row the user clicks is the layer the button opens, whichever rows
+// are checked, also after the rows were reordered; once that layer is gone
+// the first checked row is taken again.
+TEST_F(detail_fixture, OpensOnTheLayerOfTheRowClicked) {
+    std::vector<std::string> opened;
+    dialog_answerer answerer([&](wxDialog* dialog) {
+        auto* d = dynamic_cast<kel_layers_detail*>(dialog);
+        ASSERT_NE(d, nullptr);
+        opened.push_back(label(d->index_value) + " " + d->name_text->GetValue().utf8_string());
+        dialog->EndModal(wxID_CANCEL);
+    });
+    auto click_row = [this](long row) {
+        wxRect r;
+        ASSERT_TRUE(panel->list->GetItemRect(row - 1, r));
+        mouse.click(panel->list->rows_window(), wxPoint(40, r.y + r.height / 2));
+    };
+    auto open = [&] {
+        const std::size_t before = opened.size();
+        press_button(panel, kel_layers::id_properties);
+        ASSERT_TRUE(settle_until([&] { return opened.size() == before + 1; }, 3000));
+    };
+    struct row_case {
+        long row;
+        const char* shown;
+    };
+    for (const row_case& c : {row_case{2, "2 B"}, row_case{3, "1 A"}, row_case{1, "3 C"}}) {
+        click_row(c.row);
+        ASSERT_NO_FATAL_FAILURE(open());
+        EXPECT_EQ(opened.back(), c.shown) << "row " << c.row;
+    }
+    // C (clicked last) moved to the bottom: still C.
+    view().move_layer(C->number, A->number, false);
+    panel->reload();
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(opened.back(), "1 C");
+    // C gone: the first checked row, A's below the locked B.
+    ASSERT_TRUE(view().delete_layer(C->number));
+    A->set_state(0, 1, 0, 1, 0, 0);
+    B->set_state(1, 0, 0, 1, 0, 0);
+    panel->reload();
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(opened.back(), "1 A");
 }
 
 }  // namespace

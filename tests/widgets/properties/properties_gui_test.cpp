@@ -9,6 +9,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/notebook.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <cmath>
@@ -718,6 +719,27 @@ TEST_F(properties_fonts, AFaceIsAppliedOnlyWhenChosen) {
     press(dialog, kel_properties::id_apply);
     EXPECT_EQ(view_test::utf8(raleigh->get_font()->text), view_test::utf8(&serif->descriptor));
     EXPECT_EQ(view_test::utf8(durham->get_font()->text), view_test::utf8(&serif->descriptor));
+}
+
+// The text page's sample shows the object's text in its face as soon as
+// the dialog opens, and follows a face chosen and a text typed.
+TEST_F(properties_fonts, TheSampleShowsTheTextInItsFaceAtOnce) {
+    kel_string bold("family:Liberation Sans-face:bold");
+    raleigh->set_font(&bold);
+    ASSERT_TRUE(open({raleigh}));
+    wxStaticText* sample = dialog->font_panel()->sample();
+    EXPECT_EQ(sample->GetLabel().utf8_string(), "Raleigh");
+    EXPECT_TRUE(sample->GetFont().GetFaceName().IsSameAs("Liberation Sans", false))
+        << sample->GetFont().GetFaceName().utf8_string();
+    EXPECT_EQ(sample->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+
+    kel_font_info* serif = kel_font_find("family:Tiberation Serif-face:Regular");
+    ASSERT_NE(serif, nullptr);
+    dialog->font_panel()->select_font(serif);
+    EXPECT_EQ(sample->GetLabel().utf8_string(), "Raleigh");
+    EXPECT_EQ(sample->GetFont().GetWeight(), wxFONTWEIGHT_NORMAL);
+    dialog->font_panel()->text_field()->SetValue("Cary");
+    EXPECT_EQ(sample->GetLabel().utf8_string(), "Cary");
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // the module under "Roads; main:12" and put back by undo all moves
 // ("NEWPARAM"); the page setup opened for export and print, with its
 // settings file beside the document offered the next time; the zoom-out
-// floor; picks handed to the host.
+// floor; picks handed to the host; the tool buttons' whole pictures on
+// the display.
 // First: its view helpers do not see the model tests' own.
 #include "tests/widgets/gui_support.h"
 
@@ -27,12 +28,14 @@
 #include "mapfiles/pagesetup/page_settings.h"
 #include "mapfiles/pagesetup/page_setup.h"
 #include "mapfiles/pagesetup/printing.h"
+#include "mapfiles/pagesetup/tool_pictures.h"
 #include "modules/area/page/mod_export.h"
 #include "tests/app/panes/pane_test_support.h"
 #include "tests/engine/gui/shown_diagram.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/modules/area/area_screens.h"
 #include "tests/modules/area/page/page_test_support.h"
+#include "tests/support/display_pictures.h"
 #include "tests/support/scratch_folder.h"
 #include "view/map_view/wxdom.h"
 
@@ -314,6 +317,32 @@ TEST_F(map_pane_session, the_page_setup_opens_in_its_mode_and_offers_the_setting
     EXPECT_FALSE(last.has_settings_path);
     EXPECT_TRUE(questions.empty());
     EXPECT_FALSE(std::filesystem::exists(settings));
+}
+
+// Each tool button shows the whole of the picture it was given.
+TEST_F(map_pane_session, the_tool_buttons_show_their_whole_pictures) {
+    const std::pair<int, kel_tool_picture> buttons[] = {
+        {tq_draw::id_export, kel_tool_picture::export_tray},
+        {tq_draw::id_print, kel_tool_picture::printer},
+        {tq_draw::id_copy, kel_tool_picture::image},
+        {tq_draw::id_end_zoom, kel_tool_picture::select},
+        {tq_draw::id_zoom_in, kel_tool_picture::zoom_in},
+        {tq_draw::id_zoom_out, kel_tool_picture::zoom_out},
+        {tq_draw::id_general_view, kel_tool_picture::general_view},
+        {tq_draw::id_find, kel_tool_picture::find},
+        {tq_draw::id_help, kel_tool_picture::help},
+    };
+    shown->frame->Raise();
+    widgets_test::settle(200);
+    const wxImage display = test_gui::display_image();
+    ASSERT_TRUE(display.IsOk());
+    for (const auto& [id, picture] : buttons) {
+        wxWindow* button = shown->pane->FindWindow(id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE(test_gui::shows_whole_picture(display, button,
+                                                  kel_draw_tool_picture(picture, 14, kel_picture_role::normal)))
+            << "button " << id << " at " << button->GetSize().x << " x " << button->GetSize().y;
+    }
 }
 
 TEST_F(map_pane_session, zoom_buttons_and_picks) {

@@ -1,15 +1,17 @@
 // The web-map package of a document with two Displaying modules, written
 // headless and read by other programs: both XML files by xmllint (well
-// formed, XPath counts), the zip by unzip -t, the preview by ImageMagick.
-// The package keeps a name holding & < > " ', leaves the ODBC password
-// out, refuses a viewer archive whose entry climbs out of the folder, and
-// names its maps after the document.
+// formed, XPath counts), the zip by unzip -t, the preview by ImageMagick
+// (its size, the drawing whole inside it). The package keeps a name
+// holding & < > " ', leaves the ODBC password out, refuses a viewer
+// archive whose entry climbs out of the folder, and names its maps after
+// the document.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,17 @@ TEST(WebmapPackage, TwoViewsMakeAValidPackage) {
     EXPECT_EQ(xpath(tq, "count(//modules)"), "2");
 
     EXPECT_EQ(command_output("identify -format '%w %h' " + d.dir / "world.tqweb/preview.png"), "800 800");
+    // The drawing lies whole inside the picture: a white band on every side
+    // (the extent alone put the coast's outline on the last column).
+    std::istringstream drawn(
+        command_output("convert " + d.dir / "world.tqweb/preview.png" + " -trim -format '%w %h %X %Y' info:"));
+    int w = 0, h = 0, x = -1, y = -1;
+    ASSERT_TRUE(drawn >> w >> h >> x >> y);
+    EXPECT_GE(x, 1);
+    EXPECT_GE(y, 1);
+    EXPECT_LE(x + w, 799) << "drawn up to column " << x + w - 1;
+    EXPECT_LE(y + h, 799) << "drawn down to row " << y + h - 1;
+    EXPECT_GT(std::max(w, h), 760) << "the drawing still fills the picture";
     EXPECT_TRUE(fs::exists(d.dir / "world.tqweb/maps/world_map0.vxf")) << command_output("ls -R " + d.dir.path());
     const std::string test = command_output("unzip -t " + d.dir / "world.zip");
     EXPECT_NE(test.find("No errors detected"), std::string::npos) << test;

@@ -1,0 +1,146 @@
+// Compact buttons, tooltips hidden and message boxes titled, on GTK's own
+// widgets.
+#include "geometry/screen/gtk_windows.h"
+
+#include <gtk/gtk.h>
+#include <wx/window.h>
+
+namespace {
+
+gulong realize_hook = 0;
+gulong map_hook = 0;
+
+// The window shown last and where the pointer was then.
+GtkWindow* last_shown = nullptr;
+gint shown_at_x = 0, shown_at_y = 0;
+
+bool is_tooltip(GtkWindow* window) {
+    return gtk_window_get_window_type(window) == GTK_WINDOW_POPUP &&
+           gtk_window_get_type_hint(window) == GDK_WINDOW_TYPE_HINT_TOOLTIP;
+}
+
+GtkWindow* window_of(const GValue* values) {
+    auto* object = static_cast<GObject*>(g_value_get_object(&values[0]));
+    return object && GTK_IS_WINDOW(object) ? GTK_WINDOW(object) : nullptr;
+}
+
+bool pointer_at(GtkWindow* window, gint& x, gint& y) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return false;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    return true;
+}
+
+// Whether `window` is `top` or stands on it (transient for it, or for a
+// window that stands on it).
+bool stands_on(GtkWindow* window, GtkWindow* top) {
+    for (; window; window = gtk_window_get_transient_for(window))
+        if (window == top) return true;
+    return false;
+}
+
+// A modal window shown now that the owner does not stand on: the owner
+// takes no input.
+bool blocked_by_modal(GtkWindow* owner) {
+    bool blocked = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w && !blocked; w = w->next) {
+        GtkWindow* window = GTK_WINDOW(w->data);
+        blocked = window != owner && gtk_window_get_modal(window) && gtk_widget_get_visible(GTK_WIDGET(window)) &&
+                  !stands_on(owner, window);
+    }
+    g_list_free(windows);
+    return blocked;
+}
+
+// A tooltip may come back: over a window a modal one blocks, or while the
+// pointer has not moved since another window was shown, it is hidden again.
+void check_tooltip(GtkWindow* tooltip) {
+    GtkWindow* owner = gtk_window_get_transient_for(tooltip);
+    bool stale = owner && blocked_by_modal(owner);
+    if (!stale && last_shown && owner != last_shown && gtk_widget_get_visible(GTK_WIDGET(last_shown))) {
+        gint x = 0, y = 0;
+        stale = pointer_at(tooltip, x, y) && x == shown_at_x && y == shown_at_y;
+    }
+    if (stale) gtk_widget_hide(GTK_WIDGET(tooltip));
+}
+
+void forget_last_shown(gpointer, GObject* gone) {
+    if (reinterpret_cast<GObject*>(last_shown) == gone) last_shown = nullptr;
+}
+
+void remember_shown(GtkWindow* window) {
+    if (last_shown) g_object_weak_unref(G_OBJECT(last_shown), forget_last_shown, nullptr);
+    last_shown = window;
+    g_object_weak_ref(G_OBJECT(window), forget_last_shown, nullptr);
+    if (!pointer_at(window, shown_at_x, shown_at_y)) shown_at_x = shown_at_y = -1;
+}
+
+// Before the box is mapped, so that the title is there when it shows.
+gboolean on_realize(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+    GtkWindow* window = count > 0 ? window_of(values) : nullptr;
+    if (window && GTK_IS_MESSAGE_DIALOG(window)) {
+        const char* title = gtk_window_get_title(window);
+        if (!title || !*title) gtk_window_set_title(window, kel_gtk_message_box_title);
+    }
+    return TRUE;  // stay installed
+}
+
+gboolean on_map(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+    GtkWindow* window = count > 0 ? window_of(values) : nullptr;
+    if (!window) return TRUE;
+    if (is_tooltip(window)) {
+        check_tooltip(window);
+    } else if (gtk_window_get_window_type(window) == GTK_WINDOW_TOPLEVEL) {
+        remember_shown(window);
+        (void)kel_gtk_hide_tooltips();
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void kel_gtk_make_compact(wxWindow* button) {
+    static GtkCssProvider* style = [] {
+        GtkCssProvider* made = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(made, "button { padding: 0px; min-width: 0px; min-height: 0px; }", -1, nullptr);
+        return made;
+    }();
+    auto* widget = button ? static_cast<GtkWidget*>(button->GetHandle()) : nullptr;
+    if (!widget || !style) return;
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(style),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    // The toolkit measured the button with the theme's padding.
+    button->InvalidateBestSize();
+}
+
+int kel_gtk_hide_tooltips() {
+    int hidden = 0;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+        GtkWindow* window = GTK_WINDOW(w->data);
+        if (is_tooltip(window) && gtk_widget_get_visible(GTK_WIDGET(window))) {
+            gtk_widget_hide(GTK_WIDGET(window));
+            ++hidden;
+        }
+    }
+    g_list_free(windows);
+    return hidden;
+}
+
+void kel_gtk_watch_shown_windows(bool on) {
+    const guint realize = g_signal_lookup("realize", GTK_TYPE_WIDGET);
+    const guint map = g_signal_lookup("map", GTK_TYPE_WIDGET);
+    if (on && realize_hook == 0) {
+        realize_hook = g_signal_add_emission_hook(realize, 0, on_realize, nullptr, nullptr);
+        map_hook = g_signal_add_emission_hook(map, 0, on_map, nullptr, nullptr);
+    } else if (!on && realize_hook != 0) {
+        g_signal_remove_emission_hook(realize, realize_hook);
+        g_signal_remove_emission_hook(map, map_hook);
+        realize_hook = map_hook = 0;
+        if (last_shown) g_object_weak_unref(G_OBJECT(last_shown), forget_last_shown, nullptr);
+        last_shown = nullptr;
+    }
+}

@@ -1,0 +1,42 @@
+// Where the toolkit leaves GTK's defaults and the program wants otherwise,
+// done on GTK's own widgets.
+//
+// Compact buttons. GTK's theme pads a button by several pixels on each
+// side and gives it a minimum size: a picture button of a fixed small size
+// (24 x 24 around a 14-pixel picture) shows only a sliver of its picture.
+// kel_gtk_make_compact takes the padding and the minimum size off one
+// button; a thin frame stays around the picture.
+//
+// Windows shown. While the watch is on (the application turns it on at
+// start-up, for good):
+// - a dialog or frame being shown hides the tooltip on screen, and keeps
+//   the tooltips of other windows hidden until the pointer moves: GTK asks
+//   again for the tooltip under the resting pointer whenever a tooltip is
+//   set anywhere (the new window's controls get theirs), so the tooltip of
+//   the button that opened the window came back over it (the column
+//   wizard, a parameter panel, the page setup);
+// - a tooltip of a window that a modal window blocks is not shown;
+// - a message box without a title is titled "Message": the toolkit gives a
+//   box the title asked for except when it is its own default caption,
+//   "Message", which every box of the program asks for.
+//
+// Failures: none to report; without a display nothing is done.
+//
+// GUI thread only.
+#pragma once
+
+class wxWindow;
+
+// The theme's padding and minimum size taken off the button (any window
+// of a GTK button).
+void kel_gtk_make_compact(wxWindow* button);
+
+// Hides every tooltip shown now; the number hidden.
+int kel_gtk_hide_tooltips();
+
+// Turns the watch of shown windows on or off; turning it on twice, or off
+// when it is off, changes nothing.
+void kel_gtk_watch_shown_windows(bool on);
+
+// The title a message box gets when it asked for none of its own.
+inline constexpr const char* kel_gtk_message_box_title = "Message";
