@@ -328,3 +328,23 @@ inline void expect_colours_kept(const kel_image& reference, const kel_image& pic
     std::snprintf(colour, sizeof colour, "%06X", o.worst);
     EXPECT_GE(o.worst_iou, least) << what << ": colour #" << colour;
 }
+
+// Two pages of the same drawing agree within the tolerance of the page
+// comparisons between devices: at most 1 % of the blocks and 15 % of the
+// pixels apart.
+inline void expect_pages_close(const kel_image& a, const kel_image& b, const char* what) {
+    expect_rasters_close(a, b, what, 0.01, 0.15);
+}
+
+// A page of 100 x 100 pixels showing the world square (0, 0)-(100, 100),
+// y up as on paper; `as_screen` maps it as the window does, y turned down.
+struct page100 {
+    page100() : page(kel_bounds({0, 0, 0}, {100, 100, 0}), 100, 100) {}
+    void as_screen() {
+        page.view.set_keep_y_direction(false);
+        page.view.set_extent_and_device_area(kel_bounds({0, 0, 0}, {100, 100, 0}),
+                                             kel_bounds({0, 0, 0}, {100, 100, 0}));
+        page.view.zoom_to_rect(kel_bounds({0, 0, 0}, {100, 100, 0}));
+    }
+    device_page page;
+};

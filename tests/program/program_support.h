@@ -205,6 +205,11 @@ inline std::vector<std::string> windows_named(const std::string& pattern) {
 // The visible windows of a process.
 inline std::vector<std::string> windows_of(pid_t pid) { return found_windows("--pid " + std::to_string(pid)); }
 
+// Whether a visible window's name matches the pattern.
+inline bool has_window(const std::string& pattern) { return !windows_named(pattern).empty(); }
+
+inline void pause_for(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
+
 // Whether the condition came true within the time (checked every 100 ms,
 // with the step run between checks when given).
 inline bool came_true(const std::function<bool()>& condition, std::chrono::milliseconds limit,

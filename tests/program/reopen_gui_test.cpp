@@ -83,10 +83,6 @@ void copy_document_files(const std::string& folder) {
 
 bool command_ok(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-bool has_window(const std::string& pattern) { return !windows_named(pattern).empty(); }
-
-void pause_for(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
-
 // The program's working folder in a fresh home: the user data folder and
 // the catalogue's name for it, as the first start sets it.
 std::string working_folder(const scratch_folder& home) {

@@ -73,8 +73,6 @@ run_result run(const std::string& command) {
     return result;
 }
 
-bool has_window(const std::string& pattern) { return !windows_named(pattern).empty(); }
-
 bool wait_window(const std::string& pattern, std::chrono::milliseconds limit = 60s) {
     return came_true([&] { return has_window(pattern); }, limit);
 }
@@ -109,8 +107,6 @@ void drag(int button, int x1, int y1, int x2, int y2) {
       << " sleep 0.3 mouseup " << b;
     xdotool(s.str());
 }
-
-void pause_for(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
 // A window's place and size on the screen.
 struct screen_box {
@@ -150,7 +146,7 @@ void keep_shot(const std::string& file) {
     }
 }
 
-wxImage screenshot(const std::string& file) {
+wxImage kept_screenshot(const std::string& file) {
     (void)run("import -window root " + file);
     keep_shot(file);
     wxImage image;
@@ -399,7 +395,7 @@ void export_page(const std::string& file, int type_row) {
         xdotool("key Down");
     }
     pause_for(300ms);
-    if (std::getenv("OSTREL_SHOTS")) (void)screenshot(beside_folder(file, ".types.png"));
+    if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(beside_folder(file, ".types.png"));
     xdotool("key Return");
     ASSERT_TRUE(came_true([&] { return !list_open(); }, 10s));
     pause_for(500ms);
@@ -412,10 +408,10 @@ void export_page(const std::string& file, int type_row) {
     pause_for(500ms);
     xdotool("key Delete");
     pause_for(300ms);
-    if (std::getenv("OSTREL_SHOTS")) (void)screenshot(beside_folder(file, ".chooser.png"));
+    if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(beside_folder(file, ".chooser.png"));
     click(chooser.x + chooser.width - 51, chooser.y + chooser.height - 25);  // Save
     if (!wait_file(file)) {
-        (void)screenshot(beside_folder(file, ".not_written.png"));
+        (void)kept_screenshot(beside_folder(file, ".not_written.png"));
         FAIL() << file << " was not written";
     }
     ASSERT_TRUE(wait_gone("^Save an image$"));
@@ -544,7 +540,7 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
 
         // 5. The pane shows the choropleth: the darkest class (China,
         // India) and its legend box.
-        before = screenshot(home / "page.png");
+        before = kept_screenshot(home / "page.png");
         EXPECT_GT(pixels_of(before, 410, 100, 1600, 770, {0, 0, 50}), 1500) << "the darkest class is painted";
 
         // 6. PDF and PNG through the pane's page setup.
@@ -606,7 +602,7 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
         ASSERT_TRUE(wait_window("world\\.tq"));
     }
     pause_for(5s);
-    const wxImage after = screenshot(home / "page_again.png");
+    const wxImage after = kept_screenshot(home / "page_again.png");
     const int dark_before = pixels_of(before, 410, 100, 1600, 770, {0, 0, 50});
     const int dark_after = pixels_of(after, 410, 100, 1600, 770, {0, 0, 50});
     EXPECT_GT(dark_after, dark_before * 0.8);

@@ -40,14 +40,14 @@ using namespace program_test;
 
 namespace {
 
-kel_owned<kel_path> path_of(const std::string& native) {
+kel_owned<kel_path> file_path(const std::string& native) {
     kel_owned<kel_path> path = kel_make<kel_path>();
     EXPECT_TRUE(path && path->set_native_text(native.c_str()));
     return path;
 }
 
-struct families {
-    families() {
+struct outline_families {
+    outline_families() {
         EXPECT_TRUE(tq_register_input_modules(builder));
         EXPECT_TRUE(tq_register_area_modules(builder));
     }
@@ -56,7 +56,7 @@ struct families {
 
 // A document of one outlines module.
 void write_outlines_document(const std::string& file) {
-    families f;
+    outline_families f;
     tq_document_group document(&f.builder);
     ASSERT_TRUE(document.valid());
     kel_owned<kel_error> error = kel_make<kel_error>();
@@ -65,7 +65,7 @@ void write_outlines_document(const std::string& file) {
         nullptr);
     kel_owned<kel_data_tree> root(document.build_tree());
     ASSERT_NE(root, nullptr);
-    ASSERT_TRUE(tq_write_document_file(root.get(), path_of(file).get(), error.get()));
+    ASSERT_TRUE(tq_write_document_file(root.get(), file_path(file).get(), error.get()));
 }
 
 // What a document file holds: its modules' codes and positions, and for
@@ -77,10 +77,10 @@ struct document_seen {
 };
 
 std::optional<document_seen> read_document(const std::string& file) {
-    families f;
+    outline_families f;
     tq_document_group document(&f.builder);
     kel_owned<kel_error> error = kel_make<kel_error>();
-    if (!document.valid() || !document.read(path_of(file).get(), error.get()).loaded) return std::nullopt;
+    if (!document.valid() || !document.read(file_path(file).get(), error.get()).loaded) return std::nullopt;
     document_seen seen;
     for (dg_mod_gen* m : document.group()->modules()) {
         if (m->family() == dg_family::map) {

@@ -50,6 +50,9 @@ OSTREL_TEST_FAMILIES
 #undef OSTREL_TEST_FAMILY
 #endif
 
+// Inside a namespace of its own: in a unity build this file shares its unit
+// with the program's tests, whose internal names must not meet these.
+namespace ostrel_test {
 namespace {
 
 #ifdef OSTREL_TEST_LINKS_ENGINE
@@ -130,7 +133,8 @@ private:
 #endif
 };
 
-[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new test_environment);
+[[maybe_unused]] ::testing::Environment* const environment_added =
+    ::testing::AddGlobalTestEnvironment(new test_environment);
 
 // Ends the process when a case runs longer than OSTREL_CASE_TIMEOUT seconds
 // (300 when unset, none when 0), naming the case on the error stream: many
@@ -203,5 +207,12 @@ private:
 }  // namespace
 
 #ifdef OSTREL_TEST_LINKS_ENGINE
-tq_mod_builder& ostrel_test::factory() { return *the_factory; }
+tq_mod_builder& factory() { return *the_factory; }
 #endif
+
+}  // namespace ostrel_test
+
+// Nothing of this file's own switches reaches a source after it in a unity
+// build.
+#undef OSTREL_TEST_ENGLISH_CATALOGUE
+#undef OSTREL_TEST_TOOLKIT

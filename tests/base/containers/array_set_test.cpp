@@ -6,19 +6,12 @@
 #include "base/io/path.h"
 #include "base/system/alloc.h"
 #include "base/text/string.h"
+#include "tests/base/containers/counted_string.h"
 
 namespace {
 
-int strings_deleted = 0;
-struct counted_string : kel_string {
-    ~counted_string() override { ++strings_deleted; }
-};
-
-kel_string* text(const char* t) {
-    auto* s = kel_create<counted_string>();
-    s->set_text(t, kel_charset_win);
-    return s;
-}
+using containers_test::counted;
+using containers_test::strings_deleted;
 
 }  // namespace
 
@@ -63,14 +56,14 @@ TEST(ArraySet, TakesStringsInEveryCase) {
     strings_deleted = 0;
     kel_array_set set;
     ASSERT_TRUE(set.set_column_count(3));
-    EXPECT_FALSE(set.set_string(1, 4, text("s")));  // no column 4
+    EXPECT_FALSE(set.set_string(1, 4, counted("s")));  // no column 4
     EXPECT_EQ(strings_deleted, 1);
     ASSERT_TRUE(set.set_double(1, 1, 1.0));
-    EXPECT_FALSE(set.set_string(1, 1, text("s")));  // a column of doubles
+    EXPECT_FALSE(set.set_string(1, 1, counted("s")));  // a column of doubles
     EXPECT_EQ(strings_deleted, 2);
-    EXPECT_FALSE(set.set_string(0, 2, text("s")));  // row 0
+    EXPECT_FALSE(set.set_string(0, 2, counted("s")));  // row 0
     EXPECT_EQ(strings_deleted, 3);
-    ASSERT_TRUE(set.set_string(2, 2, text("kept")));
+    ASSERT_TRUE(set.set_string(2, 2, counted("kept")));
     EXPECT_EQ(strings_deleted, 3);
     EXPECT_EQ(set.get_string(1, 2), nullptr);
     EXPECT_STREQ(set.get_string(2, 2)->get_text(), "kept");
@@ -116,8 +109,8 @@ TEST(ArraySet, TableOperationsAreClosed) {
 TEST(ArraySet, AssignCopiesDeeply) {
     auto* source = kel_create<kel_array_set>();
     ASSERT_TRUE(source->set_column_count(3));
-    ASSERT_TRUE(source->set_string(1, 1, text("a")));
-    ASSERT_TRUE(source->set_string(3, 1, text("c")));
+    ASSERT_TRUE(source->set_string(1, 1, counted("a")));
+    ASSERT_TRUE(source->set_string(3, 1, counted("c")));
     ASSERT_TRUE(source->set_double(2, 2, 2.5));
     kel_array_set copy;
     ASSERT_TRUE(copy.set_column_count(5));

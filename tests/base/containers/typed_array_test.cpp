@@ -10,19 +10,13 @@
 #include "base/io/path.h"
 #include "base/system/alloc.h"
 #include "base/text/string.h"
+#include "tests/base/containers/counted_string.h"
 
 namespace {
 
-// A string that counts its destructions, to see what the array deletes.
-int strings_deleted = 0;
-struct counted_string : kel_string {
-    ~counted_string() override { ++strings_deleted; }
-};
-counted_string* counted(const char* text) {
-    auto* s = kel_create<counted_string>();
-    s->set_text(text, kel_charset_win);
-    return s;
-}
+using containers_test::counted;
+using containers_test::counted_string;
+using containers_test::strings_deleted;
 
 std::vector<std::int32_t> ints_of(const kel_array& a) {
     std::vector<std::int32_t> v;
@@ -386,7 +380,7 @@ int paths_deleted = 0;
 struct counted_path : kel_path {
     ~counted_path() override { ++paths_deleted; }
 };
-counted_path* path_of(const char* native) {
+counted_path* counted_path_of(const char* native) {
     auto* p = kel_create<counted_path>();
     EXPECT_TRUE(p->set_native_text(native));
     return p;
@@ -409,12 +403,12 @@ TEST(TypedArray, PathsAreOwned) {
     paths_deleted = 0;
     {
         kel_array a;
-        ASSERT_TRUE(a.set_path(3, path_of("/data/maps/europe.vxf")));
+        ASSERT_TRUE(a.set_path(3, counted_path_of("/data/maps/europe.vxf")));
         EXPECT_EQ(a.get_type(), kel_array::type_path);
         EXPECT_EQ(a.get_path(1), nullptr);
         EXPECT_EQ(native_of(a, 3), "/data/maps/europe.vxf");
-        ASSERT_TRUE(a.set_path(1, path_of("/a")));
-        ASSERT_TRUE(a.set_path(1, path_of("/b")));
+        ASSERT_TRUE(a.set_path(1, counted_path_of("/a")));
+        ASSERT_TRUE(a.set_path(1, counted_path_of("/b")));
         EXPECT_EQ(paths_deleted, 1);
         ASSERT_TRUE(a.set_path(1, a.get_path(1)));
         EXPECT_EQ(paths_deleted, 1);

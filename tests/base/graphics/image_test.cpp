@@ -9,6 +9,7 @@
 #include "base/graphics/color.h"
 #include "base/graphics/image.h"
 #include "base/io/path.h"
+#include "tests/support/command_output.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -32,15 +33,6 @@ void put(kel_image& im, int x, int y, rgba c) {
     im.set_pixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), static_cast<std::uint8_t>(c.r),
                  static_cast<std::uint8_t>(c.g), static_cast<std::uint8_t>(c.b));
     im.set_pixel_alpha(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), static_cast<std::uint8_t>(c.a));
-}
-
-std::string run(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    char buffer[1024];
-    std::size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, n);
-    return out;
 }
 
 // A 40 x 30 picture with a gradient, an opaque red block and a
@@ -193,11 +185,11 @@ TEST(Image, FilesRoundTripAndPassIdentify) {
     EXPECT_NEAR(red.b, 0, 12);
 
     if (identify) {
-        EXPECT_EQ(run("identify -format '%m %w %h\\n' '" + t / "p.png" + "' 2>&1"), "PNG 40 30\n");
-        EXPECT_EQ(run("identify -format '%m %w %h\\n' '" + t / "p.jpg" + "' 2>&1"), "JPEG 40 30\n");
-        EXPECT_EQ(run("identify -format '%m %w %h\\n' '" + t / "p.gif" + "' 2>&1"), "GIF 40 30\n");
+        EXPECT_EQ(ostrel_test::command_output("identify -format '%m %w %h\\n' '" + t / "p.png" + "'"), "PNG 40 30\n");
+        EXPECT_EQ(ostrel_test::command_output("identify -format '%m %w %h\\n' '" + t / "p.jpg" + "'"), "JPEG 40 30\n");
+        EXPECT_EQ(ostrel_test::command_output("identify -format '%m %w %h\\n' '" + t / "p.gif" + "'"), "GIF 40 30\n");
         // The PNG carries its alpha channel.
-        EXPECT_EQ(run("identify -format '%[channels]\\n' '" + t / "p.png" + "' 2>&1"), "srgba\n");
+        EXPECT_EQ(ostrel_test::command_output("identify -format '%[channels]\\n' '" + t / "p.png" + "'"), "srgba\n");
     }
 }
 

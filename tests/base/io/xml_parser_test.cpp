@@ -9,10 +9,11 @@
 #include "base/system/alloc.h"
 #include "base/text/string.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/kel_values.h"
 
 namespace {
 
-std::string utf8(kel_string* s) { return s ? std::string(s->get_utf8()) : std::string("<null>"); }
+using ostrel_test::utf8_of;
 
 kel_owned<kel_xml> parsed(const std::string& document, bool* result = nullptr) {
     auto xml = kel_make<kel_xml>();
@@ -25,7 +26,7 @@ kel_owned<kel_xml> parsed(const std::string& document, bool* result = nullptr) {
 
 std::vector<std::string> error_texts(const kel_xml& xml) {
     std::vector<std::string> out;
-    for (std::uint32_t i = 1; i <= xml.error_count(); ++i) out.push_back(utf8(xml.error_at(i)));
+    for (std::uint32_t i = 1; i <= xml.error_count(); ++i) out.push_back(utf8_of(xml.error_at(i)));
     return out;
 }
 
@@ -43,26 +44,26 @@ TEST(XmlParser, PiecesKindsPartnersAndDepths) {
 
     EXPECT_FALSE(p[1]->is_markup);
     EXPECT_EQ(p[1]->kind, kel_xml_tag::kind_text);
-    EXPECT_EQ(utf8(p[1]->text), "a");
+    EXPECT_EQ(utf8_of(p[1]->text), "a");
     EXPECT_EQ(p[1]->name, nullptr);
 
     EXPECT_TRUE(p[2]->is_markup);
     EXPECT_EQ(p[2]->kind, kel_xml_tag::kind_start);
-    EXPECT_EQ(utf8(p[2]->name), "item");
-    EXPECT_EQ(utf8(p[2]->text), "item x=\"1\"");
+    EXPECT_EQ(utf8_of(p[2]->name), "item");
+    EXPECT_EQ(utf8_of(p[2]->text), "item x=\"1\"");
     EXPECT_EQ(p[2]->start, 1);
     EXPECT_EQ(p[2]->end, 12);
     EXPECT_EQ(p[2]->line, 1);
     EXPECT_EQ(p[2]->column, 2);
     ASSERT_EQ(p[2]->attribute_count(), 1u);
-    EXPECT_EQ(utf8(p[2]->attribute_names->get_string(1)), "x");
-    EXPECT_EQ(utf8(p[2]->attribute_values->get_string(1)), "1");
+    EXPECT_EQ(utf8_of(p[2]->attribute_names->get_string(1)), "x");
+    EXPECT_EQ(utf8_of(p[2]->attribute_values->get_string(1)), "1");
     EXPECT_EQ(p[2]->attribute_quotes->get_character(1), 34u);
-    EXPECT_EQ(utf8(p[2]->get_attribute("x")), "1");
+    EXPECT_EQ(utf8_of(p[2]->get_attribute("x")), "1");
     EXPECT_EQ(p[2]->get_attribute("y"), nullptr);
 
     EXPECT_EQ(p[4]->kind, kel_xml_tag::kind_end);
-    EXPECT_EQ(utf8(p[4]->name), "item");
+    EXPECT_EQ(utf8_of(p[4]->name), "item");
     EXPECT_EQ(p[2]->partner, p[4]);
     EXPECT_EQ(p[4]->partner, p[2]);
 
@@ -111,16 +112,16 @@ TEST(XmlParser, AttributeForms) {
         ASSERT_EQ(xml->count(), 1u);
         const kel_xml_tag* tag = xml->tag_at(1);
         EXPECT_EQ(tag->kind, kel_xml_tag::kind_start);
-        EXPECT_EQ(utf8(tag->name), r.name);
+        EXPECT_EQ(utf8_of(tag->name), r.name);
         EXPECT_EQ(tag->partner == tag, r.empty_element);
         ASSERT_EQ(tag->attribute_count(), r.attributes.size());
         ASSERT_EQ(tag->attribute_values->count(), r.attributes.size());
         ASSERT_EQ(tag->attribute_quotes->count(), r.attributes.size());
         for (std::uint32_t i = 1; i <= r.attributes.size(); ++i) {
             const auto& expected = r.attributes[i - 1];
-            EXPECT_EQ(utf8(tag->attribute_names->get_string(i)), expected.name);
+            EXPECT_EQ(utf8_of(tag->attribute_names->get_string(i)), expected.name);
             if (expected.value)
-                EXPECT_EQ(utf8(tag->attribute_values->get_string(i)), expected.value);
+                EXPECT_EQ(utf8_of(tag->attribute_values->get_string(i)), expected.value);
             else
                 EXPECT_EQ(tag->attribute_values->get_string(i), nullptr);
             EXPECT_EQ(tag->attribute_quotes->get_character(i), expected.quote);
@@ -145,9 +146,9 @@ TEST(XmlParser, DeclarationsTakeNoPartInPairing) {
     auto quoted = parsed("<r><!-- don't <b> -> --><![CDATA[ it's a <c> ]>]]></r>", &ok);
     EXPECT_TRUE(ok);
     ASSERT_EQ(quoted->count(), 4u);
-    EXPECT_EQ(utf8(quoted->tag_at(2)->text), "!-- don't <b> -> --");
+    EXPECT_EQ(utf8_of(quoted->tag_at(2)->text), "!-- don't <b> -> --");
     EXPECT_EQ(quoted->tag_at(2)->kind, kel_xml_tag::kind_declaration);
-    EXPECT_EQ(utf8(quoted->tag_at(3)->text), "![CDATA[ it's a <c> ]>]]");
+    EXPECT_EQ(utf8_of(quoted->tag_at(3)->text), "![CDATA[ it's a <c> ]>]]");
     EXPECT_EQ(quoted->tag_at(3)->depth, 1);
     auto open_comment = parsed("<!-- a > b", &ok);
     ASSERT_EQ(open_comment->count(), 1u);
@@ -199,7 +200,7 @@ TEST(XmlParser, ErrorTexts) {
     ASSERT_EQ(xml->count(), 1u);
     EXPECT_TRUE(xml->tag_at(1)->is_markup);
     EXPECT_EQ(xml->tag_at(1)->kind, kel_xml_tag::kind_text);
-    EXPECT_EQ(utf8(xml->tag_at(1)->text), "");
+    EXPECT_EQ(utf8_of(xml->tag_at(1)->text), "");
     EXPECT_EQ(xml->tag_at(1)->end, 7);
 }
 
@@ -212,7 +213,7 @@ TEST(XmlParser, DropBlankTextKeepsIndices) {
     ASSERT_EQ(xml->count(), 6u);
     const std::int32_t indices[] = {1, 3, 5, 6, 7, 9};
     for (std::uint32_t i = 1; i <= 6; ++i) EXPECT_EQ(xml->tag_at(i)->index, indices[i - 1]);
-    EXPECT_EQ(utf8(xml->tag_at(4)->text), " x ");
+    EXPECT_EQ(utf8_of(xml->tag_at(4)->text), " x ");
     EXPECT_EQ(xml->tag_at(4)->depth, 2);
     EXPECT_EQ(xml->tag_at(1)->partner, xml->tag_at(6));
 }
@@ -250,7 +251,7 @@ TEST(XmlParser, NestingDepthIsBounded) {
     auto deep = parsed(nest(50000), &ok);
     EXPECT_FALSE(ok);
     ASSERT_EQ(deep->error_count(), 1u);
-    EXPECT_EQ(utf8(deep->error_at(1)), "tags nested deeper than 1000 levels at line 1 col 3004");
+    EXPECT_EQ(utf8_of(deep->error_at(1)), "tags nested deeper than 1000 levels at line 1 col 3004");
 }
 
 // Every allocation failure gives false or a full parse, never a crash or a

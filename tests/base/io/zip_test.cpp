@@ -10,6 +10,7 @@
 
 #include "base/io/files.h"
 #include "base/io/zip.h"
+#include "tests/support/command_output.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -34,16 +35,6 @@ bool have_tool(const char* name) {
     return std::system(command.c_str()) == 0;
 }
 
-std::string run(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, n);
-    return out;
-}
-
 // A tree: x.txt, sub/y.txt, sub/deeper/z.bin, an empty folder, dated.
 void make_tree(const scratch_folder& t) {
     t.write("tree/x.txt", "hello\n");
@@ -66,19 +57,21 @@ TEST(Zip, ArchiveLayoutPassesTheUnzipTools) {
     std::string archive = t / "tree.zip";
     std::string message;
     ASSERT_TRUE(kel_zip::zip_folder(t / "tree", archive, true, true, {}, {}, &message)) << message;
-    std::string test = run("unzip -t '" + archive + "' 2>&1");
+    std::string test = ostrel_test::command_output("unzip -t '" + archive + "'");
     EXPECT_NE(test.find("No errors detected"), std::string::npos) << test;
     // Name, method, local date and time; a folder's own files first, no
     // folder entries, no leading "/".
-    std::string listing = run("zipinfo -T '" + archive + "' | awk '$1 ~ /^-/ {print $(NF-1), $(NF-2), $NF}'");
+    std::string listing =
+        ostrel_test::command_output("zipinfo -T '" + archive + "' | awk '$1 ~ /^-/ {print $(NF-1), $(NF-2), $NF}'");
     EXPECT_EQ(listing,
               "20210304.050608 defN x.txt\n"
               "20191231.235800 defN sub/y.txt\n"
               "20240229.120002 defN sub/deeper/z.bin\n");
-    std::string versions =
-        run("zipinfo -v '" + archive + "' | grep -c 'file system or operating system of origin: *MS-DOS'");
+    std::string versions = ostrel_test::command_output(
+        "zipinfo -v '" + archive + "' | grep -c 'file system or operating system of origin: *MS-DOS'");
     EXPECT_EQ(versions, "3\n");
-    std::string comments = run("zipinfo -v '" + archive + "' | grep -c 'There is no file comment.'");
+    std::string comments =
+        ostrel_test::command_output("zipinfo -v '" + archive + "' | grep -c 'There is no file comment.'");
     EXPECT_EQ(comments, "3\n");
 }
 

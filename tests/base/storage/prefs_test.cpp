@@ -12,6 +12,7 @@
 #include "base/system/date.h"
 #include "base/text/string.h"
 #include "tests/base/storage/db_test_support.h"
+#include "tests/support/kel_values.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
     kel_owned<kel_prefman> prefs;
 };
 
-std::string utf8(kel_string* s) { return s ? s->get_utf8() : "<null>"; }
+using ostrel_test::utf8_of;
 
 }  // namespace
 
@@ -62,7 +63,7 @@ TEST_F(Prefs, EachTypeSurvivesClosingAndReopening) {
     for (std::uint8_t mode : {1, 0}) {
         SCOPED_TRACE(mode);
         ASSERT_TRUE(open(mode));
-        EXPECT_EQ(utf8(prefs->get_string("tq_prefpath")), "C:\\data \xCE\xA9 \xC3\xA9t\xC3\xA9");
+        EXPECT_EQ(utf8_of(prefs->get_string("tq_prefpath")), "C:\\data \xCE\xA9 \xC3\xA9t\xC3\xA9");
         EXPECT_EQ(prefs->found, 1);
         EXPECT_EQ(std::string(prefs->get_string("tq_prefpath")->get_text(kel_charset_win)), "C:\\data   \xE9t\xE9");
         kel_path* p = prefs->get_path("tq_lastdir");
@@ -137,8 +138,8 @@ TEST_F(Prefs, FoundTellsWhetherTheTagHeldAValueOfTheGettersType) {
         EXPECT_EQ(prefs->found, c.found);
     }
     // The buffers are emptied by a lookup that finds nothing.
-    EXPECT_EQ(utf8(prefs->get_string("text")), "12");
-    EXPECT_EQ(utf8(prefs->get_string("absent")), "");
+    EXPECT_EQ(utf8_of(prefs->get_string("text")), "12");
+    EXPECT_EQ(utf8_of(prefs->get_string("absent")), "");
 }
 
 TEST_F(Prefs, SettingATagAgainReplacesItsRow) {
@@ -148,7 +149,7 @@ TEST_F(Prefs, SettingATagAgainReplacesItsRow) {
     ASSERT_TRUE(prefs->set_int("y", 2));
     ASSERT_TRUE(prefs->set_string("x", &text));
     EXPECT_EQ(rows(), 2);
-    EXPECT_EQ(utf8(prefs->get_string("x")), "now text");
+    EXPECT_EQ(utf8_of(prefs->get_string("x")), "now text");
     EXPECT_EQ(prefs->get_int("x"), 0);
     EXPECT_EQ(prefs->found, 1);
 
@@ -156,7 +157,7 @@ TEST_F(Prefs, SettingATagAgainReplacesItsRow) {
     EXPECT_FALSE(prefs->set_string("x", nullptr));
     EXPECT_FALSE(prefs->set_date("x", nullptr));
     EXPECT_FALSE(prefs->set_int(nullptr, 3));
-    EXPECT_EQ(utf8(prefs->get_string("x")), "now text");
+    EXPECT_EQ(utf8_of(prefs->get_string("x")), "now text");
     EXPECT_EQ(prefs->found, 1);
     EXPECT_EQ(rows(), 2);
     // A removal without a tag does not fall on the row found last.

@@ -21,6 +21,8 @@
 
 #include "base/system/ipc.h"
 #include "base/text/string.h"
+#include "tests/base/system/system_test_support.h"
+#include "tests/support/kel_values.h"
 
 extern char** environ;
 
@@ -47,12 +49,6 @@ std::string reply_line(std::uint32_t length, std::uint32_t hash) {
     return line;
 }
 
-kel_owned<kel_string> text(const char* t) {
-    auto s = kel_make<kel_string>();
-    s->set_text(t, kel_charset_win);
-    return s;
-}
-
 // A time-out that no exchange of these tests comes near, however slow or
 // loaded the machine (10 MB exchanges under a thread sanitizer on a busy
 // machine take seconds). Exchanges that must finish use it rather than the
@@ -62,10 +58,8 @@ kel_owned<kel_string> text(const char* t) {
 constexpr std::uint32_t patient_timeout_ms = 120000;
 const std::string patient_timeout_text = std::to_string(patient_timeout_ms);
 
-long long now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+using ostrel_test::charset_text;
+using system_test::now_ms;
 
 // A channel of either kind whose handler the test chooses.
 class test_channel : public kel_ipc {
@@ -372,14 +366,14 @@ TEST_F(Ipc, DefaultReplyWithinOneProcess) {
     auto dde_sender = dde_client();
     std::uint32_t length = 99;
     void* reply = nullptr;
-    ASSERT_TRUE(dde_sender->send_request(text("ping").get(), "x", 1, &length, &reply));
+    ASSERT_TRUE(dde_sender->send_request(charset_text("ping").get(), "x", 1, &length, &reply));
     ASSERT_EQ(length, 7u);
     EXPECT_EQ(std::memcmp(reply, "OKping\0", 7), 0);
     std::free(reply);
 
     auto msg = msg_server();
     auto msg_sender = msg_client();
-    ASSERT_TRUE(msg_sender->send_request(text("ping").get(), "x", 1, &length, &reply));
+    ASSERT_TRUE(msg_sender->send_request(charset_text("ping").get(), "x", 1, &length, &reply));
     ASSERT_EQ(length, 7u);
     EXPECT_EQ(std::memcmp(reply, "OKping\0", 7), 0);
     std::free(reply);
@@ -391,7 +385,7 @@ TEST_F(Ipc, DefaultReplyWithinOneProcess) {
     msg->set_timeout(patient_timeout_ms);
     msg_sender->set_timeout(patient_timeout_ms);
     const std::vector<unsigned char> at_cap = pattern(kel_ipc_max_data);
-    ASSERT_TRUE(msg_sender->send_request(text("echo").get(), at_cap.data(), kel_ipc_max_data, &length, &reply));
+    ASSERT_TRUE(msg_sender->send_request(charset_text("echo").get(), at_cap.data(), kel_ipc_max_data, &length, &reply));
     ASSERT_EQ(length, kel_ipc_max_data);
     EXPECT_EQ(std::memcmp(reply, at_cap.data(), length), 0);
     std::free(reply);
@@ -402,13 +396,13 @@ TEST_F(Ipc, DefaultReplyWithinOneProcess) {
         seen = name;
         return echo(name, n, d, rl, r);
     };
-    ASSERT_TRUE(dde_sender->send_request(text(std::string(250, 'n').c_str()).get(), "x", 1, &length, &reply));
+    ASSERT_TRUE(dde_sender->send_request(charset_text(std::string(250, 'n')).get(), "x", 1, &length, &reply));
     EXPECT_EQ(seen, std::string(198, 'n'));
     std::free(reply);
 
     // A stopped server no longer answers.
     dde->stop();
-    EXPECT_FALSE(dde_sender->send_request(text("ping").get(), "x", 1, &length, &reply));
+    EXPECT_FALSE(dde_sender->send_request(charset_text("ping").get(), "x", 1, &length, &reply));
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(reply, nullptr);
 }
@@ -434,7 +428,7 @@ TEST_F(Ipc, SizesOutsideTheLimitsFailWithoutConnecting) {
         {msg_sender.get(), nullptr, 4},
     };
     for (const row& r : rows) {
-        EXPECT_FALSE(r.sender->send_request(text("echo").get(), r.data, r.size, &length, &reply));
+        EXPECT_FALSE(r.sender->send_request(charset_text("echo").get(), r.data, r.size, &length, &reply));
         EXPECT_EQ(length, 0u);
         EXPECT_EQ(reply, nullptr);
     }
@@ -444,9 +438,9 @@ TEST_F(Ipc, SizesOutsideTheLimitsFailWithoutConnecting) {
 
     // Without client names or an outgoing message there is nobody to ask.
     auto nameless = kel_make<test_channel>(1, "dde");
-    EXPECT_FALSE(nameless->send_request(text("ping").get(), "x", 1, &length, &reply));
+    EXPECT_FALSE(nameless->send_request(charset_text("ping").get(), "x", 1, &length, &reply));
     auto silent = kel_make<test_channel>(2, "Ostrel2Plugin4D");
-    EXPECT_FALSE(silent->send_request(text("ping").get(), "x", 1, &length, &reply));
+    EXPECT_FALSE(silent->send_request(charset_text("ping").get(), "x", 1, &length, &reply));
 }
 
 TEST_F(Ipc, PartnerServesBothKinds) {
@@ -465,25 +459,25 @@ TEST_F(Ipc, PartnerServesBothKinds) {
         std::uint32_t length = 0;
         void* reply = nullptr;
 
-        ASSERT_TRUE(sender->send_request(text("ping").get(), "x", 1, &length, &reply));
+        ASSERT_TRUE(sender->send_request(charset_text("ping").get(), "x", 1, &length, &reply));
         EXPECT_EQ(std::string(static_cast<char*>(reply), length), std::string("OKping\0", 7));
         std::free(reply);
 
         // A request at the size cap, echoed back: a reply at the cap.
-        ASSERT_TRUE(sender->send_request(text("echo").get(), at_cap.data(), kel_ipc_max_data, &length, &reply));
+        ASSERT_TRUE(sender->send_request(charset_text("echo").get(), at_cap.data(), kel_ipc_max_data, &length, &reply));
         ASSERT_EQ(length, kel_ipc_max_data);
         EXPECT_EQ(std::memcmp(reply, at_cap.data(), length), 0);
         EXPECT_EQ(static_cast<char*>(reply)[length], 0);
         std::free(reply);
 
-        ASSERT_TRUE(sender->send_request(text("count").get(), at_cap.data(), 1000, &length, &reply));
+        ASSERT_TRUE(sender->send_request(charset_text("count").get(), at_cap.data(), 1000, &length, &reply));
         EXPECT_EQ(std::string(static_cast<char*>(reply), length), "1000 ok");
         std::free(reply);
 
         // A reply over the cap, and no reply at all, are failures.
-        EXPECT_FALSE(sender->send_request(text("over").get(), "x", 1, &length, &reply));
+        EXPECT_FALSE(sender->send_request(charset_text("over").get(), "x", 1, &length, &reply));
         EXPECT_EQ(reply, nullptr);
-        EXPECT_FALSE(sender->send_request(text("silent").get(), "x", 1, &length, &reply));
+        EXPECT_FALSE(sender->send_request(charset_text("silent").get(), "x", 1, &length, &reply));
         EXPECT_EQ(reply, nullptr);
     }
 
@@ -491,13 +485,13 @@ TEST_F(Ipc, PartnerServesBothKinds) {
     // request fails.
     std::uint32_t length = 9;
     void* reply = nullptr;
-    EXPECT_TRUE(dde->send_request(text("empty").get(), "x", 1, &length, &reply));
+    EXPECT_TRUE(dde->send_request(charset_text("empty").get(), "x", 1, &length, &reply));
     EXPECT_EQ(length, 0u);
     std::free(reply);
-    EXPECT_FALSE(msg->send_request(text("empty").get(), "x", 1, &length, &reply));
+    EXPECT_FALSE(msg->send_request(charset_text("empty").get(), "x", 1, &length, &reply));
     EXPECT_EQ(reply, nullptr);
     // A window-message request without data gets no reply.
-    EXPECT_FALSE(msg->send_request(text("ping").get(), "", 0, &length, &reply));
+    EXPECT_FALSE(msg->send_request(charset_text("ping").get(), "", 0, &length, &reply));
 
     // A reply that comes after the sender gave up changes nothing, and the
     // partner lives on after writing to the closed connection. (The reply
@@ -505,16 +499,16 @@ TEST_F(Ipc, PartnerServesBothKinds) {
     // the 200 ms time-out.)
     msg->set_timeout(200);
     const long long before = now_ms();
-    EXPECT_FALSE(msg->send_request(text("slow").get(), "600", 3, &length, &reply));
+    EXPECT_FALSE(msg->send_request(charset_text("slow").get(), "600", 3, &length, &reply));
     EXPECT_GE(now_ms() - before, 200);
     EXPECT_EQ(reply, nullptr);
     msg->set_timeout(patient_timeout_ms);
-    ASSERT_TRUE(msg->send_request(text("ping").get(), "x", 1, &length, &reply));
+    ASSERT_TRUE(msg->send_request(charset_text("ping").get(), "x", 1, &length, &reply));
     EXPECT_EQ(length, 7u);
     std::free(reply);
 
     for (kel_ipc* sender : {static_cast<kel_ipc*>(dde.get()), static_cast<kel_ipc*>(msg.get())}) {
-        ASSERT_TRUE(sender->send_request(text("quit").get(), "x", 1, &length, &reply));
+        ASSERT_TRUE(sender->send_request(charset_text("quit").get(), "x", 1, &length, &reply));
         std::free(reply);
     }
     EXPECT_EQ(dde_partner.wait_exit(), 0);
@@ -613,7 +607,7 @@ TEST_F(Ipc, MalformedAndStalledRequestsAreDropped) {
     sender->set_timeout(patient_timeout_ms);
     std::uint32_t length = 0;
     void* reply = nullptr;
-    ASSERT_TRUE(sender->send_request(text("ping").get(), "x", 1, &length, &reply));
+    ASSERT_TRUE(sender->send_request(charset_text("ping").get(), "x", 1, &length, &reply));
     std::free(reply);
     // Without the time-out the stalled client would wait for ever.
     EXPECT_TRUE(served_until_closed(stalled, nullptr, patient_timeout_ms));
@@ -641,7 +635,7 @@ TEST_F(Ipc, SenderFailsOnServersThatCloseOrNeverAnswer) {
     int pumped = 0;
     kel_ipc_set_message_pump([&] { ++pumped; });
     long long before = now_ms();
-    EXPECT_FALSE(sender->send_request(text("ping").get(), "x", 1, &length, &reply));
+    EXPECT_FALSE(sender->send_request(charset_text("ping").get(), "x", 1, &length, &reply));
     long long took = now_ms() - before;
     kel_ipc_set_message_pump(nullptr);
     EXPECT_GE(took, 250);
@@ -664,7 +658,7 @@ TEST_F(Ipc, SenderFailsOnServersThatCloseOrNeverAnswer) {
         if (next >= 0) ::close(next);
         closed = true;
     });
-    EXPECT_FALSE(sender->send_request(text("ping").get(), "x", 1, &length, &reply));
+    EXPECT_FALSE(sender->send_request(charset_text("ping").get(), "x", 1, &length, &reply));
     took = now_ms() - before;
     closer.join();
     EXPECT_TRUE(closed);
@@ -673,10 +667,10 @@ TEST_F(Ipc, SenderFailsOnServersThatCloseOrNeverAnswer) {
 
     // Nobody listening at all (a socket file left behind): the sender fails
     // at once, and a server of that name replaces the stale file.
-    EXPECT_FALSE(sender->send_request(text("ping").get(), "x", 1, &length, &reply));
+    EXPECT_FALSE(sender->send_request(charset_text("ping").get(), "x", 1, &length, &reply));
     auto server = dde_server("Mute", "STAR");
     EXPECT_TRUE(server->is_active());
-    ASSERT_TRUE(sender->send_request(text("ping").get(), "x", 1, &length, &reply));
+    ASSERT_TRUE(sender->send_request(charset_text("ping").get(), "x", 1, &length, &reply));
     EXPECT_EQ(length, 7u);
     std::free(reply);
 }
@@ -692,7 +686,7 @@ TEST_F(Ipc, ShutdownMakesBothKindsInert) {
     auto sender = dde_client();
     std::uint32_t length = 0;
     void* reply = nullptr;
-    EXPECT_FALSE(sender->send_request(text("ping").get(), "x", 1, &length, &reply));
+    EXPECT_FALSE(sender->send_request(charset_text("ping").get(), "x", 1, &length, &reply));
     auto again = kel_make<test_channel>(1, "dde");
     again->set_server_names("Ostrel", "STAR");
     EXPECT_FALSE(again->start());

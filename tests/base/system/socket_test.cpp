@@ -17,19 +17,13 @@
 
 #include "base/system/alloc.h"
 #include "base/system/socket.h"
+#include "tests/base/system/system_test_support.h"
+#include "tests/support/kel_values.h"
 
 namespace {
 
-long long now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-kel_owned<kel_string> text(const char* t) {
-    auto s = kel_make<kel_string>();
-    s->set_text(t, kel_charset_win);
-    return s;
-}
+using ostrel_test::charset_text;
+using system_test::now_ms;
 
 std::string error_of(kel_socket& s) { return s.error_text()->get_text(kel_charset_win); }
 
@@ -90,7 +84,7 @@ protected:
     kel_owned<kel_socket> client_of(const peer& p, std::uint32_t timeout = 400) {
         auto s = kel_make<kel_socket>();
         s->set_timeout(timeout);
-        s->set_address(text("127.0.0.1").get(), p.port);
+        s->set_address(charset_text("127.0.0.1").get(), p.port);
         EXPECT_TRUE(s->connect()) << error_of(*s);
         return s;
     }
@@ -123,7 +117,7 @@ TEST_F(Socket, DefaultsAndAddresses) {
         {unresolvable.c_str(), unresolvable.c_str()},
     };
     for (const row& r : rows) {
-        s->set_address(text(r.given).get(), 8080);
+        s->set_address(charset_text(r.given).get(), 8080);
         EXPECT_EQ(std::string(s->host()->get_text(kel_charset_win)), r.kept) << r.given;
         EXPECT_EQ(s->port(), 8080);
         EXPECT_EQ(error_of(*s), "");
@@ -144,7 +138,7 @@ TEST_F(Socket, RefusesWorkOutsideItsState) {
     // Not started: nothing connects.
     peer p([](int) {});
     kel_socket_cleanup();
-    s->set_address(text("127.0.0.1").get(), p.port);
+    s->set_address(charset_text("127.0.0.1").get(), p.port);
     EXPECT_FALSE(s->connect());
     EXPECT_EQ(error_of(*s), "ERRALREADY,");
     ASSERT_TRUE(kel_socket_startup());
@@ -170,14 +164,14 @@ TEST_F(Socket, AClosedPortIsAFailedConnection) {
     ::close(fd);  // nobody listens on the port any more
     auto s = kel_make<kel_socket>();
     s->set_timeout(300);
-    s->set_address(text("127.0.0.1").get(), port);
+    s->set_address(charset_text("127.0.0.1").get(), port);
     const long long before = now_ms();
     EXPECT_FALSE(s->connect());
     EXPECT_GE(now_ms() - before, 300);
     EXPECT_EQ(error_of(*s), "ERRCONN_TIMEOUT,");
     EXPECT_FALSE(s->is_connected());
     // A host that never parsed as an address fails the same way.
-    s->set_address(text(unresolvable.c_str()).get(), port);
+    s->set_address(charset_text(unresolvable.c_str()).get(), port);
     EXPECT_FALSE(s->connect());
     EXPECT_EQ(error_of(*s), "ERRCONN_TIMEOUT,");
 }
@@ -245,7 +239,7 @@ TEST_F(Socket, ReceiveStopsAtItsLimit) {
         auto s = kel_make<kel_socket>();
         s->set_receive_limit(limit);
         s->set_receive_pause(500);
-        s->set_address(text("127.0.0.1").get(), p.port);
+        s->set_address(charset_text("127.0.0.1").get(), p.port);
         ASSERT_TRUE(s->connect());
         void* buffer = nullptr;
         std::uint32_t length = 0;
@@ -385,7 +379,7 @@ bool wait_listening(kel_socket& server) {
 std::string round_trip(std::uint16_t port, const std::string& request, std::uint32_t timeout = 5000) {
     auto s = kel_make<kel_socket>();
     s->set_timeout(timeout);
-    s->set_address(text("127.0.0.1").get(), port);
+    s->set_address(charset_text("127.0.0.1").get(), port);
     if (!s->connect()) return "no connection";
     if (!s->send(request.data(), static_cast<std::uint32_t>(request.size()))) return "not sent";
     void* buffer = nullptr;
@@ -399,7 +393,7 @@ std::string round_trip(std::uint16_t port, const std::string& request, std::uint
 TEST_F(Socket, ServerHandsEachConnectionToAThreadOfItsOwn) {
     auto server = kel_make<echo_server>();
     ASSERT_TRUE(server);
-    server->set_address(text("127.0.0.1").get(), 0);
+    server->set_address(charset_text("127.0.0.1").get(), 0);
     server->set_reap_interval(0);  // reap at every idle pause
     ASSERT_TRUE(server->launch());
     ASSERT_TRUE(wait_listening(*server));
@@ -430,12 +424,12 @@ TEST_F(Socket, ServerFailures) {
     {
         auto server = kel_make<echo_server>();
         server->refuse = true;
-        server->set_address(text("127.0.0.1").get(), 0);
+        server->set_address(charset_text("127.0.0.1").get(), 0);
         ASSERT_TRUE(server->launch());
         ASSERT_TRUE(wait_listening(*server));
         auto client = kel_make<kel_socket>();
         client->set_timeout(300);
-        client->set_address(text("127.0.0.1").get(), server->listening_port());
+        client->set_address(charset_text("127.0.0.1").get(), server->listening_port());
         ASSERT_TRUE(client->connect());
         server->wait_for_end();
         EXPECT_EQ(server->get_result(), 0);
@@ -450,7 +444,7 @@ TEST_F(Socket, ServerFailures) {
         std::uint16_t port = 0;
         const int taken = listen_local(&port);
         auto server = kel_make<echo_server>();
-        server->set_address(text("127.0.0.1").get(), port);
+        server->set_address(charset_text("127.0.0.1").get(), port);
         ASSERT_TRUE(server->launch());
         server->wait_for_end();
         EXPECT_EQ(server->get_result(), 0);
@@ -462,7 +456,7 @@ TEST_F(Socket, ServerFailures) {
     {
         peer p([](int) {});
         auto s = kel_make<echo_server>();
-        s->set_address(text("127.0.0.1").get(), p.port);
+        s->set_address(charset_text("127.0.0.1").get(), p.port);
         ASSERT_TRUE(s->connect());
         ASSERT_TRUE(s->launch());
         s->wait_for_end();

@@ -9,25 +9,23 @@
 #include "base/text/error.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
+#include "tests/base/text/string_test_support.h"
 
 namespace {
 
-kel_owned<kel_string> str(const char* text) {
-    kel_owned<kel_string> s = kel_make<kel_string>();
-    EXPECT_TRUE(s && s->set_text(text, 3));
-    return s;
-}
+using string_test::str;
 
-std::string text_of(kel_string* s) { return s ? s->get_text(3) : "<null>"; }
+// A text in code page 1252; "<null>" for none.
+std::string cp1252_text_of(kel_string* s) { return s ? s->get_text(3) : "<null>"; }
 
 std::string owned_text(kel_string* s) {
     kel_owned<kel_string> hold(s);
-    return text_of(s);
+    return cp1252_text_of(s);
 }
 
 std::vector<std::string> messages_of(const kel_error& e) {
     std::vector<std::string> out;
-    for (kel_string* message : kel_list_view<kel_string>(e.messages)) out.push_back(text_of(message));
+    for (kel_string* message : kel_list_view<kel_string>(e.messages)) out.push_back(cp1252_text_of(message));
     return out;
 }
 
@@ -70,15 +68,15 @@ TEST(ErrorList, MessagesFromKeysAndArguments) {
     d.add_detail_line("err_save_long", 7);
     EXPECT_FALSE(d.has_error);
     EXPECT_TRUE(d.has_detail);
-    EXPECT_EQ(text_of(d.details), "Error storing the long integer '7'\n");
+    EXPECT_EQ(cp1252_text_of(d.details), "Error storing the long integer '7'\n");
     d.add_detail("err_save_long", -1);
-    EXPECT_EQ(text_of(d.details), "Error storing the long integer '7'\nError storing the long integer '-1'");
+    EXPECT_EQ(cp1252_text_of(d.details), "Error storing the long integer '7'\nError storing the long integer '-1'");
 
     // A key the catalogue lacks shows as itself.
     e.add_error("no_such_key_here");
     EXPECT_EQ(messages_of(e).back(), "no_such_key_here");
     e.set_headline("headline_key");
-    EXPECT_EQ(text_of(e.headline), "headline_key");
+    EXPECT_EQ(cp1252_text_of(e.headline), "headline_key");
 
     kel_owned<kel_string> name = str("roads");
     e.add_error("tst_all", name.get(), -3, 4u, 'Z', 3.14159, 0.5, 255, "ab");
@@ -94,7 +92,7 @@ TEST(ErrorList, NoProviderMeansEveryKeyAnswersItself) {
     EXPECT_EQ(a, b);
     kel_string copy;
     copy.assign(a);
-    EXPECT_EQ(text_of(&copy), "err_whatever");
+    EXPECT_EQ(cp1252_text_of(&copy), "err_whatever");
     ASSERT_TRUE(kel_message_text(nullptr));
     EXPECT_EQ(kel_message_text(nullptr)->length(), 0u);
     kel_set_message_provider(previous);
@@ -225,14 +223,14 @@ TEST(ErrorList, MergeAndClear) {
     kel_owned<kel_string> prefix = str("P");
     e.merge(&other, prefix.get());
     EXPECT_EQ(messages_of(e), (std::vector<std::string>{"P -> a", "P -> b"}));
-    EXPECT_EQ(text_of(e.details), "----------------P------------------\nd\n\n");
+    EXPECT_EQ(cp1252_text_of(e.details), "----------------P------------------\nd\n\n");
     EXPECT_TRUE(e.has_error);
     EXPECT_TRUE(e.has_detail);
     EXPECT_EQ(e.headline->length(), 0u);  // the other's empty headline
 
     e.merge(&other, nullptr);
     EXPECT_EQ(messages_of(e).back(), " -> b");
-    EXPECT_EQ(text_of(e.details), "----------------P------------------\nd\n\nd\n\n");
+    EXPECT_EQ(cp1252_text_of(e.details), "----------------P------------------\nd\n\nd\n\n");
     e.merge(nullptr, prefix.get());
     EXPECT_EQ(e.messages->count(), 4u);
 

@@ -11,17 +11,13 @@
 #include <vector>
 
 #include "base/text/string.h"
+#include "tests/base/text/string_test_support.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
-kel_owned<kel_string> str(const char* text, std::uint16_t charset = 3) {
-    kel_owned<kel_string> s = kel_make<kel_string>();
-    EXPECT_TRUE(s && s->set_text(text, charset));
-    return s;
-}
-
-std::string text_of(kel_string& s) { return s.get_text(s.charset_id()); }
+using string_test::str;
+using string_test::text_of;
 
 std::string short_form(double x) {
     kel_string s;

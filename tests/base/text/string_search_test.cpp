@@ -7,16 +7,12 @@
 #include "base/containers/list_view.h"
 #include "base/system/alloc.h"
 #include "base/text/string.h"
+#include "tests/base/text/string_test_support.h"
 
 namespace {
 
-kel_owned<kel_string> str(const char* text, std::uint16_t charset = 3) {
-    kel_owned<kel_string> s = kel_make<kel_string>();
-    EXPECT_TRUE(s && s->set_text(text, charset));
-    return s;
-}
-
-std::string text_of(kel_string& s) { return s.get_text(s.charset_id()); }
+using string_test::str;
+using string_test::text_of;
 
 // The texts of a list of strings; "<null>" for no list. The list and its
 // strings are disposed of.

@@ -15,6 +15,7 @@
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
+#include "tests/support/kel_values.h"
 
 namespace dt_test {
 
@@ -68,13 +69,8 @@ inline kel_data_tree* add(kel_data_tree* parent, const char* name) {
     return c;
 }
 
-inline kel_owned<kel_string> str(const char* utf8) { return kel_make<kel_string>(utf8, kel_charset_unicode); }
-
-inline std::string utf8_of(const kel_string* s) {
-    kel_owned<kel_string> copy = kel_make<kel_string>();
-    copy->assign(s);
-    return copy->get_utf8();
-}
+using ostrel_test::utf8_of;
+using ostrel_test::utf8_text;
 
 // The lines of the subtree as UTF-8 texts.
 inline std::vector<std::string> lines_of(kel_data_tree* tree, kel_error* error = nullptr) {

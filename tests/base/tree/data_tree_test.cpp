@@ -51,7 +51,7 @@ TEST_F(DataTree, NamesAndStructure) {
     // Lookups go by the interned pointer: another string of the same text
     // finds nothing.
     EXPECT_EQ(root->find_child(kel_intern_string("b")), b);
-    EXPECT_EQ(root->find_child(str("b").get()), nullptr);
+    EXPECT_EQ(root->find_child(utf8_text("b").get()), nullptr);
 
     root->set_level(5);
     EXPECT_EQ(a->level, 6);
@@ -84,7 +84,7 @@ TEST_F(DataTree, StringsAreStoredOnOneLineAndComeBackWhole) {
     };
     for (auto& c : cases) {
         tree_ptr n = node("s");
-        ASSERT_TRUE(n->set_string(str(c.text).get()));
+        ASSERT_TRUE(n->set_string(utf8_text(c.text).get()));
         EXPECT_EQ(utf8_of(n->string_value()), c.stored) << c.text;
         EXPECT_EQ(utf8_of(n->get_string()), c.back) << c.text;
     }

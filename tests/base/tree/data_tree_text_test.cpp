@@ -153,9 +153,9 @@ tree_ptr every_type() {
     EXPECT_TRUE(root->set_child_double("small", 0.000123456));
     EXPECT_TRUE(root->set_child_double("next", 1.0000000000000002));
     EXPECT_TRUE(root->set_child_boolean("flag", 1));
-    EXPECT_TRUE(root->set_child_string("title", str("Population \"2024\"\nby r\xc3\xa9gion, C:\\new").get()));
+    EXPECT_TRUE(root->set_child_string("title", utf8_text("Population \"2024\"\nby r\xc3\xa9gion, C:\\new").get()));
     EXPECT_TRUE(root->set_child_text("mac", "Caf\x8e", kel_charset_mac));
-    EXPECT_TRUE(root->set_child_string("greek", str("\xce\xb1\xce\xb2\xce\xb3 \xe2\x82\xac").get()));
+    EXPECT_TRUE(root->set_child_string("greek", utf8_text("\xce\xb1\xce\xb2\xce\xb3 \xe2\x82\xac").get()));
     EXPECT_TRUE(root->set_child_text("dos", "\x82t\x82", kel_charset_dos));
     kel_path path;
     EXPECT_TRUE(path.set_native_text("/home/user/maps/r\xc3\xa9gions.shp"));
@@ -184,7 +184,7 @@ tree_ptr every_type() {
     EXPECT_TRUE(root->find_child_named("chars")->set_child_character("?", 'x'));
     EXPECT_TRUE(root->find_child_named("ints")->set_child_integer_at(1, 7));
     EXPECT_TRUE(root->find_child_named("bools")->set_child_boolean_at(1, 0));
-    EXPECT_TRUE(root->find_child_named("strings")->set_child_string_at(1, str("un \xc3\xa9t\xc3\xa9").get()));
+    EXPECT_TRUE(root->find_child_named("strings")->set_child_string_at(1, utf8_text("un \xc3\xa9t\xc3\xa9").get()));
     kel_path windows;
     EXPECT_TRUE(windows.set_windows_text("C:\\data\\map.shp"));
     EXPECT_TRUE(root->find_child_named("paths")->set_child_path("1", &windows));
@@ -527,7 +527,7 @@ TEST_F(DataTreeText, FilesInTheirCharset) {
     tree_ptr doc = node("diagram");
     doc->set_list_type(kel_dt_untyped_list);
     ASSERT_TRUE(doc->set_child_text("charset", "win", 3));
-    ASSERT_TRUE(doc->set_child_string("title", str("r\xc3\xa9gion").get()));
+    ASSERT_TRUE(doc->set_child_string("title", utf8_text("r\xc3\xa9gion").get()));
     kel_owned<kel_error> error = kel_make<kel_error>();
     ASSERT_TRUE(doc->write_file(&path, error.get(), kel_charset_win));
     EXPECT_EQ(read_bytes(folder.file("doc.tq")),
@@ -538,7 +538,7 @@ TEST_F(DataTreeText, FilesInTheirCharset) {
 
     // One character outside it: the file goes to UTF-8 (lines end with LF)
     // and says so.
-    ASSERT_TRUE(doc->set_child_string("title", str("\xce\xb1 r\xc3\xa9gion").get()));
+    ASSERT_TRUE(doc->set_child_string("title", utf8_text("\xce\xb1 r\xc3\xa9gion").get()));
     ASSERT_TRUE(doc->write_file(&path, error.get(), kel_charset_win));
     EXPECT_EQ(read_bytes(folder.file("doc.tq")),
               "0  diagram untyped_list \"\"\n1    charset string \"unicode\"\n"
@@ -620,7 +620,7 @@ TEST_F(DataTreeText, NamesBeyondAsciiReadBackInAUtf8OrMacFile) {
                                6));
     kel_owned<kel_error> error = kel_make<kel_error>();
     // One text outside code page 1252 makes the file UTF-8.
-    ASSERT_TRUE(doc->set_child_string("title", str("\xce\xb1").get()));
+    ASSERT_TRUE(doc->set_child_string("title", utf8_text("\xce\xb1").get()));
     ASSERT_TRUE(doc->write_file(&path, error.get(), kel_charset_win));
     tree_ptr back(kel_data_tree_read_file(&path, error.get()));
     ASSERT_TRUE(back) << report(error.get());
@@ -632,7 +632,7 @@ TEST_F(DataTreeText, NamesBeyondAsciiReadBackInAUtf8OrMacFile) {
               nullptr);
 
     // A Mac file, read and then converted from the Mac charset.
-    ASSERT_TRUE(doc->set_child_string("title", str("plain").get()));
+    ASSERT_TRUE(doc->set_child_string("title", utf8_text("plain").get()));
     ASSERT_TRUE(doc->write_file(&path, error.get(), kel_charset_mac));
     back.reset(kel_data_tree_read_file(&path, error.get()));
     ASSERT_TRUE(back) << report(error.get());
@@ -650,7 +650,7 @@ TEST_F(DataTreeText, AFailedSaveKeepsTheOldFile) {
     ASSERT_TRUE(path.set_native_text(name.c_str()));
     tree_ptr big = node("big");
     big->set_list_type(kel_dt_string_list);
-    kel_owned<kel_string> text = str(std::string(1000, 'x').c_str());
+    kel_owned<kel_string> text = utf8_text(std::string(1000, 'x'));
     for (int i = 0; i < 500; ++i) ASSERT_TRUE(big->set_child_string_at(i, text.get()));
 
     struct rlimit old_limit;

@@ -75,7 +75,7 @@ tree_ptr sample_tree() {
     tree_ptr root = node("params");
     root->set_list_type(kel_dt_untyped_list);
     EXPECT_TRUE(root->set_child_text("charset", "win", 3));
-    EXPECT_TRUE(root->set_child_string("title", str("Fish & \"chips\" <cheap> C:\\new\nline2\ttab").get()));
+    EXPECT_TRUE(root->set_child_string("title", utf8_text("Fish & \"chips\" <cheap> C:\\new\nline2\ttab").get()));
     EXPECT_TRUE(root->set_child_integer("count", 42));
     EXPECT_TRUE(root->set_child_double("ratio", 0.000123456));
     EXPECT_TRUE(root->set_child_boolean("shown", 1));
@@ -98,15 +98,15 @@ tree_ptr sample_tree() {
 
     kel_data_tree* names = add(root.get(), "names");
     names->set_list_type(kel_dt_string_list);
-    EXPECT_TRUE(add(names, "?")->set_string(str("alpha").get()));
-    EXPECT_TRUE(add(names, "?")->set_string(str("beta & gamma").get()));
+    EXPECT_TRUE(add(names, "?")->set_string(utf8_text("alpha").get()));
+    EXPECT_TRUE(add(names, "?")->set_string(utf8_text("beta & gamma").get()));
 
     kel_data_tree* layers = add(root.get(), "layers");
     layers->set_list_type(kel_dt_untyped_list);
     kel_data_tree* first = add(layers, "?");
     first->set_list_type(kel_dt_untyped_list);
     EXPECT_TRUE(first->set_child_integer("id", 1));
-    EXPECT_TRUE(add(first, "?")->set_string(str("a").get()));
+    EXPECT_TRUE(add(first, "?")->set_string(utf8_text("a").get()));
     kel_data_tree* second = add(layers, "?");
     second->set_list_type(kel_dt_integer_list);
     add(second, "?")->set_integer(3);
@@ -175,7 +175,7 @@ TEST_F(XmlDataTree, SmallestTreeInBothForms) {
     // Characters outside code page 1252 come through in both forms.
     tree_ptr greek = node("greek");
     greek->set_list_type(kel_dt_string_list);
-    ASSERT_TRUE(greek->set_child_string("alpha", str("\xce\xb1").get()));
+    ASSERT_TRUE(greek->set_child_string("alpha", utf8_text("\xce\xb1").get()));
     EXPECT_EQ(typed_lines(greek.get())[1], " <alpha type=\"string\" value=\"\xce\xb1\"/>");
     EXPECT_EQ(attribute_lines(greek.get())[0], "<greek alpha=\"\xce\xb1\" />");
 

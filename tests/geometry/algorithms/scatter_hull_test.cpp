@@ -26,7 +26,7 @@ namespace {
 
 const std::string fixtures = ostrel_test::fixture_path("geometry");
 
-kel_owned<kel_vpoly> polygon(std::initializer_list<std::pair<double, double>> xy) {
+kel_owned<kel_vpoly> open_polygon(std::initializer_list<std::pair<double, double>> xy) {
     kel_owned<kel_vpoly> p = kel_make<kel_vpoly>();
     for (const auto& [x, y] : xy) EXPECT_TRUE(p->add_point({x, y, 0}));
     return p;
@@ -41,9 +41,9 @@ kel_owned<kel_vpoly> ring_polygon(const shp_test::ring& r) {
 // ------------------------------------------------------------ scattering
 
 TEST(ScatterPoints, RefusesWhatHoldsNoArea) {
-    kel_owned<kel_vpoly> square = polygon({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
-    kel_owned<kel_vpoly> flat = polygon({{0, 0}, {2, 0}, {4, 0}, {0, 0}});
-    kel_owned<kel_vpoly> line = polygon({{0, 0}, {4, 0}, {4, 4}});
+    kel_owned<kel_vpoly> square = open_polygon({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
+    kel_owned<kel_vpoly> flat = open_polygon({{0, 0}, {2, 0}, {4, 0}, {0, 0}});
+    kel_owned<kel_vpoly> line = open_polygon({{0, 0}, {4, 0}, {4, 4}});
     kel_owned<test_box> point = make_box(1, 1, 1, 1);
     point->shape = test_box::kind::point;
     kel_owned<test_box> closed_box = make_box(0, 0, 3, 3);  // closed, yet no polygon of points
@@ -62,14 +62,14 @@ TEST(ScatterPoints, RefusesWhatHoldsNoArea) {
 }
 
 TEST(ScatterPoints, OnePointIsTheCentroid) {
-    kel_owned<kel_vpoly> square = polygon({{2, 1}, {6, 1}, {6, 3}, {2, 3}, {2, 1}});
+    kel_owned<kel_vpoly> square = open_polygon({{2, 1}, {6, 1}, {6, 3}, {2, 3}, {2, 1}});
     const kel_point_block p = scatter_points_in_polygon(square.get(), 1);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p[0], (kel_vector{4, 2, 0}));
     // A C shape whose vertex average lies in the gap: the centroid is the
     // anchor point, inside.
     kel_owned<kel_vpoly> c_shape =
-        polygon({{0, 0}, {10, 0}, {10, 2}, {2, 2}, {2, 8}, {10, 8}, {10, 10}, {0, 10}, {0, 0}});
+        open_polygon({{0, 0}, {10, 0}, {10, 2}, {2, 2}, {2, 8}, {10, 8}, {10, 10}, {0, 10}, {0, 0}});
     const kel_point_block q = scatter_points_in_polygon(c_shape.get(), 1);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q[0], c_shape->get_anchor_point());
@@ -79,7 +79,7 @@ TEST(ScatterPoints, OnePointIsTheCentroid) {
 // with the height, y offsets with the width, and each try turns by
 // 1.2 x 2 pi / n.
 TEST(ScatterPoints, FewPointsRingTheCentroid) {
-    kel_owned<kel_vpoly> box = polygon({{0, 0}, {40, 0}, {40, 20}, {0, 20}, {0, 0}});
+    kel_owned<kel_vpoly> box = open_polygon({{0, 0}, {40, 0}, {40, 20}, {0, 20}, {0, 0}});
     for (unsigned n = 2; n <= 5; ++n) {
         SCOPED_TRACE(n);
         const kel_point_block p = scatter_points_in_polygon(box.get(), n);
@@ -94,7 +94,7 @@ TEST(ScatterPoints, FewPointsRingTheCentroid) {
     }
     // A ring that misses the zone: the points that fall outside are
     // skipped and the grid supplies the rest.
-    kel_owned<kel_vpoly> cross = polygon(
+    kel_owned<kel_vpoly> cross = open_polygon(
         {{4, 0}, {6, 0}, {6, 4}, {10, 4}, {10, 6}, {6, 6}, {6, 10}, {4, 10}, {4, 6}, {0, 6}, {0, 4}, {4, 4}, {4, 0}});
     for (unsigned n = 2; n <= 5; ++n) {
         const kel_point_block p = scatter_points_in_polygon(cross.get(), n);
@@ -106,7 +106,7 @@ TEST(ScatterPoints, FewPointsRingTheCentroid) {
 // More points come from a grid of square cells of side sqrt(area / n),
 // one random point in the middle half of each cell, row after row.
 TEST(ScatterPoints, GridCellsAreVisitedInRowOrderWithJitter) {
-    kel_owned<kel_vpoly> square = polygon({{100, 200}, {110, 200}, {110, 210}, {100, 210}, {100, 200}});
+    kel_owned<kel_vpoly> square = open_polygon({{100, 200}, {110, 200}, {110, 210}, {100, 210}, {100, 200}});
     kel_owned<test_box> rectangle = make_box(100, 200, 110, 210);
     rectangle->shape = test_box::kind::rect;
     for (kel_vect_object* area :
@@ -173,7 +173,7 @@ TEST(ScatterPoints, PointsFallInsideRealZones) {
 // A sliver whose box is almost all outside: the candidates stop at 100 n
 // and the call answers null instead of searching on.
 TEST(ScatterPoints, ThinZoneEndsAfterBoundedCandidates) {
-    kel_owned<kel_vpoly> sliver = polygon({{0, 0}, {1000, 1}, {1000, 1.00001}, {0, 0}});
+    kel_owned<kel_vpoly> sliver = open_polygon({{0, 0}, {1000, 1}, {1000, 1.00001}, {0, 0}});
     ASSERT_GT(sliver->get_surface(), 0);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(scatter_points_in_polygon(sliver.get(), 2000), nullptr);

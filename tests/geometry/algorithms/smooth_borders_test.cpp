@@ -16,9 +16,9 @@ using namespace poly_test;
 
 namespace {
 
-struct owned_list {
+struct polygon_list {
     kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
-    ~owned_list() { list->delete_all(); }
+    ~polygon_list() { list->delete_all(); }
     kel_vpoly* add(const std::vector<xy>& points) {
         kel_vpoly* p = new_polygon(points);
         list->append(p);
@@ -48,7 +48,7 @@ bool is_simple(const kel_vpoly& p, double scale) {
 }  // namespace
 
 TEST(smooth_borders, a_lone_square_becomes_a_diamond) {
-    owned_list l;
+    polygon_list l;
     kel_vpoly* p = l.add(square(0, 0, 2));
     smooth_polygon_borders(l.list.get(), 4, true);
     EXPECT_EQ(points_of(*p), (std::vector<xy>{{1, 0}, {2, 1}, {1, 2}, {0, 1}, {1, 0}}));
@@ -58,7 +58,7 @@ TEST(smooth_borders, a_lone_square_becomes_a_diamond) {
 }
 
 TEST(smooth_borders, a_shared_edge_is_smoothed_once_into_both_squares) {
-    owned_list l;
+    polygon_list l;
     kel_vpoly* a = l.add(square(0, 0));
     kel_vpoly* b = l.add(square(1, 0));
     smooth_polygon_borders(l.list.get(), 4, true);
@@ -71,7 +71,7 @@ TEST(smooth_borders, a_shared_edge_is_smoothed_once_into_both_squares) {
 TEST(smooth_borders, contacts_and_far_polygons) {
     {
         // Touching in one vertex: that vertex stays in both.
-        owned_list l;
+        polygon_list l;
         kel_vpoly* a = l.add(square(0, 0, 2));
         kel_vpoly* b = l.add(square(2, 2, 2));
         smooth_polygon_borders(l.list.get(), 8, true);
@@ -80,7 +80,7 @@ TEST(smooth_borders, contacts_and_far_polygons) {
     }
     {
         // Boxes apart: each is smoothed all round on its own.
-        owned_list l;
+        polygon_list l;
         kel_vpoly* a = l.add(square(0, 0, 2));
         kel_vpoly* b = l.add(square(3, 0, 2));
         smooth_polygon_borders(l.list.get(), 8, true);
@@ -127,7 +127,7 @@ TEST(smooth_borders, corners_whose_cut_would_cross_the_outline_stay) {
     smooth_outline_stretch(plain.get(), 0, static_cast<int>(plain->count()) - 1);
     EXPECT_FALSE(is_simple(*plain, 1));
 
-    owned_list l;
+    polygon_list l;
     kel_vpoly* p = l.add(island);
     smooth_polygon_borders(l.list.get(), 1, false);
     EXPECT_TRUE(is_simple(*p, 1));
@@ -140,7 +140,7 @@ TEST(smooth_borders, corners_whose_cut_would_cross_the_outline_stay) {
 TEST(smooth_borders, random_degenerate_outlines_end_closed) {
     std::mt19937 random(162);
     for (int round = 0; round < 60; ++round) {
-        owned_list l;
+        polygon_list l;
         const int members = 1 + static_cast<int>(random() % 6);
         for (int m = 0; m < members; ++m) {
             std::vector<xy> points;
@@ -161,7 +161,7 @@ TEST(smooth_borders, random_degenerate_outlines_end_closed) {
 TEST(smooth_borders, north_carolina_counties_stay_joined_and_simple) {
     const auto records = shp_test::read_polygon_rings(ostrel_test::fixture_file("geometry/polygons/nc.shp"));
     ASSERT_EQ(records.size(), 100u);
-    owned_list l;
+    polygon_list l;
     std::vector<kel_vpoly*> rings;
     for (const auto& record : records)
         for (const shp_test::ring& r : record) {

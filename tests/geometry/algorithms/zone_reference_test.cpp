@@ -24,13 +24,13 @@
 
 namespace {
 
-const std::string fixtures = ostrel_test::fixture_path("geometry");
+const std::string zone_fixtures = ostrel_test::fixture_path("geometry");
 
 using neighbour_lists = std::vector<std::vector<int>>;
 
 // neighbours.txt: "dataset NAME RULE ZONES LINKS", one "Z: N1 N2 ..." line
 // per zone, "end".
-std::map<std::string, neighbour_lists> read_reference() {
+std::map<std::string, neighbour_lists> read_neighbour_reference() {
     std::ifstream in(ostrel_test::fixture_file("geometry/zones/neighbours.txt"));
     std::map<std::string, neighbour_lists> out;
     std::string line;
@@ -109,7 +109,7 @@ std::string differences(const neighbour_lists& ours, const neighbour_lists& thei
     return text;
 }
 
-std::string colouring_fault(const CProj2Proj3& g, int k) {
+std::string shared_colour_fault(const CProj2Proj3& g, int k) {
     for (int z = 0; z < g.zone_count(); ++z) {
         const int c = g.zone(z)->colour;
         if (c < 0 || c >= k) return "zone " + std::to_string(z) + " has colour " + std::to_string(c);
@@ -124,8 +124,8 @@ class ZoneGraphReference : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ZoneGraphReference, EqualsPoly2nbAndColoursValidly) {
     const std::string name = GetParam();
-    static const std::map<std::string, neighbour_lists> reference = read_reference();
-    const zone_map m = read_map(fixtures + "/polygons/" + name + ".shp");
+    static const std::map<std::string, neighbour_lists> reference = read_neighbour_reference();
+    const zone_map m = read_map(zone_fixtures + "/polygons/" + name + ".shp");
     ASSERT_GT(m.zone_count, 0);
     struct rule {
         const char* name;
@@ -142,7 +142,7 @@ TEST_P(ZoneGraphReference, EqualsPoly2nbAndColoursValidly) {
 
         for (int asked : {1, 4}) {
             const int used = g.find_colouring(asked);
-            EXPECT_EQ(colouring_fault(g, used), "") << asked << " colours asked";
+            EXPECT_EQ(shared_colour_fault(g, used), "") << asked << " colours asked";
             EXPECT_GE(used, asked);
             std::printf("%s %s: %d colours from %d asked\n", name.c_str(), r.name, used, asked);
         }
@@ -208,7 +208,7 @@ TEST(ZoneGraphCells, ColouringOfTheSharedCellsIsValid) {
     for (int z = 0; z < g.zone_count(); ++z) ASSERT_GT(g.zone(z)->neighbours.count(), 0) << z;
     g.set_colouring_step_limit(2'000'000);  // the search on these cells always reaches it
     const int used = g.find_colouring(4);
-    EXPECT_EQ(colouring_fault(g, used), "");
+    EXPECT_EQ(shared_colour_fault(g, used), "");
     std::printf("cells: %d colours%s\n", used, g.colouring_was_cut() ? ", search cut at its step limit" : "");
 }
 

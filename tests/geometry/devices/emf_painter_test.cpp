@@ -23,35 +23,21 @@
 #include "tests/geometry/devices/emf_reader.h"
 #include "tests/geometry/devices/emf_render.h"
 #include "tests/geometry/devices/nc_page.h"
+#include "tests/geometry/object_styles.h"
+#include "tests/support/kept_renders.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 // ---------------------------------------------------------------- records as text
 
-std::string rgb_of(std::uint32_t c) {
-    return std::to_string(c & 0xFF) + "," + std::to_string(c >> 8 & 0xFF) + "," + std::to_string(c >> 16 & 0xFF);
-}
-
-std::string handle_of(std::uint32_t h) {
-    return (h & 0x80000000u) ? "stock " + std::to_string(h & 0x7FFFFFFFu) : "#" + std::to_string(h);
-}
-
-std::string points_of(const emf_record& r) {
-    std::string s;
-    const std::uint32_t n = r.u32(24);
-    for (std::uint32_t i = 0; i < n; ++i)
-        s += " " + std::to_string(r.i32(28 + 8 * i)) + "," + std::to_string(r.i32(32 + 8 * i));
-    return s;
-}
-
 // One line per record of the kinds a drawing writes.
 std::string describe(const emf_record& r) {
     switch (r.type) {
         case 3:
-            return "polygon" + points_of(r);
+            return "polygon" + emf_points_text(r);
         case 4:
-            return "polyline" + points_of(r);
+            return "polyline" + emf_points_text(r);
         case 18:
             return "bk " + std::to_string(r.u32(8));
         case 19:
@@ -61,25 +47,26 @@ std::string describe(const emf_record& r) {
         case 54:
             return "line " + std::to_string(r.i32(8)) + "," + std::to_string(r.i32(12));
         case 37:
-            return "select " + handle_of(r.u32(8));
+            return "select " + emf_handle_text(r.u32(8));
         case 40:
-            return "delete " + handle_of(r.u32(8));
+            return "delete " + emf_handle_text(r.u32(8));
         case 38: {
             const std::uint32_t style = r.u32(12);
             const char* name = style == 0 ? "solid" : style == 5 ? "null" : "other";
-            return "pen " + handle_of(r.u32(8)) + " " + name + " w" + std::to_string(r.i32(16)) + " " +
-                   rgb_of(r.u32(24));
+            return "pen " + emf_handle_text(r.u32(8)) + " " + name + " w" + std::to_string(r.i32(16)) + " " +
+                   emf_rgb_text(r.u32(24));
         }
         case 39: {
             const std::uint32_t style = r.u32(12);
-            if (style == 1) return "brush " + handle_of(r.u32(8)) + " null";
-            return "brush " + handle_of(r.u32(8)) + (style == 0 ? " solid " : " hatched ") + rgb_of(r.u32(16));
+            if (style == 1) return "brush " + emf_handle_text(r.u32(8)) + " null";
+            return "brush " + emf_handle_text(r.u32(8)) + (style == 0 ? " solid " : " hatched ") +
+                   emf_rgb_text(r.u32(16));
         }
         case 95: {
             char style[16];
             std::snprintf(style, sizeof style, "%#x", r.u32(28));
-            std::string s = "extpen " + handle_of(r.u32(8)) + " " + style + " w" + std::to_string(r.u32(32)) + " " +
-                            rgb_of(r.u32(40));
+            std::string s = "extpen " + emf_handle_text(r.u32(8)) + " " + style + " w" + std::to_string(r.u32(32)) +
+                            " " + emf_rgb_text(r.u32(40));
             const std::uint32_t entries = r.u32(48);
             if ((r.u32(28) & 0xF) == 7)
                 for (std::uint32_t i = 0; i < entries; ++i) s += (i ? "," : " [") + std::to_string(r.u32(52 + 4 * i));
@@ -160,20 +147,8 @@ kel_vpoly* square(double x0, double y0, double x1, double y1, bool closed = true
     return p;
 }
 
-void add_hatch(kel_vect_object& o, double a1, double a2, std::initializer_list<float> l1,
-               std::initializer_list<float> l2, bool weft = false) {
-    auto h = kel_make<kel_ghatch>();
-    for (float f : l1) h->add_line1(f);
-    for (float f : l2) h->add_line2(f);
-    o.set_hatch(a1, a2, h->desc_list1, h->desc_list2, weft ? 1 : 0);
-}
-
-void add_gradient(kel_vect_object& o, std::int16_t kind, const kel_color* from, const kel_color* to) {
-    auto g = kel_make<kel_ggrad>();
-    ASSERT_TRUE(g->positions->set_double(1, 0) && g->positions->set_double(2, 1) && g->colors->set_color(1, from) &&
-                g->colors->set_color(2, to));
-    o.set_gradient(kind, {0, 0, 0}, g->positions, g->colors);
-}
+using geometry_test::add_gradient;
+using geometry_test::add_hatch;
 
 // A 100 x 100 page of the world square (0, 0)-(100, 100), one device unit
 // per world unit, whose objects are drawn into a metafile of their own.
@@ -486,14 +461,6 @@ TEST(EmfPainter, RadialGradientCirclesAndNothingWithoutAMetafile) {
 constexpr int nc_width = 920;
 constexpr int nc_height = 310;
 
-void keep(const std::string& file) {
-    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
-        std::error_code ignored;
-        std::filesystem::copy_file(file, std::filesystem::path(folder) / std::filesystem::path(file).filename(),
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
-    }
-}
-
 // What the independent reader shows of a polygon of the fixture page, as
 // attributes the raster device draws the same way. emf2svg draws every pen
 // of the simple pen record 1 px wide: hatch lines (trunc(max(W, 1)) wide
@@ -538,7 +505,7 @@ TEST(EmfPage, FixturePageReadsBackAndMatchesTheRaster) {
 
     const std::string emf = dir / "nc.emf";
     ASSERT_TRUE(page.write_emf(emf));
-    keep(emf);
+    ostrel_test::keep_render(emf);
     emf_file file;
     ASSERT_EQ(read_emf(emf, file), "");
     EXPECT_EQ(objects_put_back(file), "");
@@ -554,7 +521,7 @@ TEST(EmfPage, FixturePageReadsBackAndMatchesTheRaster) {
     kel_image from_emf;
     std::string complaint;
     ASSERT_TRUE(emf_render::to_picture(emf, dir.path(), from_emf, complaint)) << complaint;
-    keep(dir / "render.png");
+    ostrel_test::keep_render(dir / "render.png");
 
     device_page reference(nc_page::world(), nc_width, nc_height);
     const auto shown = nc_page::make_objects();
@@ -564,7 +531,7 @@ TEST(EmfPage, FixturePageReadsBackAndMatchesTheRaster) {
     ASSERT_TRUE(reference.render_raster(raster));
     const std::string raster_png = dir / "nc_raster_as_shown.png";
     ASSERT_TRUE(raster.save_png(raster_png));
-    keep(raster_png);
+    ostrel_test::keep_render(raster_png);
 
     // The tolerance of the other devices' page comparisons: on 16 x 16
     // blocks at most 1 % may have a channel mean more than 40 apart (of

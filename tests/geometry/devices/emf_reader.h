@@ -105,3 +105,25 @@ inline std::string read_emf(const std::string& path, emf_file& out) {
     }
     return {};
 }
+
+// Fields of records as the tests write them in their record lines.
+
+// A COLORREF as "red,green,blue".
+inline std::string emf_rgb_text(std::uint32_t c) {
+    return std::to_string(c & 0xFF) + "," + std::to_string(c >> 8 & 0xFF) + "," + std::to_string(c >> 16 & 0xFF);
+}
+
+// An object index as "#n", or "stock n" for a stock object.
+inline std::string emf_handle_text(std::uint32_t h) {
+    return (h & 0x80000000u) ? "stock " + std::to_string(h & 0x7FFFFFFFu) : "#" + std::to_string(h);
+}
+
+// The points of a polygon or polyline record (32-bit points), each as
+// " x,y".
+inline std::string emf_points_text(const emf_record& r) {
+    std::string s;
+    const std::uint32_t n = r.u32(24);
+    for (std::uint32_t i = 0; i < n; ++i)
+        s += " " + std::to_string(r.i32(28 + 8 * i)) + "," + std::to_string(r.i32(32 + 8 * i));
+    return s;
+}

@@ -14,21 +14,13 @@
 #include "tests/base/graphics/swf_reader.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/devices/nc_page.h"
+#include "tests/support/kept_renders.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 constexpr int page_width = 920;
 constexpr int page_height = 310;
-
-// Keeps a picture for a look when OSTREL_KEEP_RENDERS names a folder.
-void keep(const std::string& file) {
-    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
-        std::error_code ignored;
-        std::filesystem::copy_file(file, std::filesystem::path(folder) / std::filesystem::path(file).filename(),
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
-    }
-}
 
 struct nc_fixture : ::testing::Test {
     nc_fixture() : page(nc_page::world(), page_width, page_height) {
@@ -41,17 +33,6 @@ struct nc_fixture : ::testing::Test {
     std::size_t count = 0;
 };
 
-// Pictures of one page from two devices. Single pixels differ along edges
-// (the raster rounds and does not smooth; the renderers of PostScript and
-// PDF smooth) and hatch lines, dots and dashes start at other places on
-// each device (their rules differ), so the tolerance is stated on 16 x 16
-// blocks: at most 1 % of the blocks may have a channel mean more than 40
-// apart (of 255), and at most 15 % of the pixels a channel more than 64
-// apart. A missing or misplaced fill, hatch or gradient breaks both.
-void expect_close(const kel_image& a, const kel_image& b, const char* what) {
-    expect_rasters_close(a, b, what, 0.01, 0.15);
-}
-
 TEST_F(nc_fixture, RasterPostScriptAndPdfAgree) {
     ASSERT_GT(count, 100u) << "every county, islands as polygons of their own";
 
@@ -59,7 +40,7 @@ TEST_F(nc_fixture, RasterPostScriptAndPdfAgree) {
     ASSERT_TRUE(page.render_raster(raster));
     const std::string raster_png = dir / "nc_raster.png";
     ASSERT_TRUE(raster.save_png(raster_png));
-    keep(raster_png);
+    ostrel_test::keep_render(raster_png);
 
     const std::string eps = dir / "nc.eps";
     ASSERT_TRUE(page.write_eps(eps));
@@ -67,22 +48,22 @@ TEST_F(nc_fixture, RasterPostScriptAndPdfAgree) {
     const std::string eps_png = dir / "nc_eps.png";
     EXPECT_EQ(render_eps(eps, eps_png, &gs_output), 0) << gs_output;
     EXPECT_EQ(gs_output.find("Error"), std::string::npos) << gs_output;
-    keep(eps_png);
-    keep(eps);
+    ostrel_test::keep_render(eps_png);
+    ostrel_test::keep_render(eps);
     kel_image from_eps;
     ASSERT_TRUE(from_eps.load_png(eps_png));
-    expect_close(raster, from_eps, "raster against PostScript");
+    expect_pages_close(raster, from_eps, "raster against PostScript");
 
     const std::string pdf = dir / "nc.pdf";
     ASSERT_TRUE(page.write_pdf(pdf)) << "libharu error " << int(page.pdf_error);
     std::string qpdf_output;
     EXPECT_EQ(run_command("qpdf --check '" + pdf + "'", &qpdf_output), 0) << qpdf_output;
     ASSERT_EQ(render_pdf(pdf, dir / "nc_pdf"), 0);
-    keep(dir / "nc_pdf.png");
+    ostrel_test::keep_render(dir / "nc_pdf.png");
     kel_image from_pdf;
     ASSERT_TRUE(from_pdf.load_png(dir / "nc_pdf.png"));
-    expect_close(raster, from_pdf, "raster against PDF");
-    expect_close(from_eps, from_pdf, "PostScript against PDF");
+    expect_pages_close(raster, from_pdf, "raster against PDF");
+    expect_pages_close(from_eps, from_pdf, "PostScript against PDF");
 }
 
 TEST_F(nc_fixture, SwfReadsBackOneSpritePerPolygon) {

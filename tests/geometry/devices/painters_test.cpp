@@ -26,6 +26,7 @@
 #include "tests/base/graphics/swf_reader.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/devices/recording_devices.h"
+#include "tests/geometry/object_styles.h"
 #include "tests/geometry/test_objects.h"
 #include "tests/support/scratch_folder.h"
 
@@ -73,20 +74,8 @@ void add_dash(kel_vect_object& o, std::initializer_list<float> lengths) {
     o.set_dash(d->desc_list);
 }
 
-void add_lines_hatch(kel_vect_object& o, double a1, double a2, std::initializer_list<float> l1,
-                     std::initializer_list<float> l2, bool weft = false) {
-    auto h = kel_make<kel_ghatch>();
-    for (float f : l1) h->add_line1(f);
-    for (float f : l2) h->add_line2(f);
-    o.set_hatch(a1, a2, h->desc_list1, h->desc_list2, weft ? 1 : 0);
-}
-
-void add_gradient(kel_vect_object& o, std::int16_t kind, const kel_color* from, const kel_color* to) {
-    auto g = kel_make<kel_ggrad>();
-    ASSERT_TRUE(g->positions->set_double(1, 0) && g->positions->set_double(2, 1) && g->colors->set_color(1, from) &&
-                g->colors->set_color(2, to));
-    o.set_gradient(kind, {0, 0, 0}, g->positions, g->colors);
-}
+using geometry_test::add_gradient;
+using geometry_test::add_hatch;
 
 // ================================================================ PostScript
 
@@ -143,7 +132,7 @@ TEST(PostScriptPainter, OpenShapesAreNeverFilled) {
     page_fixture f;
     test_box* o = f.add(10, 10, 30, 30, false);
     o->set_fill_color(kel_color_red);
-    add_lines_hatch(*o, 0, 90, {4, 1}, {4, 1});
+    add_hatch(*o, 0, 90, {4, 1}, {4, 1});
     add_gradient(*o, kel_ggrad::top_to_bottom, kel_color_red, kel_color_blue);
     EXPECT_EQ(postscript_of(f, *o, false), "") << "no thickness: nothing at all";
     o->set_thickness(0);
@@ -157,7 +146,7 @@ TEST(PostScriptPainter, GradientHatchAndOutlineInThatOrder) {
     test_box* o = f.add(10, 10, 50, 40);
     add_gradient(*o, kel_ggrad::top_to_bottom, kel_color_red, kel_color_blue);
     o->set_fill_color(kel_color_green);
-    add_lines_hatch(*o, 30, 120, {4, 1}, {3, 2});
+    add_hatch(*o, 30, 120, {4, 1}, {3, 2});
     o->set_thickness(1);
     o->set_stroke_color(kel_color_black);
     const std::string t = postscript_of(f, *o);
@@ -185,7 +174,7 @@ TEST(PostScriptPainter, GradientHatchAndOutlineInThatOrder) {
 TEST(PostScriptPainter, HatchNeedsAFillColourAndDotsUseArcs) {
     page_fixture f;
     test_box* o = f.add(10, 10, 50, 40);
-    add_lines_hatch(*o, 0, 0, {4, 2}, {}, true);
+    add_hatch(*o, 0, 0, {4, 2}, {}, true);
     EXPECT_EQ(postscript_of(f, *o), "");
     o->set_fill_color(kel_color_red);
     const std::string t = postscript_of(f, *o);
@@ -205,7 +194,7 @@ TEST(PaintShape, ConditionsAndEditModeBrush) {
 
     test_box* filled = f.add(10, 10, 30, 30);
     filled->set_fill_color(kel_color_red);
-    add_lines_hatch(*filled, 0, 0, {4, 1}, {});
+    add_hatch(*filled, 0, 0, {4, 1}, {});
     add_gradient(*filled, 1, kel_color_red, kel_color_blue);
     r.calls.clear();
     r.clip_answer = false;  // a device that cannot paint inside the shape
@@ -368,7 +357,7 @@ TEST(RasterPainter, HatchStaysInsideTheShape) {
     // A triangle in a box: the hatch shows inside the triangle only.
     test_box* o = f.add(10, 10, 90, 90);
     o->set_fill_color(kel_color_blue);
-    add_lines_hatch(*o, 0, 0, {3, 1}, {});
+    add_hatch(*o, 0, 0, {3, 1}, {});
     const std::vector<kel_vector> tri = {{10, 10, 0}, {90, 10, 0}, {10, 90, 0}, {10, 10, 0}};
     kel_raster_painter p(f.image, f.page.view);
     kel_paint_shape(p, *o, tri, true);
@@ -393,7 +382,7 @@ TEST(RasterPainter, HugeShapesAreHatchedWithoutHugeImages) {
     raster_fixture f;
     test_box* o = f.add(-1e7, -1e7, 1e7, 1e7);
     o->set_fill_color(kel_color_blue);
-    add_lines_hatch(*o, 45, 0, {3, 1}, {});
+    add_hatch(*o, 45, 0, {3, 1}, {});
     kel_raster_painter p(f.image, f.page.view);
     f.paint(p, *o);
     int ink = 0;
@@ -436,7 +425,7 @@ TEST(RasterPainter, LargePatternsArePaintedInBands) {
     page.add_layer({o});
     ASSERT_GT(2100u * 2001u, kel_raster_mask_cap);
     o->set_fill_color(kel_color_blue);
-    add_lines_hatch(*o, 0, 0, {3, 1}, {});
+    add_hatch(*o, 0, 0, {3, 1}, {});
     kel_image image;
     ASSERT_TRUE(page.render_raster(image));
     kel_raster_painter p(image, page.view);
@@ -486,12 +475,12 @@ TEST(PdfPainter, WhatTheLibraryWouldRefuseNeverFailsTheDocument) {
         for (float l : lengths) d->add_length(l);
         o->set_dash(d->desc_list);
         o->set_fill_color(kel_color_red);
-        add_lines_hatch(*o, 20, 110, {2, 1}, {3, 1});
+        add_hatch(*o, 20, 110, {2, 1}, {3, 1});
         add_gradient(*o, kel_ggrad::radial, kel_color_green, kel_color_blue);
     }
     test_box* dots = f.add(10, 50, 90, 90);
     dots->set_fill_color(kel_color_blue);
-    add_lines_hatch(*dots, 0, 0, {2, 2}, {}, true);
+    add_hatch(*dots, 0, 0, {2, 2}, {}, true);
     const std::string pdf = dir / "page.pdf";
     // The test boxes draw nothing themselves: paint them on a document.
     HPDF_Doc doc = HPDF_New(kel_pdf_error_hook, &f.page.pdf_error);
@@ -615,7 +604,7 @@ TEST(SwfPainter, OneSpritePerObjectWithMasksDepthsAndEscapedScript) {
     test_box* o = f.add(10, 10, 50, 40);
     add_gradient(*o, kel_ggrad::left_to_right, kel_color_red, kel_color_blue);
     o->set_fill_color(kel_color_green);
-    add_lines_hatch(*o, 0, 90, {4, 1}, {4, 1});
+    add_hatch(*o, 0, 90, {4, 1}, {4, 1});
     o->set_thickness(70000);  // beyond the 16-bit width field: held to it
     o->set_stroke_color(kel_color_black);
     kel_string id = text("a\"b\\c");
@@ -730,7 +719,7 @@ TEST(ScreenPainter, PensBrushesAndClips) {
 
     // Gradient and hatch under the shape's clip, then a transparent brush.
     add_gradient(*o, kel_ggrad::top_to_bottom, kel_color_red, kel_color_blue);
-    add_lines_hatch(*o, 0, 0, {4, 1}, {});
+    add_hatch(*o, 0, 0, {4, 1}, {});
     dc.calls.clear();
     f.paint(p, *o);
     EXPECT_EQ(dc.calls.at(0), "unclip");

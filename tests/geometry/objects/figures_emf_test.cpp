@@ -24,26 +24,14 @@
 
 namespace {
 
-std::string rgb_of(std::uint32_t c) {
-    return std::to_string(c & 0xFF) + "," + std::to_string(c >> 8 & 0xFF) + "," + std::to_string(c >> 16 & 0xFF);
-}
-
-std::string points_of(const emf_record& r) {
-    std::string s;
-    const std::uint32_t n = r.u32(24);
-    for (std::uint32_t i = 0; i < n; ++i)
-        s += " " + std::to_string(r.i32(28 + 8 * i)) + "," + std::to_string(r.i32(32 + 8 * i));
-    return s;
-}
-
 // One line per record a figure writes; handles are left out (selections
 // and deletions are checked through the writer).
-std::string describe(const emf_record& r) {
+std::string figure_record_line(const emf_record& r) {
     switch (r.type) {
         case 3:
-            return "polygon" + points_of(r);
+            return "polygon" + emf_points_text(r);
         case 4:
-            return "polyline" + points_of(r);
+            return "polyline" + emf_points_text(r);
         case 18:
             return "bk " + std::to_string(r.u32(8));
         case 19:
@@ -62,15 +50,16 @@ std::string describe(const emf_record& r) {
                    (style == 0   ? "solid"
                     : style == 5 ? "null"
                                  : "other") +
-                   " w" + std::to_string(r.i32(16)) + " " + rgb_of(r.u32(24));
+                   " w" + std::to_string(r.i32(16)) + " " + emf_rgb_text(r.u32(24));
         }
         case 39:
             if (r.u32(12) == 1) return "brush null";
-            return (r.u32(12) == 0 ? "brush solid " : "brush hatched ") + rgb_of(r.u32(16));
+            return (r.u32(12) == 0 ? "brush solid " : "brush hatched ") + emf_rgb_text(r.u32(16));
         case 95: {
             char style[16];
             std::snprintf(style, sizeof style, "%#x", r.u32(28));
-            std::string s = std::string("extpen ") + style + " w" + std::to_string(r.u32(32)) + " " + rgb_of(r.u32(40));
+            std::string s =
+                std::string("extpen ") + style + " w" + std::to_string(r.u32(32)) + " " + emf_rgb_text(r.u32(40));
             if ((r.u32(28) & 0xF) == 7)
                 for (std::uint32_t i = 0; i < r.u32(48); ++i) s += (i ? "," : " [") + std::to_string(r.u32(52 + 4 * i));
             return (r.u32(28) & 0xF) == 7 ? s + "]" : s;
@@ -91,8 +80,8 @@ std::string describe(const emf_record& r) {
 // A page of size x size device units on as many world units, with the
 // objects in one layer; draw() records one object into a fresh metafile
 // of the page's height and gives its records (header and end left out).
-struct emf_page {
-    explicit emf_page(int size_ = 100)
+struct figure_emf_page {
+    explicit figure_emf_page(int size_ = 100)
         : size(size_), page(kel_bounds({0, 0, 0}, {double(size_), double(size_), 0}), size_, size_) {}
 
     std::vector<std::string> draw(kel_vect_object& object) {
@@ -112,7 +101,7 @@ struct emf_page {
         std::vector<std::string> out;
         std::size_t creates = 0, deletes = 0;
         for (std::size_t i = 1; i + 1 < file.records.size(); ++i) {
-            out.push_back(describe(file.records[i]));
+            out.push_back(figure_record_line(file.records[i]));
             const std::uint32_t t = file.records[i].type;
             creates += t == 38 || t == 39 || t == 95;
             deletes += t == 40;
@@ -129,7 +118,7 @@ struct emf_page {
 // ------------------------------------------------------------------ rectangles
 
 TEST(FiguresOnMetafile, RectangleCornersLandOnTheNearestUnits) {
-    emf_page f;
+    figure_emf_page f;
     kel_vrect* r = kel_create<kel_vrect>();
     r->fit_into_box(kel_bounds({10.6, 10.4, 0}, {30.5, 20.5, 0}));
     r->set_fill_color(kel_color_red);
@@ -158,7 +147,7 @@ TEST(FiguresOnMetafile, OutlinePensFollowWidthAndDash) {
         {-1, false, "pen null w0 0,0,0"},
     };
     for (const row& w : rows) {
-        emf_page f;
+        figure_emf_page f;
         kel_vrect* r = kel_create<kel_vrect>();
         r->fit_into_box(kel_bounds({10, 10, 0}, {30, 20, 0}));
         if (w.width >= 0) {
@@ -180,7 +169,7 @@ TEST(FiguresOnMetafile, OutlinePensFollowWidthAndDash) {
 }
 
 TEST(FiguresOnMetafile, HatchesAreClippedToTheRectangleAndTheBrushStaysHollow) {
-    emf_page f;
+    figure_emf_page f;
     kel_vrect* r = kel_create<kel_vrect>();
     r->fit_into_box(kel_bounds({10, 10, 0}, {40, 30, 0}));
     r->set_fill_color(kel_color_blue);
@@ -209,7 +198,7 @@ TEST(FiguresOnMetafile, HatchesAreClippedToTheRectangleAndTheBrushStaysHollow) {
 // ------------------------------------------------------------------ points
 
 TEST(FiguresOnMetafile, PointSymbolIsMirroredAndItsLinesReachTheirEnds) {
-    emf_page f(200);
+    figure_emf_page f(200);
     kel_vpoint* p = kel_create<kel_vpoint>();
     p->move_to({105, 105, 0});
     p->set_stroke_color(kel_color_red);
@@ -230,7 +219,7 @@ TEST(FiguresOnMetafile, PointSymbolIsMirroredAndItsLinesReachTheirEnds) {
 }
 
 TEST(FiguresOnMetafile, NothingWithoutViewOrMetafile) {
-    emf_page f;
+    figure_emf_page f;
     kel_owned<kel_vpoint> loose(kel_create<kel_vpoint>());
     loose->set_fill_color(kel_color_blue);
     kel_owned<kel_vrect> rect(kel_create<kel_vrect>());
@@ -258,7 +247,7 @@ kel_varc* arc_at(double cx, double cy, double r, double start, double end) {
 }
 
 TEST(FiguresOnMetafile, PieIsOnePolygonOf103RoundedPoints) {
-    emf_page f;
+    figure_emf_page f;
     kel_varc* a = arc_at(50.5, 40.5, 20, 0, 90);
     a->set_fill_color(kel_color_red);
     a->set_thickness(2.9);
@@ -286,7 +275,7 @@ TEST(FiguresOnMetafile, PieIsOnePolygonOf103RoundedPoints) {
 }
 
 TEST(FiguresOnMetafile, OpenArcIsAnUnfilledPolylineAndAHairlineTakesTheDash) {
-    emf_page f;
+    figure_emf_page f;
     kel_varc* a = arc_at(50, 50, 30, 20, 250);
     a->open = true;
     a->set_fill_color(kel_color_red);  // never filled
@@ -306,7 +295,7 @@ TEST(FiguresOnMetafile, OpenArcIsAnUnfilledPolylineAndAHairlineTakesTheDash) {
 }
 
 TEST(FiguresOnMetafile, GradientIsClippedToTheEllipseWhichStaysHollow) {
-    emf_page f;
+    figure_emf_page f;
     kel_varc* a = arc_at(50, 50, 30, 0, 360);
     auto g = kel_make<kel_ggrad>();
     ASSERT_TRUE(g->positions->set_double(1, 0.0) && g->positions->set_double(2, 1.0) &&

@@ -22,18 +22,10 @@
 #include "tests/geometry/devices/emf_render.h"
 #include "tests/geometry/devices/swf_to_svg.h"
 #include "tests/geometry/objects/figures_page.h"
+#include "tests/support/kept_renders.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
-
-// Keeps a picture for a look when OSTREL_KEEP_RENDERS names a folder.
-void keep(const std::string& file) {
-    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
-        std::error_code ignored;
-        std::filesystem::copy_file(file, std::filesystem::path(folder) / std::filesystem::path(file).filename(),
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
-    }
-}
 
 // The tolerance, on 16 x 16 blocks: at most 2 % of the blocks may have a
 // channel mean more than 40 apart (of 255), and at most 8 % of the pixels a
@@ -45,7 +37,7 @@ void keep(const std::string& file) {
 // lines elsewhere, and hairlines are one pixel on the raster but thinner
 // on PostScript. A missing or misplaced fill, hatch, gradient, sector or
 // symbol breaks the block rule.
-void expect_close(const kel_image& a, const kel_image& b, const std::string& what) {
+void expect_figures_close(const kel_image& a, const kel_image& b, const std::string& what) {
     expect_rasters_close(a, b, what, 0.02, 0.08);
 }
 
@@ -66,7 +58,7 @@ TEST_F(figures_fixture, EveryDeviceDrawsTheSamePage) {
     ASSERT_TRUE(page.render_raster(raster));
     const std::string raster_png = dir / "figures_raster.png";
     ASSERT_TRUE(raster.save_png(raster_png));
-    keep(raster_png);
+    ostrel_test::keep_render(raster_png);
 
     const std::string eps = dir / "figures.eps";
     ASSERT_TRUE(page.write_eps(eps));
@@ -74,7 +66,7 @@ TEST_F(figures_fixture, EveryDeviceDrawsTheSamePage) {
     const std::string eps_png = dir / "figures_eps.png";
     EXPECT_EQ(render_eps(eps, eps_png, &gs_output), 0) << gs_output;
     EXPECT_EQ(gs_output.find("Error"), std::string::npos) << gs_output;
-    keep(eps_png);
+    ostrel_test::keep_render(eps_png);
     kel_image from_eps;
     ASSERT_TRUE(from_eps.load_png(eps_png));
 
@@ -83,7 +75,7 @@ TEST_F(figures_fixture, EveryDeviceDrawsTheSamePage) {
     std::string qpdf_output;
     EXPECT_EQ(run_command("qpdf --check '" + pdf + "'", &qpdf_output), 0) << qpdf_output;
     ASSERT_EQ(render_pdf(pdf, dir / "figures_pdf"), 0);
-    keep(dir / "figures_pdf.png");
+    ostrel_test::keep_render(dir / "figures_pdf.png");
     kel_image from_pdf;
     ASSERT_TRUE(from_pdf.load_png(dir / "figures_pdf.png"));
 
@@ -105,7 +97,7 @@ TEST_F(figures_fixture, EveryDeviceDrawsTheSamePage) {
                     &rsvg_output),
         0)
         << rsvg_output;
-    keep(dir / "figures_swf.png");
+    ostrel_test::keep_render(dir / "figures_swf.png");
     kel_image from_swf;
     ASSERT_TRUE(from_swf.load_png(dir / "figures_swf.png"));
 
@@ -118,17 +110,17 @@ TEST_F(figures_fixture, EveryDeviceDrawsTheSamePage) {
     if (emf_drawn) {
         std::string complaint;
         ASSERT_TRUE(emf_render::to_picture(emf, dir.path(), from_emf, complaint)) << complaint;
-        keep(dir / "render.png");
+        ostrel_test::keep_render(dir / "render.png");
     }
 
-    expect_close(raster, from_eps, "raster against PostScript");
-    expect_close(raster, from_pdf, "raster against PDF");
-    expect_close(from_eps, from_pdf, "PostScript against PDF");
-    expect_close(raster, from_swf, "raster against SWF");
-    expect_close(from_pdf, from_swf, "PDF against SWF");
+    expect_figures_close(raster, from_eps, "raster against PostScript");
+    expect_figures_close(raster, from_pdf, "raster against PDF");
+    expect_figures_close(from_eps, from_pdf, "PostScript against PDF");
+    expect_figures_close(raster, from_swf, "raster against SWF");
+    expect_figures_close(from_pdf, from_swf, "PDF against SWF");
     if (emf_drawn) {
-        expect_close(raster, from_emf, "raster against metafile");
-        expect_close(from_pdf, from_emf, "PDF against metafile");
+        expect_figures_close(raster, from_emf, "raster against metafile");
+        expect_figures_close(from_pdf, from_emf, "PDF against metafile");
         // The symbols are too small for the block rule: each is looked for
         // around its centre (device (20 + 35 i, 230), row 90 of the image).
         // The reader draws the cross's one-pixel lines between two pixel

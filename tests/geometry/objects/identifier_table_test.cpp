@@ -12,18 +12,12 @@
 #include "base/text/string.h"
 #include "geometry/objects/identifier_table.h"
 #include "geometry/objects/vect_list.h"
+#include "tests/geometry/object_checks.h"
 #include "tests/geometry/test_objects.h"
 
 namespace {
 
-struct owned_list {
-    owned_list() : list(kel_make<kel_vect_list>()) {}
-    ~owned_list() {
-        if (list) list->delete_all();
-    }
-    kel_vect_list* operator->() const { return list.get(); }
-    kel_owned<kel_vect_list> list;
-};
+using geometry_test::owned_list;
 
 // An object with the identifier (UTF-8 in the charset), "" for an empty
 // one; none without identifier.

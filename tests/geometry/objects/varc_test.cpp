@@ -163,17 +163,6 @@ TEST(VArc, DraggingACornerResizesAroundTheNewBox) {
 
 // ------------------------------------------------------------------ outline
 
-struct page100 {
-    page100() : page(kel_bounds({0, 0, 0}, {100, 100, 0}), 100, 100) {}
-    void as_screen() {
-        page.view.set_keep_y_direction(false);
-        page.view.set_extent_and_device_area(kel_bounds({0, 0, 0}, {100, 100, 0}),
-                                             kel_bounds({0, 0, 0}, {100, 100, 0}));
-        page.view.zoom_to_rect(kel_bounds({0, 0, 0}, {100, 100, 0}));
-    }
-    device_page page;
-};
-
 TEST(VArc, DeviceOutlineHas103PointsInOrder) {
     for (bool screen : {false, true}) {
         page100 f;

@@ -54,7 +54,7 @@ kel_vector at(const kel_vector& c, double r, double angle) {
 
 // The point halfway along the shaft on the arrow's centre line: between the
 // tail and the base of the head.
-kel_vector shaft_middle(const kel_varrow& a) {
+kel_vector shaft_midpoint(const kel_varrow& a) {
     if (a.radius == 0) {
         const kel_vector tail = (a.tail_corner_a + a.tail_corner_b) / 2.0;
         const kel_vector base = (a.left_shaft_end + a.right_shaft_end) / 2.0;
@@ -291,7 +291,7 @@ TEST(Arrow, LoopsAndTheirBends) {
     for (std::uint32_t i = 0; i < distance->count(); ++i)
         EXPECT_NEAR_POINT(radius->get_point(i), distance->get_point(i), 1e-12);
     EXPECT_TRUE(is_simple_ring(outline(*distance)));
-    EXPECT_TRUE(contains(*distance, shaft_middle(*distance)));
+    EXPECT_TRUE(contains(*distance, shaft_midpoint(*distance)));
 
     // A negative bend turns the other way round, the centre still above.
     auto ccw = make_arrow({{10, 0}, {10, 0}, 0.5, 1, -4, 1, 2, 0.25});
@@ -518,7 +518,7 @@ TEST(Arrow, SweepOfOutlinesIsSimpleAndHoldsTheShaft) {
         ASSERT_GE(a->count(), 8u) << what;
         const std::vector<kel_vector> p = outline(*a);
         EXPECT_TRUE(is_simple_ring(p)) << what;
-        EXPECT_TRUE(contains(*a, shaft_middle(*a))) << what;
+        EXPECT_TRUE(contains(*a, shaft_midpoint(*a))) << what;
         if (a->radius == 0) {
             ++straight;
             EXPECT_EQ(p.size(), 8u) << what;

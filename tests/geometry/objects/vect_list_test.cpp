@@ -15,26 +15,14 @@
 #include "base/text/intern.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/viewmodel/view_model.h"
+#include "tests/geometry/object_checks.h"
 #include "tests/geometry/test_objects.h"
 
 namespace {
 
-// A list that owns its objects for the length of a test.
-struct owned_list {
-    owned_list() : list(kel_make<kel_vect_list>()) {}
-    ~owned_list() {
-        if (list) list->delete_all();
-    }
-    test_box* add(double x0, double y0, double x1, double y1) {
-        test_box* o = kel_create<test_box>(x0, y0, x1, y1);
-        list->append(o);
-        return o;
-    }
-    kel_vect_list* operator->() const { return list.get(); }
-    kel_owned<kel_vect_list> list;
-};
+using geometry_test::owned_list;
 
-void expect_box(const kel_bounds& b, double x0, double y0, double x1, double y1, const char* what = "") {
+void expect_box_exactly(const kel_bounds& b, double x0, double y0, double x1, double y1, const char* what = "") {
     EXPECT_EQ(b.min.x, x0) << what;
     EXPECT_EQ(b.min.y, y0) << what;
     EXPECT_EQ(b.max.x, x1) << what;
@@ -45,26 +33,26 @@ TEST(VectList, BoxFollowsAdditionsButNotRemovals) {
     owned_list l;
     ASSERT_TRUE(l.list);
     EXPECT_EQ(l->count(), 0u);
-    expect_box(l->bounds, 0, 0, 0, 0);
+    expect_box_exactly(l->bounds, 0, 0, 0, 0);
     EXPECT_EQ(l->projection_key, kel_intern_string("pj_not_specified"));
 
     l.add(10, 10, 20, 20);
-    expect_box(l->bounds, 10, 10, 20, 20, "the first box as it is, not united with the origin");
+    expect_box_exactly(l->bounds, 10, 10, 20, 20, "the first box as it is, not united with the origin");
     test_box* second = l.add(30, 5, 40, 15);
-    expect_box(l->bounds, 10, 5, 40, 20);
+    expect_box_exactly(l->bounds, 10, 5, 40, 20);
 
     kel_list_node* node = l->find_node(second);
     l->remove_node(node);
-    expect_box(l->bounds, 10, 5, 40, 20, "removal never shrinks");
+    expect_box_exactly(l->bounds, 10, 5, 40, 20, "removal never shrinks");
     kel_owned<test_box> removed(second);
     l->update_bounds();
-    expect_box(l->bounds, 10, 10, 20, 20);
+    expect_box_exactly(l->bounds, 10, 10, 20, 20);
 
     // insert_after at the front also extends.
     test_box* front = kel_create<test_box>(-5, 0, 0, 1);
     l->insert_after(nullptr, front);
     EXPECT_EQ(l->first_object(), front);
-    expect_box(l->bounds, -5, 0, 20, 20);
+    expect_box_exactly(l->bounds, -5, 0, 20, 20);
 
     // update_bounds on an empty list: x and y 0, z kept.
     owned_list empty;
@@ -109,7 +97,7 @@ TEST(VectList, CloneIsDeepAndCarriesNoLinks) {
     ASSERT_TRUE(copy->info_texts->get_string(1));
     EXPECT_NE(copy->info_texts->get_string(1), l->info_texts->get_string(1));
     EXPECT_EQ(utf8(copy->info_texts->get_string(1)), "key field");
-    expect_box(copy->bounds, 0, 0, 4, 3);
+    expect_box_exactly(copy->bounds, 0, 0, 4, 3);
 
     auto original = l->begin();
     int i = 0;
@@ -314,11 +302,11 @@ TEST(VectList, MovedNodesKeepTheBoxes) {
     a.add(30, 5, 40, 15);
     b.add(0, 0, 1, 1);
     ASSERT_TRUE(b->append_node(a->take_first_node()));
-    expect_box(b->bounds, 0, 0, 20, 20, "appended node");
-    expect_box(a->bounds, 10, 5, 40, 20, "a box never shrinks on removal");
+    expect_box_exactly(b->bounds, 0, 0, 20, 20, "appended node");
+    expect_box_exactly(a->bounds, 10, 5, 40, 20, "a box never shrinks on removal");
     a->swap_nodes(*b.list);
-    expect_box(a->bounds, 0, 0, 20, 20, "swapped");
-    expect_box(b->bounds, 10, 5, 40, 20, "swapped");
+    expect_box_exactly(a->bounds, 0, 0, 20, 20, "swapped");
+    expect_box_exactly(b->bounds, 10, 5, 40, 20, "swapped");
     EXPECT_EQ(a->count(), 2u);
     EXPECT_EQ(b->count(), 1u);
 }
@@ -333,7 +321,7 @@ TEST(VectList, SharingAndDisposal) {
     shared->append_all(l.list.get());
     EXPECT_EQ(shared->count(), 2u);
     EXPECT_EQ(shared->first_object(), l->first_object());
-    expect_box(shared->bounds, 0, 0, 3, 3);
+    expect_box_exactly(shared->bounds, 0, 0, 3, 3);
     shared.reset();  // nodes only
     EXPECT_EQ(l->count(), 2u);
 
@@ -343,7 +331,7 @@ TEST(VectList, SharingAndDisposal) {
 
     l->delete_all();
     EXPECT_EQ(l->count(), 0u);
-    expect_box(l->bounds, 0, 0, 0, 0);
+    expect_box_exactly(l->bounds, 0, 0, 0, 0);
 }
 
 // Every list has a serial of its own, its clones and a list made where a

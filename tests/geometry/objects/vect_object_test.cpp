@@ -12,16 +12,12 @@
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/viewmodel/view_model.h"
+#include "tests/geometry/object_checks.h"
 #include "tests/geometry/test_objects.h"
 
 namespace {
 
-void expect_box(const kel_bounds& b, double x0, double y0, double x1, double y1, const std::string& what = "") {
-    EXPECT_DOUBLE_EQ(b.min.x, x0) << what;
-    EXPECT_DOUBLE_EQ(b.min.y, y0) << what;
-    EXPECT_DOUBLE_EQ(b.max.x, x1) << what;
-    EXPECT_DOUBLE_EQ(b.max.y, y1) << what;
-}
+using geometry_test::expect_box;
 
 kel_owned<kel_list> lengths(std::initializer_list<float> values) {
     kel_owned<kel_list> list = kel_make<kel_list>(false);

@@ -18,18 +18,10 @@
 #include "tests/geometry/devices/emf_reader.h"
 #include "tests/geometry/devices/emf_render.h"
 #include "tests/geometry/objects/group_page.h"
+#include "tests/support/kept_renders.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
-
-// Keeps a picture for a look when OSTREL_KEEP_RENDERS names a folder.
-void keep(const std::string& file) {
-    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
-        std::error_code ignored;
-        std::filesystem::copy_file(file, std::filesystem::path(folder) / std::filesystem::path(file).filename(),
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
-    }
-}
 
 struct group_fixture : ::testing::Test {
     group_fixture() : page(group_page::world(), group_page::width, group_page::height) {}
@@ -43,19 +35,12 @@ struct group_fixture : ::testing::Test {
     std::vector<kel_vect_object*> objects;  // owned by the view
 };
 
-// The same tolerance as the other pages: 16 x 16 blocks, at most 1 % with a
-// channel's mean more than 40 apart, at most 15 % of the pixels more than
-// 64 apart. A missing or misplaced member breaks it.
-void expect_close(const kel_image& a, const kel_image& b, const char* what) {
-    expect_rasters_close(a, b, what, 0.01, 0.15);
-}
-
 TEST_F(group_fixture, RasterPostScriptAndPdfAgree) {
     kel_image raster;
     ASSERT_TRUE(page.render_raster(raster));
     const std::string raster_png = dir / "group_raster.png";
     ASSERT_TRUE(raster.save_png(raster_png));
-    keep(raster_png);
+    ostrel_test::keep_render(raster_png);
 
     // The copy is drawn in its box and colour only; the original keeps its
     // colours on the left half.
@@ -81,20 +66,20 @@ TEST_F(group_fixture, RasterPostScriptAndPdfAgree) {
     const std::string eps_png = dir / "group_eps.png";
     EXPECT_EQ(render_eps(eps, eps_png, &gs_output), 0) << gs_output;
     EXPECT_EQ(gs_output.find("Error"), std::string::npos) << gs_output;
-    keep(eps_png);
+    ostrel_test::keep_render(eps_png);
     kel_image from_eps;
     ASSERT_TRUE(from_eps.load_png(eps_png));
-    expect_close(raster, from_eps, "raster against PostScript");
+    expect_pages_close(raster, from_eps, "raster against PostScript");
 
     const std::string pdf = dir / "group.pdf";
     ASSERT_TRUE(page.write_pdf(pdf)) << "libharu error " << int(page.pdf_error);
     std::string qpdf_output;
     EXPECT_EQ(run_command("qpdf --check '" + pdf + "'", &qpdf_output), 0) << qpdf_output;
     ASSERT_EQ(render_pdf(pdf, dir / "group_pdf"), 0);
-    keep(dir / "group_pdf.png");
+    ostrel_test::keep_render(dir / "group_pdf.png");
     kel_image from_pdf;
     ASSERT_TRUE(from_pdf.load_png(dir / "group_pdf.png"));
-    expect_close(raster, from_pdf, "raster against PDF");
+    expect_pages_close(raster, from_pdf, "raster against PDF");
 }
 
 // The page as the metafile reader shows it, for the raster to draw: the
@@ -121,7 +106,7 @@ void as_the_reader_shows_it(kel_vect_object* o, double pixels_per_world) {
 TEST_F(group_fixture, MetafileReadsBackAndMatchesTheRaster) {
     const std::string emf = dir / "group.emf";
     ASSERT_TRUE(page.write_emf(emf));
-    keep(emf);
+    ostrel_test::keep_render(emf);
     emf_file file;
     ASSERT_EQ(read_emf(emf, file), "");
     // Each member is drawn as an object of its own (each sets the
@@ -139,7 +124,7 @@ TEST_F(group_fixture, MetafileReadsBackAndMatchesTheRaster) {
     kel_image from_emf;
     std::string complaint;
     ASSERT_TRUE(emf_render::to_picture(emf, dir.path(), from_emf, complaint)) << complaint;
-    keep(dir / "render.png");
+    ostrel_test::keep_render(dir / "render.png");
 
     device_page reference(group_page::world(), group_page::width, group_page::height);
     std::vector<kel_vect_object*> shown = group_page::make_objects();
@@ -149,8 +134,8 @@ TEST_F(group_fixture, MetafileReadsBackAndMatchesTheRaster) {
     ASSERT_TRUE(reference.render_raster(raster));
     const std::string raster_png = dir / "group_raster_as_shown.png";
     ASSERT_TRUE(raster.save_png(raster_png));
-    keep(raster_png);
-    expect_close(raster, from_emf, "raster against metafile");
+    ostrel_test::keep_render(raster_png);
+    expect_pages_close(raster, from_emf, "raster against metafile");
 }
 
 TEST_F(group_fixture, SwfHoldsOneSpritePerMember) {

@@ -22,18 +22,22 @@
 #include "geometry/objects/vtext.h"
 #include "geometry/viewmodel/view_model.h"
 #include "tests/geometry/devices/recording_devices.h"
+#include "tests/geometry/object_checks.h"
 #include "tests/geometry/test_objects.h"
 
 namespace {
 
+using geometry_test::expect_box_near;
+
 // A box object that counts its disposals.
-struct counted_box : test_box {
-    counted_box(double x0, double y0, double x1, double y1, int* deaths_) : test_box(x0, y0, x1, y1), deaths(deaths_) {}
-    ~counted_box() override { ++*deaths; }
+struct counted_member : test_box {
+    counted_member(double x0, double y0, double x1, double y1, int* deaths_)
+        : test_box(x0, y0, x1, y1), deaths(deaths_) {}
+    ~counted_member() override { ++*deaths; }
     int* deaths;
 };
 
-kel_vpoly* polygon(std::initializer_list<std::pair<double, double>> xy) {
+kel_vpoly* closed_polygon(std::initializer_list<std::pair<double, double>> xy) {
     kel_vpoly* p = kel_create<kel_vpoly>();
     for (const auto& [x, y] : xy) EXPECT_TRUE(p->add_point({x, y, 0}));
     p->close();
@@ -49,13 +53,6 @@ kel_varrow* arrow(const kel_vector& start, const kel_vector& end, double bend, d
 const kel_bounds& object_box(const kel_vgroup& g) { return g.kel_vect_object::bounds; }
 const kel_bounds& list_box(const kel_vgroup& g) { return g.kel_vect_list::bounds; }
 
-void expect_box(const kel_bounds& b, double x0, double y0, double x1, double y1, const std::string& what = "") {
-    EXPECT_NEAR(b.min.x, x0, 1e-9) << what;
-    EXPECT_NEAR(b.min.y, y0, 1e-9) << what;
-    EXPECT_NEAR(b.max.x, x1, 1e-9) << what;
-    EXPECT_NEAR(b.max.y, y1, 1e-9) << what;
-}
-
 std::vector<kel_vect_object*> members(const kel_vgroup& g) {
     std::vector<kel_vect_object*> out;
     for (kel_vect_object* m : static_cast<const kel_vect_list&>(g)) out.push_back(m);
@@ -66,13 +63,13 @@ TEST(Group, MembersBoxesAndRefusals) {
     auto g = kel_make<kel_vgroup>();
     ASSERT_TRUE(g);
     EXPECT_TRUE(g->is_group());
-    expect_box(object_box(*g), 0, 0, 0, 0);
+    expect_box_near(object_box(*g), 0, 0, 0, 0);
 
-    ASSERT_TRUE(g->append_object(polygon({{10, 10}, {30, 10}, {30, 20}})));
+    ASSERT_TRUE(g->append_object(closed_polygon({{10, 10}, {30, 10}, {30, 20}})));
     kel_varrow* a = arrow({40, 0}, {60, 0}, 0, 4);
     ASSERT_TRUE(g->append_object(a));
-    expect_box(object_box(*g), 10, -4, 60, 20);
-    expect_box(list_box(*g), 10, -4, 60, 20);
+    expect_box_near(object_box(*g), 10, -4, 60, 20);
+    expect_box_near(list_box(*g), 10, -4, 60, 20);
     EXPECT_EQ(g->count(), 2u);
 
     // A layer marker is refused and stays the caller's; so are the group
@@ -83,7 +80,7 @@ TEST(Group, MembersBoxesAndRefusals) {
     EXPECT_EQ(g->append_object(g.get()), nullptr);
     EXPECT_EQ(g->append(nullptr), nullptr);
     EXPECT_EQ(g->count(), 2u);
-    expect_box(object_box(*g), 10, -4, 60, 20, "refusals change nothing");
+    expect_box_near(object_box(*g), 10, -4, 60, 20, "refusals change nothing");
     layer->set_number(3);  // still alive: the group did not dispose of it
 
     // The measures of a group are 0; its anchor is the centre of its box.
@@ -96,8 +93,8 @@ TEST(Group, OwnsItsMembersUntilHandedBack) {
     int deaths = 0;
     {
         auto g = kel_make<kel_vgroup>();
-        auto* first = new counted_box(0, 0, 1, 1, &deaths);
-        auto* second = new counted_box(2, 2, 3, 3, &deaths);
+        auto* first = new counted_member(0, 0, 1, 1, &deaths);
+        auto* second = new counted_member(2, 2, 3, 3, &deaths);
         ASSERT_TRUE(g->append_object(first));
         ASSERT_TRUE(g->append_object(second));
 
@@ -105,13 +102,13 @@ TEST(Group, OwnsItsMembersUntilHandedBack) {
         g->remove_all();
         EXPECT_EQ(g->count(), 0u);
         EXPECT_EQ(deaths, 0);
-        expect_box(object_box(*g), 0, 0, 0, 0);
-        expect_box(list_box(*g), 0, 0, 0, 0);
+        expect_box_near(object_box(*g), 0, 0, 0, 0);
+        expect_box_near(list_box(*g), 0, 0, 0, 0);
 
         ASSERT_TRUE(g->append_object(first));
         g->delete_all();
         EXPECT_EQ(deaths, 1);
-        expect_box(object_box(*g), 0, 0, 0, 0);
+        expect_box_near(object_box(*g), 0, 0, 0, 0);
 
         // A nested group's members go with it.
         auto* inner = kel_create<kel_vgroup>();
@@ -125,7 +122,7 @@ TEST(Group, AttachedWithItsMembers) {
     kel_view_model view;
     auto list = kel_make<kel_vect_list>();
     kel_vgroup* g = kel_create<kel_vgroup>();
-    kel_vpoly* p = polygon({{0, 0}, {10, 0}, {10, 10}});
+    kel_vpoly* p = closed_polygon({{0, 0}, {10, 0}, {10, 10}});
     ASSERT_TRUE(g->append_object(p));
     ASSERT_TRUE(g->append_object(arrow({20, 0}, {40, 0}, 5, 2)));
     // A member that changed after it joined: the group's box is stale until
@@ -147,20 +144,20 @@ TEST(Group, AttachedWithItsMembers) {
     }
     // Attaching made the box the union of the members' boxes, margins
     // included; the list's box stays as it was.
-    expect_box(object_box(*g), -1, -1, united.max.x, united.max.y);
+    expect_box_near(object_box(*g), -1, -1, united.max.x, united.max.y);
     EXPECT_NEAR(list_box(*g).min.x, 0, 1e-12);
 
     // A member appended later joins the group's view and layer, without a
     // node of its own.
-    kel_vpoly* late = polygon({{50, 50}, {60, 50}, {60, 60}});
+    kel_vpoly* late = closed_polygon({{50, 50}, {60, 50}, {60, 60}});
     ASSERT_TRUE(g->append_object(late));
     EXPECT_EQ(late->get_view(), &view);
     EXPECT_EQ(late->get_display()->layer, layer);
     EXPECT_EQ(late->get_display()->node, nullptr);
     // Appending unites the list's box with the member's and copies it to
     // the object's: the two are equal again.
-    expect_box(list_box(*g), 0, list_box(*g).min.y, 60, 60);
-    expect_box(object_box(*g), 0, list_box(*g).min.y, 60, 60);
+    expect_box_near(list_box(*g), 0, list_box(*g).min.y, 60, 60);
+    expect_box_near(object_box(*g), 0, list_box(*g).min.y, 60, 60);
 
     // Taking the group out of the view takes its members out too.
     g->remove_display();
@@ -170,15 +167,15 @@ TEST(Group, AttachedWithItsMembers) {
     auto empty = kel_make<kel_vgroup>();
     empty->kel_vect_object::bounds.set_2d(1, 2, 3, 4);
     empty->set_display(&view, nullptr, layer);
-    expect_box(object_box(*empty), 0, 0, 0, 0);
+    expect_box_near(object_box(*empty), 0, 0, 0, 0);
 }
 
 TEST(Group, StyleReachesTheMembersOrNot) {
     auto g = kel_make<kel_vgroup>();
-    kel_vpoly* p = polygon({{0, 0}, {10, 0}, {10, 10}});
+    kel_vpoly* p = closed_polygon({{0, 0}, {10, 0}, {10, 10}});
     kel_varrow* a = arrow({20, 0}, {40, 0}, 5, 2);
     auto* inner = kel_create<kel_vgroup>();
-    kel_vpoly* deep = polygon({{0, 20}, {5, 20}, {5, 25}});
+    kel_vpoly* deep = closed_polygon({{0, 20}, {5, 20}, {5, 25}});
     ASSERT_TRUE(inner->append_object(deep));
     for (kel_vect_object* m : std::vector<kel_vect_object*>{p, a, inner}) ASSERT_TRUE(g->append_object(m));
     const std::vector<kel_vect_object*> all = {g.get(), p, a, inner, deep};
@@ -233,15 +230,15 @@ TEST(Group, StyleReachesTheMembersOrNot) {
     // group's own margin goes on the object's box only.
     const kel_bounds before = list_box(*g);
     g->set_thickness(2);
-    expect_box(p->bounds, -1, -1, 11, 11);
+    expect_box_near(p->bounds, -1, -1, 11, 11);
     EXPECT_EQ(deep->get_thickness()->width, 2);
-    expect_box(object_box(*g), before.min.x - 1, before.min.y - 1, before.max.x + 1, before.max.y + 1);
-    expect_box(list_box(*g), before.min.x, before.min.y, before.max.x, before.max.y);
+    expect_box_near(object_box(*g), before.min.x - 1, before.min.y - 1, before.max.x + 1, before.max.y + 1);
+    expect_box_near(list_box(*g), before.min.x, before.min.y, before.max.x, before.max.y);
 }
 
 TEST(Group, FitsItsMembersIntoABox) {
     auto g = kel_make<kel_vgroup>();
-    kel_vpoly* p = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    kel_vpoly* p = closed_polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
     kel_varrow* a = arrow({10, 20}, {30, 20}, 4, 2);
     test_box* b = kel_create<test_box>(20, 0, 30, 5);
     for (kel_vect_object* m : std::vector<kel_vect_object*>{p, a, b}) ASSERT_TRUE(g->append_object(m));
@@ -253,31 +250,31 @@ TEST(Group, FitsItsMembersIntoABox) {
     // corner to corner.
     const kel_bounds target({100, 100, 0}, {100 + 2 * old.width(), 100 + 2 * old.height(), 0});
     g->fit_into_box(target);
-    expect_box(object_box(*g), target.min.x, target.min.y, target.max.x, target.max.y);
-    expect_box(list_box(*g), target.min.x, target.min.y, target.max.x, target.max.y);
+    expect_box_near(object_box(*g), target.min.x, target.min.y, target.max.x, target.max.y);
+    expect_box_near(list_box(*g), target.min.x, target.min.y, target.max.x, target.max.y);
     auto map_x = [&](double x) { return 100 + 2 * (x - old.min.x); };
     auto map_y = [&](double y) { return 100 + 2 * (y - old.min.y); };
-    expect_box(p->bounds, map_x(0), map_y(0), map_x(10), map_y(10), "polygon");
-    expect_box(b->bounds, map_x(20), map_y(0), map_x(30), map_y(5), "box");
-    expect_box(a->bounds, map_x(arrow_old.min.x), map_y(arrow_old.min.y), map_x(arrow_old.max.x),
-               map_y(arrow_old.max.y), "arrow");
+    expect_box_near(p->bounds, map_x(0), map_y(0), map_x(10), map_y(10), "polygon");
+    expect_box_near(b->bounds, map_x(20), map_y(0), map_x(30), map_y(5), "box");
+    expect_box_near(a->bounds, map_x(arrow_old.min.x), map_y(arrow_old.min.y), map_x(arrow_old.max.x),
+                    map_y(arrow_old.max.y), "arrow");
     EXPECT_NEAR(p->get_point(2).x, map_x(10), 1e-9);
     // The arrow's parameters went along: rebuilt, it stays where it was put.
     EXPECT_NEAR(a->end_point.x, map_x(arrow_end.x), 1e-9);
     const kel_bounds fitted = a->bounds;
     a->set_bend(a->bend);
-    expect_box(a->bounds, fitted.min.x, fitted.min.y, fitted.max.x, fitted.max.y, "arrow rebuilt");
+    expect_box_near(a->bounds, fitted.min.x, fitted.min.y, fitted.max.x, fitted.max.y, "arrow rebuilt");
 
     // set_size with a group of several members fits them into
     // [min, min + size].
     g->set_size(10, 10);
-    expect_box(object_box(*g), 100, 100, 110, 110);
-    expect_box(p->bounds, 100, 100, 100 + 10 * 10 / old.width(), 100 + 10 * 10 / old.height());
+    expect_box_near(object_box(*g), 100, 100, 110, 110);
+    expect_box_near(p->bounds, 100, 100, 100 + 10 * 10 / old.width(), 100 + 10 * 10 / old.height());
 
     // Moving translates every member; both boxes follow.
     g->translate({-100, 5, 0});
-    expect_box(object_box(*g), 0, 105, 10, 115);
-    expect_box(list_box(*g), 0, 105, 10, 115);
+    expect_box_near(object_box(*g), 0, 105, 10, 115);
+    expect_box_near(list_box(*g), 0, 105, 10, 115);
     EXPECT_NEAR(p->bounds.min.x, 0, 1e-9);
     EXPECT_NEAR(p->bounds.min.y, 105, 1e-9);
 }
@@ -291,20 +288,20 @@ TEST(Group, FitsAndSizesDegenerateAndSingleMemberGroups) {
     ASSERT_TRUE(line->append_object(upper));
     ASSERT_TRUE(line->append_object(lower));
     line->fit_into_box(kel_bounds({50, 0, 0}, {80, 40, 0}));
-    expect_box(upper->bounds, 50, 20, 50, 40);
-    expect_box(lower->bounds, 50, 0, 50, 8);
+    expect_box_near(upper->bounds, 50, 20, 50, 40);
+    expect_box_near(lower->bounds, 50, 0, 50, 8);
 
     // set_size on a group of one polygon fits the polygon into
     // [min, min + (width, height)].
     auto single = kel_make<kel_vgroup>();
-    kel_vpoly* p = polygon({{2, 3}, {6, 3}, {6, 5}});
+    kel_vpoly* p = closed_polygon({{2, 3}, {6, 3}, {6, 5}});
     ASSERT_TRUE(single->append_object(p));
     single->set_size(8, 10);
-    expect_box(p->bounds, 2, 3, 10, 13);
+    expect_box_near(p->bounds, 2, 3, 10, 13);
     EXPECT_NEAR(p->get_point(1).x, 10, 1e-12);
     EXPECT_NEAR(p->get_point(2).y, 13, 1e-12);
     single->set_size_centred(4, 4);
-    expect_box(p->bounds, 4, 6, 8, 10);
+    expect_box_near(p->bounds, 4, 6, 8, 10);
 }
 
 TEST(Group, FitsItsTextsByPositionAndHeight) {
@@ -316,7 +313,7 @@ TEST(Group, FitsItsTextsByPositionAndHeight) {
     };
     for (const fit_case& c : {fit_case{"twice as wide and as high", 2, 2}, fit_case{"twice as wide", 2, 1}}) {
         auto g = kel_make<kel_vgroup>();
-        kel_vpoly* p = polygon({{0, 0}, {20, 0}, {20, 10}, {0, 10}});
+        kel_vpoly* p = closed_polygon({{0, 0}, {20, 0}, {20, 10}, {0, 10}});
         kel_vtext* t = kel_create<kel_vtext>();
         const kel_string label("Legend");
         t->set_text(&label);
@@ -331,13 +328,13 @@ TEST(Group, FitsItsTextsByPositionAndHeight) {
         const kel_bounds target({50, 20, 0},
                                 {50 + c.width_factor * old.width(), 20 + c.height_factor * old.height(), 0});
         g->fit_into_box(target);
-        expect_box(p->bounds, 50 + c.width_factor * (0 - old.min.x), 20 + c.height_factor * (0 - old.min.y),
-                   50 + c.width_factor * (20 - old.min.x), 20 + c.height_factor * (10 - old.min.y), c.what);
+        expect_box_near(p->bounds, 50 + c.width_factor * (0 - old.min.x), 20 + c.height_factor * (0 - old.min.y),
+                        50 + c.width_factor * (20 - old.min.x), 20 + c.height_factor * (10 - old.min.y), c.what);
         EXPECT_NEAR(t->get_position().x, 50 + c.width_factor * (pos.x - old.min.x), 1e-9) << c.what;
         EXPECT_NEAR(t->get_position().y, 20 + c.height_factor * (pos.y - old.min.y), 1e-9) << c.what;
         EXPECT_NEAR(t->get_size(), 3 * c.height_factor, 1e-12) << c.what;
         EXPECT_EQ(t->get_anchor(), kel_anchor_baseline_centre) << c.what;
-        expect_box(list_box(*g), target.min.x, target.min.y, target.max.x, target.max.y, c.what);
+        expect_box_near(list_box(*g), target.min.x, target.min.y, target.max.x, target.max.y, c.what);
     }
 
     // set_size on a group of a single text resizes the text itself.
@@ -351,14 +348,14 @@ TEST(Group, FitsItsTextsByPositionAndHeight) {
     single->set_size(100, 7);
     EXPECT_DOUBLE_EQ(t->get_size(), 7);
     EXPECT_NEAR(t->get_position().x, 5, 1e-12) << "the text stays where it is";
-    expect_box(object_box(*single), t->bounds.min.x, t->bounds.min.y, t->bounds.max.x, t->bounds.max.y);
-    expect_box(list_box(*single), t->bounds.min.x, t->bounds.min.y, t->bounds.max.x, t->bounds.max.y);
+    expect_box_near(object_box(*single), t->bounds.min.x, t->bounds.min.y, t->bounds.max.x, t->bounds.max.y);
+    expect_box_near(list_box(*single), t->bounds.min.x, t->bounds.min.y, t->bounds.max.x, t->bounds.max.y);
 }
 
 TEST(Group, CopiesAreDeep) {
     kel_view_model view;
     auto g = kel_make<kel_vgroup>();
-    kel_vpoly* p = polygon({{0, 0}, {10, 0}, {10, 10}});
+    kel_vpoly* p = closed_polygon({{0, 0}, {10, 0}, {10, 10}});
     p->set_fill_color(kel_color_red);
     ASSERT_TRUE(g->append_object(p));
     auto* inner = kel_create<kel_vgroup>();
@@ -371,8 +368,8 @@ TEST(Group, CopiesAreDeep) {
     ASSERT_TRUE(copy);
     ASSERT_EQ(copy->count(), 2u);
     EXPECT_EQ(copy->get_display(), nullptr) << "a copy is not shown";
-    expect_box(object_box(*copy), object_box(*g).min.x, object_box(*g).min.y, object_box(*g).max.x,
-               object_box(*g).max.y);
+    expect_box_near(object_box(*copy), object_box(*g).min.x, object_box(*g).min.y, object_box(*g).max.x,
+                    object_box(*g).max.y);
     EXPECT_EQ(copy->get_stroke_color()->color, kel_color_blue);
     const std::vector<kel_vect_object*> mine = members(*g), theirs = members(*copy);
     for (std::size_t i = 0; i < mine.size(); ++i) {

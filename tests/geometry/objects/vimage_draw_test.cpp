@@ -31,14 +31,15 @@
 #include "tests/geometry/devices/emf_reader.h"
 #include "tests/geometry/devices/emf_render.h"
 #include "tests/geometry/devices/recording_devices.h"
+#include "tests/geometry/objects/image_fixtures.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/kept_renders.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
-std::string fixture(const std::string& name) {
-    return ostrel_test::fixture_file(std::string("geometry/images/") + name);
-}
+using geometry_test::bytes_of;
+using geometry_test::image_fixture;
 
 struct px {
     int r, g, b, a;  // a: GD's alpha
@@ -61,7 +62,7 @@ kel_vimage* picture(int w, int h, const std::vector<px>& pixels, double x0, doub
 kel_vimage* loaded(const std::string& name, double x0, double y0, double x1, double y1) {
     kel_vimage* image = kel_create<kel_vimage>();
     kel_path p;
-    EXPECT_TRUE(p.set_native_text(fixture(name).c_str()));
+    EXPECT_TRUE(p.set_native_text(image_fixture(name).c_str()));
     EXPECT_TRUE(name.ends_with(".png") ? image->load_png(&p) : image->load_jpeg(&p)) << name;
     image->bounds.set_2d(x0, y0, x1, y1);
     return image;
@@ -77,11 +78,6 @@ px rgb_at(const kel_image& image, int x, int y) {
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << p.r << "," << p.g << "," << p.b << ") against (" << q.r << "," << q.g
                                          << "," << q.b << ")";
-}
-
-std::vector<std::uint8_t> bytes_of(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The ALPHABLEND records of a metafile: destination, and the bitmap's size
@@ -157,26 +153,6 @@ void render_swf(const std::string& file, int width, int height, kel_image& out) 
         }
     }
 }
-
-// Keeps a picture for a look when OSTREL_KEEP_RENDERS names a folder.
-void keep(const std::string& file) {
-    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
-        std::error_code ignored;
-        std::filesystem::copy_file(file, std::filesystem::path(folder) / std::filesystem::path(file).filename(),
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
-    }
-}
-
-struct page100 {
-    page100() : page(kel_bounds({0, 0, 0}, {100, 100, 0}), 100, 100) {}
-    void as_screen() {
-        page.view.set_keep_y_direction(false);
-        page.view.set_extent_and_device_area(kel_bounds({0, 0, 0}, {100, 100, 0}),
-                                             kel_bounds({0, 0, 0}, {100, 100, 0}));
-        page.view.zoom_to_rect(kel_bounds({0, 0, 0}, {100, 100, 0}));
-    }
-    device_page page;
-};
 
 constexpr px red{255, 0, 0, 0}, blue{0, 0, 255, 0}, white{255, 255, 255, 0};
 
@@ -506,7 +482,7 @@ protected:
 
     void save(const kel_image& image, const std::string& name) {
         ASSERT_TRUE(image.save_png(dir / name));
-        keep(dir / name);
+        ostrel_test::keep_render(dir / name);
     }
 
     scratch_folder dir;
@@ -527,7 +503,7 @@ TEST_F(PicturePage, PostScriptAgrees) {
     std::string output;
     ASSERT_EQ(render_eps(dir / "pictures.eps", dir / "pictures_eps.png", &output), 0) << output;
     EXPECT_EQ(output.find("Error"), std::string::npos) << output;
-    keep(dir / "pictures_eps.png");
+    ostrel_test::keep_render(dir / "pictures_eps.png");
     kel_image rendered;
     ASSERT_TRUE(rendered.load_png(dir / "pictures_eps.png"));
     expect_agrees(rendered, "PostScript");
@@ -538,7 +514,7 @@ TEST_F(PicturePage, PdfAgrees) {
     std::string output;
     EXPECT_EQ(run_command("qpdf --check '" + dir / "pictures.pdf" + "'", &output), 0) << output;
     ASSERT_EQ(render_pdf(dir / "pictures.pdf", dir / "pictures_pdf"), 0);
-    keep(dir / "pictures_pdf.png");
+    ostrel_test::keep_render(dir / "pictures_pdf.png");
     kel_image rendered;
     ASSERT_TRUE(rendered.load_png(dir / "pictures_pdf.png"));
     expect_agrees(rendered, "PDF");

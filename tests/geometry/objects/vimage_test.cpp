@@ -20,19 +20,14 @@
 #include "catalogue/local.h"
 #include "geometry/objects/picture_decode.h"
 #include "geometry/objects/vimage.h"
+#include "tests/geometry/objects/image_fixtures.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
-std::string fixture(const std::string& name) {
-    return ostrel_test::fixture_file(std::string("geometry/images/") + name);
-}
-
-std::vector<std::uint8_t> bytes_of(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using geometry_test::bytes_of;
+using geometry_test::image_fixture;
 
 void write_bytes(const std::string& file, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(file, std::ios::binary)
@@ -78,7 +73,7 @@ gd_pixel at(const kel_image* picture, int x, int y) {
 
 kel_owned<kel_vimage> loaded(const std::string& name) {
     auto image = kel_make<kel_vimage>();
-    auto p = path_of(fixture(name));
+    auto p = path_of(image_fixture(name));
     const std::string ext = name.substr(name.rfind('.'));
     const bool ok = ext == ".png"   ? image->load_png(p.get())
                     : ext == ".gif" ? image->load_gif(p.get())
@@ -106,7 +101,7 @@ TEST(ImageObjectLoading, PixelsAgreeWithAnotherReader) {
     for (const char* name : {"rgba.png", "transparent.gif", "photo.jpg"}) {
         SCOPED_TRACE(name);
         int w = 0, h = 0;
-        const std::vector<rgba> expected = listing(fixture(std::string(name) + ".txt"), w, h);
+        const std::vector<rgba> expected = listing(image_fixture(std::string(name) + ".txt"), w, h);
         auto image = loaded(name);
         const kel_image* picture = image->get_picture();
         ASSERT_TRUE(picture && picture->gd_image);
@@ -128,7 +123,7 @@ TEST(ImageObjectLoading, PixelsAgreeWithAnotherReader) {
             }
         kel_path source;
         ASSERT_TRUE(source.assign(&picture->source_path));
-        EXPECT_STREQ(source.get_native_text(), fixture(name).c_str());
+        EXPECT_STREQ(source.get_native_text(), image_fixture(name).c_str());
     }
 }
 
@@ -162,9 +157,9 @@ TEST(ImageObjectLoading, DamagedFilesAreRefusedWithAMessage) {
     kel_owned<kel_local> catalogue = kel_make<kel_local>(kel_catalogue_english);
     ASSERT_TRUE(catalogue);
     scratch_folder dir;
-    const std::vector<std::uint8_t> png = bytes_of(fixture("rgba.png"));
-    const std::vector<std::uint8_t> gif = bytes_of(fixture("transparent.gif"));
-    const std::vector<std::uint8_t> jpeg = bytes_of(fixture("photo.jpg"));
+    const std::vector<std::uint8_t> png = bytes_of(image_fixture("rgba.png"));
+    const std::vector<std::uint8_t> gif = bytes_of(image_fixture("transparent.gif"));
+    const std::vector<std::uint8_t> jpeg = bytes_of(image_fixture("photo.jpg"));
     auto cut = [](std::vector<std::uint8_t> b, std::size_t n) {
         b.resize(std::min(n, b.size()));
         return b;
@@ -254,7 +249,7 @@ TEST(ImageObjectLoading, MissingFileAndCutJpeg) {
 
     // A JPEG cut inside its scan is decoded as far as it goes, as the JPEG
     // library does, rather than refused.
-    std::vector<std::uint8_t> jpeg = bytes_of(fixture("page_photo.jpg"));
+    std::vector<std::uint8_t> jpeg = bytes_of(image_fixture("page_photo.jpg"));
     jpeg.resize(800);
     write_bytes(dir / "cut.jpg", jpeg);
     auto cut = path_of(dir / "cut.jpg");

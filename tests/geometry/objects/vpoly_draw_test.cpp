@@ -27,18 +27,6 @@ kel_vpoly* polygon(std::initializer_list<std::pair<double, double>> xy, bool clo
     return p;
 }
 
-struct page100 {
-    page100() : page(kel_bounds({0, 0, 0}, {100, 100, 0}), 100, 100) {}
-    // The window's mapping of the same page: y turned down.
-    void as_screen() {
-        page.view.set_keep_y_direction(false);
-        page.view.set_extent_and_device_area(kel_bounds({0, 0, 0}, {100, 100, 0}),
-                                             kel_bounds({0, 0, 0}, {100, 100, 0}));
-        page.view.zoom_to_rect(kel_bounds({0, 0, 0}, {100, 100, 0}));
-    }
-    device_page page;
-};
-
 TEST(PolygonDrawing, PostScriptOfAFilledSquare) {
     page100 f;
     kel_vpoly* square = polygon({{10, 10}, {30, 10}, {30, 30}, {10, 30}});

@@ -8,16 +8,14 @@
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vpoly.h"
 #include "geometry/viewmodel/view_model.h"
+#include "tests/geometry/object_checks.h"
 
 namespace {
 
-using points = std::vector<kel_vector>;
-
-kel_owned<kel_vpoly> make_poly(const points& ps) {
-    kel_owned<kel_vpoly> p = kel_make<kel_vpoly>();
-    EXPECT_TRUE(p->add_points(ps.data(), static_cast<std::uint32_t>(ps.size())));
-    return p;
-}
+using geometry_test::bounds_2d;
+using geometry_test::make_poly;
+using geometry_test::points;
+using geometry_test::world_points;
 
 kel_owned<kel_vpoly> square(double x0, double y0, double side) {
     return make_poly({{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}, {x0, y0}});
@@ -27,14 +25,6 @@ kel_owned<kel_vref> ref_at(double x, double y) {
     kel_owned<kel_vref> r = kel_make<kel_vref>();
     r->move_to({x, y, 0});
     return r;
-}
-
-kel_bounds box(double x0, double y0, double x1, double y1) { return kel_bounds({x0, y0, 0}, {x1, y1, 0}); }
-
-points world_points(const kel_vpoly& p) {
-    points out;
-    for (std::uint32_t i = 0; i < p.count(); ++i) out.push_back(p.get_point(i));
-    return out;
 }
 
 // ------------------------------------------------------------------ points
@@ -73,10 +63,10 @@ TEST(VPolyQueries, BoxOfAnotherObject) {
         bool inside;
     };
     const box_case cases[] = {
-        {"inside", box(2, 2, 4, 4), true},
-        {"the square itself", box(0, 0, 10, 10), true},
-        {"one corner out", box(8, 8, 11, 9), false},
-        {"disjoint", box(20, 20, 30, 30), false},
+        {"inside", bounds_2d(2, 2, 4, 4), true},
+        {"the square itself", bounds_2d(0, 0, 10, 10), true},
+        {"one corner out", bounds_2d(8, 8, 11, 9), false},
+        {"disjoint", bounds_2d(20, 20, 30, 30), false},
     };
     for (const box_case& c : cases) {
         auto other = square(c.b.min.x, c.b.min.y, c.b.max.x - c.b.min.x);
@@ -219,14 +209,14 @@ TEST(VPolyQueries, RubberBandsSelectByVerticesAndCorners) {
         bool square, line;
     };
     const band bands[] = {
-        {"around everything", box(-5, -5, 105, 15), true, true},
-        {"fully inside the square", box(2, 2, 3, 3), true, false},
-        {"holding one vertex", box(8, 8, 12, 12), true, false},
+        {"around everything", bounds_2d(-5, -5, 105, 15), true, true},
+        {"fully inside the square", bounds_2d(2, 2, 3, 3), true, false},
+        {"holding one vertex", bounds_2d(8, 8, 12, 12), true, false},
         // Across the middle of long edges: no vertex inside the band, no
         // corner of the band inside the object.
-        {"thin across the line", box(50, -1, 51, 1), false, false},
-        {"thin across the square", box(4, -1, 5, 11), false, false},
-        {"far away", box(200, 200, 300, 300), false, false},
+        {"thin across the line", bounds_2d(50, -1, 51, 1), false, false},
+        {"thin across the square", bounds_2d(4, -1, 5, 11), false, false},
+        {"far away", bounds_2d(200, 200, 300, 300), false, false},
     };
     for (const band& c : bands) {
         EXPECT_EQ(sq->intersects_box(c.b, 0.01), c.square) << c.name;
@@ -239,7 +229,7 @@ TEST(VPolyQueries, RubberBandsSelectByVerticesAndCorners) {
 class VPolyInView : public ::testing::Test {
 protected:
     void SetUp() override {
-        view.set_extent_and_device_area(box(0, 0, 100, 100), box(0, 0, 1000, 1000));
+        view.set_extent_and_device_area(bounds_2d(0, 0, 100, 100), bounds_2d(0, 0, 1000, 1000));
         ASSERT_DOUBLE_EQ(view.hit_tolerance, 1.0);
     }
     static kel_vector device(double x, double y) { return {x * 10, 1000 - y * 10, 0}; }

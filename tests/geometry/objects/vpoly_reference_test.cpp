@@ -57,12 +57,12 @@ struct case_ref {
     std::vector<probe> probes;
 };
 
-struct reference {
+struct poly_reference {
     std::vector<dataset_ref> datasets;
     std::vector<case_ref> cases;
 };
 
-std::string folder() { return ostrel_test::fixture_path("geometry/polygons/"); }
+std::string polygons_folder() { return ostrel_test::fixture_path("geometry/polygons/"); }
 
 // Numbers in shortest round-trip form, "nan" included.
 double number(std::istringstream& in) {
@@ -71,9 +71,9 @@ double number(std::istringstream& in) {
     return std::strtod(token.c_str(), nullptr);
 }
 
-const reference& load() {
-    static const reference ref = [] {
-        reference r;
+const poly_reference& load_poly_reference() {
+    static const poly_reference ref = [] {
+        poly_reference r;
         std::ifstream in(ostrel_test::fixture_file("geometry/polygons/polygons.txt"));
         EXPECT_TRUE(in.good());
         std::string line;
@@ -180,8 +180,8 @@ void expect_relative(double got, double expected, const std::string& what) {
 class PolygonReference : public ::testing::TestWithParam<int> {};
 
 TEST_P(PolygonReference, RingsAgreeWithShapely) {
-    const dataset_ref& d = load().datasets.at(static_cast<std::size_t>(GetParam()));
-    const auto records = shp_test::read_polygon_rings(folder() + d.file);
+    const dataset_ref& d = load_poly_reference().datasets.at(static_cast<std::size_t>(GetParam()));
+    const auto records = shp_test::read_polygon_rings(polygons_folder() + d.file);
     ASSERT_FALSE(records.empty()) << d.file;
     int anchors_inside = 0;
     int anchors_covered = 0;
@@ -222,8 +222,8 @@ TEST_P(PolygonReference, RingsAgreeWithShapely) {
 }
 
 TEST_P(PolygonReference, WholeRecordsAsOneJoinedList) {
-    const dataset_ref& d = load().datasets.at(static_cast<std::size_t>(GetParam()));
-    const auto records = shp_test::read_polygon_rings(folder() + d.file);
+    const dataset_ref& d = load_poly_reference().datasets.at(static_cast<std::size_t>(GetParam()));
+    const auto records = shp_test::read_polygon_rings(polygons_folder() + d.file);
     ASSERT_FALSE(records.empty()) << d.file;
     int anchors_covered = 0;
     int probes = 0;
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Maps, PolygonReference, ::testing::Values(0, 1),
                          });
 
 TEST(PolygonReferenceCases, HolesPartsRepeatsRunsAndTouchingRings) {
-    const auto& cases = load().cases;
+    const auto& cases = load_poly_reference().cases;
     ASSERT_EQ(cases.size(), 9u);
     for (const case_ref& c : cases) {
         auto p = from_arrays(c.xs, c.ys);

@@ -22,40 +22,16 @@
 #include "catalogue/local.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vpoly.h"
+#include "tests/geometry/object_checks.h"
 #include "tests/geometry/object_description.h"
 
 namespace {
 
-using points = std::vector<kel_vector>;
-
-kel_owned<kel_vpoly> make_poly(const points& ps) {
-    kel_owned<kel_vpoly> p = kel_make<kel_vpoly>();
-    EXPECT_TRUE(p->add_points(ps.data(), static_cast<std::uint32_t>(ps.size())));
-    return p;
-}
-
-points world_points(const kel_vpoly& p) {
-    points out;
-    for (std::uint32_t i = 0; i < p.count(); ++i) out.push_back(p.get_point(i));
-    return out;
-}
-
-void expect_points(const kel_vpoly& p, const points& expected, const std::string& what = "") {
-    const points got = world_points(p);
-    ASSERT_EQ(got.size(), expected.size()) << what;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_NEAR(got[i].x, expected[i].x, 1e-12) << what << " point " << i;
-        EXPECT_NEAR(got[i].y, expected[i].y, 1e-12) << what << " point " << i;
-        EXPECT_NEAR(got[i].z, expected[i].z, 1e-12) << what << " point " << i;
-    }
-}
-
-void expect_box(const kel_bounds& b, double x0, double y0, double x1, double y1, const std::string& what = "") {
-    EXPECT_DOUBLE_EQ(b.min.x, x0) << what;
-    EXPECT_DOUBLE_EQ(b.min.y, y0) << what;
-    EXPECT_DOUBLE_EQ(b.max.x, x1) << what;
-    EXPECT_DOUBLE_EQ(b.max.y, y1) << what;
-}
+using geometry_test::expect_box;
+using geometry_test::expect_points;
+using geometry_test::make_poly;
+using geometry_test::points;
+using geometry_test::world_points;
 
 const points unit_square = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
 

@@ -37,13 +37,13 @@ struct rect_pair {
     double area, intersection;
 };
 
-struct reference {
+struct rect_reference {
     std::vector<clip_case> cases;
     std::vector<rect_pair> pairs;
 };
 
-reference read_reference() {
-    reference ref;
+rect_reference read_rect_reference() {
+    rect_reference ref;
     std::ifstream in(ostrel_test::fixture_file("geometry/clip/clip.txt"));
     EXPECT_TRUE(in) << "clip.txt missing";
     std::string line;
@@ -109,7 +109,7 @@ kel_owned<kel_vrect> rect_of(const double (&b)[4]) {
 }
 
 TEST(VRectReference, ClippedAreasAgreeWithShapely) {
-    const reference ref = read_reference();
+    const rect_reference ref = read_rect_reference();
     ASSERT_GE(ref.cases.size(), 50u);
     int several = 0, empty = 0;
     for (const clip_case& c : ref.cases) {
@@ -161,7 +161,7 @@ TEST(VRectReference, ClippedAreasAgreeWithShapely) {
 }
 
 TEST(VRectReference, RectanglesAsPolygonsAgreeWithShapelyBoxes) {
-    const reference ref = read_reference();
+    const rect_reference ref = read_rect_reference();
     ASSERT_FALSE(ref.pairs.empty());
     for (const rect_pair& p : ref.pairs) {
         auto a = rect_of(p.a);

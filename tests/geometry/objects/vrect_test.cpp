@@ -18,37 +18,19 @@
 #include "geometry/objects/vrect.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/devices/recording_devices.h"
+#include "tests/geometry/object_checks.h"
 
 namespace {
 
-using points = std::vector<kel_vector>;
+using geometry_test::expect_points;
+using geometry_test::make_poly;
+using geometry_test::points;
+using geometry_test::world_points;
 
 kel_owned<kel_vrect> make_rect(double x0, double y0, double x1, double y1) {
     auto r = kel_make<kel_vrect>();
     r->fit_into_box(kel_bounds({x0, y0, 0}, {x1, y1, 0}));
     return r;
-}
-
-kel_owned<kel_vpoly> make_poly(const points& ps) {
-    auto p = kel_make<kel_vpoly>();
-    EXPECT_TRUE(p->add_points(ps.data(), static_cast<std::uint32_t>(ps.size())));
-    return p;
-}
-
-points world_points(const kel_vpoly& p) {
-    points out;
-    for (std::uint32_t i = 0; i < p.count(); ++i) out.push_back(p.get_point(i));
-    return out;
-}
-
-void expect_points(const kel_vpoly& p, const points& expected, const std::string& what) {
-    const points got = world_points(p);
-    ASSERT_EQ(got.size(), expected.size()) << what;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_NEAR(got[i].x, expected[i].x, 1e-12) << what << " point " << i;
-        EXPECT_NEAR(got[i].y, expected[i].y, 1e-12) << what << " point " << i;
-        EXPECT_NEAR(got[i].z, expected[i].z, 1e-12) << what << " point " << i;
-    }
 }
 
 // ------------------------------------------------------------------ model
@@ -146,17 +128,6 @@ TEST(VRect, ClipsToTheBoxWithItsMargin) {
 }
 
 // ------------------------------------------------------------------ drawing
-
-struct page100 {
-    page100() : page(kel_bounds({0, 0, 0}, {100, 100, 0}), 100, 100) {}
-    void as_screen() {
-        page.view.set_keep_y_direction(false);
-        page.view.set_extent_and_device_area(kel_bounds({0, 0, 0}, {100, 100, 0}),
-                                             kel_bounds({0, 0, 0}, {100, 100, 0}));
-        page.view.zoom_to_rect(kel_bounds({0, 0, 0}, {100, 100, 0}));
-    }
-    device_page page;
-};
 
 kel_vrect* styled_rect() {
     kel_vrect* r = kel_create<kel_vrect>();

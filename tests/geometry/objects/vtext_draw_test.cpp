@@ -27,31 +27,15 @@
 #include "tests/base/graphics/swf_reader.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/devices/recording_devices.h"
+#include "tests/geometry/text_labels.h"
+#include "tests/support/kept_renders.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
-const std::string liberation = "/usr/share/fonts/truetype/liberation";
-const char* const title = "Départements — Évolution 1990–2020 (%)";
-
-// Keeps a picture for a look when OSTREL_KEEP_RENDERS names a folder.
-void keep(const std::string& file) {
-    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
-        std::error_code ignored;
-        std::filesystem::copy_file(file, std::filesystem::path(folder) / std::filesystem::path(file).filename(),
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
-    }
-}
-
-struct label {
-    const char* text;
-    kel_vector position;
-    double size = 12;
-    std::uint16_t anchor = kel_anchor_baseline_left;
-    double angle = 0;
-    const kel_color* fill = nullptr;
-    const char* font = nullptr;
-};
+using geometry_test::label;
+using geometry_test::liberation;
+using geometry_test::title;
 
 kel_vtext* make_text(const label& l) {
     kel_vtext* t = kel_create<kel_vtext>();
@@ -137,7 +121,7 @@ TEST_F(TextDrawing, PdfEmbedsTheFontOnceAndGivesTheTextsBack) {
     auto page = page_of(label_page());
     const std::string pdf = dir / "labels.pdf";
     ASSERT_TRUE(page->write_pdf(pdf)) << "libharu error";
-    keep(pdf);
+    ostrel_test::keep_render(pdf);
     std::string out;
     EXPECT_EQ(run_command("qpdf --check '" + pdf + "'", &out), 0) << out;
 
@@ -220,21 +204,21 @@ TEST_F(TextDrawing, GhostscriptRendersThePostScriptAsTheRasterDraws) {
     kel_image raster;
     ASSERT_TRUE(page->render_raster(raster));
     ASSERT_TRUE(raster.save_png(dir / "labels_raster.png"));
-    keep(dir / "labels_raster.png");
+    ostrel_test::keep_render(dir / "labels_raster.png");
 
     const std::string eps = dir / "labels.eps";
     ASSERT_TRUE(page->write_eps(eps));
-    keep(eps);
+    ostrel_test::keep_render(eps);
     std::string gs_output;
     ASSERT_EQ(render_eps(eps, dir / "labels_eps.png", &gs_output), 0) << gs_output;
     EXPECT_EQ(gs_output.find("Error"), std::string::npos) << gs_output;
-    keep(dir / "labels_eps.png");
+    ostrel_test::keep_render(dir / "labels_eps.png");
     kel_image from_eps;
     ASSERT_TRUE(from_eps.load_png(dir / "labels_eps.png"));
 
     ASSERT_TRUE(page->write_pdf(dir / "labels.pdf"));
     ASSERT_EQ(render_pdf(dir / "labels.pdf", dir / "labels_pdf"), 0);
-    keep(dir / "labels_pdf.png");
+    ostrel_test::keep_render(dir / "labels_pdf.png");
     kel_image from_pdf;
     ASSERT_TRUE(from_pdf.load_png(dir / "labels_pdf.png"));
 
@@ -447,10 +431,10 @@ TEST_F(TextDrawing, BoxedLabelsAgreeOnEveryDevice) {
     kel_image raster;
     ASSERT_TRUE(page->render_raster(raster));
     ASSERT_TRUE(raster.save_png(dir / "boxed_raster.png"));
-    keep(dir / "boxed_raster.png");
+    ostrel_test::keep_render(dir / "boxed_raster.png");
     ASSERT_TRUE(page->write_eps(dir / "boxed.eps"));
     ASSERT_EQ(render_eps(dir / "boxed.eps", dir / "boxed_eps.png"), 0);
-    keep(dir / "boxed_eps.png");
+    ostrel_test::keep_render(dir / "boxed_eps.png");
     kel_image from_eps;
     ASSERT_TRUE(from_eps.load_png(dir / "boxed_eps.png"));
     // Boxes and glyphs in the same places: blocks of 8 x 8 pixels whose

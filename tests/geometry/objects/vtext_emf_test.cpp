@@ -26,24 +26,16 @@
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/devices/emf_reader.h"
 #include "tests/geometry/devices/emf_render.h"
+#include "tests/geometry/text_labels.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
-const std::string liberation = "/usr/share/fonts/truetype/liberation";
-const char* const title = "Départements — Évolution 1990–2020 (%)";
+using geometry_test::label;
+using geometry_test::liberation;
+using geometry_test::title;
 
 constexpr std::uint32_t emr_polygon = 3, emr_brush = 39, emr_font = 82, emr_text = 84, emr_delete = 40, emr_align = 22;
-
-struct label {
-    const char* text;
-    kel_vector position;
-    double size = 12;
-    std::uint16_t anchor = kel_anchor_baseline_left;
-    double angle = 0;
-    const kel_color* fill = nullptr;
-    const char* font = nullptr;
-};
 
 std::u16string utf16(const std::string& utf8) {
     const kel_string s(utf8.c_str());

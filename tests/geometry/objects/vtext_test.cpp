@@ -17,12 +17,13 @@
 #include "geometry/objects/vtext.h"
 #include "geometry/viewmodel/view_model.h"
 #include "tests/geometry/device_harness.h"
+#include "tests/geometry/text_labels.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
-const std::string liberation = "/usr/share/fonts/truetype/liberation";
+using geometry_test::liberation;
 
 // Advance widths, line height and descent by point size and text.
 class shaped_widths {

@@ -45,14 +45,14 @@ struct single_point {
     double y = 0;
 };
 
-struct reference {
+struct projection_reference {
     std::vector<reference_case> cases;
     std::vector<single_point> points;
 };
 
-const reference& load() {
-    static const reference ref = [] {
-        reference r;
+const projection_reference& load_projection_reference() {
+    static const projection_reference ref = [] {
+        projection_reference r;
         std::ifstream in(ostrel_test::fixture_file("projections/reference.txt"));
         std::string line;
         reference_case* current = nullptr;
@@ -98,7 +98,7 @@ struct worst {
 };
 
 TEST(ProjectionReference, FixtureIsComplete) {
-    const reference& ref = load();
+    const projection_reference& ref = load_projection_reference();
     ASSERT_GT(ref.cases.size(), 50u) << "reference.txt missing or cut short";
     std::set<std::string> covered;
     for (const reference_case& c : ref.cases) {
@@ -112,7 +112,7 @@ TEST(ProjectionReference, FixtureIsComplete) {
 }
 
 TEST(ProjectionReference, ForwardAndInverseAgreeWithProj) {
-    for (const reference_case& c : load().cases) {
+    for (const reference_case& c : load_projection_reference().cases) {
         SCOPED_TRACE(c.label);
         const kel_proj_formula* formula = kel_proj_find_formula(c.code.c_str());
         ASSERT_NE(formula, nullptr);
@@ -169,7 +169,7 @@ TEST(ProjectionReference, ForwardAndInverseAgreeWithProj) {
 // east, 48.8 north. Lambert 93 agrees to the millimetre; Lambert I's
 // rounded projection constant C puts y 1.6 mm south of PROJ's.
 TEST(ProjectionReference, FrenchCasesWorkedByHand) {
-    const reference& ref = load();
+    const projection_reference& ref = load_projection_reference();
     ASSERT_EQ(ref.points.size(), 2u);
     for (const single_point& p : ref.points) {
         SCOPED_TRACE(p.code);

@@ -22,10 +22,11 @@
 #include "catalogue/local.h"
 #include "geometry/screen/file_tool.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wx_text.h"
 
 namespace {
 
-std::string text_of(const wxString& s) { return std::string(s.ToUTF8().data()); }
+using ostrel_test::text_of;
 std::string text_of(const kel_string* s) { return s ? s->to_utf8() : std::string("(null)"); }
 std::string text_of(kel_path* p) { return p && p->get_native_text() ? p->get_native_text() : std::string("(null)"); }
 

@@ -26,10 +26,11 @@
 #include "catalogue/local.h"
 #include "geometry/screen/html_dialogs.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wx_text.h"
 
 namespace {
 
-std::string text_of(const wxString& s) { return std::string(s.ToUTF8().data()); }
+using ostrel_test::text_of;
 
 void settle(int milliseconds = 50) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);

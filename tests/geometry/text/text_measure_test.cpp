@@ -11,12 +11,13 @@
 #include "base/io/files.h"
 #include "geometry/text/text_measure.h"
 #include "geometry/viewmodel/view_model.h"
+#include "tests/geometry/text_labels.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
-const std::string liberation = "/usr/share/fonts/truetype/liberation";
+using geometry_test::liberation;
 
 struct extent_case {
     std::string descriptor;

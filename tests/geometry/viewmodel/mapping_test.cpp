@@ -7,33 +7,28 @@
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoint.h"
 #include "geometry/viewmodel/view_model.h"
+#include "tests/geometry/object_checks.h"
 #include "tests/geometry/test_objects.h"
 
 namespace {
 
-kel_bounds box(double x0, double y0, double x1, double y1) { return kel_bounds({x0, y0, 0}, {x1, y1, 0}); }
-
-void expect_box(const kel_bounds& b, double x0, double y0, double x1, double y1, const std::string& what = "") {
-    EXPECT_NEAR(b.min.x, x0, 1e-9) << what;
-    EXPECT_NEAR(b.min.y, y0, 1e-9) << what;
-    EXPECT_NEAR(b.max.x, x1, 1e-9) << what;
-    EXPECT_NEAR(b.max.y, y1, 1e-9) << what;
-}
+using geometry_test::bounds_2d;
+using geometry_test::expect_box_near;
 
 // An extent of 400 x 300 world units around (-100, -50), a device area of
 // 400 x 300 at (10, 20) and zoom 1.6: 4 device units per world unit, the
 // visible rectangle (0, 0)-(100, 75).
 void offset_mapping(kel_view_model& view) {
-    view.set_mapping(box(10, 20, 410, 320), box(-100, -50, 300, 250), box(0, 0, 100, 75), 1.6);
+    view.set_mapping(bounds_2d(10, 20, 410, 320), bounds_2d(-100, -50, 300, 250), bounds_2d(0, 0, 100, 75), 1.6);
 }
 
 TEST(Mapping, ScaleAndScrollState) {
     kel_view_model view;
-    view.set_extent_and_device_area(box(0, 0, 2000, 1000), box(0, 0, 1000, 500));
+    view.set_extent_and_device_area(bounds_2d(0, 0, 2000, 1000), bounds_2d(0, 0, 1000, 500));
     EXPECT_DOUBLE_EQ(view.pixels_per_world, 0.5);
     EXPECT_DOUBLE_EQ(view.world_per_pixel, 2.0);
     EXPECT_DOUBLE_EQ(view.hit_tolerance, 20.0);
-    expect_box(view.visible_rect, 0, 0, 2000, 1000);
+    expect_box_near(view.visible_rect, 0, 0, 2000, 1000);
     EXPECT_EQ(view.hscroll_range, 1000);
     EXPECT_EQ(view.vscroll_range, 500);
     EXPECT_EQ(view.hscroll_thumb, 999) << "everything fits: the bar stays active";
@@ -46,16 +41,16 @@ TEST(Mapping, ScaleAndScrollState) {
     offset_mapping(view);
     EXPECT_DOUBLE_EQ(view.pixels_per_world, 4.0);
     EXPECT_DOUBLE_EQ(view.hit_tolerance, 2.5);
-    expect_box(view.visible_rect, 0, 0, 100, 75);
+    expect_box_near(view.visible_rect, 0, 0, 100, 75);
     EXPECT_EQ(view.hscroll_range, 1600);
     EXPECT_EQ(view.vscroll_range, 1200);
     EXPECT_EQ(view.hscroll_position, 400);
     EXPECT_EQ(view.vscroll_position, 700);
 
     // Degenerate inputs leave the mapping as it was.
-    view.set_device_area(box(0, 0, 0, 300));
+    view.set_device_area(bounds_2d(0, 0, 0, 300));
     EXPECT_DOUBLE_EQ(view.pixels_per_world, 4.0);
-    expect_box(view.visible_rect, 0, 0, 100, 75);
+    expect_box_near(view.visible_rect, 0, 0, 100, 75);
 }
 
 TEST(Mapping, HandWorkedPoints) {
@@ -90,13 +85,13 @@ TEST(Mapping, HandWorkedPoints) {
     // Boxes keep min below max either way.
     kel_bounds device, world;
     view.set_keep_y_direction(false);
-    view.world_to_device_rect(box(25, 50, 100, 75), device);
-    expect_box(device, 110, 20, 410, 120, "flipped");
+    view.world_to_device_rect(bounds_2d(25, 50, 100, 75), device);
+    expect_box_near(device, 110, 20, 410, 120, "flipped");
     view.device_to_world_rect(device, world);
-    expect_box(world, 25, 50, 100, 75, "flipped back");
+    expect_box_near(world, 25, 50, 100, 75, "flipped back");
     view.set_keep_y_direction(true);
-    view.world_to_device_rect(box(25, 50, 100, 75), device);
-    expect_box(device, 110, 220, 410, 320, "kept");
+    view.world_to_device_rect(bounds_2d(25, 50, 100, 75), device);
+    expect_box_near(device, 110, 220, 410, 320, "kept");
 
     // Lengths and sizes: scaled, no origin, no mirroring.
     EXPECT_DOUBLE_EQ(view.world_to_device_length(2.5), 10.0);
@@ -104,14 +99,14 @@ TEST(Mapping, HandWorkedPoints) {
     EXPECT_EQ(view.world_to_device_vector({1, -2, 5}), kel_vector(4, -8, 0));
     EXPECT_EQ(view.device_to_world_vector({4, -8, 5}), kel_vector(1, -2, 0));
 
-    const auto [x, y, w, h] = kel_view_model::bounds_to_rect(box(2.9, -2.9, 6.8, 1.0));
+    const auto [x, y, w, h] = kel_view_model::bounds_to_rect(bounds_2d(2.9, -2.9, 6.8, 1.0));
     EXPECT_EQ(x, 2);
     EXPECT_EQ(y, -2);
     EXPECT_EQ(w, 3);
     EXPECT_EQ(h, 3);
     kel_bounds r;
     kel_view_model::rect_to_bounds(3, 4, 10, 20, r);
-    expect_box(r, 3, 4, 13, 24);
+    expect_box_near(r, 3, 4, 13, 24);
 }
 
 // device -> world -> device comes back to 1e-9 on mappings small and large
@@ -122,10 +117,11 @@ TEST(Mapping, RoundTrips) {
         double zoom;
     };
     const std::vector<setup> setups = {
-        {box(0, 0, 800, 600), box(0, 0, 1, 1), box(0, 0, 1, 1), 1},
-        {box(10, 20, 410, 320), box(-100, -50, 300, 250), box(0, 0, 100, 75), 1.6},
-        {box(0, 0, 1920, 1080), box(99000, 6040000, 1243000, 7111000), box(600000, 6800000, 700000, 6900000), 37},
-        {box(0, 0, 297, 210), box(-180, -90, 180, 90), box(-180, -90, 180, 90), 0.1},
+        {bounds_2d(0, 0, 800, 600), bounds_2d(0, 0, 1, 1), bounds_2d(0, 0, 1, 1), 1},
+        {bounds_2d(10, 20, 410, 320), bounds_2d(-100, -50, 300, 250), bounds_2d(0, 0, 100, 75), 1.6},
+        {bounds_2d(0, 0, 1920, 1080), bounds_2d(99000, 6040000, 1243000, 7111000),
+         bounds_2d(600000, 6800000, 700000, 6900000), 37},
+        {bounds_2d(0, 0, 297, 210), bounds_2d(-180, -90, 180, 90), bounds_2d(-180, -90, 180, 90), 0.1},
     };
     std::mt19937_64 rng(7);
     for (const setup& s : setups) {
@@ -149,7 +145,7 @@ TEST(Mapping, RoundTrips) {
 
 TEST(Mapping, Zoom) {
     kel_view_model view;
-    view.set_extent_and_device_area(box(0, 0, 2000, 1000), box(0, 0, 1000, 500));
+    view.set_extent_and_device_area(bounds_2d(0, 0, 2000, 1000), bounds_2d(0, 0, 1000, 500));
     view.set_zoom(5000);
     EXPECT_EQ(view.zoom, 1000);
     view.set_zoom(0.01);
@@ -157,11 +153,11 @@ TEST(Mapping, Zoom) {
 
     // Zoomed out beyond the extent: anchored at its top-left corner.
     view.set_zoom_factor(0.5);
-    expect_box(view.visible_rect, 0, -1000, 4000, 1000, "anchored");
+    expect_box_near(view.visible_rect, 0, -1000, 4000, 1000, "anchored");
 
     // Zooming keeps the middle.
     view.set_zoom_factor(4);
-    view.zoom_to_rect(box(900, 450, 1100, 550));
+    view.zoom_to_rect(bounds_2d(900, 450, 1100, 550));
     const kel_vector before((view.visible_rect.min.x + view.visible_rect.max.x) / 2,
                             (view.visible_rect.min.y + view.visible_rect.max.y) / 2);
     view.set_zoom(8);
@@ -172,17 +168,17 @@ TEST(Mapping, Zoom) {
 
     // A rectangle twice as wide as the device's proportions: centred, with
     // equal bands above and below.
-    view.zoom_to_rect(box(800, 400, 1200, 500));
+    view.zoom_to_rect(bounds_2d(800, 400, 1200, 500));
     EXPECT_DOUBLE_EQ(view.zoom, 5);
-    expect_box(view.visible_rect, 800, 350, 1200, 550);
+    expect_box_near(view.visible_rect, 800, 350, 1200, 550);
 
     // A visible rectangle of no size still zooms about its point.
     kel_view_model dot;
-    dot.set_extent_and_device_area(box(0, 0, 100, 100), box(0, 0, 100, 100));
-    dot.visible_rect = box(50, 50, 50, 50);
+    dot.set_extent_and_device_area(bounds_2d(0, 0, 100, 100), bounds_2d(0, 0, 100, 100));
+    dot.visible_rect = bounds_2d(50, 50, 50, 50);
     dot.set_zoom(2);
     EXPECT_EQ(dot.zoom, 2);
-    expect_box(dot.visible_rect, 47.5, 47.5, 52.5, 52.5, "about the point");
+    expect_box_near(dot.visible_rect, 47.5, 47.5, 52.5, 52.5, "about the point");
 }
 
 TEST(Mapping, FitPutsTheContentAtTheTopLeft) {
@@ -194,10 +190,10 @@ TEST(Mapping, FitPutsTheContentAtTheTopLeft) {
     ASSERT_TRUE(view.add_layer(objects.get(), false, true, false, true));
 
     view.zoom_to_fit(440, 300);
-    expect_box(view.map_extent, -100, -100, 200, 150, "scroll room: 100 percent");
+    expect_box_near(view.map_extent, -100, -100, 200, 150, "scroll room: 100 percent");
     EXPECT_NEAR(view.zoom, 1.2, 1e-12);
     EXPECT_NEAR(view.pixels_per_world, 4.0, 1e-12);
-    expect_box(view.visible_rect, -5, -20, 105, 55);
+    expect_box_near(view.visible_rect, -5, -20, 105, 55);
     kel_vector top_left, bottom_right;
     view.world_to_device_point({-5, 55}, top_left);
     view.world_to_device_point({105, -5}, bottom_right);
@@ -209,9 +205,9 @@ TEST(Mapping, FitPutsTheContentAtTheTopLeft) {
     // A fit without a size only takes the page into the extent; the zoom
     // stays.
     view.set_page_mode(true);
-    view.set_page_bounds(box(0, 0, 500, 500));
+    view.set_page_bounds(bounds_2d(0, 0, 500, 500));
     view.zoom_to_fit(0, 300);
-    expect_box(view.map_extent, 0, 0, 500, 500);
+    expect_box_near(view.map_extent, 0, 0, 500, 500);
     EXPECT_NEAR(view.zoom, 1.2, 1e-12);
 }
 
@@ -230,7 +226,7 @@ TEST(Mapping, FitResizesPointsInEveryLayer) {
     for (const layout& c : cases) {
         SCOPED_TRACE(c.name);
         kel_view_model view;
-        view.set_extent_and_device_area(box(0, 0, 20, 20), box(0, 0, 400, 300));
+        view.set_extent_and_device_area(bounds_2d(0, 0, 20, 20), bounds_2d(0, 0, 400, 300));
         auto shown = kel_make<kel_vect_list>();
         shown->append(kel_create<test_box>(0, 0, 100, 50));
         shown->append(kel_create<test_box>(-20, 10, 30, 40));
@@ -264,7 +260,7 @@ TEST(Mapping, FitResizesPointsInEveryLayer) {
         const double right = c.point_shown ? 120 + half : 100;
         const double top = c.point_shown ? 60 + half : 50;
         const double room = std::max(right + 20, top - 0.0);
-        expect_box(view.map_extent, -20 - room, 0 - room, right + room, top + room);
+        expect_box_near(view.map_extent, -20 - room, 0 - room, right + room, top + room);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "base/containers/hash_container.h"
 #include "catalogue/local.h"
 #include "geometry/screen/wxwin.h"
+#include "tests/support/wx_text.h"
 #include "tests/view/canvas_gui_support.h"
 #include "tests/view/view_test_support.h"
 #include "view/map_view/wxdom.h"
@@ -31,9 +32,9 @@ namespace {
 
 using namespace view_test;
 
-std::string text_of(const wxString& s) { return std::string(s.ToUTF8().data()); }
+using ostrel_test::text_of;
 
-class recording_delegate : public kel_wxdom_msacdlg {
+class asking_delegate : public kel_wxdom_msacdlg {
 public:
     void on_mouse_action(kel_map_view*, std::int32_t code) override { codes.push_back(code); }
     bool accept_action(kel_map_view* view, std::int32_t code) override {
@@ -48,7 +49,7 @@ public:
 };
 
 // The shown canvas with its squares.
-struct canvas_fixture : ::testing::Test, shown_canvas<kel_wxdom, recording_delegate> {
+struct canvas_fixture : ::testing::Test, shown_canvas<kel_wxdom, asking_delegate> {
     void SetUp() override { open(); }
     void TearDown() override { close(); }
 };

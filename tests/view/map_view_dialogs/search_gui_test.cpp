@@ -23,6 +23,7 @@
 
 #include "catalogue/local.h"
 #include "tests/support/button_press.h"
+#include "tests/support/wx_text.h"
 #include "tests/view/view_test_support.h"
 #include "view/map_view/wxdom.h"
 #include "view/map_view_dialogs/search.h"
@@ -41,7 +42,7 @@ private:
     kel_local* previous_ = nullptr;
 };
 
-std::string text_of(const wxString& s) { return std::string(s.ToUTF8().data()); }
+using ostrel_test::text_of;
 
 // The canvas with its search hook callable from the test.
 class searching_canvas : public kel_wxdom {

@@ -14,6 +14,7 @@
 #include "geometry/screen/file_tool.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wx_text.h"
 #include "tests/view/canvas_gui_support.h"
 #include "tests/view/map_view_events/tool_fixture.h"
 #include "view/map_view/wxdom.h"
@@ -22,7 +23,7 @@ namespace {
 
 using namespace view_test;
 
-std::string text_of(const wxString& s) { return std::string(s.ToUTF8().data()); }
+using ostrel_test::text_of;
 
 struct image_tool_fixture : ::testing::Test, shown_canvas<kel_wxdom, recording_delegate> {
     language english{"en"};

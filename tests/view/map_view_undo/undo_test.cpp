@@ -6,6 +6,7 @@
 #include <functional>
 #include <tuple>
 
+#include "tests/view/map_view_events/tool_fixture.h"
 #include "tests/view/view_test_support.h"
 
 namespace {
@@ -14,11 +15,11 @@ using namespace view_test;
 
 // One object as the view holds it: identifier, display key, left x,
 // bottom y, selected.
-using object_state = std::tuple<std::string, std::int32_t, double, double, bool>;
-using view_state = std::vector<std::vector<object_state>>;
+using object_place = std::tuple<std::string, std::int32_t, double, double, bool>;
+using view_places = std::vector<std::vector<object_place>>;
 
-view_state state_of(const kel_map_view& view) {
-    view_state out;
+view_places places_of(const kel_map_view& view) {
+    view_places out;
     const kel_list& layers = view.get_layers();
     for (kel_list_node* n = layers.first_node(); n; n = layers.next_node(n)) {
         out.emplace_back();
@@ -28,12 +29,6 @@ view_state state_of(const kel_map_view& view) {
     }
     return out;
 }
-
-class recording_delegate : public kel_wxdom_msacdlg {
-public:
-    void on_mouse_action(kel_map_view*, std::int32_t code) override { codes.push_back(code); }
-    std::vector<std::int32_t> codes;
-};
 
 // Five squares "0" to "4" in a first layer, two more "5" and "6" in a
 // second.
@@ -107,25 +102,25 @@ TEST(Undo, SequencesComeBackStepByStepAndGoForwardAgain) {
     for (const sequence& s : sequences) {
         SCOPED_TRACE(s.name);
         edited_view e;
-        std::vector<view_state> states{state_of(e.view)};
+        std::vector<view_places> states{places_of(e.view)};
         for (const step& st : s.steps) {
             st(e);
-            states.push_back(state_of(e.view));
+            states.push_back(places_of(e.view));
         }
         ASSERT_EQ(e.view.get_undo_list().count(), s.steps.size());
         for (std::size_t i = s.steps.size(); i-- > 0;) {
             e.view.undo_step();
-            ASSERT_EQ(state_of(e.view), states[i]) << "after undoing step " << i + 1;
+            ASSERT_EQ(places_of(e.view), states[i]) << "after undoing step " << i + 1;
         }
         e.view.undo_step();  // at the beginning: nothing
-        EXPECT_EQ(state_of(e.view), states[0]);
+        EXPECT_EQ(places_of(e.view), states[0]);
         for (std::size_t i = 1; i < states.size(); ++i) {
             e.view.redo_step();
-            ASSERT_EQ(state_of(e.view), states[i]) << "after redoing step " << i;
+            ASSERT_EQ(places_of(e.view), states[i]) << "after redoing step " << i;
         }
         e.view.redo_step();  // at the end: the position stays on the last record
         EXPECT_EQ(e.view.get_undo_list().position(), s.steps.size());
-        EXPECT_EQ(state_of(e.view), states.back());
+        EXPECT_EQ(places_of(e.view), states.back());
     }
 }
 
@@ -158,10 +153,10 @@ TEST(Undo, CopyAndEmptyRecordsAreStepsOver) {
     e.select({"3"});
     e.edit(undo_kind_move, {4, 0, 0});
     e.view.push_undo(kel_make<kel_wxdom_undo>(&e.view, undo_kind_copy));
-    const view_state moved = state_of(e.view);
+    const view_places moved = places_of(e.view);
     e.view.get_undo_list().current()->apply(true);  // a copy changes nothing
     kel_make<kel_wxdom_undo>(&e.view, undo_kind_none)->apply(false);
-    EXPECT_EQ(state_of(e.view), moved);
+    EXPECT_EQ(places_of(e.view), moved);
 
     e.view.undo_step();  // skips the copy, takes the move back
     EXPECT_EQ(e.object("3")->bounds.min.x, 30);
@@ -170,7 +165,7 @@ TEST(Undo, CopyAndEmptyRecordsAreStepsOver) {
     EXPECT_EQ(e.object("3")->bounds.min.x, 34);
     e.view.redo_step();  // the copy: nothing to do, the position reaches the end
     EXPECT_EQ(e.view.get_undo_list().position(), 3u);
-    EXPECT_EQ(state_of(e.view), moved);
+    EXPECT_EQ(places_of(e.view), moved);
 }
 
 // The view counts the edits of its objects (a move, its undo, its redo),
