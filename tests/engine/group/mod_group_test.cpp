@@ -439,11 +439,13 @@ TEST(group_tree, a_damaged_tree_is_refused_and_only_what_it_made_is_deleted) {
          "err_load_tree_modtag\nLoad group :: loading stopped at element number '4'\n"},
         {"a module without family",
          group_text(two_good + "1    module untyped_list \"\"\n2      mod_subtype integer \"0\"\n"),
-         "Load group :: error loading type for module number '3'\nLoad group :: loading stopped at element number '3'\n"},
+         "Load group :: error loading type for module number '3'\nLoad group :: loading stopped at element number "
+         "'3'\n"},
         {"a sub-type that is no number",
          group_text(two_good + "1    module untyped_list \"\"\n2      mod_type integer \"103\"\n"
                                "2      mod_subtype string \"x\"\n"),
-         "Load group :: error loading sub-type for module number '3'\nLoad group :: loading stopped at element number '3'\n"},
+         "Load group :: error loading sub-type for module number '3'\nLoad group :: loading stopped at element number "
+         "'3'\n"},
         {"a code no module has", group_text(two_good + module_text(103, 509, "M3")),
          "Load group :: error creating module number '3', type=103/509\n"
          "Load group :: loading stopped at element number '3'\n"},
