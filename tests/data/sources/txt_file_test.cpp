@@ -236,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {"A>A=1", "A>B=2", "A>C=3", "B>A=4", "B>B=5", "B>C=6", "C>A=7", "C>B=8", "C>C=9"},
                     ""},
-        matrix_case{"without_header_no_column", "A\nB\t1\n", false, false, {}, "read TEXT: Error in the number of columns"}),
+        matrix_case{
+            "without_header_no_column", "A\nB\t1\n", false, false, {}, "read TEXT: Error in the number of columns"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(txt_file, HeaderTitlesAndPreview) {

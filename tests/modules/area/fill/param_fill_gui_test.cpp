@@ -114,8 +114,9 @@ TEST(FillPanelWindow, PagesChecksAndTheQualitiesCount) {
     {
         message_answerer answers(wxID_OK);
         EXPECT_FALSE(h->validate());
-        EXPECT_EQ(answers.messages, (std::vector<std::string>{"Stroke thickness should be a number",
-                                                              "Precision before the decimal point should be between 1 and 10"}));
+        EXPECT_EQ(answers.messages,
+                  (std::vector<std::string>{"Stroke thickness should be a number",
+                                            "Precision before the decimal point should be between 1 and 10"}));
         EXPECT_EQ(answers.captions, (std::vector<std::string>{"Message", "Message"}));
     }
     frame->Destroy();

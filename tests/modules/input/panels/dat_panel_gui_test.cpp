@@ -381,9 +381,8 @@ TEST(DataPanel, QualitiesAndATypeChangeRefusedAboveAChild) {
     choose_type(s.panel, "Alphabetic data");
     (void)s.d.handler->take_posted();
     press(s.window, dg_param_id_apply);
-    EXPECT_EQ(
-        script.take_messages(),
-        std::vector<std::string>{"The data type cannot be changed while the module's output is connected"});
+    EXPECT_EQ(script.take_messages(),
+              std::vector<std::string>{"The data type cannot be changed while the module's output is connected"});
     EXPECT_TRUE(s.d.handler->take_posted().empty());
     EXPECT_EQ(s.dat->output_type(), dg_data_type::qualitative);
     // A double quote in the ODBC password is refused too.

@@ -171,10 +171,10 @@ TEST_F(quant_panel, LoadsTheModuleAndToggleTheFactorWithTheMethod) {
     }
     h->factor_field->ChangeValue("abc");
     EXPECT_FALSE(h->validate());
-    EXPECT_EQ(messages,
-              (std::vector<std::string>{
-                  "The number of classes should be an integer", "The number of classes should be an integer",
-                  "The number of classes should be an integer", "The factor for standard deviation should be a number"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"The number of classes should be an integer",
+                                                  "The number of classes should be an integer",
+                                                  "The number of classes should be an integer",
+                                                  "The factor for standard deviation should be a number"}));
 }
 
 TEST_F(quant_panel, CustomThresholdsDraggedOnTheChartReachTheModule) {
