@@ -33,6 +33,8 @@
 #include "widgets/colour/palette_grid.h"
 #include "widgets/wx_text.h"
 
+namespace param_fill_gui_test {
+
 namespace {
 
 using namespace widgets_test;
@@ -243,3 +245,5 @@ TEST(FillPanelWindow, BluePaletteWithoutStrokeAndATitleRecomputeTheCountiesPage)
 }
 
 }  // namespace
+
+}  // namespace param_fill_gui_test
