@@ -19,6 +19,7 @@
 #include "base/text/string.h"
 #include "engine/group/mod_group.h"
 #include "engine/module/app_module.h"
+#include "tests/engine/owned_group.h"
 
 // The runs of one test, in order: the module's name, with "*" after a run
 // that followed a parameter change. Written by the worker, read by the test.
@@ -203,11 +204,4 @@ public:
     kel_dt_holder* select_column(void*, std::uint32_t) override { return nullptr; }
 
     std::vector<note> take() { return std::exchange(delivered, {}); }
-};
-
-// A group that deletes its modules when the test ends.
-struct owned_group {
-    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
-    dg_mod_group* operator->() const { return group.get(); }
-    dg_mod_group* get() const { return group.get(); }
 };

@@ -19,6 +19,7 @@
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
 #include "mapfiles/vxf/vxf_file.h"
+#include "tests/view/view_test_support.h"
 
 namespace mapfiles_test {
 
@@ -34,12 +35,10 @@ using owned_list = std::unique_ptr<kel_vect_list, list_deleter>;
 
 inline owned_list new_list() { return owned_list(kel_create<kel_vect_list>()); }
 
-inline std::string utf8(const kel_string* s) {
-    if (!s) return "";
-    kel_string copy;
-    if (!copy.assign(s)) return "";
-    return copy.get_utf8();
-}
+// A text as UTF-8 ("" for none) and an object's identifier ("" for none):
+// the view tests' own, so that tests using both helper sets meet one.
+using view_test::id_of;
+using view_test::utf8;
 
 // A text in charset 3 (8-bit Windows text), the charset of the files.
 struct text {
@@ -57,7 +56,6 @@ inline std::vector<std::string> messages(const kel_error& e) {
 }
 inline std::string details(const kel_error& e) { return utf8(e.details); }
 
-inline std::string id_of(const kel_vect_object* o) { return o && o->get_id() ? utf8(o->get_id()->text) : ""; }
 inline std::string name_of(const kel_vect_object* o) {
     return o && o->get_name() ? utf8(o->get_name()->text) : "<none>";
 }

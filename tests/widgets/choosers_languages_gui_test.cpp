@@ -24,26 +24,6 @@
 using namespace widgets_test;
 using view_test::language;
 
-namespace {
-
-// Labels still keys, and texts narrower or lower than they need, in a
-// window's tree.
-std::vector<std::string> faults(wxWindow* window) {
-    std::vector<std::string> found;
-    std::vector<wxWindow*> all;
-    collect(window, all);
-    for (wxWindow* w : all) {
-        const std::string label = w->GetLabel().ToStdString(wxConvUTF8);
-        if (label.rfind("uid_", 0) == 0) found.push_back("key left: " + label);
-        const bool text = dynamic_cast<wxStaticText*>(w) || dynamic_cast<wxButton*>(w) || dynamic_cast<wxCheckBox*>(w);
-        if (text && (w->GetSize().x < w->GetBestSize().x || w->GetSize().y < w->GetBestSize().y))
-            found.push_back("cut off: " + label);
-    }
-    return found;
-}
-
-}  // namespace
-
 TEST(choosers, labels_translated_and_whole_in_three_languages) {
     if (!test_font_catalogue::available()) GTEST_SKIP() << "fonts-liberation or fonts-dejavu missing";
     test_font_catalogue fonts;
@@ -74,7 +54,7 @@ TEST(choosers, labels_translated_and_whole_in_three_languages) {
         panel->set_background_colour(kel_color_pool_get_rgb(255, 250, 200));
         panel->set_size(14);
         panel->set_angle(30);
-        EXPECT_EQ(faults(dialog), std::vector<std::string>{});
+        EXPECT_EQ(label_faults(dialog), std::vector<std::string>{});
         EXPECT_EQ(dialog->GetTitle().rfind("uid_", 0), wxString::npos);
         dialog->Move(10, 10);
         dialog->Show();
@@ -90,7 +70,7 @@ TEST(choosers, labels_translated_and_whole_in_three_languages) {
         library->Show();
         settle(100);
         library->select_path(library->picture(2));
-        EXPECT_EQ(faults(library), std::vector<std::string>{});
+        EXPECT_EQ(label_faults(library), std::vector<std::string>{});
         EXPECT_EQ(library->GetTitle().rfind("uid_", 0), wxString::npos);
         screenshot(std::string("symbol_chooser_") + code);
         library->Destroy();

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/slider.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -351,6 +354,22 @@ inline std::string rgb(const wxColour& c) {
 inline void collect(wxWindow* w, std::vector<wxWindow*>& out) {
     out.push_back(w);
     for (wxWindow* child : w->GetChildren()) collect(child, out);
+}
+
+// Labels still keys, and texts (static texts, buttons, check boxes)
+// narrower or lower than they need, in a window's tree.
+inline std::vector<std::string> label_faults(wxWindow* window) {
+    std::vector<std::string> found;
+    std::vector<wxWindow*> all;
+    collect(window, all);
+    for (wxWindow* w : all) {
+        const std::string label = w->GetLabel().ToStdString(wxConvUTF8);
+        if (label.rfind("uid_", 0) == 0) found.push_back("key left: " + label);
+        const bool text = dynamic_cast<wxStaticText*>(w) || dynamic_cast<wxButton*>(w) || dynamic_cast<wxCheckBox*>(w);
+        if (text && (w->GetSize().x < w->GetBestSize().x || w->GetSize().y < w->GetBestSize().y))
+            found.push_back("cut off: " + label);
+    }
+    return found;
 }
 
 // A text as UTF-8, "(none)" for no text.

@@ -26,8 +26,6 @@ std::string read_all(const std::string& name) {
     return out.str();
 }
 
-std::string catalogue(const char* key) { return kel_wx_catalogue_text(key).utf8_string(); }
-
 // A document of three modules (map → relay → Displaying) saved from a
 // frame of its own; its version text replaced when asked.
 std::string make_document(tq_auimain_handler& controller, const std::string& name, const char* version = nullptr) {

@@ -29,6 +29,7 @@
 #include "base/storage/record_store.h"
 #include "base/tree/data_tree.h"
 #include "engine/factory/module_factory.h"
+#include "geometry/screen/wx_text.h"
 #include "tests/engine/gui/diagram_test_support.h"
 #include "tests/engine/test_modules.h"
 #include "tests/support/scratch_folder.h"
@@ -37,6 +38,9 @@ namespace frame_test {
 
 using diagram_test::settle;
 using diagram_test::settle_until;
+
+// The catalogue's text of a key, as UTF-8.
+inline std::string catalogue(const char* key) { return kel_wx_catalogue_text(key).utf8_string(); }
 
 // A test module with a picture and a name of its own.
 class pictured_module : public test_module {

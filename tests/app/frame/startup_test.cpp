@@ -22,7 +22,7 @@ namespace {
 
 std::string variable_value;
 
-const char* test_environment(const char* name) {
+const char* environment_of(const char* name) {
     if (std::strcmp(name, "DATAROOT") == 0) return variable_value.c_str();
     return nullptr;
 }
@@ -47,13 +47,13 @@ TEST(ParamFolder, FirstLineNamesTheDataFolder) {
     };
     for (const row& r : rows) {
         const std::string file = folder.write("param.txt", r.content);
-        EXPECT_EQ(tq_param_folder(file, test_environment), r.expected) << r.content;
+        EXPECT_EQ(tq_param_folder(file, environment_of), r.expected) << r.content;
     }
     // A missing variable keeps its bare name: a folder of that name counts.
     const std::string relative = folder.write("param.txt", folder.path() + "/%DATAROOT%/maps\n");
     variable_value.clear();
     EXPECT_EQ(tq_param_folder(relative, nullptr), folder.path() + "/DATAROOT/maps");
-    EXPECT_EQ(tq_param_folder(folder / "missing.txt", test_environment), "");
+    EXPECT_EQ(tq_param_folder(folder / "missing.txt", environment_of), "");
 }
 
 TEST(HelpMap, SixtyTopicsWithTheirPagesByLanguage) {

@@ -35,7 +35,7 @@ struct library_group {
     kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
 };
 
-std::string labels_of(dg_mod_group* group) {
+std::string library_labels(dg_mod_group* group) {
     std::string text;
     for (dg_mod_gen* m : group->modules()) {
         text += utf8_of(m->get_name());
@@ -45,7 +45,7 @@ std::string labels_of(dg_mod_group* group) {
     return text;
 }
 
-std::vector<std::string> child_names(kel_data_tree* root) {
+std::vector<std::string> library_child_names(kel_data_tree* root) {
     std::vector<std::string> names;
     for (std::uint32_t i = 1; i <= root->child_count(); ++i) names.push_back(utf8_of(root->child_at(i)->name));
     return names;
@@ -122,7 +122,7 @@ TEST(UserLibraryFile, WrittenInWinOrMacAndReadBackWithModulesAndNames) {
         kel_owned<kel_data_tree> root(tq_build_user_library_tree(lib.group.get(), &name, &display));
         ASSERT_TRUE(root);
         EXPECT_EQ(utf8_of(root->name), "userlib");
-        EXPECT_EQ(child_names(root.get()),
+        EXPECT_EQ(library_child_names(root.get()),
                   (std::vector<std::string>{"charset", "version", "module_group", "libname", "libdispname"}));
         kel_owned<kel_path> file = native_path(folder / "ete_2010_");
         kel_error error;
@@ -142,7 +142,7 @@ TEST(UserLibraryFile, WrittenInWinOrMacAndReadBackWithModulesAndNames) {
         tq_user_library_content read = tq_read_user_library(file.get(), &factory.builder, &error);
         ASSERT_TRUE(read.read);
         ASSERT_TRUE(read.group);
-        EXPECT_EQ(labels_of(read.group.get()), "Carte é;Prix(coût é);Taux(b);");
+        EXPECT_EQ(library_labels(read.group.get()), "Carte é;Prix(coût é);Taux(b);");
         EXPECT_EQ(utf8_of(read.name.get()), "tq_userlib_ete_2010_");
         EXPECT_EQ(utf8_of(read.display_name.get()), "Été 2010!");
     }

@@ -38,8 +38,6 @@ using update_test::stub_server;
 const std::string prolog = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
 constexpr std::time_t day = 24 * 60 * 60;
 
-std::string catalogue(const char* key) { return kel_wx_catalogue_text(key).utf8_string(); }
-
 // The update server pointed at a test's own for the test's length; the
 // browser replaced by a list of the addresses it was asked to open.
 struct update_server_for_test {
@@ -125,7 +123,7 @@ struct display_run {
     bool checked = false;
 };
 
-std::string ask_text() { return "Ostrel " + catalogue("patch_ask"); }
+std::string ask_text() { return "Ostrel " + frame_test::catalogue("patch_ask"); }
 
 TEST(UpdateDisplay, UpToDateAnswerIsAMessageBoxAndNoDialog) {
     display_run run(
@@ -144,7 +142,7 @@ TEST(UpdateDisplay, AWebAddressBecomesTheButtonThatOpensIt) {
     EXPECT_EQ(run.boxes.messages, std::vector<std::string>{ask_text()});
     ASSERT_EQ(run.seen.shown, 1);
     EXPECT_EQ(run.seen.message, "New version available :\nVersion : 6.0\nPatch number : 001\nDescription : New maps\n" +
-                                    catalogue("patch_url"));
+                                    frame_test::catalogue("patch_url"));
     EXPECT_TRUE(run.seen.link_shown);
     EXPECT_EQ(run.seen.label, url);
     EXPECT_EQ(run.where.opened, std::vector<std::string>{url});
@@ -155,7 +153,7 @@ TEST(UpdateDisplay, AMailAddressHidesTheButton) {
         prolog + "<a><new_patch vers=\"5.6\" patch=\"016\" text=\"Fixes\" url=\"mailto:sales@venmark.example\"/></a>"));
     ASSERT_EQ(run.seen.shown, 1);
     EXPECT_EQ(run.seen.message, "Minor update available :\nVersion : 5.6\nPatch number : 016\nDescription : Fixes\n" +
-                                    catalogue("patch_urlmail"));
+                                    frame_test::catalogue("patch_urlmail"));
     EXPECT_FALSE(run.seen.link_shown);
     EXPECT_TRUE(run.where.opened.empty());
     EXPECT_TRUE(run.seen.closed_by_escape);
@@ -170,7 +168,7 @@ TEST(UpdateDisplay, UnreadableOrUnsafeAnswersSayPatchError) {
     for (const std::string& answer : answers) {
         SCOPED_TRACE(answer);
         display_run run(answer);
-        EXPECT_EQ(run.boxes.messages, (std::vector<std::string>{ask_text(), catalogue("patch_error")}));
+        EXPECT_EQ(run.boxes.messages, (std::vector<std::string>{ask_text(), frame_test::catalogue("patch_error")}));
         EXPECT_EQ(run.seen.shown, 0);
         EXPECT_TRUE(run.where.opened.empty());
     }
@@ -193,7 +191,8 @@ TEST(UpdateDisplay, NoServerSaysPatchErrorAndNoMeansNoRequest) {
         clock.Start(100);
         kel_upgrade_display dialog(nullptr, tq_splash_picture(), nullptr, nullptr, 56, nullptr);
         clock.Stop();
-        EXPECT_EQ(boxes.messages, (std::vector<std::string>{" " + catalogue("patch_ask"), catalogue("patch_error")}));
+        EXPECT_EQ(boxes.messages, (std::vector<std::string>{" " + frame_test::catalogue("patch_ask"),
+                                                            frame_test::catalogue("patch_error")}));
         EXPECT_EQ(boxes.waits, 1);
         EXPECT_GT(ticks, 20);
     }
@@ -270,7 +269,8 @@ TEST(UpdateSchedule, TheCheckRunsAfterFifteenDaysAndStoresItsDateWhateverTheAnsw
     store_check_date(prefs, now - 20 * day);
     update_boxes boxes(wxID_YES);
     controller.check_update(nullptr, now);
-    EXPECT_EQ(boxes.messages, (std::vector<std::string>{"Ostrel " + catalogue("patch_ask"), catalogue("patch_error")}));
+    EXPECT_EQ(boxes.messages, (std::vector<std::string>{"Ostrel " + frame_test::catalogue("patch_ask"),
+                                                        frame_test::catalogue("patch_error")}));
     EXPECT_EQ(stored_check_date(prefs), now);
 }
 
@@ -308,7 +308,7 @@ TEST(LicenceBox, TheHelpCommandShowsEveryLicencePageInOrder) {
         ASSERT_TRUE(shown.frame);
         wxMenuItem* item = shown.frame->GetMenuBar()->FindItem(tq_auimain_handler::cmd_licences);
         ASSERT_TRUE(item);
-        EXPECT_EQ(item->GetItemLabelText().utf8_string(), catalogue("menu_help_licence"));
+        EXPECT_EQ(item->GetItemLabelText().utf8_string(), frame_test::catalogue("menu_help_licence"));
         wxCommandEvent chosen(wxEVT_MENU, tq_auimain_handler::cmd_licences);
         chosen.SetEventObject(shown.frame);
         shown.frame->GetEventHandler()->ProcessEvent(chosen);
@@ -316,8 +316,8 @@ TEST(LicenceBox, TheHelpCommandShowsEveryLicencePageInOrder) {
     EXPECT_EQ(answer.shown, 1);
     for (const tq_licence_page& page : tq_licence_pages) {
         expected_labels.push_back(page.label);
-        expected_texts.push_back(catalogue(page.key));
-        EXPECT_NE(catalogue(page.key), page.key) << "no catalogue text for " << page.key;
+        expected_texts.push_back(frame_test::catalogue(page.key));
+        EXPECT_NE(frame_test::catalogue(page.key), page.key) << "no catalogue text for " << page.key;
     }
     EXPECT_EQ(labels, expected_labels);
     EXPECT_EQ(texts, expected_texts);

@@ -21,6 +21,8 @@
 #include "tests/data/sheet/sheet_gui_support.h"
 #include "tests/view/view_test_support.h"
 
+namespace calc_panel_gui_test {
+
 namespace {
 
 using sheet_test::click_at;
@@ -413,3 +415,5 @@ TEST(composer_window, made_by_class_name_is_an_empty_panel) {
 }
 
 }  // namespace
+
+}  // namespace calc_panel_gui_test

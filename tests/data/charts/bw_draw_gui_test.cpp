@@ -23,6 +23,8 @@
 #include "tests/data/charts/bw_records.h"
 #include "tests/widgets/gui_support.h"
 
+namespace bw_draw_gui_test {
+
 namespace {
 
 using bw_test::numbers;
@@ -275,3 +277,5 @@ TEST_F(view_fixture, records_without_a_range_keep_the_view_and_an_empty_list_emp
     view->show_boxplots(first.list);
     EXPECT_EQ(objects().size(), before.size());
 }
+
+}  // namespace bw_draw_gui_test

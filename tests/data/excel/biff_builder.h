@@ -5,11 +5,17 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace biff {
+
+// The bytes of a text, as the readers take them.
+inline std::span<const std::uint8_t> bytes_of(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
 
 inline std::string u8(std::uint8_t v) { return std::string(1, char(v)); }
 inline std::string u16(std::uint16_t v) { return {char(v & 0xFF), char(v >> 8)}; }

@@ -14,10 +14,6 @@
 
 namespace {
 
-std::span<const std::uint8_t> bytes_of(const std::string& s) {
-    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
 std::string pattern(std::size_t n, unsigned seed) {
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; ++i) s[i] = char((i * 131 + seed * 7 + (i >> 9)) & 0xFF);
@@ -49,7 +45,7 @@ TEST(CompoundFile, StreamsOfEverySizeComeBackWhole) {
             items.push_back({"s" + std::to_string(sizes[i]), pattern(sizes[i], unsigned(i))});
         const biff::compound file = biff::build_compound(items, sector_size);
         ole_error code;
-        auto fs = ole_fs::mount_bytes(bytes_of(file.image), code);
+        auto fs = ole_fs::mount_bytes(biff::bytes_of(file.image), code);
         ASSERT_TRUE(fs) << "sector size " << sector_size << " code " << int(code);
         EXPECT_EQ(fs->sector_size(), sector_size);
         for (const biff::item& it : items) {
@@ -66,7 +62,7 @@ TEST(CompoundFile, ManyFatSectorsAreFoundThroughTheDifat) {
     ASSERT_GT(file.fat_sectors.size(), 109u);
     ASSERT_FALSE(file.difat_sectors.empty());
     ole_error code;
-    auto fs = ole_fs::mount_bytes(bytes_of(file.image), code);
+    auto fs = ole_fs::mount_bytes(biff::bytes_of(file.image), code);
     ASSERT_TRUE(fs) << int(code);
     EXPECT_EQ(read_all(*fs, "/Workbook", code), big);
     EXPECT_EQ(read_all(*fs, "/small", code), "abc");
@@ -81,7 +77,7 @@ TEST(CompoundFile, PathsFollowTheStorageTree) {
                                                       {"Sub", "", true, 2},
                                                       {"Deep", "deep bytes", false, 4}});
     ole_error code;
-    auto fs = ole_fs::mount_bytes(bytes_of(file.image), code);
+    auto fs = ole_fs::mount_bytes(biff::bytes_of(file.image), code);
     ASSERT_TRUE(fs) << int(code);
 
     struct case_ {
@@ -202,7 +198,7 @@ TEST(CompoundFile, DamagedFilesFailWithTheirCode) {
         biff::compound file = biff::build_compound({{"Workbook", workbook}, {"small", small}});
         d.apply(file);
         ole_error code;
-        auto fs = ole_fs::mount_bytes(bytes_of(file.image), code);
+        auto fs = ole_fs::mount_bytes(biff::bytes_of(file.image), code);
         EXPECT_EQ(code, d.mount_code) << d.what;
         if (d.mount_code != ole_error::none) {
             EXPECT_FALSE(fs) << d.what;
@@ -224,7 +220,7 @@ TEST(CompoundFile, NamesAreBoundedWithoutTheirTerminator) {
     file.image.replace(at, 64, biff::utf16(std::string(32, 'N')));
     file.image.replace(at + 64, 2, biff::u16(200));
     ole_error code;
-    auto fs = ole_fs::mount_bytes(bytes_of(file.image), code);
+    auto fs = ole_fs::mount_bytes(biff::bytes_of(file.image), code);
     ASSERT_TRUE(fs) << int(code);
     EXPECT_EQ(fs->entries()[1].name, std::u16string(31, u'N'));
     EXPECT_TRUE(fs->find("/" + std::string(31, 'N'), code));

@@ -17,13 +17,10 @@
 #include "data/excel/workbook.h"
 #include "data/excel/xls_file.h"
 #include "tests/data/excel/biff_builder.h"
+#include "tests/data/excel/xlrd_reference.h"
 #include "tests/support/fixtures.h"
 
 namespace {
-
-std::span<const std::uint8_t> bytes_of(const std::string& s) {
-    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 std::string utf8_of(const xls_text& text) {
     kel_owned<kel_string> s = kel_make<kel_string>();
@@ -60,52 +57,6 @@ std::string one_sheet(const std::string& records, const std::string& globals = "
 
 // ---------------------------------------------------------------- against xlrd
 
-struct ref_cell {
-    int row, column;
-    std::string kind, value;
-};
-struct ref_sheet {
-    bool visible;
-    std::string name;
-    int rows, columns;
-    std::vector<ref_cell> cells;
-};
-
-std::string unescape(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 == s.size()) {
-            out += s[i];
-            continue;
-        }
-        const char c = s[++i];
-        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-    }
-    return out;
-}
-
-std::vector<std::string> fields(const std::string& line) {
-    std::vector<std::string> out;
-    std::string piece;
-    std::istringstream in(line);
-    while (std::getline(in, piece, '\t')) out.push_back(piece);
-    if (!line.empty() && line.back() == '\t') out.push_back("");
-    return out;
-}
-
-std::vector<ref_sheet> load_reference(const std::string& path, int& version) {
-    std::ifstream in(path);
-    std::vector<ref_sheet> sheets;
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto f = fields(line);
-        if (f[0] == "version") version = std::stoi(f[1]);
-        if (f[0] == "sheet") sheets.push_back({f[1] == "1", unescape(f[2]), std::stoi(f[3]), std::stoi(f[4]), {}});
-        if (f[0] == "cell") sheets.back().cells.push_back({std::stoi(f[1]), std::stoi(f[2]), f[3], unescape(f[4])});
-    }
-    return sheets;
-}
-
 std::string g15(double v) {
     char text[40];
     std::snprintf(text, sizeof text, "%.15g", v);
@@ -115,14 +66,14 @@ std::string g15(double v) {
 void expect_like_reference(const std::string& name) {
     const std::string base = ostrel_test::fixture_path("data/excel/" + name);
     int version = 0;
-    const std::vector<ref_sheet> reference = load_reference(base + ".ref", version);
+    const std::vector<xlrd_reference::ref_sheet> reference = xlrd_reference::load_reference(base + ".ref", version);
     ASSERT_FALSE(reference.empty()) << name;
     xls_workbook wb;
     ASSERT_TRUE(wb.open((base + ".xls").c_str())) << name << " failure " << int(wb.failure());
     EXPECT_EQ(wb.version(), version == 80 ? 0x0600 : 0x0500) << name;
 
     int slot = 0;
-    for (const ref_sheet& rs : reference) {
+    for (const xlrd_reference::ref_sheet& rs : reference) {
         if (!rs.visible) continue;  // hidden sheets have no slot
         const xls_sheet* sheet = wb.sheet(slot);
         ASSERT_TRUE(sheet) << name << " slot " << slot;
@@ -130,7 +81,7 @@ void expect_like_reference(const std::string& name) {
         EXPECT_EQ(sheet->greatest_row() + 1, rs.rows) << rs.name;
         EXPECT_EQ(sheet->greatest_column() + 1, rs.columns) << rs.name;
         std::set<std::pair<int, int>> known;
-        for (const ref_cell& c : rs.cells) {
+        for (const xlrd_reference::ref_cell& c : rs.cells) {
             known.insert({c.row, c.column});
             const std::string ours = text_at(wb, slot, c.row, c.column);
             const std::string where = rs.name + " (" + std::to_string(c.row) + ", " + std::to_string(c.column) + ")";
@@ -238,7 +189,7 @@ TEST(WorkbookRecords, CellTexts) {
     };
     for (const cell_case& c : cases) {
         xls_workbook wb;
-        ASSERT_TRUE(wb.decode(bytes_of(one_sheet(c.records)))) << c.what << " failure " << int(wb.failure());
+        ASSERT_TRUE(wb.decode(biff::bytes_of(one_sheet(c.records)))) << c.what << " failure " << int(wb.failure());
         EXPECT_EQ(text_at(wb, 0, c.row, c.column), c.expected) << c.what;
     }
 }
@@ -248,7 +199,8 @@ TEST(WorkbookRecords, SpansAreBoundedByTheRecord) {
     // Last columns far beyond what the records hold: only the entries that
     // are there become cells.
     xls_workbook wb;
-    ASSERT_TRUE(wb.decode(bytes_of(one_sheet(mulrk(0, 0, {rk_int(1), rk_int(2)}, 200) + mulblank(1, 0, 2, 250)))));
+    ASSERT_TRUE(
+        wb.decode(biff::bytes_of(one_sheet(mulrk(0, 0, {rk_int(1), rk_int(2)}, 200) + mulblank(1, 0, 2, 250)))));
     const xls_sheet* sheet = wb.sheet(0);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(text_at(wb, 0, 0, 1), " 2");
@@ -260,10 +212,10 @@ TEST(WorkbookRecords, RowsSetTheSheetSize) {
     using namespace biff;
     xls_workbook wb;
     // A row record names its last column plus one.
-    ASSERT_TRUE(wb.decode(bytes_of(one_sheet(row(9, 0, 5) + number(2, 1, 1)))));
+    ASSERT_TRUE(wb.decode(biff::bytes_of(one_sheet(row(9, 0, 5) + number(2, 1, 1)))));
     EXPECT_EQ(wb.sheet(0)->greatest_row(), 9);
     EXPECT_EQ(wb.sheet(0)->greatest_column(), 4);
-    ASSERT_TRUE(wb.decode(bytes_of(one_sheet(""))));
+    ASSERT_TRUE(wb.decode(biff::bytes_of(one_sheet(""))));
     EXPECT_EQ(wb.sheet(0)->greatest_row(), -1);
     EXPECT_EQ(wb.sheet(0)->greatest_column(), -1);
 }
@@ -274,7 +226,7 @@ TEST(WorkbookRecords, Biff5) {
     const std::string records = label5(0, 0, "caf\xE9") + number(16383, 0, 1) + number(16384, 0, 2) +
                                 formula_special(1, 0, 0, 0) + string5("whole string");
     xls_workbook wb;
-    ASSERT_TRUE(wb.decode(bytes_of(biff::workbook({{"Feuille \xE9t\xE9", records}}, "", v5))));
+    ASSERT_TRUE(wb.decode(biff::bytes_of(biff::workbook({{"Feuille \xE9t\xE9", records}}, "", v5))));
     EXPECT_EQ(wb.version(), 0x0500);
     EXPECT_EQ(text_at(wb, 0, 0, 0), "café");
     EXPECT_EQ(raw_at(wb, 0, 0, 0), "1:caf\xE9");
@@ -329,7 +281,8 @@ TEST(WorkbookStrings, SharedStringsWithTheirContinuations) {
         std::string cells;
         for (std::size_t i = 0; i < c.expected.size(); ++i) cells += labelsst(std::uint16_t(i), 0, std::uint32_t(i));
         xls_workbook wb;
-        ASSERT_TRUE(wb.decode(bytes_of(one_sheet(cells, c.globals)))) << c.what << " failure " << int(wb.failure());
+        ASSERT_TRUE(wb.decode(biff::bytes_of(one_sheet(cells, c.globals))))
+            << c.what << " failure " << int(wb.failure());
         ASSERT_EQ(wb.shared_strings().size(), c.expected.size()) << c.what;
         for (std::size_t i = 0; i < c.expected.size(); ++i)
             EXPECT_EQ(raw_at(wb, 0, int(i), 0), c.expected[i]) << c.what << " string " << i;
@@ -339,8 +292,8 @@ TEST(WorkbookStrings, SharedStringsWithTheirContinuations) {
 TEST(WorkbookStrings, CellsAndTheStringTable) {
     using namespace biff;
     xls_workbook wb;
-    ASSERT_TRUE(
-        wb.decode(bytes_of(one_sheet(labelsst(0, 0, 1) + labelsst(1, 0, 2) + labelsst(2, 0, 0), sst({"", "second"})))));
+    ASSERT_TRUE(wb.decode(
+        biff::bytes_of(one_sheet(labelsst(0, 0, 1) + labelsst(1, 0, 2) + labelsst(2, 0, 0), sst({"", "second"})))));
     EXPECT_EQ(text_at(wb, 0, 0, 0), "second");
     EXPECT_EQ(text_at(wb, 0, 1, 0), "<absent>");  // no such string
     EXPECT_EQ(raw_at(wb, 0, 2, 0), "0:");         // an empty string is an empty text
@@ -363,7 +316,7 @@ TEST(WorkbookSheets, NamesMeetTheirCellsByOffset) {
         {"Δεύτερο φύλλο", label8(0, 0, "third")},
     };
     xls_workbook wb;
-    ASSERT_TRUE(wb.decode(bytes_of(biff::workbook(sheets))));
+    ASSERT_TRUE(wb.decode(biff::bytes_of(biff::workbook(sheets))));
     ASSERT_EQ(wb.last_slot_index(), 2);
     EXPECT_EQ(utf8_of(wb.sheet(0)->name()), "First");
     EXPECT_EQ(text_at(wb, 0, 0, 0), "first");
@@ -409,7 +362,7 @@ TEST(WorkbookDamage, BrokenStreamsFailCleanly) {
     };
     for (const case_& c : cases) {
         xls_workbook wb;
-        const bool ok = wb.decode(bytes_of(c.stream));
+        const bool ok = wb.decode(biff::bytes_of(c.stream));
         EXPECT_EQ(ok, c.failure == xls_failure::none) << c.what;
         EXPECT_EQ(wb.failure(), c.failure) << c.what;
         EXPECT_EQ(wb.is_open(), ok) << c.what;
@@ -424,14 +377,14 @@ TEST(WorkbookDamage, ContainersWithoutAReadableWorkbook) {
     const std::string stream = one_sheet(number(0, 0, 1));
     xls_workbook wb;
     // BIFF5 keeps its records in "Book".
-    ASSERT_TRUE(wb.open_image(bytes_of(compound_with("Book", biff::workbook({{"S", number(0, 0, 2)}}, "", v5)))));
+    ASSERT_TRUE(wb.open_image(biff::bytes_of(compound_with("Book", biff::workbook({{"S", number(0, 0, 2)}}, "", v5)))));
     EXPECT_EQ(text_at(wb, 0, 0, 0), "2");
 
-    EXPECT_FALSE(wb.open_image(bytes_of(compound_with("Other", stream))));
+    EXPECT_FALSE(wb.open_image(biff::bytes_of(compound_with("Other", stream))));
     EXPECT_EQ(wb.failure(), xls_failure::no_workbook);
     EXPECT_EQ(wb.container_error(), ole_error::not_found);
 
-    EXPECT_FALSE(wb.open_image(bytes_of(stream)));
+    EXPECT_FALSE(wb.open_image(biff::bytes_of(stream)));
     EXPECT_EQ(wb.failure(), xls_failure::not_compound);
 
     // A looping chain in the workbook stream.
@@ -439,7 +392,7 @@ TEST(WorkbookDamage, ContainersWithoutAReadableWorkbook) {
     for (int i = 0; i < 300; ++i) big.insert(big.size() - 4, number(std::uint16_t(i), 1, i));
     biff::compound file = build_compound({{"Workbook", big}});
     file.set_fat(file.starts[0] + 1, file.starts[0]);
-    EXPECT_FALSE(wb.open_image(bytes_of(file.image)));
+    EXPECT_FALSE(wb.open_image(biff::bytes_of(file.image)));
     EXPECT_EQ(wb.failure(), xls_failure::unreadable_stream);
 
     EXPECT_FALSE(wb.open("/nonexistent/book.xls"));
@@ -471,9 +424,9 @@ TEST(WorkbookPieces, LargeStreamsReadLikeTheWholeStream) {
     ASSERT_GT(stream.size(), std::size_t(3) << 20);
 
     xls_workbook whole;
-    ASSERT_TRUE(whole.decode(bytes_of(stream))) << int(whole.failure());
+    ASSERT_TRUE(whole.decode(biff::bytes_of(stream))) << int(whole.failure());
     xls_workbook pieces;
-    ASSERT_TRUE(pieces.open_image(bytes_of(compound_with("Workbook", stream)))) << int(pieces.failure());
+    ASSERT_TRUE(pieces.open_image(biff::bytes_of(compound_with("Workbook", stream)))) << int(pieces.failure());
     ASSERT_EQ(pieces.last_slot_index(), 1);
     for (int slot = 0; slot <= 1; ++slot) {
         ASSERT_EQ(pieces.sheet(slot)->greatest_row(), whole.sheet(slot)->greatest_row());

@@ -63,7 +63,7 @@ std::vector<std::string> texts_of(kel_list* list) {
     return out;
 }
 
-std::vector<std::string> messages_of(const kel_error& e) {
+std::vector<std::string> xls_messages(const kel_error& e) {
     std::vector<std::string> out;
     for (kel_string* message : kel_list_view<kel_string>(e.messages)) out.push_back(message->get_utf8());
     return out;
@@ -216,20 +216,20 @@ TEST_F(XlsFile, ColumnNumbersAndOtherRefusals) {
     };
     for (const refusal& c : cases) {
         EXPECT_FALSE(f->read_columns(str(c.sheet).get(), true, c.id_column, c.value_column, c.type, 0)) << c.what;
-        EXPECT_EQ(messages_of(*f), c.messages) << c.what;
+        EXPECT_EQ(xls_messages(*f), c.messages) << c.what;
         EXPECT_EQ(f->ids->count(), 0u) << c.what;
     }
     // An identifier column without a text.
     kel_owned<kel_xls_file> g = open_sheets({{"S", biff::blank(0, 0) + biff::blank(1, 0) + biff::number(1, 1, 2)}});
     EXPECT_FALSE(g->read_columns(str("S").get(), false, 1, 2, kel_array::type_double, 0));
-    EXPECT_EQ(messages_of(*g), (std::vector<std::string>{"read EXCEL: Error while loading the identifiers"}));
+    EXPECT_EQ(xls_messages(*g), (std::vector<std::string>{"read EXCEL: Error while loading the identifiers"}));
 
     // Closed: false or null at once, without a message.
     f->close();
     EXPECT_FALSE(f->read_columns(sheet.get(), true, 1, 2, kel_array::type_double, 0));
     EXPECT_EQ(f->get_sheet_names(), nullptr);
     EXPECT_EQ(f->get_first_rows(sheet.get(), 5, true), nullptr);
-    EXPECT_TRUE(messages_of(*f).empty());
+    EXPECT_TRUE(xls_messages(*f).empty());
 }
 
 TEST_F(XlsFile, TitlesAndPreviewErrors) {
@@ -238,17 +238,17 @@ TEST_F(XlsFile, TitlesAndPreviewErrors) {
     EXPECT_EQ(texts_of(f->get_first_rows(str("Data").get(), 5, false)), (std::vector<std::string>{"a", "", "", "2"}));
 
     EXPECT_EQ(f->get_first_rows(str("Data").get(), 0, true), nullptr);
-    EXPECT_EQ(messages_of(*f), (std::vector<std::string>{"read EXCEL: Error while loading the data"}));
+    EXPECT_EQ(xls_messages(*f), (std::vector<std::string>{"read EXCEL: Error while loading the data"}));
     EXPECT_EQ(f->get_column_titles(str("Empty").get()), nullptr);
-    EXPECT_EQ(messages_of(*f), (std::vector<std::string>{"read EXCEL: Error while loading the data"}));
+    EXPECT_EQ(xls_messages(*f), (std::vector<std::string>{"read EXCEL: Error while loading the data"}));
     EXPECT_EQ(f->get_column_titles(str("Nothing").get()), nullptr);
-    EXPECT_EQ(messages_of(*f),
+    EXPECT_EQ(xls_messages(*f),
               (std::vector<std::string>{"read EXCEL: The file doesn't have any sheet with the specified name"}));
 
     // Only hidden sheets: no names.
     kel_owned<kel_xls_file> g = open_sheets({{"Hidden", biff::number(0, 0, 1), 1}});
     EXPECT_EQ(g->get_sheet_names(), nullptr);
-    EXPECT_EQ(messages_of(*g), (std::vector<std::string>{"read EXCEL: Error while loading the sheet names"}));
+    EXPECT_EQ(xls_messages(*g), (std::vector<std::string>{"read EXCEL: Error while loading the sheet names"}));
 }
 
 // ---------------------------------------------------------------- matrices
@@ -300,7 +300,7 @@ TEST_F(XlsFile, SquareMatrices) {
     EXPECT_DOUBLE_EQ(f->reals->get_double(9), 10);
 
     EXPECT_FALSE(f->read_columns(str("NotSquare").get(), true, 0, 0, kel_array::type_double, 2));
-    EXPECT_TRUE(messages_of(*f).empty());  // a detail, not an error
+    EXPECT_TRUE(xls_messages(*f).empty());  // a detail, not an error
     EXPECT_EQ(details_of(*f), "read EXCEL: The number of lines is different from the column count\n");
 
     EXPECT_FALSE(f->read_columns(str("NoTitles").get(), true, 0, 0, kel_array::type_double, 2));
@@ -312,14 +312,14 @@ TEST_F(XlsFile, SquareMatrices) {
 TEST_F(XlsFile, OpeningFailures) {
     kel_owned<kel_xls_file> f = kel_make<kel_xls_file>();
     EXPECT_FALSE(f->open(nullptr));
-    EXPECT_TRUE(messages_of(*f).empty());
+    EXPECT_TRUE(xls_messages(*f).empty());
 
     const std::string text_file = folder.write("table.xls", "id\tvalue\n1\t2\n");
     kel_owned<kel_path> path = kel_make<kel_path>();
     EXPECT_TRUE(path->set_native_text(text_file.c_str()));
     EXPECT_FALSE(f->open(path.get()));
     EXPECT_FALSE(f->is_open());
-    EXPECT_EQ(messages_of(*f), (std::vector<std::string>{"Unreadable Excel file"}));
+    EXPECT_EQ(xls_messages(*f), (std::vector<std::string>{"Unreadable Excel file"}));
 
     // A second opening replaces the first workbook.
     kel_owned<kel_xls_file> g = open_sheets({{"One", biff::number(0, 0, 1)}});

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -24,12 +23,6 @@ kel_owned<kel_matrix> identity(std::uint32_t n) {
     kel_owned<kel_matrix> m = kel_make<kel_matrix>(n, n);
     for (std::uint32_t i = 0; i < n; ++i) m->set(i, i, 1);
     return m;
-}
-
-std::vector<double> ramp(std::uint32_t n) {
-    std::vector<double> v(n);
-    std::iota(v.begin(), v.end(), 0.0);
-    return v;
 }
 
 double largest_magnitude(std::span<const double> values) {

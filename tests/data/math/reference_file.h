@@ -2,6 +2,7 @@
 // line "tag d1 [d2]" and then d1 lines of d2 tab-separated numbers (one
 // line of d1 numbers for a vector). "NaN" stands for a value R left
 // undefined. A line "case name" starts a new case in files holding several.
+// Also the plain run of numbers the math tests build cases from.
 #pragma once
 
 #include <cmath>
@@ -14,6 +15,13 @@
 
 #include "data/math/matrix.h"
 #include "tests/support/fixtures.h"
+
+// 0, 1, ..., n - 1.
+inline std::vector<double> ramp(std::size_t n) {
+    std::vector<double> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = double(i);
+    return v;
+}
 
 struct reference_section {
     std::uint32_t rows = 0;

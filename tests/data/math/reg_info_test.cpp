@@ -8,12 +8,6 @@
 
 namespace {
 
-std::vector<double> ramp(std::size_t n) {
-    std::vector<double> v(n);
-    for (std::size_t i = 0; i < n; ++i) v[i] = double(i);
-    return v;
-}
-
 kel_owned<kel_reg_info> regression(const std::vector<double>& x, const std::vector<double>& y,
                                    const std::vector<std::uint8_t>& mask) {
     kel_owned<kel_reg_info> r = kel_make<kel_reg_info>();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/data/excel/biff_builder.h"
+#include "tests/data/excel/xlrd_reference.h"
 #include "tests/data/sources/data_import_support.h"
 #include "tests/support/scratch_folder.h"
 
@@ -21,23 +22,13 @@ namespace {
 
 // The cells of one sheet of an xlrd reference file: (row, column) -> kind
 // and value.
-struct ref_cell {
-    std::string kind;
-    std::string value;
-};
-std::map<std::pair<int, int>, ref_cell> reference_sheet(const std::string& ref, const std::string& sheet) {
-    std::map<std::pair<int, int>, ref_cell> cells;
-    std::istringstream in(read_bytes(ref));
-    bool inside = false;
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> f;
-        std::size_t start = 0;
-        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-            f.push_back(line.substr(start, tab - start));
-        f.push_back(line.substr(start));
-        if (f[0] == "sheet") inside = f[2] == sheet;
-        if (inside && f[0] == "cell") cells[{std::stoi(f[1]), std::stoi(f[2])}] = {f[3], f[4]};
-    }
+std::map<std::pair<int, int>, xlrd_reference::ref_cell> reference_sheet(const std::string& ref,
+                                                                        const std::string& sheet) {
+    std::map<std::pair<int, int>, xlrd_reference::ref_cell> cells;
+    int version = 0;
+    for (const xlrd_reference::ref_sheet& s : xlrd_reference::load_reference(ref, version))
+        if (s.name == sheet)
+            for (const xlrd_reference::ref_cell& c : s.cells) cells[{c.row, c.column}] = c;
     return cells;
 }
 
@@ -110,7 +101,7 @@ TEST_F(ExcelSource, FullReadMatchesTheReference) {
             if (place.second == 0 && place.first > 0) ++rows;
         ASSERT_EQ(data->column(1)->count(), std::uint32_t(rows));
         for (int r = 1; r <= rows; ++r) {
-            const ref_cell& id = cells.at({r, 0});
+            const xlrd_reference::ref_cell& id = cells.at({r, 0});
             kel_owned<kel_string> key(kel_data_import::make_id_key(str(id.value.c_str()).get(), true));
             EXPECT_EQ(cell(data, r, 1), key->get_utf8()) << r;
             EXPECT_EQ(d->cell_states()->get_char(r, 1), 0);

@@ -34,12 +34,10 @@ protected:
     catalogue_scope catalogue;
 };
 
-constexpr const char* all_columns = "SELECT id, name, population, density, share, note FROM regions ORDER BY rowid";
-
 TEST_F(OdbcSource, PreviewThenFullReadOfEveryRow) {
     const auto values = odbc_regions::reference("regions_values.tsv");
     const auto nulls = odbc_regions::reference("regions_nulls.tsv");
-    kel_owned<kel_data_import> d = described(all_columns);
+    kel_owned<kel_data_import> d = described(odbc_regions::all_columns);
     ASSERT_TRUE(d->open_source());
 
     kel_owned<kel_array_set> preview(d->read_first_rows(3));
@@ -97,7 +95,7 @@ TEST_F(OdbcSource, LongColumnNamesComeWhole) {
 }
 
 TEST_F(OdbcSource, IdColumnAndIdTable) {
-    kel_owned<kel_data_import> d = described(all_columns);
+    kel_owned<kel_data_import> d = described(odbc_regions::all_columns);
     ASSERT_TRUE(d->open_source());
     choose(d.get(), {5, 0, 1, 2});
     // The row whose id is NULL is left out; ids are trimmed keys.
@@ -133,11 +131,11 @@ TEST_F(OdbcSource, FailuresLeaveTheSourceUsable) {
     EXPECT_FALSE(d->read_selected(nullptr, 0));
 
     // Opening needs a data source that exists, a name and a request.
-    kel_owned<kel_data_import> unknown = described(all_columns);
+    kel_owned<kel_data_import> unknown = described(odbc_regions::all_columns);
     EXPECT_TRUE(unknown->set_database(str("ostrel_no_such_source").get()));
     EXPECT_FALSE(unknown->open_source());
     EXPECT_FALSE(described("")->open_source());
-    kel_owned<kel_data_import> unnamed = described(all_columns);
+    kel_owned<kel_data_import> unnamed = described(odbc_regions::all_columns);
     EXPECT_TRUE(unnamed->set_database(str("").get()));
     EXPECT_FALSE(unnamed->open_source());
 }

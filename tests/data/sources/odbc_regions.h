@@ -22,6 +22,9 @@
 class odbc_regions {
 public:
     static constexpr const char* name = "ostrel_regions";
+    // Every column of the table, in the order of its rows.
+    static constexpr const char* all_columns =
+        "SELECT id, name, population, density, share, note FROM regions ORDER BY rowid";
 
     static odbc_regions& instance() {
         static odbc_regions source;

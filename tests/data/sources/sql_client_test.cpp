@@ -12,6 +12,7 @@
 #include "base/text/string.h"
 #include "data/sources/sql_client.h"
 #include "tests/data/sources/odbc_regions.h"
+#include "tests/data/sources/table_test_support.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ kel_owned<kel_string> text(const char* utf8) {
     EXPECT_TRUE(s->set_utf8(utf8));
     return s;
 }
-
-std::string utf8_of(kel_string* s) { return s ? s->get_utf8() : "<null>"; }
 
 class SqlClient : public ::testing::Test {
 protected:
@@ -38,8 +37,6 @@ protected:
     }
 };
 
-constexpr const char* all_columns = "SELECT id, name, population, density, share, note FROM regions ORDER BY rowid";
-
 TEST_F(SqlClient, ReadsEveryColumnAsIsqlDoes) {
     const auto values = odbc_regions::reference("regions_values.tsv");
     const auto nulls = odbc_regions::reference("regions_nulls.tsv");
@@ -47,7 +44,7 @@ TEST_F(SqlClient, ReadsEveryColumnAsIsqlDoes) {
     ASSERT_EQ(nulls.size(), values.size());
 
     kel_owned<kel_sql> sql = connected();
-    ASSERT_TRUE(sql->execute(text(all_columns).get()));
+    ASSERT_TRUE(sql->execute(text(odbc_regions::all_columns).get()));
     EXPECT_EQ(sql->column_count(), 6);
     for (std::size_t row = 0; row < values.size(); ++row) {
         SCOPED_TRACE("row " + std::to_string(row + 1));
@@ -113,7 +110,7 @@ TEST_F(SqlClient, NullsAndTextNumbers) {
 
 TEST_F(SqlClient, RequestsFollowOneAnotherWithoutClosingTheCursor) {
     kel_owned<kel_sql> sql = connected();
-    ASSERT_TRUE(sql->execute(text(all_columns).get()));
+    ASSERT_TRUE(sql->execute(text(odbc_regions::all_columns).get()));
     ASSERT_EQ(sql->fetch(), 1);
     // The first request's cursor is still open; the next request closes it.
     ASSERT_TRUE(sql->execute(text("SELECT count(*) FROM regions").get()));

@@ -7,15 +7,11 @@
 #include "base/text/intern.h"
 #include "engine/factory/module_factory.h"
 #include "tests/engine/test_modules.h"
+#include "tests/geometry/test_objects.h"
+
+namespace factory_test {
 
 namespace {
-
-std::string utf8(const kel_string* s) {
-    if (!s) return "<null>";
-    kel_string copy;
-    copy.assign(s);
-    return copy.get_utf8();
-}
 
 class broken_module : public test_module {
 public:
@@ -162,3 +158,5 @@ TEST(module_factory, panels_follow_the_table) {
 }
 
 }  // namespace
+
+}  // namespace factory_test

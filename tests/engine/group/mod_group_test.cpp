@@ -14,15 +14,11 @@
 #include "engine/factory/module_factory.h"
 #include "engine/group/diagram_thread.h"
 #include "tests/engine/test_modules.h"
+#include "tests/geometry/test_objects.h"
+
+namespace mod_group_test {
 
 namespace {
-
-std::string utf8(const kel_string* s) {
-    if (!s) return "<null>";
-    kel_string copy;
-    copy.assign(s);
-    return copy.get_utf8();
-}
 
 std::vector<std::string> messages_of(const kel_error& e) {
     std::vector<std::string> out;
@@ -517,3 +513,5 @@ TEST(group_modules, positions_follow_group_order_and_modules_leave_when_deleted)
 }
 
 }  // namespace
+
+}  // namespace mod_group_test

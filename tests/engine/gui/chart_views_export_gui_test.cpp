@@ -23,6 +23,8 @@
 #include "tests/widgets/gui_support.h"
 #include "widgets/colour/color_palette.h"
 
+namespace chart_views_export_gui_test {
+
 using namespace widgets_test;
 using namespace chart_shots;
 
@@ -80,3 +82,5 @@ TEST(ChartViews, TheBoxPlotOnTheScreenMatchesItsRasterExport) {
     const wxImage screen = client_shot(shot, view);
     expect_alike(screen, exported(*view, view->GetClientSize(), folder, "boxplot_raster"));
 }
+
+}  // namespace chart_views_export_gui_test

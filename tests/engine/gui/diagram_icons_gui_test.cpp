@@ -9,6 +9,8 @@
 
 #include "tests/engine/gui/diagram_test_support.h"
 
+namespace diagram_icons_gui_test {
+
 namespace {
 
 using namespace diagram_test;
@@ -271,3 +273,5 @@ TEST(DiagramHandler, SelectedRunsMoveOnePlaceInTheDrawingOrder) {
 }
 
 }  // namespace
+
+}  // namespace diagram_icons_gui_test

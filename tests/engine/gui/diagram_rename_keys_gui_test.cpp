@@ -7,6 +7,8 @@
 #include "catalogue/local.h"
 #include "tests/engine/gui/diagram_test_support.h"
 
+namespace diagram_rename_keys_gui_test {
+
 namespace {
 
 using namespace diagram_test;
@@ -302,3 +304,5 @@ TEST_F(keys_fixture, CtrlASelectsEveryIconAndCtrlCAndCtrlVCallTheirHooks) {
 }
 
 }  // namespace
+
+}  // namespace diagram_rename_keys_gui_test

@@ -12,6 +12,8 @@
 #include "tests/engine/test_modules.h"
 #include "tests/geometry/test_objects.h"
 
+namespace app_module_test {
+
 namespace {
 
 std::string as_text(const kel_string* s) {
@@ -307,3 +309,5 @@ TEST(module_rows, sorting_by_a_column_reorders_the_entities_with_their_values) {
 }
 
 }  // namespace
+
+}  // namespace app_module_test

@@ -10,15 +10,11 @@
 #include "base/containers/list_view.h"
 #include "base/tree/data_tree.h"
 #include "tests/engine/test_modules.h"
+#include "tests/geometry/test_objects.h"
+
+namespace mod_gen_test {
 
 namespace {
-
-std::string utf8(const kel_string* s) {
-    if (!s) return "<null>";
-    kel_string copy;
-    copy.assign(s);
-    return copy.get_utf8();
-}
 
 std::vector<std::string> messages_of(const kel_error& e) {
     std::vector<std::string> out;
@@ -484,3 +480,5 @@ TEST(module_sheet, each_group_run_looks_for_the_sheet_afresh) {
 }
 
 }  // namespace
+
+}  // namespace mod_gen_test

@@ -15,6 +15,8 @@
 #include "tests/engine/test_modules.h"
 #include "tests/geometry/test_objects.h"
 
+namespace results_view_test {
+
 namespace {
 
 std::string as_text(const kel_string* s) {
@@ -315,3 +317,5 @@ TEST(module_results, passing_on_borrows_the_slots_and_clearing_leaves_the_parent
 }
 
 }  // namespace
+
+}  // namespace results_view_test

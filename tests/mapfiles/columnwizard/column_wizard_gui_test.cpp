@@ -33,12 +33,11 @@ namespace {
 
 using table = std::vector<std::vector<std::string>>;
 
-std::string fixture(const std::string& name) { return ostrel_test::fixture_file(name); }
 std::string text_of(const wxString& s) { return std::string(s.ToUTF8().data()); }
 
 // A tab-separated table of the fixtures, one row a line.
 table read_table(const std::string& name) {
-    std::ifstream in(fixture(name));
+    std::ifstream in(ostrel_test::fixture_file(name));
     table rows;
     for (std::string line; std::getline(in, line);) {
         std::vector<std::string> cells;
@@ -177,7 +176,7 @@ TEST_F(wizard_fixture, grids_hold_the_attribute_tables_as_ogrinfo_reads_them) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.map);
-        open(fixture(r.map));
+        open(ostrel_test::fixture_file(r.map));
         const table oracle = read_table(r.oracle);
         const table expected(oracle.begin(), oracle.begin() + r.grid_rows);
         const bool finished = run_with(wizard, {[&] {
@@ -214,7 +213,7 @@ TEST_F(wizard_fixture, grids_hold_the_attribute_tables_as_ogrinfo_reads_them) {
 }
 
 TEST_F(wizard_fixture, clicks_and_drags_keep_one_column) {
-    open(fixture("mapinfo/nc.tab"));
+    open(ostrel_test::fixture_file("mapinfo/nc.tab"));
     const bool finished = run_with(wizard, {[&] {
                                                 wxGrid* grid = wizard->id_page->grid;
                                                 click_cell(grid, 2, 3);
@@ -237,7 +236,7 @@ TEST_F(wizard_fixture, clicks_and_drags_keep_one_column) {
 }
 
 TEST_F(wizard_fixture, back_reads_the_map_again_and_keeps_the_choice) {
-    open(fixture("shapefile/nc.shp"));
+    open(ostrel_test::fixture_file("shapefile/nc.shp"));
     table first;
     const bool finished = run_with(wizard, {[&] {
                                                 wxGrid* grid = wizard->id_page->grid;
@@ -264,7 +263,7 @@ TEST_F(wizard_fixture, back_reads_the_map_again_and_keeps_the_choice) {
 }
 
 TEST_F(wizard_fixture, preset_columns_beyond_the_table_become_the_first) {
-    open(fixture("columnwizard/nc3.shp"));
+    open(ostrel_test::fixture_file("columnwizard/nc3.shp"));
     wizard->set_columns(0, 9);
     const bool finished =
         run_with(wizard, {[&] {
@@ -284,7 +283,7 @@ TEST_F(wizard_fixture, preset_columns_beyond_the_table_become_the_first) {
 }
 
 TEST_F(wizard_fixture, titled_and_labelled_from_the_catalogue_and_cancel_gives_false) {
-    open(fixture("shapefile/nc.shp"));
+    open(ostrel_test::fixture_file("shapefile/nc.shp"));
     wizard->set_columns(3, 4);
     EXPECT_EQ(wizard->GetId(), 10001);
     EXPECT_EQ(text_of(wizard->GetTitle()), "Columns choice");
@@ -303,7 +302,8 @@ TEST_F(wizard_fixture, titled_and_labelled_from_the_catalogue_and_cancel_gives_f
 
 TEST_F(wizard_fixture, maps_without_a_table_give_empty_grids_and_the_choices_1_and_2) {
     // Another kind of file, and a shapefile that is not there.
-    for (const std::string& map : {fixture("mapinfo/README.md"), ostrel_test::fixture_path("columnwizard/gone.shp")}) {
+    for (const std::string& map :
+         {ostrel_test::fixture_file("mapinfo/README.md"), ostrel_test::fixture_path("columnwizard/gone.shp")}) {
         SCOPED_TRACE(map);
         open(map);
         const bool finished = run_with(wizard, {[&] {
@@ -327,7 +327,7 @@ TEST_F(wizard_fixture, maps_without_a_table_give_empty_grids_and_the_choices_1_a
 
     // A map that goes away once its columns are known: the columns stay,
     // without rows.
-    open(fixture("shapefile/nc.shp"));
+    open(ostrel_test::fixture_file("shapefile/nc.shp"));
     kel_path gone;
     ASSERT_TRUE(gone.set_native_text(ostrel_test::fixture_path("columnwizard/gone.shp").c_str()));
     const bool finished = run_with(wizard, {[&] { press_button(wizard, wxID_FORWARD); },

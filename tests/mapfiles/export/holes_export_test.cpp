@@ -28,6 +28,7 @@
 #include "tests/geometry/devices/emf_render.h"
 #include "tests/geometry/devices/swf_to_svg.h"
 #include "tests/mapfiles/export/export_test_support.h"
+#include "tests/mapfiles/mapfiles_support.h"
 #include "tests/support/scratch_folder.h"
 
 using namespace export_test;
@@ -49,14 +50,6 @@ const country& country_of(const std::string& id) {
     std::abort();
 }
 
-std::string id_of(const kel_vect_object& o) {
-    const kel_gid* id = o.get_id();
-    if (!id || !id->text) return {};
-    kel_string copy;
-    copy.assign(id->text);
-    return copy.get_utf8();
-}
-
 // The fixture's rings as the shapefile reader makes them (one object per
 // ring, holes included), each filled in its country's colour; South
 // Africa's outlined in black one unit wide when asked. Countries left out
@@ -72,7 +65,7 @@ std::vector<kel_vect_object*> read_countries(const std::vector<std::string>& lef
     std::vector<kel_vect_object*> objects;
     if (!list) return objects;
     for (kel_vect_object* o : *list) {
-        const std::string id = id_of(*o);
+        const std::string id = mapfiles_test::id_of(o);
         if (std::find(left_out.begin(), left_out.end(), id) != left_out.end()) {
             kel_object::discard(o);
             continue;
@@ -92,7 +85,7 @@ std::vector<kel_vect_object*> read_countries(const std::vector<std::string>& lef
 
 const kel_vpoly* ring_of(const std::vector<kel_vect_object*>& objects, const char* id, std::size_t index = 0) {
     for (const kel_vect_object* o : objects)
-        if (id_of(*o) == id && index-- == 0) return dynamic_cast<const kel_vpoly*>(o);
+        if (mapfiles_test::id_of(o) == id && index-- == 0) return dynamic_cast<const kel_vpoly*>(o);
     return nullptr;
 }
 
@@ -190,7 +183,7 @@ void expect_colour(const rendering& r, std::pair<int, int> at, std::uint8_t red,
 
 void expect_own_fill(const std::vector<rendering>& renders, const page_frame& frame, const kel_vpoly& enclave,
                      const std::string& what) {
-    const country& c = country_of(id_of(enclave));
+    const country& c = country_of(mapfiles_test::id_of(&enclave));
     for (const rendering& r : renders)
         expect_colour(r, frame.pixel(enclave.get_anchor_point()), c.red, c.green, c.blue, what);
 }

@@ -15,6 +15,7 @@
 #include "base/io/path.h"
 #include "mapfiles/export/vxf_export.h"
 #include "mapfiles/import/map_import.h"
+#include "tests/mapfiles/import/import_test_support.h"
 #include "tests/mapfiles/mapfiles_support.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
@@ -22,23 +23,6 @@
 using namespace mapfiles_test;
 
 namespace {
-
-struct imported {
-    kel_map_file_result read;
-    std::string notes;
-};
-
-imported import_file(const std::string& file, std::int32_t id_column = 1, std::int32_t name_column = 2) {
-    imported r;
-    kel_path path;
-    EXPECT_TRUE(path.set_native_text(file.c_str()));
-    kel_map_import import;
-    kel_error sink;
-    r.read = import.read_map_file({.path = &path, .id_column = id_column, .name_column = name_column}, &sink);
-    EXPECT_TRUE(r.read.ok()) << file << ": " << details(sink);
-    r.notes = details(import.notes());
-    return r;
-}
 
 // The objects whose identifier is there and empty.
 std::vector<const kel_vect_object*> empty_ids(const kel_vect_list* list) {
@@ -84,7 +68,7 @@ TEST(MapEmptyIds, EveryReaderThatCanLeaveAnIdentifierEmptyIsCounted) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        imported got = import_file(r.file);
+        import_test::imported_file got = import_test::import_file(r.file);
         if (!got.read.ok()) continue;
         const std::vector<const kel_vect_object*> empty = empty_ids(got.read.list.get());
         EXPECT_EQ(empty.size(), r.empty);
@@ -112,7 +96,8 @@ TEST(MapEmptyIds, TheCountiesKeepTheirEntityCount) {
         SCOPED_TRACE(map);
         // FIPS is column 6 of nc.dbf and column 1 of nc_empty_ids.dbf.
         const bool plain = std::string(map) == "shapefile/nc.shp";
-        imported got = import_file(ostrel_test::fixture_file(map), plain ? 6 : 1, plain ? 5 : 2);
+        import_test::imported_file got =
+            import_test::import_file(ostrel_test::fixture_file(map), plain ? 6 : 1, plain ? 5 : 2);
         ASSERT_TRUE(got.read.ok());
         kel_vect_list* list = got.read.list.get();
         EXPECT_EQ(list->count(), 108u);

@@ -102,14 +102,6 @@ import_answer import_file(const kel_map_format_registry& formats, const std::str
     return a;
 }
 
-std::string fixture(const std::string& name) { return ostrel_test::fixture_file(name); }
-
-std::string read_bytes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    EXPECT_TRUE(in) << "fixture " << file << " did not load";
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Files of every kind: those of each format, damaged heads, binary files
 // of other kinds, text that is no map, and the smallest files.
 std::vector<std::string> files_of_every_kind(const scratch_folder& folder) {
@@ -134,8 +126,8 @@ std::vector<std::string> files_of_every_kind(const scratch_folder& folder) {
         "shapefile/nc.shx",
         "shapefile/polygons_null.shp",
     };
-    for (const char* f : fixtures) files.push_back(fixture(f));
-    const std::string nc_bytes = read_bytes(fixture("shapefile/nc.shp"));
+    for (const char* f : fixtures) files.push_back(ostrel_test::fixture_file(f));
+    const std::string nc_bytes = ostrel_test::fixture_bytes(ostrel_test::fixture_file("shapefile/nc.shp"));
     std::string long_line(5000, 'a');
     long_line += '\0';
     const std::pair<const char*, std::string> made[] = {
@@ -157,7 +149,7 @@ std::vector<std::string> files_of_every_kind(const scratch_folder& folder) {
     for (const auto& [name, bytes] : made) files.push_back(folder.write(name, bytes));
     // A shapefile whose companions are there, under another extension.
     for (const char* ext : {".shx", ".dbf"})
-        std::filesystem::copy_file(fixture(std::string("shapefile/nc") + ext),
+        std::filesystem::copy_file(ostrel_test::fixture_file(std::string("shapefile/nc") + ext),
                                    folder.file(std::string("nc_map") + ext));
     files.push_back(folder.write("nc_map.bin", nc_bytes));
     return files;
@@ -204,7 +196,8 @@ TEST(MapIdentify, AFileOfNoFormatIsRefusedByEveryCheckWithoutBeingOpened) {
 // beside it.
 TEST(MapIdentify, TheShapefileReaderTakesOnlyAFileWithItsCompanions) {
     scratch_folder folder;
-    const std::string alone = folder.write("alone.shp", read_bytes(fixture("shapefile/nc.shp")));
+    const std::string alone =
+        folder.write("alone.shp", ostrel_test::fixture_bytes(ostrel_test::fixture_file("shapefile/nc.shp")));
     kel_owned<kel_shp_file> reader = kel_make<kel_shp_file>();
     ASSERT_TRUE(reader);
     kel_path path;
@@ -212,7 +205,7 @@ TEST(MapIdentify, TheShapefileReaderTakesOnlyAFileWithItsCompanions) {
     EXPECT_EQ(reader->identify(kel_map_probe::read(&path)), kel_map_identity::not_mine);
     EXPECT_EQ(messages(*reader), std::vector<std::string>{"This is not a recognized shapefile (ArcView)"});
     kel_path nc;
-    ASSERT_TRUE(nc.set_native_text(fixture("shapefile/nc.shp").c_str()));
+    ASSERT_TRUE(nc.set_native_text(ostrel_test::fixture_file("shapefile/nc.shp").c_str()));
     EXPECT_EQ(reader->identify(kel_map_probe::read(&nc)), kel_map_identity::may_be_mine);
 }
 

@@ -15,6 +15,7 @@
 #include "geometry/objects/vpoly.h"
 #include "mapfiles/export/vxf_export.h"
 #include "mapfiles/import/map_import.h"
+#include "tests/mapfiles/import/import_test_support.h"
 #include "tests/mapfiles/mapfiles_support.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
@@ -22,17 +23,6 @@
 using namespace mapfiles_test;
 
 namespace {
-
-kel_map_file_result import_file(const std::string& file, std::int32_t id_column = 1, std::int32_t name_column = 2) {
-    kel_path path;
-    EXPECT_TRUE(path.set_native_text(file.c_str()));
-    kel_map_import import;
-    kel_error sink;
-    kel_map_file_result read =
-        import.read_map_file({.path = &path, .id_column = id_column, .name_column = name_column}, &sink);
-    EXPECT_TRUE(read.ok()) << file << ": " << details(sink);
-    return read;
-}
 
 // The survey as a plain walk over the objects finds it.
 kel_map_survey walked(const kel_vect_list* list) {
@@ -105,7 +95,7 @@ TEST(MapSurvey, TheShapefilesAreCountedAsGdalReadsThem) {
         SCOPED_TRACE(r.name);
         const std::string base = std::string("shapefile/") + r.name;
         const kel_map_file_result read =
-            import_file(ostrel_test::fixture_file(base + ".shp"), r.id_column, r.name_column);
+            import_test::import_file(ostrel_test::fixture_file(base + ".shp"), r.id_column, r.name_column).read;
         ASSERT_TRUE(read.ok());
         const gdal_reading gdal = read_gdal_table(ostrel_test::fixture_file(base + ".tsv"));
         EXPECT_EQ(read.survey.objects, gdal.parts);
@@ -146,7 +136,7 @@ TEST(MapSurvey, EveryReaderGivesWhatAPlainWalkFinds) {
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        const kel_map_file_result read = import_file(file);
+        const kel_map_file_result read = import_test::import_file(file).read;
         if (!read.ok()) continue;
         const kel_map_survey want = walked(read.list.get());
         EXPECT_GT(want.objects, 0);

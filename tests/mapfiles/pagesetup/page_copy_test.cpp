@@ -22,11 +22,6 @@ kel_vref* reference(double x, double y) {
     return r;
 }
 
-void name_layer(kel_vlayer* layer, const char* name) {
-    kel_string text(name);
-    layer->set_name(&text);
-}
-
 // The source: "counties" (a, a group {b, group {c}, reference}, a
 // reference, d kept off the page), "hidden", "labels" (state numbers 7
 // and 9).

@@ -163,11 +163,6 @@ inline kel_vtext* label(const char* words, double x, double y) {
     return t;
 }
 
-inline void name_layer(kel_vlayer* layer, const char* name) {
-    kel_string text(name);
-    layer->set_name(&text);
-}
-
 // A shown frame with the canvas of the counties: "counties", "labels" (a
 // group of two labels and a reference point, and a loose reference
 // point), "hidden" (not visible).

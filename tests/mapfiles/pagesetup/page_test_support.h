@@ -13,10 +13,12 @@
 #include "geometry/objects/vgroup.h"
 #include "mapfiles/pagesetup/page_layout.h"
 #include "tests/view/map_view_events/tool_fixture.h"
+#include "tests/widgets/layers/layer_names.h"
 
 namespace page_test {
 
 using namespace view_test;
+using layers_test::name_layer;
 
 // The layout with its window side recorded.
 class recording_layout : public kel_page_layout {

@@ -30,7 +30,7 @@ using namespace mapfiles_test;
 
 namespace {
 
-std::string fixture(const std::string& name) { return ostrel_test::fixture_file(std::string("svg/") + name); }
+std::string svg_fixture(const std::string& name) { return ostrel_test::fixture_file(std::string("svg/") + name); }
 
 owned_list read_text(const std::string& document) {
     kel_svg_file svg;
@@ -42,7 +42,7 @@ std::string document(const std::string& body) {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\">" + body + "</svg>";
 }
 
-std::string round(double v) {
+std::string rounded_text(double v) {
     std::ostringstream out;
     const double r = std::round(v * 1000) / 1000;
     out << (r == 0 ? 0.0 : r);
@@ -58,7 +58,7 @@ std::vector<std::string> outlines(const kel_vect_list* list) {
         std::string s = id_of(o) + ":";
         for (std::uint32_t i = 0; i < poly->count(); ++i) {
             const kel_vector p = poly->get_point(i);
-            s += "(" + round(p.x) + "," + round(p.y) + ")";
+            s += "(" + rounded_text(p.x) + "," + rounded_text(p.y) + ")";
             EXPECT_EQ(p.z, 0.0);
         }
         out.push_back(s);
@@ -222,9 +222,9 @@ TEST(SvgFile, FixturesMatchTheirReferencePictures) {
         SCOPED_TRACE(name);
         kel_svg_file svg;
         kel_path path;
-        ASSERT_TRUE(path.set_native_text(fixture(std::string(name) + ".svg").c_str()));
+        ASSERT_TRUE(path.set_native_text(svg_fixture(std::string(name) + ".svg").c_str()));
         kel_image theirs;
-        ASSERT_TRUE(theirs.load_png(fixture(std::string(name) + ".rsvg.png")));
+        ASSERT_TRUE(theirs.load_png(svg_fixture(std::string(name) + ".rsvg.png")));
         for (const double shift : {0.0, 4.0}) {
             owned_list list(svg.read(&path));
             ASSERT_TRUE(list);
@@ -366,7 +366,7 @@ TEST(SvgFile, ReadThroughTheImport) {
     };
     kel_error sink;
     std::string format;
-    const owned_list holes = import_file(fixture("holes.svg"), sink, format);
+    const owned_list holes = import_file(svg_fixture("holes.svg"), sink, format);
     ASSERT_TRUE(holes) << details(sink);
     EXPECT_EQ(format, "*.svg");
     EXPECT_EQ(holes->count(), 5u);

@@ -51,7 +51,7 @@ struct wmf_result {
     std::string details;
 };
 
-wmf_result read_bytes(const std::string& bytes) {
+wmf_result read_wmf(const std::string& bytes) {
     wmf_result r;
     kel_wmf_file wmf;
     kel_bstore store;
@@ -90,7 +90,7 @@ std::vector<std::string> shapes(const kel_vect_list* list) {
     return out;
 }
 
-std::string fixture(const std::string& name) { return ostrel_test::fixture_file(std::string("wmf/") + name); }
+std::string wmf_fixture(const std::string& name) { return ostrel_test::fixture_file(std::string("wmf/") + name); }
 std::string file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -99,10 +99,9 @@ std::string file_bytes(const std::string& path) {
 }  // namespace
 
 TEST(WmfFile, EachRecordKindGivesItsObject) {
-    const wmf_result r =
-        read_bytes(metafile(record(0x041B, {20, 30, 10, 0}) + poly(0x0324, {{0, 0}, {10, 0}, {10, 10}}) +
-                            poly(0x0325, {{0, 0}, {10, 0}, {10, 10}}) + poly(0x0324, {{1, 1}, {5, 1}, {1, 1}}) +
-                            record(0x0418, {20, 30, 10, 10})));
+    const wmf_result r = read_wmf(metafile(record(0x041B, {20, 30, 10, 0}) + poly(0x0324, {{0, 0}, {10, 0}, {10, 10}}) +
+                                           poly(0x0325, {{0, 0}, {10, 0}, {10, 10}}) +
+                                           poly(0x0324, {{1, 1}, {5, 1}, {1, 1}}) + record(0x0418, {20, 30, 10, 10})));
     ASSERT_TRUE(r.list) << r.details;
     EXPECT_EQ(shapes(r.list.get()),
               (std::vector<std::string>{"P(0,-10)(0,-20)(30,-20)(30,-10)(0,-10)", "P(0,0)(10,0)(10,-10)(0,0)",
@@ -115,7 +114,7 @@ TEST(WmfFile, EachRecordKindGivesItsObject) {
 TEST(WmfFile, HeaderWithOrWithoutPlaceablePart) {
     const std::string records = record(0x041B, {20, 30, 10, 0});
     for (bool placeable : {true, false}) {
-        const wmf_result r = read_bytes(metafile(records, placeable));
+        const wmf_result r = read_wmf(metafile(records, placeable));
         ASSERT_TRUE(r.list) << placeable;
         EXPECT_EQ(r.list->count(), 1u);
     }
@@ -128,8 +127,8 @@ TEST(WmfFile, RecordsFoundFromTheirSizes) {
     const std::string text = le16(5) + std::string("Hello\0", 6) + le16(40) + le16(40);
     const std::string odd = le32(std::uint32_t(3 + text.size() / 2)) + le16(0x0521) + text;
     const wmf_result r =
-        read_bytes(metafile(poly(0x0324, {{0, 0}, {4, 0}, {4, 4}}, 5) + odd + record(0x7777, {1, 2, 3, 4, 5, 6, 7}) +
-                            poly(0x0325, {{1, 2}, {3, 4}}, 1) + record(0x0418, {2, 2, 0, 0})));
+        read_wmf(metafile(poly(0x0324, {{0, 0}, {4, 0}, {4, 4}}, 5) + odd + record(0x7777, {1, 2, 3, 4, 5, 6, 7}) +
+                          poly(0x0325, {{1, 2}, {3, 4}}, 1) + record(0x0418, {2, 2, 0, 0})));
     ASSERT_TRUE(r.list) << r.details;
     EXPECT_EQ(shapes(r.list.get()), (std::vector<std::string>{"P(0,0)(4,0)(4,-4)(0,0)", "P(1,-2)(3,-4)", "p(1,-1)"}));
 }
@@ -166,7 +165,7 @@ TEST(WmfFile, DamagedFilesFailWithTheirReasons) {
         {"text only", metafile(record(0x0521, {1, 65, 0, 0})), {"No entity found"}},
     };
     for (const row& r : rows) {
-        const wmf_result got = read_bytes(r.bytes);
+        const wmf_result got = read_wmf(r.bytes);
         EXPECT_FALSE(got.list) << r.what;
         EXPECT_EQ(got.messages, std::vector<std::string>{"This is not a recognized WMF file"}) << r.what;
         for (const std::string& d : r.details)
@@ -181,10 +180,10 @@ TEST(WmfFile, DamagedFilesFailWithTheirReasons) {
 TEST(WmfFile, FixturesAgreeWithWmf2svg) {
     for (const char* name : {"shapes", "standard_header", "odd_records"}) {
         SCOPED_TRACE(name);
-        const wmf_result ours = read_bytes(file_bytes(fixture(std::string(name) + ".wmf")));
+        const wmf_result ours = read_wmf(file_bytes(wmf_fixture(std::string(name) + ".wmf")));
         ASSERT_TRUE(ours.list) << ours.details;
         kel_svg_file svg;
-        const std::string drawn = file_bytes(fixture(std::string(name) + ".wmf2svg.svg"));
+        const std::string drawn = file_bytes(wmf_fixture(std::string(name) + ".wmf2svg.svg"));
         owned_list theirs(svg.read_memory(drawn.data(), drawn.size()));
         ASSERT_TRUE(theirs);
         // Their ellipse centres, in order (the SVG reader leaves ellipses out).
@@ -233,10 +232,10 @@ TEST(WmfFile, FixturesAgreeWithWmf2svg) {
 }
 
 TEST(WmfFile, FixturesThatFail) {
-    const wmf_result cut = read_bytes(file_bytes(fixture("truncated.wmf")));
+    const wmf_result cut = read_wmf(file_bytes(wmf_fixture("truncated.wmf")));
     EXPECT_FALSE(cut.list);
     EXPECT_NE(cut.details.find("Bad WMF entity size"), std::string::npos) << cut.details;
-    const wmf_result text = read_bytes(file_bytes(fixture("text_only.wmf")));
+    const wmf_result text = read_wmf(file_bytes(wmf_fixture("text_only.wmf")));
     EXPECT_FALSE(text.list);
     EXPECT_NE(text.details.find("No entity found"), std::string::npos) << text.details;
 }
@@ -245,7 +244,7 @@ TEST(WmfFile, FixturesThatFail) {
 // a metafile, and named so.
 TEST(WmfFile, ReadThroughTheImport) {
     kel_path path;
-    ASSERT_TRUE(path.set_native_text(fixture("shapes.wmf").c_str()));
+    ASSERT_TRUE(path.set_native_text(wmf_fixture("shapes.wmf").c_str()));
     kel_map_import import(&kel_map_format_registry::standard());
     text wanted("");
     kel_error sink;

@@ -30,6 +30,8 @@
 #include "tests/modules/input/input_support.h"
 #include "tests/support/display_pictures.h"
 
+namespace sheet_pane_gui_test {
+
 namespace {
 
 using namespace sheet_test;
@@ -257,3 +259,5 @@ TEST_F(sheet_pane_session, rows_selected_here_select_the_counties_elsewhere_and_
     map_pane.set_dispatcher(nullptr);
     (void)host.dispatcher.remove_listener(&map_pane);
 }
+
+}  // namespace sheet_pane_gui_test

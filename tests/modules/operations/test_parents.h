@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -17,10 +18,12 @@
 #include "base/containers/hash_container.h"
 #include "base/containers/list_view.h"
 #include "base/text/string.h"
+#include "base/tree/data_tree.h"
 #include "data/sources/table_values.h"
 #include "engine/group/mod_group.h"
 #include "engine/module/app_module.h"
 #include "geometry/objects/vect_list.h"
+#include "tests/engine/owned_group.h"
 #include "tests/geometry/test_objects.h"
 
 class test_parent : public tq_mod_gen {
@@ -116,8 +119,9 @@ inline std::vector<std::string> messages_of(const kel_error& e) {
     return out;
 }
 
-// A group that deletes its modules when the test ends.
-struct owned_group {
-    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
-    dg_mod_group* get() const { return group.get(); }
-};
+// The names of a tree's children, in order.
+inline std::vector<std::string> child_names(kel_data_tree* node) {
+    std::vector<std::string> out;
+    for (std::uint32_t i = 1; node && i <= node->child_count(); ++i) out.push_back(utf8(node->child_at(i)->name));
+    return out;
+}

@@ -30,7 +30,7 @@ namespace {
 
 using namespace widgets_test;
 
-constexpr int colour_col = 0, symbol_col = 1, font_col = 2;
+constexpr int editor_colour_col = 0, editor_symbol_col = 1, editor_font_col = 2;
 
 struct editor_fixture : ::testing::Test {
     scratch_folder folder;
@@ -61,10 +61,10 @@ struct editor_fixture : ::testing::Test {
             grid->SetColAttr(col, attr);
         };
         colour_editor = new kel_wxwin_coloreditor;
-        column(colour_col, new kel_wxwin_colorrenderer, colour_editor);
+        column(editor_colour_col, new kel_wxwin_colorrenderer, colour_editor);
         kel_owned<kel_path> library = path_of(symbols);
-        column(symbol_col, new kel_wxwin_symbolrenderer(20, 20), new kel_wxwin_symboleditor(library.get()));
-        column(font_col, new kel_wxwin_fontrenderer, new kel_wxwin_fonteditor);
+        column(editor_symbol_col, new kel_wxwin_symbolrenderer(20, 20), new kel_wxwin_symboleditor(library.get()));
+        column(editor_font_col, new kel_wxwin_fontrenderer, new kel_wxwin_fonteditor);
         grid->Bind(wxEVT_GRID_CELL_CHANGED, [this](wxGridEvent& event) {
             changed.push_back(std::to_string(event.GetRow()) + "," + std::to_string(event.GetCol()) + "=" +
                               grid->GetCellValue(event.GetRow(), event.GetCol()).utf8_string());
@@ -95,7 +95,7 @@ struct editor_fixture : ::testing::Test {
 }  // namespace
 
 TEST_F(editor_fixture, a_colour_chosen_is_written_as_six_digits) {
-    grid->SetCellValue(0, colour_col, "00ff00");
+    grid->SetCellValue(0, editor_colour_col, "00ff00");
     dialog_answerer answer([&](wxDialog* d) {
         auto* colours = dynamic_cast<kel_color_dialog*>(d);
         ASSERT_NE(colours, nullptr);
@@ -106,9 +106,9 @@ TEST_F(editor_fixture, a_colour_chosen_is_written_as_six_digits) {
         slide(d, kel_color_dialog::id_blue_slider, 0);
         d->EndModal(wxID_OK);
     });
-    edit(0, colour_col);
+    edit(0, editor_colour_col);
     EXPECT_EQ(answer.shown, 1);
-    EXPECT_EQ(cell(0, colour_col), "ff0000");
+    EXPECT_EQ(cell(0, editor_colour_col), "ff0000");
     EXPECT_EQ(changed, (std::vector<std::string>{"0,0=ff0000"}));
     EXPECT_FALSE(grid->IsCellEditControlEnabled());
     EXPECT_FALSE(kel_cell_editor_busy(kel_cell_editor_kind::colour));
@@ -116,7 +116,7 @@ TEST_F(editor_fixture, a_colour_chosen_is_written_as_six_digits) {
 }
 
 TEST_F(editor_fixture, a_cancelled_colour_edit_stores_the_preferred_colours_and_still_announces_a_change) {
-    grid->SetCellValue(1, colour_col, "zz8000");
+    grid->SetCellValue(1, editor_colour_col, "zz8000");
     const wxColour basic = kel_color_dialog::basic_colour(5);
     bool busy_inside = false;
     dialog_answerer answer([&](wxDialog* d) {
@@ -127,7 +127,7 @@ TEST_F(editor_fixture, a_cancelled_colour_edit_stores_the_preferred_colours_and_
         busy_inside = kel_cell_editor_busy(kel_cell_editor_kind::colour);
         // A second edit of a colour cell meanwhile returns at once: no second
         // dialog.
-        colour_editor->BeginEdit(2, colour_col, grid);
+        colour_editor->BeginEdit(2, editor_colour_col, grid);
         colours->select_basic(5);
         colours->add_custom();
         colours->select_custom(9);
@@ -137,10 +137,10 @@ TEST_F(editor_fixture, a_cancelled_colour_edit_stores_the_preferred_colours_and_
         colours->add_custom();
         d->EndModal(wxID_CANCEL);
     });
-    edit(1, colour_col);
+    edit(1, editor_colour_col);
     EXPECT_EQ(answer.shown, 1);
     EXPECT_TRUE(busy_inside);
-    EXPECT_EQ(cell(1, colour_col), "zz8000");
+    EXPECT_EQ(cell(1, editor_colour_col), "zz8000");
     EXPECT_EQ(changed, (std::vector<std::string>{"1,0=zz8000"}));
     std::vector<std::string> expected(16, colour_cell_hex(*wxWHITE) + "\n");
     expected[0] = colour_cell_hex(basic) + "\n";
@@ -152,7 +152,7 @@ TEST_F(editor_fixture, a_cancelled_colour_edit_stores_the_preferred_colours_and_
 }
 
 TEST_F(editor_fixture, a_symbol_cell_takes_the_chosen_path) {
-    grid->SetCellValue(0, symbol_col, wxString::FromUTF8(symbol_text("b.png")));
+    grid->SetCellValue(0, editor_symbol_col, wxString::FromUTF8(symbol_text("b.png")));
     int round = 0;
     dialog_answerer answer([&](wxDialog* d) {
         auto* chooser = dynamic_cast<kel_symb_panel*>(d);
@@ -173,10 +173,10 @@ TEST_F(editor_fixture, a_symbol_cell_takes_the_chosen_path) {
             d->EndModal(wxID_CANCEL);
         }
     });
-    edit(0, symbol_col);
-    EXPECT_EQ(cell(0, symbol_col), symbol_text("d.png"));
-    edit(0, symbol_col);
-    EXPECT_EQ(cell(0, symbol_col), symbol_text("d.png"));
+    edit(0, editor_symbol_col);
+    EXPECT_EQ(cell(0, editor_symbol_col), symbol_text("d.png"));
+    edit(0, editor_symbol_col);
+    EXPECT_EQ(cell(0, editor_symbol_col), symbol_text("d.png"));
     EXPECT_EQ(answer.shown, 2);
     EXPECT_EQ(changed.size(), 2u);
 }
@@ -188,8 +188,8 @@ TEST_F(editor_fixture, an_empty_symbol_cell_opens_without_a_choice) {
         EXPECT_EQ(chooser->get_selected(), nullptr);
         d->EndModal(wxID_OK);
     });
-    edit(2, symbol_col);
-    EXPECT_EQ(cell(2, symbol_col), "");
+    edit(2, editor_symbol_col);
+    EXPECT_EQ(cell(2, editor_symbol_col), "");
     EXPECT_EQ(changed, (std::vector<std::string>{"2,1="}));
 }
 
@@ -197,8 +197,8 @@ TEST_F(editor_fixture, a_font_cell_takes_the_chosen_descriptor) {
     if (!test_font_catalogue::available()) GTEST_SKIP() << "fonts-liberation or fonts-dejavu missing";
     test_font_catalogue fonts;
     ASSERT_TRUE(fonts.ready());
-    grid->SetCellValue(0, font_col, "family:Liberation Sans-face:Regular-size:12");
-    grid->SetCellValue(1, font_col, "family:Nowhere-face:Regular");
+    grid->SetCellValue(0, editor_font_col, "family:Liberation Sans-face:Regular-size:12");
+    grid->SetCellValue(1, editor_font_col, "family:Nowhere-face:Regular");
     int round = 0;
     dialog_answerer answer([&](wxDialog* d) {
         auto* chooser = dynamic_cast<kel_fontsel_dial*>(d);
@@ -218,10 +218,10 @@ TEST_F(editor_fixture, a_font_cell_takes_the_chosen_descriptor) {
         }
         d->EndModal(wxID_OK);
     });
-    edit(0, font_col);
-    EXPECT_EQ(cell(0, font_col), "family:DejaVu Sans-face:Bold");
-    edit(1, font_col);
-    EXPECT_EQ(cell(1, font_col), "family:Nowhere-face:Regular");
+    edit(0, editor_font_col);
+    EXPECT_EQ(cell(0, editor_font_col), "family:DejaVu Sans-face:Bold");
+    edit(1, editor_font_col);
+    EXPECT_EQ(cell(1, editor_font_col), "family:Nowhere-face:Regular");
     EXPECT_EQ(answer.shown, 2);
     EXPECT_EQ(changed,
               (std::vector<std::string>{"0,2=family:DejaVu Sans-face:Bold", "1,2=family:Nowhere-face:Regular"}));

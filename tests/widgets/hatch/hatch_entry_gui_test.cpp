@@ -18,11 +18,6 @@ namespace {
 using namespace widgets_test;
 using namespace hatch_test;
 
-std::string hatch_text(const kel_ghatch& h) {
-    return std::to_string(int(h.is_weft)) + " " + std::to_string(int(h.angle1)) + " " + std::to_string(int(h.angle2)) +
-           " " + text(h.desc_list1) + " " + text(h.desc_list2);
-}
-
 // What the editor showed when it opened.
 struct opened {
     int count = 0;

@@ -28,14 +28,7 @@ using namespace hatch_test;
 std::string preview_hatch(kel_hatch_preview* preview) {
     kel_layers_guard hold(*preview);
     const kel_ghatch* h = preview->rectangle()->get_hatch();
-    if (!h) return "none";
-    return std::to_string(int(h->is_weft)) + " " + std::to_string(int(h->angle1)) + " " +
-           std::to_string(int(h->angle2)) + " " + text(h->desc_list1) + " " + text(h->desc_list2);
-}
-
-std::string hatch_text(const kel_ghatch& h) {
-    return std::to_string(int(h.is_weft)) + " " + std::to_string(int(h.angle1)) + " " + std::to_string(int(h.angle2)) +
-           " " + text(h.desc_list1) + " " + text(h.desc_list2);
+    return h ? hatch_text(*h) : "none";
 }
 
 // Types a text into a grid cell and ends the edit with Enter.
@@ -278,7 +271,7 @@ namespace {
 using view_test::language;
 
 // Keys left untranslated, and controls cut off or outside their parent.
-std::vector<std::string> faults(kel_hatch_panel* dialog) {
+std::vector<std::string> hatch_panel_faults(kel_hatch_panel* dialog) {
     std::vector<std::string> found;
     if (dialog->GetTitle().StartsWith("uid_")) found.push_back("title");
     for (std::size_t p = 0; p < dialog->notebook()->GetPageCount(); ++p)
@@ -318,7 +311,7 @@ TEST(hatch_panel, labels_translated_and_whole_in_three_languages) {
         shown.dialog->set_hatch(crossed.get());
         EXPECT_EQ(shown.dialog->GetId(), kel_hatch_panel::id_dialog);
         EXPECT_EQ(shown.dialog->GetTitle(), kel_wx_catalogue_text("uid_hatch_panel"));
-        EXPECT_EQ(faults(shown.dialog), std::vector<std::string>{});
+        EXPECT_EQ(hatch_panel_faults(shown.dialog), std::vector<std::string>{});
         // Both buttons open the predefined patterns, each for its own
         // direction, and say so alike.
         for (wxButton* button : shown.lines().predefined)
@@ -327,7 +320,7 @@ TEST(hatch_panel, labels_translated_and_whole_in_three_languages) {
             EXPECT_EQ(shown.lines().predefined[0]->GetLabel().utf8_string(), "Predefined hatches");
         screenshot(std::string("hatch_panel_lines_") + code);
         shown.dialog->notebook()->SetSelection(kel_hatch_panel::points_page);
-        EXPECT_EQ(faults(shown.dialog), std::vector<std::string>{});
+        EXPECT_EQ(hatch_panel_faults(shown.dialog), std::vector<std::string>{});
         screenshot(std::string("hatch_panel_points_") + code);
     }
 }

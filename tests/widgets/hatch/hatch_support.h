@@ -50,6 +50,12 @@ inline std::string text(const lengths& values) {
 inline std::string text(const kel_list* list) { return text(kel_hatch_lengths(list)); }
 inline std::string text(const kel_list& list) { return text(&list); }
 
+// A hatch as text: kind, angles, both lists.
+inline std::string hatch_text(const kel_ghatch& h) {
+    return std::to_string(int(h.is_weft)) + " " + std::to_string(int(h.angle1)) + " " + std::to_string(int(h.angle2)) +
+           " " + text(h.desc_list1) + " " + text(h.desc_list2);
+}
+
 inline std::string digits(const std::vector<std::uint8_t>& cells) {
     std::string out;
     for (std::uint8_t c : cells) out += c ? '1' : '0';

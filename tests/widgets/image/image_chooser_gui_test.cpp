@@ -48,8 +48,6 @@ std::string pixel(const kel_vimage* image, int x, int y) {
            std::to_string(image->get_picture()->get_pixel_alpha(x, y));
 }
 
-void press(wxWindow* parent, int id) { test_gui::press_button(parent, id); }
-
 // The file selector answered with a path and a type, then put back.
 struct chosen_file {
     kel_file_chooser previous;
@@ -134,7 +132,7 @@ TEST(ImageChooser, AClickOnWhiteAnsweredYesMakesEveryWhitePixelTransparent) {
     const wxPoint on_diagonal(static_cast<int>(10.5 * k), static_cast<int>(10.5 * k));
     EXPECT_NE(shot.at(view, on_diagonal), wxColour(255, 255, 255)) << "the background shows through";
 
-    press(f.panel, kel_imagesel_panel::id_no_transparency);
+    test_gui::press_button(f.panel, kel_imagesel_panel::id_no_transparency);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(pixel(view->picture(), i, i), "255,255,255/0") << i;
 }
 
@@ -147,7 +145,7 @@ TEST(ImageChooser, LighterAndDarkerStepByTwentyWithinTheRange) {
     } cases[] = {{kel_imagesel_panel::id_lighter, "255,30,20/0"}, {kel_imagesel_panel::id_darker, "230,0,0/0"}};
     for (const auto& c : cases) {
         ASSERT_TRUE(f.panel->view()->show_copy_of(image.get()));
-        press(f.panel, c.button);
+        test_gui::press_button(f.panel, c.button);
         EXPECT_EQ(pixel(f.panel->view()->picture(), 2, 2), c.after);
     }
 }
@@ -163,12 +161,12 @@ TEST(ImageChooser, ImportsByTheNamesEndingAndExportsEachTypeOrSaysItFailed) {
     ASSERT_EQ(std::system(("convert -size 8x6 xc:red " + bmp + " && convert -size 8x6 xc:red " + png).c_str()), 0);
     {
         chosen_file answer(bmp, 0);
-        press(f.panel, kel_imagesel_panel::id_import);
+        test_gui::press_button(f.panel, kel_imagesel_panel::id_import);
     }
     EXPECT_EQ(f.panel->view()->picture()->picture_width(), 30u);
     {
         chosen_file answer(png, 0);
-        press(f.panel, kel_imagesel_panel::id_import);
+        test_gui::press_button(f.panel, kel_imagesel_panel::id_import);
     }
     EXPECT_EQ(f.panel->view()->picture()->picture_width(), 8u);
     EXPECT_EQ(pixel(f.panel->view()->picture(), 1, 1), "255,0,0/0");
@@ -212,14 +210,14 @@ TEST(ImageChooser, ResetGivesBackThePictureAndCloseEndsWithoutOk) {
     auto* dialog = new kel_imagesel_dial(shown.frame, wxID_ANY);
     dialog->set_image(image.get());
     EXPECT_EQ(dialog->GetTitle(), kel_wx_catalogue_text("uid_image_dial"));
-    press(dialog->panel(), kel_imagesel_panel::id_lighter);
+    test_gui::press_button(dialog->panel(), kel_imagesel_panel::id_lighter);
     dialog->panel()->original_shape_box()->SetValue(true);
     EXPECT_EQ(pixel(dialog->panel()->view()->picture(), 0, 0), "255,30,20/0");
-    press(dialog, kel_imagesel_dial::id_reset);
+    test_gui::press_button(dialog, kel_imagesel_dial::id_reset);
     EXPECT_EQ(pixel(dialog->panel()->view()->picture(), 0, 0), "250,10,0/0");
     EXPECT_FALSE(dialog->panel()->original_shape_box()->GetValue());
 
-    dialog_answerer answer([](wxDialog* d) { press(d, kel_imagesel_dial::id_close); });
+    dialog_answerer answer([](wxDialog* d) { test_gui::press_button(d, kel_imagesel_dial::id_close); });
     EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL);
     EXPECT_EQ(answer.shown, 1);
     dialog->Destroy();
@@ -237,7 +235,7 @@ TEST(ImageChooser, TheCanvasRecordsOkAsOneUndoStepAndCloseAsNothing) {
     const std::size_t records = canvas->get_undo_list().count();
 
     {
-        dialog_answerer answer([](wxDialog* d) { press(d, kel_imagesel_dial::id_close); });
+        dialog_answerer answer([](wxDialog* d) { test_gui::press_button(d, kel_imagesel_dial::id_close); });
         EXPECT_FALSE(kel_imagesel_edit_canvas_image(canvas, object));
     }
     EXPECT_EQ(canvas->get_undo_list().count(), records);
@@ -245,9 +243,9 @@ TEST(ImageChooser, TheCanvasRecordsOkAsOneUndoStepAndCloseAsNothing) {
         dialog_answerer answer([](wxDialog* d) {
             auto* dialog = static_cast<kel_imagesel_dial*>(d);
             EXPECT_EQ(dialog->GetId(), kel_imagesel_dial::id_canvas_dialog);
-            press(dialog->panel(), kel_imagesel_panel::id_darker);
+            test_gui::press_button(dialog->panel(), kel_imagesel_panel::id_darker);
             dialog->panel()->original_shape_box()->SetValue(true);
-            press(d, wxID_OK);
+            test_gui::press_button(d, wxID_OK);
         });
         EXPECT_TRUE(kel_imagesel_edit_canvas_image(canvas, object));
     }

@@ -14,6 +14,7 @@
 #include "geometry/objects/layer_objects.h"
 #include "tests/view/canvas_gui_support.h"
 #include "tests/widgets/gui_support.h"
+#include "tests/widgets/layers/layer_names.h"
 #include "view/map_view/wxdom.h"
 #include "widgets/layers/layers_panel.h"
 
@@ -36,11 +37,6 @@ public:
     int calls = 0;
     kel_wxdom* last_view = nullptr;
 };
-
-inline void name_layer(kel_vlayer* layer, const char* name) {
-    kel_string text(name);
-    layer->set_name(&text);
-}
 
 inline std::string layer_name(const kel_vlayer* layer) {
     const kel_gname* n = layer ? layer->get_name() : nullptr;

@@ -52,21 +52,6 @@ const char* const test_picture[] = {
 
 using view_test::language;
 
-// Labels still keys, and texts narrower than they need, in a dialog.
-std::vector<std::string> faults(wxWindow* dialog) {
-    std::vector<std::string> found;
-    std::vector<wxWindow*> all;
-    collect(dialog, all);
-    for (wxWindow* w : all) {
-        const std::string label = w->GetLabel().ToStdString(wxConvUTF8);
-        if (label.rfind("uid_", 0) == 0) found.push_back("key left: " + label);
-        if (dynamic_cast<wxStaticText*>(w) || dynamic_cast<wxButton*>(w))
-            if (w->GetSize().x < w->GetBestSize().x || w->GetSize().y < w->GetBestSize().y)
-                found.push_back("cut off: " + label);
-    }
-    return found;
-}
-
 }  // namespace
 
 TEST(about_box, content_bold_version_line_and_close_box) {
@@ -88,7 +73,7 @@ TEST(about_box, content_bold_version_line_and_close_box) {
     EXPECT_EQ(font.GetStyle(), wxFONTSTYLE_NORMAL);
     EXPECT_EQ(font.GetFaceName(), "Arial");
     EXPECT_EQ(about->GetBackgroundColour(), *wxWHITE);
-    EXPECT_TRUE(faults(about).empty());
+    EXPECT_TRUE(label_faults(about).empty());
     // A version line left out keeps the one shown.
     about->set_content(&title, &text, test_picture, nullptr);
     EXPECT_EQ(about->version_label()->GetLabelText(), "Ostrel 1.0 R&D");
@@ -124,13 +109,13 @@ TEST(about_box, labels_translated_and_whole_in_three_languages) {
         SCOPED_TRACE(code);
         language current(code);
         auto* about = new kel_about(nullptr, wxID_ANY, nullptr);
-        EXPECT_EQ(faults(about), std::vector<std::string>{});
+        EXPECT_EQ(label_faults(about), std::vector<std::string>{});
         about->Show();
         screenshot(std::string("about_box_") + code);
         about->Destroy();
         wxColourData data;
         auto* colours = new kel_color_dialog(nullptr, &data);
-        EXPECT_EQ(faults(colours), std::vector<std::string>{});
+        EXPECT_EQ(label_faults(colours), std::vector<std::string>{});
         EXPECT_EQ(colours->GetTitle().rfind("uid_", 0), wxString::npos);
         colours->Show();
         screenshot(std::string("colour_dialog_") + code);

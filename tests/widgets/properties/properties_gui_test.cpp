@@ -25,6 +25,7 @@
 #include "geometry/screen/wx_text.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/devices/nc_page.h"
+#include "tests/support/button_press.h"
 #include "tests/widgets/fonts/test_fonts.h"
 #include "tests/widgets/gui_support.h"
 #include "view/map_view/wxdom.h"
@@ -128,14 +129,6 @@ bool client_picture(const screenshot& shot, const wxWindow* window, kel_image& o
                                                  << a[i].substr(from, 200) << "\n  " << b[i].substr(from, 200);
         }
     return ::testing::AssertionFailure();
-}
-
-void press(wxWindow* parent, int id) {
-    wxWindow* button = parent->FindWindow(id);
-    ASSERT_NE(button, nullptr) << id;
-    wxCommandEvent event(wxEVT_BUTTON, id);
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
 }
 
 std::string colour_of(const kel_color_select* chooser) {
@@ -259,7 +252,7 @@ TEST_F(properties_fixture, BuildsItsPagesLabelsAndSize) {
     // Help: no page is shipped, so where it was looked for is said.
     {
         message_answerer boxes(wxID_OK);
-        press(dialog, kel_properties::id_help);
+        test_gui::press_button(dialog, kel_properties::id_help);
         ASSERT_EQ(boxes.messages.size(), 1u);
         EXPECT_EQ(boxes.messages[0].rfind("Cannot open help at '", 0), 0u) << boxes.messages[0];
         EXPECT_NE(boxes.messages[0].find("/en/properties.htm"), std::string::npos) << boxes.messages[0];
@@ -403,7 +396,7 @@ TEST_F(properties_fixture, LoadsEachSelectionAndApplyWithoutChangeKeepsEveryObje
         EXPECT_EQ(colour_of(dialog->font_panel()->text_colour_chooser()), c.text_colour);
 
         const std::size_t records = canvas->get_undo_list().position();
-        press(dialog, kel_properties::id_apply);
+        test_gui::press_button(dialog, kel_properties::id_apply);
         EXPECT_EQ(canvas->get_undo_list().position(), records + 1) << "one undo step per Apply";
         EXPECT_TRUE(same_map(map_of(*canvas), before)) << "Apply without a change keeps every object";
         canvas->undo_step();
@@ -419,7 +412,7 @@ TEST_F(properties_fixture, TwoTextsTakeTheFirstAngleAndKeepTheirTexts) {
     EXPECT_TRUE(text_page.ok());
     EXPECT_FALSE(dialog->text_flag());
     EXPECT_EQ(dialog->font_panel()->angle_field()->GetValue(), "30");
-    press(dialog, kel_properties::id_apply);
+    test_gui::press_button(dialog, kel_properties::id_apply);
     EXPECT_DOUBLE_EQ(durham->get_angle(), 30);
     EXPECT_EQ(view_test::utf8(durham->get_text()), "Durham");
     EXPECT_EQ(view_test::utf8(raleigh->get_text()), "Raleigh");
@@ -459,7 +452,7 @@ TEST_F(properties_fixture, PagesFollowEachOther) {
     auto pick = [&](kel_color_select* chooser, int cell) {
         dialog_answerer answer([&](wxDialog* d) {
             static_cast<kel_color_dialog*>(d)->select_basic(cell);
-            press(d, wxID_OK);
+            test_gui::press_button(d, wxID_OK);
         });
         chooser->run_dialog();
         EXPECT_EQ(answer.shown, 1);
@@ -536,11 +529,11 @@ TEST_F(properties_fixture, TheHatchEditorsOkReplacesTheHatchAndCancelKeepsIt) {
             EXPECT_FALSE(editor->apply_button()->IsShown());
             editor->set_hatch(&wanted);
             if (end == wxID_OK)
-                press(d, wxID_OK);
+                test_gui::press_button(d, wxID_OK);
             else
                 d->EndModal(wxID_CANCEL);
         });
-        press(dialog, kel_properties::id_hatch_button);
+        test_gui::press_button(dialog, kel_properties::id_hatch_button);
         EXPECT_EQ(answer.shown, 1);
         const double scale = canvas->map_extent.width() + canvas->map_extent.height();
         if (end == wxID_OK)
@@ -564,14 +557,14 @@ TEST_F(properties_fixture, ApplyTwiceUndoTwiceReplayAndScreenMatchesRaster) {
     dialog->fill_chooser()->set_defined(true);
     dialog->with_fill_box()->Set3StateValue(wxCHK_CHECKED);
     dialog->with_hatch_box()->Set3StateValue(wxCHK_UNCHECKED);
-    press(dialog, kel_properties::id_apply);
+    test_gui::press_button(dialog, kel_properties::id_apply);
     const std::vector<std::string> second = map_of(*canvas);
     EXPECT_FALSE(same_map(second, first));
     EXPECT_EQ(counties[0]->get_fill_color()->color, rgb_colour(20, 120, 220));
     EXPECT_EQ(dialog->with_stroke_box()->Get3StateValue(), wxCHK_CHECKED);
     EXPECT_FALSE(dialog->stroke_chooser()->is_defined());
     dialog->thickness_field()->SetValue("0.5");
-    press(dialog, kel_properties::id_apply);
+    test_gui::press_button(dialog, kel_properties::id_apply);
     EXPECT_NEAR(counties[0]->get_thickness()->width, 0.005, 1e-12) << "0.5 is applied as 0.5, not 0";
     EXPECT_NE(counties[12]->get_stroke_color()->color, counties[13]->get_stroke_color()->color)
         << "a thickness typed under a checked stroke keeps each colour";
@@ -670,7 +663,7 @@ TEST_F(properties_fixture, TheCurveTakesDecimalsAndArrowKeySteps) {
     ASSERT_TRUE(open({flow1, flow2}));
     EXPECT_EQ(dialog->curve_field()->GetValue(), "");
     dialog->curve_field()->SetValue("2.5");
-    press(dialog, kel_properties::id_apply);
+    test_gui::press_button(dialog, kel_properties::id_apply);
     EXPECT_NEAR(flow1->bend, 0.025, 1e-12);
     EXPECT_NEAR(flow2->bend, 0.025, 1e-12);
     wxKeyEvent up(wxEVT_KEY_DOWN);
@@ -679,7 +672,7 @@ TEST_F(properties_fixture, TheCurveTakesDecimalsAndArrowKeySteps) {
     dialog->curve_field()->GetEventHandler()->ProcessEvent(up);
     EXPECT_EQ(dialog->curve_field()->GetValue(), "3.5");
     dialog->curve_field()->SetValue("curved");
-    press(dialog, kel_properties::id_apply);
+    test_gui::press_button(dialog, kel_properties::id_apply);
     EXPECT_EQ(dialog->curve_field()->GetValue(), "3.5") << "a text that is not a number keeps the last value";
     EXPECT_NEAR(flow1->bend, 0.035, 1e-12);
 }
@@ -706,7 +699,7 @@ TEST_F(properties_fonts, AFaceIsAppliedOnlyWhenChosen) {
     settle(200);
     ASSERT_TRUE(open({raleigh, durham}));
     const std::vector<std::string> before = map_of(*canvas);
-    press(dialog, kel_properties::id_apply);
+    test_gui::press_button(dialog, kel_properties::id_apply);
     EXPECT_TRUE(same_map(map_of(*canvas), before)) << "each text keeps its face";
 
     ASSERT_TRUE(open({raleigh}));
@@ -716,7 +709,7 @@ TEST_F(properties_fonts, AFaceIsAppliedOnlyWhenChosen) {
     kel_font_info* serif = kel_font_find("family:Tiberation Serif-face:Regular");
     ASSERT_NE(serif, nullptr);
     dialog->font_panel()->select_font(serif);
-    press(dialog, kel_properties::id_apply);
+    test_gui::press_button(dialog, kel_properties::id_apply);
     EXPECT_EQ(view_test::utf8(raleigh->get_font()->text), view_test::utf8(&serif->descriptor));
     EXPECT_EQ(view_test::utf8(durham->get_font()->text), view_test::utf8(&serif->descriptor));
 }

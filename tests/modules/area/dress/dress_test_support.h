@@ -100,12 +100,6 @@ struct dress_setup {
     }
 };
 
-inline std::vector<std::string> child_names(kel_data_tree* node) {
-    std::vector<std::string> out;
-    for (std::uint32_t i = 1; node && i <= node->child_count(); ++i) out.push_back(utf8(node->child_at(i)->name));
-    return out;
-}
-
 inline std::vector<std::string> ids_of(const kel_vect_list& list) {
     std::vector<std::string> out;
     for (const kel_vect_object* o : list) out.push_back(o && o->get_id() ? utf8(o->get_id()->text) : "<none>");

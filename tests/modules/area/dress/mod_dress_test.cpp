@@ -20,6 +20,8 @@
 #include "tests/geometry/object_description.h"
 #include "tests/modules/area/dress/dress_test_support.h"
 
+namespace mod_dress_test {
+
 namespace {
 
 using texts = std::vector<std::string>;
@@ -444,3 +446,5 @@ TEST(DressModule, LoadingBringsValuesIntoRange) {
 }
 
 }  // namespace
+
+}  // namespace mod_dress_test

@@ -30,6 +30,8 @@
 #include "tests/modules/operations/test_parents.h"
 #include "view/map_view/wxdom.h"
 
+namespace param_dress_gui_test {
+
 namespace {
 
 using namespace widgets_test;
@@ -152,3 +154,5 @@ TEST(DressPanelWindow, FillHatchThicknessAndTitleRecomputeTheOutlines) {
 }
 
 }  // namespace
+
+}  // namespace param_dress_gui_test

@@ -19,6 +19,8 @@
 #include "tests/modules/area/fill/fill_test_support.h"
 #include "tests/modules/area/web_package.h"
 
+namespace fill_diagram_test {
+
 namespace {
 
 using texts = std::vector<std::string>;
@@ -261,3 +263,5 @@ TEST(FillDiagram, WebDataOfTheCounties) {
 }
 
 }  // namespace
+
+}  // namespace fill_diagram_test

@@ -17,6 +17,8 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/test_environment.h"
 
+namespace fill_empty_ids_test {
+
 namespace {
 
 kel_owned<kel_path> native_path(const std::string& text) {
@@ -67,3 +69,5 @@ TEST(FillEmptyIds, ObjectsWithoutIdentifierArePaintedAsMissingData) {
 }
 
 }  // namespace
+
+}  // namespace fill_empty_ids_test

@@ -7,6 +7,8 @@
 #include "tests/modules/area/fill/fill_test_support.h"
 #include "tests/modules/area/web_package.h"
 
+namespace fill_legend_test {
+
 namespace {
 
 using texts = std::vector<std::string>;
@@ -274,3 +276,5 @@ TEST(FillLegend, TitleHeightAlignment) {
 }
 
 }  // namespace
+
+}  // namespace fill_legend_test

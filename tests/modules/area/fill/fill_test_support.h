@@ -51,12 +51,6 @@ inline std::vector<std::string> texts_of(const tq_text_list& list) {
     return out;
 }
 
-inline std::vector<std::string> child_names(kel_data_tree* node) {
-    std::vector<std::string> out;
-    for (std::uint32_t i = 1; node && i <= node->child_count(); ++i) out.push_back(utf8(node->child_at(i)->name));
-    return out;
-}
-
 // A filling under a class parent, both in one group.
 struct fill_setup {
     owned_group g;

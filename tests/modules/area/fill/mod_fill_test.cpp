@@ -13,6 +13,8 @@
 #include "modules/area/prj/legend_tree.h"
 #include "tests/modules/area/fill/fill_test_support.h"
 
+namespace mod_fill_test {
+
 namespace {
 
 std::vector<rgb> blue_ramp(std::vector<int> lightness) {
@@ -521,3 +523,5 @@ TEST(FillModule, LoadingBringsValuesIntoRange) {
 }
 
 }  // namespace
+
+}  // namespace mod_fill_test

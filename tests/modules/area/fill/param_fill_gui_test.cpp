@@ -33,6 +33,8 @@
 #include "widgets/colour/color_select.h"
 #include "widgets/colour/palette_grid.h"
 
+namespace param_fill_gui_test {
+
 namespace {
 
 using namespace widgets_test;
@@ -244,3 +246,5 @@ TEST(FillPanelWindow, BluePaletteWithoutStrokeAndATitleRecomputeTheCountiesPage)
 }
 
 }  // namespace
+
+}  // namespace param_fill_gui_test

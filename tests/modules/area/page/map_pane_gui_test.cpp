@@ -39,6 +39,8 @@
 #include "tests/support/scratch_folder.h"
 #include "view/map_view/wxdom.h"
 
+namespace map_pane_gui_test {
+
 namespace {
 
 // A module diagram in a frame of its own.
@@ -426,3 +428,5 @@ TEST(map_pane, the_settings_file_is_the_document_name_with_pagesetup_appended) {
     ASSERT_TRUE(tq_draw::page_settings_path(&doc, settings));
     EXPECT_EQ(std::string(settings.get_native_text()), document + ".pagesetup");
 }
+
+}  // namespace map_pane_gui_test

@@ -18,12 +18,6 @@ using namespace page_test;
 
 namespace {
 
-std::vector<std::string> child_names(kel_data_tree* node) {
-    std::vector<std::string> out;
-    for (std::uint32_t i = 1; node && i <= node->child_count(); ++i) out.push_back(utf8(node->child_at(i)->name));
-    return out;
-}
-
 TEST(DisplayingModule, TheFactoryMakesIt) {
     tq_mod_builder builder;
     ASSERT_TRUE(tq_register_area_modules(builder));

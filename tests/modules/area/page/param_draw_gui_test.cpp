@@ -36,6 +36,8 @@
 #include "view/map_view/wxdom.h"
 #include "widgets/fonts/font_chooser.h"
 
+namespace param_draw_gui_test {
+
 namespace {
 
 using namespace widgets_test;
@@ -289,3 +291,5 @@ TEST(DrawPanelWindow, TheFontDialogWritesTheFontKeyAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace param_draw_gui_test

@@ -40,6 +40,8 @@
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_environment.h"
 
+namespace thematic_map_test {
+
 using namespace page_test;
 
 namespace {
@@ -461,3 +463,5 @@ TEST(ThematicMap, ARecomputedPageExportsTheBytesOfAFreshOne) {
     EXPECT_TRUE(kept.pdf_bytes(folder, "kept_turned_page") == on_turned.pdf_bytes(folder, "turned_page"))
         << "the pages differ";
 }
+
+}  // namespace thematic_map_test

@@ -40,6 +40,8 @@
 #include "tests/support/test_environment.h"
 #include "view/map_view/wxdom.h"
 
+namespace thematic_panes_gui_test {
+
 namespace {
 
 using widgets_test::settle;
@@ -196,3 +198,5 @@ TEST_F(thematic_panes, rows_selected_in_the_sheet_select_the_counties_in_the_map
     settle(100);
     EXPECT_EQ(selected_rows(), (std::vector<std::string>{"37001", "37119"}));
 }
+
+}  // namespace thematic_panes_gui_test

@@ -7,11 +7,13 @@
 #include "base/graphics/color.h"
 #include "modules/area/prj/mod_prj.h"
 
+namespace class_colours_test {
+
 namespace {
 
 using rgb = std::tuple<int, int, int>;
 
-rgb rgb_of(const kel_color* c) { return {c->red, c->green, c->blue}; }
+rgb class_rgb(const kel_color* c) { return {c->red, c->green, c->blue}; }
 
 // The table up to 55, then the rule (worked out by hand: red from the
 // quarter and the parity, green from the quarter's parity, blue from the
@@ -25,7 +27,7 @@ TEST(DefaultClassColour, TableThenRule) {
     for (const auto& [index, expected] : cases) {
         const kel_color* c = tq_mod_prj::default_class_colour(index);
         ASSERT_NE(c, nullptr) << index;
-        EXPECT_EQ(rgb_of(c), expected) << index;
+        EXPECT_EQ(class_rgb(c), expected) << index;
         // A shared colour of the pool, with its hue, lightness and
         // saturation computed from the channels.
         EXPECT_EQ(c, kel_color_pool_get_rgb(c->red, c->green, c->blue)) << index;
@@ -40,3 +42,5 @@ TEST(DefaultClassColour, LowSixteenBitsCount) {
 }
 
 }  // namespace
+
+}  // namespace class_colours_test

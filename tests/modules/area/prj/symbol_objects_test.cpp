@@ -19,6 +19,8 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
+namespace symbol_objects_test {
+
 namespace {
 
 using box = std::array<double, 4>;  // min x, min y, max x, max y
@@ -195,3 +197,5 @@ TEST(SymbolObjects, UnusableFileGivesTheBlankPicture) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->picture_width(), 10u);
 }
+
+}  // namespace symbol_objects_test

@@ -10,6 +10,8 @@
 
 #include "base/io/path.h"
 
+namespace symbol_shapes_test {
+
 namespace {
 
 using kind = tq_symbol_member_kind;
@@ -216,3 +218,5 @@ TEST(ImageSymbols, TenWideKeepingProportions) {
 }
 
 }  // namespace
+
+}  // namespace symbol_shapes_test

@@ -28,6 +28,8 @@
 #include "tests/modules/input/input_support.h"
 #include "tests/modules/input/noting_modules.h"
 
+namespace calc_inputs_gui_test {
+
 namespace {
 
 using input_test::computes;
@@ -194,3 +196,5 @@ TEST_F(composer_in_diagram, parents_never_run_are_run_on_the_worker_before_they_
 }
 
 }  // namespace
+
+}  // namespace calc_inputs_gui_test

@@ -25,6 +25,8 @@
 #include "tests/modules/input/panels/panel_gui_support.h"
 #include "tests/modules/input/panels/panel_test_support.h"
 
+namespace dat_panel_gui_test {
+
 namespace {
 
 using namespace panel_gui;
@@ -36,8 +38,6 @@ std::string value_of(wxWindow* panel, int id) {
     if (auto* combo = dynamic_cast<wxComboBox*>(w)) return text_of(combo->GetValue());
     return w ? text_of(w->GetLabel()) : "<none>";
 }
-
-bool enabled(wxWindow* panel, int id) { return panel->FindWindow(id) && panel->FindWindow(id)->IsEnabled(); }
 
 // Per map object: its identifier and its value, or "----".
 std::map<std::string, std::string> numbers(tq_mod_dat* dat) {
@@ -393,3 +393,5 @@ TEST(DataPanel, QualitiesAndATypeChangeRefusedAboveAChild) {
 }
 
 }  // namespace
+
+}  // namespace dat_panel_gui_test

@@ -15,6 +15,8 @@
 #include "tests/modules/input/panels/panel_gui_support.h"
 #include "tests/modules/input/panels/panel_test_support.h"
 
+namespace datcol_wizard_gui_test {
+
 namespace {
 
 using namespace panel_gui;
@@ -273,3 +275,5 @@ TEST_F(wizard_fixture, the_sheet_list_grows_with_the_dialog) {
 }
 
 }  // namespace
+
+}  // namespace datcol_wizard_gui_test

@@ -15,6 +15,8 @@
 #include "tests/modules/input/panels/panel_gui_support.h"
 #include "tests/modules/input/panels/panel_test_support.h"
 
+namespace map_panel_gui_test {
+
 namespace {
 
 using namespace panel_gui;
@@ -24,8 +26,6 @@ std::string value_of(wxWindow* panel, int id) {
     if (auto* text = dynamic_cast<wxTextCtrl*>(w)) return text_of(text->GetValue());
     return w ? text_of(w->GetLabel()) : "<none>";
 }
-
-bool enabled(wxWindow* panel, int id) { return panel->FindWindow(id) && panel->FindWindow(id)->IsEnabled(); }
 
 void choose_source(wxWindow* panel, int choice) {
     auto* box = dynamic_cast<wxRadioBox*>(panel->FindWindow(tq_map_id_source));
@@ -183,3 +183,5 @@ TEST(MapPanel, TheColumnsWizardOpensTheStoredFileNotItsShownText) {
 }
 
 }  // namespace
+
+}  // namespace map_panel_gui_test

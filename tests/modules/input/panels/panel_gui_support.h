@@ -39,6 +39,9 @@ using diagram_test::settle_until;
 
 inline std::string text_of(const wxString& s) { return std::string(s.utf8_str().data()); }
 
+// Whether the panel holds a window of that id and it is enabled.
+inline bool enabled(wxWindow* panel, int id) { return panel->FindWindow(id) && panel->FindWindow(id)->IsEnabled(); }
+
 // ---- the file selector
 
 // Answers each file selector with the next queued native path ("" to

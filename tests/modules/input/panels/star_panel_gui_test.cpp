@@ -14,6 +14,8 @@
 #include "tests/modules/input/panels/panel_gui_support.h"
 #include "widgets/lists/listdrop.h"
 
+namespace star_panel_gui_test {
+
 namespace {
 
 using namespace panel_gui;
@@ -119,3 +121,5 @@ TEST(StarPanel, ATickedColumnAndATypedConditionReachTheQuery) {
 }
 
 }  // namespace
+
+}  // namespace star_panel_gui_test

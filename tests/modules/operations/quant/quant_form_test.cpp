@@ -18,6 +18,8 @@
 #include "tests/modules/operations/test_parents.h"
 #include "tests/support/fixtures.h"
 
+namespace quant_form_test {
+
 namespace {
 
 using doubles = std::vector<double>;
@@ -301,3 +303,5 @@ TEST(QuantForm, ReportOfBirthsInFiveJenksClassesEqualsR) {
     ASSERT_GE(equal.size(), ending.size());
     EXPECT_EQ(equal.substr(equal.size() - ending.size() - 2), "\n\n" + ending);
 }
+
+}  // namespace quant_form_test

@@ -9,6 +9,8 @@
 #include "modules/operations/quant/quant_methods.h"
 #include "tests/modules/operations/quant/quant_test_support.h"
 
+namespace quant_methods_test {
+
 namespace {
 
 using u32s = std::vector<std::uint32_t>;
@@ -421,3 +423,5 @@ TEST(QuantJenks, SameBreaksAsTheFullTableWalk) {
 }
 
 }  // namespace
+
+}  // namespace quant_methods_test

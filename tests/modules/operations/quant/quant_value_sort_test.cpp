@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace quant_value_sort_test {
+
 namespace {
 
 using doubles = std::vector<double>;
@@ -150,3 +152,5 @@ TEST(QuantValueSort, KeysOrderAndGiveBackTheValues) {
 }
 
 }  // namespace
+
+}  // namespace quant_value_sort_test
