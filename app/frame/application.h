@@ -30,6 +30,7 @@ class dg_mod_builder;
 class kel_db;
 class kel_local;
 class kel_prefman;
+class kel_wxwin_window_rules;
 class tq_auimain_handler;
 class tq_docmanager;
 class tq_help_map;
@@ -76,6 +77,9 @@ private:
 
     std::vector<tq_family_registration> registrations_;
     std::unique_ptr<wxSingleInstanceChecker> instance_;
+    // Every window fitted to its content and the display, every dialog
+    // ended by Escape, from the first window to the last.
+    std::unique_ptr<kel_wxwin_window_rules> window_rules_;
     // Shown from the start until the first frame is up (or start-up
     // fails); a toolkit window, so destroyed through the toolkit. It also
     // closes itself at the user's first key or click (a dialog of the

@@ -67,8 +67,10 @@ void tq_multimap_page::place(wxSizer* controls) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(help, 0, wxALL, 5);
     row->Add(controls, 1, wxEXPAND | wxALL, 5);
-    SetSizerAndFit(row);
+    // The texts first: the page's minimum is measured on them, not on
+    // their keys.
     kel_wxwin_translate_labels(this);
+    SetSizerAndFit(row);
 }
 
 // ---- type
