@@ -243,7 +243,10 @@ void tq_prefs::build() {
 
     // A build without an update server checks nothing: its schedule cannot
     // be chosen, and "Check now" says why.
-    if (!update_server_known()) update_box->Disable();
+    if (!update_server_known()) {
+        update_box->Disable();
+        if (wxWindow* label = FindWindow(id_update_text)) label->Disable();
+    }
 
     // The pages take the room of the largest one, so that no page is cut
     // and the dialog keeps its size from page to page.

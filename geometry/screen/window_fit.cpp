@@ -44,10 +44,20 @@ wxRect moved_inside(wxRect box, const wxRect& area) {
 
 enum class fit_reason : std::uint8_t { shown, content_changed };
 
+// Every window inside measured again on what it shows now: a control whose
+// items or texts changed after it was measured (a list filled, a label
+// translated) keeps an older size otherwise.
+void forget_best_sizes(wxWindow& window) {
+    window.InvalidateBestSize();
+    for (wxWindow* child : window.GetChildren())
+        if (!child->IsTopLevel()) forget_best_sizes(*child);
+}
+
 void fit(wxTopLevelWindow& window, fit_reason reason) {
     if (window.IsFullScreen()) return;
     const wxRect area = kel_wxwin_work_area(&window);
     wxSizer* sizer = window.GetSizer();
+    forget_best_sizes(window);
     const wxSize content = kel_wxwin_content_size(&window);
 
     wxSize minimum = content;
@@ -69,7 +79,8 @@ void fit(wxTopLevelWindow& window, fit_reason reason) {
     // undoes once the window manager's (absent) frame is accounted for.
     if (after.GetSize() != before.GetSize()) window.SetClientSize(window.WindowToClientSize(after.GetSize()));
     if (after.GetPosition() != before.GetPosition()) window.Move(after.GetPosition());
-    if (sizer && reason == fit_reason::content_changed) window.Layout();
+    // Laid out again at the size it keeps, on the sizes just measured.
+    if (sizer) window.Layout();
 }
 
 // The dialog whose key this is, when the key is a free Escape.

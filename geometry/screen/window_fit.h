@@ -7,6 +7,9 @@
 // reserves them; without a window manager it is the whole screen.
 //
 // A fitted window:
+//   - is measured again (every control's best size forgotten, so that a
+//     list filled or a text changed since it was laid out counts) and laid
+//     out again;
 //   - is never smaller than its content: the minimum of its sizer turned
 //     into a window size, and wide enough for its title when it has a
 //     caption (a title bar cuts a title to "Choos... sheet" otherwise);

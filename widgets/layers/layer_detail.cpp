@@ -213,6 +213,9 @@ bool kel_layers_detail::load() {
     at_last = shown.last;
     next_button->Enable(!at_first);
     previous_button->Enable(!at_last);
+    // An arrow disabled while it has the focus would take the keys
+    // (Escape, Enter) with it: the name field gets them.
+    if (const wxWindow* focus = FindFocus(); focus && !focus->IsEnabled()) name_text->SetFocus();
     // 10. The dialog follows the rows shown and the texts' lengths.
     kel_wxwin_fit_to_content(this);
     return true;
