@@ -1,7 +1,8 @@
 // tq_app: the application object the toolkit's entry point makes. Its
-// start-up (OnInit) keeps one instance per user, brings up the base
-// library, the user data folder, the message catalogue and the toolkit's
-// image handlers, opens the preferences database "prefdb" (made with its
+// start-up (OnInit) keeps one instance per user, puts the window rules in
+// place (every window fitted when shown, Escape ending dialogs), brings up
+// the base library, the user data folder, the message catalogue and the
+// toolkit's image handlers, opens the preferences database "prefdb" (made with its
 // "version" table when missing), makes the module factory with the
 // families' registrations the program hands over, the controller and the
 // first frame. Its shutdown (OnExit) releases them in the reverse order.

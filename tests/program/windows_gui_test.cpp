@@ -391,21 +391,20 @@ void survey_every_window(survey& found) {
     wxColourData colours;
     look_and_escape(found, new kel_color_dialog(frame, &colours), "colour dialog");
     look_and_escape(found,
-                    new kel_fontsel_dial(frame, wxID_ANY, kel_fontsel_flags{}, "Font", wxDefaultPosition,
-                                         wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
+                    new kel_fontsel_dial(frame, wxID_ANY, kel_fontsel_flags{}, "Font", wxDefaultPosition, wxDefaultSize,
+                                         wxDEFAULT_DIALOG_STYLE),
                     "font chooser");
-    look_and_escape(found,
-                    new kel_hatch_panel(frame, wxID_ANY, "Hatches", wxDefaultPosition, wxDefaultSize,
-                                        wxDEFAULT_DIALOG_STYLE),
-                    "hatch editor");
+    look_and_escape(
+        found,
+        new kel_hatch_panel(frame, wxID_ANY, "Hatches", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
+        "hatch editor");
     look_and_escape(found, new kel_imagesel_dial(frame, wxID_ANY), "picture chooser");
     look_and_escape(found, new kel_input_matrix(frame, kel_input_matrix::id_dialog, wxString()), "input matrix");
     kel_string graph_title("Graph");
     look_and_escape(found, new dg_graph(frame, &graph_title), "graph window", false);
     look_and_escape(found, new kel_wxdom_new_scale(frame, kel_wxdom_new_scale::id_dialog, "uid_wxdom_newscale"),
                     "new scale");
-    look_and_escape(found,
-                    new kel_wxdom_click_delegate(frame, kel_wxdom_click_delegate::id_dialog, "uid_wxdomcd_dial"),
+    look_and_escape(found, new kel_wxdom_click_delegate(frame, kel_wxdom_click_delegate::id_dialog, "uid_wxdomcd_dial"),
                     "point dialog");
     look_and_escape(found, new tq_xls_sheet(frame, tq_xls_sheet::default_id, wxString()), "sheet choice");
     {
@@ -446,7 +445,8 @@ TEST(ProgramWindows, EveryWindowFitsA1280By800ScreenWholeAndEveryDialogEndsOnEsc
     // The same test again, in a process of its own on a screen of that size.
     program_test::private_display display(screen);
     ASSERT_FALSE(display.name().empty());
-    const std::string filter = "--gtest_filter=ProgramWindows.EveryWindowFitsA1280By800ScreenWholeAndEveryDialogEndsOnEscape";
+    const std::string filter =
+        "--gtest_filter=ProgramWindows.EveryWindowFitsA1280By800ScreenWholeAndEveryDialogEndsOnEscape";
     scratch_folder scratch;
     const std::string output = scratch / "survey.txt";
     const pid_t parent = getpid();

@@ -211,11 +211,13 @@ bool kel_layers_detail::load() {
     // 9.
     at_first = shown.first;
     at_last = shown.last;
+    // An arrow disabled while it has the focus would take the keys
+    // (Escape, Enter) with it: the name field gets them. (The focus is
+    // asked first: the toolkit drops it as the arrow goes off.)
+    const wxWindow* focus = FindFocus();
     next_button->Enable(!at_first);
     previous_button->Enable(!at_last);
-    // An arrow disabled while it has the focus would take the keys
-    // (Escape, Enter) with it: the name field gets them.
-    if (const wxWindow* focus = FindFocus(); focus && !focus->IsEnabled()) name_text->SetFocus();
+    if (focus && (focus == next_button || focus == previous_button) && !focus->IsEnabled()) name_text->SetFocus();
     // 10. The dialog follows the rows shown and the texts' lengths.
     kel_wxwin_fit_to_content(this);
     return true;

@@ -29,7 +29,7 @@ namespace {
 using test_gui::settle;
 using test_gui::window_faults;
 
-void expect_no_faults(const wxTopLevelWindow* window) {
+void expect_no_faults(wxTopLevelWindow* window) {
     const std::vector<std::string> faults = window_faults(window, kel_wxwin_work_area(window));
     EXPECT_TRUE(faults.empty()) << [&] {
         std::string all;
