@@ -6,10 +6,12 @@
 // properties, the preferences on each page with the symbol library, the
 // about and licences boxes, the new custom library's question and pane, the
 // multi-map wizard on each page, the map's column wizard, the map search,
-// and the dialogs the other windows open (colours, fonts, hatches, pictures,
-// input matrix, graph, scale, point, sheet and data column choices, a text
-// question). Each lies inside the screen, shows no control smaller than its
-// best size and none outside its window, and each dialog ends on Escape.
+// and the dialogs the other windows open (colours, fonts, hatches and the
+// predefined hatches, pictures, input matrix and its added data, graph,
+// scale, point, map search results, sheet and data column choices, a report
+// window, a text question). Each lies inside the screen, shows no control
+// smaller than its best size and none outside its window, and each dialog
+// ends on Escape.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +47,7 @@
 #include "data/sheet/input_matrix.h"
 #include "engine/gui/graph_dialog.h"
 #include "engine/gui/param_window.h"
+#include "geometry/screen/html_dialogs.h"
 #include "geometry/screen/window_fit.h"
 #include "geometry/screen/wxwin.h"
 #include "mapfiles/columnwizard/column_wizard.h"
@@ -64,9 +67,11 @@
 #include "view/map_view/wxdom.h"
 #include "view/map_view_dialogs/click_delegate.h"
 #include "view/map_view_dialogs/new_scale.h"
+#include "view/map_view_dialogs/search.h"
 #include "widgets/colour/color_dialog.h"
 #include "widgets/fonts/font_chooser.h"
 #include "widgets/hatch/hatch_panel.h"
+#include "widgets/hatch/hatchpredef.h"
 #include "widgets/image/image_chooser.h"
 #include "widgets/layers/layer_detail.h"
 #include "widgets/layers/layers_panel.h"
@@ -407,6 +412,29 @@ void survey_every_window(survey& found) {
     look_and_escape(found, new kel_wxdom_click_delegate(frame, kel_wxdom_click_delegate::id_dialog, "uid_wxdomcd_dial"),
                     "point dialog");
     look_and_escape(found, new tq_xls_sheet(frame, tq_xls_sheet::default_id, wxString()), "sheet choice");
+    look_and_escape(found, new kel_wxdom_searchres(frame, kel_wxdom_searchres::id_dialog, "domres"),
+                    "map search results");
+    {
+        // The predefined hatches' popup, modal as its button runs it.
+        kel_hatchbmp popup(frame, frame->ClientToScreen(wxPoint(60, 60)), 1.0);
+        (void)popup.ShowModal();
+    }
+    {
+        auto* matrix = new kel_input_matrix(frame, kel_input_matrix::id_dialog, wxString());
+        look_and_escape(found, new kel_inputm_add(matrix, wxID_ANY, "Add a data"), "input matrix, add a data");
+        matrix->Destroy();
+        settle(30);
+    }
+    {
+        // A report window (the document's error report, a module's
+        // messages), shown modeless.
+        kel_string report("<html><body><p>Report</p></body></html>");
+        if (kel_wxwin_show_html_dialog(frame, &report, 400, 300, 1))
+            look_and_escape(found, dynamic_cast<wxTopLevelWindow*>(wxTopLevelWindows.GetLast()->GetData()),
+                            "report window");
+        else
+            found.fault("the report window did not open");
+    }
     {
         auto* wizard = new tq_datcol_wiz(frame);
         kel_owned<kel_path> births = frame_test::path_of((folder / "nc_births.txt").string());
