@@ -47,9 +47,10 @@ using catalogue_test::read_directives;
 // rescue version of a document that could not be restored, the data
 // panel's refusal of a password holding a double quote, the licence page
 // of the ODBC driver manager, the web-map package made without its preview,
-// and the refusal of a new module library whose file names are all taken.
+// the refusal of a new module library whose file names are all taken, and
+// the preferences' word that the program has no update server to check.
 constexpr std::size_t base_keys = 2139;
-constexpr std::size_t added_keys = 119;
+constexpr std::size_t added_keys = 120;
 constexpr std::size_t english_count = base_keys + added_keys;
 constexpr std::size_t french_count = english_count;
 constexpr std::size_t portuguese_absent_count = 119;
