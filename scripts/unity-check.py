@@ -26,7 +26,7 @@ groups = collections.defaultdict(list)
 for entry in json.load(open(os.path.join(build, 'compile_commands.json'))):
     command = entry.get('command', '')
     found = re.search(r'CMakeFiles/([^/]+)\.dir/', command)
-    if not found or entry['file'].endswith('.c') or '/Unity/' in entry['file']:
+    if not found or entry['file'].endswith('.c'):
         continue
     if not os.path.exists(entry['file']):
         continue  # gone since the build was configured

@@ -36,6 +36,7 @@
 #include "engine/factory/module_factory.h"
 #include "geometry/projections/latlong_proj.h"
 #include "geometry/screen/gtk_windows.h"
+#include "geometry/screen/window_fit.h"
 #include "mapfiles/readers/xml_library.h"
 #include "widgets/colour/color_dialog.h"
 
@@ -75,6 +76,7 @@ bool tq_app::OnInit() {
         return false;
     }
 
+    window_rules_ = std::make_unique<kel_wxwin_window_rules>();
     splash_ = new wxSplashScreen(tq_splash_picture(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0, nullptr,
                                  wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER | wxSTAY_ON_TOP);
     wxYield();
@@ -249,4 +251,5 @@ void tq_app::release() {
     if (library_started_) kel_library_cleanup();
     library_started_ = false;
     instance_.reset();
+    window_rules_.reset();
 }

@@ -1,7 +1,8 @@
 // tq_app: the application object the toolkit's entry point makes. Its
-// start-up (OnInit) keeps one instance per user, brings up the base
-// library, the user data folder, the message catalogue and the toolkit's
-// image handlers, opens the preferences database "prefdb" (made with its
+// start-up (OnInit) keeps one instance per user, puts the window rules in
+// place (every window fitted when shown, Escape ending dialogs), brings up
+// the base library, the user data folder, the message catalogue and the
+// toolkit's image handlers, opens the preferences database "prefdb" (made with its
 // "version" table when missing), makes the module factory with the
 // families' registrations the program hands over, the controller and the
 // first frame. Its shutdown (OnExit) releases them in the reverse order.
@@ -30,6 +31,7 @@ class dg_mod_builder;
 class kel_db;
 class kel_local;
 class kel_prefman;
+class kel_wxwin_window_rules;
 class tq_auimain_handler;
 class tq_docmanager;
 class tq_help_map;
@@ -76,6 +78,9 @@ private:
 
     std::vector<tq_family_registration> registrations_;
     std::unique_ptr<wxSingleInstanceChecker> instance_;
+    // Every window fitted to its content and the display, every dialog
+    // ended by Escape, from the first window to the last.
+    std::unique_ptr<kel_wxwin_window_rules> window_rules_;
     // Shown from the start until the first frame is up (or start-up
     // fails); a toolkit window, so destroyed through the toolkit. It also
     // closes itself at the user's first key or click (a dialog of the

@@ -48,6 +48,19 @@ wxAuiPaneInfo user_library_pane(const kel_string* name, const kel_string* captio
         .Caption(kel_wx_text(caption));
 }
 
+// Where the next floating library opens: inside the frame's client area,
+// below its menu bar, each one a step below and right of those before.
+wxPoint floating_place(tq_auimain* frame) {
+    constexpr int first = 40;
+    constexpr int step = 30;
+    int floating = 0;
+    wxAuiPaneInfoArray& panes = frame->aui.GetAllPanes();
+    for (std::size_t i = 0; i < panes.GetCount(); ++i)
+        if (panes.Item(i).IsFloating()) ++floating;
+    const int offset = first + step * (floating % 8);
+    return frame->ClientToScreen(wxPoint(offset, offset));
+}
+
 kel_owned<kel_path> libraries_folder() {
     kel_owned<kel_path> folder(kel_get_user_folder());
     if (folder && !folder->append_component_text(tq_libraries_folder, kel_charset_win)) folder.reset();
@@ -129,7 +142,9 @@ void tq_auimain_handler::add_user_library_panes(tq_auimain* frame) {
         panel->setup(frame, &empty, entry.get(), true);
         panel->load_library();
         panel->load_names_preference();
-        frame->aui.AddPane(panel, user_library_pane(panel->library_name(), panel->display_name()));
+        frame->aui.AddPane(
+            panel,
+            user_library_pane(panel->library_name(), panel->display_name()).FloatingPosition(floating_place(frame)));
     }
 }
 
@@ -155,7 +170,7 @@ void tq_auimain_handler::on_new_user_library(wxCommandEvent&, tq_auimain* frame)
     auto* panel = new tq_stdlib(frame, wxID_ANY);
     panel->setup(frame, &name, file.get(), true);
     panel->set_display_name(typed.get());
-    frame->aui.AddPane(panel, user_library_pane(&name, typed.get()));
+    frame->aui.AddPane(panel, user_library_pane(&name, typed.get()).FloatingPosition(floating_place(frame)));
     frame->aui.Update();
     (void)panel->save_library();
 }

@@ -8,6 +8,7 @@
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobox.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -37,12 +38,38 @@ std::string help_path(const char* file) {
     return path + "/" + (language ? language : "en") + "/wiz/" + file;
 }
 
-// A button 25 wide with the layer windows' picture of that name, or the
-// text when the picture is not drawn here.
+// A button with the layer windows' picture of that name, or the text when
+// the picture is not drawn here; at least 25 wide, and as wide as the
+// toolkit's frame around the picture needs to show it whole.
 wxWindow* small_button(wxWindow* parent, int id, const char* picture, const char* label) {
     const wxBitmap bitmap = kel_layer_picture(wxString("../../../../develres/Lib_img/TOOLBAR/") + picture + ".png");
-    if (bitmap.IsOk()) return new wxBitmapButton(parent, id, bitmap, wxDefaultPosition, wxSize(25, -1));
-    return new wxButton(parent, id, label, wxDefaultPosition, wxSize(25, -1), wxBU_EXACTFIT);
+    wxWindow* button = bitmap.IsOk() ? static_cast<wxWindow*>(new wxBitmapButton(parent, id, bitmap))
+                                     : new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    button->SetMinSize(wxSize(std::max(25, button->GetBestSize().x), -1));
+    return button;
+}
+
+// The message of a missing help page as HTML, the path broken into lines
+// no wider than `width` pixels (a path has no spaces for the page to break
+// it at): each line ends before a "/".
+std::string missing_help_html(const std::string& path, const wxWindow& measure, int width) {
+    const std::string message = kel_wx_catalogue_text("wxwinutil_helpnopath").utf8_string();
+    const std::size_t slot = message.find("%s");
+    std::string html = kel_html_escape(message.substr(0, slot));
+    std::string line;
+    for (std::size_t start = 0; start < path.size();) {
+        const std::size_t end = std::min(path.find('/', start + 1), path.size());
+        const std::string part = path.substr(start, end - start);
+        if (!line.empty() && measure.GetTextExtent(wxString::FromUTF8(line + part)).x > width) {
+            html += kel_html_escape(line) + "<br>";
+            line.clear();
+        }
+        line += part;
+        start = end;
+    }
+    html += kel_html_escape(line);
+    if (slot != std::string::npos) html += kel_html_escape(message.substr(slot + 2));
+    return "<html><body><p>" + html + "</p></body></html>";
 }
 
 }  // namespace
@@ -51,15 +78,15 @@ wxWindow* small_button(wxWindow* parent, int id, const char* picture, const char
 
 tq_multimap_page::tq_multimap_page(tq_multimap_wiz* wizard, int help_id, const char* help_file)
     : wxWizardPage(wizard), wizard_(wizard) {
-    help = new wxHtmlWindow(this, help_id, wxDefaultPosition, wxSize(400, 400));
+    constexpr int help_side = 400;
+    help = new wxHtmlWindow(this, help_id, wxDefaultPosition, wxSize(help_side, help_side));
     const std::string path = help_path(help_file);
     if (wxFileExists(from_utf8(path))) {
         help->LoadPage(from_utf8(path));
     } else {
-        wxString text = kel_wx_catalogue_text("wxwinutil_helpnopath");
-        text.Replace("%s", from_utf8(path));
-        help->SetPage(
-            from_utf8("<html><body><p>" + kel_html_escape(std::string(text.utf8_string())) + "</p></body></html>"));
+        // Within the page's margins and a vertical scroll bar.
+        const int width = help_side - 2 * help->GetCharWidth() - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X) - 20;
+        help->SetPage(from_utf8(missing_help_html(path, *help, width)));
     }
 }
 
@@ -67,8 +94,10 @@ void tq_multimap_page::place(wxSizer* controls) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(help, 0, wxALL, 5);
     row->Add(controls, 1, wxEXPAND | wxALL, 5);
-    SetSizerAndFit(row);
+    // The texts first: the page's minimum is measured on them, not on
+    // their keys.
     kel_wxwin_translate_labels(this);
+    SetSizerAndFit(row);
 }
 
 // ---- type

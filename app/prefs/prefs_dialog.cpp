@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/frame/app_context.h"
+#include "app/update/update_check.h"
 #include "base/io/path.h"
 #include "base/storage/prefs.h"
 #include "base/text/string.h"
@@ -239,10 +241,28 @@ void tq_prefs::build() {
     Bind(wxEVT_CLOSE_WINDOW, &tq_prefs::on_close, this);
     Bind(wxEVT_CHAR_HOOK, &tq_prefs::on_key, this);
 
+    // A build without an update server checks nothing: its schedule cannot
+    // be chosen, and "Check now" says why.
+    if (!update_server_known()) {
+        update_box->Disable();
+        if (wxWindow* label = FindWindow(id_update_text)) label->Disable();
+    }
+
+    // The pages take the room of the largest one, so that no page is cut
+    // and the dialog keeps its size from page to page.
+    wxSize largest;
+    for (const int button : {id_folder_button, id_diagram_button, id_update_button, id_symbols_button}) {
+        show_page(button);
+        pages->InvalidateBestSize();
+        largest.IncTo(pages->GetBestSize());
+    }
+    pages->SetMinSize(largest);
     if (auto* first = dynamic_cast<kel_wxbbut*>(FindWindow(id_folder_button))) first->set_pushed(true);
     show_page(id_folder_button);
-    Fit();
+    GetSizer()->SetSizeHints(this);
 }
+
+bool tq_prefs::update_server_known() { return !tq_current_update_server().host.empty(); }
 
 void tq_prefs::load_values() {
     kel_prefman* prefs = store();
@@ -269,6 +289,7 @@ void tq_prefs::load_values() {
         if (prefs->found && hue >= 0) chooser->set_hue(static_cast<std::uint16_t>(hue));
     }
     load_box(update_box, "tq_updatecheck");
+    if (!update_server_known()) update_box->SetValue(false);
 }
 
 void tq_prefs::show_page(int button_id) {
@@ -331,6 +352,12 @@ void tq_prefs::on_choose_folder(wxCommandEvent&) {
 }
 
 void tq_prefs::on_check_now(wxCommandEvent&) {
+    if (!update_server_known()) {
+        wxMessageDialog box(this, kel_wx_catalogue_text("uid_tqpref_updatenoserver"), "Message",
+                            wxOK | wxICON_INFORMATION | wxCENTRE);
+        (void)box.ShowModal();
+        return;
+    }
     if (check_now) check_now(this);
 }
 

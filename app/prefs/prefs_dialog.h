@@ -15,7 +15,12 @@
 //   10019 automatic backups      "tq_diagautosave"
 //   10031, 10000, 10002 hues     "tq_diagdiaghue", "tq_diaglibhue",
 //                                "tq_diaguserhue" (361: no hue)
-//   10024 update check           "tq_updatecheck"
+//   10024 update check           "tq_updatecheck" (disabled and shown off
+//                                in a build without an update server;
+//                                "Check now" then says so)
+//
+// The pages share the room of the largest, so that the dialog keeps its
+// size from page to page and no page is cut.
 //
 // A key missing from the store leaves its control as built.
 //
@@ -96,6 +101,9 @@ public:
     wxPanel* update_page = nullptr;
     wxCheckBox* update_box = nullptr;
     wxPanel* symbols_page = nullptr;
+
+    // Whether the build has an update server to check.
+    static bool update_server_known();
 
 private:
     void build();

@@ -20,6 +20,7 @@
 #include "engine/module/mod_gen.h"
 #include "geometry/screen/gtk_windows.h"
 #include "geometry/screen/painted_picture.h"
+#include "geometry/screen/window_fit.h"
 #include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 
@@ -140,6 +141,16 @@ wxEND_EVENT_TABLE()
     SetTitle(kel_wx_catalogue_text("param_title"));
     SetMinSize(wxSize(200, 200));
     kel_wxwin_center_window(this, centring_reference());
+    // Escape that no control uses is the Cancel button.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (!kel_wxwin_is_free_escape(event) || !FindWindow(dg_param_id_cancel)) {
+            event.Skip();
+            return;
+        }
+        wxCommandEvent cancel(wxEVT_BUTTON, dg_param_id_cancel);
+        cancel.SetEventObject(FindWindow(dg_param_id_cancel));
+        ProcessWindowEvent(cancel);
+    });
 }
 
 wxWindow* dg_param::centring_reference() const {

@@ -24,7 +24,8 @@
 //   OK without compute   validate; hide; apply; when changed the module
 //           needs recomputation (its icon dimmed); closed; nothing posted
 //   Reset   the controls show the module's parameters again
-//   Cancel  closed, nothing applied
+//   Cancel  closed, nothing applied (Escape too, when no control of the
+//           frame uses it)
 //   Help    the page of "module" + family + type, from the help map
 // In a library diagram (icons not movable) and without an icon, the
 // validating buttons validate, apply and, for OK, close: nothing computes.

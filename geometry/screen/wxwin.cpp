@@ -103,6 +103,8 @@ std::int32_t kel_wxwin_translate_radiobox_items(wxRadioBox* box) {
             box->SetString(i, text);
             ++count;
         }
+    // The box is measured on its texts from now on, not on their keys.
+    if (count > 0) box->InvalidateBestSize();
     return count;
 }
 

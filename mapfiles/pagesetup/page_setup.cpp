@@ -20,6 +20,7 @@
 
 #include "base/text/messages.h"
 #include "base/text/string.h"
+#include "geometry/screen/window_fit.h"
 #include "geometry/screen/wxwin.h"
 #include "mapfiles/pagesetup/page_setup_ids.h"
 #include "mapfiles/pagesetup/page_toolbar.h"
@@ -98,9 +99,16 @@ bool kel_page_setup::create(wxWindow* parent, wxWindowID window_id, const wxStri
     SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
     if (!wxDialog::Create(parent, window_id, title, position, size, style, "dialog")) return false;
     create_controls();
-    // Never smaller than its controls, where no window manager maximises.
+    // Never smaller than its controls; the whole work area, then maximised
+    // once shown. (Asked before it is shown, the toolkit takes the window
+    // for maximised and keeps it at its smallest size where no window
+    // manager maximises it.)
     GetSizer()->SetSizeHints(this);
-    Maximize(true);
+    SetSize(kel_wxwin_work_area(this));
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown() && !IsMaximized()) CallAfter([this] { Maximize(true); });
+    });
     return true;
 }
 
@@ -126,7 +134,7 @@ void kel_page_setup::create_controls() {
 
     auto* split = new wxSplitterWindow(this, id::splitter, wxDefaultPosition, wxSize(220, -1),
                                        wxSP_3DSASH | wxSP_BORDER | wxBORDER_NONE);
-    split->SetMinSize(wxSize(220, -1));
+    split->SetMinSize(wxSize(220, -1));  // widened to the controls below, once built
     row->Add(split, 0, wxEXPAND);
 
     // 3. Top pane: the layers' title and place.
@@ -141,8 +149,15 @@ void kel_page_setup::create_controls() {
     // 4. Bottom pane: printing and export.
     auto* pane = new wxPanel(split, id::controls_pane, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN);
     auto* lines = new wxBoxSizer(wxVERTICAL);
+    // A line: indented by 20 (headings and radio buttons by 3), 4 below the
+    // line above.
     auto add = [lines](wxWindow* w, bool indented = true) {
-        lines->Add(w, 0, (indented ? wxLEFT : 0) | wxRIGHT | wxTOP | wxEXPAND, indented ? 20 : 3);
+        lines->AddSpacer(4);
+        auto* line = new wxBoxSizer(wxHORIZONTAL);
+        line->AddSpacer(indented ? 20 : 3);
+        line->Add(w, 1, wxEXPAND);
+        line->AddSpacer(indented ? 10 : 3);
+        lines->Add(line, 0, wxEXPAND);
     };
     auto separator = [pane, lines] { lines->Add(new wxStaticLine(pane), 0, wxEXPAND | wxALL, 4); };
     add(new wxStaticText(pane, id::heading, "uid_pagesetup_print_export"), false);
@@ -162,7 +177,8 @@ void kel_page_setup::create_controls() {
     size_row->Add(new wxStaticText(pane, wxID_ANY, "x"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
     size_row->Add(new wxTextCtrl(pane, id::height_field, wxEmptyString, wxDefaultPosition, wxSize(80, -1)), 0,
                   wxALIGN_CENTER_VERTICAL);
-    lines->Add(size_row, 0, wxLEFT | wxTOP, 20);
+    lines->AddSpacer(4);
+    lines->Add(size_row, 0, wxLEFT, 20);
     add(new wxButton(pane, id::apply_size, "uid_pagesetup_applysize"));
     separator();
     add(new wxButton(pane, id::recenter, "uid_pagesetup_center"));
@@ -172,11 +188,16 @@ void kel_page_setup::create_controls() {
                    wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     scale_row->Add(new wxTextCtrl(pane, id::scale_field, wxEmptyString, wxDefaultPosition, wxSize(80, -1)), 0,
                    wxALIGN_CENTER_VERTICAL);
-    lines->Add(scale_row, 0, wxLEFT | wxTOP, 20);
+    lines->AddSpacer(4);
+    lines->Add(scale_row, 0, wxLEFT, 20);
     add(new wxButton(pane, id::apply_scale, "uid_pagesetup_applyscale"));
     separator();
-    add(new wxButton(pane, id::run, "uid_pagesetup_export"));
-    add(new wxButton(pane, id::close, "uid_pagesetup_cancel"));
+    // The run and Close side by side: the column stays short enough for a
+    // small display.
+    auto* last_row = new wxBoxSizer(wxHORIZONTAL);
+    last_row->Add(new wxButton(pane, id::run, "uid_pagesetup_export"), 1, wxEXPAND | wxRIGHT, 4);
+    last_row->Add(new wxButton(pane, id::close, "uid_pagesetup_cancel"), 0, wxEXPAND);
+    lines->Add(last_row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 4);
     lines->AddSpacer(4);
     pane->SetSizer(lines);
 
@@ -184,6 +205,8 @@ void kel_page_setup::create_controls() {
     SetSizer(column);
     kel_wxwin_translate_labels(this);
     SetTitle(text_of("pagset_title"));
+    // The column as wide as its controls' texts need.
+    split->SetMinSize(wxSize(std::max(220, pane->GetBestSize().x), -1));
 
     // 3. Controls by id.
     width_field = child<wxTextCtrl>(*this, id::width_field);

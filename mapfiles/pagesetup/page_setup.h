@@ -17,7 +17,8 @@
 // radio (3230), the width and height fields (3232, 3233) with "Apply the
 // size change" (3234), "Recenter in the page" (3235), the scale field
 // (3237) with "Apply the scale change" (3238), the run button (3239,
-// "Export the document" or "Print the document") and "Close" (3240).
+// "Export the document" or "Print the document") and beside it "Close"
+// (3240). Escape closes the dialog as Close does.
 // Labels are message keys replaced by the label walk.
 //
 // Owners: construct (parent, 3200, empty title, default position, 500 x
@@ -65,7 +66,7 @@ public:
     ~kel_page_setup() override;
 
     // The dialog (events kept from its parent, name "dialog"), its
-    // controls, then maximised.
+    // controls, the size of the work area, maximised once shown.
     bool create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position = wxDefaultPosition,
                 const wxSize& size = wxSize(500, 500), long style = default_style);
     void create_controls();

@@ -69,7 +69,7 @@ void kel_pageset_funcbar::create_controls() {
     add_tools({{id::tool_zoom_in, kel_tool_picture::zoom_in, "uid_mousezoomin", true},
                {id::tool_zoom_out, kel_tool_picture::zoom_out, "uid_mousezoomout", true},
                {id::tool_general_view, kel_tool_picture::general_view, "uid_mousezoompage", true}});
-    auto* grid = new wxCheckBox(this, id::grid_check, "uid_pagesetup_showgrid", wxDefaultPosition, wxSize(-1, 20));
+    auto* grid = new wxCheckBox(this, id::grid_check, "uid_pagesetup_showgrid");
     row->Add(grid, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     group_space();
     add_tools({{id::tool_properties, kel_tool_picture::properties, "uid_pagesetup_properties", false}});

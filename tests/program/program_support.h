@@ -60,7 +60,8 @@ inline bool end_child(pid_t pid, int signal, std::chrono::milliseconds grace = s
 // display the test began with comes back with its end.
 class private_display {
 public:
-    private_display() {
+    // The screen as Xvfb takes it: width x height x depth.
+    explicit private_display(const char* screen = "1600x1000x24") {
         int fds[2];
         if (pipe(fds) != 0) return;
         const pid_t parent = getpid();
@@ -69,8 +70,8 @@ public:
             end_with_parent(parent);
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

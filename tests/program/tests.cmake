@@ -1,6 +1,7 @@
 # The built program, started as a user starts it (under the virtual X
 # server, with a fresh home folder); the tests write and read its
-# documents with the application shell and two module families. The roads
+# documents with the application shell and two module families; every
+# window of the program is surveyed on a small screen of its own. The roads
 # (a user's whole way from a map or a document to the page, each over 20 s)
 # run alone, beside the shards; a new road starts from a committed document
 # opened on the command line, unless the drop and its wizard are what it
@@ -8,6 +9,7 @@
 if(TARGET ostrel)
   ostrel_test_folder(program
     ROADS ProgramRoad.* ProgramSession.* ProgramReopen.TheCountiesDocumentOpenedThroughFileOpenShowsItsExportAndReopensAfterQuit
+          ProgramWindows.*
     LINK ostrel_app ostrel_modules_input ostrel_modules_operations ostrel_modules_area ostrel_base ostrel::wx)
   add_dependencies(program_gui_tests ostrel)
   target_compile_definitions(program_gui_tests PRIVATE OSTREL_PROGRAM="$<TARGET_FILE:ostrel>")

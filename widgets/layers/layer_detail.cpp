@@ -17,6 +17,7 @@
 #include "base/text/string.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
+#include "geometry/screen/window_fit.h"
 #include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "view/map_view/wxdom.h"
@@ -76,8 +77,7 @@ kel_layers_detail::kel_layers_detail(wxWindow* parent, kel_layers* owner, wxWind
     : panel(owner) {
     wxDialog::Create(parent, window_id, title, position, size, style, "dialog");
     create_controls();
-    GetSizer()->Fit(this);
-    SetMinSize(GetSize());
+    GetSizer()->SetSizeHints(this);
 }
 
 wxBitmap kel_layers_detail::get_bitmap_resource(const wxString& name) {
@@ -214,10 +214,15 @@ bool kel_layers_detail::load() {
     // 9.
     at_first = shown.first;
     at_last = shown.last;
+    // An arrow disabled while it has the focus would take the keys
+    // (Escape, Enter) with it: the name field gets them. (The focus is
+    // asked first: the toolkit drops it as the arrow goes off.)
+    const wxWindow* focus = FindFocus();
     next_button->Enable(!at_first);
     previous_button->Enable(!at_last);
-    // 10.
-    GetSizer()->Fit(this);
+    if (focus && (focus == next_button || focus == previous_button) && !focus->IsEnabled()) name_text->SetFocus();
+    // 10. The dialog follows the rows shown and the texts' lengths.
+    kel_wxwin_fit_to_content(this);
     return true;
 }
 

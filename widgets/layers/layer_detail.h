@@ -56,8 +56,9 @@ public:
 
     // For creation by class name: builds nothing.
     kel_layers_detail() = default;
-    // The dialog (name "dialog") for the panel, its controls, fitted, that
-    // size its minimum; titled with "uid_layerd".
+    // The dialog (name "dialog") for the panel, its controls, fitted;
+    // titled with "uid_layerd". Each load fits it again to the rows shown
+    // and their texts.
     kel_layers_detail(wxWindow* parent, kel_layers* panel, wxWindowID id, const wxString& title,
                       const wxPoint& position = wxDefaultPosition, const wxSize& size = wxSize(300, 300),
                       long style = wxDEFAULT_DIALOG_STYLE | wxBORDER_SUNKEN);

@@ -7,7 +7,7 @@ namespace {
 
 constexpr const char* prefix = "../../../../develres/Lib_img/TOOLBAR/";
 
-enum class picture : std::uint8_t { none, prop, add, del, up, down, lock, visible, html };
+enum class picture : std::uint8_t { none, prop, add, remove, del, up, down, lock, visible, html };
 
 picture picture_of(const wxString& name) {
     if (!name.StartsWith(prefix)) return picture::none;
@@ -15,9 +15,10 @@ picture picture_of(const wxString& name) {
     static const struct {
         const char* file;
         picture kind;
-    } names[] = {{"layerprop.png", picture::prop},   {"layeradd.png", picture::add},   {"layerdel.png", picture::del},
-                 {"layerup.png", picture::up},       {"layerdown.png", picture::down}, {"layerloc.png", picture::lock},
-                 {"layervis.png", picture::visible}, {"layersel.png", picture::html}};
+    } names[] = {
+        {"layerprop.png", picture::prop}, {"layeradd.png", picture::add},     {"layerminus.png", picture::remove},
+        {"layerdel.png", picture::del},   {"layerup.png", picture::up},       {"layerdown.png", picture::down},
+        {"layerloc.png", picture::lock},  {"layervis.png", picture::visible}, {"layersel.png", picture::html}};
     for (const auto& n : names)
         if (rest == n.file) return n.kind;
     return picture::none;
@@ -57,6 +58,11 @@ wxBitmap kel_layer_picture(const wxString& resource_name) {
                 sheets(dc, size);
                 dc.SetPen(wxPen(wxColour(0, 130, 0), 2));
                 dc.DrawLine(size - 4, 0, size - 4, 7);
+                dc.DrawLine(size - 8, 3, size - 1, 3);
+                break;
+            case picture::remove:
+                sheets(dc, size);
+                dc.SetPen(wxPen(wxColour(200, 0, 0), 2));
                 dc.DrawLine(size - 8, 3, size - 1, 3);
                 break;
             case picture::del:

@@ -1,6 +1,7 @@
 // The pictures of the layer windows' buttons and rows, drawn in code (no
 // file is read) and looked up by their resource names: "layerprop",
-// "layeradd", "layerdel", "layerup" and "layerdown" are 14 x 14 pixels,
+// "layeradd", "layerminus" (a red minus), "layerdel", "layerup" and
+// "layerdown" are 14 x 14 pixels,
 // "layerloc", "layervis" and "layersel" 16 x 16, each name being the last
 // part of "../../../../develres/Lib_img/TOOLBAR/<name>.png". Any other name
 // gives an empty (invalid) bitmap.

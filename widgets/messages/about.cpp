@@ -1,6 +1,7 @@
 #include "widgets/messages/about.h"
 
 #include <wx/bitmap.h>
+#include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -29,6 +30,11 @@ kel_about::kel_about(wxWindow* parent, wxWindowID id, const kel_string* title, c
     text_->SetBackgroundColour(*wxWHITE);
     row->Add(text_, 1, wxEXPAND | wxALL, 6);
     column->Add(row, 1, wxEXPAND);
+    // Without a window manager there is no close box: the button and Escape
+    // are the ways out of the modal box.
+    auto* close = new wxButton(this, id_close, "uid_close");
+    close->SetDefault();
+    column->Add(close, 0, wxALIGN_RIGHT | wxALL, 6);
     SetSizer(column);
 
     (void)kel_wxwin_translate_labels(this);

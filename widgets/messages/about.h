@@ -3,8 +3,8 @@
 // lines and a scrolling read-only text, on a white background. The dialog
 // only lays these out; the application shell supplies the title, the
 // text, the picture and the version line (with every "&" doubled, "&&",
-// so that it shows as one), shows it modally and destroys it. It has no
-// buttons of its own: it ends through its close box.
+// so that it shows as one), shows it modally and destroys it. Its Close
+// button (wxID_CANCEL), Escape and its close box end it with wxID_CANCEL.
 //
 // GUI thread only.
 #pragma once
@@ -22,6 +22,7 @@ public:
     static constexpr int id_text = 2502;
     static constexpr int id_version = 2503;
     static constexpr int version_points = 14;
+    static constexpr int id_close = wxID_CANCEL;
 
     kel_about(wxWindow* parent, wxWindowID id, const kel_string* title, const wxPoint& position = wxDefaultPosition,
               const wxSize& size = wxDefaultSize, long style = wxDEFAULT_DIALOG_STYLE);

@@ -10,6 +10,7 @@
 #include "engine/gui/module_diagram.h"
 #include "engine/gui/module_icon.h"
 #include "engine/module/mod_gen.h"
+#include "geometry/screen/window_fit.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/area/prj/panel_rules.h"
 #include "widgets/colour/color_palette.h"
@@ -23,8 +24,9 @@ wxBEGIN_EVENT_TABLE(tq_param_prj, dg_panel) EVT_LISTBOX(tq_param_prj_page_list, 
     : dg_panel(parent, module, flags) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     SetSizer(row);
-    page_list_ = new wxListBox(this, tq_param_prj_page_list, wxDefaultPosition, wxSize(100, -1), 0, nullptr,
-                               wxLB_SINGLE, wxDefaultValidator, "listBox");
+    // As wide as its longest page name, which the pages add later.
+    page_list_ = new wxListBox(this, tq_param_prj_page_list, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE,
+                               wxDefaultValidator, "listBox");
     row->Add(page_list_, 0, wxEXPAND, 0);
     page_area_ = new wxPanel(this, tq_param_prj_page_area, wxDefaultPosition, wxDefaultSize,
                              wxBORDER_SIMPLE | wxTAB_TRAVERSAL, "panel");
@@ -86,6 +88,7 @@ void tq_paramprj_handler::fit_window() {
     if (panel) {
         panel->Layout();
         if (wxWindow* parent = panel->GetParent()) parent->Fit();
+        kel_wxwin_fit_to_content(panel);
     }
 }
 

@@ -1,14 +1,17 @@
 // The preferences dialog: its pages and ids, each box written at once (read
 // back with the sqlite3 tool), 10021 following 10020, hues stored on Close
-// only, a chosen folder kept after Escape.
+// only, a chosen folder kept after Escape; every page whole at one size;
+// without an update server no schedule and "Check now" saying why.
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
 
 #include "app/prefs/prefs_dialog.h"
+#include "app/update/update_check.h"
 #include "geometry/screen/file_tool.h"
 #include "geometry/screen/wx_text.h"
 #include "tests/app/library/library_test_support.h"
+#include "tests/support/window_faults.h"
 #include "tests/widgets/gui_support.h"
 #include "widgets/buttons/bitmap_button.h"
 #include "widgets/colour/hue_select.h"
@@ -181,4 +184,62 @@ TEST(PreferencesDialog, HuesAreStoredOnCloseOnlyAndAChosenFolderSurvivesEscape) 
     (void)kel_set_file_chooser(previous);
     host->Destroy();
     settle(20);
+}
+
+TEST(PreferencesDialog, EveryPageIsWholeAtTheSizeItOpensAt) {
+    prefs_fixture f;
+    tq_prefs& d = *f.dialog;
+    d.Show();
+    settle(50);
+    const wxSize opened = d.GetSize();
+    for (const int page : {tq_prefs::id_folder_button, tq_prefs::id_diagram_button, tq_prefs::id_update_button,
+                           tq_prefs::id_symbols_button}) {
+        SCOPED_TRACE(page);
+        click(d, page);
+        settle(30);
+        EXPECT_EQ(d.GetSize(), opened) << "the dialog keeps its size from page to page";
+        std::string faults;
+        for (const std::string& fault : test_gui::window_faults(&d, wxRect(wxPoint(0, 0), wxGetDisplaySize())))
+            faults += fault + "\n";
+        EXPECT_EQ(faults, "");
+    }
+    // The diagrams page shows its last colour chooser and its note whole.
+    click(d, tq_prefs::id_diagram_button);
+    settle(30);
+    const wxWindow* note = d.FindWindow(tq_prefs::id_hue_note);
+    ASSERT_NE(note, nullptr);
+    EXPECT_LE(note->GetScreenRect().GetBottom(), d.pages->GetScreenRect().GetBottom());
+    EXPECT_TRUE(d.user_hue->IsShownOnScreen());
+    d.Hide();
+}
+
+TEST(PreferencesDialog, WithoutAnUpdateServerTheScheduleIsOffAndCheckNowSaysWhy) {
+    const tq_update_server server = tq_current_update_server();
+    tq_set_update_server("", 80);
+    {
+        prefs_fixture f;
+        ASSERT_TRUE(f.context.prefs->set_bool("tq_updatecheck", true));
+        f.dialog->load_values();
+        EXPECT_FALSE(f.dialog->update_box->IsEnabled());
+        EXPECT_FALSE(f.dialog->update_box->GetValue());
+        int checks = 0;
+        f.dialog->check_now = [&](wxWindow*) { ++checks; };
+        widgets_test::message_answerer said(wxID_OK);
+        click(*f.dialog, tq_prefs::id_check_now);
+        EXPECT_EQ(checks, 0);
+        EXPECT_EQ(said.messages,
+                  std::vector<std::string>{kel_wx_catalogue_text("uid_tqpref_updatenoserver").utf8_string()});
+        EXPECT_EQ(said.captions, std::vector<std::string>{"Message"});
+    }
+    // With a server the schedule is the user's and Check now checks.
+    tq_set_update_server("updates.example", 80);
+    {
+        prefs_fixture f;
+        EXPECT_TRUE(f.dialog->update_box->IsEnabled());
+        int checks = 0;
+        f.dialog->check_now = [&](wxWindow*) { ++checks; };
+        click(*f.dialog, tq_prefs::id_check_now);
+        EXPECT_EQ(checks, 1);
+    }
+    tq_set_update_server(server.host, server.port);
 }

@@ -1,9 +1,9 @@
 // The layer properties dialog over the shown canvas of three layers: the
 // rows the panel's modes show, the layer it opens on, navigation, the
 // type and thickness texts, Apply with the panel's modes off and on, a
-// thickness that is not a number, the dialog opened by the panel's button
-// and closed with OK by the pointer, and opened on the row the user
-// clicked.
+// thickness that is not a number, the dialog following each layer's rows
+// and texts, the dialog opened by the panel's button and closed with OK by
+// the pointer, and opened on the row the user clicked.
 #include "widgets/layers/layer_detail.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <wx/textctrl.h>
 
 #include "base/graphics/color.h"
+#include "tests/support/window_faults.h"
 #include "tests/widgets/layers/layers_gui_support.h"
 #include "widgets/colour/color_select.h"
 
@@ -141,6 +142,36 @@ TEST_F(detail_fixture, NavigationAndItsButtons) {
     EXPECT_FALSE(single->next_button->IsEnabled());
     EXPECT_EQ(label(single->type_value), "Polygons or lines");
     EXPECT_EQ(label(single->count_value), "3");
+}
+
+TEST_F(detail_fixture, TheDialogFollowsEachLayersRowsAndTextsAndKeepsTheKeysWhenAnArrowGoesOff) {
+    // Modes off: the colour, thickness and html rows hidden, no room left
+    // for them below; each layer's texts whole, the dialog no larger than
+    // what it shows.
+    auto d = dialog_on(C);
+    ASSERT_TRUE(d->load());
+    d->Show();
+    settle(50);
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(label(d->index_value));
+        EXPECT_EQ(d->GetClientSize().y, d->GetSizer()->GetMinSize().y) << "no empty area below the rows";
+        std::string faults;
+        for (const std::string& fault : test_gui::window_faults(d.get(), wxRect(wxPoint(0, 0), wxGetDisplaySize())))
+            faults += fault + "\n";
+        EXPECT_EQ(faults, "");
+        if (!d->next_button->IsEnabled()) break;
+        d->next_button->SetFocus();
+        settle(30);
+        ASSERT_EQ(wxWindow::FindFocus(), d->next_button);
+        wxCommandEvent next(wxEVT_BUTTON, kel_layers_detail::id_next);
+        d->ProcessWindowEvent(next);
+        settle(50);
+    }
+    EXPECT_EQ(label(d->index_value), "1");
+    // The arrow went off with the focus on it: the keys went to the name.
+    EXPECT_FALSE(d->next_button->IsEnabled());
+    EXPECT_EQ(wxWindow::FindFocus(), d->name_text);
+    d->Hide();
 }
 
 TEST_F(detail_fixture, TypeAndThicknessTexts) {

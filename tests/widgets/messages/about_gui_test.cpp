@@ -1,7 +1,9 @@
 // The about box on the virtual display: its content, the bold 14-point
 // version line with "&&" shown as "&", a screenshot of it shown modally and
-// closed through its close box; and, in the three languages, every label
-// of the about box and the colour dialog translated and none cut off.
+// closed through its close box; its Close button and Escape ending it where
+// no window manager gives it a close box; and, in the three languages,
+// every label of the about box and the colour dialog translated and none
+// cut off.
 #include "widgets/messages/about.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 
 #include "base/text/string.h"
 #include "catalogue/local.h"
+#include "tests/support/button_press.h"
 #include "tests/widgets/gui_support.h"
 #include "widgets/colour/color_dialog.h"
 
@@ -102,6 +105,33 @@ TEST(about_box, content_bold_version_line_and_close_box) {
     EXPECT_EQ(rgb(page), "255,255,255");
     about->Destroy();
     settle(30);
+}
+
+TEST(about_box, its_close_button_and_escape_end_it_without_a_window_manager) {
+    kel_string title("About Ostrel"), text("Text");
+    for (const bool by_escape : {false, true}) {
+        SCOPED_TRACE(by_escape ? "Escape" : "Close");
+        auto* about = new kel_about(nullptr, wxID_ANY, nullptr);
+        about->set_content(&title, &text, test_picture, nullptr);
+        auto* close = dynamic_cast<wxButton*>(about->FindWindow(kel_about::id_close));
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->GetLabel(), "Close");
+        dialog_answerer answer([&](wxDialog* d) {
+            if (!by_escape) {
+                test_gui::press_button(d, kel_about::id_close);
+                return;
+            }
+            // Escape as the toolkit sends it, from the focused text.
+            wxKeyEvent key(wxEVT_CHAR_HOOK);
+            key.m_keyCode = WXK_ESCAPE;
+            key.SetEventObject(about->text_field());
+            about->text_field()->GetEventHandler()->ProcessEvent(key);
+        });
+        EXPECT_EQ(about->ShowModal(), wxID_CANCEL);
+        EXPECT_EQ(answer.shown, 1);
+        about->Destroy();
+        settle(30);
+    }
 }
 
 TEST(about_box, labels_translated_and_whole_in_three_languages) {

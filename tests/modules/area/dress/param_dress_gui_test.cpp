@@ -1,8 +1,9 @@
 // The outline panel in its parameter window on the virtual display: the
 // counties of North Carolina outlined by an outlines module on the
-// diagram's worker; "With fill", a hatch picked for the swatch, thickness
-// 2 and a legend title, OK: the module is recomputed, its tree and drawing
-// follow, and the page it is shown on matches its raster export.
+// diagram's worker, every page of the panel whole; "With fill", a hatch
+// picked for the swatch, thickness 2 and a legend title, OK: the module is
+// recomputed, its tree and drawing follow, and the page it is shown on
+// matches its raster export.
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/image.h>
@@ -19,6 +20,7 @@
 #include "base/io/path.h"
 #include "engine/group/diagram_thread.h"
 #include "engine/gui/param_window.h"
+#include "geometry/screen/window_fit.h"
 #include "geometry/screen/wx_text.h"
 #include "mapfiles/export/page_export.h"
 #include "modules/area/dress/mod_dress.h"
@@ -28,6 +30,7 @@
 #include "tests/modules/area/area_parents.h"
 #include "tests/modules/area/area_screens.h"
 #include "tests/modules/operations/test_parents.h"
+#include "tests/support/window_faults.h"
 #include "view/map_view/wxdom.h"
 
 namespace param_dress_gui_test {
@@ -76,6 +79,24 @@ TEST(DressPanelWindow, FillHatchThicknessAndTitleRecomputeTheOutlines) {
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(h->page_list()->GetCount(), 5u);
     EXPECT_EQ(h->page_list()->GetString(4), "    Symbols");
+    {
+        // Every page whole in the window fitted as the program fits it when
+        // shown: no text cut, no control outside its window.
+        kel_wxwin_fit_window(frame);
+        wxListBox* list = h->page_list();
+        for (unsigned i = 0; i < list->GetCount(); ++i) {
+            SCOPED_TRACE(list->GetString(i).utf8_string());
+            list->SetSelection(int(i));
+            wxCommandEvent selected(wxEVT_LISTBOX, list->GetId());
+            selected.SetEventObject(list);
+            list->GetEventHandler()->ProcessEvent(selected);
+            settle(50);
+            std::string faults;
+            for (const std::string& fault : test_gui::window_faults(frame, kel_wxwin_work_area(frame)))
+                faults += fault + "\n";
+            EXPECT_EQ(faults, "");
+        }
+    }
     EXPECT_FALSE(h->swatch->IsEnabled());  // no fill yet
     tick(h, tq_dress_has_fill, true);
     EXPECT_TRUE(h->swatch->IsEnabled());
