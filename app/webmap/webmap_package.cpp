@@ -41,13 +41,8 @@ kel_data_tree* put_list(kel_data_tree* parent, const char* name) {
     return c && c->set_list_type(kel_dt_untyped_list) ? c : nullptr;
 }
 
-kel_data_tree* string_child(kel_data_tree* tree, const char* key) {
-    kel_data_tree* c = tree ? tree->find_child_named(key) : nullptr;
-    return c && c->is_type(kel_dt_string) ? c : nullptr;
-}
-
 bool copy_string(kel_data_tree* from, const char* key, kel_data_tree* to, const char* as) {
-    kel_data_tree* c = string_child(from, key);
+    kel_data_tree* c = kel_dt_typed_child(from, key, kel_dt_string);
     kel_string empty;
     return to->set_child_string(as, c && c->get_string() ? c->get_string() : &empty);
 }

@@ -16,6 +16,8 @@
 #include "widgets/buttons/bitmap_button.h"
 #include "widgets/colour/hue_select.h"
 
+namespace prefs_dialog_gui_test {
+
 using namespace library_test;
 using widgets_test::stored_preference;
 
@@ -243,3 +245,5 @@ TEST(PreferencesDialog, WithoutAnUpdateServerTheScheduleIsOffAndCheckNowSaysWhy)
     }
     tq_set_update_server(server.host, server.port);
 }
+
+}  // namespace prefs_dialog_gui_test

@@ -22,6 +22,8 @@
 #include "tests/support/modal_script.h"
 #include "tests/support/scratch_folder.h"
 
+namespace multimap_wiz_gui_test {
+
 namespace {
 
 using widgets_test::message_answerer;
@@ -274,3 +276,5 @@ TEST_F(wizard_test, FilesAndFolderPages) {
     EXPECT_EQ(wizard->settings.files.size(), 4u);
     EXPECT_EQ(std::string(wizard->settings.output_folder->get_native_text()), dir / "a");
 }
+
+}  // namespace multimap_wiz_gui_test

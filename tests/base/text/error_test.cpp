@@ -203,7 +203,7 @@ TEST(ErrorList, HtmlLinesKeepBreaksAndBlanksAndWrap) {
             ASSERT_TRUE(text->set_text(r.text, 3));
         }
         kel_append_html_lines(page.get(), text.get());
-        EXPECT_EQ(text_of(page.get()), r.html) << r.text;
+        EXPECT_EQ(cp1252_text_of(page.get()), r.html) << r.text;
     }
     // A long detail line of a report: words a window can break between.
     kel_error e;
@@ -247,11 +247,11 @@ TEST(ErrorList, MergeAndClear) {
     // Added as it stands: no arrow, no dashed line; into itself, once.
     e.add_record(&other);
     EXPECT_EQ(messages_of(e), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(text_of(e.details), "d\n");
+    EXPECT_EQ(cp1252_text_of(e.details), "d\n");
     EXPECT_TRUE(e.has_error && e.has_detail);
     e.add_record(&e);
     EXPECT_EQ(messages_of(e), (std::vector<std::string>{"a", "b", "a", "b"}));
-    EXPECT_EQ(text_of(e.details), "d\n");
+    EXPECT_EQ(cp1252_text_of(e.details), "d\n");
     e.clear();
     EXPECT_EQ(e.messages->count(), 0u);
     EXPECT_EQ(e.details->length(), 0u);

@@ -139,7 +139,7 @@ std::string objects_put_back(const emf_file& file) {
 
 // ---------------------------------------------------------------- objects
 
-kel_vpoly* square(double x0, double y0, double x1, double y1, bool closed = true) {
+kel_vpoly* emf_square(double x0, double y0, double x1, double y1, bool closed = true) {
     const double xs[] = {x0, x1, x1, x0, x0};
     const double ys[] = {y0, y0, y1, y1, y0};
     kel_vpoly* p = kel_create<kel_vpoly>();
@@ -257,21 +257,21 @@ TEST(EmfRules, HatchBrushStyleRoundsToMultiplesOf45) {
 
 TEST(EmfPainter, FilledPolygonAndOpenLineRecords) {
     emf_page f;
-    kel_vpoly* filled = square(10.7, 20.3, 50.2, 60.9);
+    kel_vpoly* filled = emf_square(10.7, 20.3, 50.2, 60.9);
     filled->set_fill_color(kel_color_pool_get_rgb(255, 0, 0));
     filled->set_thickness(0);
     filled->set_stroke_color(kel_color_pool_get_rgb(0, 0, 0));
     // An open line ignores its fill, hatch and gradient.
-    kel_vpoly* open = square(10, 10, 30, 30, false);
+    kel_vpoly* open = emf_square(10, 10, 30, 30, false);
     open->set_fill_color(kel_color_pool_get_rgb(255, 0, 0));
     add_hatch(*open, 0, 0, {4, 1}, {});
     add_gradient(*open, 1, kel_color_pool_get_rgb(255, 0, 0), kel_color_pool_get_rgb(0, 0, 255));
     open->set_thickness(2.9);
     open->set_stroke_color(kel_color_pool_get_rgb(0, 0, 200));
     // Fill without outline; no fill and no outline.
-    kel_vpoly* unstroked = square(60, 60, 70, 70);
+    kel_vpoly* unstroked = emf_square(60, 60, 70, 70);
     unstroked->set_fill_color(kel_color_pool_get_rgb(0, 255, 0));
-    kel_vpoly* bare = square(80, 80, 90, 90);
+    kel_vpoly* bare = emf_square(80, 80, 90, 90);
     f.add({filled, open, unstroked, bare});
 
     const std::vector<std::string> expected = {
@@ -318,7 +318,7 @@ TEST(EmfPainter, OutlinePenPerWidthAndDash) {
     };
     for (const c& k : cases) {
         emf_page f;
-        kel_vpoly* p = square(10, 10, 30, 30);
+        kel_vpoly* p = emf_square(10, 10, 30, 30);
         p->set_thickness(k.thickness);
         p->set_stroke_color(kel_color_pool_get_rgb(0, 0, 120));
         if (!k.dash.empty()) {
@@ -335,7 +335,7 @@ TEST(EmfPainter, OutlinePenPerWidthAndDash) {
 TEST(EmfPainter, PatternsAreClippedToThePathAndUseTheirOwnObjects) {
     emf_page f;
     // Box 20..60 x 20..60 (device y up): metafile y 40..80.
-    kel_vpoly* p = square(20, 20, 60, 60);
+    kel_vpoly* p = emf_square(20, 20, 60, 60);
     add_gradient(*p, 1, kel_color_pool_get_rgb(255, 0, 0), kel_color_pool_get_rgb(0, 0, 255));
     p->set_fill_color(kel_color_pool_get_rgb(0, 128, 0));
     add_hatch(*p, 0, 90, {3, 0.5f}, {4, 2.7f});
@@ -409,7 +409,7 @@ TEST(EmfPainter, PatternsAreClippedToThePathAndUseTheirOwnObjects) {
 
 TEST(EmfPainter, DotsAreRoundedEllipsesWithOneBrushAndPen) {
     emf_page f;
-    kel_vpoly* p = square(20, 20, 60, 60);
+    kel_vpoly* p = emf_square(20, 20, 60, 60);
     p->set_fill_color(kel_color_pool_get_rgb(0, 0, 200));
     add_hatch(*p, 30, 0, {3, 2.6f}, {}, true);
     f.add({p});
@@ -441,7 +441,7 @@ TEST(EmfPainter, DotsAreRoundedEllipsesWithOneBrushAndPen) {
 
 TEST(EmfPainter, RadialGradientCirclesAndNothingWithoutAMetafile) {
     emf_page f;
-    kel_vpoly* p = square(40, 40, 60, 60);
+    kel_vpoly* p = emf_square(40, 40, 60, 60);
     add_gradient(*p, 3, kel_color_pool_get_rgb(255, 255, 255), kel_color_pool_get_rgb(0, 0, 0));
     f.add({p});
     const auto ellipses = with_prefix(body(f.draw()), "ellipse ");

@@ -20,7 +20,7 @@ namespace {
 
 // A closed square ring; clockwise when asked (the hole direction of a
 // shapefile), else counter-clockwise.
-kel_vpoly* square(double x0, double y0, double side, const char* id, bool clockwise = false) {
+kel_vpoly* ring_square(double x0, double y0, double side, const char* id, bool clockwise = false) {
     kel_vpoly* p = kel_create<kel_vpoly>();
     const double x1 = x0 + side, y1 = y0 + side;
     const double ccw_x[] = {x0, x1, x1, x0, x0}, ccw_y[] = {y0, y0, y1, y1, y0};
@@ -46,11 +46,11 @@ TEST(EntityRings, RingsInsideRingsOfTheirEntityAreHolesThenIslands) {
     rings_fixture f;
     // A country with a lake and an island in it, in either direction; a
     // second country inside the lake; a country elsewhere.
-    kel_vpoly* land = f.add(square(0, 0, 100, "A"));
-    kel_vpoly* lake = f.add(square(20, 20, 60, "A"));
-    kel_vpoly* island = f.add(square(40, 40, 20, "A", true));
-    kel_vpoly* enclave = f.add(square(25, 25, 10, "B"));
-    kel_vpoly* other = f.add(square(200, 0, 50, "C"));
+    kel_vpoly* land = f.add(ring_square(0, 0, 100, "A"));
+    kel_vpoly* lake = f.add(ring_square(20, 20, 60, "A"));
+    kel_vpoly* island = f.add(ring_square(40, 40, 20, "A", true));
+    kel_vpoly* enclave = f.add(ring_square(25, 25, 10, "B"));
+    kel_vpoly* other = f.add(ring_square(200, 0, 50, "C"));
     kel_entity_rings rings(*f.list);
 
     EXPECT_FALSE(rings.is_hole(*land));
@@ -92,8 +92,8 @@ TEST(EntityRings, OnlyNestedRingsOfOneEntityCutEachOther) {
     for (const ring_case& c : cases) {
         SCOPED_TRACE(c.what);
         rings_fixture f;
-        kel_vpoly* outer = f.add(square(0, 0, 10, "A"));
-        kel_vpoly* ring = f.add(square(c.x, c.y, c.side, c.id));
+        kel_vpoly* outer = f.add(ring_square(0, 0, 10, "A"));
+        kel_vpoly* ring = f.add(ring_square(c.x, c.y, c.side, c.id));
         kel_entity_rings rings(*f.list);
         EXPECT_EQ(rings.is_hole(*ring), c.hole);
         EXPECT_FALSE(rings.is_hole(*outer));
@@ -104,17 +104,17 @@ TEST(EntityRings, OnlyNestedRingsOfOneEntityCutEachOther) {
 TEST(EntityRings, EntityLinksGroupBeforeIdentifiers) {
     rings_fixture f;
     // Linked to one main object, whatever their identifiers say.
-    kel_vpoly* outer = f.add(square(0, 0, 10, "X"));
-    kel_vpoly* inner = f.add(square(2, 2, 3, "Y"));
+    kel_vpoly* outer = f.add(ring_square(0, 0, 10, "X"));
+    kel_vpoly* inner = f.add(ring_square(2, 2, 3, "Y"));
     outer->set_entity(outer);
     inner->set_entity(outer);
-    kel_vpoly* unlinked_inner = f.add(square(6, 6, 2, "X"));
+    kel_vpoly* unlinked_inner = f.add(ring_square(6, 6, 2, "X"));
     unlinked_inner->set_entity(unlinked_inner);
     kel_entity_rings rings(*f.list);
     EXPECT_TRUE(rings.is_hole(*inner));
     EXPECT_FALSE(rings.is_hole(*unlinked_inner)) << "an entity of its own";
     // A ring that is not in the list has no entity here.
-    kel_owned<kel_vpoly> stray(square(2, 2, 3, "X"));
+    kel_owned<kel_vpoly> stray(ring_square(2, 2, 3, "X"));
     EXPECT_FALSE(rings.is_hole(*stray));
     EXPECT_TRUE(rings.inner_rings(*stray).empty());
 }
@@ -127,8 +127,8 @@ TEST(EntityRings, PaintersFillTheAreaAndOutlineEachRingApart) {
     kel_view_model view;
     view.set_extent_and_device_area(kel_bounds({0, 0, 0}, {100, 100, 0}), kel_bounds({0, 0, 0}, {100, 100, 0}));
     auto list = kel_make<kel_vect_list>();
-    kel_vpoly* land = square(0, 0, 100, "A");
-    kel_vpoly* lake = square(20, 20, 60, "A", true);
+    kel_vpoly* land = ring_square(0, 0, 100, "A");
+    kel_vpoly* lake = ring_square(20, 20, 60, "A", true);
     for (kel_vpoly* p : {land, lake}) {
         p->set_fill_color(kel_color_red);
         p->set_stroke_color(kel_color_black);

@@ -20,7 +20,7 @@
 
 namespace {
 
-kel_vpoly* polygon(std::initializer_list<std::pair<double, double>> xy, bool close = true) {
+kel_vpoly* drawn_polygon(std::initializer_list<std::pair<double, double>> xy, bool close = true) {
     kel_vpoly* p = kel_create<kel_vpoly>();
     for (const auto& [x, y] : xy) EXPECT_TRUE(p->add_point({x, y, 0}));
     if (close) p->close();
@@ -29,14 +29,14 @@ kel_vpoly* polygon(std::initializer_list<std::pair<double, double>> xy, bool clo
 
 TEST(PolygonDrawing, PostScriptOfAFilledSquare) {
     page100 f;
-    kel_vpoly* square = polygon({{10, 10}, {30, 10}, {30, 30}, {10, 30}});
+    kel_vpoly* square = drawn_polygon({{10, 10}, {30, 10}, {30, 30}, {10, 30}});
     square->set_fill_color(kel_color_red);
     f.page.add_layer({square});
     EXPECT_EQ(f.page.postscript_body(), "255 0 0 col\n10 10 mt\n30 10 lt\n30 30 lt\n10 30 lt\n10 10 lt\nfl\n");
 }
 
 TEST(PolygonDrawing, NothingWithoutAViewOrPoints) {
-    kel_owned<kel_vpoly> loose(polygon({{10, 10}, {30, 10}, {30, 30}}));
+    kel_owned<kel_vpoly> loose(drawn_polygon({{10, 10}, {30, 10}, {30, 30}}));
     loose->set_fill_color(kel_color_red);
     loose->set_thickness(1);
     loose->set_stroke_color(kel_color_black);
@@ -66,7 +66,7 @@ TEST(PolygonDrawing, NothingWithoutAViewOrPoints) {
 
 TEST(PolygonDrawing, DeviceKindsWithoutADrawingDrawNothing) {
     page100 f;
-    kel_vpoly* square = polygon({{10, 10}, {30, 10}, {30, 30}, {10, 30}});
+    kel_vpoly* square = drawn_polygon({{10, 10}, {30, 10}, {30, 30}, {10, 30}});
     square->set_fill_color(kel_color_red);
     f.page.add_layer({square});
     recording_screen screen;
@@ -80,7 +80,7 @@ TEST(PolygonDrawing, TheSamePointLandsPerDevice) {
     // the SWF movie (y down), 30 in PostScript and PDF.
     scratch_folder dir;
     page100 f;
-    kel_vpoly* tri = polygon({{20, 30}, {60, 30}, {20, 80}});
+    kel_vpoly* tri = drawn_polygon({{20, 30}, {60, 30}, {20, 80}});
     tri->set_fill_color(kel_color_blue);
     f.page.add_layer({tri});
 
@@ -141,7 +141,7 @@ TEST(PolygonDrawing, EditModeColouring) {
     for (const row& r : rows) {
         page100 f;
         f.as_screen();
-        kel_vpoly* p = polygon({{10, 10}, {30, 10}, {30, 30}});
+        kel_vpoly* p = drawn_polygon({{10, 10}, {30, 10}, {30, 30}});
         kel_string id(r.id ? r.id : "");
         if (r.id) p->set_id(&id);
         if (r.filled) p->set_fill_color(kel_color_red);
@@ -169,8 +169,8 @@ TEST(PolygonDrawing, EditModeColouring) {
 TEST(PolygonDrawing, HighlightFollowsTheOutline) {
     page100 f;
     f.as_screen();
-    kel_vpoly* closed = polygon({{10, 10}, {30, 10}, {30, 30}});
-    kel_vpoly* open = polygon({{50, 50}, {60, 60}, {70, 50}}, false);
+    kel_vpoly* closed = drawn_polygon({{10, 10}, {30, 10}, {30, 30}});
+    kel_vpoly* open = drawn_polygon({{50, 50}, {60, 60}, {70, 50}}, false);
     f.page.add_layer({closed, open});
     recording_screen screen;
     closed->draw_screen_highlight(&screen);

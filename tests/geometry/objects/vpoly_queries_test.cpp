@@ -17,7 +17,7 @@ using geometry_test::make_poly;
 using geometry_test::points;
 using geometry_test::world_points;
 
-kel_owned<kel_vpoly> square(double x0, double y0, double side) {
+kel_owned<kel_vpoly> query_square(double x0, double y0, double side) {
     return make_poly({{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}, {x0, y0}});
 }
 
@@ -30,7 +30,7 @@ kel_owned<kel_vref> ref_at(double x, double y) {
 // ------------------------------------------------------------------ points
 
 TEST(VPolyQueries, PointObjectsInsideAndOnTheOutline) {
-    auto sq = square(0, 0, 10);
+    auto sq = query_square(0, 0, 10);
     auto open = make_poly({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 1e-6}});
     struct probe {
         const char* name;
@@ -55,7 +55,7 @@ TEST(VPolyQueries, PointObjectsInsideAndOnTheOutline) {
 }
 
 TEST(VPolyQueries, BoxOfAnotherObject) {
-    auto sq = square(0, 0, 10);
+    auto sq = query_square(0, 0, 10);
     auto open = make_poly({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 1e-6}});
     struct box_case {
         const char* name;
@@ -69,7 +69,7 @@ TEST(VPolyQueries, BoxOfAnotherObject) {
         {"disjoint", bounds_2d(20, 20, 30, 30), false},
     };
     for (const box_case& c : cases) {
-        auto other = square(c.b.min.x, c.b.min.y, c.b.max.x - c.b.min.x);
+        auto other = query_square(c.b.min.x, c.b.min.y, c.b.max.x - c.b.min.x);
         other->bounds = c.b;
         EXPECT_EQ(sq->contains_box_of(*other, 20), c.inside) << c.name;
         EXPECT_FALSE(open->contains_box_of(*other, 20)) << c.name;
@@ -79,7 +79,7 @@ TEST(VPolyQueries, BoxOfAnotherObject) {
 // ------------------------------------------------------------------ polygons
 
 TEST(VPolyQueries, ContainsPolygon) {
-    auto big = square(0, 0, 10);
+    auto big = query_square(0, 0, 10);
     auto c_shape = make_poly({{0, 0}, {10, 0}, {10, 2}, {2, 2}, {2, 8}, {10, 8}, {10, 10}, {0, 10}, {0, 0}});
     struct containment {
         const char* name;
@@ -112,13 +112,13 @@ TEST(VPolyQueries, ContainsPolygon) {
     }
     // An open outline contains nothing; an empty other is never contained.
     auto open = make_poly({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0.001}});
-    EXPECT_FALSE(open->contains_polygon(*square(2, 2, 1), false, false, 20));
+    EXPECT_FALSE(open->contains_polygon(*query_square(2, 2, 1), false, false, 20));
     auto empty = kel_make<kel_vpoly>();
     EXPECT_FALSE(big->contains_polygon(*empty, false, false, 20));
 }
 
 TEST(VPolyQueries, SegmentsCrossingTheOutline) {
-    auto sq = square(0, 0, 10);
+    auto sq = query_square(0, 0, 10);
     struct segment_case {
         const char* name;
         kel_vector a, b;
@@ -134,16 +134,16 @@ TEST(VPolyQueries, SegmentsCrossingTheOutline) {
     };
     for (const segment_case& c : cases) EXPECT_EQ(sq->segment_clear_of_outline(c.a, c.b, 20), c.clear) << c.name;
 
-    auto other = square(5, 5, 10);
+    auto other = query_square(5, 5, 10);
     EXPECT_TRUE(sq->crosses_polygon(*other, 20));
-    EXPECT_TRUE(sq->crosses_polygon(*square(10, 0, 5), 20)) << "a shared edge meets";
-    EXPECT_TRUE(sq->crosses_polygon(*square(10, 10, 5), 20)) << "a shared corner meets";
-    EXPECT_FALSE(sq->crosses_polygon(*square(2, 2, 2), 20)) << "nested outlines do not meet";
-    EXPECT_FALSE(sq->crosses_polygon(*square(12, 0, 5), 20));
+    EXPECT_TRUE(sq->crosses_polygon(*query_square(10, 0, 5), 20)) << "a shared edge meets";
+    EXPECT_TRUE(sq->crosses_polygon(*query_square(10, 10, 5), 20)) << "a shared corner meets";
+    EXPECT_FALSE(sq->crosses_polygon(*query_square(2, 2, 2), 20)) << "nested outlines do not meet";
+    EXPECT_FALSE(sq->crosses_polygon(*query_square(12, 0, 5), 20));
 }
 
 TEST(VPolyQueries, Distances) {
-    auto sq = square(0, 0, 1);
+    auto sq = query_square(0, 0, 1);
     auto line = make_poly({{0, 0}, {10, 0}, {10, 10}});
     EXPECT_EQ(sq->distance_to_point({0.5, 0.5}, 2), 0);
     EXPECT_EQ(sq->distance_to_point({1, 0.3}, 2), 0) << "on the outline";
@@ -160,8 +160,9 @@ TEST(VPolyQueries, Distances) {
         double distance;
     };
     pair_case cases[] = {
-        {"two apart", square(3, 0, 1), 2},   {"nested", square(0.25, 0.25, 0.5), 0}, {"around", square(-1, -1, 3), 0},
-        {"shared edge", square(1, 0, 1), 0}, {"diagonal", square(4, 5, 1), 5},
+        {"two apart", query_square(3, 0, 1), 2}, {"nested", query_square(0.25, 0.25, 0.5), 0},
+        {"around", query_square(-1, -1, 3), 0},  {"shared edge", query_square(1, 0, 1), 0},
+        {"diagonal", query_square(4, 5, 1), 5},
     };
     for (pair_case& c : cases) {
         EXPECT_DOUBLE_EQ(sq->distance_to_polygon(*c.other, 4), c.distance) << c.name;
@@ -177,7 +178,7 @@ TEST(VPolyQueries, Distances) {
 // ------------------------------------------------------------------ hit tests
 
 TEST(VPolyQueries, ClicksSelectFilledPolygonsInsideAndLinesNearby) {
-    auto sq = square(0, 0, 10);
+    auto sq = query_square(0, 0, 10);
     auto line = make_poly({{0, 0}, {10, 0}, {10, 10}});
     auto flat = make_poly({{0, 0}, {10, 0}, {0, 0}});  // closed, no area
     ASSERT_TRUE(flat->is_closed());
@@ -201,7 +202,7 @@ TEST(VPolyQueries, ClicksSelectFilledPolygonsInsideAndLinesNearby) {
 }
 
 TEST(VPolyQueries, RubberBandsSelectByVerticesAndCorners) {
-    auto sq = square(0, 0, 10);
+    auto sq = query_square(0, 0, 10);
     auto long_line = make_poly({{0, 0}, {100, 0}});
     struct band {
         const char* name;

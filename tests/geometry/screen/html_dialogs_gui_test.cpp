@@ -25,6 +25,7 @@
 #include "base/text/string.h"
 #include "catalogue/local.h"
 #include "geometry/screen/html_dialogs.h"
+#include "tests/support/gui_wait.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wx_text.h"
 
@@ -32,14 +33,7 @@ namespace {
 
 using ostrel_test::text_of;
 
-void settle(int milliseconds = 50) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
+using test_gui::settle;
 
 class language_catalogue {
 public:
@@ -82,11 +76,11 @@ struct html_fixture : ::testing::Test {
     void SetUp() override {
         frame = new wxFrame(nullptr, wxID_ANY, "owner", wxDefaultPosition, wxSize(300, 200));
         frame->Show();
-        settle();
+        settle(50);
     }
     void TearDown() override {
         frame->Destroy();
-        settle();
+        settle(50);
     }
 };
 
@@ -105,7 +99,7 @@ TEST_F(html_fixture, dialogs_are_modeless_at_their_size_and_cancel_ends_them) {
             "<h1>Report</h1><p>Module \xc3\xa9"
             "chou\xc3\xa9</p>");
         ASSERT_TRUE(kel_wxwin_show_html_dialog(frame, &html, r.width, r.height, r.resizable));
-        settle();
+        settle(50);
         const std::vector<wxDialog*> open = open_html_dialogs();
         ASSERT_EQ(open.size(), 1u);
         wxDialog* dialog = open[0];
@@ -130,13 +124,13 @@ TEST_F(html_fixture, dialogs_are_modeless_at_their_size_and_cancel_ends_them) {
             // The HTML window follows a larger dialog.
             dialog->SetSize(dialog->GetSize() + wxSize(100, 50));
             dialog->Layout();
-            settle();
+            settle(50);
             EXPECT_EQ(page->GetSize(), wxSize(r.width + 100, r.height + 50));
         }
         wxCommandEvent press(wxEVT_BUTTON, wxID_CANCEL);
         press.SetEventObject(cancel);
         cancel->GetEventHandler()->ProcessEvent(press);
-        settle();
+        settle(50);
         EXPECT_TRUE(open_html_dialogs().empty());
     }
 }
@@ -149,7 +143,7 @@ TEST_F(html_fixture, a_page_file_loads_with_its_folder_and_a_missing_one_leaves_
         folder.write("aide \xc3\xa9/page.htm", "<p>Help body <a href=\"pages/linked.htm\">more</a></p>");
     kel_owned<kel_path> path = path_of(page);
     ASSERT_TRUE(kel_wxwin_show_html_file_dialog(nullptr, path.get(), 600, 600, 0));
-    settle();
+    settle(50);
     std::vector<wxDialog*> open = open_html_dialogs();
     ASSERT_EQ(open.size(), 1u);
     auto* window = dynamic_cast<wxHtmlWindow*>(open[0]->FindWindow("htmlWindow"));
@@ -159,7 +153,7 @@ TEST_F(html_fixture, a_page_file_loads_with_its_folder_and_a_missing_one_leaves_
     ASSERT_TRUE(window->LoadPage(window->GetOpenedPage().BeforeLast('/') + "/pages/linked.htm"));
     EXPECT_NE(text_of(window->ToText()).find("Linked page"), std::string::npos);
     open[0]->Close();
-    settle();
+    settle(50);
 
     // No toolkit error box for a page that is not there.
     struct no_dialogs : wxModalDialogHook {
@@ -170,7 +164,7 @@ TEST_F(html_fixture, a_page_file_loads_with_its_folder_and_a_missing_one_leaves_
     hook.Register();
     kel_owned<kel_path> gone = path_of(folder / "gone.htm");
     ASSERT_TRUE(kel_wxwin_show_html_file_dialog(frame, gone.get(), 600, 600, 0));
-    settle();
+    settle(50);
     hook.Unregister();
     EXPECT_EQ(hook.shown, 0);
     open = open_html_dialogs();
@@ -178,7 +172,7 @@ TEST_F(html_fixture, a_page_file_loads_with_its_folder_and_a_missing_one_leaves_
     window = dynamic_cast<wxHtmlWindow*>(open[0]->FindWindow("htmlWindow"));
     EXPECT_EQ(text_of(window->ToText()), "");
     open[0]->Close();
-    settle();
+    settle(50);
 }
 
 struct help_fixture : ::testing::Test {
