@@ -215,7 +215,7 @@ TEST(MapIdentify, TheShapefileReaderTakesOnlyAFileWithItsCompanions) {
 // anything is opened, and whether the recognising reader may read it.
 TEST(MapIdentify, TheRecognisingReadersRefusalIsTheOneReported) {
     scratch_folder folder;
-    const std::string nc_bytes = read_bytes(fixture("shapefile/nc.shp"));
+    const std::string nc_bytes = ostrel_test::fixture_bytes(ostrel_test::fixture_file("shapefile/nc.shp"));
     struct row {
         std::string name;
         std::string bytes;
@@ -275,7 +275,8 @@ TEST(MapIdentify, TheRecognisingReadersRefusalIsTheOneReported) {
     // A damaged shapefile the check lets through: the read's refusal names
     // the shape, and no other reader's is told.
     for (const char* ext : {".shx", ".dbf"})
-        std::filesystem::copy_file(fixture(std::string("shapefile/nc") + ext), folder.file(std::string("half") + ext));
+        std::filesystem::copy_file(ostrel_test::fixture_file(std::string("shapefile/nc") + ext),
+                                   folder.file(std::string("half") + ext));
     const std::string half = folder.write("half.shp", nc_bytes.substr(0, nc_bytes.size() / 2));
     kel_path path;
     ASSERT_TRUE(path.set_native_text(half.c_str()));
