@@ -261,8 +261,8 @@ TEST_F(MapImport, TheCheckOpensAndReadsNothing) {
     kel_path gone;
     ASSERT_TRUE(gone.set_native_text(folder_.file("gone.tab").c_str()));
     EXPECT_FALSE(import.check_map_file({.path = &gone}, &sink).may_read);
-    EXPECT_EQ(messages(sink), std::vector<std::string>{"Fichier introuvable"});
-    EXPECT_EQ(utf8(&import.refusal_text()), "Fichier introuvable");
+    EXPECT_EQ(messages(sink), std::vector<std::string>{"File not found"});
+    EXPECT_EQ(utf8(&import.refusal_text()), "File not found");
 }
 
 TEST_F(MapImport, WantedFormatTextChoosesTheFormatsTried) {
