@@ -39,6 +39,7 @@
 #include "tests/geometry/devices/nc_page.h"
 #include "tests/mapfiles/pagesetup/page_test_support.h"
 #include "tests/support/gui_wait.h"
+#include "tests/support/kept_renders.h"
 #include "tests/support/scratch_folder.h"
 #include "view/map_view/wxdom.h"
 
@@ -286,12 +287,6 @@ inline bool picture_of(const wxImage& image, kel_image& out) {
     return true;
 }
 
-inline void keep_render(const std::string& file) {
-    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
-        std::error_code ignored;
-        std::filesystem::copy_file(file, std::filesystem::path(folder) / std::filesystem::path(file).filename(),
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
-    }
-}
+using ostrel_test::keep_render;
 
 }  // namespace page_gui

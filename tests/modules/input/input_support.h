@@ -145,6 +145,19 @@ inline std::string write_vxf(kel_vect_list* list, const std::string& file) {
     return p && export_vect_list_as_vxf(list, p.get()) ? file : std::string();
 }
 
+// Unit squares side by side with the identifiers given, as a VXF file in
+// the folder; the path written.
+inline std::string squares_map(const scratch_folder& folder, const std::vector<std::string>& ids,
+                               const std::string& name) {
+    kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        (void)list->append_object(square(static_cast<double>(i), 0, ids[i], ""));
+    list->update_bounds();
+    const std::string file = write_vxf(list.get(), folder.file(name));
+    list->delete_all();
+    return file;
+}
+
 // The counties: FIPS and name, in map order.
 inline std::vector<std::pair<std::string, std::string>> counties() {
     std::vector<std::pair<std::string, std::string>> out;

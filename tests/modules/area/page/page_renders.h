@@ -19,18 +19,13 @@
 #include "geometry/viewmodel/view_model.h"
 #include "mapfiles/export/page_export.h"
 #include "tests/geometry/device_harness.h"
+#include "tests/support/kept_renders.h"
 #include "tests/support/scratch_folder.h"
 
 namespace page_test {
 
 // Copies the file into $OSTREL_KEEP_RENDERS when that is set.
-inline void keep(const std::string& file) {
-    if (const char* folder = std::getenv("OSTREL_KEEP_RENDERS")) {
-        std::error_code ignored;
-        std::filesystem::copy_file(file, std::filesystem::path(folder) / std::filesystem::path(file).filename(),
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
-    }
-}
+inline void keep(const std::string& file) { ostrel_test::keep_render(file); }
 
 // Blanks, tabs and line ends of pdftotext's output made single blanks.
 inline std::string squeeze(const std::string& text) {

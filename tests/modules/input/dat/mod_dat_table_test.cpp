@@ -212,18 +212,9 @@ TEST(mod_dat_rows, edits_follow_the_rules_of_each_type) {
 // objects stand in another order.
 TEST(mod_dat_own_table, is_saved_and_laid_again_by_identifier) {
     scratch_folder folder;
-    auto make_map = [&](const std::vector<std::string>& ids, const std::string& name) {
-        kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
-        int i = 0;
-        for (const std::string& id : ids) (void)list->append_object(square(i++, 0, id, ""));
-        list->update_bounds();
-        const std::string file = write_vxf(list.get(), folder.file(name));
-        list->delete_all();
-        return file;
-    };
     kel_owned<kel_data_tree> saved;
     {
-        diagram d(make_map({"A", "B", "C"}, "abc.vxf"));
+        diagram d(squares_map(folder, {"A", "B", "C"}, "abc.vxf"));
         d.dat->set_output_type(dg_data_type::text);
         ASSERT_TRUE(d.run());
         kel_string a("alpha"), c("gamma");
@@ -235,7 +226,7 @@ TEST(mod_dat_own_table, is_saved_and_laid_again_by_identifier) {
         ASSERT_TRUE(list);
         EXPECT_EQ(list->child_count(), 2u);
     }
-    diagram d(make_map({"C", "D", "A"}, "cda.vxf"));
+    diagram d(squares_map(folder, {"C", "D", "A"}, "cda.vxf"));
     d.dat->set_output_type(dg_data_type::text);
     ASSERT_TRUE(d.dat->load_parameters(saved.get()));
     ASSERT_TRUE(d.run()) << report_of(*d.dat);
@@ -253,18 +244,9 @@ TEST(mod_dat_own_table, is_saved_and_laid_again_by_identifier) {
 // table is saved again under the map's identifiers.
 TEST(mod_dat_own_table, finds_identifiers_saved_in_their_long_number_form) {
     scratch_folder folder;
-    auto make_map = [&](const std::vector<std::string>& ids, const std::string& name) {
-        kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
-        int i = 0;
-        for (const std::string& id : ids) (void)list->append_object(square(i++, 0, id, ""));
-        list->update_bounds();
-        const std::string file = write_vxf(list.get(), folder.file(name));
-        list->delete_all();
-        return file;
-    };
     kel_owned<kel_data_tree> saved;
     {
-        diagram d(make_map({"37009.000000000000000", "0.114000000000000", "7.5"}, "long.vxf"));
+        diagram d(squares_map(folder, {"37009.000000000000000", "0.114000000000000", "7.5"}, "long.vxf"));
         d.dat->set_output_type(dg_data_type::numeric);
         ASSERT_TRUE(d.run());
         const double first = 1091, second = 487, third = 3;
@@ -274,7 +256,7 @@ TEST(mod_dat_own_table, finds_identifiers_saved_in_their_long_number_form) {
         saved.reset(d.dat->save_parameters());
         ASSERT_TRUE(saved);
     }
-    diagram d(make_map({"0.114", "37009", "7.50", "7.5"}, "short.vxf"));
+    diagram d(squares_map(folder, {"0.114", "37009", "7.50", "7.5"}, "short.vxf"));
     d.dat->set_output_type(dg_data_type::numeric);
     ASSERT_TRUE(d.dat->load_parameters(saved.get()));
     ASSERT_TRUE(d.run()) << report_of(*d.dat);

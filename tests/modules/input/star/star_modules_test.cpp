@@ -42,17 +42,6 @@ std::vector<std::pair<int, std::string>> info_of(const kel_vect_list* map) {
     return out;
 }
 
-// Squares with the identifiers given, as a VXF file in the folder.
-std::string squares_map(const scratch_folder& folder, const std::vector<std::string>& ids, const char* name) {
-    kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        (void)list->append_object(square(static_cast<double>(i), 0, ids[i], ""));
-    list->update_bounds();
-    const std::string file = write_vxf(list.get(), folder.file(name));
-    list->delete_all();
-    return file;
-}
-
 struct star_diagram {
     kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
     tq_mod_mapstar* first = make_module<tq_mod_mapstar>(group.get());
