@@ -137,6 +137,21 @@ screen_box box_of(const std::string& pattern) {
     return ids.empty() ? screen_box{} : box_of_window(ids.front());
 }
 
+// Clicks at a place inside the box, given from its top left corner.
+void click_in(const screen_box& box, int x, int y, int count = 1) { click(box.x + x, box.y + y, count); }
+
+// A module's parameters dialog, once shown: its place on the screen (the
+// dialog is fitted to its content, so its controls are found from there).
+screen_box module_dialog(const std::string& pattern) {
+    if (!wait_window(pattern)) return screen_box{};
+    pause_for(1s);
+    return box_of(pattern);
+}
+
+// The OK of a module's parameters dialog: the first of the buttons at its
+// lower right corner.
+void click_module_ok(const screen_box& dialog) { click(dialog.x + dialog.width - 153, dialog.y + dialog.height - 15); }
+
 // Copies the file into $OSTREL_SHOTS when that names a folder.
 void keep_shot(const std::string& file) {
     if (const char* folder = std::getenv("OSTREL_SHOTS")) {
@@ -365,8 +380,11 @@ void export_page(const std::string& file, int type_row) {
     pause_for(1s);
     const screen_box setup = box_of("^PAGE SETUP$");
     ASSERT_GT(setup.width, 0);
-    // The buttons at the foot of the dialog, whatever room its layers take.
-    click(setup.x + 577, setup.y + setup.height - 79);  // Export the document
+    // The dialog takes the work area; its run and Close buttons lie side by
+    // side in the column at its right, under the layers and the export's
+    // settings, at a fixed height from its top.
+    const int buttons_y = setup.y + 707;
+    click(setup.x + setup.width - 188, buttons_y);  // Export the document
     ASSERT_TRUE(wait_window("^Save an image$"));
     pause_for(1s);
     const screen_box chooser = box_of("^Save an image$");
@@ -416,7 +434,7 @@ void export_page(const std::string& file, int type_row) {
     }
     ASSERT_TRUE(wait_gone("^Save an image$"));
     pause_for(500ms);
-    click(setup.x + 577, setup.y + setup.height - 25);  // Close
+    click(setup.x + setup.width - 50, buttons_y);  // Close
     ASSERT_TRUE(wait_gone("^PAGE SETUP$"));
 }
 
@@ -466,28 +484,34 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
 
         // 2. The data module reads pop_est of the indicators table.
         click(107, 428, 2);
-        ASSERT_TRUE(wait_window("^Parameters of module Datas$"));
+        const screen_box datas = module_dialog("^Parameters of module Datas$");
+        ASSERT_GT(datas.width, 0);
+        click_in(datas, 267, 49);  // the source's list
         pause_for(1s);
-        click(820, 343);  // source: Text file
+        click_in(datas, 77, -64);  // Text file, at the top of the open list
         pause_for(1s);
-        click(630, 230);
-        pause_for(1s);
-        click(664, 385);  // Choose the file
+        click_in(datas, 111, 91);  // Choose the file
         pause_for(2s);
         xdotool("key ctrl+l");
         xdotool("type --delay 20 '" + maps + "/world110_indicators.txt'");
         pause_for(500ms);
         xdotool("key Return");
         pause_for(2s);
-        click(679, 481);  // Column and header
-        ASSERT_TRUE(wait_window("^Column and header$"));
-        pause_for(1s);
-        click(939, 290);  // pop_est
-        click(562, 684);  // Use header as column name
+        // The file chooser, over the button, may take a moment to go.
+        ASSERT_TRUE(came_true([] { return has_window("^Column and header$"); }, 20s,
+                              [&] {
+                                  click_in(datas, 126, 187);  // Column and header
+                                  pause_for(2s);
+                              }))
+            << "the column and header window did not open";
+        const screen_box columns = module_dialog("^Column and header$");
+        ASSERT_GT(columns.width, 0);
+        click_in(columns, 404, 68);  // pop_est
+        click_in(columns, 27, 462);  // Use header as column name
         pause_for(500ms);
-        click(916, 749);  // Finish
+        click_in(columns, 381, 527);  // Finish
         ASSERT_TRUE(wait_gone("^Column and header$"));
-        click(892, 690);  // OK
+        click_module_ok(datas);
         ASSERT_TRUE(wait_gone("^Parameters of module"));
         pause_for(2s);
 
@@ -506,35 +530,35 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
 
         // 4. Jenks in five classes; the blue palette; title and scale bar.
         click(252, 522, 2);
-        ASSERT_TRUE(wait_window("^Parameters of module Quantification$"));
-        pause_for(1s);
-        click(587, 546);  // Jenks
-        click(774, 353, 3);
+        const screen_box quantification = module_dialog("^Parameters of module Quantification$");
+        ASSERT_GT(quantification.width, 0);
+        click_in(quantification, 48, 303);     // Jenks
+        click_in(quantification, 205, 92, 3);  // Class number
         xdotool("key ctrl+a type 5");
         xdotool("key Tab");
         pause_for(500ms);
-        click(877, 718);  // OK
+        click_module_ok(quantification);
         ASSERT_TRUE(wait_gone("^Parameters of module"));
         pause_for(3s);
         click(252, 652, 2);
-        ASSERT_TRUE(wait_window("^Parameters of module Filling$"));
+        const screen_box filling = module_dialog("^Parameters of module Filling$");
+        ASSERT_GT(filling.width, 0);
+        click_in(filling, 397, 153);  // the colour palettes' button
         pause_for(1s);
-        click(827, 475);  // the colour palettes
-        pause_for(1s);
-        click(636, 540);  // Blue palette
+        click_in(filling, 178, 218);  // Blue palette, in the list under it
         pause_for(500ms);
-        click(968, 662);  // OK
+        click_module_ok(filling);
         ASSERT_TRUE(wait_gone("^Parameters of module"));
         pause_for(2s);
         click(46, 668, 2);
-        ASSERT_TRUE(wait_window("^Parameters of module Displaying$"));
-        pause_for(1s);
-        click(898, 392);
+        const screen_box displaying = module_dialog("^Parameters of module Displaying$");
+        ASSERT_GT(displaying.width, 0);
+        click_in(displaying, 306, 101);  // the title's text
         xdotool("key ctrl+a");
         xdotool("type --delay 30 'World population'");
-        click(611, 432);  // Scale
+        click_in(displaying, 20, 147);  // Scale
         pause_for(500ms);
-        click(853, 694);  // OK
+        click_module_ok(displaying);
         ASSERT_TRUE(wait_gone("^Parameters of module"));
         pause_for(3s);
 
