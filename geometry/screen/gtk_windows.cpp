@@ -5,6 +5,8 @@
 #include <gtk/gtk.h>
 #include <wx/window.h>
 
+#include <utility>
+
 namespace {
 
 gulong realize_hook = 0;
@@ -100,6 +102,10 @@ gboolean on_map(GSignalInvocationHint*, guint count, const GValue* values, gpoin
     return TRUE;
 }
 
+void on_style_updated(GtkWidget*, gpointer restyled) { (*static_cast<std::function<void()>*>(restyled))(); }
+
+void forget_restyled(gpointer restyled, GClosure*) { delete static_cast<std::function<void()>*>(restyled); }
+
 }  // namespace
 
 void kel_gtk_make_compact(wxWindow* button) {
@@ -114,6 +120,26 @@ void kel_gtk_make_compact(wxWindow* button) {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     // The toolkit measured the button with the theme's padding.
     button->InvalidateBestSize();
+}
+
+wxSize kel_gtk_natural_size(wxWindow* window) {
+    auto* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
+    if (!widget) return wxSize(0, 0);
+    // The size the toolkit set on the widget counts in GTK's request.
+    gint width = -1, height = -1;
+    gtk_widget_get_size_request(widget, &width, &height);
+    gtk_widget_set_size_request(widget, -1, -1);
+    GtkRequisition natural{};
+    gtk_widget_get_preferred_size(widget, nullptr, &natural);
+    gtk_widget_set_size_request(widget, width, height);
+    return wxSize(natural.width, natural.height);
+}
+
+void kel_gtk_when_restyled(wxWindow* window, std::function<void()> restyled) {
+    auto* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
+    if (!widget || !restyled) return;
+    g_signal_connect_data(widget, "style-updated", G_CALLBACK(on_style_updated),
+                          new std::function<void()>(std::move(restyled)), forget_restyled, GConnectFlags(0));
 }
 
 int kel_gtk_hide_tooltips() {

@@ -5,7 +5,10 @@
 // side and gives it a minimum size: a picture button of a fixed small size
 // (24 x 24 around a 14-pixel picture) shows only a sliver of its picture.
 // kel_gtk_make_compact takes the padding and the minimum size off one
-// button; a thin frame stays around the picture.
+// button; a thin frame stays around the picture. GTK styles a widget of a
+// window already shown only at its next frame: until then a button made
+// there measures with the theme's padding. kel_gtk_when_restyled lets the
+// caller measure it again once the style has come.
 //
 // Windows shown. While the watch is on (the application turns it on at
 // start-up, for good):
@@ -25,11 +28,23 @@
 // GUI thread only.
 #pragma once
 
+#include <functional>
+
+#include <wx/gdicmn.h>
+
 class wxWindow;
 
 // The theme's padding and minimum size taken off the button (any window
 // of a GTK button).
 void kel_gtk_make_compact(wxWindow* button);
+
+// The size GTK asks for the window's widget under its present style,
+// whatever size the program gave it (0 x 0 without a widget).
+[[nodiscard]] wxSize kel_gtk_natural_size(wxWindow* window);
+
+// Calls `restyled` each time GTK gives the window's widget a new style, for
+// as long as the window lives (GUI thread, inside GTK's style update).
+void kel_gtk_when_restyled(wxWindow* window, std::function<void()> restyled);
 
 // Hides every tooltip shown now; the number hidden.
 int kel_gtk_hide_tooltips();
