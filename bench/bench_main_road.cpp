@@ -1,31 +1,44 @@
 // The end of the main road as a user meets it, on the world's 177
 // countries (world110, population in 5 Jenks classes), on its 241
 // countries at 1:50m (world50, the same), and on the 35,000 cells of the
-// shared synthetic tessellation (cells35k, density in 7 Jenks classes):
-// the diagram map -> data -> quantification -> filling ->
-// Displaying, whose page (map, frame, legend, title, scale bar) lives in a
-// shown map canvas as the Displaying module's pane lends it.
+// shared synthetic tessellation (cells35k, density in 7 Jenks classes; the
+// cells tiled 3 x 3, 315,000, with OSTREL_SHARED_DATA set to the folder
+// bench/tiled_cells.sh made): the diagram map -> data -> quantification ->
+// filling -> Displaying, whose page (map, frame, legend, title, scale bar)
+// lives in a shown map canvas as the Displaying module's pane lends it.
 //  - OkToPainted: OK on the Displaying panel: the page composed again from
-//    the filling's map and the canvas's buffer painted with it;
+//    the filling's map and the canvas's buffer painted with it, then
 //  - PdfExport: the page exported to PDF (A4 landscape, 842 x 595 points),
-//    with the file's size;
-//  - WholeRoad: from the files: a new diagram reads the map, reads and
-//    joins the table, classifies, fills, composes the page, paints it and
-//    exports the PDF.
+//    with the file's size; both the least of the iterations of one
+//    diagram in this process;
+//  - WholeRoad: from the files, what a user waits for: a new diagram reads
+//    the map, reads and joins the table, classifies, fills, composes the
+//    page, paints it and exports the PDF. The headline is that road as the
+//    first in a new process: the program runs itself again
+//    (bench_process.h), one process per repetition (3, or
+//    OSTREL_BENCH_PROCESSES), each showing its canvas, running the road
+//    once and printing its figures; first_road_* is the road's min and
+//    median over the processes, first_process_* the whole processes,
+//    peak_*_mb their peak resident memory (wait4), first_* each step's
+//    median. Beside it, named as such, the warm road in this process
+//    (warm_*: the least of three new diagrams after a warm-up one).
+//    `cells` is the object count of the map read.
 // In the same run QGIS does the same page headless (PyQGIS, the shared
 // yardstick qgis_main_road.py: the shapefile read, the table joined, a
 // graduated renderer with Jenks classes, a print layout with map, legend,
-// title and scale bar, PDF), best of three runs. QGIS's "layout_pdf_s"
-// (its layout and PDF) stands beside OkToPainted + PdfExport, its "work_s"
-// (everything after its start-up) beside WholeRoad, the size of its PDF
-// beside ours; each benchmark reports both sides and the ratio (theirs
-// over ours). For the worlds the yardstick reads a staged copy: the
-// countries' files under the names it opens and a table of "id" and
-// pop_est (under the column name it classifies).
+// title and scale bar, PDF), each run a whole process. QGIS's
+// "layout_pdf_s" (its layout and PDF, least of its runs) stands beside
+// OkToPainted + PdfExport; its work (everything after its start-up, min
+// and median) beside WholeRoad's first road (speedup_vs_qgis_work: median
+// over median), with its peak memory; the size of its PDF beside ours. For
+// the worlds the yardstick reads a staged copy: the countries' files under
+// the names it opens and a table of "id" and pop_est (under the column
+// name it classifies).
 //
 // The canvas needs a display: without one the program runs itself again
-// under xvfb-run. Without the shared data (or without PyQGIS, for the
-// ratios) the benchmarks skip.
+// under xvfb-run, and its children use that display. Every file written
+// goes to one temporary folder, removed as the program ends. Without the
+// shared data (or without PyQGIS, for the ratios) the benchmarks skip.
 #include <benchmark/benchmark.h>
 #include <wx/frame.h>
 
@@ -45,9 +58,11 @@
 #include "base/tree/data_tree.h"
 #include "bench/bench_cells.h"
 #include "bench/bench_modules.h"
+#include "bench/bench_process.h"
 #include "catalogue/local.h"
 #include "engine/factory/module_factory.h"
 #include "engine/group/mod_group.h"
+#include "geometry/objects/vect_list.h"
 #include "mapfiles/export/page_export.h"
 #include "modules/area/area_modules.h"
 #include "modules/area/fill/mod_fill.h"
@@ -64,7 +79,9 @@ namespace {
 
 constexpr int canvas_width = 1200, canvas_height = 800;
 constexpr std::uint32_t pdf_width = 842, pdf_height = 595;  // A4 landscape, points
-constexpr int anchor_runs = 3;
+// The variable that makes this program the child running one whole road
+// (whole_road_child).
+constexpr const char* whole_road_variable = "OSTREL_BENCH_WHOLE_ROAD";
 
 [[maybe_unused]] const bool display_ready = bench_restart_under_xvfb("-screen 0 1600x1000x24");
 
@@ -86,7 +103,15 @@ constexpr std::array<road_map, 3> road_maps = {{
     {"world50", "world50/world50.shp", "world50/world50_indicators.txt", 3, "pop_est", 5, "World population"},
 }};
 
-// The toolkit, the canvas and the module factory, for the whole run.
+// The folder every file of the run goes to (the children's too), removed
+// as the program ends.
+const std::string& scratch_folder() {
+    static const bench_scratch_folder folder;
+    return folder.path;
+}
+
+// The toolkit, the canvas and the module factory, for the whole run. The
+// process ends with them: the toolkit is left to it.
 struct road_bench {
     std::string error;
     std::string folder;
@@ -96,21 +121,17 @@ struct road_bench {
     road_bench() {
         if (!bench_start_canvas_toolkit("bench_main_road", error)) return;
         (void)bench_modules();
-        folder = bench_temp_folder();
+        folder = scratch_folder();
         if (folder.empty()) {
             error = "no temporary folder";
             return;
         }
         canvas = bench_show_canvas("bench_main_road", canvas_width, canvas_height, 20, frame);
     }
-    ~road_bench() {
-        std::error_code ignored;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-        // The process ends right after: the toolkit is left to it.
-    }
 };
 
 road_bench& bench() {
+    (void)scratch_folder();  // made first, so that it is removed after the toolkit's statics
     static road_bench* b = new road_bench;
     return *b;
 }
@@ -137,6 +158,12 @@ struct road_diagram : bench_road_modules {
     }
     road_diagram(const road_diagram&) = delete;
     road_diagram& operator=(const road_diagram&) = delete;
+
+    // The objects of the map read (0 before it is read).
+    [[nodiscard]] double cells() {
+        const kel_vect_list* read = map->get_output_map();
+        return read ? double(read->count()) : 0;
+    }
 
     // The canvas's buffer painted with the page as it stands.
     bool paint() {
@@ -186,12 +213,11 @@ struct road_diagram : bench_road_modules {
     }
 };
 
-// QGIS's figures on a map, best of three runs (each figure on its own);
-// empty with the reason when the yardstick cannot run.
+// QGIS's runs on a map, each a whole process, and the size of its PDF;
+// the runs' error says why the yardstick could not run.
 struct qgis_figures {
-    double init_s = 1e30, classes_s = 1e30, layout_pdf_s = 1e30, work_s = 1e30;
-    double pdf_bytes = 0;  // the size of its PDF
-    std::string error;
+    bench_process_series runs;
+    double pdf_bytes = 0;
 };
 
 // For a world the yardstick's folder: the countries under the names it
@@ -230,34 +256,13 @@ const qgis_figures& qgis(const road_map& m) {
     auto found = runs.find(m.name);
     if (found != runs.end()) return found->second;
     qgis_figures& f = runs[m.name];
-    const std::string script = bench_shared_data() + "/../anchors/qgis_main_road.py";
-    const std::string data = anchor_data(m, bench().folder);
-    if (!std::filesystem::exists(script) || data.empty()) {
-        f.error = "no QGIS yardstick in the shared folder";
+    const std::string data = anchor_data(m, scratch_folder());
+    if (data.empty()) {
+        f.runs.error = "the yardstick's copy of the map could not be made";
         return f;
     }
-    const std::string pdf = bench().folder + "/qgis_" + m.name + ".pdf";
-    for (int run = 0; run < anchor_runs; ++run) {
-        const std::string command = "QT_QPA_PLATFORM=offscreen /usr/bin/python3 " + bench_shell_quoted(script) + " " +
-                                    bench_shell_quoted(data) + " " + bench_shell_quoted(pdf) + " " +
-                                    std::to_string(m.classes) + " jenks 2>/dev/null";
-        std::FILE* pipe = popen(command.c_str(), "r");
-        std::string text;
-        char buffer[512];
-        while (pipe && std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-        if (!pipe || pclose(pipe) != 0 || text.find("rc 0") == std::string::npos) {
-            f.error = "the QGIS yardstick failed (Debian python3-qgis and qgis-providers needed)";
-            return f;
-        }
-        std::istringstream words(text);
-        for (std::string word; words >> word;) {
-            double value = 0;
-            if (word == "init_s" && words >> value) f.init_s = std::min(f.init_s, value);
-            if (word == "classes_s" && words >> value) f.classes_s = std::min(f.classes_s, value);
-            if (word == "layout_pdf_s" && words >> value) f.layout_pdf_s = std::min(f.layout_pdf_s, value);
-            if (word == "work_s" && words >> value) f.work_s = std::min(f.work_s, value);
-        }
-    }
+    const std::string pdf = scratch_folder() + "/qgis_" + m.name + ".pdf";
+    f.runs = bench_qgis_main_road(data, pdf, m.classes, "jenks");
     std::error_code no_size;
     f.pdf_bytes = static_cast<double>(std::filesystem::file_size(pdf, no_size));
     return f;
@@ -307,54 +312,127 @@ void BM_main_road_ok_to_painted_and_pdf(benchmark::State& state) {
     state.counters["pdf_s"] = pdf;
     state.counters["pdf_bytes"] = static_cast<double>(std::filesystem::file_size(file));
     const qgis_figures& theirs = qgis(*m);
-    if (!bench_ready(state, theirs.error)) return;
-    state.counters["qgis_layout_pdf_s"] = theirs.layout_pdf_s;
+    if (!bench_ready(state, theirs.runs.error)) return;
+    const double layout_pdf = bench_min_of(theirs.runs.figure("layout_pdf_s"));
+    state.counters["qgis_layout_pdf_s"] = layout_pdf;
     state.counters["qgis_pdf_bytes"] = theirs.pdf_bytes;
-    state.counters["ratio"] = theirs.layout_pdf_s / (ok + pdf);
+    state.counters["ratio"] = layout_pdf / (ok + pdf);
 }
 BENCHMARK(BM_main_road_ok_to_painted_and_pdf)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// WholeRoad: each iteration a new diagram from the files, painted and
-// exported; best of the iterations, beside QGIS's work.
+// The steps of a whole road, in the diagram's order.
+constexpr std::array<const char*, 7> step_names = {"map", "data", "classes", "fill", "page", "paint", "pdf"};
+
+// Runs the whole road of a new diagram on the canvas: the steps' seconds,
+// the road's (from the map's reading to the PDF written) and the number of
+// objects of the map read; false when a step fails. The diagram is left to
+// the caller (`made`).
+bool whole_road(const road_map& m, kel_wxdom& canvas, const std::string& pdf, std::unique_ptr<road_diagram>& made,
+                std::array<double, 7>& steps, double& road_s) {
+    made = std::make_unique<road_diagram>(m, canvas);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::array<double, 6> by_steps{};
+    if (!made->run_by_steps(by_steps)) return false;
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!made->export_pdf(pdf)) return false;
+    steps[6] = bench_seconds_since(t1);
+    road_s = bench_seconds_since(t0);
+    std::copy(by_steps.begin(), by_steps.end(), steps.begin());
+    return true;
+}
+
+// The child's task: "MAP<tab>FOLDER", the index of the map and the folder
+// of the PDF. It starts the toolkit, shows its canvas, runs the whole road
+// once and prints first_road_s, cells, each step's seconds (map_s ...
+// pdf_s) and the road's page faults (road_faults) and system time
+// (road_sys_s); then the process ends, the toolkit left to the system.
+int whole_road_child(const std::string& task) {
+    const std::size_t tab = task.find('\t');
+    const std::size_t index = tab == std::string::npos ? road_maps.size() : std::stoul(task.substr(0, tab));
+    if (index >= road_maps.size()) {
+        std::fprintf(stderr, "%s: a map index and a folder expected\n", whole_road_variable);
+        return 2;
+    }
+    const road_map& m = road_maps[index];
+    std::string error;
+    if (!bench_start_canvas_toolkit("bench_main_road", error)) {
+        std::fprintf(stderr, "whole road: %s\n", error.c_str());
+        return 1;
+    }
+    (void)bench_modules();
+    wxFrame* frame = nullptr;
+    kel_wxdom* canvas = bench_show_canvas("bench_main_road", canvas_width, canvas_height, 20, frame);
+    std::unique_ptr<road_diagram> road;
+    std::array<double, 7> steps{};
+    double road_s = 0;
+    const bench_self_usage before = bench_self_usage_now();
+    if (!whole_road(m, *canvas, task.substr(tab + 1) + "/" + m.name + "_first.pdf", road, steps, road_s)) {
+        std::fprintf(stderr, "whole road: a step failed\n");
+        return 1;
+    }
+    const bench_self_usage after = bench_self_usage_now();
+    bench_print_figure("first_road_s", road_s);
+    bench_print_figure("cells", road->cells());
+    for (std::size_t i = 0; i < steps.size(); ++i) bench_print_figure(std::string(step_names[i]) + "_s", steps[i]);
+    bench_print_figure("road_faults", after.faults - before.faults);
+    bench_print_figure("road_sys_s", after.system_s - before.system_s);
+    (void)road.release();  // left to the system with the toolkit
+    return 0;
+}
+
+// WholeRoad: the first road in a new process, one process per repetition
+// (the benchmark's time is the median road); beside it the warm road, new
+// diagrams in this process after a warm-up one (the least of three), and
+// QGIS's work, each run a whole process.
 void BM_main_road_whole(benchmark::State& state) {
     const road_map* m = map_for(state);
     if (!m) return;
-    double best = 1e30;
-    std::array<double, 7> best_steps;
-    best_steps.fill(1e30);
+    const std::string task = std::to_string(state.range(0)) + "\t" + bench().folder;
+    const bench_process_series first = bench_repeat_process(
+        bench_process_count(), [&] { return bench_run_self(whole_road_variable, task); },
+        "the whole road failed in a new process");
+    if (!bench_ready(state, first.error)) return;
+    const std::vector<double> road_s = first.figure("first_road_s");
+    const double ours = bench_median_of(road_s);
+    double warm = 1e30;
+    std::array<double, 7> warm_steps;
+    warm_steps.fill(1e30);
     const std::string file = bench().folder + "/" + m->name + "_whole.pdf";
     for (auto _ : state) {
-        state.PauseTiming();
-        auto road = std::make_unique<road_diagram>(*m, *bench().canvas);
-        state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        std::array<double, 6> steps{};
-        if (!road->run_by_steps(steps)) {
-            state.SkipWithError("the diagram failed");
-            return;
+        for (int k = 0; k < 4; ++k) {
+            std::unique_ptr<road_diagram> road;
+            std::array<double, 7> steps{};
+            double seconds = 0;
+            if (!whole_road(*m, *bench().canvas, file, road, steps, seconds)) {
+                state.SkipWithError("the diagram failed");
+                return;
+            }
+            if (k == 0) continue;  // the warm-up
+            warm = std::min(warm, seconds);
+            for (std::size_t i = 0; i < steps.size(); ++i) warm_steps[i] = std::min(warm_steps[i], steps[i]);
         }
-        const auto t1 = std::chrono::steady_clock::now();
-        if (!road->export_pdf(file)) {
-            state.SkipWithError("the PDF export failed");
-            return;
-        }
-        best_steps[6] = std::min(best_steps[6], bench_seconds_since(t1));
-        for (std::size_t i = 0; i < steps.size(); ++i) best_steps[i] = std::min(best_steps[i], steps[i]);
-        best = std::min(best, bench_seconds_since(t0));
-        state.PauseTiming();
-        road.reset();
-        state.ResumeTiming();
+        state.SetIterationTime(ours);
     }
-    state.counters["whole_s"] = best;
-    const char* names[] = {"map_s", "data_s", "classes_s", "fill_s", "page_s", "paint_s", "pdf_s"};
-    for (std::size_t i = 0; i < best_steps.size(); ++i) state.counters[names[i]] = best_steps[i];
+    bench_report_spread(state, "first_road", "s", road_s);
+    bench_report_spread(state, "first_process", "s", first.of(&bench_process_run::wall_s));
+    bench_report_spread(state, "peak", "mb", first.of(&bench_process_run::peak_mb));
+    for (std::size_t i = 0; i < step_names.size(); ++i) {
+        const std::string step = std::string(step_names[i]) + "_s";
+        state.counters["first_" + step] = bench_median_of(first.figure(step));
+        state.counters["warm_" + step] = warm_steps[i];
+    }
+    state.counters["first_road_faults_median"] = bench_median_of(first.figure("road_faults"));
+    state.counters["first_road_sys_median_s"] = bench_median_of(first.figure("road_sys_s"));
+    state.counters["warm_road_s"] = warm;
+    state.counters["cells"] = bench_median_of(first.figure("cells"));
     const qgis_figures& theirs = qgis(*m);
-    if (!bench_ready(state, theirs.error)) return;
-    state.counters["qgis_init_s"] = theirs.init_s;
-    state.counters["qgis_classes_s"] = theirs.classes_s;
-    state.counters["qgis_work_s"] = theirs.work_s;
-    state.counters["ratio"] = theirs.work_s / best;
+    if (theirs.runs.error.empty())
+        bench_report_qgis(state, theirs.runs, ours);
+    else
+        state.SetLabel(std::string(m->name) + ", " + theirs.runs.error);
 }
-BENCHMARK(BM_main_road_whole)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_main_road_whole)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
+
+int main(int argc, char** argv) { return bench_main(argc, argv, whole_road_variable, whole_road_child); }

@@ -16,9 +16,6 @@
 // build's default); without them nothing is registered and the program says
 // so.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,7 +31,8 @@
 #include "base/io/path.h"
 #include "base/text/error.h"
 #include "base/text/string.h"
-#include "bench_support.h"
+#include "bench/bench_process.h"
+#include "bench/bench_support.h"
 #include "geometry/objects/vect_list.h"
 #include "mapfiles/import/map_import.h"
 
@@ -65,44 +63,10 @@ long load_once(const std::string& file, std::int32_t id_column, std::int32_t nam
     return read.ok() ? static_cast<long>(read.list->count()) : -1;
 }
 
-// A child run: wall seconds and peak resident kilobytes; ok false when it
-// failed.
-struct child_run {
-    bool ok = false;
-    double seconds = 0;
-    long max_rss_kb = 0;
-};
-
-child_run run_child(const std::vector<std::string>& arguments) {
-    child_run r;
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0) return r;
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return r;
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.max_rss_kb = usage.ru_maxrss;
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return r;
-}
-
 struct measured {
     double in_process = 0;  // seconds per load
     double process = 0;     // seconds per child run
-    long max_rss_kb = 0;
+    double peak_mb = 0;
 };
 std::map<int, measured>& ours() {
     static std::map<int, measured> m;
@@ -132,21 +96,21 @@ void LoadProcess(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string file = map_file(which);
-    double total = 0;
-    long peak = 0;
+    double total = 0, peak = 0;
     for (auto _ : state) {
-        const child_run r = run_child({self, "--load-once", file, std::to_string(maps[which].id_column),
-                                       std::to_string(maps[which].name_column)});
+        const bench_process_run r = bench_run_process(
+            {self, "--load-once", file, std::to_string(maps[which].id_column), std::to_string(maps[which].name_column)},
+            {}, bench_child_errors::hidden, bench_child_output::dropped);
         if (!r.ok) {
             state.SkipWithError("the child did not load the map");
             return;
         }
-        total += r.seconds;
-        peak = std::max(peak, r.max_rss_kb);
+        total += r.wall_s;
+        peak = std::max(peak, r.peak_mb);
     }
     ours()[which].process = total / double(state.iterations());
-    ours()[which].max_rss_kb = peak;
-    state.counters["peak_rss_MB"] = double(peak) / 1024.0;
+    ours()[which].peak_mb = peak;
+    state.counters["peak_rss_MB"] = peak;
     state.SetLabel(maps[which].name);
 }
 
@@ -158,23 +122,23 @@ void Ogrinfo(benchmark::State& state) {
         state.SkipWithError("ogrinfo is not installed (gdal-bin)");
         return;
     }
-    double total = 0;
-    long peak = 0;
+    double total = 0, peak = 0;
     for (auto _ : state) {
-        const child_run r = run_child({ogrinfo, "-ro", "-al", "-q", file});
+        const bench_process_run r = bench_run_process({ogrinfo, "-ro", "-al", "-q", file}, {},
+                                                      bench_child_errors::hidden, bench_child_output::dropped);
         if (!r.ok) {
             state.SkipWithError("ogrinfo failed");
             return;
         }
-        total += r.seconds;
-        peak = std::max(peak, r.max_rss_kb);
+        total += r.wall_s;
+        peak = std::max(peak, r.peak_mb);
     }
     const double seconds = total / double(state.iterations());
-    state.counters["peak_rss_MB"] = double(peak) / 1024.0;
+    state.counters["peak_rss_MB"] = peak;
     const measured& m = ours()[which];
     if (m.process > 0) state.counters["speedup_process"] = seconds / m.process;
     if (m.in_process > 0) state.counters["speedup_in_process"] = seconds / m.in_process;
-    if (m.max_rss_kb > 0) state.counters["memory_ours_over_gdal"] = double(m.max_rss_kb) / double(peak);
+    if (m.peak_mb > 0) state.counters["memory_ours_over_gdal"] = m.peak_mb / peak;
     state.SetLabel(maps[which].name);
 }
 

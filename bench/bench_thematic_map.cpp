@@ -13,22 +13,37 @@
 // runs only when the machine has memory enough (OSTREL_BENCH_TILES=1,3
 // leaves it out).
 //
-// Every iteration builds a new diagram and a new view, so that the first
-// run is a first run: no table kept by the quantization, no earlier result
-// to reuse. The recompute is the one that follows it.
-//
-// In the same run, on the same files, the yardsticks: mapshaper (npm,
-// bench/mapshaper_anchor.sh) reads the shapefile, joins the table,
-// classifies the density into 7 quantile classes and writes SVG, timed as
-// a whole command; simple-statistics' ckmeans (npm,
-// bench/ckmeans_anchor.sh), the exact one-dimensional k-means that Jenks
-// breaks are, classifies the density column into 7 classes, timed alone.
-// The comparisons report both sides' best of three and the speed-up (their
-// time over ours); the road runs once with Jenks and once with equal
-// counts (quantiles, as mapshaper classifies); the stages benchmark times
-// each step of the first run and of the recompute on its own, and on the
-// tiled maps how much each grew from the 35,000 cells. Without the shared
-// data every benchmark skips.
+// What is timed, and how:
+//  - the first road, the headline: what a user waits for. The program runs
+//    itself again (bench_process.h), one new process per repetition (3, or
+//    OSTREL_BENCH_PROCESSES), each running one road stage by stage from
+//    the files to the PDF and printing its figures; first_road_min_s and
+//    first_road_median_s are the road in those processes, first_process_*
+//    the whole processes (start-up included), peak_*_mb their peak
+//    resident memory (wait4's ru_maxrss). The stages benchmark reports
+//    each stage of those first roads (first_*: median elapsed, processor
+//    time, page faults, system time);
+//  - the warm road and the recompute, beside it and named as such
+//    (warm_*, recompute_*): roads in this process after a warm-up road,
+//    the least of the iterations; every one builds a new diagram and a
+//    new view, so no table of the quantization and no earlier result is
+//    reused, but the heap, the files and the libraries are warm;
+//  - the yardsticks, each a whole process per repetition in the same run,
+//    on the same files: mapshaper (npm, bench/mapshaper_anchor.sh) reads
+//    the shapefile, joins the table, classifies the density into 7
+//    quantile classes and writes SVG, as one command; QGIS (headless
+//    PyQGIS, the shared yardstick qgis_main_road.py) reads the map, joins
+//    the table, classifies with the same method and writes its print
+//    layout as PDF, and prints its work (everything after its start-up).
+//    Both with their peak memory; the speed-ups are their median over our
+//    first road's median (speedup_vs_mapshaper: mapshaper's whole
+//    process; speedup_vs_qgis_work: QGIS's work);
+//  - simple-statistics' ckmeans (npm, bench/ckmeans_anchor.sh), the exact
+//    one-dimensional k-means that Jenks breaks are, beside our Jenks alone
+//    on the density column, best of a few runs each.
+// The road runs once with Jenks and once with equal counts (quantiles, as
+// mapshaper classifies). `cells` is the object count of the map read.
+// Without the shared data every benchmark skips.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -44,6 +59,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/graphics/color.h"
@@ -51,6 +67,7 @@
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "bench/bench_modules.h"
+#include "bench/bench_process.h"
 #include "bench/bench_support.h"
 #include "catalogue/local.h"
 #include "engine/factory/module_factory.h"
@@ -76,6 +93,9 @@ constexpr std::uint16_t next_classes = 8;
 // Memory the system must have free for the map tiled 6 x 6: a road over
 // 315,000 cells peaks at 1.2 GB, over 1.26 M at about four times that.
 constexpr double memory_for_six = 7e9;
+// The variable that makes this program the child running one first road
+// (first_road_child).
+constexpr const char* first_road_variable = "OSTREL_BENCH_FIRST_ROAD";
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -89,18 +109,6 @@ double cpu_seconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// The page faults the program took so far (pages the system had to give
-// or map in), and its processor time spent in the system.
-struct fault_count {
-    double faults = 0;
-    double system_s = 0;
-};
-fault_count faults_so_far() {
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    return {double(use.ru_minflt + use.ru_majflt), double(use.ru_stime.tv_sec) + double(use.ru_stime.tv_usec) * 1e-6};
-}
-
 // The output of a command, or nothing when it fails.
 std::string output_of(const std::string& command, bool& ok) {
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -110,8 +118,6 @@ std::string output_of(const std::string& command, bool& ok) {
     ok = pipe && pclose(pipe) == 0;
     return text;
 }
-
-std::string shell_quoted(const std::string& text) { return "'" + text + "'"; }
 
 // The memory the system can still give, from /proc/meminfo.
 double available_bytes() {
@@ -135,13 +141,15 @@ bool tiling_wanted(int tiles) {
     return false;
 }
 
-// The files of one tiling and a scratch folder.
+// The files of one tiling and the folder the road writes into.
 struct road_files {
     int tiles = 1;
     std::string error;
-    std::string folder;
+    std::string data;  // the folder holding cells35k/
     std::string shapefile;
     std::string table;
+    std::string folder;
+    std::unique_ptr<bench_scratch_folder> scratch;  // the folder, when this object made it
 
     explicit road_files(int tiling) : tiles(tiling) {
         (void)bench_modules();
@@ -149,7 +157,7 @@ struct road_files {
             error = "tiling left out by OSTREL_BENCH_TILES";
             return;
         }
-        std::string data = bench_shared_data();
+        data = bench_shared_data();
         if (!std::filesystem::exists(data + "/cells35k/cells35k.shp")) {
             error = "no cells35k in the shared data";
             return;
@@ -160,8 +168,8 @@ struct road_files {
                 return;
             }
             bool ok = false;
-            std::string made = output_of(shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/tiled_cells.sh") + " " +
-                                             shell_quoted(data) + " " + std::to_string(tiles),
+            std::string made = output_of(bench_shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/tiled_cells.sh") +
+                                             " " + bench_shell_quoted(data) + " " + std::to_string(tiles),
                                          ok);
             while (!made.empty() && (made.back() == '\n' || made.back() == ' ')) made.pop_back();
             if (!ok || made.empty()) {
@@ -176,13 +184,13 @@ struct road_files {
             error = "no cells35k in " + data;
             return;
         }
-        folder = bench_temp_folder();
+        scratch = std::make_unique<bench_scratch_folder>();
+        folder = scratch->path;
         if (folder.empty()) error = "no temporary folder";
     }
-    ~road_files() {
-        std::error_code ignored;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-    }
+    // The files a parent names, writing into its folder (a child's road).
+    road_files(std::string map_file, std::string table_file, std::string out)
+        : shapefile(std::move(map_file)), table(std::move(table_file)), folder(std::move(out)) {}
 };
 
 road_files& files(int tiles) {
@@ -226,6 +234,11 @@ struct main_road : bench_road_modules {
         group->run_after_parameter_change(quant);
         return page->is_done();
     }
+    // The objects of the map read (0 before it is read).
+    [[nodiscard]] double cells() {
+        const kel_vect_list* read = map->get_output_map();
+        return read ? double(read->count()) : 0;
+    }
 };
 
 // The files of the benchmark's tiling; false (and the state told) when
@@ -237,32 +250,6 @@ const road_files* files_for(benchmark::State& state, int tiles) {
         return nullptr;
     }
     return &f;
-}
-
-// mapshaper's best of three on a tiling (one run on the largest), run once
-// per program; a negative number on failure.
-double mapshaper_seconds(const road_files& f, long& features) {
-    static std::map<int, std::pair<double, long>> runs;
-    auto found = runs.find(f.tiles);
-    if (found == runs.end()) {
-        bool ok = false;
-        const std::string text = output_of(shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/mapshaper_anchor.sh") +
-                                               " " + shell_quoted(f.shapefile) + " " + shell_quoted(f.table) + " " +
-                                               shell_quoted(f.folder) + (f.tiles >= 6 ? " 1" : " 3"),
-                                           ok);
-        std::istringstream in(text);
-        double seconds = -1;
-        long paths = 0;
-        for (std::string word; ok && in >> word;) {
-            if (word == "seconds")
-                in >> seconds;
-            else if (word == "features")
-                in >> paths;
-        }
-        found = runs.emplace(f.tiles, std::make_pair(ok ? seconds : -1.0, paths)).first;
-    }
-    features = found->second.second;
-    return found->second.first;
 }
 
 // The time per object of a walk over the map that reads every object's
@@ -283,14 +270,16 @@ double walk_ns_per_object(const kel_vect_list& map) {
     return map.count() > 0 ? best * 1e9 / double(map.count()) : 0;
 }
 
-// Each stage of a first run on its own, in the order the diagram runs them
-// (reading the map, reading and joining the table, the classification,
-// the fill, the page, the PDF), then each stage of the recompute to the
-// next class count.
+// The stages of a road, in the order the diagram runs them (reading the
+// map, reading and joining the table, the classification, the fill, the
+// page, the PDF), then those of the recompute to the next class count.
 constexpr int first_stages = 6;
 constexpr int all_stages = first_stages + 3;
-constexpr const char* stage_names[all_stages] = {"read_map", "read_join",      "classify",   "fill",         "compose",
-                                                 "pdf",      "again_classify", "again_fill", "again_compose"};
+constexpr const char* stage_names[all_stages] = {"read_map", "read_join", "classify", "fill",   "compose",
+                                                 "pdf",      "classify",  "fill",     "compose"};
+// The prefix of a stage's counters in a warm road: warm_ for the road,
+// recompute_ for the recompute.
+const char* warm_prefix(int stage) { return stage < first_stages ? "warm_" : "recompute_"; }
 
 // What the stages of one road, or of a batch of roads, cost.
 struct stage_costs {
@@ -326,35 +315,47 @@ struct least_costs {
     }
 };
 
-// Runs the road on the files once, stage by stage, adding each stage's
-// costs to the sums; the walk over the read map lowers walk_ns. An error
-// text when a stage fails, empty otherwise.
-std::string run_stages(const road_files& f, std::uint16_t method, stage_costs& sums, double& walk_ns) {
-    auto road = std::make_unique<main_road>(f, method);
-    const auto timed = [&](int stage, auto&& step) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const double c0 = cpu_seconds();
-        const fault_count f0 = faults_so_far();
-        const bool done = step();
-        const fault_count f1 = faults_so_far();
-        sums.cpu[stage] += cpu_seconds() - c0;
-        sums.elapsed[stage] += seconds_since(t0);
-        sums.faults[stage] += f1.faults - f0.faults;
-        sums.system_s[stage] += f1.system_s - f0.system_s;
-        return done;
-    };
-    dg_mod_gen* stages[] = {road->map, road->dat, road->quant, road->fill, road->page};
+// Runs `step`, adding its costs to the sums under `stage`; answers what
+// the step answered.
+template <class Step>
+bool timed_stage(stage_costs& sums, int stage, Step&& step) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpu_seconds();
+    const bench_self_usage f0 = bench_self_usage_now();
+    const bool done = step();
+    const bench_self_usage f1 = bench_self_usage_now();
+    sums.cpu[stage] += cpu_seconds() - c0;
+    sums.elapsed[stage] += seconds_since(t0);
+    sums.faults[stage] += f1.faults - f0.faults;
+    sums.system_s[stage] += f1.system_s - f0.system_s;
+    return done;
+}
+
+// The road's first run, stage by stage from the files to the PDF, each
+// stage's costs added to the sums. An error text when a stage fails.
+std::string run_first_stages(main_road& road, stage_costs& sums) {
+    dg_mod_gen* stages[] = {road.map, road.dat, road.quant, road.fill, road.page};
     for (int i = 0; i < 5; ++i)
-        if (!timed(i, [&] {
+        if (!timed_stage(sums, i, [&] {
                 stages[i]->run();
                 return stages[i]->is_done();
             }))
             return "a stage failed";
-    if (!timed(5, [&] { return road->export_pdf(); })) return "the PDF export failed";
+    if (!timed_stage(sums, 5, [&] { return road.export_pdf(); })) return "the PDF export failed";
+    return {};
+}
+
+// Runs the road on the files once in this process, stage by stage, then
+// the recompute to the next class count, adding each stage's costs to the
+// sums; the walk over the read map lowers walk_ns. An error text when a
+// stage fails, empty otherwise.
+std::string run_stages(const road_files& f, std::uint16_t method, stage_costs& sums, double& walk_ns) {
+    auto road = std::make_unique<main_road>(f, method);
+    if (std::string error = run_first_stages(*road, sums); !error.empty()) return error;
     road->quant->set_class_nb(next_classes);
     dg_mod_gen* again[] = {road->quant, road->fill, road->page};
     for (int i = 0; i < 3; ++i)
-        if (!timed(first_stages + i, [&] {
+        if (!timed_stage(sums, first_stages + i, [&] {
                 if (i == 0)
                     again[i]->run_after_parameter_change();
                 else
@@ -366,14 +367,109 @@ std::string run_stages(const road_files& f, std::uint16_t method, stage_costs& s
     return {};
 }
 
-// Each stage of a first run on its own, then each stage of the recompute
-// to the next class count (run_stages), elapsed (*_s) and in processor
-// time (*_cpu_s, which other work on a shared machine disturbs less), with
-// the fewest page faults (*_faults) and the least system time (*_sys_s) of
-// the iterations: memory the system maps in is paid for once per page.
+// The child's task: "METHOD<tab>SHAPEFILE<tab>TABLE<tab>FOLDER". It runs
+// the first road of this new process stage by stage and prints
+// first_road_s (from the first stage to the PDF written), cells (the
+// object count of the map read) and, per stage, NAME_s, NAME_cpu_s,
+// NAME_faults and NAME_sys_s; then the process ends, the road left to the
+// system.
+int first_road_child(const std::string& task) {
+    std::vector<std::string> fields;
+    std::stringstream parts(task);
+    for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
+    if (fields.size() != 4) {
+        std::fprintf(stderr, "%s: a method, a shapefile, a table and a folder expected\n", first_road_variable);
+        return 2;
+    }
+    (void)bench_modules();
+    const road_files f(fields[1], fields[2], fields[3]);
+    auto* road = new main_road(f, static_cast<std::uint16_t>(std::stoi(fields[0])));
+    stage_costs costs;
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string error = run_first_stages(*road, costs);
+    const double road_s = seconds_since(t0);
+    if (!error.empty()) {
+        std::fprintf(stderr, "first road: %s\n", error.c_str());
+        return 1;
+    }
+    bench_print_figure("first_road_s", road_s);
+    bench_print_figure("cells", road->cells());
+    for (int i = 0; i < first_stages; ++i) {
+        const std::string name = stage_names[i];
+        bench_print_figure(name + "_s", costs.elapsed[i]);
+        bench_print_figure(name + "_cpu_s", costs.cpu[i]);
+        bench_print_figure(name + "_faults", costs.faults[i]);
+        bench_print_figure(name + "_sys_s", costs.system_s[i]);
+    }
+    return 0;
+}
+
+// The first roads of a tiling with a method, one new process each (this
+// program as the child of first_road_child), run once per program and kept
+// for every benchmark that reports them.
+const bench_process_series& first_roads(const road_files& f, std::uint16_t method) {
+    static std::map<std::pair<int, std::uint16_t>, bench_process_series> runs;
+    const auto key = std::make_pair(f.tiles, method);
+    auto found = runs.find(key);
+    if (found == runs.end()) {
+        const std::string task = std::to_string(method) + "\t" + f.shapefile + "\t" + f.table + "\t" + f.folder;
+        found = runs.emplace(key, bench_repeat_process(
+                                      bench_process_count(), [&] { return bench_run_self(first_road_variable, task); },
+                                      "the first road failed in a new process"))
+                    .first;
+    }
+    return found->second;
+}
+
+// mapshaper's runs on a tiling, each a whole process (the anchor script
+// made the command), run once per program; `paths` counts the paths of
+// its SVG.
+const bench_process_series& mapshaper_runs(const road_files& f, double& paths) {
+    static std::map<int, std::pair<bench_process_series, double>> runs;
+    auto found = runs.find(f.tiles);
+    if (found == runs.end()) {
+        const std::string script = std::string(OSTREL_BENCH_SOURCE) + "/mapshaper_anchor.sh";
+        const auto command = [&](const char* mode) {
+            return bench_run_process({"/bin/bash", script, f.shapefile, f.table, f.folder, mode});
+        };
+        bench_process_series series;
+        if (!command("install").ok)
+            series.error = "the mapshaper anchor could not install mapshaper (npm and network needed once)";
+        else
+            series = bench_repeat_process(
+                bench_process_count(), [&] { return command("once"); }, "the mapshaper anchor failed");
+        double count = 0;
+        std::ifstream svg(f.folder + "/cells_mapshaper.svg");
+        for (std::string line; std::getline(svg, line);)
+            for (std::size_t at = line.find("<path"); at != std::string::npos; at = line.find("<path", at + 1)) ++count;
+        found = runs.emplace(f.tiles, std::make_pair(std::move(series), count)).first;
+    }
+    paths = found->second.second;
+    return found->second.first;
+}
+
+// QGIS's runs of the road on a tiling with the method's classification,
+// run once per program.
+const bench_process_series& qgis_runs(const road_files& f, std::uint16_t method) {
+    static std::map<std::pair<int, std::uint16_t>, bench_process_series> runs;
+    const auto key = std::make_pair(f.tiles, method);
+    auto found = runs.find(key);
+    if (found == runs.end())
+        found = runs.emplace(key, bench_qgis_main_road(
+                                      f.data, f.folder + "/qgis_page.pdf", first_classes,
+                                      tq_quant_method{method} == tq_quant_method::jenks ? "jenks" : "quantile"))
+                    .first;
+    return found->second;
+}
+
+// Each stage of the first road in a new process (first_*, the median of
+// the processes: elapsed *_s, processor time *_cpu_s, page faults *_faults
+// and system time *_sys_s), then each stage of warm roads in this process
+// (warm_*) and of the recompute to the next class count that follows each
+// (recompute_*): the least of the iterations, after a warm-up road.
 //
-// On a tiled map also each stage's growth from the 35,000 cells
-// (growth_*, growth_cpu_*), measured in the same benchmark: every
+// On a tiled map also each warm stage's growth from the 35,000 cells
+// (warm_growth_*, warm_growth_cpu_*), measured in the same benchmark: every
 // iteration runs the road once on the tiled map and tiles x tiles times on
 // the 35,000 cells (one sample: the mean of those runs, as long as the
 // tiled run and made of as many cells), the two in turns whose order
@@ -382,9 +478,10 @@ std::string run_stages(const road_files& f, std::uint16_t method, stage_costs& s
 // the same allocator (a heap that held both maps), each sample takes as
 // long on both, and each size gets as many samples; a short run on the
 // small map alone would meet more of what else the machine does. The
-// small map's least costs are one_*_s and one_*_cpu_s. walk_ns_per_object
-// is the time per object of a walk over the read map (walk_ns_per_object
-// above), and growth_walk_per_object its growth from the 35,000 cells.
+// small map's least costs are warm_one_*_s and warm_one_*_cpu_s.
+// walk_ns_per_object is the time per object of a walk over the read map
+// (walk_ns_per_object above), and growth_walk_per_object its growth from
+// the 35,000 cells.
 void BM_main_road_stages(benchmark::State& state) {
     const auto method = static_cast<std::uint16_t>(state.range(0));
     const int tiles = static_cast<int>(state.range(1));
@@ -392,6 +489,8 @@ void BM_main_road_stages(benchmark::State& state) {
     if (!f) return;
     const road_files* one = tiles > 1 ? files_for(state, 1) : nullptr;
     if (tiles > 1 && !one) return;
+    const bench_process_series& first = first_roads(*f, method);
+    if (!bench_ready(state, first.error)) return;
     const int batch = tiles * tiles;
     least_costs tiled, small;
     double walk_ns = 1e30, walk_small_ns = 1e30;
@@ -431,22 +530,29 @@ void BM_main_road_stages(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
+    for (int i = 0; i < first_stages; ++i)
+        for (const char* measure : {"_s", "_cpu_s", "_faults", "_sys_s"}) {
+            const std::string name = std::string(stage_names[i]) + measure;
+            state.counters["first_" + name] = bench_median_of(first.figure(name));
+        }
     state.counters["walk_ns_per_object"] = walk_ns;
     if (one) state.counters["growth_walk_per_object"] = walk_ns / walk_small_ns;
     for (int i = 0; i < all_stages; ++i) {
-        const std::string name = stage_names[i];
+        const std::string name = std::string(warm_prefix(i)) + stage_names[i];
         state.counters[name + "_s"] = tiled.least.elapsed[i];
         state.counters[name + "_cpu_s"] = tiled.least.cpu[i];
         state.counters[name + "_faults"] = tiled.least.faults[i];
         state.counters[name + "_sys_s"] = tiled.least.system_s[i];
         if (one) {
-            state.counters["one_" + name + "_s"] = small.least.elapsed[i];
-            state.counters["one_" + name + "_cpu_s"] = small.least.cpu[i];
-            state.counters["growth_" + name] = tiled.least.elapsed[i] / small.least.elapsed[i];
-            state.counters["growth_cpu_" + name] = tiled.least.cpu[i] / small.least.cpu[i];
+            const std::string small_name = std::string(warm_prefix(i)) + "one_" + stage_names[i];
+            state.counters[small_name + "_s"] = small.least.elapsed[i];
+            state.counters[small_name + "_cpu_s"] = small.least.cpu[i];
+            const std::string growth = std::string(warm_prefix(i)) + "growth_";
+            state.counters[growth + stage_names[i]] = tiled.least.elapsed[i] / small.least.elapsed[i];
+            state.counters[growth + "cpu_" + stage_names[i]] = tiled.least.cpu[i] / small.least.cpu[i];
         }
     }
-    state.counters["cells"] = 35000.0 * tiles * tiles;
+    state.counters["cells"] = bench_median_of(first.figure("cells"));
 }
 // The iterations of the stages benchmark: 3, or OSTREL_BENCH_STAGE_ROUNDS
 // (more give a steadier least time on a busy machine).
@@ -460,11 +566,12 @@ BENCHMARK(BM_main_road_stages)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(stage_rounds());
 
-// Reading the map and reading and joining the table alone, on the 35,000
-// cells and on a tiled map in turn, one of each per iteration (so that what
-// else the machine runs weighs on both sizes alike): the least processor
-// time of each stage on each size (*_cpu_s, *_one_cpu_s) and the growth
-// (growth_cpu_*), with the equal counts diagram of the stages benchmark.
+// Reading the map and reading and joining the table alone, warm, on the
+// 35,000 cells and on a tiled map in turn, one of each per iteration (so
+// that what else the machine runs weighs on both sizes alike): the least
+// processor time of each stage on each size (*_cpu_s, *_one_cpu_s) and the
+// growth (growth_cpu_*), with the equal counts diagram of the stages
+// benchmark.
 void BM_read_stages_growth(benchmark::State& state) {
     const road_files* one = files_for(state, 1);
     const road_files* tiled = one ? files_for(state, static_cast<int>(state.range(0))) : nullptr;
@@ -499,60 +606,95 @@ void BM_read_stages_growth(benchmark::State& state) {
 }
 BENCHMARK(BM_read_stages_growth)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(stage_rounds());
 
-// The first run and the recompute, best of the iterations, with the
-// quantization method given, beside mapshaper; false (and the state told)
-// on failure.
-bool time_road(benchmark::State& state, std::uint16_t method) {
+// The road with the quantization method given: the headline, its first
+// run in a new process (first_road_*, first_process_*, peak_*_mb: min and
+// median of the processes; the benchmark's time is the median road), the
+// warm road and its recompute in this process (warm_road_s, recompute_s:
+// the least of three after a warm-up road), mapshaper's and QGIS's whole
+// processes beside it, and the speed-ups (their median over our median).
+// A yardstick that cannot run leaves its figures out and says so in the
+// label.
+void time_road(benchmark::State& state, std::uint16_t method) {
     const road_files* f = files_for(state, static_cast<int>(state.range(0)));
-    if (!f) return false;
-    double first = 1e30, again = 1e30;
-    double drawn = 0;
+    if (!f) return;
+    const bench_process_series& first = first_roads(*f, method);
+    if (!bench_ready(state, first.error)) return;
+    const std::vector<double> road_s = first.figure("first_road_s");
+    const double ours = bench_median_of(road_s);
+    double warm = 1e30, again = 1e30, drawn = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto road = std::make_unique<main_road>(*f, method);
-        state.ResumeTiming();
-        auto t0 = std::chrono::steady_clock::now();
-        if (!road->first_run()) {
-            state.SkipWithError("the diagram failed");
-            return false;
+        for (int k = 0; k < 4; ++k) {
+            auto road = std::make_unique<main_road>(*f, method);
+            auto t0 = std::chrono::steady_clock::now();
+            if (!road->first_run()) {
+                state.SkipWithError("the diagram failed");
+                return;
+            }
+            const double road_time = seconds_since(t0);
+            t0 = std::chrono::steady_clock::now();
+            if (!road->recompute()) {
+                state.SkipWithError("the recompute failed");
+                return;
+            }
+            if (k > 0) {  // the first is the warm-up
+                warm = std::min(warm, road_time);
+                again = std::min(again, seconds_since(t0));
+            }
+            drawn = road->fill->map_drawing()->count();
         }
-        first = std::min(first, seconds_since(t0));
-        t0 = std::chrono::steady_clock::now();
-        if (!road->recompute()) {
-            state.SkipWithError("the recompute failed");
-            return false;
-        }
-        again = std::min(again, seconds_since(t0));
-        drawn = road->fill->map_drawing()->count();
-        state.PauseTiming();
-        road.reset();
-        state.ResumeTiming();
+        state.SetIterationTime(ours);
     }
-    state.counters["first_run_s"] = first;
-    state.counters["recompute_s"] = again;
-    state.counters["recompute_share"] = again / first;
+    bench_report_spread(state, "first_road", "s", road_s);
+    bench_report_spread(state, "first_process", "s", first.of(&bench_process_run::wall_s));
+    bench_report_spread(state, "peak", "mb", first.of(&bench_process_run::peak_mb));
+    state.counters["first_process_faults_median"] = bench_median_of(first.of(&bench_process_run::faults));
+    state.counters["first_process_sys_median_s"] = bench_median_of(first.of(&bench_process_run::system_s));
+    state.counters["cells"] = bench_median_of(first.figure("cells"));
     state.counters["cells_drawn"] = drawn;
-    long features = 0;
-    const double theirs = mapshaper_seconds(*f, features);
-    if (theirs <= 0) {
-        state.SkipWithError("the mapshaper anchor failed (npm and network needed once)");
-        return false;
+    state.counters["warm_road_s"] = warm;
+    state.counters["recompute_s"] = again;
+    std::string missing;
+    double paths = 0;
+    const bench_process_series& mapshaper = mapshaper_runs(*f, paths);
+    if (mapshaper.error.empty()) {
+        const std::vector<double> theirs = mapshaper.of(&bench_process_run::wall_s);
+        bench_report_spread(state, "mapshaper", "s", theirs);
+        bench_report_spread(state, "mapshaper_peak", "mb", mapshaper.of(&bench_process_run::peak_mb));
+        state.counters["mapshaper_paths"] = paths;
+        state.counters["speedup_vs_mapshaper"] = bench_median_of(theirs) / ours;
+    } else {
+        missing = mapshaper.error;
     }
-    state.counters["mapshaper_s"] = theirs;
-    state.counters["mapshaper_paths"] = static_cast<double>(features);
-    state.counters["speedup"] = theirs / first;
-    return true;
+    const bench_process_series& qgis = qgis_runs(*f, method);
+    if (qgis.error.empty())
+        bench_report_qgis(state, qgis, ours);
+    else
+        missing += (missing.empty() ? "" : "; ") + qgis.error;
+    if (!missing.empty()) state.SetLabel(missing);
 }
 
-// The main road with Jenks, beside mapshaper with quantiles.
-void BM_main_road_vs_mapshaper(benchmark::State& state) { (void)time_road(state, 807); }
-BENCHMARK(BM_main_road_vs_mapshaper)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The main road with Jenks, beside mapshaper with quantiles and QGIS with
+// Jenks.
+void BM_main_road_vs_mapshaper(benchmark::State& state) { time_road(state, 807); }
+BENCHMARK(BM_main_road_vs_mapshaper)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 // The same road classified as mapshaper classifies, by equal counts
-// (quantiles): what the road costs around the classification.
-void BM_main_road_quantiles_vs_mapshaper(benchmark::State& state) { (void)time_road(state, 802); }
-BENCHMARK(BM_main_road_quantiles_vs_mapshaper)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(3);
-
+// (quantiles), beside mapshaper and QGIS with quantiles: what the road
+// costs around the classification.
+void BM_main_road_quantiles_vs_mapshaper(benchmark::State& state) { time_road(state, 802); }
+BENCHMARK(BM_main_road_quantiles_vs_mapshaper)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 // Exact Jenks alone, sort included, on the density column in 7 classes,
 // beside ckmeans on the same column in the same run (best of three each),
 // and same_minima = 1 when ckmeans' class minima, rounded to single
@@ -575,10 +717,11 @@ void BM_jenks_vs_ckmeans(benchmark::State& state) {
         ours = std::min(ours, seconds_since(t0));
     }
     bool ok = false;
-    const std::string text = output_of(shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/ckmeans_anchor.sh") + " " +
-                                           shell_quoted(bench_shared_data() + "/../anchors/ckmeans_anchor.js") + " " +
-                                           shell_quoted(f->table) + " density " + std::to_string(first_classes) + " 3",
-                                       ok);
+    const std::string text =
+        output_of(bench_shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/ckmeans_anchor.sh") + " " +
+                      bench_shell_quoted(bench_shared_data() + "/../anchors/ckmeans_anchor.js") + " " +
+                      bench_shell_quoted(f->table) + " density " + std::to_string(first_classes) + " 3",
+                  ok);
     std::istringstream in(text);
     double theirs = -1;
     std::vector<double> minima;
@@ -602,3 +745,5 @@ void BM_jenks_vs_ckmeans(benchmark::State& state) {
 BENCHMARK(BM_jenks_vs_ckmeans)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+int main(int argc, char** argv) { return bench_main(argc, argv, first_road_variable, first_road_child); }

@@ -8,8 +8,10 @@
 #     mapshaper_anchor.sh SHAPEFILE TABLE OUT_FOLDER RUNS
 #
 # Prints "seconds <best of RUNS, whole command>" and "features <count of
-# SVG paths>". The cache folder is $OSTREL_BENCH_TOOLS, else
-# ~/.cache/ostrel-bench.
+# SVG paths>". With RUNS "once" the script becomes the command (exec, its
+# output dropped), so that a caller measures mapshaper as a whole process
+# (time, peak memory); with RUNS "install" it only installs mapshaper. The
+# cache folder is $OSTREL_BENCH_TOOLS, else ~/.cache/ostrel-bench.
 set -euo pipefail
 shp=$1 table=$2 out=$3 runs=${4:-3}
 tools=${OSTREL_BENCH_TOOLS:-$HOME/.cache/ostrel-bench}
@@ -23,12 +25,17 @@ if [ ! -x "$mapshaper" ]; then
   mkdir -p "$tools"
   npm install --prefix "$tools" --no-audit --no-fund --silent mapshaper >&2
 fi
+command=("$mapshaper" -i "$shp" -join "$table" keys=id,id string-fields=id force
+  -classify field=density classes=7 method=quantile colors=Blues
+  -o "$out/cells_mapshaper.svg")
+case $runs in
+  install) exit 0 ;;
+  once) exec "${command[@]}" >/dev/null 2>&1 ;;
+esac
 best=
 for _ in $(seq 1 "$runs"); do
   start=$(date +%s.%N)
-  "$mapshaper" -i "$shp" -join "$table" keys=id,id string-fields=id force \
-    -classify field=density classes=7 method=quantile colors=Blues \
-    -o "$out/cells_mapshaper.svg" >/dev/null 2>&1
+  "${command[@]}" >/dev/null 2>&1
   end=$(date +%s.%N)
   best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; if (b == "" || t < b) b = t; print b }')
 done

@@ -1,0 +1,307 @@
+// What the benchmarks that measure whole processes share, above all the
+// road benchmarks, which time what a user waits for: a road run as the
+// first one in a new process, and the yardsticks run as whole processes
+// beside it.
+//
+// The benchmark program starts itself again (/proc/self/exe) with a
+// variable in its environment naming one task (bench_main); the child does
+// the task once, prints its figures on its standard output as "NAME VALUE"
+// words and ends without tearing anything down. The parent reads those
+// figures, and from wait4 the child's wall time, processor time, page
+// faults and peak resident memory (ru_maxrss). Every run is a process of
+// its own, so each repetition meets what a user's first road meets: the
+// program's libraries mapped in, an empty heap, pages the system must
+// give. The yardsticks (other programs) are measured the same way.
+//
+// Failures: a process that cannot start, is killed or ends with a status
+// other than 0 gives a run whose `ok` is false; its figures are whatever it
+// printed before.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "bench/bench_support.h"
+
+extern char** environ;  // NOLINT: the process's environment, copied into every child's
+
+// One whole process: whether it ended well, what it printed and what it
+// cost as the system counts it.
+struct bench_process_run {
+    bool ok = false;     // started and ended with status 0
+    std::string output;  // its standard output
+    double wall_s = 0;   // from its start to its end, as the parent waited
+    double user_s = 0;   // processor time, its own and its waited-for children's
+    double system_s = 0;
+    double faults = 0;   // page faults, minor and major
+    double peak_mb = 0;  // its largest resident set (ru_maxrss), or a waited-for child's, in MiB
+};
+
+// Where a child's standard output goes: read into the run's `output`, or
+// dropped (/dev/null, for a program whose output is not wanted and whose
+// writing should not wait on a reader).
+enum class bench_child_output : std::uint8_t { read, dropped };
+// Where a child's standard error goes.
+enum class bench_child_errors : std::uint8_t { shown, hidden };
+
+// Runs the program `arguments[0]` (looked up on PATH when it has no slash)
+// with the arguments, in this process's environment with `extra_env`
+// ("NAME=VALUE") added or replacing, its standard output and error as
+// asked.
+inline bench_process_run bench_run_process(const std::vector<std::string>& arguments,
+                                           const std::vector<std::string>& extra_env = {},
+                                           bench_child_errors errors = bench_child_errors::shown,
+                                           bench_child_output output = bench_child_output::read) {
+    bench_process_run run;
+    if (arguments.empty()) return run;
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        const bool replaced = std::any_of(extra_env.begin(), extra_env.end(), [&](const std::string& extra) {
+            return extra.compare(0, name.size() + 1, name + "=") == 0;
+        });
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    std::vector<char*> argv, envp;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    int pipe_ends[2];
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output == bench_child_output::read)
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (errors == bench_child_errors::hidden)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_ends[1]);
+    if (spawned != 0) {
+        close(pipe_ends[0]);
+        return run;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(pipe_ends[0], buffer, sizeof buffer);
+        if (got > 0)
+            run.output.append(buffer, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    close(pipe_ends[0]);
+    int status = 0;
+    rusage use{};
+    pid_t waited = 0;
+    do waited = wait4(pid, &status, 0, &use);
+    while (waited < 0 && errno == EINTR);
+    if (waited != pid) return run;
+    run.wall_s = bench_seconds_since(start);
+    run.user_s = double(use.ru_utime.tv_sec) + double(use.ru_utime.tv_usec) * 1e-6;
+    run.system_s = double(use.ru_stime.tv_sec) + double(use.ru_stime.tv_usec) * 1e-6;
+    run.faults = double(use.ru_minflt + use.ru_majflt);
+    run.peak_mb = double(use.ru_maxrss) / 1024.0;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+// The figures a process printed: every word followed by a number, as
+// NAME VALUE pairs (the last value of a name wins).
+inline std::map<std::string, double> bench_figures_of(const std::string& output) {
+    std::map<std::string, double> figures;
+    std::istringstream words(output);
+    std::string previous, word;
+    while (words >> word) {
+        char* end = nullptr;
+        const double value = std::strtod(word.c_str(), &end);
+        if (!previous.empty() && end != word.c_str() && *end == '\0') figures[previous] = value;
+        previous = word;
+    }
+    return figures;
+}
+
+// The page faults this process took so far (pages the system had to give
+// or map in) and its processor time spent in the system.
+struct bench_self_usage {
+    double faults = 0;
+    double system_s = 0;
+};
+inline bench_self_usage bench_self_usage_now() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return {double(use.ru_minflt + use.ru_majflt), double(use.ru_stime.tv_sec) + double(use.ru_stime.tv_usec) * 1e-6};
+}
+
+// One line of a child's figures.
+inline void bench_print_figure(const std::string& name, double value) { std::printf("%s %.9g\n", name.c_str(), value); }
+
+// The name of the variable that makes this program a child doing one task,
+// and the program's main: the task when the variable is in the
+// environment (the status is the task's, and the process ends at once,
+// leaving its teardown to the system), else the benchmarks.
+inline int bench_main(int argc, char** argv, const char* task_variable,
+                      const std::function<int(const std::string& task)>& task) {
+    if (const char* given = std::getenv(task_variable)) {
+        const int status = task(given);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(status);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// This program run again as a child doing `task` (bench_main).
+inline bench_process_run bench_run_self(const char* task_variable, const std::string& task) {
+    std::error_code failed;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", failed).string();
+    if (failed) return {};
+    return bench_run_process({self}, {std::string(task_variable) + "=" + task});
+}
+
+// How many processes each road and each yardstick gets: 3, or
+// OSTREL_BENCH_PROCESSES when it asks for more.
+inline int bench_process_count() {
+    const char* env = std::getenv("OSTREL_BENCH_PROCESSES");
+    const long n = env ? std::strtol(env, nullptr, 10) : 0;
+    return n > 3 ? static_cast<int>(n) : 3;
+}
+
+inline double bench_min_of(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+// The middle value (the mean of the two middle ones for an even count).
+inline double bench_median_of(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The runs of one task or one yardstick, one process each.
+struct bench_process_series {
+    std::vector<bench_process_run> runs;
+    std::string error;  // why a run failed; empty when every one ended well
+
+    // The figure `name` of every run that printed it.
+    [[nodiscard]] std::vector<double> figure(const std::string& name) const {
+        std::vector<double> values;
+        for (const bench_process_run& r : runs) {
+            const auto figures = bench_figures_of(r.output);
+            const auto found = figures.find(name);
+            if (found != figures.end()) values.push_back(found->second);
+        }
+        return values;
+    }
+    [[nodiscard]] std::vector<double> of(double bench_process_run::*field) const {
+        std::vector<double> values;
+        for (const bench_process_run& r : runs) values.push_back(r.*field);
+        return values;
+    }
+};
+
+// `count` runs of `run`, stopping at the first that fails (its error
+// `failure`, with the end of what it printed).
+inline bench_process_series bench_repeat_process(int count, const std::function<bench_process_run()>& run,
+                                                 const std::string& failure) {
+    bench_process_series series;
+    for (int i = 0; i < count; ++i) {
+        series.runs.push_back(run());
+        if (!series.runs.back().ok) {
+            series.error = failure;
+            break;
+        }
+    }
+    return series;
+}
+
+// The counters NAME_min_UNIT and NAME_median_UNIT of the values.
+inline void bench_report_spread(benchmark::State& state, const std::string& name, const char* unit,
+                                const std::vector<double>& values) {
+    state.counters[name + "_min_" + unit] = bench_min_of(values);
+    state.counters[name + "_median_" + unit] = bench_median_of(values);
+}
+
+// A folder of its own under the system's temporary folder, removed with
+// the object (at the program's end for a static one); `path` is empty when
+// it could not be made.
+struct bench_scratch_folder {
+    std::string path = bench_temp_folder();
+    bench_scratch_folder() = default;
+    bench_scratch_folder(const bench_scratch_folder&) = delete;
+    bench_scratch_folder& operator=(const bench_scratch_folder&) = delete;
+    ~bench_scratch_folder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+
+// ---- the QGIS yardstick of the main road
+
+// QGIS's runs of the main road on a folder holding cells35k/cells35k.shp
+// and cells35k/cells35k_data.txt (the shared yardstick qgis_main_road.py,
+// headless PyQGIS: the map read, the table joined, a graduated renderer
+// with `classes` classes by `method`, "jenks" or "quantile", a print
+// layout with map, legend, title and scale bar, written as PDF to `pdf`),
+// each a whole process, its temporary files in the PDF's folder. Each run prints init_s (its start-up), classes_s,
+// layout_pdf_s and work_s (everything after its start-up).
+inline bench_process_series bench_qgis_main_road(const std::string& data, const std::string& pdf, int classes,
+                                                 const char* method) {
+    const std::string script = bench_shared_data() + "/../anchors/qgis_main_road.py";
+    if (!std::filesystem::exists(script)) return {{}, "no QGIS yardstick in the shared folder"};
+    // Its temporary files (Qt's) go beside the PDF, removed with it.
+    const std::string temporary = std::filesystem::path(pdf).parent_path().string();
+    return bench_repeat_process(
+        bench_process_count(),
+        [&] {
+            bench_process_run r =
+                bench_run_process({"/usr/bin/python3", script, data, pdf, std::to_string(classes), method},
+                                  {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + temporary}, bench_child_errors::hidden);
+            r.ok = r.ok && r.output.find("rc 0") != std::string::npos;
+            return r;
+        },
+        "the QGIS yardstick failed (Debian python3-qgis and qgis-providers needed)");
+}
+
+// QGIS's figures beside ours: its work (qgis_work_*), its whole process
+// (qgis_process_*), its start-up, its peak memory (qgis_peak_*), and the
+// speed-up of our first road (the median, `ours_s`) over its work, median
+// against median.
+inline void bench_report_qgis(benchmark::State& state, const bench_process_series& qgis, double ours_s) {
+    const std::vector<double> work = qgis.figure("work_s");
+    bench_report_spread(state, "qgis_work", "s", work);
+    bench_report_spread(state, "qgis_process", "s", qgis.of(&bench_process_run::wall_s));
+    state.counters["qgis_init_median_s"] = bench_median_of(qgis.figure("init_s"));
+    bench_report_spread(state, "qgis_peak", "mb", qgis.of(&bench_process_run::peak_mb));
+    if (ours_s > 0) state.counters["speedup_vs_qgis_work"] = bench_median_of(work) / ours_s;
+}
