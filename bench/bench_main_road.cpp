@@ -131,7 +131,6 @@ struct road_bench {
 };
 
 road_bench& bench() {
-    (void)scratch_folder();  // made first, so that it is removed after the toolkit's statics
     static road_bench* b = new road_bench;
     return *b;
 }

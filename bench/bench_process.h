@@ -7,8 +7,13 @@
 // variable in its environment naming one task (bench_main); the child does
 // the task once, prints its figures on its standard output as "NAME VALUE"
 // words and ends without tearing anything down. The parent reads those
-// figures, and from wait4 the child's wall time, processor time, page
-// faults and peak resident memory (ru_maxrss). Every run is a process of
+// figures, and from wait4 the child's wall time, processor time and page
+// faults. Its peak resident memory comes from GNU time (/usr/bin/time
+// -f %M) run around it: the ru_maxrss that wait4 gives for a child of this
+// program holds this program's own high-water mark, which the child's
+// memory carries through fork (or vfork) until its exec, so a parent that
+// ran a large road would lend every later child its peak; GNU time, a
+// small process, forks the measured one itself. Every run is a process of
 // its own, so each repetition meets what a user's first road meets: the
 // program's libraries mapped in, an empty heap, pages the system must
 // give. The yardsticks (other programs) are measured the same way.
@@ -26,12 +31,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -52,7 +59,7 @@ struct bench_process_run {
     double user_s = 0;   // processor time, its own and its waited-for children's
     double system_s = 0;
     double faults = 0;   // page faults, minor and major
-    double peak_mb = 0;  // its largest resident set (ru_maxrss), or a waited-for child's, in MiB
+    double peak_mb = 0;  // its largest resident set, in MiB (see above)
 };
 
 // Where a child's standard output goes: read into the run's `output`, or
@@ -82,8 +89,21 @@ inline bench_process_run bench_run_process(const std::vector<std::string>& argum
         if (!replaced) env.push_back(entry);
     }
     env.insert(env.end(), extra_env.begin(), extra_env.end());
+    // The peak through GNU time when it is there (else wait4's ru_maxrss).
+    std::string peak_file;
+    std::vector<std::string> command;
+    if (access("/usr/bin/time", X_OK) == 0) {
+        peak_file = (std::filesystem::temp_directory_path() / "ostrel-bench-peak-XXXXXX").string();
+        const int made = mkstemp(peak_file.data());
+        if (made >= 0)
+            close(made);
+        else
+            peak_file.clear();
+    }
+    if (!peak_file.empty()) command = {"/usr/bin/time", "-f", "%M", "-o", peak_file};
+    command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv, envp;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
@@ -105,6 +125,7 @@ inline bench_process_run bench_run_process(const std::vector<std::string>& argum
     close(pipe_ends[1]);
     if (spawned != 0) {
         close(pipe_ends[0]);
+        if (!peak_file.empty()) std::remove(peak_file.c_str());
         return run;
     }
     char buffer[4096];
@@ -121,12 +142,22 @@ inline bench_process_run bench_run_process(const std::vector<std::string>& argum
     pid_t waited = 0;
     do waited = wait4(pid, &status, 0, &use);
     while (waited < 0 && errno == EINTR);
-    if (waited != pid) return run;
     run.wall_s = bench_seconds_since(start);
+    double peak_kb = double(use.ru_maxrss);
+    if (!peak_file.empty()) {
+        // The last line is the peak in KiB ("Command exited with non-zero
+        // status N" may come before it).
+        std::ifstream written(peak_file);
+        for (std::string line; std::getline(written, line);)
+            if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) peak_kb = std::stod(line);
+        written.close();
+        std::remove(peak_file.c_str());
+    }
+    if (waited != pid) return run;
     run.user_s = double(use.ru_utime.tv_sec) + double(use.ru_utime.tv_usec) * 1e-6;
     run.system_s = double(use.ru_stime.tv_sec) + double(use.ru_stime.tv_usec) * 1e-6;
     run.faults = double(use.ru_minflt + use.ru_majflt);
-    run.peak_mb = double(use.ru_maxrss) / 1024.0;
+    run.peak_mb = peak_kb / 1024.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
