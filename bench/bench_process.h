@@ -308,7 +308,11 @@ struct bench_scratch_folder {
 // layout_pdf_s and work_s (everything after its start-up).
 inline bench_process_series bench_qgis_main_road(const std::string& data, const std::string& pdf, int classes,
                                                  const char* method) {
-    const std::string script = bench_shared_data() + "/../anchors/qgis_main_road.py";
+    // In the yardsticks' folder beside the shared data, else beside the
+    // build's own (the environment's shared data may be a tiled map in the
+    // benchmark cache folder).
+    std::string script = bench_shared_data() + "/../anchors/qgis_main_road.py";
+    if (!std::filesystem::exists(script)) script = std::string(OSTREL_SHARED_DATA) + "/../anchors/qgis_main_road.py";
     if (!std::filesystem::exists(script)) return {{}, "no QGIS yardstick in the shared folder"};
     // Its temporary files (Qt's) go beside the PDF, removed with it.
     const std::string temporary = std::filesystem::path(pdf).parent_path().string();
