@@ -19,7 +19,7 @@
 //    OSTREL_BENCH_PROCESSES), each showing its canvas, running the road
 //    once and printing its figures; first_road_* is the road's min and
 //    median over the processes, first_process_* the whole processes,
-//    peak_*_mb their peak resident memory (wait4), first_* each step's
+//    peak_*_mb their peak resident memory (GNU time around them), first_* each step's
 //    median. Beside it, named as such, the warm road in this process
 //    (warm_*: the least of three new diagrams after a warm-up one).
 //    `cells` is the object count of the map read.

@@ -7,7 +7,7 @@
 //   Load          the import in this process, per iteration;
 //   LoadProcess   a child of this program that loads the map once and ends
 //                 (this program run with "--load-once"), wall time and peak
-//                 resident memory (the child's own maximum, from wait4);
+//                 resident memory (the child's own maximum, bench_process.h);
 //   Ogrinfo       ogrinfo in a child on the same file, wall time and peak
 //                 memory, with the ratios: speedup (ogrinfo's time over
 //                 ours, child against child and against the in-process

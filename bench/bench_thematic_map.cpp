@@ -20,7 +20,7 @@
 //    the files to the PDF and printing its figures; first_road_min_s and
 //    first_road_median_s are the road in those processes, first_process_*
 //    the whole processes (start-up included), peak_*_mb their peak
-//    resident memory (wait4's ru_maxrss). The stages benchmark reports
+//    resident memory (GNU time around them). The stages benchmark reports
 //    each stage of those first roads (first_*: median elapsed, processor
 //    time, page faults, system time);
 //  - the warm road and the recompute, beside it and named as such
