@@ -15,6 +15,7 @@
 
 #include "base/system/alloc.h"
 #include "base/tree/data_tree.h"
+#include "geometry/objects/varrow.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
 #include "geometry/viewmodel/view_model.h"
@@ -406,6 +407,29 @@ TEST(SharedPoints, HoldersGoInAnyOrder) {
     EXPECT_EQ(*parent->get_handle(3), kel_vector(25, 25));
     EXPECT_EQ(copy->get_handle(3), handle) << "the same record, kept until the next call";
     EXPECT_EQ(copy->get_handle(9), nullptr);
+}
+
+// An arrow's copy holds the arrow's outline; rebuilt or moved, it has an
+// outline of its own and the arrow keeps its.
+TEST(SharedPoints, AnArrowCopyRebuildsAlone) {
+    kel_owned<kel_varrow> arrow = kel_make<kel_varrow>();
+    ASSERT_TRUE(arrow);
+    arrow->set_shape({0, 0}, {10, 0}, 0.5, 1, 2, 1, 2, 0.2);
+    const points outline = world_points(*arrow);
+    ASSERT_GT(outline.size(), 8u);
+    kel_owned<kel_varrow> copy(arrow->clone());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->points(), arrow->points());
+    copy->set_points({0, 0}, {0, 10});
+    EXPECT_NE(world_points(*copy), outline);
+    EXPECT_EQ(world_points(*arrow), outline);
+    kel_owned<kel_varrow> moved(arrow->clone());
+    ASSERT_TRUE(moved);
+    moved->move_to({5, 5});
+    EXPECT_NE(moved->points(), arrow->points());
+    EXPECT_DOUBLE_EQ(moved->bounds.min.x, 5);
+    EXPECT_EQ(world_points(*arrow), outline);
+    EXPECT_EQ(arrow->start_point, kel_vector(0, 0));
 }
 
 // A module's result on one thread and a view's copy of it on another: the
