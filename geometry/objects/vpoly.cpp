@@ -1,6 +1,7 @@
 #include "geometry/objects/vpoly.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -24,26 +25,53 @@ void report_not_finite(kel_error* errors, std::uint32_t index) {
 
 }  // namespace
 
-kel_vpoly::~kel_vpoly() = default;
+kel_vpoly::~kel_vpoly() { point_run::release(run_); }
 
 // ------------------------------------------------------------ storage
 
+kel_vpoly::point_run* kel_vpoly::point_run::make(std::uint32_t capacity) {
+    const std::size_t bytes = sizeof(point_run) + sizeof(kel_vector) * std::size_t{capacity};
+    static_assert(alignof(point_run) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    void* memory = ::operator new(bytes, std::nothrow);
+    if (!memory) return nullptr;
+    auto* run = new (memory) point_run{{1}, capacity};
+    // The points are made as the memory is written (kel_vector is trivially
+    // copyable); nothing reads a point before it is stored.
+    return run;
+}
+
+void kel_vpoly::point_run::release(point_run* run) {
+    if (!run) return;
+    // The last holder sees every write the others made before they let go.
+    if (run->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    run->~point_run();
+    ::operator delete(static_cast<void*>(run));
+}
+
 bool kel_vpoly::reserve(std::uint32_t needed) {
-    if (needed <= capacity_) return true;
-    std::unique_ptr<kel_vector[]> grown(new (std::nothrow) kel_vector[needed]);
-    if (!grown) return false;
-    if (count_ > 0) std::memcpy(static_cast<void*>(grown.get()), points_.get(), sizeof(kel_vector) * count_);
-    points_ = std::move(grown);
-    capacity_ = needed;
+    const std::uint32_t room = capacity();
+    const bool alone = !run_ || run_->references.load(std::memory_order_acquire) == 1;
+    if (alone && needed <= room) return true;
+    point_run* made = point_run::make(std::max(needed, room));
+    if (!made) return false;
+    if (count_ > 0) std::memcpy(static_cast<void*>(made->points()), run_->points(), sizeof(kel_vector) * count_);
+    point_run::release(run_);
+    run_ = made;
     return true;
 }
 
+kel_vector* kel_vpoly::own_points() {
+    assert(run_ && run_->references.load(std::memory_order_relaxed) == 1);
+    return run_->points();
+}
+
 bool kel_vpoly::grow_for_one(growth rule) {
-    if (count_ + 1 <= capacity_) return true;
+    const std::uint32_t room = capacity();
+    if (count_ + 1 <= room) return reserve(count_ + 1);
     if (count_ == std::numeric_limits<std::uint32_t>::max()) return false;
     std::uint64_t next = first_capacity;
-    if (capacity_ > 0) {
-        next = rule == growth::adding ? capacity_ + (capacity_ + 2) / 3 : capacity_ + capacity_ / 2;
+    if (room > 0) {
+        next = rule == growth::adding ? room + (room + 2) / 3 : room + room / 2;
         next = std::max<std::uint64_t>(next, std::uint64_t{count_} + 1);
     }
     next = std::min<std::uint64_t>(next, std::numeric_limits<std::uint32_t>::max());
@@ -52,32 +80,35 @@ bool kel_vpoly::grow_for_one(growth rule) {
 
 kel_vector kel_vpoly::get_point(std::uint32_t index) const {
     if (index >= count_) return {};
-    return index == 0 ? points_[0] : points_[0].plus(points_[index]);
+    const kel_vector* p = points();
+    return index == 0 ? p[0] : p[0].plus(p[index]);
 }
 
 void kel_vpoly::append_unchecked(const kel_vector& p) {
+    kel_vector* points = own_points();
     if (count_ == 0) {
-        points_[0] = p;
+        points[0] = p;
         bounds = kel_bounds(p, p);
     } else {
-        points_[count_] = p.minus(points_[0]);
+        points[count_] = p.minus(points[0]);
         bounds.extend_to_point(p);
     }
     ++count_;
 }
 
 bool kel_vpoly::rebase_is_finite(const kel_vector& new_first, std::uint32_t first, std::uint32_t last) const {
-    if (!kel_is_finite(points_[0].minus(new_first))) return false;
+    const kel_vector* p = points();
+    if (!kel_is_finite(p[0].minus(new_first))) return false;
     for (std::uint32_t k = first; k <= last && k < count_; ++k)
-        if (!kel_is_finite(points_[k].plus(points_[0]).minus(new_first))) return false;
+        if (!kel_is_finite(p[k].plus(p[0]).minus(new_first))) return false;
     return true;
 }
 
 // ------------------------------------------------------------ building
 
 bool kel_vpoly::add_point(const kel_vector& point, kel_error* errors) {
-    const kel_vector p = point;  // the point may live in this buffer
-    if (!kel_is_finite(p) || (count_ > 0 && !kel_is_finite(p.minus(points_[0])))) {
+    const kel_vector p = point;  // the point may live in this run
+    if (!kel_is_finite(p) || (count_ > 0 && !kel_is_finite(p.minus(points()[0])))) {
         report_not_finite(errors, 0);
         return false;
     }
@@ -91,9 +122,9 @@ bool kel_vpoly::add_point(const kel_vector& point, kel_error* errors) {
 
 bool kel_vpoly::add_points(const kel_vector* array, std::uint32_t n, kel_error* errors) {
     if (n == 0 || !array) return true;
-    // Points taken from this buffer are copied before it can move.
+    // Points taken from this run are copied before it can move.
     const std::less<const kel_vector*> before;
-    if (points_ && !before(array, points_.get()) && before(array, points_.get() + capacity_)) {
+    if (run_ && !before(array, points()) && before(array, points() + capacity())) {
         std::vector<kel_vector> copy;
         try {
             copy.assign(array, array + n);
@@ -102,7 +133,7 @@ bool kel_vpoly::add_points(const kel_vector* array, std::uint32_t n, kel_error* 
         }
         return add_points(copy.data(), n, errors);
     }
-    const kel_vector origin = count_ > 0 ? points_[0] : array[0];
+    const kel_vector origin = count_ > 0 ? points()[0] : array[0];
     for (std::uint32_t i = 0; i < n; ++i) {
         if (!kel_is_finite(array[i]) || !kel_is_finite(array[i].minus(origin))) {
             report_not_finite(errors, i);
@@ -149,7 +180,7 @@ bool kel_vpoly::insert_point(const kel_vector& point, std::uint32_t index) {
     const kel_vector p = point;
     if (index > count_ || !kel_is_finite(p)) return false;
     if (count_ > 0) {
-        if (index > 0 && !kel_is_finite(p.minus(points_[0]))) return false;
+        if (index > 0 && !kel_is_finite(p.minus(points()[0]))) return false;
         if (index == 0 && !rebase_is_finite(p, 1, count_ - 1)) return false;
     }
     shrink_bounds_by_stroke();
@@ -157,18 +188,19 @@ bool kel_vpoly::insert_point(const kel_vector& point, std::uint32_t index) {
         grow_bounds_by_stroke();
         return false;
     }
+    kel_vector* points = own_points();
     if (count_ == 0) {
-        points_[0] = p;
+        points[0] = p;
         bounds = kel_bounds(p, p);
     } else if (index > 0) {
-        std::memmove(static_cast<void*>(&points_[index + 1]), &points_[index], sizeof(kel_vector) * (count_ - index));
-        points_[index] = p.minus(points_[0]);
+        std::memmove(static_cast<void*>(&points[index + 1]), &points[index], sizeof(kel_vector) * (count_ - index));
+        points[index] = p.minus(points[0]);
         bounds.extend_to_point(p);
     } else {
-        const kel_vector old_first = points_[0];
-        for (std::uint32_t k = count_ - 1; k >= 1; --k) points_[k + 1] = points_[k].plus(old_first).minus(p);
-        points_[1] = old_first.minus(p);
-        points_[0] = p;
+        const kel_vector old_first = points[0];
+        for (std::uint32_t k = count_ - 1; k >= 1; --k) points[k + 1] = points[k].plus(old_first).minus(p);
+        points[1] = old_first.minus(p);
+        points[0] = p;
         bounds.extend_to_point(p);
     }
     ++count_;
@@ -181,17 +213,18 @@ bool kel_vpoly::set_point(std::uint32_t index, const kel_vector& point) {
     const kel_vector p = point;
     if (index >= count_ || !kel_is_finite(p)) return false;
     if (index > 0) {
-        const kel_vector o = p.minus(points_[0]);
-        if (!kel_is_finite(o)) return false;
-        points_[index] = o;
+        const kel_vector o = p.minus(points()[0]);
+        if (!kel_is_finite(o) || !reserve(count_)) return false;
+        own_points()[index] = o;
     } else {
         // The closing offset of a polygon stays (0, 0, 0): the closing point
         // follows the first.
         const std::uint32_t last = is_closed() ? count_ - 2 : count_ - 1;
-        if (!rebase_is_finite(p, 1, last)) return false;
-        const kel_vector old_first = points_[0];
-        for (std::uint32_t k = 1; k <= last && k < count_; ++k) points_[k] = points_[k].plus(old_first).minus(p);
-        points_[0] = p;
+        if (!rebase_is_finite(p, 1, last) || !reserve(count_)) return false;
+        kel_vector* points = own_points();
+        const kel_vector old_first = points[0];
+        for (std::uint32_t k = 1; k <= last && k < count_; ++k) points[k] = points[k].plus(old_first).minus(p);
+        points[0] = p;
     }
     geometry_changed();
     return true;
@@ -209,13 +242,15 @@ bool kel_vpoly::replace_point(std::uint32_t index, const kel_vector& p) {
 bool kel_vpoly::remove_point(std::uint32_t index) {
     const bool closed = is_closed();
     if (closed ? (count_ <= 3 || index > count_ - 2) : (count_ <= 2 || index > count_ - 1)) return false;
+    if (!reserve(count_)) return false;
+    kel_vector* points = own_points();
     if (index == 0) {
-        const kel_vector second = points_[1];
-        for (std::uint32_t k = 2; k < count_; ++k) points_[k] = points_[k].minus(second);
-        if (closed) points_[count_ - 1] = kel_vector{};
-        points_[1] = second.plus(points_[0]);
+        const kel_vector second = points[1];
+        for (std::uint32_t k = 2; k < count_; ++k) points[k] = points[k].minus(second);
+        if (closed) points[count_ - 1] = kel_vector{};
+        points[1] = second.plus(points[0]);
     }
-    std::memmove(static_cast<void*>(&points_[index]), &points_[index + 1], sizeof(kel_vector) * (count_ - index - 1));
+    std::memmove(static_cast<void*>(&points[index]), &points[index + 1], sizeof(kel_vector) * (count_ - index - 1));
     --count_;
     recompute_bounds();
     geometry_changed();
@@ -227,23 +262,30 @@ void kel_vpoly::remove_flagged_points(const unsigned char* flags) {
     const bool closed = is_closed();
     const std::uint32_t closing = closed ? count_ - 1 : count_;
     auto removed = [&](std::uint32_t k) { return flags[k] != 0 && k != closing; };
+    bool any = false;
+    for (std::uint32_t k = 0; k < count_ && !any; ++k) any = removed(k);
+    // Nothing to remove: a shared run stays shared.
+    if (any && !reserve(count_)) return;
+    kel_vector* points = any ? own_points() : nullptr;
 
     std::uint32_t first_kept = 0;
-    if (removed(0)) {
+    if (any && removed(0)) {
         first_kept = 1;
         while (first_kept < count_ && removed(first_kept)) ++first_kept;
         if (first_kept < count_) {
-            const kel_vector base = points_[first_kept];
+            const kel_vector base = points[first_kept];
             for (std::uint32_t k = first_kept + 1; k < count_; ++k)
-                if (!removed(k)) points_[k] = points_[k].minus(base);
-            if (closed && closing != first_kept) points_[closing] = kel_vector{};
-            points_[first_kept] = base.plus(points_[0]);
+                if (!removed(k)) points[k] = points[k].minus(base);
+            if (closed && closing != first_kept) points[closing] = kel_vector{};
+            points[first_kept] = base.plus(points[0]);
         }
     }
-    std::uint32_t kept = 0;
-    for (std::uint32_t k = first_kept; k < count_; ++k)
-        if (!removed(k)) points_[kept++] = points_[k];
-    count_ = kept;
+    if (any) {
+        std::uint32_t kept = 0;
+        for (std::uint32_t k = first_kept; k < count_; ++k)
+            if (!removed(k)) points[kept++] = points[k];
+        count_ = kept;
+    }
     recompute_bounds();
     geometry_changed();
 }
@@ -252,20 +294,33 @@ void kel_vpoly::remove_repeated_points(double scale, bool exact) {
     if (count_ <= 1) return;
     const bool closed = is_closed();
     const double tolerance = std::fabs(scale) * kel_relative_tolerance;
+    // Up to the first repeat nothing moves: a run without one stays shared.
     std::uint32_t kept = 1;  // the first point survives; its offset is (0, 0, 0)
-    for (std::uint32_t i = 1; i < count_; ++i) {
-        const kel_vector v = points_[i];
+    while (kept < count_) {
+        const kel_vector v = points()[kept];
+        const kel_vector last = offset(kept - 1);
+        if (exact ? kel_vectors_equal(v, last) : v.minus(last).length() <= tolerance) break;
+        ++kept;
+    }
+    if (kept == count_) {
+        geometry_changed();
+        return;
+    }
+    if (!reserve(count_)) return;
+    kel_vector* points = own_points();
+    for (std::uint32_t i = kept; i < count_; ++i) {
+        const kel_vector v = points[i];
         const kel_vector last = offset(kept - 1);
         const bool repeat = exact ? kel_vectors_equal(v, last) : v.minus(last).length() <= tolerance;
         if (!repeat) {
-            points_[kept++] = v;
+            points[kept++] = v;
         } else if (closed && i == count_ - 1) {
             // The closing point replaces its near copy, so the polygon stays
             // exactly closed; a polygon reduced to its first point keeps it.
             if (kept > 1)
-                points_[kept - 1] = v;
+                points[kept - 1] = v;
             else
-                points_[kept++] = v;
+                points[kept++] = v;
         }
     }
     count_ = kept;
@@ -274,19 +329,26 @@ void kel_vpoly::remove_repeated_points(double scale, bool exact) {
 
 void kel_vpoly::close() {
     if (count_ == 0 || is_closed()) return;
-    (void)add_point(points_[0]);
+    (void)add_point(points()[0]);
 }
 
 void kel_vpoly::clear_points() {
-    points_.reset();
+    point_run::release(run_);
+    run_ = nullptr;
     count_ = 0;
-    capacity_ = 0;
     bounds = kel_bounds();
     geometry_changed();
 }
 
 void kel_vpoly::flatten() {
-    for (std::uint32_t k = 0; k < count_; ++k) points_[k].z = 0;
+    // A run already flat stays shared.
+    const std::span<const kel_vector> stored = stored_points();
+    const bool flat = std::all_of(stored.begin(), stored.end(), [](const kel_vector& v) { return v.z == 0; });
+    if (!flat) {
+        if (!reserve(count_)) return;
+        kel_vector* points = own_points();
+        for (std::uint32_t k = 0; k < count_; ++k) points[k].z = 0;
+    }
     bounds.min.z = 0;
     bounds.max.z = 0;
     geometry_changed();
@@ -294,7 +356,7 @@ void kel_vpoly::flatten() {
 
 bool kel_vpoly::transform_points(const kel_space& view) {
     if (count_ == 0) return true;
-    const kel_vector first = points_[0];
+    const kel_vector first = points()[0];
     kel_vector q0;
     view.project_point(first, q0);
     if (!kel_is_finite(q0)) return false;
@@ -302,17 +364,19 @@ bool kel_vpoly::transform_points(const kel_space& view) {
     // nothing.
     for (std::uint32_t k = 1; k < count_; ++k) {
         kel_vector q;
-        view.project_point(first.plus(points_[k]), q);
+        view.project_point(first.plus(points()[k]), q);
         if (!kel_is_finite(q) || !kel_is_finite(q.minus(q0))) return false;
     }
+    if (!reserve(count_)) return false;
+    kel_vector* points = own_points();
     bounds = kel_bounds(q0, q0);
     for (std::uint32_t k = 1; k < count_; ++k) {
         kel_vector q;
-        view.project_point(first.plus(points_[k]), q);
-        points_[k] = q.minus(q0);
+        view.project_point(first.plus(points[k]), q);
+        points[k] = q.minus(q0);
         bounds.extend_to_point(q);
     }
-    points_[0] = q0;
+    points[0] = q0;
     grow_bounds_by_stroke();
     geometry_changed();
     return true;
@@ -320,22 +384,18 @@ bool kel_vpoly::transform_points(const kel_space& view) {
 
 void kel_vpoly::recompute_bounds() {
     if (count_ == 0) return;
-    const kel_vector first = points_[0];
+    const kel_vector* points = this->points();
+    const kel_vector first = points[0];
     bounds = kel_bounds(first, first);
-    for (std::uint32_t k = 1; k < count_; ++k) bounds.extend_to_point(first.plus(points_[k]));
+    for (std::uint32_t k = 1; k < count_; ++k) bounds.extend_to_point(first.plus(points[k]));
 }
 
 bool kel_vpoly::assign(const kel_vpoly& other) {
     if (&other == this) return true;
-    points_.reset();
-    count_ = 0;
-    capacity_ = 0;
+    clear_points();
     if (!kel_vect_object::assign(&other)) return false;
-    if (other.count_ > 0) {
-        if (!reserve(other.count_)) return false;
-        std::memcpy(static_cast<void*>(points_.get()), other.points_.get(), sizeof(kel_vector) * other.count_);
-        count_ = other.count_;
-    }
+    if (other.run_) run_ = other.run_->share();
+    count_ = other.count_;
     geometry_changed();
     return true;
 }
@@ -353,17 +413,15 @@ kel_vpoly* kel_vpoly::clone() const {
 kel_vect_object* kel_vpoly::clone_into(kel_vect_object* spare) const {
     if (!spare || spare == this || typeid(*spare) != typeid(kel_vpoly)) return clone();
     auto* copy = static_cast<kel_vpoly*>(spare);
-    // A buffer of exactly the points' number, as assign makes it.
-    if (copy->capacity_ != count_) {
-        copy->points_.reset();
-        copy->count_ = 0;
-        copy->capacity_ = 0;
-        if (count_ > 0 && !copy->reserve(count_)) return nullptr;
+    // The source's run, as assign takes it (a spare made from the same
+    // object before holds it already).
+    if (copy->run_ != run_) {
+        point_run::release(copy->run_);
+        copy->run_ = run_ ? run_->share() : nullptr;
     }
-    copy->become_copy_of(this);
-    if (count_ > 0) std::memcpy(static_cast<void*>(copy->points_.get()), points_.get(), sizeof(kel_vector) * count_);
     copy->count_ = count_;
-    copy->handle_ = kel_vector{};
+    copy->become_copy_of(this);
+    copy->handle_.reset();
     copy->geometry_changed();
     return copy;
 }
@@ -373,25 +431,27 @@ kel_vect_object* kel_vpoly::clone_into(kel_vect_object* spare) const {
 bool kel_vpoly::is_closed() const {
     if (count_ < 2) return false;
     const double diagonal = bounds.max.minus(bounds.min).length();
-    return points_[count_ - 1].nearly_equals(kel_vector{}, diagonal);
+    return points()[count_ - 1].nearly_equals(kel_vector{}, diagonal);
 }
 
 // ------------------------------------------------------------ measures
 
 double kel_vpoly::compute_length() const {
     if (count_ < 2) return 0.0;
-    double sum = points_[1].length();
-    for (std::uint32_t i = 2; i < count_; ++i) sum += points_[i].minus(points_[i - 1]).length();
+    const kel_vector* points = this->points();
+    double sum = points[1].length();
+    for (std::uint32_t i = 2; i < count_; ++i) sum += points[i].minus(points[i - 1]).length();
     return sum;
 }
 
 double kel_vpoly::compute_surface() const {
     if (!is_closed()) return 0.0;
     // A fan of triangles from the first point, in the offset frame.
+    const kel_vector* points = this->points();
     double twice = 0.0;
     for (std::uint32_t i = 2; i < count_; ++i) {
-        const kel_vector& a = points_[i - 1];
-        const kel_vector& b = points_[i];
+        const kel_vector& a = points[i - 1];
+        const kel_vector& b = points[i];
         twice += a.x * b.y - a.y * b.x;
     }
     return std::fabs(twice / 2);
@@ -399,7 +459,8 @@ double kel_vpoly::compute_surface() const {
 
 kel_vector kel_vpoly::get_anchor_point() const {
     if (count_ == 0) return {};
-    if (count_ == 1) return points_[0];
+    const kel_vector* points = this->points();
+    if (count_ == 1) return points[0];
     if (!is_closed()) {
         if (count_ % 2 == 1) return get_point(count_ / 2);
         return get_point(count_ / 2 - 1).plus(get_point(count_ / 2)) / 2.0;
@@ -407,14 +468,14 @@ kel_vector kel_vpoly::get_anchor_point() const {
 
     // The average of the distinct vertices (the closing point left out).
     kel_vector sum;
-    for (std::uint32_t i = 1; i + 1 < count_; ++i) sum = sum.plus(points_[i]);
+    for (std::uint32_t i = 1; i + 1 < count_; ++i) sum = sum.plus(points[i]);
     const kel_vector average = sum / static_cast<double>(count_ - 1);
-    const kel_vector first = points_[0];
+    const kel_vector first = points[0];
     const double scale = (bounds.width() + bounds.height()) / 2;
     const kel_vector candidate(first.x + average.x, first.y + average.y, first.z);
     const bool in_box = candidate.x >= bounds.min.x && candidate.x <= bounds.max.x && candidate.y >= bounds.min.y &&
                         candidate.y <= bounds.max.y;
-    if (in_box && candidate.is_in_polygon_tolerant(points_.get(), count_, scale)) return first.plus(average);
+    if (in_box && candidate.is_in_polygon_tolerant(points, count_, scale)) return first.plus(average);
 
     // Otherwise the horizontal line through the average is cut with the
     // outline, and the anchor is the middle of its leftmost inside span.
@@ -430,8 +491,8 @@ kel_vector kel_vpoly::get_anchor_point() const {
         above = false;
     } else {
         for (std::uint32_t k = count_ - 2; k >= 1; --k) {
-            if (points_[k].y != line) {
-                above = points_[k].y > line;
+            if (points[k].y != line) {
+                above = points[k].y > line;
                 break;
             }
         }
@@ -475,11 +536,11 @@ kel_vector kel_vpoly::get_anchor_point() const {
 void kel_vpoly::move_to(const kel_vector& point) {
     if (count_ == 0) return;
     const kel_vector d = point.minus(bounds.min);
-    const kel_vector first = points_[0].plus(d);
+    const kel_vector first = points()[0].plus(d);
     kel_bounds moved = bounds;
     moved.translate(d);
-    if (!kel_is_finite(d) || !kel_is_finite(first) || !kel_is_finite(moved)) return;
-    points_[0] = first;
+    if (!kel_is_finite(d) || !kel_is_finite(first) || !kel_is_finite(moved) || !reserve(count_)) return;
+    own_points()[0] = first;
     bounds = moved;
     geometry_changed();
 }
@@ -498,19 +559,20 @@ void kel_vpoly::fit_into_box(const kel_bounds& box) {
     if (count_ > 0) {
         const double sx = old.max.x > old.min.x ? (target.max.x - target.min.x) / (old.max.x - old.min.x) : 1.0;
         const double sy = old.max.y > old.min.y ? (target.max.y - target.min.y) / (old.max.y - old.min.y) : 1.0;
-        const kel_vector d = points_[0].minus(old.min);
+        const kel_vector d = points()[0].minus(old.min);
         const double x0 = target.min.x + sx * d.x;
         const double y0 = target.min.y + sy * d.y;
-        if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(x0) || !std::isfinite(y0)) {
+        if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(x0) || !std::isfinite(y0) || !reserve(count_)) {
             bounds = original;
             return;
         }
+        kel_vector* points = own_points();
         for (std::uint32_t k = 1; k < count_; ++k) {
-            points_[k].x *= sx;
-            points_[k].y *= sy;
+            points[k].x *= sx;
+            points[k].y *= sy;
         }
-        points_[0].x = x0;
-        points_[0].y = y0;
+        points[0].x = x0;
+        points[0].y = y0;
     }
     grow_bounds_by_stroke();
     geometry_changed();

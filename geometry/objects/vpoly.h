@@ -23,10 +23,17 @@
 // margin (half a positive thickness, on x and y). Operations that add
 // points take the margin out, extend the box and put it back.
 //
-// Storage. The buffer grows by a quarter-and-a-bit when adding (20, 27,
-// 36, 48 ...) and by half when inserting (20, 30, 45, 67 ...); the bulk
-// adders and copies allocate exactly what they need. Only clear_points
-// gives the buffer back.
+// Storage. The points live in a run (a buffer with its room and a count of
+// the objects holding it). Copies (clone, clone_into, assign) hold the
+// run of their original rather than a copy of it, so a drawing made of a
+// map's polygons costs no points of its own. A run held by several
+// objects is never written: an operation that changes the points of such
+// an object first gives it a run of its own (of the same room, or more
+// when it grows), so an edit copies only the points of the object it
+// changes, and the others keep theirs. The run grows by a quarter-and-a-
+// bit when adding (20, 27, 36, 48 ...) and by half when inserting (20, 30,
+// 45, 67 ...); the bulk adders allocate exactly what they need. Only
+// clear_points gives the run back (to the other holders, when any).
 //
 // Coordinates. Every stored coordinate is a finite number. A point with a
 // NaN or infinite coordinate, or one so far from the first that its
@@ -35,9 +42,15 @@
 // say which point in the error record they are given. Measures and
 // queries therefore always end.
 //
-// Failures. A buffer that cannot be grown leaves the points unchanged and
-// the adding operation answers false. The measure caches of the base are
-// dropped by every operation that changes the points.
+// Failures. A buffer that cannot be grown, or a run of its own that cannot
+// be made, leaves the points unchanged: an operation with an answer answers
+// false, the others do nothing. The measure caches of the base are dropped
+// by every operation that changes the points.
+//
+// Threads. An object is used by one thread at a time, but the holders of
+// one run may be on several (a module's result on the worker, a view's
+// copy on the GUI thread): the run's count is atomic and a run held by
+// more than one object is only read.
 //
 // Measures. The length sums the 3D lengths of the segments between
 // consecutive stored points (a polygon's closing segment included). The
@@ -53,6 +66,7 @@
 // width plus the height of a box.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -69,10 +83,14 @@ public:
 
     // ---- the stored points
     std::uint32_t count() const { return count_; }
-    std::uint32_t capacity() const { return capacity_; }
+    // The room of the run (shared with the other holders).
+    std::uint32_t capacity() const { return run_ ? run_->capacity : 0; }
     // Entry 0 absolute, the others offsets from it; null without points.
-    const kel_vector* points() const { return points_.get(); }
-    std::span<const kel_vector> stored_points() const { return {points_.get(), count_}; }
+    // Only to be read: other objects may hold the same run.
+    const kel_vector* points() const { return run_ ? run_->points() : nullptr; }
+    std::span<const kel_vector> stored_points() const { return {points(), count_}; }
+    // Another object holds this one's run too.
+    bool shares_points() const { return run_ && run_->references.load(std::memory_order_acquire) > 1; }
     // The world position of the point at the 0-based index (below count).
     kel_vector get_point(std::uint32_t index) const;
     void get_point(kel_vector& out, std::uint32_t index) const { out = get_point(index); }
@@ -126,8 +144,8 @@ public:
     // without points.
     void recompute_bounds();
 
-    // Style and box of the other, then its points in a buffer of exactly
-    // their number. False when the buffer cannot be made.
+    // Style and box of the other, then its points (its run, shared). False
+    // when the style cannot be copied, the points then left empty.
     bool assign(const kel_vpoly& other);
 
     // ---- queries (tolerance scale s; see the top of this file). A point
@@ -166,7 +184,7 @@ public:
     // ---- the object's own operations
     kel_vpoly* clone() const override;
     // In a spare kel_vpoly (not a derived class): its records reused, its
-    // point buffer too when it has exactly room for the points.
+    // run given up for the source's, shared.
     kel_vect_object* clone_into(kel_vect_object* spare) const override;
     // A click (one-point box) selects a closed polygon of some area when it
     // is inside, any other outline when it is within the margin of a
@@ -178,8 +196,9 @@ public:
     // The vertices; a closing point is no handle.
     int get_handle_count() const override;
     bool has_vertices() const override { return true; }
-    // The world position of vertex index (1-based), kept inside the object
-    // until the next call; null for an index that names no point.
+    // The world position of vertex index (1-based), kept by the object
+    // (in a record made by the first call) until the next call; null for an
+    // index that names no point or when the record cannot be made.
     kel_vector* get_handle(int index) override;
     void move_handle(int index, double dx, double dy) override;
     // remove_point at index - 1, with the same refusals.
@@ -212,19 +231,43 @@ public:
     void fit_into_box(const kel_bounds& box) override;
 
 private:
+    // A run of points: its header (the count of objects holding it and its
+    // room), then the points. Written only by a sole holder.
+    struct alignas(kel_vector) point_run {
+        std::atomic<std::uint32_t> references;
+        std::uint32_t capacity;
+        kel_vector* points() { return reinterpret_cast<kel_vector*>(this + 1); }
+        const kel_vector* points() const { return reinterpret_cast<const kel_vector*>(this + 1); }
+        // A run of that room held once; null when memory fails.
+        static point_run* make(std::uint32_t capacity);
+        // One holder more.
+        point_run* share() {
+            references.fetch_add(1, std::memory_order_relaxed);
+            return this;
+        }
+        // One holder less; the last frees the run.
+        static void release(point_run* run);
+    };
+
     enum class growth { adding, inserting };
-    // Room for `needed` points: exactly that many, or by the growth rule.
+    // A run of the object's own with room for `needed` points: the current
+    // one when no other object holds it and it has the room, else a new one
+    // of exactly that room (or the shared one's room, when larger) with the
+    // points copied. False, nothing changed, when memory fails.
     bool reserve(std::uint32_t needed);
     bool grow_for_one(growth rule);
+    // The points to write, once reserve has made the run the object's own.
+    kel_vector* own_points();
     // Appends a world point whose check has passed (room reserved).
     void append_unchecked(const kel_vector& p);
     // True when every offset rebased on the new first point is finite.
     bool rebase_is_finite(const kel_vector& new_first, std::uint32_t first, std::uint32_t last) const;
     // The offset of point k in the stored frame (vertex 0 is the origin).
-    kel_vector offset(std::uint32_t k) const { return k == 0 ? kel_vector{} : points_[k]; }
+    kel_vector offset(std::uint32_t k) const { return k == 0 ? kel_vector{} : points()[k]; }
 
-    std::unique_ptr<kel_vector[]> points_;
+    // Before the run's pointer, in the room the base leaves at its end.
     std::uint32_t count_ = 0;
-    std::uint32_t capacity_ = 0;
-    kel_vector handle_;
+    point_run* run_ = nullptr;
+    // The vertex get_handle answers; made on the first call.
+    std::unique_ptr<kel_vector> handle_;
 };

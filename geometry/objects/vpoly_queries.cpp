@@ -2,6 +2,7 @@
 // the hit tests and vertex handles the map view edits them with.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "geometry/objects/vpoly.h"
 #include "geometry/viewmodel/view_model.h"
@@ -20,16 +21,16 @@ bool inside_box_2d(const kel_vector& p, const kel_bounds& b) {
 // ------------------------------------------------------------ queries
 
 bool kel_vpoly::touches_vpoint(const kel_vect_object& point, double s) const {
-    return bounds.intersects(point.bounds) && point.get_anchor_point().is_on_polyline(points_.get(), count_, s);
+    return bounds.intersects(point.bounds) && point.get_anchor_point().is_on_polyline(points(), count_, s);
 }
 
 bool kel_vpoly::contains_vpoint(const kel_vect_object& point, double s) const {
     return bounds.intersects(point.bounds) && is_closed() &&
-           point.get_anchor_point().is_in_polygon_tolerant(points_.get(), count_, s);
+           point.get_anchor_point().is_in_polygon_tolerant(points(), count_, s);
 }
 
 bool kel_vpoly::contains_point(const kel_vector& point, double s) const {
-    return is_closed() && inside_box_2d(point, bounds) && point.is_in_polygon_tolerant(points_.get(), count_, s);
+    return is_closed() && inside_box_2d(point, bounds) && point.is_in_polygon_tolerant(points(), count_, s);
 }
 
 bool kel_vpoly::contains_box_of(const kel_vect_object& other, double s) const {
@@ -37,7 +38,7 @@ bool kel_vpoly::contains_box_of(const kel_vect_object& other, double s) const {
     const kel_bounds& b = other.bounds;
     const kel_vector corners[] = {{b.min.x, b.min.y}, {b.min.x, b.max.y}, {b.max.x, b.max.y}, {b.max.x, b.min.y}};
     for (const kel_vector& c : corners)
-        if (!c.is_in_polygon_tolerant(points_.get(), count_, s)) return false;
+        if (!c.is_in_polygon_tolerant(points(), count_, s)) return false;
     return true;
 }
 
@@ -58,7 +59,7 @@ bool kel_vpoly::contains_polygon(const kel_vpoly& other, bool all_vertices, bool
     kel_vector previous;
     for (std::uint32_t k = 0; k < other.count_; ++k) {
         const kel_vector v = other.get_point(k);
-        const bool inside = v.is_in_polygon_tolerant(points_.get(), count_, s);
+        const bool inside = v.is_in_polygon_tolerant(points(), count_, s);
         if (!all_vertices) {
             if (inside) return true;
             continue;
@@ -71,8 +72,7 @@ bool kel_vpoly::contains_polygon(const kel_vpoly& other, bool all_vertices, bool
     if (check_midpoints) {
         for (std::uint32_t k = 1; k < other.count_; ++k) {
             const kel_vector middle = other.get_point(k - 1).plus(other.get_point(k)) / 2.0;
-            if (!inside_box_2d(middle, bounds) || !middle.is_in_polygon_tolerant(points_.get(), count_, s))
-                return false;
+            if (!inside_box_2d(middle, bounds) || !middle.is_in_polygon_tolerant(points(), count_, s)) return false;
         }
     }
     return true;
@@ -89,8 +89,7 @@ bool kel_vpoly::segment_clear_of_outline(const kel_vector& a, const kel_vector& 
 }
 
 double kel_vpoly::distance_to_point(const kel_vector& p, double s) const {
-    const bool on =
-        is_closed() ? p.is_in_polygon_tolerant(points_.get(), count_, s) : p.is_on_polyline(points_.get(), count_, s);
+    const bool on = is_closed() ? p.is_in_polygon_tolerant(points(), count_, s) : p.is_on_polyline(points(), count_, s);
     if (on) return 0.0;
     double best = no_distance;
     for (std::uint32_t i = 1; i < count_; ++i)
@@ -124,7 +123,7 @@ bool kel_vpoly::intersects_box(const kel_bounds& box, double margin) const {
         // A click.
         const kel_vector& p = box.min;
         if (is_closed() && std::fabs(compute_surface()) > std::fabs(margin) * kel_relative_tolerance)
-            return p.is_in_polygon_tolerant(points_.get(), count_, margin);
+            return p.is_in_polygon_tolerant(points(), count_, margin);
         return distance_to_point(p, margin) <= margin;
     }
     // A rubber band: it holds a vertex, or the polygon holds a corner.
@@ -159,8 +158,10 @@ int kel_vpoly::get_handle_count() const { return static_cast<int>(is_closed() ? 
 
 kel_vector* kel_vpoly::get_handle(int index) {
     if (index < 1 || static_cast<std::uint32_t>(index) > count_) return nullptr;
-    handle_ = get_point(static_cast<std::uint32_t>(index - 1));
-    return &handle_;
+    if (!handle_) handle_.reset(new (std::nothrow) kel_vector);
+    if (!handle_) return nullptr;
+    *handle_ = get_point(static_cast<std::uint32_t>(index - 1));
+    return handle_.get();
 }
 
 void kel_vpoly::move_handle(int index, double dx, double dy) {

@@ -69,16 +69,29 @@ TEST(VPoly, BuffersGrowByTheirOwnSteps) {
     }
     EXPECT_EQ(insert_steps, (std::vector<std::uint32_t>{20, 30, 45, 67, 100}));
 
-    // Bulk adders and copies take exactly what they need.
+    // Bulk adders take exactly what they need.
     auto bulk = make_poly({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}});
     EXPECT_EQ(bulk->capacity(), 5u);
     const double xy[] = {5, 0, 6, 0};
     ASSERT_TRUE(bulk->add_points_xy(xy, 2));
     EXPECT_EQ(bulk->capacity(), 7u);
+    // A copy holds its original's run; its first change gives it a run of
+    // its own of the same room, which then grows by the same steps.
     kel_owned<kel_vpoly> copy(added->clone());
     ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->capacity(), 90u);
+    EXPECT_EQ(copy->points(), added->points());
+    EXPECT_EQ(copy->capacity(), 115u);
     expect_points(*copy, world_points(*added));
+    ASSERT_TRUE(copy->add_point({90, 0}));
+    EXPECT_NE(copy->points(), added->points());
+    EXPECT_EQ(copy->capacity(), 115u);
+    EXPECT_EQ(added->count(), 90u);
+    kel_owned<kel_vpoly> full(inserted->clone());
+    ASSERT_TRUE(full);
+    for (int i = 70; i < 101; ++i) ASSERT_TRUE(full->insert_point({double(i), 1}, full->count()));
+    EXPECT_EQ(full->capacity(), 150u);
+    EXPECT_EQ(inserted->capacity(), 100u);
+    EXPECT_EQ(inserted->count(), 70u);
 }
 
 TEST(VPoly, TheThreeAddersAgree) {
