@@ -243,14 +243,25 @@ struct layered_view {
 };
 
 // The choice at random device positions over the view (and a little
-// beyond it); the number of positions where something was hit, by layer.
+// beyond it), then at the device points of the given world points; the
+// number of positions where something was hit, by layer.
 std::map<const kel_vlayer*, std::size_t> expect_same_choice(const kel_map_view& view, std::size_t positions,
-                                                            std::mt19937& random) {
+                                                            std::mt19937& random,
+                                                            const std::vector<kel_vector>& also = {}) {
     std::uniform_int_distribution<std::int32_t> ux(-20, 1020), uy(-20, 820);
     std::map<const kel_vlayer*, std::size_t> hits;
     const walk_hit walk(view);
-    for (std::size_t k = 0; k < positions; ++k) {
-        const std::int32_t x = ux(random), y = uy(random);
+    for (std::size_t k = 0; k < positions + also.size(); ++k) {
+        std::int32_t x, y;
+        if (k < positions) {
+            x = ux(random);
+            y = uy(random);
+        } else {
+            kel_vector d;
+            view.world_to_device_point(also[k - positions], d);
+            x = static_cast<std::int32_t>(std::lround(d.x));
+            y = static_cast<std::int32_t>(std::lround(d.y));
+        }
         kel_vlayer* layer = nullptr;
         kel_vect_object* object = nullptr;
         const bool hit = view.hit_test_object(x, y, layer, object);
@@ -305,13 +316,21 @@ TEST(HitIndex, ChangesToTheLayersAreSeen) {
     std::mt19937 random(7);
     layered_view f(cells(40, 30, kel_bounds({0, 0, 0}, {4000, 3000, 0}), random), 200, random);
     const kel_bounds box = f.box;
+    std::vector<kel_vector> moved_from;
     auto check = [&](const char* step) {
         SCOPED_TRACE(step);
-        expect_same_choice(f.view, 600, random);
+        // Random positions, and the middle of every object of every layer
+        // (where an object that moved, came or went would be hit).
+        std::vector<kel_vector> middles;
+        for (const kel_vlayer* layer : kel_list_view<kel_vlayer>(f.view.get_layers()))
+            for (const kel_vect_object* o : *layer->objects) middles.push_back(o->bounds.min.plus(o->bounds.max) / 2.0);
+        for (const kel_vector& m : moved_from) middles.push_back(m);
+        expect_same_choice(f.view, 600, random, middles);
     };
     check("first");
     // An object moved by an edit.
     kel_vect_object* moved = f.above->objects->first_object();
+    moved_from.push_back(moved->bounds.min.plus(moved->bounds.max) / 2.0);
     moved->translate({box.width() / 3, box.height() / 4, 0});
     f.view.note_object_edit();
     check("moved");
@@ -333,7 +352,7 @@ TEST(HitIndex, ChangesToTheLayersAreSeen) {
     check("hidden");
     // A new scale: the points' boxes follow it.
     f.view.show_layer(f.above->number);
-    f.view.set_zoom(3);
+    f.view.set_zoom(f.view.zoom / 4);  // out: the points' boxes grow
     f.view.update_point_and_text_bounds();
     check("zoomed");
     // A layer deleted and another made in its place.
