@@ -58,6 +58,7 @@
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
 #include "geometry/screen/wx_screen_device.h"
+#include "geometry/viewmodel/layer_index.h"
 #include "tests/geometry/objects/shp_rings.h"
 #include "view/map_view/wxdom.h"
 #include "view/map_view_events/screen_resolution.h"
@@ -372,6 +373,21 @@ void BM_HoverHitTest(benchmark::State& state) {
     }
     state.counters["us_per_test"] = seconds / static_cast<double>(state.iterations()) / hover_points * 1e6;
     state.counters["index_ms"] = index_seconds * 1e3;
+    // The objects the index gives each position to test, on average.
+    {
+        kel_layers_lock hold(*m.canvas);
+        const kel_vlayer* layer = kel_view_model::layer_of(m.canvas->get_layers().first_node());
+        const kel_layer_index* index = layer ? m.canvas->layer_index(*layer) : nullptr;
+        std::vector<std::uint32_t> found;
+        for (const kel_vector& d : m.probes) {
+            kel_vector w;
+            m.canvas->device_to_world_point(d, w);
+            kel_bounds probe(w, w);
+            probe.inflate_3d(m.canvas->hit_tolerance / 2);
+            if (index) index->candidates(probe, found);
+        }
+        state.counters["candidates"] = double(found.size()) / double(m.probes.size());
+    }
     state.counters["hits"] = double(found);
     state.counters["cells"] = double(m.cells);
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <utility>
 
 namespace {
@@ -65,21 +64,21 @@ kel_box_index::kel_box_index(std::span<const kel_bounds> boxes) {
     const auto n = static_cast<std::uint32_t>(leaves.size());
     if (n == 0) return;
 
-    // Leaves along the Hilbert curve through their centres.
-    std::vector<std::uint32_t> keys(n);
+    // Leaves along the Hilbert curve through their centres: each leaf's
+    // position on it above its index, sorted as one number.
+    std::vector<std::uint64_t> order(n);
     const double wx = max_x > min_x ? 65535.0 / (max_x - min_x) : 0.0;
     const double wy = max_y > min_y ? 65535.0 / (max_y - min_y) : 0.0;
     auto cell = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 65535.0)); };
     for (std::uint32_t k = 0; k < n; ++k) {
         const box& b = leaves[k];
         const double cx = (double(b.min_x) + double(b.max_x)) / 2, cy = (double(b.min_y) + double(b.max_y)) / 2;
-        keys[k] = std::isfinite(cx) && std::isfinite(cy)
-                      ? hilbert_position(cell((cx - min_x) * wx), cell((cy - min_y) * wy))
-                      : 0;
+        const std::uint64_t key = std::isfinite(cx) && std::isfinite(cy)
+                                      ? hilbert_position(cell((cx - min_x) * wx), cell((cy - min_y) * wy))
+                                      : 0;
+        order[k] = key << 32 | k;
     }
-    std::vector<std::uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    std::sort(order.begin(), order.end());
 
     std::uint32_t total = n;
     for (std::uint32_t count = n; count > 1;) {
@@ -88,7 +87,8 @@ kel_box_index::kel_box_index(std::span<const kel_bounds> boxes) {
     }
     boxes_.reserve(total);
     numbers_.reserve(n);
-    for (const std::uint32_t k : order) {
+    for (const std::uint64_t keyed : order) {
+        const auto k = static_cast<std::uint32_t>(keyed);
         boxes_.push_back(leaves[k]);
         numbers_.push_back(numbers[k]);
     }
