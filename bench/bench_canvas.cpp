@@ -8,10 +8,13 @@
 //    or attribute lookup: the floor under the canvas's repaint;
 //  - GdalRasterizeAnchor: gdal_rasterize burning the cells into a raster
 //    of the same size (bench/canvas_anchor.py);
-//  - HoverHitTest: the topmost cell under each of 1,000 pointer positions,
-//    as the hover tooltip asks for it on every motion;
-//  - ShapelyHoverAnchor: shapely finding the cells that contain the same
-//    points through an STRtree (bench/canvas_anchor.py).
+//  - HoverHitTest/1 and /3: the topmost cell under each of 1,000 pointer
+//    positions, as the hover tooltip asks for it on every motion, on the
+//    35,000 cells and on the 315,000 of the map tiled 3 x 3
+//    (bench/tiled_cells.sh); index_ms is the first position's time, which
+//    makes the layer's index;
+//  - ShapelyHoverAnchor/1 and /3: shapely finding the cells that contain
+//    the same points through an STRtree (bench/canvas_anchor.py).
 //  - CanvasKeepsUp: in one run with ToolkitDrawAnchor's drawing, a paint
 //    with nothing changed, a repaint after a restyle of every cell (its
 //    wall time, and the processor time of all threads), a wheel
@@ -45,6 +48,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,6 +58,7 @@
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
 #include "geometry/screen/wx_screen_device.h"
+#include "geometry/viewmodel/layer_index.h"
 #include "tests/geometry/objects/shp_rings.h"
 #include "view/map_view/wxdom.h"
 #include "view/map_view_events/screen_resolution.h"
@@ -65,6 +70,52 @@ constexpr int hover_points = 1000;
 
 // Without a display the program starts again under a virtual one.
 [[maybe_unused]] const bool display_ready = bench_restart_under_xvfb("-screen 0 1920x1080x24");
+
+// What the command prints; false when it cannot run or fails.
+bool command_output(const std::string& command, std::string& output) {
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return false;
+    char buffer[256];
+    output.clear();
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    return pclose(pipe) == 0;
+}
+
+// Pointer positions over the canvas's fitted content (whole device
+// pixels), their world points written to the file for the anchor.
+std::vector<kel_vector> hover_probes(kel_wxdom& canvas, const std::string& points_file) {
+    kel_bounds content;
+    canvas.get_full_extent(content);
+    kel_bounds device_content;
+    canvas.world_to_device_rect(content, device_content);
+    std::mt19937 random(2020);
+    std::uniform_real_distribution<double> ux(device_content.min.x, device_content.max.x);
+    std::uniform_real_distribution<double> uy(device_content.min.y, device_content.max.y);
+    std::ofstream out(points_file, std::ios::binary);
+    std::vector<kel_vector> probes;
+    for (int i = 0; i < hover_points; ++i) {
+        const kel_vector d(std::floor(ux(random)), std::floor(uy(random)), 0);
+        probes.push_back(d);
+        kel_vector w;
+        canvas.device_to_world_point(d, w);
+        out.write(reinterpret_cast<const char*>(&w.x), sizeof w.x);
+        out.write(reinterpret_cast<const char*>(&w.y), sizeof w.y);
+    }
+    return probes;
+}
+
+// The hit test at each position, under the layer lock as the pointer's
+// handlers take it; the number of positions that hit a cell.
+std::size_t hover(kel_wxdom& canvas, std::span<const kel_vector> probes) {
+    kel_layers_lock hold(canvas);
+    std::size_t found = 0;
+    for (const kel_vector& d : probes) {
+        kel_vlayer* layer = nullptr;
+        kel_vect_object* object = nullptr;
+        found += canvas.hit_test_object(static_cast<std::int32_t>(d.x), static_cast<std::int32_t>(d.y), layer, object);
+    }
+    return found;
+}
 
 struct canvas_bench {
     bench_library_tables tables;
@@ -106,26 +157,7 @@ struct canvas_bench {
 
         // The same cells in device units.
         device_rings = bench_device_rings(*canvas);
-        // Pointer positions over the fitted cells, and their world points
-        // for the anchor.
-        kel_bounds cells_box;
-        canvas->world_to_device_rect(canvas->map_extent, cells_box);
-        kel_bounds content;
-        canvas->get_full_extent(content);
-        kel_bounds device_content;
-        canvas->world_to_device_rect(content, device_content);
-        std::mt19937 random(2020);
-        std::uniform_real_distribution<double> ux(device_content.min.x, device_content.max.x);
-        std::uniform_real_distribution<double> uy(device_content.min.y, device_content.max.y);
-        std::ofstream out(folder + "/points.bin", std::ios::binary);
-        for (int i = 0; i < hover_points; ++i) {
-            const kel_vector d(std::floor(ux(random)), std::floor(uy(random)), 0);
-            probes.push_back(d);
-            kel_vector w;
-            canvas->device_to_world_point(d, w);
-            out.write(reinterpret_cast<const char*>(&w.x), sizeof w.x);
-            out.write(reinterpret_cast<const char*>(&w.y), sizeof w.y);
-        }
+        probes = hover_probes(*canvas, folder + "/points.bin");
     }
     ~canvas_bench() {
         std::error_code ignored;
@@ -197,26 +229,9 @@ struct canvas_bench {
         return true;
     }
 
-    std::size_t hover() {
-        std::size_t found = 0;
-        for (const kel_vector& d : probes) {
-            kel_vlayer* layer = nullptr;
-            kel_vect_object* object = nullptr;
-            found +=
-                canvas->hit_test_object(static_cast<std::int32_t>(d.x), static_cast<std::int32_t>(d.y), layer, object);
-        }
-        return found;
-    }
-
     bool anchor(const std::string& arguments, std::string& output) const {
-        const std::string command =
-            "/usr/bin/python3 '" + std::string(OSTREL_BENCH_SOURCE) + "/canvas_anchor.py' " + arguments;
-        std::FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return false;
-        char buffer[256];
-        output.clear();
-        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-        return pclose(pipe) == 0;
+        return command_output(
+            "/usr/bin/python3 '" + std::string(OSTREL_BENCH_SOURCE) + "/canvas_anchor.py' " + arguments, output);
     }
 };
 
@@ -272,27 +287,119 @@ void BM_GdalRasterizeAnchor(benchmark::State& state) {
     }
 }
 
+// The cells tiled 3 x 3 (315,000) on a canvas of the same size, for the
+// hover benchmarks.
+struct tiled_canvas {
+    std::string error;
+    std::string shapefile;
+    std::string points;
+    wxFrame* frame = nullptr;
+    kel_wxdom* canvas = nullptr;
+    std::size_t polygons = 0;
+    std::vector<kel_vector> probes;
+
+    tiled_canvas() {
+        if (!bench().error.empty()) {
+            error = bench().error;
+            return;
+        }
+        std::string made;
+        if (!command_output("'" + std::string(OSTREL_BENCH_SOURCE) + "/tiled_cells.sh' '" + bench_shared_data() + "' 3",
+                            made)) {
+            error = "the tiled map could not be made (bench/tiled_cells.sh)";
+            return;
+        }
+        while (!made.empty() && (made.back() == '\n' || made.back() == ' ')) made.pop_back();
+        shapefile = made + "/cells35k/cells35k.shp";
+        canvas = bench_show_canvas("tiled", width, height, 20, frame);
+        auto list = kel_make<kel_vect_list>();
+        if (!bench_load_cells(shapefile, bench_cell_green::falling, *list, polygons, error)) return;
+        {
+            kel_layers_lock hold(*canvas);
+            canvas->add_layer(list.get(), false, true, false, true);
+            list->remove_all();
+        }
+        canvas->zoom_to_fit(width, height);
+        points = bench().folder + "/tiled_points.bin";
+        probes = hover_probes(*canvas, points);
+    }
+};
+
+tiled_canvas& tiled() {
+    static tiled_canvas t;
+    return t;
+}
+
+// The canvas, positions, shapefile and point file of the map with k x k
+// tiles (1 or 3); false, the benchmark skipped, when it is not there.
+struct hover_map {
+    kel_wxdom* canvas = nullptr;
+    std::span<const kel_vector> probes;
+    std::string shapefile;
+    std::string points;
+    std::size_t cells = 0;
+};
+
+bool hover_map_of(benchmark::State& state, hover_map& out) {
+    if (!ready(state)) return false;
+    if (state.range(0) == 1) {
+        canvas_bench& b = bench();
+        out = {b.canvas, b.probes, b.shapefile, b.folder + "/points.bin", b.polygons};
+        return true;
+    }
+    tiled_canvas& t = tiled();
+    if (!t.error.empty()) {
+        state.SkipWithError(t.error.c_str());
+        return false;
+    }
+    out = {t.canvas, t.probes, t.shapefile, t.points, t.polygons};
+    return true;
+}
+
 void BM_HoverHitTest(benchmark::State& state) {
-    if (!ready(state)) return;
-    canvas_bench& b = bench();
+    hover_map m;
+    if (!hover_map_of(state, m)) return;
+    // The first position makes the layer's index, as the first motion over
+    // a new map does.
+    const auto first = std::chrono::steady_clock::now();
+    (void)hover(*m.canvas, m.probes.first(1));
+    const double index_seconds = bench_seconds_since(first);
     std::size_t found = 0;
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        found = b.hover();
+        found = hover(*m.canvas, m.probes);
         seconds += bench_seconds_since(start);
     }
     state.counters["us_per_test"] = seconds / static_cast<double>(state.iterations()) / hover_points * 1e6;
+    state.counters["index_ms"] = index_seconds * 1e3;
+    // The objects the index gives each position to test, on average.
+    {
+        kel_layers_lock hold(*m.canvas);
+        const kel_vlayer* layer = kel_view_model::layer_of(m.canvas->get_layers().first_node());
+        const kel_layer_index* index = layer ? m.canvas->layer_index(*layer) : nullptr;
+        std::vector<std::uint32_t> found;
+        for (const kel_vector& d : m.probes) {
+            kel_vector w;
+            m.canvas->device_to_world_point(d, w);
+            kel_bounds probe(w, w);
+            probe.inflate_3d(m.canvas->hit_tolerance / 2);
+            if (index) index->candidates(probe, found);
+        }
+        state.counters["candidates"] = double(found.size()) / double(m.probes.size());
+    }
     state.counters["hits"] = double(found);
+    state.counters["cells"] = double(m.cells);
 }
 
 void BM_ShapelyHoverAnchor(benchmark::State& state) {
-    if (!ready(state)) return;
+    hover_map m;
+    if (!hover_map_of(state, m)) return;
     canvas_bench& b = bench();
     for (auto _ : state) {
-        const double ours = bench_best_of(3, [&] { return b.hover() > 0; }) / hover_points;
+        const double ours = bench_best_of(3, [&] { return hover(*m.canvas, m.probes) > 0; }) / hover_points;
         std::string out;
-        if (!b.anchor("hover '" + b.shapefile + "' '" + b.folder + "/points.bin' 3", out)) {
+        if (!b.anchor("hover '" + m.shapefile + "' '" + m.points + "' 3", out)) {
             state.SkipWithError("the shapely anchor failed");
             return;
         }
@@ -302,7 +409,8 @@ void BM_ShapelyHoverAnchor(benchmark::State& state) {
         state.counters["shapely_us"] = shapely * 1e6;
         state.counters["speedup"] = shapely / ours;
         state.counters["shapely_hits"] = std::stod(out.substr(out.find(' ') + 1));
-        state.counters["hits"] = double(b.hover());
+        state.counters["hits"] = double(hover(*m.canvas, m.probes));
+        state.counters["cells"] = double(m.cells);
     }
 }
 
@@ -463,8 +571,8 @@ void BM_CanvasKeepsUp(benchmark::State& state) {
 BENCHMARK(BM_CanvasRepaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ToolkitDrawAnchor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_GdalRasterizeAnchor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
-BENCHMARK(BM_HoverHitTest)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HoverHitTest)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(1)->Arg(3);
 BENCHMARK(BM_CanvasKeepsUp)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
-BENCHMARK(BM_ShapelyHoverAnchor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_ShapelyHoverAnchor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime()->Arg(1)->Arg(3);
 
 }  // namespace

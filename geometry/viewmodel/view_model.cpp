@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "base/containers/hash_table.h"
@@ -17,6 +18,7 @@
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/text/text_measure.h"
+#include "geometry/viewmodel/layer_index.h"
 
 namespace {
 
@@ -322,7 +324,7 @@ kel_bounds kel_view_model::update_map_extent() {
             if (!layer->objects) continue;
             for (kel_vect_object* o : *layer->objects) {
                 if (!o) continue;
-                if (o->is_point() || o->is_text()) o->update_scale_dependent_bounds();
+                if (o->is_point() || o->is_text()) rescale_box(*o);
                 if (!counted) continue;
                 take_in(extent, any, o->bounds);
             }
@@ -557,6 +559,7 @@ void kel_view_model::destroy_layer(kel_list_node* node) {
     kel_vlayer* layer = layer_of(node);
     layers_.remove_node(node);
     if (!layer) return;
+    layer_indexes_.erase(layer);
     if (active_layer == layer) active_layer = nullptr;
     if (kel_vect_list* list = layer->objects) {
         layer->set_list(nullptr);
@@ -631,6 +634,7 @@ void kel_view_model::set_layer_stroke_color(std::uint16_t number, const kel_colo
         for (kel_vect_object* o : *layer->objects)
             if (o) apply(o);
     apply(layer);
+    note_object_boxes_changed();  // a stroke may widen a box
 }
 
 void kel_view_model::set_layer_thickness(std::uint16_t number, double width) {
@@ -640,6 +644,7 @@ void kel_view_model::set_layer_thickness(std::uint16_t number, double width) {
         for (kel_vect_object* o : *layer->objects)
             if (o) o->set_thickness(width);
     layer->set_thickness(width);
+    note_object_boxes_changed();
 }
 
 bool kel_view_model::find_reference_point(std::uint16_t number, const kel_string* identifier,
@@ -725,14 +730,47 @@ void kel_view_model::update_scale_dependent_bounds(bool on) {
     for (kel_list_node* node = layers_.first_node(); node; node = layers_.next_node(node))
         if (const kel_vlayer* layer = layer_of(node); layer && layer->objects)
             for (kel_vect_object* o : *layer->objects)
-                if (o && o->is_point()) o->update_scale_dependent_bounds();
+                if (o && o->is_point()) rescale_box(*o);
 }
 
 void kel_view_model::update_point_and_text_bounds() {
     for (kel_list_node* node = layers_.first_node(); node; node = layers_.next_node(node))
         if (const kel_vlayer* layer = layer_of(node); layer && layer->objects)
             for (kel_vect_object* o : *layer->objects)
-                if (o && (o->is_point() || o->is_text())) o->update_scale_dependent_bounds();
+                if (o && (o->is_point() || o->is_text())) rescale_box(*o);
+}
+
+void kel_view_model::rescale_box(kel_vect_object& object) {
+    const kel_bounds before = object.bounds;
+    object.update_scale_dependent_bounds();
+    const kel_bounds& after = object.bounds;
+    if (!(before.min.x == after.min.x && before.min.y == after.min.y && before.max.x == after.max.x &&
+          before.max.y == after.max.y))
+        note_object_boxes_changed();
+}
+
+// ==================================================================== index
+
+const kel_layer_index* kel_view_model::layer_index(const kel_vlayer& layer) const {
+    const kel_vect_list* list = layer.objects;
+    if (!list) return nullptr;
+    const kel_layer_index::stamp now{list,
+                                     list->serial(),
+                                     list->changes(),
+                                     list->count(),
+                                     object_edits(),
+                                     box_changes_.load(std::memory_order_acquire),
+                                     kel_identifier_generation()};
+    std::unique_ptr<kel_layer_index>& kept = layer_indexes_[&layer];
+    if (kept && kept->made_for() == now) return kept.get();
+    kept.reset();
+    try {
+        kept = std::make_unique<kel_layer_index>(*list, now);
+    } catch (const std::bad_alloc&) {
+        layer_indexes_.erase(&layer);
+        return nullptr;
+    }
+    return kept.get();
 }
 
 void kel_view_model::release_selection(const kel_vect_list& objects, bool) {

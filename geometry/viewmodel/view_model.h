@@ -58,8 +58,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "base/containers/list_view.h"
 #include "base/graphics/vector.h"
@@ -68,6 +70,7 @@
 
 class kel_color;
 class kel_hash_table;
+class kel_layer_index;
 class kel_screen_device;
 class kel_string;
 class kel_table;
@@ -250,6 +253,19 @@ public:
     std::uint64_t object_edits() const { return object_edits_.load(std::memory_order_acquire); }
     void note_object_edit() { object_edits_.fetch_add(1, std::memory_order_acq_rel); }
 
+    // ================================================================ index
+    // The spatial index of the layer's objects and the rings of its
+    // entities (geometry/viewmodel/layer_index.h), made now when the layer
+    // changed since the last one was made. The caller holds the layer lock
+    // (or is the only thread that uses the view) and uses the answer while
+    // it holds it: the index is made, read and dropped under the lock, as
+    // the objects. Null for a layer without list or when memory runs out.
+    const kel_layer_index* layer_index(const kel_vlayer& layer) const;
+    // Boxes of objects shown were changed by something else than a recorded
+    // edit (a relayout, the boxes of points and texts at a new scale): the
+    // indexes made before are made again. Any thread.
+    void note_object_boxes_changed() { box_changes_.fetch_add(1, std::memory_order_acq_rel); }
+
     // ================================================================ lock
     // Takes exclusive use of the layers, waiting as long as needed. False,
     // with nothing changed, when the calling thread already holds it: the
@@ -348,6 +364,7 @@ public:
 
     std::atomic<std::int32_t> next_object_key{0};
     std::atomic<std::uint64_t> object_edits_{0};
+    std::atomic<std::uint64_t> box_changes_{0};
 
 protected:
     // ---- hooks the window fills in; the model's versions are headless
@@ -372,11 +389,17 @@ private:
     kel_vlayer* layer_made(kel_owned<kel_vlayer>& layer, kel_owned<kel_vect_list>& list, bool locked, bool selectable,
                            bool html, bool visible);
     void destroy_layer(kel_list_node* node);
+    // Asks a point or text object to size itself to the scale, noting a
+    // box that changed.
+    void rescale_box(kel_vect_object& object);
     void set_layer_visible(std::uint16_t number, bool visible);
     double scale_for_zoom(double zoom_factor) const;
     double clamp_zoom(double zoom_factor) const;
 
     kel_list layers_{true};
+    // The index of each layer that was asked for one, guarded by the layer
+    // lock.
+    mutable std::unordered_map<const kel_vlayer*, std::unique_ptr<kel_layer_index>> layer_indexes_;
 
     // The mapping the last zoom_to_fit set.
     bool fitted_ = false;

@@ -7,6 +7,7 @@
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
+#include "geometry/viewmodel/layer_index.h"
 #include "view/map_view/map_view.h"
 
 namespace {
@@ -212,28 +213,66 @@ bool click_hits(kel_vect_object& o, const kel_vector& world, double tolerance, k
     return rings.inner_rings(*ring).empty() || rings.area_contains(*ring, world, tolerance);
 }
 
+// The object of the layer that a click at the world point hits, the last
+// in list order (the one drawn on top); null for none. Only the objects
+// whose box the layer's index finds near the point are tested, from the
+// last to the first: the one a walk from the end of the list would choose.
+// With shown_only, objects that have no display record are passed over.
+kel_vect_object* top_object_at(const kel_view_model& view, const kel_vlayer& layer, const kel_vector& world,
+                               double tolerance, bool shown_only, std::vector<std::uint32_t>& found) {
+    const kel_layer_index* index = view.layer_index(layer);
+    if (!index) return nullptr;
+    // The box intersects_box grows around a click.
+    kel_bounds probe(world, world);
+    probe.inflate_3d(tolerance);
+    found.clear();
+    index->candidates(probe, found);
+    const std::span<kel_vect_object* const> objects = index->objects();
+    for (auto k = found.rbegin(); k != found.rend(); ++k) {
+        kel_vect_object* o = objects[*k];
+        if (!o || (shown_only && !o->get_display())) continue;
+        if (click_hits(*o, world, tolerance, index->rings())) return o;
+    }
+    return nullptr;
+}
+
+// The zone holds the object: all of a polygon (vertices and the middles of
+// its sides), the anchor of a point, the box of anything else.
+bool zone_holds(const kel_vpoly& area, const kel_vect_object& o, double tolerance) {
+    if (const auto* poly = o.is_poly() ? dynamic_cast<const kel_vpoly*>(&o) : nullptr)
+        return area.contains_polygon(*poly, true, true, tolerance);
+    if (o.is_point()) return area.contains_vpoint(o, tolerance);
+    return area.contains_box_of(o, tolerance);
+}
+
 }  // namespace
 
 void kel_map_view::select_at_point(const kel_vector& world, bool add) {
     const double tolerance = hit_tolerance / 2;
-    std::vector<kel_vect_object*> to_select, to_unselect;
-    bool hit = false;
     const kel_list& layers = get_layers();
-    for (kel_list_node* n = layers.last_node(); n; n = layers.previous_node(n)) {
+    kel_vect_object* hit = nullptr;
+    std::vector<std::uint32_t> found;
+    for (kel_list_node* n = layers.last_node(); n && !hit; n = layers.previous_node(n)) {
         const kel_vlayer* layer = layer_of(n);
         if (!layer_allows_selection(layer, true) || !layer->objects) continue;
-        const kel_vect_list& list = *layer->objects;
-        kel_entity_rings rings(list);
-        for (kel_list_node* m = list.last_node(); m; m = list.previous_node(m)) {
-            kel_vect_object* o = kel_vect_list::get_node_data(m);
-            const kel_gdisplay* d = o ? o->get_display() : nullptr;
-            if (!d) continue;
-            if (!hit && click_hits(*o, world, tolerance, rings)) {
-                hit = true;
-                (d->selected ? to_unselect : to_select).push_back(o);
-                continue;
+        hit = top_object_at(*this, *layer, world, tolerance, true, found);
+    }
+    std::vector<kel_vect_object*> to_select, to_unselect;
+    if (hit && !hit->get_display()->selected) to_select.push_back(hit);
+    if (add || selected_count() == 0) {
+        if (hit && hit->get_display()->selected) to_unselect.push_back(hit);
+    } else {
+        // Every other selected object goes too, in the order of a walk from
+        // the top: the undo record lists them so.
+        for (kel_list_node* n = layers.last_node(); n; n = layers.previous_node(n)) {
+            const kel_vlayer* layer = layer_of(n);
+            if (!layer_allows_selection(layer, true) || !layer->objects) continue;
+            const kel_vect_list& list = *layer->objects;
+            for (kel_list_node* m = list.last_node(); m; m = list.previous_node(m)) {
+                kel_vect_object* o = kel_vect_list::get_node_data(m);
+                const kel_gdisplay* d = o ? o->get_display() : nullptr;
+                if (d && d->selected) to_unselect.push_back(o);
             }
-            if (!add && d->selected) to_unselect.push_back(o);
         }
     }
     select_pair(to_select, to_unselect);
@@ -251,20 +290,30 @@ void kel_map_view::select_pair(std::span<kel_vect_object* const> to_select,
 void kel_map_view::select_in_area(const kel_vpoly& area, bool add) {
     const double tolerance = hit_tolerance / 2;
     std::vector<kel_vect_object*> to_select, to_unselect;
+    const bool drop_others = !add && selected_count() > 0;
+    std::vector<std::uint32_t> found;
     const kel_list& layers = get_layers();
     for (kel_list_node* n = layers.first_node(); n; n = layers.next_node(n)) {
         const kel_vlayer* layer = layer_of(n);
         if (!layer_allows_selection(layer, true) || !layer->objects) continue;
-        for (kel_vect_object* o : *layer->objects) {
+        const kel_layer_index* index = layer_index(*layer);
+        if (!index) continue;
+        // The zone holds only objects whose box meets its own.
+        found.clear();
+        index->candidates(area.bounds, found);
+        const std::span<kel_vect_object* const> objects = index->objects();
+        auto next = found.begin();
+        // Without selected objects to let go, only the candidates count;
+        // else every object is seen, in list order.
+        const std::size_t end = drop_others ? objects.size() : found.size();
+        for (std::size_t step = 0; step < end; ++step) {
+            const std::size_t k = drop_others ? step : found[step];
+            kel_vect_object* o = objects[k];
+            const bool candidate = next != found.end() && *next == k;
+            if (candidate) ++next;
             const kel_gdisplay* d = o ? o->get_display() : nullptr;
             if (!d) continue;
-            bool inside;
-            if (const auto* poly = o->is_poly() ? dynamic_cast<const kel_vpoly*>(o) : nullptr)
-                inside = area.contains_polygon(*poly, true, true, tolerance);
-            else if (o->is_point())
-                inside = area.contains_vpoint(*o, tolerance);
-            else
-                inside = area.contains_box_of(*o, tolerance);
+            const bool inside = candidate && zone_holds(area, *o, tolerance);
             if (inside && !d->selected)
                 to_select.push_back(o);
             else if (!inside && d->selected && !add)
@@ -280,15 +329,12 @@ bool kel_map_view::hit_test_object(std::int32_t x, std::int32_t y, kel_vlayer*& 
     device_to_world_point(kel_vector(x, y, 0), world);
     const double tolerance = hit_tolerance / 2;
     const kel_list& layers = get_layers();
+    std::vector<std::uint32_t> found;
     for (kel_list_node* n = layers.last_node(); n; n = layers.previous_node(n)) {
         kel_vlayer* layer = layer_of(n);
         if (!layer || !layer->objects) continue;
         if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
-        const kel_vect_list& list = *layer->objects;
-        kel_entity_rings rings(list);
-        for (kel_list_node* m = list.last_node(); m; m = list.previous_node(m)) {
-            kel_vect_object* o = kel_vect_list::get_node_data(m);
-            if (!o || !click_hits(*o, world, tolerance, rings)) continue;
+        if (kel_vect_object* o = top_object_at(*this, *layer, world, tolerance, false, found)) {
             layer_out = layer;
             object_out = o;
             return true;

@@ -294,4 +294,5 @@ void kel_color_palette::place_entries(double side, std::uint16_t empty_slots) {
         if (p.x != at.x || p.y != at.y || text->get_anchor() != kel_anchor_baseline_left)
             text->move_to_with_anchor(kel_anchor_baseline_left, at);
     }
+    note_object_boxes_changed();
 }

@@ -5,6 +5,8 @@
 // release while it still holds the mouse. A release without the mouse (the
 // capture went to a dialog or another window in between) goes on to the
 // view, which does nothing with it.
+#include <vector>
+
 #include <wx/graphics.h>
 #include <wx/pen.h>
 
@@ -12,6 +14,7 @@
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vrect.h"
+#include "geometry/viewmodel/layer_index.h"
 #include "widgets/colour/color_dialog.h"
 #include "widgets/colour/color_palette.h"
 #include "widgets/hatch/entry_hatch.h"
@@ -53,10 +56,16 @@ std::uint16_t kel_color_palette::entry_at(const wxPoint& client) {
     device_to_world_point(kel_vector(client.x, client.y, 0), world);
     const kel_bounds point(world, world);
     const double margin = hit_tolerance * click_tolerance_share;
-    std::uint32_t i = layer->objects->count();
-    for (kel_list_node* node = layer->objects->last_node(); node; node = layer->objects->previous_node(node), --i) {
-        const kel_vect_object* o = kel_vect_list::get_node_data(node);
-        if (o && o->intersects_box(point, margin)) return static_cast<std::uint16_t>(i);
+    const kel_layer_index* index = layer_index(*layer);
+    if (!index) return 0;
+    // The last entry whose box, grown by the margin, holds the point.
+    kel_bounds probe = point;
+    probe.inflate_3d(margin);
+    std::vector<std::uint32_t> found;
+    index->candidates(probe, found);
+    for (auto k = found.rbegin(); k != found.rend(); ++k) {
+        const kel_vect_object* o = index->objects()[*k];
+        if (o && o->intersects_box(point, margin)) return static_cast<std::uint16_t>(*k + 1);
     }
     return 0;
 }

@@ -103,6 +103,7 @@ void kel_hatch_preview::show_at_scale(double pixels_per_unit) {
         const kel_bounds extent({0, 0, 0}, {size.x / pixels_per_unit, size.y / pixels_per_unit, 0});
         set_extent_and_device_area(extent, device);
         if (rectangle_) rectangle_->set_box(extent);
+        note_object_boxes_changed();
         zoom_to_fit_window();
     }
     Refresh();

@@ -366,6 +366,7 @@ void tq_paramh_quant::on_mouse_action(kel_map_view* view, std::int32_t code) {
             const double end = pulled[k] == 1 ? f.min : f.max;
             handles[k]->move_to({end - f.unit / 10, f.unit, 0});
         }
+        chart->note_object_boxes_changed();
     }
     chart->Refresh();
     if (grid) {
