@@ -371,11 +371,10 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
     for (const auto& r : ready) rings.push_back(r.get());
     std::vector<kel_band_workers::task> tasks;
     band_figures_.begin_drawing();
-    const std::span<const std::vector<pixel_reach>> reach = plan.reach;
     for (int i = 0; i < bands; ++i) {
         const int y0 = plan.edges[std::size_t(i)], y1 = plan.edges[std::size_t(i) + 1];
         rows[std::size_t(i)] = wxRect(box.x, y0, box.width, y1 - y0);
-        tasks.push_back([this, i, layers, stop, reach, into, also, &rows, &missed, &whole, &rings, &images,
+        tasks.push_back([this, i, layers, stop, into, also, &plan, &rows, &missed, &whole, &rings, &images,
                          &client](unsigned slot) {
             const wxRect& r = rows[std::size_t(i)];
             // Each slot draws through a cairo library of its own: the
@@ -386,8 +385,7 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
             {
                 kel_cairo_image_device device(image, &band_figures_);
                 kel_screen_resolution_device screen(device);
-                paint_kept_band(screen, whole, {r.x, r.y, r.width, r.height}, reach, layers, kel_paint_detail::screen,
-                                stop, rings);
+                paint_kept_band(screen, whole, plan, std::size_t(i), layers, kel_paint_detail::screen, stop, rings);
                 missed[std::size_t(i)] = device.missed();
             }
             into->copy_part_from(image, {r.x, r.y, r.width, r.height});
