@@ -15,6 +15,13 @@
 //    makes the layer's index;
 //  - ShapelyHoverAnchor/1 and /3: shapely finding the cells that contain
 //    the same points through an STRtree (bench/canvas_anchor.py).
+//  - CanvasNewMapping: the whole back buffer redrawn at a mapping never
+//    drawn before (a zoom by a factor a little different each time, about
+//    the fitted view), as after a zoom, a pan past the window or a resize:
+//    nothing of an earlier paint serves; its wall time and the processor
+//    time of all threads, beside the toolkit's drawing (wall and processor
+//    time, one thread) and the repeated repaint of one mapping, in the
+//    same run;
 //  - CanvasKeepsUp: in one run with ToolkitDrawAnchor's drawing, a paint
 //    with nothing changed, a repaint after a restyle of every cell (its
 //    wall time, and the processor time of all threads), a wheel
@@ -500,6 +507,63 @@ double differing_from_one_pass(kel_wxdom& canvas, const std::string& name) {
     return differing;
 }
 
+// A mapping the canvas has not drawn before: the fitted view zoomed by a
+// factor never used before in this process.
+void zoom_to_new_mapping(kel_wxdom& canvas) {
+    static int zooms = 0;
+    canvas.zoom_to_fit(width, height);
+    canvas.set_zoom(canvas.zoom * (1.0 + 0.0007 * ++zooms));
+}
+
+void BM_CanvasNewMapping(benchmark::State& state) {
+    if (!ready(state)) return;
+    canvas_bench& b = bench();
+    constexpr int runs = 7;
+    for (auto _ : state) {
+        // The toolkit's drawing: wall and processor time (one thread).
+        std::vector<double> toolkit, toolkit_cpu;
+        for (int i = 0; i < 3; ++i) {
+            const double before = process_cpu_seconds();
+            const auto start = std::chrono::steady_clock::now();
+            (void)b.toolkit_draw();
+            toolkit.push_back(bench_seconds_since(start));
+            toolkit_cpu.push_back(process_cpu_seconds() - before);
+        }
+        std::vector<double> wall, cpu;
+        for (int i = 0; i < runs; ++i) {
+            zoom_to_new_mapping(*b.canvas);
+            const double before = process_cpu_seconds();
+            const auto start = std::chrono::steady_clock::now();
+            if (!b.repaint()) {
+                state.SkipWithError("the layer lock was not had");
+                return;
+            }
+            wall.push_back(bench_seconds_since(start));
+            cpu.push_back(process_cpu_seconds() - before);
+        }
+        // The last mapping once more, and again: the repeated repaint.
+        const double repeated = bench_best_of(3, [&] { return b.repaint(); });
+        const double px_off = differing_from_one_pass(*b.canvas, "cells35k_new_mapping");
+        b.canvas->zoom_to_fit(width, height);
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        auto least = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+        state.SetIterationTime(median(wall));
+        state.counters["new_min_ms"] = least(wall) * 1e3;
+        state.counters["new_median_ms"] = median(wall) * 1e3;
+        state.counters["new_cpu_min_ms"] = least(cpu) * 1e3;
+        state.counters["new_cpu_median_ms"] = median(cpu) * 1e3;
+        state.counters["repeated_ms"] = repeated * 1e3;
+        state.counters["toolkit_ms"] = least(toolkit) * 1e3;
+        state.counters["toolkit_cpu_ms"] = least(toolkit_cpu) * 1e3;
+        state.counters["ratio"] = least(toolkit) / median(wall);
+        state.counters["cpu_ratio"] = least(toolkit_cpu) / median(cpu);
+        state.counters["new_mapping_px_off"] = px_off;
+    }
+}
+
 void BM_CanvasKeepsUp(benchmark::State& state) {
     if (!ready(state)) return;
     canvas_bench& b = bench();
@@ -572,6 +636,7 @@ BENCHMARK(BM_CanvasRepaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ToolkitDrawAnchor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_GdalRasterizeAnchor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_HoverHitTest)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(1)->Arg(3);
+BENCHMARK(BM_CanvasNewMapping)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_CanvasKeepsUp)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ShapelyHoverAnchor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime()->Arg(1)->Arg(3);
 

@@ -52,7 +52,7 @@ void paint_in_order(kel_painter& painter, const kel_vect_object& object, const k
     }
     draw(fill, outlined ? &stroke : nullptr);
     kel_vector anchor;
-    view.world_to_device_point(object.get_anchor_point(), anchor);
+    if (painter.keeps_anchor()) view.world_to_device_point(object.get_anchor_point(), anchor);
     painter.end_object(anchor, object.get_id() ? object.get_id()->text : nullptr,
                        object.get_name() ? object.get_name()->text : nullptr);
 }

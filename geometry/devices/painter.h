@@ -125,6 +125,9 @@ public:
         (void)id;
         (void)name;
     }
+    // Whether end_object reads its anchor point: without, the anchor (a
+    // search of the polygon's inside for a polygon) is not worked out.
+    virtual bool keeps_anchor() const { return false; }
 
     virtual bool begin_clip(std::span<const kel_vector> points) = 0;
     virtual void end_clip() = 0;

@@ -35,6 +35,7 @@ public:
     // The frame script; the sprite's frame closed and the sprite added to
     // the movie.
     void end_object(const kel_vector& anchor, const kel_string* id, const kel_string* name) override;
+    bool keeps_anchor() const override { return true; }
     // The mask sprite with the shape filled black, and a pattern sprite
     // made the device's current sprite.
     bool begin_clip(std::span<const kel_vector> points) override;

@@ -183,8 +183,9 @@ kel_bitmap_pixels::~kel_bitmap_pixels() {
 
 // ==================================================================== device
 
-kel_cairo_image_device::kel_cairo_image_device(kel_screen_image& image, kel_figure_coverage_cache* figures)
-    : c_(&image.calls()), image_(&image), figures_(figures) {
+kel_cairo_image_device::kel_cairo_image_device(kel_screen_image& image, kel_figure_coverage_cache* figures,
+                                               bool keep_every_figure)
+    : c_(&image.calls()), image_(&image), figures_(figures), keep_every_figure_(keep_every_figure) {
     // The toolkit's memory contexts start with a black pen and a white
     // brush.
     brush_ = kel_screen_brush::of({255, 255, 255});
@@ -495,7 +496,7 @@ bool kel_cairo_image_device::draw_kept_polygon(std::span<const kel_screen_point>
     std::shared_ptr<const kel_figure_coverage> coverage = figures_->find(key_, hash, seen);
     if (!coverage) {
         // A figure met once is drawn as it is: it may never come again.
-        if (!seen) return false;
+        if (!seen && !keep_every_figure_) return false;
         coverage = draw_shares(points);
         if (!coverage) return false;
         figures_->keep(key_, hash, coverage);

@@ -121,8 +121,11 @@ public:
     // Draws on the image, borrowed, which outlives the device. With a
     // store of figures (borrowed, outliving the device), a polygon met
     // before under a clip of no more than a rectangle takes its shares of
-    // pixels from the store, or puts them there (same pixels).
-    explicit kel_cairo_image_device(kel_screen_image& image, kel_figure_coverage_cache* figures = nullptr);
+    // pixels from the store, or puts them there (same pixels). With
+    // keep_every_figure, every such polygon not found is kept, met before
+    // or not (a drawing that is known to come again).
+    explicit kel_cairo_image_device(kel_screen_image& image, kel_figure_coverage_cache* figures = nullptr,
+                                    bool keep_every_figure = false);
     ~kel_cairo_image_device() override;
     kel_cairo_image_device(const kel_cairo_image_device&) = delete;
     kel_cairo_image_device& operator=(const kel_cairo_image_device&) = delete;
@@ -206,6 +209,7 @@ private:
     std::array<kel_screen_point, 4> clip_corners_{};
     kel_screen_image* image_ = nullptr;
     kel_figure_coverage_cache* figures_ = nullptr;
+    bool keep_every_figure_ = false;
     // The context drawing shares, and the clip it has.
     _cairo* shares_cr_ = nullptr;
     clip_kind shares_clip_ = clip_kind::none;

@@ -16,8 +16,8 @@
 // colours: the image's rectangle, the clip, whether it is filled and
 // outlined, the pen's width, cap, join and dashes, and the device points.
 // A figure is kept when it is met in a second drawing (a figure drawn
-// once, as at each new zoom, costs a look into a table); a key met again
-// after that finds its shares.
+// once costs a look into a table), or at once by a drawing that says it
+// will come again; a key met again after that finds its shares.
 //
 // Threads. Any number of threads may look up and keep figures at once,
 // and begin a drawing or forget (a figure found stays whole while it is

@@ -444,6 +444,13 @@ public:
     void paint_kept_band(kel_screen_device& dc, const kel_bounds& device_box, const kel_device_rect& band,
                          std::span<const std::vector<pixel_reach>> reach, std::size_t count, kel_paint_detail detail,
                          const std::atomic<bool>* stop = nullptr, std::span<kel_entity_rings* const> rings = {});
+    // The same for band `index` of a plan of kept_bands over count layers:
+    // the objects the plan chose for it are drawn (the same as those whose
+    // reach meets the band), without a walk over the other objects.
+    struct band_plan;
+    void paint_kept_band(kel_screen_device& dc, const kel_bounds& device_box, const band_plan& plan, std::size_t index,
+                         std::size_t count, kel_paint_detail detail, const std::atomic<bool>* stop = nullptr,
+                         std::span<kel_entity_rings* const> rings = {});
     // The entity rings of each of the first count layers (null for a layer
     // without objects), every answer worked out, so that threads painting
     // bands at once may share them as long as the layers stay as they are.
@@ -471,9 +478,15 @@ public:
     struct pixel_reach {
         std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     };
+    // chosen: for each band, the objects it draws, layer after layer in
+    // list order (the objects of layer l are chosen[i][starts[i][l] ..
+    // starts[i][l + 1]), for the first count layers): a band walks its
+    // own objects only.
     struct band_plan {
         std::vector<std::int32_t> edges;
         std::vector<std::vector<pixel_reach>> reach;
+        std::vector<std::vector<kel_vect_object*>> chosen;
+        std::vector<std::vector<std::uint32_t>> starts;
         std::size_t drawn = 0, objects = 0;
     };
     // The pixel reach of an object of this view drawn at screen detail.
@@ -675,9 +688,13 @@ private:
     // layer number; a layer without them gets its own.
     // band: only the objects whose pixel reach (by layer number, in list
     // order) meets these device units are drawn.
+    // chosen: instead of the reach, the objects the band draws, for each
+    // layer from .. to - 1 the run starts[l] ..< starts[l + 1].
     struct band_filter {
         kel_device_rect band;
         std::span<const std::vector<pixel_reach>> reach;
+        std::span<kel_vect_object* const> chosen = {};
+        std::span<const std::uint32_t> starts = {};
     };
     void draw_layers(const kel_bounds& world_box, kel_screen_device& dc, std::size_t from, std::size_t to,
                      layer_pass pass, kel_paint_detail detail, const std::atomic<bool>* stop = nullptr,

@@ -58,6 +58,7 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -290,6 +291,22 @@ private:
     // The shares of pixels of the figures the bands drew, for drawing them
     // again in other colours (a restyle) without scan conversion.
     kel_figure_coverage_cache band_figures_;
+    // The mappings (with the client size) the bands drew last, newest at
+    // band_mapping_next_ - 1. A drawing at a mapping not among them
+    // neither looks for nor marks its figures in band_figures_: at a new
+    // mapping no figure can be found, and most such mappings (the steps
+    // of a zoom, a resize) are not drawn again; one drawn again keeps
+    // every figure, so that the next drawing (a restyle) finds them, as
+    // after a figure met twice. Read and written under the layer lock.
+    struct band_mapping {
+        kel_bounds visible, area;
+        double scale = 0.0;
+        bool keep_y = false;
+        int width = 0, height = 0;
+        bool set = false;
+    };
+    std::array<band_mapping, 8> band_mappings_{};
+    std::size_t band_mapping_next_ = 0;
     // How many drawings of the picture went through the band workers.
     std::uint64_t worker_drawings_ = 0;
     // last_band_objects (written by the thread that drew the bands).

@@ -35,8 +35,8 @@ public:
     // The slots a task may run in: threads() + 1.
     unsigned slots() const { return threads() + 1; }
 
-    // The pool the canvases share: a thread for each core but the asking
-    // thread's, up to seven.
+    // The pool the canvases share: a thread for each core the program may
+    // run on (its affinity) but the asking thread's, up to seven.
     static kel_band_workers& shared();
 
 private:

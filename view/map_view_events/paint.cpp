@@ -152,6 +152,18 @@ void kel_map_view::paint_kept_band(kel_screen_device& dc, const kel_bounds& devi
     dc.destroy_clipping_region();
 }
 
+void kel_map_view::paint_kept_band(kel_screen_device& dc, const kel_bounds& device_box, const band_plan& plan,
+                                   std::size_t index, std::size_t count, kel_paint_detail detail,
+                                   const std::atomic<bool>* stop, std::span<kel_entity_rings* const> rings) {
+    if (index + 1 >= plan.edges.size() || index >= plan.chosen.size() || index >= plan.starts.size()) return;
+    const std::int32_t y0 = plan.edges[index], y1 = plan.edges[index + 1];
+    const kel_bounds rows({device_box.min.x, double(y0), 0}, {device_box.max.x, double(y1), 0});
+    const kel_bounds world = cull_box(paint_background(dc, device_box, &rows));
+    band_filter filter{{0, y0, 0, y1 - y0}, {}, plan.chosen[index], plan.starts[index]};
+    draw_layers(world, dc, 0, count, layer_pass::objects, detail, stop, rings, &filter);
+    dc.destroy_clipping_region();
+}
+
 kel_map_view::pixel_reach kel_map_view::pixel_reach_of(const kel_vect_object& o) const {
     kel_bounds d;
     world_to_device_rect(o.bounds, d);
@@ -228,6 +240,8 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
     struct reaching_object {
         pixel_reach reach;
         double vertices;
+        kel_vect_object* object;
+        std::uint32_t layer;
     };
     std::vector<reaching_object> reaching;
     std::size_t index = 0;
@@ -237,7 +251,7 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
         if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
         std::vector<pixel_reach>& reach = plan.reach[index];
         reach.reserve(layer->objects->count());
-        for (const kel_vect_object* o : *layer->objects) {
+        for (kel_vect_object* o : *layer->objects) {
             reach.push_back(o ? pixel_reach_of(*o) : pixel_reach());
             if (!o || (o->has_vertices() && o->bounds.width() < least && o->bounds.height() < least)) continue;
             const pixel_reach& r = reach.back();
@@ -246,15 +260,34 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
             double vertices = 2.0 * (w + h) + 8.0;
             if (const auto* poly = dynamic_cast<const kel_vpoly*>(o))
                 vertices = std::min(vertices, double(poly->count()));
-            reaching.push_back({r, vertices});
+            reaching.push_back({r, vertices, o, static_cast<std::uint32_t>(index)});
         }
     }
     plan.objects = reaching.size();
     plan.edges.push_back(top);
     bands = std::max(bands, 1);
+    // Each band's objects, layer after layer in list order, as `reaching`
+    // holds them.
+    auto choose = [&](auto band_of) {
+        const std::size_t count_of_bands = plan.edges.size() - 1;
+        plan.chosen.assign(count_of_bands, {});
+        plan.starts.assign(count_of_bands, std::vector<std::uint32_t>(plan.reach.size() + 1, 0));
+        std::vector<std::size_t> sizes(count_of_bands, 0);
+        for (const reaching_object& o : reaching)
+            for (std::size_t b = band_of(o.reach.y0), last = band_of(o.reach.y1); b <= last; ++b) ++sizes[b];
+        for (std::size_t b = 0; b < count_of_bands; ++b) plan.chosen[b].reserve(sizes[b]);
+        for (const reaching_object& o : reaching)
+            for (std::size_t b = band_of(o.reach.y0), last = band_of(o.reach.y1); b <= last; ++b) {
+                plan.chosen[b].push_back(o.object);
+                ++plan.starts[b][o.layer + 1];
+            }
+        for (std::vector<std::uint32_t>& starts : plan.starts)
+            for (std::size_t l = 1; l < starts.size(); ++l) starts[l] += starts[l - 1];
+        for (const std::vector<kel_vect_object*>& c : plan.chosen) plan.drawn += c.size();
+    };
     if (rows <= least_rows || bands == 1) {
         plan.edges.push_back(bottom);
-        plan.drawn = reaching.size();
+        choose([](std::int32_t) { return std::size_t(0); });
         return plan;
     }
     // Each object's work lands on the first and the last row its pixels
@@ -262,7 +295,9 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
     std::vector<double> first(static_cast<std::size_t>(rows) + 1, 0.0), last(static_cast<std::size_t>(rows) + 1, 0.0);
     auto row_of = [&](std::int32_t y) { return static_cast<std::size_t>(std::clamp(y - top, 0, rows)); };
     double total = 0;
-    for (const auto& [r, vertices] : reaching) {
+    for (const reaching_object& o : reaching) {
+        const pixel_reach& r = o.reach;
+        const double vertices = o.vertices;
         const double work = object_work + vertices + std::min(double(r.y1) - r.y0 + 1, double(rows));
         first[row_of(r.y0)] += work;
         last[row_of(r.y1)] += work;
@@ -336,10 +371,11 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
     // Each object is drawn in every band from the one of its first row to
     // the one of its last.
     auto band_of = [&](std::int32_t y) {
-        return std::upper_bound(plan.edges.begin() + 1, plan.edges.end() - 1, std::clamp(y, top, bottom - 1)) -
-               plan.edges.begin();
+        return std::size_t(
+            std::upper_bound(plan.edges.begin() + 1, plan.edges.end() - 1, std::clamp(y, top, bottom - 1)) -
+            plan.edges.begin() - 1);
     };
-    for (const auto& [r, vertices] : reaching) plan.drawn += std::size_t(band_of(r.y1) - band_of(r.y0) + 1);
+    choose(band_of);
     return plan;
 }
 
@@ -453,6 +489,23 @@ void kel_map_view::draw_layers(const kel_bounds& world_box, kel_screen_device& d
             if (!rings) rings = &own.emplace(*layer->objects);
             painter.set_entity_rings(rings);
             std::uint32_t walked = 0;
+            auto draw = [&](kel_vect_object* o) {
+                if (!o || !shown(o)) return;
+                if (o->get_view() == this)
+                    o->paint(painter);
+                else
+                    o->draw_screen(&dc);
+            };
+            if (band && !band->starts.empty()) {
+                // The band's own objects of this layer.
+                if (index + 1 >= band->starts.size()) continue;
+                for (std::uint32_t i = band->starts[index]; i < band->starts[index + 1] && i < band->chosen.size();
+                     ++i) {
+                    if (stop && (++walked & 63) == 0 && stop->load(std::memory_order_relaxed)) return;
+                    draw(band->chosen[i]);
+                }
+                continue;
+            }
             std::size_t at = 0;
             for (kel_vect_object* o : *layer->objects) {
                 // A cancelled painting ends within a few objects.
@@ -465,11 +518,7 @@ void kel_map_view::draw_layers(const kel_bounds& world_box, kel_screen_device& d
                         if (r.x1 < r.x0 || r.x1 < bx0 || r.x0 > bx1 || r.y1 < by0 || r.y0 > by1) continue;
                     }
                 }
-                if (!o || !shown(o)) continue;
-                if (o->get_view() == this)
-                    o->paint(painter);
-                else
-                    o->draw_screen(&dc);
+                draw(o);
             }
         }
         if (pass == layer_pass::objects || !marks) continue;

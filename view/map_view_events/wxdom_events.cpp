@@ -370,12 +370,30 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
     std::vector<kel_entity_rings*> rings;
     for (const auto& r : ready) rings.push_back(r.get());
     std::vector<kel_band_workers::task> tasks;
-    band_figures_.begin_drawing();
-    const std::span<const std::vector<pixel_reach>> reach = plan.reach;
+    // The figures are looked for (and kept) at a mapping drawn before.
+    band_mapping now;
+    now.visible = visible_rect;
+    now.area = device_area;
+    now.scale = pixels_per_world;
+    now.keep_y = keep_y_direction;
+    now.width = client.width;
+    now.height = client.height;
+    now.set = true;
+    auto same = [](const kel_bounds& a, const kel_bounds& b) { return a.min == b.min && a.max == b.max; };
+    const bool drawn_before = std::any_of(band_mappings_.begin(), band_mappings_.end(), [&](const band_mapping& m) {
+        return m.set && same(m.visible, now.visible) && same(m.area, now.area) && m.scale == now.scale &&
+               m.keep_y == now.keep_y && m.width == now.width && m.height == now.height;
+    });
+    if (!drawn_before) {
+        band_mappings_[band_mapping_next_ % band_mappings_.size()] = now;
+        ++band_mapping_next_;
+    }
+    kel_figure_coverage_cache* figures = drawn_before ? &band_figures_ : nullptr;
+    if (figures) figures->begin_drawing();
     for (int i = 0; i < bands; ++i) {
         const int y0 = plan.edges[std::size_t(i)], y1 = plan.edges[std::size_t(i) + 1];
         rows[std::size_t(i)] = wxRect(box.x, y0, box.width, y1 - y0);
-        tasks.push_back([this, i, layers, stop, reach, into, also, &rows, &missed, &whole, &rings, &images,
+        tasks.push_back([this, i, layers, stop, into, also, figures, &plan, &rows, &missed, &whole, &rings, &images,
                          &client](unsigned slot) {
             const wxRect& r = rows[std::size_t(i)];
             // Each slot draws through a cairo library of its own: the
@@ -384,10 +402,9 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
                 images[slot] = spare_images().take(client.width, client.height, kel_cairo_private_calls(slot));
             kel_screen_image& image = *images[slot];
             {
-                kel_cairo_image_device device(image, &band_figures_);
+                kel_cairo_image_device device(image, figures, true);
                 kel_screen_resolution_device screen(device);
-                paint_kept_band(screen, whole, {r.x, r.y, r.width, r.height}, reach, layers, kel_paint_detail::screen,
-                                stop, rings);
+                paint_kept_band(screen, whole, plan, std::size_t(i), layers, kel_paint_detail::screen, stop, rings);
                 missed[std::size_t(i)] = device.missed();
             }
             into->copy_part_from(image, {r.x, r.y, r.width, r.height});

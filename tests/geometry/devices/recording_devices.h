@@ -172,6 +172,7 @@ public:
         s << "end " << anchor.x << "," << anchor.y << (id ? " id" : "") << (name ? " name" : "");
         calls.push_back(s.str());
     }
+    bool keeps_anchor() const override { return true; }
     bool begin_clip(std::span<const kel_vector> points) override {
         calls.push_back("clip " + std::to_string(points.size()));
         return clip_answer;

@@ -3,7 +3,9 @@
 // zone, and the overlay's toggled figures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "base/graphics/graphic_attributes.h"
 #include "geometry/screen/cairo_image_device.h"
@@ -279,6 +281,84 @@ TEST(PixelReach, EachObjectShadesWithinItsReachAndUpToItsEdges) {
         EXPECT_LE(r.x1, x1 + slack);
         EXPECT_LE(r.y1, y1 + slack);
     }
+}
+
+// The plan of the bands chooses for each band the objects whose pixel
+// reach meets its rows (and the box's columns), layer after layer in list
+// order, leaving out hidden layers, objects outside the box and shapes
+// under half a unit: a band painted from its chosen objects has the
+// pixels of the band painted by a walk over every object with the reach.
+// Squares of many sizes and pens (a few below half a unit, some beyond
+// the box) on a mapping that is not the fitted one; a hidden layer in the
+// middle.
+TEST(BandPlan, EachBandChoosesTheObjectsReachingItsRowsInListOrder) {
+    test_view view;
+    view.set_extent_and_device_area(kel_bounds({0, 0, 0}, {100, 100, 0}), kel_bounds({0, 0, 0}, {200, 160, 0}));
+    view.zoom_to_rect(kel_bounds({-3.7, 2.9, 0}, {96.3, 102.9, 0}));
+    std::vector<std::vector<kel_vect_object*>> layers(3);
+    for (int k = 0; k < 420; ++k) {
+        const double side = k % 17 == 0 ? 0.1 : 1.0 + (k * 7 % 11);
+        kel_vpoly* p = square((k * 37) % 110 - 6.3, (k * 53) % 108 - 4.1, side);
+        p->set_fill_color(kel_color_pool_get_rgb(static_cast<std::uint8_t>(k * 29 % 255), 120, 200));
+        if (k % 3 != 0) {
+            p->set_thickness((k % 5) * 0.6);
+            p->set_stroke_color(kel_color_pool_get_rgb(40, static_cast<std::uint8_t>(k * 13 % 255), 40));
+        }
+        layers[std::size_t(k % 3)].push_back(p);
+    }
+    for (const auto& objects : layers) add_layer(view, objects);
+    view.hide_layer(kel_view_model::layer_of(view.get_layers().next_node(view.get_layers().first_node()))->number);
+
+    const kel_device_rect box{0, 0, 200, 160};
+    const kel_map_view::band_plan plan = view.kept_bands(box, 3, 5, 4, 8);
+    const std::size_t bands = plan.edges.size() - 1;
+    ASSERT_GE(bands, 2u);
+    ASSERT_EQ(plan.chosen.size(), bands);
+    ASSERT_EQ(plan.starts.size(), bands);
+    const double least = 0.5 * view.world_per_pixel;
+    std::size_t drawn = 0;
+    for (std::size_t b = 0; b < bands; ++b) {
+        SCOPED_TRACE(b);
+        const std::int32_t y0 = plan.edges[b], y1 = plan.edges[b + 1];
+        ASSERT_EQ(plan.starts[b].size(), 4u);
+        std::size_t l = 0;
+        for (kel_list_node* n = view.get_layers().first_node(); n; n = view.get_layers().next_node(n), ++l) {
+            SCOPED_TRACE(l);
+            const kel_vlayer* layer = kel_view_model::layer_of(n);
+            std::vector<kel_vect_object*> expected;
+            if (l != 1)
+                for (kel_vect_object* o : *layer->objects) {
+                    const kel_map_view::pixel_reach r = view.pixel_reach_of(*o);
+                    if (o->bounds.width() < least && o->bounds.height() < least) continue;
+                    if (r.x1 < box.x || r.x0 >= box.x + box.width || r.y1 < y0 || r.y0 >= y1) continue;
+                    expected.push_back(o);
+                }
+            const std::vector<kel_vect_object*> chosen(plan.chosen[b].begin() + plan.starts[b][l],
+                                                       plan.chosen[b].begin() + plan.starts[b][l + 1]);
+            EXPECT_EQ(chosen, expected);
+        }
+        drawn += plan.chosen[b].size();
+
+        // Painted from the chosen objects and by the walk with the reach.
+        const kel_bounds whole({0, 0, 0}, {200, 160, 0});
+        kel_screen_image chosen_image(0, 0, 200, 160), walked_image(0, 0, 200, 160);
+        {
+            kel_cairo_image_device device(chosen_image);
+            kel_screen_resolution_device screen(device);
+            view.paint_kept_band(screen, whole, plan, b, 3, kel_paint_detail::screen);
+        }
+        {
+            kel_cairo_image_device device(walked_image);
+            kel_screen_resolution_device screen(device);
+            view.paint_kept_band(screen, whole, {0, y0, 200, y1 - y0}, plan.reach, 3, kel_paint_detail::screen);
+        }
+        const std::vector<std::uint8_t> a = chosen_image.rgb(), w = walked_image.rgb();
+        const std::size_t from = std::size_t(y0) * 200 * 3, to = std::size_t(y1) * 200 * 3;
+        EXPECT_TRUE(std::equal(a.begin() + std::ptrdiff_t(from), a.begin() + std::ptrdiff_t(to),
+                               w.begin() + std::ptrdiff_t(from)));
+    }
+    EXPECT_EQ(plan.drawn, drawn);
+    EXPECT_GT(plan.drawn, plan.objects) << "some squares reach two bands";
 }
 
 }  // namespace
