@@ -4,6 +4,7 @@
 
 #include "base/containers/typed_array.h"
 #include "base/graphics/color.h"
+#include "base/system/alloc.h"
 #include "base/text/string.h"
 
 void* kel_float_to_word(float value) {
@@ -222,7 +223,31 @@ kel_gtext_record::kel_gtext_record() = default;
 
 kel_gtext_record::~kel_gtext_record() = default;
 
-bool kel_gtext_record::set_text(const kel_string* source) { return text && source && text->assign(source); }
+bool kel_gtext_record::set_text(const kel_string* source) {
+    if (!text || !source) return false;
+    return text == &own_text_ ? own_text_.assign_fitted(source) : text->assign(source);
+}
+
+bool kel_record_text::assign_fitted(const kel_string* source) {
+    if (!source) return false;
+    if (source == this) return true;
+    const std::uint32_t n = source->length();
+    // The text, its terminator and the charset word of the raw image.
+    const std::uint64_t room = std::uint64_t{n} + 2;
+    if (!units_ || capacity_ < room || capacity_ > 2 * room) {
+        if (room > UINT32_MAX / sizeof(std::uint32_t)) return false;
+        void* block = kel_alloc::reallocate(units_, static_cast<std::size_t>(room) * sizeof(std::uint32_t));
+        if (!block) return false;
+        units_ = static_cast<std::uint32_t*>(block);
+        capacity_ = static_cast<std::uint32_t>(room);
+    }
+    if (n) std::memcpy(units_, source->code_units(), std::size_t{n} * sizeof(std::uint32_t));
+    units_[n] = 0;
+    length_ = n;
+    charset_id_ = source->charset_id();
+    text8_stale_ = true;
+    return true;
+}
 
 // ---------------------------------------------------------------- gradient
 

@@ -160,6 +160,17 @@ public:
     double width = 0.0;
 };
 
+// A text whose storage fits what it holds: a record's text is set once
+// and read many times, so set_text keeps no room for growth (a later edit
+// through the string grows it as any string grows).
+class kel_record_text : public kel_string {
+public:
+    // Copies the units and the charset id into storage of their size
+    // (reused when it holds them without much to spare). False when memory
+    // runs out, the text then as it was.
+    [[nodiscard]] bool assign_fitted(const kel_string* source);
+};
+
 // A record holding one owned text (font description, identifier, name).
 class kel_gtext_record : public virtual kel_object {
 public:
@@ -169,7 +180,7 @@ public:
     [[nodiscard]] bool set_text(const kel_string* source);
 
 private:
-    kel_string own_text_;
+    kel_record_text own_text_;
 
 public:
     // The record's text, kept inside the record (never null).
