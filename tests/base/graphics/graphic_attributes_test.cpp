@@ -5,6 +5,7 @@
 #include "base/containers/typed_array.h"
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
+#include "base/system/alloc.h"
 #include "base/text/string.h"
 
 namespace {
@@ -137,6 +138,35 @@ TEST_F(GraphicAttributes, TextRecordsAndOneValueRecords) {
     kel_vector p{1, 2, 3};
     centroid.set_point(&p);
     EXPECT_EQ(centroid.point, p);
+}
+
+// A record's text keeps storage of its size (a map holds one per object),
+// still grows as a string when edited, and a copy that runs out of memory
+// leaves the text it had.
+TEST_F(GraphicAttributes, RecordTextsFitWhatTheyHold) {
+    kel_gid id;
+    kel_owned<kel_string> short_text = kel_make<kel_string>("C1234", kel_charset_win);
+    kel_owned<kel_string> long_text = kel_make<kel_string>("commune-de-Saint-Remy-de-Provence", kel_charset_mac);
+    kel_owned<kel_string> empty = kel_make<kel_string>();
+    for (const kel_string* source : {short_text.get(), long_text.get(), short_text.get(), empty.get()}) {
+        ASSERT_TRUE(id.set_text(source));
+        EXPECT_TRUE(id.text->equals(source));
+        EXPECT_EQ(id.text->charset_id(), source->charset_id());
+        EXPECT_EQ(id.text->length(), source->length());
+        EXPECT_LE(id.text->capacity(), 2 * (source->length() + 2));
+        EXPECT_EQ(id.text->to_utf8(), source->to_utf8());
+    }
+    ASSERT_TRUE(id.set_text(short_text.get()));
+    EXPECT_EQ(id.text->capacity(), short_text->length() + 2);
+    EXPECT_TRUE(id.text->append(long_text.get()));
+    EXPECT_EQ(id.text->to_utf8(), short_text->to_utf8() + long_text->to_utf8());
+
+    kel_gname name;
+    ASSERT_TRUE(name.set_text(short_text.get()));
+    kel_alloc::fail_at(1);
+    EXPECT_FALSE(name.set_text(long_text.get()));
+    kel_alloc::fail_at(0);
+    EXPECT_TRUE(name.text->equals(short_text.get()));
 }
 
 TEST_F(GraphicAttributes, DataValuesAndGradient) {
