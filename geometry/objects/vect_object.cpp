@@ -152,9 +152,9 @@ kel_vector box_centre(const kel_bounds& b) {
 std::atomic<std::uint64_t> identifier_changes{0};
 
 void set_record_text(kel_gtext_record* record, const kel_string* text) {
-    if (!record || !record->text) return;
+    if (!record) return;
     // A text that cannot be copied leaves the record empty, never half-set.
-    if (!text || !record->set_text(text)) record->text->clear();
+    if (!text || !record->set_text(text)) record->clear_text();
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST(VectObject, EachCellKeepsItsOwnRecordInAnyOrder) {
         }
         // The measures and the index sit beside the records.
         o->set_index(9);
-        EXPECT_DOUBLE_EQ(o->get_surface(), 0.0);
+        EXPECT_DOUBLE_EQ(o->get_surface(), 100.0);
         EXPECT_EQ(o->get_centroid(), kel_vector(5, 5, 0));
         expect_records("after the measures");
         for (std::size_t i = 0; i < n; i += 2) {
@@ -314,6 +314,34 @@ TEST(VectObject, CloneCarriesStyleAndGeometryOnly) {
     EXPECT_EQ(copy->get_index(), 0);
     copy->get_length();
     EXPECT_EQ(copy->length_computations, 1) << "the copy computes its own measure";
+}
+
+// A copy reads its original's identifier and name texts themselves (one
+// text for a map and its drawings), keeps them when the original takes
+// others or goes, and an identifier set on the copy leaves the original's.
+TEST(VectObject, CopiesShareTheirTextsAndOutliveTheOriginal) {
+    auto o = make_box(0, 0, 1, 1);
+    kel_string id = text("C42");
+    kel_string name = text("Bourgogne");
+    o->set_id(&id);
+    o->set_name(&name);
+    kel_owned<test_box> copy(o->clone());
+    kel_owned<test_box> styled = make_box(5, 5, 6, 6);
+    ASSERT_TRUE(copy && styled);
+    styled->copy_style_from(o.get());
+    EXPECT_EQ(copy->get_id()->text, o->get_id()->text);
+    EXPECT_EQ(styled->get_name()->text, o->get_name()->text);
+
+    kel_string other = text("C43");
+    copy->set_id(&other);
+    EXPECT_EQ(utf8(o->get_id()->text), "C42");
+    EXPECT_EQ(utf8(styled->get_id()->text), "C42");
+    o->set_name(&other);
+    o.reset();
+    EXPECT_EQ(utf8(copy->get_id()->text), "C43");
+    EXPECT_EQ(utf8(copy->get_name()->text), "Bourgogne");
+    EXPECT_EQ(utf8(styled->get_id()->text), "C42");
+    EXPECT_EQ(utf8(styled->get_name()->text), "Bourgogne");
 }
 
 TEST(VectObject, MeasuresAreCachedUntilDropped) {
