@@ -29,8 +29,12 @@
 // owned by the object) or null. Copies (clone, copy_style_from) carry style
 // and geometry only, never data, display, entity, index or caches.
 //
-// Ownership. The object owns its records. Colours are shared pool colours
-// stored by pointer; texts, lists and arrays given to setters are copied.
+// Ownership. The object owns its records, kept sparse (kel_vect_records):
+// an object pays for the cells it uses. Colours are shared pool colours
+// stored by pointer; lists and arrays given to setters are copied; texts
+// too, except a text of another record, which is never changed in place
+// and is shared (kel_gtext_record), so an object and its copies hold one
+// identifier and one name between them.
 // The display record points to the view, the object's node in its layer's
 // list and the layer; the entity record to another object: none of them is
 // owned.
