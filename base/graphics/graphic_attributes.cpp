@@ -1,9 +1,13 @@
 #include "base/graphics/graphic_attributes.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
+#include <typeinfo>
 
 #include "base/containers/typed_array.h"
 #include "base/graphics/color.h"
+#include "base/system/alloc.h"
 #include "base/text/string.h"
 
 void* kel_float_to_word(float value) {
@@ -218,11 +222,73 @@ bool kel_gstroke::assign(const kel_gstroke* other) {
 
 // ---------------------------------------------------------------- texts
 
-kel_gtext_record::kel_gtext_record() = default;
+namespace {
+
+// The text of every record without one of its own.
+const kel_string& record_no_text() {
+    static const kel_string empty;
+    return empty;
+}
+
+// A string made by a record: storage of its size.
+class record_fitted_text : public kel_string, public std::enable_shared_from_this<record_fitted_text> {
+public:
+    // Copies the units and the charset id into storage of their size.
+    // False when memory runs out.
+    [[nodiscard]] bool assign_fitted(const kel_string* source) {
+        const std::uint32_t n = source->length();
+        // The text, its terminator and the charset word of the raw image.
+        const std::uint64_t room = std::uint64_t{n} + 2;
+        if (room > UINT32_MAX / sizeof(std::uint32_t)) return false;
+        void* block = kel_alloc::reallocate(units_, static_cast<std::size_t>(room) * sizeof(std::uint32_t));
+        if (!block) return false;
+        units_ = static_cast<std::uint32_t*>(block);
+        capacity_ = static_cast<std::uint32_t>(room);
+        if (n) std::memcpy(units_, source->code_units(), std::size_t{n} * sizeof(std::uint32_t));
+        units_[n] = 0;
+        length_ = n;
+        charset_id_ = source->charset_id();
+        text8_stale_ = true;
+        return true;
+    }
+};
+
+}  // namespace
+
+kel_gtext_record::kel_gtext_record() : text(&record_no_text()) {}
 
 kel_gtext_record::~kel_gtext_record() = default;
 
-bool kel_gtext_record::set_text(const kel_string* source) { return text && source && text->assign(source); }
+bool kel_gtext_record::set_text(const kel_string* source) {
+    if (!source) return false;
+    if (source == text) return true;
+    // A text a record made is never changed: it is shared, not copied.
+    if (typeid(*source) == typeid(record_fitted_text)) {
+        own_text_ = static_cast<const record_fitted_text*>(source)->shared_from_this();
+        text = own_text_.get();
+        return true;
+    }
+    try {
+        auto made = std::make_shared<record_fitted_text>();
+        if (!made->valid || !made->assign_fitted(source)) return false;
+        own_text_ = std::move(made);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    text = own_text_.get();
+    return true;
+}
+
+void kel_gtext_record::share_text(const kel_gtext_record& other) {
+    if (&other == this) return;
+    own_text_ = other.own_text_;
+    text = own_text_ ? own_text_.get() : &record_no_text();
+}
+
+void kel_gtext_record::clear_text() {
+    own_text_.reset();
+    text = &record_no_text();
+}
 
 // ---------------------------------------------------------------- gradient
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/containers/list.h"
 #include "base/graphics/vector.h"
@@ -160,20 +161,34 @@ public:
     double width = 0.0;
 };
 
-// A record holding one owned text (font description, identifier, name).
+// A record holding one text (font description, identifier, name).
+//
+// The text is a value that is never changed in place: set_text replaces it
+// with a new copy of the source, in storage of its size (a map holds one
+// per object); share_text makes the record read the other record's very
+// text, so the copies of an object (a module's drawing of a map, a page)
+// hold one text between them. A shared text lives as long as any record
+// holds it; its counts are atomic and nothing writes it, so records on
+// different threads may share one.
 class kel_gtext_record : public virtual kel_object {
 public:
     kel_gtext_record();
     ~kel_gtext_record() override;
-    // Copies the units and the charset id. False when memory runs out.
+    // A new text copied from the source (units and charset id). False when
+    // memory runs out or the source is null, the text then as it was.
     [[nodiscard]] bool set_text(const kel_string* source);
+    // The other record's text, shared.
+    void share_text(const kel_gtext_record& other);
+    // The empty text.
+    void clear_text();
 
 private:
-    kel_string own_text_;
+    std::shared_ptr<const kel_string> own_text_;
 
 public:
-    // The record's text, kept inside the record (never null).
-    kel_string* text = &own_text_;
+    // The record's text (never null; empty until set). It stays valid
+    // until the record's text is set, shared, cleared or the record goes.
+    const kel_string* text;
 };
 
 // Font description, e.g. "family:Arial-face:medium-size:12".

@@ -1,8 +1,11 @@
 #include "geometry/objects/vect_object.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "base/containers/list.h"
@@ -14,17 +17,113 @@
 
 namespace {
 
-// The record of the cell, made (construction check included) when absent.
-// Null when it cannot be made.
-template <class R>
-R* ensure(kel_owned<R>& cell) {
-    if (!cell) cell.reset(kel_create<R>());
-    return cell.get();
+using record_cell = kel_vect_records::cell;
+
+// The record class of each cell.
+template <record_cell C>
+struct record_of;
+template <>
+struct record_of<kel_vect_records::stroke_color> {
+    using type = kel_gstroke_color;
+};
+template <>
+struct record_of<kel_vect_records::fill_color> {
+    using type = kel_gfill_color;
+};
+template <>
+struct record_of<kel_vect_records::dash> {
+    using type = kel_gdash;
+};
+template <>
+struct record_of<kel_vect_records::hatch> {
+    using type = kel_ghatch;
+};
+template <>
+struct record_of<kel_vect_records::gradient> {
+    using type = kel_ggrad;
+};
+template <>
+struct record_of<kel_vect_records::thickness> {
+    using type = kel_gthickness;
+};
+template <>
+struct record_of<kel_vect_records::font> {
+    using type = kel_gfont;
+};
+template <>
+struct record_of<kel_vect_records::id> {
+    using type = kel_gid;
+};
+template <>
+struct record_of<kel_vect_records::name> {
+    using type = kel_gname;
+};
+template <>
+struct record_of<kel_vect_records::group> {
+    using type = kel_ggroup;
+};
+template <>
+struct record_of<kel_vect_records::state> {
+    using type = kel_gstate;
+};
+template <>
+struct record_of<kel_vect_records::data> {
+    using type = kel_gdata;
+};
+template <>
+struct record_of<kel_vect_records::display> {
+    using type = kel_gdisplay;
+};
+template <>
+struct record_of<kel_vect_records::entity> {
+    using type = kel_gentity;
+};
+template <>
+struct record_of<kel_vect_records::centroid> {
+    using type = kel_gcentroid;
+};
+template <>
+struct record_of<kel_vect_records::length> {
+    using type = kel_glength;
+};
+template <>
+struct record_of<kel_vect_records::surface> {
+    using type = kel_gsurface;
+};
+template <>
+struct record_of<kel_vect_records::volume> {
+    using type = kel_gvolume;
+};
+
+template <record_cell C>
+void discard_record(void* record) {
+    kel_object::discard(static_cast<typename record_of<C>::type*>(record));
 }
 
-template <class R>
-void remove(kel_vect_attributes* a, kel_owned<R> kel_vect_attributes::*cell) {
-    if (a) (a->*cell).reset();
+// The disposal of each cell's record, by cell.
+template <std::size_t... C>
+constexpr auto make_discarders(std::index_sequence<C...>) {
+    return std::array<void (*)(void*), sizeof...(C)>{&discard_record<static_cast<record_cell>(C)>...};
+}
+constexpr auto record_discarders = make_discarders(std::make_index_sequence<kel_vect_records::cell_count>{});
+
+// The record of the cell, made (construction check included) when absent.
+// Null when it cannot be made or stored.
+template <record_cell C>
+typename record_of<C>::type* ensure(kel_vect_records& records) {
+    using R = typename record_of<C>::type;
+    if (void* present = records.find(C)) return static_cast<R*>(present);
+    R* made = kel_create<R>();
+    if (made && !records.insert(C, made)) {
+        kel_object::discard(made);
+        made = nullptr;
+    }
+    return made;
+}
+
+template <record_cell C>
+void remove(kel_vect_records& records) {
+    if (void* record = records.take(C)) discard_record<C>(record);
 }
 
 std::vector<float> lengths_of(const kel_list* source) {
@@ -53,9 +152,9 @@ kel_vector box_centre(const kel_bounds& b) {
 std::atomic<std::uint64_t> identifier_changes{0};
 
 void set_record_text(kel_gtext_record* record, const kel_string* text) {
-    if (!record || !record->text) return;
+    if (!record) return;
     // A text that cannot be copied leaves the record empty, never half-set.
-    if (!text || !record->set_text(text)) record->text->clear();
+    if (!text || !record->set_text(text)) record->clear_text();
 }
 
 }  // namespace
@@ -68,15 +167,59 @@ int kel_compare_vector_x(const kel_vector* const* a, const kel_vector* const* b)
     return 0;
 }
 
-kel_vect_object::~kel_vect_object() = default;
+// ------------------------------------------------------------ records
 
-kel_vect_attributes* kel_vect_object::attributes() {
-    attributes_used_ = true;
-    return &a_;
+namespace {
+
+// The slots a block of n records has room for: blocks grow two slots at a
+// time.
+std::uint32_t slot_room(std::uint32_t n) { return (n + 1) & ~std::uint32_t{1}; }
+
+}  // namespace
+
+kel_vect_records::~kel_vect_records() {
+    for (std::uint32_t rest = mask_, k = 0; rest; rest &= rest - 1, ++k)
+        record_discarders[static_cast<std::size_t>(std::countr_zero(rest))](slots_[k]);
+    std::free(static_cast<void*>(slots_));
 }
 
+bool kel_vect_records::insert(cell c, void* record) {
+    const std::uint32_t bit = std::uint32_t{1} << c;
+    if (!record || (mask_ & bit)) return false;
+    const auto n = static_cast<std::uint32_t>(std::popcount(mask_));
+    if (n + 1 > slot_room(n) || !slots_) {
+        void* block = std::realloc(static_cast<void*>(slots_), slot_room(n + 1) * sizeof(void*));
+        if (!block) return false;
+        slots_ = static_cast<void**>(block);
+    }
+    const auto at = static_cast<std::uint32_t>(std::popcount(mask_ & (bit - 1)));
+    for (std::uint32_t k = n; k > at; --k) slots_[k] = slots_[k - 1];
+    slots_[at] = record;
+    mask_ |= bit;
+    return true;
+}
+
+void* kel_vect_records::take(cell c) {
+    const std::uint32_t bit = std::uint32_t{1} << c;
+    if (!(mask_ & bit)) return nullptr;
+    const auto n = static_cast<std::uint32_t>(std::popcount(mask_));
+    const auto at = static_cast<std::uint32_t>(std::popcount(mask_ & (bit - 1)));
+    void* record = slots_[at];
+    for (std::uint32_t k = at; k + 1 < n; ++k) slots_[k] = slots_[k + 1];
+    mask_ &= ~bit;
+    if (mask_ == 0) {
+        std::free(static_cast<void*>(slots_));
+        slots_ = nullptr;
+    }
+    return record;
+}
+
+// ------------------------------------------------------------ object
+
+kel_vect_object::~kel_vect_object() = default;
+
 void kel_vect_object::clear() {
-    if (!attributes_used_) return;
+    if (a_.empty()) return;
     remove_style();
     remove_display();
     remove_entity();
@@ -170,9 +313,6 @@ void kel_vect_object::become_copy_of(const kel_vect_object* other) {
         remove_state();
     bounds = other->bounds;
     geometry_changed();
-    // A new object without style never used its block.
-    if (!stroke && !fill && !dash && !hatch && !gradient && !thickness && !font && !id && !name && !group && !state)
-        attributes_used_ = false;
 }
 
 bool kel_vect_object::hit_test_screen_box(const kel_bounds& device_box) const {
@@ -257,34 +397,30 @@ void kel_vect_object::draw_screen_highlight(kel_screen_device* dc) {
 // ------------------------------------------------------------ measures
 
 kel_vector kel_vect_object::get_centroid() {
-    if (a_.centroid) return a_.centroid->point;
+    if (const void* r = a_.find(kel_vect_records::centroid)) return static_cast<const kel_gcentroid*>(r)->point;
     const kel_vector p = get_anchor_point();
-    if (kel_vect_attributes* a = attributes())
-        if (kel_gcentroid* c = ensure(a->centroid)) c->set_point(&p);
+    if (kel_gcentroid* c = ensure<kel_vect_records::centroid>(a_)) c->set_point(&p);
     return p;
 }
 
 double kel_vect_object::get_length() {
-    if (a_.length) return a_.length->value;
+    if (const void* r = a_.find(kel_vect_records::length)) return static_cast<const kel_glength*>(r)->value;
     const double v = compute_length();
-    if (kel_vect_attributes* a = attributes())
-        if (kel_glength* r = ensure(a->length)) r->set_value(v);
+    if (kel_glength* r = ensure<kel_vect_records::length>(a_)) r->set_value(v);
     return v;
 }
 
 double kel_vect_object::get_surface() {
-    if (a_.surface) return a_.surface->value;
+    if (const void* r = a_.find(kel_vect_records::surface)) return static_cast<const kel_gsurface*>(r)->value;
     const double v = compute_surface();
-    if (kel_vect_attributes* a = attributes())
-        if (kel_gsurface* r = ensure(a->surface)) r->set_value(v);
+    if (kel_gsurface* r = ensure<kel_vect_records::surface>(a_)) r->set_value(v);
     return v;
 }
 
 double kel_vect_object::get_volume() {
-    if (a_.volume) return a_.volume->value;
+    if (const void* r = a_.find(kel_vect_records::volume)) return static_cast<const kel_gvolume*>(r)->value;
     const double v = compute_volume();
-    if (kel_vect_attributes* a = attributes())
-        if (kel_gvolume* r = ensure(a->volume)) r->set_value(v);
+    if (kel_gvolume* r = ensure<kel_vect_records::volume>(a_)) r->set_value(v);
     return v;
 }
 
@@ -293,18 +429,15 @@ kel_vector kel_vect_object::get_anchor_point() const { return box_centre(bounds)
 // ------------------------------------------------------------ setters
 
 void kel_vect_object::set_stroke_color(const kel_color* shared) {
-    if (kel_vect_attributes* a = attributes())
-        if (kel_gstroke_color* r = ensure(a->stroke_color)) r->set_color(shared);
+    if (kel_gstroke_color* r = ensure<kel_vect_records::stroke_color>(a_)) r->set_color(shared);
 }
 
 void kel_vect_object::set_fill_color(const kel_color* shared) {
-    if (kel_vect_attributes* a = attributes())
-        if (kel_gfill_color* r = ensure(a->fill_color)) r->set_color(shared);
+    if (kel_gfill_color* r = ensure<kel_vect_records::fill_color>(a_)) r->set_color(shared);
 }
 
 void kel_vect_object::set_dash(const kel_list* lengths) {
-    kel_vect_attributes* a = attributes();
-    kel_gdash* r = a ? ensure(a->dash) : nullptr;
+    kel_gdash* r = ensure<kel_vect_records::dash>(a_);
     if (!r || lengths == r->desc_list) return;
     r->clear_lengths();
     copy_lengths(
@@ -313,8 +446,7 @@ void kel_vect_object::set_dash(const kel_list* lengths) {
 
 void kel_vect_object::set_hatch(double angle1, double angle2, const kel_list* lines1, const kel_list* lines2,
                                 std::uint8_t is_weft) {
-    kel_vect_attributes* a = attributes();
-    kel_ghatch* r = a ? ensure(a->hatch) : nullptr;
+    kel_ghatch* r = ensure<kel_vect_records::hatch>(a_);
     if (!r) return;
     // Read first: the lists may be the record's own.
     const std::vector<float> first = lengths_of(lines1);
@@ -328,8 +460,7 @@ void kel_vect_object::set_hatch(double angle1, double angle2, const kel_list* li
 
 void kel_vect_object::set_gradient(std::int16_t kind, const kel_vector& centre, const kel_array* positions,
                                    const kel_array* colors) {
-    kel_vect_attributes* a = attributes();
-    kel_ggrad* r = a ? ensure(a->gradient) : nullptr;
+    kel_ggrad* r = ensure<kel_vect_records::gradient>(a_);
     if (!r) return;
     r->kind = kind;
     r->centre = centre;
@@ -351,29 +482,24 @@ void kel_vect_object::set_gradient(std::int16_t kind, const kel_vector& centre, 
 }
 
 void kel_vect_object::set_thickness(double width) {
-    kel_vect_attributes* a = attributes();
-    if (!a) return;
     shrink_bounds_by_stroke();
-    if (kel_gthickness* r = ensure(a->thickness)) r->set_width(width);
+    if (kel_gthickness* r = ensure<kel_vect_records::thickness>(a_)) r->set_width(width);
     grow_bounds_by_stroke();
 }
 
 void kel_vect_object::set_font(const kel_string* description) {
-    if (kel_vect_attributes* a = attributes()) set_record_text(ensure(a->font), description);
+    set_record_text(ensure<kel_vect_records::font>(a_), description);
 }
 
 void kel_vect_object::set_id(const kel_string* identifier) {
-    if (kel_vect_attributes* a = attributes()) set_record_text(ensure(a->id), identifier);
+    set_record_text(ensure<kel_vect_records::id>(a_), identifier);
     if (a_.id_tabled) identifier_changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
-void kel_vect_object::set_name(const kel_string* name) {
-    if (kel_vect_attributes* a = attributes()) set_record_text(ensure(a->name), name);
-}
+void kel_vect_object::set_name(const kel_string* name) { set_record_text(ensure<kel_vect_records::name>(a_), name); }
 
 void kel_vect_object::set_group(std::int32_t number, std::uint8_t flag) {
-    kel_vect_attributes* a = attributes();
-    if (kel_ggroup* r = a ? ensure(a->group) : nullptr) {
+    if (kel_ggroup* r = ensure<kel_vect_records::group>(a_)) {
         r->set_number(number);
         r->set_flag(flag);
     }
@@ -381,16 +507,14 @@ void kel_vect_object::set_group(std::int32_t number, std::uint8_t flag) {
 
 void kel_vect_object::set_state(std::uint8_t locked, std::uint8_t selectable, std::uint8_t html, std::uint8_t visible,
                                 std::uint16_t number1, std::uint16_t number2) {
-    kel_vect_attributes* a = attributes();
-    if (kel_gstate* r = a ? ensure(a->state) : nullptr) {
+    if (kel_gstate* r = ensure<kel_vect_records::state>(a_)) {
         r->set_flags(locked, selectable, html, visible);
         r->set_numbers(number1, number2);
     }
 }
 
 void kel_vect_object::set_data(const kel_array* texts) {
-    kel_vect_attributes* a = attributes();
-    if (kel_gdata* r = a ? ensure(a->data) : nullptr) {
+    if (kel_gdata* r = ensure<kel_vect_records::data>(a_)) {
         if (texts == r->values) return;
         // Out of memory the record keeps no values rather than some of them.
         if (!r->set_values(texts)) r->clear_values();
@@ -398,56 +522,50 @@ void kel_vect_object::set_data(const kel_array* texts) {
 }
 
 void kel_vect_object::clear_data() {
-    kel_vect_attributes* a = attributes();
-    if (kel_gdata* r = a ? ensure(a->data) : nullptr) {
+    if (kel_gdata* r = ensure<kel_vect_records::data>(a_)) {
         r->ensure_values();
         r->clear_values();
     }
 }
 
-void kel_vect_object::set_index(std::int32_t index) {
-    if (kel_vect_attributes* a = attributes()) a->index = index;
-}
+void kel_vect_object::set_index(std::int32_t index) { a_.index = index; }
 
 void kel_vect_object::set_display(kel_view_model* view, kel_list_node* node, kel_vlayer* layer) {
-    kel_vect_attributes* a = attributes();
-    if (kel_gdisplay* r = a ? ensure(a->display) : nullptr) r->attach(view, node, layer);
+    if (kel_gdisplay* r = ensure<kel_vect_records::display>(a_)) r->attach(view, node, layer);
 }
 
 void kel_vect_object::set_display_order(std::int32_t order) {
-    kel_vect_attributes* a = attributes();
-    if (kel_gdisplay* r = a ? ensure(a->display) : nullptr) r->set_order(order);
+    if (kel_gdisplay* r = ensure<kel_vect_records::display>(a_)) r->set_order(order);
 }
 
 void kel_vect_object::set_entity(kel_vect_object* main_object) {
-    kel_vect_attributes* a = attributes();
-    if (kel_gentity* r = a ? ensure(a->entity) : nullptr) r->set_main_object(main_object);
+    if (kel_gentity* r = ensure<kel_vect_records::entity>(a_)) r->set_main_object(main_object);
 }
 
 // ------------------------------------------------------------ removers
 
-void kel_vect_object::remove_stroke_color() { remove(&a_, &kel_vect_attributes::stroke_color); }
-void kel_vect_object::remove_fill_color() { remove(&a_, &kel_vect_attributes::fill_color); }
-void kel_vect_object::remove_dash() { remove(&a_, &kel_vect_attributes::dash); }
-void kel_vect_object::remove_hatch() { remove(&a_, &kel_vect_attributes::hatch); }
-void kel_vect_object::remove_gradient() { remove(&a_, &kel_vect_attributes::gradient); }
-void kel_vect_object::remove_thickness() { remove(&a_, &kel_vect_attributes::thickness); }
-void kel_vect_object::remove_font() { remove(&a_, &kel_vect_attributes::font); }
+void kel_vect_object::remove_stroke_color() { remove<kel_vect_records::stroke_color>(a_); }
+void kel_vect_object::remove_fill_color() { remove<kel_vect_records::fill_color>(a_); }
+void kel_vect_object::remove_dash() { remove<kel_vect_records::dash>(a_); }
+void kel_vect_object::remove_hatch() { remove<kel_vect_records::hatch>(a_); }
+void kel_vect_object::remove_gradient() { remove<kel_vect_records::gradient>(a_); }
+void kel_vect_object::remove_thickness() { remove<kel_vect_records::thickness>(a_); }
+void kel_vect_object::remove_font() { remove<kel_vect_records::font>(a_); }
 void kel_vect_object::remove_id() {
-    if (!a_.id) return;
-    remove(&a_, &kel_vect_attributes::id);
+    if (!get_id()) return;
+    remove<kel_vect_records::id>(a_);
     if (a_.id_tabled) identifier_changes.fetch_add(1, std::memory_order_acq_rel);
 }
-void kel_vect_object::remove_name() { remove(&a_, &kel_vect_attributes::name); }
-void kel_vect_object::remove_group() { remove(&a_, &kel_vect_attributes::group); }
-void kel_vect_object::remove_state() { remove(&a_, &kel_vect_attributes::state); }
-void kel_vect_object::remove_data() { remove(&a_, &kel_vect_attributes::data); }
-void kel_vect_object::remove_display() { remove(&a_, &kel_vect_attributes::display); }
-void kel_vect_object::remove_entity() { remove(&a_, &kel_vect_attributes::entity); }
-void kel_vect_object::remove_centroid() { remove(&a_, &kel_vect_attributes::centroid); }
-void kel_vect_object::remove_length() { remove(&a_, &kel_vect_attributes::length); }
-void kel_vect_object::remove_surface() { remove(&a_, &kel_vect_attributes::surface); }
-void kel_vect_object::remove_volume() { remove(&a_, &kel_vect_attributes::volume); }
+void kel_vect_object::remove_name() { remove<kel_vect_records::name>(a_); }
+void kel_vect_object::remove_group() { remove<kel_vect_records::group>(a_); }
+void kel_vect_object::remove_state() { remove<kel_vect_records::state>(a_); }
+void kel_vect_object::remove_data() { remove<kel_vect_records::data>(a_); }
+void kel_vect_object::remove_display() { remove<kel_vect_records::display>(a_); }
+void kel_vect_object::remove_entity() { remove<kel_vect_records::entity>(a_); }
+void kel_vect_object::remove_centroid() { remove<kel_vect_records::centroid>(a_); }
+void kel_vect_object::remove_length() { remove<kel_vect_records::length>(a_); }
+void kel_vect_object::remove_surface() { remove<kel_vect_records::surface>(a_); }
+void kel_vect_object::remove_volume() { remove<kel_vect_records::volume>(a_); }
 
 void kel_vect_object::clear_index() { a_.index = 0; }
 

@@ -29,8 +29,12 @@
 // owned by the object) or null. Copies (clone, copy_style_from) carry style
 // and geometry only, never data, display, entity, index or caches.
 //
-// Ownership. The object owns its records. Colours are shared pool colours
-// stored by pointer; texts, lists and arrays given to setters are copied.
+// Ownership. The object owns its records, kept sparse (kel_vect_records):
+// an object pays for the cells it uses. Colours are shared pool colours
+// stored by pointer; lists and arrays given to setters are copied; texts
+// too, except a text of another record, which is never changed in place
+// and is shared (kel_gtext_record), so an object and its copies hold one
+// identifier and one name between them.
 // The display record points to the view, the object's node in its layer's
 // list and the layer; the entity record to another object: none of them is
 // owned.
@@ -67,6 +71,7 @@
 // devices/painter.h): a kind paints once, over the painter, on all of them.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 
@@ -90,30 +95,61 @@ class kel_swf_dc;
 class kel_view_model;
 class kel_vlayer;
 
-// The records of one object.
-struct kel_vect_attributes {
-    kel_owned<kel_gstroke_color> stroke_color;
-    kel_owned<kel_gfill_color> fill_color;
-    kel_owned<kel_gdash> dash;
-    kel_owned<kel_ghatch> hatch;
-    kel_owned<kel_ggrad> gradient;
-    kel_owned<kel_gthickness> thickness;
-    kel_owned<kel_gfont> font;
-    kel_owned<kel_gid> id;
-    // An identifier table has read the object (beside the identifier, so
-    // that the table's reading of a large map touches no other memory).
-    bool id_tabled = false;
-    kel_owned<kel_gname> name;
-    kel_owned<kel_ggroup> group;
-    kel_owned<kel_gstate> state;
-    kel_owned<kel_gdata> data;
-    kel_owned<kel_gdisplay> display;
-    kel_owned<kel_gentity> entity;
-    kel_owned<kel_gcentroid> centroid;
-    kel_owned<kel_glength> length;
-    kel_owned<kel_gsurface> surface;
-    kel_owned<kel_gvolume> volume;
+// The records of one object, kept sparse: a mask of the cells in use and
+// one block holding, in cell order, a pointer to each record present (a
+// map's objects use a few of the eighteen cells). The index, a plain
+// integer, and the mark of an identifier table live beside them.
+class kel_vect_records {
+public:
+    enum cell : std::uint8_t {
+        stroke_color,
+        fill_color,
+        dash,
+        hatch,
+        gradient,
+        thickness,
+        font,
+        id,
+        name,
+        group,
+        state,
+        data,
+        display,
+        entity,
+        centroid,
+        length,
+        surface,
+        volume,
+        cell_count
+    };
+
+    kel_vect_records() = default;
+    kel_vect_records(const kel_vect_records&) = delete;
+    kel_vect_records& operator=(const kel_vect_records&) = delete;
+    // Discards every record left.
+    ~kel_vect_records();
+
+    // The record of the cell (of the cell's record class), or null.
+    void* find(cell c) const {
+        const std::uint32_t bit = std::uint32_t{1} << c;
+        return (mask_ & bit) ? slots_[std::popcount(mask_ & (bit - 1))] : nullptr;
+    }
+    // No record in any cell.
+    bool empty() const { return mask_ == 0; }
+    // Puts the record (of the cell's record class) into the empty cell.
+    // False when the block cannot grow: the record is then not stored.
+    [[nodiscard]] bool insert(cell c, void* record);
+    // Takes the record out of its cell: the caller disposes of it. Null
+    // when the cell is empty.
+    void* take(cell c);
+
     std::int32_t index = 0;
+    // An identifier table has read the object.
+    bool id_tabled = false;
+
+private:
+    void** slots_ = nullptr;
+    std::uint32_t mask_ = 0;
 };
 
 // A number that moves on whenever an object read into a map's identifier
@@ -139,20 +175,24 @@ public:
     bool assign(const kel_vect_object* other);
 
     // ---- getters: the record, still owned by the object, or null
-    kel_gstroke_color* get_stroke_color() const { return a_.stroke_color.get(); }
-    kel_gfill_color* get_fill_color() const { return a_.fill_color.get(); }
-    kel_gdash* get_dash() const { return a_.dash.get(); }
-    kel_ghatch* get_hatch() const { return a_.hatch.get(); }
-    kel_ggrad* get_gradient() const { return a_.gradient.get(); }
-    kel_gthickness* get_thickness() const { return a_.thickness.get(); }
-    kel_gfont* get_font() const { return a_.font.get(); }
-    kel_gid* get_id() const { return a_.id.get(); }
-    kel_gname* get_name() const { return a_.name.get(); }
-    kel_ggroup* get_group() const { return a_.group.get(); }
-    kel_gstate* get_state() const { return a_.state.get(); }
-    kel_gdata* get_data() const { return a_.data.get(); }
-    kel_gdisplay* get_display() const { return a_.display.get(); }
-    kel_gentity* get_entity() const { return a_.entity.get(); }
+    kel_gstroke_color* get_stroke_color() const {
+        return static_cast<kel_gstroke_color*>(a_.find(kel_vect_records::stroke_color));
+    }
+    kel_gfill_color* get_fill_color() const {
+        return static_cast<kel_gfill_color*>(a_.find(kel_vect_records::fill_color));
+    }
+    kel_gdash* get_dash() const { return static_cast<kel_gdash*>(a_.find(kel_vect_records::dash)); }
+    kel_ghatch* get_hatch() const { return static_cast<kel_ghatch*>(a_.find(kel_vect_records::hatch)); }
+    kel_ggrad* get_gradient() const { return static_cast<kel_ggrad*>(a_.find(kel_vect_records::gradient)); }
+    kel_gthickness* get_thickness() const { return static_cast<kel_gthickness*>(a_.find(kel_vect_records::thickness)); }
+    kel_gfont* get_font() const { return static_cast<kel_gfont*>(a_.find(kel_vect_records::font)); }
+    kel_gid* get_id() const { return static_cast<kel_gid*>(a_.find(kel_vect_records::id)); }
+    kel_gname* get_name() const { return static_cast<kel_gname*>(a_.find(kel_vect_records::name)); }
+    kel_ggroup* get_group() const { return static_cast<kel_ggroup*>(a_.find(kel_vect_records::group)); }
+    kel_gstate* get_state() const { return static_cast<kel_gstate*>(a_.find(kel_vect_records::state)); }
+    kel_gdata* get_data() const { return static_cast<kel_gdata*>(a_.find(kel_vect_records::data)); }
+    kel_gdisplay* get_display() const { return static_cast<kel_gdisplay*>(a_.find(kel_vect_records::display)); }
+    kel_gentity* get_entity() const { return static_cast<kel_gentity*>(a_.find(kel_vect_records::entity)); }
     std::int32_t get_index() const { return a_.index; }
     // The identifier that ties the object to others: to the objects of its
     // entity and to the data rows of that identifier. Null for an object
@@ -343,8 +383,6 @@ public:
     kel_bounds bounds;
 
 protected:
-    // The record block (its cells stay empty until a setter fills them).
-    kel_vect_attributes* attributes();
     // To be called by every operation that changed the geometry.
     void geometry_changed() { drop_cached_measures(); }
     // What assign(other) makes of a new object, made of this one: none of
@@ -353,9 +391,6 @@ protected:
     void become_copy_of(const kel_vect_object* other);
 
 private:
-    // Inside the object: one allocation less per object, and the records'
-    // pointers next to the box.
-    kel_vect_attributes a_;
-    // A setter has used the block (clear has nothing to release before).
-    bool attributes_used_ = false;
+    // The records (their cells stay empty until a setter fills them).
+    kel_vect_records a_;
 };

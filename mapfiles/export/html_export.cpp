@@ -166,7 +166,7 @@ std::string kel_url_encode(const std::string& utf8) {
 
 namespace {
 
-std::string utf8_of(kel_string* text) { return text ? std::string(text->get_utf8()) : std::string(); }
+std::string utf8_of(const kel_string* text) { return text ? text->to_utf8() : std::string(); }
 
 // The device box of the object when it gives an area: it meets the image
 // rectangle and covers more than 16 square pixels.

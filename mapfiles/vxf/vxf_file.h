@@ -193,7 +193,7 @@ private:
     bool write_image(kel_vect_object* object, std::int32_t attribute_count);
     bool write_layer_record(kel_vect_object* object, std::int32_t attribute_count);
     bool write_head(std::int16_t kind, std::int64_t length);
-    bool write_text_record(std::int16_t kind, kel_string* text);
+    bool write_text_record(std::int16_t kind, const kel_string* text);
     bool write_id(kel_vect_object* object);
     bool write_name(kel_vect_object* object);
     bool write_fill_colour(kel_vect_object* object);

@@ -230,11 +230,13 @@ bool kel_vxf_file::write_head(std::int16_t kind, std::int64_t length) {
     return store_->write_short(kind) && store_->write_short(0) && store_->write_long(static_cast<std::int32_t>(length));
 }
 
-bool kel_vxf_file::write_text_record(std::int16_t kind, kel_string* text) {
-    kel_string empty;
-    if (!text) text = &empty;
-    const std::int64_t length = static_cast<std::int64_t>(std::strlen(text_bytes(text)));
-    return write_head(kind, 9 + length) && store_->write_string(text);
+bool kel_vxf_file::write_text_record(std::int16_t kind, const kel_string* text) {
+    // The bytes are read through the string's own 8-bit copy: a copy of the
+    // text, since record texts are never written.
+    kel_string copy;
+    if (text && !copy.assign(text)) return false;
+    const std::int64_t length = static_cast<std::int64_t>(std::strlen(text_bytes(&copy)));
+    return write_head(kind, 9 + length) && store_->write_string(&copy);
 }
 
 bool kel_vxf_file::write_id(kel_vect_object* object) {

@@ -5,6 +5,7 @@
 #include "base/containers/typed_array.h"
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
+#include "base/system/alloc.h"
 #include "base/text/string.h"
 
 namespace {
@@ -137,6 +138,53 @@ TEST_F(GraphicAttributes, TextRecordsAndOneValueRecords) {
     kel_vector p{1, 2, 3};
     centroid.set_point(&p);
     EXPECT_EQ(centroid.point, p);
+}
+
+// A record's text is a copy of what it is given, in storage of its size
+// (a map holds one per object); a record given another record's text
+// shares it, and the shared text outlives the record that made it; a copy
+// that runs out of memory leaves the text it had.
+TEST_F(GraphicAttributes, RecordTextsAreFittedCopiesSharedBetweenRecords) {
+    kel_owned<kel_string> short_text = kel_make<kel_string>("C1234", kel_charset_win);
+    kel_owned<kel_string> long_text = kel_make<kel_string>("commune-de-Saint-Remy-de-Provence", kel_charset_mac);
+    kel_owned<kel_string> empty = kel_make<kel_string>();
+    auto id = kel_make<kel_gid>();
+    ASSERT_TRUE(id);
+    EXPECT_EQ(id->text->length(), 0u);
+    for (const kel_string* source : {short_text.get(), long_text.get(), empty.get()}) {
+        ASSERT_TRUE(id->set_text(source));
+        EXPECT_NE(id->text, source);
+        EXPECT_TRUE(id->text->equals(source));
+        EXPECT_EQ(id->text->charset_id(), source->charset_id());
+        EXPECT_EQ(id->text->capacity(), source->length() + 2);
+        EXPECT_EQ(id->text->to_utf8(), source->to_utf8());
+    }
+    ASSERT_TRUE(id->set_text(short_text.get()));
+    ASSERT_TRUE(short_text->set_utf8("changed"));
+    EXPECT_EQ(id->text->to_utf8(), "C1234");
+
+    kel_gid copy;
+    kel_gname other;
+    ASSERT_TRUE(copy.set_text(id->text));
+    other.share_text(copy);
+    EXPECT_EQ(copy.text, id->text);
+    EXPECT_EQ(other.text, id->text);
+    id.reset();
+    EXPECT_EQ(copy.text->to_utf8(), "C1234");
+    EXPECT_EQ(other.text->to_utf8(), "C1234");
+    ASSERT_TRUE(copy.set_text(long_text.get()));
+    EXPECT_EQ(other.text->to_utf8(), "C1234");
+    other.clear_text();
+    EXPECT_EQ(other.text->length(), 0u);
+
+    kel_gname name;
+    ASSERT_TRUE(name.set_text(long_text.get()));
+    kel_alloc::fail_at(1);
+    EXPECT_FALSE(name.set_text(short_text.get()));
+    kel_alloc::fail_at(0);
+    EXPECT_TRUE(name.text->equals(long_text.get()));
+    EXPECT_FALSE(name.set_text(nullptr));
+    EXPECT_TRUE(name.text->equals(long_text.get()));
 }
 
 TEST_F(GraphicAttributes, DataValuesAndGradient) {

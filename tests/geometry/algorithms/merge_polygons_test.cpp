@@ -40,14 +40,14 @@ protected:
         }
     };
 
-    static std::string text(kel_string* s) { return s && s->get_utf8() ? s->get_utf8() : ""; }
+    static std::string text(const kel_string* s) { return s ? s->to_utf8() : ""; }
     static kel_owned<kel_string> str(const char* t) { return kel_make<kel_string>(t); }
 
     kel_owned<kel_local> catalogue_;
 };
 
 std::string id_of(const kel_vect_object* o) {
-    return o->get_id() && o->get_id()->text ? o->get_id()->text->get_utf8() : "<none>";
+    return o->get_id() && o->get_id()->text ? o->get_id()->text->to_utf8() : "<none>";
 }
 
 }  // namespace

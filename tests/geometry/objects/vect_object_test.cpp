@@ -108,6 +108,99 @@ TEST(VectObject, SettersReuseTheirRecordAndCopyWhatTheyAreGiven) {
     EXPECT_EQ(o->get_name(), nullptr);
 }
 
+// Every cell answers its own record whatever the order its records were
+// made and removed in: each kind set and removed in turn, in several
+// orders, every other cell left as it was.
+TEST(VectObject, EachCellKeepsItsOwnRecordInAnyOrder) {
+    struct cell {
+        const char* name;
+        std::function<void(kel_vect_object&)> set;
+        std::function<void(kel_vect_object&)> remove;
+        std::function<const void*(const kel_vect_object&)> get;
+    };
+    kel_string id_text = text("C42");
+    kel_string name_text = text("Bourgogne");
+    kel_string font_text = text("family:Arial-face:medium-size:12");
+    auto dash = lengths({2, 1});
+    kel_owned<kel_vect_object> main_object = make_box(0, 0, 1, 1);
+    const std::vector<cell> cells = {
+        {"stroke", [](auto& o) { o.set_stroke_color(kel_color_red); }, [](auto& o) { o.remove_stroke_color(); },
+         [](const auto& o) { return o.get_stroke_color(); }},
+        {"fill", [](auto& o) { o.set_fill_color(kel_color_blue); }, [](auto& o) { o.remove_fill_color(); },
+         [](const auto& o) { return o.get_fill_color(); }},
+        {"dash", [&](auto& o) { o.set_dash(dash.get()); }, [](auto& o) { o.remove_dash(); },
+         [](const auto& o) { return o.get_dash(); }},
+        {"hatch", [](auto& o) { o.set_hatch(45, 90, nullptr, nullptr, 0); }, [](auto& o) { o.remove_hatch(); },
+         [](const auto& o) { return o.get_hatch(); }},
+        {"gradient", [](auto& o) { o.set_gradient(2, kel_vector(), nullptr, nullptr); },
+         [](auto& o) { o.remove_gradient(); }, [](const auto& o) { return o.get_gradient(); }},
+        {"thickness", [](auto& o) { o.set_thickness(0); }, [](auto& o) { o.remove_thickness(); },
+         [](const auto& o) { return o.get_thickness(); }},
+        {"font", [&](auto& o) { o.set_font(&font_text); }, [](auto& o) { o.remove_font(); },
+         [](const auto& o) { return o.get_font(); }},
+        {"id", [&](auto& o) { o.set_id(&id_text); }, [](auto& o) { o.remove_id(); },
+         [](const auto& o) { return o.get_id(); }},
+        {"name", [&](auto& o) { o.set_name(&name_text); }, [](auto& o) { o.remove_name(); },
+         [](const auto& o) { return o.get_name(); }},
+        {"group", [](auto& o) { o.set_group(7, 1); }, [](auto& o) { o.remove_group(); },
+         [](const auto& o) { return o.get_group(); }},
+        {"state", [](auto& o) { o.set_state(1, 1, 0, 1, 2, 3); }, [](auto& o) { o.remove_state(); },
+         [](const auto& o) { return o.get_state(); }},
+        {"data", [](auto& o) { o.clear_data(); }, [](auto& o) { o.remove_data(); },
+         [](const auto& o) { return o.get_data(); }},
+        {"display", [](auto& o) { o.set_display_order(5); }, [](auto& o) { o.remove_display(); },
+         [](const auto& o) { return o.get_display(); }},
+        {"entity", [&](auto& o) { o.set_entity(main_object.get()); }, [](auto& o) { o.remove_entity(); },
+         [](const auto& o) { return o.get_entity(); }},
+    };
+    const std::size_t n = cells.size();
+    std::vector<std::size_t> forward(n), backward(n), mixed(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        forward[k] = k;
+        backward[k] = n - 1 - k;
+        mixed[k] = (k * 5 + 3) % n;  // 5 and 14 share no factor
+    }
+    for (const auto& order : {forward, backward, mixed}) {
+        auto o = make_box(0, 0, 10, 10);
+        std::vector<const void*> records(n, nullptr);
+        const auto expect_records = [&](const char* when) {
+            for (std::size_t k = 0; k < n; ++k) EXPECT_EQ(cells[k].get(*o), records[k]) << cells[k].name << " " << when;
+        };
+        for (std::size_t k : order) {
+            cells[k].set(*o);
+            records[k] = cells[k].get(*o);
+            ASSERT_NE(records[k], nullptr) << cells[k].name;
+            expect_records("after a setter");
+        }
+        // The measures and the index sit beside the records.
+        o->set_index(9);
+        EXPECT_DOUBLE_EQ(o->get_surface(), 100.0);
+        EXPECT_EQ(o->get_centroid(), kel_vector(5, 5, 0));
+        expect_records("after the measures");
+        for (std::size_t i = 0; i < n; i += 2) {
+            cells[order[i]].remove(*o);
+            records[order[i]] = nullptr;
+            expect_records("after a remover");
+        }
+        for (std::size_t i = 0; i < n; i += 2) {
+            cells[order[i]].set(*o);
+            records[order[i]] = cells[order[i]].get(*o);
+            expect_records("after a setter again");
+        }
+        EXPECT_EQ(utf8(o->get_id()->text), "C42");
+        EXPECT_EQ(utf8(o->get_name()->text), "Bourgogne");
+        EXPECT_EQ(o->get_group()->number, 7);
+        EXPECT_EQ(o->get_display()->order, 5);
+        EXPECT_EQ(o->get_entity()->main_object, main_object.get());
+        EXPECT_EQ(o->get_index(), 9);
+        o->drop_cached_measures();
+        for (std::size_t k : order) cells[k].remove(*o);
+        std::fill(records.begin(), records.end(), nullptr);
+        expect_records("after every remover");
+        EXPECT_EQ(o->get_index(), 9);
+    }
+}
+
 // Stroke margins: the pairing of shrink and grow when the thickness changes.
 TEST(VectObject, StrokeMarginFollowsTheThickness) {
     struct step {
@@ -221,6 +314,34 @@ TEST(VectObject, CloneCarriesStyleAndGeometryOnly) {
     EXPECT_EQ(copy->get_index(), 0);
     copy->get_length();
     EXPECT_EQ(copy->length_computations, 1) << "the copy computes its own measure";
+}
+
+// A copy reads its original's identifier and name texts themselves (one
+// text for a map and its drawings), keeps them when the original takes
+// others or goes, and an identifier set on the copy leaves the original's.
+TEST(VectObject, CopiesShareTheirTextsAndOutliveTheOriginal) {
+    auto o = make_box(0, 0, 1, 1);
+    kel_string id = text("C42");
+    kel_string name = text("Bourgogne");
+    o->set_id(&id);
+    o->set_name(&name);
+    kel_owned<test_box> copy(o->clone());
+    kel_owned<test_box> styled = make_box(5, 5, 6, 6);
+    ASSERT_TRUE(copy && styled);
+    styled->copy_style_from(o.get());
+    EXPECT_EQ(copy->get_id()->text, o->get_id()->text);
+    EXPECT_EQ(styled->get_name()->text, o->get_name()->text);
+
+    kel_string other = text("C43");
+    copy->set_id(&other);
+    EXPECT_EQ(utf8(o->get_id()->text), "C42");
+    EXPECT_EQ(utf8(styled->get_id()->text), "C42");
+    o->set_name(&other);
+    o.reset();
+    EXPECT_EQ(utf8(copy->get_id()->text), "C43");
+    EXPECT_EQ(utf8(copy->get_name()->text), "Bourgogne");
+    EXPECT_EQ(utf8(styled->get_id()->text), "C42");
+    EXPECT_EQ(utf8(styled->get_name()->text), "Bourgogne");
 }
 
 TEST(VectObject, MeasuresAreCachedUntilDropped) {
