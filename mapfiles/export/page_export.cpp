@@ -137,56 +137,125 @@ void grow_content_in_large_steps(HPDF_Page page) {
     if (blocks && blocks->items_per_block < content_blocks_per_step) blocks->items_per_block = content_blocks_per_step;
 }
 
-// The page's content is deflated by the export itself as the document is
-// saved, at zlib's fastest level: the library deflates at zlib's default
-// level, which took about three times as long on a page of tens of
-// thousands of shapes for a file a fifth smaller. The content dictionary's
-// hooks do it: before the dictionary is written, its stream's bytes are
-// replaced by their deflated form (the library then copies them as they
-// are and counts their length); while it is written, the filter is named.
+// The page's content is deflated by the export itself, at zlib's fastest
+// level: the library deflates at zlib's default level, which took about
+// three times as long on a page of tens of thousands of shapes for a file a
+// fifth smaller. It is deflated as it is drawn: the content stream's writes
+// go through the deflater, and the library's memory keeps only the deflated
+// bytes (a page of a few hundred thousand shapes held tens of megabytes of
+// plain content until it was saved). Before the content dictionary is
+// written, the deflater ends the deflate and gives the stream back to the
+// library (which then copies its bytes as they are and counts their
+// length); while it is written, the filter is named. Destroyed before the document, the
+// deflater gives the stream back whatever happened.
 constexpr int content_deflate_level = Z_BEST_SPEED;
 
-HPDF_STATUS deflate_content(HPDF_Dict contents) {
-    HPDF_Stream content = contents->stream;
-    if (!content || HPDF_Stream_Seek(content, 0, HPDF_SEEK_SET) != HPDF_OK) return HPDF_INVALID_STREAM;
-    z_stream z{};
-    if (deflateInit(&z, content_deflate_level) != Z_OK) return HPDF_FAILD_TO_ALLOC_MEM;
-    struct end_deflate {
-        z_stream& z;
-        ~end_deflate() { deflateEnd(&z); }
-    } ender{z};
-    std::vector<HPDF_BYTE> plain(1 << 16);
-    std::vector<unsigned char> packed;
-    packed.reserve(HPDF_Stream_Size(content) / 4 + 1024);
-    unsigned char out[1 << 16];
-    for (bool last = false; !last;) {
-        HPDF_UINT n = static_cast<HPDF_UINT>(plain.size());
-        const HPDF_STATUS read = HPDF_Stream_Read(content, plain.data(), &n);
-        if (read != HPDF_OK && read != HPDF_STREAM_EOF) return read;
-        last = read == HPDF_STREAM_EOF || n == 0;
-        z.next_in = plain.data();
-        z.avail_in = n;
-        do {
-            z.next_out = out;
-            z.avail_out = sizeof out;
-            if (deflate(&z, last ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR) return HPDF_INVALID_STREAM;
-            packed.insert(packed.end(), out, out + (sizeof out - z.avail_out));
-        } while (z.avail_out == 0);
+class content_deflater {
+public:
+    explicit content_deflater(HPDF_Page page) {
+        const auto* attr = page ? static_cast<const HPDF_PageAttr_Rec*>(page->attr) : nullptr;
+        HPDF_Dict contents = attr ? attr->contents : nullptr;
+        HPDF_Stream content = contents ? contents->stream : nullptr;
+        if (!content || content != attr->stream || content->type != HPDF_STREAM_MEMORY || !content->write_fn) return;
+        if (deflateInit(&z_, content_deflate_level) != Z_OK) return;
+        z_open_ = true;
+        plain_.reserve(plain_size);
+        stream_ = content;
+        library_ = *content;
+        content->attr = this;
+        content->write_fn = write;
+        // Nothing reads the content while the page is drawn.
+        content->read_fn = nullptr;
+        content->seek_fn = nullptr;
+        content->tell_fn = nullptr;
+        content->size_fn = nullptr;
+        content->free_fn = nullptr;
+        contents->filter = HPDF_STREAM_FILTER_NONE;
+        contents->before_write_fn = save;
+        contents->write_fn = name_filter;
     }
-    HPDF_MemStream_FreeData(content);
-    return HPDF_Stream_Write(content, packed.data(), static_cast<HPDF_UINT>(packed.size()));
-}
+    ~content_deflater() {
+        give_back();
+        if (z_open_) deflateEnd(&z_);
+    }
+    content_deflater(const content_deflater&) = delete;
+    content_deflater& operator=(const content_deflater&) = delete;
 
-HPDF_STATUS name_content_filter(HPDF_Dict, HPDF_Stream out) {
-    return HPDF_Stream_WriteStr(out, "/Filter /FlateDecode\012");
-}
+    [[nodiscard]] bool attached() const { return stream_ != nullptr; }
 
-void deflate_content_when_saved(HPDF_Page page) {
-    HPDF_Dict contents = static_cast<HPDF_PageAttr>(page->attr)->contents;
-    contents->filter = HPDF_STREAM_FILTER_NONE;
-    contents->before_write_fn = deflate_content;
-    contents->write_fn = name_content_filter;
-}
+private:
+    static constexpr std::size_t plain_size = std::size_t{1} << 16;
+
+    static HPDF_STATUS write(HPDF_Stream stream, const HPDF_BYTE* bytes, HPDF_UINT size) {
+        auto* self = static_cast<content_deflater*>(stream->attr);
+        while (size > 0) {
+            const auto room = static_cast<HPDF_UINT>(plain_size - self->plain_.size());
+            const HPDF_UINT n = size < room ? size : room;
+            self->plain_.insert(self->plain_.end(), bytes, bytes + n);
+            bytes += n;
+            size -= n;
+            if (self->plain_.size() == plain_size && !self->deflate_plain(false)) return HPDF_INVALID_STREAM;
+        }
+        return HPDF_OK;
+    }
+
+    // The plain bytes gathered so far, deflated; the deflate ends with `last`.
+    bool deflate_plain(bool last) {
+        z_.next_in = plain_.data();
+        z_.avail_in = static_cast<uInt>(plain_.size());
+        unsigned char out[1 << 16];
+        do {
+            z_.next_out = out;
+            z_.avail_out = sizeof out;
+            if (deflate(&z_, last ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR) return false;
+            const auto n = static_cast<HPDF_UINT>(sizeof out - z_.avail_out);
+            // The library's memory stream, under its own state, keeps them.
+            stream_->attr = library_.attr;
+            const HPDF_STATUS kept = n ? library_.write_fn(stream_, out, n) : HPDF_OK;
+            stream_->attr = this;
+            if (kept != HPDF_OK) return false;
+            packed_size_ += n;
+        } while (z_.avail_out == 0);
+        plain_.clear();
+        return true;
+    }
+
+    static HPDF_STATUS save(HPDF_Dict contents) {
+        HPDF_Stream content = contents->stream;
+        if (!content || content->write_fn != write) return HPDF_INVALID_STREAM;
+        auto* self = static_cast<content_deflater*>(content->attr);
+        const bool deflated = self->deflate_plain(true);
+        self->give_back();
+        if (!deflated) return HPDF_INVALID_STREAM;
+        // The writes counted the plain bytes; the stream holds the deflated.
+        content->size = self->packed_size_;
+        return HPDF_OK;
+    }
+
+    static HPDF_STATUS name_filter(HPDF_Dict, HPDF_Stream out) {
+        return HPDF_Stream_WriteStr(out, "/Filter /FlateDecode\012");
+    }
+
+    // The stream's own functions and memory back, as the library made them.
+    void give_back() {
+        if (!stream_) return;
+        stream_->attr = library_.attr;
+        stream_->write_fn = library_.write_fn;
+        stream_->read_fn = library_.read_fn;
+        stream_->seek_fn = library_.seek_fn;
+        stream_->tell_fn = library_.tell_fn;
+        stream_->size_fn = library_.size_fn;
+        stream_->free_fn = library_.free_fn;
+        stream_ = nullptr;
+    }
+
+    z_stream z_{};
+    bool z_open_ = false;
+    HPDF_Stream stream_ = nullptr;  // the page's content, while its writes come here
+    HPDF_Stream_Rec library_{};     // the stream's functions and memory as the library made them
+    std::vector<unsigned char> plain_;
+    HPDF_UINT packed_size_ = 0;
+};
 
 // The library's writes of the document, straight into the file being made.
 HPDF_STATUS write_to_safe_file(HPDF_Stream stream, const HPDF_BYTE* bytes, HPDF_UINT size) {
@@ -229,7 +298,7 @@ bool export_view_as_pdf(kel_view_model& view, std::uint32_t width, std::uint32_t
         ~doc_owner() { HPDF_Free(doc); }
     } owner{doc};
     // The embedded fonts and the pictures deflated by the library, the
-    // page's content by the export (deflate_content).
+    // page's content by the export (content_deflater).
     if (HPDF_SetCompressionMode(doc, HPDF_COMP_IMAGE | HPDF_COMP_METADATA) != HPDF_OK) return false;
     HPDF_Page page = HPDF_AddPage(doc);
     if (failed || !page) return false;
@@ -237,7 +306,8 @@ bool export_view_as_pdf(kel_view_model& view, std::uint32_t width, std::uint32_t
     HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(height));
     if (failed) return false;
     grow_content_in_large_steps(page);
-    deflate_content_when_saved(page);
+    content_deflater deflater(page);
+    if (!deflater.attached()) return false;
     kel_pdf_dc dc(page, doc);
     kel_bounds world;
     if (!draw_page(view, width, height, path, layers, kel_device_ref(&dc), world)) return false;
