@@ -1,5 +1,6 @@
 #include "base/graphics/graphic_attributes.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -230,9 +231,15 @@ const kel_string& record_no_text() {
     return empty;
 }
 
-// A string made by a record: storage of its size.
-class record_fitted_text : public kel_string, public std::enable_shared_from_this<record_fitted_text> {
+// A string made by a record: storage of its size, and the count of the
+// records that hold it beside it (a map holds one text per object, and the
+// copies of the object share it: a shared pointer's control block and back
+// link made each text half as large again).
+class record_fitted_text final : public kel_string {
 public:
+    // The records holding the text; the last to let go discards it.
+    mutable std::atomic<std::uint32_t> holders{1};
+
     // Copies the units and the charset id into storage of their size.
     // False when memory runs out.
     [[nodiscard]] bool assign_fitted(const kel_string* source) {
@@ -253,40 +260,57 @@ public:
     }
 };
 
+// The record's hold on its text taken back.
+void release_record_text(const kel_string* text) {
+    if (text == &record_no_text()) return;
+    const auto* fitted = static_cast<const record_fitted_text*>(text);
+    if (fitted->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        kel_object::discard(const_cast<record_fitted_text*>(fitted));
+}
+
+// Another hold on the text.
+const kel_string* hold_record_text(const kel_string* text) {
+    if (text != &record_no_text())
+        static_cast<const record_fitted_text*>(text)->holders.fetch_add(1, std::memory_order_relaxed);
+    return text;
+}
+
 }  // namespace
 
 kel_gtext_record::kel_gtext_record() : text(&record_no_text()) {}
 
-kel_gtext_record::~kel_gtext_record() = default;
+kel_gtext_record::~kel_gtext_record() { release_record_text(text); }
 
 bool kel_gtext_record::set_text(const kel_string* source) {
     if (!source) return false;
     if (source == text) return true;
     // A text a record made is never changed: it is shared, not copied.
     if (typeid(*source) == typeid(record_fitted_text)) {
-        own_text_ = static_cast<const record_fitted_text*>(source)->shared_from_this();
-        text = own_text_.get();
+        const kel_string* held = hold_record_text(source);
+        release_record_text(text);
+        text = held;
         return true;
     }
-    try {
-        auto made = std::make_shared<record_fitted_text>();
-        if (!made->valid || !made->assign_fitted(source)) return false;
-        own_text_ = std::move(made);
-    } catch (const std::bad_alloc&) {
+    record_fitted_text* made = kel_create<record_fitted_text>();
+    if (!made) return false;
+    if (!made->assign_fitted(source)) {
+        kel_object::discard(made);
         return false;
     }
-    text = own_text_.get();
+    release_record_text(text);
+    text = made;
     return true;
 }
 
 void kel_gtext_record::share_text(const kel_gtext_record& other) {
-    if (&other == this) return;
-    own_text_ = other.own_text_;
-    text = own_text_ ? own_text_.get() : &record_no_text();
+    if (&other == this || other.text == text) return;
+    const kel_string* held = hold_record_text(other.text);
+    release_record_text(text);
+    text = held;
 }
 
 void kel_gtext_record::clear_text() {
-    own_text_.reset();
+    release_record_text(text);
     text = &record_no_text();
 }
 

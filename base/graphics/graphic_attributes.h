@@ -168,8 +168,8 @@ public:
 // per object); share_text makes the record read the other record's very
 // text, so the copies of an object (a module's drawing of a map, a page)
 // hold one text between them. A shared text lives as long as any record
-// holds it; its counts are atomic and nothing writes it, so records on
-// different threads may share one.
+// holds it; its count of holders (kept beside the text) is atomic and
+// nothing writes it, so records on different threads may share one.
 class kel_gtext_record : public virtual kel_object {
 public:
     kel_gtext_record();
@@ -182,12 +182,9 @@ public:
     // The empty text.
     void clear_text();
 
-private:
-    std::shared_ptr<const kel_string> own_text_;
-
-public:
-    // The record's text (never null; empty until set). It stays valid
-    // until the record's text is set, shared, cleared or the record goes.
+    // The record's text (never null; empty until set), held by the record:
+    // never assigned from outside. It stays valid until the record's text
+    // is set, shared, cleared or the record goes.
     const kel_string* text;
 };
 
