@@ -43,11 +43,12 @@ public:
     kel_view_model* view = nullptr;
     kel_list_node* node = nullptr;
     kel_vlayer* layer = nullptr;
+    // The small fields together: the record is one per shown object.
     std::uint8_t selected = 0;
     // The page setup leaves objects with this flag out of its copy.
     std::uint8_t no_page_copy = 0;
+    std::uint16_t layer_number = 0;
     // The drawing order number, also the object's display key.
     std::int32_t order = 0;
-    std::uint16_t layer_number = 0;
     std::uint64_t layer_id = 0;
 };
