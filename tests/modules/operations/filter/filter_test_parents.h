@@ -8,13 +8,17 @@
 //   map of its own made like map_source's, or, when linked to a parent, on
 //   the parent's map (borrowed, the very same object). Text data gives a
 //   text per map object, qualitative data class names and a class per map
-//   object; both give an unavailable flag per map object (0 when missing).
+//   object; both give an unavailable flag per map object (0 when missing);
+// - matrix_source: a numeric matrix (type 11) on a map of its own or on its
+//   parent's.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/containers/hash_container.h"
 #include "base/containers/typed_array.h"
 #include "base/text/intern.h"
 #include "base/text/string.h"
@@ -132,4 +136,45 @@ public:
 
 private:
     bool qualitative_;
+};
+
+// A numeric matrix (type 11) keyed "row>column", on a map of its own made
+// from `ids`, or, when linked to a parent, on the parent's map (borrowed).
+class matrix_source : public tq_mod_gen {
+public:
+    explicit matrix_source(dg_mod_group* group) : tq_mod_gen(group) {
+        set_codes(dg_family::data, dg_module_type::none);
+        matrix_owned = true;
+    }
+    void declare_ports() override {
+        tq_mod_gen::declare_ports();
+        set_output_type(dg_data_type::numeric_matrix);
+        set_port_counts(dg_data_type::numeric_matrix, 0, 1);
+        set_input_totals(0, 1);
+    }
+    bool compute() override {
+        clear_results();
+        first_parent();
+        tq_mod_gen* parent = parent_module_at_cursor();
+        map_owned = parent == nullptr;
+        if (parent) {
+            pass_on_map(parent->results());
+        } else {
+            output_map = filter_parents::boxes_map(ids, {});
+            if (!output_map) return false;
+            build_entities_from_map();
+        }
+        output_matrix = kel_create<kel_hash_container>(std::uint32_t(sizeof(double)), 100u);
+        if (!output_matrix) return false;
+        for (const auto& [key, value] : cells) {
+            kel_string text(key.c_str());
+            kel_hash_entry* entry = output_matrix->insert_object_key(&text, nullptr);
+            if (!entry) return false;
+            std::memcpy(entry->value, &value, sizeof value);
+        }
+        return true;
+    }
+
+    std::vector<std::string> ids;
+    std::vector<std::pair<std::string, double>> cells;  // "row>column", value
 };
