@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -15,8 +16,10 @@
 #include <vector>
 
 #include "base/tree/data_tree.h"
+#include "engine/factory/module_factory.h"
 #include "modules/input/map/mod_map.h"
 #include "modules/operations/filter/mod_filter.h"
+#include "modules/operations/operations_modules.h"
 #include "tests/engine/owned_group.h"
 #include "tests/modules/operations/filter/filter_test_parents.h"
 #include "tests/modules/operations/test_parents.h"
@@ -532,6 +535,40 @@ TEST(FilterText, FirstLinkChoosesTheFilter) {
         auto* filter = make_in<tq_mod_filter>(g.get());
         EXPECT_EQ(filter->optional_count(dg_data_type::quantified), 0);
         EXPECT_EQ(filter->optional_count(dg_data_type::text), dg_unlimited);
+    }
+}
+
+// The factory makes it (103, 514) with its defaults; its icon is a whole
+// 24 x 24 picture.
+TEST(FilterText, TheFactoryMakesIt) {
+    tq_mod_builder builder;
+    ASSERT_TRUE(tq_register_operations_modules(builder));
+    owned_group g;
+    dg_mod_gen* m = builder.create_module(dg_family::processing, dg_module_type::filter, g.get());
+    auto* f = dynamic_cast<tq_mod_filter*>(m);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(utf8(f->get_name()), "Filter");
+    EXPECT_EQ(f->output_type(), dg_data_type::map);
+    EXPECT_EQ(f->minimum_inputs(), 1);
+    EXPECT_EQ(f->maximum_inputs(), 100);
+    EXPECT_TRUE(f->is_key_holder());
+    EXPECT_EQ(f->mode(), tq_filter_mode::formula_data);
+    EXPECT_TRUE(f->output_map());
+    EXPECT_FALSE(f->formula().has_value());
+    EXPECT_EQ(f->compared(), tq_filter_compared::data);
+    EXPECT_EQ(f->join(), tq_filter_join::all);
+    for (const tq_filter_condition& c : f->conditions()) EXPECT_EQ(c, tq_filter_condition{});
+    const char* const* icon = f->icon_picture();
+    ASSERT_NE(icon, nullptr);
+    int width = 0, height = 0, colours = 0, chars = 0;
+    ASSERT_EQ(std::sscanf(icon[0], "%d %d %d %d", &width, &height, &colours, &chars), 4);
+    ASSERT_TRUE(width == 24 && height == 24 && chars == 1);
+    std::string names;
+    for (int c = 1; c <= colours; ++c) names += icon[c][0];
+    for (int row = 0; row < height; ++row) {
+        const std::string line = icon[1 + colours + row];
+        ASSERT_EQ(line.size(), 24u) << row;
+        for (char pixel : line) EXPECT_NE(names.find(pixel), std::string::npos) << row;
     }
 }
 
