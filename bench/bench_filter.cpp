@@ -142,10 +142,16 @@ struct filter_diagram {
         bench_require(m->valid && m->on_constructed(), "module");
         return m;
     }
-    // One compute; the parents' results stay.
+    // The filter's messages, one line.
+    std::string failure() const {
+        kel_owned<kel_string> report(filter->make_text_report(nullptr));
+        return report ? report->to_utf8() : std::string("filter failed");
+    }
+    // One run of the filter (its inputs checked, the compute, its
+    // state); the parents' results stay.
     bool compute() {
-        filter->kel_error::clear();
-        return filter->compute();
+        filter->run();
+        return filter->is_done();
     }
 };
 
@@ -179,7 +185,7 @@ void FormulaCells(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (!d.compute()) {
-            state.SkipWithError("filter failed");
+            state.SkipWithError(d.failure().c_str());
             return;
         }
         best = std::min(best, bench_seconds_since(start));
@@ -206,6 +212,12 @@ void NamesWorld(benchmark::State& state) {
     map->name_column = 2;
     map->set_path(bench_native_path(shapefile).get(), true, nullptr);
     bench_require(map->can_feed(d.filter) && map->link_child(d.filter), "link filter");
+    map->run();
+    if (!map->is_done()) {
+        kel_owned<kel_string> report(map->make_text_report(nullptr));
+        state.SkipWithError(report ? report->to_utf8().c_str() : "map failed");
+        return;
+    }
     d.filter->set_join(tq_filter_join::any);
     d.filter->set_condition(0, {1, tq_filter_operator::starts_with, "s", ""});
     d.filter->set_condition(1, {1, tq_filter_operator::ends_with, "ia", ""});
@@ -213,7 +225,7 @@ void NamesWorld(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (!d.compute()) {
-            state.SkipWithError("filter failed");
+            state.SkipWithError(d.failure().c_str());
             return;
         }
         best = std::min(best, bench_seconds_since(start));
@@ -248,7 +260,7 @@ void MatrixInverse(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (!d.compute()) {
-            state.SkipWithError("filter failed");
+            state.SkipWithError(d.failure().c_str());
             return;
         }
         best = std::min(best, bench_seconds_since(start));

@@ -9,7 +9,8 @@
 #                                         B = area_km2, C = density kept by
 #                                         A > median(A) & C < upper quartile(C)
 #                                         | B > 2 mean(B)
-#     r_filter_anchor.sh names DBF        the countries whose lower-cased,
+#     r_filter_anchor.sh names DBF        the countries (names in code page
+#                                         1252) whose lower-cased,
 #                                         unaccented, trimmed name starts
 #                                         with "s" or ends with "ia"
 #     r_filter_anchor.sh matrix FILE M    an M x M matrix of float64 by rows,
@@ -49,7 +50,7 @@ if (args[1] == "cells") {
 } else if (args[1] == "names") {
   d <- read.dbf(args[2], as.is = TRUE)
   timed(function() {
-    k <- trimws(tolower(iconv(d$name, "UTF-8", "ASCII//TRANSLIT")), whitespace = " ")
+    k <- trimws(tolower(iconv(d$name, "latin1", "ASCII//TRANSLIT")), whitespace = " ")
     nrow(subset(d, startsWith(k, "s") | endsWith(k, "ia")))
   })
 } else if (args[1] == "matrix") {

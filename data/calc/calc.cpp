@@ -153,12 +153,25 @@ bool kel_calc::store_variable(const char* name, double value) {
     return true;
 }
 
+const char* kel_calc::normalise_name(const kel_string* name, kel_string& scratch) {
+    if (!name || !scratch.assign(name)) return nullptr;
+    scratch.strip_accents();
+    scratch.to_upper();
+    scratch.convert_to_charset(kel_charset_win);
+    return scratch.get_text(kel_charset_win);
+}
+
+bool kel_calc::variable_key(const kel_string* name, std::string& key) {
+    kel_owned<kel_string> scratch = kel_make<kel_string>();
+    const char* text = scratch ? normalise_name(name, *scratch) : nullptr;
+    if (!text) return false;
+    key = text;
+    return true;
+}
+
 bool kel_calc::set_variable(const kel_string* name, double value) {
-    if (!name || !normalised_ || !normalised_->assign(name)) return false;
-    normalised_->strip_accents();
-    normalised_->to_upper();
-    normalised_->convert_to_charset(kel_charset_win);
-    return store_variable(normalised_->get_text(kel_charset_win), value);
+    const char* text = normalised_ ? normalise_name(name, *normalised_) : nullptr;
+    return text && store_variable(text, value);
 }
 
 // ---------------------------------------------------------------------------

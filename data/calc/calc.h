@@ -74,6 +74,11 @@ public:
     // Creates or overwrites the variable under exactly this 8-bit name.
     // False for a null name or when memory runs out.
     [[nodiscard]] bool store_variable(const char* name, double value);
+    // The 8-bit name set_variable stores a variable under (accents removed,
+    // upper case, code page 1252), for callers that set the same variable
+    // many times through store_variable. False (key untouched) for a null
+    // name or when memory runs out.
+    [[nodiscard]] static bool variable_key(const kel_string* name, std::string& key);
 
     // Evaluates the formula (null reads as empty). See the top of this file
     // for the flags and messages; the answer is 0 on failure.
@@ -114,6 +119,8 @@ private:
     double next_random();
 
     void report(const kel_string* formula);
+    // The normalised name in `scratch`; its 8-bit text, null on failure.
+    static const char* normalise_name(const kel_string* name, kel_string& scratch);
     void clear_variables();
 
     kel_hash_table* variables_ = nullptr;  // owned, name with its NUL -> owned double

@@ -59,17 +59,18 @@ tq_input_variables::tq_input_variables(std::uint32_t input) : input_(input) {
             return;
         }
         if (slot > 0 && !names_[slot]->append(kel_message_text(variable_suffix_keys[slot - 1]))) valid_ = false;
+        if (!kel_calc::variable_key(names_[slot].get(), keys_[slot])) valid_ = false;
     }
     rank_name_ = kel_make<kel_string>();
     if (!rank_name_) valid_ = false;
 }
 
 bool tq_input_variables::define_value(kel_calc& calc, double value) const {
-    return valid_ && calc.set_variable(names_[slot_letter].get(), value);
+    return valid_ && calc.store_variable(keys_[slot_letter].c_str(), value);
 }
 
 bool tq_input_variables::define_inverse(kel_calc& calc, double value) const {
-    return valid_ && calc.set_variable(names_[slot_inverse].get(), value);
+    return valid_ && calc.store_variable(keys_[slot_inverse].c_str(), value);
 }
 
 bool tq_input_variables::define_statistics(kel_calc& calc, const tq_input_statistics& statistics,
@@ -85,7 +86,7 @@ bool tq_input_variables::define_statistics(kel_calc& calc, const tq_input_statis
         {slot_quart_sup, statistics.upper_quartile},
     };
     for (const auto& [slot, value] : values)
-        if (!calc.set_variable(names_[slot].get(), value)) return false;
+        if (!calc.store_variable(keys_[slot].c_str(), value)) return false;
     const std::optional<double> rank = statistics.rank_value(threshold);
     if (!rank) return true;
     if (!rank_name_->assign(names_[slot_letter].get()) || !rank_name_->append_code_unit('_', kel_charset_unicode) ||

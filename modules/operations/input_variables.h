@@ -24,7 +24,8 @@
 // each input (tq_input_statistics::of), define them once with
 // tq_input_variables::define_statistics, then per evaluation define the
 // letter (define_value) and, in matrix mode, define_inverse. The names
-// are formed once, when the tq_input_variables is made.
+// and the calculator's keys of them are formed once, when the
+// tq_input_variables is made, so that defining a value is one look-up.
 //
 // Failures: of gives false when there is no value or memory runs out (the
 // record then holds zeros and no sorted values); the define functions give
@@ -35,6 +36,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -99,6 +101,8 @@ private:
     std::uint32_t input_;
     bool valid_ = true;
     kel_owned<kel_string> names_[slot_count];
+    // The calculator's keys of the names (kel_calc::variable_key).
+    std::string keys_[slot_count];
     // Scratch for L_N.
     mutable kel_owned<kel_string> rank_name_;
 };

@@ -6,6 +6,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <unistd.h>
@@ -63,6 +65,54 @@ bool tables_fit(std::uint64_t pairs, std::size_t inputs) {
     const std::uint64_t each = tq_filtermat_info::bytes_for(pairs);
     return inputs == 0 || each <= memory / inputs;
 }
+
+// Where the entries of an input matrix go when every identifier of the
+// entities is in one charset and none holds ">": a key "row>column" then
+// names a pair only by splitting at its one ">", so that one pass over the
+// entries places every value that looking each pair's key up would find.
+class pair_places {
+public:
+    // False when the identifiers do not allow it.
+    bool make(const std::vector<const kel_string*>& ids) {
+        bool first = true;
+        for (std::uint32_t i = 0; i < ids.size(); ++i) {
+            const kel_string* id = ids[i];
+            if (!id) continue;
+            if (first) charset_ = std::uint32_t(std::uint16_t(id->charset_id()));
+            first = false;
+            if (std::uint32_t(std::uint16_t(id->charset_id())) != charset_) return false;
+            const std::u32string_view units = units_of(id);
+            if (units.find(U'>') != std::u32string_view::npos) return false;
+            by_id_[units].push_back(i);
+        }
+        return true;
+    }
+    // Calls put(row, column) for every pair of entities the key names.
+    template <class Put>
+    void place(const kel_hash_entry& entry, Put put) const {
+        if (entry.key_length < 8 || entry.key_length % 4 != 0) return;
+        const auto* units = reinterpret_cast<const char32_t*>(entry.key);
+        const std::size_t length = (entry.key_length - 8) / 4;
+        if (std::uint32_t(units[length + 1]) != charset_) return;
+        const std::u32string_view key(units, length);
+        const std::size_t split = key.find(U'>');
+        if (split == std::u32string_view::npos) return;
+        const auto rows = by_id_.find(key.substr(0, split));
+        const auto columns = by_id_.find(key.substr(split + 1));
+        if (rows == by_id_.end() || columns == by_id_.end()) return;
+        for (const std::uint32_t r : rows->second)
+            for (const std::uint32_t c : columns->second) put(r, c);
+    }
+
+private:
+    static std::u32string_view units_of(const kel_string* text) {
+        return text->length()
+                   ? std::u32string_view(reinterpret_cast<const char32_t*>(text->code_units()), text->length())
+                   : std::u32string_view();
+    }
+    std::uint32_t charset_ = 0;
+    std::unordered_map<std::u32string_view, std::vector<std::uint32_t>> by_id_;
+};
 
 // The module's formula as a calculator reads it.
 kel_owned<kel_string> formula_text(const std::optional<std::string>& formula) {
@@ -282,10 +332,25 @@ bool tq_mod_filter::compute_formula_matrix() {
     // are the transposed arrays.
     try {
         if (!tables_fit(pairs, infos.size())) throw std::bad_alloc();
+        pair_places places;
+        const bool by_entries = places.make(ids);
         std::vector<double> present;
         for (tq_filtermat_info& info : infos) {
             info.allocate(pairs);
-            for (std::uint64_t i = 0; i < m; ++i) {
+            if (by_entries) {
+                for (std::uint64_t at = 0; at < pairs; ++at) info.unavailable[at] = 1;
+                std::uint32_t walked = 0;
+                for (kel_hash_entry* e = info.matrix->first_entry(); e; e = info.matrix->next_entry(e)) {
+                    places.place(*e, [&](std::uint32_t r, std::uint32_t c) {
+                        const std::uint64_t at = std::uint64_t(r) * m + c;
+                        std::memcpy(&info.values[at], e->value, sizeof(double));
+                        info.unavailable[at] = 0;
+                    });
+                    if (++walked % 65536 == 0 && !steps.advance(0)) return false;
+                }
+                if (!steps.advance(pairs)) return false;
+            }
+            for (std::uint64_t i = 0; !by_entries && i < m; ++i) {
                 for (std::uint64_t j = 0; j < m; ++j) {
                     const std::uint64_t at = i * m + j;
                     if (!ids[i] || !ids[j]) continue;
@@ -300,6 +365,9 @@ bool tq_mod_filter::compute_formula_matrix() {
                 }
                 if (!steps.advance(m)) return false;
             }
+            if (by_entries)
+                for (std::uint64_t at = 0; at < pairs; ++at)
+                    if (ids[at / m] && ids[at % m] && !info.unavailable[at]) ++info.present_count;
             for (std::uint64_t i = 0; i < m; ++i)
                 for (std::uint64_t j = 0; j < m; ++j) {
                     if (!ids[i] || !ids[j]) continue;
@@ -381,8 +449,7 @@ bool tq_mod_filter::compute_formula_matrix() {
                 add_error("err_mod_input_not_set");
                 return false;
             }
-            kel_hash_entry* entry = output_matrix->find_entry_object_key(key.get());
-            if (!entry) entry = output_matrix->insert_object_key(key.get(), nullptr);
+            kel_hash_entry* entry = output_matrix->insert_object_key(key.get(), nullptr);
             if (!entry) {
                 add_error("err_mod_input_not_set");
                 return false;

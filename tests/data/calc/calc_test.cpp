@@ -406,6 +406,14 @@ TEST(CalcVariables, AssignmentsAndSettingsPersistAndNormalise) {
     EXPECT_TRUE(evaluate(*calc, "SIN(0)").formula_error);
     EXPECT_FALSE(calc->set_variable(nullptr, 1));
     EXPECT_FALSE(calc->store_variable(nullptr, 1));
+    // The key set_variable stores a name under, for store_variable.
+    std::string key;
+    ASSERT_TRUE(kel_calc::variable_key(utf8("Île_inv").get(), key));
+    EXPECT_EQ(key, "ILE_INV");
+    ASSERT_TRUE(calc->store_variable(key.c_str(), 9));
+    EXPECT_EQ(evaluate(*calc, "île_Inv").value, 9);
+    EXPECT_FALSE(kel_calc::variable_key(nullptr, key));
+    EXPECT_EQ(key, "ILE_INV");
 }
 
 // Each calculator owns its random sequence, the classic 15-bit one started
