@@ -355,6 +355,22 @@ TEST(FilterFormula, PairsKeptAsRSelects) {
     }
 }
 
+// Identifiers holding ">" make keys that split more than one way: each
+// pair is looked up by its own key, so "a>b>c" is the pair ("a>b", "c")
+// and nothing else.
+TEST(FilterFormula, PairKeysOfIdentifiersWithTheSeparator) {
+    owned_group g;
+    auto* input = make_in<matrix_source>(g.get());
+    auto* filter = make_in<tq_mod_filter>(g.get());
+    input->ids = {"a", "b", "a>b", "c"};
+    input->cells = {{"a>b", 1}, {"a>b>c", 2}, {"c>a>b", 3}, {"b>a", -1}, {"x>y", 5}};
+    ASSERT_TRUE(link(input, filter));
+    filter->set_formula("A>0");
+    filter->run();
+    ASSERT_TRUE(filter->is_done()) << ::testing::PrintToString(messages_of(*filter));
+    EXPECT_EQ(kept_pairs(filter), (std::map<std::string, double>{{"a>b", 1}, {"a>b>c", 2}, {"c>a>b", 3}}));
+}
+
 // An empty matrix, and tables larger than memory (65,537 entities: more
 // than 2^32 pairs, which a 32-bit count would wrap to 131,073), fail with
 // "Incorrect inputs from parent modules".
