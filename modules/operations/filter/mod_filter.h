@@ -19,8 +19,10 @@
 //   with work_on_matrix): an entity, or a pair of entities, is kept when
 //   the formula gives a value other than 0. Input n is the letter 64 + n
 //   (A, B, ...) with its statistics and its rank threshold (see
-//   modules/operations/input_variables.h). In matrix mode each pair is
-//   evaluated once per input.
+//   modules/operations/input_variables.h). In matrix mode each pair held
+//   by some input is evaluated once, every input's letter and "_inv"
+//   taking that pair's values (0 where an input lacks it); the value kept
+//   is that of the last input holding the pair.
 //
 // Results (owned): a new map holding clones of the kept objects (with the
 // data values they carry) and its entity list; unless the output is the map
