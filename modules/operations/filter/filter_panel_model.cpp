@@ -59,15 +59,12 @@ std::string rule_name(const char* verb, std::size_t row, bool upper) {
 
 }  // namespace
 
-int tq_filter_operator_index(const std::string& symbol) {
-    for (std::size_t i = 0; i < tq_filter_operator_count; ++i)
-        if (symbol == tq_filter_operator_symbols[i]) return static_cast<int>(i);
-    return tq_filter_no_operator;
+std::string tq_filter_operator_key(tq_filter_operator op) {
+    return std::string("di_filter_") + tq_filter_operator_symbol(op);
 }
 
-std::string tq_filter_operator_key(int index) {
-    if (index < 0 || index >= static_cast<int>(tq_filter_operator_count)) index = tq_filter_no_operator;
-    return std::string("di_filter_") + tq_filter_operator_symbols[static_cast<std::size_t>(index)];
+tq_filter_operator tq_filter_operator_item(const std::string& symbol) {
+    return tq_filter_operator_of(symbol).value_or(tq_filter_operator::none);
 }
 
 tq_filter_input_kind tq_filter_kind_of(std::int32_t input_type) {
@@ -191,7 +188,7 @@ void tq_filter_panel_model::load(const kel_data_tree& tree, std::vector<tq_filte
         row.input = position >= 1 && static_cast<std::size_t>(position) <= entries.size() ? position - 1 : -1;
         std::string symbol = " ";
         (void)read_text(tree, oper_keys[r], symbol);
-        row.oper = tq_filter_operator_index(symbol);
+        row.oper = tq_filter_operator_item(symbol);
         row.value.clear();
         row.upper.clear();
         (void)read_text(tree, value_keys[r], row.value);
@@ -202,8 +199,8 @@ void tq_filter_panel_model::load(const kel_data_tree& tree, std::vector<tq_filte
     (void)read_boolean(tree, "filter_name", name);
     (void)read_boolean(tree, "filter_id", id);
     compared =
-        data ? tq_filter_compared::values
-             : (name ? tq_filter_compared::names : (id ? tq_filter_compared::identifiers : tq_filter_compared::values));
+        data ? tq_filter_compared::data
+             : (name ? tq_filter_compared::name : (id ? tq_filter_compared::identifier : tq_filter_compared::data));
     (void)read_boolean(tree, "operation_and", conjunction);
     operation_and = conjunction;
 
@@ -222,9 +219,9 @@ void tq_filter_panel_model::load(const kel_data_tree& tree, std::vector<tq_filte
     if (kind == tq_filter_input_kind::map) {
         data_output_item_enabled = false;
         values_item_enabled = false;
-        if (compared == tq_filter_compared::values) compared = tq_filter_compared::identifiers;
+        if (compared == tq_filter_compared::data) compared = tq_filter_compared::identifier;
     } else if (text_kind) {
-        compared = tq_filter_compared::values;
+        compared = tq_filter_compared::data;
     }
     if (text_kind || kind == tq_filter_input_kind::none)
         for (std::size_t r = 1; r <= tq_filter_row_count; ++r) on_operator_changed(r);
@@ -232,9 +229,9 @@ void tq_filter_panel_model::load(const kel_data_tree& tree, std::vector<tq_filte
 
 void tq_filter_panel_model::on_operator_changed(std::size_t row) {
     if (row < 1 || row > tq_filter_row_count) return;
-    const int oper = rows[row - 1].oper;
-    apply_rule(rule_name(oper == tq_filter_no_operator ? "hide" : "show", row, false).c_str());
-    const bool interval = oper == tq_filter_interval || oper == tq_filter_out_of_interval;
+    const tq_filter_operator oper = rows[row - 1].oper;
+    apply_rule(rule_name(oper == tq_filter_operator::none ? "hide" : "show", row, false).c_str());
+    const bool interval = oper == tq_filter_operator::inside || oper == tq_filter_operator::outside;
     apply_rule(rule_name(interval ? "show" : "hide", row, true).c_str());
 }
 
@@ -276,15 +273,14 @@ bool tq_filter_panel_model::apply(kel_data_tree& tree, std::span<const std::stri
         ok = child && text && child->set_string(text.get()) && list->add_child(child.get());
         if (ok) (void)child.release();
     }
-    ok = ok && tree.set_child_boolean("filter_data", compared == tq_filter_compared::values) &&
-         tree.set_child_boolean("filter_name", compared == tq_filter_compared::names) &&
-         tree.set_child_boolean("filter_id", compared == tq_filter_compared::identifiers) &&
+    ok = ok && tree.set_child_boolean("filter_data", compared == tq_filter_compared::data) &&
+         tree.set_child_boolean("filter_name", compared == tq_filter_compared::name) &&
+         tree.set_child_boolean("filter_id", compared == tq_filter_compared::identifier) &&
          tree.set_child_boolean("operation_and", operation_and);
     for (std::size_t r = 0; ok && r < tq_filter_row_count; ++r) {
         const tq_filter_row& row = rows[r];
-        const int oper = row.oper >= 0 && row.oper < int(tq_filter_operator_count) ? row.oper : tq_filter_no_operator;
         ok = tree.set_child_integer(data_keys[r], row.input + 1) &&
-             tree.set_child_text(oper_keys[r], tq_filter_operator_symbols[std::size_t(oper)], kel_charset_win);
+             tree.set_child_text(oper_keys[r], tq_filter_operator_symbol(row.oper), kel_charset_win);
     }
     for (std::size_t r = 0; ok && r < tq_filter_row_count; ++r) ok = write_text(tree, value_keys[r], rows[r].value);
     for (std::size_t r = 0; ok && r < tq_filter_row_count; ++r) ok = write_text(tree, upper_keys[r], rows[r].upper);

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "engine/module/module_codes.h"
+#include "modules/operations/filter/mod_filter.h"
 
 class kel_data_tree;
 class kel_graph;
@@ -68,26 +69,17 @@ inline constexpr std::array<std::int32_t, tq_filter_row_count> tq_filter_operato
 inline constexpr std::array<std::int32_t, tq_filter_row_count> tq_filter_value_ids = {1015, 1030, 1031, 1027};
 inline constexpr std::array<std::int32_t, tq_filter_row_count> tq_filter_upper_ids = {1016, 1020, 1024, 1028};
 
-// The operator list's items in order: the stored symbols; item i shows the
-// catalogue text of "di_filter_" followed by symbol i.
-inline constexpr std::size_t tq_filter_operator_count = 11;
-inline constexpr std::array<const char*, tq_filter_operator_count> tq_filter_operator_symbols = {
-    " ", "=", "#", "<", "<=", ">", ">=", "[]", "][", "(", ")"};
-inline constexpr int tq_filter_no_operator = 0;
-inline constexpr int tq_filter_interval = 7;
-inline constexpr int tq_filter_out_of_interval = 8;
-
-// The item of a stored symbol; item 0 (no condition) for any other text.
-int tq_filter_operator_index(const std::string& symbol);
-// "di_filter_" and the symbol of the item (item 0 for an index outside).
-std::string tq_filter_operator_key(int index);
+// The operator list's items are the operators in their order
+// (tq_filter_operator): item i shows the catalogue text of "di_filter_"
+// followed by the symbol of operator i.
+// The catalogue key of the operator's item.
+std::string tq_filter_operator_key(tq_filter_operator op);
+// The item of a stored symbol; no condition for any other text.
+tq_filter_operator tq_filter_operator_item(const std::string& symbol);
 
 // The data type the inputs had at the module's last compute.
 enum class tq_filter_input_kind : std::uint8_t { none, numeric, matrix, map, qualitative, text };
 tq_filter_input_kind tq_filter_kind_of(std::int32_t input_type);
-
-// The radio items of the compared text (1011).
-enum class tq_filter_compared : std::uint8_t { values, names, identifiers };
 
 struct tq_filter_entry {
     std::string name;                   // the input module's name
@@ -95,8 +87,8 @@ struct tq_filter_entry {
 };
 
 struct tq_filter_row {
-    int input = -1;  // 0-based item of the row's input list; -1: none
-    int oper = 0;    // item of the operator list
+    int input = -1;                                      // 0-based item of the row's input list; -1: none
+    tq_filter_operator oper = tq_filter_operator::none;  // the operator list's item
     std::string value;
     std::string upper;  // the upper bound of the interval operators
 };
@@ -156,7 +148,7 @@ public:
     // input n ("A_1" when the tree has none).
     std::vector<std::string> thresholds;
     std::vector<tq_filter_entry> entries;
-    tq_filter_compared compared = tq_filter_compared::values;
+    tq_filter_compared compared = tq_filter_compared::data;  // the item of 1011
     bool operation_and = true;
     std::array<tq_filter_row, tq_filter_row_count> rows;
     tq_filter_input_kind kind = tq_filter_input_kind::none;

@@ -28,6 +28,12 @@ wxString utf8_text(const std::string& text) { return wxString::FromUTF8(text); }
 
 std::string utf8_of(const wxString& text) { return text.utf8_string(); }
 
+// The operator of an item of an operator list (none without selection).
+tq_filter_operator operator_of(int item) {
+    return item >= 0 && item < static_cast<int>(tq_filter_operator_count) ? static_cast<tq_filter_operator>(item)
+                                                                          : tq_filter_operator::none;
+}
+
 wxRadioBox* radio_box(wxWindow* parent, int id, const char* label, std::initializer_list<const char*> items,
                       long style) {
     wxArrayString texts;
@@ -140,7 +146,8 @@ tq_paramh_filter::tq_paramh_filter(tq_param_filter* owner, dg_param* owner_frame
         input_lists[r]->Clear();
         operator_lists[r]->Clear();
         for (std::size_t i = 0; i < tq_filter_operator_count; ++i)
-            operator_lists[r]->Append(kel_wx_catalogue_text(tq_filter_operator_key(static_cast<int>(i)).c_str()));
+            operator_lists[r]->Append(
+                kel_wx_catalogue_text(tq_filter_operator_key(static_cast<tq_filter_operator>(i)).c_str()));
         operator_lists[r]->SetSelection(0);
         owner->Bind(
             wxEVT_CHOICE, [this, r](wxCommandEvent&) { on_operator_changed(r + 1); }, tq_filter_operator_ids[r]);
@@ -200,7 +207,7 @@ void tq_paramh_filter::show_model() {
     for (std::size_t r = 0; r < tq_filter_row_count; ++r) {
         const tq_filter_row& row = model_.rows[r];
         input_lists[r]->SetSelection(row.input >= 0 ? row.input : wxNOT_FOUND);
-        operator_lists[r]->SetSelection(row.oper);
+        operator_lists[r]->SetSelection(static_cast<int>(row.oper));
         value_fields[r]->ChangeValue(utf8_text(row.value));
         upper_fields[r]->ChangeValue(utf8_text(row.upper));
     }
@@ -229,7 +236,7 @@ void tq_paramh_filter::read_controls() {
     for (std::size_t r = 0; r < tq_filter_row_count; ++r) {
         tq_filter_row& row = model_.rows[r];
         row.input = input_lists[r]->GetSelection();
-        row.oper = std::max(0, operator_lists[r]->GetSelection());
+        row.oper = operator_of(operator_lists[r]->GetSelection());
         row.value = utf8_of(value_fields[r]->GetValue());
         row.upper = utf8_of(upper_fields[r]->GetValue());
     }
@@ -237,7 +244,7 @@ void tq_paramh_filter::read_controls() {
 
 void tq_paramh_filter::on_operator_changed(std::size_t row) {
     if (!valid || row < 1 || row > tq_filter_row_count) return;
-    model_.rows[row - 1].oper = std::max(0, operator_lists[row - 1]->GetSelection());
+    model_.rows[row - 1].oper = operator_of(operator_lists[row - 1]->GetSelection());
     model_.on_operator_changed(row);
     show_rules();
 }
