@@ -224,6 +224,16 @@ private:
     void set_numeric_ports(bool matrix);
     void keep_input_type(dg_data_type type);
     bool index_inputs(bool& input_error);
+    // A new owned output map with the projection key and the side tables
+    // of `like` (null: those of a new list). False when memory runs out.
+    [[nodiscard]] bool start_output_map(const kel_vect_list* like);
+    // Appends a clone of the object, with the data values it carries, to
+    // the output map. False when memory runs out.
+    [[nodiscard]] bool keep_clone(const kel_vect_object* object);
+    // The output map slot (output_map() is the parameter).
+    kel_vect_list*& out_map() { return tq_mod_gen::output_map; }
+    // Sets the progress in percent; false when a stop is requested.
+    [[nodiscard]] bool report_progress(double percent);
 
     // Parameters.
     bool filter_num_ = true;
