@@ -8,6 +8,8 @@
 #include <new>
 #include <vector>
 
+#include <unistd.h>
+
 #include "base/containers/hash_container.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/text/string.h"
@@ -16,6 +18,12 @@
 #include "geometry/objects/vect_object.h"
 #include "modules/operations/filter/filter_info.h"
 #include "modules/operations/filter/mod_filter.h"
+
+std::uint64_t tq_filtermat_info::bytes_for(std::uint64_t pairs) {
+    constexpr std::uint64_t per_pair = 2 * sizeof(double) + 2;
+    return pairs > std::numeric_limits<std::uint64_t>::max() / per_pair ? std::numeric_limits<std::uint64_t>::max()
+                                                                        : pairs * per_pair;
+}
 
 void tq_filtermat_info::allocate(std::uint64_t pairs) {
     if (pairs > std::numeric_limits<std::size_t>::max() / sizeof(double)) throw std::bad_alloc();
@@ -42,6 +50,18 @@ bool make_pair_key(kel_string& key, const kel_string* row, const kel_string* col
     if (row->length() > 0 && !key.append(row)) return false;
     if (!key.append_code_unit('>', key.charset_id())) return false;
     return column->length() == 0 || key.append(column);
+}
+
+// The tables of every input fit in the machine's memory: a larger demand
+// is refused before any is made (the system would rather end the process
+// than fail an allocation).
+bool tables_fit(std::uint64_t pairs, std::size_t inputs) {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0) return true;
+    const std::uint64_t memory = std::uint64_t(pages) * std::uint64_t(page);
+    const std::uint64_t each = tq_filtermat_info::bytes_for(pairs);
+    return inputs == 0 || each <= memory / inputs;
 }
 
 // The module's formula as a calculator reads it.
@@ -261,6 +281,7 @@ bool tq_mod_filter::compute_formula_matrix() {
     // The values of every pair, read once per input; the reversed pairs
     // are the transposed arrays.
     try {
+        if (!tables_fit(pairs, infos.size())) throw std::bad_alloc();
         std::vector<double> present;
         for (tq_filtermat_info& info : infos) {
             info.allocate(pairs);

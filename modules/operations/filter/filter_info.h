@@ -11,8 +11,8 @@
 // the pair (row r, column c) at r m + c) of values and of the values of
 // the reversed pairs, with a byte per pair that is 1 where the pair (the
 // reversed pair) has no value; the statistics cover the present pairs. The
-// arrays take 18 bytes per pair; the pair count is 64-bit, and making the
-// arrays throws std::bad_alloc when memory runs out.
+// arrays take 18 bytes per pair; the pair count is 64-bit, and the compute
+// refuses arrays that exceed the machine's memory.
 #pragma once
 
 #include <cstdint>
@@ -42,4 +42,7 @@ struct tq_filtermat_info {
 
     // Zero-filled arrays of m x m pairs; throws std::bad_alloc.
     void allocate(std::uint64_t pairs);
+    // The bytes of the arrays of that many pairs (the largest number when
+    // it would not fit 64 bits).
+    static std::uint64_t bytes_for(std::uint64_t pairs);
 };
