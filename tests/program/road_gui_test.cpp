@@ -374,7 +374,7 @@ std::string beside_folder(const std::string& file, const std::string& suffix) {
 // The fields and buttons are found from the dialogs' places; the type
 // list, once open, is worked with the keyboard: it opens with the type
 // last chosen over its button, so its rows are nowhere in particular.
-void export_page(const std::string& file, int type_row) {
+void export_page(const std::string& file, int type_row, int buttons_from_top = 707) {
     click(423, 88);  // the pane's page setup
     ASSERT_TRUE(wait_window("^PAGE SETUP$"));
     pause_for(1s);
@@ -382,10 +382,14 @@ void export_page(const std::string& file, int type_row) {
     ASSERT_GT(setup.width, 0);
     // The dialog takes the work area; its run and Close buttons lie side by
     // side in the column at its right, under the layers and the export's
-    // settings, at a fixed height from its top.
-    const int buttons_y = setup.y + 707;
+    // settings, at a height from its top that grows with the layers' list
+    // (707 for the five layers of a filling's page).
+    const int buttons_y = setup.y + buttons_from_top;
     click(setup.x + setup.width - 188, buttons_y);  // Export the document
-    ASSERT_TRUE(wait_window("^Save an image$"));
+    if (!wait_window("^Save an image$")) {
+        (void)kept_screenshot(beside_folder(file, ".setup.png"));
+        FAIL() << "the export's file chooser did not open";
+    }
     pause_for(1s);
     const screen_box chooser = box_of("^Save an image$");
     ASSERT_GT(chooser.width, 0);
@@ -442,6 +446,44 @@ void export_page(const std::string& file, int type_row) {
 // (see page_difference): the rims of areas a size change moves by more
 // than two pixels.
 constexpr double page_tolerance = 0.01;
+
+// The white areas of a drawing of outlines inside the rectangle that are
+// closed all round (they touch none of its sides), of at least `least`
+// pixels: one per drawn polygon, the letters' small counters left out.
+int closed_areas(const wxImage& image, int x0, int y0, int x1, int y1, int least = 200) {
+    if (!image.IsOk() || x1 < x0 || y1 < y0) return 0;
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    std::vector<std::uint8_t> seen(std::size_t(w) * std::size_t(h), 0);
+    const auto white = [&](int x, int y) {
+        return image.GetRed(x, y) >= 200 && image.GetGreen(x, y) >= 200 && image.GetBlue(x, y) >= 200;
+    };
+    int areas = 0;
+    std::vector<std::pair<int, int>> stack;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            if (seen[std::size_t(y - y0) * std::size_t(w) + std::size_t(x - x0)] || !white(x, y)) continue;
+            int size = 0;
+            bool open = false;
+            stack.assign(1, {x, y});
+            seen[std::size_t(y - y0) * std::size_t(w) + std::size_t(x - x0)] = 1;
+            while (!stack.empty()) {
+                const auto [u, v] = stack.back();
+                stack.pop_back();
+                ++size;
+                open = open || u == x0 || u == x1 || v == y0 || v == y1;
+                for (const auto& [du, dv] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                    const int nu = u + du, nv = v + dv;
+                    if (nu < x0 || nu > x1 || nv < y0 || nv > y1) continue;
+                    std::uint8_t& mark = seen[std::size_t(nv - y0) * std::size_t(w) + std::size_t(nu - x0)];
+                    if (mark || !white(nu, nv)) continue;
+                    mark = 1;
+                    stack.emplace_back(nu, nv);
+                }
+            }
+            areas += !open && size >= least;
+        }
+    return areas;
+}
 
 }  // namespace
 
@@ -515,9 +557,10 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
         ASSERT_TRUE(wait_gone("^Parameters of module"));
         pause_for(2s);
 
-        // 3. Quantification and Filling from the libraries, linked by
-        // right-drags: data -> Quantification -> Filling -> Displaying.
-        drag(1, 18, 60, 250, 520);
+        // 3. Quantification (second in the operators' library, after the
+        // filter) and Filling from the libraries, linked by right-drags:
+        // data -> Quantification -> Filling -> Displaying.
+        drag(1, 46, 60, 250, 520);
         pause_for(1500ms);
         drag(1, 46, 161, 250, 650);
         pause_for(1500ms);
@@ -649,4 +692,110 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
                               wxImage(wxString::FromUTF8(png_again), wxBITMAP_TYPE_PNG)),
               0.04)
         << "the same page";
+}
+
+// A filter of names on the counties of North Carolina, as a new user makes
+// it: the shapefile dropped on the new document (identifiers FIPS, names
+// NAME), its outlines replaced by a Filter from the operators' library
+// linked to the map and an Outlines from the displayers' linked to the
+// filter and to the Displaying; on the filter's Text page, names starting
+// with "w". The pane then shows only the seven counties whose name starts
+// with W (Warren, Wilkes, Watauga, Wake, Washington, Wilson, Wayne, as
+// ogrinfo's SQL finds them in nc.dbf): seven closed outlines on the
+// screen and in the raster export of the page, which match.
+TEST(ProgramRoad, CountiesFilteredByNameShowOnlyThoseStartingWithW) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    scratch_folder home;
+    const std::string maps = home / "maps";
+    std::filesystem::create_directories(maps);
+    for (const char* name : {"nc.shp", "nc.shx", "nc.dbf", "nc.prj"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/") + name), maps + "/" + name);
+    const std::string png = maps + "/counties_w.png";
+    started_program program(home);
+    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    pause_for(2s);
+
+    // 1. The shapefile dragged onto the diagram: identifiers FIPS, names
+    // NAME, picked by their column headers in the wizard.
+    helper_program source({DRAG_SOURCE_PROGRAM, maps + "/nc.shp"});
+    ASSERT_TRUE(wait_window("^drag source$"));
+    pause_for(1s);
+    xdotool(
+        "mousemove 1480 900 mousedown 1 sleep 0.2 mousemove 1490 905 sleep 0.2 mousemove 1500 910 sleep 0.2 "
+        "mousemove 800 800 sleep 0.3 mousemove 250 820 sleep 0.3 mousemove 200 820 sleep 0.5 mousemove 201 820 "
+        "sleep 0.5 mouseup 1");
+    ASSERT_TRUE(wait_window("^Columns choice$"));
+    pause_for(1s);
+    const screen_box wizard = box_of("^Columns choice$");
+    ASSERT_GT(wizard.width, 0);
+    click_in(wizard, 383, 52);  // FIPS
+    pause_for(500ms);
+    keys_in("^Columns choice$", "alt+n");
+    pause_for(1s);
+    click_in(wizard, 284, 52);  // NAME
+    pause_for(500ms);
+    if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(home / "counties_w_names.png");
+    keys_in("^Columns choice$", "alt+f");
+    ASSERT_TRUE(wait_gone("^Columns choice$"));
+    pause_for(3s);
+
+    // 2. The new document's Outlines deleted; a Filter and an Outlines
+    // from the libraries, linked by right-drags: map -> Filter ->
+    // Outlines -> Displaying.
+    click(46, 520);
+    pause_for(500ms);
+    xdotool("key Delete");
+    pause_for(1500ms);
+    drag(1, 18, 60, 250, 450);
+    pause_for(1500ms);
+    drag(1, 17, 161, 250, 560);
+    pause_for(1500ms);
+    drag(3, 47, 369, 252, 452);
+    pause_for(2s);
+    drag(3, 252, 452, 252, 562);
+    pause_for(1500ms);
+    drag(3, 252, 562, 47, 668);
+    pause_for(3s);
+    (void)kept_screenshot(home / "counties_w_linked.png");
+
+    // 3. The filter's panel opens on its Text page (map input: names);
+    // row 1: "starts with" (the tenth operator of its list) and "w".
+    click(252, 452, 2);
+    const screen_box filter = module_dialog("^Parameters of module Filter$");
+    ASSERT_GT(filter.width, 0);
+    click_in(filter, 231, 162);  // row 1's operator list
+    pause_for(1s);
+    for (int i = 0; i < 9; ++i) {
+        xdotool("key Down");
+        pause_for(150ms);
+    }
+    xdotool("key Return");
+    pause_for(1s);
+    click_in(filter, 357, 162);  // row 1's value, enabled by the operator
+    xdotool("type --delay 50 'w'");
+    pause_for(500ms);
+    (void)kept_screenshot(home / "counties_w_panel.png");
+    click_module_ok(filter);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    pause_for(3s);
+
+    // 4. Seven closed outlines on the pane, matching the raster export.
+    const wxImage shot = kept_screenshot(home / "counties_w_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    EXPECT_EQ(closed_areas(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1), 7);
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 624));  // three layers
+    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    ASSERT_TRUE(exported.IsOk());
+    EXPECT_EQ(closed_areas(exported, 0, 0, exported.GetWidth() - 1, exported.GetHeight() - 1), 7);
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    const double difference = page_difference(shot, on_screen, exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f\n", difference);
+    EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
 }
