@@ -258,6 +258,8 @@ private:
     // Rebuilds the template from symbol_nb (empty when a library or image
     // picture is missing).
     void rebuild_template();
+    // The run after the clearing; false on failure.
+    bool compute_symbols();
     // The run's failure: input_types emptied, the run state reset.
     void fail_inputs();
 
