@@ -362,9 +362,10 @@ void tq_mod_symb::build_legend() {
     if (caption_auto_height && input_map())
         caption_height = std::max(input_map()->bounds.width(), input_map()->bounds.height()) * 1.7 / 100.0;
     if (run_.quantified && caption_text == tq_class_label_form::between) {
-        // One text more than classes: the top threshold.
+        // One text more than classes: the top threshold. A label list made
+        // for the classes alone gets an empty one for it.
         ++class_nb;
-        if (!prj_is_auto_strings && prj_user_string.size() < static_cast<std::size_t>(std::max(class_nb, 0)))
+        if (!prj_is_auto_strings && prj_user_string.size() + 1 == static_cast<std::size_t>(std::max(class_nb, 0)))
             if (kel_owned<kel_string> empty = kel_make<kel_string>()) prj_user_string.push_back(std::move(empty));
     }
     if (run_.line_widths && !run_.area_symbols) {
