@@ -1,8 +1,9 @@
 // Inputs of the proportional-symbol module for the tests of its legend and
 // web contribution: a stand-in data module of numeric, quantified or
-// qualitative data. The first one owns a map of unit boxes side by side
-// (one per entry of `ids`, of the kinds in `shapes`, closed polygons by
-// default); one given a parent passes that parent's map on, so that two
+// qualitative data. The first one owns a map of unit squares side by side,
+// two units apart (one per entry of `ids`, of the kinds in `shapes`:
+// closed polygons by default, open lines across the square, or stand-in
+// points and rectangles); one given a parent passes that parent's map on, so that two
 // inputs of the symbols share one map object. Values, classes and flags
 // are per map object; the smallest and largest value are found as the
 // data module finds them.
@@ -20,6 +21,7 @@
 #include "base/tree/data_tree.h"
 #include "engine/module/app_module.h"
 #include "geometry/objects/vect_list.h"
+#include "geometry/objects/vpoly.h"
 #include "modules/symbols/mod_symb.h"
 #include "tests/geometry/test_objects.h"
 #include "tests/modules/operations/test_parents.h"
@@ -53,10 +55,26 @@ public:
             if (!output_map) return false;
             for (std::size_t i = 0; i < ids.size(); ++i) {
                 const double x = 2.0 * static_cast<double>(i);
-                test_box* box = kel_create<test_box>(x, 0.0, x + 1.0, 1.0);
-                box->shape = i < shapes.size() ? shapes[i] : test_box::kind::closed_poly;
+                const test_box::kind shape = i < shapes.size() ? shapes[i] : test_box::kind::closed_poly;
+                kel_vect_object* box = nullptr;
+                if (shape == test_box::kind::closed_poly || shape == test_box::kind::open_poly) {
+                    // Polygons and lines of the library, which the map files
+                    // write.
+                    kel_vpoly* poly = kel_create<kel_vpoly>();
+                    const double square[] = {x, 0, x + 1, 0, x + 1, 1, x, 1, x, 0};
+                    const double line[] = {x, 0, x + 0.5, 1, x + 1, 0.5};
+                    if (!poly || !(shape == test_box::kind::closed_poly ? poly->add_points_xy(square, 5)
+                                                                        : poly->add_points_xy(line, 3)))
+                        return false;
+                    box = poly;
+                } else {
+                    test_box* stand_in = kel_create<test_box>(x, 0.0, x + 1.0, 1.0);
+                    stand_in->shape = shape;
+                    box = stand_in;
+                }
                 if (!ids[i].empty()) {
-                    kel_string id(ids[i].c_str());
+                    kel_string id;
+                    (void)id.set_utf8(ids[i].c_str());
                     box->set_id(&id);
                 }
                 output_map->append_object(box);
