@@ -519,7 +519,12 @@ kel_vlayer* kel_view_model::adopt_layer(kel_vect_list* objects, bool locked, boo
                 failed = true;
                 break;
             }
-            d->relink(this, moved, layer.get());
+            if (o->is_group())
+                // A group's members draw through records of their own:
+                // they are attached to the view as add_layer attaches them.
+                o->set_display(this, moved, layer.get());
+            else
+                d->relink(this, moved, layer.get());
             d->set_order(order++);
         }
         // Numbers no object took (nodes without object, a failure) go back

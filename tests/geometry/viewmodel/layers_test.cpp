@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 
+#include "base/containers/list_view.h"
 #include "base/containers/table.h"
 #include "base/graphics/color.h"
 #include "base/graphics/image.h"
@@ -14,6 +15,7 @@
 #include "geometry/devices/emf_dc.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
+#include "geometry/objects/vgroup.h"
 #include "geometry/viewmodel/view_model.h"
 #include "tests/geometry/devices/recording_devices.h"
 #include "tests/geometry/test_objects.h"
@@ -268,6 +270,34 @@ TEST(ViewLayers, AdoptingAListMakesTheLayerAddingMakes) {
         added->remove_all();
     }
     EXPECT_EQ(counted_box::destroyed, 10);
+}
+
+// A group adopted with its list has its members attached to the view, as
+// add_layer attaches them: they draw through their own records.
+TEST(ViewLayers, AdoptedGroupsAttachTheirMembers) {
+    kel_view_model added_view, adopted_view;
+    kel_owned<kel_vect_list> added = kel_make<kel_vect_list>();
+    kel_owned<kel_vect_list> adopted = kel_make<kel_vect_list>();
+    for (kel_vect_list* list : {added.get(), adopted.get()}) {
+        kel_vgroup* group = kel_create<kel_vgroup>();
+        ASSERT_TRUE(group);
+        for (double x : {0.0, 2.0})
+            ASSERT_TRUE(group->append(static_cast<kel_vect_object*>(kel_create<test_box>(x, 0.0, x + 1, 1.0))));
+        ASSERT_TRUE(list->append_object(group));
+    }
+    kel_vlayer* one = added_view.add_layer(added.get(), false, true, false, true);
+    kel_vlayer* two = adopted_view.adopt_layer(adopted.get(), false, true, false, true);
+    ASSERT_TRUE(one && two);
+    added->remove_all();
+    for (auto [view, layer] : {std::pair{&added_view, one}, std::pair{&adopted_view, two}}) {
+        auto* group = dynamic_cast<kel_vgroup*>(layer->objects->first_object());
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->get_view(), view);
+        for (kel_vect_object* member : kel_list_view<kel_vect_object>(group)) {
+            EXPECT_EQ(member->get_view(), view);
+            EXPECT_EQ(member->get_display()->layer, layer);
+        }
+    }
 }
 
 TEST(ViewLayers, AFailedAddLeavesNoLayer) {
