@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <new>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -203,10 +204,10 @@ void tq_mod_symb::rebuild_template() {
 }
 
 bool tq_mod_symb::check_image_file() {
-    const char* text = path_symbol_ ? path_symbol_->get_native_text() : "";
     if (path_symbol_ && path_symbol_->get_component_count() > 0 && path_symbol_->is_file()) return true;
-    add_error("err_regular_file", text ? text : "");
-    add_error("err_file_info", text ? text : "");
+    const std::string text = path_symbol_ ? kel_native_of(path_symbol_.get()) : std::string();
+    add_error("err_regular_file", text.c_str());
+    add_error("err_file_info", text.c_str());
     return false;
 }
 
@@ -382,8 +383,7 @@ bool tq_mod_symb::compute_symbols() {
             return false;
         }
         if (!check_image_file()) {
-            const char* text = path_symbol_->get_native_text();
-            add_error("err_image_file_not_openable", text ? text : "");
+            add_error("err_image_file_not_openable", kel_native_of(path_symbol_.get()).c_str());
             return false;
         }
     }

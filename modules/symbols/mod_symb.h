@@ -36,7 +36,7 @@
 //
 // Run state. The parents' map, entity list, numeric values, class numbers
 // and class names are kept, borrowed, in the module's output slots, the
-// thresholds beside them (run()), with the per-object count of unavailable
+// thresholds beside them (last_run()), with the per-object count of unavailable
 // inputs (owned), for the legend and the web export (symb_web.cpp).
 //
 // Failures: "err_mod_input_not_set" (no map or entities, inputs on
@@ -242,7 +242,11 @@ public:
     std::int32_t class_nb = 0;
 
     // ---- results of the last run
+    const tq_symb_run& last_run() const { return run_; }
+    // The same through a const module; a module that is not const runs
+    // (dg_mod_gen::run, kept visible here).
     const tq_symb_run& run() const { return run_; }
+    using tq_mod_prj::run;
     // The symbol every entity's symbol is cloned from; never null once
     // constructed.
     kel_vgroup* symbol_template() const { return symbol_template_.get(); }
