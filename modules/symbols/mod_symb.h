@@ -177,7 +177,10 @@ public:
     // The label of a class in the form of caption_text; a new string
     // (caller owns), null when memory runs out.
     [[nodiscard]] kel_string* format_class_interval(const kel_string* low, const kel_string* high, bool last) const;
-    // Output order: the larger box area (width x height) first.
+    // Output order: the larger box area (width x height) first. The run
+    // compares its symbols by the areas they are drawn at (the size and
+    // the template's proportions), so that symbols of one size keep their
+    // order whatever the rounding of their boxes.
     static bool compare_symbol_areas(const kel_vect_object* a, const kel_vect_object* b);
     // The library folder ("symbols" in the user folder); a new path (caller
     // owns), null when there is no user folder.
