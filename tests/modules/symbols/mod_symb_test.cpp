@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "modules/area/prj/legend_tree.h"
 #include "modules/symbols/symbols_modules.h"
 #include "tests/modules/symbols/symb_test_support.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 namespace mod_symb_test {
@@ -37,6 +39,18 @@ std::vector<symb_shape> seven_shapes() {
             {kind::point, 20, 0, 20, 0, "c"},      {kind::rect, 30, 0, 32, 2, "d"},
             {kind::open_poly, 0, 10, 40, 10, "e"}, {kind::closed_poly, 50, 0, 52, 2, "f"},
             {kind::closed_poly, 60, 0, 62, 4, "g"}};
+}
+
+// The blue ramp of n classes as colorsys gives it
+// (tests/fixtures/modules/area/palette_values.txt, "ramp 1 n").
+std::vector<symb_rgb> reference_ramp(int n) {
+    std::ifstream in(ostrel_test::fixture_file("modules/area/palette_values.txt"));
+    std::vector<symb_rgb> out;
+    std::string palette;
+    int index = 0, count = 0, entry = 0, r = 0, g = 0, b = 0;
+    while (in >> palette >> index >> count >> entry >> r >> g >> b)
+        if (palette == "ramp" && index == 1 && count == n) out.emplace_back(r, g, b);
+    return out;
 }
 
 void drop_key(kel_data_tree& tree, const char* key) {
@@ -276,11 +290,8 @@ TEST(SymbolsModule, FiveInputMixes) {
 
 // The fill list brought to the count the inputs need.
 TEST(SymbolsModule, FillListFollowsTheInputs) {
-    const auto ramp = [](std::vector<int> lightness) {
-        std::vector<symb_rgb> out;
-        for (int l : lightness) out.push_back(symb_rgb_of(symb_hsl(240, l, 255)));
-        return out;
-    };
+    ASSERT_EQ(reference_ramp(5).size(), 5u);
+    ASSERT_EQ(reference_ramp(1).size(), 1u);
     struct fill_case {
         const char* name;
         dg_data_type type;
@@ -294,13 +305,7 @@ TEST(SymbolsModule, FillListFollowsTheInputs) {
     const kel_color* green = symb_hsl(120, 100, 200);
     const kel_color* other = symb_hsl(300, 50, 50);
     const std::vector<fill_case> cases = {
-        {"5 classes, empty list",
-         dg_data_type::quantified,
-         {0, 1, 2, 3, 4, 5},
-         {},
-         true,
-         {},
-         ramp({247, 191, 136, 80, 25})},
+        {"5 classes, empty list", dg_data_type::quantified, {0, 1, 2, 3, 4, 5}, {}, true, {}, reference_ramp(5)},
         {"5 classes, no automatic palette",
          dg_data_type::quantified,
          {0, 1, 2, 3, 4, 5},
@@ -309,7 +314,7 @@ TEST(SymbolsModule, FillListFollowsTheInputs) {
          {red},
          {symb_rgb_of(red), symb_rgb_of(symb_hsl(240, 191, 255)), symb_rgb_of(symb_hsl(240, 136, 255)),
           symb_rgb_of(symb_hsl(240, 80, 255)), symb_rgb_of(symb_hsl(240, 25, 255))}},
-        {"1 class", dg_data_type::quantified, {0, 1}, {}, false, {}, ramp({25})},
+        {"1 class", dg_data_type::quantified, {0, 1}, {}, false, {}, reference_ramp(1)},
         {"3 fills, 1 class, automatic: the last stays",
          dg_data_type::quantified,
          {0, 1},

@@ -180,7 +180,9 @@ TEST(SymbolsWorld, EveryMixOnEveryMapMatchesTheReference) {
                 const auto [at, o] = found->second;
                 // Lines of one width have boxes that differ by rounding
                 // only: their order is checked below, by area.
-                if (!lines) EXPECT_EQ(at, r.rank);
+                if (!lines) {
+                    EXPECT_EQ(at, r.rank);
+                }
                 const kel_gfill* fill = d.symb->fill_at(r.fill);
                 ASSERT_NE(fill, nullptr);
                 const double tolerance = 1e-9 * (1 + r.size);
