@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <new>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -203,10 +204,10 @@ void tq_mod_symb::rebuild_template() {
 }
 
 bool tq_mod_symb::check_image_file() {
-    const char* text = path_symbol_ ? path_symbol_->get_native_text() : "";
     if (path_symbol_ && path_symbol_->get_component_count() > 0 && path_symbol_->is_file()) return true;
-    add_error("err_regular_file", text ? text : "");
-    add_error("err_file_info", text ? text : "");
+    const std::string text = path_symbol_ ? kel_native_of(path_symbol_.get()) : std::string();
+    add_error("err_regular_file", text.c_str());
+    add_error("err_file_info", text.c_str());
     return false;
 }
 
@@ -382,8 +383,7 @@ bool tq_mod_symb::compute_symbols() {
             return false;
         }
         if (!check_image_file()) {
-            const char* text = path_symbol_->get_native_text();
-            add_error("err_image_file_not_openable", text ? text : "");
+            add_error("err_image_file_not_openable", kel_native_of(path_symbol_.get()).c_str());
             return false;
         }
     }
@@ -493,6 +493,10 @@ bool tq_mod_symb::compute_symbols() {
 
     // The symbols until they reach the drawing.
     std::vector<kel_vect_object*> drawn;
+    // The box area of each, as drawn: a symbol's from its size and the
+    // template's proportions (the same for symbols of one size, whatever
+    // the rounding of their boxes), a line's from its box.
+    std::vector<double> areas;
     struct disposer {
         std::vector<kel_vect_object*>& objects;
         ~disposer() {
@@ -501,6 +505,7 @@ bool tq_mod_symb::compute_symbols() {
     } dispose{drawn};
     try {
         drawn.reserve(entities + objects);
+        areas.reserve(entities + objects);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -509,6 +514,11 @@ bool tq_mod_symb::compute_symbols() {
     std::uint32_t available = 0;
     bool stopped = false;
     const bool template_empty = symbol_template_->count() == 0;
+    // The template's smaller side over its larger: a symbol fitted into
+    // s x s covers s x s times this.
+    const kel_bounds& shape = static_cast<const kel_vect_object&>(*symbol_template_).bounds;
+    const double long_side = std::max(shape.width(), shape.height());
+    const double proportion = long_side > 0 ? std::min(shape.width(), shape.height()) / long_side : 1.0;
     for (kel_list_node* node = output_entities->first_node(); node; node = output_entities->next_node(node)) {
         if (is_stop_requested()) {
             stopped = true;
@@ -532,6 +542,7 @@ bool tq_mod_symb::compute_symbols() {
         if (const kel_gid* id = head->get_id()) symbol->set_id(id->text);
         if (const kel_gname* name = head->get_name()) symbol->set_name(name->text);
         drawn.push_back(symbol.release());
+        areas.push_back(s * s * proportion);
         run_.area_symbols = true;
     }
     std::uint32_t k = 0;
@@ -554,6 +565,7 @@ bool tq_mod_symb::compute_symbols() {
         drawn.push_back(line);
         line->set_thickness(w);
         if (has_fill && fill) line->set_stroke_color(fill->color);
+        areas.push_back(line->bounds.width() * line->bounds.height());
         run_.line_widths = true;
     }
     if (stopped) return false;
@@ -561,7 +573,18 @@ bool tq_mod_symb::compute_symbols() {
         add_error("err_mod_input_all_unavail");
         return false;
     }
-    if (size_sorting) std::stable_sort(drawn.begin(), drawn.end(), compare_symbol_areas);
+    if (size_sorting) try {
+            // Larger areas first, equal areas in the order they came.
+            std::vector<std::uint32_t> order(drawn.size());
+            for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::stable_sort(order.begin(), order.end(),
+                             [&](std::uint32_t a, std::uint32_t b) { return areas[a] > areas[b]; });
+            std::vector<kel_vect_object*> sorted(drawn.size());
+            for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = drawn[order[i]];
+            drawn.swap(sorted);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     kel_vect_list* drawing = map_drawing();
     if (!drawing) return false;
     for (std::size_t i = 0; i < drawn.size(); ++i) {

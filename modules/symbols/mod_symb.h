@@ -36,7 +36,7 @@
 //
 // Run state. The parents' map, entity list, numeric values, class numbers
 // and class names are kept, borrowed, in the module's output slots, the
-// thresholds beside them (run()), with the per-object count of unavailable
+// thresholds beside them (last_run()), with the per-object count of unavailable
 // inputs (owned), for the legend and the web export (symb_web.cpp).
 //
 // Failures: "err_mod_input_not_set" (no map or entities, inputs on
@@ -177,7 +177,10 @@ public:
     // The label of a class in the form of caption_text; a new string
     // (caller owns), null when memory runs out.
     [[nodiscard]] kel_string* format_class_interval(const kel_string* low, const kel_string* high, bool last) const;
-    // Output order: the larger box area (width x height) first.
+    // Output order: the larger box area (width x height) first. The run
+    // compares its symbols by the areas they are drawn at (the size and
+    // the template's proportions), so that symbols of one size keep their
+    // order whatever the rounding of their boxes.
     static bool compare_symbol_areas(const kel_vect_object* a, const kel_vect_object* b);
     // The library folder ("symbols" in the user folder); a new path (caller
     // owns), null when there is no user folder.
@@ -242,7 +245,11 @@ public:
     std::int32_t class_nb = 0;
 
     // ---- results of the last run
+    const tq_symb_run& last_run() const { return run_; }
+    // The same through a const module; a module that is not const runs
+    // (dg_mod_gen::run, kept visible here).
     const tq_symb_run& run() const { return run_; }
+    using tq_mod_prj::run;
     // The symbol every entity's symbol is cloned from; never null once
     // constructed.
     kel_vgroup* symbol_template() const { return symbol_template_.get(); }

@@ -96,11 +96,11 @@ void tq_mod_fill::adjust_fill_list() {
     const bool qualitative = input_kind_ == tq_fill_input::qualitative;
     if (qualitative) auto_palette = false;
     const std::uint32_t n = class_nb_ > 0 ? static_cast<std::uint32_t>(class_nb_) : 0;
-    (void)tq_adapt_fill_list(*fills_, n, qualitative ? tq_fill_completion::class_colours : tq_fill_completion::ramp,
-                             auto_palette);
+    const bool interpolated = tq_adapt_fill_list(
+        *fills_, n, qualitative ? tq_fill_completion::class_colours : tq_fill_completion::ramp, auto_palette);
     // The filling keeps its ramp whole: the fills between the first and
     // the last always follow them.
-    if (auto_palette && fills_->count() > 1) kel_interpolate_fills(fills_.get());
+    if (!interpolated && auto_palette && fills_->count() > 1) kel_interpolate_fills(fills_.get());
 }
 
 // The outline setting the clones take, as the last drawing was made with.
