@@ -160,7 +160,7 @@ std::vector<prop_step> prop_steps(const tq_mod_symb& m, double reference, bool m
 }
 
 void build_prop_entries(tq_mod_symb& m, kel_data_tree* element, bool bars, bool classified) {
-    const tq_symb_run& run = m.run();
+    const tq_symb_run& run = m.last_run();
     auto value_at = [&](std::int32_t position) {
         return run.values && position >= 1 && static_cast<std::uint32_t>(position) <= run.value_count
                    ? run.values[position - 1]
@@ -176,7 +176,7 @@ void build_prop_entries(tq_mod_symb& m, kel_data_tree* element, bool bars, bool 
     const kel_gfill* positive_fill = m.fill_at(1);
     const kel_gfill* negative_fill = m.fill_list() && m.fill_list()->count() > 1 ? m.fill_at(2) : positive_fill;
     // The values shown are kept by the symbols, else by the bars.
-    const bool keep_values = m.is_auto_values && (!bars || !m.run().area_symbols);
+    const bool keep_values = m.is_auto_values && (!bars || !m.last_run().area_symbols);
     const bool text_symbol = m.symbol_nb == tq_symb_kind::text;
 
     for (const prop_step& step : prop_steps(m, reference, mixed, all_negative, bars)) {
@@ -260,7 +260,7 @@ struct class_slots {
 // The texts of the thresholds of a class (1-based bounds); false when one
 // is missing or memory runs out.
 bool bound_text(const tq_mod_symb& m, std::uint32_t bound, bool automatic, kel_string& out) {
-    const tq_symb_run& run = m.run();
+    const tq_symb_run& run = m.last_run();
     if (!run.thresholds || bound < 1 || bound > run.threshold_count) return false;
     return number_text(m, run.thresholds[bound - 1], automatic, out);
 }

@@ -127,7 +127,7 @@ private:
 };
 
 // A symbols module under one or two inputs on one map.
-struct symb_setup {
+struct paired_setup {
     owned_group g;
     symb_input* first = nullptr;
     symb_input* second = nullptr;
@@ -135,7 +135,7 @@ struct symb_setup {
 
     // The first input owns the map; a second one (dg_data_type::none: none)
     // hangs under it and passes the map on.
-    explicit symb_setup(dg_data_type first_type, dg_data_type second_type = dg_data_type::none) {
+    explicit paired_setup(dg_data_type first_type, dg_data_type second_type = dg_data_type::none) {
         first = make_in<symb_input>(g.get(), first_type);
         symb = make_in<tq_mod_symb>(g.get());
         EXPECT_TRUE(first && symb && first->link_child(symb));
@@ -152,8 +152,7 @@ struct symb_setup {
     bool run() {
         first->clear_results();
         if (second) second->clear_results();
-        // The module's run() names its run state: the engine's run here.
-        static_cast<dg_mod_gen*>(symb)->run();
+        symb->run();
         return symb->is_done();
     }
     void add_fill(std::uint8_t r, std::uint8_t g_, std::uint8_t b) {
@@ -182,7 +181,7 @@ inline std::vector<const kel_vect_object*> element_symbols(const tq_mod_symb& m,
     return out;
 }
 
-inline std::vector<std::string> texts_of(const tq_text_list& list) {
+inline std::vector<std::string> user_texts(const tq_text_list& list) {
     std::vector<std::string> out;
     for (const auto& t : list) out.push_back(utf8(t.get()));
     return out;

@@ -30,8 +30,9 @@ kel_data_tree* element(const tq_mod_symb& m, const char* name) { return m.legend
 
 // Numeric input alone on boxes (closed polygons, or open lines), symbols
 // of fixed size 10 for the largest absolute value.
-struct numeric_setup : symb_setup {
-    explicit numeric_setup(const std::vector<double>& values, bool lines = false) : symb_setup(dg_data_type::numeric) {
+struct numeric_setup : paired_setup {
+    explicit numeric_setup(const std::vector<double>& values, bool lines = false)
+        : paired_setup(dg_data_type::numeric) {
         for (std::size_t i = 0; i < values.size(); ++i) {
             first->ids.push_back("e" + std::to_string(i));
             first->shapes.push_back(lines ? test_box::kind::open_poly : test_box::kind::closed_poly);
@@ -148,7 +149,7 @@ TEST(SymbLegend, EmptySymbolsAndNoFill) {
 // A map of lines only: bars, "_line" elements only, and the keys the
 // legend rewrites for it.
 TEST(SymbLegend, LinesOnly) {
-    symb_setup s(dg_data_type::numeric, dg_data_type::quantified);
+    paired_setup s(dg_data_type::numeric, dg_data_type::quantified);
     s.first->ids = {"a", "b", "c"};
     s.first->shapes = {test_box::kind::open_poly, test_box::kind::open_poly, test_box::kind::open_poly};
     s.first->values = {10, 20, 40};
@@ -183,7 +184,7 @@ TEST(SymbLegend, LinesOnly) {
 // The elements, their keys in their order, the legend symbols in the order
 // bars, symbols per kind; the automatic alignment.
 TEST(SymbLegend, KeysAndOrderPinned) {
-    symb_setup s(dg_data_type::numeric, dg_data_type::quantified);
+    paired_setup s(dg_data_type::numeric, dg_data_type::quantified);
     s.first->ids = {"a", "b", "c", "d"};
     s.first->shapes = {test_box::kind::closed_poly, test_box::kind::open_poly, test_box::kind::point,
                        test_box::kind::open_poly};
@@ -232,7 +233,7 @@ TEST(SymbLegend, KeysAndOrderPinned) {
 
     // An alignment given is written as it is; the qualities have no
     // invert_order.
-    symb_setup q(dg_data_type::qualitative);
+    paired_setup q(dg_data_type::qualitative);
     q.first->ids = {"a", "b"};
     q.first->classes = {1, 2};
     q.first->names = {"x", "y"};
@@ -246,13 +247,13 @@ TEST(SymbLegend, KeysAndOrderPinned) {
 // Qualities in fill order; fills beyond the qualities have a symbol and no
 // text; user labels win; the names go into the user labels once.
 TEST(SymbLegend, Qualities) {
-    symb_setup s(dg_data_type::qualitative);
+    paired_setup s(dg_data_type::qualitative);
     s.first->ids = {"a", "b", "c"};
     s.first->classes = {1, 2, 1};
     s.first->names = {"north", "south"};
     ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.symb));
     EXPECT_EQ(element_strings(element(*s.symb, "qual")), (texts{"north", "south"}));
-    EXPECT_EQ(texts_of(s.symb->prj_user_string), (texts{"north", "south"}));
+    EXPECT_EQ(user_texts(s.symb->prj_user_string), (texts{"north", "south"}));
 
     // A third fill: the legend builds only, so no compute trims it.
     s.add_fill(9, 9, 9);
@@ -265,7 +266,7 @@ TEST(SymbLegend, Qualities) {
     s.symb->prj_user_string.push_back(kel_make<kel_string>("N"));
     ASSERT_TRUE(s.run());
     EXPECT_EQ(element_strings(element(*s.symb, "qual")), (texts{"N", "south"}));
-    EXPECT_EQ(texts_of(s.symb->prj_user_string), (texts{"N", "south"}));
+    EXPECT_EQ(user_texts(s.symb->prj_user_string), (texts{"N", "south"}));
 }
 
 // Class labels from the thresholds of tests/fixtures/modules/quant/
@@ -304,7 +305,7 @@ TEST_P(ClassLabels, FromTheThresholds) {
     const label_case& c = GetParam();
     const std::vector<double> breaks = classint_breaks(c.classint_case, "equal_breaks_3");
     ASSERT_EQ(breaks.size(), 4u);
-    symb_setup s(dg_data_type::quantified);
+    paired_setup s(dg_data_type::quantified);
     s.first->ids = {"a", "b", "c"};
     s.first->classes = {1, 2, 3};
     s.first->thresholds = breaks;
@@ -314,7 +315,7 @@ TEST_P(ClassLabels, FromTheThresholds) {
     kel_data_tree* e = element(*s.symb, c.lines ? "quant_line" : "quant");
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(element_strings(e), c.shown);
-    EXPECT_EQ(texts_of(s.symb->prj_user_string), c.user);
+    EXPECT_EQ(user_texts(s.symb->prj_user_string), c.user);
     EXPECT_EQ(e->find_child_named("inset")->get_boolean(), c.form == tq_class_label_form::between ? 1 : 0);
 }
 
@@ -360,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
 // never read past; a list made for the classes (one short) gets one empty
 // text for the top threshold.
 TEST(SymbLegend, InsetFourClasses) {
-    symb_setup s(dg_data_type::quantified);
+    paired_setup s(dg_data_type::quantified);
     s.first->ids = {"a", "b", "c", "d"};
     s.first->classes = {1, 2, 3, 4};
     s.first->thresholds = {1, 2, 3, 4, 5};
@@ -369,7 +370,7 @@ TEST(SymbLegend, InsetFourClasses) {
     EXPECT_EQ(element_symbols(*s.symb, element(*s.symb, "quant")).size(), 4u);
     EXPECT_EQ(element_strings(element(*s.symb, "quant")), (texts{"5.00", "4.00", "3.00", "2.00", "1.00"}));
     EXPECT_EQ(s.symb->class_nb, 5);
-    EXPECT_EQ(texts_of(s.symb->prj_user_string), (texts{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(user_texts(s.symb->prj_user_string), (texts{"1", "2", "3", "4", "5"}));
 
     struct user_case {
         texts given;
@@ -388,10 +389,10 @@ TEST(SymbLegend, InsetFourClasses) {
         for (const std::string& t : u.given) s.symb->prj_user_string.push_back(kel_make<kel_string>(t.c_str()));
         ASSERT_TRUE(s.run());
         EXPECT_EQ(element_strings(element(*s.symb, "quant")), u.shown) << ::testing::PrintToString(u.given);
-        EXPECT_EQ(texts_of(s.symb->prj_user_string), u.kept) << ::testing::PrintToString(u.given);
+        EXPECT_EQ(user_texts(s.symb->prj_user_string), u.kept) << ::testing::PrintToString(u.given);
         // A second run keeps them where they are.
         ASSERT_TRUE(s.run());
-        EXPECT_EQ(texts_of(s.symb->prj_user_string), u.kept) << ::testing::PrintToString(u.given);
+        EXPECT_EQ(user_texts(s.symb->prj_user_string), u.kept) << ::testing::PrintToString(u.given);
     }
 }
 
@@ -399,7 +400,7 @@ TEST(SymbLegend, InsetFourClasses) {
 // read past the thresholds; the class without thresholds has an empty
 // label.
 TEST(SymbLegend, FillsBeyondTheThresholds) {
-    symb_setup s(dg_data_type::quantified);
+    paired_setup s(dg_data_type::quantified);
     s.first->ids = {"a", "b"};
     s.first->classes = {1, 2};
     s.first->thresholds = {0, 1, 2};
@@ -412,7 +413,7 @@ TEST(SymbLegend, FillsBeyondTheThresholds) {
 // Grey beside classes, the class symbols in their fills; the text height
 // from the map.
 TEST(SymbLegend, ColoursAndHeight) {
-    symb_setup s(dg_data_type::numeric, dg_data_type::quantified);
+    paired_setup s(dg_data_type::numeric, dg_data_type::quantified);
     s.first->ids = {"a", "b", "c"};
     s.first->values = {10, 20, 40};
     s.second->classes = {1, 2, 2};

@@ -171,7 +171,7 @@ TEST(SymbWeb, TwoViewsOfOneModule) {
 
 // A package prepared by hand: numbers beside qualities.
 struct quality_package {
-    symb_setup s{dg_data_type::numeric, dg_data_type::qualitative};
+    paired_setup s{dg_data_type::numeric, dg_data_type::qualitative};
     web_package package;
     test_parent* view = make_in<test_parent>(s.g.get());
     kel_string base{"w"};
