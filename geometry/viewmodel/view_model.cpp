@@ -512,19 +512,17 @@ kel_vlayer* kel_view_model::adopt_layer(kel_vect_list* objects, bool locked, boo
                 (void)empty_nodes.append_node(moved);
                 continue;
             }
-            o->set_display(nullptr, nullptr, layer.get());  // the layer's number and id, no order
+            // The layer's number and id, no order; a group's members are
+            // attached to the view as add_layer attaches them (they draw
+            // only with their view).
+            o->set_display(o->is_group() ? this : nullptr, nullptr, layer.get());
             kel_gdisplay* d = o->get_display();
             (void)list->append_node(moved);
             if (!d) {
                 failed = true;
                 break;
             }
-            if (o->is_group())
-                // A group's members draw through records of their own:
-                // they are attached to the view as add_layer attaches them.
-                o->set_display(this, moved, layer.get());
-            else
-                d->relink(this, moved, layer.get());
+            d->relink(this, moved, layer.get());
             d->set_order(order++);
         }
         // Numbers no object took (nodes without object, a failure) go back

@@ -5,7 +5,6 @@
 #include <set>
 #include <tuple>
 
-#include "base/containers/list_view.h"
 #include "base/containers/table.h"
 #include "base/graphics/color.h"
 #include "base/graphics/image.h"
@@ -272,31 +271,23 @@ TEST(ViewLayers, AdoptingAListMakesTheLayerAddingMakes) {
     EXPECT_EQ(counted_box::destroyed, 10);
 }
 
-// A group adopted with its list has its members attached to the view, as
-// add_layer attaches them: they draw through their own records.
+// The members of an adopted group are attached to the view, as those of an
+// added one: they draw only with their view.
 TEST(ViewLayers, AdoptedGroupsAttachTheirMembers) {
-    kel_view_model added_view, adopted_view;
-    kel_owned<kel_vect_list> added = kel_make<kel_vect_list>();
-    kel_owned<kel_vect_list> adopted = kel_make<kel_vect_list>();
-    for (kel_vect_list* list : {added.get(), adopted.get()}) {
-        kel_vgroup* group = kel_create<kel_vgroup>();
-        ASSERT_TRUE(group);
-        for (double x : {0.0, 2.0})
-            ASSERT_TRUE(group->append(static_cast<kel_vect_object*>(kel_create<test_box>(x, 0.0, x + 1, 1.0))));
-        ASSERT_TRUE(list->append_object(group));
-    }
-    kel_vlayer* one = added_view.add_layer(added.get(), false, true, false, true);
-    kel_vlayer* two = adopted_view.adopt_layer(adopted.get(), false, true, false, true);
-    ASSERT_TRUE(one && two);
-    added->remove_all();
-    for (auto [view, layer] : {std::pair{&added_view, one}, std::pair{&adopted_view, two}}) {
-        auto* group = dynamic_cast<kel_vgroup*>(layer->objects->first_object());
-        ASSERT_NE(group, nullptr);
-        EXPECT_EQ(group->get_view(), view);
-        for (kel_vect_object* member : kel_list_view<kel_vect_object>(group)) {
-            EXPECT_EQ(member->get_view(), view);
-            EXPECT_EQ(member->get_display()->layer, layer);
-        }
+    kel_view_model view;
+    kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
+    kel_vgroup* group = kel_create<kel_vgroup>();
+    ASSERT_TRUE(list && group);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NE(group->append(static_cast<kel_vect_object*>(kel_create<test_box>(i, 0, i + 1, 1))), nullptr);
+    ASSERT_NE(list->append_object(group), nullptr);
+    kel_vlayer* layer = view.adopt_layer(list.get(), false, true, false, true);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(group->get_view(), &view);
+    for (const kel_vect_object* member : *group) {
+        ASSERT_NE(member->get_display(), nullptr);
+        EXPECT_EQ(member->get_view(), &view);
+        EXPECT_EQ(member->get_display()->layer, layer);
     }
 }
 

@@ -662,6 +662,25 @@ TEST(SymbolsModule, LoadNormalisesTheTree) {
              ASSERT_EQ(m.prj_user_string.size(), 2u);
              EXPECT_EQ(utf8(m.prj_user_string[1].get()), "y");
          }},
+        {"list items of other types are passed over",
+         [](kel_data_tree& t) {
+             kel_data_tree* fills = tq_tree_put_list(&t, "fill_list", kel_dt_fill_list);
+             kel_gfill fill;
+             fill.color = kel_color_white;
+             kel_data_tree* good = tq_tree_append_node(fills, "?", kel_dt_none);
+             ASSERT_TRUE(fills && tq_tree_append_integer(fills, 3) && good && good->set_fill(&fill));
+             kel_data_tree* values = tq_tree_put_list(&t, "user_values", kel_dt_double_list);
+             kel_data_tree* value = tq_tree_append_node(values, "?", kel_dt_none);
+             ASSERT_TRUE(values && tq_tree_append_text(values, "x", kel_charset_win) && value &&
+                         value->set_double(2.5));
+             kel_string text("/tmp/x.png");
+             ASSERT_TRUE(t.set_child_string("path_symbol", &text));
+         },
+         [](const tq_mod_symb& m) {
+             EXPECT_EQ(m.fill_list()->count(), 1u);
+             EXPECT_EQ(m.user_values, std::vector<double>{2.5});
+             EXPECT_EQ(m.path_symbol(), nullptr);
+         }},
         {"a key of another type keeps its value",
          [](kel_data_tree& t) {
              drop_key(t, "max_size");
