@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -240,7 +241,8 @@ TEST(SymbWeb, QualitiesBesideNumbers) {
 }
 
 // Qualities whose list no longer matches the fills get no class entry; a
-// package without the view's layer gets nothing and says so.
+// data file that cannot be written, or a package without the view's
+// layer, fails the contribution.
 TEST(SymbWeb, NoClassEntriesAndMissingLayer) {
     quality_package p;
     ASSERT_TRUE(p.s.run());
@@ -248,6 +250,20 @@ TEST(SymbWeb, NoClassEntriesAndMissingLayer) {
     kel_owned<kel_data_tree> tree(p.s.symb->save_parameters());
     ASSERT_TRUE(p.export_now(tree.get()));
     EXPECT_TRUE(web_package::children_named(p.representation()->find_child_named("symbol"), "symbol").empty());
+
+    // A data folder that cannot take the file: the contribution fails and
+    // leaves no file behind.
+    quality_package unwritable;
+    ASSERT_TRUE(unwritable.s.run());
+    const std::string data_folder = unwritable.package.scratch.path() + "/data";
+    fs::remove_all(data_folder);
+    {
+        std::ofstream blocker(data_folder);  // a file where the folder was
+    }
+    kel_owned<kel_data_tree> tree3(unwritable.s.symb->save_parameters());
+    EXPECT_FALSE(unwritable.export_now(tree3.get()));
+    EXPECT_EQ(string_child(tree3.get(), "xml_datapath"), "<none>");
+    EXPECT_TRUE(fs::is_regular_file(data_folder));
 
     quality_package other;
     ASSERT_TRUE(other.s.run());
