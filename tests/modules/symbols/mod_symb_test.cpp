@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -452,6 +453,35 @@ TEST(SymbolsModule, TextSymbolTakesTheFillColour) {
     const auto* member = dynamic_cast<const kel_vtext*>(group->first_object());
     ASSERT_NE(member, nullptr);
     EXPECT_EQ(utf8(member->get_text()), "T");
+}
+
+// An image symbol of a regular file is drawn (a blank picture when the
+// file is no picture), sized as the circle would be.
+TEST(SymbolsModule, ImageSymbolOfARegularFile) {
+    scratch_folder folder;
+    const std::string file = folder.write("pictures/x.png", "not a picture");
+    symb_setup s;
+    symb_parent* p = s.add(dg_data_type::numeric);
+    p->shapes = {{kind::closed_poly, 0, 0, 2, 2, "a"}, {kind::closed_poly, 4, 0, 6, 2, "b"}};
+    p->values = {4, 1};
+    fixed_size(*s.symb, 10);
+    kel_path path;
+    ASSERT_TRUE(path.set_native_text(file.c_str()));
+    s.symb->set_image_path(&path);
+    s.symb->set_image_path(nullptr);  // changes nothing
+    kel_owned<kel_data_tree> tree(s.symb->save_parameters());
+    ASSERT_TRUE(tree && tree->set_child_integer("symbol_nb", -3));
+    ASSERT_TRUE(s.symb->load_parameters(tree.get()));
+    ASSERT_TRUE(s.symb->check_image_file());
+    ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.symb));
+    const auto by_id = symbols_by_id(*s.symb);
+    ASSERT_EQ(by_id.size(), 2u);
+    EXPECT_NEAR(std::max(by_id.at("a").width, by_id.at("a").height), 10, 1e-9);
+    EXPECT_NEAR(std::max(by_id.at("b").width, by_id.at("b").height), 5, 1e-9);
+    const auto* group = dynamic_cast<const kel_vgroup*>(s.symb->map_drawing()->first_object());
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->first_object(), nullptr);
+    EXPECT_TRUE(group->first_object()->is_image());
 }
 
 // Bad inputs fail with their message, draw nothing and keep the
