@@ -1,7 +1,7 @@
 // What the benchmarks that run diagrams of the application's modules
 // share: the library's tables, the data tree's types and the colour pool
 // up for the whole run, the English catalogue, and a module factory with
-// the input, operation and area modules. Made on first use; a step that
+// the input, operation, area and symbol modules. Made on first use; a step that
 // fails ends the run (bench_require).
 #pragma once
 
@@ -25,6 +25,7 @@
 #include "modules/input/map/mod_map.h"
 #include "modules/operations/operations_modules.h"
 #include "modules/operations/quant/mod_quant.h"
+#include "modules/symbols/symbols_modules.h"
 
 struct bench_module_library {
     bench_library_tables tables;
@@ -36,7 +37,7 @@ struct bench_module_library {
         bench_require(kel_color_pool_init(), "colours");
         catalogue = kel_make<kel_local>(kel_catalogue_english);
         bench_require(tq_register_input_modules(builder) && tq_register_operations_modules(builder) &&
-                          tq_register_area_modules(builder),
+                          tq_register_area_modules(builder) && tq_register_symbols_modules(builder),
                       "module registration");
     }
 };

@@ -7,12 +7,15 @@
 #include "modules/input/input_modules.h"
 #include "modules/input/panels/panel_paths.h"
 #include "modules/operations/operations_modules.h"
+#include "modules/symbols/symbols_modules.h"
 
 namespace {
 
 class ostrel_app final : public tq_app {
 public:
-    ostrel_app() : tq_app({tq_register_input_modules, tq_register_operations_modules, tq_register_area_modules}) {}
+    ostrel_app()
+        : tq_app({tq_register_input_modules, tq_register_operations_modules, tq_register_area_modules,
+                  tq_register_symbols_modules}) {}
 
 protected:
     void preferences_opened(kel_prefman* store) override { tq_input_set_preferences(store); }

@@ -16,7 +16,7 @@ packages=(
   xvfb xauth fonts-liberation fonts-dejavu-core
   clang-format python3 python3-shapely libxml2-utils imagemagick unzip zip locales
   emf2svg librsvg2-bin xclip xdotool
-  ghostscript poppler-utils qpdf
+  ghostscript poppler-utils qpdf pngcheck
   gdal-bin
   "$@"
 )

@@ -512,7 +512,10 @@ kel_vlayer* kel_view_model::adopt_layer(kel_vect_list* objects, bool locked, boo
                 (void)empty_nodes.append_node(moved);
                 continue;
             }
-            o->set_display(nullptr, nullptr, layer.get());  // the layer's number and id, no order
+            // The layer's number and id, no order; a group's members are
+            // attached to the view as add_layer attaches them (they draw
+            // only with their view).
+            o->set_display(o->is_group() ? this : nullptr, nullptr, layer.get());
             kel_gdisplay* d = o->get_display();
             (void)list->append_node(moved);
             if (!d) {

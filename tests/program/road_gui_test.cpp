@@ -442,6 +442,77 @@ void export_page(const std::string& file, int type_row, int buttons_from_top = 7
     ASSERT_TRUE(wait_gone("^PAGE SETUP$"));
 }
 
+// The first steps of every road from the world map: the shapefile in
+// `maps` dragged from another window onto the new document's diagram, and
+// the data module joined to pop_est of the indicators table beside it.
+void drop_world_and_join_population(const std::string& maps) {
+    // 1. The shapefile dragged from another window onto the diagram;
+    // identifiers "id", names "name" (the wizard's first choices).
+    helper_program source({DRAG_SOURCE_PROGRAM, maps + "/world110.shp"});
+    ASSERT_TRUE(wait_window("^drag source$"));
+    pause_for(1s);
+    xdotool(
+        "mousemove 1480 900 mousedown 1 sleep 0.2 mousemove 1490 905 sleep 0.2 mousemove 1500 910 sleep 0.2 "
+        "mousemove 800 800 sleep 0.3 mousemove 250 820 sleep 0.3 mousemove 200 820 sleep 0.5 mousemove 201 820 "
+        "sleep 0.5 mouseup 1");
+    ASSERT_TRUE(wait_window("^Columns choice$"));
+    pause_for(1s);
+    keys_in("^Columns choice$", "alt+n");
+    pause_for(1s);
+    keys_in("^Columns choice$", "alt+f");
+    ASSERT_TRUE(wait_gone("^Columns choice$"));
+    pause_for(3s);
+
+    // 2. The data module reads pop_est of the indicators table.
+    click(107, 428, 2);
+    const screen_box datas = module_dialog("^Parameters of module Datas$");
+    ASSERT_GT(datas.width, 0);
+    click_in(datas, 267, 49);  // the source's list
+    pause_for(1s);
+    click_in(datas, 77, -64);  // Text file, at the top of the open list
+    pause_for(1s);
+    click_in(datas, 111, 91);  // Choose the file
+    pause_for(2s);
+    xdotool("key ctrl+l");
+    xdotool("type --delay 20 '" + maps + "/world110_indicators.txt'");
+    pause_for(500ms);
+    xdotool("key Return");
+    pause_for(2s);
+    // The file chooser, over the button, may take a moment to go.
+    ASSERT_TRUE(came_true([] { return has_window("^Column and header$"); }, 20s,
+                          [&] {
+                              click_in(datas, 126, 187);  // Column and header
+                              pause_for(2s);
+                          }))
+        << "the column and header window did not open";
+    const screen_box columns = module_dialog("^Column and header$");
+    ASSERT_GT(columns.width, 0);
+    click_in(columns, 404, 68);  // pop_est
+    click_in(columns, 27, 462);  // Use header as column name
+    pause_for(500ms);
+    click_in(columns, 381, 527);  // Finish
+    ASSERT_TRUE(wait_gone("^Column and header$"));
+    click_module_ok(datas);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    pause_for(2s);
+}
+
+// The Displaying module's parameters: the title typed, the scale bar
+// ticked.
+void title_and_scale_bar(const std::string& title) {
+    click(46, 668, 2);
+    const screen_box displaying = module_dialog("^Parameters of module Displaying$");
+    ASSERT_GT(displaying.width, 0);
+    click_in(displaying, 306, 101);  // the title's text
+    xdotool("key ctrl+a");
+    xdotool("type --delay 30 '" + title + "'");
+    click_in(displaying, 20, 147);  // Scale
+    pause_for(500ms);
+    click_module_ok(displaying);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    pause_for(3s);
+}
+
 // The share of a page's pixels that may differ between two pictures of it
 // (see page_difference): the rims of areas a size change moves by more
 // than two pixels.
@@ -507,55 +578,7 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
         ASSERT_TRUE(wait_window("^Ostrel", 90s));
         pause_for(2s);
 
-        // 1. The shapefile dragged from another window onto the diagram;
-        // identifiers "id", names "name" (the wizard's first choices).
-        helper_program source({DRAG_SOURCE_PROGRAM, maps + "/world110.shp"});
-        ASSERT_TRUE(wait_window("^drag source$"));
-        pause_for(1s);
-        xdotool(
-            "mousemove 1480 900 mousedown 1 sleep 0.2 mousemove 1490 905 sleep 0.2 mousemove 1500 910 sleep 0.2 "
-            "mousemove 800 800 sleep 0.3 mousemove 250 820 sleep 0.3 mousemove 200 820 sleep 0.5 mousemove 201 820 "
-            "sleep 0.5 mouseup 1");
-        ASSERT_TRUE(wait_window("^Columns choice$"));
-        pause_for(1s);
-        keys_in("^Columns choice$", "alt+n");
-        pause_for(1s);
-        keys_in("^Columns choice$", "alt+f");
-        ASSERT_TRUE(wait_gone("^Columns choice$"));
-        pause_for(3s);
-
-        // 2. The data module reads pop_est of the indicators table.
-        click(107, 428, 2);
-        const screen_box datas = module_dialog("^Parameters of module Datas$");
-        ASSERT_GT(datas.width, 0);
-        click_in(datas, 267, 49);  // the source's list
-        pause_for(1s);
-        click_in(datas, 77, -64);  // Text file, at the top of the open list
-        pause_for(1s);
-        click_in(datas, 111, 91);  // Choose the file
-        pause_for(2s);
-        xdotool("key ctrl+l");
-        xdotool("type --delay 20 '" + maps + "/world110_indicators.txt'");
-        pause_for(500ms);
-        xdotool("key Return");
-        pause_for(2s);
-        // The file chooser, over the button, may take a moment to go.
-        ASSERT_TRUE(came_true([] { return has_window("^Column and header$"); }, 20s,
-                              [&] {
-                                  click_in(datas, 126, 187);  // Column and header
-                                  pause_for(2s);
-                              }))
-            << "the column and header window did not open";
-        const screen_box columns = module_dialog("^Column and header$");
-        ASSERT_GT(columns.width, 0);
-        click_in(columns, 404, 68);  // pop_est
-        click_in(columns, 27, 462);  // Use header as column name
-        pause_for(500ms);
-        click_in(columns, 381, 527);  // Finish
-        ASSERT_TRUE(wait_gone("^Column and header$"));
-        click_module_ok(datas);
-        ASSERT_TRUE(wait_gone("^Parameters of module"));
-        pause_for(2s);
+        ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
 
         // 3. Quantification (second in the operators' library, after the
         // filter) and Filling from the libraries, linked by right-drags:
@@ -593,17 +616,7 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
         click_module_ok(filling);
         ASSERT_TRUE(wait_gone("^Parameters of module"));
         pause_for(2s);
-        click(46, 668, 2);
-        const screen_box displaying = module_dialog("^Parameters of module Displaying$");
-        ASSERT_GT(displaying.width, 0);
-        click_in(displaying, 306, 101);  // the title's text
-        xdotool("key ctrl+a");
-        xdotool("type --delay 30 'World population'");
-        click_in(displaying, 20, 147);  // Scale
-        pause_for(500ms);
-        click_module_ok(displaying);
-        ASSERT_TRUE(wait_gone("^Parameters of module"));
-        pause_for(3s);
+        ASSERT_NO_FATAL_FAILURE(title_and_scale_bar("World population"));
 
         // 5. The pane shows the choropleth: the darkest class (China,
         // India) and its legend box.
@@ -798,4 +811,81 @@ TEST(ProgramRoad, CountiesFilteredByNameShowOnlyThoseStartingWithW) {
     const double difference = page_difference(shot, on_screen, exported, content_of(exported));
     std::fprintf(stderr, "screen against export: %.4f\n", difference);
     EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
+}
+
+// A new user's proportional map: the world dropped, pop_est joined, the
+// Symbols module dragged from the displayers' library and linked by
+// right-drags from the data module and to the Displaying module, a title
+// and a scale bar. The pane shows circles in the first class colour over
+// the map and their legend
+// (pdftotext finds its title and China's population, the reference value,
+// in the PDF export); the page on the pane's canvas is its raster export,
+// and that export without its circles is told apart from it.
+TEST(ProgramRoad, PopulationCirclesDraggedOntoTheWorld) {
+    for (const char* tool : {"Xvfb", "xdotool", "import", "pdftotext"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    scratch_folder home;
+    const std::string maps = home / "maps";
+    std::filesystem::create_directories(maps);
+    for (const char* name : {"world110.shp", "world110.shx", "world110.dbf", "world110.prj", "world110_indicators.txt"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("world110/") + name), maps + "/" + name);
+    const std::string pdf = maps + "/circles.pdf", png = maps + "/circles.png";
+    started_program program(home);
+    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    pause_for(2s);
+    ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
+
+    // Symbols from the displayers' library, beside the filling there;
+    // data -> Symbols -> Displaying.
+    drag(1, 73, 161, 250, 520);
+    pause_for(1500ms);
+    drag(3, 107, 428, 252, 522);
+    pause_for(1500ms);
+    drag(3, 252, 522, 46, 668);
+    pause_for(3s);
+    ASSERT_NO_FATAL_FAILURE(title_and_scale_bar("World population"));
+    pause_for(2s);
+
+    const wxImage shot = kept_screenshot(home / "circles_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    const std::array<int, 3> red{235, 0, 0};
+    EXPECT_GT(pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red), 500) << "the circles are painted";
+
+    ASSERT_NO_FATAL_FAILURE(export_page(pdf, 0));
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2));
+    const std::string text = run("pdftotext -layout '" + pdf + "' -").out;
+    for (const char* wanted : {"World population", "Symbols", "1 338 612 970", "669 306 485", "334 653 243"})
+        EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " in: " << text;
+    wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    wxImage marks = shot.Copy();
+    const double page = page_difference(shot, on_screen, exported, content_of(exported), &marks);
+    if (const char* folder = std::getenv("OSTREL_SHOTS"))
+        (void)marks.SaveFile(wxString::FromUTF8(std::string(folder) + "/circles_differences.png"), wxBITMAP_TYPE_PNG);
+    wxImage without = exported.Copy();
+    for (int y = 0; y < without.GetHeight(); ++y)
+        for (int x = 0; x < without.GetWidth(); ++x)
+            if (without.GetRed(x, y) > without.GetGreen(x, y) + 100 &&
+                without.GetRed(x, y) > without.GetBlue(x, y) + 100)
+                without.SetRGB(x, y, 255, 255, 255);
+    const double no_circles = page_difference(shot, on_screen, without, content_of(without));
+    std::fprintf(stderr, "screen against export: %.4f (without circles %.4f)\n", page, no_circles);
+    EXPECT_LT(page, page_tolerance) << "the pane does not show its raster export";
+    // The circles cover about one per cent of the page's areas: without
+    // them the export is clearly another page.
+    EXPECT_GT(no_circles, page + 0.004);
+
+    click(18, 12);  // File
+    pause_for(1s);
+    click(45, 264);  // Quit
+    pause_for(2s);
+    // A changed document asks whether to save it: no.
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
 }

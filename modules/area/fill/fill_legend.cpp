@@ -20,41 +20,6 @@
 #include "modules/area/fill/mod_fill.h"
 #include "modules/area/prj/legend_tree.h"
 
-namespace {
-
-// Appends the catalogue text of the key (nothing when it has none).
-bool append_message(kel_string& target, const char* key) {
-    const kel_string* text = kel_message_text(key);
-    return !text || text->length() == 0 || target.append(text);
-}
-
-}  // namespace
-
-kel_string* tq_mod_fill::make_class_label(tq_fill_label_form form, const kel_string* lower, const kel_string* upper,
-                                          bool last) {
-    kel_owned<kel_string> label = kel_make<kel_string>();
-    if (!label || !lower || !upper) return nullptr;
-    auto add = [&](const kel_string* s) { return s->length() == 0 || label->append(s); };
-    auto add_text = [&](const char* t) { return label->append_text(t, kel_charset_win); };
-    bool ok = true;
-    switch (form) {
-        case tq_fill_label_form::brackets:
-            ok = add_text("[ ") && add(lower) && add_text(" ; ") && add(upper) && add_text(last ? " ]" : " [");
-            break;
-        case tq_fill_label_form::from_to:
-            ok = append_message(*label, "symb_text_from") && add(lower) && append_message(*label, "symb_text_to") &&
-                 add(upper);
-            break;
-        case tq_fill_label_form::dash:
-            ok = add(lower) && add_text(" - ") && add(upper);
-            break;
-        case tq_fill_label_form::between:
-            ok = add(upper);
-            break;
-    }
-    return ok ? label.release() : nullptr;
-}
-
 bool tq_mod_fill::threshold_text(std::uint32_t index, bool display, kel_string& out) const {
     const double value = output_values && index < value_count ? output_values[index] : 0.0;
     const bool ok = !display || is_prec_auto
@@ -94,7 +59,7 @@ void tq_mod_fill::build_quantified_rows(kel_data_tree* element) {
         if (between) return lower;
         kel_string upper;
         if (!threshold_text(slot, display, upper)) return nullptr;
-        return kel_owned<kel_string>(make_class_label(caption_text, lower.get(), &upper, slot == fills));
+        return kel_owned<kel_string>(tq_make_class_label(caption_text, lower.get(), &upper, slot == fills));
     };
 
     // Slots beyond the user's labels (every slot, with automatic labels)

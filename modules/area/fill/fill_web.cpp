@@ -29,70 +29,21 @@
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
-#include "data/sources/table_values.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
 #include "modules/area/fill/mod_fill.h"
 #include "modules/area/prj/legend_tree.h"
+#include "modules/area/prj/web_data.h"
 
 namespace {
 
-constexpr const char* missing_text = "----";
-
-const kel_string* id_of(const kel_vect_object* object) {
-    const kel_gid* id = object ? object->get_id() : nullptr;
-    return id && id->text && id->text->length() > 0 ? id->text : nullptr;
-}
-
 tq_mod_gen* first_parent_of(const tq_mod_gen* module) { return module->parent_modules().first(); }
-
-// B + "data" + N + suffix.
-bool data_file_name(const kel_string* base, std::uint16_t number, const char* suffix, kel_string& out) {
-    out.clear();
-    if (base && base->length() > 0 && !out.assign(base)) return false;
-    return out.append_text("data", kel_charset_win) && out.append_long(number) &&
-           out.append_text(suffix, kel_charset_win);
-}
-
-// The name as written into the data file and the "qualities" list.
-bool quality_text(const kel_string* name, kel_string& out) {
-    if (!out.assign(name)) return false;
-    out.replace_all_text("%", "%25", kel_charset_win);
-    out.replace_all_text(",", "%2C", kel_charset_win);
-    out.replace_all_text("\"", "%22", kel_charset_win);
-    kel_flatten_field_text(&out);
-    return true;
-}
-
-bool append_hex(kel_string& target, const kel_color* colour) {
-    char hex[7];
-    (colour ? *colour : kel_color()).hex_text(hex);
-    return target.append_text(hex, kel_charset_win);
-}
-
-// Writes the lines, then commits the file; false when it cannot be opened
-// or a write fails (the file is then not left behind half written).
-template <class Lines>
-bool write_text_file(kel_path& file, Lines lines) {
-    kel_owned<kel_astore> store = kel_make<kel_astore>();
-    if (!store) return false;
-    store->set_end_of_line_option(false);
-    if (!store->open_write(&file)) return false;
-    if (!lines(*store)) {
-        store->abandon();
-        return false;
-    }
-    return store->close();
-}
 
 }  // namespace
 
 bool tq_mod_fill::write_web_data(kel_path& file, bool& value_column) {
     // The classified values: those of the quantization's own parent.
-    tq_mod_gen* parent = first_parent_of(this);
-    tq_mod_gen* source = nullptr;
-    if (parent && parent->family() == dg_family::processing && parent->type() == dg_module_type::quantization)
-        source = first_parent_of(parent);
+    tq_mod_gen* source = tq_web_classified_source(first_parent_of(this));
     const tq_values_view values = source ? source->results().values() : tq_values_view();
     value_column = source != nullptr;
     const bool quantified = input_kind_ == tq_fill_input::quantified;
@@ -102,50 +53,37 @@ bool tq_mod_fill::write_web_data(kel_path& file, bool& value_column) {
     const tq_classes_view classes(output_classes, class_count, output_unavailable, unavailable_count);
     const tq_texts_view class_names(output_texts, text_count, output_unavailable, unavailable_count);
 
-    return write_text_file(file, [&](kel_astore& out) {
+    return tq_web_write_text_file(file, [&](kel_astore& out) {
         if (!entities.filled()) return true;
-        kel_string field;
+        tq_web_rows rows(out);
         for (const tq_entity entity : entities) {
-            const kel_string* id = id_of(entity.head);
+            const kel_string* id = tq_web_entity_id(entity.head);
             if (!id) continue;
             const tq_map_position p = entity.position;
             const bool available = classes.is_available(p) && classes.contains(p);
             const std::int32_t cls = available ? classes[p] : 0;
-            bool ok = field.assign(id);
-            kel_flatten_field_text(&field);
-            ok = ok && out.write_string(&field) && out.kel_ascii_rw::write_text("\t");
+            bool ok = rows.begin(id);
             if (ok && quantified && available) {
-                ok = field.set_long(cls) && out.write_string(&field);
+                ok = rows.add_integer(cls);
             } else if (ok && !quantified && available && cls >= 1 &&
                        static_cast<std::uint32_t>(cls) <= class_names.size() && class_names[cls - 1]) {
-                ok = quality_text(class_names[cls - 1], field) && (field.length() == 0 || out.write_string(&field));
+                ok = rows.add_name(class_names[cls - 1]);
             } else if (ok) {
-                ok = out.kel_ascii_rw::write_text(missing_text);
+                ok = rows.add_missing();
             }
             if (ok && source) {
-                ok = out.kel_ascii_rw::write_text("\t");
                 // A value without a flag counts as given here.
                 const bool has_value = values.contains(p) && !values.is_marked_unavailable(p);
-                if (ok && has_value)
-                    ok = field.set_double(values[p]) && out.write_string(&field);
-                else if (ok)
-                    ok = out.kel_ascii_rw::write_text(missing_text);
+                ok = has_value ? rows.add_double(values[p]) : rows.add_missing();
             }
-            if (!ok || !out.kel_ascii_rw::write_text("\r\n")) return false;
+            if (!ok || !rows.end()) return false;
         }
         return true;
     });
 }
 
 bool tq_mod_fill::write_web_thresholds(kel_path& file) {
-    return write_text_file(file, [&](kel_astore& out) {
-        kel_string field;
-        for (std::uint32_t i = 0; output_values && i < value_count; ++i)
-            if (!field.set_double(output_values[i]) || !out.write_string(&field) ||
-                !out.kel_ascii_rw::write_text("\r\n"))
-                return false;
-        return true;
-    });
+    return tq_web_write_thresholds(file, output_values, value_count);
 }
 
 bool tq_mod_fill::export_web_map(const dg_mod_gen* view, kel_data_tree* module_tree, kel_data_tree* web_tree,
@@ -165,21 +103,17 @@ bool tq_mod_fill::export_web_map(const dg_mod_gen* view, kel_data_tree* module_t
         return false;
 
     // The data file.
-    kel_string data_name;
-    kel_string data_path("data/");
-    kel_owned<kel_path> file = kel_make<kel_path>();
-    if (!file || !data_file_name(base_name, map_number, ".txt", data_name) || !data_path.append(&data_name))
-        return false;
+    tq_web_data_file data_file;
+    if (!tq_web_name_data_file(folder, base_name, map_number, ".txt", data_file)) return false;
     bool value_column = false;
-    bool written = file->assign(folder) && file->append_component_text("data", kel_charset_win) &&
-                   file->append_component(&data_name) && write_web_data(*file, value_column);
+    bool written = write_web_data(data_file.path, value_column);
     if (written) {
         kel_data_tree* structure = tq_tree_put_list(module_tree, "xml_datastruct", kel_dt_string_list);
         kel_data_tree* data = tq_tree_append_node(data_collection, "data", kel_dt_untyped_list);
-        if (!module_tree->set_child_string("xml_datapath", &data_path) || !structure ||
+        if (!module_tree->set_child_string("xml_datapath", &data_file.relative) || !structure ||
             !tq_tree_append_text(structure, quantified ? "integer" : "string", kel_charset_win) || !data ||
-            !data->set_child_string("name", &data_name) || !data->set_child_string("src", &data_path) ||
-            !layer->set_child_string("label", title_.get()) || !layer->set_child_string("data", &data_name))
+            !data->set_child_string("name", &data_file.name) || !data->set_child_string("src", &data_file.relative) ||
+            !layer->set_child_string("label", title_.get()) || !layer->set_child_string("data", &data_file.name))
             return false;
         const bool ok = quantified ? layer->set_child_integer("classcols", 1) &&
                                          (!value_column || layer->set_child_integer("cols", 2))
@@ -187,13 +121,10 @@ bool tq_mod_fill::export_web_map(const dg_mod_gen* view, kel_data_tree* module_t
         if (!ok) return false;
 
         if (quantified) {
-            kel_string thresholds_name;
-            kel_string thresholds_path("data/");
-            written = data_file_name(base_name, map_number, "_th.txt", thresholds_name) &&
-                      thresholds_path.append(&thresholds_name) && file->assign(folder) &&
-                      file->append_component_text("data", kel_charset_win) &&
-                      file->append_component(&thresholds_name) && write_web_thresholds(*file);
-            if (written && !module_tree->set_child_string("xml_thresholds", &thresholds_path)) return false;
+            tq_web_data_file thresholds;
+            written = tq_web_name_data_file(folder, base_name, map_number, "_th.txt", thresholds) &&
+                      write_web_thresholds(thresholds.path);
+            if (written && !module_tree->set_child_string("xml_thresholds", &thresholds.relative)) return false;
         }
     }
     if (!written || representation) return written;
@@ -214,7 +145,6 @@ bool tq_mod_fill::export_web_map(const dg_mod_gen* view, kel_data_tree* module_t
             (void)map_file.set_utf8(known->second.c_str());
         kel_string outline_name("L");
         kel_string stroke_name;
-        kel_string colour;
         kel_data_tree* outline = tq_tree_append_node(entry, "layer", kel_dt_untyped_list);
         const kel_string* outline_label = kel_message_text("mod_dress_key");
         bool ok = outline && outline_name.append_long(static_cast<std::int32_t>(layers + 1)) &&
@@ -229,10 +159,7 @@ bool tq_mod_fill::export_web_map(const dg_mod_gen* view, kel_data_tree* module_t
             ok ? tq_tree_append_node(representations, "representation", kel_dt_untyped_list) : nullptr;
         ok = stroke_style && stroke_style->set_child_string("name", &stroke_name) &&
              stroke_style->set_child_text("type", "stroke", kel_charset_win);
-        kel_data_tree* line = ok ? tq_tree_append_node(stroke_style, "stroke", kel_dt_untyped_list) : nullptr;
-        ok = line && append_hex(colour, stroke_->color) && line->set_child_boolean("active", 1) &&
-             line->set_child_integer("alpha", 100) && line->set_child_double("weight", thickness) &&
-             line->set_child_text("unit", "mapunit", kel_charset_win) && line->set_child_string("color", &colour);
+        ok = ok && tq_web_add_stroke_node(stroke_style, stroke_->color, thickness);
         kel_data_tree* inside = ok ? tq_tree_append_node(stroke_style, "fill", kel_dt_untyped_list) : nullptr;
         ok = inside && inside->set_child_boolean("active", 0) && inside->set_child_integer("alpha", 0) &&
              inside->set_child_text("color", "FFFFFF", kel_charset_win);
@@ -243,7 +170,7 @@ bool tq_mod_fill::export_web_map(const dg_mod_gen* view, kel_data_tree* module_t
     kel_string colours;
     for (const kel_gfill* fill : kel_list_view<kel_gfill>(fills_.get())) {
         if (colours.length() > 0 && !colours.append_text(",", kel_charset_win)) return false;
-        if (!append_hex(colours, fill->color)) return false;
+        if (!tq_web_append_hex(colours, fill->color)) return false;
     }
     auto flags = [](kel_data_tree* fill) {
         return fill->set_child_boolean("active", 1) && fill->set_child_integer("alpha", 100) &&
@@ -265,7 +192,8 @@ bool tq_mod_fill::export_web_map(const dg_mod_gen* view, kel_data_tree* module_t
                                                                                : &empty;
         const bool separate =
             k == 0 || (qualities.append_text(",", kel_charset_win) && labels.append_text(",", kel_charset_win));
-        if (!separate || !quality_text(name, piece) || (piece.length() && !qualities.append(&piece))) return false;
+        if (!separate || !tq_web_quality_text(name, piece) || (piece.length() && !qualities.append(&piece)))
+            return false;
         if (!piece.assign(label)) return false;
         piece.replace_char(',', '.', kel_charset_win);
         if (piece.length() && !labels.append(&piece)) return false;

@@ -45,13 +45,6 @@ void read_texts(kel_data_tree* tree, const char* key, tq_text_list& texts) {
     }
 }
 
-const kel_color* blue_ramp_colour(std::uint32_t j, std::uint32_t n) {
-    const std::uint32_t lightness = n > 1 ? 222 * (n - 1 - j) / (n - 1) + 25 : 25;
-    kel_color colour;
-    colour.set_hsl(240, static_cast<std::uint8_t>(lightness), 255);
-    return kel_color_pool_get_rgb(colour.red, colour.green, colour.blue);
-}
-
 }  // namespace
 
 tq_mod_fill::tq_mod_fill(dg_mod_group* group)
@@ -103,38 +96,11 @@ void tq_mod_fill::adjust_fill_list() {
     const bool qualitative = input_kind_ == tq_fill_input::qualitative;
     if (qualitative) auto_palette = false;
     const std::uint32_t n = class_nb_ > 0 ? static_cast<std::uint32_t>(class_nb_) : 0;
-
-    // Too many: without automatic palette the last ones go; with it the
-    // last fill stays and those before it go.
-    while (fills_->count() > n) {
-        kel_list_node* victim = fills_->last_node();
-        if (auto_palette) {
-            if (fills_->count() <= 1) break;
-            victim = fills_->previous_node(victim);
-        }
-        kel_object::discard(kel_list_item<kel_gfill>(victim));
-        fills_->remove_node(victim);
-    }
-
-    // Too few.
-    const std::uint32_t had = fills_->count();
-    const kel_gfill* last_before = had ? fill_at(had) : nullptr;
-    const kel_color* repeated = last_before ? last_before->color : nullptr;
-    for (std::uint32_t j = had; j < n; ++j) {
-        kel_owned<kel_gfill> fill = kel_make<kel_gfill>();
-        if (!fill) return;
-        if (qualitative)
-            fill->color = default_class_colour(static_cast<std::int32_t>(j));
-        else if (!auto_palette || had == 0)
-            fill->color = blue_ramp_colour(j, n);
-        else
-            fill->color = repeated;
-        if (!fill->color) fill->color = kel_color_white;
-        if (!fills_->append(fill.get())) return;
-        (void)fill.release();
-    }
-
-    if (auto_palette && fills_->count() > 1) kel_interpolate_fills(fills_.get());
+    const bool interpolated = tq_adapt_fill_list(
+        *fills_, n, qualitative ? tq_fill_completion::class_colours : tq_fill_completion::ramp, auto_palette);
+    // The filling keeps its ramp whole: the fills between the first and
+    // the last always follow them.
+    if (!interpolated && auto_palette && fills_->count() > 1) kel_interpolate_fills(fills_.get());
 }
 
 // The outline setting the clones take, as the last drawing was made with.

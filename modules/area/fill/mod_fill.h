@@ -61,6 +61,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "modules/area/prj/class_fills.h"
 #include "modules/area/prj/mod_prj.h"
 
 class kel_gfill;
@@ -69,17 +70,10 @@ class kel_list;
 
 enum class tq_fill_input : std::int32_t { none = 0, quantified = 9, qualitative = 10 };
 
-// Label forms of quantified classes (a = lower, b = upper threshold).
-enum class tq_fill_label_form : std::int16_t {
-    brackets = 20,  // "[ a ; b [", the last class "[ a ; b ]"
-    from_to = 21,   // "from a to b"
-    dash = 22,      // "a - b"
-    between = 23,   // the thresholds between the swatches
-};
+// Label forms of quantified classes (prj/class_fills.h).
+using tq_fill_label_form = tq_class_label_form;
 
 enum class tq_fill_swatch : std::int16_t { square = 11, wide = 12 };
-
-using tq_text_list = std::vector<kel_owned<kel_string>>;
 
 class tq_mod_fill : public tq_mod_prj {
 public:
@@ -107,11 +101,6 @@ public:
     bool export_web_map(const dg_mod_gen* view, kel_data_tree* module_tree, kel_data_tree* web_tree, tq_web_maps* maps,
                         const kel_path* folder, std::uint16_t map_number, const kel_string* base_name) override;
     const char* const* icon_picture() override;
-
-    // The label of a quantified class from the texts of its thresholds; a
-    // new string (caller owns), null when memory runs out.
-    [[nodiscard]] static kel_string* make_class_label(tq_fill_label_form form, const kel_string* lower,
-                                                      const kel_string* upper, bool last);
 
     // ---- parameters
     bool auto_palette = true;

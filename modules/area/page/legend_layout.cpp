@@ -38,7 +38,7 @@
 namespace {
 
 // Text alignments of the list layouts.
-enum class text_align : std::int32_t { left = 1, right = 2, decimal = 3, range = 4 };
+enum class text_align : std::int32_t { none = 0, left = 1, right = 2, decimal = 3, range = 4 };
 
 // Presentations.
 enum class presentation : std::int32_t { list = 0, curve = 1, nested = 2, side_by_side = 3 };
@@ -261,26 +261,33 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
                     texts[k]->move_to_with_anchor(kel_anchor_baseline_left, {w / 2 + s, cy - 0.3 * extent[k], 0});
                 break;
             }
-            const std::size_t rows = (pairs + columns - 1) / columns;
+            // Every symbol has its row; a symbol beyond the texts has no
+            // label.
+            const std::size_t entries = symbols.size();
+            const auto text_of = [&](std::size_t k) { return k < texts.size() ? texts[k] : nullptr; };
+            const auto text_width = [&](std::size_t k) { return k < texts.size() ? texts[k]->bounds.width() : 0.0; };
+            const auto text_height = [&](std::size_t k) { return k < texts.size() ? texts[k]->bounds.height() : 0.0; };
+            const std::size_t rows = (entries + columns - 1) / columns;
             const auto column_of = [&](std::size_t k) { return k % static_cast<std::size_t>(columns); };
             const auto row_of = [&](std::size_t k) { return k / static_cast<std::size_t>(columns); };
             if (!boolean_key(element, "right_pos", true)) {
                 // Texts under the symbols.
                 std::vector<double> col_w(columns, 0), row_s(rows, 0), row_t(rows, 0);
-                for (std::size_t k = 0; k < pairs; ++k) {
+                for (std::size_t k = 0; k < entries; ++k) {
                     const std::size_t c = column_of(k), r = row_of(k);
-                    col_w[c] = std::max({col_w[c], symbols[k]->bounds.width(), texts[k]->bounds.width()});
+                    col_w[c] = std::max({col_w[c], symbols[k]->bounds.width(), text_width(k)});
                     row_s[r] = std::max(row_s[r], symbols[k]->bounds.height());
-                    row_t[r] = std::max(row_t[r], texts[k]->bounds.height());
+                    row_t[r] = std::max(row_t[r], text_height(k));
                 }
                 double cx = 0, cy = 0;
-                for (std::size_t k = 0; k < pairs; ++k) {
+                for (std::size_t k = 0; k < entries; ++k) {
                     const std::size_t c = column_of(k), r = row_of(k);
                     symbols[k]->move_centre_to({cx, cy, 0});
-                    texts[k]->move_to_with_anchor(kel_anchor_baseline_centre,
-                                                  {cx, cy - row_s[r] / 2 - s / 2 - extent[k], 0});
+                    if (kel_vtext* t = text_of(k))
+                        t->move_to_with_anchor(kel_anchor_baseline_centre,
+                                               {cx, cy - row_s[r] / 2 - s / 2 - extent[k], 0});
                     cx += col_w[c] + s;
-                    if (c + 1 == static_cast<std::size_t>(columns) || k + 1 == pairs) {
+                    if (c + 1 == static_cast<std::size_t>(columns) || k + 1 == entries) {
                         cx = 0;
                         if (r + 1 < rows)
                             cy -= row_t[r] / 2 + row_s[r] / 2 + row_s[r + 1] / 2 + row_t[r + 1] / 2 + 1.5 * s;
@@ -290,13 +297,13 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
             }
             // Texts to the right of the symbols.
             std::vector<double> col_s(columns, 0), col_t(columns, 0), col_p(columns, 0), row_h(rows, 0);
-            std::vector<double> own_lead(pairs, 0);
-            for (std::size_t k = 0; k < pairs; ++k) {
+            std::vector<double> own_lead(entries, 0);
+            for (std::size_t k = 0; k < entries; ++k) {
                 const std::size_t c = column_of(k), r = row_of(k);
                 col_s[c] = std::max(col_s[c], symbols[k]->bounds.width());
-                col_t[c] = std::max(col_t[c], texts[k]->bounds.width());
-                row_h[r] = std::max({row_h[r], symbols[k]->bounds.height(), texts[k]->bounds.height()});
-                if (align == text_align::decimal || align == text_align::range) {
+                col_t[c] = std::max(col_t[c], text_width(k));
+                row_h[r] = std::max({row_h[r], symbols[k]->bounds.height(), text_height(k)});
+                if (k < texts.size() && (align == text_align::decimal || align == text_align::range)) {
                     bool found = false;
                     const double lead =
                         lead_width(*texts[k], align == text_align::decimal ? seps.decimal() : seps.range(), found);
@@ -305,12 +312,14 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
                 }
             }
             double cx = 0, cy = 0;
-            for (std::size_t k = 0; k < pairs; ++k) {
+            for (std::size_t k = 0; k < entries; ++k) {
                 const std::size_t c = column_of(k), r = row_of(k);
                 symbols[k]->move_centre_to({cx, cy, 0});
                 const double tx = cx + col_s[c] / 2 + s;
-                const double y = cy - 0.3 * extent[k];
-                switch (align) {
+                const double y = k < texts.size() ? cy - 0.3 * extent[k] : cy;
+                switch (k < texts.size() ? align : text_align::none) {
+                    case text_align::none:
+                        break;
                     case text_align::right:
                         texts[k]->move_to_with_anchor(kel_anchor_baseline_right, {tx + col_t[c], y, 0});
                         break;
@@ -326,7 +335,7 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
                 }
                 cx = tx + col_t[c] + s;
                 if (c + 1 < static_cast<std::size_t>(columns)) cx += col_s[c + 1] / 2;
-                if (c + 1 == static_cast<std::size_t>(columns) || k + 1 == pairs) {
+                if (c + 1 == static_cast<std::size_t>(columns) || k + 1 == entries) {
                     cx = 0;
                     if (r + 1 < rows) cy -= s + row_h[r] / 2 + row_h[r + 1] / 2;
                 }

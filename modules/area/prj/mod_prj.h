@@ -77,6 +77,9 @@ using tq_object_list = std::unique_ptr<kel_vect_list, tq_owned_objects_deleter>;
 // An empty list that owns its objects; null when it cannot be made.
 tq_object_list tq_make_object_list();
 
+// Texts a module owns, in their order (class names, user labels).
+using tq_text_list = std::vector<kel_owned<kel_string>>;
+
 // The font of the family's texts until the user chooses one.
 inline constexpr const char* tq_default_font = "family:Arial-face:medium-size:12";
 

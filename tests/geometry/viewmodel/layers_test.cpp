@@ -14,6 +14,7 @@
 #include "geometry/devices/emf_dc.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
+#include "geometry/objects/vgroup.h"
 #include "geometry/viewmodel/view_model.h"
 #include "tests/geometry/devices/recording_devices.h"
 #include "tests/geometry/test_objects.h"
@@ -268,6 +269,26 @@ TEST(ViewLayers, AdoptingAListMakesTheLayerAddingMakes) {
         added->remove_all();
     }
     EXPECT_EQ(counted_box::destroyed, 10);
+}
+
+// The members of an adopted group are attached to the view, as those of an
+// added one: they draw only with their view.
+TEST(ViewLayers, AdoptedGroupsAttachTheirMembers) {
+    kel_view_model view;
+    kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
+    kel_vgroup* group = kel_create<kel_vgroup>();
+    ASSERT_TRUE(list && group);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NE(group->append(static_cast<kel_vect_object*>(kel_create<test_box>(i, 0, i + 1, 1))), nullptr);
+    ASSERT_NE(list->append_object(group), nullptr);
+    kel_vlayer* layer = view.adopt_layer(list.get(), false, true, false, true);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(group->get_view(), &view);
+    for (const kel_vect_object* member : *group) {
+        ASSERT_NE(member->get_display(), nullptr);
+        EXPECT_EQ(member->get_view(), &view);
+        EXPECT_EQ(member->get_display()->layer, layer);
+    }
 }
 
 TEST(ViewLayers, AFailedAddLeavesNoLayer) {

@@ -249,6 +249,22 @@ TEST(LegendLayout, PairsOfSymbolsAndTexts) {
         EXPECT_NEAR(texts[1]->get_position().y, centre(symbols[1]).y - 0.3 * extent_of(texts[1]), 1e-9);
         EXPECT_EQ(utf8(texts[1]->get_text()), "b");
     }
+    // More symbols than texts (fills beyond the qualities): every symbol
+    // has a row of its own, the last ones without label, texts right of or
+    // under the symbols.
+    for (const bool right : {true, false}) {
+        legend_setup s;
+        kel_data_tree* e = s.element({2, 2, 2}, {"a"});
+        ASSERT_TRUE(e->set_child_boolean("right_pos", right ? 1 : 0));
+        kel_vgroup* g = s.arrange(e);
+        ASSERT_NE(g, nullptr);
+        const auto symbols = symbols_of(g);
+        ASSERT_EQ(symbols.size(), 3u);
+        EXPECT_GT(centre(symbols[0]).y, centre(symbols[1]).y + 2) << right;
+        EXPECT_GT(centre(symbols[1]).y, centre(symbols[2]).y + 2) << right;
+        EXPECT_NEAR(centre(symbols[1]).x, centre(symbols[0]).x, 1e-9) << right;
+        EXPECT_EQ(texts_of(g), (std::vector<std::string>{"a"}));
+    }
 }
 
 // Column counts below 1 lay the rows out in one column (no division by

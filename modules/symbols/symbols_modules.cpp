@@ -1,0 +1,8 @@
+#include "modules/symbols/symbols_modules.h"
+
+#include "engine/factory/module_factory.h"
+#include "modules/symbols/mod_symb.h"
+
+bool tq_register_symbols_modules(tq_mod_builder& builder) {
+    return builder.register_module(dg_family::representation, dg_module_type::symbols, tq_make_module<tq_mod_symb>);
+}

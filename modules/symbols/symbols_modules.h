@@ -1,0 +1,9 @@
+// The symbol representation modules of family 104 this library builds,
+// registered with the application's module factory at start-up.
+#pragma once
+
+class tq_mod_builder;
+
+// Registers every module class of the family; false when the factory
+// refuses one (its code is missing from the factory's table).
+[[nodiscard]] bool tq_register_symbols_modules(tq_mod_builder& builder);
