@@ -5,6 +5,7 @@
 #include <wx/aui/aui.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <ctime>
 #include <map>
@@ -156,7 +157,7 @@ bool tq_doc::open_path(kel_path* path, wxWindow* asker) {
         }
         sync_partner_layers(h->group());
         recompute_all_quietly();
-        offer_run_failures(path, over);
+        offer_run_failures(path, asker);
         if (controller) {
             controller->add_recent(path);
             controller->refresh_window_menus();
@@ -243,7 +244,7 @@ void tq_doc::recompute_all_quietly() {
     h->set_modified(was_modified);
 }
 
-void tq_doc::offer_run_failures(const kel_path* path, wxWindow* over) {
+void tq_doc::offer_run_failures(const kel_path* path, wxWindow* asker) {
     tq_diagram_handler* h = handler();
     if (!h || !h->group() || !h->worker_idle()) return;
     // A partner's request gets the report in its reply, and waits for no box.
@@ -278,11 +279,21 @@ void tq_doc::offer_run_failures(const kel_path* path, wxWindow* over) {
         }
     }
     lines.Trim();
-    wxMessageDialog box(over, text_naming("tqmain_modulesfailed", path), "Message", wxYES_NO | wxCENTRE);
-    box.SetExtendedMessage(lines);
-    if (box.ShowModal() != wxID_YES) return;
-    kel_owned<kel_string> report(h->group()->error_report_html());
-    (void)kel_wxwin_show_html_dialog(over, report.get(), report_width, report_height, 1);
+    // Said once the opening is over, so that the box stands over the
+    // document's frame (shown by then) rather than before it; nothing is
+    // said when the pane goes first.
+    const wxString question = text_naming("tqmain_modulesfailed", path);
+    const wxWeakRef<wxWindow> asked_by(asker);
+    CallAfter([this, question, lines, asked_by] {
+        wxWindow* over = message_parent(asked_by.get());
+        wxMessageDialog box(over, question, "Message", wxYES_NO | wxCENTRE);
+        box.SetExtendedMessage(lines);
+        if (box.ShowModal() != wxID_YES) return;
+        tq_diagram_handler* now = handler();
+        if (!now || !now->group() || !now->worker_idle()) return;
+        kel_owned<kel_string> report(now->group()->error_report_html());
+        (void)kel_wxwin_show_html_dialog(over, report.get(), report_width, report_height, 1);
+    });
 }
 
 void tq_doc::show_open_failure(const kel_error* error, const kel_path* path, wxWindow* over) {

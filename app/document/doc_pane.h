@@ -241,8 +241,9 @@ private:
     void show_open_failure(const kel_error* error, const kel_path* path, wxWindow* over);
     // After the first run of the opened document: when modules failed,
     // "tqmain_modulesfailed" naming the document, the failures' sources
-    // below it; Yes shows the group's error report.
-    void offer_run_failures(const kel_path* path, wxWindow* over);
+    // below it, once the opening is over (over the asker, else the shown
+    // frame); Yes shows the group's error report.
+    void offer_run_failures(const kel_path* path, wxWindow* asker);
 
     kel_owned<kel_path> path_;
     std::time_t last_save_ = 0;

@@ -268,6 +268,10 @@ TEST(Document, ModulesThatFailInTheFirstRunAreSaidOnceAndTheDocumentStaysOpen) {
         boxes.answers = {r.answer};
         tq_auimain* opened = controller.open_document(path_of(document).get(), asker.frame);
         ASSERT_NE(opened, nullptr);
+        // Said once the opening is over, and only once.
+        EXPECT_TRUE(boxes.shown.empty());
+        settle_until([&] { return boxes.shown.size() >= r.boxes; });
+        settle(100);
         ASSERT_EQ(boxes.shown.size(), r.boxes);
         if (r.boxes > 0) {
             EXPECT_EQ(boxes.shown[0], "Some modules of the diagram '" + document +
