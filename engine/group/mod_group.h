@@ -133,8 +133,9 @@ public:
     // out.
     kel_string* error_report_html();
     // The failed modules whose failure no parent's explains (none of their
-    // parents failed), in group order: where a cascade of failures starts.
-    // Read while the worker is idle.
+    // parents failed) and that have all the inputs they need (one without
+    // them was not computed at all), in group order: where a cascade of
+    // failures starts. Read while the worker is idle.
     std::vector<dg_mod_gen*> failure_sources() const;
 
     // ---- trees

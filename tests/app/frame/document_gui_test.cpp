@@ -229,7 +229,8 @@ TEST(Document, AFailedOpenOffersItsDetailsAndAFailedSaveSaysWhy) {
 // and its first run's failures are said once in one box naming the
 // document, with the map and its file below (not the modules that failed
 // only for want of the map's results); Yes shows the whole report over the
-// frame that asked. With the file present nothing is said. Either way the
+// frame that asked. With the file present nothing is said (a module not
+// yet linked to its input is no failure to tell). Either way the
 // document stays open, unmodified, with its modules and links.
 TEST(Document, ModulesThatFailInTheFirstRunAreSaidOnceAndTheDocumentStaysOpen) {
     app_context_for_test context;
@@ -242,6 +243,8 @@ TEST(Document, ModulesThatFailInTheFirstRunAreSaidOnceAndTheDocumentStaysOpen) {
         tq_diagicon* relay = f.add(dg_family::processing, dg_module_type::calculator, 40, 150);
         tq_diagicon* page = f.add(dg_family::page, dg_module_type::none, 160, 250);
         ASSERT_TRUE(map && relay && page && map->link_to(relay) && relay->link_to(page));
+        // Not linked yet: a diagram being built, not computed and not said.
+        ASSERT_NE(f.add(dg_family::processing, dg_module_type::calculator, 260, 50), nullptr);
         static_cast<map_module*>(map->module())->needed_file = needed;
         f.doc()->set_path(path_of(document).get());
         f.doc()->save();
@@ -300,9 +303,9 @@ TEST(Document, ModulesThatFailInTheFirstRunAreSaidOnceAndTheDocumentStaysOpen) {
         // Open as read, whatever the run gave: its modules, links, path.
         EXPECT_NE(opened, asker.frame);
         EXPECT_TRUE(controller.is_document_open(path_of(document).get()));
-        EXPECT_EQ(opened->doc->handler()->icons.count(), 3u);
+        EXPECT_EQ(opened->doc->handler()->icons.count(), 4u);
         EXPECT_FALSE(opened->doc->handler()->modified);
-        EXPECT_EQ(opened->doc->FindWindow(tq_doc_error)->IsEnabled(), !r.file_present);
+        EXPECT_TRUE(opened->doc->FindWindow(tq_doc_error)->IsEnabled());
         EXPECT_EQ(opened->doc->handler()->group()->failure_sources().size(), r.file_present ? 0u : 1u);
         opened->Destroy();
         settle(30);

@@ -243,7 +243,8 @@ TEST(group_commands, failed_parents_stop_their_children_with_the_module_error) {
 
 // Where a cascade of failures starts: the failed modules none of whose
 // parents failed, in group order (D, E fail only through A; C's own failure
-// is explained by A as well).
+// is explained by A as well). A module not yet linked to the input it
+// needs was not computed: no source, nor are the modules below it.
 TEST(group_commands, failure_sources_are_the_failed_modules_no_failed_parent_explains) {
     struct source_case {
         const char* what;
@@ -266,6 +267,18 @@ TEST(group_commands, failure_sources_are_the_failed_modules_no_failed_parent_exp
          },
          {"C", "G"}},
         {"a lone module fails", [](diagram& x) { x.h->mode = test_module::behaviour::fail; }, {"H"}},
+        {"a module lacks its required input",
+         [](diagram& x) {
+             x.a->unlink_child(x.b);
+             x.a->unlink_child(x.c);
+         },
+         {}},
+        {"a module lacks its input and a root fails",
+         [](diagram& x) {
+             x.f->unlink_child(x.gg);
+             x.h->mode = test_module::behaviour::fail;
+         },
+         {"H"}},
     };
     for (const source_case& c : cases) {
         SCOPED_TRACE(c.what);
