@@ -1,13 +1,16 @@
 // The document pane's document: opening a document or a map file,
 // the backup question, loading the modules into the diagram, saving,
 // the backup, the path, title and captions.
+#include <wx/arrstr.h>
 #include <wx/aui/aui.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <ctime>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "app/diagram/diagicon.h"
 #include "app/diagram/diagram.h"
@@ -19,6 +22,8 @@
 #include "app/frame/controller.h"
 #include "app/frame/main_frame.h"
 #include "app/partner/partner_layers.h"
+#include "app/partner/star_link.h"
+#include "base/containers/list_view.h"
 #include "base/io/path.h"
 #include "base/storage/prefs.h"
 #include "base/text/error.h"
@@ -38,6 +43,10 @@ namespace {
 constexpr std::uint16_t report_width = 400;
 constexpr std::uint16_t report_height = 300;
 constexpr int wizard_id = 10001;
+// The failed modules, and the lines of each, that a document's first run
+// names in its box; the report holds them all.
+constexpr std::size_t shown_failures = 3;
+constexpr std::size_t lines_per_failure = 6;
 
 // A box of the catalogue text with the caption "Message"; the button
 // pressed.
@@ -148,6 +157,7 @@ bool tq_doc::open_path(kel_path* path, wxWindow* asker) {
         }
         sync_partner_layers(h->group());
         recompute_all_quietly();
+        offer_run_failures(path, asker);
         if (controller) {
             controller->add_recent(path);
             controller->refresh_window_menus();
@@ -232,6 +242,58 @@ void tq_doc::recompute_all_quietly() {
     const bool was_modified = h->modified;
     h->refresh_icons();
     h->set_modified(was_modified);
+}
+
+void tq_doc::offer_run_failures(const kel_path* path, wxWindow* asker) {
+    tq_diagram_handler* h = handler();
+    if (!h || !h->group() || !h->worker_idle()) return;
+    // A partner's request gets the report in its reply, and waits for no box.
+    if (controller && controller->star_link() && controller->star_link()->open_pending()) return;
+    const std::vector<dg_mod_gen*> sources = h->group()->failure_sources();
+    if (sources.empty()) return;
+    // Each source's name, then its details (else its messages), a few lines
+    // each: the modules below them failed only for want of their results.
+    wxString lines;
+    std::size_t shown = 0;
+    for (const dg_mod_gen* m : sources) {
+        if (shown == shown_failures) {
+            lines += "...\n";
+            break;
+        }
+        ++shown;
+        lines += kel_wx_text(m->get_name()) + "\n";
+        wxString said;
+        if (m->details && m->details->length() > 0)
+            said = kel_wx_text(m->details);
+        else
+            for (const kel_string* message : kel_list_view<kel_string>(m->messages))
+                said += kel_wx_text(message) + "\n";
+        std::size_t count = 0;
+        for (const wxString& line : wxSplit(said, '\n', '\0')) {
+            if (line.empty()) continue;
+            if (++count > lines_per_failure) {
+                lines += "...\n";
+                break;
+            }
+            lines += line + "\n";
+        }
+    }
+    lines.Trim();
+    // Said once the opening is over, so that the box stands over the
+    // document's frame (shown by then) rather than before it; nothing is
+    // said when the pane goes first.
+    const wxString question = text_naming("tqmain_modulesfailed", path);
+    const wxWeakRef<wxWindow> asked_by(asker);
+    CallAfter([this, question, lines, asked_by] {
+        wxWindow* over = message_parent(asked_by.get());
+        wxMessageDialog box(over, question, "Message", wxYES_NO | wxCENTRE);
+        box.SetExtendedMessage(lines);
+        if (box.ShowModal() != wxID_YES) return;
+        tq_diagram_handler* now = handler();
+        if (!now || !now->group() || !now->worker_idle()) return;
+        kel_owned<kel_string> report(now->group()->error_report_html());
+        (void)kel_wxwin_show_html_dialog(over, report.get(), report_width, report_height, 1);
+    });
 }
 
 void tq_doc::show_open_failure(const kel_error* error, const kel_path* path, wxWindow* over) {

@@ -17,7 +17,12 @@
 // is offered first (Yes restores it, No keeps both, Cancel stops), then
 // it is read and loaded in place of the diagram's modules (a module the
 // build cannot make is left out with its links), recomputed from its roots
-// without becoming modified, and joins the recent documents; a failure
+// without becoming modified, and joins the recent documents. When modules
+// fail in that first run (a file a module names is missing, say), one box
+// ("tqmain_modulesfailed" naming the document) says so, with the modules
+// where the failures start and their own lines below it, and Yes shows the
+// error report; the document stays open as it was read (a partner's
+// request gets the report in its reply instead). A failure
 // names the file, asks whether to show the details, and leaves the
 // document as it was. A map file is first checked by the map readers
 // (kel_map_import::check_map_file): a file no reader may read is said
@@ -234,6 +239,11 @@ private:
     // "tqmain_cannotopendiagfile" naming the file; Yes shows the report
     // headed by the file.
     void show_open_failure(const kel_error* error, const kel_path* path, wxWindow* over);
+    // After the first run of the opened document: when modules failed,
+    // "tqmain_modulesfailed" naming the document, the failures' sources
+    // below it, once the opening is over (over the asker, else the shown
+    // frame); Yes shows the group's error report.
+    void offer_run_failures(const kel_path* path, wxWindow* asker);
 
     kel_owned<kel_path> path_;
     std::time_t last_save_ = 0;

@@ -118,6 +118,15 @@ bool tq_app::OnInit() {
     kel_color_dialog::set_preferences(prefs_.get());
     (void)tq_write_default_preferences(prefs_.get(), kel_owned<kel_path>(kel_get_user_folder()).get(),
                                        std::time(nullptr));
+    // The document named on the command line is the user's, relative to
+    // the folder the program was started in: that is no longer the current
+    // folder once the working folder is.
+    std::string command_line_document;
+    if (argc > 1 && args[1] && *args[1]) {
+        std::error_code unknown;
+        const std::filesystem::path absolute = std::filesystem::absolute(args[1], unknown);
+        command_line_document = unknown ? std::string(args[1]) : absolute.string();
+    }
     tq_enter_working_folder(prefs_.get());
     preferences_opened(prefs_.get());
     (void)tq_build_font_catalogue_when_missing(nullptr);
@@ -140,7 +149,9 @@ bool tq_app::OnInit() {
     (void)controller_->start_star_link();
     // The document of the command line, else the documents open at the last
     // quit, else a new document.
-    tq_auimain* frame = argc > 1 ? controller_->open_command_line_document(args[1]) : nullptr;
+    tq_auimain* frame = command_line_document.empty()
+                            ? nullptr
+                            : controller_->open_command_line_document(command_line_document.c_str());
     if (!frame) {
         const bool reopen = prefs_->get_bool("tq_diagcheckstartupdocs");
         if (reopen || !prefs_->found) frame = controller_->open_startup_documents(prefs_.get());

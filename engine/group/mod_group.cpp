@@ -196,6 +196,19 @@ bool dg_mod_group::has_problems() {
     return false;
 }
 
+std::vector<dg_mod_gen*> dg_mod_group::failure_sources() const {
+    std::vector<dg_mod_gen*> sources;
+    for (dg_mod_gen* m : modules()) {
+        // One still waiting for its links is a diagram being built, not a
+        // failure to tell.
+        if (!m->has_failed() || !m->inputs_complete()) continue;
+        bool explained = false;
+        for (const dg_mod_gen* parent : m->parent_modules()) explained = explained || parent->has_failed();
+        if (!explained) sources.push_back(m);
+    }
+    return sources;
+}
+
 kel_string* dg_mod_group::error_report_html() {
     kel_owned<kel_string> report = kel_make<kel_string>();
     if (!report) return nullptr;

@@ -38,6 +38,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "base/containers/list_view.h"
 #include "base/system/work.h"
@@ -131,6 +132,11 @@ public:
     // texts escaped). A new string the caller owns; null when memory runs
     // out.
     kel_string* error_report_html();
+    // The failed modules whose failure no parent's explains (none of their
+    // parents failed) and that have all the inputs they need (one without
+    // them was not computed at all), in group order: where a cascade of
+    // failures starts. Read while the worker is idle.
+    std::vector<dg_mod_gen*> failure_sources() const;
 
     // ---- trees
     // A new "module_group" tree: every module's parameters in group order,

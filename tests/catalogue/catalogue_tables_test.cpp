@@ -50,10 +50,11 @@ using catalogue_test::read_directives;
 // the refusal of a new module library whose file names are all taken, and
 // four on a data join (what it met, no row met, a table without rows, a
 // number column without a number), the two messages of a file that cannot
-// be opened naming it (a document, a map file) and the preferences' word
-// that the program has no update server to check.
+// be opened naming it (a document, a map file), the preferences' word
+// that the program has no update server to check, and the opened document
+// some of whose modules could not be computed.
 constexpr std::size_t base_keys = 2139;
-constexpr std::size_t added_keys = 126;
+constexpr std::size_t added_keys = 127;
 constexpr std::size_t english_count = base_keys + added_keys;
 constexpr std::size_t french_count = english_count;
 constexpr std::size_t portuguese_absent_count = 119;

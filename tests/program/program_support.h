@@ -119,8 +119,9 @@ private:
 
 class started_program {
 public:
+    // Started in `folder` when one is given (else in the test's own).
     explicit started_program(const scratch_folder& home, std::vector<std::string> arguments = {},
-                             std::string program = OSTREL_PROGRAM) {
+                             std::string program = OSTREL_PROGRAM, std::string folder = {}) {
         const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ != 0) return;
@@ -132,6 +133,7 @@ public:
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         unsetenv("XDG_DOCUMENTS_DIR");
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
         std::vector<char*> argv{program.data()};
         for (std::string& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);

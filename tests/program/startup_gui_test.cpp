@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,4 +185,50 @@ TEST(ProgramStartup, AMapOnTheCommandLineOpensThroughItsColumnWizard) {
     EXPECT_TRUE(came_true([] { return windows_named("^Columns choice$").empty(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(came_true([] { return !windows_named("^Ostrel").empty(); }, std::chrono::seconds(60)));
     EXPECT_FALSE(program.ended_within(std::chrono::seconds(3))) << "the program ended during its start";
+}
+
+// A document opened on the command line by a relative name, from a folder
+// that holds it with its map and table but is not the working folder, in
+// which the document's relative file names are looked for: the document
+// opens (the name taken in the folder the program was started in), its
+// modules fail for want of the map, and one box says so over the frame;
+// its Yes shows the error report. The document file is left as it was.
+TEST(ProgramStartup, ADocumentWhoseFilesAreNotInTheWorkingFolderOpensAndSaysItsModulesFailed) {
+    using program_test::came_true;
+    using program_test::windows_named;
+    using program_test::windows_of;
+    using program_test::xdotool;
+    scratch_folder home;
+    const std::string folder = home / "maps";
+    std::filesystem::create_directories(folder);
+    const std::string fixture = ostrel_test::fixture_path("program/nc_road.tq");
+    std::filesystem::copy_file(fixture, folder + "/nc_road.tq");
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/nc") + ext), folder + "/nc" + ext);
+    std::filesystem::copy_file(ostrel_test::fixture_path("modules/area/nc_births.txt"), folder + "/nc_births.txt");
+    started_program program(home, {"nc_road.tq"}, OSTREL_PROGRAM, folder);
+    ASSERT_TRUE(came_true([] { return !windows_named("^Message$").empty(); }, std::chrono::seconds(90)))
+        << "the failures are said";
+    EXPECT_TRUE(
+        came_true([] { return !windows_named("^Ostrel : .*maps/nc_road.tq$").empty(); }, std::chrono::seconds(30)))
+        << "the document is open behind the box";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(windows_named("^Message$").size(), 1u) << "one box for the whole cascade";
+    const std::size_t before = windows_of(program.pid()).size();
+    xdotool("windowfocus --sync " + windows_named("^Message$").front());
+    xdotool("key Return");  // Yes, the default
+    EXPECT_TRUE(came_true([] { return windows_named("^Message$").empty(); }, std::chrono::seconds(30)));
+    // The report stands in the box's place, and nothing else is asked.
+    EXPECT_TRUE(came_true([&] { return windows_of(program.pid()).size() == before; }, std::chrono::seconds(30)));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(windows_named("^Message$").empty());
+    EXPECT_FALSE(windows_named("^Ostrel : .*maps/nc_road.tq$").empty());
+    EXPECT_FALSE(program.ended_within(std::chrono::milliseconds(200)));
+    if (const char* shots = std::getenv("OSTREL_SHOTS"))
+        (void)std::system(("import -window root '" + std::string(shots) + "/failed_modules_report.png'").c_str());
+    program.end(SIGTERM);
+    std::ifstream kept(folder + "/nc_road.tq", std::ios::binary), original(fixture, std::ios::binary);
+    const std::string kept_text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    const std::string original_text((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept_text, original_text) << "the document is not rewritten";
 }

@@ -225,6 +225,94 @@ TEST(Document, AFailedOpenOffersItsDetailsAndAFailedSaveSaysWhy) {
     EXPECT_FALSE(std::filesystem::exists(context.folder / "missing"));
 }
 
+// A document whose base map names a file that is not there: it opens,
+// and its first run's failures are said once in one box naming the
+// document, with the map and its file below (not the modules that failed
+// only for want of the map's results); Yes shows the whole report over the
+// frame that asked. With the file present nothing is said (a module not
+// yet linked to its input is no failure to tell). Either way the
+// document stays open, unmodified, with its modules and links.
+TEST(Document, ModulesThatFailInTheFirstRunAreSaidOnceAndTheDocumentStaysOpen) {
+    app_context_for_test context;
+    tq_auimain_handler controller;
+    const std::string needed = context.folder.file("counties.shp");
+    const std::string document = context.folder.file("counties.tq");
+    {
+        shown_frame f(controller);
+        tq_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 50);
+        tq_diagicon* relay = f.add(dg_family::processing, dg_module_type::calculator, 40, 150);
+        tq_diagicon* page = f.add(dg_family::page, dg_module_type::none, 160, 250);
+        ASSERT_TRUE(map && relay && page && map->link_to(relay) && relay->link_to(page));
+        // Not linked yet: a diagram being built, not computed and not said.
+        ASSERT_NE(f.add(dg_family::processing, dg_module_type::calculator, 260, 50), nullptr);
+        static_cast<map_module*>(map->module())->needed_file = needed;
+        f.doc()->set_path(path_of(document).get());
+        f.doc()->save();
+        ASSERT_FALSE(f.handler()->modified);
+    }
+    struct row {
+        const char* what;
+        bool file_present;
+        int answer;
+        std::size_t boxes;
+        bool report;
+    };
+    const row rows[] = {
+        {"file missing, report wanted", false, wxID_YES, 1, true},
+        {"file missing, report declined", false, wxID_NO, 1, false},
+        {"file present", true, wxID_YES, 0, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.file_present) (void)context.folder.write("counties.shp", "");
+        shown_frame asker(controller);
+        ASSERT_NE(asker.add(dg_family::map, dg_module_type::none, 40, 40), nullptr);  // not untouched
+        scripted_boxes boxes;
+        boxes.answers = {r.answer};
+        tq_auimain* opened = controller.open_document(path_of(document).get(), asker.frame);
+        ASSERT_NE(opened, nullptr);
+        // Said once the opening is over, and only once.
+        EXPECT_TRUE(boxes.shown.empty());
+        settle_until([&] { return boxes.shown.size() >= r.boxes; });
+        settle(100);
+        ASSERT_EQ(boxes.shown.size(), r.boxes);
+        if (r.boxes > 0) {
+            EXPECT_EQ(boxes.shown[0], "Some modules of the diagram '" + document +
+                                          "' could not be computed. Do you want to see the error report ?");
+            EXPECT_EQ(boxes.extended[0],
+                      "Map\nCannot open '" + needed + "' for reading\n" + catalogue("err_map_file_not_openable"));
+            EXPECT_EQ(boxes.parents[0], asker.frame);
+        }
+        wxDialog* details = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown()) details = d;
+        EXPECT_EQ(details != nullptr, r.report);
+        if (details) {
+            EXPECT_EQ(details->GetParent(), asker.frame);
+            wxHtmlWindow* page = nullptr;
+            for (wxWindow* child : details->GetChildren())
+                if (!page) page = dynamic_cast<wxHtmlWindow*>(child);
+            ASSERT_NE(page, nullptr);
+            const std::string text = page->ToText().utf8_string();
+            for (const std::string& said : {needed, std::string("An error occurred in module 'Relay'"),
+                                            std::string("An error occurred in module 'Displaying'")})
+                EXPECT_NE(text.find(said), std::string::npos) << said << " in " << text;
+            details->Destroy();
+            settle(20);
+        }
+        // Open as read, whatever the run gave: its modules, links, path.
+        EXPECT_NE(opened, asker.frame);
+        EXPECT_TRUE(controller.is_document_open(path_of(document).get()));
+        EXPECT_EQ(opened->doc->handler()->icons.count(), 4u);
+        EXPECT_FALSE(opened->doc->handler()->modified);
+        EXPECT_TRUE(opened->doc->FindWindow(tq_doc_error)->IsEnabled());
+        EXPECT_EQ(opened->doc->handler()->group()->failure_sources().size(), r.file_present ? 0u : 1u);
+        opened->Destroy();
+        settle(30);
+        std::filesystem::remove(needed);
+    }
+}
+
 // An empty or garbage document opened from one frame while another,
 // untouched, takes it: the box names the file and shows over the frame that
 // asked, its details one message a line under the file's name; the

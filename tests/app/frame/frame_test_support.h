@@ -14,6 +14,7 @@
 #include <wx/msgdlg.h>
 
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,7 +59,8 @@ private:
 
 // The base map: it defines entities (key holder) and notes the file and
 // the base folder it is given; it keeps the two columns among its
-// parameters.
+// parameters, and the file it needs ("needed_file"; none by default), whose
+// absence fails its run as a missing map file does.
 class map_module : public pictured_module {
 public:
     explicit map_module(dg_mod_group* g)
@@ -78,8 +80,9 @@ public:
     }
     kel_data_tree* save_parameters() override {
         kel_owned<kel_data_tree> tree(test_module::save_parameters());
+        const kel_string needed(needed_file.c_str());
         if (!tree || !tree->set_child_integer("id_column", id_column) ||
-            !tree->set_child_integer("name_column", name_column))
+            !tree->set_child_integer("name_column", name_column) || !tree->set_child_string("needed_file", &needed))
             return nullptr;
         return tree.release();
     }
@@ -87,10 +90,20 @@ public:
         if (!test_module::load_parameters(tree)) return false;
         if (tree->find_child_named("id_column")) id_column = tree->get_child_integer("id_column");
         if (tree->find_child_named("name_column")) name_column = tree->get_child_integer("name_column");
+        if (kel_string* needed = tree->get_child_string("needed_file")) needed_file = needed->get_utf8();
         return true;
     }
+    bool compute() override {
+        if (!needed_file.empty() && !std::filesystem::exists(needed_file)) {
+            clear_results();
+            add_detail_line("err_open_read", needed_file.c_str());
+            add_detail_line("err_map_file_not_openable");
+            return false;
+        }
+        return test_module::compute();
+    }
 
-    std::string file, base_given, base_folder;
+    std::string file, base_given, base_folder, needed_file;
     bool absolute = false;
     std::int32_t id_column = 1, name_column = 2;
 };
@@ -134,7 +147,7 @@ inline void register_modules(tq_mod_builder& builder) {
 }
 
 // Answers the modal dialogs shown meanwhile from a script (a dialog with
-// no answer left is cancelled) and notes each message box's text and each
+// no answer left is cancelled) and notes each message box's texts and each
 // dialog's parent.
 class scripted_boxes : public wxModalDialogHook {
 public:
@@ -143,10 +156,13 @@ public:
 
     int Enter(wxDialog* dialog) override {
         parents.push_back(dialog->GetParent());
-        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
             shown.push_back(box->GetMessage().utf8_string());
-        else
+            extended.push_back(box->GetExtendedMessage().utf8_string());
+        } else {
             shown.push_back("<" + wxString(dialog->GetClassInfo()->GetClassName()).utf8_string() + ">");
+            extended.emplace_back();
+        }
         if (answers.empty()) return wxID_CANCEL;
         const int answer = answers.front();
         answers.pop_front();
@@ -156,6 +172,8 @@ public:
 
     std::deque<int> answers;
     std::vector<std::string> shown;
+    // Each box's text under its message (empty for other dialogs).
+    std::vector<std::string> extended;
     std::vector<wxWindow*> parents;
 };
 

@@ -241,6 +241,57 @@ TEST(group_commands, failed_parents_stop_their_children_with_the_module_error) {
     EXPECT_EQ(x.e->value(), 6.0);  // 1 + D, D = 1 + B + C, B = C = 1 + A, A = 1
 }
 
+// Where a cascade of failures starts: the failed modules none of whose
+// parents failed, in group order (D, E fail only through A; C's own failure
+// is explained by A as well). A module not yet linked to the input it
+// needs was not computed: no source, nor are the modules below it.
+TEST(group_commands, failure_sources_are_the_failed_modules_no_failed_parent_explains) {
+    struct source_case {
+        const char* what;
+        std::function<void(diagram&)> arrange;
+        std::vector<std::string> sources;
+    };
+    const source_case cases[] = {
+        {"none fails", [](diagram&) {}, {}},
+        {"the root fails", [](diagram& x) { x.a->mode = test_module::behaviour::fail; }, {"A"}},
+        {"a root and a child below it fail",
+         [](diagram& x) {
+             x.a->mode = test_module::behaviour::fail;
+             x.c->mode = test_module::behaviour::fail;
+         },
+         {"A"}},
+        {"two separate branches fail",
+         [](diagram& x) {
+             x.c->mode = test_module::behaviour::fail;
+             x.gg->mode = test_module::behaviour::fail;
+         },
+         {"C", "G"}},
+        {"a lone module fails", [](diagram& x) { x.h->mode = test_module::behaviour::fail; }, {"H"}},
+        {"a module lacks its required input",
+         [](diagram& x) {
+             x.a->unlink_child(x.b);
+             x.a->unlink_child(x.c);
+         },
+         {}},
+        {"a module lacks its input and a root fails",
+         [](diagram& x) {
+             x.f->unlink_child(x.gg);
+             x.h->mode = test_module::behaviour::fail;
+         },
+         {"H"}},
+    };
+    for (const source_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        worker w;
+        diagram x(w.group());
+        c.arrange(x);
+        w.run("ALLFROMROOT");
+        std::vector<std::string> names;
+        for (dg_mod_gen* m : w.group()->failure_sources()) names.push_back(static_cast<test_module*>(m)->name_text());
+        EXPECT_EQ(names, c.sources);
+    }
+}
+
 TEST(group_commands, a_stop_request_ends_a_long_compute_and_drops_queued_commands) {
     worker w;
     run_trace trace;
