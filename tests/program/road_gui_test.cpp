@@ -148,6 +148,23 @@ screen_box module_dialog(const std::string& pattern) {
     return box_of(pattern);
 }
 
+// A module's parameters dialog opened by a double click on its icon. On a
+// loaded machine the toolkit may take the two clicks for two single ones:
+// the double click is given again while no dialog came; when none comes
+// at all, the screen is kept beside the other shots for a look.
+screen_box open_module_dialog(int x, int y, const std::string& pattern) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        click(x, y, 2);
+        if (wait_window(pattern, 20s)) {
+            pause_for(1s);
+            return box_of(pattern);
+        }
+    }
+    if (const char* folder = std::getenv("OSTREL_SHOTS"))
+        (void)run("import -window root '" + std::string(folder) + "/no_module_dialog.png'");
+    return screen_box{};
+}
+
 // The OK of a module's parameters dialog: the first of the buttons at its
 // lower right corner.
 void click_module_ok(const screen_box& dialog) { click(dialog.x + dialog.width - 153, dialog.y + dialog.height - 15); }
@@ -464,8 +481,7 @@ void drop_world_and_join_population(const std::string& maps) {
     pause_for(3s);
 
     // 2. The data module reads pop_est of the indicators table.
-    click(107, 428, 2);
-    const screen_box datas = module_dialog("^Parameters of module Datas$");
+    const screen_box datas = open_module_dialog(107, 428, "^Parameters of module Datas$");
     ASSERT_GT(datas.width, 0);
     click_in(datas, 267, 49);  // the source's list
     pause_for(1s);
@@ -500,8 +516,7 @@ void drop_world_and_join_population(const std::string& maps) {
 // The Displaying module's parameters: the title typed, the scale bar
 // ticked.
 void title_and_scale_bar(const std::string& title) {
-    click(46, 668, 2);
-    const screen_box displaying = module_dialog("^Parameters of module Displaying$");
+    const screen_box displaying = open_module_dialog(46, 668, "^Parameters of module Displaying$");
     ASSERT_GT(displaying.width, 0);
     click_in(displaying, 306, 101);  // the title's text
     xdotool("key ctrl+a");
@@ -595,8 +610,7 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
         pause_for(3s);
 
         // 4. Jenks in five classes; the blue palette; title and scale bar.
-        click(252, 522, 2);
-        const screen_box quantification = module_dialog("^Parameters of module Quantification$");
+        const screen_box quantification = open_module_dialog(252, 522, "^Parameters of module Quantification$");
         ASSERT_GT(quantification.width, 0);
         click_in(quantification, 48, 303);     // Jenks
         click_in(quantification, 205, 92, 3);  // Class number
@@ -606,8 +620,7 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
         click_module_ok(quantification);
         ASSERT_TRUE(wait_gone("^Parameters of module"));
         pause_for(3s);
-        click(252, 652, 2);
-        const screen_box filling = module_dialog("^Parameters of module Filling$");
+        const screen_box filling = open_module_dialog(252, 652, "^Parameters of module Filling$");
         ASSERT_GT(filling.width, 0);
         click_in(filling, 397, 153);  // the colour palettes' button
         pause_for(1s);
@@ -778,8 +791,7 @@ TEST(ProgramRoad, CountiesFilteredByNameShowOnlyThoseStartingWithW) {
 
     // 3. The filter's panel opens on its Text page (map input: names);
     // row 1: "starts with" (the tenth operator of its list) and "w".
-    click(252, 452, 2);
-    const screen_box filter = module_dialog("^Parameters of module Filter$");
+    const screen_box filter = open_module_dialog(252, 452, "^Parameters of module Filter$");
     ASSERT_GT(filter.width, 0);
     click_in(filter, 231, 162);  // row 1's operator list
     pause_for(1s);
