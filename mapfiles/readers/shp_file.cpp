@@ -488,7 +488,16 @@ void take_runs(const shape_job& job, SHPInfo* shapes, DBFInfo* table, kel_dbf_co
         const int r = shared.next.fetch_add(1, std::memory_order_relaxed);
         if (r > shared.last.load(std::memory_order_acquire)) return;
         shape_run& run = shared.runs[static_cast<std::size_t>(r)];
-        read_run(job, shapes, table, codec, run, [&](int i) { at_shape(i, run); });
+        try {
+            read_run(job, shapes, table, codec, run, [&](int i) { at_shape(i, run); });
+        } catch (const std::bad_alloc&) {
+            // Memory ran out within the run (a text of the table): the run
+            // fails, and nothing leaves the thread.
+            if (run.failure == run_failure::none) {
+                run.failure = run_failure::no_memory;
+                run.failed_at = run.first;
+            }
+        }
         if (run.failure != run_failure::none) {
             // The runs after this one need not be read.
             int last = shared.last.load(std::memory_order_relaxed);
