@@ -1,8 +1,19 @@
 #include "base/system/thread.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <system_error>
 
 #include "base/text/string.h"
+
+unsigned kel_usable_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        if (const int count = CPU_COUNT(&set); count > 0) return static_cast<unsigned>(count);
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
 
 // ---- kel_thread ----
 

@@ -14,6 +14,11 @@
 
 class kel_thread;
 
+// The cores the program may run on (its affinity, which may be fewer than
+// the machine has), at least 1: work split over more threads than these
+// would only take turns.
+[[nodiscard]] unsigned kel_usable_cores();
+
 // The procedure of every thread: runs the object's body.
 void kel_thread_entry(kel_thread* thread);
 

@@ -2,6 +2,7 @@
 
 #include <hpdf_pages.h>
 #include <hpdf_streams.h>
+#include <hpdf_utils.h>
 
 #include <algorithm>
 #include <charconv>
@@ -143,7 +144,47 @@ void kel_pdf_painter::clip_to_trace_even_odd() {
 }
 
 void kel_pdf_painter::set_fill_color(const kel_color& c) {
-    HPDF_Page_SetRGBFill(page_, unit(c.red), unit(c.green), unit(c.blue));
+    const HPDF_REAL r = unit(c.red), g = unit(c.green), b = unit(c.blue);
+    // Outside the states where the operator is allowed, the library's own
+    // call reports the page's state as it would.
+    if (HPDF_Page_CheckState(page_, HPDF_GMODE_PAGE_DESCRIPTION | HPDF_GMODE_TEXT_OBJECT) != HPDF_OK) {
+        HPDF_Page_SetRGBFill(page_, r, g, b);
+        return;
+    }
+    const std::string& text = fill_text(c);
+    HPDF_PageAttr attr = attributes_of(page_);
+    if (HPDF_Stream_Write(attr->stream, reinterpret_cast<const HPDF_BYTE*>(text.data()),
+                          static_cast<HPDF_UINT>(text.size())) != HPDF_OK) {
+        (void)HPDF_CheckError(page_->error);
+        return;
+    }
+    attr->gstate->rgb_fill.r = r;
+    attr->gstate->rgb_fill.g = g;
+    attr->gstate->rgb_fill.b = b;
+    attr->gstate->cs_fill = HPDF_CS_DEVICE_RGB;
+}
+
+const std::string& kel_pdf_painter::fill_text(const kel_color& c) {
+    const std::uint32_t key = std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 | c.blue;
+    for (const auto& [known, text] : fill_texts_)
+        if (known == key) return text;
+    // The operator as the library writes it: each component by its own
+    // number formatting, blanks between, then "rg".
+    char buffer[HPDF_TMP_BUF_SIZ] = {};
+    char* end = buffer + sizeof buffer - 1;
+    char* at = HPDF_FToA(buffer, unit(c.red), end);
+    *at++ = ' ';
+    at = HPDF_FToA(at, unit(c.green), end);
+    *at++ = ' ';
+    at = HPDF_FToA(at, unit(c.blue), end);
+    std::string text(buffer, at);
+    text += " rg\012";
+    if (fill_texts_.size() < most_fill_texts) return fill_texts_.emplace_back(key, std::move(text)).second;
+    // A page of many colours: the oldest text gives way.
+    auto& slot = fill_texts_[next_fill_slot_];
+    next_fill_slot_ = (next_fill_slot_ + 1) % most_fill_texts;
+    slot = {key, std::move(text)};
+    return slot.second;
 }
 
 void kel_pdf_painter::begin_outline(const kel_stroke_style& stroke, outline_kind kind) {

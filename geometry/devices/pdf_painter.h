@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/system/object.h"
 #include "geometry/devices/ps_like_painter.h"
@@ -108,8 +110,16 @@ private:
     // the page's state.
     void write_path();
 
+    // The fill colour operator's text for the colour, made once (a map
+    // fills hundreds of thousands of shapes in a few colours): the bytes
+    // the library's own operator writes.
+    const std::string& fill_text(const kel_color& color);
+
     HPDF_Page page_;
     kel_pdf_dc* dc_ = nullptr;
+    static constexpr std::size_t most_fill_texts = 64;
+    std::vector<std::pair<std::uint32_t, std::string>> fill_texts_;
+    std::size_t next_fill_slot_ = 0;
     std::string path_;
     long long start_x_ = 0, start_y_ = 0;  // the path's first point
     long long last_x_ = 0, last_y_ = 0;    // its last point

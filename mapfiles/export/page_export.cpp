@@ -9,6 +9,12 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <thread>
 #include <vector>
 
 #include "base/containers/list.h"
@@ -148,6 +154,15 @@ void grow_content_in_large_steps(HPDF_Page page) {
 // library (which then copies its bytes as they are and counts their
 // length); while it is written, the filter is named. Destroyed before the document, the
 // deflater gives the stream back whatever happened.
+//
+// The deflate runs on a thread of its own while the page is drawn (it was
+// about a third of a large page's export): the drawing fills blocks of
+// 64 KiB and hands each over, at most a few ahead; the thread deflates them
+// in order, each as the one thread did, so the bytes are the same; the
+// deflated bytes are handed to the library's stream on the drawing thread,
+// at the next hand-over and at the end (the library is only ever called
+// from the drawing thread). When no thread can be had, the drawing thread
+// deflates each block itself.
 constexpr int content_deflate_level = Z_BEST_SPEED;
 
 class content_deflater {
@@ -159,7 +174,12 @@ public:
         if (!content || content != attr->stream || content->type != HPDF_STREAM_MEMORY || !content->write_fn) return;
         if (deflateInit(&z_, content_deflate_level) != Z_OK) return;
         z_open_ = true;
-        plain_.reserve(plain_size);
+        try {
+            plain_.reserve(plain_size);
+            deflating_ = std::thread([this] { deflate_handed_blocks(); });
+        } catch (const std::exception&) {
+            // The drawing thread deflates (see hand_over).
+        }
         stream_ = content;
         library_ = *content;
         content->attr = this;
@@ -175,6 +195,7 @@ public:
         contents->write_fn = name_filter;
     }
     ~content_deflater() {
+        end_thread();
         give_back();
         if (z_open_) deflateEnd(&z_);
     }
@@ -185,6 +206,14 @@ public:
 
 private:
     static constexpr std::size_t plain_size = std::size_t{1} << 16;
+    // Blocks handed over and not yet deflated, at most: the drawing waits
+    // beyond them.
+    static constexpr std::size_t most_waiting = 4;
+
+    struct block {
+        std::vector<unsigned char> plain;
+        bool last = false;
+    };
 
     static HPDF_STATUS write(HPDF_Stream stream, const HPDF_BYTE* bytes, HPDF_UINT size) {
         auto* self = static_cast<content_deflater*>(stream->attr);
@@ -194,37 +223,139 @@ private:
             self->plain_.insert(self->plain_.end(), bytes, bytes + n);
             bytes += n;
             size -= n;
-            if (self->plain_.size() == plain_size && !self->deflate_plain(false)) return HPDF_INVALID_STREAM;
+            if (self->plain_.size() == plain_size && !self->hand_over(false)) return HPDF_INVALID_STREAM;
         }
         return HPDF_OK;
     }
 
-    // The plain bytes gathered so far, deflated; the deflate ends with `last`.
-    bool deflate_plain(bool last) {
-        z_.next_in = plain_.data();
-        z_.avail_in = static_cast<uInt>(plain_.size());
-        unsigned char out[1 << 16];
+    // The plain bytes gathered so far go to the deflate (which ends with
+    // `last`); what was deflated meanwhile goes to the library's stream.
+    // With `last`, returns once everything is deflated and kept.
+    bool hand_over(bool last) {
+        if (!deflating_.joinable()) {
+            // No thread: deflated here, at once.
+            bool deflated = false;
+            try {
+                deflated = deflate_block(plain_, last, packed_);
+            } catch (const std::bad_alloc&) {
+            }
+            plain_.clear();
+            return deflated && keep_packed();
+        }
+        std::vector<unsigned char> next;
+        try {
+            next.reserve(plain_size);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        {
+            std::unique_lock<std::mutex> hold(mutex_);
+            room_.wait(hold, [this] { return waiting_.size() < most_waiting || failed_; });
+            if (failed_) return false;
+            try {
+                waiting_.push_back(block{std::move(plain_), last});
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            plain_ = std::move(next);
+            packed_.swap(deflated_);
+        }
+        work_.notify_one();
+        if (!keep_packed()) return false;
+        if (!last) return true;
+        deflating_.join();
+        // The thread has ended: what it left is read without the lock.
+        packed_.swap(deflated_);
+        return !failed_ && keep_packed();
+    }
+
+    // The deflating thread: the blocks in the order handed over, until the
+    // last or the end is asked for.
+    void deflate_handed_blocks() {
+        std::vector<unsigned char> out;
+        for (;;) {
+            block b;
+            {
+                std::unique_lock<std::mutex> hold(mutex_);
+                work_.wait(hold, [this] { return !waiting_.empty() || ending_; });
+                if (waiting_.empty()) return;
+                b = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
+            room_.notify_one();
+            out.clear();
+            bool deflated = false;
+            try {
+                deflated = deflate_block(b.plain, b.last, out);
+            } catch (const std::bad_alloc&) {
+            }
+            {
+                std::lock_guard<std::mutex> hold(mutex_);
+                try {
+                    if (deflated) deflated_.insert(deflated_.end(), out.begin(), out.end());
+                } catch (const std::bad_alloc&) {
+                    deflated = false;
+                }
+                if (!deflated) failed_ = true;
+            }
+            if (!deflated) {
+                room_.notify_one();
+                return;
+            }
+            if (b.last) return;
+        }
+    }
+
+    // One block through the deflate (ended with `last`), its deflated bytes
+    // appended to `out`. False when the deflate fails (or memory runs out).
+    bool deflate_block(std::vector<unsigned char>& plain, bool last, std::vector<unsigned char>& out) {
+        z_.next_in = plain.data();
+        z_.avail_in = static_cast<uInt>(plain.size());
+        unsigned char chunk[1 << 16];
         do {
-            z_.next_out = out;
-            z_.avail_out = sizeof out;
+            z_.next_out = chunk;
+            z_.avail_out = sizeof chunk;
             if (deflate(&z_, last ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR) return false;
-            const auto n = static_cast<HPDF_UINT>(sizeof out - z_.avail_out);
-            // The library's memory stream, under its own state, keeps them.
-            stream_->attr = library_.attr;
-            const HPDF_STATUS kept = n ? library_.write_fn(stream_, out, n) : HPDF_OK;
-            stream_->attr = this;
-            if (kept != HPDF_OK) return false;
-            packed_size_ += n;
+            out.insert(out.end(), chunk, chunk + (sizeof chunk - z_.avail_out));
         } while (z_.avail_out == 0);
-        plain_.clear();
         return true;
+    }
+
+    // The deflated bytes gathered on this thread, into the library's
+    // memory stream (under its own state).
+    bool keep_packed() {
+        if (packed_.empty()) return true;
+        const auto n = static_cast<HPDF_UINT>(packed_.size());
+        stream_->attr = library_.attr;
+        const HPDF_STATUS kept = library_.write_fn(stream_, packed_.data(), n);
+        stream_->attr = this;
+        packed_.clear();
+        if (kept != HPDF_OK) return false;
+        packed_size_ += n;
+        return true;
+    }
+
+    // The deflating thread ended (a page whose drawing failed ends it here).
+    void end_thread() {
+        if (!deflating_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            ending_ = true;
+        }
+        work_.notify_one();
+        deflating_.join();
     }
 
     static HPDF_STATUS save(HPDF_Dict contents) {
         HPDF_Stream content = contents->stream;
         if (!content || content->write_fn != write) return HPDF_INVALID_STREAM;
         auto* self = static_cast<content_deflater*>(content->attr);
-        const bool deflated = self->deflate_plain(true);
+        bool deflated = false;
+        try {
+            deflated = self->hand_over(true);
+        } catch (const std::exception&) {
+        }
+        self->end_thread();
         self->give_back();
         if (!deflated) return HPDF_INVALID_STREAM;
         // The writes counted the plain bytes; the stream holds the deflated.
@@ -249,12 +380,23 @@ private:
         stream_ = nullptr;
     }
 
-    z_stream z_{};
+    z_stream z_{};  // the deflating thread's while it runs
     bool z_open_ = false;
-    HPDF_Stream stream_ = nullptr;  // the page's content, while its writes come here
-    HPDF_Stream_Rec library_{};     // the stream's functions and memory as the library made them
-    std::vector<unsigned char> plain_;
+    HPDF_Stream stream_ = nullptr;       // the page's content, while its writes come here
+    HPDF_Stream_Rec library_{};          // the stream's functions and memory as the library made them
+    std::vector<unsigned char> plain_;   // the block being filled (drawing thread)
+    std::vector<unsigned char> packed_;  // deflated bytes on their way to the library (drawing thread)
     HPDF_UINT packed_size_ = 0;
+
+    // Shared with the deflating thread, under the mutex.
+    std::mutex mutex_;
+    std::condition_variable work_;  // a block was handed over, or the end asked for
+    std::condition_variable room_;  // a block was taken, or the deflate failed
+    std::deque<block> waiting_;
+    std::vector<unsigned char> deflated_;  // deflated, not yet taken by the drawing thread
+    bool failed_ = false;
+    bool ending_ = false;
+    std::thread deflating_;
 };
 
 // The library's writes of the document, straight into the file being made.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/system/object.h"
+#include "base/text/string.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoint.h"
 #include "geometry/objects/vpoly.h"
@@ -44,8 +45,19 @@ bool kel_feature_objects::line(std::span<const double> xs, std::span<const doubl
 }
 
 bool kel_feature_objects::append(kel_vect_object* object) {
-    object->set_id(id_);
-    object->set_name(name_);
+    if (first_) {
+        // The record texts of the first object are shared, not copied.
+        object->set_id(first_->get_id()->text);
+        object->set_name(first_->get_name()->text);
+    } else {
+        object->set_id(id_);
+        const kel_gid* id = object->get_id();
+        const bool same = id && name_ && id_ && name_->charset_id() == id_->charset_id() && name_->equals(id_) &&
+                          id->text->equals(id_);
+        object->set_name(same ? id->text : name_);
+    }
     if (!object->get_id() || !object->get_name()) return false;
-    return list_->append_object(object) != nullptr;
+    if (!list_->append_object(object)) return false;
+    if (!first_) first_ = object;
+    return true;
 }

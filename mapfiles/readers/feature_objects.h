@@ -4,6 +4,13 @@
 // the caller's). The readers that walk features part by part (shapefiles,
 // MapInfo tables) hand each part's vertices over as x and y runs.
 //
+// The texts are made once per feature: the objects after the first share
+// the first one's identifier and name (a builder serving several features,
+// whose strings change between them, is told of each with next_feature), and a name equal to the identifier
+// (same characters, same charset: a map read with one column for both)
+// shares the identifier's text. Texts are never changed in place, so what
+// each object reads is what a copy of its own would hold.
+//
 // A call that fails (a vertex that is not a finite number, or memory
 // running out) returns false; the objects appended before it stay in the
 // list, and not_finite() says whether a coordinate was the cause. A run
@@ -29,6 +36,9 @@ public:
     // repeats the first); nothing for an empty run.
     [[nodiscard]] bool line(std::span<const double> xs, std::span<const double> ys);
     bool not_finite() const { return not_finite_; }
+    // The objects appended from now on belong to a new feature: they take
+    // the strings' texts as they are then.
+    void next_feature() { first_ = nullptr; }
 
 private:
     [[nodiscard]] bool all_finite(std::span<const double> xs, std::span<const double> ys);
@@ -37,5 +47,6 @@ private:
     kel_vect_list* list_;
     const kel_string* id_;
     const kel_string* name_;
+    const kel_vect_object* first_ = nullptr;  // the first object appended, whose texts the others share
     bool not_finite_ = false;
 };

@@ -142,8 +142,8 @@ mapinfo_kind kind_of(OGRFeatureH feature, OGRGeometryH geometry) {
     }
 }
 
-// The objects of one feature, appended to the list with the identifier and
-// the name.
+// The objects of each feature, appended to the list with the identifier and
+// the name (the strings hold those of the feature being added).
 class feature_builder {
 public:
     feature_builder(kel_vect_list* list, const kel_string* id, const kel_string* name) : objects_(list, id, name) {}
@@ -151,6 +151,7 @@ public:
     // False when an object cannot be made (memory) or a coordinate is not
     // finite (not_finite() then tells).
     bool add(mapinfo_kind kind, OGRGeometryH geometry) {
+        objects_.next_feature();
         switch (kind) {
             case mapinfo_kind::point:
                 return points(geometry);

@@ -4,6 +4,7 @@
 
 #include <locale.h>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -13,12 +14,15 @@
 #include <new>
 #include <span>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/charsets/dbf_code_page.h"
 #include "base/charsets/utf8_text.h"
 #include "base/containers/list_view.h"
 #include "base/io/binary_rw.h"
 #include "base/io/path.h"
+#include "base/system/thread.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
 #include "geometry/objects/vect_list.h"
@@ -301,6 +305,13 @@ struct passed_over {
     std::int32_t z_or_m_shapes = 0;
     std::int32_t patch_parts = 0;
     std::int32_t unknown_shapes = 0;
+
+    void add(const passed_over& other) {
+        null_shapes += other.null_shapes;
+        z_or_m_shapes += other.z_or_m_shapes;
+        patch_parts += other.patch_parts;
+        unknown_shapes += other.unknown_shapes;
+    }
 };
 
 // The x and y of the vertices first .. end - 1 of a shape.
@@ -316,6 +327,254 @@ void part_range(const SHPObject* shape, int k, int* first, int* end) {
     const int n = std::max(shape->nVertices, 0);
     *first = std::clamp(shape->panPartStart[k], 0, n);
     *end = k + 1 < shape->nParts ? std::clamp(shape->panPartStart[k + 1], *first, n) : n;
+}
+
+// ---------------------------------------------------------------- reading
+
+// A large map is read by several threads, each reading runs of shapes
+// through files of its own (shapelib's handles keep a read position and
+// buffers, so they serve one thread): runs are taken in order, each run's
+// objects go to a list of its own, and the lists are joined in run order,
+// so the map holds its objects in shape order whatever thread read them.
+// The first failure in shape order is the one reported: the runs before a
+// failed run are read to their end, those after it are left.
+
+// The threads at most, the calling thread's included.
+constexpr std::uint32_t most_threads = 8;
+// The fewest shapes of a run: below two runs a map is read by one thread.
+constexpr int smallest_run = 2048;
+
+// Why a run of shapes ended before its last shape.
+enum class run_failure { none, stopped, bad_shape, bad_record, not_finite, no_memory };
+
+// The shapes first .. end - 1 and what they gave.
+struct shape_run {
+    int first = 0;
+    int end = 0;
+    kel_vect_list* list = nullptr;  // the objects made, in shape order
+    kel_owned<kel_vect_list> own;   // the list, when it is not the map's
+    passed_over skipped;
+    run_failure failure = run_failure::none;
+    int failed_at = 0;   // the shape of the failure (0-based)
+    std::string reason;  // the library's complaint about it
+};
+
+// What every run of one read shares.
+struct shape_job {
+    const kel_shp_file* reader = nullptr;   // asked for the stop request
+    const shapelib_files* files = nullptr;  // the files found, opened again by each thread
+    int shape_count = 0;
+    int id_field = 0;  // 0-based
+    int name_field = 0;
+    int code_page = 0;
+    bool id_number = false;
+    bool name_number = false;
+};
+
+std::uint32_t reading_threads(std::uint32_t asked, int shape_count) {
+    if (asked != 0) return asked;
+    // A small map is read before the threads would have started.
+    if (shape_count < 2 * smallest_run) return 1;
+    return std::clamp(kel_usable_cores(), 1u, most_threads);
+}
+
+int shapes_per_run(std::uint32_t asked, int shape_count, std::uint32_t threads) {
+    if (asked != 0) return static_cast<int>(std::min<std::uint32_t>(asked, INT32_MAX));
+    // Four runs a thread, so that a thread slowed by others hands its last
+    // runs over.
+    const std::int64_t even = (std::int64_t{shape_count} + 4 * std::int64_t{threads} - 1) / (4 * std::int64_t{threads});
+    return static_cast<int>(std::max<std::int64_t>(even, smallest_run));
+}
+
+// The runs of `size` shapes covering 0 .. shape_count - 1 (at least one).
+std::vector<shape_run> plan_runs(int shape_count, int size) {
+    std::vector<shape_run> runs;
+    size = std::max(size, 1);
+    for (int first = 0; first < shape_count || runs.empty(); first += size) {
+        shape_run& run = runs.emplace_back();
+        run.first = first;
+        run.end = static_cast<int>(std::min<std::int64_t>(std::int64_t{first} + size, shape_count));
+    }
+    return runs;
+}
+
+// Reads the run's shapes into its list; `at_shape(i)` is called before
+// shape i is read. The stop request is polled before every shape.
+template <class At_shape>
+void read_run(const shape_job& job, SHPInfo* shapes, DBFInfo* table, kel_dbf_codec& codec, shape_run& run,
+              At_shape&& at_shape) {
+    shapelib_files& files = *current_files;
+    kel_string id, name;
+    const auto fail = [&](run_failure why, int i) {
+        run.failure = why;
+        run.failed_at = i;
+        // The message is moved, never copied: no allocation on the way out.
+        if (why == run_failure::bad_shape || why == run_failure::bad_record) run.reason.swap(files.message);
+    };
+    for (int i = run.first; i < run.end; ++i) {
+        if (job.reader->is_stop_requested()) return fail(run_failure::stopped, i);
+        at_shape(i);
+        files.message.clear();
+        const shape_handle shape(SHPReadObject(shapes, i));
+        if (!shape) return fail(run_failure::bad_shape, i);
+        // The library answers every text in one buffer of its own: the
+        // identifier is taken before the name is asked for.
+        const char* id_text = DBFReadStringAttribute(table, i, job.id_field);
+        const bool id_read = id_text != nullptr;
+        if (id_read && !decode_text(codec, id_text, &id, job.id_number)) return fail(run_failure::no_memory, i);
+        const char* name_text = id_read ? DBFReadStringAttribute(table, i, job.name_field) : nullptr;
+        if (!name_text) return fail(run_failure::bad_record, i);
+        if (!decode_text(codec, name_text, &name, job.name_number)) return fail(run_failure::no_memory, i);
+
+        const shape_type type = type_of(shape->nSHPType);
+        if (type.z_or_m) ++run.skipped.z_or_m_shapes;
+        kel_feature_objects build(run.list, &id, &name);
+        const auto points = [&](int first, int end) {
+            return build.points(xs_of(shape.get(), first, end), ys_of(shape.get(), first, end));
+        };
+        const auto line = [&](int first, int end) {
+            return build.line(xs_of(shape.get(), first, end), ys_of(shape.get(), first, end));
+        };
+        bool made = true;
+        switch (type.kind) {
+            case shape_kind::null:
+                ++run.skipped.null_shapes;
+                break;
+            case shape_kind::unknown:
+                ++run.skipped.unknown_shapes;
+                break;
+            case shape_kind::point:
+                made = points(0, std::min(shape->nVertices, 1));
+                break;
+            case shape_kind::multipoint:
+                made = points(0, shape->nVertices);
+                break;
+            case shape_kind::polyline:
+            case shape_kind::polygon:
+            case shape_kind::multipatch:
+                if (shape->nParts <= 0) {
+                    if (type.kind != shape_kind::multipatch) made = line(0, shape->nVertices);
+                    break;
+                }
+                for (int k = 0; made && k < shape->nParts; ++k) {
+                    if (type.kind == shape_kind::multipatch && shape->panPartType &&
+                        (shape->panPartType[k] == SHPP_TRISTRIP || shape->panPartType[k] == SHPP_TRIFAN)) {
+                        ++run.skipped.patch_parts;
+                        continue;
+                    }
+                    int first = 0, end = 0;
+                    part_range(shape.get(), k, &first, &end);
+                    made = line(first, end);
+                }
+                break;
+        }
+        if (!made) return fail(build.not_finite() ? run_failure::not_finite : run_failure::no_memory, i);
+    }
+}
+
+// The runs of a read shared by its threads.
+struct shared_runs {
+    std::vector<shape_run>& runs;
+    std::atomic<int> next{0};                  // the next run to take
+    std::atomic<int> last;                     // no run after it is taken (lowered by a failure)
+    std::atomic<std::int64_t> shapes_done{0};  // shapes of the runs read to their end
+};
+
+// Takes runs in order and reads them, until none is left to take.
+template <class At_shape>
+void take_runs(const shape_job& job, SHPInfo* shapes, DBFInfo* table, kel_dbf_codec& codec, shared_runs& shared,
+               At_shape&& at_shape) {
+    for (;;) {
+        const int r = shared.next.fetch_add(1, std::memory_order_relaxed);
+        if (r > shared.last.load(std::memory_order_acquire)) return;
+        shape_run& run = shared.runs[static_cast<std::size_t>(r)];
+        try {
+            read_run(job, shapes, table, codec, run, [&](int i) { at_shape(i, run); });
+        } catch (const std::bad_alloc&) {
+            // Memory ran out within the run (a text of the table): the run
+            // fails, and nothing leaves the thread.
+            if (run.failure == run_failure::none) {
+                run.failure = run_failure::no_memory;
+                run.failed_at = run.first;
+            }
+        }
+        if (run.failure != run_failure::none) {
+            // The runs after this one need not be read.
+            int last = shared.last.load(std::memory_order_relaxed);
+            while (r < last && !shared.last.compare_exchange_weak(last, r, std::memory_order_acq_rel)) {
+            }
+        } else {
+            shared.shapes_done.fetch_add(run.end - run.first, std::memory_order_relaxed);
+        }
+    }
+}
+
+// A helper thread's part: the files opened again for this thread, then
+// runs taken as the calling thread takes them. A thread whose files do not
+// open takes none, and the others read its share.
+void read_runs_with_own_files(const shape_job& job, shared_runs& shared) {
+    shapelib_files files;
+    try {
+        files.shp = job.files->shp;
+        files.shx = job.files->shx;
+        files.dbf = job.files->dbf;
+        files.cpg = job.files->cpg;
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    const shapelib_scope scope(files);
+    SAHooks hooks = make_hooks();
+    const shapes_handle shapes(SHPOpenLL(files.shp.c_str(), "rb", &hooks));
+    const table_handle table(shapes ? DBFOpenLL(files.dbf.c_str(), "rb", &hooks) : nullptr);
+    if (!shapes || !table) return;
+    kel_dbf_codec codec(job.code_page);
+    take_runs(job, shapes.get(), table.get(), codec, shared, [](int, const shape_run&) {});
+}
+
+// Reads the runs on `threads` threads, the calling one among them; every
+// run up to the first that failed is read. `progress(done)` is called on
+// the calling thread before each shape it reads, with the shapes read so
+// far (roughly: the other threads' runs count once finished).
+template <class Progress>
+void read_runs_together(const shape_job& job, SHPInfo* shapes, DBFInfo* table, std::vector<shape_run>& runs,
+                        std::uint32_t threads, Progress&& progress) {
+    shared_runs shared{.runs = runs, .last = static_cast<int>(runs.size()) - 1};
+    std::vector<std::thread> helpers;
+    try {
+        helpers.reserve(threads);
+        for (std::uint32_t t = 1; t < threads; ++t)
+            helpers.emplace_back([&job, &shared] { read_runs_with_own_files(job, shared); });
+    } catch (const std::exception&) {
+        // Fewer threads: the calling thread reads what they leave.
+    }
+    kel_dbf_codec codec(job.code_page);
+    take_runs(job, shapes, table, codec, shared, [&](int i, const shape_run& run) {
+        progress(shared.shapes_done.load(std::memory_order_relaxed) + (i - run.first));
+    });
+    for (std::thread& helper : helpers) helper.join();
+}
+
+// The reader's detail lines for a failed run, as a read by one thread
+// gives them.
+void report_failure(kel_shp_file& reader, const shape_run& run, int shape_count) {
+    const auto shape = static_cast<std::int32_t>(run.failed_at + 1);
+    switch (run.failure) {
+        case run_failure::none:
+        case run_failure::stopped:
+        case run_failure::no_memory:
+            break;
+        case run_failure::bad_shape:
+            reader.add_detail_line("err_shx_bad_shape", shape, static_cast<std::int32_t>(shape_count));
+            if (!run.reason.empty()) reader.add_detail_line("err_shx_reason", run.reason.c_str());
+            break;
+        case run_failure::bad_record:
+            reader.add_detail_line("err_shx_bad_record", shape);
+            if (!run.reason.empty()) reader.add_detail_line("err_shx_reason", run.reason.c_str());
+            break;
+        case run_failure::not_finite:
+            reader.add_detail_line("err_shx_not_finite", shape);
+            break;
+    }
 }
 
 }  // namespace
@@ -421,92 +680,57 @@ kel_vect_list* kel_shp_file::read(kel_path* shp_path, kel_path* dbf_path, std::u
         }
     }
 
-    kel_dbf_codec codec(ok ? code_page_of(table.get()) : kel_code_page_default);
-    const bool id_number = ok && kel_dbf_is_number_type(DBFGetNativeFieldType(table.get(), id_column - 1));
-    const bool name_number = ok && kel_dbf_is_number_type(DBFGetNativeFieldType(table.get(), name_column - 1));
-    kel_string id, name;
     passed_over skipped;
-    for (int i = 0; ok && i < shape_count; ++i) {
-        if (is_stop_requested()) {
-            ok = false;
-            break;
-        }
-        set_progress_at(i, shape_count);
-        files.message.clear();
-        const shape_handle shape(SHPReadObject(shapes.get(), i));
-        if (!shape) {
-            add_detail_line("err_shx_bad_shape", static_cast<std::int32_t>(i + 1),
-                            static_cast<std::int32_t>(shape_count));
-            if (!files.message.empty()) add_detail_line("err_shx_reason", files.message.c_str());
-            ok = false;
-            break;
-        }
-        // The library answers every text in one buffer of its own: the
-        // identifier is taken before the name is asked for.
-        const char* id_text = DBFReadStringAttribute(table.get(), i, id_column - 1);
-        const bool id_read = id_text != nullptr;
-        if (id_read && !decode_text(codec, id_text, &id, id_number)) {
-            ok = false;
-            break;
-        }
-        const char* name_text = id_read ? DBFReadStringAttribute(table.get(), i, name_column - 1) : nullptr;
-        if (!name_text) {
-            add_detail_line("err_shx_bad_record", static_cast<std::int32_t>(i + 1));
-            if (!files.message.empty()) add_detail_line("err_shx_reason", files.message.c_str());
-            ok = false;
-            break;
-        }
-        if (!decode_text(codec, name_text, &name, name_number)) {
-            ok = false;
-            break;
-        }
-
-        const shape_type type = type_of(shape->nSHPType);
-        if (type.z_or_m) ++skipped.z_or_m_shapes;
-        kel_feature_objects build(list, &id, &name);
-        const auto points = [&](int first, int end) {
-            return build.points(xs_of(shape.get(), first, end), ys_of(shape.get(), first, end));
+    if (ok) {
+        const shape_job job{
+            .reader = this,
+            .files = &files,
+            .shape_count = shape_count,
+            .id_field = id_column - 1,
+            .name_field = name_column - 1,
+            .code_page = code_page_of(table.get()),
+            .id_number = kel_dbf_is_number_type(DBFGetNativeFieldType(table.get(), id_column - 1)),
+            .name_number = kel_dbf_is_number_type(DBFGetNativeFieldType(table.get(), name_column - 1)),
         };
-        const auto line = [&](int first, int end) {
-            return build.line(xs_of(shape.get(), first, end), ys_of(shape.get(), first, end));
-        };
-        bool made = true;
-        switch (type.kind) {
-            case shape_kind::null:
-                ++skipped.null_shapes;
-                break;
-            case shape_kind::unknown:
-                ++skipped.unknown_shapes;
-                break;
-            case shape_kind::point:
-                made = points(0, std::min(shape->nVertices, 1));
-                break;
-            case shape_kind::multipoint:
-                made = points(0, shape->nVertices);
-                break;
-            case shape_kind::polyline:
-            case shape_kind::polygon:
-            case shape_kind::multipatch:
-                if (shape->nParts <= 0) {
-                    if (type.kind != shape_kind::multipatch) made = line(0, shape->nVertices);
-                    break;
-                }
-                for (int k = 0; made && k < shape->nParts; ++k) {
-                    if (type.kind == shape_kind::multipatch && shape->panPartType &&
-                        (shape->panPartType[k] == SHPP_TRISTRIP || shape->panPartType[k] == SHPP_TRIFAN)) {
-                        ++skipped.patch_parts;
-                        continue;
-                    }
-                    int first = 0, end = 0;
-                    part_range(shape.get(), k, &first, &end);
-                    made = line(first, end);
-                }
-                break;
-        }
-        if (!made) {
-            if (build.not_finite()) add_detail_line("err_shx_not_finite", static_cast<std::int32_t>(i + 1));
+        const std::uint32_t threads = reading_threads(threads_, shape_count);
+        std::vector<shape_run> runs;
+        try {
+            runs =
+                plan_runs(shape_count, threads <= 1 ? shape_count : shapes_per_run(run_shapes_, shape_count, threads));
+        } catch (const std::bad_alloc&) {
             ok = false;
-            break;
+        }
+        if (ok) {
+            // The first run goes straight into the map, the others into
+            // lists of their own, moved behind it in order.
+            runs[0].list = list;
+            for (std::size_t r = 1; ok && r < runs.size(); ++r) {
+                runs[r].own.reset(kel_create<kel_vect_list>());
+                runs[r].list = runs[r].own.get();
+                ok = runs[r].list != nullptr;
+            }
+        }
+        if (ok) {
+            if (runs.size() == 1) {
+                kel_dbf_codec codec(job.code_page);
+                read_run(job, shapes.get(), table.get(), codec, runs[0],
+                         [&](int i) { set_progress_at(i, shape_count); });
+            } else {
+                read_runs_together(job, shapes.get(), table.get(), runs, threads,
+                                   [&](std::int64_t done) { set_progress_at(done, shape_count); });
+            }
+            // The first run that failed, all before it read in full.
+            const shape_run* failed = nullptr;
+            for (shape_run& run : runs) {
+                if (!failed && run.failure != run_failure::none) failed = &run;
+                skipped.add(run.skipped);
+                if (run.list != list)
+                    while (kel_list_node* node = run.list->take_first_node()) (void)list->append_node(node);
+            }
+            if (failed) {
+                report_failure(*this, *failed, shape_count);
+                ok = false;
+            }
         }
     }
     table.reset();
@@ -519,6 +743,11 @@ kel_vect_list* kel_shp_file::read(kel_path* shp_path, kel_path* dbf_path, std::u
         if (skipped.unknown_shapes) add_detail_line("err_shx_unknown_shapes", skipped.unknown_shapes);
     }
     return end_read(list, ok, "err_shx_not_shx", nullptr, 0);
+}
+
+void kel_shp_file::set_reading_threads(std::uint32_t threads, std::uint32_t run_shapes) {
+    threads_ = threads;
+    run_shapes_ = run_shapes;
 }
 
 kel_list* kel_shp_file::read_column_table(kel_path* shp_path, std::uint16_t row_limit, std::uint16_t* column_count) {

@@ -50,8 +50,15 @@
 // them on (kel_map_import::notes).
 //
 // Threads. A read runs on the caller's thread; progress (shapes read over
-// the shape count) and the stop request (polled after every shape) may be
-// touched from another. Readers on different threads do not interfere.
+// the shape count) and the stop request (polled before every shape) may be
+// touched from another. Readers on different threads do not interfere. A
+// map of 4,096 shapes or more is read by several threads at once, as many
+// as the cores the process may run on (at most 8, the caller's thread
+// among them), each through files of its own reading runs of shapes in
+// turn; the map, its object order, its notes and its failures are those of
+// a read by one thread (the first failure in shape order is reported), and
+// a stop request ends every thread before its next shape. The read returns
+// once every thread has ended.
 #pragma once
 
 #include <cstdint>
@@ -87,6 +94,12 @@ public:
     // ".shp" as a companion.
     [[nodiscard]] kel_list* read_column_table(kel_path* shp_path, std::uint16_t row_limit, std::uint16_t* column_count);
 
+    // How many threads read (0: as the map's size and the cores allow, 1:
+    // the caller's alone) and how many shapes each run holds (0: as the
+    // reader chooses). For tests that compare reads by several threads with
+    // a read by one on small maps.
+    void set_reading_threads(std::uint32_t threads, std::uint32_t run_shapes);
+
     // ---- the map reader contract: not mine when the ".dbf" or the ".shx"
     // is missing beside the file (found from its name), with the errors
     // "err_shx_not_shx" and "err_shx_missingfiles", as read_file fails then
@@ -102,4 +115,7 @@ public:
 private:
     // The refusal of a file without its ".dbf" or ".shx".
     void refuse_missing_companions();
+
+    std::uint32_t threads_ = 0;
+    std::uint32_t run_shapes_ = 0;
 };

@@ -1,24 +1,16 @@
 #include "view/map_view_events/band_workers.h"
 
-#include <sched.h>
-
 #include <algorithm>
+
+#include "base/system/thread.h"
 
 namespace {
 
-// The shared pool's threads at most, besides the thread asking.
+// The shared pool's threads at most, besides the thread asking. The pool
+// never has more threads than the program has cores (kel_usable_cores):
+// more would only take turns, and each band more draws its border objects
+// again.
 constexpr unsigned most_threads = 7;
-
-// The cores the program may run on (its affinity), which may be fewer than
-// the machine has: more threads than those would only take turns, and
-// each band more draws its border objects again.
-unsigned usable_cores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        if (const int count = CPU_COUNT(&set); count > 0) return static_cast<unsigned>(count);
-    return std::max(std::thread::hardware_concurrency(), 1u);
-}
 
 }  // namespace
 
@@ -47,7 +39,7 @@ kel_band_workers::~kel_band_workers() {
 }
 
 kel_band_workers& kel_band_workers::shared() {
-    static kel_band_workers pool(std::clamp(usable_cores(), 1u, most_threads + 1) - 1);
+    static kel_band_workers pool(std::clamp(kel_usable_cores(), 1u, most_threads + 1) - 1);
     return pool;
 }
 

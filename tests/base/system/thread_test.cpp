@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -449,4 +450,27 @@ TEST(ThreadCommand, StressPostCancelAndPoll) {
     EXPECT_EQ(executed + dropped, static_cast<std::size_t>(total));
     w->request_stop(true);
     w->wait_for_end();
+}
+
+// The cores are those the thread asking may run on: a thread kept to one
+// core is told 1, and told the process's count again once let go.
+TEST(UsableCores, FollowTheAffinity) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(kel_usable_cores(), static_cast<unsigned>(CPU_COUNT(&all)));
+    unsigned told = 0;
+    std::thread kept([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &all)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        if (sched_setaffinity(0, sizeof one, &one) == 0) told = kel_usable_cores();
+    });
+    kept.join();
+    EXPECT_EQ(told, 1u);
+    EXPECT_EQ(kel_usable_cores(), static_cast<unsigned>(CPU_COUNT(&all)));
 }

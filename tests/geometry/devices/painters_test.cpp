@@ -5,8 +5,11 @@
 
 #include <gd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -544,6 +547,56 @@ TEST(PdfPainter, PathsAtAHundredthOfAUnitAndTracedOnce) {
     EXPECT_NE(content.find("0 0 1 rg\n1 2.01 3 2.49 re\nf\n"), std::string::npos) << content;
     EXPECT_EQ(content.find("\nS\n"), std::string::npos) << "the polygon is not traced again: " << content;
     EXPECT_LT(content.find("1 w\n"), content.find(polygon)) << "the stroke is set up before the path";
+}
+
+// The fill colour operators of a page in the painter's own hand are those
+// the library writes for the same colours, in the same order, and the
+// page's state holds the last colour: 600 fills over 200 colours, more
+// than the painter keeps texts of, coming back after they gave way.
+TEST(PdfPainter, FillColoursAreWrittenAsTheLibraryWritesThem) {
+    page_fixture f;
+    scratch_folder dir;
+    std::vector<const kel_color*> order;
+    for (int i = 0; i < 600; ++i) {
+        const int k = (i * 37) % 200;
+        order.push_back(kel_color_pool_get_rgb(static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(255 - k),
+                                               static_cast<std::uint8_t>((k * 7) % 256)));
+    }
+    // The "rg" lines of a plain page drawn by `draw`.
+    const auto colour_lines = [&](const char* name, const std::function<void(HPDF_Page, kel_pdf_dc&)>& draw) {
+        HPDF_Doc doc = HPDF_New(kel_pdf_error_hook, &f.page.pdf_error);
+        HPDF_Page page = HPDF_AddPage(doc);
+        HPDF_Page_SetWidth(page, 100);
+        HPDF_Page_SetHeight(page, 100);
+        kel_pdf_dc dc(page, doc);
+        draw(page, dc);
+        HPDF_RGBColor last = HPDF_Page_GetRGBFill(page);
+        const std::string pdf = dir / name;
+        EXPECT_EQ(HPDF_SaveToFile(doc, pdf.c_str()), HPDF_OK);
+        HPDF_Free(doc);
+        std::ifstream in(pdf, std::ios::binary);
+        std::string lines;
+        for (std::string line; std::getline(in, line);)
+            if (line.size() > 3 && line.compare(line.size() - 3, 3, " rg") == 0) lines += line + "\n";
+        char state[64];
+        std::snprintf(state, sizeof state, "state %.6f %.6f %.6f\n", last.r, last.g, last.b);
+        return lines + state;
+    };
+    const std::string painted = colour_lines("painter.pdf", [&](HPDF_Page, kel_pdf_dc& dc) {
+        kel_pdf_painter p(dc, f.page.view);
+        for (const kel_color* c : order) p.draw_rect(kel_bounds({1, 1, 0}, {2, 2, 0}), c, nullptr);
+    });
+    const std::string library = colour_lines("library.pdf", [&](HPDF_Page page, kel_pdf_dc&) {
+        for (const kel_color* c : order) {
+            HPDF_Page_SetRGBFill(page, static_cast<HPDF_REAL>(c->red / 255.0), static_cast<HPDF_REAL>(c->green / 255.0),
+                                 static_cast<HPDF_REAL>(c->blue / 255.0));
+            HPDF_Page_Rectangle(page, 1, 1, 1, 1);
+            HPDF_Page_Fill(page);
+        }
+    });
+    EXPECT_EQ(f.page.pdf_error, 0);
+    EXPECT_EQ(std::count(painted.begin(), painted.end(), '\n'), 601);
+    EXPECT_EQ(painted, library);
 }
 
 TEST(PdfPainter, ImagesBlendThroughAnEightBitSoftMask) {

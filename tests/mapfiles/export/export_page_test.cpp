@@ -7,6 +7,7 @@
 // as their readers draw them, match the PNG within the tolerance of the
 // device tests.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -308,6 +309,47 @@ TEST_F(nc_export, PdfIsDeflatedAtThePagesResolutionAndDrawsAsBefore) {
     expect_colours_kept(before, now, "PDF against the picture of its plain form", 0.98);
 }
 
+// The raw bytes of the largest deflated stream of a PDF file (a page's
+// content), up to the end of its deflate; empty when there is none.
+std::string largest_deflated_stream(const std::string& file) {
+    const std::string bytes = read_file(file);
+    std::string largest;
+    for (std::size_t at = bytes.find("/Filter /FlateDecode"); at != std::string::npos;
+         at = bytes.find("/Filter /FlateDecode", at + 1)) {
+        std::size_t start = bytes.find("stream", at);
+        if (start == std::string::npos) break;
+        start += 6;
+        if (bytes.compare(start, 2, "\r\n") == 0)
+            start += 2;
+        else if (bytes.compare(start, 1, "\n") == 0)
+            start += 1;
+        const std::size_t end = bytes.find("endstream", start);
+        if (end == std::string::npos) break;
+        if (end - start > largest.size()) largest = bytes.substr(start, end - start);
+    }
+    return largest;
+}
+
+// Inflates a deflate stream (zlib format); what follows its end is left
+// out of *used. False when it does not inflate to its end.
+bool inflate_all(const std::string& packed, std::string& plain, std::size_t* used) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = static_cast<uInt>(packed.size());
+    char out[1 << 16];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(out);
+        z.avail_out = sizeof out;
+        status = inflate(&z, Z_NO_FLUSH);
+        plain.append(out, sizeof out - z.avail_out);
+    }
+    *used = packed.size() - z.avail_in;
+    inflateEnd(&z);
+    return status == Z_STREAM_END;
+}
+
 // A page whose content runs over a great many of the PDF library's blocks
 // (4,800 filled squares, over 300 KiB of content, far past the point
 // where the table of blocks grows): all of it reaches the file, written
@@ -348,6 +390,21 @@ TEST(ManyShapesExport, PdfOfThousandsOfSquaresMatchesThePicture) {
     std::uint8_t r = 0, g = 0, b = 0;
     from_pdf.get_pixel(1588, 12, &r, &g, &b);
     EXPECT_EQ(int(r) * 65536 + int(g) * 256 + int(b), 240 * 65536 + 200 * 256 + 40);
+
+    // The content, deflated block by block beside the drawing, is what one
+    // deflate of the whole content at the fastest level gives: no block
+    // lost, repeated or out of order, whatever the threads' timing.
+    const std::string packed = largest_deflated_stream(dir / "squares.pdf");
+    std::string plain;
+    std::size_t used = 0;
+    ASSERT_TRUE(inflate_all(packed, plain, &used));
+    EXPECT_GT(plain.size(), 300000u);
+    std::vector<Bytef> once(compressBound(static_cast<uLong>(plain.size())));
+    uLongf once_size = static_cast<uLongf>(once.size());
+    ASSERT_EQ(compress2(once.data(), &once_size, reinterpret_cast<const Bytef*>(plain.data()),
+                        static_cast<uLong>(plain.size()), Z_BEST_SPEED),
+              Z_OK);
+    EXPECT_TRUE(packed.substr(0, used) == std::string(reinterpret_cast<const char*>(once.data()), once_size));
 }
 
 // The page drawn as the metafile reader shows it, beside the page itself.

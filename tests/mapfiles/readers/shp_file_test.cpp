@@ -5,8 +5,10 @@
 // way through the import.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -452,6 +454,158 @@ TEST(ShpFile, ReadersOnSeveralThreadsKeepTheirOwnFiles) {
         });
     for (std::thread& t : threads) t.join();
     for (const std::string& fault : faults) EXPECT_EQ(fault, "");
+}
+
+// Everything a read gives, as text: each object's kind, identifier, name
+// and vertices (to the last bit), the list's box, the messages and the
+// details.
+std::string outcome_text(const shp_outcome& o) {
+    std::string text;
+    char number[40];
+    if (o.list) {
+        for (const kel_vect_object* object : objects(o.list.get())) {
+            text += object->is_point() ? "p" : "L";
+            text += " " + id_of(object) + " / " + name_of(object) + ":";
+            for (const kel_vector& v : vertices_of(object)) {
+                std::snprintf(number, sizeof number, " %a,%a", v.x, v.y);
+                text += number;
+            }
+            text += "\n";
+        }
+        const kel_bounds box = o.list->bounds;
+        std::snprintf(number, sizeof number, "box %a %a", box.min.x, box.min.y);
+        text += number;
+        std::snprintf(number, sizeof number, " %a %a\n", box.max.x, box.max.y);
+        text += number;
+    } else {
+        text += "no list\n";
+    }
+    for (const std::string& m : o.messages) text += "message: " + m + "\n";
+    return text + "details: " + o.details;
+}
+
+// A map read by several threads, each taking runs of shapes, is the map
+// one thread reads: the same objects in the same order, the same notes of
+// what was passed over, and for a damaged file the same failure, the first
+// in shape order, whichever thread met it and whatever the other threads
+// read after it. Runs of 1, 3, 7 and 64 shapes on 2, 3 and 8 threads over
+// 100 counties and the small fixtures (null shapes, strips, Z and M: shape
+// counts that no run size divides).
+TEST(ShpFile, ReadByRunsOnSeveralThreadsEqualsTheReadByOne) {
+    struct file_case {
+        const char* what;
+        std::string file;
+        std::function<void(shapefile_bytes&)> damage;  // applied to a copy of the counties
+        std::uint16_t id, name;
+    };
+    const std::vector<file_case> cases = {
+        {"counties", shp_fixture("nc.shp"), nullptr, nc_fips, nc_name},
+        {"one column for identifier and name", shp_fixture("nc.shp"), nullptr, nc_name, nc_name},
+        {"null shapes", shp_fixture("polygons_null.shp"), nullptr, 1, 2},
+        {"multipatch", shp_fixture("multipatch.shp"), nullptr, 1, 2},
+        {"points z", shp_fixture("points_z.shp"), nullptr, 1, 2},
+        {"lines m", shp_fixture("lines_m.shp"), nullptr, 1, 2},
+        {"truncated .shp", "", [](shapefile_bytes& f) { f.shp.resize(f.record(60) + 20); }, nc_fips, nc_name},
+        {"shapes 10 and 80 damaged", "",
+         [](shapefile_bytes& f) {
+             put_le32(f.shp, f.record(79) + 8 + 40, 0x7FFFFFFF);
+             put_le32(f.shp, f.record(9) + 8 + 40, 0x7FFFFFFF);
+         },
+         nc_fips, nc_name},
+        {"shape 80 damaged, shape 97 not finite", "",
+         [](shapefile_bytes& f) {
+             put_le_double(f.shp, f.record(96) + 8 + 48, std::nan(""));
+             put_le32(f.shp, f.record(79) + 8 + 40, 0x7FFFFFFF);
+         },
+         nc_fips, nc_name},
+        {"shape 3 not finite, shape 90 damaged", "",
+         [](shapefile_bytes& f) {
+             put_le_double(f.shp, f.record(2) + 8 + 48, HUGE_VAL);
+             put_le32(f.shp, f.record(89) + 8 + 40, 0x7FFFFFFF);
+         },
+         nc_fips, nc_name},
+        {"last shape damaged", "", [](shapefile_bytes& f) { put_le32(f.shp, f.record(99) + 8 + 40, 0x7FFFFFFF); },
+         nc_fips, nc_name},
+        {"truncated .dbf", "", [](shapefile_bytes& f) { f.dbf.resize(f.dbf.size() / 2); }, nc_fips, nc_name},
+    };
+    for (const file_case& c : cases) {
+        scratch_folder folder;
+        std::string file = c.file;
+        if (c.damage) {
+            shapefile_bytes f;
+            c.damage(f);
+            write_bytes(folder.file("nc.shp"), f.shp);
+            write_bytes(folder.file("nc.shx"), f.shx);
+            write_bytes(folder.file("nc.dbf"), f.dbf);
+            file = folder.file("nc.shp");
+        }
+        kel_owned<kel_shp_file> one = kel_make<kel_shp_file>();
+        one->set_reading_threads(1, 0);
+        const std::string expected = outcome_text(read_shapefile(file, c.id, c.name, one.get()));
+        const std::pair<std::uint32_t, std::uint32_t> splits[] = {{2, 1}, {3, 7}, {8, 3}, {8, 64}};
+        for (const auto& [threads, run] : splits) {
+            kel_owned<kel_shp_file> several = kel_make<kel_shp_file>();
+            several->set_reading_threads(threads, run);
+            shp_outcome o = read_shapefile(file, c.id, c.name, several.get());
+            EXPECT_EQ(outcome_text(o), expected) << c.what << ", " << threads << " threads, runs of " << run;
+            EXPECT_EQ(several->get_result(), o.list ? 1 : 0) << c.what;
+            EXPECT_EQ(several->get_progress(), 100.0) << c.what;
+        }
+    }
+}
+
+// A reader whose stop request is set once it has been polled `stop_at`
+// times, from whichever thread polls.
+class counted_stop_reader : public kel_shp_file {
+public:
+    int stop_at = 0;
+    mutable std::atomic<int> polls{0};
+    bool is_stop_requested() const override { return polls.fetch_add(1) + 1 > stop_at; }
+};
+
+// A stop request ends every thread of a read: nothing comes back, no
+// detail is given, and the threads stopped before their next shape.
+TEST(ShpFile, AStopEndsEveryThreadOfARead) {
+    for (const int stop_at : {0, 1, 25, 99}) {
+        kel_owned<counted_stop_reader> reader = kel_make<counted_stop_reader>();
+        reader->stop_at = stop_at;
+        reader->set_reading_threads(4, 5);
+        shp_outcome o = read_shapefile(shp_fixture("nc.shp"), nc_fips, nc_name, reader.get());
+        EXPECT_EQ(o.list, nullptr) << stop_at;
+        EXPECT_EQ(o.messages, std::vector<std::string>{"This is not a recognized shapefile (ArcView)"}) << stop_at;
+        EXPECT_EQ(o.details, "") << stop_at;
+        EXPECT_EQ(reader->get_result(), 0) << stop_at;
+        // Each thread polls once more after the stop at most: it then ends.
+        EXPECT_LE(reader->polls.load(), stop_at + 4) << stop_at;
+    }
+}
+
+// The objects of a feature hold one identifier and one name text between
+// them, and a name read from the identifier's column is the identifier's
+// very text (a map of many objects holds each text once).
+TEST(ShpFile, TheObjectsOfAFeatureShareTheirTexts) {
+    shp_outcome same = read_shapefile(shp_fixture("polygons_null.shp"), 1, 1);
+    ASSERT_NE(same.list, nullptr);
+    std::vector<std::string> seen;
+    const std::vector<kel_vect_object*> all = objects(same.list.get());
+    for (const kel_vect_object* object : all) {
+        EXPECT_EQ(object->get_id()->text, object->get_name()->text) << id_of(object);
+        seen.push_back(id_of(object) + "/" + name_of(object));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"h1/h1", "h1/h1", "t2/t2", "t2/t2", "e1/e1"}));
+    // The two rings of h1 and those of t2 share their texts.
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(all[0]->get_id()->text, all[1]->get_id()->text);
+    EXPECT_EQ(all[2]->get_name()->text, all[3]->get_name()->text);
+    EXPECT_NE(all[1]->get_id()->text, all[2]->get_id()->text);
+
+    shp_outcome apart = read_shapefile(shp_fixture("polygons_null.shp"), 1, 2);
+    ASSERT_NE(apart.list, nullptr);
+    const std::vector<kel_vect_object*> rings = objects(apart.list.get());
+    ASSERT_EQ(rings.size(), 5u);
+    EXPECT_NE(rings[0]->get_id()->text, rings[0]->get_name()->text);
+    EXPECT_EQ(rings[0]->get_name()->text, rings[1]->get_name()->text);
+    EXPECT_EQ(name_of(rings[1]), "with a hole");
 }
 
 // A map larger than the reader's window of 256 KiB (1.6 MB: shapes that
