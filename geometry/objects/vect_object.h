@@ -25,16 +25,19 @@
 //
 // A record is made by the first setter of its kind, reused by later ones
 // (setting twice overwrites), and released by its remover, by remove_style,
-// drop_cached_measures or clear. Getters return the record itself (still
+// drop_cached_measures or clear. The font, identifier and name records are
+// the exception: shared with the object's copies and never changed, each
+// setter gives the cell another one (kel_hold_text_record_of). Getters return the record itself (still
 // owned by the object) or null. Copies (clone, copy_style_from) carry style
 // and geometry only, never data, display, entity, index or caches.
 //
 // Ownership. The object owns its records, kept sparse (kel_vect_records):
 // an object pays for the cells it uses. Colours are shared pool colours
-// stored by pointer; lists and arrays given to setters are copied; texts
-// too, except a text of another record, which is never changed in place
-// and is shared (kel_gtext_record), so an object and its copies hold one
-// identifier and one name between them.
+// stored by pointer; lists and arrays given to setters are copied. A text
+// cell holds a shared text record, made in one block with its text: set
+// from the text of such a record of its kind it holds that very record, so
+// an object and its copies hold one font, one identifier and one name
+// record between them (the getters answer them as const).
 // The display record points to the view, the object's node in its layer's
 // list and the layer; the entity record to another object: none of them is
 // owned.
