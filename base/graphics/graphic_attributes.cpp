@@ -231,15 +231,11 @@ const kel_string& record_no_text() {
     return empty;
 }
 
-// A string made by a record: storage of its size, and the count of the
-// records that hold it beside it (a map holds one text per object, and the
-// copies of the object share it: a shared pointer's control block and back
-// link made each text half as large again).
-class record_fitted_text final : public kel_string {
+// A string in storage of its size, after the bases given (none, or the
+// record that holds it in the same block).
+template <class... Bases>
+class fitted_text : public Bases..., public kel_string {
 public:
-    // The records holding the text; the last to let go discards it.
-    mutable std::atomic<std::uint32_t> holders{1};
-
     // Copies the units and the charset id into storage of their size.
     // False when memory runs out.
     [[nodiscard]] bool assign_fitted(const kel_string* source) {
@@ -258,6 +254,16 @@ public:
         text8_stale_ = true;
         return true;
     }
+};
+
+// A string made by a record: storage of its size, and the count of the
+// records that hold it beside it (a map holds one text per object, and the
+// copies of the object share it: a shared pointer's control block and back
+// link made each text half as large again).
+class record_fitted_text final : public fitted_text<> {
+public:
+    // The records holding the text; the last to let go discards it.
+    mutable std::atomic<std::uint32_t> holders{1};
 };
 
 // The record's hold on its text taken back.
@@ -313,6 +319,72 @@ void kel_gtext_record::clear_text() {
     release_record_text(text);
     text = &record_no_text();
 }
+
+// ---------------------------------------------------------------- shared text records
+
+namespace {
+
+// A shared text record: the record and its text in one block, the record
+// reading the block's own text.
+template <class R>
+class record_text_block final : public fitted_text<R> {
+public:
+    record_text_block() { R::text = this; }
+    // The record lets go of no text of its own.
+    ~record_text_block() override { R::text = &record_no_text(); }
+
+    // The objects holding the record; the last to let go discards it.
+    mutable std::atomic<std::uint32_t> holders{1};
+};
+
+// The kind's empty record, which every holder shares and none frees.
+template <class R>
+const record_text_block<R>& empty_text_record() {
+    static const record_text_block<R> empty;
+    return empty;
+}
+
+}  // namespace
+
+template <class R>
+const R* kel_hold_text_record(const R* record) {
+    const auto* block = static_cast<const record_text_block<R>*>(record);
+    if (block != &empty_text_record<R>()) block->holders.fetch_add(1, std::memory_order_relaxed);
+    return record;
+}
+
+template <class R>
+void kel_release_text_record(const R* record) {
+    const auto* block = static_cast<const record_text_block<R>*>(record);
+    if (!block || block == &empty_text_record<R>()) return;
+    if (block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        kel_object::discard(const_cast<record_text_block<R>*>(block));
+}
+
+template <class R>
+const R* kel_hold_text_record_of(const kel_string* source) {
+    if (!source) return &empty_text_record<R>();
+    // The text of a record of this kind is the record's, never changed.
+    if (typeid(*source) == typeid(record_text_block<R>))
+        return kel_hold_text_record<R>(static_cast<const record_text_block<R>*>(source));
+    record_text_block<R>* made = kel_create<record_text_block<R>>();
+    if (!made) return &empty_text_record<R>();
+    if (!made->assign_fitted(source)) {
+        kel_object::discard(made);
+        return &empty_text_record<R>();
+    }
+    return made;
+}
+
+template const kel_gfont* kel_hold_text_record_of<kel_gfont>(const kel_string*);
+template const kel_gid* kel_hold_text_record_of<kel_gid>(const kel_string*);
+template const kel_gname* kel_hold_text_record_of<kel_gname>(const kel_string*);
+template const kel_gfont* kel_hold_text_record<kel_gfont>(const kel_gfont*);
+template const kel_gid* kel_hold_text_record<kel_gid>(const kel_gid*);
+template const kel_gname* kel_hold_text_record<kel_gname>(const kel_gname*);
+template void kel_release_text_record<kel_gfont>(const kel_gfont*);
+template void kel_release_text_record<kel_gid>(const kel_gid*);
+template void kel_release_text_record<kel_gname>(const kel_gname*);
 
 // ---------------------------------------------------------------- gradient
 

@@ -194,6 +194,28 @@ class kel_gfont : public kel_gtext_record {};
 class kel_gid : public kel_gtext_record {};
 class kel_gname : public kel_gtext_record {};
 
+// Shared text records: what the font, identifier and name cells of a
+// vector object hold. Such a record is made in one block with its text (of
+// its size) and never changes after; every object whose cell names it
+// holds it, so an object and its copies (a module's drawing of a map, a
+// page) hold one record and one text between them instead of a record
+// each. A record lives as long as any holder: its count of holders is
+// atomic and nothing else in it is written, so holders on different
+// threads may share one. R is kel_gfont, kel_gid or kel_gname.
+//
+// A shared record of the source's text, held once: the source's own record
+// held again when the source is the text of such a record of the same
+// kind, else a new one with a copy of the text; the kind's empty record
+// for a null source or when memory runs out (never null).
+template <class R>
+[[nodiscard]] const R* kel_hold_text_record_of(const kel_string* source);
+// One holder more of a shared record.
+template <class R>
+const R* kel_hold_text_record(const R* record);
+// One holder less; the last frees the record with its text.
+template <class R>
+void kel_release_text_record(const R* record);
+
 // The data values of an object: owned texts, 1-based, the array made on
 // first use.
 class kel_gdata : public virtual kel_object {

@@ -61,8 +61,16 @@ kel_string::kel_string(const char* utf8, std::int16_t charset) {
 
 kel_string::~kel_string() {
     kel_alloc::release(units_);
-    kel_alloc::release(text8_);
-    kel_alloc::release(utf8_text_);
+    if (copies_) {
+        kel_alloc::release(copies_->text8);
+        kel_alloc::release(copies_->utf8);
+        delete copies_;
+    }
+}
+
+bool kel_string::make_read_copies() {
+    if (!copies_) copies_ = new (std::nothrow) read_copies;
+    return copies_ != nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -121,15 +129,15 @@ bool kel_string::set_text(const char* text, std::int16_t charset_id) {
     if (!text) return false;
     const std::size_t n = std::strlen(text);
     if (n > max_units || !reserve(static_cast<std::uint32_t>(n))) return false;
-    const bool copy_ok = grow_buffer(text8_, text8_capacity_, capacity_);
+    const bool copy_ok = make_read_copies() && grow_buffer(copies_->text8, copies_->text8_capacity, capacity_);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     for (std::size_t i = 0; i < n; ++i) units_[i] = bytes[i];
     length_ = static_cast<std::uint32_t>(n);
     units_[n] = 0;
     charset_id_ = charset_id;
     if (copy_ok) {
-        std::memcpy(text8_, text, n + 1);
-        text8_charset_id_ = charset_id;
+        std::memcpy(copies_->text8, text, n + 1);
+        copies_->text8_charset_id = charset_id;
         text8_stale_ = false;
     } else {
         text8_stale_ = true;
@@ -422,10 +430,13 @@ void kel_string::capitalize_words() {
 // reading
 
 const char* kel_string::get_text(std::int16_t charset_id) {
-    if (!text8_stale_ && charset_id == text8_charset_id_) return text8_ ? text8_ : "";
-    if (!grow_buffer(text8_, text8_capacity_, capacity_ ? capacity_ : 1)) return "";
-    text8_charset_id_ = charset_id;
-    auto* out = reinterpret_cast<unsigned char*>(text8_);
+    if (!text8_stale_ && copies_ && charset_id == copies_->text8_charset_id)
+        return copies_->text8 ? copies_->text8 : "";
+    if (!make_read_copies() || !grow_buffer(copies_->text8, copies_->text8_capacity, capacity_ ? capacity_ : 1))
+        return "";
+    copies_->text8_charset_id = charset_id;
+    char* const text8 = copies_->text8;
+    auto* out = reinterpret_cast<unsigned char*>(text8);
     if (length_) {
         const std::uint32_t* u = units_;
         if (const kel_charset_tables* t = converter(charset_id_, charset_id)) {
@@ -440,7 +451,7 @@ const char* kel_string::get_text(std::int16_t charset_id) {
     }
     *out = 0;
     text8_stale_ = false;
-    return text8_;
+    return text8;
 }
 
 namespace {
@@ -488,17 +499,20 @@ bool encode_utf8(const std::uint32_t* units, std::uint32_t length, std::int16_t 
 }  // namespace
 
 const char* kel_string::get_utf8() {
-    utf8_length_ = 0;
+    if (copies_) copies_->utf8_length = 0;
     if (length_ == 0) return "";
-    if (!grow_buffer(utf8_text_, utf8_capacity_, 4 * static_cast<std::size_t>(capacity_))) return "";
-    auto* out = reinterpret_cast<unsigned char*>(utf8_text_);
+    if (!make_read_copies() ||
+        !grow_buffer(copies_->utf8, copies_->utf8_capacity, 4 * static_cast<std::size_t>(capacity_)))
+        return "";
+    char* const utf8 = copies_->utf8;
+    auto* out = reinterpret_cast<unsigned char*>(utf8);
     if (!encode_utf8(units_, length_, charset_id_, [&out](unsigned char b) { *out++ = b; })) {
-        utf8_text_[0] = 0;
-        return utf8_text_;
+        utf8[0] = 0;
+        return utf8;
     }
     *out = 0;
-    utf8_length_ = static_cast<std::uint32_t>(out - reinterpret_cast<unsigned char*>(utf8_text_));
-    return utf8_text_;
+    copies_->utf8_length = static_cast<std::uint32_t>(out - reinterpret_cast<unsigned char*>(utf8));
+    return utf8;
 }
 
 std::string kel_string::to_utf8() const {

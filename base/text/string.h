@@ -196,9 +196,9 @@ public:
     std::int16_t charset_id() const { return charset_id_; }
     std::uint32_t length() const { return length_; }
     std::uint32_t capacity() const { return capacity_; }
-    std::uint32_t utf8_length() const { return utf8_length_; }
+    std::uint32_t utf8_length() const { return copies_ ? copies_->utf8_length : 0; }
     bool text8_stale() const { return text8_stale_; }
-    std::int16_t text8_charset_id() const { return text8_charset_id_; }
+    std::int16_t text8_charset_id() const { return copies_ ? copies_->text8_charset_id : kel_charset_win; }
     bool has_storage() const { return units_ != nullptr; }
     // The units (length() of them, then the 0); null without storage.
     const std::uint32_t* code_units() const { return units_; }
@@ -222,17 +222,27 @@ protected:
     template <class Map>
     void map_units(Map map);
 
-    std::uint32_t* units_ = nullptr;
+    // The 8-bit and UTF-8 copies that get_text and get_utf8 answer, made
+    // with their block by the first request: a string that is never read
+    // so pays one pointer for them.
+    struct read_copies {
+        char* text8 = nullptr;
+        char* utf8 = nullptr;
+        std::uint32_t text8_capacity = 0;
+        std::uint32_t utf8_length = 0;
+        std::size_t utf8_capacity = 0;
+        std::int16_t text8_charset_id = kel_charset_win;
+    };
+    // The block of the copies, made when missing; false when out of memory.
+    [[nodiscard]] bool make_read_copies();
+
+    // The small fields first, in the room the stream base leaves at its end.
+    bool text8_stale_ = true;
     std::int16_t charset_id_ = kel_charset_win;
     std::uint32_t length_ = 0;
-    std::uint32_t utf8_length_ = 0;
+    std::uint32_t* units_ = nullptr;
     std::uint32_t capacity_ = 0;
-    char* text8_ = nullptr;
-    char* utf8_text_ = nullptr;
-    std::uint32_t text8_capacity_ = 0;
-    std::size_t utf8_capacity_ = 0;
-    bool text8_stale_ = true;
-    std::int16_t text8_charset_id_ = kel_charset_win;
+    read_copies* copies_ = nullptr;
 };
 
 // Appends to out what kel_string::append_utf8_to appends for a string of

@@ -95,9 +95,18 @@ struct record_of<kel_vect_records::volume> {
     using type = kel_gvolume;
 };
 
+// The cells whose records are shared text records (kel_hold_text_record_of).
+constexpr bool holds_text_record(record_cell c) {
+    return c == kel_vect_records::font || c == kel_vect_records::id || c == kel_vect_records::name;
+}
+
 template <record_cell C>
 void discard_record(void* record) {
-    kel_object::discard(static_cast<typename record_of<C>::type*>(record));
+    using R = typename record_of<C>::type;
+    if constexpr (holds_text_record(C))
+        kel_release_text_record<R>(static_cast<const R*>(record));
+    else
+        kel_object::discard(static_cast<R*>(record));
 }
 
 // The disposal of each cell's record, by cell.
@@ -112,6 +121,7 @@ constexpr auto record_discarders = make_discarders(std::make_index_sequence<kel_
 template <record_cell C>
 typename record_of<C>::type* ensure(kel_vect_records& records) {
     using R = typename record_of<C>::type;
+    static_assert(!holds_text_record(C), "a shared text record is replaced, never written");
     if (void* present = records.find(C)) return static_cast<R*>(present);
     R* made = kel_create<R>();
     if (made && !records.insert(C, made)) {
@@ -151,10 +161,18 @@ kel_vector box_centre(const kel_bounds& b) {
 
 std::atomic<std::uint64_t> identifier_changes{0};
 
-void set_record_text(kel_gtext_record* record, const kel_string* text) {
-    if (!record) return;
-    // A text that cannot be copied leaves the record empty, never half-set.
-    if (!text || !record->set_text(text)) record->clear_text();
+// The cell holds the shared record of the text: the record of the text's
+// own when the text is one, else a new one; the empty record for a null
+// text or one that cannot be copied, never a half-set one.
+template <record_cell C>
+void set_text_record(kel_vect_records& records, const kel_string* text) {
+    using R = typename record_of<C>::type;
+    const R* held = kel_hold_text_record_of<R>(text);
+    void* record = const_cast<R*>(held);
+    if (void* old = records.replace(C, record))
+        kel_release_text_record<R>(static_cast<const R*>(old));
+    else if (!records.insert(C, record))
+        kel_release_text_record<R>(held);
 }
 
 }  // namespace
@@ -178,7 +196,7 @@ std::uint32_t slot_room(std::uint32_t n) { return (n + 1) & ~std::uint32_t{1}; }
 }  // namespace
 
 kel_vect_records::~kel_vect_records() {
-    for (std::uint32_t rest = mask_, k = 0; rest; rest &= rest - 1, ++k)
+    for (std::uint32_t rest = mask_ & cells_mask, k = 0; rest; rest &= rest - 1, ++k)
         record_discarders[static_cast<std::size_t>(std::countr_zero(rest))](slots_[k]);
     std::free(static_cast<void*>(slots_));
 }
@@ -186,7 +204,7 @@ kel_vect_records::~kel_vect_records() {
 bool kel_vect_records::insert(cell c, void* record) {
     const std::uint32_t bit = std::uint32_t{1} << c;
     if (!record || (mask_ & bit)) return false;
-    const auto n = static_cast<std::uint32_t>(std::popcount(mask_));
+    const auto n = static_cast<std::uint32_t>(std::popcount(mask_ & cells_mask));
     if (n + 1 > slot_room(n) || !slots_) {
         void* block = std::realloc(static_cast<void*>(slots_), slot_room(n + 1) * sizeof(void*));
         if (!block) return false;
@@ -199,15 +217,24 @@ bool kel_vect_records::insert(cell c, void* record) {
     return true;
 }
 
+void* kel_vect_records::replace(cell c, void* record) {
+    const std::uint32_t bit = std::uint32_t{1} << c;
+    if (!record || !(mask_ & bit)) return nullptr;
+    void*& slot = slots_[std::popcount(mask_ & (bit - 1))];
+    void* old = slot;
+    slot = record;
+    return old;
+}
+
 void* kel_vect_records::take(cell c) {
     const std::uint32_t bit = std::uint32_t{1} << c;
     if (!(mask_ & bit)) return nullptr;
-    const auto n = static_cast<std::uint32_t>(std::popcount(mask_));
+    const auto n = static_cast<std::uint32_t>(std::popcount(mask_ & cells_mask));
     const auto at = static_cast<std::uint32_t>(std::popcount(mask_ & (bit - 1)));
     void* record = slots_[at];
     for (std::uint32_t k = at; k + 1 < n; ++k) slots_[k] = slots_[k + 1];
     mask_ &= ~bit;
-    if (mask_ == 0) {
+    if ((mask_ & cells_mask) == 0) {
         std::free(static_cast<void*>(slots_));
         slots_ = nullptr;
     }
@@ -488,15 +515,15 @@ void kel_vect_object::set_thickness(double width) {
 }
 
 void kel_vect_object::set_font(const kel_string* description) {
-    set_record_text(ensure<kel_vect_records::font>(a_), description);
+    set_text_record<kel_vect_records::font>(a_, description);
 }
 
 void kel_vect_object::set_id(const kel_string* identifier) {
-    set_record_text(ensure<kel_vect_records::id>(a_), identifier);
-    if (a_.id_tabled) identifier_changes.fetch_add(1, std::memory_order_acq_rel);
+    set_text_record<kel_vect_records::id>(a_, identifier);
+    if (a_.id_tabled()) identifier_changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
-void kel_vect_object::set_name(const kel_string* name) { set_record_text(ensure<kel_vect_records::name>(a_), name); }
+void kel_vect_object::set_name(const kel_string* name) { set_text_record<kel_vect_records::name>(a_, name); }
 
 void kel_vect_object::set_group(std::int32_t number, std::uint8_t flag) {
     if (kel_ggroup* r = ensure<kel_vect_records::group>(a_)) {
@@ -554,7 +581,7 @@ void kel_vect_object::remove_font() { remove<kel_vect_records::font>(a_); }
 void kel_vect_object::remove_id() {
     if (!get_id()) return;
     remove<kel_vect_records::id>(a_);
-    if (a_.id_tabled) identifier_changes.fetch_add(1, std::memory_order_acq_rel);
+    if (a_.id_tabled()) identifier_changes.fetch_add(1, std::memory_order_acq_rel);
 }
 void kel_vect_object::remove_name() { remove<kel_vect_records::name>(a_); }
 void kel_vect_object::remove_group() { remove<kel_vect_records::group>(a_); }

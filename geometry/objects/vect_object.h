@@ -25,16 +25,19 @@
 //
 // A record is made by the first setter of its kind, reused by later ones
 // (setting twice overwrites), and released by its remover, by remove_style,
-// drop_cached_measures or clear. Getters return the record itself (still
+// drop_cached_measures or clear. The font, identifier and name records are
+// the exception: shared with the object's copies and never changed, each
+// setter gives the cell another one (kel_hold_text_record_of). Getters return the record itself (still
 // owned by the object) or null. Copies (clone, copy_style_from) carry style
 // and geometry only, never data, display, entity, index or caches.
 //
 // Ownership. The object owns its records, kept sparse (kel_vect_records):
 // an object pays for the cells it uses. Colours are shared pool colours
-// stored by pointer; lists and arrays given to setters are copied; texts
-// too, except a text of another record, which is never changed in place
-// and is shared (kel_gtext_record), so an object and its copies hold one
-// identifier and one name between them.
+// stored by pointer; lists and arrays given to setters are copied. A text
+// cell holds a shared text record, made in one block with its text: set
+// from the text of such a record of its kind it holds that very record, so
+// an object and its copies hold one font, one identifier and one name
+// record between them (the getters answer them as const).
 // The display record points to the view, the object's node in its layer's
 // list and the layer; the entity record to another object: none of them is
 // owned.
@@ -98,7 +101,8 @@ class kel_vlayer;
 // The records of one object, kept sparse: a mask of the cells in use and
 // one block holding, in cell order, a pointer to each record present (a
 // map's objects use a few of the eighteen cells). The index, a plain
-// integer, and the mark of an identifier table live beside them.
+// integer, lives beside them, and the mark of an identifier table in a bit
+// of the mask above the cells'.
 class kel_vect_records {
 public:
     enum cell : std::uint8_t {
@@ -135,21 +139,32 @@ public:
         return (mask_ & bit) ? slots_[std::popcount(mask_ & (bit - 1))] : nullptr;
     }
     // No record in any cell.
-    bool empty() const { return mask_ == 0; }
+    bool empty() const { return (mask_ & cells_mask) == 0; }
     // Puts the record (of the cell's record class) into the empty cell.
     // False when the block cannot grow: the record is then not stored.
     [[nodiscard]] bool insert(cell c, void* record);
+    // Puts the record in place of the one in its cell, which is answered
+    // for the caller to dispose of; nothing (null) when the cell is empty.
+    void* replace(cell c, void* record);
     // Takes the record out of its cell: the caller disposes of it. Null
     // when the cell is empty.
     void* take(cell c);
 
-    std::int32_t index = 0;
     // An identifier table has read the object.
-    bool id_tabled = false;
+    bool id_tabled() const { return (mask_ & tabled_bit) != 0; }
+    void note_id_tabled() { mask_ |= tabled_bit; }
 
 private:
+    static constexpr std::uint32_t cells_mask = (std::uint32_t{1} << cell_count) - 1;
+    static constexpr std::uint32_t tabled_bit = std::uint32_t{1} << 31;
+    static_assert(cell_count < 31);
+
     void** slots_ = nullptr;
+    // The cells in use (bits 0 to cell_count - 1) and the tabled bit.
     std::uint32_t mask_ = 0;
+
+public:
+    std::int32_t index = 0;
 };
 
 // A number that moves on whenever an object read into a map's identifier
@@ -185,9 +200,10 @@ public:
     kel_ghatch* get_hatch() const { return static_cast<kel_ghatch*>(a_.find(kel_vect_records::hatch)); }
     kel_ggrad* get_gradient() const { return static_cast<kel_ggrad*>(a_.find(kel_vect_records::gradient)); }
     kel_gthickness* get_thickness() const { return static_cast<kel_gthickness*>(a_.find(kel_vect_records::thickness)); }
-    kel_gfont* get_font() const { return static_cast<kel_gfont*>(a_.find(kel_vect_records::font)); }
-    kel_gid* get_id() const { return static_cast<kel_gid*>(a_.find(kel_vect_records::id)); }
-    kel_gname* get_name() const { return static_cast<kel_gname*>(a_.find(kel_vect_records::name)); }
+    // The text records are shared with the object's copies: only read.
+    const kel_gfont* get_font() const { return static_cast<const kel_gfont*>(a_.find(kel_vect_records::font)); }
+    const kel_gid* get_id() const { return static_cast<const kel_gid*>(a_.find(kel_vect_records::id)); }
+    const kel_gname* get_name() const { return static_cast<const kel_gname*>(a_.find(kel_vect_records::name)); }
     kel_ggroup* get_group() const { return static_cast<kel_ggroup*>(a_.find(kel_vect_records::group)); }
     kel_gstate* get_state() const { return static_cast<kel_gstate*>(a_.find(kel_vect_records::state)); }
     kel_gdata* get_data() const { return static_cast<kel_gdata*>(a_.find(kel_vect_records::data)); }
@@ -208,7 +224,7 @@ public:
     // Marks the object as read into an identifier table: each later change
     // of its identifier (set_id, remove_id and what calls them) moves
     // kel_identifier_generation on. Never unmarked.
-    void note_identifier_tabled() { a_.id_tabled = true; }
+    void note_identifier_tabled() { a_.note_id_tabled(); }
 
     // ---- copying, hit tests and handles
     // A new object of the same class (caller owns): style and geometry, no

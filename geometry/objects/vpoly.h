@@ -265,7 +265,7 @@ private:
     // The offset of point k in the stored frame (vertex 0 is the origin).
     kel_vector offset(std::uint32_t k) const { return k == 0 ? kel_vector{} : points()[k]; }
 
-    // Before the run's pointer, in the room the base leaves at its end.
+    // The number of stored points.
     std::uint32_t count_ = 0;
     point_run* run_ = nullptr;
     // The vertex get_handle answers; made on the first call.

@@ -23,7 +23,7 @@ inline std::string utf8_of(const kel_string* s) { return s ? s->to_utf8() : std:
 
 // The identifier of a map object, or null.
 inline const kel_string* id_of(const kel_vect_object* o) {
-    kel_gid* id = o ? o->get_id() : nullptr;
+    const kel_gid* id = o ? o->get_id() : nullptr;
     return id ? id->text : nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "base/graphics/color.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
+#include "geometry/objects/vpoly.h"
 #include "geometry/viewmodel/view_model.h"
 #include "tests/geometry/object_checks.h"
 #include "tests/geometry/test_objects.h"
@@ -342,6 +343,109 @@ TEST(VectObject, CopiesShareTheirTextsAndOutliveTheOriginal) {
     EXPECT_EQ(utf8(copy->get_name()->text), "Bourgogne");
     EXPECT_EQ(utf8(styled->get_id()->text), "C42");
     EXPECT_EQ(utf8(styled->get_name()->text), "Bourgogne");
+}
+
+// The font, identifier and name records of an object are shared with its
+// copies (a clone, a style copy, a copy made in a spare): an edit of any
+// holder gives that holder alone another record, and the holders let go
+// in any order (ASan: no record read after it is freed).
+TEST(VectObject, CopiesShareTheirTextRecordsAndAnEditChangesOneHolder) {
+    struct edit {
+        const char* what;
+        std::function<void(kel_vpoly&)> act;
+        // The texts the edited holder reads afterwards ("-" for no record).
+        const char* id;
+        const char* name;
+        const char* font;
+    };
+    const kel_string other = text("C43");
+    const kel_string same = text("C42");
+    const std::vector<edit> edits = {
+        {"identifier", [&](kel_vpoly& o) { o.set_id(&other); }, "C43", "Bourgogne", "size:12"},
+        {"identifier of the same units", [&](kel_vpoly& o) { o.set_id(&same); }, "C42", "Bourgogne", "size:12"},
+        {"identifier from the name", [](kel_vpoly& o) { o.set_id(o.get_name()->text); }, "Bourgogne", "Bourgogne",
+         "size:12"},
+        {"no identifier text", [](kel_vpoly& o) { o.set_id(nullptr); }, "", "Bourgogne", "size:12"},
+        {"identifier removed", [](kel_vpoly& o) { o.remove_id(); }, "-", "Bourgogne", "size:12"},
+        {"name", [&](kel_vpoly& o) { o.set_name(&other); }, "C42", "C43", "size:12"},
+        {"name removed", [](kel_vpoly& o) { o.remove_name(); }, "C42", "-", "size:12"},
+        {"font", [&](kel_vpoly& o) { o.set_font(&other); }, "C42", "Bourgogne", "C43"},
+        {"style removed", [](kel_vpoly& o) { o.remove_style(); }, "-", "-", "-"},
+        {"cleared", [](kel_vpoly& o) { o.clear(); }, "-", "-", "-"},
+    };
+    const auto read = [](const kel_gtext_record* r) { return r ? utf8(r->text) : std::string("-"); };
+    const kel_string id = text("C42");
+    const kel_string name = text("Bourgogne");
+    const kel_string font = text("size:12");
+    for (const edit& e : edits) {
+        for (std::size_t edited = 0; edited < 4; ++edited) {
+            SCOPED_TRACE(std::string(e.what) + ", holder " + std::to_string(edited));
+            std::vector<kel_owned<kel_vpoly>> holders;
+            holders.push_back(kel_make<kel_vpoly>());
+            kel_vpoly& original = *holders[0];
+            ASSERT_TRUE(original.add_point({0, 0, 0}) && original.add_point({1, 0, 0}) &&
+                        original.add_point({0, 1, 0}));
+            original.set_id(&id);
+            original.set_name(&name);
+            original.set_font(&font);
+            holders.emplace_back(original.clone());
+            holders.push_back(kel_make<kel_vpoly>());
+            holders[2]->copy_style_from(&original);
+            // A spare with texts of its own, which the copy replaces.
+            kel_owned<kel_vpoly> spare = kel_make<kel_vpoly>();
+            spare->set_id(&other);
+            spare->set_font(&other);
+            holders.emplace_back(static_cast<kel_vpoly*>(original.clone_into(spare.get())));
+            ASSERT_EQ(holders[3].get(), spare.get());
+            (void)spare.release();
+            for (const auto& h : holders) {
+                ASSERT_TRUE(h);
+                EXPECT_EQ(h->get_id(), original.get_id());
+                EXPECT_EQ(h->get_name(), original.get_name());
+                EXPECT_EQ(h->get_font(), original.get_font());
+            }
+
+            e.act(*holders[edited]);
+            const kel_vpoly& changed = *holders[edited];
+            EXPECT_EQ(read(changed.get_id()), e.id);
+            EXPECT_EQ(read(changed.get_name()), e.name);
+            EXPECT_EQ(read(changed.get_font()), e.font);
+            const kel_vpoly& kept = *holders[(edited + 1) % 4];
+            for (std::size_t k = 0; k < 4; ++k) {
+                if (k == edited) continue;
+                EXPECT_EQ(read(holders[k]->get_id()), "C42");
+                EXPECT_EQ(read(holders[k]->get_name()), "Bourgogne");
+                EXPECT_EQ(read(holders[k]->get_font()), "size:12");
+                EXPECT_EQ(holders[k]->get_id(), kept.get_id());
+                EXPECT_EQ(holders[k]->get_name(), kept.get_name());
+            }
+            // Let go in an order that starts after the edited holder.
+            for (std::size_t k = 1; k <= 4; ++k) holders[(edited + k) % 4].reset();
+        }
+    }
+}
+
+// A text that is a shared record's own, set again in the same cell, keeps
+// the very record; its charset is kept with its units.
+TEST(VectObject, TextRecordsKeepCharsetAndTheirOwnTextSetAgain) {
+    kel_owned<kel_vpoly> o = kel_make<kel_vpoly>();
+    ASSERT_TRUE(o);
+    kel_string latin;
+    ASSERT_TRUE(latin.set_text("Z\xfcrich", kel_charset_win));
+    o->set_name(&latin);
+    const kel_gname* record = o->get_name();
+    ASSERT_TRUE(record);
+    o->set_name(record->text);
+    EXPECT_EQ(o->get_name(), record);
+    EXPECT_EQ(record->text->charset_id(), kel_charset_win);
+    EXPECT_TRUE(record->text->equals(&latin));
+    EXPECT_EQ(record->text->length(), latin.length());
+    // The text of a record of another kind is copied into a record of this
+    // one.
+    o->set_id(record->text);
+    ASSERT_TRUE(o->get_id());
+    EXPECT_NE(static_cast<const void*>(o->get_id()->text), static_cast<const void*>(record->text));
+    EXPECT_TRUE(o->get_id()->text->equals(&latin));
 }
 
 TEST(VectObject, MeasuresAreCachedUntilDropped) {

@@ -240,7 +240,7 @@ struct diagram {
         if (!list || !v || !f) return out;
         std::uint32_t i = 0;
         for (kel_vect_object* o : *list) {
-            kel_gid* id = o->get_id();
+            const kel_gid* id = o->get_id();
             std::ostringstream text;
             if (f[i]) {
                 text << "----";

@@ -91,7 +91,7 @@ TEST(mod_dat_rerun, a_sheet_edit_recomputes_on_the_worker_through_the_host) {
         kel_list* entities = dat->get_output_entities();
         std::uint32_t r = 1;
         for (kel_list_node* n = entities->first_node(); n && !row; n = entities->next_node(n), ++r) {
-            kel_gid* gid = static_cast<kel_vect_object*>(n->data)->get_id();
+            const kel_gid* gid = static_cast<kel_vect_object*>(n->data)->get_id();
             if (gid && utf8(gid->text) == "37001") row = r;
         }
     }
@@ -110,7 +110,7 @@ TEST(mod_dat_rerun, a_sheet_edit_recomputes_on_the_worker_through_the_host) {
     std::uint32_t i = 0;
     bool found = false;
     for (kel_vect_object* o : *dat->get_output_map()) {
-        kel_gid* id = o->get_id();
+        const kel_gid* id = o->get_id();
         if (id && utf8(id->text) == "37001") {
             EXPECT_DOUBLE_EQ(values[i], 4242.5);
             found = true;

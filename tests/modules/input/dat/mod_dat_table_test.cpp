@@ -49,7 +49,7 @@ std::uint32_t row_of(tq_mod_dat* dat, const std::string& id) {
     kel_list* entities = dat->get_output_entities();
     std::uint32_t row = 1;
     for (const kel_vect_object* entity : kel_list_view<kel_vect_object>(entities)) {
-        kel_gid* gid = entity->get_id();
+        const kel_gid* gid = entity->get_id();
         if (gid && utf8(gid->text) == id) return row;
         ++row;
     }

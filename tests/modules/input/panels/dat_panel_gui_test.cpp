@@ -48,7 +48,7 @@ std::map<std::string, std::string> numbers(tq_mod_dat* dat) {
     if (!list || !v || !f) return out;
     std::uint32_t i = 0;
     for (kel_vect_object* o : *list) {
-        kel_gid* id = o->get_id();
+        const kel_gid* id = o->get_id();
         std::ostringstream text;
         if (f[i])
             text << "----";

@@ -103,7 +103,7 @@ TEST(MapPanel, AShapefileWithItsColumnsIsReadAgainAtEveryApply) {
     EXPECT_NE(info.find("Entities count : 100\n"), std::string::npos) << info;
     EXPECT_NE(info.find("108 surfaces"), std::string::npos) << info;
     EXPECT_EQ(map->get_output_map()->count(), 108u);
-    kel_gid* first = (*map->get_output_map()->begin())->get_id();
+    const kel_gid* first = (*map->get_output_map()->begin())->get_id();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(input_test::utf8(first->text), "37009") << "identifiers from FIPS";
 
