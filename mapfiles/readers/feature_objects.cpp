@@ -51,10 +51,7 @@ bool kel_feature_objects::append(kel_vect_object* object) {
         object->set_name(first_->get_name()->text);
     } else {
         object->set_id(id_);
-        const kel_gid* id = object->get_id();
-        const bool same = id && name_ && id_ && name_->charset_id() == id_->charset_id() && name_->equals(id_) &&
-                          id->text->equals(id_);
-        object->set_name(same ? id->text : name_);
+        object->set_name(name_);
     }
     if (!object->get_id() || !object->get_name()) return false;
     if (!list_->append_object(object)) return false;

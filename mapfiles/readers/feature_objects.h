@@ -4,12 +4,11 @@
 // the caller's). The readers that walk features part by part (shapefiles,
 // MapInfo tables) hand each part's vertices over as x and y runs.
 //
-// The texts are made once per feature: the objects after the first share
-// the first one's identifier and name (a builder serving several features,
-// whose strings change between them, is told of each with next_feature), and a name equal to the identifier
-// (same characters, same charset: a map read with one column for both)
-// shares the identifier's text. Texts are never changed in place, so what
-// each object reads is what a copy of its own would hold.
+// The texts are made once per feature: the objects after the first hold
+// the first one's identifier and name records (a builder serving several
+// features, whose strings change between them, is told of each with
+// next_feature). Records are never changed in place, so what each object
+// reads is what a copy of its own would hold.
 //
 // A call that fails (a vertex that is not a finite number, or memory
 // running out) returns false; the objects appended before it stay in the

@@ -580,31 +580,30 @@ TEST(ShpFile, AStopEndsEveryThreadOfARead) {
     }
 }
 
-// The objects of a feature hold one identifier and one name text between
-// them, and a name read from the identifier's column is the identifier's
-// very text (a map of many objects holds each text once).
+// The objects of a feature hold one identifier and one name record between
+// them (a map of many objects holds each text once per feature).
 TEST(ShpFile, TheObjectsOfAFeatureShareTheirTexts) {
     shp_outcome same = read_shapefile(shp_fixture("polygons_null.shp"), 1, 1);
     ASSERT_NE(same.list, nullptr);
     std::vector<std::string> seen;
     const std::vector<kel_vect_object*> all = objects(same.list.get());
     for (const kel_vect_object* object : all) {
-        EXPECT_EQ(object->get_id()->text, object->get_name()->text) << id_of(object);
         seen.push_back(id_of(object) + "/" + name_of(object));
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"h1/h1", "h1/h1", "t2/t2", "t2/t2", "e1/e1"}));
     // The two rings of h1 and those of t2 share their texts.
     ASSERT_EQ(all.size(), 5u);
-    EXPECT_EQ(all[0]->get_id()->text, all[1]->get_id()->text);
-    EXPECT_EQ(all[2]->get_name()->text, all[3]->get_name()->text);
-    EXPECT_NE(all[1]->get_id()->text, all[2]->get_id()->text);
+    EXPECT_EQ(all[0]->get_id(), all[1]->get_id());
+    EXPECT_EQ(all[0]->get_name(), all[1]->get_name());
+    EXPECT_EQ(all[2]->get_id(), all[3]->get_id());
+    EXPECT_EQ(all[2]->get_name(), all[3]->get_name());
+    EXPECT_NE(all[1]->get_id(), all[2]->get_id());
 
     shp_outcome apart = read_shapefile(shp_fixture("polygons_null.shp"), 1, 2);
     ASSERT_NE(apart.list, nullptr);
     const std::vector<kel_vect_object*> rings = objects(apart.list.get());
     ASSERT_EQ(rings.size(), 5u);
-    EXPECT_NE(rings[0]->get_id()->text, rings[0]->get_name()->text);
-    EXPECT_EQ(rings[0]->get_name()->text, rings[1]->get_name()->text);
+    EXPECT_EQ(rings[0]->get_name(), rings[1]->get_name());
     EXPECT_EQ(name_of(rings[1]), "with a hole");
 }
 
