@@ -27,32 +27,6 @@
 
 namespace {
 
-kel_owned<kel_string> symb_copy_of(const kel_string* text) {
-    kel_owned<kel_string> copy = kel_make<kel_string>();
-    if (copy && text && !copy->assign(text)) copy.reset();
-    return copy;
-}
-
-bool symb_put_texts(kel_data_tree* root, const char* key, const tq_text_list& texts) {
-    kel_data_tree* list = tq_tree_put_list(root, key, kel_dt_string_list);
-    if (!list) return false;
-    const kel_string empty;
-    for (const auto& text : texts)
-        if (!tq_tree_append_string(list, text ? text.get() : &empty)) return false;
-    return true;
-}
-
-void symb_read_texts(kel_data_tree* tree, const char* key, tq_text_list& texts) {
-    kel_data_tree* list = kel_dt_typed_child(tree, key, kel_dt_string_list);
-    if (!list) return;
-    texts.clear();
-    for (std::uint32_t i = 1; i <= list->child_count(); ++i) {
-        kel_data_tree* item = list->child_at(i);
-        const kel_string* text = item->is_type(kel_dt_string) ? item->get_string() : nullptr;
-        if (kel_owned<kel_string> copy = symb_copy_of(text)) texts.push_back(std::move(copy));
-    }
-}
-
 // The paths of a listing, disposed of with it.
 struct symb_listing {
     kel_table* table = nullptr;
@@ -403,7 +377,7 @@ bool tq_mod_symb::compute_symbols() {
     if (run_.qualitative) {
         if (user_qual.empty()) {
             for (std::uint32_t i = 0; i < run_.class_name_count; ++i) {
-                kel_owned<kel_string> name = symb_copy_of(run_.class_names[i]);
+                kel_owned<kel_string> name = tq_copy_text(run_.class_names[i]);
                 if (!name) return false;
                 user_qual.push_back(std::move(name));
             }
@@ -628,7 +602,7 @@ kel_data_tree* tq_mod_symb::save_parameters() {
         if (!entry || !entry->set_fill(fill)) return nullptr;
     }
     ok = r->set_child_boolean("has_fill", has_fill) && put_stroke("stroke", stroke_.get()) &&
-         r->set_child_boolean("has_stroke", has_stroke) && symb_put_texts(r, "user_qual", user_qual) &&
+         r->set_child_boolean("has_stroke", has_stroke) && tq_put_owned_texts(r, "user_qual", user_qual) &&
          r->set_child_boolean("prj_show_caption", prj_show_caption) &&
          r->set_child_string("prj_title_string", title_.get()) && r->set_child_boolean("is_prec_auto", is_prec_auto) &&
          r->set_child_integer("prj_precision_before", prj_precision_before) &&
@@ -654,7 +628,7 @@ kel_data_tree* tq_mod_symb::save_parameters() {
          r->set_child_boolean("class_invert", class_invert) &&
          r->set_child_integer("caption_text", static_cast<std::int32_t>(caption_text)) &&
          r->set_child_boolean("prj_is_auto_strings", prj_is_auto_strings) &&
-         symb_put_texts(r, "prj_user_string", prj_user_string);
+         tq_put_owned_texts(r, "prj_user_string", prj_user_string);
     if (!ok) return nullptr;
     kel_data_tree* types = tq_tree_put_list(r, "input_types", kel_dt_integer_list);
     if (!types) return nullptr;
@@ -719,7 +693,7 @@ bool tq_mod_symb::load_parameters(kel_data_tree* tree) {
     read_boolean("has_fill", has_fill);
     read_stroke("stroke", *stroke_);
     read_boolean("has_stroke", has_stroke);
-    symb_read_texts(tree, "user_qual", user_qual);
+    tq_read_owned_texts(tree, "user_qual", user_qual);
     read_boolean("prj_show_caption", prj_show_caption);
     read_string("prj_title_string", *title_);
     read_boolean("is_prec_auto", is_prec_auto);
@@ -760,14 +734,14 @@ bool tq_mod_symb::load_parameters(kel_data_tree* tree) {
     std::int32_t form = static_cast<std::int32_t>(caption_text);
     read_integer("caption_text", form);
     read_boolean("prj_is_auto_strings", prj_is_auto_strings);
-    symb_read_texts(tree, "prj_user_string", prj_user_string);
+    tq_read_owned_texts(tree, "prj_user_string", prj_user_string);
 
     // Without a parent the class names stand for the classes.
     if (has_no_parents()) {
         if (prj_is_auto_strings && !user_qual.empty()) {
             prj_user_string.clear();
             for (const auto& name : user_qual)
-                if (kel_owned<kel_string> copy = symb_copy_of(name.get())) prj_user_string.push_back(std::move(copy));
+                if (kel_owned<kel_string> copy = tq_copy_text(name.get())) prj_user_string.push_back(std::move(copy));
         }
         class_nb = static_cast<std::int32_t>(user_qual.size());
     }

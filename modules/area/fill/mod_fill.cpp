@@ -16,37 +16,6 @@
 #include "modules/area/prj/mod_prj.h"
 #include "widgets/colour/fill_interpolation.h"
 
-namespace {
-
-kel_owned<kel_string> copy_of(const kel_string* text) {
-    kel_owned<kel_string> copy = kel_make<kel_string>();
-    if (copy && text && !copy->assign(text)) copy.reset();
-    return copy;
-}
-
-bool put_texts(kel_data_tree* root, const char* key, const tq_text_list& texts) {
-    kel_data_tree* list = tq_tree_put_list(root, key, kel_dt_string_list);
-    if (!list) return false;
-    const kel_string empty;
-    for (const auto& text : texts)
-        if (!tq_tree_append_string(list, text ? text.get() : &empty)) return false;
-    return true;
-}
-
-void read_texts(kel_data_tree* tree, const char* key, tq_text_list& texts) {
-    kel_data_tree* list = kel_dt_typed_child(tree, key, kel_dt_string_list);
-    if (!list) return;
-    texts.clear();
-    for (std::uint32_t i = 1; i <= list->child_count(); ++i) {
-        kel_data_tree* item = list->child_at(i);
-        const kel_string* text = item->is_type(kel_dt_string) ? item->get_string() : nullptr;
-        kel_owned<kel_string> copy = copy_of(text);
-        if (copy) texts.push_back(std::move(copy));
-    }
-}
-
-}  // namespace
-
 tq_mod_fill::tq_mod_fill(dg_mod_group* group)
     : tq_mod_prj(group),
       fills_(kel_make<kel_list>()),
@@ -167,7 +136,7 @@ bool tq_mod_fill::compute() {
     } else {
         if (user_qual_.empty()) {
             for (std::uint32_t i = 0; i < text_count; ++i) {
-                kel_owned<kel_string> name = copy_of(output_texts[i]);
+                kel_owned<kel_string> name = tq_copy_text(output_texts[i]);
                 if (!name) return false;
                 user_qual_.push_back(std::move(name));
             }
@@ -395,7 +364,8 @@ kel_data_tree* tq_mod_fill::save_parameters() {
     const bool ok =
         root->set_child_boolean("has_stroke", has_stroke) && (stroke = root->child_for("stroke")) &&
         stroke->set_stroke(stroke_.get()) && root->set_child_double("thickness", thickness) &&
-        put_texts(root.get(), "user_qual", user_qual_) && root->set_child_boolean("prj_show_caption", show_caption) &&
+        tq_put_owned_texts(root.get(), "user_qual", user_qual_) &&
+        root->set_child_boolean("prj_show_caption", show_caption) &&
         root->set_child_string("prj_title_string", title_.get()) &&
         root->set_child_boolean("is_prec_auto", is_prec_auto) &&
         root->set_child_integer("prj_precision_before", precision_before) &&
@@ -410,7 +380,7 @@ kel_data_tree* tq_mod_fill::save_parameters() {
         root->set_child_boolean("class_invert", class_invert) &&
         root->set_child_integer("caption_text", static_cast<std::int32_t>(caption_text)) &&
         root->set_child_boolean("prj_is_auto_strings", auto_strings) &&
-        put_texts(root.get(), "prj_user_string", user_labels_) &&
+        tq_put_owned_texts(root.get(), "prj_user_string", user_labels_) &&
         root->set_child_integer("input_type", static_cast<std::int32_t>(input_kind_)) &&
         root->set_child_integer("class_nb", class_nb_);
     return ok ? root.release() : nullptr;
@@ -454,7 +424,7 @@ bool tq_mod_fill::load_parameters(kel_data_tree* tree) {
     read_boolean("has_stroke", has_stroke);
     read_stroke("stroke", *stroke_);
     read_double("thickness", thickness);
-    read_texts(tree, "user_qual", user_qual_);
+    tq_read_owned_texts(tree, "user_qual", user_qual_);
     read_boolean("prj_show_caption", show_caption);
     read_string("prj_title_string", *title_);
     read_boolean("is_prec_auto", is_prec_auto);
@@ -475,14 +445,14 @@ bool tq_mod_fill::load_parameters(kel_data_tree* tree) {
     read_integer("caption_text", form);
     read_boolean("class_invert", class_invert);
     read_boolean("prj_is_auto_strings", auto_strings);
-    read_texts(tree, "prj_user_string", user_labels_);
+    tq_read_owned_texts(tree, "prj_user_string", user_labels_);
 
     // Without a parent the class names stand for the classes.
     if (has_no_parents()) {
         if (auto_strings && !user_qual_.empty()) {
             user_labels_.clear();
             for (const auto& name : user_qual_)
-                if (kel_owned<kel_string> copy = copy_of(name.get())) user_labels_.push_back(std::move(copy));
+                if (kel_owned<kel_string> copy = tq_copy_text(name.get())) user_labels_.push_back(std::move(copy));
         }
         class_nb_ = static_cast<std::int32_t>(user_qual_.size());
     }

@@ -273,3 +273,32 @@ bool tq_mod_prj::export_web_map(const dg_mod_gen* view, kel_data_tree* module_tr
     }
     return written;
 }
+
+// ---- owned text lists
+
+kel_owned<kel_string> tq_copy_text(const kel_string* text) {
+    kel_owned<kel_string> copy = kel_make<kel_string>();
+    if (copy && text && !copy->assign(text)) copy.reset();
+    return copy;
+}
+
+bool tq_put_owned_texts(kel_data_tree* root, const char* key, const tq_text_list& texts) {
+    kel_data_tree* list = tq_tree_put_list(root, key, kel_dt_string_list);
+    if (!list) return false;
+    const kel_string empty;
+    for (const auto& text : texts)
+        if (!tq_tree_append_string(list, text ? text.get() : &empty)) return false;
+    return true;
+}
+
+void tq_read_owned_texts(kel_data_tree* tree, const char* key, tq_text_list& texts) {
+    kel_data_tree* list = kel_dt_typed_child(tree, key, kel_dt_string_list);
+    if (!list) return;
+    texts.clear();
+    for (std::uint32_t i = 1; i <= list->child_count(); ++i) {
+        kel_data_tree* item = list->child_at(i);
+        const kel_string* text = item->is_type(kel_dt_string) ? item->get_string() : nullptr;
+        kel_owned<kel_string> copy = tq_copy_text(text);
+        if (copy) texts.push_back(std::move(copy));
+    }
+}

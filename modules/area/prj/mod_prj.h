@@ -79,6 +79,14 @@ tq_object_list tq_make_object_list();
 
 // Texts a module owns, in their order (class names, user labels).
 using tq_text_list = std::vector<kel_owned<kel_string>>;
+// A copy of the text (an empty one for null); null when memory runs out.
+kel_owned<kel_string> tq_copy_text(const kel_string* text);
+// The texts as the string list "key" of the tree (null texts written
+// empty); false when memory runs out.
+[[nodiscard]] bool tq_put_owned_texts(kel_data_tree* root, const char* key, const tq_text_list& texts);
+// The string list "key" of the tree, copied into the texts (emptied
+// first); an absent key, or one of another type, leaves them.
+void tq_read_owned_texts(kel_data_tree* tree, const char* key, tq_text_list& texts);
 
 // The font of the family's texts until the user chooses one.
 inline constexpr const char* tq_default_font = "family:Arial-face:medium-size:12";
