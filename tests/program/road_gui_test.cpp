@@ -81,6 +81,9 @@ bool wait_gone(const std::string& pattern, std::chrono::milliseconds limit = 60s
     return came_true([&] { return !has_window(pattern); }, limit);
 }
 
+// The program's visible top-level windows (its dialogs and choosers too).
+std::vector<std::string> program_windows() { return found_windows("--class '^ostrel$'"); }
+
 bool wait_file(const std::string& file, std::chrono::milliseconds limit = 60s) {
     return came_true([&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) > 0; }, limit);
 }
@@ -487,13 +490,21 @@ void drop_world_and_join_population(const std::string& maps) {
     pause_for(1s);
     click_in(datas, 77, -64);  // Text file, at the top of the open list
     pause_for(1s);
+    // The chooser has no title of its own: it is the program's window that
+    // comes after the click and goes after Return. On a loaded machine it
+    // may come seconds later, and keys typed before would go to the dialog.
+    const std::size_t windows_before = program_windows().size();
     click_in(datas, 111, 91);  // Choose the file
-    pause_for(2s);
+    ASSERT_TRUE(came_true([&] { return program_windows().size() > windows_before; }, 30s))
+        << "the data file's chooser did not open";
+    pause_for(1s);
     xdotool("key ctrl+l");
     xdotool("type --delay 20 '" + maps + "/world110_indicators.txt'");
     pause_for(500ms);
     xdotool("key Return");
-    pause_for(2s);
+    ASSERT_TRUE(came_true([&] { return program_windows().size() <= windows_before; }, 30s))
+        << "the data file's chooser did not close";
+    pause_for(1s);
     // The file chooser, over the button, may take a moment to go.
     ASSERT_TRUE(came_true([] { return has_window("^Column and header$"); }, 20s,
                           [&] {
