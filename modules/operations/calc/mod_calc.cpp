@@ -49,8 +49,8 @@ std::string calc_utf8_of(const kel_string* text) { return text ? text->to_utf8()
 
 // Each input's seven statistics and its rank threshold in the calculator.
 bool calc_define_statistics(kel_calc& calc, const std::vector<std::unique_ptr<tq_input_variables>>& names,
-                       const std::vector<const tq_input_statistics*>& statistics,
-                       const std::vector<std::string>& thresholds) {
+                            const std::vector<const tq_input_statistics*>& statistics,
+                            const std::vector<std::string>& thresholds) {
     for (std::size_t k = 0; k < names.size(); ++k) {
         kel_owned<kel_string> threshold = kel_make<kel_string>();
         if (!threshold || !threshold->set_utf8(thresholds[k].c_str()) || !names[k]->valid() ||
@@ -439,7 +439,6 @@ const void* tq_mod_calc::get_value(std::uint32_t row) {
 kel_data_tree* tq_mod_calc::save_parameters() {
     kel_owned<kel_data_tree> root(tq_mod_gen::save_parameters());
     if (!root) return nullptr;
-    sync_thresholds();
     kel_owned<kel_string> formula = kel_make<kel_string>();
     bool ok = formula && formula->set_utf8(formula_ ? formula_->c_str() : "") &&
               root->set_child_string("formula", formula.get());
@@ -460,7 +459,8 @@ kel_data_tree* tq_mod_calc::save_parameters() {
 bool tq_mod_calc::load_parameters(kel_data_tree* tree) {
     if (!tree) return false;
     const bool base = tq_mod_gen::load_parameters(tree);
-    if (kel_data_tree* c = kel_dt_typed_child(tree, "formula", kel_dt_string)) set_formula(calc_utf8_of(c->get_string()));
+    if (kel_data_tree* c = kel_dt_typed_child(tree, "formula", kel_dt_string))
+        set_formula(calc_utf8_of(c->get_string()));
     if (kel_data_tree* list = kel_dt_typed_child(tree, "thresholds", kel_dt_string_list)) {
         thresholds_.clear();
         for (std::uint32_t i = 1; i <= list->child_count(); ++i)

@@ -15,7 +15,7 @@
 // input's entities (per pair: the pairs holding a value, and with
 // unavail_is_zero every pair of entities with identifiers, absent ones as
 // 0). Threshold text n belongs to input n; the list grows with the inputs
-// at each compute (new texts empty) and at each save, and never shrinks.
+// at each compute, failed or not (new texts empty), and never shrinks.
 //
 // Per entity: every map position of the first input's map is evaluated
 // when no input lacks it, or, with unavail_is_zero, always (a missing

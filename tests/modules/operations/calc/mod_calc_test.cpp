@@ -483,14 +483,15 @@ TEST(CalcFailures, PairTablesLargerThanMemory) {
 
 // ---- parameters
 
-// Saved in order, with one threshold child per input although no panel
-// ever wrote one; read back the same; the formula's line ends are blanks.
+// Saved in order, with one threshold child per input after a compute
+// although no panel ever wrote one; read back the same; the formula's line
+// ends are blanks.
 TEST(CalcParameters, SavedAndReadBack) {
     county_calc s;
     ASSERT_TRUE(s.link_columns({"BIR74", "SID74", "NWBIR74"}));
-    s.calc->set_formula("\n  A/B\r\n*1000  \n");
-    EXPECT_EQ(s.calc->formula(), std::optional<std::string>("A/B  *1000"));
     s.calc->set_unavail_is_zero(true);
+    ASSERT_TRUE(s.run("\n  A/B\r\n*1000  \n"));
+    EXPECT_EQ(s.calc->formula(), std::optional<std::string>("A/B  *1000"));
     kel_owned<kel_data_tree> tree(s.calc->save_parameters());
     ASSERT_TRUE(tree);
     std::vector<std::string> names = child_names(tree.get());
