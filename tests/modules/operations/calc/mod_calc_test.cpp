@@ -481,6 +481,32 @@ TEST(CalcFailures, PairTablesLargerThanMemory) {
     EXPECT_EQ(messages_of(*s.calc).front(), "Incorrect inputs from parent modules");
 }
 
+// A stop requested while the inputs compute ends the compute, per entity
+// and per pair, without results.
+TEST(CalcFailures, AStopRequestEndsTheCompute) {
+    for (const bool matrix : {false, true}) {
+        SCOPED_TRACE(matrix ? "per pair" : "per entity");
+        owned_group g;
+        auto* input = make_in<test_parent>(g.get(), matrix);
+        auto* calc = make_in<tq_mod_calc>(g.get());
+        input->ids = {"a", "b"};
+        input->values = {1, 2};
+        input->flags = {0, 0};
+        input->cells = {{"a", "b", 3.0}, {"b", "a", 4.0}};
+        ASSERT_TRUE(link(input, calc));
+        calc->set_formula("A*2");
+        calc->run();
+        ASSERT_TRUE(calc->is_done()) << ::testing::PrintToString(messages_of(*calc));
+        input->clear_results();
+        input->on_compute = [calc] { calc->request_stop(false); };
+        calc->run();
+        EXPECT_TRUE(calc->has_failed());
+        EXPECT_EQ(calc->get_output_values(), nullptr);
+        EXPECT_EQ(calc->get_output_matrix(), nullptr);
+        EXPECT_EQ(calc->get_row_count(), 0u);
+    }
+}
+
 // ---- parameters
 
 // Saved in order, with one threshold child per input after a compute
