@@ -141,6 +141,7 @@ TEST_F(calc_panel, ShowsTheModuleAndOkUnchangedPostsNothing) {
     EXPECT_TRUE(h->splitter->GetSplitMode() == wxSPLIT_VERTICAL);
     EXPECT_GE(frame->panel->GetMinSize().x, 500);
     EXPECT_GE(frame->panel->GetMinSize().y, 300);
+    EXPECT_EQ(label_faults(frame->panel), std::vector<std::string>{});
     screenshot("calc_panel");
 
     EXPECT_FALSE(has(press_ok(), "NEWPARAM"));
