@@ -20,6 +20,10 @@ constexpr const char* variable_suffix_keys[] = {
 
 bool tq_input_statistics::compute(std::span<const double> values, const kel_string* name) {
     *this = tq_input_statistics{};
+    // Without value the record keeps its bounds: the minimum +1e30, the
+    // maximum -1e30 (so L_N past the count is -2e30), the rest 0.
+    minimum = 1e30;
+    maximum = -1e30;
     if (values.empty()) return false;
     try {
         kel_owned<kel_bw_info> record = kel_make<kel_bw_info>();

@@ -58,7 +58,8 @@ struct tq_input_statistics {
     std::vector<double> sorted;
 
     // The statistics of the values (every one counts) through kel_bw_info,
-    // its data named `name` (may be null). False without value, or when
+    // its data named `name` (may be null). False without value (the
+    // minimum is then +1e30, the maximum -1e30, the rest 0), or when
     // memory runs out.
     [[nodiscard]] bool compute(std::span<const double> values, const kel_string* name);
     std::uint32_t count() const { return static_cast<std::uint32_t>(sorted.size()); }

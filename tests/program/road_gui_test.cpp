@@ -912,3 +912,192 @@ TEST(ProgramRoad, PopulationCirclesDraggedOntoTheWorld) {
     if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
     EXPECT_TRUE(program.ended_within(60s));
 }
+
+namespace {
+
+// The counties of North Carolina in `maps` dragged from another window onto
+// the new document's diagram: identifiers FIPS, names NAME, picked by their
+// column headers in the wizard.
+void rate_drop_counties(const std::string& maps) {
+    helper_program source({DRAG_SOURCE_PROGRAM, maps + "/nc.shp"});
+    ASSERT_TRUE(wait_window("^drag source$"));
+    pause_for(1s);
+    xdotool(
+        "mousemove 1480 900 mousedown 1 sleep 0.2 mousemove 1490 905 sleep 0.2 mousemove 1500 910 sleep 0.2 "
+        "mousemove 800 800 sleep 0.3 mousemove 250 820 sleep 0.3 mousemove 200 820 sleep 0.5 mousemove 201 820 "
+        "sleep 0.5 mouseup 1");
+    ASSERT_TRUE(wait_window("^Columns choice$"));
+    pause_for(1s);
+    const screen_box wizard = box_of("^Columns choice$");
+    ASSERT_GT(wizard.width, 0);
+    click_in(wizard, 383, 52);  // FIPS
+    pause_for(500ms);
+    keys_in("^Columns choice$", "alt+n");
+    pause_for(1s);
+    click_in(wizard, 284, 52);  // NAME
+    pause_for(500ms);
+    keys_in("^Columns choice$", "alt+f");
+    ASSERT_TRUE(wait_gone("^Columns choice$"));
+    pause_for(3s);
+}
+
+// The data module at (x, y) reads the column of the text table whose
+// header lies `column_x` pixels from the left of the column chooser.
+void rate_read_column(int x, int y, const std::string& table, int column_x) {
+    const screen_box datas = open_module_dialog(x, y, "^Parameters of module Datas$");
+    ASSERT_GT(datas.width, 0);
+    click_in(datas, 267, 49);  // the source's list
+    pause_for(1s);
+    click_in(datas, 77, -64);  // Text file, at the top of the open list
+    pause_for(1s);
+    click_in(datas, 111, 91);  // Choose the file
+    pause_for(2s);
+    xdotool("key ctrl+l");
+    xdotool("type --delay 20 '" + table + "'");
+    pause_for(500ms);
+    xdotool("key Return");
+    pause_for(2s);
+    ASSERT_TRUE(came_true([] { return has_window("^Column and header$"); }, 20s,
+                          [&] {
+                              click_in(datas, 126, 187);  // Column and header
+                              pause_for(2s);
+                          }))
+        << "the column and header window did not open";
+    const screen_box columns = module_dialog("^Column and header$");
+    ASSERT_GT(columns.width, 0);
+    click_in(columns, column_x, 68);
+    click_in(columns, 27, 462);  // Use header as column name
+    pause_for(500ms);
+    click_in(columns, 381, 527);  // Finish
+    ASSERT_TRUE(wait_gone("^Column and header$"));
+    click_module_ok(datas);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    pause_for(2s);
+}
+
+// The highest deaths per 1000 births of the table (id, name, BIR74,
+// SID74), as the legend writes it (seven significant digits).
+std::string rate_highest(const std::string& table) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the titles
+    double highest = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, name;
+        double births = 0, deaths = 0;
+        if (std::getline(fields, id, '\t') && std::getline(fields, name, '\t') && fields >> births >> deaths &&
+            births > 0)
+            highest = std::max(highest, deaths / births * 1000);
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", highest);
+    return text;
+}
+
+}  // namespace
+
+// The free operations on a new user's road: the counties of North Carolina
+// dropped on a new document, their births (BIR74) read by the document's
+// data module from a table, their sudden infant deaths (SID74) by a second
+// data module from the diagram's palette linked to the map; an Operations
+// module from the operators' library fed by births first (A), then deaths
+// (B), its formula "B/A*1000" typed in its panel; a Quantification and a
+// Filling from the libraries, a title and a scale bar. The pane shows the
+// rate map: its legend, in the PDF export, runs from 0 to the table's
+// highest rate (Anson's 15 deaths of 1570 births, 9.55414), and the page on
+// the pane's canvas is its raster export.
+TEST(ProgramRoad, DeathsPerThousandBirthsByAFormulaMapped) {
+    for (const char* tool : {"Xvfb", "xdotool", "import", "pdftotext"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    scratch_folder home;
+    const std::string maps = home / "maps";
+    std::filesystem::create_directories(maps);
+    for (const char* name : {"nc.shp", "nc.shx", "nc.dbf", "nc.prj"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/") + name), maps + "/" + name);
+    const std::string table = maps + "/nc_rates.txt";
+    std::filesystem::copy_file(ostrel_test::fixture_path("program/nc_rates.txt"), table);
+    const std::string pdf = maps + "/rates.pdf", png = maps + "/rates.png";
+    started_program program(home);
+    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    pause_for(2s);
+
+    ASSERT_NO_FATAL_FAILURE(rate_drop_counties(maps));
+    // 1. Births in the document's data module; a second data module from
+    // the diagram's palette, linked to the map by a right-drag, reads the
+    // deaths.
+    ASSERT_NO_FATAL_FAILURE(rate_read_column(107, 428, table, 190));
+    drag(1, 76, 295, 200, 428);
+    pause_for(1500ms);
+    drag(3, 47, 369, 200, 428);
+    pause_for(2s);
+    ASSERT_NO_FATAL_FAILURE(rate_read_column(202, 428, table, 237));
+
+    // 2. Operations (third in the operators' library), Quantification and
+    // Filling from the libraries, linked by right-drags: births and deaths
+    // -> Operations -> Quantification -> Filling -> Displaying.
+    drag(1, 73, 58, 160, 520);
+    pause_for(1500ms);
+    drag(3, 107, 428, 162, 522);
+    pause_for(1500ms);
+    drag(3, 202, 430, 162, 522);
+    pause_for(1500ms);
+    drag(1, 46, 58, 160, 610);
+    pause_for(1500ms);
+    drag(3, 162, 522, 162, 612);
+    pause_for(1500ms);
+    drag(1, 46, 161, 160, 700);
+    pause_for(1500ms);
+    drag(3, 162, 612, 162, 702);
+    pause_for(1500ms);
+    drag(3, 162, 702, 47, 668);
+    pause_for(3s);
+
+    // 3. The formula typed in the Operations panel, whose input list
+    // names births A and deaths B.
+    const screen_box operations = open_module_dialog(162, 522, "^Parameters of module Operations$");
+    ASSERT_GT(operations.width, 0);
+    click_in(operations, 175, 46);  // the formula's field
+    xdotool("type --delay 40 'B/A*1000'");
+    pause_for(800ms);
+    (void)kept_screenshot(home / "rates_panel.png");
+    click_module_ok(operations);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    pause_for(3s);
+    ASSERT_NO_FATAL_FAILURE(title_and_scale_bar("Sudden infant deaths per 1000 births"));
+
+    // 4. The rate map on the pane, its legend in the PDF, its raster
+    // export on the pane.
+    const wxImage shot = kept_screenshot(home / "rates_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    EXPECT_GT(pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, {0, 0, 50}), 1500)
+        << "the darkest class is painted";
+    ASSERT_NO_FATAL_FAILURE(export_page(pdf, 0));
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2));
+    const std::string text = run("pdftotext -layout '" + pdf + "' -").out;
+    for (const std::string& wanted :
+         {std::string("Sudden infant deaths per 1000 births"), std::string("[ 0 ; "), rate_highest(table) + " ]"})
+        EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " in: " << text;
+    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    const page_match shown = match_page(shot, on_screen, exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f (blank map %.4f, other colours %.4f)\n", shown.page,
+                 shown.blank_map, shown.wrong_colours);
+    EXPECT_LT(shown.page, page_tolerance) << "the pane does not show its raster export";
+    EXPECT_GT(shown.blank_map, 5 * page_tolerance);
+    EXPECT_GT(shown.wrong_colours, 5 * page_tolerance);
+
+    click(18, 12);  // File
+    pause_for(1s);
+    click(45, 264);  // Quit
+    pause_for(2s);
+    // A changed document asks whether to save it: no.
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}

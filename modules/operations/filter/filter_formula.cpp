@@ -3,14 +3,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
-
-#include <unistd.h>
 
 #include "base/containers/hash_container.h"
 #include "base/graphics/graphic_attributes.h"
@@ -20,11 +16,10 @@
 #include "geometry/objects/vect_object.h"
 #include "modules/operations/filter/filter_info.h"
 #include "modules/operations/filter/mod_filter.h"
+#include "modules/operations/formula_support.h"
 
 std::uint64_t tq_filtermat_info::bytes_for(std::uint64_t pairs) {
-    constexpr std::uint64_t per_pair = 2 * sizeof(double) + 2;
-    return pairs > std::numeric_limits<std::uint64_t>::max() / per_pair ? std::numeric_limits<std::uint64_t>::max()
-                                                                        : pairs * per_pair;
+    return tq_pair_table_bytes(pairs, 2 * sizeof(double) + 2);
 }
 
 void tq_filtermat_info::allocate(std::uint64_t pairs) {
@@ -37,111 +32,7 @@ void tq_filtermat_info::allocate(std::uint64_t pairs) {
     inverse_unavailable.assign(n, 0);
 }
 
-namespace filter_formula {
-
-// The identifier text of an entity's head object, null without one.
-const kel_string* pair_id_of(const kel_vect_object* object) {
-    const kel_gid* id = object ? object->get_id() : nullptr;
-    return id ? id->text : nullptr;
-}
-
-// The pair key "row>column" in the row identifier's charset, in `key`.
-bool make_pair_key(kel_string& key, const kel_string* row, const kel_string* column) {
-    if (!key.set_length(0)) return false;
-    key.set_charset_id(row->charset_id());
-    if (row->length() > 0 && !key.append(row)) return false;
-    if (!key.append_code_unit('>', key.charset_id())) return false;
-    return column->length() == 0 || key.append(column);
-}
-
-// The tables of every input fit in the machine's memory: a larger demand
-// is refused before any is made (the system would rather end the process
-// than fail an allocation).
-bool tables_fit(std::uint64_t pairs, std::size_t inputs) {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page <= 0) return true;
-    const std::uint64_t memory = std::uint64_t(pages) * std::uint64_t(page);
-    const std::uint64_t each = tq_filtermat_info::bytes_for(pairs);
-    return inputs == 0 || each <= memory / inputs;
-}
-
-// Where the entries of an input matrix go when every identifier of the
-// entities is in one charset and none holds ">": a key "row>column" then
-// names a pair only by splitting at its one ">", so that one pass over the
-// entries places every value that looking each pair's key up would find.
-class pair_places {
-public:
-    // False when the identifiers do not allow it.
-    bool make(const std::vector<const kel_string*>& ids) {
-        bool first = true;
-        for (std::uint32_t i = 0; i < ids.size(); ++i) {
-            const kel_string* id = ids[i];
-            if (!id) continue;
-            if (first) charset_ = std::uint32_t(std::uint16_t(id->charset_id()));
-            first = false;
-            if (std::uint32_t(std::uint16_t(id->charset_id())) != charset_) return false;
-            const std::u32string_view units = units_of(id);
-            if (units.find(U'>') != std::u32string_view::npos) return false;
-            by_id_[units].push_back(i);
-        }
-        return true;
-    }
-    // Calls put(row, column) for every pair of entities the key names.
-    template <class Put>
-    void place(const kel_hash_entry& entry, Put put) const {
-        if (entry.key_length < 8 || entry.key_length % 4 != 0) return;
-        const auto* units = reinterpret_cast<const char32_t*>(entry.key);
-        const std::size_t length = (entry.key_length - 8) / 4;
-        if (std::uint32_t(units[length + 1]) != charset_) return;
-        const std::u32string_view key(units, length);
-        const std::size_t split = key.find(U'>');
-        if (split == std::u32string_view::npos) return;
-        const auto rows = by_id_.find(key.substr(0, split));
-        const auto columns = by_id_.find(key.substr(split + 1));
-        if (rows == by_id_.end() || columns == by_id_.end()) return;
-        for (const std::uint32_t r : rows->second)
-            for (const std::uint32_t c : columns->second) put(r, c);
-    }
-
-private:
-    static std::u32string_view units_of(const kel_string* text) {
-        return text->length()
-                   ? std::u32string_view(reinterpret_cast<const char32_t*>(text->code_units()), text->length())
-                   : std::u32string_view();
-    }
-    std::uint32_t charset_ = 0;
-    std::unordered_map<std::u32string_view, std::vector<std::uint32_t>> by_id_;
-};
-
-// The module's formula as a calculator reads it.
-kel_owned<kel_string> formula_text(const std::optional<std::string>& formula) {
-    kel_owned<kel_string> text = kel_make<kel_string>();
-    if (text && formula && !formula->empty() && !text->set_utf8(formula->c_str())) return nullptr;
-    return text;
-}
-
-// Progress over a known number of steps, a stop request polled with it.
-template <class Report>
-class formula_steps {
-public:
-    formula_steps(Report report, std::uint64_t total)
-        : report_(report), step_(100.0 / double(total ? total : 1000000)) {}
-    [[nodiscard]] bool advance(std::uint64_t n = 1) {
-        done_ += n;
-        return report_(double(done_) * step_);
-    }
-
-private:
-    Report report_;
-    double step_;
-    std::uint64_t done_ = 0;
-};
-
-}  // namespace filter_formula
-
 bool tq_mod_filter::compute_formula_data() {
-    using namespace filter_formula;
     input_type_ = dg_data_type::numeric;
     const auto report = [this](double percent) { return report_progress(percent); };
     (void)report_progress(0);
@@ -197,13 +88,13 @@ bool tq_mod_filter::compute_formula_data() {
     }
 
     kel_owned<kel_calc> calc = kel_make<kel_calc>();
-    kel_owned<kel_string> formula = formula_text(formula_);
+    kel_owned<kel_string> formula = tq_formula_string(formula_);
     if (!calc || !formula) {
         add_error("err_mod_input_not_set");
         return false;
     }
     std::vector<std::unique_ptr<tq_input_variables>> names;
-    formula_steps steps(report, std::uint64_t(infos.size()) * (std::uint64_t(n) + 1));
+    tq_formula_steps steps(report, std::uint64_t(infos.size()) * (std::uint64_t(n) + 1));
     for (std::size_t k = 0; k < infos.size(); ++k) {
         names.push_back(std::make_unique<tq_input_variables>(std::uint32_t(k + 1)));
         kel_owned<kel_string> threshold = kel_make<kel_string>();
@@ -282,7 +173,6 @@ bool tq_mod_filter::compute_formula_data() {
 }
 
 bool tq_mod_filter::compute_formula_matrix() {
-    using namespace filter_formula;
     input_type_ = dg_data_type::numeric_matrix;
     const auto report = [this](double percent) { return report_progress(percent); };
     (void)report_progress(0);
@@ -295,7 +185,7 @@ bool tq_mod_filter::compute_formula_matrix() {
         first_map = first.map().list();
         input_error = !first_map || !first.entities().filled();
         if (!input_error)
-            for (const tq_entity entity : first.entities()) ids.push_back(pair_id_of(entity.head));
+            for (const tq_entity entity : first.entities()) ids.push_back(tq_pair_id_of(entity.head));
     }
     std::vector<tq_filtermat_info> infos;
     for (std::size_t k = 0; !input_error && k < inputs.size(); ++k) {
@@ -322,7 +212,7 @@ bool tq_mod_filter::compute_formula_matrix() {
 
     const auto m = static_cast<std::uint64_t>(ids.size());
     const std::uint64_t pairs = m * m;
-    formula_steps steps(report, 2 * std::uint64_t(infos.size()) + 2 * std::uint64_t(infos.size()) * pairs);
+    tq_formula_steps steps(report, 2 * std::uint64_t(infos.size()) + 2 * std::uint64_t(infos.size()) * pairs);
     kel_owned<kel_string> key = kel_make<kel_string>();
     if (!key) {
         add_error("err_mod_input_not_set");
@@ -331,43 +221,16 @@ bool tq_mod_filter::compute_formula_matrix() {
     // The values of every pair, read once per input; the reversed pairs
     // are the transposed arrays.
     try {
-        if (!tables_fit(pairs, infos.size())) throw std::bad_alloc();
-        pair_places places;
+        if (!tq_pair_tables_fit(tq_filtermat_info::bytes_for(pairs), infos.size())) throw std::bad_alloc();
+        tq_pair_places places;
         const bool by_entries = places.make(ids);
+        const auto advance = [&steps](std::uint64_t n) { return steps.advance(n); };
         std::vector<double> present;
         for (tq_filtermat_info& info : infos) {
             info.allocate(pairs);
-            if (by_entries) {
-                for (std::uint64_t at = 0; at < pairs; ++at) info.unavailable[at] = 1;
-                std::uint32_t walked = 0;
-                for (kel_hash_entry* e = info.matrix->first_entry(); e; e = info.matrix->next_entry(e)) {
-                    places.place(*e, [&](std::uint32_t r, std::uint32_t c) {
-                        const std::uint64_t at = std::uint64_t(r) * m + c;
-                        std::memcpy(&info.values[at], e->value, sizeof(double));
-                        info.unavailable[at] = 0;
-                    });
-                    if (++walked % 65536 == 0 && !steps.advance(0)) return false;
-                }
-                if (!steps.advance(pairs)) return false;
-            }
-            for (std::uint64_t i = 0; !by_entries && i < m; ++i) {
-                for (std::uint64_t j = 0; j < m; ++j) {
-                    const std::uint64_t at = i * m + j;
-                    if (!ids[i] || !ids[j]) continue;
-                    if (!make_pair_key(*key, ids[i], ids[j])) throw std::bad_alloc();
-                    const void* cell = info.matrix->get_object_key(key.get());
-                    if (cell) {
-                        std::memcpy(&info.values[at], cell, sizeof(double));
-                        ++info.present_count;
-                    } else {
-                        info.unavailable[at] = 1;
-                    }
-                }
-                if (!steps.advance(m)) return false;
-            }
-            if (by_entries)
-                for (std::uint64_t at = 0; at < pairs; ++at)
-                    if (ids[at / m] && ids[at % m] && !info.unavailable[at]) ++info.present_count;
+            if (!tq_read_pair_values(*info.matrix, ids, by_entries ? &places : nullptr, info.values, info.unavailable,
+                                     info.present_count, advance))
+                return false;
             for (std::uint64_t i = 0; i < m; ++i)
                 for (std::uint64_t j = 0; j < m; ++j) {
                     if (!ids[i] || !ids[j]) continue;
@@ -389,7 +252,7 @@ bool tq_mod_filter::compute_formula_matrix() {
     }
 
     kel_owned<kel_calc> calc = kel_make<kel_calc>();
-    kel_owned<kel_string> formula = formula_text(formula_);
+    kel_owned<kel_string> formula = tq_formula_string(formula_);
     if (!calc || !formula) {
         add_error("err_mod_input_not_set");
         return false;
@@ -445,7 +308,7 @@ bool tq_mod_filter::compute_formula_matrix() {
                 return false;
             }
             if (result == 0 || calc->has_error) continue;
-            if (!make_pair_key(*key, ids[i], ids[j])) {
+            if (!tq_make_pair_key(*key, ids[i], ids[j])) {
                 add_error("err_mod_input_not_set");
                 return false;
             }

@@ -138,30 +138,14 @@ std::vector<std::string> tq_filter_panel_model::take_applied() { return std::exc
 // ==================================================================== entries
 
 std::string tq_filter_panel_model::entry_label(std::size_t position, const std::string& name) {
-    std::string label(1, static_cast<char>(64 + position));
-    label += " : ";
-    label += name;
-    return label;
+    return tq_input_entry_label(position, name);
 }
 
-std::vector<std::string> tq_filter_panel_model::labels() const {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < entries.size(); ++i) out.push_back(entry_label(i + 1, entries[i].name));
-    return out;
-}
+std::vector<std::string> tq_filter_panel_model::labels() const { return tq_input_entry_labels(entries); }
 
 void tq_filter_panel_model::renumber_entries(std::vector<tq_filter_entry> order) { entries = std::move(order); }
 
-void tq_filter_panel_model::reorder_inputs(kel_graph& module) const {
-    std::uint32_t placed = 0;
-    for (const tq_filter_entry& entry : entries) {
-        kel_list_node* link = module.find_parent_link(entry.module);
-        if (!link) continue;
-        // Behind the inputs placed so far: the inputs before it are the
-        // entries above it, whatever the permutation.
-        if (module.set_parent_cursor(link) && module.move_parent_at_cursor(placed)) ++placed;
-    }
-}
+void tq_filter_panel_model::reorder_inputs(kel_graph& module) const { tq_reorder_inputs(module, entries); }
 
 // ==================================================================== load
 

@@ -45,6 +45,7 @@
 
 #include "engine/module/module_codes.h"
 #include "modules/operations/filter/mod_filter.h"
+#include "modules/operations/input_order.h"
 
 class kel_data_tree;
 class kel_graph;
@@ -81,10 +82,7 @@ tq_filter_operator tq_filter_operator_item(const std::string& symbol);
 enum class tq_filter_input_kind : std::uint8_t { none, numeric, matrix, map, qualitative, text };
 tq_filter_input_kind tq_filter_kind_of(std::int32_t input_type);
 
-struct tq_filter_entry {
-    std::string name;                   // the input module's name
-    const kel_graph* module = nullptr;  // compared with the inputs only
-};
+using tq_filter_entry = tq_input_entry;
 
 struct tq_filter_row {
     int input = -1;                                      // 0-based item of the row's input list; -1: none

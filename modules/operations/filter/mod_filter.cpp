@@ -10,6 +10,7 @@
 #include "base/tree/data_tree.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
+#include "modules/operations/formula_support.h"
 
 namespace {
 
@@ -151,18 +152,7 @@ tq_filter_mode tq_mod_filter::mode() const {
     return work_on_matrix_ ? tq_filter_mode::formula_matrix : tq_filter_mode::formula_data;
 }
 
-void tq_mod_filter::set_formula(std::string_view text) {
-    std::string f(text);
-    for (char& c : f)
-        if (c == '\n' || c == '\r') c = ' ';
-    const std::size_t first = f.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        formula_ = std::string();
-        return;
-    }
-    const std::size_t last = f.find_last_not_of(' ');
-    formula_ = f.substr(first, last - first + 1);
-}
+void tq_mod_filter::set_formula(std::string_view text) { formula_ = tq_formula_normalised(text); }
 
 void tq_mod_filter::set_condition(std::size_t index, tq_filter_condition condition) {
     if (index < conditions_.size()) conditions_[index] = std::move(condition);

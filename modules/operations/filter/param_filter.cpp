@@ -18,6 +18,7 @@
 #include "engine/module/formula_inputs.h"
 #include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
+#include "modules/operations/input_list.h"
 
 namespace {
 
@@ -170,11 +171,7 @@ void tq_paramh_filter::show_rules() {
 void tq_paramh_filter::load_parameters() {
     dg_panel_handler::load_parameters();
     if (!working_tree || !valid) return;
-    std::vector<tq_filter_entry> inputs;
-    for (dg_mod_gen* parent : module->parent_modules()) {
-        const kel_string* name = parent->get_name();
-        inputs.push_back({name ? name->to_utf8() : std::string(), parent});
-    }
+    std::vector<tq_filter_entry> inputs = tq_input_entries_of(*module);
     inputs_.clear();
     if (auto* owner = dynamic_cast<tq_mod_gen*>(module)) {
         dg_diagram_handler* diagram = icon ? icon->module_handler() : nullptr;
@@ -196,14 +193,11 @@ void tq_paramh_filter::show_model() {
     formula->formula_field()->ChangeValue(utf8_text(model_.formula));
 
     const std::vector<std::string> labels = model_.labels();
-    entries->set_item_count(static_cast<std::uint32_t>(labels.size()));
-    for (std::size_t r = 0; r < tq_filter_row_count; ++r) input_lists[r]->Clear();
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        kel_string label(labels[i].c_str());
-        entries->set_item(static_cast<std::uint32_t>(i + 1), &label, const_cast<kel_graph*>(model_.entries[i].module));
-        for (std::size_t r = 0; r < tq_filter_row_count; ++r) input_lists[r]->Append(utf8_text(labels[i]));
+    tq_show_input_entries(*entries, model_.entries);
+    for (std::size_t r = 0; r < tq_filter_row_count; ++r) {
+        input_lists[r]->Clear();
+        for (const std::string& label : labels) input_lists[r]->Append(utf8_text(label));
     }
-    entries->refresh_items();
     for (std::size_t r = 0; r < tq_filter_row_count; ++r) {
         const tq_filter_row& row = model_.rows[r];
         input_lists[r]->SetSelection(row.input >= 0 ? row.input : wxNOT_FOUND);
@@ -251,22 +245,9 @@ void tq_paramh_filter::on_operator_changed(std::size_t row) {
 
 void tq_paramh_filter::renumber_entries() {
     if (!valid) return;
-    std::vector<tq_filter_entry> order;
-    const auto n = static_cast<std::uint32_t>(entries->GetItemCount());
-    for (std::uint32_t i = 1; i <= n; ++i) {
-        const auto* module_of_row = static_cast<const kel_graph*>(entries->get_item_data(i));
-        std::string name;
-        for (const tq_filter_entry& e : model_.entries)
-            if (e.module == module_of_row) name = e.name;
-        order.push_back({name, module_of_row});
-    }
+    std::vector<tq_filter_entry> order = tq_input_entries_in_list(*entries, model_.entries);
     model_.renumber_entries(std::move(order));
-    const std::vector<std::string> labels = model_.labels();
-    for (std::uint32_t i = 1; i <= n; ++i) {
-        kel_string label(labels[i - 1].c_str());
-        entries->set_item(i, &label, const_cast<kel_graph*>(model_.entries[i - 1].module));
-    }
-    entries->refresh_items();
+    tq_show_input_entries(*entries, model_.entries);
 }
 
 void tq_paramh_filter::items_moved(kel_listdrop*) { renumber_entries(); }

@@ -37,30 +37,6 @@ namespace {
 
 using namespace widgets_test;
 
-// A test parent that can pass on another's map: the filter's inputs must
-// share one map object, as data modules over one base map do.
-class map_sharing_parent : public test_parent {
-public:
-    explicit map_sharing_parent(dg_mod_group* group) : test_parent(group) {}
-
-    bool compute() override {
-        if (!map_from) return test_parent::compute();
-        clear_results();
-        map_owned = false;
-        output_map = map_from->get_output_map();
-        output_entities = map_from->get_output_entities();
-        const auto n = static_cast<std::uint32_t>(values.size());
-        output_values = new_array<double>(n);
-        output_unavailable = new_array<std::uint8_t>(n);
-        if (!output_map || !output_values || !output_unavailable) return false;
-        for (std::uint32_t i = 0; i < n; ++i) output_values[i] = values[i];
-        value_count = unavailable_count = n;
-        return true;
-    }
-
-    test_parent* map_from = nullptr;  // not owned
-};
-
 struct filter_panel : ::testing::Test {
     tq_mod_builder builder;
     diagram_window::shown_diagram diagram;
