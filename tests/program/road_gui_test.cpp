@@ -462,13 +462,12 @@ void export_page(const std::string& file, int type_row, int buttons_from_top = 7
     ASSERT_TRUE(wait_gone("^PAGE SETUP$"));
 }
 
-// The first steps of every road from the world map: the shapefile in
-// `maps` dragged from another window onto the new document's diagram, and
-// the data module joined to pop_est of the indicators table beside it.
-void drop_world_and_join_population(const std::string& maps) {
-    // 1. The shapefile dragged from another window onto the diagram;
-    // identifiers "id", names "name" (the wizard's first choices).
-    helper_program source({DRAG_SOURCE_PROGRAM, maps + "/world110.shp"});
+// A shapefile dragged from another window onto the new document's diagram,
+// through the columns wizard: the identifier and name columns picked by
+// their headers `id_x` and `name_x` pixels from the wizard's left (0: the
+// wizard's first choice).
+void drop_shapefile(const std::string& shapefile, int id_x = 0, int name_x = 0) {
+    helper_program source({DRAG_SOURCE_PROGRAM, shapefile});
     ASSERT_TRUE(wait_window("^drag source$"));
     pause_for(1s);
     xdotool(
@@ -477,14 +476,28 @@ void drop_world_and_join_population(const std::string& maps) {
         "sleep 0.5 mouseup 1");
     ASSERT_TRUE(wait_window("^Columns choice$"));
     pause_for(1s);
+    const screen_box wizard = box_of("^Columns choice$");
+    ASSERT_GT(wizard.width, 0);
+    if (id_x) {
+        click_in(wizard, id_x, 52);
+        pause_for(500ms);
+    }
     keys_in("^Columns choice$", "alt+n");
     pause_for(1s);
+    if (name_x) {
+        click_in(wizard, name_x, 52);
+        pause_for(500ms);
+    }
     keys_in("^Columns choice$", "alt+f");
     ASSERT_TRUE(wait_gone("^Columns choice$"));
     pause_for(3s);
+}
 
-    // 2. The data module reads pop_est of the indicators table.
-    const screen_box datas = open_module_dialog(107, 428, "^Parameters of module Datas$");
+// The data module at (x, y) reads the column of the text table whose
+// header lies `column_x` pixels from the left of the column chooser, the
+// header taken as the column's name.
+void read_table_column(int x, int y, const std::string& table, int column_x) {
+    const screen_box datas = open_module_dialog(x, y, "^Parameters of module Datas$");
     ASSERT_GT(datas.width, 0);
     click_in(datas, 267, 49);  // the source's list
     pause_for(1s);
@@ -499,7 +512,7 @@ void drop_world_and_join_population(const std::string& maps) {
         << "the data file's chooser did not open";
     pause_for(1s);
     xdotool("key ctrl+l");
-    xdotool("type --delay 20 '" + maps + "/world110_indicators.txt'");
+    xdotool("type --delay 20 '" + table + "'");
     pause_for(500ms);
     xdotool("key Return");
     ASSERT_TRUE(came_true([&] { return program_windows().size() <= windows_before; }, 30s))
@@ -514,7 +527,7 @@ void drop_world_and_join_population(const std::string& maps) {
         << "the column and header window did not open";
     const screen_box columns = module_dialog("^Column and header$");
     ASSERT_GT(columns.width, 0);
-    click_in(columns, 404, 68);  // pop_est
+    click_in(columns, column_x, 68);
     click_in(columns, 27, 462);  // Use header as column name
     pause_for(500ms);
     click_in(columns, 381, 527);  // Finish
@@ -522,6 +535,15 @@ void drop_world_and_join_population(const std::string& maps) {
     click_module_ok(datas);
     ASSERT_TRUE(wait_gone("^Parameters of module"));
     pause_for(2s);
+}
+
+// The first steps of every road from the world map: the shapefile in
+// `maps` dropped (identifiers "id", names "name": the wizard's first
+// choices), and the data module joined to pop_est of the indicators table
+// beside it.
+void drop_world_and_join_population(const std::string& maps) {
+    ASSERT_NO_FATAL_FAILURE(drop_shapefile(maps + "/world110.shp"));
+    ASSERT_NO_FATAL_FAILURE(read_table_column(107, 428, maps + "/world110_indicators.txt", 404));  // pop_est
 }
 
 // The Displaying module's parameters: the title typed, the scale bar
@@ -915,66 +937,6 @@ TEST(ProgramRoad, PopulationCirclesDraggedOntoTheWorld) {
 
 namespace {
 
-// The counties of North Carolina in `maps` dragged from another window onto
-// the new document's diagram: identifiers FIPS, names NAME, picked by their
-// column headers in the wizard.
-void rate_drop_counties(const std::string& maps) {
-    helper_program source({DRAG_SOURCE_PROGRAM, maps + "/nc.shp"});
-    ASSERT_TRUE(wait_window("^drag source$"));
-    pause_for(1s);
-    xdotool(
-        "mousemove 1480 900 mousedown 1 sleep 0.2 mousemove 1490 905 sleep 0.2 mousemove 1500 910 sleep 0.2 "
-        "mousemove 800 800 sleep 0.3 mousemove 250 820 sleep 0.3 mousemove 200 820 sleep 0.5 mousemove 201 820 "
-        "sleep 0.5 mouseup 1");
-    ASSERT_TRUE(wait_window("^Columns choice$"));
-    pause_for(1s);
-    const screen_box wizard = box_of("^Columns choice$");
-    ASSERT_GT(wizard.width, 0);
-    click_in(wizard, 383, 52);  // FIPS
-    pause_for(500ms);
-    keys_in("^Columns choice$", "alt+n");
-    pause_for(1s);
-    click_in(wizard, 284, 52);  // NAME
-    pause_for(500ms);
-    keys_in("^Columns choice$", "alt+f");
-    ASSERT_TRUE(wait_gone("^Columns choice$"));
-    pause_for(3s);
-}
-
-// The data module at (x, y) reads the column of the text table whose
-// header lies `column_x` pixels from the left of the column chooser.
-void rate_read_column(int x, int y, const std::string& table, int column_x) {
-    const screen_box datas = open_module_dialog(x, y, "^Parameters of module Datas$");
-    ASSERT_GT(datas.width, 0);
-    click_in(datas, 267, 49);  // the source's list
-    pause_for(1s);
-    click_in(datas, 77, -64);  // Text file, at the top of the open list
-    pause_for(1s);
-    click_in(datas, 111, 91);  // Choose the file
-    pause_for(2s);
-    xdotool("key ctrl+l");
-    xdotool("type --delay 20 '" + table + "'");
-    pause_for(500ms);
-    xdotool("key Return");
-    pause_for(2s);
-    ASSERT_TRUE(came_true([] { return has_window("^Column and header$"); }, 20s,
-                          [&] {
-                              click_in(datas, 126, 187);  // Column and header
-                              pause_for(2s);
-                          }))
-        << "the column and header window did not open";
-    const screen_box columns = module_dialog("^Column and header$");
-    ASSERT_GT(columns.width, 0);
-    click_in(columns, column_x, 68);
-    click_in(columns, 27, 462);  // Use header as column name
-    pause_for(500ms);
-    click_in(columns, 381, 527);  // Finish
-    ASSERT_TRUE(wait_gone("^Column and header$"));
-    click_module_ok(datas);
-    ASSERT_TRUE(wait_gone("^Parameters of module"));
-    pause_for(2s);
-}
-
 // The highest deaths per 1000 births of the table (id, name, BIR74,
 // SID74), as the legend writes it (seven significant digits).
 std::string rate_highest(const std::string& table) {
@@ -1026,16 +988,17 @@ TEST(ProgramRoad, DeathsPerThousandBirthsByAFormulaMapped) {
     ASSERT_TRUE(wait_window("^Ostrel", 90s));
     pause_for(2s);
 
-    ASSERT_NO_FATAL_FAILURE(rate_drop_counties(maps));
+    // The counties dragged from another window: identifiers FIPS, names NAME.
+    ASSERT_NO_FATAL_FAILURE(drop_shapefile(maps + "/nc.shp", 383, 284));
     // 1. Births in the document's data module; a second data module from
     // the diagram's palette, linked to the map by a right-drag, reads the
     // deaths.
-    ASSERT_NO_FATAL_FAILURE(rate_read_column(107, 428, table, 190));
+    ASSERT_NO_FATAL_FAILURE(read_table_column(107, 428, table, 190));
     drag(1, 76, 295, 200, 428);
     pause_for(1500ms);
     drag(3, 47, 369, 200, 428);
     pause_for(2s);
-    ASSERT_NO_FATAL_FAILURE(rate_read_column(202, 428, table, 237));
+    ASSERT_NO_FATAL_FAILURE(read_table_column(202, 428, table, 237));
 
     // 2. Operations (third in the operators' library), Quantification and
     // Filling from the libraries, linked by right-drags: births and deaths
