@@ -3,6 +3,7 @@
 #include "engine/factory/module_factory.h"
 #include "engine/gui/param_window.h"
 #include "modules/operations/color/mod_color.h"
+#include "modules/operations/color/param_color.h"
 #include "modules/operations/filter/mod_filter.h"
 #include "modules/operations/filter/param_filter.h"
 #include "modules/operations/quant/mod_quant.h"
@@ -13,5 +14,6 @@ bool tq_register_operations_modules(tq_mod_builder& builder) {
            builder.register_panel(dg_family::processing, dg_module_type::quantization, dg_make_panel<tq_param_quant>) &&
            builder.register_module(dg_family::processing, dg_module_type::filter, tq_make_module<tq_mod_filter>) &&
            builder.register_panel(dg_family::processing, dg_module_type::filter, dg_make_panel<tq_param_filter>) &&
-           builder.register_module(dg_family::processing, dg_module_type::colouring, tq_make_module<tq_mod_color>);
+           builder.register_module(dg_family::processing, dg_module_type::colouring, tq_make_module<tq_mod_color>) &&
+           builder.register_panel(dg_family::processing, dg_module_type::colouring, dg_make_panel<tq_param_color>);
 }
