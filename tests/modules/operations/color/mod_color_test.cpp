@@ -22,57 +22,17 @@
 #include "modules/operations/color/mod_color.h"
 #include "tests/engine/owned_group.h"
 #include "tests/geometry/objects/shp_rings.h"
+#include "tests/modules/operations/color/color_test_parents.h"
 #include "tests/modules/operations/test_parents.h"
 #include "tests/support/fixtures.h"
 
 namespace mod_color_test {
 
-// One closed outline of the test map: the identifier of its entity and its
-// points (x0, y0, x1, y1 ..., closed by the source).
-struct outline {
-    std::string id;
-    std::vector<double> xy;
-};
-
-// A vector map (type 7) of closed polygons, one per outline, and the
-// entity list grouping them by identifier.
-class polygon_source : public tq_mod_gen {
-public:
-    explicit polygon_source(dg_mod_group* group) : tq_mod_gen(group) {
-        set_codes(dg_family::map, dg_module_type::none);
-        map_owned = true;
-    }
-    void declare_ports() override {
-        tq_mod_gen::declare_ports();
-        set_output_type(dg_data_type::map);
-    }
-    bool compute() override {
-        clear_results();
-        if (!give_map) return true;
-        output_map = kel_create<kel_vect_list>();
-        if (!output_map) return false;
-        for (const outline& o : outlines) {
-            kel_vpoly* p = kel_create<kel_vpoly>();
-            if (!p || !p->add_points_xy(o.xy.data(), static_cast<std::uint32_t>(o.xy.size() / 2))) return false;
-            p->close();
-            if (!o.id.empty()) {
-                kel_string id(o.id.c_str());
-                p->set_id(&id);
-            }
-            output_map->append_object(p);
-        }
-        if (!empty_entities) build_entities_from_map();
-        if (empty_entities) output_entities = kel_create<kel_list>(false);
-        return true;
-    }
-    std::vector<outline> outlines;
-    bool empty_entities = false;
-    bool give_map = true;
-};
+using color_parents::outline;
+using color_parents::polygon_source;
+using color_parents::square;
 
 bool link(tq_mod_gen* parent, tq_mod_gen* child) { return parent->can_feed(child) && parent->link_child(child); }
-
-outline square(const std::string& id, double x, double y) { return {id, {x, y, x + 1, y, x + 1, y + 1, x, y + 1}}; }
 
 struct colouring {
     owned_group g;
@@ -392,19 +352,15 @@ class ColouringReference : public ::testing::TestWithParam<const char*> {};
 TEST_P(ColouringReference, LinksArePoly2nbsAndNeighboursDiffer) {
     const std::string name = GetParam();
     static const std::map<std::string, neighbour_lists> reference = read_poly2nb();
-    const auto records =
-        shp_test::read_polygon_records(ostrel_test::fixture_file("geometry/polygons/" + name + ".shp"));
+    const std::string shapefile = ostrel_test::fixture_file("geometry/polygons/" + name + ".shp");
+    const auto records = shp_test::read_polygon_records(shapefile);
     ASSERT_FALSE(records.empty());
+    const std::vector<outline> outlines = color_parents::shapefile_outlines(shapefile);
     for (const bool one_point : {true, false}) {
         const char* rule = one_point ? "queen" : "rook";
         SCOPED_TRACE(rule);
         colouring s;
-        for (std::size_t f = 0; f < records.size(); ++f)
-            for (const shp_test::ring& r : records[f]) {
-                outline o{std::to_string(f), {}};
-                for (std::size_t i = 0; i < r.x.size(); ++i) o.xy.insert(o.xy.end(), {r.x[i], r.y[i]});
-                s.source->outlines.push_back(std::move(o));
-            }
+        s.source->outlines = outlines;
         kel_vect_list* map = s.source->get_output_map();
         ASSERT_NE(map, nullptr);
         const std::vector<std::string> before = point_bytes(*map);
