@@ -115,7 +115,9 @@ TEST(Colouring, KnownMaps) {
         ASSERT_TRUE(s.color->is_done()) << ::testing::PrintToString(messages_of(*s.color));
         EXPECT_EQ(s.color->colour_number(), c.used);
         const std::vector<std::int32_t> classes = s.classes();
-        if (!c.classes.empty()) EXPECT_EQ(classes, c.classes);
+        if (!c.classes.empty()) {
+            EXPECT_EQ(classes, c.classes);
+        }
         // Neighbours (by the rule of the case) differ; every polygon has a
         // class from 1 to the number of colours.
         for (std::int32_t k : classes) EXPECT_TRUE(k >= 1 && k <= c.used) << k;
