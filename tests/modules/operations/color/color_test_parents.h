@@ -22,6 +22,7 @@ namespace color_parents {
 struct outline {
     std::string id;
     std::vector<double> xy;
+    bool open = false;  // a polyline, left open
 };
 
 // A vector map (type 7) of closed polygons, one per outline, and the
@@ -44,7 +45,7 @@ public:
         for (const outline& o : outlines) {
             kel_vpoly* p = kel_create<kel_vpoly>();
             if (!p || !p->add_points_xy(o.xy.data(), static_cast<std::uint32_t>(o.xy.size() / 2))) return false;
-            p->close();
+            if (!o.open) p->close();
             if (!o.id.empty()) {
                 kel_string id(o.id.c_str());
                 p->set_id(&id);

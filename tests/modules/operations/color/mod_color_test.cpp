@@ -146,11 +146,27 @@ TEST(Colouring, KnownMaps) {
 // whose identifier names no entity, get no class and stay unavailable.
 TEST(Colouring, ObjectsWithoutColour) {
     colouring s;
-    s.source->outlines = {square("x", 0, 0), square("y", 3, 0), square("z", 6, 0)};
+    const outline line{"l", {0, 2, 5, 2}, true};
+    s.source->outlines = {square("x", 0, 0), line, square("y", 3, 0), square("z", 6, 0)};
     s.color->run();
     ASSERT_TRUE(s.color->is_done());
+    EXPECT_EQ(s.classes(), (std::vector<std::int32_t>{1, 0, 2, 3}));
+    const std::uint8_t* flags = s.color->get_output_unavailable();
+    ASSERT_NE(flags, nullptr);
+    EXPECT_EQ(std::vector<std::uint8_t>(flags, flags + 4), (std::vector<std::uint8_t>{0, 1, 0, 0}));
+    EXPECT_EQ(s.color->get_value(2), nullptr) << "the line's row has no class";
     EXPECT_EQ(s.color->minimum_index, 1);
-    EXPECT_EQ(s.color->maximum_index, 3);
+    EXPECT_EQ(s.color->maximum_index, 4);
+    // The line counts among the entities, in no class: the shares of the
+    // three are 25 each, and the first largest takes the missing 25.
+    std::vector<std::int32_t> counts, shares;
+    ASSERT_NO_FATAL_FAILURE(s.saved_statistics(counts, shares));
+    EXPECT_EQ(counts, (std::vector<std::int32_t>{1, 1, 1, 0}));
+    EXPECT_EQ(shares, (std::vector<std::int32_t>{50, 25, 25, 0}));
+    s.source->outlines.erase(s.source->outlines.begin() + 1);
+    s.source->run();
+    s.color->run();
+    ASSERT_TRUE(s.color->is_done());
 
     // A polygon of no entity: its identifier is not in the entity list.
     std::vector<std::uint32_t> entity_positions = {1, 3};
