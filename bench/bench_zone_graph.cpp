@@ -7,6 +7,14 @@
 // different neighbour list in the two graphs, the number of colours and
 // whether the colouring search ran into its step limit (the zones are then
 // coloured without search).
+//
+// The colouring module on the same cells, as a diagram runs it (the map
+// module's output read as it is, with borders only): ColouringModule times
+// one compute (zones, cleaned copies, pairs, graph, colouring, classes and
+// statistics), and the Poly2nb benchmark reports poly2nb's time over the
+// module's (speedup_module). ColouringChain runs the module on the
+// diagram's worker over a chain of 10,000 squares, each bordering the next:
+// the search goes as deep as the chain, on no call stack.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -20,9 +28,16 @@
 #include <string>
 #include <vector>
 
+#include "base/containers/table.h"
+#include "bench/bench_modules.h"
+#include "bench/bench_support.h"
+#include "engine/group/diagram_thread.h"
 #include "geometry/algorithms/zone_graph.h"
 #include "geometry/algorithms/zone_pairs.h"
+#include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
+#include "modules/operations/color/mod_color.h"
+#include "tests/engine/group/worker_support.h"
 #include "tests/geometry/objects/shp_rings.h"
 
 namespace {
@@ -111,6 +126,112 @@ void ColourFromFour(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * cells().zone_count));
 }
 
+// The cells read by the map module, and a colouring module linked to it
+// (borders only), in a group of their own.
+struct colouring_diagram {
+    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
+    tq_mod_color* color = nullptr;
+    std::string error;
+
+    colouring_diagram() {
+        bench_require(group != nullptr, "group");
+        tq_mod_builder& builder = bench_modules().builder;
+        auto* map = dynamic_cast<tq_mod_map*>(
+            builder.create_module(dg_family::map, dg_module_type::none, group.get(), nullptr));
+        color = dynamic_cast<tq_mod_color*>(
+            builder.create_module(dg_family::processing, dg_module_type::colouring, group.get(), nullptr));
+        bench_require(map && color, "modules");
+        map->id_column = 1;
+        map->set_path(bench_native_path(cells().shapefile).get(), true, nullptr);
+        bench_require(map->can_feed(color) && map->link_child(color), "link");
+        color->set_one_point(false);
+        map->run();
+        if (!map->is_done()) error = "the map module could not read the cells";
+    }
+    // One compute from four colours; false when it failed.
+    bool colour() {
+        color->set_colour_number(4);
+        color->run();
+        return color->is_done() && !color->has_failed();
+    }
+};
+
+void ColouringModule(benchmark::State& state) {
+    if (!ready(state)) return;
+    colouring_diagram d;
+    if (!d.error.empty()) {
+        state.SkipWithError(d.error.c_str());
+        return;
+    }
+    for (auto _ : state)
+        if (!d.colour()) {
+            state.SkipWithError("the colouring failed");
+            break;
+        }
+    state.counters["colours"] = d.color->colour_number();
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * cells().zone_count));
+}
+
+// A map of n squares in a row, each sharing its right side with the next.
+class square_chain : public tq_mod_gen {
+public:
+    square_chain(dg_mod_group* group, int n) : tq_mod_gen(group), n_(n) {
+        set_codes(dg_family::map, dg_module_type::none);
+        map_owned = true;
+    }
+    void declare_ports() override {
+        tq_mod_gen::declare_ports();
+        set_output_type(dg_data_type::map);
+    }
+    bool compute() override {
+        clear_results();
+        output_map = kel_create<kel_vect_list>();
+        if (!output_map) return false;
+        for (int i = 0; i < n_; ++i) {
+            kel_vpoly* p = kel_create<kel_vpoly>();
+            const double x = i;
+            const double xy[] = {x, 0, x + 1, 0, x + 1, 1, x, 1, x, 0};
+            if (!p || !p->add_points_xy(xy, 5)) return false;
+            kel_string id(std::to_string(i).c_str());
+            p->set_id(&id);
+            output_map->append_object(p);
+        }
+        build_entities_from_map();
+        return true;
+    }
+
+private:
+    int n_;
+};
+
+void ColouringChain(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    (void)bench_modules();
+    engine_test::owned_worker w;
+    bench_require(w.thread && w.thread->launch(), "worker");
+    dg_mod_group* g = w.thread->group();
+    auto* chain = new square_chain(g, n);
+    auto* color = new tq_mod_color(g);
+    bench_require(chain->valid && chain->on_constructed() && color->valid && color->on_constructed(), "modules");
+    color->set_one_point(false);
+    bench_require(chain->can_feed(color) && chain->link_child(color), "link");
+    bench_require(engine_test::run_to_end(*w.thread, "ALLFROMROOT") && color->is_done(), "first run");
+    for (auto _ : state) {
+        color->set_colour_number(2);
+        kel_table* arguments = kel_create<kel_table>(false);
+        bench_require(arguments && arguments->append(color), "arguments");
+        const std::int32_t id = w.thread->post_command_text("NEWPARAM", kel_charset_win, arguments, 2, false);
+        while (id && w.thread->is_pending(id)) kel_sleep_ms(1);
+        if (!id || !color->is_done()) {
+            state.SkipWithError("the colouring failed on the worker");
+            break;
+        }
+    }
+    state.counters["colours"] = color->colour_number();
+    state.counters["zones"] = n;
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -143,6 +264,18 @@ void Poly2nb(benchmark::State& state) {
             ++links;
             bad_colours += g->zone(z)->colour == g->zone(k)->colour || g->zone(z)->colour < 0;
         }
+
+    // The colouring module on the same cells, best of three.
+    colouring_diagram module;
+    double module_s = 1e30;
+    for (int i = 0; module.error.empty() && i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!module.colour()) {
+            state.SkipWithError("the colouring module failed");
+            return;
+        }
+        module_s = std::min(module_s, seconds_since(start));
+    }
 
     std::string folder = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
     if (!mkdtemp(folder.data())) {
@@ -188,6 +321,11 @@ void Poly2nb(benchmark::State& state) {
         state.counters["ours_colour_ms"] = colour_s * 1e3;
         state.counters["speedup_build"] = r_s / build_s;
         state.counters["speedup_build_and_colour"] = r_s / (build_s + colour_s);
+        if (module.error.empty()) {
+            state.counters["module_ms"] = module_s * 1e3;
+            state.counters["speedup_module"] = r_s / module_s;
+            state.counters["module_colours"] = module.color->colour_number();
+        }
         state.counters["cells"] = g->zone_count();
         state.counters["links_ours"] = static_cast<double>(links);
         state.counters["links_poly2nb"] = static_cast<double>(r_links);
@@ -202,6 +340,8 @@ void Poly2nb(benchmark::State& state) {
 
 BENCHMARK(BuildGraph)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColourFromFour)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColouringModule)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColouringChain)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Poly2nb)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,12 +16,14 @@
 #include <unistd.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -628,10 +630,10 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
 
         ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
 
-        // 3. Quantification (second in the operators' library, after the
-        // filter) and Filling from the libraries, linked by right-drags:
-        // data -> Quantification -> Filling -> Displaying.
-        drag(1, 46, 60, 250, 520);
+        // 3. Quantification (third in the operators' library, after the
+        // colouring and the filter) and Filling from the libraries, linked
+        // by right-drags: data -> Quantification -> Filling -> Displaying.
+        drag(1, 74, 60, 250, 520);
         pause_for(1500ms);
         drag(1, 46, 161, 250, 650);
         pause_for(1500ms);
@@ -810,7 +812,7 @@ TEST(ProgramRoad, CountiesFilteredByNameShowOnlyThoseStartingWithW) {
     pause_for(500ms);
     xdotool("key Delete");
     pause_for(1500ms);
-    drag(1, 18, 60, 250, 450);
+    drag(1, 46, 60, 250, 450);  // Filter, second after the colouring
     pause_for(1500ms);
     drag(1, 17, 161, 250, 560);
     pause_for(1500ms);
@@ -1000,16 +1002,17 @@ TEST(ProgramRoad, DeathsPerThousandBirthsByAFormulaMapped) {
     pause_for(2s);
     ASSERT_NO_FATAL_FAILURE(read_table_column(202, 428, table, 237));
 
-    // 2. Operations (third in the operators' library), Quantification and
+    // 2. Operations (fourth in the operators' library, after the
+    // colouring, the filter and the quantification), Quantification and
     // Filling from the libraries, linked by right-drags: births and deaths
     // -> Operations -> Quantification -> Filling -> Displaying.
-    drag(1, 73, 58, 160, 520);
+    drag(1, 102, 58, 160, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 162, 522);
     pause_for(1500ms);
     drag(3, 202, 430, 162, 522);
     pause_for(1500ms);
-    drag(1, 46, 58, 160, 610);
+    drag(1, 74, 58, 160, 610);
     pause_for(1500ms);
     drag(3, 162, 522, 162, 612);
     pause_for(1500ms);
@@ -1055,6 +1058,119 @@ TEST(ProgramRoad, DeathsPerThousandBirthsByAFormulaMapped) {
     EXPECT_LT(shown.page, page_tolerance) << "the pane does not show its raster export";
     EXPECT_GT(shown.blank_map, 5 * page_tolerance);
     EXPECT_GT(shown.wrong_colours, 5 * page_tolerance);
+
+    click(18, 12);  // File
+    pause_for(1s);
+    click(45, 264);  // Quit
+    pause_for(2s);
+    // A changed document asks whether to save it: no.
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}
+
+// A map of territories as a new user makes it: the world dropped on the
+// new document, the Colouring dragged from the operators' library (its
+// first module) and linked from the map, a Filling from the displayers'
+// library linked from the colouring and to the Displaying, a title and a
+// scale bar. The pane shows the countries in the colouring's four colours
+// (none of the four is a sliver: each fills a good part of the land), the
+// page on the pane's canvas is its raster export, and that export with
+// two of its colours swapped is told apart from it.
+TEST(ProgramRoad, WorldColouredSoThatNeighboursDiffer) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    scratch_folder home;
+    const std::string maps = home / "maps";
+    std::filesystem::create_directories(maps);
+    for (const char* name : {"world110.shp", "world110.shx", "world110.dbf", "world110.prj", "world110_indicators.txt"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("world110/") + name), maps + "/" + name);
+    const std::string png = maps + "/coloured.png";
+    started_program program(home);
+    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    pause_for(2s);
+    ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
+
+    // Colouring (first in the operators' library) and Filling (second in
+    // the displayers'), linked by right-drags: map -> Colouring -> Filling
+    // -> Displaying.
+    drag(1, 18, 60, 250, 520);
+    pause_for(1500ms);
+    drag(1, 46, 161, 250, 650);
+    pause_for(1500ms);
+    drag(3, 47, 369, 252, 522);
+    pause_for(1500ms);
+    drag(3, 252, 522, 252, 652);
+    pause_for(1500ms);
+    drag(3, 252, 652, 46, 668);
+    pause_for(3s);
+    (void)kept_screenshot(home / "coloured_linked.png");
+    ASSERT_NO_FATAL_FAILURE(title_and_scale_bar("Countries apart"));
+    pause_for(2s);
+
+    // The four class colours of the filling's automatic palette, each on
+    // many pixels of the pane's canvas.
+    const wxImage shot = kept_screenshot(home / "coloured_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    std::map<std::array<int, 3>, int> counts;
+    for (int y = canvas.y0; y <= canvas.y1; ++y)
+        for (int x = canvas.x0; x <= canvas.x1; ++x) {
+            const std::array<int, 3> c{shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y)};
+            const bool grey = std::abs(c[0] - c[1]) < 30 && std::abs(c[1] - c[2]) < 30;
+            if (!grey && evenly_coloured(shot, x, y, 2, 0)) ++counts[c];
+        }
+    std::vector<int> largest;
+    for (const auto& [colour, n] : counts) largest.push_back(n);
+    std::sort(largest.rbegin(), largest.rend());
+    ASSERT_GE(largest.size(), 4u) << "fewer than four colours on the pane";
+    std::fprintf(stderr, "the four largest colours: %d %d %d %d pixels, the fifth %d\n", largest[0], largest[1],
+                 largest[2], largest[3], largest.size() > 4 ? largest[4] : 0);
+    EXPECT_GT(largest[3], 2000) << "a colour of the four is missing";
+    if (largest.size() > 4) {
+        EXPECT_LT(largest[4], largest[3] / 10) << "more than four colours";
+    }
+
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2));
+    wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    ASSERT_TRUE(exported.IsOk());
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    const double page = page_difference(shot, on_screen, exported, content_of(exported));
+    // The export with its two most frequent colours swapped.
+    std::array<int, 3> first{}, second{};
+    int n1 = 0, n2 = 0;
+    for (const auto& [colour, n] : counts)
+        if (n > n1) {
+            second = first;
+            n2 = n1;
+            first = colour;
+            n1 = n;
+        } else if (n > n2) {
+            second = colour;
+            n2 = n;
+        }
+    wxImage swapped = exported.Copy();
+    const auto near = [](const wxImage& im, int x, int y, const std::array<int, 3>& c) {
+        return std::abs(im.GetRed(x, y) - c[0]) <= 12 && std::abs(im.GetGreen(x, y) - c[1]) <= 12 &&
+               std::abs(im.GetBlue(x, y) - c[2]) <= 12;
+    };
+    for (int y = 0; y < swapped.GetHeight(); ++y)
+        for (int x = 0; x < swapped.GetWidth(); ++x) {
+            if (near(exported, x, y, first))
+                swapped.SetRGB(x, y, static_cast<unsigned char>(second[0]), static_cast<unsigned char>(second[1]),
+                               static_cast<unsigned char>(second[2]));
+            else if (near(exported, x, y, second))
+                swapped.SetRGB(x, y, static_cast<unsigned char>(first[0]), static_cast<unsigned char>(first[1]),
+                               static_cast<unsigned char>(first[2]));
+        }
+    const double other = page_difference(shot, on_screen, swapped, content_of(swapped));
+    std::fprintf(stderr, "screen against export: %.4f (two colours swapped %.4f)\n", page, other);
+    EXPECT_LT(page, page_tolerance) << "the pane does not show its raster export";
+    EXPECT_GT(other, 5 * page_tolerance);
 
     click(18, 12);  // File
     pause_for(1s);
