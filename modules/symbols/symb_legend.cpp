@@ -275,25 +275,9 @@ void build_quality_entries(tq_mod_symb& m, kel_data_tree* element, bool bars) {
     const std::uint32_t fills = m.fill_list() ? m.fill_list()->count() : 0;
     for (std::uint32_t k = 1; k <= fills; ++k) {
         const kel_gfill* fill = m.fill_at(k);
-        if (!fill || !tq_legend_add_symbol(element, m.legend_graphics(), class_symbol(m, fill, bars).release())) return;
-        if (m.prj_is_auto_strings || m.prj_user_string.size() < k) {
-            // A quality beyond the names has no text.
-            if (k > static_cast<std::uint32_t>(std::max(m.class_nb, 0)) || k > m.user_qual.size()) continue;
-            const kel_string* name = m.user_qual[k - 1].get();
-            if (!name || !tq_legend_add_text(element, name)) return;
-            // Copied at its own position: a missing label, or the first
-            // of the two elements.
-            if (m.prj_user_string.size() < k) {
-                kel_owned<kel_string> copy = kel_make<kel_string>();
-                if (!copy || !copy->assign(name)) return;
-                m.prj_user_string.resize(k - 1);
-                m.prj_user_string.push_back(std::move(copy));
-            }
-        } else {
-            const kel_string empty;
-            const kel_string* label = m.prj_user_string[k - 1] ? m.prj_user_string[k - 1].get() : &empty;
-            if (!tq_legend_add_text(element, label)) return;
-        }
+        if (!fill || !tq_legend_add_symbol(element, m.legend_graphics(), class_symbol(m, fill, bars).release()) ||
+            !tq_legend_add_quality_text(element, k, m.prj_is_auto_strings, m.class_nb, m.user_qual, m.prj_user_string))
+            return;
     }
 }
 

@@ -78,3 +78,25 @@ bool tq_legend_add_class_texts(kel_data_tree* element, const tq_class_label_sour
     }
     return true;
 }
+
+bool tq_legend_add_quality_text(kel_data_tree* element, std::uint32_t k, bool auto_strings, std::int32_t class_nb,
+                                const tq_text_list& user_qual, tq_text_list& user) {
+    if (k < 1) return true;
+    if (auto_strings || user.size() < k) {
+        // A quality beyond the names has no text.
+        if (k > static_cast<std::uint32_t>(std::max(class_nb, 0)) || k > user_qual.size()) return true;
+        const kel_string* name = user_qual[k - 1].get();
+        if (!name || !tq_legend_add_text(element, name)) return false;
+        // Copied at its own position: a missing label, or the first of
+        // two elements.
+        if (user.size() < k) {
+            kel_owned<kel_string> copy = kel_make<kel_string>();
+            if (!copy || !copy->assign(name)) return false;
+            user.resize(k - 1);
+            user.push_back(std::move(copy));
+        }
+        return true;
+    }
+    const kel_string empty;
+    return tq_legend_add_text(element, user[k - 1] ? user[k - 1].get() : &empty);
+}

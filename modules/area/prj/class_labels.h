@@ -70,3 +70,10 @@ void tq_pad_between_labels(bool auto_strings, std::int32_t& class_nb, tq_text_li
 // number form asked for.
 [[nodiscard]] bool tq_legend_add_class_texts(kel_data_tree* element, const tq_class_label_source& source,
                                              const tq_class_slots& slots, const tq_text_list& user, bool automatic);
+
+// The text of quality k (1-based) appended to the element's "strings":
+// with automatic labels, or a user list shorter than k, the quality's name
+// in user_qual, copied into the user list at its own position (none for a
+// quality beyond class_nb or the names); otherwise the user's label k.
+[[nodiscard]] bool tq_legend_add_quality_text(kel_data_tree* element, std::uint32_t k, bool auto_strings,
+                                              std::int32_t class_nb, const tq_text_list& user_qual, tq_text_list& user);
