@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/containers/list_view.h"
+#include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
