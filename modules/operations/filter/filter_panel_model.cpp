@@ -6,6 +6,7 @@
 #include "base/system/object.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
+#include "modules/operations/input_order.h"
 
 namespace {
 
@@ -153,14 +154,10 @@ std::vector<std::string> tq_filter_panel_model::labels() const {
 void tq_filter_panel_model::renumber_entries(std::vector<tq_filter_entry> order) { entries = std::move(order); }
 
 void tq_filter_panel_model::reorder_inputs(kel_graph& module) const {
-    std::uint32_t placed = 0;
-    for (const tq_filter_entry& entry : entries) {
-        kel_list_node* link = module.find_parent_link(entry.module);
-        if (!link) continue;
-        // Behind the inputs placed so far: the inputs before it are the
-        // entries above it, whatever the permutation.
-        if (module.set_parent_cursor(link) && module.move_parent_at_cursor(placed)) ++placed;
-    }
+    std::vector<const kel_graph*> order;
+    order.reserve(entries.size());
+    for (const tq_filter_entry& entry : entries) order.push_back(entry.module);
+    tq_move_inputs_into_order(module, order);
 }
 
 // ==================================================================== load
