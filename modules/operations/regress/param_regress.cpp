@@ -201,7 +201,9 @@ void tq_paramh_regress::on_inputs_moved() {
 }
 
 void tq_paramh_regress::items_moved(kel_listdrop* list) {
-    if (list == inputs) on_inputs_moved();
+    // Once the drop has ended: the recompute waits in a modal loop of its
+    // own. The call goes with the panel, which owns this handler.
+    if (list == inputs && panel) panel->CallAfter([this] { on_inputs_moved(); });
 }
 
 void tq_paramh_regress::item_checked(kel_listdrop*, std::uint32_t, bool) {}

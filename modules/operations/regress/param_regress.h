@@ -71,7 +71,8 @@ public:
 
     // The result text into field 1008.
     void show_results();
-    // The list's rows were reordered by dragging.
+    // The list's rows were reordered by dragging (items_moved calls it once
+    // the drop has ended).
     void on_inputs_moved();
     void items_moved(kel_listdrop* list) override;
     void item_checked(kel_listdrop* list, std::uint32_t index, bool checked) override;

@@ -199,7 +199,7 @@ TEST(RegressModule, MissingValuesStayOutOfTheFitAndTheBounds) {
 // R's residuals.
 TEST(RegressModule, AgreesWithROnNorthCarolina) {
     const auto cases = read_reference_cases(ostrel_test::fixture_file("modules/regress/regress_nc.txt"));
-    ASSERT_EQ(cases.size(), 2u);
+    ASSERT_EQ(cases.size(), 3u);
     for (const auto& [name, ref] : cases) {
         SCOPED_TRACE(name);
         const doubles& x = ref.at("x").values;
