@@ -1,6 +1,7 @@
 #include "modules/operations/regress/mod_regress.h"
 
 #include <algorithm>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -21,6 +22,9 @@ constexpr double progress_residuals = 80;
 constexpr double progress_finished = 100;
 
 const kel_string* text_of(const kel_gtext_record* record) { return record ? record->text : nullptr; }
+
+// The record's mask byte of a map position that heads no entity.
+constexpr std::uint8_t not_an_entity = 1;
 
 }  // namespace
 
@@ -79,17 +83,29 @@ bool tq_mod_regress::fill_record() {
     }
     if (series.size() != 2) return false;
 
+    // One pair per entity: the further parts of a multi-part entity carry
+    // its values again and take no part in the fit, the chart or the
+    // bounds (they still get their residual, under the summed flags).
+    std::vector<std::uint8_t> mask;
+    try {
+        mask.assign(n, not_an_entity);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (const tq_entity entity : tq_entities_view(output_entities))
+        if (entity.position.names_object() && entity.position.number() <= n)
+            mask[entity.position.index()] = output_unavailable[entity.position.index()];
+
     kel_reg_info& r = *record_;
     r.set_count(n);
     r.set_values(std::span<const double>(series[0], n), std::span<const double>(series[1], n));
-    r.set_mask(std::span<const std::uint8_t>(output_unavailable, n));
+    r.set_mask(mask);
     if (!r.has_values() || r.mask_length() != n) return false;
     r.clear_item_labels();
     std::uint32_t i = 0;
     for (const kel_vect_object* object : tq_map_view(output_map)) {
         if (i >= n) break;
-        if (output_unavailable[i] == 0 && object &&
-            !r.set_item_labels(i + 1, text_of(object->get_id()), text_of(object->get_name())))
+        if (mask[i] == 0 && object && !r.set_item_labels(i + 1, text_of(object->get_id()), text_of(object->get_name())))
             return false;
         ++i;
     }
@@ -122,14 +138,15 @@ bool tq_mod_regress::compute() {
 
     const std::span<const double> x = r.x_values();
     const std::span<const double> y = r.y_values();
+    const std::span<const std::uint8_t> used = r.mask();
     double lowest = 1e30;
     double highest = -1e30;
     for (std::uint32_t i = 0; i < n; ++i) {
         const double e = y[i] - (b + a * x[i]);
         output_values[i] = e;
-        // The bounds name complete positions only: a residual where a value
-        // is missing is no residual of the fit.
-        if (output_unavailable[i] == 0) {
+        // The bounds name the fitted positions only: a residual where a
+        // value is missing is no residual of the fit.
+        if (used[i] == 0) {
             if (e < lowest) {
                 lowest = e;
                 minimum_index = static_cast<std::int32_t>(i + 1);

@@ -3,17 +3,19 @@
 // same map, X the first parent and Y the second, and gives every object of
 // that map its residual Y - (aX + b) as new numeric data.
 //
-// A compute hands the map's object count n, both value arrays and the sum
-// of the inputs' unavailable flags (the mask) to the module's regression
-// record (kel_reg_info, data/math/reg_info.h), with the identifier and
-// name of every object whose inputs are both available; the record fits
-// the line over those complete positions (means and population variances
-// divide by their number). Results: the first input's map and entity list
+// A compute hands the map's object count n, both value arrays and a mask
+// to the module's regression record (kel_reg_info, data/math/reg_info.h),
+// with the identifier and name of every position the mask lets through;
+// the record fits the line over those complete positions (means and
+// population variances divide by their number). The mask lets through the
+// head object of every entity whose inputs are both available (the sum of
+// the inputs' flags is 0 there): the further parts of a multi-part entity
+// carry its values again and would weigh it once per part. Results: the first input's map and entity list
 // (borrowed); one residual per map object, computed from the input values
 // as they stand, also where a flag is raised (owned); the summed flags,
 // 0 where both values exist (owned); the minimum and maximum index, the
 // 1-based positions of the smallest and the largest residual among the
-// complete positions (the first wins a tie). The slope, intercept, means,
+// fitted positions (the first wins a tie). The slope, intercept, means,
 // variances and correlation are written into the parameter tree after the
 // common keys ("coeff_a" ... "correlation"); they are results, never read
 // back from a tree. The record keeps the last compute's series, mask,

@@ -193,13 +193,35 @@ TEST(RegressModule, MissingValuesStayOutOfTheFitAndTheBounds) {
     EXPECT_EQ(label_at(record.item_ids(), 4), "<none>");
 }
 
+// An entity of two parts (both carry its values, as data joined to a map
+// by identifier give them) is one pair of the fit, not two: the line is
+// that of the four entities; the second part gets the entity's residual
+// but no label, and is never a bound.
+TEST(RegressModule, OnePairPerEntity) {
+    regress_setup s({"a", "b", "a", "c", "d"}, {1, 2, 1, 3, 4}, {1, 3, 1, 2, 4});
+    ASSERT_TRUE(s.link());
+    ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.regress));
+    EXPECT_DOUBLE_EQ(s.regress->results_numbers().coeff_a, 0.8);
+    EXPECT_DOUBLE_EQ(s.regress->results_numbers().average_x, 2.5);
+    EXPECT_EQ(s.regress->record().used(), 4u);
+    EXPECT_EQ(s.flags(), (bytes{0, 0, 0, 0, 0}));
+    const doubles e = s.residuals();
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_DOUBLE_EQ(e[2], e[0]);
+    EXPECT_EQ(label_at(s.regress->record().item_ids(), 1), "a");
+    EXPECT_EQ(label_at(s.regress->record().item_ids(), 3), "<none>");
+    // Residuals -0.3, 0.9, -0.9, 0.3 for a, b, c, d (b = 0.5).
+    EXPECT_EQ(s.regress->minimum_index, 4);
+    EXPECT_EQ(s.regress->maximum_index, 2);
+}
+
 // The North Carolina counties with values taken away, against R's lm, cor
 // and var: the line, the correlation, the means, the population variances
 // and every complete residual; the bounds name the smallest and largest of
 // R's residuals.
 TEST(RegressModule, AgreesWithROnNorthCarolina) {
     const auto cases = read_reference_cases(ostrel_test::fixture_file("modules/regress/regress_nc.txt"));
-    ASSERT_EQ(cases.size(), 3u);
+    ASSERT_EQ(cases.size(), 5u);
     for (const auto& [name, ref] : cases) {
         SCOPED_TRACE(name);
         const doubles& x = ref.at("x").values;

@@ -153,7 +153,7 @@ struct regress_panel : ::testing::Test {
 
     void SetUp() override {
         reference = read_reference_cases(ostrel_test::fixture_file("modules/regress/regress_nc.txt"));
-        ASSERT_EQ(reference.size(), 3u);
+        ASSERT_EQ(reference.size(), 5u);
         const reference_case& first = reference[0].second;
         ASSERT_TRUE(builder.register_module(dg_family::data, dg_module_type::none, tq_make_module<map_sharing_parent>));
         ASSERT_TRUE(tq_register_operations_modules(builder));
