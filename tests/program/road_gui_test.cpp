@@ -1043,7 +1043,17 @@ TEST(ProgramRoad, BirthsAndInfantDeathsOnALineThatSwapsItsAxes) {
     EXPECT_GT(chart_change, 0.01) << "the chart shows the swapped fit";
     EXPECT_GT(text_change, 0.01) << "the text shows the swapped fit";
 
+    // 7. The chart in a graph window of its own, which stays when the
+    // module's window closes.
+    click_in(dialog, 13, 374);  // the graph button, under the chart
+    ASSERT_TRUE(wait_window("^Ostrel Graphics$", 20s));
+    pause_for(2s);
     click_module_ok(dialog);
     ASSERT_TRUE(wait_gone("^Parameters of module"));
     pause_for(1s);
+    const screen_box graph = box_of("^Ostrel Graphics$");
+    ASSERT_GT(graph.width, 0) << "the graph window stays";
+    const wxImage copy = kept_screenshot(home / "regression_graph.png");
+    EXPECT_GT(pixels_of(copy, graph.x, graph.y, graph.x + graph.width, graph.y + graph.height, blue), 300)
+        << "the graph window's copy of the points";
 }
