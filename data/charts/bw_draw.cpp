@@ -8,6 +8,7 @@
 #include "base/containers/typed_array.h"
 #include "base/graphics/color.h"
 #include "base/text/string.h"
+#include "data/charts/chart_objects.h"
 #include "data/math/bw_info.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
@@ -29,51 +30,23 @@ struct plot_frame {
     double row_centre(std::uint32_t k) const { return 1.5 * row + k * row; }
 };
 
-// A black polyline of thickness 0 through the points; null when it
-// cannot be made.
-kel_owned<kel_vpoly> black_line(std::initializer_list<kel_vector> points) {
-    auto line = kel_make<kel_vpoly>();
-    if (!line) return line;
-    for (const kel_vector& p : points)
-        if (!line->add_point(p)) return {};
-    line->set_stroke_color(kel_color_black);
-    line->set_thickness(0);
-    return line;
-}
-
-// A text of the height at the point, the point standing for the anchor.
-kel_owned<kel_vtext> text_at(const kel_string& words, const kel_vector& at, std::uint16_t anchor, double height) {
-    auto text = kel_make<kel_vtext>();
-    if (!text) return text;
-    text->set_text(&words);
-    text->set_anchor(anchor);
-    text->set_size(0, height);
-    text->move_to_with_anchor(anchor, at);
-    return text;
-}
-
-// Hands the object to the list; an object the list cannot take is dropped.
-template <class T>
-void keep(kel_vect_list& list, kel_owned<T> object) {
-    if (object && list.append(object.get())) (void)object.release();
-}
-
 void add_axis(kel_vect_list& list, const plot_frame& f) {
     const double y = f.axis_y(), tick = f.row / 12;
     const double xs[] = {f.a, f.a + f.d / 2, f.b};
-    keep(list, black_line({{xs[0], y, 0},
-                           {xs[0], y - tick, 0},
-                           {xs[0], y, 0},
-                           {xs[1], y, 0},
-                           {xs[1], y - tick, 0},
-                           {xs[1], y, 0},
-                           {xs[2], y, 0},
-                           {xs[2], y - tick, 0},
-                           {xs[2], y, 0}}));
+    kel_chart_keep(list, kel_chart_line({{xs[0], y, 0},
+                                         {xs[0], y - tick, 0},
+                                         {xs[0], y, 0},
+                                         {xs[1], y, 0},
+                                         {xs[1], y - tick, 0},
+                                         {xs[1], y, 0},
+                                         {xs[2], y, 0},
+                                         {xs[2], y - tick, 0},
+                                         {xs[2], y, 0}},
+                                        kel_color_black));
     for (double x : xs) {
         kel_string words;
         (void)words.set_double_fixed(x, kel_bw_draw::tick_digits, kel_bw_draw::tick_decimals);
-        keep(list, text_at(words, {x, f.row / 3 - f.row / 12, 0}, kel_anchor_centre, f.row / 3));
+        kel_chart_keep(list, kel_chart_text(words, {x, f.row / 3 - f.row / 12, 0}, kel_anchor_centre, f.row / 3));
     }
 }
 
@@ -81,34 +54,35 @@ void add_record(kel_vect_list& list, const plot_frame& f, const kel_bw_info& r, 
     const double y = f.row_centre(k), h = f.row / 6;
     const double wi = r.lower_whisker(), qi = r.lower_quartile(), me = r.median(), qs = r.upper_quartile(),
                  ws = r.upper_whisker();
-    keep(list, black_line({{wi, y - h, 0},
-                           {wi, y + h, 0},
-                           {wi, y, 0},
-                           {qi, y, 0},
-                           {qi, y - h, 0},
-                           {qi, y + h, 0},
-                           {me, y + h, 0},
-                           {me, y - h, 0},
-                           {qi, y - h, 0},
-                           {qs, y - h, 0},
-                           {qs, y + h, 0},
-                           {me, y + h, 0},
-                           {qs, y + h, 0},
-                           {qs, y, 0},
-                           {ws, y, 0},
-                           {ws, y + h, 0},
-                           {ws, y - h, 0}}));
+    kel_chart_keep(list, kel_chart_line({{wi, y - h, 0},
+                                         {wi, y + h, 0},
+                                         {wi, y, 0},
+                                         {qi, y, 0},
+                                         {qi, y - h, 0},
+                                         {qi, y + h, 0},
+                                         {me, y + h, 0},
+                                         {me, y - h, 0},
+                                         {qi, y - h, 0},
+                                         {qs, y - h, 0},
+                                         {qs, y + h, 0},
+                                         {me, y + h, 0},
+                                         {qs, y + h, 0},
+                                         {qs, y, 0},
+                                         {ws, y, 0},
+                                         {ws, y + h, 0},
+                                         {ws, y - h, 0}},
+                                        kel_color_black));
     const kel_array* names = r.exception_names();
     const std::span<const double> values = r.exception_values();
     for (std::uint32_t j = 0; j < r.exception_count() && j < values.size(); ++j) {
-        auto mark = black_line({{values[j], y - f.row / 12, 0}, {values[j], y + f.row / 12, 0}});
+        auto mark = kel_chart_line({{values[j], y - f.row / 12, 0}, {values[j], y + f.row / 12, 0}}, kel_color_black);
         if (mark && names)
             if (const kel_string* name = names->get_string(j + 1)) mark->set_name(name);
-        keep(list, std::move(mark));
+        kel_chart_keep(list, std::move(mark));
     }
     kel_string label;
     if (const kel_string* name = r.dad_name()) (void)label.assign(name);
-    keep(list, text_at(label, {f.b + 2 * f.m, y - f.row / 6, 0}, kel_anchor_baseline_left, f.row / 3));
+    kel_chart_keep(list, kel_chart_text(label, {f.b + 2 * f.m, y - f.row / 6, 0}, kel_anchor_baseline_left, f.row / 3));
 }
 
 }  // namespace

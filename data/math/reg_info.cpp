@@ -110,3 +110,22 @@ bool kel_reg_info::compute() {
     }
     return true;
 }
+
+void kel_reg_info::clear_item_labels() {
+    item_ids_->clear();
+    item_names_->clear();
+}
+
+bool kel_reg_info::set_item_labels(std::uint32_t item, const kel_string* id, const kel_string* name) {
+    bool ok = true;
+    if (id) ok = item_ids_->set_string_copy(item, id);
+    if (name) ok = item_names_->set_string_copy(item, name) && ok;
+    return ok;
+}
+
+bool kel_reg_info::set_titles(const kel_string* x, const kel_string* y) {
+    bool ok = true;
+    if (x) ok = x_title_->assign(x);
+    if (y) ok = y_title_->assign(y) && ok;
+    return ok;
+}

@@ -3,6 +3,8 @@
 //
 // The caller sets the count, then the two series, then the mask (one byte
 // per item, nonzero excludes the item), fills the labels, and computes.
+// The labels and titles are kept as they are by compute: they name the
+// items and axes of the scatter chart drawn from the record.
 // Statistics cover the used items only and take population forms: the
 // covariance and the variances divide by the number of used items. The line
 // is y = slope x + intercept; the residual of a used item is
@@ -69,6 +71,14 @@ public:
     kel_array* item_names() const { return item_names_.get(); }
     kel_string* x_title() const { return x_title_.get(); }
     kel_string* y_title() const { return y_title_.get(); }
+    // Empties both label arrays.
+    void clear_item_labels();
+    // Copies of the identifier and the name at the 1-based item index; a
+    // null text leaves that label out. False when memory runs out.
+    [[nodiscard]] bool set_item_labels(std::uint32_t item, const kel_string* id, const kel_string* name);
+    // Copies of the titles given; a null title leaves its title as it was.
+    // False when memory runs out (the title then as it was).
+    [[nodiscard]] bool set_titles(const kel_string* x, const kel_string* y);
 
 private:
     std::uint32_t count_ = 0;

@@ -10,6 +10,8 @@
 #include "modules/operations/filter/param_filter.h"
 #include "modules/operations/quant/mod_quant.h"
 #include "modules/operations/quant/param_quant.h"
+#include "modules/operations/regress/mod_regress.h"
+#include "modules/operations/regress/param_regress.h"
 
 bool tq_register_operations_modules(tq_mod_builder& builder) {
     return builder.register_module(dg_family::processing, dg_module_type::quantization, tq_make_module<tq_mod_quant>) &&
@@ -19,5 +21,7 @@ bool tq_register_operations_modules(tq_mod_builder& builder) {
            builder.register_module(dg_family::processing, dg_module_type::calculator, tq_make_module<tq_mod_calc>) &&
            builder.register_panel(dg_family::processing, dg_module_type::calculator, dg_make_panel<tq_param_calc>) &&
            builder.register_module(dg_family::processing, dg_module_type::colouring, tq_make_module<tq_mod_color>) &&
-           builder.register_panel(dg_family::processing, dg_module_type::colouring, dg_make_panel<tq_param_color>);
+           builder.register_panel(dg_family::processing, dg_module_type::colouring, dg_make_panel<tq_param_color>) &&
+           builder.register_module(dg_family::processing, dg_module_type::regression, tq_make_module<tq_mod_regress>) &&
+           builder.register_panel(dg_family::processing, dg_module_type::regression, dg_make_panel<tq_param_regress>);
 }

@@ -1273,3 +1273,107 @@ TEST(ProgramRoad, ContinentsDrawnAsQualitativeSymbols) {
     if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
     EXPECT_TRUE(program.ended_within(60s));
 }
+
+// The line of births to sudden infant deaths over the counties of North
+// Carolina, as a new user draws it: the shapefile dropped on the new
+// document (identifiers FIPS, names NAME), the document's data module and a
+// second one from the input library reading BIR79 and SID79 of the county
+// table beside it, a Regression from the operators' library linked from
+// BIR79 first, then from SID79, and its window opened: one blue point per
+// county about the line. Dragging the Y row above the X row computes the
+// module again at once: the text and the chart change (BIR79 now on
+// SID79), and the chart still shows its points.
+TEST(ProgramRoad, BirthsAndInfantDeathsOnALineThatSwapsItsAxes) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    scratch_folder home;
+    const std::string maps = home / "maps";
+    std::filesystem::create_directories(maps);
+    for (const char* name : {"nc.shp", "nc.shx", "nc.dbf", "nc.prj"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/") + name), maps + "/" + name);
+    std::filesystem::copy_file(ostrel_test::fixture_path("modules/regress/nc_births.txt"), maps + "/nc_births.txt");
+    started_program program(home);
+    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    pause_for(2s);
+
+    // 1. The shapefile dragged onto the diagram: identifiers FIPS, names
+    // NAME.
+    ASSERT_NO_FATAL_FAILURE(drop_shapefile(maps + "/nc.shp", 383, 284));
+    // The county table's columns (FIPS, NAME, BIR79, SID79) by their place
+    // in the column chooser.
+    const std::string table = maps + "/nc_births.txt";
+
+    // 2. BIR79 in the document's data module.
+    ASSERT_NO_FATAL_FAILURE(read_table_column(107, 428, table, 182));
+
+    // 3. A second data module from the input library and a Regression from
+    // the operators' library; the map linked to the new data module, which
+    // reads SID79.
+    drag(1, 76, 295, 250, 450);
+    pause_for(1500ms);
+    drag(1, 130, 58, 250, 600);  // fifth, after the colouring, filter, quantification and operations
+    pause_for(1500ms);
+    drag(3, 47, 369, 252, 453);
+    pause_for(2s);
+    ASSERT_NO_FATAL_FAILURE(read_table_column(252, 453, table, 231));
+
+    // 4. BIR79 linked to the Regression first (X), SID79 second (Y).
+    drag(3, 107, 428, 252, 602);
+    pause_for(2s);
+    drag(3, 252, 453, 252, 602);
+    pause_for(3s);
+    (void)kept_screenshot(home / "regression_linked.png");
+
+    // 5. The Regression's window: its chart, its inputs' order, its text.
+    const screen_box dialog = open_module_dialog(252, 602, "^Parameters of module Regression$");
+    ASSERT_GT(dialog.width, 0);
+    pause_for(1s);
+    const wxImage before = kept_screenshot(home / "regression_window.png");
+    // The chart takes the left of the window under its tools, the text the
+    // lower right.
+    const int chart_x0 = dialog.x + 5, chart_y0 = dialog.y + 45, chart_x1 = dialog.x + 285, chart_y1 = dialog.y + 300;
+    const std::array<int, 3> blue{0, 0, 255};
+    EXPECT_GT(pixels_of(before, chart_x0, chart_y0, chart_x1, chart_y1, blue), 300) << "the counties' points";
+    const wxImage chart_before =
+        before.GetSubImage(wxRect(chart_x0, chart_y0, chart_x1 - chart_x0, chart_y1 - chart_y0));
+    const wxRect text_rect(dialog.x + 290, dialog.y + 100, dialog.width - 295, 150);
+    const wxImage text_before = before.GetSubImage(text_rect);
+
+    // 6. The Y row dragged above the X row: computed again at once.
+    const int row_x = dialog.x + 342;
+    xdotool("mousemove " + std::to_string(row_x) + " " + std::to_string(dialog.y + 113) +
+            " mousedown 1 sleep 0.2 mousemove " + std::to_string(row_x) + " " + std::to_string(dialog.y + 117) +
+            " sleep 0.2 mousemove " + std::to_string(row_x) + " " + std::to_string(dialog.y + 121) +
+            " sleep 0.2 mousemove " + std::to_string(row_x) + " " + std::to_string(dialog.y + 103) +
+            " sleep 0.2 mousemove " + std::to_string(row_x) + " " + std::to_string(dialog.y + 87) +
+            " sleep 0.3 mousemove " + std::to_string(row_x) + " " + std::to_string(dialog.y + 86) +
+            " sleep 0.3 mouseup 1");
+    pause_for(4s);
+    const wxImage after = kept_screenshot(home / "regression_swapped.png");
+    ASSERT_TRUE(has_window("^Parameters of module Regression$")) << "the window stays open";
+    EXPECT_GT(pixels_of(after, chart_x0, chart_y0, chart_x1, chart_y1, blue), 300) << "the counties' points";
+    const double chart_change = differing_share(
+        chart_before, after.GetSubImage(wxRect(chart_x0, chart_y0, chart_x1 - chart_x0, chart_y1 - chart_y0)));
+    const double text_change = differing_share(text_before, after.GetSubImage(text_rect));
+    std::fprintf(stderr, "chart changed: %.4f, text changed: %.4f\n", chart_change, text_change);
+    EXPECT_GT(chart_change, 0.01) << "the chart shows the swapped fit";
+    EXPECT_GT(text_change, 0.01) << "the text shows the swapped fit";
+
+    // 7. The chart in a graph window of its own, which stays when the
+    // module's window closes.
+    click_in(dialog, 13, 374);  // the graph button, under the chart
+    ASSERT_TRUE(wait_window("^Ostrel Graphics$", 20s));
+    pause_for(2s);
+    click_module_ok(dialog);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    pause_for(1s);
+    const screen_box graph = box_of("^Ostrel Graphics$");
+    ASSERT_GT(graph.width, 0) << "the graph window stays";
+    const wxImage copy = kept_screenshot(home / "regression_graph.png");
+    EXPECT_GT(pixels_of(copy, graph.x, graph.y, graph.x + graph.width, graph.y + graph.height, blue), 300)
+        << "the graph window's copy of the points";
+}

@@ -9,6 +9,7 @@
 #include "base/graphics/graphic_attributes.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
+#include "data/charts/chart_objects.h"
 #include "data/math/bw_info.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
@@ -23,38 +24,12 @@ constexpr std::uint8_t value_decimals = 3;
 constexpr std::uint8_t tai_digits = 3;
 constexpr std::uint8_t tai_decimals = 2;
 
-// Hands the object to the list; an object the list cannot take is dropped.
-template <class T>
-void keep(kel_vect_list& list, kel_owned<T> object) {
-    if (object && list.append_object(object.get())) (void)object.release();
-}
-
-// A polyline of thickness 0 in the colour; null when it cannot be made.
-kel_owned<kel_vpoly> line_of(const std::vector<kel_vector>& points, const kel_color* colour) {
-    auto line = kel_make<kel_vpoly>();
-    if (!line) return line;
-    if (!line->add_points(points.data(), static_cast<std::uint32_t>(points.size()))) return {};
-    line->set_stroke_color(colour);
-    line->set_thickness(0);
-    return line;
-}
-
-kel_owned<kel_vpoly> line_of(std::initializer_list<kel_vector> points, const kel_color* colour) {
-    return line_of(std::vector<kel_vector>(points), colour);
-}
-
 // A text of the height with its anchor on the point.
 kel_owned<kel_vtext> text_at(const std::string& utf8, double x, double y, std::uint16_t anchor, double height,
                              const kel_color* colour = nullptr) {
-    auto text = kel_make<kel_vtext>();
     kel_string words;
-    if (!text || !words.set_utf8(utf8.c_str())) return {};
-    text->set_text(&words);
-    text->set_anchor(anchor);
-    text->set_size(0, height);
-    text->move_to_with_anchor(anchor, {x, y, 0});
-    if (colour) text->set_stroke_color(colour);
-    return text;
+    if (!words.set_utf8(utf8.c_str())) return {};
+    return kel_chart_text(words, {x, y, 0}, anchor, height, colour);
 }
 
 std::string fixed(double value, std::uint8_t digits, std::uint8_t decimals) {
@@ -145,24 +120,24 @@ void tq_build_quant_chart(const tq_quant_chart_data& data, const tq_quant_chart_
     const kel_color* black = kel_color_black;
 
     // Value axis with its ticks, the vertical axis and the band separators.
-    keep(chart, line_of({{max, 0.9 * o, 0},
-                         {max, o, 0},
-                         {mid, o, 0},
-                         {mid, 0.9 * o, 0},
-                         {mid, o, 0},
-                         {min, o, 0},
-                         {min, 0.9 * o, 0},
-                         {min, y1, 0},
-                         {max, y1, 0},
-                         {min, y1, 0},
-                         {min, y2, 0},
-                         {max, y2, 0},
-                         {min, y2, 0},
-                         {min, m - o, 0}},
-                        black));
+    kel_chart_keep(chart, kel_chart_line({{max, 0.9 * o, 0},
+                                          {max, o, 0},
+                                          {mid, o, 0},
+                                          {mid, 0.9 * o, 0},
+                                          {mid, o, 0},
+                                          {min, o, 0},
+                                          {min, 0.9 * o, 0},
+                                          {min, y1, 0},
+                                          {max, y1, 0},
+                                          {min, y1, 0},
+                                          {min, y2, 0},
+                                          {max, y2, 0},
+                                          {min, y2, 0},
+                                          {min, m - o, 0}},
+                                         black));
     for (int i = 0; i < 3; ++i) {
         const double x = min + i * W / 2;
-        keep(chart, text_at(fixed(x, value_digits, value_decimals), x, 0.3 * o, kel_anchor_centre, text));
+        kel_chart_keep(chart, text_at(fixed(x, value_digits, value_decimals), x, 0.3 * o, kel_anchor_centre, text));
     }
 
     // Class densities.
@@ -175,12 +150,12 @@ void tq_build_quant_chart(const tq_quant_chart_data& data, const tq_quant_chart_
         const double top = y2 + f.densities[k] * density_scale;
         bars.insert(bars.end(), {{lower, y2, 0}, {lower, top, 0}, {upper, top, 0}, {upper, y2, 0}});
     }
-    keep(chart, line_of(bars, kel_color_pool_get_rgb(255, 0, 0)));
-    keep(chart, text_at(kel_message_utf8("uid_tqqnt_dens_lab"), label_x, ((m - 1.6 * o) + (y2 + 0.1 * o)) / 2,
-                        kel_anchor_baseline_right, text));
-    keep(chart, text_at("0", label_x, y2 + 0.1 * o, kel_anchor_baseline_right, text));
-    keep(chart, text_at(fixed(f.largest_density, value_digits, value_decimals), label_x, m - 1.6 * o,
-                        kel_anchor_baseline_right, text));
+    kel_chart_keep(chart, kel_chart_line(bars, kel_color_pool_get_rgb(255, 0, 0)));
+    kel_chart_keep(chart, text_at(kel_message_utf8("uid_tqqnt_dens_lab"), label_x, ((m - 1.6 * o) + (y2 + 0.1 * o)) / 2,
+                                  kel_anchor_baseline_right, text));
+    kel_chart_keep(chart, text_at("0", label_x, y2 + 0.1 * o, kel_anchor_baseline_right, text));
+    kel_chart_keep(chart, text_at(fixed(f.largest_density, value_digits, value_decimals), label_x, m - 1.6 * o,
+                                  kel_anchor_baseline_right, text));
 
     // Cumulative curve: a chain of segments, each point after the first
     // given twice.
@@ -194,7 +169,7 @@ void tq_build_quant_chart(const tq_quant_chart_data& data, const tq_quant_chart_
             curve.push_back(p);
             curve.push_back(p);
         }
-        keep(chart, line_of(curve, kel_color_pool_get_rgb(0, 0, 255)));
+        kel_chart_keep(chart, kel_chart_line(curve, kel_color_pool_get_rgb(0, 0, 255)));
     }
 
     // Frequency staircase.
@@ -209,56 +184,59 @@ void tq_build_quant_chart(const tq_quant_chart_data& data, const tq_quant_chart_
             stairs.push_back({min + (b + 1) * bin_width, y, 0});
         }
         stairs.push_back({max, y1, 0});
-        keep(chart, line_of(stairs, black));
-        keep(chart, text_at(kel_message_utf8("uid_tqqnt_freq_lab"), label_x, ((y2 - 0.6 * o) + (y1 + 0.1 * o)) / 2,
-                            kel_anchor_baseline_right, text));
-        keep(chart, text_at("0", label_x, y1 + 0.1 * o, kel_anchor_baseline_right, text));
-        keep(chart, text_at(std::to_string(f.largest_bin), label_x, y2 - 0.6 * o, kel_anchor_baseline_right, text));
+        kel_chart_keep(chart, kel_chart_line(stairs, black));
+        kel_chart_keep(chart, text_at(kel_message_utf8("uid_tqqnt_freq_lab"), label_x,
+                                      ((y2 - 0.6 * o) + (y1 + 0.1 * o)) / 2, kel_anchor_baseline_right, text));
+        kel_chart_keep(chart, text_at("0", label_x, y1 + 0.1 * o, kel_anchor_baseline_right, text));
+        kel_chart_keep(chart,
+                       text_at(std::to_string(f.largest_bin), label_x, y2 - 0.6 * o, kel_anchor_baseline_right, text));
     }
 
     // Box and whiskers.
     const kel_bw_info& box = *data.box;
     const kel_color* green = kel_color_pool_get_rgb(0, 127, 0);
     const double e = o + H / 10, d = o / 5;
-    keep(chart, text_at(kel_message_utf8("uid_tqqnt_bw_lab"), label_x, e - d, kel_anchor_baseline_right, text, green));
+    kel_chart_keep(
+        chart, text_at(kel_message_utf8("uid_tqqnt_bw_lab"), label_x, e - d, kel_anchor_baseline_right, text, green));
     const double wl = box.lower_whisker(), q1 = box.lower_quartile(), me = box.median(), q3 = box.upper_quartile(),
                  wh = box.upper_whisker();
-    keep(chart, line_of({{wl, e - d, 0},
-                         {wl, e + d, 0},
-                         {wl, e, 0},
-                         {q1, e, 0},
-                         {q1, e - d, 0},
-                         {q1, e + d, 0},
-                         {me, e + d, 0},
-                         {me, e - d, 0},
-                         {q1, e - d, 0},
-                         {q3, e - d, 0},
-                         {q3, e + d, 0},
-                         {me, e + d, 0},
-                         {q3, e + d, 0},
-                         {q3, e, 0},
-                         {wh, e, 0},
-                         {wh, e + d, 0},
-                         {wh, e - d, 0}},
-                        green));
-    for (double x : box.exception_values()) keep(chart, line_of({{x, e - o / 10, 0}, {x, e + o / 10, 0}}, green));
+    kel_chart_keep(chart, kel_chart_line({{wl, e - d, 0},
+                                          {wl, e + d, 0},
+                                          {wl, e, 0},
+                                          {q1, e, 0},
+                                          {q1, e - d, 0},
+                                          {q1, e + d, 0},
+                                          {me, e + d, 0},
+                                          {me, e - d, 0},
+                                          {q1, e - d, 0},
+                                          {q3, e - d, 0},
+                                          {q3, e + d, 0},
+                                          {me, e + d, 0},
+                                          {q3, e + d, 0},
+                                          {q3, e, 0},
+                                          {wh, e, 0},
+                                          {wh, e + d, 0},
+                                          {wh, e - d, 0}},
+                                         green));
+    for (double x : box.exception_values())
+        kel_chart_keep(chart, kel_chart_line({{x, e - o / 10, 0}, {x, e + o / 10, 0}}, green));
 
     // The handles of the inner thresholds.
     if (data.custom) {
         const kel_color* grey = kel_color_pool_get_rgb(128, 128, 128);
         for (std::size_t i = 0; i + 1 < n; ++i) {
             const double t = data.inner_thresholds[i];
-            auto handle = line_of({{t, o, 0},
-                                   {t, m - 0.8 * o, 0},
-                                   {t + o / 10, m - 0.8 * o, 0},
-                                   {t + o / 10, m - 0.6 * o, 0},
-                                   {t - o / 10, m - 0.6 * o, 0},
-                                   {t - o / 10, m - 0.8 * o, 0},
-                                   {t, m - 0.8 * o, 0},
-                                   {t, o, 0}},
-                                  grey);
+            auto handle = kel_chart_line({{t, o, 0},
+                                          {t, m - 0.8 * o, 0},
+                                          {t + o / 10, m - 0.8 * o, 0},
+                                          {t + o / 10, m - 0.6 * o, 0},
+                                          {t - o / 10, m - 0.6 * o, 0},
+                                          {t - o / 10, m - 0.8 * o, 0},
+                                          {t, m - 0.8 * o, 0},
+                                          {t, o, 0}},
+                                         grey);
             if (handle) handle->set_fill_color(grey);
-            keep(handles, std::move(handle));
+            kel_chart_keep(handles, std::move(handle));
         }
     }
 
@@ -271,12 +249,13 @@ void tq_build_quant_chart(const tq_quant_chart_data& data, const tq_quant_chart_
         gauge->set_stroke_color(black);
         gauge->set_thickness(0);
         gauge->set_gradient(kel_ggrad::left_to_right, {0, 0, 0}, &positions, &colours);
-        keep(chart, std::move(gauge));
+        kel_chart_keep(chart, std::move(gauge));
     }
     const double tai_x = min + W * data.tai;
-    keep(chart, line_of({{tai_x, m + 0.75 * o, 0}, {tai_x, m + 1.75 * o, 0}}, black));
-    keep(chart, text_at("TAI", label_x, m + o, kel_anchor_baseline_right, text));
-    keep(chart, text_at("0", min, m + 0.5 * o, kel_anchor_centre, text));
-    keep(chart, text_at(fixed(data.tai, tai_digits, tai_decimals), tai_x, m + 2 * o, kel_anchor_centre, text));
-    keep(chart, text_at("1", max, m + 0.5 * o, kel_anchor_centre, text));
+    kel_chart_keep(chart, kel_chart_line({{tai_x, m + 0.75 * o, 0}, {tai_x, m + 1.75 * o, 0}}, black));
+    kel_chart_keep(chart, text_at("TAI", label_x, m + o, kel_anchor_baseline_right, text));
+    kel_chart_keep(chart, text_at("0", min, m + 0.5 * o, kel_anchor_centre, text));
+    kel_chart_keep(chart,
+                   text_at(fixed(data.tai, tai_digits, tai_decimals), tai_x, m + 2 * o, kel_anchor_centre, text));
+    kel_chart_keep(chart, text_at("1", max, m + 0.5 * o, kel_anchor_centre, text));
 }
