@@ -145,8 +145,11 @@ void tq_legend_add_rules(const tq_legend_member& m, tq_rule_book& book) {
         std::vector<std::int32_t> book_ids = {m.empty_symb, m.pres, m.prop_invert, m.steps, m.auto_values};
         book_ids.insert(book_ids.end(), values.begin(), values.end());
         book.add_ids("para_hide_prop_book", {}, book_ids);
+        // The pages and their controls: what a classified input's
+        // para_hide_prop_book disabled comes back with a numeric one.
         shown.push_back(m.prop_page);
         shown.push_back(m.prop_values_page);
+        shown.insert(shown.end(), book_ids.begin(), book_ids.end());
     }
     book.add_ids("para_show_caption", shown);
     book.add_inverse("para_hide_caption", "para_show_caption");

@@ -134,3 +134,7 @@ bool tq_choose_palette(tq_palette_family family, std::int32_t index, tq_strip_mo
     tq_copy_strip_fills(colours, quality_strip);
     return family != tq_palette_family::multicolour;
 }
+
+int tq_quality_column_width(int grid_width, int class_column, int scroll_bar) {
+    return std::max(1, grid_width - 5 * std::max(0, scroll_bar) - class_column);
+}

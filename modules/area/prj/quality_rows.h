@@ -95,3 +95,9 @@ void tq_invert_palette(tq_strip_model& colours, tq_strip_model& quality_strip);
 // family but multicolour).
 bool tq_choose_palette(tq_palette_family family, std::int32_t index, tq_strip_model& colours,
                        tq_strip_model& quality_strip, std::uint32_t& seed);
+
+// The width of the qualities column of a grid: what the grid's width
+// leaves after the class column and five scroll bar widths, at least one
+// pixel (overlay scroll bars measure 0 or less; a narrow grid leaves
+// nothing).
+int tq_quality_column_width(int grid_width, int class_column, int scroll_bar);
