@@ -19,6 +19,7 @@
 #include "tests/widgets/gui_support.h"
 
 #include "base/containers/list_view.h"
+#include "base/graphics/font_catalogue.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/io/files.h"
 #include "base/io/path.h"
@@ -28,6 +29,7 @@
 #include "engine/gui/param_window.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/area/page/mod_export.h"
+#include "modules/area/prj/tree_values.h"
 #include "modules/input/dat/mod_dat.h"
 #include "modules/input/map/mod_map.h"
 #include "modules/operations/quant/mod_quant.h"
@@ -39,8 +41,11 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_environment.h"
+#include "tests/widgets/fonts/test_fonts.h"
 #include "view/map_view/wxdom.h"
 #include "widgets/colour/palette_grid.h"
+#include "widgets/fonts/font_chooser.h"
+#include "widgets/symbols/symbol_chooser.h"
 
 namespace param_symb_gui_test {
 
@@ -171,6 +176,79 @@ TEST(SymbPanelWindow, PagesLibraryPicturesAndEveryFieldChecked) {
     EXPECT_FALSE(h->library_picture_shown());
     ASSERT_NE(h->library_path(), nullptr);
     EXPECT_EQ(h->library_path()->get_component(h->library_path()->get_component_count())->to_utf8(), "B.JPG");
+
+    // The library chooser: cancelled it changes nothing; a PNG chosen
+    // shows on the button and becomes the library symbol.
+    const auto last_name = [h] {
+        return h->library_path()->get_component(h->library_path()->get_component_count())->to_utf8();
+    };
+    {
+        message_answerer cancel(wxID_OK, [](wxDialog* d) { d->EndModal(wxID_CANCEL); });
+        raise(h, tq_symb_library_button, wxEVT_BUTTON);
+        EXPECT_EQ(cancel.others, 1);
+    }
+    EXPECT_EQ(last_name(), "B.JPG");
+    EXPECT_FALSE(h->library_picture_shown());
+    {
+        kel_path png;
+        ASSERT_TRUE(png.set_native_text(user.folder.file("symbols/a.png").c_str()));
+        message_answerer choose(wxID_OK, [&png](wxDialog* d) {
+            if (auto* chooser = dynamic_cast<kel_symb_panel*>(d)) chooser->select_path(&png);
+            d->EndModal(wxID_OK);
+        });
+        raise(h, tq_symb_library_button, wxEVT_BUTTON);
+    }
+    EXPECT_EQ(last_name(), "a.png");
+    EXPECT_TRUE(h->library_picture_shown());
+
+    frame->Destroy();
+    settle(50);
+}
+
+// The text symbol's font dialog: cancelled nothing is written; with a
+// face and a text both keys are written into the working tree at once.
+TEST(SymbPanelWindow, TheFontDialogWritesTheTextAndItsFontAtOnce) {
+    test_font_catalogue fonts;
+    if (!fonts.ready()) GTEST_SKIP() << "fonts-liberation or fonts-dejavu missing";
+    shown_frame shown(wxSize(300, 200));
+    shown.show();
+    owned_group g;
+    auto* symb = make_in<tq_mod_symb>(g.get());
+    ASSERT_NE(symb, nullptr);
+    kel_owned<kel_data_tree> tree(symb->save_parameters());
+    ASSERT_TRUE(tree && tree->set_child_integer("symbol_nb", -2) && symb->load_parameters(tree.get()));
+    dg_param* frame = nullptr;
+    tq_paramh_symb* h = open_panel(shown.frame, symb, frame);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(control<wxWindow>(h, tq_symb_font_button)->IsEnabled());
+    // The font dialog: cancelled nothing is written; with a face and a
+    // text both keys are written at once.
+    const auto tree_text = [h](const char* key) {
+        std::string out;
+        (void)tq_read_text(h->working_tree.get(), key, out);
+        return out;
+    };
+    const std::string font_before = tree_text("symbol_text_font");
+    {
+        message_answerer cancel(wxID_OK, [](wxDialog* d) { d->EndModal(wxID_CANCEL); });
+        raise(h, tq_symb_font_button, wxEVT_BUTTON);
+    }
+    EXPECT_EQ(tree_text("symbol_text_font"), font_before);
+    kel_font_info* face = kel_font_find("family:Arial-face:medium-size:12");
+    ASSERT_NE(face, nullptr);
+    {
+        message_answerer choose(wxID_OK, [face](wxDialog* d) {
+            if (auto* dialog = dynamic_cast<kel_fontsel_dial*>(d)) {
+                dialog->panel()->select_font(face);
+                if (dialog->panel()->text_field()) dialog->panel()->text_field()->ChangeValue("Hi");
+            }
+            d->EndModal(wxID_OK);
+        });
+        raise(h, tq_symb_font_button, wxEVT_BUTTON);
+    }
+    EXPECT_EQ(tree_text("symbol_text"), "Hi");
+    EXPECT_EQ(tree_text("symbol_text_font"), face->descriptor.to_utf8());
+    EXPECT_EQ(control<wxTextCtrl>(h, tq_symb_text)->GetValue(), "Hi");
     frame->Destroy();
     settle(50);
 }
