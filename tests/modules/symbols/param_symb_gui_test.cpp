@@ -201,6 +201,18 @@ TEST(SymbPanelWindow, PagesLibraryPicturesAndEveryFieldChecked) {
     EXPECT_EQ(last_name(), "a.png");
     EXPECT_TRUE(h->library_picture_shown());
 
+    // "Image" chosen again while the tree names a missing file: the button
+    // keeps its picture and stays usable.
+    ASSERT_TRUE(tq_write_text(h->working_tree.get(), "lib_symbol_name", "missing.png"));
+    choose(h, tq_symb_kinds, h->symbols().selection_of(0));
+    EXPECT_FALSE(control<wxWindow>(h, tq_symb_library_button)->IsEnabled());
+    choose(h, tq_symb_kinds, h->symbols().selection_of(-1));
+    EXPECT_TRUE(control<wxWindow>(h, tq_symb_library_button)->IsEnabled());
+    const wxImage kept = h->library_button->GetBitmap().ConvertToImage();
+    ASSERT_TRUE(kept.IsOk());
+    EXPECT_EQ(kept.GetRed(10, 10), 255);
+    EXPECT_EQ(kept.GetGreen(10, 10), 0);
+
     frame->Destroy();
     settle(50);
 }
