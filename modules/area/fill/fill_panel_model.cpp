@@ -1,12 +1,12 @@
 #include "modules/area/fill/fill_panel_model.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "base/containers/hash_container.h"
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/tree/data_tree.h"
+#include "modules/area/prj/class_rows.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/tree_values.h"
 
@@ -34,10 +34,7 @@ void tq_fill_panel_model::register_rules() {
     tq_legend_add_rules(tq_legend_member_fill(), rules);
 }
 
-kel_data_tree* tq_fill_panel_model::fill_list() const {
-    kel_data_tree* list = tree_ ? tree_->find_child_named("fill_list") : nullptr;
-    return list && kel_dt_is_list(list->type_index()) ? list : nullptr;
-}
+kel_data_tree* tq_fill_panel_model::fill_list() const { return tq_fill_list_of(tree_); }
 
 std::uint32_t tq_fill_panel_model::fill_count() const {
     kel_data_tree* list = fill_list();
@@ -45,15 +42,10 @@ std::uint32_t tq_fill_panel_model::fill_count() const {
 }
 
 void tq_fill_panel_model::add_random_class(std::uint16_t j) {
-    kel_owned<kel_gfill> fill = tq_plain_fill(tq_random_colour(seed));
-    if (!fill || !fill->color) return;
+    kel_owned<kel_gfill> fill = tq_append_random_fill(tree_, seed);
+    if (!fill) return;
     colours.set_fill(fill.get(), j);
     quality_strip.set_fill(fill.get(), j);
-    kel_data_tree* list = fill_list();
-    if (!list && tree_) list = tq_tree_put_list(tree_, "fill_list", kel_dt_fill_list);
-    if (!list) return;
-    kel_data_tree* node = tq_tree_append_node(list, "?", kel_dt_none);
-    if (node) (void)node->set_fill(fill.get());
 }
 
 void tq_fill_panel_model::resize_grid(std::uint32_t c) {
@@ -257,33 +249,23 @@ void tq_fill_panel_model::on_quality_count(std::int32_t typed) {
         strips_changed = true;
     }
     const std::uint32_t h = fill_count();
-    if (count < h) {
-        kel_data_tree* list = fill_list();
-        for (std::uint32_t k = h; k > count; --k) (void)list->delete_child(kel_data_tree::of_node(list->last_node()));
-    } else {
+    if (count < h)
+        tq_trim_list(fill_list(), count);
+    else
         for (std::uint32_t j = h + 1; j <= count; ++j) add_random_class(static_cast<std::uint16_t>(j));
-    }
 }
 
 void tq_fill_panel_model::on_import_qualities(const std::vector<std::string>& names) {
     if (!qualitative) return;
-    std::unordered_set<std::string> present(qualities.begin(), qualities.end());
-    // The trailing run of empty qualities starts at `run`.
-    std::size_t run = qualities.size();
-    while (run > 0 && qualities[run - 1].empty()) --run;
     bool added = false;
-    for (const std::string& q : names) {
-        if (present.count(q)) continue;
-        if (run < qualities.size()) {
-            qualities[run++] = q;
-        } else {
-            if (qualities.size() >= static_cast<std::size_t>(max_count)) break;
+    for (const tq_quality_place& place : tq_place_qualities(qualities, names, max_count)) {
+        if (place.appended) {
             class_labels.push_back(tq_class_row_label(static_cast<std::uint32_t>(class_labels.size())));
-            qualities.push_back(q);
-            run = qualities.size();
+            qualities.push_back(names[place.name]);
             added = true;
+        } else {
+            qualities[place.row] = names[place.name];
         }
-        present.insert(q);
         grid_changed = true;
     }
     if (!added) return;

@@ -144,7 +144,9 @@ tq_cap_symbol_page::tq_cap_symbol_page(wxWindow* parent, wxWindowID id, const tq
                                        const wxPoint& position, const wxSize& size, long style)
     : tq_legend_page(parent, id, position, size, style) {
     column_->Add(new wxCheckBox(this, m.invert, m.invert_key), 0, wxTOP, 4);
-    column_->Add(make_radio(this, m.symbol, m.symbol_type_key, {m.square_key, m.rectangle_key}, -1, 2), 0, wxTOP, 4);
+    if (m.symbol)
+        column_->Add(make_radio(this, m.symbol, m.symbol_type_key, {m.square_key, m.rectangle_key}, -1, 2), 0, wxTOP,
+                     4);
     column_->Fit(this);
 }
 

@@ -39,7 +39,9 @@ class kel_data_tree;
 class kel_font_info;
 
 // The kind of classified input a panel's module had at its last run.
-enum class tq_legend_input : std::uint8_t { none, quantified, qualitative };
+// A plain base map is a kind of its own: the members that take one treat it
+// as a qualitative input, with one legend column.
+enum class tq_legend_input : std::uint8_t { none, quantified, qualitative, map };
 
 struct tq_legend_member {
     const char* prefix;
@@ -70,6 +72,11 @@ struct tq_legend_member {
     const char* caption_text_key = nullptr;
     bool under_first = false;
     const char* space_title_key = nullptr;
+    // Members whose frame check box stays enabled whatever the caption
+    // shows (left out of para_show_caption), and members with the rule
+    // para_hide_col_nb (the column count disabled for a base-map input).
+    bool back_square_outside_rules = false;
+    bool hide_col_nb_rule = false;
 };
 
 // Area fills ("tqfil"): the six pages.
@@ -77,6 +84,10 @@ const tq_legend_member& tq_legend_member_fill();
 // Outlines ("tqdrs"): caption, texts (title, one caption text, position),
 // font, and a symbols page (size, symbol shape, spacing).
 const tq_legend_member& tq_legend_member_dress();
+// Qualitative symbols ("tqqual"): the six pages of the fill member without
+// the symbol shape choice (no "caption_symb" key), the frame outside the
+// caption rules, and para_hide_col_nb.
+const tq_legend_member& tq_legend_member_symbqual();
 
 struct tq_legend_state {
     bool show_caption = false;
@@ -106,8 +117,11 @@ struct tq_legend_state {
     std::string caption_text;               // the one free text of members that have it
 };
 
-// The rules of the family (the fill member's ids), registered in order.
-void tq_legend_add_rules(const tq_legend_member& member, tq_rule_book& book);
+// The rules of the family (the member's ids), registered in order; a
+// panel's own rules that come between the legend's and para_show_caption
+// are registered by `before_caption` there.
+void tq_legend_add_rules(const tq_legend_member& member, tq_rule_book& book,
+                         void (*before_caption)(tq_rule_book&) = nullptr);
 
 // The legend's part of a panel's handler.
 class tq_legend_logic {
