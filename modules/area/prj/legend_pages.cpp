@@ -358,3 +358,20 @@ void tq_legend_logic::apply_caption_rules() {
             break;
     }
 }
+
+void tq_legend_logic::on_control_event(std::int32_t id, std::int32_t column_count) {
+    const tq_legend_member& m = member_;
+    if (id == 0) return;
+    if (id == m.show_caption)
+        on_show_caption();
+    else if (id == m.auto_height)
+        on_auto_height();
+    else if (id == m.prec_auto)
+        on_precision_auto();
+    else if (id == m.col_nb)
+        on_column_count(column_count);
+    else if (id == m.auto_strings)
+        on_auto_strings();
+    else if (id == m.text_type)
+        on_text_type();
+}

@@ -146,6 +146,10 @@ public:
     void on_text_type();
     void on_auto_strings();
     void apply_caption_rules();
+    // The event of the member's control of that id (the check boxes, the
+    // column count as its spin shows it, the class text choice); other
+    // ids do nothing.
+    void on_control_event(std::int32_t id, std::int32_t column_count);
 
 private:
     const tq_legend_member& member_;
