@@ -260,12 +260,12 @@ void tq_paramh_symbqual::read_controls() {
     if (has_fill) m.has_fill = has_fill->GetValue();
     if (has_stroke) m.has_stroke = has_stroke->GetValue();
     if (stroke_colour && stroke_colour->is_defined()) m.stroke_colour = stroke_colour->colour();
-    if (table && static_cast<std::size_t>(table->GetNumberRows()) == m.rows.size() &&
-        table->GetNumberCols() == tq_symbqual_column_count) {
-        for (std::size_t r = 0; r < m.rows.size(); ++r) {
+    if (table && static_cast<std::size_t>(table->GetNumberRows()) == m.row_count() &&
+        m.qualities.size() == m.row_count() && table->GetNumberCols() == tq_symbqual_column_count) {
+        for (std::size_t r = 0; r < m.row_count(); ++r) {
             const int row = static_cast<int>(r);
-            tq_symbqual_row& x = m.rows[r];
-            x.quality = kel_utf8_of(table->GetCellValue(row, col(tq_symbqual_column::quality)));
+            tq_symbqual_cells& x = m.cells[r];
+            m.qualities[r] = kel_utf8_of(table->GetCellValue(row, col(tq_symbqual_column::quality)));
             x.symbol = kel_utf8_of(table->GetCellValue(row, col(tq_symbqual_column::symbol)));
             x.picture = kel_utf8_of(table->GetCellValue(row, col(tq_symbqual_column::picture)));
             x.font = kel_utf8_of(table->GetCellValue(row, col(tq_symbqual_column::font)));
@@ -293,14 +293,15 @@ void tq_paramh_symbqual::size_columns() {
 // One row of the model into the table; `fresh` rows get their editors
 // and renderers.
 void tq_paramh_symbqual::show_row(int r, bool fresh) {
-    const tq_symbqual_row& x = model_.rows[static_cast<std::size_t>(r)];
+    const auto i = static_cast<std::size_t>(r);
+    const tq_symbqual_cells& x = model_.cells[i];
     kel_grid* g = table;
     const auto put = [g, r](tq_symbqual_column c, const std::string& text) {
         const wxString value = symbqual_text(text);
         if (g->GetCellValue(r, col(c)) != value) g->SetCellValue(r, col(c), value);
     };
-    put(tq_symbqual_column::label, x.label);
-    put(tq_symbqual_column::quality, x.quality);
+    put(tq_symbqual_column::label, i < model_.class_labels.size() ? model_.class_labels[i] : std::string());
+    put(tq_symbqual_column::quality, i < model_.qualities.size() ? model_.qualities[i] : std::string());
     put(tq_symbqual_column::symbol, x.symbol);
     put(tq_symbqual_column::picture, x.picture);
     put(tq_symbqual_column::font, x.font);
@@ -326,7 +327,7 @@ void tq_paramh_symbqual::show_row(int r, bool fresh) {
 
 void tq_paramh_symbqual::show_table() {
     kel_grid* g = table;
-    const int rows = static_cast<int>(model_.rows.size());
+    const int rows = static_cast<int>(model_.row_count());
     g->BeginBatch();
     if (g->GetNumberCols() != tq_symbqual_column_count) {
         if (g->GetNumberCols() > 0) g->DeleteCols(0, g->GetNumberCols());

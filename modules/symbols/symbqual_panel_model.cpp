@@ -8,7 +8,6 @@
 #include "base/io/path.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
-#include "modules/area/prj/class_rows.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/tree_values.h"
 #include "widgets/grid/cell_text.h"
@@ -32,6 +31,12 @@ std::vector<std::int32_t> read_integer_list(kel_data_tree* tree, const char* key
 kel_data_tree* list_node(kel_data_tree* tree, const char* key) {
     kel_data_tree* list = tree ? tree->find_child_named(key) : nullptr;
     return list && kel_dt_is_list(list->type_index()) ? list : nullptr;
+}
+
+// Deletes the last entries of a list while it has more than n.
+void trim_list(kel_data_tree* list, std::size_t n) {
+    while (list && list->child_count() > n)
+        if (!list->delete_child(kel_data_tree::of_node(list->last_node()))) return;
 }
 
 // The last component of a name read as a Windows path ("a\b.png" and
@@ -129,22 +134,29 @@ std::int32_t tq_symbqual_panel_model::code_of_name(const std::string& name) cons
     return 0;
 }
 
-void tq_symbqual_panel_model::set_editability(tq_symbqual_row& row) const {
+void tq_symbqual_panel_model::set_editability(tq_symbqual_cells& row) const {
     const std::int32_t code = code_of_name(row.symbol);
     row.picture_editable = code == -1;
     row.font_editable = code == -2;
     row.text_editable = code == -2;
 }
 
-tq_symbqual_row tq_symbqual_panel_model::new_row(std::size_t r, const std::string& font) const {
-    tq_symbqual_row row;
-    row.label = tq_class_row_label(static_cast<std::uint32_t>(r));
+void tq_symbqual_panel_model::make_cells(tq_symbqual_cells& row, const std::string& font) const {
     row.picture_cell = true;
     if (!listing_.empty()) row.picture = listing_.front();
     row.symbol_choice = true;
     row.symbol = circle_name();
     row.font = font;
-    return row;
+}
+
+void tq_symbqual_panel_model::follow_fill_list(std::uint32_t fills_before) {
+    kel_data_tree* fills = tq_fill_list_node(tree_);
+    kel_data_tree* numbers = list_node(tree_, "lib_symbols");
+    trim_list(numbers, row_count());
+    const std::uint32_t t = fills ? fills->child_count() : 0;
+    if (t > fills_before && !numbers && tree_) numbers = tq_tree_put_list(tree_, "lib_symbols", kel_dt_integer_list);
+    for (std::uint32_t i = fills_before; i < t && numbers; ++i)
+        if (!tq_tree_append_integer(numbers, 1)) break;
 }
 
 // ==================================================================== load
@@ -162,8 +174,10 @@ void tq_symbqual_panel_model::load(kel_data_tree* tree) {
     const auto n = static_cast<std::size_t>(class_nb);
 
     // The table: one row per class, labels read-only.
-    rows.assign(n, tq_symbqual_row{});
-    for (std::size_t r = 0; r < n; ++r) rows[r].label = tq_class_row_label(static_cast<std::uint32_t>(r));
+    class_labels.clear();
+    qualities.clear();
+    rows_.resize(static_cast<std::uint32_t>(n));
+    cells.assign(n, tq_symbqual_cells{});
 
     // The strip: one entry per class, the fills of the list.
     const kel_data_tree* bounds_node = tree ? tree->find_child_named("map_bounds") : nullptr;
@@ -171,7 +185,7 @@ void tq_symbqual_panel_model::load(kel_data_tree* tree) {
         strip.set_reference_bounds(bounds);
     strip.set_automatic(false);
     strip.set_count(static_cast<std::uint32_t>(n));
-    if (kel_data_tree* list = tq_fill_list_of(tree)) {
+    if (kel_data_tree* list = tq_fill_list_node(tree)) {
         std::uint32_t k = 1;
         for (kel_data_tree* node : kel_list_view<kel_data_tree>(list)) {
             if (k > strip.count()) break;
@@ -183,7 +197,7 @@ void tq_symbqual_panel_model::load(kel_data_tree* tree) {
     // circle), and the editability of its kind.
     const std::vector<std::int32_t> codes = read_integer_list(tree, "symbols");
     for (std::size_t i = 0; i < codes.size() && i < n; ++i) {
-        tq_symbqual_row& row = rows[i];
+        tq_symbqual_cells& row = cells[i];
         row.symbol_choice = true;
         const std::int32_t at = symbol_list_.selection_of(codes[i]);
         row.symbol = at >= 0 ? symbol_list_.names[static_cast<std::size_t>(at)] : std::string();
@@ -196,7 +210,7 @@ void tq_symbqual_panel_model::load(kel_data_tree* tree) {
     const std::vector<std::string> names = tq_read_text_list(tree, "name_symbols");
     const std::vector<std::int32_t> numbers = read_integer_list(tree, "lib_symbols");
     for (std::size_t k = 0; k < names.size() && k < numbers.size() && k < n; ++k) {
-        tq_symbqual_row& row = rows[k];
+        tq_symbqual_cells& row = cells[k];
         row.picture_cell = true;
         const std::string name = last_component(names[k]);
         if (name.empty() || !folder_) continue;
@@ -208,13 +222,13 @@ void tq_symbqual_panel_model::load(kel_data_tree* tree) {
 
     // Fonts, texts, qualities by position.
     const std::vector<std::string> fonts = tq_read_text_list(tree, "symb_text_fonts");
-    for (std::size_t i = 0; i < fonts.size() && i < n; ++i) rows[i].font = blanks_for_backslashes(fonts[i]);
-    for (tq_symbqual_row& row : rows)
+    for (std::size_t i = 0; i < fonts.size() && i < n; ++i) cells[i].font = blanks_for_backslashes(fonts[i]);
+    for (tq_symbqual_cells& row : cells)
         if (row.font.empty()) row.font = tq_symbqual_default_font;
     const std::vector<std::string> texts = tq_read_text_list(tree, "symb_texts");
-    for (std::size_t i = 0; i < texts.size() && i < n; ++i) rows[i].text = texts[i];
-    const std::vector<std::string> qualities = tq_read_text_list(tree, "user_qual");
-    for (std::size_t i = 0; i < qualities.size() && i < n; ++i) rows[i].quality = qualities[i];
+    for (std::size_t i = 0; i < texts.size() && i < n; ++i) cells[i].text = texts[i];
+    const std::vector<std::string> names_of_classes = tq_read_text_list(tree, "user_qual");
+    for (std::size_t i = 0; i < names_of_classes.size() && i < n; ++i) qualities[i] = names_of_classes[i];
     class_count = class_nb;
 
     // The scalar keys.
@@ -258,27 +272,25 @@ void tq_symbqual_panel_model::apply() {
     kel_data_tree* tree = tree_;
     if (!tree) return;
     // The per-class lists, one entry per row.
-    std::vector<std::string> names, fonts, texts, qualities;
-    names.reserve(rows.size());
-    fonts.reserve(rows.size());
-    texts.reserve(rows.size());
-    qualities.reserve(rows.size());
-    for (const tq_symbqual_row& row : rows) {
+    std::vector<std::string> names, fonts, texts;
+    names.reserve(cells.size());
+    fonts.reserve(cells.size());
+    texts.reserve(cells.size());
+    for (const tq_symbqual_cells& row : cells) {
         // An empty picture cell writes an empty name, drawn as a circle.
         names.push_back(last_component(row.picture));
         const std::string query = kel_font_cell_query(row.font);
         const kel_font_info* face = kel_font_find(query.c_str());
         fonts.push_back(face ? face->descriptor.to_utf8() : kel_font_cell_without_size(row.font));
         texts.push_back(row.text);
-        qualities.push_back(row.quality);
     }
     (void)tq_write_text_list(tree, "name_symbols", names);
     if (kel_data_tree* list = tq_tree_put_list(tree, "symbols", kel_dt_integer_list))
-        for (const tq_symbqual_row& row : rows)
+        for (const tq_symbqual_cells& row : cells)
             if (!tq_tree_append_integer(list, code_of_name(row.symbol))) break;
     (void)tq_write_text_list(tree, "symb_text_fonts", fonts);
     (void)tq_write_text_list(tree, "symb_texts", texts);
-    if (kel_data_tree* list = tq_fill_list_of(tree)) {
+    if (kel_data_tree* list = tq_fill_list_node(tree)) {
         std::uint32_t k = 1;
         for (kel_data_tree* node : kel_list_view<kel_data_tree>(list)) {
             if (k > strip.count()) break;
@@ -287,7 +299,9 @@ void tq_symbqual_panel_model::apply() {
             ++k;
         }
     }
-    (void)tq_write_text_list(tree, "user_qual", qualities);
+    std::vector<std::string> column = qualities;
+    column.resize(cells.size());
+    (void)tq_write_text_list(tree, "user_qual", column);
 
     // The scalar keys.
     kel_vector delta;
@@ -321,37 +335,21 @@ std::vector<const char*> tq_symbqual_panel_model::validate() const {
 
 void tq_symbqual_panel_model::on_quality_count(std::int32_t typed) {
     if (loading) return;
-    const std::int32_t c = std::clamp(typed, 0, max_count);
-    class_count = c;
-    const auto n = static_cast<std::size_t>(c);
-    if (n > rows.size()) {
+    kel_data_tree* fills = tq_fill_list_node(tree_);
+    const std::uint32_t fills_before = fills ? fills->child_count() : 0;
+    const tq_rows_changed changed = rows_.set_count(tree_, typed);
+    const std::size_t n = class_labels.size();
+    if (n > cells.size()) {
         list_library();
-        rows.reserve(n);
-        for (std::size_t r = rows.size(); r < n; ++r) rows.push_back(new_row(r, tq_symbqual_default_font));
-        rows_changed = true;
-    } else if (n < rows.size()) {
-        rows.resize(n);
-        rows_changed = true;
+        const std::size_t had = cells.size();
+        cells.resize(n);
+        for (std::size_t r = had; r < n; ++r) make_cells(cells[r], tq_symbqual_default_font);
+    } else {
+        cells.resize(n);
     }
-    if (strip.count() != n) {
-        strip.set_count(static_cast<std::uint32_t>(n));
-        strip_changed = true;
-    }
-    // The per-class lists of the tree: each trimmed while longer than the
-    // count; new classes get a random fill and library number 1.
-    kel_data_tree* fills = tq_fill_list_of(tree_);
-    kel_data_tree* numbers = list_node(tree_, "lib_symbols");
-    tq_trim_list(fills, static_cast<std::uint32_t>(n));
-    tq_trim_list(numbers, static_cast<std::uint32_t>(n));
-    const std::uint32_t t = fills ? fills->child_count() : 0;
-    for (std::uint32_t i = t + 1; i <= n; ++i) {
-        kel_owned<kel_gfill> fill = tq_append_random_fill(tree_, seed);
-        if (!fill) break;
-        strip.set_fill(fill.get(), static_cast<std::uint16_t>(i));
-        if (!numbers && tree_) numbers = tq_tree_put_list(tree_, "lib_symbols", kel_dt_integer_list);
-        if (numbers) (void)tq_tree_append_integer(numbers, 1);
-        strip_changed = true;
-    }
+    follow_fill_list(fills_before);
+    rows_changed = rows_changed || changed.grid;
+    strip_changed = strip_changed || changed.strips;
 }
 
 void tq_symbqual_panel_model::on_import_qualities(const std::vector<std::string>& names) {
@@ -361,34 +359,29 @@ void tq_symbqual_panel_model::on_import_qualities(const std::vector<std::string>
     const std::string font = tq_symbqual_default_font;
     const std::size_t from = font.find("family:") + 7;
     const std::string family = blanks_for_backslashes(font.substr(from, font.find("-face:") - from));
-    std::vector<std::string> column;
-    column.reserve(rows.size());
-    for (const tq_symbqual_row& row : rows) column.push_back(row.quality);
-    bool added = false;
-    for (const tq_quality_place& place : tq_place_qualities(column, names, max_count)) {
-        if (place.appended) {
-            rows.push_back(new_row(place.row, family));
-            added = true;
-        } else {
-            tq_symbqual_row& row = rows[place.row];
-            row.picture_cell = true;
-            if (!listing_.empty()) row.picture = listing_.front();
-            row.symbol_choice = true;
-            row.symbol = circle_name();
-            row.font = family;
-            row.font_editable = false;
-        }
-        rows[place.row].quality = names[place.name];
-        rows_changed = true;
+    const std::vector<std::string> before = qualities;
+    kel_data_tree* fills = tq_fill_list_node(tree_);
+    const std::uint32_t fills_before = fills ? fills->child_count() : 0;
+    const tq_rows_changed changed = rows_.import(tree_, names);
+    // Rows filled in place show the circle and a locked font; new rows the
+    // circle and an editable one.
+    for (std::size_t r = 0; r < before.size() && r < cells.size(); ++r) {
+        if (qualities[r] == before[r]) continue;
+        make_cells(cells[r], family);
+        cells[r].font_editable = false;
     }
-    // The count follows the rows, which extends the tree's lists.
-    if (added) on_quality_count(static_cast<std::int32_t>(rows.size()));
+    const std::size_t had = cells.size();
+    cells.resize(class_labels.size());
+    for (std::size_t r = had; r < cells.size(); ++r) make_cells(cells[r], family);
+    follow_fill_list(fills_before);
+    rows_changed = rows_changed || changed.grid;
+    strip_changed = strip_changed || changed.strips;
 }
 
 void tq_symbqual_panel_model::on_cell_changed(std::int32_t row, std::int32_t column) {
     if (column != static_cast<std::int32_t>(tq_symbqual_column::symbol)) return;
-    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return;
-    set_editability(rows[static_cast<std::size_t>(row)]);
+    if (row < 0 || static_cast<std::size_t>(row) >= cells.size()) return;
+    set_editability(cells[static_cast<std::size_t>(row)]);
     rows_changed = true;
 }
 

@@ -26,6 +26,11 @@
 // changed the table or the strip, so that the window copies only what
 // changed; the window clears them.
 //
+// Rows. The label and quality columns, the count, the strip and the fill
+// list follow the count and the import as the other class panels' do
+// (prj/quality_rows.h); this model adds the other columns and the tree's
+// "lib_symbols".
+//
 // Mends. Apply keeps the loaded "stroke" (its dash) and changes only its
 // colour. A font cell whose family the font catalogue does not hold is
 // written as the descriptor the cell holds, size cut, so that a document's
@@ -47,6 +52,7 @@
 #include "modules/area/prj/legend_pages.h"
 #include "modules/area/prj/palette_generators.h"
 #include "modules/area/prj/panel_rules.h"
+#include "modules/area/prj/quality_rows.h"
 
 class kel_color;
 class kel_data_tree;
@@ -84,9 +90,9 @@ inline constexpr std::int32_t tq_symbqual_column_count = 6;
 // The text a new font cell shows.
 inline constexpr const char* tq_symbqual_default_font = "family:Arial-face:medium-size:12";
 
-struct tq_symbqual_row {
-    std::string label;    // "Class Nb " and the class number; read-only
-    std::string quality;  // user_qual
+// Columns 2 to 5 of a row (columns 0 and 1, the label and the quality,
+// are the shared class rows'), with what their cells hold.
+struct tq_symbqual_cells {
     std::string symbol;   // the name of a symbol choice
     std::string picture;  // the picture's full path, Windows form; empty for none
     std::string font;     // a font descriptor as the cell shows it
@@ -148,7 +154,11 @@ public:
     const tq_symbol_list& symbol_list() const { return symbol_list_; }
 
     // ---- controls
-    std::vector<tq_symbqual_row> rows;
+    // The class table: row r is class_labels[r], qualities[r], cells[r].
+    std::vector<std::string> class_labels;
+    std::vector<std::string> qualities;
+    std::vector<tq_symbqual_cells> cells;
+    std::size_t row_count() const { return cells.size(); }
     tq_strip_model strip;
     std::int32_t class_count = 0;
     std::string offset_x, offset_y;
@@ -180,12 +190,18 @@ private:
     void list_library();
     // The editability of the picture, font and text cells of a row by the
     // symbol kind it names.
-    void set_editability(tq_symbqual_row& row) const;
-    // A new row as the count and the import make it.
-    tq_symbqual_row new_row(std::size_t r, const std::string& font) const;
+    void set_editability(tq_symbqual_cells& row) const;
+    // The cells of a row the count or the import makes.
+    void make_cells(tq_symbqual_cells& row, const std::string& font) const;
     std::string circle_name() const;
+    // The tree's "lib_symbols" trimmed while longer than the rows, and one
+    // entry 1 for each fill the fill list gained beyond `fills_before`.
+    void follow_fill_list(std::uint32_t fills_before);
 
     kel_data_tree* tree_ = nullptr;
+    // The shared class rows over the label and quality columns; the table
+    // has one strip, given as both of its strips.
+    tq_quality_rows rows_{class_labels, qualities, class_count, strip, strip, seed};
     kel_owned<kel_path> folder_;
     std::vector<std::string> listing_;
     std::vector<std::string> choices_;

@@ -6,7 +6,6 @@
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/tree/data_tree.h"
-#include "modules/area/prj/class_rows.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/tree_values.h"
 
@@ -34,36 +33,21 @@ void tq_fill_panel_model::register_rules() {
     tq_legend_add_rules(tq_legend_member_fill(), rules);
 }
 
-kel_data_tree* tq_fill_panel_model::fill_list() const { return tq_fill_list_of(tree_); }
+kel_data_tree* tq_fill_panel_model::fill_list() const { return tq_fill_list_node(tree_); }
 
 std::uint32_t tq_fill_panel_model::fill_count() const {
     kel_data_tree* list = fill_list();
     return list ? list->child_count() : 0;
 }
 
-void tq_fill_panel_model::add_random_class(std::uint16_t j) {
-    kel_owned<kel_gfill> fill = tq_append_random_fill(tree_, seed);
-    if (!fill) return;
-    colours.set_fill(fill.get(), j);
-    quality_strip.set_fill(fill.get(), j);
-}
+void tq_fill_panel_model::add_random_class(std::uint16_t j) { rows_.add_random_class(tree_, j); }
 
 void tq_fill_panel_model::resize_grid(std::uint32_t c) {
-    class_labels.reserve(c);
-    for (std::uint32_t i = static_cast<std::uint32_t>(class_labels.size()); i < c; ++i)
-        class_labels.push_back(tq_class_row_label(i));
-    class_labels.resize(c);
-    qualities.resize(c);
+    rows_.resize(c);
     grid_changed = true;
 }
 
-void tq_fill_panel_model::copy_colours_to_quality_strip() {
-    const bool automatic = colours.automatic();
-    quality_strip.set_automatic(false);
-    const std::uint16_t n = std::min(colours.count(), quality_strip.count());
-    for (std::uint16_t k = 1; k <= n; ++k) quality_strip.set_fill(colours.entry(k), k);
-    quality_strip.set_automatic(automatic);
-}
+void tq_fill_panel_model::copy_colours_to_quality_strip() { tq_copy_strip_fills(colours, quality_strip); }
 
 // ==================================================================== load
 
@@ -197,38 +181,13 @@ void tq_fill_panel_model::on_auto_palette() {
 }
 
 void tq_fill_panel_model::on_invert_palette() {
-    const std::uint16_t n = colours.count();
-    std::vector<kel_owned<kel_gfill>> fills;
-    fills.reserve(n);
-    for (std::uint16_t k = 1; k <= n; ++k) fills.push_back(colours.fill(k));
-    const bool automatic = colours.automatic();
-    colours.set_automatic(false);
-    for (std::uint16_t k = 1; k <= n; ++k) colours.set_fill(fills[k - 1].get(), static_cast<std::uint16_t>(n - k + 1));
-    colours.set_automatic(automatic);
-    copy_colours_to_quality_strip();
+    tq_invert_palette(colours, quality_strip);
     strips_changed = true;
 }
 
 void tq_fill_panel_model::on_palette_chosen(tq_palette_family family, std::int32_t index) {
-    switch (family) {
-        case tq_palette_family::ramp:
-            tq_make_colour_palette(index, colours);
-            break;
-        case tq_palette_family::hatch_line:
-            tq_make_hatch_line_palette(index, colours);
-            break;
-        case tq_palette_family::hatch_point:
-            tq_make_hatch_point_palette(index, colours);
-            break;
-        case tq_palette_family::multicolour:
-            tq_make_multicolour_palette(index, colours, seed);
-            // The next choice draws other greys.
-            seed = kel_lfsr_next(kel_lfsr_next(kel_lfsr_next(seed)));
-            break;
-    }
-    auto_palette = family != tq_palette_family::multicolour;
+    auto_palette = tq_choose_palette(family, index, colours, quality_strip, seed);
     shown_palette = {family, index};
-    copy_colours_to_quality_strip();
     strips_changed = true;
 }
 
@@ -239,41 +198,14 @@ void tq_fill_panel_model::on_stroke() {
 
 void tq_fill_panel_model::on_quality_count(std::int32_t typed) {
     if (loading) return;
-    const std::int32_t c = std::clamp(typed, 0, max_count);
-    quality_count = c;
-    const auto count = static_cast<std::uint32_t>(c);
-    if (count != class_labels.size()) resize_grid(count);
-    if (colours.count() != count || quality_strip.count() != count) {
-        colours.set_count(count);
-        quality_strip.set_count(count);
-        strips_changed = true;
-    }
-    const std::uint32_t h = fill_count();
-    if (count < h)
-        tq_trim_list(fill_list(), count);
-    else
-        for (std::uint32_t j = h + 1; j <= count; ++j) add_random_class(static_cast<std::uint16_t>(j));
+    const tq_rows_changed changed = rows_.set_count(tree_, typed);
+    grid_changed = grid_changed || changed.grid;
+    strips_changed = strips_changed || changed.strips;
 }
 
 void tq_fill_panel_model::on_import_qualities(const std::vector<std::string>& names) {
     if (!qualitative) return;
-    bool added = false;
-    for (const tq_quality_place& place : tq_place_qualities(qualities, names, max_count)) {
-        if (place.appended) {
-            class_labels.push_back(tq_class_row_label(static_cast<std::uint32_t>(class_labels.size())));
-            qualities.push_back(names[place.name]);
-            added = true;
-        } else {
-            qualities[place.row] = names[place.name];
-        }
-        grid_changed = true;
-    }
-    if (!added) return;
-    const auto c = static_cast<std::uint32_t>(qualities.size());
-    quality_count = static_cast<std::int32_t>(c);
-    colours.set_count(c);
-    quality_strip.set_count(c);
-    const std::uint32_t d = fill_count();
-    for (std::uint32_t j = d + 1; j <= c; ++j) add_random_class(static_cast<std::uint16_t>(j));
-    strips_changed = true;
+    const tq_rows_changed changed = rows_.import(tree_, names);
+    grid_changed = grid_changed || changed.grid;
+    strips_changed = strips_changed || changed.strips;
 }

@@ -39,6 +39,7 @@
 #include "modules/area/prj/legend_pages.h"
 #include "modules/area/prj/palette_generators.h"
 #include "modules/area/prj/panel_rules.h"
+#include "modules/area/prj/quality_rows.h"
 
 class kel_color;
 class kel_data_tree;
@@ -66,16 +67,6 @@ enum tq_fill_id : std::int32_t {
     tq_fill_quality_strip = 10020,
     tq_fill_quality_grid = 10021,
     tq_fill_separator = 5105,
-};
-
-// The palette families of the four choices, by their generator slot.
-enum class tq_palette_family : std::uint8_t { ramp, hatch_line, hatch_point, multicolour };
-
-// The palette the four choices show: one entry of one family's choice, the
-// other three empty; all four empty when index is -1.
-struct tq_shown_palette {
-    tq_palette_family family = tq_palette_family::ramp;
-    std::int32_t index = -1;
 };
 
 class tq_fill_panel_model {
@@ -147,4 +138,5 @@ private:
 
     kel_data_tree* tree_ = nullptr;
     tq_legend_logic legend_logic_;
+    tq_quality_rows rows_{class_labels, qualities, quality_count, colours, quality_strip, seed};
 };

@@ -59,8 +59,17 @@ tq_caption_page::tq_caption_page(wxWindow* parent, wxWindowID id, const tq_legen
 tq_captext_page::tq_captext_page(wxWindow* parent, wxWindowID id, const tq_legend_member& m, const wxPoint& position,
                                  const wxSize& size, long style)
     : tq_legend_page(parent, id, position, size, style) {
-    wxBoxSizer* row = add_row(column_);
+    wxBoxSizer* row = nullptr;
+    if (m.prop_title) {
+        row = add_row(column_);
+        add_label(this, row, m.prop_title_label, m.prop_title_key);
+        row->AddStretchSpacer();
+        row->Add(new wxTextCtrl(this, m.prop_title, "", wxDefaultPosition, wxSize(150, -1)), 0,
+                 wxALIGN_CENTER_VERTICAL);
+    }
+    row = add_row(column_);
     add_label(this, row, m.title_label, m.title_key);
+    if (m.prop_title) row->AddStretchSpacer();
     row->Add(new wxTextCtrl(this, m.title, "", wxDefaultPosition, wxSize(150, -1)), 0, wxALIGN_CENTER_VERTICAL);
     if (m.caption_text) {
         row = add_row(column_);
@@ -124,10 +133,27 @@ tq_capsize_page::tq_capsize_page(wxWindow* parent, wxWindowID id, const tq_legen
 tq_capclass_text_page::tq_capclass_text_page(wxWindow* parent, wxWindowID id, const tq_legend_member& m,
                                              const wxPoint& position, const wxSize& size, long style)
     : tq_legend_page(parent, id, position, size, style) {
-    column_->Add(new wxCheckBox(this, m.auto_strings, m.auto_strings_key), 0, wxTOP, 4);
-    wxBoxSizer* row = add_row(column_);
-    row->Add(make_radio(this, m.text_type, m.text_type_key, {m.hook_key, m.fromto_key, m.between_key, m.inset_key}), 0,
-             wxRIGHT, 4);
+    wxBoxSizer* grid_column = nullptr;
+    if (m.classes_in_columns) {
+        // The text type column, then the check box above the grid.
+        wxBoxSizer* row = add_row(column_);
+        auto* left = new wxBoxSizer(wxVERTICAL);
+        left->Add(5, 5, 0, wxALIGN_CENTER);
+        left->Add(
+            make_radio(this, m.text_type, m.text_type_key, {m.hook_key, m.fromto_key, m.between_key, m.inset_key}), 0,
+            wxALIGN_CENTER);
+        row->Add(left, 0, wxALIGN_CENTER_VERTICAL);
+        grid_column = new wxBoxSizer(wxVERTICAL);
+        grid_column->Add(new wxCheckBox(this, m.auto_strings, m.auto_strings_key), 0, wxBOTTOM, 2);
+        row->Add(grid_column, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    } else {
+        column_->Add(new wxCheckBox(this, m.auto_strings, m.auto_strings_key), 0, wxTOP, 4);
+        grid_column = add_row(column_);
+        grid_column->Add(
+            make_radio(this, m.text_type, m.text_type_key, {m.hook_key, m.fromto_key, m.between_key, m.inset_key}), 0,
+            wxRIGHT, 4);
+    }
+    wxBoxSizer* row = grid_column;
     auto* grid = new wxGrid(this, m.strings_grid, wxDefaultPosition, wxSize(-1, 150));
     grid->CreateGrid(1, 2);
     grid->SetDefaultColSize(100);
@@ -144,9 +170,46 @@ tq_cap_symbol_page::tq_cap_symbol_page(wxWindow* parent, wxWindowID id, const tq
                                        const wxPoint& position, const wxSize& size, long style)
     : tq_legend_page(parent, id, position, size, style) {
     column_->Add(new wxCheckBox(this, m.invert, m.invert_key), 0, wxTOP, 4);
-    if (m.symbol)
+    if (m.real_key)
+        column_->Add(make_radio(this, m.symbol, m.symbol_type_key, {m.real_key, m.square_key, m.rectangle_key}, -1, 3),
+                     0, wxTOP, 4);
+    else if (m.symbol)
         column_->Add(make_radio(this, m.symbol, m.symbol_type_key, {m.square_key, m.rectangle_key}, -1, 2), 0, wxTOP,
                      4);
+    column_->Fit(this);
+}
+
+tq_capprop_page::tq_capprop_page(wxWindow* parent, wxWindowID id, const tq_legend_member& m, const wxPoint& position,
+                                 const wxSize& size, long style)
+    : tq_legend_page(parent, id, position, size, style) {
+    column_->Add(new wxStaticText(this, m.prop_label, m.prop_label_key), 0, wxEXPAND | wxALL, 2);
+    column_->Add(make_radio(this, m.pres, m.pres_key, {m.pres_align_key, m.pres_abacus_key, m.pres_encase_key}, -1, 3),
+                 0, wxEXPAND | wxTOP, 4);
+    wxBoxSizer* row = add_row(column_);
+    row->Add(new wxCheckBox(this, m.empty_symb, m.empty_symb_key), 0, wxALIGN_CENTER_VERTICAL);
+    row->Add(20, 20);
+    row->Add(new wxCheckBox(this, m.prop_invert, m.prop_invert_key), 0, wxALIGN_CENTER_VERTICAL);
+    column_->Fit(this);
+}
+
+tq_capprop_values_page::tq_capprop_values_page(wxWindow* parent, wxWindowID id, const tq_legend_member& m,
+                                               const wxPoint& position, const wxSize& size, long style)
+    : tq_legend_page(parent, id, position, size, style) {
+    wxBoxSizer* row = add_row(column_);
+    add_label(this, row, m.steps_label, m.steps_key);
+    row->Add(20, 20);
+    row->Add(new wxSpinCtrl(this, m.steps, "1", wxDefaultPosition, wxSize(50, -1), wxSP_ARROW_KEYS, 1,
+                            tq_prop_value_count, 1),
+             0, wxALIGN_CENTER_VERTICAL);
+    column_->Add(new wxCheckBox(this, m.auto_values, m.auto_values_key), 0, wxEXPAND | wxTOP, 4);
+    for (std::int32_t i = 0; i < tq_prop_value_count; ++i) {
+        if (i % 3 == 0) row = add_row(column_);
+        row->Add(
+            new wxStaticText(this, m.value_label_first + i, std::to_string(i + 1), wxDefaultPosition, wxSize(15, -1)),
+            0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+        row->Add(new wxTextCtrl(this, m.value_first + i, "", wxDefaultPosition, wxSize(100, -1)), 0,
+                 wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    }
     column_->Fit(this);
 }
 
@@ -192,6 +255,16 @@ tq_legend_view::tq_legend_view(wxWindow* panel, const tq_legend_member& m) : mem
     strings_grid = kel_find_window<wxGrid>(panel, m.strings_grid);
     invert = kel_find_window<wxCheckBox>(panel, m.invert);
     symbol = kel_find_window<wxRadioBox>(panel, m.symbol);
+    if (m.prop_title) prop_title = kel_find_window<wxTextCtrl>(panel, m.prop_title);
+    if (m.prop_page) {
+        pres = kel_find_window<wxRadioBox>(panel, m.pres);
+        empty_symb = kel_find_window<wxCheckBox>(panel, m.empty_symb);
+        prop_invert = kel_find_window<wxCheckBox>(panel, m.prop_invert);
+        steps = kel_find_window<wxSpinCtrl>(panel, m.steps);
+        auto_values = kel_find_window<wxCheckBox>(panel, m.auto_values);
+        for (std::int32_t i = 0; i < tq_prop_value_count; ++i)
+            values[static_cast<std::size_t>(i)] = kel_find_window<wxTextCtrl>(panel, m.value_first + i);
+    }
 }
 
 void tq_legend_view::show(const tq_legend_state& s) {
@@ -218,6 +291,13 @@ void tq_legend_view::show(const tq_legend_state& s) {
     set_selection(space, s.space);
     set_selection(text_type, s.text_type);
     set_selection(symbol, s.symbol);
+    put(prop_title, s.prop_title);
+    set_selection(pres, s.pres);
+    tick(empty_symb, s.empty_symb);
+    tick(prop_invert, s.prop_invert);
+    if (steps && steps->GetValue() != s.steps) steps->SetValue(s.steps);
+    tick(auto_values, s.auto_values);
+    for (std::size_t i = 0; i < values.size(); ++i) put(values[i], s.values[i]);
     if (font) {
         if (s.face && font->current_face() != s.face) font->select_font(s.face);
         if (kel_color_select* chooser = font->text_colour_chooser()) {
@@ -275,6 +355,13 @@ void tq_legend_view::read(tq_legend_state& s) const {
     chosen(space, s.space);
     chosen(text_type, s.text_type);
     chosen(symbol, s.symbol);
+    text(prop_title, s.prop_title);
+    chosen(pres, s.pres);
+    ticked(empty_symb, s.empty_symb);
+    ticked(prop_invert, s.prop_invert);
+    if (steps) s.steps = steps->GetValue();
+    ticked(auto_values, s.auto_values);
+    for (std::size_t i = 0; i < values.size(); ++i) text(values[i], s.values[i]);
     if (font) {
         if (font->current_face()) s.face = font->current_face();
         if (const kel_color_select* chooser = font->text_colour_chooser()) {

@@ -75,6 +75,21 @@ public:
                     long style = wxTAB_TRAVERSAL | wxBORDER_NONE);
 };
 
+// The proportional legend's pages (members with the optional parts):
+// presentation, and the steps with the twelve value fields.
+class tq_capprop_page : public tq_legend_page {
+public:
+    tq_capprop_page(wxWindow* parent, wxWindowID id, const tq_legend_member& member,
+                    const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                    long style = wxTAB_TRAVERSAL | wxBORDER_NONE);
+};
+class tq_capprop_values_page : public tq_legend_page {
+public:
+    tq_capprop_values_page(wxWindow* parent, wxWindowID id, const tq_legend_member& member,
+                           const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                           long style = wxTAB_TRAVERSAL | wxBORDER_NONE);
+};
+
 // ---- the members' pages
 #define TQ_LEGEND_MEMBER_PAGE(name, family_page, member)                                       \
     class name : public family_page {                                                          \
@@ -125,6 +140,14 @@ public:
     wxGrid* strings_grid = nullptr;
     wxCheckBox* invert = nullptr;
     wxRadioBox* symbol = nullptr;
+    // The optional proportional parts (null for members without them).
+    wxTextCtrl* prop_title = nullptr;
+    wxRadioBox* pres = nullptr;
+    wxCheckBox* empty_symb = nullptr;
+    wxCheckBox* prop_invert = nullptr;
+    wxSpinCtrl* steps = nullptr;
+    wxCheckBox* auto_values = nullptr;
+    std::array<wxTextCtrl*, tq_prop_value_count> values{};
 
 private:
     const tq_legend_member* member_;

@@ -1,10 +1,13 @@
 #include "modules/area/prj/legend_pages.h"
 
+#include <algorithm>
+
 #include "base/graphics/font_catalogue.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
+#include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/tree_values.h"
 
 const tq_legend_member& tq_legend_member_fill() {
@@ -145,6 +148,7 @@ const tq_legend_member& tq_legend_member_symbqual() {
         m.between_key = "uid_tqqual_class_text_between", m.inset_key = "uid_tqqual_class_text_inset";
         m.classes_col_key = "uid_tqqual_classes_lab", m.user_strings_col_key = "uid_tqqual_user_strings_lab";
         m.invert_key = "uid_tqqual_inverse_order";
+        m.classes_in_columns = true;
         m.back_square_outside_rules = true;
         m.hide_col_nb_rule = true;
         return m;
@@ -167,9 +171,32 @@ void tq_legend_add_rules(const tq_legend_member& m, tq_rule_book& book, void (*b
     book.add_inverse("para_user_strings", "para_auto_strings");
     if (before_caption) before_caption(book);
     const std::int32_t back_square = m.back_square_outside_rules ? 0 : m.back_square;
-    book.add("para_show_caption",
-             {m.title, m.prec_auto, m.halign, m.prec_before, m.prec_after, m.col_nb, back_square, m.right_pos, m.font,
-              m.auto_height, m.height, m.space, m.symbol, m.invert, m.text_type, m.auto_strings, m.strings_grid});
+    std::vector<std::int32_t> shown = {m.title,     m.prec_auto, m.halign,    m.prec_before,  m.prec_after,  m.col_nb,
+                                       back_square, m.right_pos, m.font,      m.auto_height,  m.height,      m.space,
+                                       m.symbol,    m.invert,    m.text_type, m.auto_strings, m.strings_grid};
+    if (m.prop_title) shown.push_back(m.prop_title);
+    if (m.prop_page) {
+        std::vector<std::int32_t> values;
+        for (std::int32_t i = 0; i < tq_prop_value_count; ++i) values.push_back(m.value_first + i);
+        book.add_ids("para_auto_values", {}, values);
+        for (std::int32_t n = 1; n <= tq_prop_value_count; ++n) {
+            const std::string name = "para_show_val_to_" + std::to_string(n);
+            book.add_ids(name.c_str(), {values.begin(), values.begin() + n}, {values.begin() + n, values.end()});
+        }
+        book.add("para_show_empty_symb", {m.empty_symb});
+        book.add_inverse("para_hide_empty_symb", "para_show_empty_symb");
+        book.add("para_show_prop_invert", {m.prop_invert});
+        book.add_inverse("para_hide_prop_invert", "para_show_prop_invert");
+        std::vector<std::int32_t> book_ids = {m.empty_symb, m.pres, m.prop_invert, m.steps, m.auto_values};
+        book_ids.insert(book_ids.end(), values.begin(), values.end());
+        book.add_ids("para_hide_prop_book", {}, book_ids);
+        // The pages and their controls: what a classified input's
+        // para_hide_prop_book disabled comes back with a numeric one.
+        shown.push_back(m.prop_page);
+        shown.push_back(m.prop_values_page);
+        shown.insert(shown.end(), book_ids.begin(), book_ids.end());
+    }
+    book.add_ids("para_show_caption", shown);
     book.add_inverse("para_hide_caption", "para_show_caption");
 }
 
@@ -210,8 +237,15 @@ void tq_legend_logic::load(kel_data_tree* tree, std::int32_t class_nb, tq_legend
     double height = 0;
     if (tq_read_double(tree, "caption_height", height)) s.height = tq_short_number(height);
     if (tq_read_integer(tree, "caption_space", value) && value >= 0 && value <= 2) s.space = value;
-    if (tq_read_integer(tree, "caption_symb", value) && (value == 11 || value == 12)) s.symbol = value - 11;
+    if (member_.real_key) {
+        if (tq_read_integer(tree, "caption_symb", value) && value >= 10 && value <= 12) s.symbol = value - 10;
+    } else if (tq_read_integer(tree, "caption_symb", value) && (value == 11 || value == 12)) {
+        s.symbol = value - 11;
+    }
     if (tq_read_integer(tree, "caption_text", value) && value >= 20 && value <= 23) s.text_type = value - 20;
+
+    if (member_.prop_title) (void)tq_read_text(tree, "prop_title", s.prop_title);
+    if (member_.prop_page) load_proportional(tree);
 
     // The class grid: one row per class, the custom texts by position.
     const std::uint32_t rows = class_nb > 0 ? static_cast<std::uint32_t>(class_nb) : 0;
@@ -265,7 +299,12 @@ void tq_legend_logic::apply(kel_data_tree* tree) const {
     double height = 0;
     if (tq_panel_parse_double(s.height, height)) (void)tree->set_child_double("caption_height", height);
     (void)tree->set_child_integer("caption_space", s.space);
-    if (member_.symbol) (void)tree->set_child_integer("caption_symb", s.symbol == 1 ? 12 : 11);
+    if (member_.real_key)
+        (void)tree->set_child_integer("caption_symb", 10 + std::clamp(s.symbol, 0, 2));
+    else if (member_.symbol)
+        (void)tree->set_child_integer("caption_symb", s.symbol == 1 ? 12 : 11);
+    if (member_.prop_title) (void)tq_write_text(tree, "prop_title", s.prop_title);
+    if (member_.prop_page) apply_proportional(tree);
     (void)tree->set_child_integer("caption_text", 20 + s.text_type);
     (void)tq_write_text_list(tree, "prj_user_string", s.user_strings);
 }
@@ -275,6 +314,7 @@ std::vector<const char*> tq_legend_logic::validate() const {
     std::int32_t value = 0;
     if (!tq_panel_parse_long(state_.prec_before, value)) failed.push_back("precision_before_not_int");
     if (!tq_panel_parse_long(state_.prec_after, value)) failed.push_back("precision_after_not_int");
+    if (const char* values = validate_values()) failed.push_back(values);
     return failed;
 }
 
@@ -374,4 +414,66 @@ void tq_legend_logic::on_control_event(std::int32_t id, std::int32_t column_coun
         on_auto_strings();
     else if (id == m.text_type)
         on_text_type();
+}
+
+// ==================================================================== proportional parts
+
+void tq_legend_logic::load_proportional(kel_data_tree* tree) {
+    tq_legend_state& s = state_;
+    std::int32_t value = 0;
+    if (tq_read_integer(tree, "caption_pres", value) && value >= 0 && value <= 2) s.pres = value;
+    (void)tq_read_boolean(tree, "empty_symb", s.empty_symb);
+    (void)tq_read_boolean(tree, "prop_invert", s.prop_invert);
+    if (tq_read_integer(tree, "prj_steps", value)) s.steps = value;
+    (void)tq_read_boolean(tree, "is_auto_values", s.auto_values);
+    // Value field k shows entry k; fields beyond the list are emptied.
+    for (std::string& field : s.values) field.clear();
+    kel_data_tree* list = kel_dt_typed_child(tree, "user_values", kel_dt_double_list);
+    const std::uint32_t n = list ? list->child_count() : 0;
+    for (std::uint32_t i = 1; i <= n && i <= static_cast<std::uint32_t>(tq_prop_value_count); ++i) {
+        kel_data_tree* item = list->child_at(i);
+        if (item && item->is_type(kel_dt_double)) s.values[i - 1] = tq_short_number(item->get_double());
+    }
+}
+
+void tq_legend_logic::apply_proportional(kel_data_tree* tree) const {
+    const tq_legend_state& s = state_;
+    (void)tree->set_child_integer("caption_pres", s.pres);
+    (void)tree->set_child_boolean("empty_symb", s.empty_symb);
+    (void)tree->set_child_boolean("prop_invert", s.prop_invert);
+    (void)tree->set_child_integer("prj_steps", s.steps);
+    (void)tree->set_child_boolean("is_auto_values", s.auto_values);
+    // Every field that holds a number, in field order, whatever the steps.
+    kel_data_tree* list = tq_tree_put_list(tree, "user_values", kel_dt_double_list);
+    if (!list) return;
+    for (const std::string& field : s.values) {
+        double v = 0;
+        if (!tq_panel_parse_double(field, v)) continue;
+        kel_data_tree* entry = tq_tree_append_node(list, "?", kel_dt_none);
+        if (!entry || !entry->set_double(v)) return;
+    }
+}
+
+void tq_legend_logic::on_steps(std::int32_t typed) {
+    state_.steps = std::clamp(typed, 1, tq_prop_value_count);
+    apply_value_row_rule();
+}
+
+void tq_legend_logic::apply_value_row_rule(std::int32_t n) {
+    if (state_.auto_values) {
+        controls_.apply("para_auto_values");
+    } else if (n >= 1 && n <= tq_prop_value_count) {
+        const std::string name = "para_show_val_to_" + std::to_string(n);
+        controls_.apply(name.c_str());
+    }
+}
+
+const char* tq_legend_logic::validate_values() const {
+    if (!member_.prop_page || state_.auto_values) return nullptr;
+    const std::int32_t n = std::clamp(state_.steps, 1, tq_prop_value_count);
+    for (std::int32_t i = 0; i < n; ++i) {
+        double v = 0;
+        if (!tq_panel_parse_double(state_.values[static_cast<std::size_t>(i)], v)) return "caption_val_not_double";
+    }
+    return nullptr;
 }

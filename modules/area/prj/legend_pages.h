@@ -7,7 +7,10 @@
 // a member (tq_legend_member) names its page classes' prefix ("tqfil" for
 // area fills), its page and control ids and its message keys; the pages are
 // built from a member (prj/legend_page_windows.h), never copied. The
-// fill member is tq_legend_member_fill.
+// fill member is tq_legend_member_fill. A member may also have optional
+// parts (the proportional legend's title row and its two pages, the
+// classes page in columns, a "real" legend symbol): they are the family's
+// too, built and loaded only for the members that name their ids.
 //
 // State. tq_legend_state holds what the controls show: six check boxes,
 // the title, the two precision fields and the size as typed texts, the
@@ -28,6 +31,7 @@
 // Threads: none of its own; the panels call it on the GUI thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -77,7 +81,36 @@ struct tq_legend_member {
     // para_hide_col_nb (the column count disabled for a base-map input).
     bool back_square_outside_rules = false;
     bool hide_col_nb_rule = false;
+
+    // ---- optional parts (id 0 or null: the member lacks the part)
+    // The proportional legend's title row, first on the texts page: label,
+    // stretch, a text field as wide as the legend title field.
+    std::int32_t prop_title_label = 0, prop_title = 0;
+    const char* prop_title_key = nullptr;
+    // The proportional legend's two pages. Presentation: a label, the
+    // presentation radio box (align, abacus, encase; codes 0 to 2) and the
+    // "empty symbols" and "invert order" check boxes. Values: the steps
+    // spin (1 to 12), the automatic-values check box and twelve value
+    // fields, ids value_first to value_first + 11, each after its literal
+    // number label (ids value_label_first ...).
+    std::int32_t prop_page = 0, prop_values_page = 0;
+    std::int32_t prop_label = 0, pres = 0, empty_symb = 0, prop_invert = 0;
+    std::int32_t steps_label = 0, steps = 0, auto_values = 0, value_first = 0, value_label_first = 0;
+    const char *prop_page_title = nullptr, *prop_values_page_title = nullptr;
+    const char *prop_label_key = nullptr, *pres_key = nullptr, *pres_align_key = nullptr;
+    const char *pres_abacus_key = nullptr, *pres_encase_key = nullptr;
+    const char *empty_symb_key = nullptr, *prop_invert_key = nullptr;
+    const char *steps_key = nullptr, *auto_values_key = nullptr;
+    // The classes page in two columns: the text type radio box, and the
+    // automatic check box above the class grid.
+    bool classes_in_columns = false;
+    // The legend symbol offers "real" before square and rectangle (codes
+    // 10, 11, 12, in one row) instead of square and rectangle alone.
+    const char* real_key = nullptr;
 };
+
+// The number of value fields of the proportional legend.
+inline constexpr std::int32_t tq_prop_value_count = 12;
 
 // Area fills ("tqfil"): the six pages.
 const tq_legend_member& tq_legend_member_fill();
@@ -115,11 +148,23 @@ struct tq_legend_state {
     std::vector<std::string> class_labels;  // column 0, "Class Nb 1" ...
     std::vector<std::string> user_strings;  // column 1
     std::string caption_text;               // the one free text of members that have it
+    // Members with the optional proportional parts.
+    std::string prop_title;
+    std::int32_t pres = 0;  // 0 align, 1 abacus, 2 encase
+    bool empty_symb = false;
+    bool prop_invert = false;
+    std::int32_t steps = 1;  // 1..12
+    bool auto_values = false;
+    std::array<std::string, tq_prop_value_count> values;  // as typed
 };
 
 // The rules of the family (the member's ids), registered in order; a
-// panel's own rules that come between the legend's and para_show_caption
-// are registered by `before_caption` there.
+// member with the proportional pages also has para_auto_values,
+// para_show_val_to_1 ... para_show_val_to_12, para_show_empty_symb,
+// para_show_prop_invert (with their inverses) and para_hide_prop_book, and
+// its para_show_caption enables both pages. A panel's own rules that come
+// between the legend's and para_show_caption are registered by
+// `before_caption` there.
 void tq_legend_add_rules(const tq_legend_member& member, tq_rule_book& book,
                          void (*before_caption)(tq_rule_book&) = nullptr);
 
@@ -151,7 +196,22 @@ public:
     // ids do nothing.
     void on_control_event(std::int32_t id, std::int32_t column_count);
 
+    // ---- the proportional parts
+    // The steps as typed: 0 or less the minimum 1, above 12 is 12.
+    void on_steps(std::int32_t typed);
+    // para_auto_values while automatic values are on, else the rule
+    // para_show_val_to_N of n (nothing for n outside 1 to 12).
+    void apply_value_row_rule(std::int32_t n);
+    void apply_value_row_rule() { apply_value_row_rule(state_.steps); }
+    // The message key when a value field 1 to steps does not hold a number
+    // (checked only without automatic values; once whatever the count of
+    // such fields); null when they all do.
+    const char* validate_values() const;
+
 private:
+    void load_proportional(kel_data_tree* tree);
+    void apply_proportional(kel_data_tree* tree) const;
+
     const tq_legend_member& member_;
     tq_legend_state& state_;
     tq_control_states& controls_;

@@ -12,6 +12,14 @@ void tq_rule_book::add(const char* name, std::initializer_list<std::int32_t> ena
     rules_.push_back(std::move(rule));
 }
 
+void tq_rule_book::add_ids(const char* name, const std::vector<std::int32_t>& enabled,
+                           const std::vector<std::int32_t>& disabled) {
+    tq_rule rule{name, {}};
+    for (std::int32_t id : enabled) rule.ids.emplace_back(id, 1);
+    for (std::int32_t id : disabled) rule.ids.emplace_back(id, -1);
+    rules_.push_back(std::move(rule));
+}
+
 void tq_rule_book::add_inverse(const char* name, const char* of) {
     const tq_rule* source = find(of);
     if (!source) return;

@@ -33,6 +33,9 @@ class tq_rule_book {
 public:
     void add(const char* name, std::initializer_list<std::int32_t> enabled,
              std::initializer_list<std::int32_t> disabled = {});
+    // The same from id lists made at run time.
+    void add_ids(const char* name, const std::vector<std::int32_t>& enabled,
+                 const std::vector<std::int32_t>& disabled = {});
     // The rule's ids with opposite signs under a new name; nothing when the
     // rule is unknown.
     void add_inverse(const char* name, const char* of);

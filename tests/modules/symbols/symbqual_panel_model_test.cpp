@@ -103,9 +103,9 @@ struct qual_tree {
     }
 };
 
-std::vector<std::string> column(const tq_symbqual_panel_model& m, std::string tq_symbqual_row::*cell) {
+std::vector<std::string> column(const tq_symbqual_panel_model& m, std::string tq_symbqual_cells::*cell) {
     std::vector<std::string> out;
-    for (const tq_symbqual_row& row : m.rows) out.push_back(row.*cell);
+    for (const tq_symbqual_cells& row : m.cells) out.push_back(row.*cell);
     return out;
 }
 
@@ -150,7 +150,7 @@ TEST(SymbqualPanel, SymbolCodesShowTheirKindAndItsEditableCells) {
     t.integers("symbols", {-2, -1, 3, -3, 40});
     tq_symbqual_panel_model m(test_seed, lib.path.get());
     m.load(t.tree.get());
-    ASSERT_EQ(m.rows.size(), 5u);
+    ASSERT_EQ(m.row_count(), 5u);
     struct expected {
         const char* symbol;
         bool picture, font, text;
@@ -159,8 +159,8 @@ TEST(SymbqualPanel, SymbolCodesShowTheirKindAndItsEditableCells) {
         {"Circle", false, false, false}, {"Circle", false, false, false},
     };
     for (std::size_t r = 0; r < 5; ++r) {
-        const tq_symbqual_row& row = m.rows[r];
-        EXPECT_EQ(row.label, "Class Nb " + std::to_string(r + 1));
+        const tq_symbqual_cells& row = m.cells[r];
+        EXPECT_EQ(m.class_labels[r], "Class Nb " + std::to_string(r + 1));
         EXPECT_EQ(row.symbol, rows[r].symbol) << r;
         EXPECT_TRUE(row.symbol_choice) << r;
         EXPECT_EQ(row.picture_editable, rows[r].picture) << r;
@@ -169,14 +169,14 @@ TEST(SymbqualPanel, SymbolCodesShowTheirKindAndItsEditableCells) {
         EXPECT_EQ(row.font, tq_symbqual_default_font) << r;
     }
     // Choosing "Text" in row 3 makes its font and text editable.
-    m.rows[2].symbol = "Text";
+    m.cells[2].symbol = "Text";
     m.on_cell_changed(2, 2);
-    EXPECT_TRUE(m.rows[2].font_editable && m.rows[2].text_editable);
-    EXPECT_FALSE(m.rows[2].picture_editable);
+    EXPECT_TRUE(m.cells[2].font_editable && m.cells[2].text_editable);
+    EXPECT_FALSE(m.cells[2].picture_editable);
     // A change in another column leaves the editability alone.
-    m.rows[3].symbol = "Image";
+    m.cells[3].symbol = "Image";
     m.on_cell_changed(3, 1);
-    EXPECT_FALSE(m.rows[3].picture_editable);
+    EXPECT_FALSE(m.cells[3].picture_editable);
 
     m.apply();
     EXPECT_EQ(t.integers("symbols"), (std::vector<std::int32_t>{-2, -1, -2, -1, 0}));
@@ -194,15 +194,15 @@ TEST(SymbqualPanel, CountChangesRowsStripAndTheTreesLists) {
     EXPECT_EQ(strip_colours(m.strip), loaded);
 
     m.on_quality_count(5);
-    ASSERT_EQ(m.rows.size(), 5u);
-    EXPECT_EQ(m.rows[3].label, "Class Nb 4");
-    EXPECT_EQ(m.rows[4].label, "Class Nb 5");
+    ASSERT_EQ(m.row_count(), 5u);
+    EXPECT_EQ(m.class_labels[3], "Class Nb 4");
+    EXPECT_EQ(m.class_labels[4], "Class Nb 5");
     for (std::size_t r : {3u, 4u}) {
-        EXPECT_EQ(m.rows[r].symbol, "Circle");
-        EXPECT_EQ(m.rows[r].font, tq_symbqual_default_font);
+        EXPECT_EQ(m.cells[r].symbol, "Circle");
+        EXPECT_EQ(m.cells[r].font, tq_symbqual_default_font);
         // The first picture in the library's name order (case ignored).
-        EXPECT_EQ(m.rows[r].picture, lib.cell("a.png"));
-        EXPECT_TRUE(m.rows[r].quality.empty() && m.rows[r].text.empty());
+        EXPECT_EQ(m.cells[r].picture, lib.cell("a.png"));
+        EXPECT_TRUE(m.qualities[r].empty() && m.cells[r].text.empty());
     }
     const std::vector<rgb> five = join(loaded, random_colours(test_seed, 2));
     EXPECT_EQ(strip_colours(m.strip), five);
@@ -214,13 +214,13 @@ TEST(SymbqualPanel, CountChangesRowsStripAndTheTreesLists) {
     EXPECT_EQ(t.count("lib_symbols"), 5u);
 
     m.on_quality_count(2);
-    EXPECT_EQ(m.rows.size(), 2u);
+    EXPECT_EQ(m.row_count(), 2u);
     EXPECT_EQ(m.strip.count(), 2);
     EXPECT_EQ(t.fill_colours(), (std::vector<rgb>{loaded[0], loaded[1]}));
     EXPECT_EQ(t.count("lib_symbols"), 2u);
 
     m.on_quality_count(0);
-    EXPECT_TRUE(m.rows.empty());
+    EXPECT_TRUE(m.cells.empty());
     EXPECT_EQ(m.strip.count(), 0);
     EXPECT_EQ(t.count("fill_list"), 0u);
     m.apply();
@@ -233,7 +233,7 @@ TEST(SymbqualPanel, CountChangesRowsStripAndTheTreesLists) {
     // While loading the count does nothing.
     m.loading = true;
     m.on_quality_count(3);
-    EXPECT_TRUE(m.rows.empty());
+    EXPECT_TRUE(m.cells.empty());
 }
 
 // A document whose library numbers are fewer than its fills: lowering the
@@ -280,8 +280,8 @@ TEST(SymbqualPanel, ImportFillsTheTrailingEmptyRowsElseAppends) {
         tq_symbqual_panel_model m(test_seed, lib.path.get());
         m.load(t.tree.get());
         m.on_import_qualities({"A", "B", "C"});
-        EXPECT_EQ(column(m, &tq_symbqual_row::quality), c.after) << c.what;
-        EXPECT_EQ(column(m, &tq_symbqual_row::font), c.fonts) << c.what;
+        EXPECT_EQ(m.qualities, c.after) << c.what;
+        EXPECT_EQ(column(m, &tq_symbqual_cells::font), c.fonts) << c.what;
         const std::size_t rows = c.after.size();
         EXPECT_EQ(m.class_count, static_cast<std::int32_t>(rows)) << c.what;
         EXPECT_EQ(m.strip.count(), rows) << c.what;
@@ -290,14 +290,14 @@ TEST(SymbqualPanel, ImportFillsTheTrailingEmptyRowsElseAppends) {
         // Rows made or filled by the import show the circle and the first
         // library picture; a row filled in place has its font locked.
         for (std::size_t r = 0; r < rows; ++r) {
-            if (m.rows[r].font != "Arial") continue;
-            EXPECT_EQ(m.rows[r].symbol, "Circle") << c.what << r;
-            EXPECT_EQ(m.rows[r].picture, lib.cell("a.png")) << c.what << r;
-            EXPECT_EQ(m.rows[r].font_editable, r >= c.qualities.size()) << c.what << r;
+            if (m.cells[r].font != "Arial") continue;
+            EXPECT_EQ(m.cells[r].symbol, "Circle") << c.what << r;
+            EXPECT_EQ(m.cells[r].picture, lib.cell("a.png")) << c.what << r;
+            EXPECT_EQ(m.cells[r].font_editable, r >= c.qualities.size()) << c.what << r;
         }
         // Imported again: nothing changes.
         m.on_import_qualities({"A", "B", "C"});
-        EXPECT_EQ(column(m, &tq_symbqual_row::quality), c.after) << c.what;
+        EXPECT_EQ(m.qualities, c.after) << c.what;
         m.apply();
         EXPECT_EQ(t.texts("user_qual"), c.after) << c.what;
     }
@@ -306,7 +306,7 @@ TEST(SymbqualPanel, ImportFillsTheTrailingEmptyRowsElseAppends) {
     tq_symbqual_panel_model m(test_seed, lib.path.get());
     m.load(t.tree.get());
     m.on_import_qualities({"A"});
-    EXPECT_EQ(column(m, &tq_symbqual_row::quality), (std::vector<std::string>{""}));
+    EXPECT_EQ(m.qualities, (std::vector<std::string>{""}));
 }
 
 // Library names as a document holds them: shown when the folder has the
@@ -319,11 +319,11 @@ TEST(SymbqualPanel, PicturesAreShownAsPathsAndWrittenAsFileNames) {
     t.integers("lib_symbols", {1, 1, 1});
     tq_symbqual_panel_model m(test_seed, lib.path.get());
     m.load(t.tree.get());
-    EXPECT_EQ(column(m, &tq_symbqual_row::picture),
+    EXPECT_EQ(column(m, &tq_symbqual_cells::picture),
               (std::vector<std::string>{lib.cell("a.png"), "", lib.cell("B.JPG"), ""}));
-    EXPECT_TRUE(m.rows[0].picture_cell && m.rows[2].picture_cell);
-    EXPECT_FALSE(m.rows[3].picture_cell);  // no library number for it
-    m.rows[1].picture = lib.cell("B.JPG");
+    EXPECT_TRUE(m.cells[0].picture_cell && m.cells[2].picture_cell);
+    EXPECT_FALSE(m.cells[3].picture_cell);  // no library number for it
+    m.cells[1].picture = lib.cell("B.JPG");
     m.apply();
     EXPECT_EQ(t.texts("name_symbols"), (std::vector<std::string>{"a.png", "B.JPG", "B.JPG", ""}));
 }
@@ -346,8 +346,8 @@ TEST(SymbqualPanel, ScalarKeysRoundTripAndTheStrokeKeepsItsDash) {
     EXPECT_EQ(m.size, "2");
     EXPECT_EQ(m.thickness, "0.5");
     EXPECT_EQ(m.legend.text_type, 2);
-    EXPECT_EQ(column(m, &tq_symbqual_row::text), (std::vector<std::string>{"x", "y"}));
-    EXPECT_EQ(m.rows[0].font, "family:Ti mes-face:bold");
+    EXPECT_EQ(column(m, &tq_symbqual_cells::text), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(m.cells[0].font, "family:Ti mes-face:bold");
 
     m.offset_x = "1,5";
     m.offset_y = " -3 ";
@@ -573,14 +573,14 @@ TEST_F(SymbqualFonts, FontCellsAreWrittenAsTheCataloguesDescriptorWithoutSize) {
     m.load(t.tree.get());
     std::vector<std::string> expected;
     for (std::size_t r = 0; r < std::size(cases); ++r) {
-        m.rows[r].font = cases[r].cell;
+        m.cells[r].font = cases[r].cell;
         expected.push_back(cases[r].written);
     }
     m.apply();
     EXPECT_EQ(t.texts("symb_text_fonts"), expected);
     // Loaded again, an unknown font keeps its text.
     m.load(t.tree.get());
-    EXPECT_EQ(m.rows[4].font, "family:Frutiger Next-face:Heavy Italic");
+    EXPECT_EQ(m.cells[4].font, "family:Frutiger Next-face:Heavy Italic");
 }
 
 }  // namespace symbqual_panel_model_test
