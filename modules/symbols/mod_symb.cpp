@@ -22,43 +22,8 @@
 #include "geometry/objects/vgroup.h"
 #include "geometry/objects/vtext.h"
 #include "modules/area/prj/legend_tree.h"
+#include "modules/area/prj/symbol_library.h"
 #include "modules/area/prj/symbol_shapes.h"
-#include "widgets/symbols/symbol_rules.h"
-
-namespace {
-
-// The paths of a listing, disposed of with it.
-struct symb_listing {
-    kel_table* table = nullptr;
-    ~symb_listing() {
-        if (!table) return;
-        for (std::uint32_t i = 1; i <= table->count(); ++i) kel_object::discard(static_cast<kel_path*>(table->get(i)));
-        kel_object::discard(table);
-    }
-};
-
-// A library name reduced to a file name of the folder: its last component
-// ("a/b.png" and "..\b.png" give "b.png"); empty for "." and "..".
-kel_owned<kel_string> symb_file_name(const kel_string* name) {
-    kel_owned<kel_string> out = kel_make<kel_string>();
-    if (!out || !name) return out;
-    const std::uint32_t n = name->length();
-    std::uint32_t start = 1;
-    for (std::uint32_t i = 1; i <= n; ++i) {
-        const std::uint32_t c = name->get_code_unit(i);
-        if (c == '/' || c == '\\') start = i + 1;
-    }
-    if (start > n) return out;
-    if (!out->assign(name) || (start > 1 && !out->keep_range(start, 0))) {
-        out.reset();
-        return out;
-    }
-    const char* text = out->get_text(kel_charset_win);
-    if (std::string_view(text) == "." || std::string_view(text) == "..") out->clear();
-    return out;
-}
-
-}  // namespace
 
 tq_mod_symb::tq_mod_symb(dg_mod_group* group)
     : tq_mod_prj(group),
@@ -130,11 +95,7 @@ bool tq_mod_symb::accepts_parent(dg_mod_gen* candidate) {
 
 // ---- symbol
 
-kel_path* tq_mod_symb::library_folder() {
-    kel_owned<kel_path> folder(kel_get_user_folder());
-    if (!folder || !folder->append_component_text("symbols", kel_charset_win)) return nullptr;
-    return folder.release();
-}
+kel_path* tq_mod_symb::library_folder() { return tq_symbol_library_folder(); }
 
 void tq_mod_symb::rebuild_template() {
     kel_owned<kel_vgroup> group;
@@ -144,15 +105,13 @@ void tq_mod_symb::rebuild_template() {
             if (!folder) break;
             if (lib_symbol_name_->length() == 0) {
                 // The first entry of the folder in name order.
-                symb_listing listing{folder->list_directory(3)};
-                if (listing.table && listing.table->count() > 0) {
-                    (void)kel_symbol_library_sort(listing.table);
-                    const kel_path* first = static_cast<const kel_path*>(listing.table->get(1));
-                    const std::uint32_t parts = first ? first->get_component_count() : 0;
-                    if (parts) (void)lib_symbol_name_->assign(first->get_component(parts));
-                }
+                tq_symbol_listing listing;
+                (void)listing.list(folder.get());
+                const kel_path* first = listing.at(1);
+                const std::uint32_t parts = first ? first->get_component_count() : 0;
+                if (parts) (void)lib_symbol_name_->assign(first->get_component(parts));
             }
-            kel_owned<kel_string> name = symb_file_name(lib_symbol_name_.get());
+            kel_owned<kel_string> name = tq_symbol_library_file_name(lib_symbol_name_.get());
             if (name && name->length() > 0 && folder->append_component(name.get()) && folder->is_file())
                 group.reset(make_image_symbol(folder.get()));
             break;

@@ -52,13 +52,14 @@
 #include "base/graphics/vector.h"
 #include "modules/area/prj/class_fills.h"
 #include "modules/area/prj/mod_prj.h"
+#include "modules/area/prj/symbol_library.h"
 #include "modules/symbols/mod_symb.h"
 
 class kel_gfill;
 class kel_gstroke;
 class kel_list;
 class kel_path;
-class kel_table;
+class kel_vgroup;
 
 // The keys of the parameter tree, in the order save_parameters writes them
 // after those of tq_mod_prj.
@@ -161,7 +162,7 @@ struct tq_symbqual_run {
     const double* thresholds = nullptr;
     std::uint32_t threshold_count = 0;
     // The qualitative input's class names (class c at c - 1).
-    kel_string* const* class_names = nullptr;
+    const kel_string* const* class_names = nullptr;
     std::uint32_t class_name_count = 0;
 };
 
@@ -202,6 +203,11 @@ public:
     // The label of a class in the form of caption_text; a new string
     // (caller owns), null when memory runs out.
     [[nodiscard]] kel_string* format_class_interval(const kel_string* low, const kel_string* high, bool last) const;
+    // The symbol of class v (1-based) at unit size, styled as the map and
+    // the legend draw it, each per-class list read at v and bounded by its
+    // own length: a library picture whose file is missing gives the
+    // circle. A new group (caller owns); null when memory runs out.
+    [[nodiscard]] kel_vgroup* make_class_symbol(std::uint32_t v) const;
     // Lists the library folder again (its entries in the library's name
     // order); the library count follows.
     void list_library();
@@ -267,7 +273,7 @@ private:
     bool compute_symbols();
 
     kel_owned<kel_path> library_folder_;
-    kel_owned<kel_table> listing_;
+    tq_symbol_listing listing_;
     kel_owned<kel_list> fills_;
     kel_owned<kel_gstroke> stroke_;
     kel_owned<kel_string> title_;

@@ -44,6 +44,7 @@
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vgroup.h"
 #include "geometry/objects/vrect.h"
+#include "modules/area/prj/class_labels.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/symbols/mod_symb.h"
 
@@ -87,11 +88,7 @@ void apply_fill(kel_vect_object& symbol, const kel_gfill* fill) {
 // A number as the legend writes it: the automatic form, or the fixed one
 // with the digits of the keys; trimmed.
 bool number_text(const tq_mod_symb& m, double value, bool automatic, kel_string& out) {
-    const bool ok = automatic ? out.set_double_grouped(value)
-                              : out.set_double_grouped_fixed(value, static_cast<std::uint8_t>(m.prj_precision_before),
-                                                             static_cast<std::uint8_t>(m.prj_precision_after));
-    out.trim();
-    return ok;
+    return tq_legend_number_text(value, automatic, m.prj_precision_before, m.prj_precision_after, out);
 }
 
 // The element's keys in their order, with empty "symb_pos" and "strings".
@@ -249,77 +246,27 @@ kel_owned<kel_vect_object> class_symbol(const tq_mod_symb& m, const kel_gfill* f
     return symbol;
 }
 
-// The label slots of the quantified classes (see the top of this file).
-struct class_slots {
-    std::uint32_t fills = 0;
-    bool between = false;
-    std::uint32_t count = 0;  // fills, or fills + 1 between
-    std::uint32_t given = 0;  // slots holding the user's labels
-};
-
-// The texts of the thresholds of a class (1-based bounds); false when one
-// is missing or memory runs out.
-bool bound_text(const tq_mod_symb& m, std::uint32_t bound, bool automatic, kel_string& out) {
-    const tq_symb_run& run = m.last_run();
-    if (!run.thresholds || bound < 1 || bound > run.threshold_count) return false;
-    return number_text(m, run.thresholds[bound - 1], automatic, out);
+// What the class labels are made of.
+tq_class_label_source label_source(const tq_mod_symb& m) {
+    tq_class_label_source source;
+    source.form = m.caption_text;
+    source.auto_strings = m.prj_is_auto_strings;
+    source.digits_before = m.prj_precision_before;
+    source.digits_after = m.prj_precision_after;
+    source.thresholds = m.last_run().thresholds;
+    source.threshold_count = m.last_run().threshold_count;
+    return source;
 }
 
-// The computed label of a slot; empty when its thresholds are missing.
-kel_owned<kel_string> computed_label(const tq_mod_symb& m, const class_slots& slots, std::uint32_t slot,
-                                     bool automatic) {
-    kel_owned<kel_string> lower = kel_make<kel_string>();
-    if (!lower) return nullptr;
-    if (slots.between) {
-        if (!bound_text(m, slot, automatic, *lower)) lower->clear();
-        return lower;
-    }
-    kel_string upper;
-    if (!bound_text(m, slot, automatic, *lower) || !bound_text(m, slot + 1, automatic, upper)) {
-        lower->clear();
-        return lower;
-    }
-    return kel_owned<kel_string>(m.format_class_interval(lower.get(), &upper, slot == slots.fills));
-}
-
-void build_class_entries(tq_mod_symb& m, kel_data_tree* element, const class_slots& slots, bool bars) {
+void build_class_entries(tq_mod_symb& m, kel_data_tree* element, const tq_class_slots& slots, bool bars) {
     // "quant" writes its numbers in the fixed form, "quant_line" as the
     // keys say.
     const bool automatic = bars && m.is_prec_auto;
-    for (std::uint32_t k = slots.fills; k >= 1; --k) {
+    for (std::uint32_t k = slots.classes; k >= 1; --k) {
         const kel_gfill* fill = m.fill_at(k);
         if (!fill || !tq_legend_add_symbol(element, m.legend_graphics(), class_symbol(m, fill, bars).release())) return;
     }
-    for (std::uint32_t slot = slots.count; slot >= 1; --slot) {
-        kel_owned<kel_string> own;
-        const kel_string* text = nullptr;
-        if (slot <= slots.given && slot <= m.prj_user_string.size() && m.prj_user_string[slot - 1]) {
-            text = m.prj_user_string[slot - 1].get();
-        } else if (slot <= slots.given) {
-            own = kel_make<kel_string>();
-            text = own.get();
-        } else {
-            own = computed_label(m, slots, slot, automatic);
-            text = own.get();
-        }
-        if (!text || !tq_legend_add_text(element, text)) return;
-    }
-}
-
-// Brings the user labels to the slots: automatic labels replace them all;
-// a user list that is too short is completed at its missing slots.
-class_slots complete_class_labels(tq_mod_symb& m) {
-    class_slots slots;
-    slots.fills = m.fill_list() ? m.fill_list()->count() : 0;
-    slots.between = m.caption_text == tq_class_label_form::between;
-    slots.count = slots.between ? slots.fills + 1 : slots.fills;
-    slots.given = m.prj_is_auto_strings
-                      ? 0
-                      : static_cast<std::uint32_t>(std::min<std::size_t>(m.prj_user_string.size(), slots.count));
-    if (m.prj_user_string.size() < slots.count) m.prj_user_string.resize(slots.count);
-    for (std::uint32_t slot = slots.given + 1; slot <= slots.count; ++slot)
-        m.prj_user_string[slot - 1] = computed_label(m, slots, slot, true);
-    return slots;
+    (void)tq_legend_add_class_texts(element, label_source(m), slots, m.prj_user_string, automatic);
 }
 
 // ---------------------------------------------------------------- qualities
@@ -328,25 +275,9 @@ void build_quality_entries(tq_mod_symb& m, kel_data_tree* element, bool bars) {
     const std::uint32_t fills = m.fill_list() ? m.fill_list()->count() : 0;
     for (std::uint32_t k = 1; k <= fills; ++k) {
         const kel_gfill* fill = m.fill_at(k);
-        if (!fill || !tq_legend_add_symbol(element, m.legend_graphics(), class_symbol(m, fill, bars).release())) return;
-        if (m.prj_is_auto_strings || m.prj_user_string.size() < k) {
-            // A quality beyond the names has no text.
-            if (k > static_cast<std::uint32_t>(std::max(m.class_nb, 0)) || k > m.user_qual.size()) continue;
-            const kel_string* name = m.user_qual[k - 1].get();
-            if (!name || !tq_legend_add_text(element, name)) return;
-            // Copied at its own position: a missing label, or the first
-            // of the two elements.
-            if (m.prj_user_string.size() < k) {
-                kel_owned<kel_string> copy = kel_make<kel_string>();
-                if (!copy || !copy->assign(name)) return;
-                m.prj_user_string.resize(k - 1);
-                m.prj_user_string.push_back(std::move(copy));
-            }
-        } else {
-            const kel_string empty;
-            const kel_string* label = m.prj_user_string[k - 1] ? m.prj_user_string[k - 1].get() : &empty;
-            if (!tq_legend_add_text(element, label)) return;
-        }
+        if (!fill || !tq_legend_add_symbol(element, m.legend_graphics(), class_symbol(m, fill, bars).release()) ||
+            !tq_legend_add_quality_text(element, k, m.prj_is_auto_strings, m.class_nb, m.user_qual, m.prj_user_string))
+            return;
     }
 }
 
@@ -362,11 +293,8 @@ void tq_mod_symb::build_legend() {
     if (caption_auto_height && input_map())
         caption_height = std::max(input_map()->bounds.width(), input_map()->bounds.height()) * 1.7 / 100.0;
     if (run_.quantified && caption_text == tq_class_label_form::between) {
-        // One text more than classes: the top threshold. A label list made
-        // for the classes alone gets an empty one for it.
-        ++class_nb;
-        if (!prj_is_auto_strings && prj_user_string.size() + 1 == static_cast<std::size_t>(std::max(class_nb, 0)))
-            if (kel_owned<kel_string> empty = kel_make<kel_string>()) prj_user_string.push_back(std::move(empty));
+        // One text more than classes: the top threshold.
+        tq_pad_between_labels(prj_is_auto_strings, class_nb, prj_user_string);
     }
     if (run_.line_widths && !run_.area_symbols) {
         // Lines only: the legend shows bars.
@@ -410,7 +338,8 @@ void tq_mod_symb::build_legend() {
         if (prop) build_prop_entries(*this, prop, false, classified);
     }
     if (quantified && has_fill && sized) {
-        const class_slots slots = complete_class_labels(*this);
+        const std::uint32_t fills = fill_list() ? fill_list()->count() : 0;
+        const tq_class_slots slots = tq_complete_class_labels(label_source(*this), fills, prj_user_string);
         if (quant_line) build_class_entries(*this, quant_line, slots, true);
         if (quant) build_class_entries(*this, quant, slots, false);
     }

@@ -41,7 +41,7 @@ struct drawn_symbol {
     bool group = false;
 };
 
-inline std::vector<drawn_symbol> drawn_symbols(const tq_mod_symb& m) {
+inline std::vector<drawn_symbol> drawn_symbols(const tq_mod_prj& m) {
     std::vector<drawn_symbol> out;
     for (const kel_vect_object* o : *m.map_drawing()) {
         drawn_symbol d;
@@ -61,17 +61,19 @@ inline std::vector<drawn_symbol> drawn_symbols(const tq_mod_symb& m) {
     return out;
 }
 
-inline std::map<std::string, drawn_symbol> symbols_by_id(const tq_mod_symb& m) {
+inline std::map<std::string, drawn_symbol> symbols_by_id(const tq_mod_prj& m) {
     std::map<std::string, drawn_symbol> out;
     for (const drawn_symbol& d : drawn_symbols(m)) out[d.id + (d.group ? "" : "/line")] = d;
     return out;
 }
 
-inline std::vector<symb_rgb> symb_fill_colours(const tq_mod_symb& m) {
+inline std::vector<symb_rgb> symb_fill_colours_of(const kel_list* fills) {
     std::vector<symb_rgb> out;
-    for (const kel_gfill* fill : kel_list_view<kel_gfill>(m.fill_list())) out.push_back(symb_rgb_of(fill->color));
+    for (const kel_gfill* fill : kel_list_view<kel_gfill>(fills)) out.push_back(symb_rgb_of(fill->color));
     return out;
 }
+
+inline std::vector<symb_rgb> symb_fill_colours(const tq_mod_symb& m) { return symb_fill_colours_of(m.fill_list()); }
 
 // A symbol module under parents made in the same group, linked in order.
 struct symb_setup {
