@@ -30,3 +30,8 @@ endif()
 if(TARGET modules_area_gui_tests)
   target_link_libraries(modules_area_gui_tests PRIVATE ostrel_engine_gui)
 endif()
+
+# The symbol family's window tests open its parameter panel.
+if(TARGET modules_symbols_gui_tests)
+  target_link_libraries(modules_symbols_gui_tests PRIVATE ostrel_engine_gui)
+endif()

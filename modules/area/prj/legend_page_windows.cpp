@@ -138,7 +138,7 @@ tq_capclass_text_page::tq_capclass_text_page(wxWindow* parent, wxWindowID id, co
         // The text type column, then the check box above the grid.
         wxBoxSizer* row = add_row(column_);
         auto* left = new wxBoxSizer(wxVERTICAL);
-        left->Add(5, 5, 0, wxALIGN_CENTER);
+        left->Add(5, 5, 0, wxALIGN_CENTER_HORIZONTAL);
         left->Add(
             make_radio(this, m.text_type, m.text_type_key, {m.hook_key, m.fromto_key, m.between_key, m.inset_key}), 0,
             wxALIGN_CENTER);
