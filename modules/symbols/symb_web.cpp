@@ -43,33 +43,7 @@ namespace symb_web {
 namespace {
 
 // The web symbol type of a shape code.
-const char* shape_name(tq_symb_kind kind) {
-    switch (kind) {
-        case tq_symb_kind::square:
-            return "box";
-        case tq_symb_kind::tri_up:
-            return "triangleUp";
-        case tq_symb_kind::tri_down:
-            return "triangleDown";
-        case tq_symb_kind::cross:
-            return "plus";
-        case tq_symb_kind::diag_cross:
-            return "cross";
-        default:
-            return "circle";
-    }
-}
-
-// The first picture of the group, members of members included.
-kel_vimage* first_picture(kel_vgroup* group) {
-    if (!group) return nullptr;
-    for (kel_vect_object* member : kel_list_view<kel_vect_object>(group)) {
-        if (member->is_image()) return dynamic_cast<kel_vimage*>(member);
-        if (member->is_group())
-            if (kel_vimage* inner = first_picture(dynamic_cast<kel_vgroup*>(member))) return inner;
-    }
-    return nullptr;
-}
+const char* shape_name(tq_symb_kind kind) { return tq_web_shape_name(static_cast<std::int32_t>(kind), false); }
 
 // The module whose values the quantified input classified: through the
 // first parent when it is quantified, else through the second.
@@ -87,26 +61,12 @@ tq_mod_gen* raw_value_source(const tq_mod_symb& m) {
                                                                                : nullptr;
 }
 
-// A text of the tree with tabs and line ends as blanks; "?" for none.
-bool flat_text(const kel_string* text, kel_string& out) {
-    out.clear();
-    if (!text) return out.append_text("?", kel_charset_win);
-    if (text->length() > 0 && !out.assign(text)) return false;
-    kel_flatten_field_text(&out);
-    return true;
-}
+bool flat_text(const kel_string* text, kel_string& out) { return tq_web_flat_text(text, out); }
 
 // "fill": active, alpha 100, flat, and a "flat" node with the colour and
 // alpha 100.
 bool add_fill_node(kel_data_tree* parent, const kel_gfill* fill) {
-    kel_string hex;
-    kel_data_tree* node = tq_tree_append_node(parent, "fill", kel_dt_untyped_list);
-    if (!node || !node->set_child_boolean("active", 1) || !node->set_child_integer("alpha", 100) ||
-        !node->set_child_boolean("flat", 1))
-        return false;
-    kel_data_tree* flat = tq_tree_append_node(node, "flat", kel_dt_untyped_list);
-    return flat && tq_web_append_hex(hex, fill ? fill->color : nullptr) && flat->set_child_string("color", &hex) &&
-           flat->set_child_integer("alpha", 100);
+    return tq_web_add_fill_node(parent, fill ? fill->color : nullptr, true) != nullptr;
 }
 
 }  // namespace
@@ -193,7 +153,7 @@ bool tq_mod_symb::export_web_map(const dg_mod_gen* view, kel_data_tree* module_t
     // The picture of a picture symbol.
     kel_string picture_path;
     bool picture_saved = false;
-    if (kel_vimage* picture = first_picture(symbol_template())) {
+    if (kel_vimage* picture = tq_web_first_picture(symbol_template())) {
         kel_string picture_name("symbol");
         kel_owned<kel_path> file = kel_make<kel_path>();
         if (!file || !picture_name.append_long(map_number) || !picture_name.append_text(".png", kel_charset_win) ||

@@ -105,7 +105,9 @@ void tq_mod_symbqual::build_legend() {
         source.digits_after = prj_precision_after;
         source.thresholds = run_.thresholds;
         source.threshold_count = run_.threshold_count;
-        const tq_class_slots slots = tq_complete_class_labels(source, classes, prj_user_string);
+        // The last threshold closes the highest class, shown or not.
+        const std::uint32_t highest = run_.threshold_count > 1 ? run_.threshold_count - 1 : classes;
+        const tq_class_slots slots = tq_complete_class_labels(source, classes, prj_user_string, highest);
         for (std::uint32_t k = classes; k >= 1; --k)
             if (!add_symbol(*this, element, k)) return;
         (void)tq_legend_add_class_texts(element, source, slots, prj_user_string, is_prec_auto);

@@ -461,8 +461,10 @@ void export_page(const std::string& file, int type_row, int buttons_from_top = 7
 
 // The first steps of every road from the world map: the shapefile in
 // `maps` dragged from another window onto the new document's diagram, and
-// the data module joined to pop_est of the indicators table beside it.
-void drop_world_and_join_population(const std::string& maps) {
+// the data module joined to a column of the indicators table beside it
+// (pop_est, at 404 in the column chooser, unless told), as numeric data
+// or as the data type at that row of the type list (2 qualitative).
+void drop_world_and_join_population(const std::string& maps, int column_x = 404, int data_type_row = 0) {
     // 1. The shapefile dragged from another window onto the diagram;
     // identifiers "id", names "name" (the wizard's first choices).
     helper_program source({DRAG_SOURCE_PROGRAM, maps + "/world110.shp"});
@@ -503,11 +505,17 @@ void drop_world_and_join_population(const std::string& maps) {
         << "the column and header window did not open";
     const screen_box columns = module_dialog("^Column and header$");
     ASSERT_GT(columns.width, 0);
-    click_in(columns, 404, 68);  // pop_est
-    click_in(columns, 27, 462);  // Use header as column name
+    click_in(columns, column_x, 68);  // pop_est, or the column asked for
+    click_in(columns, 27, 462);       // Use header as column name
     pause_for(500ms);
     click_in(columns, 381, 527);  // Finish
     ASSERT_TRUE(wait_gone("^Column and header$"));
+    if (data_type_row > 0) {
+        click_in(datas, 282, 359);  // the data type list's button
+        pause_for(1500ms);
+        click_in(datas, 185, 396 + 29 * data_type_row);  // its row, in the open list under it
+        pause_for(1s);
+    }
     click_module_ok(datas);
     ASSERT_TRUE(wait_gone("^Parameters of module"));
     pause_for(2s);
@@ -902,11 +910,97 @@ TEST(ProgramRoad, PopulationCirclesDraggedOntoTheWorld) {
     EXPECT_TRUE(program.ended_within(60s));
 }
 
-// The qualitative symbols over the world's continents: the world dropped
-// and joined, its data module turned to the continents (a qualitative
-// column), "Qual. symboles" from the displayers' library linked between
-// the data and Displaying; in its window the continents imported, Africa
-// made a red "House"; the page on the pane against its PNG export.
+// A new user's map of qualities: the world dropped, its continent column
+// joined as qualitative data, "Qual. symboles" dragged from the
+// displayers' library and linked by right-drags from the data module and
+// to the Displaying module, a title and a scale bar. The pane shows a
+// symbol per country, shaped and coloured by its continent (the first
+// four continents in the first four class colours), and the "qual" legend
+// naming the continents (pdftotext finds them in the PDF export); the page
+// on the pane's canvas is its raster export, and that export without its
+// symbols is told apart from it.
+TEST(ProgramRoad, ContinentsDrawnAsQualitativeSymbols) {
+    for (const char* tool : {"Xvfb", "xdotool", "import", "pdftotext"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    scratch_folder home;
+    const std::string maps = home / "maps";
+    std::filesystem::create_directories(maps);
+    for (const char* name : {"world110.shp", "world110.shx", "world110.dbf", "world110.prj", "world110_indicators.txt"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("world110/") + name), maps + "/" + name);
+    const std::string pdf = maps + "/continents.pdf", png = maps + "/continents.png";
+    started_program program(home);
+    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    pause_for(2s);
+    // The continent column (third in the chooser), qualitative data.
+    ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps, 236, 2));
+
+    // Qual. symboles, the fourth of the displayers' library;
+    // data -> Qual. symboles -> Displaying.
+    drag(1, 101, 161, 250, 520);
+    pause_for(1500ms);
+    drag(3, 107, 428, 252, 522);
+    pause_for(1500ms);
+    drag(3, 252, 522, 46, 668);
+    pause_for(3s);
+    ASSERT_NO_FATAL_FAILURE(title_and_scale_bar("World continents"));
+    pause_for(2s);
+
+    const wxImage shot = kept_screenshot(home / "continents_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    // Asia, Africa, Europe and South America, in the order the table
+    // meets them: red circles, turquoise ellipses, orange ellipses, green
+    // squares.
+    const std::array<int, 3> class_colours[] = {{235, 0, 0}, {0, 216, 195}, {255, 183, 0}, {188, 214, 48}};
+    for (const auto& colour : class_colours)
+        EXPECT_GT(pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, colour), 300)
+            << colour[0] << " " << colour[1] << " " << colour[2];
+
+    ASSERT_NO_FATAL_FAILURE(export_page(pdf, 0));
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2));
+    const std::string text = run("pdftotext -layout '" + pdf + "' -").out;
+    for (const char* wanted : {"World continents", "Qual. symboles", "Asia", "Africa", "Europe", "South America",
+                               "Oceania", "North America"})
+        EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " in: " << text;
+    wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    wxImage marks = shot.Copy();
+    const double page = page_difference(shot, on_screen, exported, content_of(exported), &marks);
+    if (const char* folder = std::getenv("OSTREL_SHOTS"))
+        (void)marks.SaveFile(wxString::FromUTF8(std::string(folder) + "/continents_differences.png"),
+                             wxBITMAP_TYPE_PNG);
+    // The export without its red circles (Asia's symbols and legend).
+    wxImage without = exported.Copy();
+    for (int y = 0; y < without.GetHeight(); ++y)
+        for (int x = 0; x < without.GetWidth(); ++x)
+            if (without.GetRed(x, y) > without.GetGreen(x, y) + 100 &&
+                without.GetRed(x, y) > without.GetBlue(x, y) + 100)
+                without.SetRGB(x, y, 255, 255, 255);
+    const double no_asia = page_difference(shot, on_screen, without, content_of(without));
+    std::fprintf(stderr, "screen against export: %.4f (without Asia's symbols %.4f)\n", page, no_asia);
+    EXPECT_LT(page, page_tolerance) << "the pane does not show its raster export";
+    EXPECT_GT(no_asia, page + 0.004);
+
+    click(18, 12);  // File
+    pause_for(1s);
+    click(45, 264);  // Quit
+    pause_for(2s);
+    // A changed document asks whether to save it: no.
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}
+
+// The qualitative symbols' window as a new user meets it: the world
+// dropped and joined to the continents (qualitative data), "Qual.
+// symboles" linked between the data and Displaying; in its window the
+// continents imported, Africa made a red "House" (its symbol chosen in the
+// class table, its colour in the strip's colour dialog); the page on the
+// pane against its PNG export.
 TEST(ProgramRoad, ContinentsAsQualitativeSymbols) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
@@ -922,34 +1016,8 @@ TEST(ProgramRoad, ContinentsAsQualitativeSymbols) {
     started_program program(home);
     ASSERT_TRUE(wait_window("^Ostrel", 90s));
     pause_for(2s);
-    ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
-
-    // The data module turned to the continents, as qualitative data.
-    const screen_box datas = open_module_dialog(107, 428, "^Parameters of module pop_est$");
-    ASSERT_GT(datas.width, 0);
-    ASSERT_TRUE(came_true([] { return has_window("^Column and header$"); }, 20s,
-                          [&] {
-                              click_in(datas, 126, 187);  // Column and header
-                              pause_for(2s);
-                          }))
-        << "the column and header window did not open";
-    const screen_box columns = module_dialog("^Column and header$");
-    ASSERT_GT(columns.width, 0);
-    click_in(columns, 234, 68);  // continent
-    pause_for(500ms);
-    click_in(columns, 381, 527);  // Finish
-    ASSERT_TRUE(wait_gone("^Column and header$"));
-    click_in(datas, 281, 360);  // the data type's list
-    pause_for(1s);
-    xdotool("key Down");  // Quantified data
-    pause_for(300ms);
-    xdotool("key Down");  // Qualitative data
-    pause_for(300ms);
-    xdotool("key Return");
-    pause_for(1s);
-    click_module_ok(datas);
-    ASSERT_TRUE(wait_gone("^Parameters of module"));
-    pause_for(2s);
+    // The continent column (third in the chooser), qualitative data.
+    ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps, 236, 2));
 
     // "Qual. symboles" from the displayers' library, after the symbols;
     // data -> Qual. symboles -> Displaying.

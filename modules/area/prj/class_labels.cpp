@@ -38,13 +38,14 @@ kel_owned<kel_string> tq_class_slot_label(const tq_class_label_source& source, c
         lower->clear();
         return lower;
     }
-    return kel_owned<kel_string>(tq_make_class_label(source.form, lower.get(), &upper, slot == slots.classes));
+    return kel_owned<kel_string>(tq_make_class_label(source.form, lower.get(), &upper, slot == slots.highest));
 }
 
-tq_class_slots tq_complete_class_labels(const tq_class_label_source& source, std::uint32_t classes,
-                                        tq_text_list& user) {
+tq_class_slots tq_complete_class_labels(const tq_class_label_source& source, std::uint32_t classes, tq_text_list& user,
+                                        std::uint32_t highest) {
     tq_class_slots slots;
     slots.classes = classes;
+    slots.highest = highest ? highest : classes;
     slots.between = source.form == tq_class_label_form::between;
     slots.count = slots.between ? classes + 1 : classes;
     slots.given = source.auto_strings ? 0 : static_cast<std::uint32_t>(std::min<std::size_t>(user.size(), slots.count));

@@ -43,8 +43,9 @@ struct tq_class_label_source {
 struct tq_class_slots {
     std::uint32_t classes = 0;
     bool between = false;
-    std::uint32_t count = 0;  // classes, or classes + 1 between
-    std::uint32_t given = 0;  // slots holding the user's labels
+    std::uint32_t count = 0;    // classes, or classes + 1 between
+    std::uint32_t given = 0;    // slots holding the user's labels
+    std::uint32_t highest = 0;  // the class whose label closes ("[ a ; b ]")
 };
 
 // A number as a legend writes it (see the top of this file).
@@ -57,8 +58,10 @@ kel_owned<kel_string> tq_class_slot_label(const tq_class_label_source& source, c
                                           std::uint32_t slot, bool automatic);
 
 // Brings the user labels to the slots of that many classes (see the top of
-// this file) and answers the slots.
-tq_class_slots tq_complete_class_labels(const tq_class_label_source& source, std::uint32_t classes, tq_text_list& user);
+// this file) and answers the slots. The highest class (0: the last of
+// them) is the one whose label closes.
+tq_class_slots tq_complete_class_labels(const tq_class_label_source& source, std::uint32_t classes, tq_text_list& user,
+                                        std::uint32_t highest = 0);
 
 // With the thresholds between the symbols the legend shows one text more
 // than classes: a user list made for the classes alone gets an empty one

@@ -1,11 +1,14 @@
 #include "modules/area/prj/web_data.h"
 
+#include "base/containers/list_view.h"
 #include "base/graphics/color.h"
 #include "base/io/store.h"
 #include "base/tree/data_tree.h"
 #include "data/sources/table_values.h"
 #include "engine/module/app_module.h"
 #include "geometry/objects/vect_object.h"
+#include "geometry/objects/vgroup.h"
+#include "geometry/objects/vimage.h"
 #include "modules/area/prj/legend_tree.h"
 
 const kel_string* tq_web_entity_id(const kel_vect_object* object) {
@@ -102,4 +105,51 @@ kel_data_tree* tq_web_add_stroke_node(kel_data_tree* parent, const kel_color* co
                     node->set_child_integer("alpha", 100) && node->set_child_double("weight", weight) &&
                     node->set_child_text("unit", "mapunit", kel_charset_win) && node->set_child_string("color", &hex);
     return ok ? node : nullptr;
+}
+
+kel_data_tree* tq_web_add_fill_node(kel_data_tree* parent, const kel_color* colour, bool flat_alpha) {
+    kel_string hex;
+    kel_data_tree* node = tq_tree_append_node(parent, "fill", kel_dt_untyped_list);
+    if (!node || !node->set_child_boolean("active", 1) || !node->set_child_integer("alpha", 100) ||
+        !node->set_child_boolean("flat", 1))
+        return nullptr;
+    kel_data_tree* flat = tq_tree_append_node(node, "flat", kel_dt_untyped_list);
+    const bool ok = flat && tq_web_append_hex(hex, colour) && flat->set_child_string("color", &hex) &&
+                    (!flat_alpha || flat->set_child_integer("alpha", 100));
+    return ok ? node : nullptr;
+}
+
+const char* tq_web_shape_name(std::int32_t code, bool lower_case_triangles) {
+    switch (code) {
+        case 3:
+            return "box";
+        case 6:
+            return lower_case_triangles ? "triangleup" : "triangleUp";
+        case 7:
+            return lower_case_triangles ? "triangledown" : "triangleDown";
+        case 13:
+            return "plus";
+        case 15:
+            return "cross";
+        default:
+            return "circle";
+    }
+}
+
+kel_vimage* tq_web_first_picture(kel_vgroup* group) {
+    if (!group) return nullptr;
+    for (kel_vect_object* member : kel_list_view<kel_vect_object>(group)) {
+        if (member->is_image()) return dynamic_cast<kel_vimage*>(member);
+        if (member->is_group())
+            if (kel_vimage* inner = tq_web_first_picture(dynamic_cast<kel_vgroup*>(member))) return inner;
+    }
+    return nullptr;
+}
+
+bool tq_web_flat_text(const kel_string* text, kel_string& out) {
+    out.clear();
+    if (!text) return out.append_text("?", kel_charset_win);
+    if (text->length() > 0 && !out.assign(text)) return false;
+    kel_flatten_field_text(&out);
+    return true;
 }

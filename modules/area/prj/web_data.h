@@ -33,6 +33,8 @@ class kel_astore;
 class kel_color;
 class kel_data_tree;
 class kel_vect_object;
+class kel_vgroup;
+class kel_vimage;
 class tq_mod_gen;
 
 // The field of what is missing.
@@ -100,3 +102,21 @@ tq_mod_gen* tq_web_classified_source(tq_mod_gen* module);
 // Appends a "stroke" style node: "active" true, "alpha" 100, "weight",
 // "unit" "mapunit" and "color" RRGGBB. Null when memory runs out.
 [[nodiscard]] kel_data_tree* tq_web_add_stroke_node(kel_data_tree* parent, const kel_color* colour, double weight);
+
+// Appends a "fill" style node: "active" true, "alpha" 100, "flat" true and
+// a "flat" node holding "color" RRGGBB (and "alpha" 100 when asked). Null
+// when memory runs out.
+[[nodiscard]] kel_data_tree* tq_web_add_fill_node(kel_data_tree* parent, const kel_color* colour, bool flat_alpha);
+
+// The web symbol type of a built-in shape code: 3 "box", 6 and 7 the
+// triangles ("triangleUp"/"triangleDown", or in lower case), 13 "plus",
+// 15 "cross", every other code "circle".
+const char* tq_web_shape_name(std::int32_t code, bool lower_case_triangles);
+
+// The first picture of the group, members of members included; null when
+// it has none.
+kel_vimage* tq_web_first_picture(kel_vgroup* group);
+
+// A text of the tree with tabs and line ends as blanks; "?" for none.
+// False when memory runs out.
+[[nodiscard]] bool tq_web_flat_text(const kel_string* text, kel_string& out);

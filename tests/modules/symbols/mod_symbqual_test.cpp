@@ -16,7 +16,7 @@
 #include "geometry/objects/vtext.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/symbols/symbols_modules.h"
-#include "tests/modules/symbols/symb_test_support.h"
+#include "tests/modules/symbols/symbqual_support.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
@@ -35,81 +35,6 @@ std::vector<symb_shape> six_shapes() {
     return {{kind::closed_poly, 0, 0, 2, 2, "a"},  {kind::closed_poly, 10, 0, 12, 2, "b"},
             {kind::point, 20, 0, 20, 0, "c"},      {kind::rect, 30, 0, 32, 4, "d"},
             {kind::open_poly, 0, 10, 40, 10, "e"}, {kind::closed_poly, 50, 0, 52, 2, "f"}};
-}
-
-// The user folder pointed at a library folder for the life of the object
-// (modules made meanwhile take their library from it).
-class library_folder {
-public:
-    library_folder() : previous_(kel_get_user_folder()) {
-        std::filesystem::create_directories(folder_.path() + "/symbols");
-        kel_path user;
-        EXPECT_TRUE(user.set_native_text(folder_.path().c_str()));
-        kel_set_user_folder(&user);
-    }
-    ~library_folder() { kel_set_user_folder(previous_.get()); }
-    // Copies the committed pictures into it.
-    void fill() const {
-        for (const char* name : {"a.png", "B.JPG", "c.gif"})
-            std::filesystem::copy_file(ostrel_test::fixture_file(std::string("modules/symbols/library/") + name),
-                                       folder_.path() + "/symbols/" + name);
-    }
-    std::string symbols() const { return folder_.path() + "/symbols"; }
-
-private:
-    scratch_folder folder_;
-    kel_owned<kel_path> previous_;
-};
-
-// A module under one stand-in parent in the same group.
-struct qual_setup {
-    owned_group g;
-    symb_parent* parent = nullptr;
-    tq_mod_symbqual* m = nullptr;
-
-    explicit qual_setup(dg_data_type type, bool link = true) {
-        m = make_in<tq_mod_symbqual>(g.get());
-        parent = make_in<symb_parent>(g.get(), type);
-        if (link) EXPECT_TRUE(parent && m && parent->can_feed(m) && parent->link_child(m));
-        m->is_auto_size = false;
-        m->size = 2;
-    }
-    bool run() {
-        parent->clear_results();
-        m->run();
-        return m->is_done();
-    }
-    // Edits the saved tree and loads it back.
-    void edit(const std::function<void(kel_data_tree&)>& change) {
-        kel_owned<kel_data_tree> tree(m->save_parameters());
-        ASSERT_TRUE(tree);
-        change(*tree);
-        ASSERT_TRUE(m->load_parameters(tree.get()));
-    }
-};
-
-std::vector<std::int32_t> codes_of(const tq_mod_symbqual& m) {
-    std::vector<std::int32_t> out;
-    for (const tq_symb_kind k : m.symbols) out.push_back(static_cast<std::int32_t>(k));
-    return out;
-}
-
-std::vector<std::string> texts_of(const tq_text_list& list) {
-    std::vector<std::string> out;
-    for (const auto& t : list) out.push_back(t ? utf8(t.get()) : "<null>");
-    return out;
-}
-
-void put_integers(kel_data_tree& tree, const char* key, const std::vector<std::int32_t>& values) {
-    kel_data_tree* list = tq_tree_put_list(&tree, key, kel_dt_integer_list);
-    ASSERT_NE(list, nullptr);
-    for (const std::int32_t v : values) ASSERT_TRUE(tq_tree_append_integer(list, v));
-}
-
-void put_texts(kel_data_tree& tree, const char* key, const std::vector<std::string>& values) {
-    kel_data_tree* list = tq_tree_put_list(&tree, key, kel_dt_string_list);
-    ASSERT_NE(list, nullptr);
-    for (const std::string& v : values) ASSERT_TRUE(tq_tree_append_text(list, v.c_str(), kel_charset_win));
 }
 
 // The first member of a drawn symbol.
@@ -167,7 +92,7 @@ TEST(QualSymbolsModule, TheFactoryMakesItWithItsKeysInOrder) {
 // default class colours 0, 1, 2, each centred on its entity and fitted into
 // size x size; an open line and an unavailable entity get nothing.
 TEST(QualSymbolsModule, QualitiesTakeShapesAndColoursInTheirOrder) {
-    qual_setup s(dg_data_type::qualitative);
+    symbqual_setup s(dg_data_type::qualitative);
     s.parent->shapes = six_shapes();
     s.parent->names = {"A", "B", "C"};
     s.parent->classes = {1, 2, 3, 1, 2, 3};
@@ -213,7 +138,7 @@ TEST(QualSymbolsModule, QualitiesTakeShapesAndColoursInTheirOrder) {
 // nothing, and a class past the per-class lists but named in user_qual is
 // drawn (its position, not its number, picks the description).
 TEST(QualSymbolsModule, ClassesFindTheirDescriptions) {
-    qual_setup s(dg_data_type::qualitative);
+    symbqual_setup s(dg_data_type::qualitative);
     s.parent->shapes = {{kind::closed_poly, 0, 0, 2, 2, "a"},   {kind::closed_poly, 10, 0, 12, 2, "b"},
                         {kind::closed_poly, 20, 0, 22, 2, "c"}, {kind::closed_poly, 30, 0, 32, 2, "d"},
                         {kind::closed_poly, 40, 0, 42, 2, "z"}, {kind::closed_poly, 50, 0, 52, 2, "n"}};
@@ -241,7 +166,7 @@ TEST(QualSymbolsModule, ClassesFindTheirDescriptions) {
 // Quantified classes: class c takes description c; 20 classes without
 // saved codes get 0..17, 0, 1; classes beyond the thresholds draw nothing.
 TEST(QualSymbolsModule, QuantifiedClassesAndCodesThatCycle) {
-    qual_setup s(dg_data_type::quantified);
+    symbqual_setup s(dg_data_type::quantified);
     std::vector<double> thresholds;
     for (int i = 0; i <= 20; ++i) thresholds.push_back(i);
     s.parent->shapes = six_shapes();
@@ -264,7 +189,7 @@ TEST(QualSymbolsModule, QuantifiedClassesAndCodesThatCycle) {
 // A base map: the first description on every point, closed polygon and
 // rectangle; automatic size max(W, H) / 20.
 TEST(QualSymbolsModule, BaseMapDrawsTheFirstDescriptionEverywhere) {
-    qual_setup s(dg_data_type::map);
+    symbqual_setup s(dg_data_type::map);
     s.parent->shapes = six_shapes();
     s.m->is_auto_size = true;
     ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.m));
@@ -306,7 +231,7 @@ TEST(QualSymbolsModule, BadInputsFailAndKeepTheParameters) {
     };
     for (const bad_case& c : cases) {
         SCOPED_TRACE(c.name);
-        qual_setup s(c.type);
+        symbqual_setup s(c.type);
         s.parent->shapes = six_shapes();
         s.parent->names = {"A", "B"};
         s.parent->classes = {1, 2, 1, 2, 1, 2};
@@ -335,12 +260,12 @@ TEST(QualSymbolsModule, BadInputsFailAndKeepTheParameters) {
 // colours without has_fill; a picture is decoded once and drawn on every
 // entity of its class.
 TEST(QualSymbolsModule, PicturesTextsAndTheirColours) {
-    library_folder library;
+    symbqual_library library;
     library.fill();
     const std::string image = ostrel_test::fixture_file("modules/symbols/library/c.gif");
     for (const bool fill : {true, false}) {
         SCOPED_TRACE(fill ? "has_fill" : "no fill");
-        qual_setup s(dg_data_type::quantified);
+        symbqual_setup s(dg_data_type::quantified);
         s.parent->shapes = six_shapes();
         s.parent->thresholds = {0, 1, 2, 3, 4};
         s.parent->classes = {1, 2, 3, 4, 1, 1};
@@ -396,7 +321,7 @@ TEST(QualSymbolsModule, PicturesTextsAndTheirColours) {
 
 // What a document's tree becomes on load.
 TEST(QualSymbolsModule, LoadReadsListsUpToTheirFirstStrangerAndNormalises) {
-    library_folder library;
+    symbqual_library library;
     library.fill();  // three pictures
     owned_group g;
     tq_mod_symbqual* m = make_in<tq_mod_symbqual>(g.get());
@@ -445,9 +370,9 @@ TEST(QualSymbolsModule, LoadReadsListsUpToTheirFirstStrangerAndNormalises) {
 // count by a run take new library numbers 1, 2, 3, 1 and the library's
 // names in order, the last one repeated.
 TEST(QualSymbolsModule, RunAdaptsTheListsAndSaveLoadKeepsThem) {
-    library_folder library;
+    symbqual_library library;
     library.fill();
-    qual_setup s(dg_data_type::qualitative);
+    symbqual_setup s(dg_data_type::qualitative);
     s.parent->shapes = six_shapes();
     s.parent->names = {"A", "B", "C", "D", "E"};
     s.parent->classes = {1, 2, 3, 4, 5, 1};

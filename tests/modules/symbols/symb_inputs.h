@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/containers/list_view.h"
+#include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
@@ -172,7 +173,7 @@ inline std::vector<std::string> element_strings(kel_data_tree* element) {
 }
 
 // The legend symbols of an element, in "symb_pos" order.
-inline std::vector<const kel_vect_object*> element_symbols(const tq_mod_symb& m, kel_data_tree* element) {
+inline std::vector<const kel_vect_object*> element_symbols(const tq_mod_prj& m, kel_data_tree* element) {
     std::vector<const kel_vect_object*> out;
     kel_data_tree* positions = element ? element->find_child_named("symb_pos") : nullptr;
     for (std::uint32_t i = 1; positions && i <= positions->child_count(); ++i)
@@ -188,4 +189,4 @@ inline std::vector<std::string> user_texts(const tq_text_list& list) {
 }
 
 // The names of the legend elements, in order.
-inline std::vector<std::string> element_names(const tq_mod_symb& m) { return child_names(m.legend_tree()); }
+inline std::vector<std::string> element_names(const tq_mod_prj& m) { return child_names(m.legend_tree()); }
