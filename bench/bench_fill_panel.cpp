@@ -6,11 +6,13 @@
 //  - LoadApply/100 and /1000 for the growth;
 //  - ImportQualities/5000: 5,000 quality names imported into a grid of
 //    5,000 rows, half of which hold names already (the others are empty
-//    rows at the bottom), the new names filling them.
-// Beside them, the qualitative-symbol panel's model over the same sizes
-// (SymbqualLoadApply, SymbqualImportQualities): the class table has six
-// columns and one strip, and the count and the import also follow the
-// "lib_symbols" list.
+//    rows at the bottom), the new names filling them;
+//  - SymbLoadApply and SymbImportQualities: the same for the
+//    proportional-symbol panel's model (a numeric input with a qualitative
+//    one, so that the qualities page is live), timed in the same run;
+//  - SymbqualLoadApply and SymbqualImportQualities: the same for the
+//    qualitative-symbol panel's model (its class table has six columns and
+//    one strip; the count and the import also follow "lib_symbols").
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -26,6 +28,8 @@
 #include "modules/area/fill/mod_fill.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/tree_values.h"
+#include "modules/symbols/mod_symb.h"
+#include "modules/symbols/symb_panel_model.h"
 #include "modules/symbols/symbqual_panel_model.h"
 
 namespace {
@@ -102,6 +106,52 @@ void ImportQualities(benchmark::State& state) {
 }
 BENCHMARK(ImportQualities)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// A proportional-symbol module's tree of n classes, numeric with a
+// qualitative input.
+kel_owned<kel_data_tree> symb_tree(std::int32_t n) {
+    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
+    kel_owned<tq_mod_symb> symb = kel_make<tq_mod_symb>(group.get());
+    bench_require(group && symb, "symbol module");
+    symb->clear_fills();
+    for (std::int32_t k = 0; k < n; ++k) {
+        kel_gfill f;
+        f.color = kel_color_pool_get_rgb(std::uint8_t(k), std::uint8_t(k >> 8), 200);
+        bench_require(symb->append_fill(f), "fills");
+    }
+    symb->class_nb = n;
+    symb->input_types = {tq_symb_input::numeric, tq_symb_input::qualitative};
+    kel_owned<kel_data_tree> tree(symb->save_parameters());
+    std::vector<std::string> texts;
+    for (std::int32_t k = 0; k < n; ++k) texts.push_back("class " + std::to_string(k));
+    bench_require(tree && tq_write_text_list(tree.get(), "user_qual", texts) &&
+                      tq_write_text_list(tree.get(), "prj_user_string", texts),
+                  "tree");
+    return tree;
+}
+
+void SymbLoadApply(benchmark::State& state) {
+    setup();
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    kel_owned<kel_data_tree> tree = symb_tree(n);
+    tq_symb_panel_model model(1u);
+    for (auto _ : state) {
+        model.load(tree.get());
+        model.size = "0.5";
+        model.apply();
+        benchmark::DoNotOptimize(model.colours.count());
+    }
+    state.counters["classes"] = n;
+}
+BENCHMARK(SymbLoadApply)->Arg(100)->Arg(1000)->Arg(16384)->Unit(benchmark::kMillisecond);
+
+void SymbImportQualities(benchmark::State& state) {
+    setup();
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    kel_owned<kel_data_tree> tree = symb_tree(n);
+    std::vector<std::string> names;
+    for (std::int32_t k = 0; k < n; ++k) names.push_back("quality " + std::to_string(k));
+    tq_symb_panel_model model(1u);
+
 // A qualitative-symbol module's tree of n classes: the fills, qualities,
 // codes (the 18 shapes in turn), library numbers, texts and fonts.
 kel_owned<kel_data_tree> symbqual_tree(std::int32_t n, std::int32_t input_type) {
@@ -155,6 +205,8 @@ void SymbqualImportQualities(benchmark::State& state) {
     }
     state.counters["rows"] = n;
 }
+BENCHMARK(SymbImportQualities)->Arg(5000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(SymbqualImportQualities)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/image.h>
+#include <wx/listbox.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobox.h>
@@ -235,6 +236,13 @@ tq_paramh_symb::tq_paramh_symb(tq_param_symb* owner, dg_param* frame, dg_mod_gen
              true);
     add_page(kel_wx_catalogue_text(m.classes_title), new tqsymb_capclass_text_pan(area, m.classes_page), true);
     add_page(kel_wx_catalogue_text(m.presentation_title), new tqsymb_cap_symbol_pan(area, m.presentation_page), true);
+
+    // The twelve titles all show: the list is as tall as its rows.
+    if (wxListBox* titles = page_list()) {
+        const int row = titles->GetCharHeight() + 8;
+        titles->SetMinSize(wxSize(titles->GetMinSize().x, row * static_cast<int>(titles->GetCount()) + 8));
+        fit_window();
+    }
 
     library_button = kel_find_window<wxBitmapButton>(panel, tq_symb_library_button);
     font_button = kel_find_window<wxButton>(panel, tq_symb_font_button);

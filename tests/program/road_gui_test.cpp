@@ -1110,3 +1110,85 @@ TEST(ProgramRoad, ContinentsAsQualitativeSymbols) {
     if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
     EXPECT_TRUE(program.ended_within(60s));
 }
+
+// The proportional symbols' own window, tried as a new user would: the
+// world's population on Symbols, its window opened from the icon, "Man"
+// chosen in the symbol list and "encase" on the proportional legend's
+// page, OK: the men and the encased legend show on the page, which the
+// pane shows as its raster export does.
+TEST(ProgramRoad, PopulationMenInAnEncasedLegendChosenInTheSymbolsWindow) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    scratch_folder home;
+    const std::string maps = home / "maps";
+    std::filesystem::create_directories(maps);
+    for (const char* name : {"world110.shp", "world110.shx", "world110.dbf", "world110.prj", "world110_indicators.txt"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("world110/") + name), maps + "/" + name);
+    const std::string png = maps + "/men.png";
+    started_program program(home);
+    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    pause_for(2s);
+    ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
+    // data -> Symbols -> Displaying.
+    drag(1, 73, 161, 250, 520);
+    pause_for(1500ms);
+    drag(3, 107, 428, 252, 522);
+    pause_for(1500ms);
+    drag(3, 252, 522, 46, 668);
+    pause_for(3s);
+
+    const screen_box symbols = open_module_dialog(252, 522, "^Parameters of module Symbols$");
+    ASSERT_GT(symbols.width, 0);
+    (void)kept_screenshot(home / "men_symbols_window.png");
+    // "Man" in the symbol list, thirteen entries under "Circle": the list,
+    // once clicked, steps through its entries with the keyboard.
+    click_in(symbols, 470, 70);
+    pause_for(1s);
+    for (int i = 0; i < 13; ++i) {
+        xdotool("key Down");
+        pause_for(500ms);
+    }
+    pause_for(1s);
+    (void)kept_screenshot(home / "men_chosen.png");
+    // The proportional legend's page, eight titles under the first, and
+    // its "encase".
+    click_in(symbols, 40, 35);
+    pause_for(500ms);
+    for (int i = 0; i < 8; ++i) {
+        xdotool("key Down");
+        pause_for(300ms);
+    }
+    pause_for(1s);
+    click_in(symbols, 296, 91);
+    pause_for(1s);
+    (void)kept_screenshot(home / "men_proportional_page.png");
+    // The dialog fits each page: its buttons are found from its place now.
+    click_module_ok(box_of("^Parameters of module Symbols$"));
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    pause_for(10s);
+
+    const wxImage shot = kept_screenshot(home / "men_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    const std::array<int, 3> red{235, 0, 0};
+    EXPECT_GT(pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red), 200) << "the men are painted";
+    // Five layers (no scale bar): the setup's buttons a row higher.
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 684));
+    wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    const double page = page_difference(shot, on_screen, exported, content_of(exported));
+    std::fprintf(stderr, "men on screen against export: %.4f\n", page);
+    EXPECT_LT(page, page_tolerance) << "the pane does not show its raster export";
+
+    click(18, 12);  // File
+    pause_for(1s);
+    click(45, 264);  // Quit
+    pause_for(2s);
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}

@@ -133,6 +133,16 @@ TEST(SymbPanelWindow, PagesLibraryPicturesAndEveryFieldChecked) {
     EXPECT_EQ(h->quality_grid->GetNumberRows(), 0);
     EXPECT_GE(h->quality_grid->GetColSize(1), 1);
 
+    // The values page: fields 1 to 12 after their numbers; the classes
+    // page in two columns.
+    for (int page : {9, 10, 11}) {
+        h->page_list()->SetSelection(page);
+        h->show_selected_page();
+        screenshot shot("symb_panel_page_" + std::to_string(page + 1));
+        EXPECT_TRUE(shot.ok());
+        EXPECT_TRUE(h->page(static_cast<std::size_t>(page))->IsShown());
+    }
+
     // Every field with letters: one message per check, the value fields
     // once; nothing applied.
     for (int id : std::vector<int>{tq_symb_x_offset, tq_symb_y_offset, tq_symb_size, tq_symb_value, tq_symb_threshold,
