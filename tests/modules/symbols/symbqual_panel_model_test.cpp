@@ -174,12 +174,13 @@ TEST(SymbqualPanel, SymbolCodesShowTheirKindAndItsEditableCells) {
     EXPECT_TRUE(m.cells[2].font_editable && m.cells[2].text_editable);
     EXPECT_FALSE(m.cells[2].picture_editable);
     // A change in another column leaves the editability alone.
-    m.cells[3].symbol = "Image";
-    m.on_cell_changed(3, 1);
-    EXPECT_FALSE(m.cells[3].picture_editable);
+    m.cells[4].symbol = "Image";
+    m.on_cell_changed(4, 1);
+    EXPECT_FALSE(m.cells[4].picture_editable);
 
     m.apply();
-    EXPECT_EQ(t.integers("symbols"), (std::vector<std::int32_t>{-2, -1, -2, -1, 0}));
+    // The picture on disk (-3) shown as the circle is written 0.
+    EXPECT_EQ(t.integers("symbols"), (std::vector<std::int32_t>{-2, -1, -2, 0, -1}));
 }
 
 TEST(SymbqualPanel, CountChangesRowsStripAndTheTreesLists) {
