@@ -9,7 +9,10 @@
 //    rows at the bottom), the new names filling them;
 //  - SymbLoadApply and SymbImportQualities: the same for the
 //    proportional-symbol panel's model (a numeric input with a qualitative
-//    one, so that the qualities page is live), timed in the same run.
+//    one, so that the qualities page is live), timed in the same run;
+//  - SymbqualLoadApply and SymbqualImportQualities: the same for the
+//    qualitative-symbol panel's model (its class table has six columns and
+//    one strip; the count and the import also follow "lib_symbols").
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -23,9 +26,11 @@
 #include "engine/group/mod_group.h"
 #include "modules/area/fill/fill_panel_model.h"
 #include "modules/area/fill/mod_fill.h"
+#include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/tree_values.h"
 #include "modules/symbols/mod_symb.h"
 #include "modules/symbols/symb_panel_model.h"
+#include "modules/symbols/symbqual_panel_model.h"
 
 namespace {
 
@@ -159,5 +164,60 @@ void SymbImportQualities(benchmark::State& state) {
     state.counters["rows"] = n;
 }
 BENCHMARK(SymbImportQualities)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// A qualitative-symbol module's tree of n classes: the fills, qualities,
+// codes (the 18 shapes in turn), library numbers, texts and fonts.
+kel_owned<kel_data_tree> symbqual_tree(std::int32_t n, std::int32_t input_type) {
+    kel_owned<kel_data_tree> tree = fill_tree(n, input_type == 10 ? tq_fill_input::qualitative : tq_fill_input::none);
+    bench_require(tree && tree->set_child_integer("input_type", input_type), "tree");
+    kel_data_tree* codes = tq_tree_put_list(tree.get(), "symbols", kel_dt_integer_list);
+    kel_data_tree* numbers = tq_tree_put_list(tree.get(), "lib_symbols", kel_dt_integer_list);
+    std::vector<std::string> texts, fonts;
+    for (std::int32_t k = 0; k < n; ++k) {
+        bench_require(tq_tree_append_integer(codes, k % 18) && tq_tree_append_integer(numbers, 1), "lists");
+        texts.push_back("t" + std::to_string(k));
+        fonts.push_back(tq_symbqual_default_font);
+    }
+    bench_require(
+        tq_write_text_list(tree.get(), "symb_texts", texts) && tq_write_text_list(tree.get(), "symb_text_fonts", fonts),
+        "texts");
+    return tree;
+}
+
+void SymbqualLoadApply(benchmark::State& state) {
+    setup();
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    kel_owned<kel_data_tree> tree = symbqual_tree(n, 9);
+    tq_symbqual_panel_model model(1u, nullptr);
+    for (auto _ : state) {
+        model.load(tree.get());
+        model.thickness = "0.5";
+        model.apply();
+        benchmark::DoNotOptimize(model.strip.count());
+    }
+    state.counters["classes"] = n;
+}
+BENCHMARK(SymbqualLoadApply)->Arg(100)->Arg(1000)->Arg(16384)->Unit(benchmark::kMillisecond);
+
+void SymbqualImportQualities(benchmark::State& state) {
+    setup();
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    kel_owned<kel_data_tree> tree = symbqual_tree(n, 10);
+    std::vector<std::string> names;
+    for (std::int32_t k = 0; k < n; ++k) names.push_back("quality " + std::to_string(k));
+    tq_symbqual_panel_model model(1u, nullptr);
+    model.load(tree.get());
+    std::vector<std::string> rows(static_cast<std::size_t>(n));
+    for (std::int32_t k = 0; k < n / 2; ++k) rows[static_cast<std::size_t>(k)] = names[static_cast<std::size_t>(2 * k)];
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.qualities = rows;
+        state.ResumeTiming();
+        model.on_import_qualities(names);
+        benchmark::DoNotOptimize(model.qualities.data());
+    }
+    state.counters["rows"] = n;
+}
+BENCHMARK(SymbqualImportQualities)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

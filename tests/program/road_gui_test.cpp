@@ -1459,3 +1459,119 @@ TEST(ProgramRoad, PopulationMenInAnEncasedLegendChosenInTheSymbolsWindow) {
     if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
     EXPECT_TRUE(program.ended_within(60s));
 }
+
+// The qualitative symbols' window as a new user meets it: the world
+// dropped and joined to the continents (qualitative data), "Qual.
+// symboles" linked between the data and Displaying; in its window the
+// continents imported, Africa made a red "House" (its symbol chosen in the
+// class table, its colour in the strip's colour dialog); the page on the
+// pane against its PNG export.
+TEST(ProgramRoad, ContinentsAsQualitativeSymbols) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    scratch_folder home;
+    const std::string maps = home / "maps";
+    std::filesystem::create_directories(maps);
+    for (const char* name : {"world110.shp", "world110.shx", "world110.dbf", "world110.prj", "world110_indicators.txt"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("world110/") + name), maps + "/" + name);
+    started_program program(home);
+    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    pause_for(2s);
+    // The continent column (third in the chooser), qualitative data.
+    ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps, 236, 2));
+
+    // "Qual. symboles" from the displayers' library, after the symbols;
+    // data -> Qual. symboles -> Displaying.
+    drag(1, 101, 161, 250, 520);
+    pause_for(1500ms);
+    drag(3, 107, 428, 252, 522);
+    pause_for(1500ms);
+    drag(3, 252, 522, 46, 668);
+    pause_for(3s);
+    // Computed at once: a symbol of the continent's shape and colour on
+    // each country.
+    const wxImage computed = kept_screenshot(home / "qual_computed.png");
+    const canvas_area canvas = canvas_of(computed);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    // Africa's colour before: the second class colour, turquoise; pure red
+    // (the colour dialog's first) nowhere yet.
+    const std::array<int, 3> turquoise{0, 216, 195}, red{255, 0, 0};
+    const int turquoise_before = pixels_of(computed, canvas.x0, canvas.y0, canvas.x1, canvas.y1, turquoise);
+    const int red_before = pixels_of(computed, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red);
+    EXPECT_GT(turquoise_before, 100) << "Africa's symbols are painted";
+
+    // Its window: the continents imported, Africa a red "House".
+    const screen_box qual = open_module_dialog(252, 522, "^Parameters of module Qual. symboles$");
+    ASSERT_GT(qual.width, 0);
+    click_in(qual, 607, 60);  // Qualities import: the continents are there already
+    pause_for(1s);
+    // Africa's symbol: its cell clicked twice opens the choice, eight rows
+    // down from "Horizontal ellipse" lies "House".
+    click_in(qual, 418, 136);
+    pause_for(500ms);
+    click_in(qual, 418, 136);
+    pause_for(1500ms);
+    for (int i = 0; i < 8; ++i) {
+        xdotool("key Down");
+        pause_for(200ms);
+    }
+    xdotool("key Return");
+    pause_for(1s);
+    // Africa's colour in the strip: the colour dialog, red, OK.
+    click_in(qual, 163, 136);
+    ASSERT_TRUE(came_true([] { return has_window("[Cc]olo"); }, 10s)) << "the colour dialog did not open";
+    pause_for(1s);
+    click_in(qual, -41, 89);  // red, the first basic colour
+    pause_for(500ms);
+    click_in(qual, 325, 340);  // OK
+    pause_for(1s);
+    if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(home / "qual_house.png");
+    click_module_ok(qual);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    pause_for(4s);
+
+    const wxImage shot = kept_screenshot(home / "qual_page.png");
+    const int turquoise_after = pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, turquoise);
+    const int red_after = pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red);
+    std::fprintf(stderr, "turquoise %d -> %d, red %d -> %d\n", turquoise_before, turquoise_after, red_before,
+                 red_after);
+    EXPECT_LT(turquoise_after, turquoise_before / 10) << "Africa keeps its turquoise";
+    EXPECT_GT(red_after, red_before + 2000) << "Africa's red houses are not painted";
+
+    // The page through the pane's page setup, as a PNG: the pane shows it.
+    const std::string png = maps + "/continents.png";
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 684));  // five layers, no scale bar
+    wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(exported.IsOk());
+    keep_shot(png);
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    wxImage marks = shot.Copy();
+    const double page = page_difference(shot, on_screen, exported, content_of(exported), &marks);
+    if (const char* folder = std::getenv("OSTREL_SHOTS"))
+        (void)marks.SaveFile(wxString::FromUTF8(std::string(folder) + "/continents_differences.png"),
+                             wxBITMAP_TYPE_PNG);
+    // The export with Africa's red made white: clearly another page.
+    wxImage without = exported.Copy();
+    for (int y = 0; y < without.GetHeight(); ++y)
+        for (int x = 0; x < without.GetWidth(); ++x)
+            if (without.GetRed(x, y) > 245 && without.GetGreen(x, y) < 10 && without.GetBlue(x, y) < 10)
+                without.SetRGB(x, y, 255, 255, 255);
+    const double no_red = page_difference(shot, on_screen, without, content_of(without));
+    std::fprintf(stderr, "screen against export: %.4f (without red %.4f)\n", page, no_red);
+    EXPECT_LT(page, page_tolerance) << "the pane does not show its raster export";
+    // Africa's houses are a small part of the page's areas: without them
+    // the export is another page still.
+    EXPECT_GT(no_red, page + 0.002);
+
+    click(18, 12);  // File
+    pause_for(1s);
+    click(45, 264);  // Quit
+    pause_for(2s);
+    // A changed document asks whether to save it: no.
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}

@@ -49,6 +49,18 @@ std::string kel_font_cell_label(std::string_view text) {
     return label;
 }
 
+std::string kel_font_cell_query(std::string_view text) {
+    std::string query("family:");
+    query += descriptor_part(text, "family:");
+    query += "-face:";
+    query += descriptor_part(text, "face:");
+    return query;
+}
+
+std::string kel_font_cell_without_size(std::string_view text) {
+    return std::string(text.substr(0, text.find("-size:")));
+}
+
 std::string kel_symbol_cell_text(kel_path* path) {
     if (!path) return {};
     const char* text = path->get_utf8_text();

@@ -47,6 +47,14 @@ std::string kel_cell_text_of_color(kel_cell_rgb colour);
 // "family:Arial-face:medium-size:12" shows "Arial medium"; "Arial" shows
 // "Arial Arial".
 std::string kel_font_cell_label(std::string_view text);
+// The font catalogue's query for a cell: "family:" and the family, "-face:"
+// and the face, each found as for the label, so that the size part and
+// anything after it are left out ("family:Times-face:bold-size:14" asks
+// "family:Times-face:bold"; "Arial" asks "family:Arial-face:Arial", which
+// the catalogue answers with the family's first plain face).
+std::string kel_font_cell_query(std::string_view text);
+// The cell's text without its size: cut before "-size:" when it has one.
+std::string kel_font_cell_without_size(std::string_view text);
 
 // ---- symbol
 // The cell text of a path (UTF-8, Windows form); empty for null.

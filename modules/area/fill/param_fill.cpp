@@ -424,20 +424,7 @@ void tq_paramh_fill::on_import_qualities() {
 }
 
 void tq_paramh_fill::on_legend_event(std::int32_t id) {
-    const tq_legend_member& m = tq_legend_member_fill();
     read_controls();
-    tq_legend_logic& logic = model_.legend_logic();
-    if (id == m.show_caption)
-        logic.on_show_caption();
-    else if (id == m.auto_height)
-        logic.on_auto_height();
-    else if (id == m.prec_auto)
-        logic.on_precision_auto();
-    else if (id == m.col_nb)
-        logic.on_column_count(legend.col_nb ? legend.col_nb->GetValue() : 1);
-    else if (id == m.auto_strings)
-        logic.on_auto_strings();
-    else if (id == m.text_type)
-        logic.on_text_type();
+    model_.legend_logic().on_control_event(id, legend.col_nb ? legend.col_nb->GetValue() : 1);
     show_model();
 }

@@ -173,7 +173,7 @@ tq_cap_symbol_page::tq_cap_symbol_page(wxWindow* parent, wxWindowID id, const tq
     if (m.real_key)
         column_->Add(make_radio(this, m.symbol, m.symbol_type_key, {m.real_key, m.square_key, m.rectangle_key}, -1, 3),
                      0, wxTOP, 4);
-    else
+    else if (m.symbol)
         column_->Add(make_radio(this, m.symbol, m.symbol_type_key, {m.square_key, m.rectangle_key}, -1, 2), 0, wxTOP,
                      4);
     column_->Fit(this);

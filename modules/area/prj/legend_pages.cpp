@@ -114,9 +114,52 @@ const tq_legend_member& tq_legend_member_dress() {
     return member;
 }
 
-void tq_legend_add_rules(const tq_legend_member& m, tq_rule_book& book) {
+const tq_legend_member& tq_legend_member_symbqual() {
+    static const tq_legend_member member = [] {
+        tq_legend_member m{};
+        m.prefix = "tqqual";
+        m.caption_page = 10640, m.texts_page = 10641, m.font_page = 10642, m.sizes_page = 10643;
+        m.classes_page = 10644, m.presentation_page = 10645;
+        m.show_caption = 10650, m.back_square = 10651;
+        m.title_label = 10652, m.title = 10653, m.prec_auto = 10654, m.prec_label = 10655, m.prec_before = 10656;
+        m.prec_dot = 10657, m.prec_after = 10658;
+        m.halign_label = 10659, m.halign = 10660, m.col_label = 10661, m.col_nb = 10662;
+        m.pos_label = 10663, m.right_pos = 10664;
+        m.font = 10665;
+        m.auto_height = 10666, m.height_label = 10667, m.height = 10668, m.space = 10669;
+        m.auto_strings = 10670, m.text_type = 10671, m.strings_grid = 10672;
+        m.invert = 10673;
+        m.caption_title = "uid_tqqual_caption_pan", m.texts_title = "uid_tqqual_captext_pan";
+        m.font_title = "uid_tqqual_capfont_pan", m.sizes_title = "uid_tqqual_capsize_pan";
+        m.classes_title = "uid_tqqual_capclass_text_pan", m.presentation_title = "uid_tqqual_cap_symbol_pan";
+        m.show_caption_key = "uid_tqqual_caption_show_caption", m.back_square_key = "uid_tqqual_caption_back_square";
+        m.title_key = "uid_tqqual_caption_title_lab", m.prec_auto_key = "uid_tqqual_caption_prec_auto";
+        m.prec_key = "uid_tqqual_caption_precision_lab", m.halign_key = "uid_tqqual_caption_halign_lab";
+        m.halign_auto_key = "uid_tqqual_caption_halign_auto", m.halign_left_key = "uid_tqqual_caption_halign_left";
+        m.halign_right_key = "uid_tqqual_caption_halign_right";
+        m.halign_comma_key = "uid_tqqual_caption_halign_comma";
+        m.col_key = "uid_tqqual_caption_col_nb_lab", m.pos_key = "uid_tqqual_caption_text_pos";
+        m.right_pos_key = "uid_tqqual_caption_right_pos", m.under_pos_key = "uid_tqqual_caption_under_pos";
+        m.auto_height_key = "uid_tqqual_caption_is_auto_height", m.height_key = "uid_tqqual_caption_height_lab";
+        m.small_key = "uid_tqqual_caption_small", m.medium_key = "uid_tqqual_caption_medium";
+        m.big_key = "uid_tqqual_caption_big";
+        m.auto_strings_key = "uid_tqqual_class_auto_strings", m.text_type_key = "uid_tqqual_class_text_type";
+        m.hook_key = "uid_tqqual_class_text_hook", m.fromto_key = "uid_tqqual_class_text_fromto";
+        m.between_key = "uid_tqqual_class_text_between", m.inset_key = "uid_tqqual_class_text_inset";
+        m.classes_col_key = "uid_tqqual_classes_lab", m.user_strings_col_key = "uid_tqqual_user_strings_lab";
+        m.invert_key = "uid_tqqual_inverse_order";
+        m.classes_in_columns = true;
+        m.back_square_outside_rules = true;
+        m.hide_col_nb_rule = true;
+        return m;
+    }();
+    return member;
+}
+
+void tq_legend_add_rules(const tq_legend_member& m, tq_rule_book& book, void (*before_caption)(tq_rule_book&)) {
     book.add("para_fixed_precision", {}, {m.prec_before, m.prec_after});
     book.add_inverse("para_choose_precision", "para_fixed_precision");
+    if (m.hide_col_nb_rule) book.add("para_hide_col_nb", {}, {m.col_nb});
     book.add("para_show_text_pos", {m.right_pos});
     book.add_inverse("para_hide_text_pos", "para_show_text_pos");
     book.add("para_caption_auto_height", {}, {m.height});
@@ -126,9 +169,11 @@ void tq_legend_add_rules(const tq_legend_member& m, tq_rule_book& book) {
     book.add_inverse("para_hide_class_text", "para_show_class_text");
     book.add("para_auto_strings", {}, {m.strings_grid});
     book.add_inverse("para_user_strings", "para_auto_strings");
-    std::vector<std::int32_t> shown = {m.title,       m.prec_auto, m.halign,    m.prec_before,  m.prec_after,  m.col_nb,
-                                       m.back_square, m.right_pos, m.font,      m.auto_height,  m.height,      m.space,
-                                       m.symbol,      m.invert,    m.text_type, m.auto_strings, m.strings_grid};
+    if (before_caption) before_caption(book);
+    const std::int32_t back_square = m.back_square_outside_rules ? 0 : m.back_square;
+    std::vector<std::int32_t> shown = {m.title,     m.prec_auto, m.halign,    m.prec_before,  m.prec_after,  m.col_nb,
+                                       back_square, m.right_pos, m.font,      m.auto_height,  m.height,      m.space,
+                                       m.symbol,    m.invert,    m.text_type, m.auto_strings, m.strings_grid};
     if (m.prop_title) shown.push_back(m.prop_title);
     if (m.prop_page) {
         std::vector<std::int32_t> values;
@@ -256,7 +301,7 @@ void tq_legend_logic::apply(kel_data_tree* tree) const {
     (void)tree->set_child_integer("caption_space", s.space);
     if (member_.real_key)
         (void)tree->set_child_integer("caption_symb", 10 + std::clamp(s.symbol, 0, 2));
-    else
+    else if (member_.symbol)
         (void)tree->set_child_integer("caption_symb", s.symbol == 1 ? 12 : 11);
     if (member_.prop_title) (void)tq_write_text(tree, "prop_title", s.prop_title);
     if (member_.prop_page) apply_proportional(tree);
@@ -306,7 +351,7 @@ void tq_legend_logic::on_text_type() {
 void tq_legend_logic::on_auto_strings() {
     if (state_.auto_strings) {
         controls_.apply("para_auto_strings");
-        if (input_ != tq_legend_input::qualitative) {
+        if (input_ != tq_legend_input::qualitative && input_ != tq_legend_input::map) {
             controls_.apply("para_show_class_text");
             controls_.apply("para_choose_precision");
         } else {
@@ -335,7 +380,9 @@ void tq_legend_logic::apply_caption_rules() {
                 controls_.apply("para_fixed_precision");
             }
             break;
+        case tq_legend_input::map:
         case tq_legend_input::qualitative:
+            if (input_ == tq_legend_input::map) controls_.apply("para_hide_col_nb");
             controls_.apply("para_hide_class_text");
             controls_.apply("para_hide_class_invert");
             controls_.apply("para_fixed_precision");
@@ -350,6 +397,23 @@ void tq_legend_logic::apply_caption_rules() {
             }
             break;
     }
+}
+
+void tq_legend_logic::on_control_event(std::int32_t id, std::int32_t column_count) {
+    const tq_legend_member& m = member_;
+    if (id == 0) return;
+    if (id == m.show_caption)
+        on_show_caption();
+    else if (id == m.auto_height)
+        on_auto_height();
+    else if (id == m.prec_auto)
+        on_precision_auto();
+    else if (id == m.col_nb)
+        on_column_count(column_count);
+    else if (id == m.auto_strings)
+        on_auto_strings();
+    else if (id == m.text_type)
+        on_text_type();
 }
 
 // ==================================================================== proportional parts

@@ -43,7 +43,9 @@ class kel_data_tree;
 class kel_font_info;
 
 // The kind of classified input a panel's module had at its last run.
-enum class tq_legend_input : std::uint8_t { none, quantified, qualitative };
+// A plain base map is a kind of its own: the members that take one treat it
+// as a qualitative input, with one legend column.
+enum class tq_legend_input : std::uint8_t { none, quantified, qualitative, map };
 
 struct tq_legend_member {
     const char* prefix;
@@ -74,6 +76,11 @@ struct tq_legend_member {
     const char* caption_text_key = nullptr;
     bool under_first = false;
     const char* space_title_key = nullptr;
+    // Members whose frame check box stays enabled whatever the caption
+    // shows (left out of para_show_caption), and members with the rule
+    // para_hide_col_nb (the column count disabled for a base-map input).
+    bool back_square_outside_rules = false;
+    bool hide_col_nb_rule = false;
 
     // ---- optional parts (id 0 or null: the member lacks the part)
     // The proportional legend's title row, first on the texts page: label,
@@ -110,6 +117,10 @@ const tq_legend_member& tq_legend_member_fill();
 // Outlines ("tqdrs"): caption, texts (title, one caption text, position),
 // font, and a symbols page (size, symbol shape, spacing).
 const tq_legend_member& tq_legend_member_dress();
+// Qualitative symbols ("tqqual"): the six pages of the fill member without
+// the symbol shape choice (no "caption_symb" key), the frame outside the
+// caption rules, and para_hide_col_nb.
+const tq_legend_member& tq_legend_member_symbqual();
 
 struct tq_legend_state {
     bool show_caption = false;
@@ -151,8 +162,11 @@ struct tq_legend_state {
 // member with the proportional pages also has para_auto_values,
 // para_show_val_to_1 ... para_show_val_to_12, para_show_empty_symb,
 // para_show_prop_invert (with their inverses) and para_hide_prop_book, and
-// its para_show_caption enables both pages.
-void tq_legend_add_rules(const tq_legend_member& member, tq_rule_book& book);
+// its para_show_caption enables both pages. A panel's own rules that come
+// between the legend's and para_show_caption are registered by
+// `before_caption` there.
+void tq_legend_add_rules(const tq_legend_member& member, tq_rule_book& book,
+                         void (*before_caption)(tq_rule_book&) = nullptr);
 
 // The legend's part of a panel's handler.
 class tq_legend_logic {
@@ -177,6 +191,10 @@ public:
     void on_text_type();
     void on_auto_strings();
     void apply_caption_rules();
+    // The event of the member's control of that id (the check boxes, the
+    // column count as its spin shows it, the class text choice); other
+    // ids do nothing.
+    void on_control_event(std::int32_t id, std::int32_t column_count);
 
     // ---- the proportional parts
     // The steps as typed: 0 or less the minimum 1, above 12 is 12.

@@ -60,6 +60,26 @@ TEST(CellText, FontCellsShowFamilyAndFace) {
     }
 }
 
+// The catalogue's query takes the same parts as the label; the size and
+// what follows it never reach it.
+TEST(CellText, FontCellsAskTheCatalogueWithoutTheSize) {
+    struct row {
+        const char* text;
+        const char* query;
+        const char* without_size;
+    };
+    for (const row& r : {row{"family:Times-face:bold-size:14", "family:Times-face:bold", "family:Times-face:bold"},
+                         row{"Arial", "family:Arial-face:Arial", "Arial"},
+                         row{"family:Liberation Serif-face:Bold Italic", "family:Liberation Serif-face:Bold Italic",
+                             "family:Liberation Serif-face:Bold Italic"},
+                         row{"family:Semi-Bold-face:x-size:9", "family:Semi-face:x", "family:Semi-Bold-face:x"},
+                         row{"", "family:-face:", ""}}) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(kel_font_cell_query(r.text), r.query);
+        EXPECT_EQ(kel_font_cell_without_size(r.text), r.without_size);
+    }
+}
+
 TEST(CellText, SymbolPathsKeepTheWindowsFormAndNameTheNativeFile) {
     struct row {
         const char* native;
