@@ -5,7 +5,7 @@
 #include "app/frame/application.h"
 #include "modules/area/area_modules.h"
 #include "modules/input/input_modules.h"
-#include "modules/input/panels/panel_paths.h"
+#include "engine/module/panel_paths.h"
 #include "modules/operations/operations_modules.h"
 #include "modules/symbols/symbols_modules.h"
 

@@ -25,7 +25,7 @@
 #include "modules/input/dat/datcol_wizard.h"
 #include "modules/input/dat/mod_dat.h"
 #include "modules/input/dat/xls_sheet.h"
-#include "modules/input/panels/panel_paths.h"
+#include "engine/module/panel_paths.h"
 #include "modules/input/panels/panel_windows.h"
 
 namespace {
