@@ -912,3 +912,133 @@ TEST(ProgramRoad, PopulationCirclesDraggedOntoTheWorld) {
     if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
     EXPECT_TRUE(program.ended_within(60s));
 }
+
+// A background picture under the counties: nc.shp dropped on a new
+// document (its outlines on the Displaying page), a Back Image dragged
+// from the displayers' library and linked to Displaying, its window, the
+// VXF of three pictures chosen in the file selector, OK; the layers
+// reordered on the Displaying's Layers page so that the outlines lie over
+// the pictures. The pane shows the pictures (the lake's blue among them)
+// under the outlines, as the page's PNG export does.
+TEST(ProgramRoad, ABackgroundPictureUnderTheCountyOutlines) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    scratch_folder home;
+    const std::string maps = home / "maps";
+    std::filesystem::create_directories(maps);
+    for (const char* name : {"nc.shp", "nc.shx", "nc.dbf", "nc.prj"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/") + name), maps + "/" + name);
+    std::filesystem::copy_file(ostrel_test::fixture_path("vxf/sat.vxf"), maps + "/sat.vxf");
+    const std::string png = maps + "/background.png";
+    started_program program(home);
+    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    pause_for(2s);
+
+    // 1. The counties dragged from another window onto the diagram; the
+    // columns wizard's first choices.
+    {
+        helper_program source({DRAG_SOURCE_PROGRAM, maps + "/nc.shp"});
+        ASSERT_TRUE(wait_window("^drag source$"));
+        pause_for(1s);
+        xdotool(
+            "mousemove 1480 900 mousedown 1 sleep 0.2 mousemove 1490 905 sleep 0.2 mousemove 1500 910 sleep 0.2 "
+            "mousemove 800 800 sleep 0.3 mousemove 250 820 sleep 0.3 mousemove 200 820 sleep 0.5 mousemove 201 820 "
+            "sleep 0.5 mouseup 1");
+        ASSERT_TRUE(wait_window("^Columns choice$"));
+        pause_for(1s);
+        keys_in("^Columns choice$", "alt+n");
+        pause_for(1s);
+        keys_in("^Columns choice$", "alt+f");
+        ASSERT_TRUE(wait_gone("^Columns choice$"));
+        pause_for(3s);
+    }
+
+    // 2. Back Image, fourth in the displayers' library, beside Displaying,
+    // linked to it by a right-drag.
+    drag(1, 99, 161, 250, 650);
+    pause_for(1500ms);
+    drag(3, 252, 652, 46, 668);
+    pause_for(3s);
+
+    // 3. Its window: the file chosen in the selector (VXF alone), OK.
+    const screen_box picture = open_module_dialog(252, 652, "^Parameters of module Back Image$");
+    ASSERT_GT(picture.width, 0);
+    const std::size_t windows_before = program_windows().size();
+    click_in(picture, 84, 48);  // Choose the map file
+    ASSERT_TRUE(came_true([&] { return program_windows().size() > windows_before; }, 30s))
+        << "the map file's chooser did not open";
+    pause_for(1s);
+    xdotool("key ctrl+l");
+    xdotool("type --delay 20 '" + maps + "/sat.vxf'");
+    pause_for(500ms);
+    xdotool("key Return");
+    // On a loaded machine the location field may take the keys late: Return
+    // again while the chooser stays.
+    ASSERT_TRUE(came_true([&] { return program_windows().size() <= windows_before; }, 30s,
+                          [&] {
+                              pause_for(5s);
+                              if (program_windows().size() > windows_before) {
+                                  if (std::getenv("OSTREL_SHOTS"))
+                                      (void)kept_screenshot(home / "background_chooser.png");
+                                  xdotool("key Return");
+                              }
+                          }))
+        << "the map file's chooser did not close";
+    pause_for(1s);
+    if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(home / "background_dialog.png");
+    click_module_ok(picture);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    pause_for(3s);
+
+    // 4. The outlines above the pictures: their row dragged to the top of
+    // the Layers page of Displaying.
+    const screen_box displaying = open_module_dialog(46, 668, "^Parameters of module Displaying$");
+    ASSERT_GT(displaying.width, 0);
+    click_in(displaying, 295, 50);  // Layers
+    pause_for(1s);
+    const int row_x = displaying.x + 53;
+    const int outlines_y = displaying.y + 135, top_y = displaying.y + 109;
+    const auto at = [](int x, int y) { return " mousemove " + std::to_string(x) + " " + std::to_string(y); };
+    xdotool(at(row_x, outlines_y) + " sleep 0.5 mousedown 1 sleep 0.5" + at(row_x, outlines_y - 3) + " sleep 0.3" +
+            at(row_x, outlines_y - 8) + " sleep 0.3" + at(row_x, outlines_y - 16) + " sleep 0.3" +
+            at(row_x, top_y + 2) + " sleep 0.3" + at(row_x, top_y) + " sleep 0.5 mouseup 1");
+    pause_for(1s);
+    if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(home / "background_layers.png");
+    click_module_ok(displaying);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    pause_for(3s);
+
+    // 5. The pane: the pictures, the lake's blue, and the outlines over them.
+    const wxImage shot = kept_screenshot(home / "background_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    const std::array<int, 3> lake{48, 80, 200};
+    const int lake_pixels = pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, lake);
+    EXPECT_GT(lake_pixels, 2000) << "the lake's picture is painted";
+    const std::array<int, 3> black{0, 0, 0};
+    EXPECT_GT(pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, black), 1000) << "the outlines are painted";
+
+    // The page setup lists four layers (outlines, pictures, title, its own).
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 661));
+    wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    wxImage marks = shot.Copy();
+    const double page = page_difference(shot, on_screen, exported, content_of(exported), &marks);
+    if (const char* folder = std::getenv("OSTREL_SHOTS"))
+        (void)marks.SaveFile(wxString::FromUTF8(std::string(folder) + "/background_differences.png"),
+                             wxBITMAP_TYPE_PNG);
+    std::fprintf(stderr, "screen against export: %.4f\n", page);
+    EXPECT_LT(page, page_tolerance) << "the pane does not show its raster export";
+
+    click(18, 12);  // File
+    pause_for(1s);
+    click(45, 264);  // Quit
+    pause_for(2s);
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}
