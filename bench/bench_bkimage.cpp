@@ -103,6 +103,7 @@ void BM_BkImageReadAndWebPng(benchmark::State& state) {
     const std::string package = f.folder + "/package";
     std::filesystem::create_directories(package + "/img");
     kel_owned<kel_path> package_path = native_path(package), file = native_path(f.vxf);
+    double read_ms = 0, png_ms = 0;
     for (auto _ : state) {
         kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
         auto* module = new tq_mod_bkimage(group.get());
@@ -116,12 +117,19 @@ void BM_BkImageReadAndWebPng(benchmark::State& state) {
                           layers->set_child_string("name", view->get_name()),
                       "package tree");
         kel_owned<kel_data_tree> module_tree(module->save_parameters());
+        const auto start = std::chrono::steady_clock::now();
         module->run();
         bench_require(module->is_done(), "the picture read");
+        const auto read = std::chrono::steady_clock::now();
         tq_web_maps maps;
         bench_require(module->export_web_map(view, module_tree.get(), web.get(), &maps, package_path.get(), 1, nullptr),
                       "the web picture written");
+        read_ms += std::chrono::duration<double, std::milli>(read - start).count();
+        png_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - read).count();
     }
+    // The two stages, milliseconds per iteration.
+    state.counters["read_ms"] = read_ms / double(state.iterations());
+    state.counters["png_ms"] = png_ms / double(state.iterations());
     state.SetLabel("4000 x 4000 VXF read, PNG written");
 }
 BENCHMARK(BM_BkImageReadAndWebPng)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
