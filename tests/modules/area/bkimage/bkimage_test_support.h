@@ -18,6 +18,7 @@
 #include "tests/modules/operations/test_parents.h"
 #include "tests/support/command_output.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/kel_values.h"
 
 namespace bkimage_test {
 
@@ -36,11 +37,7 @@ inline const std::vector<fixture_picture>& sat_pictures() {
     return pictures;
 }
 
-inline kel_owned<kel_path> native_path(const std::string& text) {
-    kel_owned<kel_path> p = kel_make<kel_path>();
-    if (p && !p->set_native_text(text.c_str())) p.reset();
-    return p;
-}
+using ostrel_test::native_path;
 
 inline kel_owned<kel_path> slash_path(const std::string& text) {
     kel_owned<kel_path> p = kel_make<kel_path>();
