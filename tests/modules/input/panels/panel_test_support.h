@@ -20,6 +20,8 @@
 
 namespace panel_test {
 
+using ::working_folder_preference;
+
 inline kel_owned<kel_path> native(const std::string& text) { return ostrel_test::native_path(text); }
 
 inline std::string native_text(const kel_path* path) {
