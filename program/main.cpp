@@ -3,9 +3,9 @@
 #include <wx/app.h>
 
 #include "app/frame/application.h"
+#include "engine/module/panel_paths.h"
 #include "modules/area/area_modules.h"
 #include "modules/input/input_modules.h"
-#include "modules/input/panels/panel_paths.h"
 #include "modules/operations/operations_modules.h"
 #include "modules/symbols/symbols_modules.h"
 

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -495,6 +496,30 @@ void drop_shapefile(const std::string& shapefile, int id_x = 0, int name_x = 0) 
     pause_for(3s);
 }
 
+// The file typed into the file chooser that `open` brings up. The chooser
+// has no title of its own: it is the program's window that comes after
+// `open` and goes after Return. On a loaded machine it may come seconds
+// later (keys typed before would go to the window under it), and its
+// location field may take the keys late: Return again while it stays.
+void choose_in_file_chooser(const std::function<void()>& open, const std::string& file) {
+    const std::size_t windows_before = program_windows().size();
+    open();
+    ASSERT_TRUE(came_true([&] { return program_windows().size() > windows_before; }, 30s))
+        << "the file chooser did not open";
+    pause_for(1s);
+    xdotool("key ctrl+l");
+    xdotool("type --delay 20 '" + file + "'");
+    pause_for(500ms);
+    xdotool("key Return");
+    ASSERT_TRUE(came_true([&] { return program_windows().size() <= windows_before; }, 30s,
+                          [&] {
+                              pause_for(5s);
+                              if (program_windows().size() > windows_before) xdotool("key Return");
+                          }))
+        << "the file chooser did not close";
+    pause_for(1s);
+}
+
 // The data module at (x, y) reads the column of the text table whose
 // header lies `column_x` pixels from the left of the column chooser, the
 // header taken as the column's name, as numeric data or as the data type
@@ -506,21 +531,7 @@ void read_table_column(int x, int y, const std::string& table, int column_x, int
     pause_for(1s);
     click_in(datas, 77, -64);  // Text file, at the top of the open list
     pause_for(1s);
-    // The chooser has no title of its own: it is the program's window that
-    // comes after the click and goes after Return. On a loaded machine it
-    // may come seconds later, and keys typed before would go to the dialog.
-    const std::size_t windows_before = program_windows().size();
-    click_in(datas, 111, 91);  // Choose the file
-    ASSERT_TRUE(came_true([&] { return program_windows().size() > windows_before; }, 30s))
-        << "the data file's chooser did not open";
-    pause_for(1s);
-    xdotool("key ctrl+l");
-    xdotool("type --delay 20 '" + table + "'");
-    pause_for(500ms);
-    xdotool("key Return");
-    ASSERT_TRUE(came_true([&] { return program_windows().size() <= windows_before; }, 30s))
-        << "the data file's chooser did not close";
-    pause_for(1s);
+    ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser([&] { click_in(datas, 111, 91); }, table));  // Choose the file
     // The file chooser, over the button, may take a moment to go.
     ASSERT_TRUE(came_true([] { return has_window("^Column and header$"); }, 20s,
                           [&] {
@@ -1572,6 +1583,102 @@ TEST(ProgramRoad, ContinentsAsQualitativeSymbols) {
     click(45, 264);  // Quit
     pause_for(2s);
     // A changed document asks whether to save it: no.
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}
+
+// A background picture under the counties: nc.shp dropped on a new
+// document (its outlines on the Displaying page), a Back Image dragged
+// from the displayers' library and linked to Displaying, its window, the
+// VXF of three pictures chosen in the file selector, OK; the layers
+// reordered on the Displaying's Layers page so that the outlines lie over
+// the pictures. The pane shows the pictures (the lake's blue among them)
+// under the outlines, as the page's PNG export does.
+TEST(ProgramRoad, ABackgroundPictureUnderTheCountyOutlines) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    scratch_folder home;
+    const std::string maps = home / "maps";
+    std::filesystem::create_directories(maps);
+    for (const char* name : {"nc.shp", "nc.shx", "nc.dbf", "nc.prj"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/") + name), maps + "/" + name);
+    std::filesystem::copy_file(ostrel_test::fixture_path("vxf/sat.vxf"), maps + "/sat.vxf");
+    const std::string png = maps + "/background.png";
+    started_program program(home);
+    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    pause_for(2s);
+
+    // 1. The counties dragged from another window onto the diagram; the
+    // columns wizard's first choices.
+    ASSERT_NO_FATAL_FAILURE(drop_shapefile(maps + "/nc.shp"));
+
+    // 2. Back Image, fifth in the displayers' library (after the outlines,
+    // the filling and the two symbol modules), beside Displaying, linked to
+    // it by a right-drag.
+    drag(1, 130, 161, 250, 650);
+    pause_for(1500ms);
+    drag(3, 252, 652, 46, 668);
+    pause_for(3s);
+
+    // 3. Its window: the file chosen in the selector (VXF alone), OK.
+    const screen_box picture = open_module_dialog(252, 652, "^Parameters of module Back Image$");
+    ASSERT_GT(picture.width, 0);
+    ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser([&] { click_in(picture, 84, 48); },  // Choose the map file
+                                                   maps + "/sat.vxf"));
+    if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(home / "background_dialog.png");
+    click_module_ok(picture);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    pause_for(3s);
+
+    // 4. The outlines above the pictures: their row dragged to the top of
+    // the Layers page of Displaying.
+    const screen_box displaying = open_module_dialog(46, 668, "^Parameters of module Displaying$");
+    ASSERT_GT(displaying.width, 0);
+    click_in(displaying, 295, 50);  // Layers
+    pause_for(1s);
+    const int row_x = displaying.x + 53;
+    const int outlines_y = displaying.y + 135, top_y = displaying.y + 109;
+    const auto at = [](int x, int y) { return " mousemove " + std::to_string(x) + " " + std::to_string(y); };
+    xdotool(at(row_x, outlines_y) + " sleep 0.5 mousedown 1 sleep 0.5" + at(row_x, outlines_y - 3) + " sleep 0.3" +
+            at(row_x, outlines_y - 8) + " sleep 0.3" + at(row_x, outlines_y - 16) + " sleep 0.3" +
+            at(row_x, top_y + 2) + " sleep 0.3" + at(row_x, top_y) + " sleep 0.5 mouseup 1");
+    pause_for(1s);
+    if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(home / "background_layers.png");
+    click_module_ok(displaying);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    pause_for(3s);
+
+    // 5. The pane: the pictures, the lake's blue, and the outlines over them.
+    const wxImage shot = kept_screenshot(home / "background_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    const std::array<int, 3> lake{48, 80, 200};
+    const int lake_pixels = pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, lake);
+    EXPECT_GT(lake_pixels, 2000) << "the lake's picture is painted";
+    const std::array<int, 3> black{0, 0, 0};
+    EXPECT_GT(pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, black), 1000) << "the outlines are painted";
+
+    // The page setup lists four layers (outlines, pictures, title, its own).
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 661));
+    wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    wxImage marks = shot.Copy();
+    const double page = page_difference(shot, on_screen, exported, content_of(exported), &marks);
+    if (const char* folder = std::getenv("OSTREL_SHOTS"))
+        (void)marks.SaveFile(wxString::FromUTF8(std::string(folder) + "/background_differences.png"),
+                             wxBITMAP_TYPE_PNG);
+    std::fprintf(stderr, "screen against export: %.4f\n", page);
+    EXPECT_LT(page, page_tolerance) << "the pane does not show its raster export";
+
+    click(18, 12);  // File
+    pause_for(1s);
+    click(45, 264);  // Quit
+    pause_for(2s);
     if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
     EXPECT_TRUE(program.ended_within(60s));
 }

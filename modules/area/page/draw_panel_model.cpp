@@ -7,6 +7,7 @@
 #include "base/graphics/font_catalogue.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/tree/data_tree.h"
+#include "engine/module/panel_paths.h"
 #include "modules/area/page/mod_export.h"
 #include "modules/area/prj/mod_prj.h"
 #include "modules/area/prj/tree_values.h"
@@ -214,15 +215,7 @@ void tq_draw_panel_model::apply_layers(tq_mod_export& module) const {
     }
 }
 
-bool tq_draw_panel_model::append_force_recalc() {
-    if (!tree_) return false;
-    kel_owned<kel_data_tree> force = kel_make<kel_data_tree>();
-    if (!force || !force->set_boolean(1)) return false;
-    force->set_name("force_recalc");
-    if (!tree_->add_child(force.get())) return false;
-    (void)force.release();
-    return true;
-}
+bool tq_draw_panel_model::append_force_recalc() { return tq_append_force_recalc(tree_); }
 
 void tq_draw_panel_model::update_rules() {
     controls.apply(display_title ? "para_show_title" : "para_hide_title");

@@ -4,7 +4,7 @@
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
-#include "modules/input/panels/panel_paths.h"
+#include "engine/module/panel_paths.h"
 #include "modules/input/panels/panel_tree.h"
 
 namespace {
@@ -103,15 +103,7 @@ bool tq_apply_dat_panel(kel_data_tree* tree, const tq_dat_panel_state& state) {
     bool ok = tree->set_child_boolean("auto_name", state.auto_name ? 1 : 0);
     const auto page = static_cast<std::int32_t>(state.page);
     for (std::int32_t i = 0; ok && i < 4; ++i) ok = tree->set_child_boolean(source_flags[i], i == page ? 1 : 0);
-    if (ok && page >= 0 && page < 4) {
-        kel_owned<kel_data_tree> force = kel_make<kel_data_tree>();
-        ok = force && force->set_boolean(1);
-        if (ok) {
-            force->set_name("force_recalc");
-            ok = tree->add_child(force.get()) != nullptr;
-            if (ok) (void)force.release();
-        }
-    }
+    if (ok && page >= 0 && page < 4) ok = tq_append_force_recalc(tree);
     const tq_dat_remembered& r = state.remembered;
     ok = ok && tree->set_child_boolean("has_header", r.has_header ? 1 : 0) &&
          tree->set_child_boolean("xls_has_header", r.xls_has_header ? 1 : 0) &&

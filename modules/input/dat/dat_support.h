@@ -12,6 +12,7 @@
 #include "base/tree/data_tree.h"
 #include "catalogue/local.h"
 #include "data/sources/table_values.h"
+#include "engine/module/located_file.h"
 #include "engine/module/module_codes.h"
 #include "geometry/objects/vect_object.h"
 
@@ -41,31 +42,6 @@ inline kel_string* catalogue_text(const char* key) {
 inline kel_data_tree* child_of_type(kel_data_tree* tree, const char* key, kel_dt_type type) {
     kel_data_tree* child = tree ? tree->find_child_named(key) : nullptr;
     return child && child->is_type(type) ? child : nullptr;
-}
-
-// Sets a module's path parameter from the caller's: a copy of path, absolute
-// or relative to a copy of base. Nothing changes for a null path, a relative
-// path without base, or a path that cannot be copied.
-inline void set_located_path(kel_owned<kel_path>& module_path, bool& module_absolute, kel_owned<kel_path>& module_base,
-                             const kel_path* path, bool absolute, const kel_path* base) {
-    if (!path || (!absolute && !base)) return;
-    kel_path* copy = kel_new_copy(path);
-    if (!copy) return;
-    module_path.reset(copy);
-    module_absolute = absolute;
-    if (!absolute) module_base.reset(kel_new_copy(base));
-}
-
-// The path handed on (the caller owns it) when it names a regular file;
-// otherwise null, the path let go and the details "err_regular_file" and
-// "err_file_info" naming it in the record.
-inline kel_path* regular_file_or_report(kel_owned<kel_path> path, kel_error& record) {
-    if (!path || path->is_file()) return path.release();
-    const char* text = path->get_native_text();
-    const std::string shown = text ? text : "";
-    record.add_detail_line("err_regular_file", shown.c_str());
-    record.add_detail_line("err_file_info", shown.c_str());
-    return nullptr;
 }
 
 // A new path of the one component "----", the missing file name (the

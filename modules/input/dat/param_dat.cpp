@@ -19,13 +19,13 @@
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "data/excel/xls_file.h"
+#include "engine/module/panel_paths.h"
 #include "geometry/screen/file_tool.h"
 #include "geometry/screen/wxwin.h"
 #include "modules/input/dat/dat_support.h"
 #include "modules/input/dat/datcol_wizard.h"
 #include "modules/input/dat/mod_dat.h"
 #include "modules/input/dat/xls_sheet.h"
-#include "modules/input/panels/panel_paths.h"
 #include "modules/input/panels/panel_windows.h"
 
 namespace {

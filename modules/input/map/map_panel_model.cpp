@@ -6,7 +6,7 @@
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
-#include "modules/input/panels/panel_paths.h"
+#include "engine/module/panel_paths.h"
 #include "modules/input/panels/panel_tree.h"
 
 namespace {
@@ -109,13 +109,7 @@ bool tq_apply_map_panel(kel_data_tree* tree, const tq_map_panel_state& state) {
          tq_panel_set_text(tree, "table_name", state.table_name) &&
          tq_panel_set_text(tree, "key_name", state.key_name) && tq_panel_set_text(tree, "data_name", state.data_name) &&
          tq_panel_set_text(tree, "key", state.key);
-    if (!ok) return false;
-    kel_owned<kel_data_tree> force = kel_make<kel_data_tree>();
-    if (!force || !force->set_boolean(1)) return false;
-    force->set_name("force_recalc");
-    if (!tree->add_child(force.get())) return false;
-    (void)force.release();
-    return true;
+    return ok && tq_append_force_recalc(tree);
 }
 
 bool tq_map_columns_choice_useful(const kel_path* map_file) {

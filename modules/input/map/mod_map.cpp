@@ -95,23 +95,20 @@ void tq_mod_map::set_base_path(const kel_path* folder) {
 // ---- the work part
 
 void tq_mod_map::request_stop(bool wait) {
-    {
-        std::lock_guard<std::mutex> lock(importer_lock_);
-        if (importer_) importer_->request_stop(false);
-    }
+    importer_.request_stop();
     stop_requested = true;
     if (!wait) return;
     while (run_in_progress()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 double tq_mod_map::get_progress() const {
-    std::lock_guard<std::mutex> lock(importer_lock_);
-    return importer_ ? importer_->get_progress() : kel_work::get_progress();
+    return importer_.with_reader(
+        [this](const kel_work* import) { return import ? import->get_progress() : kel_work::get_progress(); });
 }
 
 kel_owned<kel_string> tq_mod_map::get_status() const {
-    std::lock_guard<std::mutex> lock(importer_lock_);
-    return importer_ ? importer_->get_status() : kel_work::get_status();
+    return importer_.with_reader(
+        [this](const kel_work* import) { return import ? import->get_status() : kel_work::get_status(); });
 }
 
 // ---- parameters
@@ -170,17 +167,7 @@ bool tq_mod_map::load_parameters(kel_data_tree* tree) {
 // ---- compute
 
 kel_path* tq_mod_map::resolve_map_path() {
-    kel_owned<kel_path> p;
-    if (absolute_) {
-        p.reset(kel_new_copy(path_.get()));
-    } else {
-        p.reset(base_path_ ? base_path_->resolve(path_.get()) : nullptr);
-        if (!p) {
-            add_detail_line("bad_path_specif");
-            return nullptr;
-        }
-    }
-    return regular_file_or_report(std::move(p), *this);
+    return tq_resolve_located_path(path_.get(), absolute_, base_path_.get(), *this);
 }
 
 void tq_mod_map::reset_statistics() {
@@ -365,17 +352,13 @@ bool tq_mod_map::compute() {
 
     kel_owned<kel_map_import> import = kel_make<kel_map_import>();
     if (!import) return fail_located();
+    kel_map_file_result read;
     {
-        std::lock_guard<std::mutex> lock(importer_lock_);
-        importer_ = import.get();
-    }
-    // A stop asked for between the check above and the hand-over.
-    if (is_stop_requested()) import->request_stop(false);
-    kel_map_file_result read = import->read_map_file(
-        {.path = file.get(), .id_column = id_column, .name_column = name_column, .wanted_format = nullptr}, this);
-    {
-        std::lock_guard<std::mutex> lock(importer_lock_);
-        importer_ = nullptr;
+        tq_reader_in_use::scope in_use(importer_, import.get());
+        // A stop asked for between the check above and the hand-over.
+        if (is_stop_requested()) import->request_stop(false);
+        read = import->read_map_file(
+            {.path = file.get(), .id_column = id_column, .name_column = name_column, .wanted_format = nullptr}, this);
     }
     progress = 100;
     if (!read.ok() || is_stop_requested()) {

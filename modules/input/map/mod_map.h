@@ -29,11 +29,11 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "base/graphics/vector.h"
 #include "engine/module/app_module.h"
+#include "engine/module/located_file.h"
 
 class kel_map_import;
 struct kel_map_survey;
@@ -115,7 +115,6 @@ private:
     bool absolute_ = true;
     const kel_string* format_ = nullptr;
     kel_owned<kel_string> refusal_;
-    // The import running a read; guarded by importer_lock_.
-    kel_map_import* importer_ = nullptr;
-    mutable std::mutex importer_lock_;
+    // The import running a read.
+    tq_reader_in_use importer_;
 };

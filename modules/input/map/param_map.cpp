@@ -12,10 +12,10 @@
 #include <string>
 
 #include "base/io/path.h"
+#include "engine/module/panel_paths.h"
 #include "geometry/screen/file_tool.h"
 #include "geometry/screen/wxwin.h"
 #include "mapfiles/columnwizard/column_wizard.h"
-#include "modules/input/panels/panel_paths.h"
 #include "modules/input/panels/panel_windows.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The relative-path rule of the input panels: where a chosen file is
 // stored (relative to the working folder or absolute), what the panel
 // shows, and which file a stored path names again.
-#include "modules/input/panels/panel_paths.h"
+#include "engine/module/panel_paths.h"
 
 #include <gtest/gtest.h>
 

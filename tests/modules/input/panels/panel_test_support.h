@@ -13,11 +13,14 @@
 #include "base/storage/record_store.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
-#include "modules/input/panels/panel_paths.h"
+#include "engine/module/panel_paths.h"
+#include "tests/engine/working_folder_preference.h"
 #include "tests/support/kel_values.h"
 #include "tests/support/scratch_folder.h"
 
 namespace panel_test {
+
+using ::working_folder_preference;
 
 inline kel_owned<kel_path> native(const std::string& text) { return ostrel_test::native_path(text); }
 
@@ -26,33 +29,6 @@ inline std::string native_text(const kel_path* path) {
     const char* text = copy ? copy->get_native_text() : nullptr;
     return text ? text : "<null>";
 }
-
-// The panels' preferences for the life of the object: the working folder
-// when one is given, no preference otherwise.
-class working_folder_preference {
-public:
-    explicit working_folder_preference(const std::string& folder) {
-        db_ = kel_make<kel_db>();
-        if (!db_ || !db_->open_file(scratch_.file("prefdb").c_str(), 1)) {
-            ADD_FAILURE() << "no preferences store";
-            return;
-        }
-        prefs_ = kel_make<kel_prefman>(db_.get());
-        if (!folder.empty()) {
-            kel_owned<kel_path> path = native(folder);
-            EXPECT_TRUE(prefs_ && path && prefs_->set_path("tq_prefpath", path.get()));
-        }
-        tq_input_set_preferences(prefs_.get());
-    }
-    ~working_folder_preference() { tq_input_set_preferences(nullptr); }
-    working_folder_preference(const working_folder_preference&) = delete;
-    working_folder_preference& operator=(const working_folder_preference&) = delete;
-
-private:
-    scratch_folder scratch_;
-    kel_owned<kel_db> db_;
-    kel_owned<kel_prefman> prefs_;
-};
 
 inline kel_data_tree* child(const kel_data_tree* tree, const char* name) {
     return tree ? tree->find_child_named(name) : nullptr;

@@ -1,4 +1,4 @@
-// The files the input panels store in a working tree, and where they find
+// The files the parameter panels store in a working tree, and where they find
 // them again.
 //
 // The working folder is the preference "tq_prefpath" of the preferences
@@ -59,3 +59,8 @@ std::string tq_store_chosen_path(kel_data_tree* tree, tq_path_keys keys, const k
 [[nodiscard]] kel_path* tq_stored_file(const kel_data_tree* tree, tq_path_keys keys);
 // "base_path" := the folder, when there is one; false when out of memory.
 bool tq_take_working_folder(kel_data_tree* tree, const kel_path* folder);
+
+// Appends a new boolean "force_recalc", true, to the working tree: the
+// module's copy never holds it, so the apply always counts as a change and
+// the module reads its file again. False for no tree or out of memory.
+[[nodiscard]] bool tq_append_force_recalc(kel_data_tree* tree);

@@ -1,17 +1,21 @@
-#include "modules/input/panels/panel_paths.h"
+#include "engine/module/panel_paths.h"
 
 #include "base/io/path.h"
 #include "base/storage/prefs.h"
 #include "base/tree/data_tree.h"
-#include "modules/input/panels/panel_tree.h"
 
 namespace {
 
 kel_prefman* preferences_store = nullptr;
 
 kel_path* path_child(const kel_data_tree* tree, const char* name) {
-    const kel_data_tree* child = tq_panel_child(tree, name, kel_dt_path);
+    const kel_data_tree* child = kel_dt_typed_child(tree, name, kel_dt_path);
     return child ? child->path_value() : nullptr;
+}
+
+bool flag_child(const kel_data_tree* tree, const char* name) {
+    const kel_data_tree* child = kel_dt_typed_child(tree, name, kel_dt_boolean);
+    return child && child->get_boolean() != 0;
 }
 
 }  // namespace
@@ -36,7 +40,7 @@ std::string tq_shown_path(const kel_path* path, bool absolute) {
 }
 
 std::string tq_shown_stored_path(const kel_data_tree* tree, tq_path_keys keys) {
-    return tq_shown_path(path_child(tree, keys.path), tq_panel_flag(tree, keys.absolute));
+    return tq_shown_path(path_child(tree, keys.path), flag_child(tree, keys.absolute));
 }
 
 std::string tq_store_chosen_path(kel_data_tree* tree, tq_path_keys keys, const kel_path* chosen,
@@ -56,7 +60,7 @@ std::string tq_store_chosen_path(kel_data_tree* tree, tq_path_keys keys, const k
 kel_path* tq_stored_file(const kel_data_tree* tree, tq_path_keys keys) {
     kel_path* stored = path_child(tree, keys.path);
     if (!stored) return nullptr;
-    if (tq_panel_flag(tree, keys.absolute)) return kel_new_copy(stored);
+    if (flag_child(tree, keys.absolute)) return kel_new_copy(stored);
     kel_path* base = path_child(tree, "base_path");
     return base ? base->resolve(stored) : nullptr;
 }
@@ -64,4 +68,14 @@ kel_path* tq_stored_file(const kel_data_tree* tree, tq_path_keys keys) {
 bool tq_take_working_folder(kel_data_tree* tree, const kel_path* folder) {
     if (!tree || !folder) return true;
     return tree->set_child_path("base_path", folder);
+}
+
+bool tq_append_force_recalc(kel_data_tree* tree) {
+    if (!tree) return false;
+    kel_owned<kel_data_tree> force = kel_make<kel_data_tree>();
+    if (!force || !force->set_boolean(1)) return false;
+    force->set_name("force_recalc");
+    if (!tree->add_child(force.get())) return false;
+    (void)force.release();
+    return true;
 }
