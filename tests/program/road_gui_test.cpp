@@ -500,23 +500,39 @@ void drop_shapefile(const std::string& shapefile, int id_x = 0, int name_x = 0) 
 // has no title of its own: it is the program's window that comes after
 // `open` and goes after Return. On a loaded machine it may come seconds
 // later (keys typed before would go to the window under it), and its
-// location field may take the keys late: Return again while it stays.
+// location field may take the keys late or lose them: while it stays, the
+// name is typed again, focused, and Return given again.
 void choose_in_file_chooser(const std::function<void()>& open, const std::string& file) {
-    const std::size_t windows_before = program_windows().size();
+    const std::vector<std::string> before = program_windows();
     open();
-    ASSERT_TRUE(came_true([&] { return program_windows().size() > windows_before; }, 30s))
+    std::string chooser;
+    ASSERT_TRUE(came_true(
+        [&] {
+            for (const std::string& id : program_windows())
+                if (std::find(before.begin(), before.end(), id) == before.end()) chooser = id;
+            return !chooser.empty();
+        },
+        30s))
         << "the file chooser did not open";
     pause_for(1s);
-    xdotool("key ctrl+l");
-    xdotool("type --delay 20 '" + file + "'");
-    pause_for(500ms);
-    xdotool("key Return");
-    ASSERT_TRUE(came_true([&] { return program_windows().size() <= windows_before; }, 30s,
-                          [&] {
-                              pause_for(5s);
-                              if (program_windows().size() > windows_before) xdotool("key Return");
-                          }))
-        << "the file chooser did not close";
+    const auto type_name = [&] {
+        xdotool("windowfocus --sync " + chooser);
+        xdotool("key ctrl+l");
+        pause_for(300ms);
+        xdotool("key ctrl+a");
+        xdotool("type --delay 20 '" + file + "'");
+        pause_for(500ms);
+        xdotool("key Return");
+    };
+    type_name();
+    const auto gone = [&] {
+        const std::vector<std::string> now = program_windows();
+        return std::find(now.begin(), now.end(), chooser) == now.end();
+    };
+    ASSERT_TRUE(came_true(gone, 40s, [&] {
+        pause_for(5s);
+        if (!gone()) type_name();
+    })) << "the file chooser did not close";
     pause_for(1s);
 }
 
