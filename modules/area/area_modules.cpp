@@ -1,6 +1,7 @@
 #include "modules/area/area_modules.h"
 
 #include "engine/factory/module_factory.h"
+#include "modules/area/cartog/mod_cartog.h"
 #include "modules/area/dress/mod_dress.h"
 #include "modules/area/dress/param_dress.h"
 #include "modules/area/fill/mod_fill.h"
@@ -12,6 +13,8 @@ bool tq_register_area_modules(tq_mod_builder& builder) {
     return builder.register_module(dg_family::representation, dg_module_type::fill, tq_make_module<tq_mod_fill>) &&
            builder.register_module(dg_family::representation, dg_module_type::outlines, tq_make_module<tq_mod_dress>) &&
            builder.register_module(dg_family::page, dg_module_type::none, tq_make_module<tq_mod_export>) &&
+           builder.register_module(dg_family::representation, dg_module_type::cartogram,
+                                   tq_make_module<tq_mod_cartog>) &&
            builder.register_panel(dg_family::representation, dg_module_type::fill, dg_make_panel<tq_param_fill>) &&
            builder.register_panel(dg_family::representation, dg_module_type::outlines, dg_make_panel<tq_param_dress>) &&
            builder.register_panel(dg_family::page, dg_module_type::none, dg_make_panel<tq_param_draw>);
