@@ -105,6 +105,10 @@ public:
     const kel_linear_info* linear_info() const { return linear_.get(); }
     const kel_bw_info* box_plot() const { return box_plot_.get(); }
 
+protected:
+    // The drawing: the web map shows the cartogram.
+    kel_vect_list* web_map_list() override { return map_drawing(); }
+
 private:
     // Steps of compute; false fails the run (with its message added).
     bool take_polygons(const tq_results_view& in, const kel_bounds& map_box);
