@@ -6,7 +6,7 @@
 #include "geometry/objects/vect_list.h"
 
 kel_linear_draw::kel_linear_draw(wxWindow* parent, wxWindowID id)
-    : kel_wxdom(parent, id, wxDefaultPosition, wxDefaultSize, wxNO_BORDER) {}
+    : kel_wxdom(parent, id, wxDefaultPosition, wxDefaultSize) {}
 
 void kel_linear_draw::show_info(const kel_linear_info* info) {
     if (!info || !info->computed()) return;

@@ -14,7 +14,7 @@ class kel_linear_info;
 
 class kel_linear_draw : public kel_wxdom {
 public:
-    // A view without border at the default place and size.
+    // A view at the default place and size, with the style of every view.
     kel_linear_draw(wxWindow* parent, wxWindowID id);
 
     // Replaces the view's content by the chart of the record (the caller

@@ -2,6 +2,7 @@
 
 #include "engine/factory/module_factory.h"
 #include "modules/area/cartog/mod_cartog.h"
+#include "modules/area/cartog/param_cartog.h"
 #include "modules/area/dress/mod_dress.h"
 #include "modules/area/dress/param_dress.h"
 #include "modules/area/fill/mod_fill.h"
@@ -17,5 +18,6 @@ bool tq_register_area_modules(tq_mod_builder& builder) {
                                    tq_make_module<tq_mod_cartog>) &&
            builder.register_panel(dg_family::representation, dg_module_type::fill, dg_make_panel<tq_param_fill>) &&
            builder.register_panel(dg_family::representation, dg_module_type::outlines, dg_make_panel<tq_param_dress>) &&
-           builder.register_panel(dg_family::page, dg_module_type::none, dg_make_panel<tq_param_draw>);
+           builder.register_panel(dg_family::page, dg_module_type::none, dg_make_panel<tq_param_draw>) &&
+           builder.register_panel(dg_family::representation, dg_module_type::cartogram, dg_make_panel<tq_param_cartog>);
 }
