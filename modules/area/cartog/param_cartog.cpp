@@ -194,6 +194,12 @@ void tq_paramh_cartog::show_grid() {
     grid->DisableDragRowSize();
     grid->DisableDragColSize();
     grid->EndBatch();
+    // Every column whole: the grid is at least as wide as they are.
+    int columns = 0;
+    for (int c = 0; c < grid->GetNumberCols(); ++c) columns += grid->GetColSize(c);
+    const int scroll_bar = 20;
+    grid->SetMinSize(wxSize(std::max(420, columns + scroll_bar), -1));
+    if (panel) panel->Layout();
 }
 
 void tq_paramh_cartog::load_parameters() {
