@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +92,85 @@ public:
     std::vector<std::uint8_t> flags;
 };
 
+// The world's countries (tests/fixtures/world110, one polygon per ring, the
+// country's id as identifier) with their populations as numeric data: the
+// "pop_est" of world110_indicators.txt by id, unavailable where it is no
+// number.
+class world_population : public tq_mod_gen {
+public:
+    explicit world_population(dg_mod_group* group) : tq_mod_gen(group) {
+        set_codes(dg_family::data, dg_module_type::none);
+        map_owned = values_owned = unavailable_owned = true;
+    }
+    void declare_ports() override {
+        tq_mod_gen::declare_ports();
+        set_output_type(dg_data_type::numeric);
+    }
+    bool compute() override {
+        clear_results();
+        const auto records = shp_test::read_polygon_rings(ostrel_test::fixture_file("world110/world110.shp"));
+        std::vector<std::string> ids;
+        kel_owned<kel_dbf_file> file = kel_make<kel_dbf_file>();
+        const std::string dbf = ostrel_test::fixture_file("world110/world110.dbf");
+        if (!file || !file->open_read_file(dbf.c_str())) return false;
+        std::uint16_t fields = 0;
+        kel_list* cells = file->read_preview(1000, &fields);
+        (void)file->close();
+        if (!cells || fields == 0) return false;
+        std::size_t k = 0;
+        for (kel_string* text : kel_list_view<kel_string>(cells)) {
+            // The first field of every row after the header.
+            if (k >= fields && k % fields == 0) ids.emplace_back(text->get_utf8());
+            ++k;
+            kel_object::discard(text);
+        }
+        kel_object::discard(cells);
+        std::map<std::string, std::string> population;
+        std::ifstream table(ostrel_test::fixture_file("world110/world110_indicators.txt"));
+        std::string line;
+        std::getline(table, line);
+        while (std::getline(table, line)) {
+            std::vector<std::string> cols;
+            std::stringstream row(line);
+            for (std::string col; std::getline(row, col, '\t');) cols.push_back(col);
+            if (cols.size() > 3) population[cols[0]] = cols[3];
+        }
+        if (records.size() != ids.size()) return false;
+        output_map = kel_create<kel_vect_list>();
+        if (!output_map) return false;
+        std::vector<double> values;
+        std::vector<std::uint8_t> flags;
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            for (const shp_test::ring& ring : records[r]) {
+                kel_vpoly* poly = kel_create<kel_vpoly>();
+                if (!poly || !poly->add_points_xy_arrays(ring.x.data(), ring.y.data(),
+                                                         static_cast<std::uint32_t>(ring.x.size()))) {
+                    if (poly) kel_object::discard(poly);
+                    return false;
+                }
+                kel_string id(ids[r].c_str());
+                poly->set_id(&id);
+                output_map->append_object(poly);
+                const std::string& text = population[ids[r]];
+                char* end = nullptr;
+                const double v = std::strtod(text.c_str(), &end);
+                const bool number = !text.empty() && end && *end == 0;
+                values.push_back(number ? v : 0);
+                flags.push_back(number ? 0 : 1);
+            }
+        }
+        output_map->update_bounds();
+        build_entities_from_map();
+        const auto n = static_cast<std::uint32_t>(values.size());
+        output_values = new_array<double>(n);
+        output_unavailable = new_array<std::uint8_t>(n);
+        value_count = unavailable_count = n;
+        std::copy(values.begin(), values.end(), output_values);
+        std::copy(flags.begin(), flags.end(), output_unavailable);
+        return true;
+    }
+};
+
 outline square(double x, double y, double side) { return {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}}; }
 
 // A row of n unit squares named "1" ... "n".
@@ -151,6 +233,38 @@ TEST(CartogramModule, TheFactoryMakesItWithItsDefaults) {
 // (make_cartogram.py): every statistic of every measured pass and every
 // vertex of the finished cartogram; the areas and the final quality index
 // against shapely's areas of the same polygons.
+// The drawn polygons and the statistics of a run against a case of the
+// numpy transcription (make_cartogram.py).
+void expect_as_numpy(const tq_mod_cartog& cartog, const reference_case& ref) {
+    const auto compare = [](const std::vector<double>& got, const std::vector<double>& want, double tolerance) {
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], tolerance) << i;
+    };
+    compare(cartog.quality_array(), ref.at("quality").values, 1e-9);
+    compare(cartog.mean_density_array(), ref.at("mean_density").values, 1e-9);
+    compare(cartog.dens_stddev_array(), ref.at("dens_stddev").values, 1e-9);
+    EXPECT_NEAR(cartog.linear_info()->quality(), ref.at("shapely_quality").values[0], 1e-9);
+    const std::vector<kel_vpoly*> polygons = drawn_polygons(cartog);
+    const auto& areas = ref.at("areas").values;
+    ASSERT_EQ(polygons.size(), areas.size());
+    EXPECT_EQ(cartog.polygon_count(), areas.size());
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        const auto& xs = ref.at("x" + std::to_string(i)).values;
+        const auto& ys = ref.at("y" + std::to_string(i)).values;
+        ASSERT_EQ(polygons[i]->count(), xs.size()) << i;
+        for (std::uint32_t q = 0; q < xs.size(); ++q) {
+            const kel_vector p = polygons[i]->get_point(q);
+            ASSERT_NEAR(p.x, xs[q], 1e-9) << i << " " << q;
+            ASSERT_NEAR(p.y, ys[q], 1e-9) << i << " " << q;
+        }
+        EXPECT_NEAR(polygons[i]->compute_surface(), areas[i], 1e-9 * areas[i]) << i;
+    }
+}
+
+// Passes 1 to 3 on the counties against the numpy transcription: every
+// statistic of every measured pass and every vertex of the finished
+// cartogram; the areas and the final quality index against shapely's
+// areas of the same polygons.
 TEST(CartogramModule, CountiesAfterOneTwoThreePassesEqualNumpy) {
     const auto cases = read_reference_cases(ostrel_test::fixture_file("modules/area/cartog/nc_bir74.txt"));
     ASSERT_EQ(cases.size(), 3u);
@@ -163,31 +277,26 @@ TEST(CartogramModule, CountiesAfterOneTwoThreePassesEqualNumpy) {
         ASSERT_TRUE(s.run()) << run_report(*s.cartog);
         EXPECT_EQ(s.cartog->iter_stop(), static_cast<std::int32_t>(passes));
         EXPECT_FALSE(s.cartog->out_time());
-        const auto compare = [](const std::vector<double>& got, const std::vector<double>& want, double tolerance) {
-            ASSERT_EQ(got.size(), want.size());
-            for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], tolerance) << i;
-        };
-        compare(s.cartog->quality_array(), ref.at("quality").values, 1e-9);
-        compare(s.cartog->mean_density_array(), ref.at("mean_density").values, 1e-9);
-        compare(s.cartog->dens_stddev_array(), ref.at("dens_stddev").values, 1e-9);
-        EXPECT_NEAR(s.cartog->linear_info()->quality(), ref.at("shapely_quality").values[0], 1e-9);
-
-        const std::vector<kel_vpoly*> polygons = drawn_polygons(*s.cartog);
-        ASSERT_EQ(polygons.size(), 100u);
-        EXPECT_EQ(s.cartog->polygon_count(), 100u);
-        const auto& areas = ref.at("areas").values;
-        for (std::size_t i = 0; i < polygons.size(); ++i) {
-            const auto& xs = ref.at("x" + std::to_string(i)).values;
-            const auto& ys = ref.at("y" + std::to_string(i)).values;
-            ASSERT_EQ(polygons[i]->count(), xs.size()) << i;
-            for (std::uint32_t q = 0; q < xs.size(); ++q) {
-                const kel_vector p = polygons[i]->get_point(q);
-                ASSERT_NEAR(p.x, xs[q], 1e-9) << i << " " << q;
-                ASSERT_NEAR(p.y, ys[q], 1e-9) << i << " " << q;
-            }
-            EXPECT_NEAR(polygons[i]->compute_surface(), areas[i], 1e-9 * areas[i]) << i;
-        }
+        ASSERT_EQ(drawn_polygons(*s.cartog).size(), 100u);
+        expect_as_numpy(*s.cartog, ref);
     }
+}
+
+// The same on the world's countries and their populations, three passes;
+// countries without a population are left out.
+TEST(CartogramModule, CountriesAfterThreePassesEqualNumpy) {
+    const auto cases = read_reference_cases(ostrel_test::fixture_file("modules/area/cartog/world110_pop_est.txt"));
+    ASSERT_EQ(cases.size(), 1u);
+    owned_group g;
+    auto* world = make_in<world_population>(g.get());
+    auto* cartog = make_in<tq_mod_cartog>(g.get());
+    ASSERT_TRUE(world && cartog && world->link_child(cartog));
+    cartog->iter_max = 3;
+    cartog->quality_stop = 1.0;
+    cartog->run();
+    ASSERT_TRUE(cartog->is_done()) << run_report(*cartog);
+    EXPECT_EQ(cartog->iter_stop(), 3);
+    expect_as_numpy(*cartog, cases.front().second);
 }
 
 // The finished cartogram: the map's box moved right by 1.2 of its width;
