@@ -1698,3 +1698,65 @@ TEST(ProgramRoad, ABackgroundPictureUnderTheCountyOutlines) {
     if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
     EXPECT_TRUE(program.ended_within(60s));
 }
+
+// A new user's cartogram: the world dropped, pop_est joined, the Cartogram
+// dragged from the displayers' library and linked by right-drags from the
+// data module and to the Displaying module, its parameters accepted with
+// OK. The pane shows the world's outlines and, to their right, the
+// countries deformed by their populations; the page on the pane's canvas
+// is its raster export.
+TEST(ProgramRoad, CountriesDeformedByPopulationStandRightOfTheWorld) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    scratch_folder home;
+    const std::string maps = home / "maps";
+    std::filesystem::create_directories(maps);
+    for (const char* name : {"world110.shp", "world110.shx", "world110.dbf", "world110.prj", "world110_indicators.txt"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("world110/") + name), maps + "/" + name);
+    const std::string png = maps + "/cartogram.png";
+    started_program program(home);
+    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    pause_for(2s);
+    if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(home / "cartogram_start.png");
+    ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
+
+    // The Cartogram, sixth in the displayers' library (after the outlines,
+    // the filling, both symbol modules and the background image); data ->
+    // Cartogram -> Displaying.
+    drag(1, 158, 161, 250, 520);
+    pause_for(1500ms);
+    drag(3, 107, 428, 252, 522);
+    pause_for(1500ms);
+    drag(3, 252, 522, 46, 668);
+    pause_for(3s);
+    (void)kept_screenshot(home / "cartogram_linked.png");
+    const screen_box cartogram = open_module_dialog(252, 522, "^Parameters of module Cartogram$");
+    ASSERT_GT(cartogram.width, 0);
+    (void)kept_screenshot(home / "cartogram_panel.png");
+    click_module_ok(cartogram);
+    ASSERT_TRUE(wait_gone("^Parameters of module", 120s));
+    pause_for(5s);
+
+    const wxImage shot = kept_screenshot(home / "cartogram_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 662));  // four layers
+    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    ASSERT_TRUE(exported.IsOk());
+    const double difference = page_difference(shot, on_screen, exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f\n", difference);
+    EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
+
+    click(18, 12);  // File
+    pause_for(1s);
+    click(45, 264);  // Quit
+    pause_for(2s);
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}

@@ -220,7 +220,7 @@ bool tq_mod_prj::export_web_map(const dg_mod_gen* view, kel_data_tree* module_tr
                                 tq_web_maps* maps, const kel_path* folder, std::uint16_t map_number,
                                 const kel_string* base_name) {
     if (!output_map && !has_failed()) run();
-    kel_vect_list* map = output_map;
+    kel_vect_list* map = web_map_list();
     if (!is_done() || !map || !maps || !folder || !module_tree) return false;
 
     // The file name: the one the map got earlier in this export, else a

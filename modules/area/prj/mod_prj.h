@@ -167,7 +167,7 @@ public:
     // the package folder, the module's map number and the package's base
     // name. The base:
     // 1. runs the module when it has no output map and has not failed;
-    //    false when it is not done or has no map;
+    //    false when it is not done or has no map (web_map_list);
     // 2. names the map file B + "map" + N + ".vxf" unless the map was
     //    written already under another name, and records the name;
     // 3. sets "xml_mappath" ("maps/" + name) on the module tree and, for a
@@ -219,6 +219,9 @@ public:
     void set_legend_origin(const kel_vector& origin) { legend_origin_ = origin; }
 
 protected:
+    // The map export_web_map writes: the output map; a module that draws
+    // a map of its own (the cartogram) gives its drawing.
+    virtual kel_vect_list* web_map_list() { return output_map; }
     // Deletes the legend graphics and every legend element.
     void clear_legend();
     // Says that the drawing holds the very objects it held when its shape
