@@ -285,7 +285,7 @@ void tq_symb_panel_model::load(kel_data_tree* tree) {
     }
     const auto fills = static_cast<std::uint32_t>(loaded.size());
     colours.set_count(fills);
-    for (std::uint32_t k = 1; k <= fills; ++k) colours.set_fill(loaded[k - 1], std::uint16_t(k));
+    for (std::uint32_t k = 1; k <= fills; ++k) colours.load_fill(loaded[k - 1], std::uint16_t(k));
     (void)tq_read_boolean(tree, "has_fill", has_fill);
     (void)tq_read_boolean(tree, "has_stroke", has_stroke);
     if (const kel_gstroke* stroke = tq_read_stroke(tree, "stroke")) stroke_colour = stroke->color;
@@ -299,7 +299,7 @@ void tq_symb_panel_model::load(kel_data_tree* tree) {
     quality_count = class_nb;
     quality_strip.set_count(static_cast<std::uint32_t>(class_nb));
     for (std::uint32_t k = 1; k <= fills && k <= static_cast<std::uint32_t>(class_nb); ++k)
-        quality_strip.set_fill(loaded[k - 1], std::uint16_t(k));
+        quality_strip.load_fill(loaded[k - 1], std::uint16_t(k));
 
     // Without any input, the classes without a fill get random colours.
     if (!numeric && !quantified && !qualitative && fills < static_cast<std::uint32_t>(class_nb)) {

@@ -26,7 +26,11 @@
 // their colour (a dashed stroke stays dashed). With a qualitative input or
 // none, the qualities page's count, grid, strip and import come back
 // enabled after a load that found another input. After an invert or a
-// palette choice both strips show the fills apply writes.
+// palette choice both strips show the fills apply writes. The strips take
+// the loaded fills as they stand, automatic palette or not (a regrade moves
+// channels by a step), so an apply without a change writes back exactly
+// what was loaded; an end's edit, a palette choice or switching the
+// automatic palette on still regrades.
 #pragma once
 
 #include <array>

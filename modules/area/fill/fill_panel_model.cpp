@@ -86,7 +86,7 @@ void tq_fill_panel_model::load(kel_data_tree* tree) {
     }
     const auto fills = static_cast<std::uint32_t>(loaded.size());
     colours.set_count(fills);
-    for (std::uint32_t k = 1; k <= fills; ++k) colours.set_fill(loaded[k - 1], std::uint16_t(k));
+    for (std::uint32_t k = 1; k <= fills; ++k) colours.load_fill(loaded[k - 1], std::uint16_t(k));
 
     // Stroke.
     has_stroke = false;
@@ -104,7 +104,7 @@ void tq_fill_panel_model::load(kel_data_tree* tree) {
     quality_count = class_nb;
     quality_strip.set_count(static_cast<std::uint32_t>(class_nb));
     for (std::uint32_t k = 1; k <= fills && k <= static_cast<std::uint32_t>(class_nb); ++k)
-        quality_strip.set_fill(loaded[k - 1], std::uint16_t(k));
+        quality_strip.load_fill(loaded[k - 1], std::uint16_t(k));
 
     // Without classified input, the missing fills get random colours.
     if (!quantified && !qualitative && fills < static_cast<std::uint32_t>(class_nb)) {

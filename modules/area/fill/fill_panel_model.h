@@ -29,7 +29,10 @@
 // show "Blue palette"), else nothing, never the first entry by default. After an invert or a palette choice the
 // qualities strip shows the fills apply writes. The qualities page's count,
 // import, strip and grid are enabled again when the input is not
-// quantified.
+// quantified. The strips take the loaded fills as they stand, automatic
+// palette or not (a regrade moves channels by a step), so an apply without
+// a change writes back exactly what was loaded; an end's edit, a palette
+// choice or switching the automatic palette on still regrades.
 #pragma once
 
 #include <cstdint>

@@ -50,13 +50,13 @@ kel_owned<kel_gfill> tq_strip_model::fill(std::uint16_t i) const {
     return copy;
 }
 
-void tq_strip_model::set_fill(const kel_gfill* f, std::uint16_t i) {
-    if (i < 1 || i > entries_.size() || !entries_[i - 1]) return;
+bool tq_strip_model::assign_entry(const kel_gfill* f, std::uint16_t i) {
+    if (i < 1 || i > entries_.size() || !entries_[i - 1]) return false;
     kel_gfill& e = *entries_[i - 1];
     if (f) {
         e.color = f->color;
         if (f->has_hatch) {
-            if (!e.kel_ghatch::assign(static_cast<const kel_ghatch*>(f))) return;
+            if (!e.kel_ghatch::assign(static_cast<const kel_ghatch*>(f))) return false;
             e.has_hatch = 1;
         } else {
             e.reset();
@@ -67,9 +67,16 @@ void tq_strip_model::set_fill(const kel_gfill* f, std::uint16_t i) {
         e.reset();
         e.has_hatch = 0;
     }
+    return true;
+}
+
+void tq_strip_model::set_fill(const kel_gfill* f, std::uint16_t i) {
+    if (!assign_entry(f, i)) return;
     const std::size_t n = entries_.size();
     if (automatic_ && n >= 2 && (i == 1 || i == n)) interpolate_entries();
 }
+
+void tq_strip_model::load_fill(const kel_gfill* f, std::uint16_t i) { (void)assign_entry(f, i); }
 
 void tq_strip_model::set_automatic(bool on) {
     automatic_ = on;

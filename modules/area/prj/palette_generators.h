@@ -75,6 +75,11 @@ public:
     // The entry itself (null when absent): read without a copy.
     const kel_gfill* entry(std::uint16_t i) const;
     void set_fill(const kel_gfill* fill, std::uint16_t i) override;
+    // Entry i takes the fill as set_fill gives it, but nothing regrades,
+    // in automatic mode too: a panel loading stored fills holds exactly
+    // them (grading is not a fixed point: a regrade moves channels by a
+    // step), so an apply without a change writes back what it loaded.
+    void load_fill(const kel_gfill* fill, std::uint16_t i);
     bool automatic() const override { return automatic_; }
     void set_automatic(bool on) override;
     void set_double_gradient(const kel_gfill* a, const kel_gfill* b, const kel_gfill* c, const kel_gfill* d) override;
@@ -86,6 +91,10 @@ public:
     void interpolate_entries();
 
 private:
+    // The fill into entry i; false when there is no entry i or its hatch
+    // cannot be copied (the entry then keeps its colour).
+    bool assign_entry(const kel_gfill* fill, std::uint16_t i);
+
     std::vector<kel_owned<kel_gfill>> entries_;
     bool automatic_ = true;
     double scale_ = 1.0;

@@ -63,11 +63,14 @@ void tq_show_strip(const tq_strip_model& model, kel_color_palette& palette) {
         (bounds && !(bounds->min == palette.reference_bounds()->min && bounds->max == palette.reference_bounds()->max)))
         palette.set_reference_bounds(bounds ? &*bounds : nullptr);
     if (palette.get_count() != model.count()) palette.set_count(model.count());
-    palette.set_automatic(false);
-    for (std::uint16_t i = 1; i <= model.count(); ++i) palette.set_fill(model.entry(i), i);
-    // The model's entries are graded already: switching on regrades them
-    // to the very same fills.
-    if (model.automatic()) palette.set_automatic(true);
+    // The model's entries as they stand, in automatic mode too (a regrade
+    // would move channels by a step): the ends first, whose writes regrade,
+    // then the middles over what they regraded.
+    palette.set_automatic(model.automatic());
+    const std::uint16_t n = model.count();
+    if (n >= 1) palette.set_fill(model.entry(1), 1);
+    if (n >= 2) palette.set_fill(model.entry(n), n);
+    for (std::uint16_t i = 2; i < n; ++i) palette.set_fill(model.entry(i), i);
     palette.Refresh(false);
 }
 

@@ -139,6 +139,38 @@ TEST(FillPanelWindow, PagesChecksAndTheQualitiesCount) {
     settle(50);
 }
 
+// With the automatic palette on, the colour strip shows the module's fills
+// as they stand (a middle class a step off the blue ramp's grading), not a
+// regrade of them.
+TEST(FillPanelWindow, TheAutomaticStripShowsTheLoadedFillsAsTheyStand) {
+    shown_frame shown(wxSize(300, 200));
+    shown.show();
+    fill_setup s;
+    s.parent->ids = {"a", "b", "c"};
+    s.parent->classes = {1, 2, 3};
+    s.parent->thresholds = {0, 1, 2, 3};
+    s.parent->flags = {0, 0, 0};
+    s.fill->auto_palette = true;
+    ASSERT_TRUE(s.run());
+    tq_strip_model blues;
+    blues.set_count(3);
+    tq_make_colour_palette(1, blues);
+    const kel_color* middle = blues.entry(2)->color;
+    const std::vector<const kel_color*> loaded = {blues.entry(1)->color,
+                                                  kel_color_pool_get_rgb(middle->red, middle->green + 1, middle->blue),
+                                                  blues.entry(3)->color};
+    s.fill->clear_fills();
+    for (const kel_color* c : loaded) ASSERT_NO_FATAL_FAILURE(s.add_fill(c));
+    dg_param* frame = nullptr;
+    tq_paramh_fill* h = open_panel(shown.frame, s.fill, frame);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(control<wxCheckBox>(h, tq_fill_auto_palette)->GetValue());
+    ASSERT_EQ(h->colour_strip->get_count(), 3);
+    for (std::uint16_t i = 1; i <= 3; ++i) EXPECT_EQ(h->colour_strip->get_fill(i)->color, loaded[i - 1]) << i;
+    frame->Destroy();
+    settle(50);
+}
+
 // Births of 1974 -> Jenks, 5 classes -> filling -> Displaying, on a worker.
 struct county_page_diagram : area_screens::worker_diagram {
     tq_mod_fill* fill = nullptr;
