@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
@@ -114,32 +115,90 @@ bool gif_copy(const kel_image& picture, kel_image& out) {
     return true;
 }
 
+// Some pixel of the picture (its red, green, blue and alpha as GD unpacks
+// them) meets the test: an edit that would change no pixel is left out, so
+// that it copies nothing of a shared picture.
+template <class Test>
+bool any_pixel(const kel_image& picture, Test test) {
+    gdImagePtr im = picture.gd_image;
+    if (!im) return false;
+    const int w = gdImageSX(im), h = gdImageSY(im);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int c = gdImageGetPixel(im, x, y);
+            if (test(gdImageRed(im, c), gdImageGreen(im, c), gdImageBlue(im, c), gdImageAlpha(im, c))) return true;
+        }
+    return false;
+}
+
 }  // namespace
+
+kel_vimage::picture_block* kel_vimage::picture_block::make() {
+    auto* block = new (std::nothrow) picture_block;
+    if (block && !block->image.valid) {
+        delete block;
+        return nullptr;
+    }
+    return block;
+}
+
+void kel_vimage::picture_block::release(picture_block* block) {
+    if (!block) return;
+    // The last holder sees every other holder's reads done before it frees.
+    if (block->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    delete block;
+}
 
 kel_vimage::~kel_vimage() { release(); }
 
 void kel_vimage::release() {
-    picture_.reset();
+    picture_block::release(block_);
+    block_ = nullptr;
     display_image_.reset();
 }
 
+bool kel_vimage::make_own_block() {
+    picture_block::release(block_);
+    block_ = picture_block::make();
+    return block_ != nullptr;
+}
+
+kel_image* kel_vimage::own_picture() {
+    if (!block_) return nullptr;
+    if (block_->references.load(std::memory_order_acquire) == 1) return &block_->image;
+    picture_block* own = picture_block::make();
+    if (!own) return nullptr;
+    // A copy that cannot be made leaves the shared block in place.
+    if (block_->image.gd_image && !own->image.assign(block_->image)) {
+        picture_block::release(own);
+        return nullptr;
+    }
+    picture_block::release(block_);
+    block_ = own;
+    return &block_->image;
+}
+
 std::uint32_t kel_vimage::picture_width() const {
-    return picture_ && picture_->gd_image ? static_cast<std::uint32_t>(gdImageSX(picture_->gd_image)) : 0;
+    const kel_image* picture = get_picture();
+    return picture && picture->gd_image ? static_cast<std::uint32_t>(gdImageSX(picture->gd_image)) : 0;
 }
 
 std::uint32_t kel_vimage::picture_height() const {
-    return picture_ && picture_->gd_image ? static_cast<std::uint32_t>(gdImageSY(picture_->gd_image)) : 0;
+    const kel_image* picture = get_picture();
+    return picture && picture->gd_image ? static_cast<std::uint32_t>(gdImageSY(picture->gd_image)) : 0;
 }
 
 // ------------------------------------------------------------ files
 
 bool kel_vimage::load(const kel_path* path, kel_picture_format format, kel_error* errors) {
     if (!create_image(true, 10, 10)) return false;
+    // A new block, held by this object alone.
+    kel_image& picture = block_->image;
     const std::string file = native_text(path);
-    const kel_picture_status status = kel_read_picture_file(file, format, *picture_);
+    const kel_picture_status status = kel_read_picture_file(file, format, picture);
     // The path of a file that could be opened is kept with the picture,
     // for information.
-    if (status != kel_picture_status::not_openable && path) (void)picture_->source_path.assign(path);
+    if (status != kel_picture_status::not_openable && path) (void)picture.source_path.assign(path);
     if (status != kel_picture_status::ok) {
         if (errors) {
             kel_string name;
@@ -150,7 +209,7 @@ bool kel_vimage::load(const kel_path* path, kel_picture_format format, kel_error
     }
     // Palette pictures become true colour; should memory run out for the
     // copy, the palette picture is kept as it is (every device reads both).
-    (void)picture_->convert_to_true_color();
+    (void)picture.convert_to_true_color();
     rebuild_display_image();
     return true;
 }
@@ -166,7 +225,8 @@ bool kel_vimage::load_gif(const kel_path* path, kel_error* errors) {
 }
 
 bool kel_vimage::save(kel_path* path, kel_picture_format format, int quality, kel_error* errors) {
-    if (!picture_ || !path) return false;
+    const kel_image* picture = get_picture();
+    if (!picture || !path) return false;
     const std::string asked = native_text(path);
     if (!path->replace_extension_text(kel_picture_extension(format), 3)) {
         report(errors, "err_image_not_saved", asked);
@@ -184,14 +244,14 @@ bool kel_vimage::save(kel_path* path, kel_picture_format format, int quality, ke
     bool saved = false;
     switch (format) {
         case kel_picture_format::jpeg:
-            saved = picture_->save_jpeg(target, static_cast<std::uint8_t>(std::clamp(quality, 0, 100)));
+            saved = picture->save_jpeg(target, static_cast<std::uint8_t>(std::clamp(quality, 0, 100)));
             break;
         case kel_picture_format::png:
-            saved = picture_->save_png(target);
+            saved = picture->save_png(target);
             break;
         case kel_picture_format::gif: {
             kel_image copy;
-            saved = gif_copy(*picture_, copy) && copy.save_gif(target);
+            saved = gif_copy(*picture, copy) && copy.save_gif(target);
             break;
         }
     }
@@ -209,11 +269,11 @@ bool kel_vimage::save_gif(kel_path* path, kel_error* errors) { return save(path,
 
 bool kel_vimage::create_image(bool true_color, int width, int height) {
     release();
-    picture_ = kel_make<kel_image>();
-    if (!picture_) return false;
+    if (!make_own_block()) return false;
     const auto side = [](int v) { return static_cast<std::uint16_t>(std::clamp(v, 0, 65535)); };
-    if (!picture_->create(true_color, side(width), side(height))) {
-        picture_.reset();
+    if (!block_->image.create(true_color, side(width), side(height))) {
+        picture_block::release(block_);
+        block_ = nullptr;
         return false;
     }
     rebuild_display_image();
@@ -222,10 +282,8 @@ bool kel_vimage::create_image(bool true_color, int width, int height) {
 
 bool kel_vimage::set_picture(const kel_image* source) {
     release();
-    if (!source) return false;
-    picture_ = kel_make<kel_image>();
-    if (!picture_) return false;
-    const bool copied = picture_->assign(*source);
+    if (!source || !make_own_block()) return false;
+    const bool copied = block_->image.assign(*source);
     rebuild_display_image();
     return copied;
 }
@@ -237,44 +295,55 @@ void kel_vimage::set_display_image(std::shared_ptr<const kel_display_image> imag
 }
 
 void kel_vimage::adjust_brightness(std::int8_t step) {
-    if (!picture_ || step == 0) return;
-    picture_->adjust_brightness(step);
+    if (!block_ || step == 0) return;
+    const auto moves = [step](int c) { return std::clamp(c + step, 0, 255) != c; };
+    if (!any_pixel(block_->image, [&](int r, int g, int b, int) { return moves(r) || moves(g) || moves(b); })) return;
+    kel_image* picture = own_picture();
+    if (!picture) return;
+    picture->adjust_brightness(step);
     rebuild_display_image();
 }
 
 void kel_vimage::make_color_transparent(const kel_color* color) {
-    if (!picture_) return;
-    picture_->set_color_alpha(color, gdAlphaTransparent);
+    if (!block_ || !color) return;
+    if (!any_pixel(block_->image, [&](int r, int g, int b, int a) {
+            return r == color->red && g == color->green && b == color->blue && a != gdAlphaTransparent;
+        }))
+        return;
+    kel_image* picture = own_picture();
+    if (!picture) return;
+    picture->set_color_alpha(color, gdAlphaTransparent);
     rebuild_display_image();
 }
 
 void kel_vimage::make_opaque() {
-    if (!picture_) return;
-    picture_->make_opaque();
+    if (!block_ || !any_pixel(block_->image, [](int, int, int, int a) { return a != gdAlphaOpaque; })) return;
+    kel_image* picture = own_picture();
+    if (!picture) return;
+    picture->make_opaque();
     rebuild_display_image();
 }
 
 bool kel_vimage::assign(const kel_vimage* other) {
     if (!other) return false;
-    if (other == this) return picture_ && picture_->gd_image;
+    if (other == this) return block_ && block_->image.gd_image;
+    // The other's block first: this object may be its only other holder.
+    picture_block* shared = other->block_ ? other->block_->share() : nullptr;
     release();
     kel_vect_object::assign(other);
-    bool copied = false;
-    if (other->picture_) {
-        picture_ = kel_make<kel_image>();
-        copied = picture_ && picture_->assign(*other->picture_);
-    }
-    // The screen's copy is shared, not copied.
+    block_ = shared;
+    const bool copied = block_ && block_->image.gd_image;
+    // The screen's copy is shared too.
     display_image_ = other->display_image_;
     geometry_changed();
     return copied;
 }
 
 void kel_vimage::rebuild_display_image() {
-    if (!picture_) return;
+    if (!block_) return;
     display_image_.reset();
     auto display = std::make_shared<kel_display_image>();
-    gdImagePtr im = picture_->gd_image;
+    gdImagePtr im = block_->image.gd_image;
     const std::uint32_t w = im ? static_cast<std::uint32_t>(gdImageSX(im)) : 0;
     const std::uint32_t h = im ? static_cast<std::uint32_t>(gdImageSY(im)) : 0;
     try {
@@ -312,8 +381,7 @@ void kel_vimage::rebuild_display_image() {
 void kel_vimage::rebuild_picture_from_display() {
     if (!display_image_) return;
     const std::shared_ptr<const kel_display_image> display = display_image_;
-    picture_ = kel_make<kel_image>();
-    if (!picture_) return;
+    if (!make_own_block()) return;
     const std::uint32_t w = display->width, h = display->height;
     const bool complete = display->rgb.size() >= std::size_t(w) * h * 3;
     gdImagePtr im = complete
@@ -328,7 +396,7 @@ void kel_vimage::rebuild_picture_from_display() {
                 im->tpixels[y][x] = gdTrueColorAlpha(p[0], p[1], p[2], alpha);
             }
     }
-    picture_->gd_image = im;
+    block_->image.gd_image = im;
     rebuild_display_image();
 }
 
@@ -341,6 +409,22 @@ kel_vimage* kel_vimage::clone() const {
         kel_object::discard(copy);
         return nullptr;
     }
+    return copy;
+}
+
+kel_vect_object* kel_vimage::clone_into(kel_vect_object* spare) const {
+    if (!spare || spare == this || typeid(*spare) != typeid(kel_vimage)) return clone();
+    auto* copy = static_cast<kel_vimage*>(spare);
+    // clone answers null for a picture without pixels; so does this.
+    if (!block_ || !block_->image.gd_image) return nullptr;
+    if (copy->block_ != block_) {
+        picture_block::release(copy->block_);
+        copy->block_ = block_->share();
+    }
+    copy->display_image_ = display_image_;
+    copy->smooth_scaling = true;
+    copy->become_copy_of(this);
+    copy->geometry_changed();
     return copy;
 }
 

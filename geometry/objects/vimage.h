@@ -18,15 +18,29 @@
 // bits. Loading refuses pictures of more than kel_picture_max_pixels
 // pixels (see picture_decode.h).
 //
-// Copies. clone and assign copy the style, the box and the picture and
-// share the display image's pixels (nothing is copied for the screen);
+// Copies. clone, clone_into and assign copy the style and the box and
+// hold the picture of their original rather than a copy of it: the
+// picture's pixels live in a block with a count of the objects holding
+// it, and the display image is shared too, so a thousand symbols of one
+// picture cost one picture. A block held by several objects is never
+// written: an operation that changes the pixels of such an object first
+// gives it a block of its own (a copy of the pixels), so an edit copies
+// only the picture of the object it changes, and the others keep theirs.
+// An edit that would change no pixel (no picture, a step of 0, no colour,
+// a colour no pixel has, a picture already opaque) copies nothing.
 // smooth_scaling is not carried (a copy has it set).
+//
+// Threads. An object is used by one thread at a time, but the holders of
+// one block may be on several (a module's result on the worker, a page's
+// copy on the GUI thread): the block's count is atomic, and a block held
+// by more than one object is only read.
 //
 // Failures. A failed load leaves a kel_image without pixels behind (the
 // export devices then draw nothing, the screen still shows the blank
 // 10 x 10 display image made at the start of the load) and, when an error
 // record is given, a message saying whether the file could not be opened,
-// was damaged or too large. Saving goes through a temporary file, so a
+// was damaged or too large. An edit whose own copy of a shared picture
+// cannot be made leaves the object as it was. Saving goes through a temporary file, so a
 // failed save leaves an existing file intact, and a save whose extension
 // had to be changed never replaces another file silently.
 //
@@ -36,6 +50,7 @@
 // blending of a 32-bit bitmap, the screen from the display image.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -83,6 +98,8 @@ public:
     // the mask colour get alpha 127), then the display image from the
     // picture. Null releases both.
     void set_display_image(std::shared_ptr<const kel_display_image> image);
+    // The pixel-changing operations below take a picture of the object's
+    // own first when the picture is shared (copy on write).
     // Red, green and blue of every pixel plus the step, held to 0..255,
     // alpha kept; nothing for a step of 0.
     void adjust_brightness(std::int8_t step);
@@ -92,9 +109,9 @@ public:
     // Every pixel keeps its colour and becomes opaque.
     void make_opaque();
 
-    // Style, box and a copy of the other's picture; the display image
-    // shared. False when the other has no picture or its picture no pixels
-    // (the display image is shared all the same).
+    // Style, box and the other's picture and display image, shared. False
+    // when the other has no picture or its picture no pixels (both are
+    // shared all the same).
     [[nodiscard]] bool assign(const kel_vimage* other);
     using kel_vect_object::assign;
 
@@ -107,8 +124,11 @@ public:
     void rebuild_picture_from_display();
 
     // The picture (null when none; it may hold no pixels) and the display
-    // image (null when none).
-    const kel_image* get_picture() const { return picture_.get(); }
+    // image (null when none). Only to be read: other objects may hold the
+    // same picture.
+    const kel_image* get_picture() const { return block_ ? &block_->image : nullptr; }
+    // Another object holds this one's picture too.
+    bool shares_picture() const { return block_ && block_->references.load(std::memory_order_acquire) > 1; }
     const std::shared_ptr<const kel_display_image>& get_display_image() const { return display_image_; }
     // The picture's size in pixels; 0 without pixels.
     std::uint32_t picture_width() const;
@@ -116,6 +136,9 @@ public:
 
     // ---- overrides
     kel_vimage* clone() const override;
+    // In a spare kel_vimage (not a derived class): its records reused, its
+    // picture given up for the source's, shared.
+    kel_vect_object* clone_into(kel_vect_object* spare) const override;
     double compute_surface() const override;
     void paint(kel_painter& painter) override;
     bool is_image() const override { return true; }
@@ -129,6 +152,29 @@ private:
     bool save(kel_path* path, kel_picture_format format, int quality, kel_error* errors);
     void release();
 
-    kel_owned<kel_image> picture_;
+    // A picture and the count of the objects holding it. Written only by a
+    // sole holder.
+    struct picture_block {
+        std::atomic<std::uint32_t> references{1};
+        kel_image image;
+        // A block without pixels, held once; null when memory fails.
+        static picture_block* make();
+        // One holder more.
+        picture_block* share() {
+            references.fetch_add(1, std::memory_order_relaxed);
+            return this;
+        }
+        // One holder less; the last frees the block.
+        static void release(picture_block* block);
+    };
+    // A new block of the object's own, held once (the old one given up);
+    // false, and no picture, when memory fails.
+    bool make_own_block();
+    // The picture to write: the object's own block, made from a copy of
+    // the shared one first when needed. Null, the object unchanged, without
+    // picture or when the copy cannot be made.
+    kel_image* own_picture();
+
+    picture_block* block_ = nullptr;
     std::shared_ptr<const kel_display_image> display_image_;
 };

@@ -338,7 +338,7 @@ TEST(ImageObjectEditing, DisplayImageBecomesThePicture) {
 
 // ------------------------------------------------------------------ copies
 
-TEST(ImageObjectCopies, CloneCopiesThePictureAndSharesTheDisplay) {
+TEST(ImageObjectCopies, CloneSharesThePictureAndTheDisplay) {
     auto image = loaded("rgba.png");
     image->bounds.set_2d(1, 2, 11, 7);
     image->set_fill_color(kel_color_red);
@@ -348,7 +348,7 @@ TEST(ImageObjectCopies, CloneCopiesThePictureAndSharesTheDisplay) {
     EXPECT_TRUE(copy->is_image());
     EXPECT_TRUE(copy->smooth_scaling) << "not carried";
     EXPECT_EQ(copy->get_display_image(), image->get_display_image()) << "shared, not copied";
-    EXPECT_NE(copy->get_picture(), image->get_picture());
+    EXPECT_EQ(copy->get_picture(), image->get_picture()) << "shared, not copied";
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x) {
             const gd_pixel a = at(copy->get_picture(), x, y), b = at(image->get_picture(), x, y);

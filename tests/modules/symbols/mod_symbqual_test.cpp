@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "base/tree/data_tree.h"
 #include "engine/factory/module_factory.h"
 #include "geometry/objects/vgroup.h"
+#include "geometry/objects/vimage.h"
 #include "geometry/objects/vtext.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/symbols/symbols_modules.h"
@@ -317,6 +320,51 @@ TEST(QualSymbolsModule, PicturesTextsAndTheirColours) {
         EXPECT_NEAR(by_id[3]->bounds.height(), 2, 1e-9);
         EXPECT_NEAR(by_id[3]->bounds.width(), 1, 1e-9);
     }
+}
+
+// Many entities of two picture classes: every entity's picture is the one
+// its class decoded, held, not copied (one block per class, shared by all
+// its symbols).
+TEST(QualSymbolsModule, EntitiesOfAClassShareOnePicture) {
+    symbqual_library library;
+    library.fill();
+    const std::string image = ostrel_test::fixture_file("modules/symbols/library/c.gif");
+    constexpr int entities = 60;
+    symbqual_setup s(dg_data_type::quantified);
+    for (int i = 0; i < entities; ++i) {
+        const double x = 4.0 * i;
+        s.parent->shapes.push_back({kind::closed_poly, x, 0, x + 2, 2, std::to_string(i)});
+        s.parent->classes.push_back(1 + i % 2);
+    }
+    s.parent->thresholds = {0, 1, 2};
+    s.edit([&](kel_data_tree& t) {
+        put_integers(t, "symbols", {-1, -3});
+        put_texts(t, "name_symbols", {"B.JPG", ""});
+        kel_data_tree* paths = tq_tree_put_list(&t, "path_symbols", kel_dt_path_list);
+        ASSERT_NE(paths, nullptr);
+        for (const std::string& p : {std::string(), image}) {
+            kel_path path;
+            if (!p.empty()) ASSERT_TRUE(path.set_native_text(p.c_str()));
+            kel_data_tree* entry = tq_tree_append_node(paths, "?", kel_dt_none);
+            ASSERT_TRUE(entry && entry->set_path(&path));
+        }
+    });
+    ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.m));
+    std::map<int, std::set<const kel_image*>> pictures;
+    int drawn = 0;
+    for (const kel_vect_object* o : *s.m->map_drawing()) {
+        const auto* picture = dynamic_cast<const kel_vimage*>(first_member(o));
+        if (!picture || !o->get_id()) continue;
+        ++drawn;
+        EXPECT_TRUE(picture->shares_picture());
+        EXPECT_GT(picture->picture_width(), 0u);
+        pictures[std::stoi(utf8(o->get_id()->text)) % 2].insert(picture->get_picture());
+    }
+    EXPECT_EQ(drawn, entities);
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[0].size(), 1u) << "the library picture held once";
+    EXPECT_EQ(pictures[1].size(), 1u) << "the image file held once";
+    EXPECT_NE(*pictures[0].begin(), *pictures[1].begin());
 }
 
 // What a document's tree becomes on load.
