@@ -17,6 +17,7 @@
 #include "geometry/objects/vect_object.h"
 #include "geometry/objects/vgroup.h"
 #include "geometry/objects/vtext.h"
+#include "modules/area/prj/class_fills.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/symbol_shapes.h"
 #include "modules/area/prj/tree_values.h"
@@ -45,20 +46,11 @@ tq_mod_symbqual::tq_mod_symbqual(dg_mod_group* group)
 
 tq_mod_symbqual::~tq_mod_symbqual() { clear_fills(); }
 
-void tq_mod_symbqual::clear_fills() {
-    if (fills_) kel_discard_items<kel_gfill>(fills_.get());
-}
+void tq_mod_symbqual::clear_fills() { tq_discard_fills(fills_.get()); }
 
-bool tq_mod_symbqual::append_fill(const kel_gfill& fill) {
-    kel_owned<kel_gfill> copy = kel_make<kel_gfill>();
-    if (!copy || !copy->assign(&fill) || !fills_ || !fills_->append(copy.get())) return false;
-    (void)copy.release();
-    return true;
-}
+bool tq_mod_symbqual::append_fill(const kel_gfill& fill) { return tq_append_fill_copy(fills_.get(), fill); }
 
-kel_gfill* tq_mod_symbqual::fill_at(std::uint32_t position) const {
-    return kel_list_view<kel_gfill>(fills_.get()).at(position);
-}
+kel_gfill* tq_mod_symbqual::fill_at(std::uint32_t position) const { return tq_fill_at(fills_.get(), position); }
 
 void tq_mod_symbqual::declare_ports() {
     tq_mod_prj::declare_ports();

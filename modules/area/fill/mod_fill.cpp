@@ -12,6 +12,7 @@
 #include "base/tree/data_tree.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
+#include "modules/area/prj/class_fills.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/mod_prj.h"
 #include "widgets/colour/fill_interpolation.h"
@@ -31,21 +32,11 @@ tq_mod_fill::tq_mod_fill(dg_mod_group* group)
 
 tq_mod_fill::~tq_mod_fill() { clear_fills(); }
 
-void tq_mod_fill::clear_fills() {
-    if (!fills_) return;
-    kel_discard_items<kel_gfill>(fills_.get());
-}
+void tq_mod_fill::clear_fills() { tq_discard_fills(fills_.get()); }
 
-bool tq_mod_fill::append_fill(const kel_gfill& fill) {
-    kel_owned<kel_gfill> copy = kel_make<kel_gfill>();
-    if (!copy || !copy->assign(&fill) || !fills_ || !fills_->append(copy.get())) return false;
-    (void)copy.release();
-    return true;
-}
+bool tq_mod_fill::append_fill(const kel_gfill& fill) { return tq_append_fill_copy(fills_.get(), fill); }
 
-kel_gfill* tq_mod_fill::fill_at(std::uint32_t position) const {
-    return kel_list_view<kel_gfill>(fills_.get()).at(position);
-}
+kel_gfill* tq_mod_fill::fill_at(std::uint32_t position) const { return tq_fill_at(fills_.get(), position); }
 
 void tq_mod_fill::declare_ports() {
     tq_mod_prj::declare_ports();

@@ -88,3 +88,18 @@ kel_string* tq_make_class_label(tq_class_label_form form, const kel_string* lowe
     }
     return ok ? label.release() : nullptr;
 }
+
+void tq_discard_fills(kel_list* fills) {
+    if (fills) kel_discard_items<kel_gfill>(fills);
+}
+
+bool tq_append_fill_copy(kel_list* fills, const kel_gfill& fill) {
+    kel_owned<kel_gfill> copy = kel_make<kel_gfill>();
+    if (!copy || !copy->assign(&fill) || !fills || !fills->append(copy.get())) return false;
+    (void)copy.release();
+    return true;
+}
+
+kel_gfill* tq_fill_at(const kel_list* fills, std::uint32_t position) {
+    return kel_list_view<kel_gfill>(fills).at(position);
+}

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 
+class kel_gfill;
 class kel_list;
 class kel_string;
 
@@ -38,6 +39,14 @@ enum class tq_class_label_form : std::int16_t {
 
 // How new fills are coloured (see the top of this file).
 enum class tq_fill_completion { class_colours, ramp };
+
+// A module's owned list of class fills: every fill discarded (the list
+// kept); a copy of the fill appended (false, the list unchanged, when
+// memory runs out or there is no list); the fill at a 1-based position
+// (null past the end or without a list).
+void tq_discard_fills(kel_list* fills);
+[[nodiscard]] bool tq_append_fill_copy(kel_list* fills, const kel_gfill& fill);
+kel_gfill* tq_fill_at(const kel_list* fills, std::uint32_t position);
 
 // Brings the list to n fills (see the top of this file); true when the
 // list was interpolated.
