@@ -98,3 +98,11 @@ bool tq_input_variables::define_statistics(kel_calc& calc, const tq_input_statis
         return false;
     return calc.set_variable(rank_name_.get(), *rank);
 }
+
+void tq_available_at_entities(const tq_values_view& values, const tq_entities_view& entities,
+                              std::vector<double>& out) {
+    out.clear();
+    for (const tq_entity entity : entities)
+        if (values.contains(entity.position) && values.is_available(entity.position))
+            out.push_back(values[entity.position]);
+}

@@ -42,10 +42,15 @@
 
 #include "base/system/object.h"
 #include "base/text/string.h"
+#include "engine/module/results_view.h"
 
 class kel_calc;
 
 // The statistics of one input's available values.
+// The input's available values at the entities' map positions (what its
+// statistics are made of), into `out`, which is emptied first.
+void tq_available_at_entities(const tq_values_view& values, const tq_entities_view& entities, std::vector<double>& out);
+
 struct tq_input_statistics {
     double minimum = 0;
     double maximum = 0;

@@ -170,10 +170,7 @@ bool tq_mod_calc::compute_columns() {
                 }
                 // The statistics of the values at the entities' map
                 // positions.
-                available.clear();
-                for (const tq_entity entity : entities)
-                    if (values.contains(entity.position) && values.is_available(entity.position))
-                        available.push_back(values[entity.position]);
+                tq_available_at_entities(values, entities, available);
                 tq_calc_info info;
                 info.values = values;
                 kel_owned<kel_string> name = calc_name_of(input);

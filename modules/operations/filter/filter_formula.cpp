@@ -60,10 +60,7 @@ bool tq_mod_filter::compute_formula_data() {
                     input_error = true;
                     break;
                 }
-                available.clear();
-                for (const tq_entity entity : entities)
-                    if (values.contains(entity.position) && values.is_available(entity.position))
-                        available.push_back(values[entity.position]);
+                tq_available_at_entities(values, entities, available);
                 tq_filter_info info;
                 info.values = values.data();
                 kel_owned<kel_string> name = kel_make<kel_string>();
