@@ -25,14 +25,16 @@ namespace {
 
 wxString symbqual_text(const std::string& utf8) { return wxString::FromUTF8(utf8.c_str()); }
 
-// The column labels of the class table, by column.
+// The column labels of the class table, by column; the pictures' column,
+// 20 pixels wide at most, has none.
 constexpr const char* symbqual_column_keys[tq_symbqual_column_count] = {
-    "uid_tqqual_capclass_lab",    "uid_tqqual_qualities_lab", "uid_tqqual_qual_symbols_lab",
-    "uid_tqqual_qual_images_lab", "uid_tqqual_qual_font_lab", "uid_tqqual_qual_texts_lab"};
+    "uid_tqqual_capclass_lab",  "uid_tqqual_qualities_lab", "uid_tqqual_qual_symbols_lab", nullptr,
+    "uid_tqqual_qual_font_lab", "uid_tqqual_qual_texts_lab"};
 
 void label_columns(wxGrid* grid) {
     for (int c = 0; c < tq_symbqual_column_count; ++c)
-        grid->SetColLabelValue(c, kel_wx_catalogue_text(symbqual_column_keys[c]));
+        grid->SetColLabelValue(c,
+                               symbqual_column_keys[c] ? kel_wx_catalogue_text(symbqual_column_keys[c]) : wxString());
 }
 
 constexpr int col(tq_symbqual_column c) { return static_cast<int>(c); }
