@@ -20,11 +20,15 @@
 #include "modules/area/area_modules.h"
 #include "modules/area/fill/mod_fill.h"
 #include "modules/area/page/mod_export.h"
+#include "modules/charts/charts_modules.h"
 #include "modules/input/dat/mod_dat.h"
 #include "modules/input/input_modules.h"
 #include "modules/input/map/mod_map.h"
+#include "modules/labels/labels_modules.h"
 #include "modules/operations/operations_modules.h"
 #include "modules/operations/quant/mod_quant.h"
+#include "modules/spatial/spatial_modules.h"
+#include "modules/statistics/statistics_modules.h"
 #include "modules/symbols/symbols_modules.h"
 
 struct bench_module_library {
@@ -37,7 +41,9 @@ struct bench_module_library {
         bench_require(kel_color_pool_init(), "colours");
         catalogue = kel_make<kel_local>(kel_catalogue_english);
         bench_require(tq_register_input_modules(builder) && tq_register_operations_modules(builder) &&
-                          tq_register_area_modules(builder) && tq_register_symbols_modules(builder),
+                          tq_register_area_modules(builder) && tq_register_symbols_modules(builder) &&
+                          tq_register_charts_modules(builder) && tq_register_labels_modules(builder) &&
+                          tq_register_statistics_modules(builder) && tq_register_spatial_modules(builder),
                       "module registration");
     }
 };

@@ -10,7 +10,8 @@ if(TARGET ostrel)
   ostrel_test_folder(program
     ROADS ProgramRoad.* ProgramSession.* ProgramReopen.TheCountiesDocumentOpenedThroughFileOpenShowsItsExportAndReopensAfterQuit
           ProgramWindows.*
-    LINK ostrel_app ostrel_modules_input ostrel_modules_operations ostrel_modules_area ostrel_base ostrel::wx)
+    LINK ostrel_app ostrel_modules_input ostrel_modules_operations ostrel_modules_area ostrel_modules_symbols
+         ostrel_modules_charts ostrel_modules_labels ostrel_modules_statistics ostrel_modules_spatial ostrel_base ostrel::wx)
   add_dependencies(program_gui_tests ostrel)
   target_compile_definitions(program_gui_tests PRIVATE OSTREL_PROGRAM="$<TARGET_FILE:ostrel>")
 endif()

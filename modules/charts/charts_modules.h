@@ -1,0 +1,11 @@
+// The chart representation modules of family 104 this library builds (pies,
+// portions, histograms, flows), registered with the application's module factory at
+// start-up.
+#pragma once
+
+class tq_mod_builder;
+
+// Registers every module class of the family with its parameter panel;
+// false when the factory refuses one (its code is missing from the
+// factory's table).
+[[nodiscard]] bool tq_register_charts_modules(tq_mod_builder& builder);

@@ -1,0 +1,11 @@
+// The label and link representation modules of family 104 this library
+// builds (values, vectors, sea urchins, symbol clouds, elevation), registered with the application's module factory at
+// start-up.
+#pragma once
+
+class tq_mod_builder;
+
+// Registers every module class of the family with its parameter panel;
+// false when the factory refuses one (its code is missing from the
+// factory's table).
+[[nodiscard]] bool tq_register_labels_modules(tq_mod_builder& builder);
