@@ -496,23 +496,36 @@ void drop_shapefile(const std::string& shapefile, int id_x = 0, int name_x = 0) 
     pause_for(3s);
 }
 
+// The program's window that is visible now and was not among `before`;
+// empty when there is none.
+std::string new_program_window(const std::vector<std::string>& before) {
+    for (const std::string& id : program_windows())
+        if (std::find(before.begin(), before.end(), id) == before.end()) return id;
+    return {};
+}
+
 // The file typed into the file chooser that `open` brings up. The chooser
 // has no title of its own: it is the program's window that comes after
 // `open` and goes after Return. On a loaded machine it may come seconds
-// later (keys typed before would go to the window under it), and its
-// location field may take the keys late or lose them: while it stays, the
-// name is typed again, focused, and Return given again.
+// later (keys typed before would go to the window under it), or the click
+// that opens it may be taken by a popup still closing: while no window has
+// come, `open` is done again. Its location field may take the keys late or
+// lose them: while it stays, the name is typed again, focused, and Return
+// given again.
 void choose_in_file_chooser(const std::function<void()>& open, const std::string& file) {
     const std::vector<std::string> before = program_windows();
     open();
     std::string chooser;
     ASSERT_TRUE(came_true(
         [&] {
-            for (const std::string& id : program_windows())
-                if (std::find(before.begin(), before.end(), id) == before.end()) chooser = id;
+            chooser = new_program_window(before);
             return !chooser.empty();
         },
-        30s))
+        45s,
+        [&] {
+            pause_for(10s);
+            if (new_program_window(before).empty()) open();
+        }))
         << "the file chooser did not open";
     pause_for(1s);
     const auto type_name = [&] {
@@ -543,9 +556,28 @@ void choose_in_file_chooser(const std::function<void()>& open, const std::string
 void read_table_column(int x, int y, const std::string& table, int column_x, int data_type_row = 0) {
     const screen_box datas = open_module_dialog(x, y, "^Parameters of module Datas$");
     ASSERT_GT(datas.width, 0);
-    click_in(datas, 267, 49);  // the source's list
-    pause_for(1s);
-    click_in(datas, 77, -64);  // Text file, at the top of the open list
+    // The source's list opens as a popup window of the program; Text file
+    // is at the top of it. On a loaded machine the popup comes late: the
+    // choice waits for it, and the list is clicked again while none came.
+    const auto text_file_chosen = [&] {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::vector<std::string> before = program_windows();
+            click_in(datas, 267, 49);  // the source's list
+            std::string popup;
+            if (!came_true(
+                    [&] {
+                        popup = new_program_window(before);
+                        return !popup.empty();
+                    },
+                    10s))
+                continue;
+            pause_for(500ms);
+            click_in(datas, 77, -64);  // Text file
+            if (came_true([&] { return new_program_window(before).empty(); }, 10s)) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(text_file_chosen()) << "the source's list did not open or close";
     pause_for(1s);
     ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser([&] { click_in(datas, 111, 91); }, table));  // Choose the file
     // The file chooser, over the button, may take a moment to go.
