@@ -104,7 +104,7 @@ void tq_mod_hist::build_legend() {
         const kel_gfill* fill = tq_fill_at(fills_.get(), static_cast<std::uint32_t>(k + 1));
         if (!tq_legend_add_symbol(elem, legend_graphics(), make_legend_rect(1.0, 1.0, fill, false))) return;
         if (auto_strings || user_strings_.size() <= k) {
-            const kel_string* name = inputs_[k]->get_name();
+            const kel_string* name = inputs_[k].module->get_name();
             kel_owned<kel_string> copy = tq_copy_text(name);
             if (!copy || !tq_legend_add_text(elem, copy.get())) return;
             user_strings_.push_back(std::move(copy));

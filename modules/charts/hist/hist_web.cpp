@@ -31,7 +31,7 @@ bool tq_mod_hist::write_web_data(kel_path& file) {
                 output_unavailable[at.index()] != 0)
                 continue;
             bool ok = rows.begin(id);
-            for (const double* values : input_values_) ok = ok && rows.add_double(values[at.index()]);
+            for (const tq_chart_input& input : inputs_) ok = ok && rows.add_double(input[at.index()]);
             if (!ok || !rows.end()) return false;
         }
         return true;
@@ -72,7 +72,7 @@ bool tq_mod_hist::export_web_map(const dg_mod_gen* view, kel_data_tree* module_t
     kel_data_tree* structure = tq_tree_put_list(module_tree, "xml_datastruct", kel_dt_string_list);
     if (!module_tree->set_child_string("xml_datapath", &data_file.relative) || !structure) return false;
     std::string columns;
-    for (std::size_t k = 1; k <= input_values_.size(); ++k) {
+    for (std::size_t k = 1; k <= inputs_.size(); ++k) {
         if (!tq_tree_append_text(structure, "double", kel_charset_win)) return false;
         columns += (k > 1 ? "," : "") + std::to_string(k);
     }

@@ -18,6 +18,7 @@
 #include "geometry/objects/vrect.h"
 #include "modules/area/prj/class_fills.h"
 #include "modules/area/prj/legend_tree.h"
+#include "modules/charts/chart_inputs.h"
 
 tq_mod_hist::tq_mod_hist(dg_mod_group* group)
     : tq_mod_prj(group),
@@ -49,7 +50,6 @@ void tq_mod_hist::declare_ports() {
 void tq_mod_hist::clear_results() {
     tq_mod_prj::clear_results();
     inputs_.clear();
-    input_values_.clear();
     largest_ = 0.0;
 }
 
@@ -77,115 +77,35 @@ std::vector<kel_vector> tq_mod_hist::scale_points(bool horizontal, std::uint32_t
     return points;
 }
 
-namespace {
-
-// A closed polygon, a point or a rectangle.
-bool chartable(const kel_vect_object* object) {
-    return object && ((object->is_poly() && object->is_closed()) || object->is_point() || object->is_rect());
+bool tq_mod_hist::fail(tq_chart_error error) {
+    if (const char* key = tq_chart_error_key(error)) add_error(key);
+    return false;
 }
-
-// Puts the parent cursor back where it was, on every way out.
-class cursor_keeper {
-public:
-    explicit cursor_keeper(kel_graph& node) : node_(node), at_(node.parent_cursor()) {}
-    ~cursor_keeper() { (void)node_.set_parent_cursor(at_); }
-    cursor_keeper(const cursor_keeper&) = delete;
-    cursor_keeper& operator=(const cursor_keeper&) = delete;
-
-private:
-    kel_graph& node_;
-    kel_list_node* at_;
-};
-
-// Groups that have not reached the drawing yet, disposed of on the way out.
-struct pending_groups {
-    std::vector<kel_vect_object*> groups;
-    ~pending_groups() {
-        for (kel_vect_object* g : groups) kel_object::discard(g);
-    }
-};
-
-}  // namespace
 
 bool tq_mod_hist::compute() {
     progress = 0;
     clear_results();
-    cursor_keeper keep_cursor(*this);
-
+    const tq_parent_cursor_guard keep_cursor(*this);
     first_parent();
-    tq_mod_gen* first = parent_module_at_cursor();
-    const tq_results_view head = first ? first->results() : tq_results_view();
-    pass_on_map(head);
-    if (!first || !output_map || !output_entities) {
-        add_error("err_mod_input_not_set");
-        return false;
-    }
+
+    pass_on_map(tq_chart_first_results(*this));
+    if (!output_map || !output_entities) return fail(tq_chart_error::input_not_set);
     const std::uint32_t objects = output_map->count();
     output_unavailable = new_array<std::uint8_t>(objects);
     if (!output_unavailable && objects) return false;
     unavailable_count = objects;
+    const std::span<std::uint8_t> flags(output_unavailable, objects);
 
-    // Every input on the very same map, with a value and a flag for each of
-    // its objects; the flags are OR-ed, a value that is not a finite number
-    // flags its position too.
-    for (tq_mod_gen* parent : parent_modules()) {
-        const tq_results_view in = parent ? parent->results() : tq_results_view();
-        const tq_values_view values = in.values();
-        if (!parent || in.map().list() != output_map || !values.filled() || !values.has_flags() ||
-            values.size() < objects || values.flag_count() < objects) {
-            add_error("err_mod_input_not_set");
-            return false;
-        }
-        try {
-            inputs_.push_back(parent);
-            input_values_.push_back(values.data());
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        const std::span<const std::uint8_t> flags = values.flags();
-        for (std::uint32_t i = 0; i < objects; ++i)
-            if (flags[i] != 0 || !std::isfinite(values[i])) output_unavailable[i] = 1;
-    }
-    if (inputs_.empty()) {
-        add_error("err_mod_input_not_set");
-        return false;
-    }
-
-    // The map objects by position.
-    std::vector<kel_vect_object*> by_position;
-    try {
-        by_position.reserve(objects);
-        for (kel_vect_object* object : *output_map) by_position.push_back(object);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    std::uint32_t available = 0;
-    std::uint32_t eligible = 0;
-    for (std::uint32_t i = 0; i < objects; ++i) {
-        if (output_unavailable[i]) continue;
-        ++available;
-        if (chartable(by_position[i])) ++eligible;
-    }
-    if (available == 0) {
-        add_error("err_mod_input_all_unavail");
-        return false;
-    }
-    if (eligible == 0) {
-        add_error("err_map_all_lines");
-        return false;
-    }
-    double m = -1e30;
-    for (const double* values : input_values_)
-        for (std::uint32_t i = 0; i < objects; ++i)
-            if (!output_unavailable[i]) m = std::max(m, std::fabs(values[i]));
-    if (m == 0) {
-        add_error("err_mod_input_all_null");
-        return false;
-    }
+    if (const tq_chart_error e = tq_chart_gather_numeric(*this, output_map, flags, inputs_); e != tq_chart_error::none)
+        return fail(e);
+    if (const tq_chart_error e = tq_chart_check_eligibility(*output_map, flags); e != tq_chart_error::none)
+        return fail(e);
+    const double m = tq_chart_largest_value(inputs_, flags);
+    if (m == 0) return fail(tq_chart_error::all_null);
     largest_ = m;
 
     const auto n = static_cast<std::uint32_t>(inputs_.size());
-    (void)tq_adapt_fill_list(*fills_, n, tq_fill_completion::class_colours, false);
+    tq_chart_sync_fill_list(*fills_, n);
     if (is_auto_size) {
         const double extent = std::max(output_map->bounds.width(), output_map->bounds.height());
         max_size = extent / 20;
@@ -194,13 +114,22 @@ bool tq_mod_hist::compute() {
     }
     if (is_max_size) value = m;
 
-    std::uint32_t charted = 0;
-    for (const tq_entity entity : tq_entities_view(output_entities)) {
-        const tq_map_position at = entity.position;
-        if (at.names_object() && at.number() <= objects && !output_unavailable[at.index()] &&
-            chartable(by_position[at.index()]))
-            ++charted;
+    // The map objects by position, and the charts to make.
+    std::vector<kel_vect_object*> by_position;
+    try {
+        by_position.reserve(objects);
+        for (kel_vect_object* object : *output_map) by_position.push_back(object);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
+    const auto charted_at = [&](tq_map_position at) -> kel_vect_object* {
+        if (!at.names_object() || at.number() > objects || flags[at.index()]) return nullptr;
+        kel_vect_object* object = by_position[at.index()];
+        return tq_chart_is_drawable(object) ? object : nullptr;
+    };
+    std::uint32_t charted = 0;
+    for (const tq_entity entity : tq_entities_view(output_entities))
+        if (charted_at(entity.position)) ++charted;
     const double total = charted ? double(charted) * n : 1000000.0;
 
     std::vector<const kel_gfill*> fills(n, nullptr);
@@ -214,27 +143,18 @@ bool tq_mod_hist::compute() {
     const std::vector<kel_vector> scale =
         scaled ? scale_points(is_horizontal, n, w, reference) : std::vector<kel_vector>();
 
-    pending_groups pending;
-    std::vector<double> areas;
-    try {
-        pending.groups.reserve(charted);
-        areas.reserve(charted);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    tq_chart_pending pending;
     std::uint32_t bars = 0;
     for (const tq_entity entity : tq_entities_view(output_entities)) {
         if (is_stop_requested()) return false;
-        const tq_map_position at = entity.position;
-        if (!at.names_object() || at.number() > objects || output_unavailable[at.index()]) continue;
-        kel_vect_object* object = by_position[at.index()];
-        if (!chartable(object)) continue;
+        kel_vect_object* object = charted_at(entity.position);
+        if (!object) continue;
+        const std::uint32_t index = entity.position.index();
         kel_owned<kel_vgroup> group = kel_make<kel_vgroup>();
         if (!group) return false;
-        const kel_vector anchor = object->get_centroid();
         for (std::uint32_t k = 0; k < n; ++k) {
             progress.store(double(++bars) / total * 100.0, std::memory_order_relaxed);
-            const double length = input_values_[k][at.index()] * length_scale;
+            const double length = inputs_[k][index] * length_scale;
             const double low = std::min(length, 0.0);
             const double offset = double(k) * w;
             kel_owned<kel_vrect> bar = kel_make<kel_vrect>();
@@ -268,31 +188,12 @@ bool tq_mod_hist::compute() {
             if (!group->append(line.get())) return false;
             (void)line.release();
         }
-        group->move_centre_to(anchor + prj_delta);
+        group->move_centre_to(object->get_centroid() + prj_delta);
         if (const kel_gid* id = object->get_id()) group->set_id(id->text);
         if (const kel_gname* name = object->get_name()) group->set_name(name->text);
-        const kel_bounds& box = static_cast<const kel_vect_object&>(*group).bounds;
-        areas.push_back(box.width() * box.height());
-        pending.groups.push_back(group.release());
+        if (!pending.add(kel_owned<kel_vect_object>(group.release()))) return false;
     }
-
-    // Larger boxes first.
-    std::vector<std::uint32_t> order(pending.groups.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return areas[a] > areas[b]; });
-    std::vector<kel_vect_object*> sorted(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = pending.groups[order[i]];
-    pending.groups.swap(sorted);
-    kel_vect_list* drawing = map_drawing();
-    if (!drawing) return false;
-    for (std::size_t i = 0; i < pending.groups.size(); ++i) {
-        if (!drawing->append(pending.groups[i])) {
-            // The drawing owns those appended; the rest go with the list.
-            pending.groups.erase(pending.groups.begin(), pending.groups.begin() + static_cast<std::ptrdiff_t>(i));
-            return false;
-        }
-    }
-    pending.groups.clear();
+    if (!map_drawing() || !pending.move_into_by_area(*map_drawing())) return false;
     if (show_caption) build_legend();
     return true;
 }

@@ -49,6 +49,7 @@
 
 #include "base/graphics/vector.h"
 #include "modules/area/prj/mod_prj.h"
+#include "modules/charts/chart_inputs.h"
 
 class kel_gfill;
 class kel_gstroke;
@@ -129,12 +130,14 @@ public:
     // The largest absolute value M (0 before a successful run).
     double largest_value() const { return largest_; }
     // The inputs in parent order.
-    const std::vector<tq_mod_gen*>& inputs() const { return inputs_; }
+    const std::vector<tq_chart_input>& inputs() const { return inputs_; }
 
 private:
     // A legend bar or square; null when memory runs out.
     kel_vect_object* make_legend_rect(double w, double h, const kel_gfill* fill, bool grey) const;
     bool write_web_data(kel_path& file);
+    // Records the failure's message key; false.
+    bool fail(tq_chart_error error);
 
     kel_owned<kel_list> fills_;
     kel_owned<kel_gstroke> stroke_;
@@ -144,7 +147,6 @@ private:
     kel_owned<kel_string> prop_title_;
     tq_text_list user_strings_;
 
-    std::vector<tq_mod_gen*> inputs_;
-    std::vector<const double*> input_values_;
+    std::vector<tq_chart_input> inputs_;
     double largest_ = 0.0;
 };
