@@ -2,7 +2,14 @@
 
 #include "engine/factory/module_factory.h"
 #include "modules/charts/hist/mod_hist.h"
+#include "modules/charts/pie/mod_pie.h"
 
 bool tq_register_charts_modules(tq_mod_builder& builder) {
-    return builder.register_module(dg_family::representation, dg_module_type::histograms, tq_make_module<tq_mod_hist>);
+    bool ok = true;
+    ok = ok && builder.register_module(dg_family::representation, dg_module_type::pies, tq_make_module<tq_mod_pie>);
+    ok =
+        ok && builder.register_module(dg_family::representation, dg_module_type::portions, tq_make_module<tq_mod_port>);
+    ok = ok &&
+         builder.register_module(dg_family::representation, dg_module_type::histograms, tq_make_module<tq_mod_hist>);
+    return ok;
 }
