@@ -6,7 +6,9 @@
 // and no unavailable flag, in list order: the identifier, then each
 // input's value in input order, tab-separated, in the short decimal form,
 // CR LF. Tabs and line ends inside identifiers become blanks.
+#include <new>
 #include <string>
+#include <vector>
 
 #include "base/io/path.h"
 #include "base/io/store.h"
@@ -69,16 +71,15 @@ bool tq_mod_hist::export_web_map(const dg_mod_gen* view, kel_data_tree* module_t
     if (!tq_web_name_data_file(folder, base_name, map_number, ".txt", data_file) || !write_web_data(data_file.path))
         return false;
 
-    kel_data_tree* structure = tq_tree_put_list(module_tree, "xml_datastruct", kel_dt_string_list);
-    if (!module_tree->set_child_string("xml_datapath", &data_file.relative) || !structure) return false;
+    std::vector<const char*> types;
     std::string columns;
-    for (std::size_t k = 1; k <= inputs_.size(); ++k) {
-        if (!tq_tree_append_text(structure, "double", kel_charset_win)) return false;
-        columns += (k > 1 ? "," : "") + std::to_string(k);
+    try {
+        types.assign(inputs_.size(), "double");
+        for (std::size_t k = 1; k <= inputs_.size(); ++k) columns += (k > 1 ? "," : "") + std::to_string(k);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    kel_data_tree* data = tq_tree_append_node(data_collection, "data", kel_dt_untyped_list);
-    return data && data->set_child_string("name", &data_file.name) &&
-           data->set_child_string("src", &data_file.relative) && layer->set_child_string("label", title_.get()) &&
-           layer->set_child_string("data", &data_file.name) &&
+    return tq_web_record_data_file(module_tree, data_collection, data_file, types) &&
+           layer->set_child_string("label", title_.get()) && layer->set_child_string("data", &data_file.name) &&
            layer->set_child_text("cols", columns.c_str(), kel_charset_win);
 }
