@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -448,6 +449,33 @@ TEST(Histograms, LoadCorrectsWhatIsOutOfRange) {
     hist_setup t;
     ASSERT_TRUE(t.hist->load_parameters(tree.get()));
     EXPECT_EQ(t.hist->user_values, (std::vector<double>{1, 3}));
+}
+
+}  // namespace mod_hist_test
+
+namespace mod_hist_test {
+
+// The icon is a well-formed 24 x 24 picture: each row of pixels as long as
+// the header says, made only of the colours it declares.
+TEST(Histograms, IconIsAWellFormedPicture) {
+    tq_mod_hist hist(nullptr);
+    const char* const* rows = hist.icon_picture();
+    ASSERT_NE(rows, nullptr);
+    int width = 0, height = 0, colours = 0, per_pixel = 0;
+    ASSERT_EQ(std::sscanf(rows[0], "%d %d %d %d", &width, &height, &colours, &per_pixel), 4);
+    EXPECT_EQ(width, 24);
+    EXPECT_EQ(height, 24);
+    std::vector<std::string> keys;
+    for (int c = 1; c <= colours; ++c) keys.emplace_back(rows[c], static_cast<std::size_t>(per_pixel));
+    for (int y = 0; y < height; ++y) {
+        const std::string row = rows[1 + colours + y];
+        ASSERT_EQ(row.size(), static_cast<std::size_t>(width * per_pixel)) << y;
+        for (std::size_t x = 0; x < row.size(); x += static_cast<std::size_t>(per_pixel))
+            EXPECT_NE(std::find(keys.begin(), keys.end(), row.substr(x, static_cast<std::size_t>(per_pixel))),
+                      keys.end())
+                << "row " << y << " pixel " << x / 2;
+    }
+    EXPECT_EQ(rows[1 + colours + height], nullptr);
 }
 
 }  // namespace mod_hist_test
