@@ -14,7 +14,7 @@
 #include "modules/charts/hist/mod_hist.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/modules/area/web_package.h"
-#include "tests/modules/charts/hist_test_support.h"
+#include "tests/modules/charts/hist/hist_test_support.h"
 
 namespace hist_web_test {
 

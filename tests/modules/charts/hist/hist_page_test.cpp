@@ -18,7 +18,7 @@
 #include "tests/engine/group/worker_support.h"
 #include "tests/modules/area/page/page_renders.h"
 #include "tests/modules/area/page/page_test_support.h"
-#include "tests/modules/charts/hist_test_support.h"
+#include "tests/modules/charts/hist/hist_test_support.h"
 
 namespace hist_page_test {
 

@@ -18,7 +18,7 @@
 #include "geometry/objects/vpoly.h"
 #include "geometry/objects/vrect.h"
 #include "modules/charts/hist/mod_hist.h"
-#include "tests/modules/charts/hist_test_support.h"
+#include "tests/modules/charts/hist/hist_test_support.h"
 
 namespace mod_hist_test {
 

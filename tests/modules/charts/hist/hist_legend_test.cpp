@@ -11,7 +11,7 @@
 #include "geometry/objects/vect_list.h"
 #include "modules/area/prj/class_fills.h"
 #include "modules/charts/hist/mod_hist.h"
-#include "tests/modules/charts/hist_test_support.h"
+#include "tests/modules/charts/hist/hist_test_support.h"
 
 namespace hist_legend_test {
 
