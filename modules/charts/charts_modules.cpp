@@ -1,6 +1,7 @@
 #include "modules/charts/charts_modules.h"
 
 #include "engine/factory/module_factory.h"
+#include "modules/charts/hist/mod_hist.h"
 #include "modules/charts/pie/mod_pie.h"
 
 bool tq_register_charts_modules(tq_mod_builder& builder) {
@@ -8,5 +9,7 @@ bool tq_register_charts_modules(tq_mod_builder& builder) {
     ok = ok && builder.register_module(dg_family::representation, dg_module_type::pies, tq_make_module<tq_mod_pie>);
     ok =
         ok && builder.register_module(dg_family::representation, dg_module_type::portions, tq_make_module<tq_mod_port>);
+    ok = ok &&
+         builder.register_module(dg_family::representation, dg_module_type::histograms, tq_make_module<tq_mod_hist>);
     return ok;
 }

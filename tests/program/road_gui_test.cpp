@@ -1878,3 +1878,62 @@ TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
     if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
     EXPECT_TRUE(program.ended_within(60s));
 }
+
+// Histograms from the displayers' library (registered sixth in its row:
+// x = 18 + 28 x 5), linked by right-drags data -> Histograms ->
+// Displaying: one bar per country, both legends on the page, and the pane
+// shows what the page setup exports.
+TEST(ProgramRoad, PopulationBarsDraggedOntoTheWorld) {
+    for (const char* tool : {"Xvfb", "xdotool", "import", "pdftotext"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    scratch_folder home;
+    const std::string maps = home / "maps";
+    std::filesystem::create_directories(maps);
+    for (const char* name : {"world110.shp", "world110.shx", "world110.dbf", "world110.prj", "world110_indicators.txt"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("world110/") + name), maps + "/" + name);
+    const std::string pdf = maps + "/bars.pdf", png = maps + "/bars.png";
+    started_program program(home);
+    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    pause_for(2s);
+    ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
+
+    constexpr int histograms_x = 18 + 28 * 5;
+    drag(1, histograms_x, 161, 250, 520);
+    pause_for(1500ms);
+    drag(3, 107, 428, 252, 522);
+    pause_for(1500ms);
+    drag(3, 252, 522, 46, 668);
+    pause_for(3s);
+    ASSERT_NO_FATAL_FAILURE(title_and_scale_bar("World population"));
+    pause_for(2s);
+
+    const wxImage shot = kept_screenshot(home / "bars_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    const std::array<int, 3> red{235, 0, 0};
+    EXPECT_GT(pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red), 200) << "the bars are painted";
+
+    ASSERT_NO_FATAL_FAILURE(export_page(pdf, 0));
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2));
+    // Both legends: the proportional bars' values and the input's name.
+    const std::string text = run("pdftotext -layout '" + pdf + "' -").out;
+    for (const char* wanted : {"World population", "Histograms", "pop_est", "1 338 612 970", "836 633 106"})
+        EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " in: " << text;
+    wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    const double page = page_difference(shot, on_screen, exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f\n", page);
+    EXPECT_LT(page, page_tolerance) << "the pane does not show its raster export";
+
+    click(18, 12);  // File
+    pause_for(1s);
+    click(45, 264);  // Quit
+    pause_for(2s);
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}
