@@ -1,8 +1,10 @@
 #include "modules/charts/charts_modules.h"
 
 #include "engine/factory/module_factory.h"
+#include "modules/charts/mod_flow.h"
 
 bool tq_register_charts_modules(tq_mod_builder& builder) {
-    static_cast<void>(builder);
-    return true;
+    bool ok = true;
+    ok = ok && builder.register_module(dg_family::representation, dg_module_type::flows, tq_make_module<tq_mod_flow>);
+    return ok;
 }
