@@ -1,10 +1,14 @@
 #include "modules/charts/charts_modules.h"
 
 #include "engine/factory/module_factory.h"
-#include "modules/charts/mod_flow.h"
+#include "modules/charts/flow/mod_flow.h"
+#include "modules/charts/pie/mod_pie.h"
 
 bool tq_register_charts_modules(tq_mod_builder& builder) {
     bool ok = true;
+    ok = ok && builder.register_module(dg_family::representation, dg_module_type::pies, tq_make_module<tq_mod_pie>);
+    ok =
+        ok && builder.register_module(dg_family::representation, dg_module_type::portions, tq_make_module<tq_mod_port>);
     ok = ok && builder.register_module(dg_family::representation, dg_module_type::flows, tq_make_module<tq_mod_flow>);
     return ok;
 }

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "base/io/path.h"
 #include "base/text/string.h"
@@ -52,6 +53,14 @@ struct tq_web_data_file {
 // Names the file; false when memory runs out.
 [[nodiscard]] bool tq_web_name_data_file(const kel_path* folder, const kel_string* base, std::uint16_t number,
                                          const char* suffix, tq_web_data_file& out);
+
+// Records a data file in the package: the module tree's "xml_datapath"
+// (its relative path) and "xml_datastruct" (a string list of the field
+// types given, in order, emptied first), and a "data" entry (its name and
+// relative path as "name" and "src") appended to "dataCollection". False
+// when memory runs out or a tree is missing.
+[[nodiscard]] bool tq_web_record_data_file(kel_data_tree* module_tree, kel_data_tree* data_collection,
+                                           const tq_web_data_file& file, std::span<const char* const> field_types);
 
 // A class name as the package writes it (see above); false when memory
 // runs out.

@@ -1,4 +1,4 @@
-#include "modules/charts/mod_flow.h"
+#include "modules/charts/flow/mod_flow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,17 +18,10 @@
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
 #include "modules/area/prj/legend_tree.h"
+#include "modules/charts/chart_inputs.h"
 #include "widgets/colour/fill_interpolation.h"
 
 namespace {
-
-// Deletes the arrows of a compute that does not hand them to the drawing.
-struct arrow_batch {
-    std::vector<kel_varrow*> arrows;
-    ~arrow_batch() {
-        for (kel_varrow* arrow : arrows) kel_object::discard(arrow);
-    }
-};
 
 bool is_flow_end(const kel_vect_object* object) {
     return object && ((object->is_poly() && object->is_closed()) || object->is_point());
@@ -118,7 +111,10 @@ void tq_mod_flow::apply_fill(kel_vect_object& arrow, const kel_gfill* fill) cons
 
 bool tq_mod_flow::compute() {
     progress = 0;
-    arrow_batch batch;
+    // The arrows wait here until they join the drawing; a stop or a failure
+    // disposes of them.
+    tq_chart_pending pending;
+    const tq_parent_cursor_guard cursor(*this);
     clear_results();
     const auto fail = [this](const char* key) {
         add_error(key);
@@ -127,11 +123,8 @@ bool tq_mod_flow::compute() {
     };
 
     // The map and the entities of the first input.
-    first_parent();
-    tq_mod_gen* first = parent_modules().first();
-    const tq_results_view in = first ? first->results() : tq_results_view();
-    pass_on_map(in);
-    if (!first || !output_map || !output_entities) return fail("err_mod_input_not_set");
+    pass_on_map(tq_chart_first_results(*this));
+    if (!output_map || !output_entities) return fail("err_mod_input_not_set");
 
     for (tq_mod_gen* parent : parent_modules()) {
         const tq_results_view view = parent->results();
@@ -197,7 +190,6 @@ bool tq_mod_flow::compute() {
     try {
         centroids.resize(output_map->count());
         known.assign(output_map->count(), 0);
-        batch.arrows.reserve(pairs.size());
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -241,9 +233,8 @@ bool tq_mod_flow::compute() {
         const kel_vector a = centroid_of(pair.origin);
         const kel_vector b = centroid_of(pair.destination);
         const bool from_origin = arrow_reverse == negative;
-        kel_varrow* arrow = kel_create<kel_varrow>();
+        kel_owned<kel_varrow> arrow = kel_make<kel_varrow>();
         if (!arrow) return false;
-        batch.arrows.push_back(arrow);
         arrow->set_shape(from_origin ? a : b, from_origin ? b : a, arrow_margin, is_curve_dist ? 1 : 0,
                          arrow_reverse ? -arrow_curve : arrow_curve, w, arrow_head_thick, arrow_end);
         apply_stroke(*arrow);
@@ -255,16 +246,14 @@ bool tq_mod_flow::compute() {
         if ((from && !name.assign(from)) || !name.append_text(" => ", kel_charset_win) || (to && !name.append(to)))
             return false;
         arrow->set_name(&name);
+        if (!pending.add(kel_owned<kel_vect_object>(arrow.release()))) return false;
     }
     if (!accepted) return fail("err_mod_input_all_unavail");
 
-    std::stable_sort(batch.arrows.begin(), batch.arrows.end(),
-                     [](const kel_varrow* x, const kel_varrow* y) { return compare_arrow_width(x, y) < 0; });
-    for (std::size_t i = 0; i < batch.arrows.size(); ++i) {
-        if (!map_drawing()->append_object(batch.arrows[i])) return false;
-        batch.arrows[i] = nullptr;
-    }
-    batch.arrows.clear();
+    // The widest first (compare_arrow_width's order).
+    if (!pending.move_into(*map_drawing(),
+                           [](const kel_vect_object& arrow) { return static_cast<const kel_varrow&>(arrow).width; }))
+        return false;
     progress = 100;
     if (show_caption) build_legend();
     return true;

@@ -17,9 +17,10 @@
 #include "engine/module/matrix_pairs.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/web_data.h"
-#include "modules/charts/mod_flow.h"
+#include "modules/charts/flow/mod_flow.h"
 
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -101,17 +102,14 @@ bool tq_mod_flow::export_web_map(const dg_mod_gen* view, kel_data_tree* module_t
     if (!tq_web_name_data_file(folder, base_name, map_number, ".txt", pair_file)) return false;
     bool written = write_web_pairs(pair_file.path);
     if (written) {
-        kel_data_tree* structure = tq_tree_put_list(module_tree, "xml_datastruct", kel_dt_string_list);
-        if (!module_tree->set_child_string("xml_datapath", &pair_file.relative) || !structure ||
-            !tq_tree_append_text(structure, has_classes_ ? "integer" : "double", kel_charset_win) ||
-            (has_classes_ && has_numeric_ && !tq_tree_append_text(structure, "double", kel_charset_win)))
+        // The classified value's column has no type of its own.
+        const char* const both[] = {"integer", "double"};
+        const std::span<const char* const> types(both + (has_classes_ ? 0 : 1), has_classes_ && has_numeric_ ? 2 : 1);
+        // A package without "dataCollection" has no data entry to take.
+        kel_data_tree* collection = web_tree->find_child_named("dataCollection");
+        kel_owned<kel_data_tree> unused = collection ? nullptr : kel_make<kel_data_tree>();
+        if (!tq_web_record_data_file(module_tree, collection ? collection : unused.get(), pair_file, types))
             return false;
-        if (kel_data_tree* collection = web_tree->find_child_named("dataCollection")) {
-            kel_data_tree* data = tq_tree_append_node(collection, "data", kel_dt_untyped_list);
-            if (!data || !data->set_child_string("name", &pair_file.name) ||
-                !data->set_child_string("src", &pair_file.relative))
-                return false;
-        }
     }
     if (!has_classes_) return written;
 

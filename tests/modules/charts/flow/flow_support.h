@@ -25,7 +25,7 @@
 #include "base/io/path.h"
 #include "data/sources/table_values.h"
 #include "geometry/objects/varrow.h"
-#include "modules/charts/mod_flow.h"
+#include "modules/charts/flow/mod_flow.h"
 #include "modules/input/dat/mod_dat.h"
 #include "modules/operations/quant/mod_quant.h"
 #include "tests/engine/owned_group.h"

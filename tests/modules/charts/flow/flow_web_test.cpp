@@ -13,7 +13,7 @@
 
 #include "base/tree/data_tree.h"
 #include "tests/modules/area/web_package.h"
-#include "tests/modules/charts/flow_support.h"
+#include "tests/modules/charts/flow/flow_support.h"
 
 namespace flow_web_test {
 

@@ -10,7 +10,7 @@
 #include "base/tree/data_tree.h"
 #include "geometry/objects/vect_list.h"
 #include "modules/area/prj/legend_tree.h"
-#include "tests/modules/charts/flow_support.h"
+#include "tests/modules/charts/flow/flow_support.h"
 
 namespace flow_legend_test {
 

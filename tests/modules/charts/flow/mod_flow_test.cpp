@@ -13,7 +13,7 @@
 
 #include "base/tree/data_tree.h"
 #include "engine/module/matrix_pairs.h"
-#include "tests/modules/charts/flow_support.h"
+#include "tests/modules/charts/flow/flow_support.h"
 
 namespace mod_flow_test {
 

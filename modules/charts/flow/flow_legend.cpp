@@ -27,7 +27,7 @@
 #include "geometry/objects/vect_list.h"
 #include "modules/area/prj/class_labels.h"
 #include "modules/area/prj/legend_tree.h"
-#include "modules/charts/mod_flow.h"
+#include "modules/charts/flow/mod_flow.h"
 
 namespace {
 
