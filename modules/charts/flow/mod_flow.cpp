@@ -135,7 +135,7 @@ bool tq_mod_flow::compute() {
             if (classes->entry_count() == 0) return fail("err_mod_input_all_unavail");
             const tq_values_view thresholds = view.values();
             // A class needs two thresholds: fewer give no class at all.
-            if (!thresholds.filled() || thresholds.size() == 0) return fail("err_mod_input_not_set");
+            if (!thresholds.filled() || thresholds.size() < 2) return fail("err_mod_input_not_set");
             output_class_matrix = const_cast<kel_hash_container*>(classes);
             thresholds_ = thresholds.data();
             threshold_count_ = thresholds.size();

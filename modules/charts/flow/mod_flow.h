@@ -42,7 +42,7 @@
 //
 // Failures (the engine then adds "err_in_module" and clears the results):
 // "err_mod_input_not_set" (no map or entities, an input on another map, no
-// usable matrix, a quantified matrix without thresholds or a numeric one
+// usable matrix, a quantified matrix of fewer than two thresholds or a numeric one
 // without extreme cells), "err_mod_input_all_unavail" (an empty matrix, no
 // pair accepted), "err_mod_input_all_null" (every value 0),
 // "err_map_all_lines" (no closed polygon or point in the map). A stop

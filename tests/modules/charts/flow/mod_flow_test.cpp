@@ -229,7 +229,7 @@ TEST(FlowModule, BadInputFailsWithItsMessageAndDrawsNothing) {
          [](small_flow& s) {
              s.classes = s.add(dg_data_type::quantified_matrix);
              s.classes->cells = {{"A", "B", 1}};
-             s.classes->thresholds = {};
+             s.classes->thresholds = {3};
          },
          not_set},
         {"empty numeric matrix", [](small_flow& s) { s.numbers = s.add(dg_data_type::numeric_matrix); }, unavailable},
