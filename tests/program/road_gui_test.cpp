@@ -1760,3 +1760,85 @@ TEST(ProgramRoad, CountriesDeformedByPopulationStandRightOfTheWorld) {
     if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
     EXPECT_TRUE(program.ended_within(60s));
 }
+
+// A committed document (the counties, the flows between touching
+// counties as a matrix, their 5 Jenks classes, Displaying) opened on the
+// command line; Flow dragged from the displayers' library and linked by
+// right-drags from the classification and to Displaying. The pane shows
+// the arrows with both legends, and the page on the pane's canvas is its
+// raster export.
+TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    // The document names its files relative to the working folder, made
+    // here before the first start as the first start would make it.
+    scratch_folder home;
+    const std::string folder = home / "venmark/tq_5.6/samples";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"nc.shp", "nc.shx", "nc.dbf", "nc.prj"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/") + name), folder + "/" + name);
+    std::filesystem::copy_file(ostrel_test::fixture_path("modules/charts/nc_flows.txt"), folder + "/nc_flows.txt");
+    std::filesystem::copy_file(ostrel_test::fixture_path("program/flows_road.tq"), folder + "/flows_road.tq");
+    const std::string png = folder + "/flows.png";
+    started_program program(home, {"flows_road.tq"}, OSTREL_PROGRAM, folder);
+    ASSERT_TRUE(wait_window("^Ostrel : .*flows_road.tq$", 90s));
+    pause_for(3s);
+    if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(home / "flows_opened.png");
+    // Displaying has no representation yet: it says so, and no is the
+    // answer.
+    if (has_window("^Message$")) {
+        xdotool("windowfocus --sync " + windows_named("^Message$").front());
+        xdotool("key Escape");
+        ASSERT_TRUE(wait_gone("^Message$"));
+        pause_for(1s);
+    }
+
+    // Flow, seventh in the displayers' library (after the outlines, the
+    // filling, the symbols, the pies, the portions and the qualitative
+    // symbols), beside Displaying; linked from the flows' values and their
+    // classes, and to Displaying.
+    drag(1, 18 + 28 * 6, 161, 250, 560);
+    pause_for(1500ms);
+    drag(3, 107, 428, 252, 562);
+    pause_for(1500ms);
+    drag(3, 216, 439, 252, 562);
+    pause_for(1500ms);
+    drag(3, 252, 562, 47, 668);
+    pause_for(4s);
+
+    const wxImage shot = kept_screenshot(home / "flows_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    // The classes' colours (a ramp from the values' first two fills, the
+    // palette the module had before its classes came): strongly coloured
+    // pixels, where the counties' outlines alone are black and white.
+    int coloured = 0;
+    for (int y = canvas.y0; y < canvas.y1; ++y)
+        for (int x = canvas.x0; x < canvas.x1; ++x) {
+            const int r = shot.GetRed(x, y), g = shot.GetGreen(x, y), b = shot.GetBlue(x, y);
+            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 100;
+        }
+    EXPECT_GT(coloured, 5000) << "the arrows and their class legend are painted";
+
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 661));
+    wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    wxImage marks = shot.Copy();
+    const double page = page_difference(shot, on_screen, exported, content_of(exported), &marks);
+    if (const char* shots = std::getenv("OSTREL_SHOTS"))
+        (void)marks.SaveFile(wxString::FromUTF8(std::string(shots) + "/flows_differences.png"), wxBITMAP_TYPE_PNG);
+    std::fprintf(stderr, "screen against export: %.4f\n", page);
+    EXPECT_LT(page, page_tolerance) << "the pane does not show its raster export";
+
+    click(18, 12);  // File
+    pause_for(1s);
+    click(45, 264);  // Quit
+    pause_for(2s);
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}
