@@ -2,19 +2,28 @@
 // value and coloured by their 5 Jenks classes, composed by the Displaying
 // module on its worker with both legends and exported to PDF, PNG and EPS.
 // pdftotext finds the titles, the largest step and the class labels; the
-// PDF's picture agrees with the PNG. With OSTREL_KEEP_RENDERS naming a
+// PDF's picture agrees with the PNG; the web-map package of the page
+// passes xmllint and lists the flow's pair file, whose lines all have one
+// column count and end in CR LF. With OSTREL_KEEP_RENDERS naming a
 // folder the page is kept to be looked at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/webmap/webmap_package.h"
 #include "engine/group/diagram_thread.h"
 #include "modules/area/page/mod_export.h"
 #include "tests/engine/group/worker_support.h"
 #include "tests/modules/area/page/page_renders.h"
 #include "tests/modules/area/page/page_test_support.h"
 #include "tests/modules/charts/flow/flow_support.h"
+#include "tests/support/command_output.h"
 
 namespace flow_page_test {
 
@@ -54,7 +63,40 @@ TEST(FlowPage, BothLegendsReachTheExportedPage) {
     scratch_folder folder;
     page_test::page_renders renders;
     ASSERT_NO_FATAL_FAILURE(page_test::export_and_render(page.view, folder, "nc_flows", 1200, renders));
+
+    kel_owned<kel_path> document = kel_make<kel_path>();
+    ASSERT_TRUE(document->set_native_text(folder.file("flows.tq").c_str()));
+    kel_owned<kel_path> package = tq_webmap_folder(document.get());
+    ASSERT_TRUE(package && package->create_directories());
+    const tq_webmap_page pages[] = {{composer, &page.view}};
+    EXPECT_TRUE(write_webmap_package(package.get(), pages, g, tq_webmap_base_name(package.get()), nullptr).written);
     composer->set_view(nullptr);
+    const std::string root = folder.file("flows.tqweb");
+    for (const char* xml : {"/params_tq.xml", "/params_tqweb.xml"})
+        EXPECT_EQ(ostrel_test::command_output("xmllint --noout '" + root + xml + "'"), "") << xml;
+    // The pair file, named in the package's data collection.
+    std::string pair_file;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/data")) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 7 && name.substr(name.size() - 7) != "_th.txt") pair_file = name;
+    }
+    ASSERT_FALSE(pair_file.empty());
+    std::ifstream web(root + "/params_tqweb.xml");
+    const std::string web_text((std::istreambuf_iterator<char>(web)), std::istreambuf_iterator<char>());
+    EXPECT_NE(web_text.find("data/" + pair_file), std::string::npos);
+    std::ifstream pairs(root + "/data/" + pair_file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(pairs)), std::istreambuf_iterator<char>());
+    std::size_t lines = 0, start = 0;
+    std::set<std::size_t> columns;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2, ++lines) {
+        const std::string line = text.substr(start, end - start);
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+        columns.insert(std::count(line.begin(), line.end(), '\t') + 1);
+    }
+    EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
+    EXPECT_EQ(lines, nc_flows().size());
+    // Key, class, classified value, value.
+    EXPECT_EQ(columns, std::set<std::size_t>{4});
     std::vector<std::string> wanted{"Births between neighbours", "Births flow", "Flow class"};
     kel_data_tree* prop = flow->legend_tree()->find_child_named("prop");
     kel_data_tree* quant_element = flow->legend_tree()->find_child_named("quant");
