@@ -157,9 +157,16 @@ TEST(FlowLegend, ShortUserLabelsKeepTheirClasses) {
     d.flow->user_labels().clear();
     d.flow->user_labels().push_back(kel_owned<kel_string>(kel_create<kel_string>("lowest")));
     d.flow->user_labels().push_back(kel_owned<kel_string>(kel_create<kel_string>("second")));
+    const std::vector<std::string> expected{automatic[0], automatic[1], automatic[2], "second", "lowest"};
     ASSERT_TRUE(d.run());
-    EXPECT_EQ(strings_of(element(*d.flow, "quant")),
-              (std::vector<std::string>{automatic[0], automatic[1], automatic[2], "second", "lowest"}));
+    EXPECT_EQ(strings_of(element(*d.flow, "quant")), expected);
+    // The completed list holds each label at its class, lowest first, so
+    // that the next legend shows the same texts.
+    std::vector<std::string> kept;
+    for (const auto& label : d.flow->user_labels()) kept.push_back(text_of(label.get()));
+    EXPECT_EQ(kept, (std::vector<std::string>{"lowest", "second", automatic[2], automatic[1], automatic[0]}));
+    ASSERT_TRUE(d.run());
+    EXPECT_EQ(strings_of(element(*d.flow, "quant")), expected);
 }
 
 // Elements present but empty: no reference for the widths, no fill for the
