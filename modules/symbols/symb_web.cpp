@@ -25,6 +25,8 @@
 // cannot be written whole, or when memory runs out; what was added to the
 // tree before stays.
 #include <cstdint>
+#include <span>
+#include <utility>
 
 #include "base/containers/list.h"
 #include "base/graphics/graphic_attributes.h"
@@ -132,22 +134,17 @@ bool tq_mod_symb::export_web_map(const dg_mod_gen* view, kel_data_tree* module_t
     });
     if (!written) return false;
 
-    kel_data_tree* structure = tq_tree_put_list(module_tree, "xml_datastruct", kel_dt_string_list);
-    bool ok = module_tree->set_child_string("xml_datapath", &data_file.relative) && structure;
-    std::uint32_t typed = 0;
-    auto record = [&](bool present, const char* type) {
-        if (!present || !ok || typed == 2) return;
-        ok = tq_tree_append_text(structure, type, kel_charset_win);
-        ++typed;
-    };
-    record(in.quantified, "integer");
-    record(in.qualitative, "string");
-    record(in.numeric, "double");
-    kel_data_tree* data = ok ? tq_tree_append_node(data_collection, "data", kel_dt_untyped_list) : nullptr;
+    // The types of the first two input fields.
+    const char* field_types[2] = {};
+    std::size_t typed = 0;
+    for (const auto& [present, type] :
+         {std::pair{in.quantified, "integer"}, std::pair{in.qualitative, "string"}, std::pair{in.numeric, "double"}})
+        if (present && typed < 2) field_types[typed++] = type;
     const bool classified = in.quantified || in.qualitative;
-    ok = data && data->set_child_string("name", &data_file.name) &&
-         data->set_child_string("src", &data_file.relative) && layer->set_child_string("data", &data_file.name) &&
-         layer->set_child_integer("cols", in.numeric && classified ? 2 : 1);
+    bool ok = tq_web_record_data_file(module_tree, data_collection, data_file,
+                                      std::span<const char* const>(field_types, typed)) &&
+              layer->set_child_string("data", &data_file.name) &&
+              layer->set_child_integer("cols", in.numeric && classified ? 2 : 1);
     if (!ok) return false;
 
     // The picture of a picture symbol.

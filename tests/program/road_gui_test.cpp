@@ -1761,6 +1761,92 @@ TEST(ProgramRoad, CountriesDeformedByPopulationStandRightOfTheWorld) {
     EXPECT_TRUE(program.ended_within(60s));
 }
 
+// Pies of the North Carolina counties, as a new user makes them from a
+// committed document (tests/fixtures/program/nc_pies.tq: the counties,
+// their births, sudden infant deaths and non-white births of 1974 read
+// from nc_pies.txt, and a Displaying module with no input yet) opened
+// through File > Open: "Pie slices" dragged from the displayers' library
+// (its fourth registered icon), linked by right-drags from the three data
+// modules and to the Displaying module. The pane shows a pie in the three
+// class colours on every county with the legend of the inputs; the page on
+// the pane's canvas is its raster export.
+TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    scratch_folder home;
+    // The working folder of a first start in English, where the document's
+    // modules find their files by their relative names.
+    const std::string work = home / "venmark/tq_5.6/samples";
+    std::filesystem::create_directories(work);
+    for (const char* extension : {".shp", ".shx", ".dbf", ".prj"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/nc") + extension),
+                                   work + "/nc" + extension);
+    for (const char* name : {"nc_pies.txt", "nc_pies.tq"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("program/") + name), work + "/" + name);
+    const std::string png = work + "/pies.png";
+    started_program program(home);
+    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    pause_for(2s);
+
+    // File > Open, the document named in the dialog's location box.
+    click(18, 12);
+    pause_for(1s);
+    xdotool("key Down Down Down Return");
+    ASSERT_TRUE(wait_window("^Open a diagram$"));
+    pause_for(1s);
+    keys_in("^Open a diagram$", "ctrl+l");
+    pause_for(300ms);
+    xdotool("type --delay 20 '" + work + "/nc_pies.tq'");
+    pause_for(300ms);
+    xdotool("key Return");
+    ASSERT_TRUE(wait_window("nc_pies\\.tq"));
+    pause_for(3s);
+
+    // The document's icons (diagram places + (17, 339) on this screen):
+    // BIR74 (47, 469), SID74 (137, 469), NWBIR74 (227, 469), Displaying
+    // (47, 739); the pies dropped at (137, 600).
+    const int pie_icon_x = 18 + 28 * 3;  // outlines, filling, symbols, pies
+    drag(1, pie_icon_x, 161, 137, 600);
+    pause_for(1500ms);
+    for (const int data_x : {47, 137, 227}) {
+        drag(3, data_x, 469, 137, 600);
+        pause_for(1500ms);
+    }
+    drag(3, 137, 600, 47, 739);
+    pause_for(5s);
+
+    const wxImage shot = kept_screenshot(home / "pies_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    // The slices of births, of sudden deaths (small) and of non-white
+    // births, in the first three class colours.
+    for (const auto& [rgb, least] :
+         {std::pair{std::array<int, 3>{235, 0, 0}, 5000}, std::pair{std::array<int, 3>{0, 216, 195}, 50},
+          std::pair{std::array<int, 3>{255, 183, 0}, 2000}})
+        EXPECT_GT(pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, rgb), least)
+            << rgb[0] << "," << rgb[1] << "," << rgb[2];
+
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 665));
+    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    ASSERT_TRUE(exported.IsOk());
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    const double difference = page_difference(shot, on_screen, exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f\n", difference);
+    EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
+
+    click(18, 12);  // File
+    pause_for(1s);
+    click(45, 264);  // Quit
+    pause_for(2s);
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}
+
 // A committed document (the counties, the flows between touching
 // counties as a matrix, their 5 Jenks classes, Displaying) opened on the
 // command line; Flow dragged from the displayers' library and linked by

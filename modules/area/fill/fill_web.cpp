@@ -108,11 +108,8 @@ bool tq_mod_fill::export_web_map(const dg_mod_gen* view, kel_data_tree* module_t
     bool value_column = false;
     bool written = write_web_data(data_file.path, value_column);
     if (written) {
-        kel_data_tree* structure = tq_tree_put_list(module_tree, "xml_datastruct", kel_dt_string_list);
-        kel_data_tree* data = tq_tree_append_node(data_collection, "data", kel_dt_untyped_list);
-        if (!module_tree->set_child_string("xml_datapath", &data_file.relative) || !structure ||
-            !tq_tree_append_text(structure, quantified ? "integer" : "string", kel_charset_win) || !data ||
-            !data->set_child_string("name", &data_file.name) || !data->set_child_string("src", &data_file.relative) ||
+        const char* const field_types[] = {quantified ? "integer" : "string"};
+        if (!tq_web_record_data_file(module_tree, data_collection, data_file, field_types) ||
             !layer->set_child_string("label", title_.get()) || !layer->set_child_string("data", &data_file.name))
             return false;
         const bool ok = quantified ? layer->set_child_integer("classcols", 1) &&

@@ -29,10 +29,9 @@ bool tq_web_name_data_file(const kel_path* folder, const kel_string* base, std::
 
 bool tq_web_record_data_file(kel_data_tree* module_tree, kel_data_tree* data_collection, const tq_web_data_file& file,
                              std::span<const char* const> field_types) {
-    if (!module_tree || !data_collection || !module_tree->set_child_string("xml_datapath", &file.relative))
-        return false;
+    if (!module_tree || !data_collection) return false;
     kel_data_tree* structure = tq_tree_put_list(module_tree, "xml_datastruct", kel_dt_string_list);
-    if (!structure) return false;
+    if (!structure || !module_tree->set_child_string("xml_datapath", &file.relative)) return false;
     for (const char* type : field_types)
         if (!tq_tree_append_text(structure, type, kel_charset_win)) return false;
     kel_data_tree* data = tq_tree_append_node(data_collection, "data", kel_dt_untyped_list);
