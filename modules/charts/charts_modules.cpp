@@ -1,6 +1,7 @@
 #include "modules/charts/charts_modules.h"
 
 #include "engine/factory/module_factory.h"
+#include "modules/charts/flow/mod_flow.h"
 #include "modules/charts/hist/mod_hist.h"
 #include "modules/charts/pie/mod_pie.h"
 
@@ -11,5 +12,6 @@ bool tq_register_charts_modules(tq_mod_builder& builder) {
         ok && builder.register_module(dg_family::representation, dg_module_type::portions, tq_make_module<tq_mod_port>);
     ok = ok &&
          builder.register_module(dg_family::representation, dg_module_type::histograms, tq_make_module<tq_mod_hist>);
+    ok = ok && builder.register_module(dg_family::representation, dg_module_type::flows, tq_make_module<tq_mod_flow>);
     return ok;
 }

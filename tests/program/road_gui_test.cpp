@@ -30,8 +30,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/library/user_library_file.h"
+#include "engine/factory/module_factory.h"
 #include "tests/program/program_support.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/test_environment.h"
 
 using namespace program_test;
 using namespace std::chrono_literals;
@@ -86,6 +89,23 @@ bool wait_gone(const std::string& pattern, std::chrono::milliseconds limit = 60s
 
 // The program's visible top-level windows (its dialogs and choosers too).
 std::vector<std::string> program_windows() { return found_windows("--class '^ostrel$'"); }
+
+// The x of a module's icon in the operators' or the displayers' library:
+// each row holds the modules the program registers, in the order of the
+// library's list, 28 pixels apart from 18 (the test's factory registers the
+// same families as the program).
+int library_icon_x(dg_module_type type) {
+    for (const std::span<const tq_library_code> row : {tq_operator_codes(), tq_displayer_codes()}) {
+        int place = 0;
+        for (const tq_library_code& code : row) {
+            if (!ostrel_test::factory().is_available(code.family, code.type)) continue;
+            if (code.type == type) return 18 + 28 * place;
+            ++place;
+        }
+    }
+    ADD_FAILURE() << "no library icon for module type " << static_cast<int>(type);
+    return 0;
+}
 
 bool wait_file(const std::string& file, std::chrono::milliseconds limit = 60s) {
     return came_true([&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) > 0; }, limit);
@@ -700,9 +720,9 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
         // 3. Quantification (third in the operators' library, after the
         // colouring and the filter) and Filling from the libraries, linked
         // by right-drags: data -> Quantification -> Filling -> Displaying.
-        drag(1, 74, 60, 250, 520);
+        drag(1, library_icon_x(dg_module_type::quantization), 60, 250, 520);
         pause_for(1500ms);
-        drag(1, 46, 161, 250, 650);
+        drag(1, library_icon_x(dg_module_type::fill), 161, 250, 650);
         pause_for(1500ms);
         drag(3, 107, 428, 252, 522);
         pause_for(1500ms);
@@ -879,9 +899,9 @@ TEST(ProgramRoad, CountiesFilteredByNameShowOnlyThoseStartingWithW) {
     pause_for(500ms);
     xdotool("key Delete");
     pause_for(1500ms);
-    drag(1, 46, 60, 250, 450);  // Filter, second after the colouring
+    drag(1, library_icon_x(dg_module_type::filter), 60, 250, 450);
     pause_for(1500ms);
-    drag(1, 17, 161, 250, 560);
+    drag(1, library_icon_x(dg_module_type::outlines), 161, 250, 560);
     pause_for(1500ms);
     drag(3, 47, 369, 252, 452);
     pause_for(2s);
@@ -955,7 +975,7 @@ TEST(ProgramRoad, PopulationCirclesDraggedOntoTheWorld) {
 
     // Symbols from the displayers' library, beside the filling there;
     // data -> Symbols -> Displaying.
-    drag(1, 73, 161, 250, 520);
+    drag(1, library_icon_x(dg_module_type::symbols), 161, 250, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 252, 522);
     pause_for(1500ms);
@@ -1073,17 +1093,17 @@ TEST(ProgramRoad, DeathsPerThousandBirthsByAFormulaMapped) {
     // colouring, the filter and the quantification), Quantification and
     // Filling from the libraries, linked by right-drags: births and deaths
     // -> Operations -> Quantification -> Filling -> Displaying.
-    drag(1, 102, 58, 160, 520);
+    drag(1, library_icon_x(dg_module_type::calculator), 58, 160, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 162, 522);
     pause_for(1500ms);
     drag(3, 202, 430, 162, 522);
     pause_for(1500ms);
-    drag(1, 74, 58, 160, 610);
+    drag(1, library_icon_x(dg_module_type::quantization), 58, 160, 610);
     pause_for(1500ms);
     drag(3, 162, 522, 162, 612);
     pause_for(1500ms);
-    drag(1, 46, 161, 160, 700);
+    drag(1, library_icon_x(dg_module_type::fill), 161, 160, 700);
     pause_for(1500ms);
     drag(3, 162, 612, 162, 702);
     pause_for(1500ms);
@@ -1164,9 +1184,9 @@ TEST(ProgramRoad, WorldColouredSoThatNeighboursDiffer) {
     // Colouring (first in the operators' library) and Filling (second in
     // the displayers'), linked by right-drags: map -> Colouring -> Filling
     // -> Displaying.
-    drag(1, 18, 60, 250, 520);
+    drag(1, library_icon_x(dg_module_type::colouring), 60, 250, 520);
     pause_for(1500ms);
-    drag(1, 46, 161, 250, 650);
+    drag(1, library_icon_x(dg_module_type::fill), 161, 250, 650);
     pause_for(1500ms);
     drag(3, 47, 369, 252, 522);
     pause_for(1500ms);
@@ -1278,7 +1298,7 @@ TEST(ProgramRoad, ContinentsDrawnAsQualitativeSymbols) {
 
     // Qual. symboles, the fourth of the displayers' library;
     // data -> Qual. symboles -> Displaying.
-    drag(1, 101, 161, 250, 520);
+    drag(1, library_icon_x(dg_module_type::qualitative_symbols), 161, 250, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 252, 522);
     pause_for(1500ms);
@@ -1374,7 +1394,7 @@ TEST(ProgramRoad, BirthsAndInfantDeathsOnALineThatSwapsItsAxes) {
     // reads SID79.
     drag(1, 76, 295, 250, 450);
     pause_for(1500ms);
-    drag(1, 130, 58, 250, 600);  // fifth, after the colouring, filter, quantification and operations
+    drag(1, library_icon_x(dg_module_type::regression), 58, 250, 600);
     pause_for(1500ms);
     drag(3, 47, 369, 252, 453);
     pause_for(2s);
@@ -1460,7 +1480,7 @@ TEST(ProgramRoad, PopulationMenInAnEncasedLegendChosenInTheSymbolsWindow) {
     pause_for(2s);
     ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
     // data -> Symbols -> Displaying.
-    drag(1, 73, 161, 250, 520);
+    drag(1, library_icon_x(dg_module_type::symbols), 161, 250, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 252, 522);
     pause_for(1500ms);
@@ -1545,7 +1565,7 @@ TEST(ProgramRoad, ContinentsAsQualitativeSymbols) {
 
     // "Qual. symboles" from the displayers' library, after the symbols;
     // data -> Qual. symboles -> Displaying.
-    drag(1, 101, 161, 250, 520);
+    drag(1, library_icon_x(dg_module_type::qualitative_symbols), 161, 250, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 252, 522);
     pause_for(1500ms);
@@ -1667,7 +1687,7 @@ TEST(ProgramRoad, ABackgroundPictureUnderTheCountyOutlines) {
     // 2. Back Image, fifth in the displayers' library (after the outlines,
     // the filling and the two symbol modules), beside Displaying, linked to
     // it by a right-drag.
-    drag(1, 130, 161, 250, 650);
+    drag(1, library_icon_x(dg_module_type::background_image), 161, 250, 650);
     pause_for(1500ms);
     drag(3, 252, 652, 46, 668);
     pause_for(3s);
@@ -1759,7 +1779,7 @@ TEST(ProgramRoad, CountriesDeformedByPopulationStandRightOfTheWorld) {
     // The Cartogram, sixth in the displayers' library (after the outlines,
     // the filling, both symbol modules and the background image); data ->
     // Cartogram -> Displaying.
-    drag(1, 158, 161, 250, 520);
+    drag(1, library_icon_x(dg_module_type::cartogram), 161, 250, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 252, 522);
     pause_for(1500ms);
@@ -1841,8 +1861,7 @@ TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
     // The document's icons (diagram places + (17, 339) on this screen):
     // BIR74 (47, 469), SID74 (137, 469), NWBIR74 (227, 469), Displaying
     // (47, 739); the pies dropped at (137, 600).
-    const int pie_icon_x = 18 + 28 * 3;  // outlines, filling, symbols, pies
-    drag(1, pie_icon_x, 161, 137, 600);
+    drag(1, library_icon_x(dg_module_type::pies), 161, 137, 600);
     pause_for(1500ms);
     for (const int data_x : {47, 137, 227}) {
         drag(3, data_x, 469, 137, 600);
@@ -1901,8 +1920,7 @@ TEST(ProgramRoad, PopulationBarsDraggedOntoTheWorld) {
     pause_for(2s);
     ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
 
-    constexpr int histograms_x = 18 + 28 * 5;
-    drag(1, histograms_x, 161, 250, 520);
+    drag(1, library_icon_x(dg_module_type::histograms), 161, 250, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 252, 522);
     pause_for(1500ms);
@@ -1927,6 +1945,88 @@ TEST(ProgramRoad, PopulationBarsDraggedOntoTheWorld) {
     keep_shot(png);
     const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
     const double page = page_difference(shot, on_screen, exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f\n", page);
+    EXPECT_LT(page, page_tolerance) << "the pane does not show its raster export";
+
+    click(18, 12);  // File
+    pause_for(1s);
+    click(45, 264);  // Quit
+    pause_for(2s);
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}
+
+// A committed document (the counties, the flows between touching
+// counties as a matrix, their 5 Jenks classes, Displaying) opened on the
+// command line; Flow dragged from the displayers' library and linked by
+// right-drags from the classification and to Displaying. The pane shows
+// the arrows with both legends, and the page on the pane's canvas is its
+// raster export.
+TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    // The document names its files relative to the working folder, made
+    // here before the first start as the first start would make it.
+    scratch_folder home;
+    const std::string folder = home / "venmark/tq_5.6/samples";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"nc.shp", "nc.shx", "nc.dbf", "nc.prj"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/") + name), folder + "/" + name);
+    std::filesystem::copy_file(ostrel_test::fixture_path("modules/charts/nc_flows.txt"), folder + "/nc_flows.txt");
+    std::filesystem::copy_file(ostrel_test::fixture_path("program/flows_road.tq"), folder + "/flows_road.tq");
+    const std::string png = folder + "/flows.png";
+    started_program program(home, {"flows_road.tq"}, OSTREL_PROGRAM, folder);
+    ASSERT_TRUE(wait_window("^Ostrel : .*flows_road.tq$", 90s));
+    pause_for(3s);
+    if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(home / "flows_opened.png");
+    // Displaying has no representation yet: it says so, and no is the
+    // answer.
+    if (has_window("^Message$")) {
+        xdotool("windowfocus --sync " + windows_named("^Message$").front());
+        xdotool("key Escape");
+        ASSERT_TRUE(wait_gone("^Message$"));
+        pause_for(1s);
+    }
+
+    // Flow, seventh in the displayers' library (after the outlines, the
+    // filling, the symbols, the pies, the portions and the qualitative
+    // symbols), beside Displaying; linked from the flows' values and their
+    // classes, and to Displaying.
+    drag(1, library_icon_x(dg_module_type::flows), 161, 250, 560);
+    pause_for(1500ms);
+    drag(3, 107, 428, 252, 562);
+    pause_for(1500ms);
+    drag(3, 216, 439, 252, 562);
+    pause_for(1500ms);
+    drag(3, 252, 562, 47, 668);
+    pause_for(4s);
+
+    const wxImage shot = kept_screenshot(home / "flows_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    // The classes' colours (a ramp from the values' first two fills, the
+    // palette the module had before its classes came): strongly coloured
+    // pixels, where the counties' outlines alone are black and white.
+    int coloured = 0;
+    for (int y = canvas.y0; y < canvas.y1; ++y)
+        for (int x = canvas.x0; x < canvas.x1; ++x) {
+            const int r = shot.GetRed(x, y), g = shot.GetGreen(x, y), b = shot.GetBlue(x, y);
+            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 100;
+        }
+    EXPECT_GT(coloured, 5000) << "the arrows and their class legend are painted";
+
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 661));
+    wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    wxImage marks = shot.Copy();
+    const double page = page_difference(shot, on_screen, exported, content_of(exported), &marks);
+    if (const char* shots = std::getenv("OSTREL_SHOTS"))
+        (void)marks.SaveFile(wxString::FromUTF8(std::string(shots) + "/flows_differences.png"), wxBITMAP_TYPE_PNG);
     std::fprintf(stderr, "screen against export: %.4f\n", page);
     EXPECT_LT(page, page_tolerance) << "the pane does not show its raster export";
 

@@ -1,0 +1,156 @@
+// The legend of the flow module: a "prop" element of arrow widths for the
+// numeric matrix and a "quant" element of one arrow per class for the
+// quantified one, in that order, with their arrows in the legend graphics.
+//
+// Proportional steps. With automatic values step i of s (s down to 1) is an
+// arrow of Q x "max_size" wide, Q = (i - 1) x 0.75 / (s - 1) + 0.25 (1 for a
+// single step), labelled Q x R (R the largest magnitude, or the reference
+// value); values of both signs add the same steps, negative, after the
+// positive ones. Only the positive steps are kept as the user values. With
+// the user's values, each value v is an arrow |v / R| x "max_size" wide.
+// Beside classes the arrows are grey; otherwise they take the first fill,
+// or the second for negative steps; a list of fewer fills than a step asks
+// for gives grey.
+//
+// Classes. One arrow 10 long and 5 wide per class, the highest first, with
+// the labels of class_labels.h: computed from the thresholds, or the user's
+// where given, each at its own class. Only classes that have both their
+// thresholds are shown.
+#include <algorithm>
+#include <cmath>
+
+#include "base/graphics/color.h"
+#include "base/graphics/graphic_attributes.h"
+#include "base/text/string.h"
+#include "base/tree/data_tree.h"
+#include "geometry/objects/varrow.h"
+#include "geometry/objects/vect_list.h"
+#include "modules/area/prj/class_labels.h"
+#include "modules/area/prj/legend_tree.h"
+#include "modules/charts/flow/mod_flow.h"
+
+namespace {
+
+// A horizontal legend arrow from (0, 0), straight, head twice the width
+// over half the length.
+kel_varrow* legend_arrow(double length, double width) {
+    kel_varrow* arrow = kel_create<kel_varrow>();
+    if (arrow) arrow->set_shape(kel_vector(0, 0), kel_vector(length, 0), 0, 1, 0, width, 2, 0.5);
+    return arrow;
+}
+
+const kel_color* legend_grey() { return kel_color_pool_get_rgb(178, 178, 178); }
+
+}  // namespace
+
+bool tq_mod_flow::number_text(double v, bool display, kel_string& out) const {
+    return tq_legend_number_text(v, !display || is_prec_auto, precision_before, precision_after, out);
+}
+
+bool tq_mod_flow::build_prop_rows(kel_data_tree* element) {
+    if (!((has_fill && !empty_symb) || has_stroke) || !(is_max_size || value != 0)) return true;
+    const bool mixed = min_cell_ < 0 && max_cell_ >= 0;
+    const bool all_negative = max_cell_ < 0;
+    const double reference = is_max_size ? magnitude_ : value;
+    const int steps = prj_steps;
+    const bool filled = has_fill && !empty_symb;
+    const std::uint32_t fills = fills_->count();
+
+    const auto add_row = [&](double width, double shown, bool negative, bool user) {
+        kel_varrow* arrow = legend_arrow(max_size, width);
+        if (!arrow) return false;
+        apply_stroke(*arrow);
+        if (filled) {
+            // Beside classes, or without the fill the step asks for: grey.
+            const kel_gfill* fill = nullptr;
+            if (!has_classes_) {
+                if (negative && fills >= 2)
+                    fill = fill_at(2);
+                else if (!negative && fills >= (user ? 2u : 1u))
+                    fill = fill_at(1);
+            }
+            if (fill)
+                apply_fill(*arrow, fill);
+            else
+                arrow->set_fill_color(legend_grey());
+        }
+        kel_string text;
+        return tq_legend_add_symbol(element, legend_graphics(), arrow) && number_text(shown, true, text) &&
+               tq_legend_add_text(element, &text);
+    };
+
+    if (is_auto_values) {
+        for (int i = steps; i >= (mixed ? -steps : 1); --i) {
+            if (i == 0) continue;
+            const double q = steps == 1 ? 1.0 : (std::abs(i) - 1) * 0.75 / (steps - 1) + 0.25;
+            const bool negative = i < 0 || all_negative;
+            if (!add_row(q * max_size, q * reference * (negative ? -1 : 1), negative, false)) return false;
+            if (i > 0) user_values.push_back(q * reference);
+        }
+        return true;
+    }
+    for (int i = 1; i <= steps; ++i) {
+        const double v = static_cast<std::size_t>(i) <= user_values.size() ? user_values[i - 1] : 0.0;
+        if (!add_row(std::fabs(v / reference) * max_size, v, v < 0, true)) return false;
+    }
+    return true;
+}
+
+bool tq_mod_flow::build_quant_rows(kel_data_tree* element) {
+    if (!has_fill || !(!has_numeric_ || is_max_size || value != 0)) return true;
+    // A class needs both its thresholds: never more classes than they bound.
+    const std::uint32_t bounded = threshold_count_ > 0 ? threshold_count_ - 1 : 0;
+    const std::uint32_t classes = std::min<std::uint32_t>(fills_->count(), bounded);
+    for (std::uint32_t k = classes; k >= 1; --k) {
+        kel_varrow* arrow = legend_arrow(10, 5);
+        if (!arrow) return false;
+        apply_stroke(*arrow);
+        apply_fill(*arrow, fill_at(k));
+        if (!tq_legend_add_symbol(element, legend_graphics(), arrow)) return false;
+    }
+    tq_class_label_source source;
+    source.form = caption_text;
+    source.auto_strings = auto_strings;
+    source.digits_before = precision_before;
+    source.digits_after = precision_after;
+    source.thresholds = thresholds_;
+    source.threshold_count = threshold_count_;
+    const tq_class_slots slots = tq_complete_class_labels(source, classes, user_labels_);
+    return tq_legend_add_class_texts(element, source, slots, user_labels_, is_prec_auto);
+}
+
+void tq_mod_flow::build_legend() {
+    clear_legend();
+    if (auto_strings) user_labels_.clear();
+    if (is_auto_values) user_values.clear();
+    if (caption_auto_height && output_map)
+        caption_height = std::max(output_map->bounds.width(), output_map->bounds.height()) * 1.7 / 100.0;
+    const bool between = caption_text == tq_class_label_form::between;
+    if (has_classes_ && between) tq_pad_between_labels(auto_strings, class_nb_, user_labels_);
+
+    const auto add_element = [&](const char* kind, const kel_string* title, bool classes) -> kel_data_tree* {
+        kel_data_tree* element = tq_legend_add_element(legend_tree(), kind);
+        kel_data_tree* stroke = nullptr;
+        const bool ok =
+            element && element->set_child_string("title", title) &&
+            tq_tree_put_list(element, "symb_pos", kel_dt_integer_list) &&
+            tq_tree_put_list(element, "strings", kel_dt_string_list) &&
+            element->set_child_boolean("symb_auto_size", classes) && (stroke = element->child_for("text_color")) &&
+            stroke->set_stroke(text_color_.get()) && element->set_child_string("font", font_.get()) &&
+            element->set_child_boolean("back_square", back_square) &&
+            element->set_child_boolean("auto_height", caption_auto_height) &&
+            element->set_child_double("height", caption_height) && element->set_child_integer("space", caption_space) &&
+            element->set_child_integer("col_nb", col_nb) &&
+            element->set_child_boolean("invert_order", classes ? class_invert : prop_invert) &&
+            element->set_child_boolean("right_pos", right_pos) &&
+            (!classes || element->set_child_boolean("inset", between)) &&
+            element->set_child_integer("halign", halign != 0 ? halign
+                                                 : classes   ? 1
+                                                             : 3);
+        return ok ? element : nullptr;
+    };
+    kel_data_tree* prop = has_numeric_ ? add_element("prop", prop_title_.get(), false) : nullptr;
+    kel_data_tree* quant = has_classes_ ? add_element("quant", title_.get(), true) : nullptr;
+    if (prop && !build_prop_rows(prop)) return;
+    if (quant) (void)build_quant_rows(quant);
+}
