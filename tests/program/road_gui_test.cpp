@@ -1889,6 +1889,18 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
         EXPECT_GT(on_screen[k], 10) << k;
         EXPECT_GT(in_export[k], 10) << k;
     }
+    // The same page as PDF, rendered by poppler: the points are there.
+    const std::string pdf = home / "acp_plane.pdf";
+    click_in(graph, 14, 14);
+    ASSERT_NO_FATAL_FAILURE(export_from_page_setup(pdf, 0, 624));
+    if (run("command -v pdftoppm").ok) {
+        ASSERT_TRUE(run("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + home / "acp_plane_pdf" + "'").ok);
+        keep_shot(home / "acp_plane_pdf.png");
+        wxImage rendered;
+        ASSERT_TRUE(rendered.LoadFile(wxString::FromUTF8(home / "acp_plane_pdf.png"), wxBITMAP_TYPE_PNG));
+        EXPECT_GT(pixels_of(rendered, 0, 0, rendered.GetWidth(), rendered.GetHeight(), gold), 10) << "the counties";
+        EXPECT_GT(pixels_of(rendered, 0, 0, rendered.GetWidth(), rendered.GetHeight(), blue), 3) << "the variables";
+    }
     click_module_ok(dialog);
     ASSERT_TRUE(wait_gone("^Parameters of module"));
 }
