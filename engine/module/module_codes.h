@@ -32,6 +32,10 @@ enum class dg_data_type : std::uint16_t {
     video = 15,
     sound = 16,
     file = 17,
+    // The coordinates of the individuals of a factor analysis on its axes:
+    // one row per entity that had a value in every input, in entity-list
+    // order (read through tq_rows_view, results_view.h).
+    factor_coordinates = 19,
 };
 inline constexpr int dg_type_slots = 26;
 

@@ -49,6 +49,15 @@ tq_media_view tq_results_view::media() const {
     return {module_->media, module_->media_count, flags, module_->unavailable_count};
 }
 
+tq_rows_view tq_results_view::rows() const {
+    const tq_values_view items = values();
+    if (!items.filled()) return {};
+    std::uint32_t rows = 0;
+    for (const tq_entity entity : entities())
+        if (items.is_available(entity.position)) ++rows;
+    return {items.data(), items.size(), rows};
+}
+
 const kel_hash_container* tq_results_view::matrix() const { return module_ ? module_->get_output_matrix() : nullptr; }
 
 const kel_hash_container* tq_results_view::class_matrix() const {

@@ -157,6 +157,34 @@ using tq_texts_view = tq_items_view<const kel_string*>;
 // One object per item (image, video, sound and file data).
 using tq_media_view = tq_items_view<const kel_object*>;
 
+// Factor coordinates (data type 19): the module's values hold one row per
+// entity whose flag is clear, in entity-list order, each row as long as
+// the value count says (the count is the row length, not the number of
+// values, so a values view of such a module stops after the first row).
+// Row r (0-based) starts at item r * row_length. A view without values, or
+// with a row length of 0, has no rows.
+class tq_rows_view {
+public:
+    constexpr tq_rows_view() = default;
+    constexpr tq_rows_view(const double* values, std::uint32_t row_length, std::uint32_t row_count)
+        : values_(values), row_length_(values ? row_length : 0), row_count_(values && row_length ? row_count : 0) {}
+
+    constexpr bool filled() const { return values_ != nullptr; }
+    constexpr std::uint32_t row_length() const { return row_length_; }
+    constexpr std::uint32_t row_count() const { return row_count_; }
+    constexpr bool empty() const { return row_count_ == 0; }
+    // The row's values; an empty span past the last row.
+    constexpr std::span<const double> row(std::uint32_t r) const {
+        if (r >= row_count_) return {};
+        return {values_ + std::size_t(r) * row_length_, row_length_};
+    }
+
+private:
+    const double* values_ = nullptr;
+    std::uint32_t row_length_ = 0;
+    std::uint32_t row_count_ = 0;
+};
+
 // One row of an entity list: the entity's head object and its position in
 // the map.
 struct tq_entity {
@@ -249,6 +277,10 @@ public:
     // The media objects have no getter of their own: the flags' runs the
     // module when it has to.
     tq_media_view media() const;
+    // The values as rows of factor coordinates (see tq_rows_view): the
+    // value count is the row length, and there is one row per entity of
+    // the entity list whose flag is there and clear.
+    tq_rows_view rows() const;
     // Numbers and classes keyed by pair keys ("id>id"); null when none.
     const kel_hash_container* matrix() const;
     const kel_hash_container* class_matrix() const;

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -417,8 +418,15 @@ std::string beside_folder(const std::string& file, const std::string& suffix) {
 // The fields and buttons are found from the dialogs' places; the type
 // list, once open, is worked with the keyboard: it opens with the type
 // last chosen over its button, so its rows are nowhere in particular.
+void export_from_page_setup(const std::string& file, int type_row, int buttons_from_top);
+
 void export_page(const std::string& file, int type_row, int buttons_from_top = 707) {
     click(423, 88);  // the pane's page setup
+    export_from_page_setup(file, type_row, buttons_from_top);
+}
+
+// The same from a page setup opened otherwise (a graph window's export).
+void export_from_page_setup(const std::string& file, int type_row, int buttons_from_top) {
     ASSERT_TRUE(wait_window("^PAGE SETUP$"));
     pause_for(1s);
     const screen_box setup = box_of("^PAGE SETUP$");
@@ -2036,4 +2044,140 @@ TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
     pause_for(2s);
     if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
     EXPECT_TRUE(program.ended_within(60s));
+}
+
+// The principal component analysis tried as a new user would: a document
+// of the counties with three data modules (births, sudden infant deaths,
+// non-white births of 1974) opened through File > Open; "ACP" dragged from
+// the operators' library and linked to the three; in its window axes 1
+// and 3, Apply: the plane names axis 3. The plane's graph window exported
+// as PNG shows what its screenshot shows; the results saved in a file.
+TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    // The document names its files relative to the working folder, which
+    // the first start makes in the user data folder.
+    scratch_folder home;
+    const std::string maps = home / "venmark/tq_5.6/samples";
+    std::filesystem::create_directories(maps);
+    for (const char* name : {"nc.shp", "nc.shx", "nc.dbf", "nc.prj"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/") + name), maps + "/" + name);
+    for (const char* name : {"nc_three.txt", "nc_three.tq"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("program/") + name), maps + "/" + name);
+    started_program program(home);
+    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    pause_for(2s);
+
+    // 1. The document through File > Open.
+    ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser(
+        [] {
+            click(18, 12);  // File
+            pause_for(800ms);
+            xdotool("key Down Down Down Return");
+        },
+        maps + "/nc_three.tq"));
+    ASSERT_TRUE(wait_window("nc_three\\.tq$", 60s)) << "the frame shows the document";
+    pause_for(3s);
+    (void)kept_screenshot(home / "acp_opened.png");
+    ASSERT_FALSE(has_window("could not be computed")) << "the document computes";
+
+    // 2. "ACP" from the operators' library (its sixth icon, after the
+    // colouring, filter, quantification, operations and regression) onto
+    // the diagram, then the three data modules linked to it in order.
+    drag(1, library_icon_x(dg_module_type::principal_components), 58, 260, 540);
+    pause_for(2s);
+    for (const int y : {449, 539, 629}) {
+        drag(3, 77, y, 260, 540);
+        pause_for(2s);
+    }
+    (void)kept_screenshot(home / "acp_linked.png");
+
+    // 3. Its window: the eigenvalues and the plane of axes 1 and 2.
+    const screen_box dialog = open_module_dialog(260, 540, "^Parameters of module ACP$");
+    ASSERT_GT(dialog.width, 0);
+    pause_for(1s);
+    const wxImage first = kept_screenshot(home / "acp_window.png");
+    const std::array<int, 3> red{255, 0, 0};
+    const std::array<int, 3> blue{0, 0, 255};
+    EXPECT_GT(pixels_of(first, dialog.x, dialog.y, dialog.x + dialog.width, dialog.y + dialog.height, red), 100)
+        << "the eigenvalues' bars";
+    EXPECT_GT(pixels_of(first, dialog.x, dialog.y, dialog.x + dialog.width, dialog.y + dialog.height, blue), 3)
+        << "the variables on the plane";
+
+    // 4. Two axes, 1 and 3, Apply: computed again, the plane changes.
+    click_in(dialog, 18, 102);     // "2 axes"
+    click_in(dialog, 81, 163, 3);  // the second axis
+    xdotool("key ctrl+a");
+    xdotool("type --delay 20 '3'");
+    pause_for(300ms);
+    click(dialog.x + dialog.width - 86, dialog.y + dialog.height - 15);  // Apply
+    pause_for(4s);
+    const wxImage applied = kept_screenshot(home / "acp_axes_1_3.png");
+    ASSERT_TRUE(has_window("^Parameters of module ACP$")) << "the window stays open";
+    const wxRect plane_rect(dialog.x + 200, dialog.y + 40, dialog.width - 210, 200);
+    const double plane_change = differing_share(first.GetSubImage(plane_rect), applied.GetSubImage(plane_rect));
+    std::fprintf(stderr, "plane changed: %.4f\n", plane_change);
+    EXPECT_GT(plane_change, 0.005) << "the plane of axes 1 and 3";
+
+    // 5. The results saved in a file; the name gets ".txt".
+    const std::string results = home / "acp_results";
+    ASSERT_NO_FATAL_FAILURE(
+        choose_in_file_chooser([&] { click(dialog.x + 55, dialog.y + dialog.height - 45); }, results));
+    ASSERT_TRUE(wait_file(results + ".txt")) << "the results file";
+    std::ifstream written(results + ".txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\tIdentifiers\taxis1\taxis3\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Eigenvalues\r\n"), std::string::npos);
+
+    // 6. The plane in a graph window of its own, exported as PNG: the
+    // export shows what the window's view shows.
+    click_in(dialog, 217, 271);  // the plane's graph button, under it
+    ASSERT_TRUE(wait_window("^Ostrel Graphics$", 20s));
+    pause_for(2s);
+    const screen_box graph = box_of("^Ostrel Graphics$");
+    ASSERT_GT(graph.width, 0);
+    const wxImage graph_shot = kept_screenshot(home / "acp_graph.png");
+    const std::string png = home / "acp_plane.png";
+    click_in(graph, 14, 14);  // its export, the first button
+    // The page setup opens on the image export; its buttons lie under the
+    // two layers' list.
+    ASSERT_NO_FATAL_FAILURE(export_from_page_setup(png, 2, 624));
+    wxImage exported;
+    ASSERT_TRUE(exported.LoadFile(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG));
+    keep_shot(png);
+    // Both show the 100 counties' points and the three variables' ones in
+    // their colours, and their axes.
+    const std::array<int, 3> gold{199, 168, 61};
+    const std::array<int, 3> black{0, 0, 0};
+    const int on_screen[] = {
+        pixels_of(graph_shot, graph.x, graph.y + 40, graph.x + graph.width, graph.y + graph.height, gold),
+        pixels_of(graph_shot, graph.x, graph.y + 40, graph.x + graph.width, graph.y + graph.height, blue),
+        pixels_of(graph_shot, graph.x, graph.y + 40, graph.x + graph.width, graph.y + graph.height, black)};
+    const int in_export[] = {pixels_of(exported, 0, 0, exported.GetWidth(), exported.GetHeight(), gold),
+                             pixels_of(exported, 0, 0, exported.GetWidth(), exported.GetHeight(), blue),
+                             pixels_of(exported, 0, 0, exported.GetWidth(), exported.GetHeight(), black)};
+    std::fprintf(stderr, "graph window: %d %d %d, export: %d %d %d\n", on_screen[0], on_screen[1], on_screen[2],
+                 in_export[0], in_export[1], in_export[2]);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_GT(on_screen[k], 10) << k;
+        EXPECT_GT(in_export[k], 10) << k;
+    }
+    // The same page as PDF, rendered by poppler: the points are there.
+    const std::string pdf = home / "acp_plane.pdf";
+    click_in(graph, 14, 14);
+    ASSERT_NO_FATAL_FAILURE(export_from_page_setup(pdf, 0, 624));
+    if (run("command -v pdftoppm").ok) {
+        ASSERT_TRUE(run("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + home / "acp_plane_pdf" + "'").ok);
+        keep_shot(home / "acp_plane_pdf.png");
+        wxImage rendered;
+        ASSERT_TRUE(rendered.LoadFile(wxString::FromUTF8(home / "acp_plane_pdf.png"), wxBITMAP_TYPE_PNG));
+        EXPECT_GT(pixels_of(rendered, 0, 0, rendered.GetWidth(), rendered.GetHeight(), gold), 10) << "the counties";
+        EXPECT_GT(pixels_of(rendered, 0, 0, rendered.GetWidth(), rendered.GetHeight(), blue), 3) << "the variables";
+    }
+    click_module_ok(dialog);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
 }

@@ -249,6 +249,29 @@ TEST(module_results, entities_give_map_positions_and_the_arrays_are_read_at_them
     EXPECT_EQ(owner->computes, 1);
 }
 
+// Factor coordinates: rows as long as the value count, one per entity
+// whose flag is clear; a view never hands out a row past its count, and a
+// view without values or with rows of no length has none.
+TEST(module_results, rows_are_as_long_as_the_value_count_one_per_entity_with_a_value) {
+    const double six[] = {1, 2, 3, 4, 5, 6};
+    const tq_rows_view direct(six, 3, 2);
+    ASSERT_EQ(direct.row_count(), 2u);
+    EXPECT_EQ(std::vector<double>(direct.row(1).begin(), direct.row(1).end()), (std::vector<double>{4, 5, 6}));
+    EXPECT_TRUE(direct.row(2).empty());
+    EXPECT_TRUE(tq_rows_view(nullptr, 3, 2).empty());
+    EXPECT_TRUE(tq_rows_view(six, 0, 2).empty());
+
+    owned_group g;
+    owner_module* owner = make_owner(g.get());
+    owner->run();
+    ASSERT_TRUE(owner->is_done());
+    const tq_rows_view rows = owner->results().rows();
+    EXPECT_EQ(rows.row_length(), 4u) << "the value count is the row length";
+    EXPECT_EQ(rows.row_count(), 2u) << "entities A and C have a value; B is flagged";
+    EXPECT_EQ(rows.row(0).data(), owner->get_output_values());
+    EXPECT_TRUE(tq_results_view().rows().empty());
+}
+
 TEST(module_results, the_first_view_runs_a_fresh_parent_once_and_a_failed_one_never) {
     owned_group g;
     owner_module* fresh = make_owner(g.get());

@@ -1,0 +1,172 @@
+// The principal component analysis module against FactoMineR's PCA in the
+// same run (bench/r_pca_anchor.sh, which installs R and FactoMineR when
+// they are missing), on the 35,000 cells of the shared table with p = 3,
+// 20 and 100 variables: pop, area_km2 and density, then columns mixed from
+// their logarithms with a fixed pseudo-random part (the same table is
+// handed to R). One iteration is one run of the module, all axes: the
+// inputs gathered, the standardised table, the eigenpairs, every result of
+// the individuals and the variables, the output rows.
+//
+// Reports R's time per analysis (anchor_s), ours (ours_s), the ratio
+// R / ours and same = 1 when both first eigenvalues agree to 1e-9.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/tree/data_tree.h"
+#include "bench/bench_modules.h"
+#include "bench/bench_support.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/objects/vpoint.h"
+#include "modules/statistics/acp/mod_acp.h"
+
+namespace {
+
+// One column of the cells as numeric data: the first makes the map of
+// points ("c<i>"), the others pass that map on.
+class pca_column : public tq_mod_gen {
+public:
+    pca_column(dg_mod_group* group, std::vector<double> column, pca_column* map_from)
+        : tq_mod_gen(group), values_(std::move(column)), map_from_(map_from) {
+        set_codes(dg_family::data, dg_module_type::none);
+        values_owned = unavailable_owned = true;
+        map_owned = map_from == nullptr;
+    }
+    void declare_ports() override {
+        tq_mod_gen::declare_ports();
+        set_output_type(dg_data_type::numeric);
+    }
+    bool compute() override {
+        clear_results();
+        const auto n = static_cast<std::uint32_t>(values_.size());
+        if (map_from_) {
+            output_map = map_from_->get_output_map();
+            output_entities = map_from_->get_output_entities();
+        } else {
+            output_map = kel_create<kel_vect_list>();
+            if (!output_map) return false;
+            for (std::uint32_t i = 0; i < n; ++i) {
+                kel_vpoint* point = kel_create<kel_vpoint>();
+                if (!point) return false;
+                kel_string id(("c" + std::to_string(i)).c_str());
+                point->set_id(&id);
+                output_map->append_object(point);
+            }
+            build_entities_from_map();
+        }
+        output_values = new_array<double>(n);
+        output_unavailable = new_array<std::uint8_t>(n);
+        if (!output_map || !output_values || !output_unavailable) return false;
+        std::memcpy(output_values, values_.data(), n * sizeof(double));
+        value_count = unavailable_count = n;
+        return true;
+    }
+
+private:
+    std::vector<double> values_;
+    pca_column* map_from_;
+};
+
+// The table's p columns (see the top of this file).
+std::vector<std::vector<double>> pca_table(const std::string& table, std::uint32_t p) {
+    std::vector<std::vector<double>> columns;
+    for (int c = 1; c <= 3; ++c) columns.push_back(bench_table_column(table, c));
+    const std::size_t n = columns[0].size();
+    std::uint64_t state = 88172645463325252ull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return double(state >> 11) / double(1ull << 53);
+    };
+    while (columns.size() < p) {
+        const double a = next(), b = next(), c = next();
+        std::vector<double> mixed(n);
+        for (std::size_t i = 0; i < n; ++i)
+            mixed[i] =
+                a * std::log1p(columns[0][i]) + b * std::log1p(columns[1][i]) + c * std::log1p(columns[2][i]) + next();
+        columns.push_back(std::move(mixed));
+    }
+    columns.resize(p);
+    return columns;
+}
+
+struct anchor_run {
+    double seconds = 0;
+    double eigenvalue = 0;
+    bool ok = false;
+};
+
+anchor_run r_anchor(const std::vector<std::vector<double>>& columns) {
+    anchor_run run;
+    const std::string folder = bench_temp_folder();
+    if (folder.empty()) return run;
+    const std::string file = folder + "/table.bin";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (std::size_t i = 0; i < columns[0].size(); ++i)
+            for (const std::vector<double>& column : columns)
+                out.write(reinterpret_cast<const char*>(&column[i]), sizeof(double));
+    }
+    const std::string command = std::string("'") + OSTREL_BENCH_SOURCE + "/r_pca_anchor.sh' " +
+                                bench_shell_quoted(file) + " " + std::to_string(columns[0].size()) + " " +
+                                std::to_string(columns.size());
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        run.ok = std::fscanf(pipe, "%lf %lf", &run.seconds, &run.eigenvalue) == 2;
+        run.ok = pclose(pipe) == 0 && run.ok;
+    }
+    std::filesystem::remove_all(folder);
+    return run;
+}
+
+void CellsPrincipalComponents(benchmark::State& state) {
+    const auto p = static_cast<std::uint32_t>(state.range(0));
+    const std::string table = bench_shared_data() + "/cells35k/cells35k_data.txt";
+    const std::vector<std::vector<double>> columns = pca_table(table, p);
+    if (columns[0].size() != 35000) {
+        state.SkipWithError("no cells table in the shared data");
+        return;
+    }
+    (void)bench_modules();
+    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
+    auto* acp = dynamic_cast<tq_mod_acp*>(bench_modules().builder.create_module(
+        dg_family::processing, dg_module_type::principal_components, group.get(), nullptr));
+    bench_require(acp != nullptr, "analysis module");
+    pca_column* first = nullptr;
+    for (const std::vector<double>& column : columns) {
+        auto* parent = new pca_column(group.get(), column, first);
+        bench_require(parent->valid && parent->on_constructed() && parent->link_child(acp), "inputs");
+        if (!first) first = parent;
+        parent->run();
+    }
+    kel_owned<kel_data_tree> tree(acp->save_parameters());
+    bench_require(tree && tree->set_child_boolean("all_axis", 1) && acp->load_parameters(tree.get()), "all axes");
+
+    double best = 1e30;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        acp->run();
+        if (!acp->is_done()) {
+            state.SkipWithError("the analysis failed");
+            return;
+        }
+        best = std::min(best, bench_seconds_since(start));
+    }
+    const anchor_run r = r_anchor(columns);
+    if (!r.ok) return;
+    bench_report_anchor(state, r.seconds, "ours_s", best);
+    const double ours = acp->eigenvalues()[0];
+    state.counters["same"] = std::fabs(ours - r.eigenvalue) <= 1e-9 * std::fabs(r.eigenvalue);
+}
+
+}  // namespace
+
+BENCHMARK(CellsPrincipalComponents)->Arg(3)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,385 @@
+#include "modules/statistics/acp/mod_acp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <span>
+
+#include "base/graphics/vector.h"
+#include "base/text/messages.h"
+#include "base/tree/data_tree.h"
+#include "engine/module/results_view.h"
+#include "geometry/objects/vect_list.h"
+
+namespace {
+
+// Power iteration: the change of the unit vector that ends a pair.
+constexpr double eigen_tolerance = 1e-16;
+// The denominator of the progress when the work counts no step.
+constexpr double progress_without_steps = 1000000;
+// A matrix of the given size, or null when out of memory.
+kel_owned<kel_matrix> zero_matrix(std::uint32_t rows, std::uint32_t columns) {
+    kel_owned<kel_matrix> m = kel_make<kel_matrix>(rows, columns);
+    if (m && (m->row_count() != rows || m->column_count() != columns)) return {};
+    return m;
+}
+
+}  // namespace
+
+tq_mod_acp::tq_mod_acp(dg_mod_group* group) : tq_mod_gen(group) {
+    set_codes(dg_family::processing, dg_module_type::principal_components);
+    values_owned = true;
+    unavailable_owned = true;
+    sort_type = dg_code(dg_data_type::factor_coordinates);
+    if (!set_name(kel_message_text("mod_acp_key"))) valid = false;
+}
+
+void tq_mod_acp::declare_ports() {
+    tq_mod_gen::declare_ports();
+    set_output_type(dg_data_type::factor_coordinates);
+    set_port_counts(dg_data_type::numeric, 0, dg_unlimited);
+    set_input_totals(2, 100);
+}
+
+// ==================================================================== parameters
+
+kel_data_tree* tq_mod_acp::save_parameters() {
+    kel_owned<kel_data_tree> root(tq_mod_gen::save_parameters());
+    if (!root) return nullptr;
+    if (!root->set_child_boolean("all_axis", all_axis_ ? 1 : 0) || !root->set_child_integer("axis1", axis1_) ||
+        !root->set_child_integer("axis2", axis2_) ||
+        !root->set_child_integer("ind_nb", static_cast<std::int32_t>(n_)) ||
+        !root->set_child_integer("var_nb", static_cast<std::int32_t>(p_)))
+        return nullptr;
+    return root.release();
+}
+
+bool tq_mod_acp::load_parameters(kel_data_tree* tree) {
+    if (!tree) return false;
+    static_cast<void>(tq_mod_gen::load_parameters(tree));
+    if (kel_data_tree* c = kel_dt_typed_child(tree, "all_axis", kel_dt_boolean)) all_axis_ = c->get_boolean() != 0;
+    if (kel_data_tree* c = kel_dt_typed_child(tree, "axis1", kel_dt_integer)) axis1_ = c->get_integer();
+    if (kel_data_tree* c = kel_dt_typed_child(tree, "axis2", kel_dt_integer)) axis2_ = c->get_integer();
+    return true;
+}
+
+// ==================================================================== results
+
+void tq_mod_acp::clear_results() {
+    tq_mod_gen::clear_results();
+    standardized_.reset();
+    eigenvalues_.clear();
+    eigenvectors_.clear();
+    axis_percentages_.clear();
+    cumulated_percentages_.clear();
+    entity_coordinates_.reset();
+    entity_contributions_.reset();
+    entity_qualities_.reset();
+    entity_cumulated_qualities_.reset();
+    entity_inertia_.clear();
+    entity_weights_.clear();
+    data_coordinates_.reset();
+    data_contributions_.reset();
+    data_qualities_.reset();
+    data_cumulated_qualities_.reset();
+    data_inertia_.clear();
+    data_weights_.clear();
+    gathered_ = 0;
+}
+
+bool tq_mod_acp::negligible(double x) const { return kel_nearly_equal(x, 0, trace_); }
+
+std::uint32_t tq_mod_acp::axis_of_column(std::uint32_t column) const {
+    if (all_axis_) return column + 1;
+    return static_cast<std::uint32_t>(column == 0 ? axis1_ : axis2_);
+}
+
+void tq_mod_acp::step_progress() {
+    ++progress_step_;
+    progress = static_cast<double>(progress_step_) / progress_total_ * 100;
+}
+
+bool tq_mod_acp::is_individual(const tq_entity& entity) const {
+    return entity.position.names_object() && entity.position.number() <= unavailable_count &&
+           output_unavailable[entity.position.index()] == 0;
+}
+
+// ==================================================================== compute
+
+bool tq_mod_acp::compute() {
+    clear_results();
+    progress = 0;
+    progress_step_ = 0;
+    try {
+        std::vector<const double*> columns;
+        std::vector<std::uint32_t> lengths;
+        if (!gather_inputs(columns, lengths)) {
+            add_error("err_mod_input_not_set");
+            return false;
+        }
+        kel_matrix table(output_entities->count(), static_cast<std::uint32_t>(columns.size()));
+        if (table.row_count() != output_entities->count() || table.column_count() != columns.size()) return false;
+        if (!fill_table(columns, lengths, table)) return false;
+        if (!analyse(table)) return false;
+        if (!write_values()) return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    value_type = dg_code(dg_data_type::factor_coordinates);
+    progress = 100;
+    return true;
+}
+
+// The columns of the parents on the first one's map, with their flags
+// summed into the module's; false when fewer than two.
+bool tq_mod_acp::gather_inputs(std::vector<const double*>& columns, std::vector<std::uint32_t>& lengths) {
+    first_parent();
+    tq_mod_gen* first = parent_module_at_cursor();
+    if (!first) return false;
+    pass_on_map(first->results());
+    if (!output_map || !output_entities || output_entities->count() == 0) return false;
+    const std::uint32_t objects = output_map->count();
+    if (objects == 0) return false;
+    output_unavailable = new_array<std::uint8_t>(objects);
+    if (!output_unavailable) return false;
+    unavailable_count = objects;
+    for (tq_mod_gen* parent : parent_modules()) {
+        const tq_results_view in = parent->results();
+        if (in.map().list() != output_map) break;
+        const tq_values_view values = in.values();
+        if (!values.filled() || !values.has_flags()) break;
+        // An object without value or flag in this parent counts as missing;
+        // the sum stops at the largest byte, so that a wrap never makes a
+        // missing value look present.
+        for (std::uint32_t i = 0; i < objects; ++i) {
+            const int missing = i < values.size() && i < values.flag_count() ? values.flags()[i] : 1;
+            output_unavailable[i] = static_cast<std::uint8_t>(std::min(255, output_unavailable[i] + missing));
+        }
+        columns.push_back(values.data());
+        lengths.push_back(values.size());
+    }
+    gathered_ = static_cast<std::uint32_t>(columns.size());
+    return columns.size() >= 2;
+}
+
+// The raw table: one column per gathered array, one row per individual.
+bool tq_mod_acp::fill_table(const std::vector<const double*>& columns, const std::vector<std::uint32_t>& lengths,
+                            kel_matrix& table) {
+    const std::uint64_t entities = output_entities->count();
+    progress_total_ = static_cast<double>(entities * columns.size() + entities);
+    if (progress_total_ == 0) progress_total_ = progress_without_steps;
+    std::vector<double> buffer;
+    buffer.reserve(entities);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        buffer.clear();
+        for (const tq_entity entity : tq_entities_view(output_entities)) {
+            step_progress();
+            if (is_individual(entity) && entity.position.number() <= lengths[c])
+                buffer.push_back(columns[c][entity.position.index()]);
+            if (is_stop_requested()) return false;
+        }
+        if (c == 0) {
+            if (buffer.empty()) {
+                add_error("err_all_unavail");
+                return false;
+            }
+            if (buffer.size() < table.row_count() && !table.set_row_count(static_cast<std::uint32_t>(buffer.size())))
+                return false;
+        }
+        for (std::uint32_t r = 0; r < buffer.size(); ++r) table.set(r, static_cast<std::uint32_t>(c), buffer[r]);
+    }
+    return true;
+}
+
+bool tq_mod_acp::analyse(const kel_matrix& table) {
+    if (!standardize(table)) return false;
+    kel_owned<kel_matrix> correlation;
+    if (!standardized_->correlation_matrix(correlation) || !correlation) return false;
+    if (!compute_eigen(*correlation)) return false;
+    correlation.reset();
+    total_inertia_ = 0;
+    for (double lambda : eigenvalues_) total_inertia_ += lambda;
+    if (!compute_axis_percentages()) return false;
+    if (!compute_entity_results()) return false;
+    if (!compute_data_results()) return false;
+    compute_cumulations();
+    return true;
+}
+
+bool tq_mod_acp::standardize(const kel_matrix& table) {
+    kel_owned<kel_matrix> centred = table.make_centred();
+    if (!centred) return false;
+    kel_owned<kel_matrix> reduced;
+    if (!centred->make_reduced(reduced)) {
+        if (reduced) add_error("err_std_mat_nul");
+        return false;
+    }
+    if (!reduced) return false;
+    standardized_ = std::move(reduced);
+    n_ = standardized_->row_count();
+    p_ = standardized_->column_count();
+    return true;
+}
+
+bool tq_mod_acp::compute_eigen(const kel_matrix& correlation) {
+    trace_ = 0;
+    for (std::uint32_t k = 0; k < p_; ++k) trace_ += correlation.get(k, k);
+    std::vector<double> start(p_);
+    for (std::uint32_t k = 0; k < p_; ++k) start[k] = static_cast<double>(k);
+    kel_eigen_decomposition pairs = correlation.eigen_power_iteration(eigen_tolerance, start, false);
+    if (!pairs.ok) return false;
+    eigenvalues_ = std::move(pairs.eigenvalues);
+    eigenvectors_ = std::move(pairs.eigenvectors);
+    if (pairs.not_converged) {
+        // The vectors again, by elimination, from the first eigenvalue of
+        // each run of nearly equal ones; a repeated one gives as many
+        // vectors as its multiplicity.
+        eigenvectors_.clear();
+        std::vector<double> distinct;
+        for (std::size_t k = 0; k < eigenvalues_.size(); ++k)
+            if (k == 0 || !kel_nearly_equal(eigenvalues_[k - 1], eigenvalues_[k], trace_))
+                distinct.push_back(eigenvalues_[k]);
+        if (!correlation.eigenvectors_for_values(distinct, eigenvectors_)) return false;
+    }
+    // Every later step reads p values and p vectors of p components.
+    if (eigenvalues_.size() != p_ || eigenvectors_.size() != p_) return false;
+    for (const std::vector<double>& v : eigenvectors_)
+        if (v.size() != p_) return false;
+    if (!all_axis_) {
+        const auto in_range = [this](std::int32_t axis) { return axis >= 1 && static_cast<std::uint32_t>(axis) <= p_; };
+        if (!in_range(axis1_) || !in_range(axis2_)) {
+            add_error("incorrect_axis_values");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool tq_mod_acp::compute_axis_percentages() {
+    if (negligible(total_inertia_)) {
+        add_error("err_nul_inertia");
+        return false;
+    }
+    axis_percentages_.resize(p_);
+    for (std::uint32_t k = 0; k < p_; ++k) axis_percentages_[k] = eigenvalues_[k] * 100 / total_inertia_;
+    return true;
+}
+
+bool tq_mod_acp::compute_entity_results() {
+    const kel_matrix& z = *standardized_;
+    const std::uint32_t columns = result_columns();
+    entity_coordinates_ = zero_matrix(n_, columns);
+    entity_contributions_ = zero_matrix(n_, columns);
+    entity_qualities_ = zero_matrix(n_, columns);
+    if (!entity_coordinates_ || !entity_contributions_ || !entity_qualities_) return false;
+    entity_inertia_.assign(n_, 0);
+    entity_weights_.assign(n_, 1000.0 / n_);
+    for (std::uint32_t i = 0; i < n_; ++i) {
+        double smallest = z.get(i, 0);
+        double largest = smallest;
+        long double squares = 0;
+        for (std::uint32_t j = 0; j < p_; ++j) {
+            const double value = z.get(i, j);
+            smallest = std::min(smallest, value);
+            largest = std::max(largest, value);
+            squares += static_cast<long double>(value) * value;
+        }
+        const double d = static_cast<double>(squares);
+        // The cut-off scales with the squared sum of the two extremes.
+        const bool represented = d > 1e-10 * (smallest + largest) * (smallest + largest);
+        for (std::uint32_t c = 0; c < columns; ++c) {
+            const std::uint32_t axis = axis_of_column(c);
+            const std::vector<double>& v = eigenvectors_[axis - 1];
+            long double f = 0;
+            for (std::uint32_t j = 0; j < p_; ++j) f += static_cast<long double>(z.get(i, j)) * v[j];
+            const double coordinate = static_cast<double>(f);
+            entity_coordinates_->set(i, c, coordinate);
+            const double lambda = eigenvalues_[axis - 1];
+            if (!negligible(lambda)) entity_contributions_->set(i, c, coordinate * coordinate / (lambda * n_));
+            if (represented) entity_qualities_->set(i, c, coordinate * coordinate / d);
+        }
+        entity_inertia_[i] = d * 1000 / (total_inertia_ * n_);
+    }
+    return true;
+}
+
+bool tq_mod_acp::compute_data_results() {
+    const kel_matrix& z = *standardized_;
+    const kel_matrix& f = *entity_coordinates_;
+    const std::uint32_t columns = result_columns();
+    data_coordinates_ = zero_matrix(p_, columns);
+    data_contributions_ = zero_matrix(p_, columns);
+    data_qualities_ = zero_matrix(p_, columns);
+    if (!data_coordinates_ || !data_contributions_ || !data_qualities_) return false;
+    data_inertia_.assign(p_, 0);
+    data_weights_.assign(p_, 1000.0 / n_);
+    for (std::uint32_t j = 0; j < p_; ++j) {
+        long double squares = 0;
+        for (std::uint32_t i = 0; i < n_; ++i) squares += static_cast<long double>(z.get(i, j)) * z.get(i, j);
+        data_inertia_[j] = static_cast<double>(squares) * 1000 / (total_inertia_ * n_);
+        for (std::uint32_t c = 0; c < columns; ++c) {
+            const double lambda = eigenvalues_[axis_of_column(c) - 1];
+            if (negligible(lambda)) continue;
+            long double sum = 0;
+            for (std::uint32_t i = 0; i < n_; ++i) sum += static_cast<long double>(z.get(i, j)) * f.get(i, c);
+            const double g = static_cast<double>(sum) / (std::sqrt(lambda) * n_);
+            data_coordinates_->set(j, c, g);
+            data_contributions_->set(j, c, g * g / lambda);
+            data_qualities_->set(j, c, g * g);
+        }
+    }
+    return true;
+}
+
+void tq_mod_acp::compute_cumulations() {
+    cumulated_percentages_.resize(p_);
+    double running = 0;
+    for (std::uint32_t k = 0; k < p_; ++k) cumulated_percentages_[k] = running += axis_percentages_[k];
+    const auto cumulate = [](const kel_matrix& q) {
+        kel_owned<kel_matrix> out = zero_matrix(q.row_count(), q.column_count());
+        if (!out) return out;
+        for (std::uint32_t r = 0; r < q.row_count(); ++r) {
+            double sum = 0;
+            for (std::uint32_t c = 0; c < q.column_count(); ++c) out->set(r, c, sum += q.get(r, c));
+        }
+        return out;
+    };
+    entity_cumulated_qualities_ = cumulate(*entity_qualities_);
+    data_cumulated_qualities_ = cumulate(*data_qualities_);
+}
+
+// One row of p coordinates per individual, in entity order.
+bool tq_mod_acp::write_values() {
+    const std::uint64_t items = std::uint64_t(n_) * p_;
+    if (items > 0xFFFFFFFFu) return false;
+    output_values = new_array<double>(static_cast<std::uint32_t>(items));
+    if (!output_values || !entity_coordinates_) return false;
+    value_count = p_;
+    double lowest = 1e30;
+    double highest = -1e30;
+    minimum_index = 1;
+    maximum_index = 1;
+    std::uint32_t row = 0;
+    std::uint32_t at = 0;
+    for (const tq_entity entity : tq_entities_view(output_entities)) {
+        step_progress();
+        if (is_stop_requested()) return false;
+        if (!is_individual(entity)) continue;
+        if (row >= n_) return false;
+        for (std::uint32_t c = 0; c < p_; ++c) {
+            const double value = entity_coordinates_->get(row, c);
+            output_values[at] = value;
+            ++at;
+            if (value < lowest) {
+                lowest = value;
+                minimum_index = static_cast<std::int32_t>(at);
+            }
+            if (value > highest) {
+                highest = value;
+                maximum_index = static_cast<std::int32_t>(at);
+            }
+        }
+        ++row;
+    }
+    return row == n_;
+}

@@ -1,0 +1,65 @@
+#include "modules/statistics/factor/factor_labels.h"
+
+#include "base/io/path.h"
+#include "base/io/store.h"
+#include "base/text/charset_tables.h"
+#include "base/text/string.h"
+#include "engine/module/app_module.h"
+#include "engine/module/results_view.h"
+#include "geometry/objects/vect_object.h"
+
+namespace {
+
+std::string text_of(const kel_string* text) { return text ? text->to_utf8() : std::string(); }
+
+std::string id_text(const kel_vect_object* object) {
+    const kel_gid* id = object ? object->get_id() : nullptr;
+    return id ? text_of(id->text) : std::string();
+}
+
+std::string name_text(const kel_vect_object* object) {
+    const kel_gname* name = object ? object->get_name() : nullptr;
+    return name ? text_of(name->text) : std::string();
+}
+
+}  // namespace
+
+tq_factor_labels tq_read_factor_labels(tq_mod_gen& module, std::uint32_t variable_count) {
+    tq_factor_labels labels;
+    for (tq_mod_gen* parent : module.parent_modules()) {
+        if (labels.variables.size() >= variable_count) break;
+        labels.variables.push_back(text_of(parent->get_name()));
+    }
+    const kel_list* entities = module.get_output_entities();
+    const std::uint8_t* flags = module.get_output_unavailable();
+    if (!entities) return labels;
+    for (const tq_entity entity : tq_entities_view(entities)) {
+        const bool has_flag =
+            flags && entity.position.names_object() && entity.position.number() <= module.unavailable_count;
+        if (has_flag && flags[entity.position.index()] == 0) {
+            labels.identifiers.push_back(id_text(entity.head));
+            labels.names.push_back(name_text(entity.head));
+            continue;
+        }
+        labels.some_unavailable = true;
+        std::string id = id_text(entity.head);
+        if (!id.empty()) labels.unavailable_ids.push_back(std::move(id));
+    }
+    return labels;
+}
+
+bool tq_write_results_lines(kel_path& path, const std::vector<std::string>& lines) {
+    kel_owned<kel_astore> store = kel_make<kel_astore>();
+    if (!store) return false;
+    store->set_charset(kel_charset_win);
+    store->set_end_of_line_option(false);
+    if (!store->open_write(&path)) return false;
+    kel_string line;
+    for (const std::string& text : lines) {
+        if (!line.set_utf8(text.c_str()) || !store->write_string(&line) || !store->write_end_of_line()) {
+            store->abandon();
+            return false;
+        }
+    }
+    return store->close();
+}

@@ -1,0 +1,254 @@
+#include "modules/statistics/factor/param_factor.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/grid.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+
+#include "base/io/path.h"
+#include "base/system/date.h"
+#include "base/text/messages.h"
+#include "base/text/string.h"
+#include "catalogue/local.h"
+#include "engine/gui/module_diagram.h"
+#include "engine/gui/module_icon.h"
+#include "geometry/objects/layer_objects.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/screen/file_tool.h"
+#include "geometry/screen/wx_text.h"
+#include "modules/statistics/factor/factor_labels.h"
+
+namespace {
+
+// The panel's height the two views leave to the rest, and the views' part
+// of it.
+constexpr int rows_outside_views = 130;
+constexpr int axis_field_width = 50;
+
+// The graph buttons' picture: three bars on a base line.
+wxBitmap graph_picture() {
+    wxBitmap picture(14, 14);
+    wxMemoryDC dc(picture);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetPen(*wxBLACK_PEN);
+    dc.DrawLine(1, 12, 13, 12);
+    dc.SetBrush(*wxRED_BRUSH);
+    dc.DrawRectangle(2, 6, 3, 6);
+    dc.DrawRectangle(6, 2, 3, 10);
+    dc.DrawRectangle(10, 8, 3, 4);
+    dc.SelectObject(wxNullBitmap);
+    return picture;
+}
+
+wxBitmapButton* graph_button(wxWindow* parent, int id) {
+    return new wxBitmapButton(parent, id, graph_picture(), wxDefaultPosition, wxSize(25, 25),
+                              wxBU_EXACTFIT | wxBU_AUTODRAW | wxBORDER_NONE);
+}
+
+std::uint16_t side(int v) { return static_cast<std::uint16_t>(std::clamp(v, 1, 65535)); }
+
+// The view's layers replaced by the list (which the view takes).
+void show_list(kel_wxdom& view, kel_owned<kel_vect_list> list, bool selectable) {
+    while (const kel_vlayer* layer = kel_view_model::layer_of(view.get_layers().first_node()))
+        if (!view.delete_layer(layer->number)) break;
+    if (!view.adopt_layer(list.get(), true, selectable, false, true)) list->delete_all();
+}
+
+}  // namespace
+
+// ==================================================================== panel
+
+tq_param_factor::tq_param_factor(dg_param* frame, dg_mod_gen* module, const tq_factor_panel_keys& keys)
+    : dg_panel(frame, module, 0) {
+    auto* columns = new wxBoxSizer(wxHORIZONTAL);
+
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, kel_wx_catalogue_text(keys.axis_box));
+    const wxString choices[] = {kel_wx_catalogue_text(keys.all_axes), kel_wx_catalogue_text(keys.two_axes)};
+    axes = new wxRadioBox(box->GetStaticBox(), tq_factor_id_axes, wxString(), wxDefaultPosition, wxDefaultSize, 2,
+                          choices, 1, wxRA_SPECIFY_COLS);
+    box->Add(axes, 0, wxALL, 2);
+    const auto axis_row = [&](const char* key, int id, wxTextCtrl*& field, const char* initial) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, kel_wx_catalogue_text(key)), 0,
+                 wxALIGN_CENTER_VERTICAL | wxALL, 2);
+        field = new wxTextCtrl(box->GetStaticBox(), id, initial, wxDefaultPosition, wxSize(axis_field_width, -1));
+        row->Add(field, 0, wxALL, 2);
+        box->Add(row, 0);
+    };
+    axis_row(keys.axis1, tq_factor_id_axis1, axis1, "1");
+    axis_row(keys.axis2, tq_factor_id_axis2, axis2, "2");
+    left->Add(box, 0, wxALL, 2);
+    grid = new wxGrid(this, tq_factor_id_grid);
+    grid->CreateGrid(1, 2);
+    grid->SetDefaultColSize(100);
+    grid->SetDefaultRowSize(25);
+    grid->SetColLabelSize(25);
+    grid->SetRowLabelSize(0);
+    grid->EnableEditing(false);
+    left->Add(grid, 1, wxEXPAND | wxALL, 2);
+    save = new wxButton(this, tq_factor_id_save, kel_wx_catalogue_text(keys.save));
+    left->Add(save, 0, wxALL, 2);
+    columns->Add(left, 0, wxEXPAND);
+
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->Add(new wxStaticText(this, wxID_ANY, kel_wx_catalogue_text(keys.plane_legend)), 0, wxALL, 2);
+    plane = new kel_wxdom(this, tq_factor_id_plane);
+    plane->SetMinSize(wxSize(200, 200));
+    right->Add(plane, 2, wxEXPAND | wxALL, 2);
+    right->Add(graph_button(this, tq_factor_id_plane_graph), 0, wxALL, 1);
+    bars = new kel_wxdom(this, tq_factor_id_bars);
+    bars->SetMinSize(wxSize(200, 100));
+    bars->search_enabled = false;
+    right->Add(bars, 1, wxEXPAND | wxALL, 2);
+    right->Add(graph_button(this, tq_factor_id_bars_graph), 0, wxALL, 1);
+    columns->Add(right, 1, wxEXPAND);
+    SetSizer(columns);
+    Bind(wxEVT_SIZE, &tq_param_factor::on_size, this);
+}
+
+void tq_param_factor::on_size(wxSizeEvent& event) {
+    if (auto* h = dynamic_cast<tq_paramh_factor*>(handler.get())) h->on_size(GetClientSize());
+    event.Skip();
+}
+
+// ==================================================================== handler
+
+tq_paramh_factor::tq_paramh_factor(tq_param_factor* owner, dg_param* owner_frame, dg_mod_gen* edited,
+                                   dg_diagicon* owner_icon)
+    : dg_panel_handler(owner, owner_frame, edited, owner_icon) {
+    axes = owner->axes;
+    axis1 = owner->axis1;
+    axis2 = owner->axis2;
+    grid = owner->grid;
+    plane = owner->plane;
+    bars = owner->bars;
+    if (!axes || !axis1 || !axis2 || !grid || !plane || !bars || !owner->save) {
+        valid = false;
+        return;
+    }
+    owner->Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { (void)save_lines(results_lines()); }, tq_factor_id_save);
+    owner->Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { (void)show_plane_graph(); }, tq_factor_id_plane_graph);
+    owner->Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { (void)show_eigenvalue_graph(); }, tq_factor_id_bars_graph);
+}
+
+bool tq_paramh_factor::module_has_results() const {
+    if (!module) return false;
+    if (icon)
+        if (const dg_diagram_handler* h = icon->module_handler()) h->check_worker_idle();
+    return module->is_done() && !module->has_failed();
+}
+
+void tq_paramh_factor::draw_eigenvalue_chart(const std::vector<double>& eigenvalues,
+                                             const std::vector<std::pair<std::string, std::string>>& rows,
+                                             const char* value_key, const char* percent_key) {
+    if (!bars || !grid) return;
+    const wxSize size = bars->GetClientSize();
+    auto chart = kel_make<kel_vect_list>();
+    if (!chart) return;
+    tq_factor_bar_frame frame;
+    if (!tq_build_eigenvalue_chart(eigenvalues, size.x, size.y, *chart, frame)) return;
+    {
+        kel_layers_guard hold(*bars);
+        bars->set_extent_and_device_area(frame.extent, frame.device_area);
+        show_list(*bars, std::move(chart), false);
+    }
+    if (grid->GetNumberCols() > 0) grid->DeleteCols(0, grid->GetNumberCols());
+    grid->AppendCols(2);
+    grid->SetColLabelValue(0, kel_wx_catalogue_text(value_key));
+    grid->SetColLabelValue(1, kel_wx_catalogue_text(percent_key));
+    if (grid->GetNumberRows() > 0) grid->DeleteRows(0, grid->GetNumberRows());
+    grid->AppendRows(static_cast<int>(rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        grid->SetCellValue(static_cast<int>(r), 0, wxString::FromUTF8(rows[r].first));
+        grid->SetCellValue(static_cast<int>(r), 1, wxString::FromUTF8(rows[r].second));
+        grid->SetReadOnly(static_cast<int>(r), 0);
+        grid->SetReadOnly(static_cast<int>(r), 1);
+    }
+    grid->AutoSize();
+    grid->EnableEditing(false);
+    bars->zoom_to_fit_window();
+    bars->Refresh();
+}
+
+void tq_paramh_factor::draw_factor_plane(const tq_factor_plane_data& data) {
+    if (!plane) return;
+    const wxSize size = plane->GetClientSize();
+    const double s = std::clamp(std::min(size.x, size.y), 1, 1000000);
+    auto chart = kel_make<kel_vect_list>();
+    if (!chart) return;
+    tq_build_factor_plane(data, *chart);
+    {
+        kel_layers_guard hold(*plane);
+        plane->set_extent_and_device_area(kel_bounds({0, 0, 0}, {tq_factor_plane_world, tq_factor_plane_world, 0}),
+                                          kel_bounds({0, 0, 0}, {s, s, 0}));
+        show_list(*plane, std::move(chart), true);
+    }
+    plane->zoom_to_fit_window();
+    plane->Refresh();
+}
+
+void tq_paramh_factor::on_size(const wxSize& size) {
+    if (!plane || !bars || !grid) return;
+    const int width = size.x - grid->GetSize().x - 20;
+    const int room = size.y - rows_outside_views;
+    {
+        kel_layers_guard hold(*plane);
+        plane->zoom_to_fit(side(width), side(2 * room / 3));
+    }
+    {
+        kel_layers_guard hold(*bars);
+        bars->zoom_to_fit(side(width), side(room / 3));
+    }
+    if (panel) panel->Refresh();
+}
+
+dg_graph* tq_paramh_factor::show_graph(kel_wxdom* view) {
+    if (!view || !module || !icon) return nullptr;
+    kel_string title;
+    if (const kel_string* name = module->get_name()) (void)title.assign(name);
+    (void)title.append_text(" : ", 3);
+    kel_date now;
+    if (kel_string* when = now.format_to_string("%d %O %y , %h h %m mn", kel_local::get_language_code()))
+        (void)title.append(when);
+    return show_graph_dialog(*view, &title, nullptr);
+}
+
+dg_graph* tq_paramh_factor::show_plane_graph() { return show_graph(plane); }
+
+dg_graph* tq_paramh_factor::show_eigenvalue_graph() { return show_graph(bars); }
+
+void tq_paramh_factor::show_message(const char* key) {
+    wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, frame);
+}
+
+bool tq_paramh_factor::save_lines(const std::vector<std::string>& lines) {
+    kel_owned<kel_file_tool> tool = kel_make<kel_file_tool>();
+    if (!tool) return false;
+    tool->clear_filters();
+    if (!tool->add_filter("filtool_ext_txt")) return false;
+    // The catalogue has no text for the title's key: the key shows.
+    kel_string title;
+    if (!title.set_utf8(kel_message_utf8("di_save").c_str())) return false;
+    kel_path* chosen = nullptr;  // the tool's own
+    {
+        wxWindowDisabler others(frame);
+        chosen = tool->ask_save_path(&title, frame);
+    }
+    if (!chosen) return false;
+    if (tq_write_results_lines(*chosen, lines)) return true;
+    show_message("error_writing");
+    return false;
+}
