@@ -3,8 +3,11 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -105,8 +108,43 @@ void discard_record(void* record) {
     using R = typename record_of<C>::type;
     if constexpr (holds_text_record(C))
         kel_release_text_record<R>(static_cast<const R*>(record));
+    else if constexpr (C == kel_vect_records::fill_color)
+        (void)record;  // one of the colour's records (fill_record_of): never freed
     else
         kel_object::discard(static_cast<R*>(record));
+}
+
+// The fill colour record of a colour: one per colour ever set on an
+// object, made on first request and never freed, held by every object of
+// that colour (a map's objects use a few colours; a record is 32 bytes).
+// A record names its colour by address only, so the record of an address
+// stays right for whatever colour is later made there. Null when memory
+// runs out. Any thread: each keeps the records it last used.
+const kel_gfill_color* fill_record_of(const kel_color* shared) {
+    constexpr std::size_t kept = 16;
+    thread_local std::array<const kel_gfill_color*, kept> recent{};
+    const std::size_t slot = (reinterpret_cast<std::uintptr_t>(shared) >> 4) % kept;
+    if (const kel_gfill_color* r = recent[slot]; r && r->color == shared) return r;
+    // Never destroyed: the records stay reachable until the process ends.
+    static std::mutex& lock = *new std::mutex;
+    static auto& table = *new std::unordered_map<const kel_color*, const kel_gfill_color*>;
+    std::lock_guard<std::mutex> hold(lock);
+    try {
+        const kel_gfill_color*& record = table[shared];
+        if (!record) {
+            kel_gfill_color* made = kel_create<kel_gfill_color>();
+            if (!made) {
+                table.erase(shared);
+                return nullptr;
+            }
+            made->set_color(shared);
+            record = made;
+        }
+        recent[slot] = record;
+        return record;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 // The disposal of each cell's record, by cell.
@@ -460,7 +498,14 @@ void kel_vect_object::set_stroke_color(const kel_color* shared) {
 }
 
 void kel_vect_object::set_fill_color(const kel_color* shared) {
-    if (kel_gfill_color* r = ensure<kel_vect_records::fill_color>(a_)) r->set_color(shared);
+    const kel_gfill_color* record = fill_record_of(shared);
+    if (!record) return;
+    // The cell names the colour's record; the one it named is not freed.
+    void* held = const_cast<kel_gfill_color*>(record);
+    if (a_.find(kel_vect_records::fill_color))
+        (void)a_.replace(kel_vect_records::fill_color, held);
+    else
+        (void)a_.insert(kel_vect_records::fill_color, held);
 }
 
 void kel_vect_object::set_dash(const kel_list* lengths) {

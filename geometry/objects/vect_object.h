@@ -27,9 +27,12 @@
 // (setting twice overwrites), and released by its remover, by remove_style,
 // drop_cached_measures or clear. The font, identifier and name records are
 // the exception: shared with the object's copies and never changed, each
-// setter gives the cell another one (kel_hold_text_record_of). Getters return the record itself (still
-// owned by the object) or null. Copies (clone, copy_style_from) carry style
-// and geometry only, never data, display, entity, index or caches.
+// setter gives the cell another one (kel_hold_text_record_of). The fill
+// colour cell holds the one record of its colour, made once per colour
+// and shared by every object of that colour, never freed. Getters return
+// the record itself (still owned by the object, or the colour's) or null.
+// Copies (clone, copy_style_from) carry style and geometry only, never
+// data, display, entity, index or caches.
 //
 // Ownership. The object owns its records, kept sparse (kel_vect_records):
 // an object pays for the cells it uses. Colours are shared pool colours
@@ -193,8 +196,9 @@ public:
     kel_gstroke_color* get_stroke_color() const {
         return static_cast<kel_gstroke_color*>(a_.find(kel_vect_records::stroke_color));
     }
-    kel_gfill_color* get_fill_color() const {
-        return static_cast<kel_gfill_color*>(a_.find(kel_vect_records::fill_color));
+    // The fill colour record is its colour's, shared: only read.
+    const kel_gfill_color* get_fill_color() const {
+        return static_cast<const kel_gfill_color*>(a_.find(kel_vect_records::fill_color));
     }
     kel_gdash* get_dash() const { return static_cast<kel_gdash*>(a_.find(kel_vect_records::dash)); }
     kel_ghatch* get_hatch() const { return static_cast<kel_ghatch*>(a_.find(kel_vect_records::hatch)); }

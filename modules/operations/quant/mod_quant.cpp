@@ -22,10 +22,12 @@ namespace {
 // Starting bounds of the search for the lowest and the highest class.
 constexpr std::int32_t lowest_start = 100000;
 constexpr std::int32_t highest_start = -100000;
-// Jenks tables up to this size stay with the module between computes: 8
-// classes over 1.26 M values take some 190 MB (12 bytes per value and
-// class, 52 per value).
-constexpr std::size_t jenks_kept_bytes = std::size_t(256) << 20;
+// Jenks tables up to this size stay with the module between computes (12
+// bytes per value and class, 52 per value: 8 classes over 100,000 values
+// take some 15 MB). Larger ones go once the breaks are found: they would
+// stay beside the map for the diagram's life, and computing them again for
+// another class count takes about a tenth of a second at 315,000 values.
+constexpr std::size_t jenks_kept_bytes = std::size_t(16) << 20;
 
 const kel_string* id_of(const kel_vect_object* object) {
     const kel_gid* id = object ? object->get_id() : nullptr;

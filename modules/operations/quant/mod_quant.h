@@ -30,7 +30,7 @@
 // Jenks keeps its tables between computes (tq_jenks_tables): another class
 // count over the same values then computes only what the kept columns lack
 // (nothing for fewer classes, one row for one class more). Values that
-// differ in any bit start them afresh; tables above 256 MiB are not kept,
+// differ in any bit start them afresh; tables above 16 MiB are not kept,
 // nor are tables of other values while another method runs.
 //
 // Failures (the engine then clears the results and adds "err_in_module"):

@@ -297,11 +297,12 @@ std::size_t tq_jenks_vector_width(std::size_t wanted) {
 // ---- the kept tables
 
 void tq_jenks_tables::clear() {
-    values_ = {};
-    sums_ = {};
-    run_first_ = {};
-    var_ = {};
-    lcl_ = {};
+    // Swapped with empty vectors: assigning {} would keep the capacity.
+    std::vector<double>().swap(values_);
+    std::vector<double>().swap(sums_);
+    std::vector<std::uint32_t>().swap(run_first_);
+    std::vector<double>().swap(var_);
+    std::vector<std::uint32_t>().swap(lcl_);
     columns_ = 0;
 }
 

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <thread>
+#include <vector>
 
 #include "base/containers/list.h"
 #include "base/containers/typed_array.h"
@@ -427,6 +430,64 @@ TEST(VectObject, CopiesShareTheirTextRecordsAndAnEditChangesOneHolder) {
 
 // A text that is a shared record's own, set again in the same cell, keeps
 // the very record; its charset is kept with its units.
+// Objects of one fill colour hold that colour's one record, copies and
+// style copies included; another colour set on one holder leaves the
+// record and the other holders as they were, and the record outlives every
+// holder (ASan). Threads setting colours at once agree on the records.
+TEST(VectObject, ObjectsOfOneFillColourHoldItsOneRecord) {
+    auto a = make_box(0, 0, 1, 1);
+    auto b = make_box(2, 2, 3, 3);
+    a->set_fill_color(kel_color_red);
+    const kel_gfill_color* red = a->get_fill_color();
+    ASSERT_TRUE(red);
+    b->set_fill_color(kel_color_red);
+    EXPECT_EQ(b->get_fill_color(), red);
+    kel_owned<test_box> copy(a->clone());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->get_fill_color(), red);
+    auto styled = make_box(5, 5, 6, 6);
+    styled->copy_style_from(a.get());
+    EXPECT_EQ(styled->get_fill_color(), red);
+
+    b->set_fill_color(kel_color_blue);
+    ASSERT_TRUE(b->get_fill_color());
+    EXPECT_NE(b->get_fill_color(), red);
+    EXPECT_EQ(b->get_fill_color()->color, kel_color_blue);
+    EXPECT_EQ(red->color, kel_color_red);
+    EXPECT_EQ(a->get_fill_color(), red);
+    EXPECT_EQ(copy->get_fill_color(), red);
+
+    a->remove_fill_color();
+    EXPECT_EQ(a->get_fill_color(), nullptr);
+    copy.reset();
+    styled->remove_style();
+    EXPECT_EQ(red->color, kel_color_red);
+    b->set_fill_color(kel_color_red);
+    EXPECT_EQ(b->get_fill_color(), red);
+
+    const kel_color* colours[] = {kel_color_red, kel_color_green, kel_color_blue, kel_color_pool_get_rgb(12, 34, 56)};
+    std::vector<std::vector<kel_owned<test_box>>> made(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < made.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 500; ++k) {
+                made[t].push_back(make_box(k, 0, k + 1, 1));
+                made[t].back()->set_fill_color(colours[(k + t) % 4]);
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    std::map<const kel_color*, const kel_gfill_color*> record_of_colour;
+    for (const auto& boxes : made)
+        for (const auto& box : boxes) {
+            const kel_gfill_color* fill = box->get_fill_color();
+            ASSERT_TRUE(fill);
+            const auto at = record_of_colour.emplace(fill->color, fill).first;
+            EXPECT_EQ(at->second, fill);
+        }
+    EXPECT_EQ(record_of_colour.size(), 4u);
+    EXPECT_EQ(record_of_colour[kel_color_red], red);
+}
+
 TEST(VectObject, TextRecordsKeepCharsetAndTheirOwnTextSetAgain) {
     kel_owned<kel_vpoly> o = kel_make<kel_vpoly>();
     ASSERT_TRUE(o);

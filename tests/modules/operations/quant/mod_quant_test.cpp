@@ -522,6 +522,7 @@ TEST(QuantModule, JenksRecomputesAsAFreshModule) {
     kept.parent->values[3] = -5;
     kept.parent->run();
     compute(803, 4, 0);
+    EXPECT_EQ(kept.quant->jenks_tables().bytes(), 0u);
     compute(807, 4, 4);
 }
 

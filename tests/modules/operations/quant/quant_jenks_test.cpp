@@ -271,8 +271,10 @@ TEST(QuantJenks, KeptTablesAnswerAsFreshOnes) {
     check(v, 3, 2);
     check(v, 6, 6);
 
+    ASSERT_GT(kept.bytes(), 0u);
     kept.clear();
     EXPECT_EQ(kept.columns(), 0u);
+    EXPECT_EQ(kept.bytes(), 0u);  // the memory given back
     EXPECT_FALSE(kept.holds(v));
     check(v, 5, 5);
 }
