@@ -1,8 +1,18 @@
 #include "modules/spatial/spatial_modules.h"
 
 #include "engine/factory/module_factory.h"
+#include "modules/spatial/overlay/mod_agreg.h"
+#include "modules/spatial/overlay/mod_inclus.h"
+#include "modules/spatial/overlay/mod_inters.h"
+#include "modules/spatial/overlay/mod_union.h"
 
 bool tq_register_spatial_modules(tq_mod_builder& builder) {
-    static_cast<void>(builder);
-    return true;
+    bool ok = true;
+    ok = ok && builder.register_module(dg_family::processing, dg_module_type::inclusion, tq_make_module<tq_mod_inclus>);
+    ok = ok &&
+         builder.register_module(dg_family::processing, dg_module_type::intersection, tq_make_module<tq_mod_inters>);
+    ok = ok && builder.register_module(dg_family::processing, dg_module_type::zone_union, tq_make_module<tq_mod_union>);
+    ok = ok &&
+         builder.register_module(dg_family::processing, dg_module_type::aggregation, tq_make_module<tq_mod_agreg>);
+    return ok;
 }
