@@ -12,7 +12,7 @@ bool tq_register_spatial_modules(tq_mod_builder& builder) {
     ok = ok &&
          builder.register_module(dg_family::processing, dg_module_type::intersection, tq_make_module<tq_mod_inters>);
     ok = ok && builder.register_module(dg_family::processing, dg_module_type::zone_union, tq_make_module<tq_mod_union>);
-    ok = ok &&
-         builder.register_module(dg_family::processing, dg_module_type::aggregation, tq_make_module<tq_mod_agreg>);
+    ok =
+        ok && builder.register_module(dg_family::processing, dg_module_type::aggregation, tq_make_module<tq_mod_agreg>);
     return ok;
 }

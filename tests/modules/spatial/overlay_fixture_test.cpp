@@ -17,10 +17,10 @@ namespace overlay_fixture_test {
 using namespace overlay_parents;
 
 struct overlay_case {
-    const char* name;      // the case of overlays.tsv
-    const char* first;     // the first parent's shapefile (container or target)
-    const char* second;    // the second's
-    bool intersection;     // else inclusion
+    const char* name;    // the case of overlays.tsv
+    const char* first;   // the first parent's shapefile (container or target)
+    const char* second;  // the second's
+    bool intersection;   // else inclusion
     bool fully = true;
     bool exclusion = false;
 };

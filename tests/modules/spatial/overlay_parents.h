@@ -41,8 +41,8 @@ enum class kind { closed, line, point, rect };
 struct shape {
     std::string id;
     kind k = kind::closed;
-    std::vector<double> xy;          // x0, y0, x1, y1 ... (a rectangle: two corners)
-    std::vector<std::string> data;   // data values the object carries
+    std::vector<double> xy;         // x0, y0, x1, y1 ... (a rectangle: two corners)
+    std::vector<std::string> data;  // data values the object carries
 };
 
 inline shape square(const std::string& id, double x, double y, double side = 1.0) {
@@ -96,7 +96,8 @@ inline kel_vect_list* read_shapefile(const std::string& relative) {
     kel_owned<kel_path> path = ostrel_test::native_path(ostrel_test::fixture_file(relative));
     kel_map_import import;
     kel_error sink;
-    kel_map_file_result read = import.read_map_file({.path = path.get(), .id_column = counties ? 6 : 1, .name_column = counties ? 5 : 2}, &sink);
+    kel_map_file_result read = import.read_map_file(
+        {.path = path.get(), .id_column = counties ? 6 : 1, .name_column = counties ? 5 : 2}, &sink);
     return read.list.release();
 }
 
@@ -142,12 +143,12 @@ public:
         return true;
     }
 
-    std::string shapefile;          // a fixture read first, when given
-    std::vector<shape> shapes;      // then these
-    std::string projection;         // the projection key, when given
+    std::string shapefile;             // a fixture read first, when given
+    std::vector<shape> shapes;         // then these
+    std::string projection;            // the projection key, when given
     std::vector<std::string> columns;  // data-column names (type code 5)
-    std::vector<double> values;     // numeric data, per map object
-    std::vector<std::uint8_t> flags;  // 1: unavailable
+    std::vector<double> values;        // numeric data, per map object
+    std::vector<std::uint8_t> flags;   // 1: unavailable
     bool give_map = true;
     bool give_entities = true;
 
