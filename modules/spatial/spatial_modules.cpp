@@ -9,15 +9,15 @@
 #include "modules/spatial/overlay/param_overlays.h"
 
 bool tq_register_spatial_modules(tq_mod_builder& builder) {
+    constexpr dg_family processing = dg_family::processing;
     bool ok = true;
-    ok = ok && builder.register_module(dg_family::processing, dg_module_type::inclusion, tq_make_module<tq_mod_inclus>);
-    ok = ok && builder.register_panel(dg_family::processing, dg_module_type::inclusion, dg_make_panel<tq_param_inclus>);
-    ok = ok &&
-         builder.register_module(dg_family::processing, dg_module_type::intersection, tq_make_module<tq_mod_inters>);
-    ok = ok &&
-         builder.register_panel(dg_family::processing, dg_module_type::intersection, dg_make_panel<tq_param_inters>);
-    ok = ok && builder.register_module(dg_family::processing, dg_module_type::zone_union, tq_make_module<tq_mod_union>);
-    ok =
-        ok && builder.register_module(dg_family::processing, dg_module_type::aggregation, tq_make_module<tq_mod_agreg>);
+    // The map overlays.
+    ok = ok && builder.register_module(processing, dg_module_type::inclusion, tq_make_module<tq_mod_inclus>);
+    ok = ok && builder.register_panel(processing, dg_module_type::inclusion, dg_make_panel<tq_param_inclus>);
+    ok = ok && builder.register_module(processing, dg_module_type::intersection, tq_make_module<tq_mod_inters>);
+    ok = ok && builder.register_panel(processing, dg_module_type::intersection, dg_make_panel<tq_param_inters>);
+    ok = ok && builder.register_module(processing, dg_module_type::zone_union, tq_make_module<tq_mod_union>);
+    ok = ok && builder.register_module(processing, dg_module_type::aggregation, tq_make_module<tq_mod_agreg>);
+    ok = ok && builder.register_panel(processing, dg_module_type::aggregation, dg_make_panel<tq_param_agreg>);
     return ok;
 }

@@ -61,7 +61,7 @@ tq_param_inclus::tq_param_inclus(dg_param* frame, dg_mod_gen* module, dg_diagico
 
 tq_param_inters::tq_param_inters(dg_param* frame, dg_mod_gen* module, dg_diagicon* icon) : dg_panel(frame, module, 0) {
     auto* column = new wxBoxSizer(wxVERTICAL);
-    (void)add_role_list(this, column, "uid_tqinters_operator_lab", "uid_tqinters_target_lab", 35);
+    (void)add_role_list(this, column, "uid_tqinters_operator_lab", "uid_tqinters_target_lab", 50);
     column->AddSpacer(10);
     column->Add(200, 0);
     SetSizer(column);
