@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "base/graphics/vector.h"
+
 class dg_mod_gen;
 class kel_graph;
 class kel_string;
@@ -58,6 +60,42 @@ class kel_vect_object;
 const kel_string* tq_spatial_id(const kel_vect_object& object);
 // The identifier as the key of a set (UTF-8); empty when there is none.
 std::string tq_spatial_id_key(const kel_vect_object& object);
+// The objects of a map in list order, each with the number of its entity:
+// 0, 1, ... by the first appearance of its identifier. An object without
+// identifier is numbered -1, or, with `alone`, gets a number of its own.
+// Made once per compute, so that the pair loops compare numbers, not
+// texts. Throws std::bad_alloc.
+struct tq_spatial_entities {
+    std::vector<const kel_vect_object*> objects;
+    std::vector<std::int32_t> entity;
+    std::uint32_t count = 0;  // entities numbered
+};
+tq_spatial_entities tq_spatial_entities_of(const kel_vect_list& map, bool alone = false);
+// The boxes of a run of objects in a uniform grid over their union, about
+// one cell per object, for the pair loops whose result does not depend on
+// the order of the pairs tested: every geometric test compares the boxes
+// first, so an object whose box does not meet the other's (grown by the
+// margin) can be passed over without a test.
+class tq_spatial_box_grid {
+public:
+    // Throws std::bad_alloc.
+    explicit tq_spatial_box_grid(std::span<const kel_vect_object* const> objects);
+    // The positions (from 0, ascending) of the objects whose box meets the
+    // box grown by the margin on every side. Throws std::bad_alloc.
+    void find(const kel_bounds& box, double margin, std::vector<std::uint32_t>& out) const;
+
+private:
+    std::size_t column_of(double x) const;
+    std::size_t row_of(double y) const;
+    double x0_ = 0, y0_ = 0, cell_w_ = 1, cell_h_ = 1;
+    std::size_t columns_ = 0, rows_ = 0;
+    std::vector<kel_bounds> boxes_;
+    std::vector<char> present_;
+    std::vector<std::vector<std::uint32_t>> cells_;
+    mutable std::vector<std::uint32_t> seen_;
+    mutable std::uint32_t stamp_ = 0;
+};
+
 // A polygon whose outline is closed.
 bool tq_spatial_is_closed_polygon(const kel_vect_object& object);
 // A polygon whose outline is left open.

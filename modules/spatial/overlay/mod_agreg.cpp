@@ -1,10 +1,8 @@
 #include "modules/spatial/overlay/mod_agreg.h"
 
 #include <new>
-#include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "base/text/messages.h"
 #include "base/tree/data_tree.h"
@@ -14,14 +12,6 @@
 #include "modules/spatial/spatial_rules.h"
 
 namespace {
-
-// The key that ties an object to others: its identifier, or its map
-// position for an object without one (it stands alone).
-std::string object_key(const kel_vect_object& object, std::uint32_t position) {
-    std::string key = tq_spatial_id_key(object);
-    if (key.empty()) key = "#" + std::to_string(position);
-    return key;
-}
 
 struct accumulator {
     double sum = 0.0;
@@ -99,14 +89,29 @@ bool tq_mod_agreg::compute() {
     double step = 0;
     bool stopped = false;
     try {
-        std::unordered_map<std::string, accumulator> sums;
-        std::unordered_set<std::string> counted;  // data objects already given to a target
-        sums.reserve(n);
-        counted.reserve(data_map->count());
-        std::uint32_t p = 0;
-        for (const kel_vect_object* g : kel_list_view<const kel_vect_object>(targets)) {
-            ++p;
-            if (stopped) break;
+        // Entities by number; an object without identifier stands alone.
+        const tq_spatial_entities zones = tq_spatial_entities_of(*targets, true);
+        const tq_spatial_entities data = tq_spatial_entities_of(*data_map, true);
+        std::vector<accumulator> sums(zones.count);
+        std::vector<char> gathered(zones.count, 0);
+        std::vector<char> counted(data.count, 0);  // data entities already given to a zone
+        // The data objects with a value, by position.
+        std::vector<std::uint32_t> usable;
+        for (std::uint32_t q = 1; q <= data.objects.size(); ++q)
+            if (data.objects[q - 1] && values.contains(tq_map_position(q)) && values.is_available(tq_map_position(q)))
+                usable.push_back(q);
+        const double skipped = double(data.objects.size() - usable.size());
+        // Only the data objects whose box meets the zone's are tested; the
+        // zones are still taken in map order, so a data object still goes
+        // to the first zone that holds it.
+        std::vector<const kel_vect_object*> usable_objects;
+        usable_objects.reserve(usable.size());
+        for (const std::uint32_t q : usable) usable_objects.push_back(data.objects[q - 1]);
+        const tq_spatial_box_grid grid(usable_objects);
+        std::vector<std::uint32_t> near;
+        for (std::size_t p = 1; p <= zones.objects.size() && !stopped; ++p) {
+            const kel_vect_object* g = zones.objects[p - 1];
+            step += skipped;
             if (!g) continue;
             kel_owned<kel_vpoly> rect_outline;
             const kel_vpoly* outline = nullptr;
@@ -117,18 +122,28 @@ bool tq_mod_agreg::compute() {
                 if (!rect_outline) throw std::bad_alloc();
                 outline = rect_outline.get();
             }
-            if (!outline) continue;
-            const std::string target_key = object_key(*g, p);
-            std::uint32_t q = 0;
-            for (const kel_vect_object* u : kel_list_view<const kel_vect_object>(data_map)) {
-                ++q;
-                progress = ++step / total * 100.0;
-                if ((stopped = is_stop_requested())) break;
-                if (!u || !values.contains(tq_map_position(q)) || !values.is_available(tq_map_position(q))) continue;
-                std::string data_key = object_key(*u, q);
-                if (counted.count(data_key) || !holds(*outline, *u, scale)) continue;
-                counted.insert(std::move(data_key));
-                accumulator& a = sums[target_key];
+            if (!outline) {
+                step += double(usable.size());
+                continue;
+            }
+            const auto zone = std::size_t(zones.entity[p - 1]);
+            grid.find(outline->bounds, scale * 1e-9, near);
+            step += double(usable.size() - near.size());
+            progress = step / total * 100.0;
+            if ((stopped = is_stop_requested())) break;
+            for (std::size_t j = 0; j < near.size(); ++j) {
+                ++step;
+                // Progress and the stop request every so many steps.
+                if ((j & 1023) == 1023) {
+                    progress = step / total * 100.0;
+                    if ((stopped = is_stop_requested())) break;
+                }
+                const std::uint32_t q = usable[near[j]];
+                const auto datum = std::size_t(data.entity[q - 1]);
+                if (counted[datum] || !holds(*outline, *data.objects[q - 1], scale)) continue;
+                counted[datum] = 1;
+                gathered[zone] = 1;
+                accumulator& a = sums[zone];
                 a.count += 1;
                 a.sum += type_ == tq_agreg_type::count ? 1.0 : values[tq_map_position(q)];
             }
@@ -136,17 +151,14 @@ bool tq_mod_agreg::compute() {
         minimum_index = maximum_index = 1;
         double smallest = 1e30;
         double largest = -1e30;
-        p = 0;
-        for (const kel_vect_object* g : kel_list_view<const kel_vect_object>(targets)) {
-            ++p;
-            if (stopped) break;
+        for (std::size_t p = 1; p <= zones.objects.size() && !stopped; ++p) {
             progress = ++step / total * 100.0;
-            const auto found = g ? sums.find(object_key(*g, p)) : sums.end();
-            if (found == sums.end()) {
+            const auto zone = std::size_t(zones.entity[p - 1]);
+            if (!zones.objects[p - 1] || !gathered[zone]) {
                 output_unavailable[p - 1] = 1;
                 continue;
             }
-            const accumulator& a = found->second;
+            const accumulator& a = sums[zone];
             const double v = type_ == tq_agreg_type::average ? a.sum / a.count : a.sum;
             output_values[p - 1] = v;
             if (v < smallest) {

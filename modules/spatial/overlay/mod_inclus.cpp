@@ -2,7 +2,7 @@
 
 #include <new>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "base/text/messages.h"
 #include "base/tree/data_tree.h"
@@ -55,34 +55,46 @@ bool tq_mod_inclus::compute() {
     bool stopped = false;
     bool has_closed = false;
     try {
-        std::unordered_set<std::string> inside;
-        inside.reserve(contained->count());
+        const tq_spatial_entities contents = tq_spatial_entities_of(*contained);
+        std::vector<char> inside(contents.count, 0);
+        const std::size_t objects = contents.objects.size();
+        // Only the objects whose box meets the container's are tested.
+        const tq_spatial_box_grid grid(contents.objects);
+        std::vector<std::uint32_t> near;
         for (const kel_vect_object* c : kel_list_view<const kel_vect_object>(container)) {
             if (stopped) break;
             if (!c || !tq_spatial_is_closed_polygon(*c)) continue;
             has_closed = true;
             const auto& outline = static_cast<const kel_vpoly&>(*c);
-            for (const kel_vect_object* o : kel_list_view<const kel_vect_object>(contained)) {
-                progress = ++step / total * 100.0;
-                if ((stopped = is_stop_requested())) break;
-                if (!o) continue;
-                std::string id = tq_spatial_id_key(*o);
-                if (id.empty() || inside.count(id)) continue;
+            grid.find(outline.bounds, scale * 1e-9, near);
+            step += double(objects - near.size());
+            progress = step / total * 100.0;
+            if ((stopped = is_stop_requested())) break;
+            for (std::size_t j = 0; j < near.size(); ++j) {
+                ++step;
+                // Progress and the stop request every so many steps.
+                if ((j & 1023) == 1023) {
+                    progress = step / total * 100.0;
+                    if ((stopped = is_stop_requested())) break;
+                }
+                const std::size_t k = near[j];
+                const std::int32_t e = contents.entity[k];
+                if (e < 0 || inside[std::size_t(e)]) continue;
+                const kel_vect_object& o = *contents.objects[k];
                 bool in = false;
-                if (o->is_poly())
-                    in = outline.contains_polygon(static_cast<const kel_vpoly&>(*o), fully_included_, fully_included_,
+                if (o.is_poly())
+                    in = outline.contains_polygon(static_cast<const kel_vpoly&>(o), fully_included_, fully_included_,
                                                   scale);
-                else if (o->is_point())
-                    in = outline.contains_vpoint(*o, scale);
-                if (in) inside.insert(std::move(id));
+                else if (o.is_point())
+                    in = outline.contains_vpoint(o, scale);
+                if (in) inside[std::size_t(e)] = 1;
             }
         }
-        for (const kel_vect_object* o : kel_list_view<const kel_vect_object>(contained)) {
-            if (stopped) break;
+        for (std::size_t k = 0; k < objects && !stopped; ++k) {
             progress = ++step / total * 100.0;
-            const std::string id = o ? tq_spatial_id_key(*o) : std::string();
-            if (!id.empty() && (inside.count(id) != 0) != exclusion_)
-                if (!tq_spatial_append_copy(*output_map, *o)) throw std::bad_alloc();
+            const std::int32_t e = contents.entity[k];
+            if (e >= 0 && (inside[std::size_t(e)] != 0) != exclusion_)
+                if (!tq_spatial_append_copy(*output_map, *contents.objects[k])) throw std::bad_alloc();
             stopped = is_stop_requested();
         }
     } catch (const std::bad_alloc&) {

@@ -2,7 +2,7 @@
 
 #include <new>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "base/text/messages.h"
 #include "geometry/objects/vect_list.h"
@@ -75,25 +75,39 @@ bool tq_mod_inters::compute() {
     double step = 0;
     bool stopped = false;
     try {
-        std::unordered_set<std::string> hit;
-        hit.reserve(target->count());
+        const tq_spatial_entities targets = tq_spatial_entities_of(*target);
+        std::vector<char> hit(targets.count, 0);
+        const std::size_t objects = targets.objects.size();
+        // Only the targets whose box meets the operator's are tested.
+        const tq_spatial_box_grid grid(targets.objects);
+        std::vector<std::uint32_t> near;
         for (const kel_vect_object* p : kel_list_view<const kel_vect_object>(op)) {
             if (stopped) break;
-            for (const kel_vect_object* q : kel_list_view<const kel_vect_object>(target)) {
-                progress = ++step / total * 100.0;
-                if ((stopped = is_stop_requested())) break;
-                if (!p || !q) continue;
-                std::string id = tq_spatial_id_key(*q);
-                if (id.empty() || hit.count(id)) continue;
-                if (tq_overlay_meets(*p, *q, scale)) hit.insert(std::move(id));
+            if (p)
+                grid.find(p->bounds, scale * 1e-9, near);
+            else
+                near.clear();
+            step += double(objects - near.size());
+            progress = step / total * 100.0;
+            if ((stopped = is_stop_requested())) break;
+            for (std::size_t j = 0; j < near.size(); ++j) {
+                ++step;
+                // Progress and the stop request every so many steps.
+                if ((j & 1023) == 1023) {
+                    progress = step / total * 100.0;
+                    if ((stopped = is_stop_requested())) break;
+                }
+                const std::size_t k = near[j];
+                const std::int32_t e = targets.entity[k];
+                if (e < 0 || hit[std::size_t(e)]) continue;
+                if (tq_overlay_meets(*p, *targets.objects[k], scale)) hit[std::size_t(e)] = 1;
             }
         }
-        for (const kel_vect_object* q : kel_list_view<const kel_vect_object>(target)) {
-            if (stopped) break;
+        for (std::size_t k = 0; k < objects && !stopped; ++k) {
             progress = ++step / total * 100.0;
-            const std::string id = q ? tq_spatial_id_key(*q) : std::string();
-            if (!id.empty() && hit.count(id))
-                if (!tq_spatial_append_copy(*output_map, *q)) throw std::bad_alloc();
+            const std::int32_t e = targets.entity[k];
+            if (e >= 0 && hit[std::size_t(e)])
+                if (!tq_spatial_append_copy(*output_map, *targets.objects[k])) throw std::bad_alloc();
             stopped = is_stop_requested();
         }
     } catch (const std::bad_alloc&) {

@@ -46,7 +46,7 @@ struct edge_case {
     std::vector<std::string> second_columns = {};
 };
 
-shape poly(const std::string& id, std::vector<double> xy) { return {id, kind::closed, std::move(xy)}; }
+shape poly(const std::string& id, std::vector<double> xy) { return {id, kind::closed, std::move(xy), {}}; }
 shape with_data(shape s, std::vector<std::string> data) {
     s.data = std::move(data);
     return s;
@@ -152,7 +152,7 @@ const std::vector<edge_case>& cases() {
         {"rectangles and texts are never inside",
          op::inclusion,
          {square("C", 0, 0, 4)},
-         {{"R", kind::rect, {1, 1, 2, 2}}, point("P", 2, 2)},
+         {{"R", kind::rect, {1, 1, 2, 2}, {}}, point("P", 2, 2)},
          {"P"}},
         // ---- intersection (target, operator)
         {"two identical points", op::intersection, {point("P", 2, 2), point("Q", 3, 3)}, {point("op", 2, 2)}, {"P"}},
@@ -289,8 +289,8 @@ const std::vector<edge_case>& cases() {
          {2.5, 2.5}},
         {"rectangle zones, polyline and rectangle data",
          op::aggregation,
-         {{"R", kind::rect, {0, 0, 4, 4}}},
-         {line("l", {1, 1, 2, 3}), {"r", kind::rect, {1, 1, 2, 2}}, line("x", {1, 1, 6, 1})},
+         {{"R", kind::rect, {0, 0, 4, 4}, {}}},
+         {line("l", {1, 1, 2, 3}), {"r", kind::rect, {1, 1, 2, 2}, {}}, line("x", {1, 1, 6, 1})},
          {},
          -1,
          nullptr,
@@ -394,14 +394,18 @@ TEST_P(OverlayEdgeCases, KeepWhatTheRulesSay) {
         ASSERT_EQ(m->value_count, c.aggregates.size());
         for (std::size_t i = 0; i < c.aggregates.size(); ++i) {
             EXPECT_EQ(flags[i], std::isnan(c.aggregates[i]) ? 1 : 0) << "zone " << i + 1;
-            if (!std::isnan(c.aggregates[i])) EXPECT_DOUBLE_EQ(v[i], c.aggregates[i]) << "zone " << i + 1;
+            if (!std::isnan(c.aggregates[i])) {
+                EXPECT_DOUBLE_EQ(v[i], c.aggregates[i]) << "zone " << i + 1;
+            }
         }
         return;
     }
     const kel_vect_list* out = m->get_output_map();
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(ids_of(out), c.kept);
-    if (c.objects >= 0) EXPECT_EQ(out->count(), std::uint32_t(c.objects));
+    if (c.objects >= 0) {
+        EXPECT_EQ(out->count(), std::uint32_t(c.objects));
+    }
     // The output is a map of its own, built from the map whose objects it
     // keeps, with their data values.
     const kel_vect_list* source = c.module == op::inclusion ? b->get_output_map() : a->get_output_map();
@@ -491,7 +495,9 @@ TEST(OverlayParameters, InclusionReadsOlderDocumentsAndWritesItsTwoKeys) {
         ASSERT_TRUE(tree);
         for (const char* key : {"fully_included", "exclusion"})
             if (kel_data_tree* c = tree->find_child_named(key)) tree->delete_child(c);
-        if (r.key) ASSERT_TRUE(tree->set_child_boolean(r.key, r.value ? 1 : 0));
+        if (r.key) {
+            ASSERT_TRUE(tree->set_child_boolean(r.key, r.value ? 1 : 0));
+        }
         ASSERT_TRUE(tree->set_child_boolean("exclusion", 1));
         EXPECT_TRUE(m->load_parameters(tree.get()));
         EXPECT_EQ(m->fully_included(), r.fully);

@@ -46,10 +46,10 @@ struct shape {
 };
 
 inline shape square(const std::string& id, double x, double y, double side = 1.0) {
-    return {id, kind::closed, {x, y, x + side, y, x + side, y + side, x, y + side}};
+    return {id, kind::closed, {x, y, x + side, y, x + side, y + side, x, y + side}, {}};
 }
-inline shape point(const std::string& id, double x, double y) { return {id, kind::point, {x, y}}; }
-inline shape line(const std::string& id, std::vector<double> xy) { return {id, kind::line, std::move(xy)}; }
+inline shape point(const std::string& id, double x, double y) { return {id, kind::point, {x, y}, {}}; }
+inline shape line(const std::string& id, std::vector<double> xy) { return {id, kind::line, std::move(xy), {}}; }
 
 inline kel_vect_object* make_object(const shape& s) {
     kel_vect_object* object = nullptr;

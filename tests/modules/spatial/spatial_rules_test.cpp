@@ -81,7 +81,6 @@ TEST(SpatialRules, RowsShowTheParentsAndApplyingPutsThemInRowOrder) {
         owned_group g;
         auto* child = make_in<tq_mod_gen>(g.get());
         ASSERT_TRUE(child);
-        child->set_name(nullptr);
         std::vector<map_source*> parents;
         for (std::size_t i = 0; i < r.shown.size(); ++i) {
             parents.push_back(make_in<map_source>(g.get()));
@@ -112,6 +111,39 @@ TEST(SpatialRules, RowsShowTheParentsAndApplyingPutsThemInRowOrder) {
             for (std::size_t k = 0; k < parents.size(); ++k)
                 if (shown.module == parents[k]) reloaded.push_back(int(k + 1));
         EXPECT_EQ(reloaded, r.dragged);
+    }
+}
+
+TEST(SpatialRules, BoxGridFindsEveryBoxMetInListOrder) {
+    using overlay_parents::make_object;
+    std::vector<kel_owned<kel_vect_object>> made;
+    for (const overlay_parents::shape& s :
+         {overlay_parents::square("a", 0, 0, 1), overlay_parents::point("p", 5, 5),
+          overlay_parents::square("b", 2, 0, 1), overlay_parents::square("wide", -10, -10, 30),
+          overlay_parents::point("q", 9, 0), overlay_parents::point("same", 5, 5)})
+        made.emplace_back(make_object(s));
+    std::vector<const kel_vect_object*> objects;
+    for (const auto& o : made) objects.push_back(o.get());
+    objects.insert(objects.begin() + 2, nullptr);  // a missing object is never found
+    const tq_spatial_box_grid grid(objects);
+    struct query {
+        kel_bounds box;
+        double margin;
+        std::vector<std::uint32_t> found;
+    };
+    const query queries[] = {
+        {{{0.5, 0.5}, {0.6, 0.6}}, 0, {0, 4}},           // inside a, under the wide square
+        {{{1, 0}, {2, 1}}, 0, {0, 3, 4}},                // touching a and b at their sides
+        {{{1.0001, 0}, {1.9999, 1}}, 0.001, {0, 3, 4}},  // the margin reaches both
+        {{{1.0001, 0}, {1.9999, 1}}, 0, {4}},
+        {{{5, 5}, {5, 5}}, 0, {1, 4, 6}},  // a point on both points
+        {{{30, 30}, {31, 31}}, 0, {}},     // outside everything
+        {{{-100, -100}, {100, 100}}, 0, {0, 1, 3, 4, 5, 6}},
+    };
+    std::vector<std::uint32_t> found;
+    for (const query& q : queries) {
+        grid.find(q.box, q.margin, found);
+        EXPECT_EQ(found, q.found) << q.box.min.x << " " << q.box.min.y;
     }
 }
 
