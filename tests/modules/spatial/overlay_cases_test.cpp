@@ -430,6 +430,48 @@ INSTANTIATE_TEST_SUITE_P(Table, OverlayEdgeCases, ::testing::Range(std::size_t{0
                              return name;
                          });
 
+// ---- the aggregation's output as the sheet and the representations read it
+
+TEST(OverlayAggregation, ExtremesAndSheetRowsFollowTheTargets) {
+    owned_group g;
+    auto* zones = make_in<map_source>(g.get());
+    auto* data = make_in<map_source>(g.get(), true);
+    auto* agreg = make_in<tq_mod_agreg>(g.get());
+    ASSERT_TRUE(zones && data && agreg);
+    // Zone sums 5, none, 2, 5 and 2: the first smallest and the first
+    // largest, map positions from 1.
+    zones->shapes = {square("Z1", 0, 0), square("Z2", 10, 0), square("Z3", 20, 0), square("Z4", 30, 0),
+                     square("Z5", 40, 0)};
+    data->shapes = {point("a", 0.5, 0.5), point("b", 20.5, 0.5), point("c", 30.5, 0.5), point("d", 40.5, 0.5)};
+    data->values = {5, 2, 5, 2};
+    ASSERT_TRUE(link(zones, agreg) && link(data, agreg));
+    ASSERT_TRUE(run_ok(agreg));
+    EXPECT_EQ(agreg->minimum_index, 3);
+    EXPECT_EQ(agreg->maximum_index, 1);
+    EXPECT_EQ(agreg->get_output_map(), zones->get_output_map());
+    EXPECT_EQ(agreg->get_output_entities(), zones->get_output_entities());
+    const double expected[] = {5, none, 2, 5, 2};
+    for (std::uint32_t row = 1; row <= 5; ++row) {
+        const auto* v = static_cast<const double*>(agreg->get_value(row));
+        if (std::isnan(expected[row - 1])) {
+            EXPECT_EQ(v, nullptr) << row;
+        } else {
+            ASSERT_NE(v, nullptr) << row;
+            EXPECT_DOUBLE_EQ(*v, expected[row - 1]) << row;
+        }
+    }
+    EXPECT_EQ(agreg->get_value(0), nullptr);
+    EXPECT_EQ(agreg->get_value(6), nullptr);
+    // Nothing gathered anywhere: every zone unavailable, both extremes 1.
+    data->values = {0, 0, 0, 0};
+    data->flags = {1, 1, 1, 1};
+    data->run();
+    ASSERT_TRUE(run_ok(agreg));
+    EXPECT_EQ(agreg->minimum_index, 1);
+    EXPECT_EQ(agreg->maximum_index, 1);
+    for (std::uint32_t row = 1; row <= 5; ++row) EXPECT_EQ(agreg->get_value(row), nullptr) << row;
+}
+
 // ---- inputs that do not fit: the message, and nothing lost
 
 TEST(OverlayBadInput, MissingInputsFailWithTheirMessage) {
