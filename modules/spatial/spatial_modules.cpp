@@ -1,8 +1,23 @@
 #include "modules/spatial/spatial_modules.h"
 
 #include "engine/factory/module_factory.h"
+#include "engine/gui/param_window.h"
+#include "modules/spatial/overlay/mod_agreg.h"
+#include "modules/spatial/overlay/mod_inclus.h"
+#include "modules/spatial/overlay/mod_inters.h"
+#include "modules/spatial/overlay/mod_union.h"
+#include "modules/spatial/overlay/param_overlays.h"
 
 bool tq_register_spatial_modules(tq_mod_builder& builder) {
-    static_cast<void>(builder);
-    return true;
+    constexpr dg_family processing = dg_family::processing;
+    bool ok = true;
+    // The map overlays.
+    ok = ok && builder.register_module(processing, dg_module_type::inclusion, tq_make_module<tq_mod_inclus>);
+    ok = ok && builder.register_panel(processing, dg_module_type::inclusion, dg_make_panel<tq_param_inclus>);
+    ok = ok && builder.register_module(processing, dg_module_type::intersection, tq_make_module<tq_mod_inters>);
+    ok = ok && builder.register_panel(processing, dg_module_type::intersection, dg_make_panel<tq_param_inters>);
+    ok = ok && builder.register_module(processing, dg_module_type::zone_union, tq_make_module<tq_mod_union>);
+    ok = ok && builder.register_module(processing, dg_module_type::aggregation, tq_make_module<tq_mod_agreg>);
+    ok = ok && builder.register_panel(processing, dg_module_type::aggregation, dg_make_panel<tq_param_agreg>);
+    return ok;
 }

@@ -40,3 +40,8 @@ endif()
 if(TARGET modules_statistics_gui_tests)
   target_link_libraries(modules_statistics_gui_tests PRIVATE ostrel_engine_gui)
 endif()
+
+# The spatial family's window tests open its parameter panels.
+if(TARGET modules_spatial_gui_tests)
+  target_link_libraries(modules_spatial_gui_tests PRIVATE ostrel_engine_gui)
+endif()
