@@ -1819,7 +1819,7 @@ std::string urchin_working_folder(const scratch_folder& home) {
 // counties, on one Displaying page. Every file is named relative to the
 // folder the document was made in, which the program replaces with its
 // working folder.
-TEST(ProgramRoadFixture, SeaUrchinsDocumentWrittenByTheApplicationsSaver) {
+TEST(ProgramDocumentFixture, SeaUrchinsDocumentWrittenByTheApplicationsSaver) {
     using namespace urchins_road;
     if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); !asked || std::string(asked) != "1")
         GTEST_SKIP() << "set OSTREL_WRITE_FIXTURES=1 to write tests/fixtures/program/" << urchins_document;
@@ -1903,8 +1903,70 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
     const std::string work = urchin_working_folder(home);
     std::filesystem::create_directories(work);
     copy_urchin_files(work);
-    std::filesystem::copy_file(ostrel_test::fixture_file(std::string("program/") + urchins_document),
-                               work + "/" + urchins_document);
+    for (const char* name : {"nc_births.txt"})
+        std::filesystem::copy_file(ostrel_test::fixture_file(std::string("modules/area/") + name), work + "/" + name);
+    for (const char* name : {"nc_road.tq", urchins_document})
+        std::filesystem::copy_file(ostrel_test::fixture_file(std::string("program/") + name), work + "/" + name);
+    const std::string road_document = read_bytes(work + "/nc_road.tq");
+
+    // 1. The main road's document: its births map on the page.
+    {
+        started_program program(home, {"nc_road.tq"}, OSTREL_PROGRAM, work);
+        ASSERT_TRUE(wait_window("^Ostrel : .*nc_road\\.tq$", 90s));
+        pause_for(5s);
+        const wxImage before = kept_screenshot(home / "urchins_road_before.png");
+        const canvas_area canvas = canvas_of(before);
+        ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+        const content_box page_before = content_of(before, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+        // Sea urchins, seventh in the displayers' library (after the
+        // outlines, the filling, both symbol modules, the background image
+        // and the cartogram), dropped right of the filling, then linked
+        // from the counties and to Displaying by right-drags. No link
+        // table is chosen yet.
+        drag(1, 18 + 28 * 6, 161, 330, 640);
+        pause_for(1500ms);
+        drag(3, 47, 369, 330, 642);
+        pause_for(1500ms);
+        drag(3, 330, 642, 47, 669);
+        pause_for(5s);
+        const wxImage after = kept_screenshot(home / "urchins_road_linked.png");
+        // The page keeps what it showed.
+        const double kept =
+            page_difference(before, page_before, after, content_of(after, canvas.x0, canvas.y0, canvas.x1, canvas.y1));
+        std::fprintf(stderr, "page before against after: %.4f\n", kept);
+        EXPECT_LT(kept, page_tolerance) << "the births map is no longer on the page";
+        // The document pane's error log, enabled by the failure, says why
+        // (the kept picture shows "No selected data" under "Sea urchins").
+        const std::vector<std::string> windows_before = program_windows();
+        click(219, 259);
+        std::string log;
+        EXPECT_TRUE(came_true(
+            [&] {
+                for (const std::string& id : program_windows())
+                    if (std::find(windows_before.begin(), windows_before.end(), id) == windows_before.end()) log = id;
+                return !log.empty();
+            },
+            20s))
+            << "the error log did not open";
+        pause_for(1s);
+        (void)kept_screenshot(home / "urchins_road_errors.png");
+        if (!log.empty()) {
+            xdotool("windowfocus --sync " + log);
+            xdotool("key Escape");
+            EXPECT_TRUE(
+                came_true([&] { return run("xdotool getwindowname " + log + " 2>/dev/null").out.empty(); }, 20s))
+                << "the error log stays";
+        }
+        click(18, 12);  // File
+        pause_for(1s);
+        click(45, 264);  // Quit
+        pause_for(2s);
+        if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+        EXPECT_TRUE(program.ended_within(60s));
+        EXPECT_EQ(read_bytes(work + "/nc_road.tq"), road_document) << "the document was changed";
+    }
+
+    // 2. The sea urchins' document: the network over the counties.
     const std::string png = home / "urchins.png";
     started_program program(home, {urchins_document}, OSTREL_PROGRAM, work);
     ASSERT_TRUE(wait_window("^Ostrel : .*nc_urchins\\.tq$", 90s));
