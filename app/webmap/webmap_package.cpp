@@ -47,11 +47,15 @@ bool copy_string(kel_data_tree* from, const char* key, kel_data_tree* to, const 
     return to->set_child_string(as, c && c->get_string() ? c->get_string() : &empty);
 }
 
-// A module's parameter tree as the package holds it: no password.
+// A module's parameter tree as the package holds it: no password, neither
+// a data module's own nor that of a table description ("data_import") the
+// module keeps. The document keeps them.
 kel_data_tree* package_tree(dg_mod_gen* module) {
     kel_data_tree* tree = module->save_parameters();
-    if (tree)
-        if (kel_data_tree* password = tree->find_child_named("src_psswd")) (void)tree->delete_child(password);
+    if (!tree) return nullptr;
+    if (kel_data_tree* password = tree->find_child_named("src_psswd")) (void)tree->delete_child(password);
+    if (kel_data_tree* source = tree->find_child_named("data_import"))
+        if (kel_data_tree* password = source->find_child_named("passwd")) (void)source->delete_child(password);
     return tree;
 }
 

@@ -45,3 +45,9 @@ endif()
 if(TARGET modules_spatial_gui_tests)
   target_link_libraries(modules_spatial_gui_tests PRIVATE ostrel_engine_gui)
 endif()
+
+# The labels family's tests read link tables through ODBC from a SQLite
+# database they make themselves.
+if(TARGET modules_labels_tests)
+  target_link_libraries(modules_labels_tests PRIVATE ostrel::sqlite)
+endif()
