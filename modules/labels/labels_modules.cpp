@@ -1,8 +1,8 @@
 #include "modules/labels/labels_modules.h"
 
 #include "engine/factory/module_factory.h"
+#include "modules/labels/value/mod_value.h"
 
 bool tq_register_labels_modules(tq_mod_builder& builder) {
-    static_cast<void>(builder);
-    return true;
+    return builder.register_module(dg_family::representation, dg_module_type::values, tq_make_module<tq_mod_value>);
 }
