@@ -2,7 +2,9 @@
 
 #include "engine/factory/module_factory.h"
 #include "modules/labels/value/mod_value.h"
+#include "modules/labels/value/param_value.h"
 
 bool tq_register_labels_modules(tq_mod_builder& builder) {
-    return builder.register_module(dg_family::representation, dg_module_type::values, tq_make_module<tq_mod_value>);
+    return builder.register_module(dg_family::representation, dg_module_type::values, tq_make_module<tq_mod_value>) &&
+           builder.register_panel(dg_family::representation, dg_module_type::values, dg_make_panel<tq_param_value>);
 }

@@ -35,3 +35,8 @@ endif()
 if(TARGET modules_symbols_gui_tests)
   target_link_libraries(modules_symbols_gui_tests PRIVATE ostrel_engine_gui)
 endif()
+
+# The labels family's window tests open its parameter panels.
+if(TARGET modules_labels_gui_tests)
+  target_link_libraries(modules_labels_gui_tests PRIVATE ostrel_engine_gui)
+endif()

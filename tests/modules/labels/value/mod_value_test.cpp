@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -477,6 +479,30 @@ TEST(ValueLabels, SaveAndLoadEveryKey) {
     EXPECT_FALSE(b->caption_auto_height);
     EXPECT_DOUBLE_EQ(b->caption_height, 3.25);
     EXPECT_EQ(b->caption_space, 2);
+}
+
+// The icon is an XPM picture of 24 x 24 pixels whose every pixel names
+// one of its colours (the toolkit refuses it otherwise).
+TEST(ValueLabels, IconIsAWellFormedPicture) {
+    owned_group g;
+    tq_mod_value* m = make_in<tq_mod_value>(g.get());
+    ASSERT_NE(m, nullptr);
+    const char* const* icon = m->icon_picture();
+    ASSERT_NE(icon, nullptr);
+    int width = 0, height = 0, colours = 0, per_pixel = 0;
+    ASSERT_EQ(std::sscanf(icon[0], "%d %d %d %d", &width, &height, &colours, &per_pixel), 4);
+    ASSERT_EQ(width, 24);
+    ASSERT_EQ(height, 24);
+    ASSERT_EQ(per_pixel, 2);
+    std::set<std::string> keys;
+    for (int c = 1; c <= colours; ++c) keys.insert(std::string(icon[c], 2));
+    for (int row = 0; row < height; ++row) {
+        const std::string pixels = icon[1 + colours + row];
+        ASSERT_EQ(pixels.size(), 48u) << row;
+        for (std::size_t x = 0; x < pixels.size(); x += 2)
+            EXPECT_TRUE(keys.count(pixels.substr(x, 2))) << "row " << row << " pixel " << x / 2;
+    }
+    EXPECT_EQ(icon[1 + colours + height], nullptr);
 }
 
 // Load repairs, each on a tree that changes one thing of the defaults.
