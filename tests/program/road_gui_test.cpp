@@ -1244,9 +1244,9 @@ TEST(ProgramRoad, ContinentsDrawnAsQualitativeSymbols) {
     // The continent column (third in the chooser), qualitative data.
     ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps, 236, 2));
 
-    // Qual. symboles, the fourth of the displayers' library;
-    // data -> Qual. symboles -> Displaying.
-    drag(1, 101, 161, 250, 520);
+    // Qual. symboles, the fifth of the displayers' library (after the
+    // values); data -> Qual. symboles -> Displaying.
+    drag(1, 129, 161, 250, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 252, 522);
     pause_for(1500ms);
@@ -1511,9 +1511,9 @@ TEST(ProgramRoad, ContinentsAsQualitativeSymbols) {
     // The continent column (third in the chooser), qualitative data.
     ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps, 236, 2));
 
-    // "Qual. symboles" from the displayers' library, after the symbols;
-    // data -> Qual. symboles -> Displaying.
-    drag(1, 101, 161, 250, 520);
+    // "Qual. symboles" from the displayers' library, after the symbols and
+    // the values; data -> Qual. symboles -> Displaying.
+    drag(1, 129, 161, 250, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 252, 522);
     pause_for(1500ms);
@@ -1632,10 +1632,10 @@ TEST(ProgramRoad, ABackgroundPictureUnderTheCountyOutlines) {
     // columns wizard's first choices.
     ASSERT_NO_FATAL_FAILURE(drop_shapefile(maps + "/nc.shp"));
 
-    // 2. Back Image, fifth in the displayers' library (after the outlines,
-    // the filling and the two symbol modules), beside Displaying, linked to
-    // it by a right-drag.
-    drag(1, 130, 161, 250, 650);
+    // 2. Back Image, sixth in the displayers' library (after the outlines,
+    // the filling, the symbols, the values and the qualitative symbols),
+    // beside Displaying, linked to it by a right-drag.
+    drag(1, 158, 161, 250, 650);
     pause_for(1500ms);
     drag(3, 252, 652, 46, 668);
     pause_for(3s);
@@ -1724,10 +1724,10 @@ TEST(ProgramRoad, CountriesDeformedByPopulationStandRightOfTheWorld) {
     if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(home / "cartogram_start.png");
     ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
 
-    // The Cartogram, sixth in the displayers' library (after the outlines,
-    // the filling, both symbol modules and the background image); data ->
-    // Cartogram -> Displaying.
-    drag(1, 158, 161, 250, 520);
+    // The Cartogram, seventh in the displayers' library (after the
+    // outlines, the filling, the symbols, the values, the qualitative
+    // symbols and the background image); data -> Cartogram -> Displaying.
+    drag(1, 186, 161, 250, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 252, 522);
     pause_for(1500ms);
