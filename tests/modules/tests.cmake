@@ -51,3 +51,8 @@ endif()
 if(TARGET modules_labels_tests)
   target_link_libraries(modules_labels_tests PRIVATE ostrel::sqlite)
 endif()
+
+# The labels family's window tests open its parameter panels.
+if(TARGET modules_labels_gui_tests)
+  target_link_libraries(modules_labels_gui_tests PRIVATE ostrel_engine_gui)
+endif()

@@ -2505,3 +2505,68 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
     if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
     EXPECT_TRUE(program.ended_within(60s));
 }
+
+// The counties' document opened on the command line from the working
+// folder; Values, fourth in the displayers' library (after the outlines,
+// the filling and the symbols), dragged beside Displaying and linked by
+// right-drags from the births and to Displaying; its window: "Names", OK.
+// The pane shows the names over the filling, and the page on the pane's
+// canvas is its raster export.
+TEST(ProgramRoad, CountyNamesWrittenOverTheBirths) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    scratch_folder home;
+    const std::string work = home / "venmark/tq_5.6/samples";
+    std::filesystem::create_directories(work);
+    for (const char* name : {"nc.shp", "nc.shx", "nc.dbf"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/") + name), work + "/" + name);
+    std::filesystem::copy_file(ostrel_test::fixture_path("modules/area/nc_births.txt"), work + "/nc_births.txt");
+    std::filesystem::copy_file(ostrel_test::fixture_path("program/nc_road.tq"), work + "/nc_road.tq");
+    const std::string png = work + "/names.png";
+    started_program program(home, {"nc_road.tq"}, OSTREL_PROGRAM, work);
+    ASSERT_TRUE(wait_window("nc_road\\.tq$", 90s));
+    pause_for(5s);
+
+    // Values beside Displaying; births -> Values -> Displaying.
+    const int values_x = library_icon_x(dg_module_type::values);
+    drag(1, values_x, 161, 250, 650);
+    pause_for(1500ms);
+    drag(3, 107, 428, 252, 652);
+    pause_for(1500ms);
+    drag(3, 252, 652, 46, 668);
+    pause_for(3s);
+    (void)kept_screenshot(home / "names_linked.png");
+
+    // Its window: "Names", OK.
+    const screen_box labels = open_module_dialog(252, 652, "^Parameters of module Values$");
+    ASSERT_GT(labels.width, 0);
+    click_in(labels, 141, 94);  // Names
+    pause_for(1s);
+    (void)kept_screenshot(home / "names_panel.png");
+    click_module_ok(labels);
+    ASSERT_TRUE(wait_gone("^Parameters of module", 120s));
+    pause_for(5s);
+
+    const wxImage shot = kept_screenshot(home / "names_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 683));  // five layers, the last two lines high
+    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    ASSERT_TRUE(exported.IsOk());
+    const double difference = page_difference(shot, on_screen, exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f\n", difference);
+    EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
+
+    click(18, 12);  // File
+    pause_for(1s);
+    click(45, 264);  // Quit
+    pause_for(2s);
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}

@@ -114,6 +114,31 @@ const tq_legend_member& tq_legend_member_dress() {
     return member;
 }
 
+const tq_legend_member& tq_legend_member_value() {
+    static const tq_legend_member member = [] {
+        tq_legend_member m{};
+        m.prefix = "tqval";
+        m.caption_page = 10024, m.texts_page = 10027, m.font_page = 10034, m.sizes_page = 10036;
+        m.show_caption = 10025, m.back_square = 10026;
+        m.title_label = 10028, m.title = 10029;
+        m.caption_text_label = 10030, m.caption_text = 10031;
+        m.pos_label = 10032, m.right_pos = 10033;
+        m.font = 10035;
+        m.auto_height = 10037, m.height_label = 10038, m.height = 10039, m.space = 10040;
+        m.caption_title = "uid_tqval_caption_pan", m.texts_title = "uid_tqval_captext_pan";
+        m.font_title = "uid_tqval_capfont_pan", m.sizes_title = "uid_tqval_capsize_pan";
+        m.show_caption_key = "uid_tqval_caption_show_caption", m.back_square_key = "uid_tqval_caption_back_square";
+        m.title_key = "uid_tqval_caption_title_lab", m.caption_text_key = "uid_tqval_caption_text_lab";
+        m.pos_key = "uid_tqval_caption_text_pos", m.right_pos_key = "uid_tqval_caption_right_pos",
+        m.under_pos_key = "uid_tqval_caption_under_pos";
+        m.auto_height_key = "uid_tqval_caption_is_auto_size", m.height_key = "uid_tqval_caption_size_lab";
+        m.small_key = "uid_tqval_caption_small", m.medium_key = "uid_tqval_caption_medium";
+        m.big_key = "uid_tqval_caption_big";
+        return m;
+    }();
+    return member;
+}
+
 const tq_legend_member& tq_legend_member_symbqual() {
     static const tq_legend_member member = [] {
         tq_legend_member m{};

@@ -121,6 +121,9 @@ const tq_legend_member& tq_legend_member_dress();
 // the symbol shape choice (no "caption_symb" key), the frame outside the
 // caption rules, and para_hide_col_nb.
 const tq_legend_member& tq_legend_member_symbqual();
+// Value labels ("tqval"): caption, texts (sample text, one caption text,
+// position "on the right" first), font, sizes (no title on the spacing).
+const tq_legend_member& tq_legend_member_value();
 
 struct tq_legend_state {
     bool show_caption = false;

@@ -87,6 +87,14 @@ bool tq_web_rows::add_name(const kel_string* name) {
     return separate() && tq_web_quality_text(name, field_) && write_field();
 }
 
+bool tq_web_rows::add_text(const kel_string* text) {
+    if (!separate()) return false;
+    field_.clear();
+    if (text && text->length() > 0 && !field_.assign(text)) return false;
+    kel_flatten_field_text(&field_);
+    return write_field();
+}
+
 bool tq_web_rows::add_missing() { return separate() && out_.kel_ascii_rw::write_text(tq_web_missing_text); }
 
 bool tq_web_rows::end() { return out_.kel_ascii_rw::write_text("\r\n"); }

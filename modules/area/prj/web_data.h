@@ -88,6 +88,9 @@ public:
     [[nodiscard]] bool add_double(double value);
     // A class name, as tq_web_quality_text writes it; null counts as empty.
     [[nodiscard]] bool add_name(const kel_string* name);
+    // A text as it stands but for tabs and line ends (blanks); null counts
+    // as empty.
+    [[nodiscard]] bool add_text(const kel_string* text);
     [[nodiscard]] bool add_missing();
     // CR LF.
     [[nodiscard]] bool end();
