@@ -1321,7 +1321,7 @@ TEST(ProgramRoad, ContinentsDrawnAsQualitativeSymbols) {
     // The continent column (third in the chooser), qualitative data.
     ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps, 236, 2));
 
-    // Qual. symboles, the fourth of the displayers' library;
+    // Qual. symboles from the displayers' library;
     // data -> Qual. symboles -> Displaying.
     drag(1, library_icon_x(dg_module_type::qualitative_symbols), 161, 250, 520);
     pause_for(1500ms);
@@ -1709,9 +1709,8 @@ TEST(ProgramRoad, ABackgroundPictureUnderTheCountyOutlines) {
     // columns wizard's first choices.
     ASSERT_NO_FATAL_FAILURE(drop_shapefile(maps + "/nc.shp"));
 
-    // 2. Back Image, fifth in the displayers' library (after the outlines,
-    // the filling and the two symbol modules), beside Displaying, linked to
-    // it by a right-drag.
+    // 2. Back Image from the displayers' library, beside Displaying,
+    // linked to it by a right-drag.
     drag(1, library_icon_x(dg_module_type::background_image), 161, 250, 650);
     pause_for(1500ms);
     drag(3, 252, 652, 46, 668);
@@ -1801,9 +1800,8 @@ TEST(ProgramRoad, CountriesDeformedByPopulationStandRightOfTheWorld) {
     if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(home / "cartogram_start.png");
     ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
 
-    // The Cartogram, sixth in the displayers' library (after the outlines,
-    // the filling, both symbol modules and the background image); data ->
-    // Cartogram -> Displaying.
+    // The Cartogram from the displayers' library; data -> Cartogram ->
+    // Displaying.
     drag(1, library_icon_x(dg_module_type::cartogram), 161, 250, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 252, 522);
@@ -1923,8 +1921,8 @@ TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
     EXPECT_TRUE(program.ended_within(60s));
 }
 
-// Histograms from the displayers' library (registered sixth in its row:
-// x = 18 + 28 x 5), linked by right-drags data -> Histograms ->
+// Histograms from the displayers' library, linked by right-drags data ->
+// Histograms ->
 // Displaying: one bar per country, both legends on the page, and the pane
 // shows what the page setup exports.
 TEST(ProgramRoad, PopulationBarsDraggedOntoTheWorld) {
@@ -2017,9 +2015,7 @@ TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
         pause_for(1s);
     }
 
-    // Flow, seventh in the displayers' library (after the outlines, the
-    // filling, the symbols, the pies, the portions and the qualitative
-    // symbols), beside Displaying; linked from the flows' values and their
+    // Flow from the displayers' library, beside Displaying; linked from the flows' values and their
     // classes, and to Displaying.
     drag(1, library_icon_x(dg_module_type::flows), 161, 250, 560);
     pause_for(1500ms);
@@ -2102,9 +2098,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     (void)kept_screenshot(home / "acp_opened.png");
     ASSERT_FALSE(has_window("could not be computed")) << "the document computes";
 
-    // 2. "ACP" from the operators' library (its sixth icon, after the
-    // colouring, filter, quantification, operations and regression) onto
-    // the diagram, then the three data modules linked to it in order.
+    // 2. "ACP" from the operators' library onto the diagram, then the three data modules linked to it in order.
     drag(1, library_icon_x(dg_module_type::principal_components), 58, 260, 540);
     pause_for(2s);
     for (const int y : {449, 539, 629}) {
@@ -2430,9 +2424,7 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
         const canvas_area canvas = canvas_of(before);
         ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
         const content_box page_before = content_of(before, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
-        // Sea urchins, seventh in the displayers' library (after the
-        // outlines, the filling, both symbol modules, the background image
-        // and the cartogram), dropped right of the filling, then linked
+        // Sea urchins from the displayers' library, dropped right of the filling, then linked
         // from the counties and to Displaying by right-drags. No link
         // table is chosen yet.
         drag(1, library_icon_x(dg_module_type::sea_urchins), 161, 330, 640);
