@@ -212,6 +212,9 @@ void kel_wxdiagram_handler::on_left_up(wxMouseEvent& event) {
     }
     window->ReleaseMouse();
     current_point = diagram_point(event, scroll_x, scroll_y);
+    // Icons being moved land where the button is released, even when the
+    // last motions before it were not delivered (a busy interface).
+    if (pressed_icon && moved && icons_movable) move_drag_set(current_point);
     end_left_release(event.ControlDown());
 }
 

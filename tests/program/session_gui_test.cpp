@@ -111,7 +111,7 @@ public:
             done = true;
         });
     }
-    bool started = false;
+    std::atomic<bool> started{false};
     std::atomic<bool> done{false};
     wxDragResult result = wxDragNone;
 };
@@ -191,9 +191,16 @@ TEST(ProgramSession, DroppedMapsJoinAChangedDocumentAndAKilledSessionIsRestored)
         const pid_t pid = program.pid();
         std::vector<std::string> known = windows_of(pid);
         std::thread pointer([&] {
+            // The pointer leaves the source only once the drag has begun:
+            // on a loaded machine the source may start it late, and a
+            // release before it would leave the drag waiting for one.
+            xdotool("mousemove 1000 460 mousedown 1");
+            int step = 0;
+            (void)came_true(
+                [&] { return source.started.load(); }, std::chrono::seconds(30),
+                [&] { xdotool("mousemove " + std::to_string(1010 + (++step % 2) * 10) + " 465 sleep 0.2"); });
             xdotool(
-                "mousemove 1000 460 mousedown 1 sleep 0.2 mousemove 1010 465 sleep 0.2 mousemove 1020 470 sleep 0.2 "
-                "mousemove 700 560 sleep 0.3 mousemove 300 600 sleep 0.3 mousemove 200 600 sleep 0.5 "
+                "sleep 0.5 mousemove 700 560 sleep 0.3 mousemove 300 600 sleep 0.3 mousemove 200 600 sleep 0.5 "
                 "mousemove 201 600 sleep 0.5 mouseup 1");
             for (int i = 0; i < 2; ++i) {
                 if (!came_true([] { return !windows_named("^Columns choice$").empty(); }, std::chrono::seconds(30)))
@@ -206,7 +213,15 @@ TEST(ProgramSession, DroppedMapsJoinAChangedDocumentAndAKilledSessionIsRestored)
             }
             // Every window that comes up until the drop has ended is a
             // message; each is answered.
+            // A drag that never ends is ended with Escape after two minutes,
+            // so that the test fails instead of waiting for ever.
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
             while (!source.done) {
+                if (std::chrono::steady_clock::now() > give_up) {
+                    xdotool("key Escape mouseup 1");
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                    continue;
+                }
                 const std::vector<std::string> fresh = new_windows_of(pid, known);
                 if (!fresh.empty()) {
                     ++messages;

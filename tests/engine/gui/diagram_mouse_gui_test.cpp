@@ -371,6 +371,22 @@ TEST(DiagramMouse, APressKeepsTheSelectionThatTheDragMoves) {
     EXPECT_EQ(f.selection(), "b");
 }
 
+// On a busy interface the last motions of a drag may never be delivered:
+// the icons still land where the button is released, and a press released
+// without motion moves nothing.
+TEST(DiagramMouse, MovedIconsLandWhereTheButtonIsReleased) {
+    editor_frame f;
+    test_icon* a = f.add("a", 20, 20);
+    f.left_down(A.x, A.y);
+    f.left_drag(A.x + 30, A.y + 10);
+    EXPECT_EQ(a->position, kel_vector(50, 30));
+    f.left_up(A.x + 150, A.y + 60);
+    EXPECT_EQ(a->position, kel_vector(170, 80));
+    f.left_down(A.x + 150, A.y + 60);
+    f.left_up(A.x + 170, A.y + 90);
+    EXPECT_EQ(a->position, kel_vector(170, 80));
+}
+
 // The union of the whole boxes of the icons.
 kel_bounds united(std::initializer_list<kel_wxdiagicon*> icons) {
     kel_bounds box = (*icons.begin())->whole_box;
