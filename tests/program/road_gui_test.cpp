@@ -618,7 +618,14 @@ void read_table_column(int x, int y, const std::string& table, int column_x, int
                 continue;
             pause_for(500ms);
             click_in(datas, 77, -64);  // Text file
-            if (came_true([&] { return new_program_window(before).empty(); }, 10s)) return true;
+            // The popup itself goes (a tooltip of the dialog may come and stay).
+            if (came_true(
+                    [&] {
+                        const std::vector<std::string> now = program_windows();
+                        return std::find(now.begin(), now.end(), popup) == now.end();
+                    },
+                    10s))
+                return true;
         }
         return false;
     };
