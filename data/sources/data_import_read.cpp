@@ -462,6 +462,9 @@ bool kel_data_import::read_first_odbc_rows(std::uint32_t count) {
     // A cursor left open by an earlier read would refuse the request.
     SQLFreeStmt(statement, SQL_CLOSE);
     SQLSetStmtAttr(statement, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(count)), 0);
+    // A preview runs where the user waits for it: a request that takes
+    // longer than this gives no preview.
+    SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(10)), 0);
     std::string request = kel_utf8_of(select_.get());
     if (!kel_odbc::succeeded(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(request.data()),
                                            static_cast<SQLINTEGER>(request.size())))) {
@@ -577,6 +580,7 @@ bool kel_data_import::read_selected_odbc(const kel_hash_table* ids, std::uint32_
     // Neither the row limit of a preview nor its cursor may stay.
     SQLFreeStmt(statement, SQL_CLOSE);
     SQLSetStmtAttr(statement, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(0)), 0);
+    SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(0)), 0);
     std::string request = kel_utf8_of(select_.get());
     bool ok = select_->length() > 0 &&
               kel_odbc::succeeded(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(request.data()),

@@ -2,6 +2,7 @@
 
 #include "engine/factory/module_factory.h"
 #include "modules/labels/surch/mod_surch.h"
+#include "modules/labels/surch/param_surch.h"
 #include "modules/labels/value/mod_value.h"
 #include "modules/labels/value/param_value.h"
 
@@ -10,7 +11,9 @@ bool tq_register_labels_modules(tq_mod_builder& builder) {
     ok = ok &&
          builder.register_module(dg_family::representation, dg_module_type::values, tq_make_module<tq_mod_value>) &&
          builder.register_panel(dg_family::representation, dg_module_type::values, dg_make_panel<tq_param_value>);
-    ok = ok &&
-         builder.register_module(dg_family::representation, dg_module_type::sea_urchins, tq_make_module<tq_mod_surch>);
+    ok =
+        ok &&
+        builder.register_module(dg_family::representation, dg_module_type::sea_urchins, tq_make_module<tq_mod_surch>) &&
+        builder.register_panel(dg_family::representation, dg_module_type::sea_urchins, dg_make_panel<tq_param_surch>);
     return ok;
 }

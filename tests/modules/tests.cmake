@@ -52,7 +52,8 @@ if(TARGET modules_labels_tests)
   target_link_libraries(modules_labels_tests PRIVATE ostrel::sqlite)
 endif()
 
-# The labels family's window tests open its parameter panels.
+# The labels family's window tests open its parameter panels; the
+# link-table wizard's reads an ODBC source too.
 if(TARGET modules_labels_gui_tests)
-  target_link_libraries(modules_labels_gui_tests PRIVATE ostrel_engine_gui)
+  target_link_libraries(modules_labels_gui_tests PRIVATE ostrel_engine_gui ostrel::sqlite)
 endif()

@@ -112,6 +112,10 @@ TQ_LEGEND_MEMBER_PAGE(tqval_caption_pan, tq_caption_page, tq_legend_member_value
 TQ_LEGEND_MEMBER_PAGE(tqval_captext_pan, tq_captext_page, tq_legend_member_value);
 TQ_LEGEND_MEMBER_PAGE(tqval_capfont_pan, tq_capfont_page, tq_legend_member_value);
 TQ_LEGEND_MEMBER_PAGE(tqval_capsize_pan, tq_capsize_page, tq_legend_member_value);
+TQ_LEGEND_MEMBER_PAGE(tqsurch_caption_pan, tq_caption_page, tq_legend_member_surch);
+TQ_LEGEND_MEMBER_PAGE(tqsurch_captext_pan, tq_captext_page, tq_legend_member_surch);
+TQ_LEGEND_MEMBER_PAGE(tqsurch_capfont_pan, tq_capfont_page, tq_legend_member_surch);
+TQ_LEGEND_MEMBER_PAGE(tqsurch_capsize_pan, tq_capsize_page, tq_legend_member_surch);
 
 // The controls of a member's pages inside a panel, found by id.
 class tq_legend_view {

@@ -114,6 +114,31 @@ const tq_legend_member& tq_legend_member_dress() {
     return member;
 }
 
+const tq_legend_member& tq_legend_member_surch() {
+    static const tq_legend_member member = [] {
+        tq_legend_member m{};
+        m.prefix = "tqsurch";
+        m.caption_page = 10004, m.texts_page = 10024, m.font_page = 10017, m.sizes_page = 10016;
+        m.show_caption = 10008, m.back_square = 10010;
+        m.title_label = 10011, m.title = 10012;
+        m.pos_label = 10013, m.right_pos = 10014;
+        m.font = 10015;
+        m.auto_height = 10018, m.height_label = 10019, m.height = 10022, m.space = 10020;
+        m.caption_title = "uid_tqsurch_caption_pan", m.texts_title = "uid_tqsurch_captext_pan";
+        m.font_title = "uid_tqsurch_capfont_pan", m.sizes_title = "uid_tqsurch_capsize_pan";
+        m.show_caption_key = "uid_tqsurch_show_caption", m.back_square_key = "uid_tqsurch_back_square";
+        m.title_key = "uid_tqsurch_captxt_lab";
+        m.pos_key = "uid_tqsurch_captxt_pos_lab", m.right_pos_key = "uid_tqsurch_right_pos",
+        m.under_pos_key = "uid_tqsurch_under_pos";
+        m.auto_height_key = "uid_tqsurch_is_auto_size", m.height_key = "uid_tqsurch_size_lab";
+        m.small_key = "uid_tqsurch_space_small", m.medium_key = "uid_tqsurch_space_medium";
+        m.big_key = "uid_tqsurch_space_big";
+        m.under_first = true;
+        return m;
+    }();
+    return member;
+}
+
 const tq_legend_member& tq_legend_member_value() {
     static const tq_legend_member member = [] {
         tq_legend_member m{};

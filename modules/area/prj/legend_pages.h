@@ -124,6 +124,9 @@ const tq_legend_member& tq_legend_member_symbqual();
 // Value labels ("tqval"): caption, texts (sample text, one caption text,
 // position "on the right" first), font, sizes (no title on the spacing).
 const tq_legend_member& tq_legend_member_value();
+// Sea urchins ("tqsurch"): caption, texts (the caption text, position
+// "under" first), font, sizes.
+const tq_legend_member& tq_legend_member_surch();
 
 struct tq_legend_state {
     bool show_caption = false;
