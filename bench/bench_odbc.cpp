@@ -36,16 +36,8 @@ struct bench_source {
         std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
         bench_require(mkdtemp(pattern.data()) != nullptr, "temporary folder");
         folder = pattern;
-        glob_t found{};
-        bench_require(glob("/usr/lib/*/odbc/libsqlite3odbc.so", 0, nullptr, &found) == 0 && found.gl_pathc > 0,
-                      "the SQLite ODBC driver");
-        const std::string driver = found.gl_pathv[0];
-        globfree(&found);
-        write(folder + "/odbcinst.ini", "[SQLite3]\nDriver=" + driver + "\n");
-        write(folder + "/odbc.ini", std::string("[") + dsn + "]\nDriver=SQLite3\nDatabase=" + folder + "/t.db\n");
         make_database(folder + "/t.db");
-        setenv("ODBCSYSINI", folder.c_str(), 1);
-        setenv("ODBCINI", (folder + "/odbc.ini").c_str(), 1);
+        bench_declare_sqlite_odbc(folder, dsn, folder + "/t.db");
     }
     ~bench_source() {
         std::error_code ignored;

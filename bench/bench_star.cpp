@@ -67,13 +67,6 @@ struct star_source {
             return;
         }
         folder = bench_temp_folder();
-        glob_t found{};
-        bench_require(glob("/usr/lib/*/odbc/libsqlite3odbc.so", 0, nullptr, &found) == 0 && found.gl_pathc > 0,
-                      "the SQLite ODBC driver");
-        const std::string driver = found.gl_pathv[0];
-        globfree(&found);
-        std::ofstream(folder + "/odbcinst.ini") << "[SQLite3]\nDriver=" << driver << "\n";
-        std::ofstream(folder + "/odbc.ini") << "[" << dsn << "]\nDriver=SQLite3\nDatabase=" << folder << "/s.db\n";
         std::vector<std::pair<std::string, double>> data;
         std::ifstream in(cells_data);
         std::string line;
@@ -102,8 +95,7 @@ struct star_source {
         sqlite3_finalize(insert);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
-        setenv("ODBCSYSINI", folder.c_str(), 1);
-        setenv("ODBCINI", (folder + "/odbc.ini").c_str(), 1);
+        bench_declare_sqlite_odbc(folder, dsn, folder + "/s.db");
     }
     ~star_source() {
         std::error_code ignored;

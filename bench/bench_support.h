@@ -4,6 +4,7 @@
 // write.
 #pragma once
 
+#include <glob.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -170,6 +171,25 @@ inline double bench_best_of(int runs, const std::function<bool()>& work) {
     return wxEntryStart(argc, argv);
 }
 #endif
+
+// ---- ODBC
+
+// Declares the SQLite database file as the ODBC data source `dsn`, through
+// the SQLite ODBC driver Debian installs: a driver list and a source list
+// written in `folder`, which ODBCSYSINI and ODBCINI name from then on (the
+// driver manager reads them once per process). Stops the benchmark when
+// the driver is missing.
+inline void bench_declare_sqlite_odbc(const std::string& folder, const char* dsn, const std::string& database) {
+    glob_t found{};
+    bench_require(glob("/usr/lib/*/odbc/libsqlite3odbc.so", 0, nullptr, &found) == 0 && found.gl_pathc > 0,
+                  "the SQLite ODBC driver");
+    const std::string driver = found.gl_pathv[0];
+    globfree(&found);
+    std::ofstream(folder + "/odbcinst.ini") << "[SQLite3]\nDriver=" << driver << "\n";
+    std::ofstream(folder + "/odbc.ini") << "[" << dsn << "]\nDriver=SQLite3\nDatabase=" << database << "\n";
+    setenv("ODBCSYSINI", folder.c_str(), 1);
+    setenv("ODBCINI", (folder + "/odbc.ini").c_str(), 1);
+}
 
 // ---- anchor scripts
 

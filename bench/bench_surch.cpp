@@ -135,17 +135,7 @@ struct urchin_files {
         bench_require(static_cast<bool>(text.flush()), "link table");
     }
 
-    void declare_source() {
-        glob_t found{};
-        bench_require(glob("/usr/lib/*/odbc/libsqlite3odbc.so", 0, nullptr, &found) == 0 && found.gl_pathc > 0,
-                      "the SQLite ODBC driver");
-        const std::string driver = found.gl_pathv[0];
-        globfree(&found);
-        std::ofstream(folder + "/odbcinst.ini") << "[SQLite3]\nDriver=" << driver << "\n";
-        std::ofstream(folder + "/odbc.ini") << "[" << dsn << "]\nDriver=SQLite3\nDatabase=" << folder << "/links.db\n";
-        setenv("ODBCSYSINI", folder.c_str(), 1);
-        setenv("ODBCINI", (folder + "/odbc.ini").c_str(), 1);
-    }
+    void declare_source() { bench_declare_sqlite_odbc(folder, dsn, folder + "/links.db"); }
 };
 
 urchin_files& files() {

@@ -72,15 +72,7 @@ struct link_tables {
         sqlite3_finalize(insert);
         bench_require(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK, "SQLite commit");
         sqlite3_close(db);
-        glob_t found{};
-        bench_require(glob("/usr/lib/*/odbc/libsqlite3odbc.so", 0, nullptr, &found) == 0 && found.gl_pathc > 0,
-                      "the SQLite ODBC driver");
-        const std::string driver = found.gl_pathv[0];
-        globfree(&found);
-        std::ofstream(folder + "/odbcinst.ini") << "[SQLite3]\nDriver=" << driver << "\n";
-        std::ofstream(folder + "/odbc.ini") << "[" << dsn << "]\nDriver=SQLite3\nDatabase=" << folder << "/links.db\n";
-        setenv("ODBCSYSINI", folder.c_str(), 1);
-        setenv("ODBCINI", (folder + "/odbc.ini").c_str(), 1);
+        bench_declare_sqlite_odbc(folder, dsn, folder + "/links.db");
     }
     ~link_tables() { std::filesystem::remove_all(folder); }
 };

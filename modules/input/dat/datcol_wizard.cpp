@@ -62,7 +62,19 @@ int selected_column(const wxGrid* grid) {
     return -1;
 }
 
-void keep_one_column(wxGrid* grid, wxGridRangeSelectEvent& event, bool& guard, bool file_data_page) {
+void build_page(wxWizardPage* page, int prompt_id, const char* prompt, wxGrid* grid, wxCheckBox* header) {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(new wxStaticText(page, prompt_id, prompt), 0, wxALL, 5);
+    column->Add(grid, 1, wxEXPAND | wxALL, 5);
+    if (header) column->Add(header, 0, wxALL, 5);
+    page->SetSizer(column);
+    column->Fit(page);
+    (void)kel_wxwin_translate_labels(page);
+}
+
+}  // namespace
+
+void tq_datcol_keep_one_column(wxGrid* grid, wxGridRangeSelectEvent& event, bool& guard, bool file_data_page) {
     if (guard) {
         event.Skip();
         return;
@@ -79,18 +91,6 @@ void keep_one_column(wxGrid* grid, wxGridRangeSelectEvent& event, bool& guard, b
     event.Skip();
     guard = false;
 }
-
-void build_page(wxWizardPage* page, int prompt_id, const char* prompt, wxGrid* grid, wxCheckBox* header) {
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(new wxStaticText(page, prompt_id, prompt), 0, wxALL, 5);
-    column->Add(grid, 1, wxEXPAND | wxALL, 5);
-    if (header) column->Add(header, 0, wxALL, 5);
-    page->SetSizer(column);
-    column->Fit(page);
-    (void)kel_wxwin_translate_labels(page);
-}
-
-}  // namespace
 
 // ==================================================================== identifier page
 
@@ -122,7 +122,7 @@ void tq_datcolid::fill_grid() {
 void tq_datcolid::read_choice() { column = tq_datcol_read_id(selected_column(grid)); }
 
 void tq_datcolid::on_range_select(wxGridRangeSelectEvent& event) {
-    keep_one_column(grid, event, id_page_selecting, false);
+    tq_datcol_keep_one_column(grid, event, id_page_selecting, false);
 }
 
 // ==================================================================== data page
@@ -184,7 +184,7 @@ void tq_datcoldata::read_choice() {
 }
 
 void tq_datcoldata::on_range_select(wxGridRangeSelectEvent& event) {
-    keep_one_column(grid, event, data_page_selecting, !wizard->with_id_page);
+    tq_datcol_keep_one_column(grid, event, data_page_selecting, !wizard->with_id_page);
 }
 
 // ==================================================================== wizard

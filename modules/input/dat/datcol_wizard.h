@@ -38,6 +38,12 @@ class wxCheckBox;
 class wxGrid;
 class wxGridRangeSelectEvent;
 
+// A range selection of the grid made the selection of one whole column
+// (datcol_model.h's tq_datcol_range_column), the grid cursor moved into
+// it; `guard` (one per page class) lets the range events raised meanwhile
+// pass. The event is always passed on.
+void tq_datcol_keep_one_column(wxGrid* grid, wxGridRangeSelectEvent& event, bool& guard, bool file_data_page);
+
 // The identifier page.
 class tq_datcolid : public wxWizardPage {
 public:

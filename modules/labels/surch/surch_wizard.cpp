@@ -22,7 +22,7 @@
 #include "geometry/screen/html_dialogs.h"
 #include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
-#include "modules/input/dat/datcol_model.h"
+#include "modules/input/dat/datcol_wizard.h"
 
 namespace {
 
@@ -369,24 +369,11 @@ void tq_surch_colpage::on_cell_click(wxGridEvent& event) {
 
 void tq_surch_colpage::on_range_select(wxGridRangeSelectEvent& event) {
     bool& guard = range_guard[end_page_ ? 1 : 0];
-    if (guard) {
-        event.Skip();
-        return;
-    }
-    guard = true;
-    if (event.Selecting()) {
-        const int column =
-            tq_datcol_range_column(event.GetLeftCol(), event.GetRightCol(), grid->GetGridCursorCol(), false);
-        grid->ClearSelection();
-        if (column >= 0 && column < grid->GetNumberCols()) {
-            if (grid->GetNumberRows() > 0) grid->SetGridCursor(std::max(grid->GetGridCursorRow(), 0), column);
-            grid->SelectCol(column);
-        }
-        store_column();
-        show_selection();
-    }
-    event.Skip();
-    guard = false;
+    const bool own = !guard && event.Selecting();
+    tq_datcol_keep_one_column(grid, event, guard, false);
+    if (!own) return;
+    store_column();
+    show_selection();
 }
 
 void tq_surch_colpage::on_page_changing(wxWizardEvent& event) {
