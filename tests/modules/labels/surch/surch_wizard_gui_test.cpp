@@ -5,6 +5,7 @@
 // identifier question (No stays, Yes goes on); a workbook's sheet chosen in
 // its list; an ODBC source with its name row; a refusal in its box; Cancel.
 #include <gtest/gtest.h>
+// First: its view helpers call utf8 before the sea urchins' tests declare theirs.
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
@@ -13,6 +14,7 @@
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include "tests/widgets/gui_support.h"
 
 #include <deque>
 
@@ -197,6 +199,7 @@ TEST_F(wizard_fixture, ThreeColumnsHideTheStartColumnAndAskAboutUnknownIdentifie
             EXPECT_EQ(grid->GetColSize(2), 0) << "the start column is not shown";
             EXPECT_GT(grid->GetColSize(0), 0);
             EXPECT_EQ(selected_columns(grid), std::vector<int>{1});
+            { widgets_test::screenshot shot("surch_wizard_end_page"); }
             click_cell(grid, 3, 0);
             EXPECT_EQ(selected_columns(grid), std::vector<int>{0});
             press(wizard, wxID_FORWARD);
