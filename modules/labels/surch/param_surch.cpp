@@ -22,7 +22,7 @@
 
 namespace {
 
-void put(wxTextCtrl* field, const std::string& text) {
+void surch_put(wxTextCtrl* field, const std::string& text) {
     if (field && kel_utf8_of(field->GetValue()) != text) field->ChangeValue(wxString::FromUTF8(text));
 }
 
@@ -117,12 +117,12 @@ void tq_paramh_surch::read_controls() {
 
 void tq_paramh_surch::show_model() {
     tq_surch_panel_model& m = model_;
-    put(description, m.description);
+    surch_put(description, m.description);
     if (colour) {
         if (m.colour && colour->colour() != m.colour) colour->set_colour(m.colour);
         if (colour->is_defined() != m.colour_defined) colour->set_defined(m.colour_defined);
     }
-    put(thickness, m.thickness);
+    surch_put(thickness, m.thickness);
     legend.show(m.legend);
     apply_rules(m.controls);
     if (panel) panel->Refresh();

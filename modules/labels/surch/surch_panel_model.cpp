@@ -12,40 +12,33 @@
 #include "data/sources/data_import.h"
 #include "engine/module/panel_paths.h"
 #include "modules/area/prj/tree_values.h"
+#include "modules/labels/surch/surch_wizard_model.h"
 
 namespace {
 
-std::string catalogue_text(const char* key) {
-    const kel_string* text = kel_message_text(key);
-    return text ? text->to_utf8() : std::string(key);
-}
-
 // A new stroke (no dash) of that colour under the key.
-void write_stroke(kel_data_tree* tree, const char* key, const kel_color* colour) {
+void surch_write_stroke(kel_data_tree* tree, const char* key, const kel_color* colour) {
     kel_gstroke stroke;
     stroke.color = colour;
     if (kel_data_tree* node = tree->child_for(key)) (void)node->set_stroke(&stroke);
 }
 
-kel_path* path_of(kel_data_tree* tree, const char* key) {
+kel_path* surch_tree_path(kel_data_tree* tree, const char* key) {
     kel_data_tree* node = tree ? tree->find_child_typed(key, kel_dt_path) : nullptr;
     return node ? node->path_value() : nullptr;
 }
 
 // The summary of the two columns of a stored description: the start
 // column, then the last other selected column.
-std::string column_summary(const kel_data_import& source, std::int32_t start) {
+std::string surch_stored_columns(const kel_data_import& source, std::int32_t start) {
     std::int32_t end = 0;
     if (const kel_array* flags = source.column_selection())
         for (std::uint32_t c = 1; c <= flags->count(); ++c)
             if (flags->get_char(c) != 0 && static_cast<std::int32_t>(c) != start) end = static_cast<std::int32_t>(c);
-    std::string text;
-    if (start > 0) text += "\n-----------------\n" + catalogue_text("uid_tqpsurchcol1_sel") + std::to_string(start);
-    if (end > 0) text += "\n" + catalogue_text("uid_tqpsurchcol2_sel") + std::to_string(end);
-    return text;
+    return tq_surch_columns_text(start, end);
 }
 
-std::string describe(const kel_data_import& source, const kel_path* base) {
+std::string surch_describe(const kel_data_import& source, const kel_path* base) {
     kel_owned<kel_string> text(source.describe(base));
     return text ? text->to_utf8() : std::string();
 }
@@ -63,7 +56,7 @@ tq_surch_panel_model::tq_surch_panel_model() : import_(kel_make<kel_data_import>
 
 tq_surch_panel_model::~tq_surch_panel_model() = default;
 
-const kel_path* tq_surch_panel_model::base_path() const { return path_of(tree_, "base_path"); }
+const kel_path* tq_surch_panel_model::base_path() const { return surch_tree_path(tree_, "base_path"); }
 
 std::int32_t tq_surch_panel_model::stored_start() const {
     std::int32_t c = 0;
@@ -95,7 +88,7 @@ void tq_surch_panel_model::load(kel_data_tree* tree, const kel_path* working_fol
 
     // The working folder is the base of a relative path.
     if (working_folder) (void)tq_take_working_folder(tree, working_folder);
-    kel_path* path = path_of(tree, "path");
+    kel_path* path = surch_tree_path(tree, "path");
     const kel_path* base = base_path();
     bool absolute = true;
     (void)tq_read_boolean(tree, "absolute", absolute);
@@ -104,7 +97,7 @@ void tq_surch_panel_model::load(kel_data_tree* tree, const kel_path* working_fol
         absolute = false;
         kel_owned<kel_path> relative(base->relative_path_to(path));
         if (relative) (void)tree->set_child_path("path", relative.get());
-        path = path_of(tree, "path");
+        path = surch_tree_path(tree, "path");
     }
     const std::int32_t start = stored_start();
 
@@ -118,7 +111,7 @@ void tq_surch_panel_model::load(kel_data_tree* tree, const kel_path* working_fol
         }
     }
     (void)put_description();
-    description = describe(*import_, base) + column_summary(*import_, start);
+    description = surch_describe(*import_, base) + surch_stored_columns(*import_, start);
 
     if (const kel_gstroke* stroke = tq_read_stroke(tree, "color")) {
         colour = stroke->color;
@@ -159,7 +152,7 @@ void tq_surch_panel_model::apply() {
     kel_data_tree* tree = tree_;
     if (!tree) return;
     const tq_legend_state& s = legend;
-    if (colour_defined && colour && colour != loaded_colour_) write_stroke(tree, "color", colour);
+    if (colour_defined && colour && colour != loaded_colour_) surch_write_stroke(tree, "color", colour);
     double number = 0;
     if (tq_panel_parse_double(thickness, number)) (void)tree->set_child_double("thickness", number);
     (void)tree->set_child_boolean("prj_show_caption", s.show_caption);
@@ -172,7 +165,7 @@ void tq_surch_panel_model::apply() {
     }
     if (s.text_colour_defined && s.text_colour) {
         const kel_gstroke* stored = tq_read_stroke(tree, "text_color");
-        if (!stored || stored->color != s.text_colour) write_stroke(tree, "text_color", s.text_colour);
+        if (!stored || stored->color != s.text_colour) surch_write_stroke(tree, "text_color", s.text_colour);
     }
     (void)tree->set_child_boolean("right_pos", s.position == 1);
     (void)tree->set_child_boolean("caption_auto_height", s.auto_height);
@@ -240,6 +233,6 @@ bool tq_surch_panel_model::take_wizard_result(kel_data_import& source, std::int3
         if (base) folder = kel_path_copy(base);
         (void)tq_store_chosen_path(tree_, tq_file_keys, file, folder.get());
     }
-    description = describe(*import_, base) + columns_text;
+    description = surch_describe(*import_, base) + columns_text;
     return true;
 }

@@ -28,31 +28,31 @@ namespace {
 
 // One guard per column page class: selecting a column raises the range
 // event again, which must only pass.
-bool range_guard[2] = {false, false};
+bool surch_range_guard[2] = {false, false};
 
-wxString wx_utf8(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
-std::string utf8_of(const wxString& text) { return std::string(text.utf8_str().data()); }
+wxString surch_wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
+std::string surch_utf8(const wxString& text) { return std::string(text.utf8_str().data()); }
 
-void refuse(const char* key) { wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE); }
+void surch_refuse(const char* key) { wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE); }
 
 // The help page of the interface language in the pane; an empty pane
 // without the file.
-wxHtmlWindow* make_help(wxWindow* page, int id, const char* file) {
+wxHtmlWindow* surch_help_pane(wxWindow* page, int id, const char* file) {
     auto* help = new wxHtmlWindow(page, id, wxDefaultPosition, wxSize(400, 400), wxHW_SCROLLBAR_AUTO);
     const std::string name = std::string("wiz/") + file;
     kel_owned<kel_path> path(kel_help_page_path(name.c_str()));
     if (path) {
-        const wxString native = wx_utf8(path->get_native_text() ? path->get_native_text() : "");
+        const wxString native = surch_wx(path->get_native_text() ? path->get_native_text() : "");
         if (!native.empty() && wxFileName::FileExists(native)) help->LoadPage(native);
     }
     return help;
 }
 
-wxTextCtrl* make_selection(wxWindow* page, int id) {
+wxTextCtrl* surch_selection_text(wxWindow* page, int id) {
     return new wxTextCtrl(page, id, "", wxDefaultPosition, wxSize(250, 100), wxTE_MULTILINE | wxTE_READONLY);
 }
 
-wxGrid* make_grid(wxWindow* page, int id, wxGrid::wxGridSelectionModes mode) {
+wxGrid* surch_grid(wxWindow* page, int id, wxGrid::wxGridSelectionModes mode) {
     auto* grid = new wxGrid(page, id, wxDefaultPosition, wxSize(400, 400));
     grid->SetDefaultColSize(50);
     grid->SetDefaultRowSize(25);
@@ -63,7 +63,7 @@ wxGrid* make_grid(wxWindow* page, int id, wxGrid::wxGridSelectionModes mode) {
 }
 
 // The rows in the grid, every cell read-only, sizes fitted and fixed.
-void fill_cells(wxGrid* grid, const std::vector<std::vector<std::string>>& rows, std::uint32_t columns) {
+void surch_fill_cells(wxGrid* grid, const std::vector<std::vector<std::string>>& rows, std::uint32_t columns) {
     grid->BeginBatch();
     if (grid->GetNumberCols() > 0) grid->DeleteCols(0, grid->GetNumberCols());
     if (grid->GetNumberRows() > 0) grid->DeleteRows(0, grid->GetNumberRows());
@@ -71,7 +71,7 @@ void fill_cells(wxGrid* grid, const std::vector<std::vector<std::string>>& rows,
     if (!rows.empty()) grid->AppendRows(static_cast<int>(rows.size()));
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            grid->SetCellValue(static_cast<int>(r), static_cast<int>(c), wx_utf8(rows[r][c]));
+            grid->SetCellValue(static_cast<int>(r), static_cast<int>(c), surch_wx(rows[r][c]));
             grid->SetReadOnly(static_cast<int>(r), static_cast<int>(c));
         }
     grid->AutoSizeColumns(true);
@@ -82,7 +82,7 @@ void fill_cells(wxGrid* grid, const std::vector<std::vector<std::string>>& rows,
 }
 
 // One horizontal row: the left item, the right column taking the rest.
-void lay_out(wxWizardPage* page, wxSizer* left, wxSizer* right) {
+void surch_lay_out(wxWizardPage* page, wxSizer* left, wxSizer* right) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(left, 0, wxALL, 5);
     row->Add(right, 1, wxEXPAND | wxALL, 5);
@@ -94,7 +94,7 @@ void lay_out(wxWizardPage* page, wxSizer* left, wxSizer* right) {
 // Every wildcard of the selector also in upper case ("*.dbf;*.DBF"): the
 // toolkit's filters tell case apart, files copied from other systems often
 // do not.
-wxString with_upper_case(const wxString& wildcard) {
+wxString surch_with_upper_case(const wxString& wildcard) {
     wxArrayString parts = wxSplit(wildcard, '|', '\0');
     for (std::size_t i = 1; i < parts.size(); i += 2) {
         wxArrayString patterns = wxSplit(parts[i], ';', '\0');
@@ -112,16 +112,16 @@ wxString with_upper_case(const wxString& wildcard) {
 
 tq_surch_type::tq_surch_type(tq_surch_wiz* owner) : wxWizardPage(owner), wizard_(owner) {
     Hide();
-    help = make_help(this, tq_surch_type_help, "tqsurch_type.htm");
+    help = surch_help_pane(this, tq_surch_type_help, "tqsurch_type.htm");
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(help, 1, wxEXPAND);
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(new wxButton(this, tq_surch_type_file, "uid_tqpsurchtype_selectdat"), 0, wxEXPAND | wxBOTTOM, 5);
     right->Add(new wxButton(this, tq_surch_type_odbc, "uid_tqpsurchtype_selectdatodbc"), 0, wxEXPAND | wxBOTTOM, 10);
     right->Add(new wxStaticText(this, tq_surch_type_selection_label, "uid_tqpsurchtype_labchose"), 0, wxBOTTOM, 5);
-    selection = make_selection(this, tq_surch_type_selection);
+    selection = surch_selection_text(this, tq_surch_type_selection);
     right->Add(selection, 1, wxEXPAND);
-    lay_out(this, left, right);
+    surch_lay_out(this, left, right);
     Bind(wxEVT_BUTTON, &tq_surch_type::on_choose_file, this, tq_surch_type_file);
     Bind(wxEVT_BUTTON, &tq_surch_type::on_choose_odbc, this, tq_surch_type_odbc);
 }
@@ -129,13 +129,13 @@ tq_surch_type::tq_surch_type(tq_surch_wiz* owner) : wxWizardPage(owner), wizard_
 wxWizardPage* tq_surch_type::GetNext() const { return wizard_->page_of(wizard_->model().next(tq_surch_page::type)); }
 
 bool tq_surch_type::TransferDataToWindow() {
-    selection->ChangeValue(wx_utf8(wizard_->model().type_page_text()));
+    selection->ChangeValue(surch_wx(wizard_->model().type_page_text()));
     return true;
 }
 
 bool tq_surch_type::TransferDataFromWindow() {
     if (const char* refusal = wizard_->model().leave_type_page()) {
-        refuse(refusal);
+        surch_refuse(refusal);
         return false;
     }
     return true;
@@ -151,7 +151,7 @@ void tq_surch_type::on_choose_file(wxCommandEvent&) {
     auto previous = std::make_shared<kel_file_chooser>();
     *previous = kel_set_file_chooser([previous](const kel_file_request& request) {
         kel_file_request wide = request;
-        wide.wildcard = with_upper_case(request.wildcard);
+        wide.wildcard = surch_with_upper_case(request.wildcard);
         return *previous ? (*previous)(wide) : kel_show_toolkit_file_dialog(wide);
     });
     const kel_string* title = kel_message_text("uid_tqpsurchtype_selectdat");
@@ -162,13 +162,13 @@ void tq_surch_type::on_choose_file(wxCommandEvent&) {
     tq_surch_wizard_model& model = wizard_->model();
     model.choose_file(chosen, pattern ? pattern->to_utf8() : std::string());
     kel_owned<kel_string> text(model.source().describe(model.base_path()));
-    selection->ChangeValue(wx_utf8(text ? text->to_utf8() : std::string()));
+    selection->ChangeValue(surch_wx(text ? text->to_utf8() : std::string()));
 }
 
 void tq_surch_type::on_choose_odbc(wxCommandEvent&) {
     tq_surch_wizard_model& model = wizard_->model();
     model.choose_odbc();
-    selection->ChangeValue(wx_utf8(model.selection_text()));
+    selection->ChangeValue(surch_wx(model.selection_text()));
     (void)wizard_->ShowPage(wizard_->odbc_page, true);
 }
 
@@ -176,7 +176,7 @@ void tq_surch_type::on_choose_odbc(wxCommandEvent&) {
 
 tq_surch_odbc::tq_surch_odbc(tq_surch_wiz* owner) : wxWizardPage(owner), wizard_(owner) {
     Hide();
-    help = make_help(this, tq_surch_odbc_help, "tqsurch_odbc.htm");
+    help = surch_help_pane(this, tq_surch_odbc_help, "tqsurch_odbc.htm");
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(help, 1, wxEXPAND);
     auto* right = new wxBoxSizer(wxVERTICAL);
@@ -198,7 +198,7 @@ tq_surch_odbc::tq_surch_odbc(tq_surch_wiz* owner) : wxWizardPage(owner), wizard_
     right->Add(new wxStaticText(this, tq_surch_odbc_request_label, "uid_tqpsurchodbc_reqtxt"), 0, wxBOTTOM, 5);
     request = new wxTextCtrl(this, tq_surch_odbc_request, "", wxDefaultPosition, wxSize(250, 100), wxTE_MULTILINE);
     right->Add(request, 0, wxALIGN_CENTER_HORIZONTAL);
-    lay_out(this, left, right);
+    surch_lay_out(this, left, right);
     Bind(wxEVT_WIZARD_PAGE_CHANGING, &tq_surch_odbc::on_page_changing, this);
 }
 
@@ -207,22 +207,22 @@ wxWizardPage* tq_surch_odbc::GetNext() const { return wizard_->start_page; }
 
 bool tq_surch_odbc::TransferDataToWindow() {
     const tq_surch_wizard_model::odbc_fields f = wizard_->model().shown_odbc_fields();
-    source->ChangeValue(wx_utf8(f.source));
-    login->ChangeValue(wx_utf8(f.login));
-    password->ChangeValue(wx_utf8(f.password));
-    request->ChangeValue(wx_utf8(f.request));
+    source->ChangeValue(surch_wx(f.source));
+    login->ChangeValue(surch_wx(f.login));
+    password->ChangeValue(surch_wx(f.password));
+    request->ChangeValue(surch_wx(f.request));
     return true;
 }
 
 bool tq_surch_odbc::TransferDataFromWindow() {
-    wizard_->model().store_odbc_fields({utf8_of(source->GetValue()), utf8_of(login->GetValue()),
-                                        utf8_of(password->GetValue()), utf8_of(request->GetValue())});
+    wizard_->model().store_odbc_fields({surch_utf8(source->GetValue()), surch_utf8(login->GetValue()),
+                                        surch_utf8(password->GetValue()), surch_utf8(request->GetValue())});
     return true;
 }
 
 void tq_surch_odbc::on_page_changing(wxWizardEvent& event) {
     if (const char* refusal = wizard_->model().leave_odbc_page(event.GetDirection())) {
-        refuse(refusal);
+        surch_refuse(refusal);
         event.Veto();
     }
 }
@@ -233,13 +233,13 @@ tq_surch_xlspage::tq_surch_xlspage(tq_surch_wiz* owner) : wxWizardPage(owner), w
     Hide();
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(new wxStaticText(this, tq_surch_xls_prompt, "uid_tqpsurchxlspage_select"), 0, wxBOTTOM, 5);
-    grid = make_grid(this, tq_surch_xls_grid, wxGrid::wxGridSelectCells);
+    grid = surch_grid(this, tq_surch_xls_grid, wxGrid::wxGridSelectCells);
     left->Add(grid, 1, wxEXPAND);
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(new wxStaticText(this, tq_surch_xls_sheets_label, "uid_tqpsurchxlspage_page"), 0, wxBOTTOM, 5);
     sheets = new wxListBox(this, tq_surch_xls_sheets, wxDefaultPosition, wxSize(-1, 200), 0, nullptr, wxLB_SINGLE);
     right->Add(sheets, 0, wxEXPAND);
-    lay_out(this, left, right);
+    surch_lay_out(this, left, right);
     Bind(wxEVT_WIZARD_PAGE_CHANGING, &tq_surch_xlspage::on_page_changing, this);
     Bind(wxEVT_LISTBOX, &tq_surch_xlspage::on_sheet_selected, this, tq_surch_xls_sheets);
 }
@@ -252,8 +252,8 @@ bool tq_surch_xlspage::TransferDataToWindow() {
     filling = true;
     const tq_surch_wizard_model& model = wizard_->model();
     sheets->Clear();
-    for (const std::string& name : model.sheet_names()) sheets->Append(wx_utf8(name));
-    const int shown = sheets->FindString(wx_utf8(model.sheet_name()), true);
+    for (const std::string& name : model.sheet_names()) sheets->Append(surch_wx(name));
+    const int shown = sheets->FindString(surch_wx(model.sheet_name()), true);
     if (shown != wxNOT_FOUND) sheets->SetSelection(shown);
     if (model.has_preview()) {
         std::vector<std::vector<std::string>> rows;
@@ -261,10 +261,10 @@ bool tq_surch_xlspage::TransferDataToWindow() {
             std::vector<std::string>& row = rows.emplace_back(model.preview_columns());
             for (std::uint32_t c = 1; c <= model.preview_columns(); ++c) row[c - 1] = model.preview_cell(r, c);
         }
-        fill_cells(grid, rows, model.preview_columns());
+        surch_fill_cells(grid, rows, model.preview_columns());
         grid->Disable();
     } else {
-        fill_cells(grid, {}, 0);
+        surch_fill_cells(grid, {}, 0);
     }
     filling = was_filling;
     return true;
@@ -273,14 +273,14 @@ bool tq_surch_xlspage::TransferDataToWindow() {
 void tq_surch_xlspage::on_sheet_selected(wxCommandEvent&) {
     if (filling) return;
     filling = true;
-    wizard_->model().select_sheet(utf8_of(sheets->GetStringSelection()));
+    wizard_->model().select_sheet(surch_utf8(sheets->GetStringSelection()));
     (void)TransferDataToWindow();
     filling = false;
 }
 
 void tq_surch_xlspage::on_page_changing(wxWizardEvent& event) {
     if (const char* refusal = wizard_->model().leave_sheet_page(event.GetDirection())) {
-        refuse(refusal);
+        surch_refuse(refusal);
         event.Veto();
     }
 }
@@ -294,16 +294,16 @@ tq_surch_colpage::tq_surch_colpage(tq_surch_wiz* owner, bool end_page)
     left->Add(new wxStaticText(this, end_page ? tq_surch_col2_prompt : tq_surch_col1_prompt,
                                end_page ? "uid_tqpsurchcol2_selectdat" : "uid_tqpsurchcol1_selectdat"),
               0, wxBOTTOM, 5);
-    grid = make_grid(this, end_page ? tq_surch_col2_grid : tq_surch_col1_grid, wxGrid::wxGridSelectColumns);
+    grid = surch_grid(this, end_page ? tq_surch_col2_grid : tq_surch_col1_grid, wxGrid::wxGridSelectColumns);
     if (end_page) grid->SetColMinimalAcceptableWidth(0);
     left->Add(grid, 1, wxEXPAND);
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(new wxStaticText(this, end_page ? tq_surch_col2_selection_label : tq_surch_col1_selection_label,
                                 end_page ? "uid_tqpsurchcol2_labchose" : "uid_tqpsurchcol1_labchose"),
                0, wxBOTTOM, 5);
-    selection = make_selection(this, end_page ? tq_surch_col2_selection : tq_surch_col1_selection);
+    selection = surch_selection_text(this, end_page ? tq_surch_col2_selection : tq_surch_col1_selection);
     right->Add(selection, 0, wxEXPAND);
-    lay_out(this, left, right);
+    surch_lay_out(this, left, right);
     Bind(wxEVT_WIZARD_PAGE_CHANGING, &tq_surch_colpage::on_page_changing, this);
     grid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &tq_surch_colpage::on_cell_click, this);
     grid->Bind(wxEVT_GRID_RANGE_SELECTED, &tq_surch_colpage::on_range_select, this);
@@ -316,7 +316,7 @@ std::int32_t tq_surch_colpage::column() const {
 void tq_surch_colpage::fill_grid() {
     tq_surch_wizard_model& model = wizard_->model();
     if (!model.has_preview()) return;
-    fill_cells(grid, model.grid_rows(), model.preview_columns());
+    surch_fill_cells(grid, model.grid_rows(), model.preview_columns());
     if (end_page_) {
         model.show_end_page();
         const std::int32_t start = model.start_column;
@@ -353,7 +353,7 @@ bool tq_surch_colpage::TransferDataFromWindow() {
     return true;
 }
 
-void tq_surch_colpage::show_selection() { selection->ChangeValue(wx_utf8(wizard_->model().selection_text())); }
+void tq_surch_colpage::show_selection() { selection->ChangeValue(surch_wx(wizard_->model().selection_text())); }
 
 void tq_surch_colpage::on_cell_click(wxGridEvent& event) {
     if (event.ShiftDown()) {
@@ -368,7 +368,7 @@ void tq_surch_colpage::on_cell_click(wxGridEvent& event) {
 }
 
 void tq_surch_colpage::on_range_select(wxGridRangeSelectEvent& event) {
-    bool& guard = range_guard[end_page_ ? 1 : 0];
+    bool& guard = surch_range_guard[end_page_ ? 1 : 0];
     const bool own = !guard && event.Selecting();
     tq_datcol_keep_one_column(grid, event, guard, false);
     if (!own) return;

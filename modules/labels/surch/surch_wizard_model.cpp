@@ -14,15 +14,15 @@
 
 namespace {
 
-std::string catalogue_text(const char* key) {
+std::string wizard_catalogue_text(const char* key) {
     const kel_string* text = kel_message_text(key);
     return text ? text->to_utf8() : std::string(key);
 }
 
-std::string utf8_of(const kel_string* text) { return text ? text->to_utf8() : std::string(); }
+std::string wizard_utf8(const kel_string* text) { return text ? text->to_utf8() : std::string(); }
 
 // A new string of the UTF-8 text; null when memory runs out.
-kel_owned<kel_string> string_of(const std::string& utf8) {
+kel_owned<kel_string> wizard_string(const std::string& utf8) {
     kel_owned<kel_string> s = kel_make<kel_string>();
     if (s && !s->set_utf8(utf8.c_str())) s.reset();
     return s;
@@ -30,7 +30,7 @@ kel_owned<kel_string> string_of(const std::string& utf8) {
 
 }  // namespace
 
-std::string tq_surch_pattern(const char* filter_key) { return catalogue_text(filter_key); }
+std::string tq_surch_pattern(const char* filter_key) { return wizard_catalogue_text(filter_key); }
 
 tq_surch_source tq_surch_source_of_pattern(const std::string& pattern) {
     if (pattern.empty()) return tq_surch_source::none;
@@ -73,13 +73,13 @@ void tq_surch_wizard_model::load_description(kel_data_tree* node) {
                                                                : "filtool_ext_dbf");
             break;
         case 3:
-            odbc_ = {utf8_of(source_->database()), utf8_of(source_->login()), utf8_of(source_->password()),
-                     utf8_of(source_->select())};
+            odbc_ = {wizard_utf8(source_->database()), wizard_utf8(source_->login()), wizard_utf8(source_->password()),
+                     wizard_utf8(source_->select())};
             break;
         case 4:
             (void)chosen_path_->assign(source_->path());
             pattern_ = tq_surch_pattern("filtool_ext_xls");
-            sheet_name_ = utf8_of(source_->sheet_name());
+            sheet_name_ = wizard_utf8(source_->sheet_name());
             break;
         default:
             break;
@@ -150,9 +150,10 @@ const char* tq_surch_wizard_model::leave_type_page() {
     if (opened && chosen_ == tq_surch_source::excel) {
         sheet_names_.clear();
         if (const kel_array* names = source_->sheet_names())
-            for (std::uint32_t i = 1; i <= names->count(); ++i) sheet_names_.push_back(utf8_of(names->get_string(i)));
+            for (std::uint32_t i = 1; i <= names->count(); ++i)
+                sheet_names_.push_back(wizard_utf8(names->get_string(i)));
         sheet_name_ = sheet_names_.empty() ? std::string() : sheet_names_.front();
-        kel_owned<kel_string> name = string_of(sheet_name_);
+        kel_owned<kel_string> name = wizard_string(sheet_name_);
         opened = name && source_->set_sheet_name(name.get());
     }
     if (opened && chosen_ == tq_surch_source::excel) {
@@ -168,7 +169,7 @@ const char* tq_surch_wizard_model::leave_type_page() {
 
 std::string tq_surch_wizard_model::type_page_text() const {
     kel_owned<kel_string> text(source_->describe(base_path_));
-    std::string shown = utf8_of(text.get());
+    std::string shown = wizard_utf8(text.get());
     if (source_->type() != 0) shown += columns_text();
     return shown;
 }
@@ -177,14 +178,14 @@ std::string tq_surch_wizard_model::type_page_text() const {
 
 tq_surch_wizard_model::odbc_fields tq_surch_wizard_model::shown_odbc_fields() {
     const auto take = [](const kel_string* from, std::string& field) {
-        const std::string text = utf8_of(from);
+        const std::string text = wizard_utf8(from);
         if (!text.empty()) field = text;
     };
     take(source_->database(), odbc_.source);
     take(source_->login(), odbc_.login);
     take(source_->password(), odbc_.password);
     take(source_->select(), odbc_.request);
-    if (utf8_of(source_->select()).empty() && odbc_.request.empty()) odbc_.request = default_request;
+    if (wizard_utf8(source_->select()).empty() && odbc_.request.empty()) odbc_.request = default_request;
     return odbc_;
 }
 
@@ -192,10 +193,10 @@ const char* tq_surch_wizard_model::leave_odbc_page(bool forward) {
     drop_preview();
     if (!forward) return nullptr;
     if (odbc_.source.empty() || odbc_.request.empty()) return "uid_tqpsurchodbc_invalid_param";
-    const kel_owned<kel_string> database = string_of(odbc_.source);
-    const kel_owned<kel_string> login = string_of(odbc_.login);
-    const kel_owned<kel_string> password = string_of(odbc_.password);
-    const kel_owned<kel_string> request = string_of(odbc_.request);
+    const kel_owned<kel_string> database = wizard_string(odbc_.source);
+    const kel_owned<kel_string> login = wizard_string(odbc_.login);
+    const kel_owned<kel_string> password = wizard_string(odbc_.password);
+    const kel_owned<kel_string> request = wizard_string(odbc_.request);
     if (!database || !login || !password || !request || !source_->set_database(database.get()) ||
         !source_->set_login(login.get()) || !source_->set_password(password.get()) ||
         !source_->set_select(request.get()))
@@ -218,7 +219,7 @@ const char* tq_surch_wizard_model::leave_odbc_page(bool forward) {
 void tq_surch_wizard_model::select_sheet(const std::string& name) {
     drop_preview();
     sheet_name_ = name;
-    kel_owned<kel_string> sheet = string_of(name);
+    kel_owned<kel_string> sheet = wizard_string(name);
     if (sheet && source_->set_sheet_name(sheet.get())) (void)read_preview();
 }
 
@@ -279,7 +280,7 @@ std::uint32_t tq_surch_wizard_model::preview_rows() const {
 }
 
 std::string tq_surch_wizard_model::preview_cell(std::uint32_t row, std::uint32_t column) const {
-    return preview_ ? utf8_of(preview_->get_string(row, column)) : std::string();
+    return preview_ ? wizard_utf8(preview_->get_string(row, column)) : std::string();
 }
 
 bool tq_surch_wizard_model::has_name_row() const {
@@ -294,7 +295,7 @@ std::vector<std::vector<std::string>> tq_surch_wizard_model::grid_rows() const {
         std::vector<std::string>& names = rows.emplace_back(columns);
         const kel_array* list = source_->source_column_names();
         for (std::uint32_t c = 1; c <= columns && list; ++c)
-            if (c <= list->count()) names[c - 1] = utf8_of(list->get_string(c));
+            if (c <= list->count()) names[c - 1] = wizard_utf8(list->get_string(c));
     }
     for (std::uint32_t r = 1; r <= preview_rows(); ++r) {
         std::vector<std::string>& row = rows.emplace_back(columns);
@@ -331,15 +332,17 @@ bool tq_surch_wizard_model::asks_identifier_question(std::uint32_t column) const
     return !source_->column_has_known_id(map_ids_.get(), column);
 }
 
-std::string tq_surch_wizard_model::columns_text() const {
+std::string tq_surch_columns_text(std::int32_t start, std::int32_t end) {
     std::string text;
-    if (start_column > 0)
-        text += "\n-----------------\n" + catalogue_text("uid_tqpsurchcol1_sel") + std::to_string(start_column);
-    if (end_column > 0) text += "\n" + catalogue_text("uid_tqpsurchcol2_sel") + std::to_string(end_column);
+    if (start > 0)
+        text += "\n-----------------\n" + wizard_catalogue_text("uid_tqpsurchcol1_sel") + std::to_string(start);
+    if (end > 0) text += "\n" + wizard_catalogue_text("uid_tqpsurchcol2_sel") + std::to_string(end);
     return text;
 }
 
+std::string tq_surch_wizard_model::columns_text() const { return tq_surch_columns_text(start_column, end_column); }
+
 std::string tq_surch_wizard_model::selection_text() const {
     kel_owned<kel_string> text(source_->describe(base_path_));
-    return utf8_of(text.get()) + columns_text();
+    return wizard_utf8(text.get()) + columns_text();
 }

@@ -174,6 +174,9 @@ private:
     const kel_path* base_path_ = nullptr;
 };
 
+// The column summary: "\n-----------------\nColumn for start data : s"
+// when s > 0, then "\nColumn for end data : e" when e > 0.
+std::string tq_surch_columns_text(std::int32_t start, std::int32_t end);
 // The pattern text of a file tool filter key, as the catalogue gives it.
 std::string tq_surch_pattern(const char* filter_key);
 // The source type of a pattern: text for "*.txt" and "*.*", dBase for
