@@ -144,6 +144,14 @@ void tq_surch_panel_model::load(kel_data_tree* tree, const kel_path* working_fol
 
     on_show_caption();
     loaded_.reset(tree->clone());
+    loaded_state_ = current();
+    wizard_taken_ = false;
+}
+
+tq_surch_panel_model::shown tq_surch_panel_model::current() const {
+    const tq_legend_state& s = legend;
+    return {colour,  colour_defined, thickness,  s.show_caption, s.back_square, s.auto_height, s.text_colour_defined,
+            s.title, s.height,       s.position, s.space,        s.face,        s.text_colour};
 }
 
 // ==================================================================== apply
@@ -151,6 +159,11 @@ void tq_surch_panel_model::load(kel_data_tree* tree, const kel_path* working_fol
 void tq_surch_panel_model::apply() {
     kel_data_tree* tree = tree_;
     if (!tree) return;
+    // Nothing edited since load: the module's own tree goes back.
+    if (given_ && !wizard_taken_ && current() == loaded_state_) {
+        (void)tree->assign_clone(given_.get());
+        return;
+    }
     const tq_legend_state& s = legend;
     if (colour_defined && colour && colour != loaded_colour_) surch_write_stroke(tree, "color", colour);
     double number = 0;
@@ -172,7 +185,7 @@ void tq_surch_panel_model::apply() {
     if (tq_panel_parse_double(s.height, number)) (void)tree->set_child_double("caption_height", number);
     if (s.space >= 0 && s.space <= 2) (void)tree->set_child_integer("caption_space", s.space);
 
-    // Nothing edited since load: the module's own tree goes back.
+    // Edits that wrote back what load had: the same.
     if (given_ && loaded_ && tree->equals(loaded_.get())) (void)tree->assign_clone(given_.get());
 }
 
@@ -234,5 +247,6 @@ bool tq_surch_panel_model::take_wizard_result(kel_data_import& source, std::int3
         (void)tq_store_chosen_path(tree_, tq_file_keys, file, folder.get());
     }
     description = surch_describe(*import_, base) + columns_text;
+    wizard_taken_ = true;
     return true;
 }

@@ -37,6 +37,7 @@
 class kel_color;
 class kel_data_import;
 class kel_data_tree;
+class kel_font_info;
 class kel_path;
 
 // Window ids of the panel's pages and controls.
@@ -118,7 +119,24 @@ private:
     kel_data_tree* tree_ = nullptr;
     kel_owned<kel_data_import> import_;
     // The tree as the module gave it, and as load left it.
+    // What the controls showed after load.
+    struct shown {
+        const kel_color* colour;
+        bool colour_defined;
+        std::string thickness;
+        bool show_caption, back_square, auto_height, text_colour_defined;
+        std::string title, height;
+        std::int32_t position, space;
+        const kel_font_info* face;
+        const kel_color* text_colour;
+        bool operator==(const shown&) const = default;
+    };
+    shown current() const;
+
     kel_owned<kel_data_tree> given_;
     kel_owned<kel_data_tree> loaded_;
     const kel_color* loaded_colour_ = nullptr;
+    shown loaded_state_{};
+    // A finished wizard wrote the link table since load.
+    bool wizard_taken_ = false;
 };
