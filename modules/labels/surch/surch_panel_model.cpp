@@ -246,7 +246,8 @@ bool tq_surch_panel_model::take_wizard_result(kel_data_import& source, std::int3
         if (base) folder = kel_path_copy(base);
         (void)tq_store_chosen_path(tree_, tq_file_keys, file, folder.get());
     }
-    description = surch_describe(*import_, base) + columns_text;
+    // Storing rewrote "base_path": its node holds a new path.
+    description = surch_describe(*import_, base_path()) + columns_text;
     wizard_taken_ = true;
     return true;
 }

@@ -18,10 +18,11 @@ namespace {
 
 using namespace surch_test;
 
-const std::string txt = tq_surch_pattern("filtool_ext_txt");
-const std::string dbf = tq_surch_pattern("filtool_ext_dbf");
-const std::string xls = tq_surch_pattern("filtool_ext_xls");
-const std::string all = tq_surch_pattern("filtool_ext_all");
+// The file tool's patterns, as the catalogue gives them.
+std::string txt() { return tq_surch_pattern("filtool_ext_txt"); }
+std::string dbf() { return tq_surch_pattern("filtool_ext_dbf"); }
+std::string xls() { return tq_surch_pattern("filtool_ext_xls"); }
+std::string all() { return tq_surch_pattern("filtool_ext_all"); }
 
 // A file chosen as the file selector gives it, then the source type page
 // left.
@@ -71,13 +72,13 @@ TEST(SurchWizardModel, EachSourceHasItsPagesAndItsPreview) {
         tq_surch_wizard_model w;
         switch (c.kind) {
             case source_kind::text:
-                ASSERT_EQ(open_file(w, fixture("links.txt"), txt), nullptr);
+                ASSERT_EQ(open_file(w, fixture("links.txt"), txt()), nullptr);
                 break;
             case source_kind::dbase:
-                ASSERT_EQ(open_file(w, fixture("links.dbf"), dbf), nullptr);
+                ASSERT_EQ(open_file(w, fixture("links.dbf"), dbf()), nullptr);
                 break;
             case source_kind::excel:
-                ASSERT_EQ(open_file(w, fixture("links.xls"), xls), nullptr);
+                ASSERT_EQ(open_file(w, fixture("links.xls"), xls()), nullptr);
                 EXPECT_EQ(w.sheet_names(), (std::vector<std::string>{"notes", "links"}));
                 EXPECT_EQ(w.sheet_name(), "notes") << "the first sheet first";
                 EXPECT_STREQ(w.leave_sheet_page(true), "uid_tqpsurchtype_colfail") << "one column on that sheet";
@@ -103,7 +104,7 @@ TEST(SurchWizardModel, EachSourceHasItsPagesAndItsPreview) {
 
 TEST(SurchWizardModel, TwoColumnsFinishOnTheStartPageWithTheOtherColumnAsEnd) {
     tq_surch_wizard_model w;
-    ASSERT_EQ(open_file(w, fixture("links.txt"), txt), nullptr);
+    ASSERT_EQ(open_file(w, fixture("links.txt"), txt()), nullptr);
     EXPECT_EQ(w.start_column, 1);
     EXPECT_EQ(w.end_column, 2);
     // Back and forth, each start column picked in turn.
@@ -124,7 +125,7 @@ TEST(SurchWizardModel, TheEndColumnIsNeverTheStartColumn) {
     for (int r = 0; r < 40; ++r) three += "37001\t37033-Caswell\tx" + std::to_string(r) + "\n";
     const std::string file = folder.write("three.csv", three);
     tq_surch_wizard_model w;
-    ASSERT_EQ(open_file(w, file, all), nullptr) << "a file of another extension is read as text";
+    ASSERT_EQ(open_file(w, file, all()), nullptr) << "a file of another extension is read as text";
     EXPECT_EQ(w.chosen_type(), tq_surch_source::text);
     EXPECT_EQ(w.preview_rows(), 30u);
     w.show_start_page();
@@ -154,7 +155,7 @@ TEST(SurchWizardModel, TheIdentifierQuestionComesOnlyForAColumnWithoutMapIdentif
     const std::string file =
         folder.write("ids.txt", "37001\t37033-Caswell\t1.5\n-37001\t37033-Caswell\t2\n37135\t99999\t3\n");
     tq_surch_wizard_model w;
-    ASSERT_EQ(open_file(w, file, txt), nullptr);
+    ASSERT_EQ(open_file(w, file, txt()), nullptr);
     EXPECT_FALSE(w.asks_identifier_question(3)) << "no map: no question";
 
     surch_setup s;
@@ -167,7 +168,7 @@ TEST(SurchWizardModel, TheIdentifierQuestionComesOnlyForAColumnWithoutMapIdentif
     EXPECT_TRUE(w.asks_identifier_question(3)) << "numbers that name no entity";
 
     tq_surch_wizard_model lone;
-    ASSERT_EQ(open_file(lone, folder.write("dash.txt", "-37001\t1\n-37033\t2\n"), txt), nullptr);
+    ASSERT_EQ(open_file(lone, folder.write("dash.txt", "-37001\t1\n-37033\t2\n"), txt()), nullptr);
     lone.set_map_ids(s.map->results().entities().list());
     EXPECT_TRUE(lone.asks_identifier_question(1)) << "a leading hyphen is kept";
 }
@@ -183,13 +184,13 @@ TEST(SurchWizardModel, RefusalsKeepThePage) {
     };
     const std::vector<refusal> cases = {
         {"no file", [](tq_surch_wizard_model& w) { return w.leave_type_page(); }, "uid_tqpsurchtype_notchosen"},
-        {"missing file", [&](tq_surch_wizard_model& w) { return open_file(w, folder.file("gone.txt"), txt); },
+        {"missing file", [&](tq_surch_wizard_model& w) { return open_file(w, folder.file("gone.txt"), txt()); },
          "uid_tqpsurchtype_readfail"},
-        {"unreadable dBase", [&](tq_surch_wizard_model& w) { return open_file(w, binary, dbf); },
+        {"unreadable dBase", [&](tq_surch_wizard_model& w) { return open_file(w, binary, dbf()); },
          "uid_tqpsurchtype_readfail"},
         {"unknown pattern", [&](tq_surch_wizard_model& w) { return open_file(w, one, ""); },
          "uid_tqpsurchtype_readfail"},
-        {"one column", [&](tq_surch_wizard_model& w) { return open_file(w, one, txt); }, "uid_tqpsurchtype_colfail"},
+        {"one column", [&](tq_surch_wizard_model& w) { return open_file(w, one, txt()); }, "uid_tqpsurchtype_colfail"},
         {"empty ODBC source",
          [](tq_surch_wizard_model& w) {
              w.choose_odbc();
@@ -255,7 +256,7 @@ TEST(SurchWizardModel, ASavedDescriptionComesBackWithItsColumns) {
         w.start_column = preset ? 2 : 0;
         w.load_description(tree.get());
         EXPECT_EQ(w.chosen_type(), tq_surch_source::dbase);
-        EXPECT_EQ(w.chosen_pattern(), dbf);
+        EXPECT_EQ(w.chosen_pattern(), dbf());
         EXPECT_EQ(w.start_column, preset ? 2 : 0);
         EXPECT_EQ(w.end_column, preset ? 1 : 2);
         EXPECT_NE(w.selection_text().find("links.dbf"), std::string::npos);
