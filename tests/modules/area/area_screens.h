@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/image.h>
+#include <wx/listbox.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +54,24 @@ inline void tick_box(wxWindow* panel, int id, bool on) {
 template <class Handler>
 void tick(Handler* h, int id, bool on) {
     tick_box(h->panel, id, on);
+}
+
+// Whether the handler's panel holds an enabled window of that id.
+template <class Handler>
+bool enabled(Handler* h, int id) {
+    wxWindow* w = wxWindow::FindWindowById(id, h->panel);
+    return w && w->IsEnabled();
+}
+
+// Page `index` of the handler's page list chosen, as a click chooses it.
+template <class Handler>
+void select_page(Handler* h, int index) {
+    wxListBox* list = h->page_list();
+    list->SetSelection(index);
+    wxCommandEvent selected(wxEVT_LISTBOX, list->GetId());
+    selected.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(selected);
+    test_gui::settle(30);
 }
 
 // The canvas's client area as the screen shows it and the raster export of

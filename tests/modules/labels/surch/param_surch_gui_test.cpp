@@ -24,22 +24,10 @@
 namespace param_surch_gui_test {
 
 using namespace widgets_test;
+using area_screens::enabled;
+using area_screens::select_page;
 using area_screens::tick;
 using surch_test::fixture;
-
-bool enabled(tq_paramh_surch* h, int id) {
-    wxWindow* w = wxWindow::FindWindowById(id, h->panel);
-    return w && w->IsEnabled();
-}
-
-void select_page(tq_paramh_surch* h, int index) {
-    wxListBox* list = h->page_list();
-    list->SetSelection(index);
-    wxCommandEvent selected(wxEVT_LISTBOX, list->GetId());
-    selected.SetEventObject(list);
-    list->GetEventHandler()->ProcessEvent(selected);
-    settle(30);
-}
 
 TEST(SurchPanelWindow, PagesRulesWizardAndAnUneditedOk) {
     shown_frame shown(wxSize(700, 460), "sea urchins");

@@ -28,25 +28,13 @@
 namespace param_value_gui_test {
 
 using namespace widgets_test;
+using area_screens::enabled;
+using area_screens::select_page;
 using area_screens::tick;
 
 template <class T>
 T* control(tq_paramh_value* h, int id) {
     return dynamic_cast<T*>(wxWindow::FindWindowById(id, h->panel));
-}
-
-bool enabled(tq_paramh_value* h, int id) {
-    wxWindow* w = wxWindow::FindWindowById(id, h->panel);
-    return w && w->IsEnabled();
-}
-
-void select_page(tq_paramh_value* h, int index) {
-    wxListBox* list = h->page_list();
-    list->SetSelection(index);
-    wxCommandEvent selected(wxEVT_LISTBOX, list->GetId());
-    selected.SetEventObject(list);
-    list->GetEventHandler()->ProcessEvent(selected);
-    settle(30);
 }
 
 void choose_display(tq_paramh_value* h, int choice) {
