@@ -542,8 +542,9 @@ double tq_mod_square::interpolate_at(const tq_square_samples& samples, const kel
     // box of the radius; true on an exact hit (its position in `hit`).
     std::uint32_t hit = 0;
     const auto measure = [&](double r) -> int {
+        // Every sample visited counts one step, published once per pass.
+        step(n);
         for (std::uint32_t i = 0; i < n; ++i) {
-            step();
             if (distances_[i] >= 0) continue;
             const kel_vector& at = samples.at[i];
             if (std::fabs(at.x - centre.x) < r && std::fabs(at.y - centre.y) < r) {
