@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -18,6 +19,16 @@
 #include "modules/spatial/square/square_grid.h"
 
 namespace {
+
+// A map that owns its objects: they go with it.
+struct map_with_objects_free {
+    void operator()(kel_vect_list* map) const {
+        if (!map) return;
+        map->delete_all();
+        kel_object::discard(map);
+    }
+};
+using owned_map = std::unique_ptr<kel_vect_list, map_with_objects_free>;
 
 // Most cells of the standard method's padded work grid: beyond, the size
 // is refused before anything is allocated (a grid that large could never
@@ -45,7 +56,7 @@ bool available(std::span<const double> values, std::span<const std::uint8_t> fla
 }  // namespace
 
 struct tq_mod_square::grid_result {
-    kel_owned<kel_vect_list> map;
+    owned_map map;
     std::vector<double> values;
     std::int32_t minimum = 1, maximum = 1;
 
@@ -435,7 +446,7 @@ bool tq_mod_square::build_interpolated_grid(const kel_vect_list& map, std::span<
     // The samples: available points, and the centroids of available closed
     // polygons, each with its object's value.
     tq_square_samples samples;
-    kel_owned<kel_vect_list> sample_list(kel_create<kel_vect_list>());
+    owned_map sample_list(kel_create<kel_vect_list>());
     if (!sample_list) throw std::bad_alloc();
     bool any_value = false;
     std::uint32_t q = 0;

@@ -464,6 +464,7 @@ TEST(SquareInterpolation, WeightsExactHitsAndTheMarginOfCells) {
     auto* module = make_in<tq_mod_square>(g.get());
     ASSERT_TRUE(module);
     module->set_settings(interpolation(1, 2));
+    module->start();  // a job that may run: no stop requested
     const tq_square_samples samples{{kel_vector(1, 0, 0), kel_vector(-2, 0, 0), kel_vector(50, 50, 0)}, {0, 9, 77}};
     double radius = 0.5;
     EXPECT_NEAR(module->interpolate_at(samples, kel_vector(0, 0, 0), radius), 1.0, 1e-12);
@@ -472,6 +473,7 @@ TEST(SquareInterpolation, WeightsExactHitsAndTheMarginOfCells) {
     EXPECT_EQ(module->interpolate_at(samples, kel_vector(1 + 5e-6, 0, 0), radius), 0.0);
     EXPECT_EQ(radius, 10);  // an exact hit leaves the radius
     EXPECT_EQ(module->interpolate_at(samples, kel_vector(-2, 4e-6, 0), radius), 9.0);
+    module->finish(0);
 
     // Margin 0 keeps only the cells that meet the hull; a margin keeps
     // those within so many cells of it.

@@ -113,6 +113,7 @@ TEST(SquareReference, GridsMatchShapelySfAndGstat) {
         ASSERT_TRUE(nc);
         for (const kel_vect_object* o : kel_list_view<const kel_vect_object>(nc.get()))
             county_order.push_back(bir74.at(o->entity_key()->to_utf8()));
+        nc->delete_all();
     }
     const std::vector<double> point_order = point_values();
     for (const run& r : runs) {

@@ -115,7 +115,9 @@ TEST(SquarePanelModel, ChecksRunAllAndTheEstimateAsksBeforeAHugeGrid) {
     model.form.threshold = "fifty";
     model.form.origin_x = "0";
     model.form.origin_y = "2y";
-    EXPECT_EQ(model.failed_checks(), (std::vector<const char*>{"threshold_not_double", "origin_y_not_double"}));
+    const std::vector<const char*> failed = model.failed_checks();
+    EXPECT_EQ(std::vector<std::string>(failed.begin(), failed.end()),
+              (std::vector<std::string>{"threshold_not_double", "origin_y_not_double"}));
     model.form.size = "x";
     EXPECT_EQ(model.failed_checks().size(), 3u);
     // A map 1000 units wide and high, as its last run left it.
