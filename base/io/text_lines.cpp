@@ -1,7 +1,7 @@
 #include "base/io/text_lines.h"
 
-#include "base/io/store.h"
 #include "base/io/path.h"
+#include "base/io/store.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
 

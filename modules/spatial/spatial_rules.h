@@ -60,8 +60,7 @@ enum class tq_side_tables : std::uint8_t {
 };
 // A new empty map (caller owns) in the projection of `like`, with its
 // header flag and copies of its side tables.
-[[nodiscard]] kel_vect_list* tq_spatial_new_map(const kel_vect_list& like,
-                                                tq_side_tables tables = tq_side_tables::all);
+[[nodiscard]] kel_vect_list* tq_spatial_new_map(const kel_vect_list& like, tq_side_tables tables = tq_side_tables::all);
 // Appends the data-carrying copy of the object to the map.
 [[nodiscard]] bool tq_spatial_append_copy(kel_vect_list& map, const kel_vect_object& object);
 // The object's identifier, null when it has none or an empty one.

@@ -339,7 +339,7 @@ bool tq_mod_square::build_grid(const kel_vect_list& map, const tq_entities_view&
     // and their raw value.
     std::vector<std::uint32_t> slot(padded, 0);
     std::vector<double> raw(padded, 0.0);
-    std::vector<std::uint64_t> kept;  // work positions in output order
+    std::vector<std::uint64_t> kept;          // work positions in output order
     std::vector<char> taken(used.size(), 0);  // points given to a cell
     const tq_spatial_box_grid near_index(used_objects);
     std::vector<std::uint32_t> near;

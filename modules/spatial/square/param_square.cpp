@@ -62,8 +62,7 @@ void show_message(wxWindow* parent, const char* key) {
 
 // ==================================================================== panel
 
-tq_param_square::tq_param_square(dg_param* frame, dg_mod_gen* module, dg_diagicon* icon)
-    : dg_panel(frame, module, 0) {
+tq_param_square::tq_param_square(dg_param* frame, dg_mod_gen* module, dg_diagicon* icon) : dg_panel(frame, module, 0) {
     auto* column = new wxBoxSizer(wxVERTICAL);
     (void)add_radio(this, column, tq_square_id_data_type, kel_wx_catalogue_text("uid_tqsqu_data_type"),
                     {"uid_tqsqu_data_abs", "uid_tqsqu_data_rel"});
@@ -100,11 +99,11 @@ tq_param_square::tq_param_square(dg_param* frame, dg_mod_gen* module, dg_diagico
                   wxALIGN_CENTER_VERTICAL);
     column->Add(size_row, 0, wxEXPAND | wxALL, 4);
     auto* origin_row = new wxBoxSizer(wxHORIZONTAL);
-    origin_row->Add(new wxStaticText(this, tq_square_id_origin_label, kel_wx_catalogue_text("uid_tqsqu_origin_lab")),
-                    0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    origin_row->Add(new wxStaticText(this, tq_square_id_origin_label, kel_wx_catalogue_text("uid_tqsqu_origin_lab")), 0,
+                    wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     origin_row->Add(new wxTextCtrl(this, tq_square_id_origin_x, wxEmptyString), 1, wxALIGN_CENTER_VERTICAL);
-    origin_row->Add(new wxStaticText(this, tq_square_id_origin_comma, ","), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT,
-                    4);
+    origin_row->Add(new wxStaticText(this, tq_square_id_origin_comma, ","), 0,
+                    wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
     origin_row->Add(new wxTextCtrl(this, tq_square_id_origin_y, wxEmptyString), 1, wxALIGN_CENTER_VERTICAL | wxRIGHT,
                     6);
     origin_row->Add(new wxCheckBox(this, tq_square_id_auto_origin, kel_wx_catalogue_text("uid_tqsqu_is_auto_origin")),

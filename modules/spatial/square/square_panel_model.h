@@ -66,8 +66,8 @@ inline constexpr std::int32_t tq_square_margin_items[] = {0, 5, 10, 15, 20};
 
 struct tq_square_form {
     bool interpolation_page = false;
-    std::int32_t data_type = 1;  // 0 absolute, 1 relative
-    std::int32_t map_kind = 0;   // 0 regular, 1 large empty spaces
+    std::int32_t data_type = 1;    // 0 absolute, 1 relative
+    std::int32_t map_kind = 0;     // 0 regular, 1 large empty spaces
     std::int32_t blur_item = 0;    // index in tq_square_blur_items, -1 none
     std::int32_t margin_item = 0;  // index in tq_square_margin_items, -1 none
     std::int32_t points_item = 0;  // 0 sum, 1 average, 2 count, -1 none

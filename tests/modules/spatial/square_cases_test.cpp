@@ -420,13 +420,11 @@ TEST(SquareParameters, LoadRulesMakeTheSetConsistent) {
         SCOPED_TRACE(::testing::Message() << "blur " << r.blur << " abs " << r.data_abs);
         kel_owned<kel_data_tree> tree(module->save_parameters());
         ASSERT_TRUE(tree);
-        ASSERT_TRUE(tree->set_child_boolean("data_abs", r.data_abs) &&
-                    tree->set_child_integer("blur_level", r.blur) &&
+        ASSERT_TRUE(tree->set_child_boolean("data_abs", r.data_abs) && tree->set_child_integer("blur_level", r.blur) &&
                     tree->set_child_integer("pt_calc_type", r.points) &&
                     tree->set_child_integer("neighb_count", r.neighbours) &&
                     tree->set_child_double("threshold", r.threshold) && tree->set_child_double("size", r.size) &&
-                    tree->set_child_boolean("is_auto_size", 0) &&
-                    tree->set_child_boolean("with_interpol", r.interpol));
+                    tree->set_child_boolean("is_auto_size", 0) && tree->set_child_boolean("with_interpol", r.interpol));
         EXPECT_TRUE(module->load_parameters(tree.get()));
         const tq_square_settings& p = module->settings();
         EXPECT_EQ(p.blur_level, r.blur_out);

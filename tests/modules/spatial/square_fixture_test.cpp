@@ -89,7 +89,8 @@ void expect_same_grid(tq_mod_square* module, const std::map<std::string, double>
     const double* values = module->get_output_values();
     std::map<std::string, double> got;
     std::uint32_t i = 0;
-    for (const kel_vect_object* o : kel_list_view<const kel_vect_object>(map)) got[o->entity_key()->to_utf8()] = values[i++];
+    for (const kel_vect_object* o : kel_list_view<const kel_vect_object>(map))
+        got[o->entity_key()->to_utf8()] = values[i++];
     ASSERT_EQ(got.size(), expected.size());
     std::uint32_t wrong = 0;
     for (const auto& [id, v] : expected) {

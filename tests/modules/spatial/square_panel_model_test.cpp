@@ -79,7 +79,7 @@ TEST(SquarePanelModel, DocumentValuesTheCombosLackAndTheKeptAutomaticValues) {
     });
     tq_square_panel_model model;
     model.load(*tree, true);
-    EXPECT_EQ(model.form.blur_item, 2);  // "5"
+    EXPECT_EQ(model.form.blur_item, 2);    // "5"
     EXPECT_EQ(model.form.margin_item, 0);  // "0"
     EXPECT_TRUE(model.controls.enabled(tq_square_id_export));
     EXPECT_FALSE(model.controls.enabled(tq_square_id_origin_x));
