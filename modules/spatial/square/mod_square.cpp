@@ -312,10 +312,12 @@ bool tq_mod_square::build_grid(const kel_vect_list& map, const tq_entities_view&
     // Absolute data on polygons: each entity's value spread over the total
     // area of its polygons, as a quantity per cell.
     if (p.data_abs && polygons) {
+        // Every closed polygon of the entity counts, with a value or not.
         std::vector<double> area(numbered.count, 0.0);
-        for (std::size_t i = 0; i < used.size(); ++i) {
-            const std::int32_t e = numbered.entity[used[i] - 1];
-            if (e >= 0) area[std::size_t(e)] += used_objects[i]->compute_surface();
+        for (std::size_t i = 0; i < count; ++i) {
+            const kel_vect_object* o = numbered.objects[i];
+            const std::int32_t e = numbered.entity[i];
+            if (o && e >= 0 && tq_spatial_is_closed_polygon(*o)) area[std::size_t(e)] += o->compute_surface();
         }
         std::vector<double> density(numbered.count, 0.0);
         std::vector<char> spread(numbered.count, 0);
@@ -327,9 +329,11 @@ bool tq_mod_square::build_grid(const kel_vect_list& map, const tq_entities_view&
             density[std::size_t(e)] = values[q - 1] * s2 / area[std::size_t(e)];
             spread[std::size_t(e)] = 1;
         }
-        for (const std::uint32_t q : used) {
+        for (std::uint32_t q = 1; q <= count && q <= values.size(); ++q) {
+            const kel_vect_object* o = numbered.objects[q - 1];
             const std::int32_t e = numbered.entity[q - 1];
-            if (e >= 0 && spread[std::size_t(e)]) values[q - 1] = density[std::size_t(e)];
+            if (o && e >= 0 && spread[std::size_t(e)] && tq_spatial_is_closed_polygon(*o))
+                values[q - 1] = density[std::size_t(e)];
         }
     }
 
