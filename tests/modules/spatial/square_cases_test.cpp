@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ namespace square_cases_test {
 using namespace overlay_parents;
 
 std::string text_of(const char* key) { return kel_message_text(key)->to_utf8(); }
+
+bool has_message(const kel_error& e, const char* key) {
+    const std::vector<std::string> messages = messages_of(e);
+    return std::find(messages.begin(), messages.end(), text_of(key)) != messages.end();
+}
 
 shape poly(const std::string& id, std::vector<double> xy) { return {id, kind::closed, std::move(xy), {}}; }
 shape rect_poly(const std::string& id, double x0, double y0, double x1, double y1) {
@@ -500,23 +506,68 @@ TEST(SquareInterpolation, WeightsExactHitsAndTheMarginOfCells) {
 
 TEST(SquareRounding, SixDecimalsAsPrintfAndNineDigitsWhateverTheLocale) {
     const double samples[] = {0.1234565, 1.0000005, -2.9999995, 123456.7890125, 1e-7, 5e-7, -5e-7, 1e15 / 3};
-    for (const char* locale : {"C", "fr_FR.UTF-8"}) {
-        SCOPED_TRACE(locale);
-        for (const double v : samples) {
-            std::setlocale(LC_NUMERIC, "C");
-            char text[64];
-            std::snprintf(text, sizeof text, "%f", v);
-            const double printed = std::strtod(text, nullptr);
-            // A French locale turns the separator into a comma for printf;
-            // the rounding must not care.
-            std::setlocale(LC_NUMERIC, locale);
-            EXPECT_EQ(tq_round_six_decimals(v), printed) << v;
-        }
-        EXPECT_DOUBLE_EQ(tq_round_nine_digits(1.0 / 3), 0.333333333);
-        EXPECT_DOUBLE_EQ(tq_round_nine_digits(-2.0 / 3 * 1e6), -666666.667);
-        EXPECT_DOUBLE_EQ(tq_round_nine_digits(123456789012.0), 123456789000.0);
+    // What "%f" prints and reads back in the C locale.
+    std::vector<double> printed;
+    for (const double v : samples) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", v);
+        printed.push_back(std::strtod(text, nullptr));
     }
-    std::setlocale(LC_NUMERIC, "C");
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const char* comma = nullptr;
+    for (const char* name : {"fr_FR.UTF-8", "fr_FR.utf8", "de_DE.UTF-8", "de_DE.utf8"})
+        if ((comma = std::setlocale(LC_NUMERIC, name))) break;
+    if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed";
+    char written[16];
+    std::snprintf(written, sizeof written, "%.1f", 1.5);
+    EXPECT_STREQ(written, "1,5");
+    // Under a decimal comma the rounding is the same.
+    for (std::size_t i = 0; i < printed.size(); ++i) EXPECT_EQ(tq_round_six_decimals(samples[i]), printed[i]);
+    EXPECT_DOUBLE_EQ(tq_round_nine_digits(1.0 / 3), 0.333333333);
+    EXPECT_DOUBLE_EQ(tq_round_nine_digits(-2.0 / 3 * 1e6), -666666.667);
+    EXPECT_DOUBLE_EQ(tq_round_nine_digits(123456789012.0), 123456789000.0);
+    // A grid whose cell sides need rounding, and its sheet label.
+    owned_group g;
+    auto* source = make_in<map_source>(g.get(), true);
+    ASSERT_TRUE(source);
+    source->shapes = {rect_poly("A", 0, 0, 1, 1)};
+    source->values = {0.5};
+    auto* module = make_in<tq_mod_square>(g.get());
+    ASSERT_TRUE(module && link(source, module));
+    auto p = standard(1.0 / 3, false, 0);
+    p.origin = kel_vector(0, 0, 0);
+    module->set_settings(p);
+    const bool ok = run_ok(module);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    ASSERT_TRUE(ok) << ::testing::PrintToString(messages_of(*module));
+    const kel_bounds& first = module->get_output_map()->first_object()->bounds;
+    EXPECT_EQ(first.min.x, -0.166667);
+    EXPECT_EQ(first.max.x, 0.166667);
+    EXPECT_EQ(static_cast<const kel_string*>(module->get_value(1))->to_utf8(),
+              module->get_output_map()->first_object()->entity_key()->to_utf8() + "- ( = 0.5 )");
+}
+
+TEST(SquareBadInput, MissingInputsFailWithTheirMessageAndKeepNothing) {
+    owned_group g;
+    // No parent at all: the run fails, nothing made.
+    auto* alone = make_in<tq_mod_square>(g.get());
+    ASSERT_TRUE(alone);
+    EXPECT_FALSE(run_ok(alone));
+    EXPECT_EQ(alone->get_output_map(), nullptr);
+    // A vector map parent without a map.
+    auto* source = make_in<map_source>(g.get(), true);
+    auto* envelope = make_in<map_source>(g.get());
+    auto* module = make_in<tq_mod_square>(g.get());
+    ASSERT_TRUE(source && envelope && module);
+    source->shapes = {point("a", 0, 0), point("b", 1, 1)};
+    source->values = {1, 2};
+    envelope->give_map = false;
+    ASSERT_TRUE(link(source, module) && link(envelope, module));
+    module->set_settings(interpolation(1, 2));
+    EXPECT_FALSE(run_ok(module));
+    EXPECT_TRUE(has_message(*module, "err_mod_input_not_set"));
+    EXPECT_EQ(module->get_output_map(), nullptr);
+    EXPECT_EQ(module->get_output_entities(), nullptr);
 }
 
 }  // namespace square_cases_test
