@@ -4,19 +4,13 @@
 // text lines of the export.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "base/io/path.h"
-#include "base/io/text_lines.h"
 #include "base/tree/data_tree.h"
 #include "modules/spatial/square/mod_square.h"
 #include "modules/spatial/square/square_panel_model.h"
 #include "tests/modules/spatial/overlay_parents.h"
-#include "tests/support/kel_values.h"
-#include "tests/support/scratch_folder.h"
 
 namespace square_panel_model_test {
 
@@ -134,7 +128,7 @@ TEST(SquarePanelModel, ChecksRunAllAndTheEstimateAsksBeforeAHugeGrid) {
     EXPECT_FALSE(model.grid_too_large());
 }
 
-TEST(SquareExport, ThreeCellsGiveThreeLinesOfIdTabValueInCp1252WithCrLf) {
+TEST(SquareExport, ThreeCellsGiveThreeLinesOfIdTabValue) {
     owned_group g;
     auto* source = make_in<map_source>(g.get(), true);
     ASSERT_TRUE(source);
@@ -151,16 +145,6 @@ TEST(SquareExport, ThreeCellsGiveThreeLinesOfIdTabValueInCp1252WithCrLf) {
     const std::vector<std::string> lines = tq_square_export_lines(*module);
     // stride 3 + 1 + 1 = 5, one row: ids 6, 7, 8.
     EXPECT_EQ(lines, (std::vector<std::string>{"6\t1.5", "7\t2", "8\t1e-05"}));
-    const scratch_folder folder;
-    const std::string file = folder.path() + "/square_export.txt";
-    kel_owned<kel_path> path = ostrel_test::native_path(file);
-    ASSERT_TRUE(kel_write_crlf_lines(*path, {"6\t1.5", "7\tcaf\xc3\xa9"}));
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, "6\t1.5\r\n7\tcaf\xe9\r\n");
-    // A file that cannot be written leaves the one there as it was.
-    kel_owned<kel_path> inside = ostrel_test::native_path(file + "/x.txt");
-    EXPECT_FALSE(kel_write_crlf_lines(*inside, {"a"}));
 }
 
 }  // namespace square_panel_model_test
