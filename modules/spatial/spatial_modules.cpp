@@ -7,6 +7,8 @@
 #include "modules/spatial/overlay/mod_inters.h"
 #include "modules/spatial/overlay/mod_union.h"
 #include "modules/spatial/overlay/param_overlays.h"
+#include "modules/spatial/square/mod_square.h"
+#include "modules/spatial/square/param_square.h"
 
 bool tq_register_spatial_modules(tq_mod_builder& builder) {
     constexpr dg_family processing = dg_family::processing;
@@ -19,5 +21,8 @@ bool tq_register_spatial_modules(tq_mod_builder& builder) {
     ok = ok && builder.register_module(processing, dg_module_type::zone_union, tq_make_module<tq_mod_union>);
     ok = ok && builder.register_module(processing, dg_module_type::aggregation, tq_make_module<tq_mod_agreg>);
     ok = ok && builder.register_panel(processing, dg_module_type::aggregation, dg_make_panel<tq_param_agreg>);
+    // The square grid.
+    ok = ok && builder.register_module(processing, dg_module_type::square_grid, tq_make_module<tq_mod_square>);
+    ok = ok && builder.register_panel(processing, dg_module_type::square_grid, dg_make_panel<tq_param_square>);
     return ok;
 }

@@ -13,15 +13,16 @@
 
 double tq_spatial_scale(const kel_vect_list& map) { return map.bounds.width() + map.bounds.height(); }
 
-kel_vect_list* tq_spatial_new_map(const kel_vect_list& like) {
+kel_vect_list* tq_spatial_new_map(const kel_vect_list& like, tq_side_tables tables) {
     kel_owned<kel_vect_list> map(kel_create<kel_vect_list>());
     if (!map) return nullptr;
     map->set_projection_key(like.projection_key);
     map->header_flag = like.header_flag;
+    const bool all = tables == tq_side_tables::all;
     const bool copied = map->parameters && map->info_codes && map->info_texts &&
                         (!like.parameters || map->parameters->assign(*like.parameters)) &&
-                        (!like.info_codes || map->info_codes->assign(*like.info_codes)) &&
-                        (!like.info_texts || map->info_texts->assign(*like.info_texts));
+                        (!all || !like.info_codes || map->info_codes->assign(*like.info_codes)) &&
+                        (!all || !like.info_texts || map->info_texts->assign(*like.info_texts));
     return copied ? map.release() : nullptr;
 }
 

@@ -4,7 +4,9 @@
 //
 // A map built from an input map. The new map takes the input map's
 // projection key, its header flag and copies of its three side tables
-// (header values, data-column type codes, data-column names); its objects
+// (header values, data-column type codes, data-column names) — or, for the
+// grids, of the first side table only, their cells carrying no data
+// columns; its objects
 // are then added by the module, and the module rebuilds its entity list
 // from it (tq_mod_gen::build_entities_from_map). The module owns both.
 //
@@ -51,9 +53,14 @@ class kel_vect_object;
 // ---- maps and objects
 // Width plus height of the map's bounds.
 [[nodiscard]] double tq_spatial_scale(const kel_vect_list& map);
+// Which side tables of the input map a new map copies.
+enum class tq_side_tables : std::uint8_t {
+    all,    // header values, data-column type codes and names
+    first,  // header values only
+};
 // A new empty map (caller owns) in the projection of `like`, with its
-// header flag and copies of its three side tables.
-[[nodiscard]] kel_vect_list* tq_spatial_new_map(const kel_vect_list& like);
+// header flag and copies of its side tables.
+[[nodiscard]] kel_vect_list* tq_spatial_new_map(const kel_vect_list& like, tq_side_tables tables = tq_side_tables::all);
 // Appends the data-carrying copy of the object to the map.
 [[nodiscard]] bool tq_spatial_append_copy(kel_vect_list& map, const kel_vect_object& object);
 // The object's identifier, null when it has none or an empty one.
