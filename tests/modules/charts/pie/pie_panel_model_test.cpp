@@ -52,6 +52,8 @@ struct pie_tree {
 
 const tq_legend_member& pm = tq_legend_member_pie();
 
+std::vector<std::string> keys(const std::vector<const char*>& failed) { return {failed.begin(), failed.end()}; }
+
 std::int32_t value_field(std::int32_t k) { return tq_value_field_id(pm, k); }
 
 // The number of value fields enabled, from the first, or -1 when they do
@@ -101,12 +103,14 @@ TEST_P(PiePanelRules, EveryControlAfterTheLoad) {
     EXPECT_EQ(m.stroke_shown, c.stroke);
     EXPECT_EQ(m.usable(pm.empty_symb), c.prop_pages);
     EXPECT_EQ(m.usable(pm.steps), c.prop_pages);
-    for (const std::int32_t id : {pm.back_square, pm.title, pm.font, pm.height, pm.invert, pm.strings_grid})
+    for (const std::int32_t id : {pm.back_square, pm.title, pm.font, pm.space, pm.invert, pm.auto_strings})
         EXPECT_EQ(m.usable(id), c.legend_pages) << id;
     // Never in a rule: the caption page and the proportional box.
     EXPECT_TRUE(m.usable(pm.show_caption));
     EXPECT_TRUE(m.usable(tq_pie_proportional));
-    if (c.prop_pages) EXPECT_EQ(value_fields_enabled(m), c.values);
+    if (c.prop_pages) {
+        EXPECT_EQ(value_fields_enabled(m), c.values);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         rules_case{"PortionsValueSizeNoStroke", true, false, false, false, false, true, true, false, 3,
                    /*size*/ true, true, true, true, false, false, true, true, 3},
         rules_case{"LegendHidden", false, true, false, true, true, false, false, false, 3,
-                   /*size*/ true, false, true, true, true, true, false, false, 3}),
+                   /*size*/ true, false, true, true, false, true, false, false, 3}),
     [](const ::testing::TestParamInfo<rules_case>& info) { return std::string(info.param.name); });
 
 TEST(PiePanelModel, TreeStepsOutsideOneToTwelveLeaveTheValueFields) {
@@ -311,17 +315,17 @@ TEST(PiePanelModel, ChecksInOrderFirstValueFailureOnly) {
     m.load(pie_doc.tree.get());
     EXPECT_TRUE(m.validate().empty());
     m.min_angle = "abc", m.max_angle = "90abc";
-    EXPECT_EQ(m.validate(), (std::vector<const char*>{"min_angle_not_double", "max_angle_not_double"}));
+    EXPECT_EQ(keys(m.validate()), (std::vector<std::string>{"min_angle_not_double", "max_angle_not_double"}));
     m.min_angle = "0", m.max_angle = "360";
     m.min_size = "small";
     m.legend.prec_before = "2.5";
-    EXPECT_EQ(m.validate(), (std::vector<const char*>{"min_size_not_double", "precision_before_not_int"}));
+    EXPECT_EQ(keys(m.validate()), (std::vector<std::string>{"min_size_not_double", "precision_before_not_int"}));
     m.legend.prec_before = "3";
     m.min_size = "0";
     m.legend.auto_values = false;
     m.legend.steps = 3;
     m.legend.values = {"1", "two", "three"};
-    EXPECT_EQ(m.validate(), (std::vector<const char*>{"caption_val_not_double"}));
+    EXPECT_EQ(keys(m.validate()), (std::vector<std::string>{"caption_val_not_double"}));
     m.legend.auto_values = true;
     EXPECT_TRUE(m.validate().empty());
 
