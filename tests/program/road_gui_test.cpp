@@ -973,8 +973,8 @@ TEST(ProgramRoad, CountiesFilteredByNameShowOnlyThoseStartingWithW) {
     keep_shot(png);
     ASSERT_TRUE(exported.IsOk());
     EXPECT_EQ(closed_areas(exported, 0, 0, exported.GetWidth() - 1, exported.GetHeight() - 1), 7);
-    const content_box on_screen = content_of(proportional, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
-    const double difference = page_difference(proportional, on_screen, exported, content_of(exported));
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    const double difference = page_difference(shot, on_screen, exported, content_of(exported));
     std::fprintf(stderr, "screen against export: %.4f\n", difference);
     EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
 }
@@ -1917,10 +1917,11 @@ TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
     const screen_box pies = open_module_dialog(137, 600, "^Parameters of module Pie slices$");
     ASSERT_GT(pies.width, 0);
     (void)kept_screenshot(home / "pies_window.png");
-    click_in(pies, 125, 60);
+    click_in(pies, pies.width - 249, pies.height - 214);
     pause_for(500ms);
     (void)kept_screenshot(home / "pies_window_ticked.png");
     click_module_ok(pies);
+    if (!wait_gone("^Parameters of module", 20s)) (void)kept_screenshot(home / "pies_after_ok.png");
     ASSERT_TRUE(wait_gone("^Parameters of module"));
     pause_for(3s);
     const wxImage proportional = kept_screenshot(home / "pies_proportional_page.png");
@@ -1932,8 +1933,8 @@ TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
     const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
     keep_shot(png);
     ASSERT_TRUE(exported.IsOk());
-    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
-    const double difference = page_difference(shot, on_screen, exported, content_of(exported));
+    const content_box on_screen = content_of(proportional, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    const double difference = page_difference(proportional, on_screen, exported, content_of(exported));
     std::fprintf(stderr, "screen against export: %.4f\n", difference);
     EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
 
