@@ -12,7 +12,9 @@
 //    one, so that the qualities page is live), timed in the same run;
 //  - SymbqualLoadApply and SymbqualImportQualities: the same for the
 //    qualitative-symbol panel's model (its class table has six columns and
-//    one strip; the count and the import also follow "lib_symbols").
+//    one strip; the count and the import also follow "lib_symbols");
+//  - PieLoadApply: the pie panel's model over a pie module's tree of n
+//    inputs (n fills, n element texts), loaded and applied back.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -28,6 +30,8 @@
 #include "modules/area/fill/mod_fill.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/tree_values.h"
+#include "modules/charts/pie/mod_pie.h"
+#include "modules/charts/pie/pie_panel_model.h"
 #include "modules/symbols/mod_symb.h"
 #include "modules/symbols/symb_panel_model.h"
 #include "modules/symbols/symbqual_panel_model.h"
@@ -219,5 +223,39 @@ void SymbqualImportQualities(benchmark::State& state) {
     state.counters["rows"] = n;
 }
 BENCHMARK(SymbqualImportQualities)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// A pie module's tree of n inputs.
+kel_owned<kel_data_tree> pie_tree(std::int32_t n) {
+    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
+    kel_owned<tq_mod_pie> pie = kel_make<tq_mod_pie>(group.get());
+    bench_require(group && pie, "pie module");
+    for (std::int32_t k = 0; k < n; ++k) {
+        kel_gfill f;
+        f.color = kel_color_pool_get_rgb(std::uint8_t(k), std::uint8_t(k >> 8), 200);
+        bench_require(pie->append_fill(f), "fills");
+    }
+    kel_owned<kel_data_tree> tree(pie->save_parameters());
+    std::vector<std::string> texts;
+    for (std::int32_t k = 0; k < n; ++k) texts.push_back("input " + std::to_string(k));
+    bench_require(
+        tree && tree->set_child_integer("elem_nb", n) && tq_write_text_list(tree.get(), "prj_user_string", texts),
+        "tree");
+    return tree;
+}
+
+void PieLoadApply(benchmark::State& state) {
+    setup();
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    kel_owned<kel_data_tree> tree = pie_tree(n);
+    tq_pie_panel_model model;
+    for (auto _ : state) {
+        model.load(tree.get());
+        model.min_angle = "10";
+        model.apply();
+        benchmark::DoNotOptimize(model.colours.count());
+    }
+    state.counters["inputs"] = n;
+}
+BENCHMARK(PieLoadApply)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

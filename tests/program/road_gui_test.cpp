@@ -1850,8 +1850,9 @@ TEST(ProgramRoad, CountriesDeformedByPopulationStandRightOfTheWorld) {
 // through File > Open: "Pie slices" dragged from the displayers' library
 // (its fourth registered icon), linked by right-drags from the three data
 // modules and to the Displaying module. The pane shows a pie in the three
-// class colours on every county with the legend of the inputs; the page on
-// the pane's canvas is its raster export.
+// class colours on every county with the legend of the inputs. In the
+// pies' window "Circles are proportional" is ticked: the pies shrink with
+// their totals, and the page on the pane's canvas is its raster export.
 TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
@@ -1911,12 +1912,29 @@ TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
         EXPECT_GT(pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, rgb), least)
             << rgb[0] << "," << rgb[1] << "," << rgb[2];
 
+    // The pies' window: "Circles are proportional", the first line of its
+    // first page, ticked; OK recomputes the pies and their legend.
+    const screen_box pies = open_module_dialog(137, 600, "^Parameters of module Pie slices$");
+    ASSERT_GT(pies.width, 0);
+    (void)kept_screenshot(home / "pies_window.png");
+    click_in(pies, pies.width - 249, pies.height - 214);
+    pause_for(500ms);
+    (void)kept_screenshot(home / "pies_window_ticked.png");
+    click_module_ok(pies);
+    if (!wait_gone("^Parameters of module", 20s)) (void)kept_screenshot(home / "pies_after_ok.png");
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    pause_for(3s);
+    const wxImage proportional = kept_screenshot(home / "pies_proportional_page.png");
+    // Proportional pies are smaller than the fixed ones: fewer births red.
+    EXPECT_LT(pixels_of(proportional, canvas.x0, canvas.y0, canvas.x1, canvas.y1, {235, 0, 0}),
+              pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, {235, 0, 0}));
+
     ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 665));
     const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
     keep_shot(png);
     ASSERT_TRUE(exported.IsOk());
-    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
-    const double difference = page_difference(shot, on_screen, exported, content_of(exported));
+    const content_box on_screen = content_of(proportional, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    const double difference = page_difference(proportional, on_screen, exported, content_of(exported));
     std::fprintf(stderr, "screen against export: %.4f\n", difference);
     EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
 

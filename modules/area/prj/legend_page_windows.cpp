@@ -115,7 +115,8 @@ tq_capfont_page::tq_capfont_page(wxWindow* parent, wxWindowID id, const tq_legen
     : tq_legend_page(parent, id, position, size, style) {
     kel_fontsel_flags flags;
     flags.text_colour = true;
-    column_->Add(new kel_fontsel_panel(this, m.font, flags), 1, wxEXPAND);
+    font_panel = new kel_fontsel_panel(this, m.font, flags);
+    column_->Add(font_panel, 1, wxEXPAND);
     column_->Fit(this);
 }
 
@@ -183,8 +184,10 @@ tq_capprop_page::tq_capprop_page(wxWindow* parent, wxWindowID id, const tq_legen
                                  const wxSize& size, long style)
     : tq_legend_page(parent, id, position, size, style) {
     column_->Add(new wxStaticText(this, m.prop_label, m.prop_label_key), 0, wxEXPAND | wxALL, 2);
-    column_->Add(make_radio(this, m.pres, m.pres_key, {m.pres_align_key, m.pres_abacus_key, m.pres_encase_key}, -1, 3),
-                 0, wxEXPAND | wxTOP, 4);
+    if (m.pres)
+        column_->Add(
+            make_radio(this, m.pres, m.pres_key, {m.pres_align_key, m.pres_abacus_key, m.pres_encase_key}, -1, 3), 0,
+            wxEXPAND | wxTOP, 4);
     wxBoxSizer* row = add_row(column_);
     row->Add(new wxCheckBox(this, m.empty_symb, m.empty_symb_key), 0, wxALIGN_CENTER_VERTICAL);
     row->Add(20, 20);
@@ -202,12 +205,11 @@ tq_capprop_values_page::tq_capprop_values_page(wxWindow* parent, wxWindowID id, 
                             tq_prop_value_count, 1),
              0, wxALIGN_CENTER_VERTICAL);
     column_->Add(new wxCheckBox(this, m.auto_values, m.auto_values_key), 0, wxEXPAND | wxTOP, 4);
-    for (std::int32_t i = 0; i < tq_prop_value_count; ++i) {
-        if (i % 3 == 0) row = add_row(column_);
-        row->Add(
-            new wxStaticText(this, m.value_label_first + i, std::to_string(i + 1), wxDefaultPosition, wxSize(15, -1)),
-            0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-        row->Add(new wxTextCtrl(this, m.value_first + i, "", wxDefaultPosition, wxSize(100, -1)), 0,
+    for (std::int32_t k = 1; k <= tq_prop_value_count; ++k) {
+        if (k % 3 == 1) row = add_row(column_);
+        row->Add(new wxStaticText(this, tq_value_label_id(m, k), std::to_string(k), wxDefaultPosition, wxSize(15, -1)),
+                 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+        row->Add(new wxTextCtrl(this, tq_value_field_id(m, k), "", wxDefaultPosition, wxSize(100, -1)), 0,
                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     }
     column_->Fit(this);
@@ -230,6 +232,33 @@ tq_capsymb_page::tq_capsymb_page(wxWindow* parent, wxWindowID id, const tq_legen
     row->Add(make_radio(this, m.symbol, m.symbol_type_key, {m.square_key, m.rectangle_key}), 1, wxRIGHT, 4);
     row->Add(make_radio(this, m.space, m.space_title_key, {m.small_key, m.medium_key, m.big_key}), 1);
     column_->Add(row, 0, wxEXPAND | wxTOP, 4);
+    column_->Fit(this);
+}
+
+tq_capelem_page::tq_capelem_page(wxWindow* parent, wxWindowID id, const tq_legend_member& m, const wxPoint& position,
+                                 const wxSize& size, long style)
+    : tq_legend_page(parent, id, position, size, style) {
+    column_->Add(new wxStaticText(this, m.elem_label, m.elem_label_key), 0, wxALL | wxEXPAND, 2);
+    if (m.symbol)
+        column_->Add(make_radio(this, m.symbol, m.symbol_type_key, {m.full_circle_key, m.three_quarter_key}, -1, 1,
+                                wxRA_SPECIFY_ROWS),
+                     0, wxALL, 2);
+    column_->Add(new wxCheckBox(this, m.invert, m.invert_key), 0, wxALL, 2);
+    column_->Fit(this);
+}
+
+tq_capelem_text_page::tq_capelem_text_page(wxWindow* parent, wxWindowID id, const tq_legend_member& m,
+                                           const wxPoint& position, const wxSize& size, long style)
+    : tq_legend_page(parent, id, position, size, style) {
+    column_->Add(new wxCheckBox(this, m.auto_strings, m.auto_strings_key), 0, wxALL, 2);
+    auto* grid =
+        new wxGrid(this, m.strings_grid, wxDefaultPosition, wxSize(-1, 150), wxVSCROLL | wxHSCROLL | wxBORDER_NONE);
+    grid->SetDefaultColSize(100);
+    grid->SetDefaultRowSize(25);
+    grid->SetColLabelSize(25);
+    grid->SetRowLabelSize(0);
+    grid->CreateGrid(1, 2, wxGrid::wxGridSelectCells);
+    column_->Add(grid, 0, wxALL | wxEXPAND, 2);
     column_->Fit(this);
 }
 
@@ -262,8 +291,8 @@ tq_legend_view::tq_legend_view(wxWindow* panel, const tq_legend_member& m) : mem
         prop_invert = kel_find_window<wxCheckBox>(panel, m.prop_invert);
         steps = kel_find_window<wxSpinCtrl>(panel, m.steps);
         auto_values = kel_find_window<wxCheckBox>(panel, m.auto_values);
-        for (std::int32_t i = 0; i < tq_prop_value_count; ++i)
-            values[static_cast<std::size_t>(i)] = kel_find_window<wxTextCtrl>(panel, m.value_first + i);
+        for (std::int32_t k = 1; k <= tq_prop_value_count; ++k)
+            values[static_cast<std::size_t>(k - 1)] = kel_find_window<wxTextCtrl>(panel, tq_value_field_id(m, k));
     }
 }
 

@@ -46,6 +46,9 @@ public:
     tq_capfont_page(wxWindow* parent, wxWindowID id, const tq_legend_member& member,
                     const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                     long style = wxTAB_TRAVERSAL | wxBORDER_NONE);
+
+    // The page's font chooser (a child window: the page's, not owned).
+    kel_fontsel_panel* font_panel = nullptr;
 };
 class tq_capsize_page : public tq_legend_page {
 public:
@@ -88,6 +91,23 @@ public:
     tq_capprop_values_page(wxWindow* parent, wxWindowID id, const tq_legend_member& member,
                            const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                            long style = wxTAB_TRAVERSAL | wxBORDER_NONE);
+};
+
+// The charts' element legend (members with `elem_page`): a label, the
+// symbol shape in one row and the invert check box; then the texts page,
+// the automatic check box above a grid 150 high (one row, two columns of
+// 100, rows 25 high, no row labels).
+class tq_capelem_page : public tq_legend_page {
+public:
+    tq_capelem_page(wxWindow* parent, wxWindowID id, const tq_legend_member& member,
+                    const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                    long style = wxTAB_TRAVERSAL | wxBORDER_NONE);
+};
+class tq_capelem_text_page : public tq_legend_page {
+public:
+    tq_capelem_text_page(wxWindow* parent, wxWindowID id, const tq_legend_member& member,
+                         const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                         long style = wxTAB_TRAVERSAL | wxBORDER_NONE);
 };
 
 // ---- the members' pages

@@ -227,7 +227,7 @@ void tq_legend_add_rules(const tq_legend_member& m, tq_rule_book& book, void (*b
     if (m.prop_title) shown.push_back(m.prop_title);
     if (m.prop_page) {
         std::vector<std::int32_t> values;
-        for (std::int32_t i = 0; i < tq_prop_value_count; ++i) values.push_back(m.value_first + i);
+        for (std::int32_t k = 1; k <= tq_prop_value_count; ++k) values.push_back(tq_value_field_id(m, k));
         book.add_ids("para_auto_values", {}, values);
         for (std::int32_t n = 1; n <= tq_prop_value_count; ++n) {
             const std::string name = "para_show_val_to_" + std::to_string(n);
@@ -253,6 +253,11 @@ void tq_legend_add_rules(const tq_legend_member& m, tq_rule_book& book, void (*b
 std::string tq_class_row_label(std::uint32_t row) {
     const kel_string* text = kel_message_text("data_class_nb");
     return (text ? text->to_utf8() : std::string("Class Nb ")) + std::to_string(row + 1);
+}
+
+std::string tq_data_row_label(std::uint32_t row) {
+    const kel_string* text = kel_message_text("uid_tqpie_data_nb");
+    return (text ? text->to_utf8() : std::string("Data Nb ")) + std::to_string(row + 1);
 }
 
 // ==================================================================== load
@@ -286,8 +291,12 @@ void tq_legend_logic::load(kel_data_tree* tree, std::int32_t class_nb, tq_legend
     }
     double height = 0;
     if (tq_read_double(tree, "caption_height", height)) s.height = tq_short_number(height);
+    s.loaded_height = s.height;
     if (tq_read_integer(tree, "caption_space", value) && value >= 0 && value <= 2) s.space = value;
-    if (member_.real_key) {
+    if (member_.elem_page) {
+        bool full = true;
+        if (tq_read_boolean(tree, "full_circle", full)) s.symbol = full ? 0 : 1;
+    } else if (member_.real_key) {
         if (tq_read_integer(tree, "caption_symb", value) && value >= 10 && value <= 12) s.symbol = value - 10;
     } else if (tq_read_integer(tree, "caption_symb", value) && (value == 11 || value == 12)) {
         s.symbol = value - 11;
@@ -297,7 +306,12 @@ void tq_legend_logic::load(kel_data_tree* tree, std::int32_t class_nb, tq_legend
     if (member_.prop_title) (void)tq_read_text(tree, "prop_title", s.prop_title);
     if (member_.prop_page) load_proportional(tree);
 
-    // The class grid: one row per class, the custom texts by position.
+    // The class grid: one row per class (per input for the element
+    // legend), the custom texts by position.
+    if (member_.elem_page) {
+        class_nb = 0;
+        (void)tq_read_integer(tree, "elem_nb", class_nb);
+    }
     const std::uint32_t rows = class_nb > 0 ? static_cast<std::uint32_t>(class_nb) : 0;
     const std::vector<std::string> texts = tq_read_text_list(tree, "prj_user_string");
     s.class_labels.clear();
@@ -305,7 +319,7 @@ void tq_legend_logic::load(kel_data_tree* tree, std::int32_t class_nb, tq_legend
     s.class_labels.reserve(rows);
     s.user_strings.reserve(rows);
     for (std::uint32_t r = 0; r < rows; ++r) {
-        s.class_labels.push_back(tq_class_row_label(r));
+        s.class_labels.push_back(member_.elem_page ? tq_data_row_label(r) : tq_class_row_label(r));
         s.user_strings.push_back(r < texts.size() ? texts[r] : std::string());
     }
 }
@@ -347,15 +361,18 @@ void tq_legend_logic::apply(kel_data_tree* tree) const {
     }
     if (s.text_colour_defined && s.text_colour) (void)tq_write_stroke_colour(tree, "text_color", s.text_colour);
     double height = 0;
-    if (tq_panel_parse_double(s.height, height)) (void)tree->set_child_double("caption_height", height);
+    if (s.height != s.loaded_height && tq_panel_parse_double(s.height, height))
+        (void)tree->set_child_double("caption_height", height);
     (void)tree->set_child_integer("caption_space", s.space);
-    if (member_.real_key)
+    if (member_.elem_page)
+        (void)tree->set_child_boolean("full_circle", s.symbol == 0);
+    else if (member_.real_key)
         (void)tree->set_child_integer("caption_symb", 10 + std::clamp(s.symbol, 0, 2));
     else if (member_.symbol)
         (void)tree->set_child_integer("caption_symb", s.symbol == 1 ? 12 : 11);
     if (member_.prop_title) (void)tq_write_text(tree, "prop_title", s.prop_title);
     if (member_.prop_page) apply_proportional(tree);
-    (void)tree->set_child_integer("caption_text", 20 + s.text_type);
+    if (!member_.elem_page) (void)tree->set_child_integer("caption_text", 20 + s.text_type);
     (void)tq_write_text_list(tree, "prj_user_string", s.user_strings);
 }
 
@@ -484,16 +501,18 @@ void tq_legend_logic::load_proportional(kel_data_tree* tree) {
         kel_data_tree* item = list->child_at(i);
         if (item && item->is_type(kel_dt_double)) s.values[i - 1] = tq_short_number(item->get_double());
     }
+    s.loaded_values = s.values;
 }
 
 void tq_legend_logic::apply_proportional(kel_data_tree* tree) const {
     const tq_legend_state& s = state_;
-    (void)tree->set_child_integer("caption_pres", s.pres);
+    if (member_.pres) (void)tree->set_child_integer("caption_pres", s.pres);
     (void)tree->set_child_boolean("empty_symb", s.empty_symb);
-    (void)tree->set_child_boolean("prop_invert", s.prop_invert);
+    if (member_.prop_invert) (void)tree->set_child_boolean("prop_invert", s.prop_invert);
     (void)tree->set_child_integer("prj_steps", s.steps);
     (void)tree->set_child_boolean("is_auto_values", s.auto_values);
     // Every field that holds a number, in field order, whatever the steps.
+    if (s.values == s.loaded_values && kel_dt_typed_child(tree, "user_values", kel_dt_double_list)) return;
     kel_data_tree* list = tq_tree_put_list(tree, "user_values", kel_dt_double_list);
     if (!list) return;
     for (const std::string& field : s.values) {

@@ -22,10 +22,9 @@
 // Loading reads only the keys present (an absent key leaves its control);
 // applying writes every control, except a field that does not read as a
 // number, a missing font and an undefined text colour, which leave their
-// keys. A text colour is written as the loaded stroke with its colour
-// changed, so nothing else of it is lost; a font is written only when the
-// chooser holds another face than the stored descriptor names, so that a
-// stored descriptor ("family:Arial-face:medium-size:12") is kept as the
+// keys, and the size and value fields while they show what was loaded. A text colour is written as the loaded stroke
+// with its colour changed, so nothing else of it is lost; a font is written only when the chooser holds another face
+// than the stored descriptor names, so that a stored descriptor ("family:Arial-face:medium-size:12") is kept as the
 // user's document has it.
 //
 // Threads: none of its own; the panels call it on the GUI thread.
@@ -101,9 +100,22 @@ struct tq_legend_member {
     const char *pres_abacus_key = nullptr, *pres_encase_key = nullptr;
     const char *empty_symb_key = nullptr, *prop_invert_key = nullptr;
     const char *steps_key = nullptr, *auto_values_key = nullptr;
+    // Value field k (1-based) has the id value_first + (k - 1) x value_step,
+    // its number label value_label_first + (k - 1) x value_step.
+    std::int32_t value_step = 1;
     // The classes page in two columns: the text type radio box, and the
     // automatic check box above the class grid.
     bool classes_in_columns = false;
+    // The element legend of the charts (one element per input): its page
+    // (a label, the symbol shape `symbol` in one row, `invert`) and its
+    // texts page (`auto_strings` above `strings_grid`). Its grid has one
+    // row per input ("elem_nb", rows "Data Nb n"), the shape is the key
+    // "full_circle" (choice 0 a full circle, 1 three quarters), and the
+    // member's tree has no "caption_text", "caption_symb" nor, without a
+    // presentation choice (`pres` 0), "caption_pres".
+    std::int32_t elem_page = 0, elem_texts_page = 0, elem_label = 0;
+    const char *elem_page_title = nullptr, *elem_texts_page_title = nullptr, *elem_label_key = nullptr;
+    const char *full_circle_key = nullptr, *three_quarter_key = nullptr;
     // The legend symbol offers "real" before square and rectangle (codes
     // 10, 11, 12, in one row) instead of square and rectangle alone.
     const char* real_key = nullptr;
@@ -162,6 +174,11 @@ struct tq_legend_state {
     std::int32_t steps = 1;  // 1..12
     bool auto_values = false;
     std::array<std::string, tq_prop_value_count> values;  // as typed
+    // The size and the value fields as the last load showed them: while
+    // they are unchanged apply keeps the stored numbers to the last bit
+    // (their short texts round).
+    std::string loaded_height;
+    std::array<std::string, tq_prop_value_count> loaded_values;
 };
 
 // The rules of the family (the member's ids), registered in order; a
@@ -226,3 +243,13 @@ private:
 
 // The label of class row r (0-based): "Class Nb " and r + 1.
 std::string tq_class_row_label(std::uint32_t row);
+// The label of element row r (0-based): "Data Nb " and r + 1.
+std::string tq_data_row_label(std::uint32_t row);
+// The id of value field k (1-based) of a member with the proportional
+// pages, and of its number label.
+inline std::int32_t tq_value_field_id(const tq_legend_member& m, std::int32_t k) {
+    return m.value_first + (k - 1) * m.value_step;
+}
+inline std::int32_t tq_value_label_id(const tq_legend_member& m, std::int32_t k) {
+    return m.value_label_first + (k - 1) * m.value_step;
+}

@@ -1,0 +1,102 @@
+#include "modules/charts/chart_pages.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "widgets/colour/color_palette.h"
+#include "widgets/colour/color_select.h"
+
+namespace {
+
+const int chart_item_flags = wxALL | wxALIGN_CENTER_VERTICAL;
+
+void chart_check_line(wxWindow* page, wxBoxSizer* column, std::int32_t id, const char* key) {
+    auto* box = new wxCheckBox(page, id, key);
+    box->SetValue(false);
+    column->Add(box, 0, wxALL, 2);
+}
+
+// A row: the label, a stretch spacer taking the free width.
+wxBoxSizer* chart_row(wxWindow* page, wxBoxSizer* column, std::int32_t label, const char* key) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    column->Add(row, 0, wxALL | wxEXPAND, 0);
+    row->Add(new wxStaticText(page, label, key), 0, chart_item_flags, 2);
+    row->Add(5, 5, 1, chart_item_flags, 5);
+    return row;
+}
+
+wxTextCtrl* chart_field(wxWindow* page, std::int32_t id, int width) {
+    return new wxTextCtrl(page, id, "", wxDefaultPosition, wxSize(width, -1));
+}
+
+}  // namespace
+
+tq_chart_param_page::tq_chart_param_page(wxWindow* parent, wxWindowID id, const tq_chart_member& m,
+                                         const wxPoint& position, const wxSize& size, long style)
+    : tq_legend_page(parent, id, position, size, style) {
+    for (std::size_t i = 0; i < m.checks.size(); ++i)
+        if (m.checks[i]) chart_check_line(this, column_, m.checks[i], m.check_keys[i]);
+    for (std::size_t i = 0; i < m.row_fields.size(); ++i) {
+        if (!m.row_fields[i]) continue;
+        wxBoxSizer* row = chart_row(this, column_, m.row_labels[i], m.row_keys[i]);
+        row->Add(chart_field(this, m.row_fields[i], 100), 0, chart_item_flags, 2);
+    }
+    if (m.x) {
+        wxBoxSizer* row = chart_row(this, column_, m.delta_label, m.delta_key);
+        row->Add(new wxStaticText(this, m.x_label, m.x_key), 0, chart_item_flags, 2);
+        row->Add(chart_field(this, m.x, 50), 0, chart_item_flags, 2);
+        row->Add(new wxStaticText(this, m.y_label, m.y_key), 0, chart_item_flags, 2);
+        row->Add(chart_field(this, m.y, 50), 0, chart_item_flags, 2);
+    }
+    column_->Fit(this);
+}
+
+tq_chart_colour_page::tq_chart_colour_page(wxWindow* parent, wxWindowID id, const tq_chart_member& m,
+                                           const wxPoint& position, const wxSize& size, long style)
+    : tq_legend_page(parent, id, position, size, style) {
+    (void)new kel_color_palette(this, m.strip, 300, 50);
+    (void)new kel_color_select(this, m.stroke_colour, false, false);
+    column_->Add(FindWindow(m.strip), 0, wxALL | wxEXPAND, 2);
+    column_->Add(new wxButton(this, m.change_all, m.change_all_key), 0, wxALL | wxEXPAND, 2);
+    column_->Add(new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), 0,
+                 wxEXPAND | wxTOP | wxBOTTOM, 10);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    column_->Add(row, 0, wxALL | wxEXPAND, 0);
+    auto* stroke = new wxCheckBox(this, m.has_stroke, m.has_stroke_key);
+    stroke->SetValue(false);
+    row->Add(stroke, 0, chart_item_flags, 2);
+    row->Add(5, 5, 1, chart_item_flags, 5);
+    row->Add(FindWindow(m.stroke_colour), 0, chart_item_flags, 2);
+    column_->Fit(this);
+}
+
+tq_chart_size_page::tq_chart_size_page(wxWindow* parent, wxWindowID id, const tq_chart_member& m,
+                                       const wxPoint& position, const wxSize& size, long style)
+    : tq_legend_page(parent, id, position, size, style) {
+    chart_check_line(this, column_, m.auto_size, m.auto_size_key);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    column_->Add(row, 0, wxALL | wxEXPAND, 0);
+    wxArrayString modes;
+    modes.Add(m.max_size_key);
+    modes.Add(m.val_size_key);
+    row->Add(new wxRadioBox(this, m.size_mode, "", wxDefaultPosition, wxDefaultSize, modes, 1, wxRA_SPECIFY_COLS), 1,
+             chart_item_flags, 2);
+    const auto add_column = [&](std::int32_t label, const char* key, std::int32_t field) {
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        row->Add(column, 0, chart_item_flags, 0);
+        column->Add(new wxStaticText(this, label, key), 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 2);
+        column->Add(chart_field(this, field, 80), 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 2);
+    };
+    add_column(m.size_label, m.size_key, m.size);
+    add_column(m.value_label, m.value_key, m.value);
+    if (m.third) {
+        wxBoxSizer* third = chart_row(this, column_, m.third_label, m.third_key);
+        third->Add(chart_field(this, m.third, 80), 0, chart_item_flags, 2);
+    }
+    column_->Fit(this);
+}
