@@ -4,6 +4,8 @@
 #include "modules/labels/surch/mod_surch.h"
 #include "modules/labels/value/mod_value.h"
 #include "modules/labels/value/param_value.h"
+#include "modules/labels/vector/mod_vect.h"
+#include "modules/labels/vector/param_vect.h"
 
 bool tq_register_labels_modules(tq_mod_builder& builder) {
     bool ok = true;
@@ -12,5 +14,9 @@ bool tq_register_labels_modules(tq_mod_builder& builder) {
          builder.register_panel(dg_family::representation, dg_module_type::values, dg_make_panel<tq_param_value>);
     ok = ok &&
          builder.register_module(dg_family::representation, dg_module_type::sea_urchins, tq_make_module<tq_mod_surch>);
+    // Vector arrows.
+    ok = ok &&
+         builder.register_module(dg_family::representation, dg_module_type::vectors, tq_make_module<tq_mod_vect>) &&
+         builder.register_panel(dg_family::representation, dg_module_type::vectors, dg_make_panel<tq_param_vect>);
     return ok;
 }

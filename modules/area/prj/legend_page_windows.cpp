@@ -182,9 +182,12 @@ tq_cap_symbol_page::tq_cap_symbol_page(wxWindow* parent, wxWindowID id, const tq
 tq_capprop_page::tq_capprop_page(wxWindow* parent, wxWindowID id, const tq_legend_member& m, const wxPoint& position,
                                  const wxSize& size, long style)
     : tq_legend_page(parent, id, position, size, style) {
-    column_->Add(new wxStaticText(this, m.prop_label, m.prop_label_key), 0, wxEXPAND | wxALL, 2);
-    column_->Add(make_radio(this, m.pres, m.pres_key, {m.pres_align_key, m.pres_abacus_key, m.pres_encase_key}, -1, 3),
-                 0, wxEXPAND | wxTOP, 4);
+    // Members without a presentation choice show the two check boxes alone.
+    if (m.prop_label) column_->Add(new wxStaticText(this, m.prop_label, m.prop_label_key), 0, wxEXPAND | wxALL, 2);
+    if (m.pres)
+        column_->Add(
+            make_radio(this, m.pres, m.pres_key, {m.pres_align_key, m.pres_abacus_key, m.pres_encase_key}, -1, 3), 0,
+            wxEXPAND | wxTOP, 4);
     wxBoxSizer* row = add_row(column_);
     row->Add(new wxCheckBox(this, m.empty_symb, m.empty_symb_key), 0, wxALIGN_CENTER_VERTICAL);
     row->Add(20, 20);
@@ -204,10 +207,10 @@ tq_capprop_values_page::tq_capprop_values_page(wxWindow* parent, wxWindowID id, 
     column_->Add(new wxCheckBox(this, m.auto_values, m.auto_values_key), 0, wxEXPAND | wxTOP, 4);
     for (std::int32_t i = 0; i < tq_prop_value_count; ++i) {
         if (i % 3 == 0) row = add_row(column_);
-        row->Add(
-            new wxStaticText(this, m.value_label_first + i, std::to_string(i + 1), wxDefaultPosition, wxSize(15, -1)),
-            0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-        row->Add(new wxTextCtrl(this, m.value_first + i, "", wxDefaultPosition, wxSize(100, -1)), 0,
+        row->Add(new wxStaticText(this, m.value_label_first + i * m.value_id_step, std::to_string(i + 1),
+                                  wxDefaultPosition, wxSize(15, -1)),
+                 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+        row->Add(new wxTextCtrl(this, m.value_first + i * m.value_id_step, "", wxDefaultPosition, wxSize(100, -1)), 0,
                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     }
     column_->Fit(this);
@@ -257,13 +260,14 @@ tq_legend_view::tq_legend_view(wxWindow* panel, const tq_legend_member& m) : mem
     symbol = kel_find_window<wxRadioBox>(panel, m.symbol);
     if (m.prop_title) prop_title = kel_find_window<wxTextCtrl>(panel, m.prop_title);
     if (m.prop_page) {
-        pres = kel_find_window<wxRadioBox>(panel, m.pres);
+        pres = m.pres ? kel_find_window<wxRadioBox>(panel, m.pres) : nullptr;
         empty_symb = kel_find_window<wxCheckBox>(panel, m.empty_symb);
         prop_invert = kel_find_window<wxCheckBox>(panel, m.prop_invert);
         steps = kel_find_window<wxSpinCtrl>(panel, m.steps);
         auto_values = kel_find_window<wxCheckBox>(panel, m.auto_values);
         for (std::int32_t i = 0; i < tq_prop_value_count; ++i)
-            values[static_cast<std::size_t>(i)] = kel_find_window<wxTextCtrl>(panel, m.value_first + i);
+            values[static_cast<std::size_t>(i)] =
+                kel_find_window<wxTextCtrl>(panel, m.value_first + i * m.value_id_step);
     }
 }
 

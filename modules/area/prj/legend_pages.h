@@ -96,6 +96,10 @@ struct tq_legend_member {
     std::int32_t prop_page = 0, prop_values_page = 0;
     std::int32_t prop_label = 0, pres = 0, empty_symb = 0, prop_invert = 0;
     std::int32_t steps_label = 0, steps = 0, auto_values = 0, value_first = 0, value_label_first = 0;
+    // The distance between the ids of two value fields (and of two number
+    // labels): 1, or 2 where each number label takes the id before its
+    // field.
+    std::int32_t value_id_step = 1;
     const char *prop_page_title = nullptr, *prop_values_page_title = nullptr;
     const char *prop_label_key = nullptr, *pres_key = nullptr, *pres_align_key = nullptr;
     const char *pres_abacus_key = nullptr, *pres_encase_key = nullptr;
@@ -124,6 +128,11 @@ const tq_legend_member& tq_legend_member_symbqual();
 // Value labels ("tqval"): caption, texts (sample text, one caption text,
 // position "on the right" first), font, sizes (no title on the spacing).
 const tq_legend_member& tq_legend_member_value();
+// Vector arrows ("tqvec"): caption, texts, font, sizes, and the
+// proportional pages without presentation choice (empty symbols and
+// inverted order; steps, automatic values and twelve values, each number
+// label just before its field).
+const tq_legend_member& tq_legend_member_vec();
 
 struct tq_legend_state {
     bool show_caption = false;

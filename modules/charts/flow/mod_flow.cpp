@@ -21,21 +21,6 @@
 #include "modules/charts/chart_inputs.h"
 #include "widgets/colour/fill_interpolation.h"
 
-namespace {
-
-bool is_flow_end(const kel_vect_object* object) {
-    return object && ((object->is_poly() && object->is_closed()) || object->is_point());
-}
-
-// The object's name, else its identifier; null when it has neither.
-const kel_string* name_or_id(const kel_vect_object* object) {
-    if (const kel_gname* name = object->get_name(); name && name->text && name->text->length() > 0) return name->text;
-    if (const kel_gid* id = object->get_id(); id && id->text) return id->text;
-    return nullptr;
-}
-
-}  // namespace
-
 tq_mod_flow::tq_mod_flow(dg_mod_group* group)
     : tq_mod_prj(group),
       fills_(kel_make<kel_list>()),
@@ -161,7 +146,7 @@ bool tq_mod_flow::compute() {
 
     bool drawable = false;
     for (const kel_vect_object* object : *output_map)
-        if ((drawable = is_flow_end(object))) break;
+        if ((drawable = tq_pair_end_drawable(object))) break;
     if (!drawable) return fail("err_map_all_lines");
 
     if (has_classes_) class_nb_ = std::max<std::int32_t>(0, static_cast<std::int32_t>(threshold_count_) - 1);
@@ -211,7 +196,7 @@ bool tq_mod_flow::compute() {
             progress.store(50.0 + double(done) * scale, std::memory_order_relaxed);
             if (is_stop_requested()) return false;
         }
-        if (!is_flow_end(pair.origin.head) || !is_flow_end(pair.destination.head)) continue;
+        if (!tq_pair_end_drawable(pair.origin.head) || !tq_pair_end_drawable(pair.destination.head)) continue;
         accepted = true;
         double v = 0;
         if (has_numeric_) std::memcpy(&v, pair.cell->value, sizeof v);
@@ -241,10 +226,7 @@ bool tq_mod_flow::compute() {
         if (has_fill) apply_fill(*arrow, fill);
 
         kel_string name;
-        const kel_string* from = name_or_id(pair.origin.head);
-        const kel_string* to = name_or_id(pair.destination.head);
-        if ((from && !name.assign(from)) || !name.append_text(" => ", kel_charset_win) || (to && !name.append(to)))
-            return false;
+        if (!tq_pair_name(pair.origin.head, pair.destination.head, name)) return false;
         arrow->set_name(&name);
         if (!pending.add(kel_owned<kel_vect_object>(arrow.release()))) return false;
     }
