@@ -1,5 +1,7 @@
 #include "modules/area/prj/legend_page_windows.h"
 
+#include <algorithm>
+
 #include <wx/checkbox.h>
 #include <wx/grid.h>
 #include <wx/radiobox.h>
@@ -207,9 +209,11 @@ tq_capprop_values_page::tq_capprop_values_page(wxWindow* parent, wxWindowID id, 
     column_->Add(new wxCheckBox(this, m.auto_values, m.auto_values_key), 0, wxEXPAND | wxTOP, 4);
     for (std::int32_t i = 0; i < tq_prop_value_count; ++i) {
         if (i % 3 == 0) row = add_row(column_);
-        row->Add(new wxStaticText(this, m.value_label_first + i * m.value_id_step, std::to_string(i + 1),
-                                  wxDefaultPosition, wxSize(15, -1)),
-                 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+        auto* number = new wxStaticText(this, m.value_label_first + i * m.value_id_step, std::to_string(i + 1),
+                                        wxDefaultPosition, wxSize(15, -1));
+        // 15 wide, or as wide as a two-digit number needs in the font.
+        number->SetMinSize(wxSize(std::max(15, number->GetBestSize().x), -1));
+        row->Add(number, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
         row->Add(new wxTextCtrl(this, m.value_first + i * m.value_id_step, "", wxDefaultPosition, wxSize(100, -1)), 0,
                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     }

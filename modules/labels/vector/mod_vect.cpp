@@ -201,8 +201,8 @@ bool tq_mod_vect::compute() {
             for (const origin_arrows& o : origins) {
                 kel_owned<kel_varrow> arrow = kel_make<kel_varrow>();
                 if (!arrow) return false;
-                arrow->set_shape(o.start, o.start, 0, 1, 0, thickness, arrow_head_thick, arrow_end);
-                arrow->set_points(o.start, kel_vector(o.start.x + o.sum.x * factor, o.start.y + o.sum.y * factor));
+                const kel_vector end(o.start.x + o.sum.x * factor, o.start.y + o.sum.y * factor);
+                arrow->set_shape(o.start, end, 0, 1, 0, thickness, arrow_head_thick, arrow_end);
                 apply_stroke(*arrow);
                 if (has_fill) apply_fill(*arrow);
                 arrow->set_name(o.name.get());

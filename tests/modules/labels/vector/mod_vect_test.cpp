@@ -79,6 +79,8 @@ TEST(VectorCounties, MeanArrowsAreTheScaledMeanOfEachOrigin) {
         EXPECT_NEAR(drawn[i]->end_point.y, want[i].y, 1e-9 * side) << want[i].key;
         longest = std::max(longest, std::hypot(drawn[i]->end_point.x - drawn[i]->start_point.x,
                                                drawn[i]->end_point.y - drawn[i]->start_point.y));
+        // Straight: the 8 points of a straight outline, no loop.
+        EXPECT_EQ(drawn[i]->count(), 8u) << want[i].key;
     }
     EXPECT_NEAR(longest, d.vect->max_size, 1e-9 * side);
 }

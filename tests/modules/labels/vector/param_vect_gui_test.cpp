@@ -67,8 +67,6 @@ struct county_arrows : area_screens::worker_diagram {
         matrix = make_in<tq_mod_dat>(g);
         vect = make_in<tq_mod_vect>(g);
         page = make_in<tq_mod_export>(g);
-        EXPECT_TRUE(points && matrix && vect && page && points->link_child(matrix) && matrix->link_child(vect) &&
-                    vect->link_child(page));
         kel_owned<kel_path> path = kel_make<kel_path>();
         EXPECT_TRUE(path && path->set_native_text(vect_test::fixture("vect_matrix.txt").c_str()));
         matrix->set_output_type(dg_data_type::numeric_matrix);
@@ -76,6 +74,9 @@ struct county_arrows : area_screens::worker_diagram {
         matrix->link_to_file(true);
         matrix->has_header = true;
         matrix->column_nb = 1;
+        // Linked once it reads a matrix.
+        EXPECT_TRUE(points && matrix && vect && page && points->link_child(matrix) && matrix->link_child(vect) &&
+                    vect->link_child(page));
     }
 };
 
