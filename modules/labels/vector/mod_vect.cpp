@@ -292,19 +292,20 @@ bool tq_mod_vect::load_parameters(kel_data_tree* tree) {
     read_boolean("prj_show_caption", show_caption);
     read_string("prj_title_string", *title_);
     read_boolean("is_prec_auto", is_prec_auto);
-    std::int32_t before = precision_before, after = precision_after, columns = col_nb, space = caption_space,
-                 steps = prj_steps;
-    read_integer("prj_precision_before", before);
-    read_integer("prj_precision_after", after);
+    tq_legend_numbers legend{precision_before, precision_after, caption_height, caption_auto_height, caption_space,
+                             col_nb};
+    std::int32_t steps = prj_steps;
+    read_integer("prj_precision_before", legend.precision_before);
+    read_integer("prj_precision_after", legend.precision_after);
     read_integer("halign", halign);
-    read_integer("col_nb", columns);
+    read_integer("col_nb", legend.col_nb);
     read_stroke("text_color", *text_color_);
     read_boolean("has_back_square", back_square);
     read_boolean("right_pos", right_pos);
     read_string("caption_font", *font_);
-    read_boolean("caption_auto_height", caption_auto_height);
-    read_double("caption_height", caption_height);
-    read_integer("caption_space", space);
+    read_boolean("caption_auto_height", legend.caption_auto_height);
+    read_double("caption_height", legend.caption_height);
+    read_integer("caption_space", legend.caption_space);
     read_boolean("empty_symb", empty_symb);
     read_boolean("prop_invert", prop_invert);
     read_integer("prj_steps", steps);
@@ -336,18 +337,16 @@ bool tq_mod_vect::load_parameters(kel_data_tree* tree) {
     }
     if (min_size < 0) min_size = 0;
     if (stroke_thickness < 0) stroke_thickness = 0;
-    // Clamped before narrowing, so that no value wraps.
-    precision_before = static_cast<std::int16_t>(std::clamp(before, 1, 10));
-    precision_after = static_cast<std::int16_t>(std::clamp(after, 0, 10));
-    if (caption_height <= 0) {
-        caption_height = 0;
-        caption_auto_height = true;
-    }
-    caption_space = static_cast<std::uint16_t>(space >= 0 && space <= 2 ? space : 1);
-    // A legend of no column would divide by it, and a document asking for
-    // two billion legend arrows would hang the compute: both counts stay
-    // within what the panel offers.
-    col_nb = static_cast<std::uint16_t>(std::clamp(columns, 1, 12));
+    // Repaired before narrowing, so that no value wraps.
+    legend.repair();
+    precision_before = static_cast<std::int16_t>(legend.precision_before);
+    precision_after = static_cast<std::int16_t>(legend.precision_after);
+    caption_height = legend.caption_height;
+    caption_auto_height = legend.caption_auto_height;
+    caption_space = static_cast<std::uint16_t>(legend.caption_space);
+    col_nb = static_cast<std::uint16_t>(legend.col_nb);
+    // A document asking for two billion legend arrows would hang the
+    // compute: the steps stay within what the panel offers.
     prj_steps = static_cast<std::uint16_t>(std::clamp(steps, 0, 12));
     return true;
 }
