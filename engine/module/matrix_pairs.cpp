@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "base/containers/hash_container.h"
+#include "base/graphics/graphic_attributes.h"
 #include "base/text/string.h"
 #include "geometry/objects/vect_object.h"
 
@@ -127,4 +128,26 @@ tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const kel_ha
         return tq_pair_walk::out_of_memory;
     }
     return tq_pair_walk::done;
+}
+
+namespace {
+
+// The object's name, else its identifier; null when it has neither.
+const kel_string* name_or_id(const kel_vect_object* object) {
+    if (const kel_gname* name = object->get_name(); name && name->text && name->text->length() > 0) return name->text;
+    if (const kel_gid* id = object->get_id(); id && id->text) return id->text;
+    return nullptr;
+}
+
+}  // namespace
+
+bool tq_pair_end_drawable(const kel_vect_object* object) {
+    return object && ((object->is_poly() && object->is_closed()) || object->is_point());
+}
+
+bool tq_pair_name(const kel_vect_object* origin, const kel_vect_object* destination, kel_string& out) {
+    out.clear();
+    const kel_string* from = origin ? name_or_id(origin) : nullptr;
+    const kel_string* to = destination ? name_or_id(destination) : nullptr;
+    return (!from || out.assign(from)) && out.append_text(" => ", kel_charset_win) && (!to || out.append(to));
 }

@@ -43,6 +43,8 @@
 #include "engine/module/results_view.h"
 
 struct kel_hash_entry;
+class kel_string;
+class kel_vect_object;
 
 // One pair: its two entities with their rows (0-based, in entity-list
 // order) and the cell of each matrix given (null for a matrix not given).
@@ -69,3 +71,11 @@ inline constexpr std::uint32_t tq_pair_poll_interval = 1024;
 [[nodiscard]] tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const kel_hash_container* matrix,
                                                 const kel_hash_container* class_matrix,
                                                 std::vector<tq_matrix_pair>& pairs, const tq_pair_poll& poll = {});
+
+// An entity an arrow can start or end at: a closed polygon or a point.
+bool tq_pair_end_drawable(const kel_vect_object* object);
+
+// The name of the pair's arrow, "A => B": each entity's name, else its
+// identifier (nothing for one that has neither); false when memory runs
+// out.
+[[nodiscard]] bool tq_pair_name(const kel_vect_object* origin, const kel_vect_object* destination, kel_string& out);

@@ -5,6 +5,8 @@
 #include "modules/labels/surch/param_surch.h"
 #include "modules/labels/value/mod_value.h"
 #include "modules/labels/value/param_value.h"
+#include "modules/labels/vector/mod_vect.h"
+#include "modules/labels/vector/param_vect.h"
 
 bool tq_register_labels_modules(tq_mod_builder& builder) {
     bool ok = true;
@@ -15,5 +17,9 @@ bool tq_register_labels_modules(tq_mod_builder& builder) {
         ok &&
         builder.register_module(dg_family::representation, dg_module_type::sea_urchins, tq_make_module<tq_mod_surch>) &&
         builder.register_panel(dg_family::representation, dg_module_type::sea_urchins, dg_make_panel<tq_param_surch>);
+    // Vector arrows.
+    ok = ok &&
+         builder.register_module(dg_family::representation, dg_module_type::vectors, tq_make_module<tq_mod_vect>) &&
+         builder.register_panel(dg_family::representation, dg_module_type::vectors, dg_make_panel<tq_param_vect>);
     return ok;
 }

@@ -1,5 +1,7 @@
 #include "modules/area/prj/legend_page_windows.h"
 
+#include <algorithm>
+
 #include <wx/checkbox.h>
 #include <wx/grid.h>
 #include <wx/radiobox.h>
@@ -183,7 +185,8 @@ tq_cap_symbol_page::tq_cap_symbol_page(wxWindow* parent, wxWindowID id, const tq
 tq_capprop_page::tq_capprop_page(wxWindow* parent, wxWindowID id, const tq_legend_member& m, const wxPoint& position,
                                  const wxSize& size, long style)
     : tq_legend_page(parent, id, position, size, style) {
-    column_->Add(new wxStaticText(this, m.prop_label, m.prop_label_key), 0, wxEXPAND | wxALL, 2);
+    // Members without a presentation choice show the two check boxes alone.
+    if (m.prop_label) column_->Add(new wxStaticText(this, m.prop_label, m.prop_label_key), 0, wxEXPAND | wxALL, 2);
     if (m.pres)
         column_->Add(
             make_radio(this, m.pres, m.pres_key, {m.pres_align_key, m.pres_abacus_key, m.pres_encase_key}, -1, 3), 0,
@@ -207,8 +210,11 @@ tq_capprop_values_page::tq_capprop_values_page(wxWindow* parent, wxWindowID id, 
     column_->Add(new wxCheckBox(this, m.auto_values, m.auto_values_key), 0, wxEXPAND | wxTOP, 4);
     for (std::int32_t k = 1; k <= tq_prop_value_count; ++k) {
         if (k % 3 == 1) row = add_row(column_);
-        row->Add(new wxStaticText(this, tq_value_label_id(m, k), std::to_string(k), wxDefaultPosition, wxSize(15, -1)),
-                 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+        auto* number = new wxStaticText(this, tq_value_label_id(m, k), std::to_string(k), wxDefaultPosition,
+                                        wxSize(15, -1));
+        // 15 wide, or as wide as a two-digit number needs in the font.
+        number->SetMinSize(wxSize(std::max(15, number->GetBestSize().x), -1));
+        row->Add(number, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
         row->Add(new wxTextCtrl(this, tq_value_field_id(m, k), "", wxDefaultPosition, wxSize(100, -1)), 0,
                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     }
@@ -286,7 +292,7 @@ tq_legend_view::tq_legend_view(wxWindow* panel, const tq_legend_member& m) : mem
     symbol = kel_find_window<wxRadioBox>(panel, m.symbol);
     if (m.prop_title) prop_title = kel_find_window<wxTextCtrl>(panel, m.prop_title);
     if (m.prop_page) {
-        pres = kel_find_window<wxRadioBox>(panel, m.pres);
+        pres = m.pres ? kel_find_window<wxRadioBox>(panel, m.pres) : nullptr;
         empty_symb = kel_find_window<wxCheckBox>(panel, m.empty_symb);
         prop_invert = kel_find_window<wxCheckBox>(panel, m.prop_invert);
         steps = kel_find_window<wxSpinCtrl>(panel, m.steps);

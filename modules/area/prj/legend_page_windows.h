@@ -136,6 +136,12 @@ TQ_LEGEND_MEMBER_PAGE(tqsurch_caption_pan, tq_caption_page, tq_legend_member_sur
 TQ_LEGEND_MEMBER_PAGE(tqsurch_captext_pan, tq_captext_page, tq_legend_member_surch);
 TQ_LEGEND_MEMBER_PAGE(tqsurch_capfont_pan, tq_capfont_page, tq_legend_member_surch);
 TQ_LEGEND_MEMBER_PAGE(tqsurch_capsize_pan, tq_capsize_page, tq_legend_member_surch);
+TQ_LEGEND_MEMBER_PAGE(tqvec_caption_pan, tq_caption_page, tq_legend_member_vec);
+TQ_LEGEND_MEMBER_PAGE(tqvec_captext_pan, tq_captext_page, tq_legend_member_vec);
+TQ_LEGEND_MEMBER_PAGE(tqvec_capfont_pan, tq_capfont_page, tq_legend_member_vec);
+TQ_LEGEND_MEMBER_PAGE(tqvec_capsize_pan, tq_capsize_page, tq_legend_member_vec);
+TQ_LEGEND_MEMBER_PAGE(tqvec_capprop_pan, tq_capprop_page, tq_legend_member_vec);
+TQ_LEGEND_MEMBER_PAGE(tqvec_capprop_elem_pan, tq_capprop_values_page, tq_legend_member_vec);
 
 // The controls of a member's pages inside a panel, found by id.
 class tq_legend_view {

@@ -164,6 +164,43 @@ const tq_legend_member& tq_legend_member_value() {
     return member;
 }
 
+const tq_legend_member& tq_legend_member_vec() {
+    static const tq_legend_member member = [] {
+        tq_legend_member m{};
+        m.prefix = "tqvec";
+        m.caption_page = 10026, m.texts_page = 10029, m.font_page = 10043, m.sizes_page = 10045;
+        m.show_caption = 10027, m.back_square = 10028;
+        m.title_label = 10030, m.title = 10031, m.prec_auto = 10032, m.prec_label = 10033, m.prec_before = 10034;
+        m.prec_dot = 10035, m.prec_after = 10036;
+        m.halign_label = 10037, m.halign = 10038, m.col_label = 10039, m.col_nb = 10040;
+        m.pos_label = 10041, m.right_pos = 10042;
+        m.font = 10044;
+        m.auto_height = 10046, m.height_label = 10047, m.height = 10048, m.space = 10049;
+        m.prop_page = 10050, m.prop_values_page = 10053;
+        m.empty_symb = 10051, m.prop_invert = 10052;
+        m.steps_label = 10054, m.steps = 10055, m.auto_values = 10056;
+        m.value_label_first = 10057, m.value_first = 10058, m.value_step = 2;
+        m.caption_title = "uid_tqvec_caption_pan", m.texts_title = "uid_tqvec_captext_pan";
+        m.font_title = "uid_tqvec_capfont_pan", m.sizes_title = "uid_tqvec_capsize_pan";
+        m.prop_page_title = "uid_tqvec_capprop_pan", m.prop_values_page_title = "uid_tqvec_capprop_elem_pan";
+        m.show_caption_key = "uid_tqvec_caption_show_caption", m.back_square_key = "uid_tqvec_caption_back_square";
+        m.title_key = "uid_tqvec_caption_title_lab", m.prec_auto_key = "uid_tqvec_caption_prec_auto";
+        m.prec_key = "uid_tqvec_caption_precision_lab", m.halign_key = "uid_tqvec_caption_halign_lab";
+        m.halign_auto_key = "uid_tqvec_caption_halign_auto", m.halign_left_key = "uid_tqvec_caption_halign_left";
+        m.halign_right_key = "uid_tqvec_caption_halign_right";
+        m.halign_comma_key = "uid_tqvec_caption_halign_comma";
+        m.col_key = "uid_tqvec_caption_col_nb_lab", m.pos_key = "uid_tqvec_caption_text_pos";
+        m.right_pos_key = "uid_tqvec_caption_right_pos", m.under_pos_key = "uid_tqvec_caption_under_pos";
+        m.auto_height_key = "uid_tqvec_caption_is_auto_height", m.height_key = "uid_tqvec_caption_height_lab";
+        m.small_key = "uid_tqvec_caption_small", m.medium_key = "uid_tqvec_caption_medium";
+        m.big_key = "uid_tqvec_caption_big";
+        m.empty_symb_key = "uid_tqvec_prop_empty_symb", m.prop_invert_key = "uid_tqvec_prop_invert";
+        m.steps_key = "uid_tqvec_prop_steps_lab", m.auto_values_key = "uid_tqvec_prop_auto_values";
+        return m;
+    }();
+    return member;
+}
+
 const tq_legend_member& tq_legend_member_symbqual() {
     static const tq_legend_member member = [] {
         tq_legend_member m{};
@@ -342,8 +379,12 @@ void tq_legend_logic::apply(kel_data_tree* tree) const {
     (void)tree->set_child_boolean("has_back_square", s.back_square);
     (void)tree->set_child_boolean("is_prec_auto", s.prec_auto);
     (void)tree->set_child_boolean("caption_auto_height", s.auto_height);
-    (void)tree->set_child_boolean("class_invert", s.class_invert);
-    (void)tree->set_child_boolean("prj_is_auto_strings", s.auto_strings);
+    // A member without class rows has no class keys to write.
+    const bool classes = member_.strings_grid != 0;
+    if (classes) {
+        (void)tree->set_child_boolean("class_invert", s.class_invert);
+        (void)tree->set_child_boolean("prj_is_auto_strings", s.auto_strings);
+    }
     (void)tq_write_text(tree, "prj_title_string", s.title);
     (void)tree->set_child_integer("halign", s.halign);
     std::int32_t value = 0;
@@ -372,6 +413,7 @@ void tq_legend_logic::apply(kel_data_tree* tree) const {
         (void)tree->set_child_integer("caption_symb", s.symbol == 1 ? 12 : 11);
     if (member_.prop_title) (void)tq_write_text(tree, "prop_title", s.prop_title);
     if (member_.prop_page) apply_proportional(tree);
+    if (!classes) return;
     if (!member_.elem_page) (void)tree->set_child_integer("caption_text", 20 + s.text_type);
     (void)tq_write_text_list(tree, "prj_user_string", s.user_strings);
 }
@@ -488,7 +530,7 @@ void tq_legend_logic::on_control_event(std::int32_t id, std::int32_t column_coun
 void tq_legend_logic::load_proportional(kel_data_tree* tree) {
     tq_legend_state& s = state_;
     std::int32_t value = 0;
-    if (tq_read_integer(tree, "caption_pres", value) && value >= 0 && value <= 2) s.pres = value;
+    if (member_.pres && tq_read_integer(tree, "caption_pres", value) && value >= 0 && value <= 2) s.pres = value;
     (void)tq_read_boolean(tree, "empty_symb", s.empty_symb);
     (void)tq_read_boolean(tree, "prop_invert", s.prop_invert);
     if (tq_read_integer(tree, "prj_steps", value)) s.steps = value;

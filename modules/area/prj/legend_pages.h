@@ -139,6 +139,11 @@ const tq_legend_member& tq_legend_member_value();
 // Sea urchins ("tqsurch"): caption, texts (the caption text, position
 // "under" first), font, sizes.
 const tq_legend_member& tq_legend_member_surch();
+// Vector arrows ("tqvec"): caption, texts, font, sizes, and the
+// proportional pages without presentation choice (empty symbols and
+// inverted order; steps, automatic values and twelve values, each number
+// label just before its field).
+const tq_legend_member& tq_legend_member_vec();
 
 struct tq_legend_state {
     bool show_caption = false;

@@ -1,5 +1,7 @@
 #include "modules/area/prj/legend_tree.h"
 
+#include <algorithm>
+
 #include "base/text/string.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
@@ -62,3 +64,15 @@ bool tq_legend_add_symbol(kel_data_tree* element, kel_vect_list* graphics, kel_v
 bool tq_legend_add_text(kel_data_tree* element, const kel_string* text) {
     return tq_tree_append_string(element ? element->find_child_named("strings") : nullptr, text);
 }
+
+void tq_legend_numbers::repair() {
+    precision_before = std::clamp(precision_before, 1, 10);
+    precision_after = std::clamp(precision_after, 0, 10);
+    if (caption_height <= 0) {
+        caption_height = 0;
+        caption_auto_height = true;
+    }
+    if (caption_space < 0 || caption_space > 2) caption_space = 1;
+    col_nb = std::clamp(col_nb, 1, 12);
+}
+

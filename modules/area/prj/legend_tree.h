@@ -64,3 +64,21 @@ class kel_vect_object;
 [[nodiscard]] bool tq_legend_add_symbol(kel_data_tree* element, kel_vect_list* graphics, kel_vect_object* symbol);
 // Appends a copy of the text to the element's "strings".
 [[nodiscard]] bool tq_legend_add_text(kel_data_tree* element, const kel_string* text);
+
+// The numbers of a legend's settings as a document gives them, before a
+// module narrows them into its fields, and the repairs of a load: digits
+// before the decimal point 1 to 10, after it 0 to 10; a text height not
+// above 0 becomes 0 with the automatic height on; a spacing other than 0,
+// 1 or 2 becomes 1; the columns stay within 1 to 12 (no column would
+// divide by zero, and more than the panel offers is no legend one reads).
+struct tq_legend_numbers {
+    std::int32_t precision_before = 9;
+    std::int32_t precision_after = 2;
+    double caption_height = 0.0;
+    bool caption_auto_height = true;
+    std::int32_t caption_space = 1;
+    std::int32_t col_nb = 1;
+
+    void repair();
+};
+

@@ -21,21 +21,6 @@
 #include "modules/charts/chart_inputs.h"
 #include "widgets/colour/fill_interpolation.h"
 
-namespace {
-
-bool is_flow_end(const kel_vect_object* object) {
-    return object && ((object->is_poly() && object->is_closed()) || object->is_point());
-}
-
-// The object's name, else its identifier; null when it has neither.
-const kel_string* name_or_id(const kel_vect_object* object) {
-    if (const kel_gname* name = object->get_name(); name && name->text && name->text->length() > 0) return name->text;
-    if (const kel_gid* id = object->get_id(); id && id->text) return id->text;
-    return nullptr;
-}
-
-}  // namespace
-
 tq_mod_flow::tq_mod_flow(dg_mod_group* group)
     : tq_mod_prj(group),
       fills_(kel_make<kel_list>()),
@@ -161,7 +146,7 @@ bool tq_mod_flow::compute() {
 
     bool drawable = false;
     for (const kel_vect_object* object : *output_map)
-        if ((drawable = is_flow_end(object))) break;
+        if ((drawable = tq_pair_end_drawable(object))) break;
     if (!drawable) return fail("err_map_all_lines");
 
     if (has_classes_) class_nb_ = std::max<std::int32_t>(0, static_cast<std::int32_t>(threshold_count_) - 1);
@@ -211,7 +196,7 @@ bool tq_mod_flow::compute() {
             progress.store(50.0 + double(done) * scale, std::memory_order_relaxed);
             if (is_stop_requested()) return false;
         }
-        if (!is_flow_end(pair.origin.head) || !is_flow_end(pair.destination.head)) continue;
+        if (!tq_pair_end_drawable(pair.origin.head) || !tq_pair_end_drawable(pair.destination.head)) continue;
         accepted = true;
         double v = 0;
         if (has_numeric_) std::memcpy(&v, pair.cell->value, sizeof v);
@@ -241,10 +226,7 @@ bool tq_mod_flow::compute() {
         if (has_fill) apply_fill(*arrow, fill);
 
         kel_string name;
-        const kel_string* from = name_or_id(pair.origin.head);
-        const kel_string* to = name_or_id(pair.destination.head);
-        if ((from && !name.assign(from)) || !name.append_text(" => ", kel_charset_win) || (to && !name.append(to)))
-            return false;
+        if (!tq_pair_name(pair.origin.head, pair.destination.head, name)) return false;
         arrow->set_name(&name);
         if (!pending.add(kel_owned<kel_vect_object>(arrow.release()))) return false;
     }
@@ -368,19 +350,20 @@ bool tq_mod_flow::load_parameters(kel_data_tree* tree) {
     read_boolean("prj_show_caption", show_caption);
     read_string("prj_title_string", *title_);
     read_boolean("is_prec_auto", is_prec_auto);
-    std::int32_t before = precision_before, after = precision_after, columns = col_nb, space = caption_space,
-                 steps = prj_steps, form = static_cast<std::int32_t>(caption_text);
-    read_integer("prj_precision_before", before);
-    read_integer("prj_precision_after", after);
+    tq_legend_numbers legend{precision_before, precision_after, caption_height, caption_auto_height, caption_space,
+                             col_nb};
+    std::int32_t steps = prj_steps, form = static_cast<std::int32_t>(caption_text);
+    read_integer("prj_precision_before", legend.precision_before);
+    read_integer("prj_precision_after", legend.precision_after);
     read_integer("halign", halign);
-    read_integer("col_nb", columns);
+    read_integer("col_nb", legend.col_nb);
     read_stroke("text_color", *text_color_);
     read_boolean("has_back_square", back_square);
     read_boolean("right_pos", right_pos);
     read_string("caption_font", *font_);
-    read_boolean("caption_auto_height", caption_auto_height);
-    read_double("caption_height", caption_height);
-    read_integer("caption_space", space);
+    read_boolean("caption_auto_height", legend.caption_auto_height);
+    read_double("caption_height", legend.caption_height);
+    read_integer("caption_space", legend.caption_space);
     read_string("prop_title", *prop_title_);
     read_boolean("empty_symb", empty_symb);
     read_boolean("prop_invert", prop_invert);
@@ -415,19 +398,16 @@ bool tq_mod_flow::load_parameters(kel_data_tree* tree) {
     }
     if (min_size < 0) min_size = 0;
     if (stroke_thickness < 0) stroke_thickness = 0;
-    // Clamped before narrowing, so that no value wraps.
-    precision_before = static_cast<std::int16_t>(std::clamp(before, 1, 10));
-    precision_after = static_cast<std::int16_t>(std::clamp(after, 0, 10));
-    if (caption_height <= 0) {
-        caption_height = 0;
-        caption_auto_height = true;
-    }
-    caption_space = static_cast<std::uint16_t>(space >= 0 && space <= 2 ? space : 1);
+    // Repaired before narrowing, so that no value wraps.
+    legend.repair();
+    precision_before = static_cast<std::int16_t>(legend.precision_before);
+    precision_after = static_cast<std::int16_t>(legend.precision_after);
+    caption_height = legend.caption_height;
+    caption_auto_height = legend.caption_auto_height;
+    caption_space = static_cast<std::uint16_t>(legend.caption_space);
+    col_nb = static_cast<std::uint16_t>(legend.col_nb);
     caption_text = form >= 20 && form <= 23 ? static_cast<tq_class_label_form>(form) : tq_class_label_form::brackets;
     if (halign < 1 || halign > 3) halign = 0;
-    // A legend of no column would divide by it; more than twelve is no
-    // legend anyone reads.
-    col_nb = static_cast<std::uint16_t>(std::clamp(columns, 1, 12));
     prj_steps = static_cast<std::uint16_t>(std::clamp(steps, 0, 12));
     return true;
 }
