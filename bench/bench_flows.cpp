@@ -26,13 +26,20 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "bench/bench_modules.h"
 #include "bench/bench_process.h"
+#include "base/containers/hash_container.h"
 #include "bench/bench_support.h"
+#include "data/sources/table_values.h"
+#include "engine/module/app_module.h"
 #include "modules/charts/flow/mod_flow.h"
 
 namespace {
@@ -50,9 +57,66 @@ const std::string& matrices_folder() {
     return folder;
 }
 
+// The numeric matrix of a pair file ("pair" = origin id ">" destination
+// id, then the value, tab-separated, a title line) over the map module's
+// cells, in the data module's stead: its matrix read joins with an E² loop
+// over the map's identifiers (1.2 billion keys on 35,000 cells, minutes),
+// so this module reads the file row by row into the same matrix (keys made
+// by kel_make_matrix_key from the cells' identifiers, the extreme cells
+// kept; a pair naming no cell left out).
+class pair_file_matrix : public tq_mod_gen {
+public:
+    pair_file_matrix(dg_mod_group* group, tq_mod_map* map, std::string file)
+        : tq_mod_gen(group), map_(map), file_(std::move(file)) {
+        set_codes(dg_family::data, dg_module_type::none);
+        matrix_owned = true;
+    }
+    void declare_ports() override {
+        tq_mod_gen::declare_ports();
+        set_output_type(dg_data_type::numeric_matrix);
+    }
+    bool compute() override {
+        clear_results();
+        output_map = map_->get_output_map();
+        output_entities = map_->get_output_entities();
+        std::ifstream in(file_, std::ios::binary);
+        std::string line;
+        if (!output_map || !output_entities || !std::getline(in, line)) return false;
+        output_matrix = kel_create<kel_hash_container>(std::uint32_t(sizeof(double)), 100u);
+        if (!output_matrix) return false;
+        // The cells' own identifiers by their text, as the data module
+        // makes the keys from them.
+        std::unordered_map<std::string, const kel_string*> ids;
+        for (const kel_vect_object* o : *output_map)
+            if (const kel_string* id = o->entity_key()) ids.emplace(id->to_utf8(), id);
+        double low = 0, high = 0;
+        while (std::getline(in, line)) {
+            const std::size_t cut = line.find('>'), tab = line.find('\t');
+            if (cut == std::string::npos || tab == std::string::npos || cut > tab) continue;
+            const auto a = ids.find(line.substr(0, cut)), b = ids.find(line.substr(cut + 1, tab - cut - 1));
+            if (a == ids.end() || b == ids.end()) continue;
+            kel_owned<kel_string> key(kel_make_matrix_key(a->second, b->second));
+            kel_hash_entry* e = key ? output_matrix->insert_object_key(key.get(), nullptr) : nullptr;
+            if (!e) return false;
+            const double v = std::strtod(line.c_str() + tab + 1, nullptr);
+            std::memcpy(e->value, &v, sizeof v);
+            if (!minimum_cell || v < low) minimum_cell = e->value, low = v;
+            if (!maximum_cell || v > high) maximum_cell = e->value, high = v;
+        }
+        return minimum_cell != nullptr;
+    }
+
+private:
+    tq_mod_map* map_;
+    std::string file_;
+};
+
 struct flow_diagram : bench_cells_diagram {
     explicit flow_diagram(const std::string& matrix) : bench_cells_diagram(dg_module_type::flows, page_pixels) {
-        if (error.empty()) add_data(matrix, 1, dg_data_type::numeric_matrix);
+        if (!error.empty()) return;
+        auto* pairs = new pair_file_matrix(group.get(), map, matrix);  // the group's
+        bench_require(pairs->valid && pairs->on_constructed(), "the matrix module");
+        add_parent(pairs);
     }
     double arrows() const { return double(chart_as<tq_mod_flow>()->map_drawing()->count()); }
 };

@@ -242,7 +242,7 @@ struct bench_cells_diagram {
     tq_mod_map* map = nullptr;
     dg_mod_gen* chart = nullptr;
     tq_mod_export* page = nullptr;
-    std::vector<tq_mod_dat*> data;
+    std::vector<dg_mod_gen*> data;  // the map's children feeding the representation
     std::string folder;  // the cells' folder, with its final slash
     std::string error;
     std::uint32_t pixels = 0;
@@ -280,14 +280,22 @@ struct bench_cells_diagram {
     tq_mod_dat* add_data(const std::string& table, std::int16_t column, dg_data_type type) {
         auto* dat = dynamic_cast<tq_mod_dat*>(
             bench_modules().builder.create_module(dg_family::data, dg_module_type::none, group.get(), nullptr));
-        bench_require(dat && map->link_child(dat) && dat->link_child(chart), "map -> data -> representation");
+        bench_require(dat != nullptr, "data module");
         dat->set_output_type(type);
+        bench_require(map->link_child(dat) && dat->link_child(chart), "map -> data -> representation");
         dat->set_file_path(bench_native_path(table).get(), true, nullptr);
         dat->link_to_file(true);
         dat->has_header = true;
         dat->column_nb = column;
         data.push_back(dat);
         return dat;
+    }
+    // A module of the benchmark's own, made in the diagram's group, that
+    // reads the map module itself: linked to the representation and run
+    // after the map as a data module.
+    void add_parent(dg_mod_gen* module) {
+        bench_require(module && module->link_child(chart), "data -> representation");
+        data.push_back(module);
     }
     // The columns of the cells' own table (pop 1, area_km2 2, density 3).
     void add_cell_columns(std::initializer_list<std::int16_t> columns) {
@@ -298,24 +306,16 @@ struct bench_cells_diagram {
         return dynamic_cast<Module*>(chart);
     }
 
-    // The map and the data modules run; false when one fails.
+    // The map and the data modules run; false when one fails (its
+    // messages on the standard error).
     bool run_parents() {
-        map->run();
-        if (!map->is_done()) return false;
-        for (tq_mod_dat* d : data) {
-            d->run();
-            if (!d->is_done()) return false;
-        }
+        if (!ran(map)) return false;
+        for (dg_mod_gen* d : data)
+            if (!ran(d)) return false;
         return true;
     }
-    bool run_chart() {
-        chart->run();
-        return chart->is_done();
-    }
-    bool compose() {
-        page->run();
-        return page->is_done();
-    }
+    bool run_chart() { return ran(chart); }
+    bool compose() { return ran(page); }
     // The whole page as a PNG or a PDF of pixels x pixels; false when the
     // file could not be written.
     bool export_png(const std::string& file) { return export_page(file, false); }
@@ -336,6 +336,15 @@ struct bench_cells_diagram {
     }
 
 private:
+    static bool ran(dg_mod_gen* module) {
+        module->run();
+        if (module->is_done()) return true;
+        if (module->has_error && !module->is_stop_requested()) {
+            kel_owned<kel_string> report(module->make_text_report(nullptr));
+            std::fprintf(stderr, "%s\n", report ? report->to_utf8().c_str() : "a module failed");
+        }
+        return false;
+    }
     bool export_page(const std::string& file, bool pdf) {
         kel_bounds whole;
         view.get_full_extent(whole);
