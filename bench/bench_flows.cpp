@@ -1,15 +1,16 @@
 // Flows over the 35,000 cells of the shared synthetic tessellation: map
-// module -> data module reading a numeric matrix -> Flow (an arrow per
-// pair, wide by value, its legend) -> Displaying, the page exported as a
-// 1000 x 1000 PNG. Two matrices, made once by bench/cells_matrices.sh into
-// the benchmark cache folder (shapely's STRtree): "touch", every ordered
+// module -> a numeric matrix read from a pair file (pair_file_matrix below)
+// -> Flow (an arrow per pair, wide by value, its legend) -> Displaying,
+// the page exported as a 1000 x 1000 PNG. Two matrices, made once by
+// bench/cells_matrices.sh into the benchmark cache folder (shapely's
+// STRtree): "touch", every ordered
 // pair of touching cells (208,618 pairs), and "dense", every ordered pair
 // of two different cells among the first 1,000 (999,000 pairs); v = pop x
 // pop / the distance between the centroids.
 //
 // The headline is the first run in a new process (bench_process.h), from
 // the files to the PNG written, each stage timed (read: the map and the
-// matrix; compute: the pair walk, the arrows and the legend; compose;
+// pair file; compute: the pair walk, the arrows and the legend; compose;
 // png), against GDAL drawing the same pairs as lines between the cells'
 // centroids (bench/flows_anchor.sh: three ogr2ogr commands), each a whole
 // process, in turns, in the same run; ratio = the anchor's median process
