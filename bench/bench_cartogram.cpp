@@ -137,23 +137,15 @@ struct anchor_figures {
 
 anchor_figures numpy_anchor(const std::string& shapefile, const cartogram_map& m) {
     anchor_figures a;
-    const std::string command = "'" + std::string(OSTREL_BENCH_SOURCE) + "/cartogram_anchor.sh' '" + shapefile + "' " +
-                                m.field + " " + std::to_string(m.limit) + " " + std::to_string(passes) + " " +
-                                std::to_string(runs);
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string text;
-    char buffer[512];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    if (!pipe || pclose(pipe) != 0) return a;
-    std::istringstream in(text);
-    for (std::string word; in >> word;) {
-        if (word == "seconds_per_pass")
-            in >> a.seconds_per_pass;
-        else if (word == "polygons")
-            in >> a.polygons;
-        else if (word == "vertices")
-            in >> a.vertices;
-    }
+    bool ok = false;
+    auto figures = bench_command_figures(
+        bench_anchor_command("cartogram_anchor.sh", {shapefile, m.field, std::to_string(m.limit),
+                                                     std::to_string(passes), std::to_string(runs)}),
+        ok);
+    if (!ok || !figures.count("seconds_per_pass")) return a;
+    a.seconds_per_pass = figures["seconds_per_pass"];
+    a.polygons = figures["polygons"];
+    a.vertices = figures["vertices"];
     return a;
 }
 

@@ -1,22 +1,38 @@
 // What the benchmarks that run diagrams of the application's modules
 // share: the library's tables, the data tree's types and the colour pool
 // up for the whole run, the English catalogue, and a module factory with
-// the input, operation, area and symbol modules. Made on first use; a step that
-// fails ends the run (bench_require).
+// every family's modules (made on first use; a step that fails ends the
+// run, bench_require); the fonts for diagrams that write texts; a module
+// giving a column of numbers as numeric data; and a diagram drawing a
+// representation over the 35,000 cells of the shared data, with its page
+// exported as PNG or PDF.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/graphics/color.h"
+#include "base/graphics/font_catalogue.h"
+#include "base/io/files.h"
 #include "base/io/path.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
+#include "bench/bench_process.h"
 #include "bench/bench_support.h"
 #include "catalogue/local.h"
 #include "engine/factory/module_factory.h"
 #include "engine/group/mod_group.h"
+#include "engine/module/app_module.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/objects/vpoint.h"
+#include "geometry/viewmodel/view_model.h"
+#include "mapfiles/export/page_export.h"
 #include "modules/area/area_modules.h"
 #include "modules/area/fill/mod_fill.h"
 #include "modules/area/page/mod_export.h"
@@ -108,3 +124,261 @@ struct bench_road_modules {
     bench_road_modules(const bench_road_modules&) = delete;
     bench_road_modules& operator=(const bench_road_modules&) = delete;
 };
+
+// The font catalogue with the Liberation fonts (Arial's stand-in), up for
+// the rest of the run, its cache in `user_folder` (the first call's);
+// false when the fonts are not installed or the catalogue does not start.
+[[nodiscard]] inline bool bench_start_fonts(const std::string& user_folder) {
+    static const bool started = [&] {
+        const char* liberation = "/usr/share/fonts/truetype/liberation";
+        if (!kel_fs::is_file(std::string(liberation) + "/LiberationSans-Regular.ttf")) return false;
+        kel_fs::set_user_folder(user_folder);
+        return kel_color_pool_init() && kel_font_catalogue_init() && kel_font_catalogue_scan_folder(liberation);
+    }();
+    return started;
+}
+
+// A column of numbers as numeric data: the first such module of a diagram
+// makes a map of points without position, identified "c<i>"; the others
+// take that module's map and entities.
+class bench_column_module : public tq_mod_gen {
+public:
+    bench_column_module(dg_mod_group* group, std::vector<double> column, bench_column_module* map_from)
+        : tq_mod_gen(group), values_(std::move(column)), map_from_(map_from) {
+        set_codes(dg_family::data, dg_module_type::none);
+        values_owned = unavailable_owned = true;
+        map_owned = map_from == nullptr;
+    }
+    void declare_ports() override {
+        tq_mod_gen::declare_ports();
+        set_output_type(dg_data_type::numeric);
+    }
+    bool compute() override {
+        clear_results();
+        const auto n = static_cast<std::uint32_t>(values_.size());
+        if (map_from_) {
+            output_map = map_from_->get_output_map();
+            output_entities = map_from_->get_output_entities();
+        } else {
+            output_map = kel_create<kel_vect_list>();
+            if (!output_map) return false;
+            for (std::uint32_t i = 0; i < n; ++i) {
+                kel_vpoint* point = kel_create<kel_vpoint>();
+                if (!point) return false;
+                kel_string id(("c" + std::to_string(i)).c_str());
+                point->set_id(&id);
+                output_map->append_object(point);
+            }
+            build_entities_from_map();
+        }
+        output_values = new_array<double>(n);
+        output_unavailable = new_array<std::uint8_t>(n);
+        if (!output_map || !output_values || !output_unavailable) return false;
+        std::memcpy(output_values, values_.data(), n * sizeof(double));
+        value_count = unavailable_count = n;
+        return true;
+    }
+
+private:
+    std::vector<double> values_;
+    bench_column_module* map_from_;
+};
+
+// The seconds of the steps of one run, by step name, in run order.
+struct bench_stage_times {
+    std::vector<std::pair<std::string, double>> steps;
+
+    // Runs the work, timing it as the step `name`; answers what it answered.
+    bool step(const char* name, const std::function<bool()>& work) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool done = work();
+        steps.emplace_back(name, bench_seconds_since(t0));
+        return done;
+    }
+    // Each step as a child's figure NAME_s.
+    void print() const {
+        for (const auto& [name, seconds] : steps) bench_print_figure(name + "_s", seconds);
+    }
+    // The names of those figures.
+    [[nodiscard]] std::vector<std::string> figure_names() const {
+        std::vector<std::string> names;
+        for (const auto& step : steps) names.push_back(step.first + "_s");
+        return names;
+    }
+};
+
+// The least seconds of each step over several runs, reported as counters
+// warm_NAME_s.
+struct bench_least_stages {
+    std::map<std::string, double> least;
+    void keep(const bench_stage_times& times) {
+        for (const auto& [name, seconds] : times.steps) {
+            auto [at, added] = least.emplace(name, seconds);
+            if (!added) at->second = std::min(at->second, seconds);
+        }
+    }
+    void report(benchmark::State& state) const {
+        for (const auto& [name, seconds] : least) state.counters["warm_" + name + "_s"] = seconds;
+    }
+};
+
+// A file the page is exported to: the step's name, the path, PDF or PNG.
+struct bench_page_file {
+    const char* step;
+    std::string path;
+    bool pdf = false;
+};
+
+// A diagram over the 35,000 cells of the shared data, made but not run:
+// the map module reading cells35k.shp, data modules reading columns of
+// tables keyed by the cells' identifiers (add_data), one representation
+// module of the type asked fed by them, and the Displaying module
+// composing the page in a headless view of `pixels` x `pixels`. `error`
+// says why the diagram cannot be (no shared data); the caller then
+// measures nothing. A module that cannot be made or linked ends the run.
+struct bench_cells_diagram {
+    kel_owned<dg_mod_group> group;
+    kel_view_model view;  // the result pane's view; the modules leave first
+    tq_mod_map* map = nullptr;
+    dg_mod_gen* chart = nullptr;
+    tq_mod_export* page = nullptr;
+    std::vector<dg_mod_gen*> data;  // the map's children feeding the representation
+    std::string folder;  // the cells' folder, with its final slash
+    std::string error;
+    std::uint32_t pixels = 0;
+
+    bench_cells_diagram(dg_module_type representation, std::uint32_t page_pixels) : pixels(page_pixels) {
+        tq_mod_builder& builder = bench_modules().builder;
+        folder = bench_shared_data() + "/cells35k/";
+        if (!std::filesystem::exists(folder + "cells35k.shp")) {
+            error = "no cells35k in the shared data (set OSTREL_SHARED_DATA)";
+            return;
+        }
+        group = kel_make<dg_mod_group>();
+        group->set_builder(&builder);
+        map = dynamic_cast<tq_mod_map*>(
+            builder.create_module(dg_family::map, dg_module_type::none, group.get(), nullptr));
+        chart = builder.create_module(dg_family::representation, representation, group.get(), nullptr);
+        page = dynamic_cast<tq_mod_export*>(
+            builder.create_module(dg_family::page, dg_module_type::none, group.get(), nullptr));
+        bench_require(map && chart && page, "modules");
+        map->set_path(bench_native_path(folder + "cells35k.shp").get(), true, nullptr);
+        bench_require(chart->link_child(page), "representation -> Displaying");
+        view.set_device_area(kel_bounds({0, 0, 0}, {double(pixels), double(pixels), 0}));
+        page->set_view(&view);
+    }
+    ~bench_cells_diagram() {
+        if (page) page->set_view(nullptr);
+        group.reset();
+    }
+    bench_cells_diagram(const bench_cells_diagram&) = delete;
+    bench_cells_diagram& operator=(const bench_cells_diagram&) = delete;
+
+    // A data module reading the column of the table (a title line, the
+    // cells' identifiers or matrix keys first) as data of the type, linked
+    // map -> data -> representation.
+    tq_mod_dat* add_data(const std::string& table, std::int16_t column, dg_data_type type) {
+        auto* dat = dynamic_cast<tq_mod_dat*>(
+            bench_modules().builder.create_module(dg_family::data, dg_module_type::none, group.get(), nullptr));
+        bench_require(dat != nullptr, "data module");
+        dat->set_output_type(type);
+        bench_require(map->link_child(dat) && dat->link_child(chart), "map -> data -> representation");
+        dat->set_file_path(bench_native_path(table).get(), true, nullptr);
+        dat->link_to_file(true);
+        dat->has_header = true;
+        dat->column_nb = column;
+        data.push_back(dat);
+        return dat;
+    }
+    // A module of the benchmark's own, made in the diagram's group, that
+    // reads the map module itself: linked to the representation and run
+    // after the map as a data module.
+    void add_parent(dg_mod_gen* module) {
+        bench_require(module && module->link_child(chart), "data -> representation");
+        data.push_back(module);
+    }
+    // The columns of the cells' own table (pop 1, area_km2 2, density 3).
+    void add_cell_columns(std::initializer_list<std::int16_t> columns) {
+        for (const std::int16_t c : columns) add_data(folder + "cells35k_data.txt", c, dg_data_type::numeric);
+    }
+    template <class Module>
+    Module* chart_as() const {
+        return dynamic_cast<Module*>(chart);
+    }
+
+    // The map and the data modules run; false when one fails (its
+    // messages on the standard error).
+    bool run_parents() {
+        if (!ran(map)) return false;
+        for (dg_mod_gen* d : data)
+            if (!ran(d)) return false;
+        return true;
+    }
+    bool run_chart() { return ran(chart); }
+    bool compose() { return ran(page); }
+    // The whole page as a PNG or a PDF of pixels x pixels; false when the
+    // file could not be written.
+    bool export_png(const std::string& file) { return export_page(file, false); }
+    bool export_pdf(const std::string& file) { return export_page(file, true); }
+
+    // The run as steps, each timed: "read" (the map and the data modules;
+    // left out when `with_parents` is false, the parents then taken as
+    // they are), "compute" (the representation, its legend with it),
+    // "compose" (the page), then each file. False at the first step that
+    // fails; the later ones are not run.
+    bool run_steps(bench_stage_times& times, const std::vector<bench_page_file>& files, bool with_parents = true) {
+        if (with_parents && !times.step("read", [&] { return run_parents(); })) return false;
+        if (!times.step("compute", [&] { return run_chart(); }) || !times.step("compose", [&] { return compose(); }))
+            return false;
+        for (const bench_page_file& f : files)
+            if (!times.step(f.step, [&] { return export_page(f.path, f.pdf); })) return false;
+        return true;
+    }
+
+private:
+    static bool ran(dg_mod_gen* module) {
+        module->run();
+        if (module->is_done()) return true;
+        if (module->has_error && !module->is_stop_requested()) {
+            kel_owned<kel_string> report(module->make_text_report(nullptr));
+            std::fprintf(stderr, "%s\n", report ? report->to_utf8().c_str() : "a module failed");
+        }
+        return false;
+    }
+    bool export_page(const std::string& file, bool pdf) {
+        kel_bounds whole;
+        view.get_full_extent(whole);
+        view.set_page_bounds(whole);
+        kel_owned<kel_path> path = bench_native_path(file);
+        if (!path) return false;
+        kel_layers_lock lock(view);
+        return pdf ? export_view_as_pdf(view, pixels, pixels, *path, view.get_layers())
+                   : export_view_as_png(view, pixels, pixels, *path, view.get_layers());
+    }
+};
+
+// A child's first run (bench_main): `make` builds the diagram (its start
+// counted), then its steps run (run_steps) with the files; prints run_s
+// (from the diagram's making to the last file written), each step's
+// NAME_s and `count_name` with what `count` answers. The process's status:
+// 0, or 1 when a step failed (said on the standard error).
+template <class Diagram>
+int bench_cells_first_run(const std::function<std::unique_ptr<Diagram>()>& make,
+                          const std::vector<bench_page_file>& files, const char* count_name,
+                          const std::function<double(const Diagram&)>& count) {
+    (void)bench_modules();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::unique_ptr<Diagram> d = make();
+    bench_stage_times times;
+    if (!d->error.empty() || !d->run_steps(times, files)) {
+        std::fprintf(stderr, "the first run failed: %s\n",
+                     !d->error.empty() ? d->error.c_str()
+                     : times.steps.empty() ? "read"
+                                           : times.steps.back().first.c_str());
+        return 1;
+    }
+    bench_print_figure("run_s", bench_seconds_since(t0));
+    times.print();
+    bench_print_figure(count_name, count(*d));
+    return 0;
+}

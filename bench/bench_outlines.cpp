@@ -22,49 +22,27 @@
 #include <sstream>
 #include <string>
 
-#include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
-#include "base/io/path.h"
 #include "base/text/string.h"
-#include "base/tree/data_tree.h"
+#include "bench/bench_modules.h"
 #include "bench/bench_support.h"
-#include "catalogue/local.h"
-#include "engine/factory/module_factory.h"
-#include "engine/group/mod_group.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/viewmodel/view_model.h"
 #include "mapfiles/export/page_export.h"
-#include "modules/area/area_modules.h"
 #include "modules/area/dress/mod_dress.h"
-#include "modules/area/page/mod_export.h"
-#include "modules/input/input_modules.h"
-#include "modules/input/map/mod_map.h"
 
 namespace {
 
 constexpr std::uint32_t page_pixels = 1000;
 
-kel_owned<kel_path> native_path(const std::string& text) {
-    kel_owned<kel_path> p = kel_make<kel_path>();
-    if (p && !p->set_native_text(text.c_str())) p.reset();
-    return p;
-}
-
-// What every diagram of the run shares: the library's tables, the
-// catalogue, the module factory, the shapefile and a scratch folder.
+// What every diagram of the run shares: the shapefile and a scratch folder.
 struct outline_files {
-    bench_library_tables tables;
-    kel_owned<kel_local> catalogue;
-    tq_mod_builder builder;
     std::string error;
     std::string folder;
     std::string shapefile;
 
     outline_files() {
-        bench_require(kel_data_tree_init_types(), "data tree types");
-        bench_require(kel_color_pool_init(), "colours");
-        catalogue = kel_make<kel_local>(kel_catalogue_english);
-        bench_require(tq_register_input_modules(builder) && tq_register_area_modules(builder), "module registration");
+        (void)bench_modules();
         shapefile = bench_shared_data() + "/cells35k/cells35k.shp";
         if (!std::filesystem::exists(shapefile)) {
             error = "no cells35k in the shared data (set OSTREL_SHARED_DATA)";
@@ -95,18 +73,19 @@ struct outline_road {
 
     outline_road() {
         outline_files& f = files();
+        tq_mod_builder& builder = bench_modules().builder;
         group = kel_make<dg_mod_group>();
-        group->set_builder(&f.builder);
+        group->set_builder(&builder);
         map = dynamic_cast<tq_mod_map*>(
-            f.builder.create_module(dg_family::map, dg_module_type::none, group.get(), nullptr));
+            builder.create_module(dg_family::map, dg_module_type::none, group.get(), nullptr));
         dress = dynamic_cast<tq_mod_dress*>(
-            f.builder.create_module(dg_family::representation, dg_module_type::outlines, group.get(), nullptr));
+            builder.create_module(dg_family::representation, dg_module_type::outlines, group.get(), nullptr));
         page = dynamic_cast<tq_mod_export*>(
-            f.builder.create_module(dg_family::page, dg_module_type::none, group.get(), nullptr));
+            builder.create_module(dg_family::page, dg_module_type::none, group.get(), nullptr));
         bench_require(map && dress && page, "modules");
         bench_require(map->can_feed(dress) && map->link_child(dress), "link map -> outlines");
         bench_require(dress->can_feed(page) && dress->link_child(page), "link outlines -> page");
-        map->set_path(native_path(f.shapefile).get(), true, nullptr);
+        map->set_path(bench_native_path(f.shapefile).get(), true, nullptr);
         // Red dashes of 2 and 1 km, 200 m wide (the cells are in metres).
         dress->stroke()->color = kel_color_red;
         dress->stroke()->add_length(2000.0f);
@@ -127,7 +106,7 @@ struct outline_road {
         kel_bounds whole;
         view.get_full_extent(whole);
         view.set_page_bounds(whole);
-        kel_owned<kel_path> pdf = native_path(files().folder + "/cells35k_outlines.pdf");
+        kel_owned<kel_path> pdf = bench_native_path(files().folder + "/cells35k_outlines.pdf");
         kel_layers_lock lock(view);
         return export_view_as_pdf(view, page_pixels, page_pixels, *pdf, view.get_layers());
     }
@@ -147,24 +126,14 @@ const gdal_figures& gdal() {
     static const gdal_figures figures = [] {
         gdal_figures g;
         outline_files& f = files();
-        const std::string command = "'" + std::string(OSTREL_BENCH_SOURCE) + "/outlines_anchor.sh' '" + f.shapefile +
-                                    "' '" + f.folder + "' " + std::to_string(page_pixels) + " 3";
-        std::FILE* pipe = popen(command.c_str(), "r");
-        std::string text;
-        char buffer[512];
-        while (pipe && std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-        if (!pipe || pclose(pipe) != 0) return g;
-        std::istringstream in(text);
-        for (std::string word; in >> word;) {
-            if (word == "seconds")
-                in >> g.seconds;
-            else if (word == "copy_seconds")
-                in >> g.copy;
-            else if (word == "draw_seconds")
-                in >> g.draw;
-            else if (word == "cells")
-                in >> g.cells;
-        }
+        bool ok = false;
+        auto figures = bench_command_figures(
+            bench_anchor_command("outlines_anchor.sh", {f.shapefile, f.folder, std::to_string(page_pixels), "3"}), ok);
+        if (!ok || !figures.count("seconds")) return g;
+        g.seconds = figures["seconds"];
+        g.copy = figures["copy_seconds"];
+        g.draw = figures["draw_seconds"];
+        g.cells = figures["cells"];
         return g;
     }();
     return figures;

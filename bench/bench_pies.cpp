@@ -18,91 +18,38 @@
 #include <string>
 
 #include "bench/bench_modules.h"
+#include "bench/bench_process.h"
 #include "bench/bench_support.h"
-#include "geometry/viewmodel/view_model.h"
-#include "mapfiles/export/page_export.h"
 #include "modules/charts/pie/mod_pie.h"
 
 namespace {
 
 constexpr std::uint32_t page_pixels = 1000;
 
-struct pie_road {
-    kel_owned<dg_mod_group> group;
-    kel_view_model view;
+struct pie_road : bench_cells_diagram {
     tq_mod_pie* pie = nullptr;
-    tq_mod_export* page = nullptr;
-    std::string folder;
-    std::string error;
 
-    pie_road() {
-        tq_mod_builder& builder = bench_modules().builder;
-        group = kel_make<dg_mod_group>();
-        group->set_builder(&builder);
-        folder = bench_shared_data() + "/cells35k/";
-        if (!std::filesystem::exists(folder + "cells35k.shp")) {
-            error = "no cells35k in the shared data (set OSTREL_SHARED_DATA)";
-            return;
-        }
-        auto* map = dynamic_cast<tq_mod_map*>(
-            builder.create_module(dg_family::map, dg_module_type::none, group.get(), nullptr));
-        pie = dynamic_cast<tq_mod_pie*>(
-            builder.create_module(dg_family::representation, dg_module_type::pies, group.get(), nullptr));
-        page = dynamic_cast<tq_mod_export*>(
-            builder.create_module(dg_family::page, dg_module_type::none, group.get(), nullptr));
-        bench_require(map && pie && page, "modules");
-        map->set_path(bench_native_path(folder + "cells35k.shp").get(), true, nullptr);
-        for (const std::int16_t column : {1, 2, 3}) {
-            auto* dat = dynamic_cast<tq_mod_dat*>(
-                builder.create_module(dg_family::data, dg_module_type::none, group.get(), nullptr));
-            bench_require(dat && map->link_child(dat) && dat->link_child(pie), "map -> data -> pies");
-            dat->set_output_type(dg_data_type::numeric);
-            dat->set_file_path(bench_native_path(folder + "cells35k_data.txt").get(), true, nullptr);
-            dat->link_to_file(true);
-            dat->has_header = true;
-            dat->column_nb = column;
-        }
-        bench_require(pie->link_child(page), "pies -> Displaying");
+    pie_road() : bench_cells_diagram(dg_module_type::pies, page_pixels) {
+        if (!error.empty()) return;
+        add_cell_columns({1, 2, 3});
+        pie = chart_as<tq_mod_pie>();
         pie->proportionnal = true;
-        view.set_device_area(kel_bounds({0, 0, 0}, {double(page_pixels), double(page_pixels), 0}));
-        page->set_view(&view);
         group->run_all();
         if (!page->is_done()) error = "the diagram failed";
-    }
-    ~pie_road() {
-        if (page) page->set_view(nullptr);
-        group.reset();
-    }
-    bool export_png(const std::string& file) {
-        kel_bounds whole;
-        view.get_full_extent(whole);
-        view.set_page_bounds(whole);
-        kel_owned<kel_path> png = bench_native_path(file);
-        kel_layers_lock lock(view);
-        return export_view_as_png(view, page_pixels, page_pixels, *png, view.get_layers());
     }
 };
 
 double matplotlib_seconds(const std::string& folder, double& wedges) {
-    const std::string out = bench_temp_folder();
-    std::string text;
-    if (out.empty() || !bench_run_anchor("pies_anchor.py",
-                                         bench_shell_quoted(folder + "cells35k.shp") + " " +
-                                             bench_shell_quoted(folder + "cells35k_data.txt") + " " +
-                                             bench_shell_quoted(out) + " " + std::to_string(page_pixels) + " 3",
-                                         &text))
-        return -1;
-    std::istringstream in(text);
-    double seconds = -1;
-    for (std::string word; in >> word;) {
-        if (word == "seconds")
-            in >> seconds;
-        else if (word == "wedges")
-            in >> wedges;
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(out, ignored);
-    return seconds;
+    const bench_scratch_folder out;
+    bool ok = false;
+    auto figures = bench_command_figures(
+        "/usr/bin/python3 " + bench_anchor_command("pies_anchor.py", {folder + "cells35k.shp",
+                                                                      folder + "cells35k_data.txt", out.path,
+                                                                      std::to_string(page_pixels), "3"}),
+        ok);
+    if (out.path.empty() || !ok || !figures.count("seconds")) return -1;
+    wedges = figures["wedges"];
+    return figures["seconds"];
 }
 
 void BM_pies_vs_matplotlib(benchmark::State& state) {

@@ -162,21 +162,6 @@ inline bench_process_run bench_run_process(const std::vector<std::string>& argum
     return run;
 }
 
-// The figures a process printed: every word followed by a number, as
-// NAME VALUE pairs (the last value of a name wins).
-inline std::map<std::string, double> bench_figures_of(const std::string& output) {
-    std::map<std::string, double> figures;
-    std::istringstream words(output);
-    std::string previous, word;
-    while (words >> word) {
-        char* end = nullptr;
-        const double value = std::strtod(word.c_str(), &end);
-        if (!previous.empty() && end != word.c_str() && *end == '\0') figures[previous] = value;
-        previous = word;
-    }
-    return figures;
-}
-
 // The page faults this process took so far (pages the system had to give
 // or map in) and its processor time spent in the system.
 struct bench_self_usage {
@@ -296,6 +281,88 @@ struct bench_scratch_folder {
         if (!path.empty()) std::filesystem::remove_all(path, ignored);
     }
 };
+
+// The folder a benchmark writes its pictures into: $OSTREL_BENCH_KEEP when
+// it names one (to look at them afterwards), else `scratch`.
+inline std::string bench_output_folder(const bench_scratch_folder& scratch) {
+    const char* keep = std::getenv("OSTREL_BENCH_KEEP");
+    return keep && *keep && std::filesystem::is_directory(keep) ? std::string(keep) : scratch.path;
+}
+
+// The last line a command printed (its answer), or empty when it failed.
+inline std::string bench_answer_of(const std::vector<std::string>& command) {
+    const bench_process_run run = bench_run_process(command);
+    if (!run.ok) return {};
+    std::string answer = run.output;
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == ' ')) answer.pop_back();
+    return answer.substr(answer.find_last_of('\n') == std::string::npos ? 0 : answer.find_last_of('\n') + 1);
+}
+
+// ---- a first run in a new process against an anchor's whole process
+
+// `count` new processes of this program each doing `task` once (bench_main)
+// and `count` runs of the anchor's command, each a whole process, in
+// turns (ours, then theirs), so that both meet the same machine. The
+// anchor's series fails when a run ends badly or prints no `anchor_check`
+// figure (when one is named).
+struct bench_first_runs {
+    bench_process_series ours;
+    bench_process_series anchor;
+};
+inline bench_first_runs bench_first_runs_vs_anchor(const char* task_variable, const std::string& task,
+                                                   const std::vector<std::string>& anchor_command,
+                                                   const char* anchor_check = nullptr) {
+    bench_first_runs runs;
+    for (int i = 0; i < bench_process_count(); ++i) {
+        runs.ours.runs.push_back(bench_run_self(task_variable, task));
+        if (!runs.ours.runs.back().ok) {
+            runs.ours.error = "our first run failed in a new process";
+            break;
+        }
+        bench_process_run theirs = bench_run_process(anchor_command);
+        if (anchor_check && bench_figures_of(theirs.output).count(anchor_check) == 0) theirs.ok = false;
+        runs.anchor.runs.push_back(std::move(theirs));
+        if (!runs.anchor.runs.back().ok) {
+            runs.anchor.error = "the anchor failed (" + anchor_command.front() + ")";
+            break;
+        }
+    }
+    return runs;
+}
+
+// The counters of such runs: our run inside its process (first_run_*: the
+// figure `run_figure` the child printed, from building the diagram to the
+// file written), our whole processes (first_process_*, start-up included)
+// and their peak memory, the anchor's whole processes (anchor_process_*)
+// and theirs, each as min and median; ratio = the anchor's median process
+// over our median process, and ratio_run the same over our median run.
+// Then the median of each of our `stage_figures` (first_<name>) and of
+// each of the anchor's `anchor_figures` (anchor_<name>). False (the state
+// told) when either side failed.
+inline bool bench_report_first_runs(benchmark::State& state, const bench_first_runs& runs, const char* run_figure,
+                                    const std::vector<std::string>& stage_figures = {},
+                                    const std::vector<std::string>& anchor_figures = {}) {
+    if (!runs.ours.error.empty() || !runs.anchor.error.empty()) {
+        state.SkipWithError((runs.ours.error.empty() ? runs.anchor.error : runs.ours.error).c_str());
+        return false;
+    }
+    const std::vector<double> run = runs.ours.figure(run_figure);
+    const std::vector<double> process = runs.ours.of(&bench_process_run::wall_s);
+    const std::vector<double> anchor = runs.anchor.of(&bench_process_run::wall_s);
+    bench_report_spread(state, "first_run", "s", run);
+    bench_report_spread(state, "first_process", "s", process);
+    bench_report_spread(state, "anchor_process", "s", anchor);
+    state.counters["first_peak_median_mb"] = bench_median_of(runs.ours.of(&bench_process_run::peak_mb));
+    state.counters["anchor_peak_median_mb"] = bench_median_of(runs.anchor.of(&bench_process_run::peak_mb));
+    state.counters["processes"] = double(process.size());
+    if (bench_median_of(process) > 0) state.counters["ratio"] = bench_median_of(anchor) / bench_median_of(process);
+    if (bench_median_of(run) > 0) state.counters["ratio_run"] = bench_median_of(anchor) / bench_median_of(run);
+    for (const std::string& name : stage_figures)
+        state.counters["first_" + name] = bench_median_of(runs.ours.figure(name));
+    for (const std::string& name : anchor_figures)
+        state.counters["anchor_" + name] = bench_median_of(runs.anchor.figure(name));
+    return true;
+}
 
 // ---- the QGIS yardstick of the main road
 

@@ -26,51 +26,6 @@
 
 namespace {
 
-// One column of the cells as numeric data: the first input makes the map
-// of points ("c<i>"), the second passes that map on.
-class cells_column : public tq_mod_gen {
-public:
-    cells_column(dg_mod_group* group, std::vector<double> column, cells_column* map_from)
-        : tq_mod_gen(group), values_(std::move(column)), map_from_(map_from) {
-        set_codes(dg_family::data, dg_module_type::none);
-        values_owned = unavailable_owned = true;
-        map_owned = map_from == nullptr;
-    }
-    void declare_ports() override {
-        tq_mod_gen::declare_ports();
-        set_output_type(dg_data_type::numeric);
-    }
-    bool compute() override {
-        clear_results();
-        const auto n = static_cast<std::uint32_t>(values_.size());
-        if (map_from_) {
-            output_map = map_from_->get_output_map();
-            output_entities = map_from_->get_output_entities();
-        } else {
-            output_map = kel_create<kel_vect_list>();
-            if (!output_map) return false;
-            for (std::uint32_t i = 0; i < n; ++i) {
-                kel_vpoint* point = kel_create<kel_vpoint>();
-                if (!point) return false;
-                kel_string id(("c" + std::to_string(i)).c_str());
-                point->set_id(&id);
-                output_map->append_object(point);
-            }
-            build_entities_from_map();
-        }
-        output_values = new_array<double>(n);
-        output_unavailable = new_array<std::uint8_t>(n);
-        if (!output_map || !output_values || !output_unavailable) return false;
-        std::memcpy(output_values, values_.data(), n * sizeof(double));
-        value_count = unavailable_count = n;
-        return true;
-    }
-
-private:
-    std::vector<double> values_;
-    cells_column* map_from_;
-};
-
 struct anchor_run {
     double seconds = 0;
     double slope = 0;
@@ -98,8 +53,8 @@ void PopOnAreaCells(benchmark::State& state) {
     }
     (void)bench_modules();
     kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
-    auto* x = new cells_column(group.get(), area, nullptr);
-    auto* y = new cells_column(group.get(), pop, x);
+    auto* x = new bench_column_module(group.get(), area, nullptr);
+    auto* y = new bench_column_module(group.get(), pop, x);
     auto* regress = dynamic_cast<tq_mod_regress*>(
         bench_modules().builder.create_module(dg_family::processing, dg_module_type::regression, group.get(), nullptr));
     bench_require(regress != nullptr, "regression module");

@@ -225,6 +225,41 @@ inline std::vector<double> bench_table_column(const std::string& table, int colu
 
 inline std::string bench_shell_quoted(const std::string& s) { return "'" + s + "'"; }
 
+// The figures a process printed: every word followed by a number, as
+// NAME VALUE pairs (the last value of a name wins).
+inline std::map<std::string, double> bench_figures_of(const std::string& output) {
+    std::map<std::string, double> figures;
+    std::istringstream words(output);
+    std::string previous, word;
+    while (words >> word) {
+        char* end = nullptr;
+        const double value = std::strtod(word.c_str(), &end);
+        if (!previous.empty() && end != word.c_str() && *end == '\0') figures[previous] = value;
+        previous = word;
+    }
+    return figures;
+}
+
+// Runs a shell command (an anchor script, its arguments quoted by the
+// caller) and gives the figures it printed; `ok` is false when it could
+// not start or ended with a status other than 0.
+inline std::map<std::string, double> bench_command_figures(const std::string& command, bool& ok) {
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::string text;
+    char buffer[512];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    ok = pipe && pclose(pipe) == 0;
+    return bench_figures_of(text);
+}
+
+// The command running the anchor script bench/<script> with the
+// arguments, each quoted.
+inline std::string bench_anchor_command(const char* script, const std::vector<std::string>& arguments) {
+    std::string command = bench_shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/" + script);
+    for (const std::string& a : arguments) command += " " + bench_shell_quoted(a);
+    return command;
+}
+
 // Runs bench/<script> with the system's python3 and the arguments (quoted
 // by the caller); its standard output goes to *output. True when it ends
 // with status 0.

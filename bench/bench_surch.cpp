@@ -28,20 +28,12 @@
 #include <vector>
 
 #include "base/containers/typed_array.h"
-#include "base/graphics/color.h"
-#include "base/io/path.h"
 #include "base/text/string.h"
-#include "base/tree/data_tree.h"
+#include "bench/bench_modules.h"
 #include "bench/bench_support.h"
-#include "catalogue/local.h"
 #include "data/sources/data_import.h"
-#include "engine/factory/module_factory.h"
-#include "engine/group/mod_group.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
-#include "modules/input/input_modules.h"
-#include "modules/input/map/mod_map.h"
-#include "modules/labels/labels_modules.h"
 #include "modules/labels/surch/mod_surch.h"
 
 namespace {
@@ -49,19 +41,9 @@ namespace {
 constexpr std::uint32_t link_rows = 1000000;
 constexpr const char* dsn = "ostrel_bench_links";
 
-kel_owned<kel_path> native_path(const std::string& text) {
-    kel_owned<kel_path> p = kel_make<kel_path>();
-    if (p && !p->set_native_text(text.c_str())) p.reset();
-    return p;
-}
-
-// What every benchmark of the run shares: the library's tables, the
-// catalogue, the factory, the cells read once, the link table as a text
-// file and as a SQLite database declared as an ODBC source.
+// What every benchmark of the run shares: the cells read once, the link
+// table as a text file and as a SQLite database declared as an ODBC source.
 struct urchin_files {
-    bench_library_tables tables;
-    kel_owned<kel_local> catalogue;
-    tq_mod_builder builder;
     kel_owned<dg_mod_group> group;
     tq_mod_map* map = nullptr;
     std::string error;
@@ -69,10 +51,7 @@ struct urchin_files {
     std::string shapefile;
 
     urchin_files() {
-        bench_require(kel_data_tree_init_types(), "data tree types");
-        bench_require(kel_color_pool_init(), "colours");
-        catalogue = kel_make<kel_local>(kel_catalogue_english);
-        bench_require(tq_register_input_modules(builder) && tq_register_labels_modules(builder), "module registration");
+        tq_mod_builder& builder = bench_modules().builder;
         shapefile = bench_shared_data() + "/cells35k/cells35k.shp";
         if (!std::filesystem::exists(shapefile)) {
             error = "no cells35k in the shared data (set OSTREL_SHARED_DATA)";
@@ -88,7 +67,7 @@ struct urchin_files {
         map = dynamic_cast<tq_mod_map*>(
             builder.create_module(dg_family::map, dg_module_type::none, group.get(), nullptr));
         bench_require(map != nullptr, "map module");
-        map->set_path(native_path(shapefile).get(), true, nullptr);
+        map->set_path(bench_native_path(shapefile).get(), true, nullptr);
         map->id_column = 1;  // id
         map->name_column = 1;
         map->run();
@@ -151,7 +130,7 @@ struct urchins {
     explicit urchins(bool odbc) {
         urchin_files& f = files();
         module = dynamic_cast<tq_mod_surch*>(
-            f.builder.create_module(dg_family::representation, dg_module_type::sea_urchins, f.group.get(), nullptr));
+            bench_modules().builder.create_module(dg_family::representation, dg_module_type::sea_urchins, f.group.get(), nullptr));
         bench_require(module && f.map->link_child(module), "sea urchins module");
         kel_data_import& d = *module->link_source();
         kel_owned<kel_array> flags = kel_make<kel_array>();
@@ -165,7 +144,7 @@ struct urchins {
             bench_require(d.set_database(&source) && d.set_select(&request), "ODBC settings");
         } else {
             d.set_type(static_cast<std::int32_t>(kel_source_type::text));
-            bench_require(d.set_path(native_path(f.links_text()).get()), "text path");
+            bench_require(d.set_path(bench_native_path(f.links_text()).get()), "text path");
         }
         bench_require(d.set_column_selection(flags.get()) && d.set_column_types(types.get()), "columns");
     }
@@ -189,24 +168,14 @@ const gdal_figures& gdal() {
     static const gdal_figures figures = [] {
         gdal_figures g;
         urchin_files& f = files();
-        const std::string command = "'" + std::string(OSTREL_BENCH_SOURCE) + "/surch_anchor.sh' '" + f.shapefile +
-                                    "' '" + f.links_text() + "' '" + f.folder + "' 3";
-        std::FILE* pipe = popen(command.c_str(), "r");
-        std::string text;
-        char buffer[512];
-        while (pipe && std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-        if (!pipe || pclose(pipe) != 0) return g;
-        std::istringstream in(text);
-        for (std::string word; in >> word;) {
-            if (word == "seconds")
-                in >> g.seconds;
-            else if (word == "read_seconds")
-                in >> g.read;
-            else if (word == "join_seconds")
-                in >> g.join;
-            else if (word == "lines")
-                in >> g.lines;
-        }
+        bool ok = false;
+        auto figures = bench_command_figures(
+            bench_anchor_command("surch_anchor.sh", {f.shapefile, f.links_text(), f.folder, "3"}), ok);
+        if (!ok || !figures.count("seconds")) return g;
+        g.seconds = figures["seconds"];
+        g.read = figures["read_seconds"];
+        g.join = figures["join_seconds"];
+        g.lines = figures["lines"];
         return g;
     }();
     return figures;
