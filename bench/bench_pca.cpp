@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/tree/data_tree.h"
+#include "bench/bench_columns.h"
 #include "bench/bench_modules.h"
 #include "bench/bench_support.h"
 #include "geometry/objects/vect_list.h"
@@ -29,51 +30,6 @@
 #include "modules/statistics/acp/mod_acp.h"
 
 namespace {
-
-// One column of the cells as numeric data: the first makes the map of
-// points ("c<i>"), the others pass that map on.
-class pca_column : public tq_mod_gen {
-public:
-    pca_column(dg_mod_group* group, std::vector<double> column, pca_column* map_from)
-        : tq_mod_gen(group), values_(std::move(column)), map_from_(map_from) {
-        set_codes(dg_family::data, dg_module_type::none);
-        values_owned = unavailable_owned = true;
-        map_owned = map_from == nullptr;
-    }
-    void declare_ports() override {
-        tq_mod_gen::declare_ports();
-        set_output_type(dg_data_type::numeric);
-    }
-    bool compute() override {
-        clear_results();
-        const auto n = static_cast<std::uint32_t>(values_.size());
-        if (map_from_) {
-            output_map = map_from_->get_output_map();
-            output_entities = map_from_->get_output_entities();
-        } else {
-            output_map = kel_create<kel_vect_list>();
-            if (!output_map) return false;
-            for (std::uint32_t i = 0; i < n; ++i) {
-                kel_vpoint* point = kel_create<kel_vpoint>();
-                if (!point) return false;
-                kel_string id(("c" + std::to_string(i)).c_str());
-                point->set_id(&id);
-                output_map->append_object(point);
-            }
-            build_entities_from_map();
-        }
-        output_values = new_array<double>(n);
-        output_unavailable = new_array<std::uint8_t>(n);
-        if (!output_map || !output_values || !output_unavailable) return false;
-        std::memcpy(output_values, values_.data(), n * sizeof(double));
-        value_count = unavailable_count = n;
-        return true;
-    }
-
-private:
-    std::vector<double> values_;
-    pca_column* map_from_;
-};
 
 // The table's p columns (see the top of this file).
 std::vector<std::vector<double>> pca_table(const std::string& table, std::uint32_t p) {
@@ -99,16 +55,11 @@ std::vector<std::vector<double>> pca_table(const std::string& table, std::uint32
     return columns;
 }
 
-struct anchor_run {
-    double seconds = 0;
-    double eigenvalue = 0;
-    bool ok = false;
-};
-
-anchor_run r_anchor(const std::vector<std::vector<double>>& columns) {
-    anchor_run run;
+// R's seconds per analysis and first eigenvalue on the columns; empty
+// when it could not run.
+std::vector<double> r_anchor(const std::vector<std::vector<double>>& columns) {
     const std::string folder = bench_temp_folder();
-    if (folder.empty()) return run;
+    if (folder.empty()) return {};
     const std::string file = folder + "/table.bin";
     {
         std::ofstream out(file, std::ios::binary);
@@ -116,15 +67,11 @@ anchor_run r_anchor(const std::vector<std::vector<double>>& columns) {
             for (const std::vector<double>& column : columns)
                 out.write(reinterpret_cast<const char*>(&column[i]), sizeof(double));
     }
-    const std::string command = std::string("'") + OSTREL_BENCH_SOURCE + "/r_pca_anchor.sh' " +
-                                bench_shell_quoted(file) + " " + std::to_string(columns[0].size()) + " " +
-                                std::to_string(columns.size());
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        run.ok = std::fscanf(pipe, "%lf %lf", &run.seconds, &run.eigenvalue) == 2;
-        run.ok = pclose(pipe) == 0 && run.ok;
-    }
+    const std::vector<double> r = bench_anchor_numbers(
+        "r_pca_anchor.sh",
+        bench_shell_quoted(file) + " " + std::to_string(columns[0].size()) + " " + std::to_string(columns.size()), 2);
     std::filesystem::remove_all(folder);
-    return run;
+    return r;
 }
 
 void CellsPrincipalComponents(benchmark::State& state) {
@@ -140,9 +87,9 @@ void CellsPrincipalComponents(benchmark::State& state) {
     auto* acp = dynamic_cast<tq_mod_acp*>(bench_modules().builder.create_module(
         dg_family::processing, dg_module_type::principal_components, group.get(), nullptr));
     bench_require(acp != nullptr, "analysis module");
-    pca_column* first = nullptr;
+    bench_numeric_column* first = nullptr;
     for (const std::vector<double>& column : columns) {
-        auto* parent = new pca_column(group.get(), column, first);
+        auto* parent = new bench_numeric_column(group.get(), column, first);
         bench_require(parent->valid && parent->on_constructed() && parent->link_child(acp), "inputs");
         if (!first) first = parent;
         parent->run();
@@ -160,11 +107,11 @@ void CellsPrincipalComponents(benchmark::State& state) {
         }
         best = std::min(best, bench_seconds_since(start));
     }
-    const anchor_run r = r_anchor(columns);
-    if (!r.ok) return;
-    bench_report_anchor(state, r.seconds, "ours_s", best);
+    const std::vector<double> r = r_anchor(columns);
+    if (r.empty()) return;
+    bench_report_anchor(state, r[0], "ours_s", best);
     const double ours = acp->eigenvalues()[0];
-    state.counters["same"] = std::fabs(ours - r.eigenvalue) <= 1e-9 * std::fabs(r.eigenvalue);
+    state.counters["same"] = std::fabs(ours - r[1]) <= 1e-9 * std::fabs(r[1]);
 }
 
 }  // namespace

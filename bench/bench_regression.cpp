@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_columns.h"
 #include "bench/bench_modules.h"
 #include "bench/bench_support.h"
 #include "data/charts/reg_chart.h"
@@ -25,68 +26,6 @@
 #include "modules/operations/regress/mod_regress.h"
 
 namespace {
-
-// One column of the cells as numeric data: the first input makes the map
-// of points ("c<i>"), the second passes that map on.
-class cells_column : public tq_mod_gen {
-public:
-    cells_column(dg_mod_group* group, std::vector<double> column, cells_column* map_from)
-        : tq_mod_gen(group), values_(std::move(column)), map_from_(map_from) {
-        set_codes(dg_family::data, dg_module_type::none);
-        values_owned = unavailable_owned = true;
-        map_owned = map_from == nullptr;
-    }
-    void declare_ports() override {
-        tq_mod_gen::declare_ports();
-        set_output_type(dg_data_type::numeric);
-    }
-    bool compute() override {
-        clear_results();
-        const auto n = static_cast<std::uint32_t>(values_.size());
-        if (map_from_) {
-            output_map = map_from_->get_output_map();
-            output_entities = map_from_->get_output_entities();
-        } else {
-            output_map = kel_create<kel_vect_list>();
-            if (!output_map) return false;
-            for (std::uint32_t i = 0; i < n; ++i) {
-                kel_vpoint* point = kel_create<kel_vpoint>();
-                if (!point) return false;
-                kel_string id(("c" + std::to_string(i)).c_str());
-                point->set_id(&id);
-                output_map->append_object(point);
-            }
-            build_entities_from_map();
-        }
-        output_values = new_array<double>(n);
-        output_unavailable = new_array<std::uint8_t>(n);
-        if (!output_map || !output_values || !output_unavailable) return false;
-        std::memcpy(output_values, values_.data(), n * sizeof(double));
-        value_count = unavailable_count = n;
-        return true;
-    }
-
-private:
-    std::vector<double> values_;
-    cells_column* map_from_;
-};
-
-struct anchor_run {
-    double seconds = 0;
-    double slope = 0;
-    bool ok = false;
-};
-
-anchor_run r_anchor(const std::string& table) {
-    anchor_run run;
-    const std::string command =
-        std::string("'") + OSTREL_BENCH_SOURCE + "/r_regress_anchor.sh' " + bench_shell_quoted(table);
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        run.ok = std::fscanf(pipe, "%lf %lf", &run.seconds, &run.slope) == 2;
-        run.ok = pclose(pipe) == 0 && run.ok;
-    }
-    return run;
-}
 
 void PopOnAreaCells(benchmark::State& state) {
     const std::string table = bench_shared_data() + "/cells35k/cells35k_data.txt";
@@ -98,8 +37,8 @@ void PopOnAreaCells(benchmark::State& state) {
     }
     (void)bench_modules();
     kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
-    auto* x = new cells_column(group.get(), area, nullptr);
-    auto* y = new cells_column(group.get(), pop, x);
+    auto* x = new bench_numeric_column(group.get(), area, nullptr);
+    auto* y = new bench_numeric_column(group.get(), pop, x);
     auto* regress = dynamic_cast<tq_mod_regress*>(
         bench_modules().builder.create_module(dg_family::processing, dg_module_type::regression, group.get(), nullptr));
     bench_require(regress != nullptr, "regression module");
@@ -124,11 +63,12 @@ void PopOnAreaCells(benchmark::State& state) {
         best = std::min(best, bench_seconds_since(start));
     }
     state.counters["objects"] = double(points);
-    const anchor_run r = r_anchor(table);
-    if (!r.ok) return;
-    bench_report_anchor(state, r.seconds, "ours_s", best);
+    // R's seconds per fit, then its slope.
+    const std::vector<double> r = bench_anchor_numbers("r_regress_anchor.sh", bench_shell_quoted(table), 2);
+    if (r.empty()) return;
+    bench_report_anchor(state, r[0], "ours_s", best);
     const double slope = regress->results_numbers().coeff_a;
-    state.counters["same"] = std::fabs(slope - r.slope) <= 1e-9 * std::fabs(r.slope);
+    state.counters["same"] = std::fabs(slope - r[1]) <= 1e-9 * std::fabs(r[1]);
 }
 
 }  // namespace
