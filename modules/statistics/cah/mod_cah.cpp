@@ -103,6 +103,7 @@ void tq_mod_cah::clear_results() {
     tq_mod_gen::clear_results();
     tree_.clear();
     individuals_.clear();
+    selection_.clear();
     row_node_ = nullptr;
     row_at_ = 0;
 }
@@ -303,23 +304,24 @@ bool tq_mod_cah::classify(std::vector<double>& matrix, std::uint32_t n, std::uin
     if (!tree_.build(keep_going)) return false;
     tree_.compute_coordinates(matrix, !centre_);
     class_nb_ = std::clamp(class_nb_, 1, static_cast<std::int32_t>(std::min<std::uint32_t>(n, 0x7FFFFFFF)));
-    return !tree_.cut(static_cast<std::uint32_t>(class_nb_)).empty();
+    selection_ = tree_.cut(static_cast<std::uint32_t>(class_nb_));
+    return !selection_.empty();
 }
 
 // Each individual's class at its entity's position, then on every object
 // of the map that bears the entity's identifier.
 bool tq_mod_cah::give_classes() {
-    const std::vector<std::uint32_t> classes = tree_.leaf_classes();
     std::int32_t lowest = lowest_class_start;
     std::int32_t highest = highest_class_start;
     minimum_index = 1;
     maximum_index = 1;
-    for (std::uint32_t c = 1; c <= static_cast<std::uint32_t>(class_nb_); ++c)
-        for (std::uint32_t r = 0; r < classes.size(); ++r) {
-            if (classes[r] != c) continue;
-            const std::uint32_t position = individuals_[r];
-            output_classes[position - 1] = static_cast<std::int32_t>(c);
-            const auto value = static_cast<std::int32_t>(c);
+    // Class by class, each class's leaves in merge order.
+    for (std::size_t c = 0; c < selection_.size(); ++c)
+        for (const std::uint32_t leaf : tree_.at(selection_[c]).elements) {
+            if (leaf < 1 || leaf > individuals_.size()) return false;
+            const std::uint32_t position = individuals_[leaf - 1];
+            const auto value = static_cast<std::int32_t>(c + 1);
+            output_classes[position - 1] = value;
             if (value < lowest) {
                 lowest = value;
                 minimum_index = static_cast<std::int32_t>(position);

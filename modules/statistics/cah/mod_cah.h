@@ -106,6 +106,8 @@ private:
 
     kel_cah_tree tree_;
     std::vector<std::uint32_t> individuals_;
+    // The nodes of the classes, in class order.
+    std::vector<std::uint32_t> selection_;
     double progress_total_ = 1;
     kel_list_node* row_node_ = nullptr;
     std::uint32_t row_at_ = 0;

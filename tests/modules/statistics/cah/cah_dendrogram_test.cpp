@@ -26,6 +26,17 @@ void build(kel_cah_tree& tree, const std::vector<double>& values) {
     ASSERT_TRUE(tree.build([](std::uint32_t) { return true; }));
 }
 
+// The chart's objects freed with the test (a list does not own them).
+struct owned_objects {
+    explicit owned_objects(kel_vect_list& list) : list_(list) {}
+    ~owned_objects() { list_.delete_all(); }
+    owned_objects(const owned_objects&) = delete;
+    owned_objects& operator=(const owned_objects&) = delete;
+
+private:
+    kel_vect_list& list_;
+};
+
 struct placed {
     std::uint32_t position;
     std::uint32_t rank;
@@ -59,6 +70,7 @@ TEST(CahDendrogram, ThreeNodes) {
     kel_cah_tree tree;
     build(tree, {0, 1, 2, 3});  // 5 = (2, 1), 6 = (4, 3), 7 = (6, 5), levels 1
     auto chart = kel_make<kel_vect_list>();
+    const owned_objects free_them(*chart);
     tq_cah_dendrogram_frame frame;
     ASSERT_TRUE(tq_build_dendrogram(tree, 3, width, height, *chart, frame));
     EXPECT_DOUBLE_EQ(frame.extent.max.y, 500);
@@ -103,6 +115,7 @@ TEST(CahDendrogram, ElevenNodesOfAChain) {
     kel_cah_tree tree;
     build(tree, {0, 1, 3, 6, 10, 15, 21, 28});  // node 8 + k merges leaf k + 1 at level k
     auto chart = kel_make<kel_vect_list>();
+    const owned_objects free_them(*chart);
     tq_cah_dendrogram_frame frame;
     ASSERT_TRUE(tq_build_dendrogram(tree, 11, width, height, *chart, frame));
     expect_places(tree, 11,
@@ -134,6 +147,7 @@ TEST(CahDendrogram, EveryNode) {
     kel_cah_tree tree;
     build(tree, {0, 1, 2, 3});
     auto chart = kel_make<kel_vect_list>();
+    const owned_objects free_them(*chart);
     tq_cah_dendrogram_frame frame;
     ASSERT_TRUE(tq_build_dendrogram(tree, 7, width, height, *chart, frame));
     expect_places(tree, 7, {{4, 1, 1}, {6, 2, 3}, {3, 3, 1}, {7, 4, 4}, {2, 5, 1}, {5, 6, 2}, {1, 7, 1}});
@@ -143,6 +157,7 @@ TEST(CahDendrogram, NothingForAViewWithoutWidth) {
     kel_cah_tree tree;
     build(tree, {0, 1, 2});
     auto chart = kel_make<kel_vect_list>();
+    const owned_objects free_them(*chart);
     tq_cah_dendrogram_frame frame;
     EXPECT_FALSE(tq_build_dendrogram(tree, 3, 0, 300, *chart, frame));
     EXPECT_EQ(chart->count(), 0u);

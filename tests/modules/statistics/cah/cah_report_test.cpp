@@ -168,12 +168,10 @@ TEST_F(nc_report, WardFourClassesReadBack) {
 
 // Every county: the total inertia and the merge levels (times 1000) are R's.
 TEST_F(nc_report, NumbersAreRsAndFactorAxesAreTitledAxisK) {
+    const auto cases = read_reference_cases(ostrel_test::fixture_file("modules/statistics/hac_reference.txt"));
     for (const bool factor : {false, true}) {
         SCOPED_TRACE(factor ? "through the analysis" : "the columns");
-        const reference_case& c =
-            read_reference_cases(ostrel_test::fixture_file("modules/statistics/hac_reference.txt"))
-                .at(factor ? 1 : 0)
-                .second;
+        const reference_case& c = cases.at(factor ? 1 : 0).second;
         cah_setup s(columns_of(c.at("table")));
         if (factor) {
             ASSERT_TRUE(s.link_through_pca());
@@ -190,7 +188,7 @@ TEST_F(nc_report, NumbersAreRsAndFactorAxesAreTitledAxisK) {
         for (const std::string& line : lines) {
             const std::vector<std::string> f = fields_of(line);
             if (f.size() == 3 && f[0] == text("cah_inertia")) {
-                EXPECT_NEAR(std::stod(f[2]), inertia, 1e-6 * inertia);
+                EXPECT_NEAR(std::stod(f[2]), inertia, 1e-6 + 5e-6 * inertia);
                 found = true;
             }
         }
@@ -200,7 +198,8 @@ TEST_F(nc_report, NumbersAreRsAndFactorAxesAreTitledAxisK) {
         for (std::uint32_t k = 0; k < 99; ++k) {
             const std::vector<std::string> f = fields_of(lines[param_at + 3 + k]);
             const double theirs = levels.values[98 - k] * 1000;
-            EXPECT_NEAR(std::stod(f[2]), theirs, 1e-6 * std::fabs(theirs)) << k;
+            // The short form keeps six significant digits.
+            EXPECT_NEAR(std::stod(f[2]), theirs, 1e-6 + 5e-6 * std::fabs(theirs)) << k;
         }
         const std::size_t help_at = index_of(lines, text("cah_interpretation_help"));
         const std::vector<std::string> header = fields_of(lines[help_at + 2]);

@@ -44,10 +44,11 @@ struct cah_setup {
             parents.push_back(parent);
         }
     }
-    // The columns feed the module directly.
+    // The columns feed the module directly (each offered first, as the
+    // diagram offers a link).
     bool link() {
         for (test_parent* parent : parents)
-            if (!parent->link_child(cah)) return false;
+            if (!parent->can_feed(cah) || !parent->link_child(cah)) return false;
         return true;
     }
     // The columns feed an analysis (all axes, or two) whose coordinates
@@ -56,11 +57,11 @@ struct cah_setup {
         acp = make_in<tq_mod_acp>(g.get());
         if (!acp) return false;
         for (test_parent* parent : parents)
-            if (!parent->link_child(acp)) return false;
+            if (!parent->can_feed(acp) || !parent->link_child(acp)) return false;
         kel_owned<kel_data_tree> tree(acp->save_parameters());
         if (!tree || !tree->set_child_boolean("all_axis", all_axes ? 1 : 0) || !acp->load_parameters(tree.get()))
             return false;
-        return acp->link_child(cah);
+        return acp->can_feed(cah) && acp->link_child(cah);
     }
     // Sets keys of the module's tree (integers, booleans as 0 / 1 under
     // "center_matrix").

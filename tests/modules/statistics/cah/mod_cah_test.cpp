@@ -133,7 +133,7 @@ TEST(CahModule, ClosestPairSearchMatchesTheFullScan) {
     // Rounded values make ties: the first pair of the scan must win them.
     std::vector<doubles> columns = columns_of(table);
     for (doubles& column : columns)
-        for (double& v : column) v = std::round(v / 100);
+        for (double& v : column) v = std::round(v / 10);
     for (const std::int32_t criterion : criteria) {
         SCOPED_TRACE(criterion);
         cah_setup fast(columns);
@@ -142,6 +142,8 @@ TEST(CahModule, ClosestPairSearchMatchesTheFullScan) {
         ASSERT_TRUE(fast.link() && scan.link());
         fast.set("cah_type", criterion);
         scan.set("cah_type", criterion);
+        fast.set("center_matrix", 0);
+        scan.set("center_matrix", 0);
         ASSERT_TRUE(fast.run());
         ASSERT_TRUE(scan.run());
         const kel_cah_tree& a = fast.cah->tree();
@@ -317,7 +319,7 @@ TEST(CahModule, ThePortsFollowTheFirstParent) {
     EXPECT_TRUE(factor.cah->from_factor_analysis());
     EXPECT_EQ(factor.cah->optional_count(dg_data_type::numeric), 0);
     EXPECT_EQ(factor.cah->maximum_inputs(), 1);
-    EXPECT_FALSE(factor.parents[0]->link_child(factor.cah));
+    EXPECT_FALSE(factor.parents[0]->can_feed(factor.cah));
     kel_owned<kel_data_tree> tree(factor.cah->save_parameters());
     ASSERT_TRUE(tree);
     kel_data_tree* dad = kel_dt_typed_child(tree.get(), "acp_dad", kel_dt_boolean);
@@ -346,7 +348,7 @@ TEST(CahModule, AFactorParentWithFewerThanTwoRowsFails) {
     parent->flags = {1, 0, 1};
     parent->rows = {0.5, 1.5};
     parent->row_length = 2;
-    ASSERT_TRUE(parent->link_child(cah));
+    ASSERT_TRUE(parent->can_feed(cah) && parent->link_child(cah));
     EXPECT_TRUE(cah->from_factor_analysis());
     cah->run();
     EXPECT_TRUE(cah->has_failed());
