@@ -158,6 +158,10 @@ bool tq_mod_cah::gather(std::vector<const double*>& columns, std::vector<std::ui
     first_parent();
     tq_mod_gen* first = parent_module_at_cursor();
     if (!first) return false;
+    // A document's links are restored without being offered: the first
+    // parent decides here too.
+    if (first->output_type() == dg_data_type::factor_coordinates) set_factor_mode(true);
+    if (first->output_type() == dg_data_type::numeric) set_factor_mode(false);
     pass_on_map(first->results());
     if (!output_map || !output_entities || output_entities->count() == 0) return false;
     const std::uint32_t objects = output_map->count();

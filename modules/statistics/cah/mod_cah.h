@@ -6,7 +6,8 @@
 // Inputs. Either numeric columns (up to 100 parents on one map) or the
 // factor coordinates (data type 19) of one analysis module: the first
 // parent offered decides (accepts_parent, "acp_dad"), while the module has
-// no parent. The individuals are the entities of the first parent's list
+// no parent, and again at each compute (a document's links are restored
+// without being offered). The individuals are the entities of the first parent's list
 // whose summed flag is 0, in list order; an entity lying beyond the map or
 // beyond a parent's values counts as missing. With factor coordinates the
 // first `axis_nb` columns of each row are read, never more than the parent

@@ -327,6 +327,22 @@ TEST(CahModule, ThePortsFollowTheFirstParent) {
     EXPECT_EQ(dad->get_boolean(), 1);
 }
 
+// A document restores its links without offering them: the first parent
+// still decides at the compute.
+TEST(CahModule, RestoredLinksAreReadByTheFirstParentsType) {
+    cah_setup s({{1, 2, 3, 8}, {3, 1, 2, 0}});
+    s.acp = make_in<tq_mod_acp>(s.g.get());
+    ASSERT_NE(s.acp, nullptr);
+    for (test_parent* parent : s.parents) ASSERT_TRUE(parent->link_child(s.acp));
+    ASSERT_TRUE(s.acp->link_child(s.cah));
+    EXPECT_FALSE(s.cah->from_factor_analysis());
+    s.set("axis_nb", 2);
+    ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.cah));
+    EXPECT_TRUE(s.cah->from_factor_analysis());
+    EXPECT_EQ(s.cah->optional_count(dg_data_type::numeric), 0);
+    EXPECT_EQ(s.cah->tree().variables(), 2u);
+}
+
 // A two-axes analysis pads its rows with 1e-30: no axis past the second
 // is read, whatever axis_nb asks.
 TEST(CahModule, AxesStopAtTheColumnsTheAnalysisFills) {

@@ -91,14 +91,16 @@ struct cah_panel : ::testing::Test {
             return next;
         });
     }
-    void open(bool computed) {
+    // The module with its three numeric parents, computed; or alone (its
+    // run fails: no results).
+    void open(bool with_parents) {
         ASSERT_TRUE(builder.register_module(dg_family::data, dg_module_type::none, tq_make_module<map_sharing_parent>));
         ASSERT_TRUE(tq_register_statistics_modules(builder));
         ASSERT_NO_FATAL_FAILURE(diagram.show(builder, wxPoint(760, 0), wxSize(400, 300)));
         cah_icon = diagram.add(dg_family::processing, dg_module_type::clustering, 240, 100);
         ASSERT_NE(cah_icon, nullptr);
         cah = static_cast<tq_mod_cah*>(cah_icon->module());
-        for (std::size_t k = 0; k < columns.size(); ++k) {
+        for (std::size_t k = 0; with_parents && k < columns.size(); ++k) {
             dg_diagicon* icon = diagram.add(dg_family::data, dg_module_type::none, 40, 30 + 80 * int(k));
             ASSERT_NE(icon, nullptr);
             auto* parent = static_cast<map_sharing_parent*>(icon->module());
@@ -114,11 +116,10 @@ struct cah_panel : ::testing::Test {
             ASSERT_TRUE(icon->connect_to(cah_icon));
         }
         ASSERT_TRUE(diagram.wait());
-        if (computed) {
-            diagram.handler->run_module(cah);
-            ASSERT_TRUE(diagram.wait());
-            ASSERT_TRUE(cah->is_done()) << ::testing::PrintToString(messages_of(*cah));
-        }
+        diagram.handler->run_module(cah);
+        ASSERT_TRUE(diagram.wait());
+        if (with_parents)
+            ASSERT_TRUE(cah->is_done() && !cah->has_failed()) << ::testing::PrintToString(messages_of(*cah));
         frame = cah_icon->open_parameters();
         ASSERT_NE(frame, nullptr);
         frame->SetSize(wxRect(20, 20, 720, 560));
@@ -147,7 +148,7 @@ struct cah_panel : ::testing::Test {
 TEST_F(cah_panel, WithoutResultsNothingIsDrawnAndSaveIsOff) {
     ASSERT_NO_FATAL_FAILURE(open(false));
     EXPECT_FALSE(panel->save->IsEnabled());
-    EXPECT_FALSE(panel->axes->IsEnabled()) << "numeric parents: no axes";
+    EXPECT_TRUE(panel->axes->IsEnabled()) << "no parent yet: factor coordinates may come";
     EXPECT_EQ(bars_in(*panel->view), 0u);
     EXPECT_EQ(panel->criterion->GetSelection(), 4);
     EXPECT_EQ(panel->classes->GetValue(), "6");
@@ -156,6 +157,7 @@ TEST_F(cah_panel, WithoutResultsNothingIsDrawnAndSaveIsOff) {
 TEST_F(cah_panel, WardFiveClassesApplyComputesAgain) {
     ASSERT_NO_FATAL_FAILURE(open(true));
     EXPECT_TRUE(panel->save->IsEnabled());
+    EXPECT_FALSE(panel->axes->IsEnabled()) << "numeric parents: no axes";
     // Ten individuals: eleven drawn nodes, five of them merged.
     EXPECT_EQ(h->drawn_count(), 11);
     EXPECT_EQ(panel->drawn->GetValue(), "11");
@@ -193,10 +195,11 @@ TEST_F(cah_panel, TheReportIsWrittenOrItsFailureShown) {
     const std::string report = read_bytes(folder.file("tree.txt"));
     EXPECT_EQ(report.rfind(kel_message_utf8("cah_user_choice") + "\r\n", 0), 0u);
 
-    // A folder that is a file (root may write in any folder).
-    const std::string blocker = folder.write("not-a-folder", "x");
+    // The name chosen ends up naming a folder (root may write in any
+    // folder, so a read-only one would not do).
+    std::filesystem::create_directories(folder.file("taken.txt"));
     message_boxes boxes;
-    answers.push_back(blocker + "/tree.txt");
+    answers.push_back(folder.file("taken"));
     EXPECT_FALSE(h->save_report());
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{kel_message_utf8("error_writing")}));
 }
