@@ -134,7 +134,13 @@ void tq_paramh_cah::load_parameters() {
     owner_->axes->ChangeValue(wxString::FromUTF8(form_.axis_text));
     if (module_has_results()) {
         drawn_ = tq_cah_drawn_count(form_.individuals, form_.drawn_nodes);
-        owner_->drawn->SetValue(wxString::Format("%d", drawn_));
+        // A read-only combo box shows only its own items as chosen.
+        const wxString shown = wxString::Format("%d", drawn_);
+        const int item = owner_->drawn->FindString(shown);
+        if (item != wxNOT_FOUND)
+            owner_->drawn->SetSelection(item);
+        else
+            owner_->drawn->SetValue(shown);
         apply_status(rule_enable_save);
     } else {
         apply_status(rule_disable_save);
