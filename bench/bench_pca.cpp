@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/tree/data_tree.h"
+#include "bench/bench_columns.h"
 #include "bench/bench_modules.h"
 #include "bench/bench_support.h"
 #include "geometry/objects/vect_list.h"
@@ -54,16 +55,11 @@ std::vector<std::vector<double>> pca_table(const std::string& table, std::uint32
     return columns;
 }
 
-struct anchor_run {
-    double seconds = 0;
-    double eigenvalue = 0;
-    bool ok = false;
-};
-
-anchor_run r_anchor(const std::vector<std::vector<double>>& columns) {
-    anchor_run run;
+// R's seconds per analysis and first eigenvalue on the columns; empty
+// when it could not run.
+std::vector<double> r_anchor(const std::vector<std::vector<double>>& columns) {
     const std::string folder = bench_temp_folder();
-    if (folder.empty()) return run;
+    if (folder.empty()) return {};
     const std::string file = folder + "/table.bin";
     {
         std::ofstream out(file, std::ios::binary);
@@ -71,15 +67,11 @@ anchor_run r_anchor(const std::vector<std::vector<double>>& columns) {
             for (const std::vector<double>& column : columns)
                 out.write(reinterpret_cast<const char*>(&column[i]), sizeof(double));
     }
-    const std::string command = std::string("'") + OSTREL_BENCH_SOURCE + "/r_pca_anchor.sh' " +
-                                bench_shell_quoted(file) + " " + std::to_string(columns[0].size()) + " " +
-                                std::to_string(columns.size());
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        run.ok = std::fscanf(pipe, "%lf %lf", &run.seconds, &run.eigenvalue) == 2;
-        run.ok = pclose(pipe) == 0 && run.ok;
-    }
+    const std::vector<double> r = bench_anchor_numbers(
+        "r_pca_anchor.sh",
+        bench_shell_quoted(file) + " " + std::to_string(columns[0].size()) + " " + std::to_string(columns.size()), 2);
     std::filesystem::remove_all(folder);
-    return run;
+    return r;
 }
 
 void CellsPrincipalComponents(benchmark::State& state) {
@@ -115,11 +107,11 @@ void CellsPrincipalComponents(benchmark::State& state) {
         }
         best = std::min(best, bench_seconds_since(start));
     }
-    const anchor_run r = r_anchor(columns);
-    if (!r.ok) return;
-    bench_report_anchor(state, r.seconds, "ours_s", best);
+    const std::vector<double> r = r_anchor(columns);
+    if (r.empty()) return;
+    bench_report_anchor(state, r[0], "ours_s", best);
     const double ours = acp->eigenvalues()[0];
-    state.counters["same"] = std::fabs(ours - r.eigenvalue) <= 1e-9 * std::fabs(r.eigenvalue);
+    state.counters["same"] = std::fabs(ours - r[1]) <= 1e-9 * std::fabs(r[1]);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_columns.h"
 #include "bench/bench_modules.h"
 #include "bench/bench_support.h"
 #include "data/charts/reg_chart.h"
@@ -79,11 +80,12 @@ void PopOnAreaCells(benchmark::State& state) {
         best = std::min(best, bench_seconds_since(start));
     }
     state.counters["objects"] = double(points);
-    const anchor_run r = r_anchor(table);
-    if (!r.ok) return;
-    bench_report_anchor(state, r.seconds, "ours_s", best);
+    // R's seconds per fit, then its slope.
+    const std::vector<double> r = bench_anchor_numbers("r_regress_anchor.sh", bench_shell_quoted(table), 2);
+    if (r.empty()) return;
+    bench_report_anchor(state, r[0], "ours_s", best);
     const double slope = regress->results_numbers().coeff_a;
-    state.counters["same"] = std::fabs(slope - r.slope) <= 1e-9 * std::fabs(r.slope);
+    state.counters["same"] = std::fabs(slope - r[1]) <= 1e-9 * std::fabs(r[1]);
 }
 
 }  // namespace

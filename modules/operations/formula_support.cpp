@@ -4,10 +4,9 @@
 #include <limits>
 #include <new>
 
-#include <unistd.h>
-
 #include "base/containers/hash_container.h"
 #include "base/graphics/graphic_attributes.h"
+#include "base/system/memory.h"
 #include "base/text/string.h"
 #include "geometry/objects/vect_object.h"
 
@@ -47,10 +46,8 @@ std::uint64_t tq_pair_table_bytes(std::uint64_t pairs, std::uint64_t per_pair) {
 }
 
 bool tq_pair_tables_fit(std::uint64_t bytes_each, std::size_t inputs) {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page <= 0) return true;
-    const std::uint64_t memory = std::uint64_t(pages) * std::uint64_t(page);
+    const std::uint64_t memory = kel_alloc::physical_memory();
+    if (memory == 0) return true;
     return inputs == 0 || bytes_each <= memory / inputs;
 }
 

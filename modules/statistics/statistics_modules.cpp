@@ -4,10 +4,23 @@
 #include "engine/gui/param_window.h"
 #include "modules/statistics/acp/mod_acp.h"
 #include "modules/statistics/acp/param_acp.h"
+#include "modules/statistics/cah/mod_cah.h"
+#include "modules/statistics/cah/param_cah.h"
 
-bool tq_register_statistics_modules(tq_mod_builder& builder) {
+namespace {
+
+bool register_acp(tq_mod_builder& builder) {
     return builder.register_module(dg_family::processing, dg_module_type::principal_components,
                                    tq_make_module<tq_mod_acp>) &&
            builder.register_panel(dg_family::processing, dg_module_type::principal_components,
                                   dg_make_panel<tq_param_acp>);
 }
+
+bool register_cah(tq_mod_builder& builder) {
+    return builder.register_module(dg_family::processing, dg_module_type::clustering, tq_make_module<tq_mod_cah>) &&
+           builder.register_panel(dg_family::processing, dg_module_type::clustering, dg_make_panel<tq_param_cah>);
+}
+
+}  // namespace
+
+bool tq_register_statistics_modules(tq_mod_builder& builder) { return register_acp(builder) && register_cah(builder); }

@@ -5,6 +5,7 @@
 
 #include "base/text/messages.h"
 #include "base/text/string.h"
+#include "base/text/whole_number.h"
 #include "base/tree/data_tree.h"
 #include "data/math/bw_info.h"
 
@@ -86,12 +87,7 @@ int tq_quant_radio_of(std::int32_t code) {
     return tq_quant_radio_custom;
 }
 
-bool tq_parse_whole_ulong(const std::string& text, std::uint32_t& value) {
-    const std::string t = trimmed(text);
-    if (!all_digits(t, 0, t.size())) return false;
-    kel_string s(t.c_str());
-    return s.parse_ulong(value);
-}
+bool tq_parse_whole_ulong(const std::string& text, std::uint32_t& value) { return kel_parse_whole_ulong(text, value); }
 
 bool tq_parse_whole_double(const std::string& text, double& value) {
     const std::string t = trimmed(text);

@@ -25,6 +25,7 @@
 #include "geometry/screen/file_tool.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/statistics/factor/factor_labels.h"
+#include "modules/statistics/factor/statistics_panel.h"
 
 namespace {
 
@@ -32,36 +33,6 @@ namespace {
 // of it.
 constexpr int rows_outside_views = 130;
 constexpr int axis_field_width = 50;
-
-// The graph buttons' picture: three bars on a base line.
-wxBitmap graph_picture() {
-    wxBitmap picture(14, 14);
-    wxMemoryDC dc(picture);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    dc.SetPen(*wxBLACK_PEN);
-    dc.DrawLine(1, 12, 13, 12);
-    dc.SetBrush(*wxRED_BRUSH);
-    dc.DrawRectangle(2, 6, 3, 6);
-    dc.DrawRectangle(6, 2, 3, 10);
-    dc.DrawRectangle(10, 8, 3, 4);
-    dc.SelectObject(wxNullBitmap);
-    return picture;
-}
-
-wxBitmapButton* graph_button(wxWindow* parent, int id) {
-    return new wxBitmapButton(parent, id, graph_picture(), wxDefaultPosition, wxSize(25, 25),
-                              wxBU_EXACTFIT | wxBU_AUTODRAW | wxBORDER_NONE);
-}
-
-std::uint16_t side(int v) { return static_cast<std::uint16_t>(std::clamp(v, 1, 65535)); }
-
-// The view's layers replaced by the list (which the view takes).
-void show_list(kel_wxdom& view, kel_owned<kel_vect_list> list, bool selectable) {
-    while (const kel_vlayer* layer = kel_view_model::layer_of(view.get_layers().first_node()))
-        if (!view.delete_layer(layer->number)) break;
-    if (!view.adopt_layer(list.get(), true, selectable, false, true)) list->delete_all();
-}
 
 }  // namespace
 
@@ -105,12 +76,12 @@ tq_param_factor::tq_param_factor(dg_param* frame, dg_mod_gen* module, const tq_f
     plane = new kel_wxdom(this, tq_factor_id_plane);
     plane->SetMinSize(wxSize(200, 200));
     right->Add(plane, 2, wxEXPAND | wxALL, 2);
-    right->Add(graph_button(this, tq_factor_id_plane_graph), 0, wxALL, 1);
+    right->Add(tq_statistics_graph_button(this, tq_factor_id_plane_graph), 0, wxALL, 1);
     bars = new kel_wxdom(this, tq_factor_id_bars);
     bars->SetMinSize(wxSize(200, 100));
     bars->search_enabled = false;
     right->Add(bars, 1, wxEXPAND | wxALL, 2);
-    right->Add(graph_button(this, tq_factor_id_bars_graph), 0, wxALL, 1);
+    right->Add(tq_statistics_graph_button(this, tq_factor_id_bars_graph), 0, wxALL, 1);
     columns->Add(right, 1, wxEXPAND);
     SetSizer(columns);
     Bind(wxEVT_SIZE, &tq_param_factor::on_size, this);
@@ -163,7 +134,7 @@ void tq_paramh_factor::draw_eigenvalue_chart(const std::vector<double>& eigenval
     {
         kel_layers_guard hold(*bars);
         bars->set_extent_and_device_area(frame.extent, frame.device_area);
-        show_list(*bars, std::move(chart), false);
+        tq_statistics_show_chart(*bars, std::move(chart), false);
     }
     if (grid->GetNumberCols() > 0) grid->DeleteCols(0, grid->GetNumberCols());
     grid->AppendCols(2);
@@ -194,7 +165,7 @@ void tq_paramh_factor::draw_factor_plane(const tq_factor_plane_data& data) {
         kel_layers_guard hold(*plane);
         plane->set_extent_and_device_area(kel_bounds({0, 0, 0}, {tq_factor_plane_world, tq_factor_plane_world, 0}),
                                           kel_bounds({0, 0, 0}, {s, s, 0}));
-        show_list(*plane, std::move(chart), true);
+        tq_statistics_show_chart(*plane, std::move(chart), true);
     }
     plane->zoom_to_fit_window();
     plane->Refresh();
@@ -206,11 +177,11 @@ void tq_paramh_factor::on_size(const wxSize& size) {
     const int room = size.y - rows_outside_views;
     {
         kel_layers_guard hold(*plane);
-        plane->zoom_to_fit(side(width), side(2 * room / 3));
+        plane->zoom_to_fit(tq_statistics_view_side(width), tq_statistics_view_side(2 * room / 3));
     }
     {
         kel_layers_guard hold(*bars);
-        bars->zoom_to_fit(side(width), side(room / 3));
+        bars->zoom_to_fit(tq_statistics_view_side(width), tq_statistics_view_side(room / 3));
     }
     if (panel) panel->Refresh();
 }
@@ -218,11 +189,7 @@ void tq_paramh_factor::on_size(const wxSize& size) {
 dg_graph* tq_paramh_factor::show_graph(kel_wxdom* view) {
     if (!view || !module || !icon) return nullptr;
     kel_string title;
-    if (const kel_string* name = module->get_name()) (void)title.assign(name);
-    (void)title.append_text(" : ", 3);
-    kel_date now;
-    if (kel_string* when = now.format_to_string("%d %O %y , %h h %m mn", kel_local::get_language_code()))
-        (void)title.append(when);
+    tq_statistics_graph_title(module, title);
     return show_graph_dialog(*view, &title, nullptr);
 }
 
@@ -230,25 +197,9 @@ dg_graph* tq_paramh_factor::show_plane_graph() { return show_graph(plane); }
 
 dg_graph* tq_paramh_factor::show_eigenvalue_graph() { return show_graph(bars); }
 
-void tq_paramh_factor::show_message(const char* key) {
-    wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, frame);
-}
+void tq_paramh_factor::show_message(const char* key) { tq_statistics_message(frame, key); }
 
 bool tq_paramh_factor::save_lines(const std::vector<std::string>& lines) {
-    kel_owned<kel_file_tool> tool = kel_make<kel_file_tool>();
-    if (!tool) return false;
-    tool->clear_filters();
-    if (!tool->add_filter("filtool_ext_txt")) return false;
     // The catalogue has no text for the title's key: the key shows.
-    kel_string title;
-    if (!title.set_utf8(kel_message_utf8("di_save").c_str())) return false;
-    kel_path* chosen = nullptr;  // the tool's own
-    {
-        wxWindowDisabler others(frame);
-        chosen = tool->ask_save_path(&title, frame);
-    }
-    if (!chosen) return false;
-    if (tq_write_results_lines(*chosen, lines)) return true;
-    show_message("error_writing");
-    return false;
+    return tq_statistics_save_lines(frame, "di_save", lines);
 }
