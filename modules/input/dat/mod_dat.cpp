@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -940,27 +941,66 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         std::vector<const kel_string*> ids;
         for (kel_vect_object* entity : kel_list_view<kel_vect_object>(output_entities))
             if (const kel_string* id = join_id_of(entity)) ids.push_back(id);
-        for (const kel_string* a : ids) {
-            for (const kel_string* b : ids) {
-                const std::string key = pair_key(utf8_of(a), utf8_of(b));
-                if (const std::uint32_t found = src.row_of.find(key)) met[found] = 1;
-                const std::uint32_t row = src.usable(key);
-                if (!row) continue;
-                kel_owned<kel_string> k(kel_make_matrix_key(a, b));
-                if (!k) continue;
-                if (numeric) {
-                    const double v = rows.reals ? rows.reals->get_double(row) : 0.0;
-                    kel_hash_entry* entry = table->insert_object_key(k.get(), nullptr);
-                    if (entry) std::memcpy(entry->value, &v, sizeof v);
-                } else {
-                    const std::int32_t c = rows.integers ? rows.integers->get_int(row) : 0;
-                    if (c > tq_max_class) continue;
-                    kel_hash_entry* entry = table->insert_object_key(k.get(), nullptr);
-                    if (!entry) continue;
-                    std::memcpy(entry->value, &c, sizeof c);
-                    if (c < smallest) smallest = c;
-                    if (c > largest) largest = c;
+        // The pairs the file names, found from its keys rather than by
+        // trying every pair of objects (a square of the map's size): a key
+        // "a>b" is split at each '>' whose two sides are identifiers of the
+        // map. The pairs are then taken in the order of their objects in the
+        // map, first object first, as a walk over every pair would meet them.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+        try {
+            std::vector<std::string> id_texts;
+            id_texts.reserve(ids.size());
+            for (const kel_string* id : ids) id_texts.push_back(utf8_of(id));
+            std::vector<std::uint32_t> by_text(ids.size());
+            for (std::uint32_t i = 0; i < by_text.size(); ++i) by_text[i] = i;
+            std::stable_sort(by_text.begin(), by_text.end(),
+                             [&](std::uint32_t x, std::uint32_t y) { return id_texts[x] < id_texts[y]; });
+            const auto positions = [&](std::string_view text) {
+                const auto lo = std::lower_bound(by_text.begin(), by_text.end(), text,
+                                                 [&](std::uint32_t x, std::string_view t) { return id_texts[x] < t; });
+                auto hi = lo;
+                while (hi != by_text.end() && id_texts[*hi] == text) ++hi;
+                return std::span<const std::uint32_t>(&*by_text.begin() + (lo - by_text.begin()),
+                                                      static_cast<std::size_t>(hi - lo));
+            };
+            const std::vector<std::string_view> keys = row_ids.views();
+            for (std::uint32_t row = 1; row <= n; ++row) {
+                const std::string_view key = keys[row - 1];
+                if (src.row_of.find(key) != row) continue;  // an equal key's row is the one kept
+                for (std::size_t at = key.find('>'); at != std::string_view::npos; at = key.find('>', at + 1)) {
+                    const auto firsts = positions(key.substr(0, at));
+                    if (firsts.empty()) continue;
+                    const auto seconds = positions(key.substr(at + 1));
+                    if (seconds.empty()) continue;
+                    met[row] = 1;
+                    for (const std::uint32_t a : firsts)
+                        for (const std::uint32_t b : seconds) pairs.emplace_back(a, b);
                 }
+            }
+            std::sort(pairs.begin(), pairs.end());
+        } catch (const std::bad_alloc&) {
+            kel_object::discard(table);
+            return false;
+        }
+        for (const auto& [ia, ib] : pairs) {
+            const kel_string* a = ids[ia];
+            const kel_string* b = ids[ib];
+            const std::uint32_t row = src.usable(pair_key(utf8_of(a), utf8_of(b)));
+            if (!row) continue;
+            kel_owned<kel_string> k(kel_make_matrix_key(a, b));
+            if (!k) continue;
+            if (numeric) {
+                const double v = rows.reals ? rows.reals->get_double(row) : 0.0;
+                kel_hash_entry* entry = table->insert_object_key(k.get(), nullptr);
+                if (entry) std::memcpy(entry->value, &v, sizeof v);
+            } else {
+                const std::int32_t c = rows.integers ? rows.integers->get_int(row) : 0;
+                if (c > tq_max_class) continue;
+                kel_hash_entry* entry = table->insert_object_key(k.get(), nullptr);
+                if (!entry) continue;
+                std::memcpy(entry->value, &c, sizeof c);
+                if (c < smallest) smallest = c;
+                if (c > largest) largest = c;
             }
         }
         if (numeric) {

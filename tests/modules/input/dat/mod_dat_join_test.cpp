@@ -225,6 +225,36 @@ TEST(mod_dat_types, numeric_matrix_pairs_of_entities) {
     EXPECT_EQ(m->entry_count(), 2u);
 }
 
+// Pairs are found from the file's keys: an identifier may itself hold a
+// '>', so a key splits wherever both sides name objects of the map (and
+// means the same cell either way); a
+// later row of a pair wins, and keys naming an object the map lacks stay
+// out.
+TEST(mod_dat_types, matrix_keys_split_wherever_both_sides_are_objects) {
+    small_table t({"A", "B>C", "B", "C>A"}, "B>C>A\t7\nA>B\t1\nA>B\t2\nZ>A\t5\nA>A\t3\nA>Z>B\t4\n",
+                  dg_data_type::numeric_matrix);
+    ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
+    const kel_hash_container* m = t.d->dat->get_output_matrix();
+    ASSERT_TRUE(m);
+    const auto value = [&](const char* a, const char* b) -> std::string {
+        kel_string x(a, kel_charset_win), y(b, kel_charset_win);
+        kel_owned<kel_string> key(kel_make_matrix_key(&x, &y));
+        const kel_hash_entry* e = m->find_entry_object_key(key.get());
+        if (!e) return "none";
+        double v = 0;
+        std::memcpy(&v, e->value, sizeof v);
+        return std::to_string(v);
+    };
+    EXPECT_EQ(m->entry_count(), 3u);  // "B>C>A" is one cell, whichever way it is split
+    EXPECT_EQ(value("B", "C>A"), std::to_string(7.0));
+    EXPECT_EQ(value("B>C", "A"), std::to_string(7.0));
+    EXPECT_EQ(value("A", "B"), std::to_string(2.0));
+    EXPECT_EQ(value("A", "A"), std::to_string(3.0));
+    EXPECT_EQ(value("B", "A"), "none");
+    EXPECT_EQ(t.d->dat->last_join().rows, 6u);
+    EXPECT_EQ(t.d->dat->last_join().matched, 4u);
+}
+
 // The counties' own attribute table as a data file: its identifiers are
 // its first field, AREA, which no county of a map identified by FIPS
 // carries. The join fails and says so, naming an identifier of each side,
