@@ -39,7 +39,8 @@ void tq_mod_3d::build_legend() {
                     element->set_child_boolean("back_square", has_back_square) &&
                     element->set_child_boolean("auto_height", caption_auto_height) &&
                     element->set_child_double("height", caption_height) &&
-                    element->set_child_integer("space", caption_space) && element->set_child_integer("col_nb", col_nb) &&
+                    element->set_child_integer("space", caption_space) &&
+                    element->set_child_integer("col_nb", col_nb) &&
                     element->set_child_boolean("right_pos", right_pos) && element->set_child_boolean("inset", inset) &&
                     element->set_child_integer("halign", halign == tq_3d_halign::automatic
                                                              ? static_cast<std::int32_t>(tq_3d_halign::left)
@@ -69,7 +70,10 @@ void tq_mod_3d::build_legend() {
         kel_owned<kel_string> text = kel_make<kel_string>();
         kel_string lower, upper;
         if (!text) return nullptr;
-        if (inset) return bound(slot, display, *text) ? std::move(text) : nullptr;
+        if (inset) {
+            if (!bound(slot, display, *text)) return nullptr;
+            return text;
+        }
         if (!bound(slot, display, lower) || !bound(slot + 1, display, upper) ||
             !class_text(&lower, &upper, slot == fills, *text))
             return nullptr;

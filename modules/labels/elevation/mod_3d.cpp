@@ -175,8 +175,7 @@ kel_data_tree* tq_mod_3d::save_parameters() {
     kel_data_tree* node = nullptr;
     bool ok = (node = root->child_for("space")) && node->set_space(space_.get()) &&
               root->set_child_boolean("is_auto_height", is_auto_height) &&
-              root->set_child_double("map_height", map_height) &&
-              root->set_child_boolean("is_auto_ray", is_auto_ray) &&
+              root->set_child_double("map_height", map_height) && root->set_child_boolean("is_auto_ray", is_auto_ray) &&
               root->set_child_boolean("auto_palette", auto_palette);
     kel_data_tree* fills = ok ? tq_tree_put_list(root.get(), "fill_list", kel_dt_fill_list) : nullptr;
     if (!fills) return nullptr;
@@ -184,32 +183,32 @@ kel_data_tree* tq_mod_3d::save_parameters() {
         kel_data_tree* entry = tq_tree_append_node(fills, "?", kel_dt_none);
         if (!entry || !entry->set_fill(fill)) return nullptr;
     }
-    ok = root->set_child_boolean("has_shadow", has_shadow) && (node = root->child_for("shadow")) &&
-         node->set_fill(shadow_.get()) && (node = root->child_for("stroke")) && node->set_stroke(stroke_.get()) &&
-         root->set_child_boolean("has_label", has_label) && root->set_child_string("label_font", label_font_.get()) &&
-         root->set_child_boolean("label_auto_height", label_auto_height) &&
-         root->set_child_double("label_height", label_height) && (node = root->child_for("label_color")) &&
-         node->set_stroke(label_color_.get()) && root->set_child_boolean("label_is_transparant", label_is_transparant) &&
-         (node = root->child_for("label_back_color")) && node->set_fill(label_back_color_.get()) &&
-         root->set_child_boolean("show_caption", show_caption) &&
-         root->set_child_string("title_string", title_.get()) &&
-         root->set_child_boolean("is_prec_auto", is_prec_auto) &&
-         root->set_child_integer("precision_before", precision_before) &&
-         root->set_child_integer("precision_after", precision_after) &&
-         root->set_child_integer("halign", static_cast<std::int32_t>(halign)) &&
-         root->set_child_integer("col_nb", col_nb) && (node = root->child_for("text_color")) &&
-         node->set_stroke(text_color_.get()) && root->set_child_boolean("has_back_square", has_back_square) &&
-         root->set_child_boolean("right_pos", right_pos) &&
-         root->set_child_string("caption_font", caption_font_.get()) &&
-         root->set_child_boolean("caption_auto_height", caption_auto_height) &&
-         root->set_child_double("caption_height", caption_height) &&
-         root->set_child_integer("caption_space", caption_space) &&
-         root->set_child_integer("caption_symb", static_cast<std::int32_t>(caption_symb)) &&
-         root->set_child_integer("caption_text", static_cast<std::int32_t>(caption_text)) &&
-         root->set_child_boolean("is_auto_strings", is_auto_strings) &&
-         tq_put_owned_texts(root.get(), "user_string", user_string_) &&
-         root->set_child_boolean("has_square", has_square_) && root->set_child_boolean("has_quant", has_quant_) &&
-         root->set_child_integer("class_nb", class_nb_);
+    ok =
+        root->set_child_boolean("has_shadow", has_shadow) && (node = root->child_for("shadow")) &&
+        node->set_fill(shadow_.get()) && (node = root->child_for("stroke")) && node->set_stroke(stroke_.get()) &&
+        root->set_child_boolean("has_label", has_label) && root->set_child_string("label_font", label_font_.get()) &&
+        root->set_child_boolean("label_auto_height", label_auto_height) &&
+        root->set_child_double("label_height", label_height) && (node = root->child_for("label_color")) &&
+        node->set_stroke(label_color_.get()) && root->set_child_boolean("label_is_transparant", label_is_transparant) &&
+        (node = root->child_for("label_back_color")) && node->set_fill(label_back_color_.get()) &&
+        root->set_child_boolean("show_caption", show_caption) && root->set_child_string("title_string", title_.get()) &&
+        root->set_child_boolean("is_prec_auto", is_prec_auto) &&
+        root->set_child_integer("precision_before", precision_before) &&
+        root->set_child_integer("precision_after", precision_after) &&
+        root->set_child_integer("halign", static_cast<std::int32_t>(halign)) &&
+        root->set_child_integer("col_nb", col_nb) && (node = root->child_for("text_color")) &&
+        node->set_stroke(text_color_.get()) && root->set_child_boolean("has_back_square", has_back_square) &&
+        root->set_child_boolean("right_pos", right_pos) &&
+        root->set_child_string("caption_font", caption_font_.get()) &&
+        root->set_child_boolean("caption_auto_height", caption_auto_height) &&
+        root->set_child_double("caption_height", caption_height) &&
+        root->set_child_integer("caption_space", caption_space) &&
+        root->set_child_integer("caption_symb", static_cast<std::int32_t>(caption_symb)) &&
+        root->set_child_integer("caption_text", static_cast<std::int32_t>(caption_text)) &&
+        root->set_child_boolean("is_auto_strings", is_auto_strings) &&
+        tq_put_owned_texts(root.get(), "user_string", user_string_) &&
+        root->set_child_boolean("has_square", has_square_) && root->set_child_boolean("has_quant", has_quant_) &&
+        root->set_child_integer("class_nb", class_nb_);
     return ok ? root.release() : nullptr;
 }
 

@@ -34,8 +34,7 @@ tq_grid_lattice::tq_grid_lattice(std::span<const kel_bounds> cells) {
     const double y0 = (cells[0].min.y + cells[0].max.y) / 2;
     constexpr double far = 1e9;
     const auto key = [](std::int64_t i, std::int64_t j) {
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(i)) << 32) |
-               static_cast<std::uint32_t>(j);
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(i)) << 32) | static_cast<std::uint32_t>(j);
     };
     std::vector<std::int64_t> is(cells.size()), js(cells.size());
     std::vector<bool> placed(cells.size(), false);
@@ -197,9 +196,8 @@ bool tq_scene_3d::draw(scene_list& scene, const std::unordered_map<const kel_vpo
     }
     if (stopped()) return false;
 
-    std::sort(scene.polygons.begin(), scene.polygons.end(), [](const auto& a, const auto& b) {
-        return tq_mod_3d_depth_compare(*a, *b) < 0;
-    });
+    std::sort(scene.polygons.begin(), scene.polygons.end(),
+              [](const auto& a, const auto& b) { return tq_mod_3d_depth_compare(*a, *b) < 0; });
     kel_vect_list& drawing = *m_.map_drawing();
     for (kel_owned<kel_vpoly>& polygon : scene.polygons) {
         polygon->flatten();
@@ -297,9 +295,8 @@ bool tq_mod_3d::build_peaks() {
 
     kel_bw_info statistics;
     statistics.reset(value_count);
-    const bool have_statistics =
-        output_values && value_count > 0 &&
-        statistics.compute_statistics(std::span<const double>(output_values, value_count));
+    const bool have_statistics = output_values && value_count > 0 &&
+                                 statistics.compute_statistics(std::span<const double>(output_values, value_count));
     const double mean = statistics.average();
     const double threshold =
         have_statistics ? mean + 2.0 * (mean - statistics.minimum()) : std::numeric_limits<double>::infinity();
@@ -359,7 +356,8 @@ bool tq_mod_3d::build_peaks() {
                 corners[k].z = map_height;
                 continue;
             }
-            corners[k].z = map_height * (tq_corner_mean(v, around, k, work.values()) - minimum_) / (maximum_ - minimum_);
+            corners[k].z =
+                map_height * (tq_corner_mean(v, around, k, work.values()) - minimum_) / (maximum_ - minimum_);
         }
         corners[4].z = corners[0].z;
         if (!cell->add_points(corners, 5)) return false;

@@ -74,7 +74,8 @@ TEST(ElevationPage, PrismsInFiveClassesWithTheirLegend) {
     const auto strings =
         elevation_test::child_texts(d.scene->legend_tree()->find_child_named("quant")->find_child_named("strings"));
     ASSERT_EQ(strings.size(), 5u);
-    for (const std::string& s : strings) EXPECT_NE(renders.text.find(s), std::string::npos) << s << " in " << renders.text;
+    for (const std::string& s : strings)
+        EXPECT_NE(renders.text.find(s), std::string::npos) << s << " in " << renders.text;
     expect_rasters_close(renders.picture, renders.from_pdf, "PNG against PDF", 0.02, 0.08);
 }
 
@@ -91,9 +92,8 @@ TEST(ElevationPage, LabelledPeakScene) {
     std::vector<double> values;
     for (int j = 0; j < 24; ++j)
         for (int i = 0; i < 36; ++i)
-            values.push_back(std::round(100 * (40 * std::exp(-((i - 9.5) * (i - 9.5) + (j - 7.5) * (j - 7.5)) / 18.0) +
-                                               70 * std::exp(-((i - 25.5) * (i - 25.5) + (j - 15.5) * (j - 15.5)) /
-                                                             30.0))) /
+            values.push_back(std::round(100 * (40 * std::exp(-((i - 9) * (i - 9) + (j - 7) * (j - 7)) / 18.0) +
+                                               70 * std::exp(-((i - 25) * (i - 25) + (j - 15) * (j - 15)) / 30.0))) /
                              100);
     elevation_test::lay_grid(*grid, 36, 24, values);
     scene->has_label = true;
@@ -109,7 +109,8 @@ TEST(ElevationPage, LabelledPeakScene) {
     scratch_folder folder;
     page_test::page_renders renders;
     ASSERT_NO_FATAL_FAILURE(page_test::export_and_render(page.view, folder, "grid_peaks", 1400, renders));
-    for (const std::string& l : labels) EXPECT_NE(renders.text.find(l), std::string::npos) << l << " in " << renders.text;
+    for (const std::string& l : labels)
+        EXPECT_NE(renders.text.find(l), std::string::npos) << l << " in " << renders.text;
     expect_rasters_close(renders.picture, renders.from_pdf, "PNG against PDF", 0.02, 0.08);
     composer->set_view(nullptr);
 }

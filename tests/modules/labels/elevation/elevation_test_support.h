@@ -157,7 +157,9 @@ struct scene_setup {
             classes = make_in<class_parent>(g.get(), quantization);
             EXPECT_TRUE(classes);
             classes->map_from = numeric;
-            if (quantization) EXPECT_TRUE(numeric->link_child(classes));
+            if (quantization) {
+                EXPECT_TRUE(numeric->link_child(classes));
+            }
             EXPECT_TRUE(classes->link_child(m));
         }
     }
@@ -207,7 +209,7 @@ inline std::vector<std::int32_t> child_integers(kel_data_tree* list) {
 
 // The lines of the reference file that begin with the tag, as numbers.
 inline std::vector<std::vector<double>> reference_rows(const std::string& tag) {
-    std::ifstream in(fixture_path("modules/labels/elevation/scene_reference.txt"));
+    std::ifstream in(ostrel_test::fixture_path("modules/labels/elevation/scene_reference.txt"));
     EXPECT_TRUE(in.good()) << "missing fixture modules/labels/elevation/scene_reference.txt";
     std::vector<std::vector<double>> rows;
     std::string line;

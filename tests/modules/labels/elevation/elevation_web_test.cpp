@@ -38,8 +38,8 @@ struct package_setup {
         };
     }
     bool export_now(tq_mod_3d& m) {
-        return m.export_web_map(view, module_tree.get(), package.tree.get(), &package.maps,
-                                package.folder_path.get(), 3, &base);
+        return m.export_web_map(view, module_tree.get(), package.tree.get(), &package.maps, package.folder_path.get(),
+                                3, &base);
     }
     std::size_t files() const {
         std::size_t n = 0;
@@ -102,7 +102,8 @@ TEST(ElevationWeb, PeakSceneMapDataAndThresholds) {
     EXPECT_EQ(string_child(module_tree, "xml_mappath"), "maps/docmap3.vxf");
     EXPECT_EQ(string_child(module_tree, "xml_datapath"), "data/docdata3.txt");
     EXPECT_EQ(string_child(module_tree, "xml_thresholds"), "data/docdata3_th.txt");
-    EXPECT_EQ(elevation_test::child_texts(module_tree->find_child_named("xml_datastruct")), (std::vector<std::string>{"integer"}));
+    EXPECT_EQ(elevation_test::child_texts(module_tree->find_child_named("xml_datastruct")),
+              (std::vector<std::string>{"integer"}));
 
     const auto layers = web_package::children_named(p.package.view_entry(), "layer");
     ASSERT_EQ(layers.size(), 1u);
@@ -122,8 +123,8 @@ TEST(ElevationWeb, PeakSceneMapDataAndThresholds) {
     ASSERT_EQ(data.size(), 1u);
     EXPECT_EQ(string_child(data[0], "src"), "data/docdata3.txt");
 
-    for (const auto& [t, name, typed] : {std::tuple{p.package.tree.get(), "/package.xml", false},
-                                         std::tuple{module_tree, "/module.xml", true}}) {
+    for (const auto& [t, name, typed] :
+         {std::tuple{p.package.tree.get(), "/package.xml", false}, std::tuple{module_tree, "/module.xml", true}}) {
         kel_path path;
         const std::string xml = p.package.scratch.path() + name;
         ASSERT_TRUE(path.set_native_text(xml.c_str()));

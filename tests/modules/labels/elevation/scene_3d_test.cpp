@@ -115,8 +115,8 @@ TEST(ElevationScene, DepthOrder) {
         double a_min, a_max, b_min, b_max;
         int sign;
     };
-    for (const row r : {row{1, 9, 2, 3, -1}, row{1, 4, 1, 6, -1}, row{1, 6, 1, 4, 1}, row{2, 3, 2, 3, 0},
-                        row{-5, -4, -6, 10, 1}}) {
+    for (const row r :
+         {row{1, 9, 2, 3, -1}, row{1, 4, 1, 6, -1}, row{1, 6, 1, 4, 1}, row{2, 3, 2, 3, 0}, row{-5, -4, -6, 10, 1}}) {
         kel_vpoly a, b;
         a.bounds = kel_bounds({0, 0, r.a_min}, {1, 1, r.a_max});
         b.bounds = kel_bounds({0, 0, r.b_min}, {1, 1, r.b_max});
@@ -125,11 +125,12 @@ TEST(ElevationScene, DepthOrder) {
     }
 }
 
-// The x extents of the drawn polygons, rounded to 1e-6.
+// The x extents of the drawn tops and shadows (walls left out), rounded to
+// 1e-6.
 std::multiset<std::pair<long long, long long>> x_spans(const tq_mod_3d& m) {
     std::multiset<std::pair<long long, long long>> out;
     for (const kel_vect_object* o : *m.map_drawing())
-        if (const auto* p = dynamic_cast<const kel_vpoly*>(o))
+        if (const auto* p = dynamic_cast<const kel_vpoly*>(o); p && p->count() == 5)
             out.insert({std::llround(p->bounds.min.x * 1e6), std::llround(p->bounds.max.x * 1e6)});
     return out;
 }
@@ -160,7 +161,8 @@ TEST(ElevationScene, PrismHeightsSeenFromAbove) {
             const double m = v.ray - (h - v.center3d.z);
             const double x0 = v.ray * (i * 2.0 - v.center3d.x) / m + v.center2d.x;
             const double x1 = v.ray * (i * 2.0 + 1 - v.center3d.x) / m + v.center2d.x;
-            EXPECT_EQ(spans.count({std::llround(x0 * 1e6), std::llround(x1 * 1e6)}), 1u) << "square " << i << " at " << h;
+            EXPECT_EQ(spans.count({std::llround(x0 * 1e6), std::llround(x1 * 1e6)}), 1u)
+                << "square " << i << " at " << h;
         }
     }
     // Every drawn polygon flat; the walls hold 20 points.
@@ -179,8 +181,9 @@ TEST(ElevationScene, PrismHeightsSeenFromAbove) {
 }
 
 // Automatic sizes on a 100 x 40 map, and the camera: a default view on a
-// map thousands of units wide stands inside the scene, so the ray becomes
-// five diagonals and turns automatic; on a small map it stays at 20.
+// map thousands of units wide (or on the 50 high peaks of a 100 x 40 grid)
+// stands inside the scene, so the ray becomes five diagonals and turns
+// automatic; on a small map it stays at 20.
 TEST(ElevationScene, AutomaticSizesAndCamera) {
     struct row {
         bool grid;
@@ -188,8 +191,8 @@ TEST(ElevationScene, AutomaticSizesAndCamera) {
         double expected_height;
         bool ray_changes;
     };
-    for (const row r : {row{false, 100, 40, 10, false}, row{true, 100, 40, 50, false},
-                        row{false, 4000, 2500, 400, true}, row{false, 4, 3, 0.4, false}}) {
+    for (const row r : {row{false, 100, 40, 10, false}, row{true, 100, 40, 50, true}, row{false, 4000, 2500, 400, true},
+                        row{false, 4, 3, 0.4, false}}) {
         scene_setup s(r.grid);
         const shape kind = r.grid ? shape::cell : shape::square;
         s.numeric->objects = {{0, 0, 1, "a", kind}, {r.width - 1, r.height - 1, 1, "b", kind}};
@@ -200,7 +203,7 @@ TEST(ElevationScene, AutomaticSizesAndCamera) {
         if (r.grid) EXPECT_NEAR(s.m->label_height, 2, 1e-12);
         EXPECT_EQ(s.m->is_auto_ray, r.ray_changes);
         if (!r.ray_changes) EXPECT_EQ(s.m->space()->ray, 20);
-        if (r.ray_changes) EXPECT_GT(s.m->space()->ray, 5 * 4000);
+        if (r.ray_changes) EXPECT_GT(s.m->space()->ray, 5 * r.width);
     }
 }
 
@@ -228,7 +231,8 @@ TEST(ElevationScene, PeakLabels) {
         ASSERT_TRUE(s.run()) << r.what;
         EXPECT_EQ(elevation_test::label_texts(*s.m), r.labels) << r.what;
         // The labels come after every polygon.
-        const kel_vect_object* last = s.m->map_drawing()->count() ? *std::prev(s.m->map_drawing()->end()) : nullptr;
+        const kel_vect_object* last = nullptr;
+        for (const kel_vect_object* o : *s.m->map_drawing()) last = o;
         if (!r.labels.empty()) EXPECT_NE(dynamic_cast<const kel_vtext*>(last), nullptr) << r.what;
         EXPECT_EQ(s.m->has_label, r.teta >= 0) << r.what;
         kel_owned<kel_data_tree> saved(s.m->save_parameters());
@@ -298,9 +302,12 @@ TEST(ElevationScene, BadInputAndStop) {
         std::string message;
     };
     const std::vector<row> rows = {
-        {"polylines", {{0, 0, 1, "a", shape::polyline}, {3, 0, 1, "b", shape::polyline}}, {}, true,
-         "The map has no polygone"},
-        {"all unavailable", {{0, 0, 1, "a"}, {3, 0, 1, "b"}}, {1, 1}, true, "All input datas are unavailable"},
+        {"polylines",
+         {{0, 0, 1, "a", shape::polyline}, {3, 0, 1, "b", shape::polyline}},
+         {},
+         true,
+         "The map has no polygon"},
+        {"all unavailable", {{0, 0, 1, "a"}, {3, 0, 1, "b"}}, {1, 1}, true, "All input data are unavailable"},
         {"no values", {{0, 0, 1, "a"}, {3, 0, 1, "b"}}, {}, false, "Incorrect inputs from parent modules"},
     };
     for (const row& r : rows) {
