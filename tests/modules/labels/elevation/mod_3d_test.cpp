@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,30 @@ TEST(Elevation, NumericOnly) {
     EXPECT_EQ(s.m->class_nb(), 1);
     EXPECT_EQ(utf8(s.m->get_name()), "Elevation");
     EXPECT_EQ(utf8(s.m->title_string()), "Elevation");
+}
+
+// The icon: 24 x 24 pixels of two characters, each pair a colour of the
+// picture (a pair across two colours makes the toolkit refuse it).
+TEST(Elevation, IconPixelsAreItsColours) {
+    owned_group g;
+    tq_mod_3d* m = make_in<tq_mod_3d>(g.get());
+    ASSERT_NE(m, nullptr);
+    const char* const* icon = m->icon_picture();
+    ASSERT_NE(icon, nullptr);
+    int width = 0, height = 0, colours = 0, chars = 0;
+    ASSERT_EQ(std::sscanf(icon[0], "%d %d %d %d", &width, &height, &colours, &chars), 4);
+    ASSERT_EQ(width, 24);
+    ASSERT_EQ(height, 24);
+    ASSERT_EQ(chars, 2);
+    std::set<std::string> keys;
+    for (int c = 1; c <= colours; ++c) keys.insert(std::string(icon[c]).substr(0, 2));
+    for (int row = 0; row < 24; ++row) {
+        const std::string line = icon[1 + colours + row];
+        ASSERT_EQ(line.size(), 48u) << row;
+        for (int x = 0; x < 48; x += 2)
+            EXPECT_TRUE(keys.count(line.substr(x, 2))) << "row " << row << " pixel " << x / 2;
+    }
+    EXPECT_EQ(icon[1 + colours + 24], nullptr);
 }
 
 // Five classes from an empty list: lightnesses 247 to 25 at hue 240, as
