@@ -225,7 +225,6 @@ bool tq_mod_3d::build_prisms() {
 
     scene_list scene;
     bool all_unavailable = true;
-    bool no_surface = true;
     const kel_color* black = kel_color_black;
     const kel_color* wall_grey = kel_color_pool_get_rgb(127, 127, 127);
     std::uint32_t position = 0;
@@ -236,7 +235,6 @@ bool tq_mod_3d::build_prisms() {
         if (work.unavailable(p)) continue;
         all_unavailable = false;
         if (!object || !object->is_poly() || !object->is_closed()) continue;
-        no_surface = false;
         const auto* source = dynamic_cast<const kel_vpoly*>(object);
         if (!source) continue;
 
