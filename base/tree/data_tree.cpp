@@ -143,6 +143,14 @@ void kel_space::project_point(const kel_vector& p, kel_vector& out) const {
     out.z = depth;
 }
 
+void kel_space::set_scene_centre(const kel_bounds& box) { center3d = (box.min + box.max) / 2.0; }
+
+void kel_space::set_image_centre(const kel_bounds& box) { center2d = (box.min + box.max) / 2.0; }
+
+kel_vector kel_space::camera_offset() const {
+    return kel_vector(ray * cos_teta * cos_phi, ray * cos_teta * sin_phi, ray * sin_teta);
+}
+
 // ---------------------------------------------------------------- values
 
 namespace kel_dt_detail {

@@ -103,6 +103,13 @@ public:
     // out.x and out.y on the picture plane around center2d, out.z the
     // depth. A point at or behind the eye is drawn as if 0.01 in front.
     void project_point(const kel_vector& p, kel_vector& out) const;
+    // center3d := the centre of the box, the point the camera looks at.
+    void set_scene_centre(const kel_bounds& box);
+    // center2d := the centre of the box, where center3d is drawn.
+    void set_image_centre(const kel_bounds& box);
+    // The camera relative to center3d:
+    // ray x (cos teta cos phi, cos teta sin phi, sin teta).
+    kel_vector camera_offset() const;
 
     double teta = 90.0;
     double phi = 0.0;

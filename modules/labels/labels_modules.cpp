@@ -1,6 +1,7 @@
 #include "modules/labels/labels_modules.h"
 
 #include "engine/factory/module_factory.h"
+#include "modules/labels/elevation/mod_3d.h"
 #include "modules/labels/surch/mod_surch.h"
 #include "modules/labels/surch/param_surch.h"
 #include "modules/labels/value/mod_value.h"
@@ -21,5 +22,7 @@ bool tq_register_labels_modules(tq_mod_builder& builder) {
     ok = ok &&
          builder.register_module(dg_family::representation, dg_module_type::vectors, tq_make_module<tq_mod_vect>) &&
          builder.register_panel(dg_family::representation, dg_module_type::vectors, dg_make_panel<tq_param_vect>);
+    // Elevation: prism and peak scenes.
+    ok = ok && builder.register_module(dg_family::representation, dg_module_type::elevation, tq_make_module<tq_mod_3d>);
     return ok;
 }

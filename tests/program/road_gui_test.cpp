@@ -2587,3 +2587,70 @@ TEST(ProgramRoad, CountyNamesWrittenOverTheBirths) {
     if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
     EXPECT_TRUE(program.ended_within(60s));
 }
+
+// The births document opened on the command line; "Elevation" dragged from
+// the displayers' library and linked from BIR74 and from the
+// Quantification, then to the Displaying module: the counties stand as
+// prisms in the five blue classes beside the map, with the class legend,
+// and the pane shows the page setup's raster export.
+TEST(ProgramRoad, CountyBirthsRaisedAsPrismsInFiveClasses) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    const int elevation_x = library_icon_x(dg_module_type::elevation);
+    ASSERT_GT(elevation_x, 0);
+
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+    scratch_folder home;
+    const std::string maps = home / ("venmark/tq_5.6/" + kel_message_utf8("pref_dir_name"));
+    std::filesystem::create_directories(maps);
+    std::filesystem::copy_file(ostrel_test::fixture_path("program/nc_road.tq"), maps + "/nc_road.tq");
+    for (const char* ext : {".shp", ".shx", ".dbf", ".prj"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/nc") + ext), maps + "/nc" + ext);
+    std::filesystem::copy_file(ostrel_test::fixture_path("modules/area/nc_births.txt"), maps + "/nc_births.txt");
+    const std::string png = maps + "/prisms.png";
+    started_program program(home, {maps + "/nc_road.tq"}, OSTREL_PROGRAM, maps);
+    ASSERT_TRUE(wait_window("^Ostrel : .*nc_road.tq$", 90s));
+
+    // The document's icons (diagram places + (17, 339)): BIR74 (107, 429),
+    // Quantification (217, 439), Displaying (47, 669); the elevation
+    // dropped at (330, 520).
+    const std::array<int, 3> dark_blue{0, 0, 160};
+    const auto dark_blue_on_canvas = [&] {
+        const wxImage shot = kept_screenshot(home / "prisms_wait.png");
+        const canvas_area canvas = canvas_of(shot);
+        return pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, dark_blue);
+    };
+    const int before = dark_blue_on_canvas();
+    drag(1, elevation_x, 161, 330, 520);
+    pause_for(1s);
+    drag(3, 107, 429, 330, 522);
+    pause_for(1s);
+    drag(3, 217, 439, 330, 522);
+    pause_for(1s);
+    drag(3, 330, 522, 47, 668);
+    ASSERT_TRUE(came_true([&] { return dark_blue_on_canvas() > before + 300; }, 30s))
+        << "no prisms of the fourth class on the pane";
+    pause_for(1s);
+
+    const wxImage shot = kept_screenshot(home / "prisms_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 683));
+    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    ASSERT_TRUE(exported.IsOk());
+    EXPECT_GT(pixels_of(exported, 0, 0, exported.GetWidth(), exported.GetHeight(), dark_blue), 300);
+    const double difference = page_difference(shot, on_screen, exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f\n", difference);
+    EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
+
+    click(18, 12);  // File
+    pause_for(1s);
+    click(45, 264);  // Quit
+    pause_for(2s);
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}
