@@ -112,6 +112,12 @@ TQ_LEGEND_MEMBER_PAGE(tqval_caption_pan, tq_caption_page, tq_legend_member_value
 TQ_LEGEND_MEMBER_PAGE(tqval_captext_pan, tq_captext_page, tq_legend_member_value);
 TQ_LEGEND_MEMBER_PAGE(tqval_capfont_pan, tq_capfont_page, tq_legend_member_value);
 TQ_LEGEND_MEMBER_PAGE(tqval_capsize_pan, tq_capsize_page, tq_legend_member_value);
+TQ_LEGEND_MEMBER_PAGE(tqcld_caption_pan, tq_caption_page, tq_legend_member_cld);
+TQ_LEGEND_MEMBER_PAGE(tqcld_captext_pan, tq_captext_page, tq_legend_member_cld);
+TQ_LEGEND_MEMBER_PAGE(tqcld_capfont_pan, tq_capfont_page, tq_legend_member_cld);
+TQ_LEGEND_MEMBER_PAGE(tqcld_capsize_pan, tq_capsize_page, tq_legend_member_cld);
+TQ_LEGEND_MEMBER_PAGE(tqcld_capelem_pan, tq_cap_symbol_page, tq_legend_member_cld);
+TQ_LEGEND_MEMBER_PAGE(tqcld_capelem_text_pan, tq_capclass_text_page, tq_legend_member_cld);
 
 // The controls of a member's pages inside a panel, found by id.
 class tq_legend_view {

@@ -125,6 +125,11 @@ const tq_legend_member& tq_legend_member_symbqual();
 // position "on the right" first), font, sizes (no title on the spacing).
 const tq_legend_member& tq_legend_member_value();
 
+// Symbol clouds ("tqcld"): caption, texts (title, columns, position), font,
+// sizes, an elements page (the order alone) and the elements' texts (the
+// automatic box and the grid, without a text type).
+const tq_legend_member& tq_legend_member_cld();
+
 struct tq_legend_state {
     bool show_caption = false;
     bool back_square = false;
