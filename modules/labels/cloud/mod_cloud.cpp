@@ -7,7 +7,6 @@
 #include <type_traits>
 #include <unordered_map>
 
-#include "base/containers/graph.h"
 #include "base/containers/list_view.h"
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
@@ -44,19 +43,6 @@ bool plain_file_name(const kel_string* name) {
     const std::string text = name->to_utf8();
     return text != "." && text != ".." && text.find('/') == std::string::npos && text.find('\\') == std::string::npos;
 }
-
-// Puts the parent cursor back on every exit.
-class cursor_guard {
-public:
-    explicit cursor_guard(kel_graph& node) : node_(node), cursor_(node.parent_cursor()) {}
-    ~cursor_guard() { (void)node_.set_parent_cursor(cursor_); }
-    cursor_guard(const cursor_guard&) = delete;
-    cursor_guard& operator=(const cursor_guard&) = delete;
-
-private:
-    kel_graph& node_;
-    kel_list_node* cursor_;
-};
 
 }  // namespace
 
@@ -208,7 +194,6 @@ bool tq_mod_cloud::compute() {
     progress = 0;
     refresh_listing();
     clear_results();
-    const mod_cloud::cursor_guard cursor(*this);
 
     tq_mod_gen* first = parent_modules().first();
     if (first) pass_on_map(first->results());
