@@ -150,10 +150,12 @@ kel_vgroup* tq_mod_cloud::make_input_symbol(std::uint32_t k) const {
     } else {
         symbol.reset(make_builtin_symbol(code == static_cast<std::int16_t>(tq_cloud_code::text) ? 3 : code));
     }
+    // A picture that could not be had gives the square, coloured as the
+    // built-in shapes are (an uncoloured square would not show).
+    const bool picture = symbol && (code == static_cast<std::int16_t>(tq_cloud_code::library) ||
+                                    code == static_cast<std::int16_t>(tq_cloud_code::image_file));
     if (!symbol) symbol.reset(make_builtin_symbol(3));
     if (!symbol) return nullptr;
-    const bool picture = code == static_cast<std::int16_t>(tq_cloud_code::library) ||
-                         code == static_cast<std::int16_t>(tq_cloud_code::image_file);
     if (!picture) {
         if (const kel_gfill* fill = tq_fill_at(fills_.get(), k + 1)) symbol->set_fill_color(fill->color);
         if (has_stroke) {

@@ -29,7 +29,8 @@
 // file of the input, 0 .. 17 the built-in shapes in the input's fill
 // colour, with the module's stroke or without outline. A picture that
 // cannot be found or read, or a library name that is not a plain file
-// name of the library folder ("a/b.png", ".."), gives the square.
+// name of the library folder ("a/b.png", ".."), gives the square, in the
+// input's fill colour and stroke as the built-in shapes.
 //
 // Failures (message keys; nothing drawn, no legend): "err_mod_input_not_set"
 // (no map or entity list, an input without values or flags, with a value

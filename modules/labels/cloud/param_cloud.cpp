@@ -230,7 +230,8 @@ void tq_paramh_cloud::show_grid() {
     }
     g->AutoSizeColumn(0);
     const int width = g->GetClientSize().GetWidth() - g->GetColSize(0) - 70;
-    g->SetColSize(1, std::max(width, 60));
+    g->AutoSizeColumn(1, false);
+    g->SetColSize(1, std::max(width, g->GetColSize(1)));
     g->SetColSize(2, 20);
     g->SetColSize(3, 20);
     g->DisableDragRowSize();

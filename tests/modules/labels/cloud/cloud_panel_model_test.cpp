@@ -170,7 +170,8 @@ TEST(CloudPanelModel, ChecksAndUnparsableFields) {
     tq_cloud_panel_model& m = p.model;
     EXPECT_TRUE(m.validate().empty());
     m.size = "big";  // checked even while automatic
-    EXPECT_EQ(m.validate(), (std::vector<const char*>{"size_not_double"}));
+    ASSERT_EQ(m.validate().size(), 1u);
+    EXPECT_STREQ(m.validate().front(), "size_not_double");
     m.thickness = "x";
     EXPECT_EQ(m.validate().size(), 2u);
     m.size = "2,5";

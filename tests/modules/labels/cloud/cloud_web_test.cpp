@@ -87,7 +87,7 @@ TEST(CloudWeb, DataFileLayerAndTrees) {
     ASSERT_TRUE(file.set_native_text(xml.c_str()));
     ASSERT_TRUE(p.package.tree->write_xml_file(&file, nullptr));
     EXPECT_EQ(ostrel_test::command_output("xmllint --noout " + xml + " 2>&1"), "");
-    EXPECT_EQ(ostrel_test::command_output("xmllint --xpath 'count(//representation)' " + xml), "1");
+    EXPECT_EQ(ostrel_test::command_output("xmllint --xpath 'count(//representation)' " + xml), "1\n");
 }
 
 TEST(CloudWeb, FailuresWriteNoHalfFile) {
@@ -110,7 +110,7 @@ TEST(CloudWeb, FailuresWriteNoHalfFile) {
     {
         SCOPED_TRACE("the module failed");
         cloud_package p;
-        p.s.parents[0]->values = {0, 0, 0, 0, 0};
+        for (cloud_parent* parent : p.s.parents) parent->values = {0, 0, 0, 0, 0};
         EXPECT_FALSE(p.s.run());
         EXPECT_FALSE(p.export_now());
     }

@@ -109,7 +109,9 @@ TEST(CloudModule, CountsPerPolygonAndEveryCentreInside) {
     // Named after their polygon, fitted into size x size.
     for (kel_vect_object* o : *s.cloud->map_drawing()) {
         EXPECT_LE(std::max(o->bounds.width(), o->bounds.height()), 0.05 + 1e-9);
-        if (o->get_id() && utf8(o->get_id()->text) == "b") EXPECT_EQ(utf8(o->get_name()->text), "Bee");
+        if (o->get_id() && utf8(o->get_id()->text) == "b") {
+            EXPECT_EQ(utf8(o->get_name()->text), "Bee");
+        }
     }
     // The same seed places the same cloud again.
     const auto again = (s.run(), centres_by_id(*s.cloud));
@@ -266,7 +268,9 @@ TEST(CloudLists, PicturesAndWhatFallsBackToTheSquare) {
         s.cloud->name_symbols.clear();
         s.cloud->name_symbols.push_back(tq_copy_text(nullptr));
         EXPECT_TRUE(s.cloud->name_symbols[0]->set_utf8(name));
-        if (*path) EXPECT_TRUE(s.cloud->path_symbols[0]->set_native_text(path));
+        if (*path) {
+            EXPECT_TRUE(s.cloud->path_symbols[0]->set_native_text(path));
+        }
         kel_owned<kel_vgroup> symbol(s.cloud->make_input_symbol(0));
         const kel_vect_object* member = *kel_list_view<const kel_vect_object>(symbol.get()).begin();
         return dynamic_cast<const kel_vimage*>(member) != nullptr;
@@ -282,6 +286,11 @@ TEST(CloudLists, PicturesAndWhatFallsBackToTheSquare) {
     EXPECT_FALSE(picture_of(-1, "..", ""));
     EXPECT_TRUE(picture_of(-3, "", outside.c_str()));
     EXPECT_FALSE(picture_of(-3, "", (outside + ".none").c_str()));
+    // The square standing for a missing picture shows in the input's colour.
+    kel_owned<kel_vgroup> square(s.cloud->make_input_symbol(0));
+    const kel_vect_object* member = *kel_list_view<const kel_vect_object>(square.get()).begin();
+    ASSERT_NE(member->get_fill_color(), nullptr);
+    EXPECT_EQ(member->get_fill_color()->color, tq_fill_at(s.cloud->fill_list(), 1)->color);
 }
 
 // ---- the parameter tree
