@@ -15,6 +15,8 @@
 namespace {
 
 std::atomic<std::uint32_t> scatter_calls{0};
+// 0: the clock seeds each call.
+std::atomic<std::uint32_t> scatter_fixed_seed{0};
 
 struct grid {
     double step = 0;
@@ -45,6 +47,11 @@ double full_turn_angle(const kel_vector& v) {
 
 }  // namespace
 
+void scatter_set_seed(std::uint32_t seed) {
+    scatter_fixed_seed.store(seed, std::memory_order_relaxed);
+    scatter_calls.store(0, std::memory_order_relaxed);
+}
+
 kel_point_block scatter_points_in_polygon(kel_vect_object* area, unsigned n) {
     if (!area || n == 0) return nullptr;
     const bool rectangle = area->is_rect();
@@ -70,7 +77,9 @@ kel_point_block scatter_points_in_polygon(kel_vect_object* area, unsigned n) {
     };
 
     const std::uint32_t call = ++scatter_calls;
-    std::uint32_t state = static_cast<std::uint32_t>(kel_time_now()) * call;
+    const std::uint32_t fixed = scatter_fixed_seed.load(std::memory_order_relaxed);
+    std::uint32_t state = (fixed != 0 ? fixed : static_cast<std::uint32_t>(kel_time_now())) * call;
+    if (state == 0) state = 0x9E3779B9u;  // the register would stay at 0
 
     grid cells;
     cells.fit(std::fabs(surface), n, width, height);

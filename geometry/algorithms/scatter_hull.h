@@ -14,6 +14,9 @@
 // fewer than n of them fall inside gets no points at all rather than a
 // search without end.
 //
+// A fixed seed (scatter_set_seed) replaces the clock: the calls after it
+// then draw the same clouds in every run, for tests and measurements.
+//
 // Hull. Gift wrapping from the lowest point (the leftmost among those as
 // low), counterclockwise; points on a hull edge are left out. The tolerance
 // scale is the width plus the height of the list's box.
@@ -42,6 +45,10 @@ using kel_point_block = std::unique_ptr<kel_vector[], kel_point_block_free>;
 // a rectangle nor a closed polygon, when memory runs out, or when 100n
 // candidates gave fewer than n points inside.
 kel_point_block scatter_points_in_polygon(kel_vect_object* area, unsigned n);
+
+// Seeds the calls that follow with `seed` instead of the clock and numbers
+// them again from 1; 0 goes back to the clock. Process-wide.
+void scatter_set_seed(std::uint32_t seed);
 
 // The closed hull polygon of the positions (anchor points) of the members,
 // counterclockwise from its lowest point; a new object the caller owns.

@@ -1,6 +1,8 @@
 #include "modules/labels/labels_modules.h"
 
 #include "engine/factory/module_factory.h"
+#include "modules/labels/cloud/mod_cloud.h"
+#include "modules/labels/cloud/param_cloud.h"
 #include "modules/labels/elevation/mod_3d.h"
 #include "modules/labels/surch/mod_surch.h"
 #include "modules/labels/surch/param_surch.h"
@@ -24,5 +26,9 @@ bool tq_register_labels_modules(tq_mod_builder& builder) {
          builder.register_panel(dg_family::representation, dg_module_type::vectors, dg_make_panel<tq_param_vect>);
     // Elevation: prism and peak scenes.
     ok = ok && builder.register_module(dg_family::representation, dg_module_type::elevation, tq_make_module<tq_mod_3d>);
+    // Symbol clouds.
+    ok = ok &&
+         builder.register_module(dg_family::representation, dg_module_type::clouds, tq_make_module<tq_mod_cloud>) &&
+         builder.register_panel(dg_family::representation, dg_module_type::clouds, dg_make_panel<tq_param_cloud>);
     return ok;
 }

@@ -152,9 +152,11 @@ tq_capclass_text_page::tq_capclass_text_page(wxWindow* parent, wxWindowID id, co
     } else {
         column_->Add(new wxCheckBox(this, m.auto_strings, m.auto_strings_key), 0, wxTOP, 4);
         grid_column = add_row(column_);
-        grid_column->Add(
-            make_radio(this, m.text_type, m.text_type_key, {m.hook_key, m.fromto_key, m.between_key, m.inset_key}), 0,
-            wxRIGHT, 4);
+        // A member without text types (id 0) has the grid alone.
+        if (m.text_type)
+            grid_column->Add(
+                make_radio(this, m.text_type, m.text_type_key, {m.hook_key, m.fromto_key, m.between_key, m.inset_key}),
+                0, wxRIGHT, 4);
     }
     wxBoxSizer* row = grid_column;
     auto* grid = new wxGrid(this, m.strings_grid, wxDefaultPosition, wxSize(-1, 150));

@@ -142,6 +142,12 @@ TQ_LEGEND_MEMBER_PAGE(tqvec_capfont_pan, tq_capfont_page, tq_legend_member_vec);
 TQ_LEGEND_MEMBER_PAGE(tqvec_capsize_pan, tq_capsize_page, tq_legend_member_vec);
 TQ_LEGEND_MEMBER_PAGE(tqvec_capprop_pan, tq_capprop_page, tq_legend_member_vec);
 TQ_LEGEND_MEMBER_PAGE(tqvec_capprop_elem_pan, tq_capprop_values_page, tq_legend_member_vec);
+TQ_LEGEND_MEMBER_PAGE(tqcld_caption_pan, tq_caption_page, tq_legend_member_cld);
+TQ_LEGEND_MEMBER_PAGE(tqcld_captext_pan, tq_captext_page, tq_legend_member_cld);
+TQ_LEGEND_MEMBER_PAGE(tqcld_capfont_pan, tq_capfont_page, tq_legend_member_cld);
+TQ_LEGEND_MEMBER_PAGE(tqcld_capsize_pan, tq_capsize_page, tq_legend_member_cld);
+TQ_LEGEND_MEMBER_PAGE(tqcld_capelem_pan, tq_cap_symbol_page, tq_legend_member_cld);
+TQ_LEGEND_MEMBER_PAGE(tqcld_capelem_text_pan, tq_capclass_text_page, tq_legend_member_cld);
 
 // The controls of a member's pages inside a panel, found by id.
 class tq_legend_view {

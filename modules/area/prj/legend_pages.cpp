@@ -201,6 +201,36 @@ const tq_legend_member& tq_legend_member_vec() {
     return member;
 }
 
+const tq_legend_member& tq_legend_member_cld() {
+    static const tq_legend_member member = [] {
+        tq_legend_member m{};
+        m.prefix = "tqcld";
+        m.caption_page = 10013, m.texts_page = 10016, m.font_page = 10023, m.sizes_page = 10025;
+        m.presentation_page = 10030, m.classes_page = 10032;
+        m.show_caption = 10014, m.back_square = 10015;
+        m.title_label = 10017, m.title = 10018;
+        m.col_label = 10019, m.col_nb = 10020, m.pos_label = 10021, m.right_pos = 10022;
+        m.font = 10024;
+        m.auto_height = 10026, m.height_label = 10027, m.height = 10028, m.space = 10029;
+        m.invert = 10031, m.auto_strings = 10033, m.strings_grid = 10034;
+        m.caption_title = "uid_tqcld_caption_pan", m.texts_title = "uid_tqcld_captext_pan";
+        m.font_title = "uid_tqcld_capfont_pan", m.sizes_title = "uid_tqcld_capsize_pan";
+        m.presentation_title = "uid_tqcld_capelem_pan", m.classes_title = "uid_tqcld_capelem_text_pan";
+        m.show_caption_key = "uid_tqcld_caption_show_caption", m.back_square_key = "uid_tqcld_caption_back_square";
+        m.title_key = "uid_tqcld_caption_title_lab", m.col_key = "uid_tqcld_caption_col_nb_lab";
+        m.pos_key = "uid_tqcld_caption_text_pos", m.right_pos_key = "uid_tqcld_caption_right_pos",
+        m.under_pos_key = "uid_tqcld_caption_under_pos";
+        m.auto_height_key = "uid_tqcld_caption_is_auto_height", m.height_key = "uid_tqcld_caption_height_lab";
+        m.small_key = "uid_tqcld_caption_small", m.medium_key = "uid_tqcld_caption_medium";
+        m.big_key = "uid_tqcld_caption_big";
+        m.auto_strings_key = "uid_tqcld_elem_auto_strings";
+        m.classes_col_key = "uid_tqcld_data_lab", m.user_strings_col_key = "uid_tqcld_user_strings_lab";
+        m.invert_key = "uid_tqcld_elem_invert";
+        return m;
+    }();
+    return member;
+}
+
 const tq_legend_member& tq_legend_member_symbqual() {
     static const tq_legend_member member = [] {
         tq_legend_member m{};

@@ -145,6 +145,11 @@ const tq_legend_member& tq_legend_member_surch();
 // label just before its field).
 const tq_legend_member& tq_legend_member_vec();
 
+// Symbol clouds ("tqcld"): caption, texts (title, columns, position), font,
+// sizes, an elements page (the order alone) and the elements' texts (the
+// automatic box and the grid, without a text type).
+const tq_legend_member& tq_legend_member_cld();
+
 struct tq_legend_state {
     bool show_caption = false;
     bool back_square = false;

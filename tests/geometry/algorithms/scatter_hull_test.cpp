@@ -134,6 +134,32 @@ TEST(ScatterPoints, GridCellsAreVisitedInRowOrderWithJitter) {
     EXPECT_FALSE(std::equal(a.get(), a.get() + 40, b.get()));
 }
 
+// A fixed seed draws the same clouds again from the call after it; 0 goes
+// back to the clock.
+TEST(ScatterPoints, FixedSeedRepeatsTheClouds) {
+    kel_owned<kel_vpoly> square = open_polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+    auto draw = [&] {
+        const kel_point_block a = scatter_points_in_polygon(square.get(), 40);
+        const kel_point_block b = scatter_points_in_polygon(square.get(), 40);
+        std::vector<kel_vector> out(a.get(), a.get() + 40);
+        out.insert(out.end(), b.get(), b.get() + 40);
+        return out;
+    };
+    scatter_set_seed(12345);
+    const std::vector<kel_vector> first = draw();
+    scatter_set_seed(12345);
+    const std::vector<kel_vector> again = draw();
+    scatter_set_seed(0);
+    ASSERT_EQ(first.size(), again.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].x, again[i].x);
+        EXPECT_EQ(first[i].y, again[i].y);
+    }
+    // The two calls after one seeding still differ from each other.
+    EXPECT_FALSE(std::equal(first.begin(), first.begin() + 40, first.begin() + 40,
+                            [](const kel_vector& p, const kel_vector& q) { return p.x == q.x && p.y == q.y; }));
+}
+
 // Every point lies inside its zone, on real counties and countries, for
 // the centroid, the ring and the grid alike. A zone too thin for the
 // candidates allowed gets no points; the counties are all broad enough.
