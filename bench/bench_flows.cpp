@@ -35,9 +35,9 @@
 #include <thread>
 #include <unordered_map>
 
+#include "base/containers/hash_container.h"
 #include "bench/bench_modules.h"
 #include "bench/bench_process.h"
-#include "base/containers/hash_container.h"
 #include "bench/bench_support.h"
 #include "data/sources/table_values.h"
 #include "engine/module/app_module.h"
@@ -53,8 +53,8 @@ const char* const matrix_labels[] = {"touch", "dense"};
 // The folder of the two matrices, made on first use; empty when the
 // script failed.
 const std::string& matrices_folder() {
-    static const std::string folder = bench_answer_of(
-        {"/bin/bash", std::string(OSTREL_BENCH_SOURCE) + "/cells_matrices.sh", bench_shared_data()});
+    static const std::string folder =
+        bench_answer_of({"/bin/bash", std::string(OSTREL_BENCH_SOURCE) + "/cells_matrices.sh", bench_shared_data()});
     return folder;
 }
 
@@ -130,9 +130,9 @@ int first_run_child(const std::string& task) {
         std::fprintf(stderr, "%s: a matrix and a folder expected\n", first_run_variable);
         return 2;
     }
-    return bench_cells_first_run<flow_diagram>(
-        [&] { return std::make_unique<flow_diagram>(task.substr(0, tab)); },
-        {{"png", task.substr(tab + 1) + "/flows.png"}}, "arrows", [](const flow_diagram& d) { return d.arrows(); });
+    return bench_cells_first_run<flow_diagram>([&] { return std::make_unique<flow_diagram>(task.substr(0, tab)); },
+                                               {{"png", task.substr(tab + 1) + "/flows.png"}}, "arrows",
+                                               [](const flow_diagram& d) { return d.arrows(); });
 }
 
 void BM_flows_first_run_vs_gdal(benchmark::State& state) {
@@ -146,17 +146,21 @@ void BM_flows_first_run_vs_gdal(benchmark::State& state) {
     bench_scratch_folder scratch;
     const std::string out = bench_output_folder(scratch);
     for (auto _ : state) {
-        const bench_first_runs runs = bench_first_runs_vs_anchor(
-            first_run_variable, matrix + "\t" + out,
-            {"/bin/bash", std::string(OSTREL_BENCH_SOURCE) + "/flows_anchor.sh",
-             bench_shared_data() + "/cells35k/cells35k.shp", matrix, scratch.path},
-            "lines");
+        const bench_first_runs runs =
+            bench_first_runs_vs_anchor(first_run_variable, matrix + "\t" + out,
+                                       {"/bin/bash", std::string(OSTREL_BENCH_SOURCE) + "/flows_anchor.sh",
+                                        bench_shared_data() + "/cells35k/cells35k.shp", matrix, scratch.path},
+                                       "lines");
         if (!bench_report_first_runs(state, runs, "run_s", {"read_s", "compute_s", "compose_s", "png_s", "arrows"},
                                      {"centroids_s", "read_s", "join_s", "lines"}))
             return;
     }
 }
-BENCHMARK(BM_flows_first_run_vs_gdal)->DenseRange(0, 1)->ArgName("matrix")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_flows_first_run_vs_gdal)
+    ->DenseRange(0, 1)
+    ->ArgName("matrix")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Warm: compute, compose and PNG again in this process, then the stop.
 void BM_flows_warm_and_stop(benchmark::State& state) {

@@ -243,7 +243,7 @@ struct bench_cells_diagram {
     dg_mod_gen* chart = nullptr;
     tq_mod_export* page = nullptr;
     std::vector<dg_mod_gen*> data;  // the map's children feeding the representation
-    std::string folder;  // the cells' folder, with its final slash
+    std::string folder;             // the cells' folder, with its final slash
     std::string error;
     std::uint32_t pixels = 0;
 
@@ -372,7 +372,7 @@ int bench_cells_first_run(const std::function<std::unique_ptr<Diagram>()>& make,
     bench_stage_times times;
     if (!d->error.empty() || !d->run_steps(times, files)) {
         std::fprintf(stderr, "the first run failed: %s\n",
-                     !d->error.empty() ? d->error.c_str()
+                     !d->error.empty()     ? d->error.c_str()
                      : times.steps.empty() ? "read"
                                            : times.steps.back().first.c_str());
         return 1;

@@ -43,9 +43,9 @@ double matplotlib_seconds(const std::string& folder, double& wedges) {
     const bench_scratch_folder out;
     bool ok = false;
     auto figures = bench_command_figures(
-        "/usr/bin/python3 " + bench_anchor_command("pies_anchor.py", {folder + "cells35k.shp",
-                                                                      folder + "cells35k_data.txt", out.path,
-                                                                      std::to_string(page_pixels), "3"}),
+        "/usr/bin/python3 " +
+            bench_anchor_command("pies_anchor.py", {folder + "cells35k.shp", folder + "cells35k_data.txt", out.path,
+                                                    std::to_string(page_pixels), "3"}),
         ok);
     if (out.path.empty() || !ok || !figures.count("seconds")) return -1;
     wedges = figures["wedges"];

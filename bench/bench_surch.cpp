@@ -129,8 +129,8 @@ struct urchins {
 
     explicit urchins(bool odbc) {
         urchin_files& f = files();
-        module = dynamic_cast<tq_mod_surch*>(
-            bench_modules().builder.create_module(dg_family::representation, dg_module_type::sea_urchins, f.group.get(), nullptr));
+        module = dynamic_cast<tq_mod_surch*>(bench_modules().builder.create_module(
+            dg_family::representation, dg_module_type::sea_urchins, f.group.get(), nullptr));
         bench_require(module && f.map->link_child(module), "sea urchins module");
         kel_data_import& d = *module->link_source();
         kel_owned<kel_array> flags = kel_make<kel_array>();

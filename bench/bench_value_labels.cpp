@@ -59,9 +59,8 @@ struct label_diagram : bench_cells_diagram {
         for (const kel_vect_object* o : *chart_as<tq_mod_value>()->map_drawing()) {
             const auto* label = static_cast<const kel_vtext*>(o);
             const std::string text = label->get_text() ? label->get_text()->to_utf8() : std::string();
-            out << (o->bounds.min.x - box.min.x) * scale << '\t'
-                << (o->bounds.min.y - box.min.y) * scale + 0.22 * size << '\t' << size << "\t0\t" << text
-                << '\n';
+            out << (o->bounds.min.x - box.min.x) * scale << '\t' << (o->bounds.min.y - box.min.y) * scale + 0.22 * size
+                << '\t' << size << "\t0\t" << text << '\n';
         }
         return static_cast<bool>(out.flush());
     }

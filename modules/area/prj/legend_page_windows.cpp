@@ -212,8 +212,8 @@ tq_capprop_values_page::tq_capprop_values_page(wxWindow* parent, wxWindowID id, 
     column_->Add(new wxCheckBox(this, m.auto_values, m.auto_values_key), 0, wxEXPAND | wxTOP, 4);
     for (std::int32_t k = 1; k <= tq_prop_value_count; ++k) {
         if (k % 3 == 1) row = add_row(column_);
-        auto* number = new wxStaticText(this, tq_value_label_id(m, k), std::to_string(k), wxDefaultPosition,
-                                        wxSize(15, -1));
+        auto* number =
+            new wxStaticText(this, tq_value_label_id(m, k), std::to_string(k), wxDefaultPosition, wxSize(15, -1));
         // 15 wide, or as wide as a two-digit number needs in the font.
         number->SetMinSize(wxSize(std::max(15, number->GetBestSize().x), -1));
         row->Add(number, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);

@@ -75,4 +75,3 @@ void tq_legend_numbers::repair() {
     if (caption_space < 0 || caption_space > 2) caption_space = 1;
     col_nb = std::clamp(col_nb, 1, 12);
 }
-

@@ -81,4 +81,3 @@ struct tq_legend_numbers {
 
     void repair();
 };
-

@@ -350,8 +350,8 @@ bool tq_mod_flow::load_parameters(kel_data_tree* tree) {
     read_boolean("prj_show_caption", show_caption);
     read_string("prj_title_string", *title_);
     read_boolean("is_prec_auto", is_prec_auto);
-    tq_legend_numbers legend{precision_before, precision_after, caption_height, caption_auto_height, caption_space,
-                             col_nb};
+    tq_legend_numbers legend{precision_before,    precision_after, caption_height,
+                             caption_auto_height, caption_space,   col_nb};
     std::int32_t steps = prj_steps, form = static_cast<std::int32_t>(caption_text);
     read_integer("prj_precision_before", legend.precision_before);
     read_integer("prj_precision_after", legend.precision_after);

@@ -41,9 +41,10 @@ std::string field_text(const wxTextCtrl* field, const std::string& fallback) {
 tqvec_param_pan::tqvec_param_pan(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size,
                                  long style)
     : tq_legend_page(parent, id, position, size, style) {
-    add_field_row(this, column_, tq_vect_arrow_end_label, "uid_tqvec_arrow_end_lab", new wxTextCtrl(this, tq_vect_arrow_end));
+    add_field_row(this, column_, tq_vect_arrow_end_label, "uid_tqvec_arrow_end_lab",
+                  new wxTextCtrl(this, tq_vect_arrow_end));
     add_field_row(this, column_, tq_vect_head_thick_label, "uid_tqvec_arrow_head_thick_lab",
-            new wxTextCtrl(this, tq_vect_head_thick));
+                  new wxTextCtrl(this, tq_vect_head_thick));
     column_->Add(new wxCheckBox(this, tq_vect_is_average, "uid_tqvec_is_average"), 0, wxALL, 2);
     column_->Fit(this);
 }
@@ -57,8 +58,7 @@ tqvec_color_pan::tqvec_color_pan(wxWindow* parent, wxWindowID id, const wxPoint&
     row->Add(new kel_color_palette(this, tq_vect_fill, 20, 20), 0, wxALL | wxALIGN_CENTER_VERTICAL, 2);
     column_->Add(row, 0, wxALL | wxEXPAND, 0);
     row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxCheckBox(this, tq_vect_has_stroke, "uid_tqvec_has_stroke"), 0, wxALL | wxALIGN_CENTER_VERTICAL,
-             2);
+    row->Add(new wxCheckBox(this, tq_vect_has_stroke, "uid_tqvec_has_stroke"), 0, wxALL | wxALIGN_CENTER_VERTICAL, 2);
     row->Add(5, 5, 1);
     row->Add(new kel_color_select(this, tq_vect_stroke, false, true), 0, wxALL | wxALIGN_CENTER_VERTICAL, 2);
     column_->Add(row, 0, wxALL | wxEXPAND, 0);
@@ -72,9 +72,9 @@ tqvec_size_pan::tqvec_size_pan(wxWindow* parent, wxWindowID id, const wxPoint& p
     wxArrayString modes;
     modes.Add("uid_tqvec_max_size");
     modes.Add("uid_tqvec_val_size");
-    block->Add(new wxRadioBox(this, tq_vect_size_mode, "", wxDefaultPosition, wxDefaultSize, modes, 1,
-                              wxRA_SPECIFY_COLS),
-               0, wxALL | wxALIGN_CENTER_VERTICAL, 2);
+    block->Add(
+        new wxRadioBox(this, tq_vect_size_mode, "", wxDefaultPosition, wxDefaultSize, modes, 1, wxRA_SPECIFY_COLS), 0,
+        wxALL | wxALIGN_CENTER_VERTICAL, 2);
     for (const auto& [label, key, field] : {std::tuple{tq_vect_size_label, "uid_tqvec_size_lab", tq_vect_size},
                                             std::tuple{tq_vect_value_label, "uid_tqvec_value_lab", tq_vect_value}}) {
         auto* stack = new wxBoxSizer(wxVERTICAL);
@@ -83,10 +83,12 @@ tqvec_size_pan::tqvec_size_pan(wxWindow* parent, wxWindowID id, const wxPoint& p
         block->Add(stack, 0, wxALL | wxALIGN_CENTER_VERTICAL, 0);
     }
     column_->Add(block, 0, wxALL, 0);
-    add_field_row(this, column_, tq_vect_thickness_label, "uid_tqvec_thickness_lab", new wxTextCtrl(this, tq_vect_thickness));
-    add_field_row(this, column_, tq_vect_min_size_label, "uid_tqvec_min_size_lab", new wxTextCtrl(this, tq_vect_min_size));
+    add_field_row(this, column_, tq_vect_thickness_label, "uid_tqvec_thickness_lab",
+                  new wxTextCtrl(this, tq_vect_thickness));
+    add_field_row(this, column_, tq_vect_min_size_label, "uid_tqvec_min_size_lab",
+                  new wxTextCtrl(this, tq_vect_min_size));
     add_field_row(this, column_, tq_vect_stroke_thick_label, "uid_tqvec_stroke_thick_lab",
-            new wxTextCtrl(this, tq_vect_stroke_thick));
+                  new wxTextCtrl(this, tq_vect_stroke_thick));
     column_->Fit(this);
 }
 
@@ -99,9 +101,10 @@ wxBEGIN_EVENT_TABLE(tq_param_vect, tq_param_prj)
     EVT_COMMAND_RANGE(tq_vect_param_page, tq_vect_value_first + 22, wxEVT_TEXT, tq_param_vect::on_control)
     EVT_COMMAND_RANGE(tq_vect_param_page, tq_vect_value_first + 22, wxEVT_SPINCTRL, tq_param_vect::on_control)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-tq_param_vect::tq_param_vect(dg_param* frame, dg_mod_gen* module, dg_diagicon* icon) : tq_param_prj(frame, module, 0) {
+    tq_param_vect::tq_param_vect(dg_param* frame, dg_mod_gen* module, dg_diagicon* icon)
+    : tq_param_prj(frame, module, 0) {
     handler.reset(kel_create<tq_paramh_vect>(this, frame, module, icon));
     if (handler) handler->load_parameters();
 }
@@ -239,17 +242,38 @@ void tq_paramh_vect::on_control(std::int32_t id, wxEventType type) {
     read_controls();
     tq_vect_panel_model& m = model_;
     switch (id) {
-        case tq_vect_has_fill: m.on_fill(); break;
-        case tq_vect_has_stroke: m.on_stroke(); break;
-        case tq_vect_auto_size: m.on_auto_size(); break;
-        case tq_vect_size_mode: m.on_size_mode(); break;
-        case tq_vect_show_caption: m.on_show_caption(); break;
-        case tq_vect_prec_auto: m.on_prec_auto(); break;
-        case tq_vect_col_nb: m.on_column_count(legend.col_nb ? legend.col_nb->GetValue() : 1); break;
-        case tq_vect_caption_auto_height: m.on_caption_auto_height(); break;
-        case tq_vect_steps: m.on_steps(legend.steps ? legend.steps->GetValue() : 1); break;
-        case tq_vect_auto_values: m.on_auto_values(); break;
-        default: return;
+        case tq_vect_has_fill:
+            m.on_fill();
+            break;
+        case tq_vect_has_stroke:
+            m.on_stroke();
+            break;
+        case tq_vect_auto_size:
+            m.on_auto_size();
+            break;
+        case tq_vect_size_mode:
+            m.on_size_mode();
+            break;
+        case tq_vect_show_caption:
+            m.on_show_caption();
+            break;
+        case tq_vect_prec_auto:
+            m.on_prec_auto();
+            break;
+        case tq_vect_col_nb:
+            m.on_column_count(legend.col_nb ? legend.col_nb->GetValue() : 1);
+            break;
+        case tq_vect_caption_auto_height:
+            m.on_caption_auto_height();
+            break;
+        case tq_vect_steps:
+            m.on_steps(legend.steps ? legend.steps->GetValue() : 1);
+            break;
+        case tq_vect_auto_values:
+            m.on_auto_values();
+            break;
+        default:
+            return;
     }
     show_model();
 }

@@ -21,19 +21,17 @@ void tq_mod_vect::build_legend() {
 
     kel_data_tree* element = tq_legend_add_element(legend_tree(), "prop");
     kel_data_tree* stroke = nullptr;
-    const bool ok = element && element->set_child_string("title", title_.get()) &&
-                    tq_tree_put_list(element, "symb_pos", kel_dt_integer_list) &&
-                    tq_tree_put_list(element, "strings", kel_dt_string_list) &&
-                    element->set_child_boolean("symb_auto_size", 0) && (stroke = element->child_for("text_color")) &&
-                    stroke->set_stroke(text_color_.get()) && element->set_child_string("font", font_.get()) &&
-                    element->set_child_boolean("back_square", back_square) &&
-                    element->set_child_boolean("auto_height", caption_auto_height) &&
-                    element->set_child_double("height", caption_height) &&
-                    element->set_child_integer("space", caption_space) &&
-                    element->set_child_integer("col_nb", col_nb) &&
-                    element->set_child_boolean("invert_order", prop_invert) &&
-                    element->set_child_boolean("right_pos", right_pos) &&
-                    element->set_child_integer("halign", halign != 0 ? halign : 3);
+    const bool ok =
+        element && element->set_child_string("title", title_.get()) &&
+        tq_tree_put_list(element, "symb_pos", kel_dt_integer_list) &&
+        tq_tree_put_list(element, "strings", kel_dt_string_list) && element->set_child_boolean("symb_auto_size", 0) &&
+        (stroke = element->child_for("text_color")) && stroke->set_stroke(text_color_.get()) &&
+        element->set_child_string("font", font_.get()) && element->set_child_boolean("back_square", back_square) &&
+        element->set_child_boolean("auto_height", caption_auto_height) &&
+        element->set_child_double("height", caption_height) && element->set_child_integer("space", caption_space) &&
+        element->set_child_integer("col_nb", col_nb) && element->set_child_boolean("invert_order", prop_invert) &&
+        element->set_child_boolean("right_pos", right_pos) &&
+        element->set_child_integer("halign", halign != 0 ? halign : 3);
     if (!ok) return;
 
     const bool filled = has_fill && !empty_symb;

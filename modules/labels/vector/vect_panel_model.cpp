@@ -150,9 +150,12 @@ std::vector<const char*> tq_vect_panel_model::validate() const {
     std::vector<const char*> failed;
     double number = 0;
     const std::pair<const std::string*, const char*> fields[] = {
-        {&arrow_end, "arrow_end_not_double"},   {&head_thick, "arrow_head_thick_not_double"},
-        {&size, "size_not_double"},             {&value, "value_not_double"},
-        {&thickness, "thickness_not_double"},   {&min_size, "min_size_not_double"},
+        {&arrow_end, "arrow_end_not_double"},
+        {&head_thick, "arrow_head_thick_not_double"},
+        {&size, "size_not_double"},
+        {&value, "value_not_double"},
+        {&thickness, "thickness_not_double"},
+        {&min_size, "min_size_not_double"},
         {&stroke_thickness, "stroke_thickness_not_double"},
     };
     for (const auto& [text, key] : fields)

@@ -94,4 +94,3 @@ public:
 private:
     dg_data_type type_;
 };
-

@@ -168,7 +168,8 @@ TEST(VectorModule, StopInASparseMatrixEndsSilently) {
     s.numbers->ids.clear();
     const int n = 20000;
     for (int i = 0; i < n; ++i) s.numbers->ids.push_back("e" + std::to_string(i));
-    for (int i = 0; i < n; ++i) s.numbers->cells.emplace_back("e" + std::to_string(i), "e" + std::to_string((i + 7) % n), 1.0 + i);
+    for (int i = 0; i < n; ++i)
+        s.numbers->cells.emplace_back("e" + std::to_string(i), "e" + std::to_string((i + 7) % n), 1.0 + i);
     // Asked for while the module pulls its parent's matrix.
     s.numbers->on_compute = [&s] { s.vect->request_stop(false); };
     const auto start = std::chrono::steady_clock::now();
@@ -258,10 +259,9 @@ TEST(VectorModule, LegendStepsAndValues) {
     ASSERT_TRUE(s.run());
     kel_data_tree* prop = s.vect->legend_tree()->find_child_named("prop");
     ASSERT_NE(prop, nullptr);
-    EXPECT_EQ(child_names(prop),
-              (std::vector<std::string>{"title", "symb_pos", "strings", "symb_auto_size", "text_color", "font",
-                                        "back_square", "auto_height", "height", "space", "col_nb", "invert_order",
-                                        "right_pos", "halign"}));
+    EXPECT_EQ(child_names(prop), (std::vector<std::string>{"title", "symb_pos", "strings", "symb_auto_size",
+                                                           "text_color", "font", "back_square", "auto_height", "height",
+                                                           "space", "col_nb", "invert_order", "right_pos", "halign"}));
     EXPECT_EQ(prop->find_child_named("halign")->get_integer(), 3);
     const auto samples = arrows_of(s.vect->legend_graphics());
     ASSERT_EQ(samples.size(), 4u);
@@ -309,16 +309,39 @@ TEST(VectorModule, ParametersSaveAndLoadWithTheirRepairs) {
     ASSERT_TRUE(base && tree);
     const auto names = child_names(tree.get());
     const std::vector<std::string> keys(names.begin() + base->child_count(), names.end());
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "arrow_end",       "arrow_head_thick", "is_average",       "is_auto_size",
-                        "is_max_size",     "max_size",         "value",            "thickness",
-                        "min_size",        "stroke_thickness", "fill",             "has_fill",
-                        "stroke",          "has_stroke",       "prj_show_caption", "prj_title_string",
-                        "is_prec_auto",    "prj_precision_before", "prj_precision_after", "halign",
-                        "col_nb",          "text_color",       "has_back_square",  "right_pos",
-                        "caption_font",    "caption_auto_height", "caption_height", "caption_space",
-                        "empty_symb",      "prop_invert",      "prj_steps",        "is_auto_values",
-                        "user_values"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"arrow_end",
+                                              "arrow_head_thick",
+                                              "is_average",
+                                              "is_auto_size",
+                                              "is_max_size",
+                                              "max_size",
+                                              "value",
+                                              "thickness",
+                                              "min_size",
+                                              "stroke_thickness",
+                                              "fill",
+                                              "has_fill",
+                                              "stroke",
+                                              "has_stroke",
+                                              "prj_show_caption",
+                                              "prj_title_string",
+                                              "is_prec_auto",
+                                              "prj_precision_before",
+                                              "prj_precision_after",
+                                              "halign",
+                                              "col_nb",
+                                              "text_color",
+                                              "has_back_square",
+                                              "right_pos",
+                                              "caption_font",
+                                              "caption_auto_height",
+                                              "caption_height",
+                                              "caption_space",
+                                              "empty_symb",
+                                              "prop_invert",
+                                              "prj_steps",
+                                              "is_auto_values",
+                                              "user_values"}));
     EXPECT_EQ(text_of(tree->find_child_named("prj_title_string")->get_string()), "Vectors");
 
     // A round trip keeps everything.

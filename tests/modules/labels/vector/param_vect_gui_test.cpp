@@ -145,8 +145,8 @@ TEST(VectorPanelWindow, PagesRulesChecksAndAverageVectors) {
     {
         message_answerer answers(wxID_OK);
         EXPECT_FALSE(h->validate());
-        EXPECT_EQ(answers.messages, (std::vector<std::string>{"The arrow end must be a number",
-                                                              "Size should be a number"}));
+        EXPECT_EQ(answers.messages,
+                  (std::vector<std::string>{"The arrow end must be a number", "Size should be a number"}));
         EXPECT_EQ(answers.captions, (std::vector<std::string>{"Message", "Message"}));
     }
     h->size->ChangeValue("1");

@@ -51,15 +51,14 @@ TEST(VectorPage, BothModesReachTheExportedPage) {
 
         scratch_folder folder;
         page_test::page_renders renders;
-        ASSERT_NO_FATAL_FAILURE(page_test::export_and_render(page.view, folder,
-                                                             average ? "nc_mean_vectors" : "nc_vectors", 1200,
-                                                             renders));
+        ASSERT_NO_FATAL_FAILURE(
+            page_test::export_and_render(page.view, folder, average ? "nc_mean_vectors" : "nc_vectors", 1200, renders));
         composer->set_view(nullptr);
         kel_data_tree* prop = vect->legend_tree()->find_child_named("prop");
         ASSERT_NE(prop, nullptr);
         const std::string largest = text_of(prop->find_child_named("strings")->child_at(1)->get_string());
-        for (const std::string& text : {std::string("Towards the neighbours"), std::string("Births over distance"),
-                                        largest})
+        for (const std::string& text :
+             {std::string("Towards the neighbours"), std::string("Births over distance"), largest})
             EXPECT_NE(renders.text.find(text), std::string::npos) << text << " in: " << renders.text;
         expect_rasters_close(renders.picture, renders.from_pdf, "PNG against PDF", 0.02, 0.08);
     }

@@ -50,7 +50,7 @@ struct module_tree {
 
 const ids precision = {tq_vect_prec_before, tq_vect_prec_after};
 const ids user_size = {tq_vect_size, tq_vect_value, tq_vect_size_mode, tq_vect_thickness};
-const ids caption = {tq_vect_back_square,  tq_vect_captext_page,  tq_vect_capfont_page,
+const ids caption = {tq_vect_back_square,  tq_vect_captext_page, tq_vect_capfont_page,
                      tq_vect_capsize_page, tq_vect_capprop_page, tq_vect_capprop_elem_page};
 
 // The disabled controls after a load, by stored state.
@@ -76,7 +76,10 @@ TEST(VectorPanel, RulesOfTheLoadedState) {
          [](kel_data_tree* t) {
              EXPECT_TRUE(t->set_child_boolean("has_fill", 0) && t->set_child_boolean("has_stroke", 0));
          },
-         join({user_size, precision, {tq_vect_caption_height}, value_fields(1, 12),
+         join({user_size,
+               precision,
+               {tq_vect_caption_height},
+               value_fields(1, 12),
                {tq_vect_fill, tq_vect_empty_symb, tq_vect_stroke, tq_vect_stroke_thick}})},
         {"legend hidden", [](kel_data_tree* t) { EXPECT_TRUE(t->set_child_boolean("prj_show_caption", 0)); },
          join({user_size, caption})},
@@ -217,11 +220,16 @@ TEST(VectorPanel, ValidateNamesEveryBadField) {
     m.legend.auto_values = false;
     m.legend.steps = 2;
     m.legend.values = {"1", "", "z"};
-    const std::vector<std::string> want = {"arrow_end_not_double",       "arrow_head_thick_not_double",
-                                           "size_not_double",            "value_not_double",
-                                           "thickness_not_double",       "min_size_not_double",
-                                           "stroke_thickness_not_double", "precision_before_not_int",
-                                           "precision_after_not_int",    "caption_val_not_double"};
+    const std::vector<std::string> want = {"arrow_end_not_double",
+                                           "arrow_head_thick_not_double",
+                                           "size_not_double",
+                                           "value_not_double",
+                                           "thickness_not_double",
+                                           "min_size_not_double",
+                                           "stroke_thickness_not_double",
+                                           "precision_before_not_int",
+                                           "precision_after_not_int",
+                                           "caption_val_not_double"};
     std::vector<std::string> got;
     for (const char* key : m.validate()) got.emplace_back(key);
     EXPECT_EQ(got, want);
