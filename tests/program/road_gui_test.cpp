@@ -108,21 +108,30 @@ bool wait_gone(const std::string& pattern, std::chrono::milliseconds limit = 60s
 // The program's visible top-level windows (its dialogs and choosers too).
 std::vector<std::string> program_windows() { return found_windows("--class '^ostrel$'"); }
 
-// The x of a module's icon in the operators' or the displayers' library:
-// each row holds the modules the program registers, in the order of the
-// library's list, 28 pixels apart from 18 (the test's factory registers the
-// same families as the program).
-int library_icon_x(dg_module_type type) {
-    for (const std::span<const tq_library_code> row : {tq_operator_codes(), tq_displayer_codes()}) {
+// Where a module's icon stands in the operators' or the displayers' library
+// pane: the pane lays the modules the program registers out in the order
+// of the library's list, in rows of as many as its width holds (14 at the
+// program's first size), 27.2 pixels apart from x 18, and the rows 25
+// pixels apart from the first (y 60 for the operators, 161 for the
+// displayers). The test's factory registers the same families as the
+// program.
+struct library_place {
+    int x = 0, y = 0;
+};
+library_place library_icon(dg_module_type type) {
+    constexpr int per_row = 14;
+    const std::pair<std::span<const tq_library_code>, int> panes[] = {{tq_operator_codes(), 60},
+                                                                      {tq_displayer_codes(), 161}};
+    for (const auto& [row, first_y] : panes) {
         int place = 0;
         for (const tq_library_code& code : row) {
             if (!ostrel_test::factory().is_available(code.family, code.type)) continue;
-            if (code.type == type) return 18 + 28 * place;
+            if (code.type == type) return {18 + (place % per_row) * 272 / 10, first_y + (place / per_row) * 25};
             ++place;
         }
     }
     ADD_FAILURE() << "no library icon for module type " << static_cast<int>(type);
-    return 0;
+    return {};
 }
 
 bool wait_file(const std::string& file, std::chrono::milliseconds limit = 60s) {
@@ -752,9 +761,9 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
         // 3. Quantification (third in the operators' library, after the
         // colouring and the filter) and Filling from the libraries, linked
         // by right-drags: data -> Quantification -> Filling -> Displaying.
-        drag(1, library_icon_x(dg_module_type::quantization), 60, 250, 520);
+        drag(1, library_icon(dg_module_type::quantization).x, library_icon(dg_module_type::quantization).y, 250, 520);
         pause_for(1500ms);
-        drag(1, library_icon_x(dg_module_type::fill), 161, 250, 650);
+        drag(1, library_icon(dg_module_type::fill).x, library_icon(dg_module_type::fill).y, 250, 650);
         pause_for(1500ms);
         drag(3, 107, 428, 252, 522);
         pause_for(1500ms);
@@ -931,9 +940,9 @@ TEST(ProgramRoad, CountiesFilteredByNameShowOnlyThoseStartingWithW) {
     pause_for(500ms);
     xdotool("key Delete");
     pause_for(1500ms);
-    drag(1, library_icon_x(dg_module_type::filter), 60, 250, 450);
+    drag(1, library_icon(dg_module_type::filter).x, library_icon(dg_module_type::filter).y, 250, 450);
     pause_for(1500ms);
-    drag(1, library_icon_x(dg_module_type::outlines), 161, 250, 560);
+    drag(1, library_icon(dg_module_type::outlines).x, library_icon(dg_module_type::outlines).y, 250, 560);
     pause_for(1500ms);
     drag(3, 47, 369, 252, 452);
     pause_for(2s);
@@ -1007,7 +1016,7 @@ TEST(ProgramRoad, PopulationCirclesDraggedOntoTheWorld) {
 
     // Symbols from the displayers' library, beside the filling there;
     // data -> Symbols -> Displaying.
-    drag(1, library_icon_x(dg_module_type::symbols), 161, 250, 520);
+    drag(1, library_icon(dg_module_type::symbols).x, library_icon(dg_module_type::symbols).y, 250, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 252, 522);
     pause_for(1500ms);
@@ -1125,17 +1134,17 @@ TEST(ProgramRoad, DeathsPerThousandBirthsByAFormulaMapped) {
     // colouring, the filter and the quantification), Quantification and
     // Filling from the libraries, linked by right-drags: births and deaths
     // -> Operations -> Quantification -> Filling -> Displaying.
-    drag(1, library_icon_x(dg_module_type::calculator), 58, 160, 520);
+    drag(1, library_icon(dg_module_type::calculator).x, library_icon(dg_module_type::calculator).y, 160, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 162, 522);
     pause_for(1500ms);
     drag(3, 202, 430, 162, 522);
     pause_for(1500ms);
-    drag(1, library_icon_x(dg_module_type::quantization), 58, 160, 610);
+    drag(1, library_icon(dg_module_type::quantization).x, library_icon(dg_module_type::quantization).y, 160, 610);
     pause_for(1500ms);
     drag(3, 162, 522, 162, 612);
     pause_for(1500ms);
-    drag(1, library_icon_x(dg_module_type::fill), 161, 160, 700);
+    drag(1, library_icon(dg_module_type::fill).x, library_icon(dg_module_type::fill).y, 160, 700);
     pause_for(1500ms);
     drag(3, 162, 612, 162, 702);
     pause_for(1500ms);
@@ -1216,9 +1225,9 @@ TEST(ProgramRoad, WorldColouredSoThatNeighboursDiffer) {
     // Colouring (first in the operators' library) and Filling (second in
     // the displayers'), linked by right-drags: map -> Colouring -> Filling
     // -> Displaying.
-    drag(1, library_icon_x(dg_module_type::colouring), 60, 250, 520);
+    drag(1, library_icon(dg_module_type::colouring).x, library_icon(dg_module_type::colouring).y, 250, 520);
     pause_for(1500ms);
-    drag(1, library_icon_x(dg_module_type::fill), 161, 250, 650);
+    drag(1, library_icon(dg_module_type::fill).x, library_icon(dg_module_type::fill).y, 250, 650);
     pause_for(1500ms);
     drag(3, 47, 369, 252, 522);
     pause_for(1500ms);
@@ -1330,7 +1339,8 @@ TEST(ProgramRoad, ContinentsDrawnAsQualitativeSymbols) {
 
     // Qual. symboles from the displayers' library;
     // data -> Qual. symboles -> Displaying.
-    drag(1, library_icon_x(dg_module_type::qualitative_symbols), 161, 250, 520);
+    drag(1, library_icon(dg_module_type::qualitative_symbols).x, library_icon(dg_module_type::qualitative_symbols).y,
+         250, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 252, 522);
     pause_for(1500ms);
@@ -1426,7 +1436,7 @@ TEST(ProgramRoad, BirthsAndInfantDeathsOnALineThatSwapsItsAxes) {
     // reads SID79.
     drag(1, 76, 295, 250, 450);
     pause_for(1500ms);
-    drag(1, library_icon_x(dg_module_type::regression), 58, 250, 600);
+    drag(1, library_icon(dg_module_type::regression).x, library_icon(dg_module_type::regression).y, 250, 600);
     pause_for(1500ms);
     drag(3, 47, 369, 252, 453);
     pause_for(2s);
@@ -1512,7 +1522,7 @@ TEST(ProgramRoad, PopulationMenInAnEncasedLegendChosenInTheSymbolsWindow) {
     pause_for(2s);
     ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
     // data -> Symbols -> Displaying.
-    drag(1, library_icon_x(dg_module_type::symbols), 161, 250, 520);
+    drag(1, library_icon(dg_module_type::symbols).x, library_icon(dg_module_type::symbols).y, 250, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 252, 522);
     pause_for(1500ms);
@@ -1597,7 +1607,8 @@ TEST(ProgramRoad, ContinentsAsQualitativeSymbols) {
 
     // "Qual. symboles" from the displayers' library, after the symbols;
     // data -> Qual. symboles -> Displaying.
-    drag(1, library_icon_x(dg_module_type::qualitative_symbols), 161, 250, 520);
+    drag(1, library_icon(dg_module_type::qualitative_symbols).x, library_icon(dg_module_type::qualitative_symbols).y,
+         250, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 252, 522);
     pause_for(1500ms);
@@ -1718,7 +1729,8 @@ TEST(ProgramRoad, ABackgroundPictureUnderTheCountyOutlines) {
 
     // 2. Back Image from the displayers' library, beside Displaying,
     // linked to it by a right-drag.
-    drag(1, library_icon_x(dg_module_type::background_image), 161, 250, 650);
+    drag(1, library_icon(dg_module_type::background_image).x, library_icon(dg_module_type::background_image).y, 250,
+         650);
     pause_for(1500ms);
     drag(3, 252, 652, 46, 668);
     pause_for(3s);
@@ -1809,7 +1821,7 @@ TEST(ProgramRoad, CountriesDeformedByPopulationStandRightOfTheWorld) {
 
     // The Cartogram from the displayers' library; data -> Cartogram ->
     // Displaying.
-    drag(1, library_icon_x(dg_module_type::cartogram), 161, 250, 520);
+    drag(1, library_icon(dg_module_type::cartogram).x, library_icon(dg_module_type::cartogram).y, 250, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 252, 522);
     pause_for(1500ms);
@@ -1892,7 +1904,7 @@ TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
     // The document's icons (diagram places + (17, 339) on this screen):
     // BIR74 (47, 469), SID74 (137, 469), NWBIR74 (227, 469), Displaying
     // (47, 739); the pies dropped at (137, 600).
-    drag(1, library_icon_x(dg_module_type::pies), 161, 137, 600);
+    drag(1, library_icon(dg_module_type::pies).x, library_icon(dg_module_type::pies).y, 137, 600);
     pause_for(1500ms);
     for (const int data_x : {47, 137, 227}) {
         drag(3, data_x, 469, 137, 600);
@@ -1968,7 +1980,7 @@ TEST(ProgramRoad, PopulationBarsDraggedOntoTheWorld) {
     pause_for(2s);
     ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
 
-    drag(1, library_icon_x(dg_module_type::histograms), 161, 250, 520);
+    drag(1, library_icon(dg_module_type::histograms).x, library_icon(dg_module_type::histograms).y, 250, 520);
     pause_for(1500ms);
     drag(3, 107, 428, 252, 522);
     pause_for(1500ms);
@@ -2042,7 +2054,7 @@ TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
 
     // Flow from the displayers' library, beside Displaying; linked from the flows' values and their
     // classes, and to Displaying.
-    drag(1, library_icon_x(dg_module_type::flows), 161, 250, 560);
+    drag(1, library_icon(dg_module_type::flows).x, library_icon(dg_module_type::flows).y, 250, 560);
     pause_for(1500ms);
     drag(3, 107, 428, 252, 562);
     pause_for(1500ms);
@@ -2124,7 +2136,8 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     ASSERT_FALSE(has_window("could not be computed")) << "the document computes";
 
     // 2. "ACP" from the operators' library onto the diagram, then the three data modules linked to it in order.
-    drag(1, library_icon_x(dg_module_type::principal_components), 58, 260, 540);
+    drag(1, library_icon(dg_module_type::principal_components).x, library_icon(dg_module_type::principal_components).y,
+         260, 540);
     pause_for(2s);
     for (const int y : {449, 539, 629}) {
         drag(3, 77, y, 260, 540);
@@ -2229,7 +2242,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
 TEST(ProgramRoad, CountiesOutsideTheZonesOutlinedOverTheBirths) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
-    const int inclusion_x = library_icon_x(dg_module_type::inclusion);
+    const library_place inclusion_icon = library_icon(dg_module_type::inclusion);
 
     private_display display;
     ASSERT_FALSE(display.name().empty());
@@ -2259,13 +2272,13 @@ TEST(ProgramRoad, CountiesOutsideTheZonesOutlinedOverTheBirths) {
     // the zones (the container), then the counties, linked to it by
     // right-drags; the outlines, first of the displayers, under it, linked
     // from it and to the Displaying module.
-    drag(1, inclusion_x, 58, 330, 560);
+    drag(1, inclusion_icon.x, inclusion_icon.y, 330, 560);
     pause_for(1500ms);
     drag(3, 203, 821, 330, 562);
     pause_for(1500ms);
     drag(3, 47, 369, 330, 562);
     pause_for(1500ms);
-    drag(1, library_icon_x(dg_module_type::outlines), 161, 330, 700);
+    drag(1, library_icon(dg_module_type::outlines).x, library_icon(dg_module_type::outlines).y, 330, 700);
     pause_for(1500ms);
     drag(3, 330, 562, 330, 702);
     pause_for(1500ms);
@@ -2452,7 +2465,7 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
         // Sea urchins from the displayers' library, dropped right of the filling, then linked
         // from the counties and to Displaying by right-drags. No link
         // table is chosen yet.
-        drag(1, library_icon_x(dg_module_type::sea_urchins), 161, 330, 640);
+        drag(1, library_icon(dg_module_type::sea_urchins).x, library_icon(dg_module_type::sea_urchins).y, 330, 640);
         pause_for(1500ms);
         drag(3, 47, 369, 330, 642);
         pause_for(1500ms);
@@ -2549,8 +2562,8 @@ TEST(ProgramRoad, CountyNamesWrittenOverTheBirths) {
     pause_for(5s);
 
     // Values beside Displaying; births -> Values -> Displaying.
-    const int values_x = library_icon_x(dg_module_type::values);
-    drag(1, values_x, 161, 250, 650);
+    const library_place values = library_icon(dg_module_type::values);
+    drag(1, values.x, values.y, 250, 650);
     pause_for(1500ms);
     drag(3, 107, 428, 252, 652);
     pause_for(1500ms);
@@ -2596,8 +2609,8 @@ TEST(ProgramRoad, CountyNamesWrittenOverTheBirths) {
 TEST(ProgramRoad, CountyBirthsRaisedAsPrismsInFiveClasses) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
-    const int elevation_x = library_icon_x(dg_module_type::elevation);
-    ASSERT_GT(elevation_x, 0);
+    const library_place elevation = library_icon(dg_module_type::elevation);
+    ASSERT_GT(elevation.x, 0);
 
     private_display display;
     ASSERT_FALSE(display.name().empty());
@@ -2623,7 +2636,7 @@ TEST(ProgramRoad, CountyBirthsRaisedAsPrismsInFiveClasses) {
         return pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, dark_blue);
     };
     const int before = dark_blue_on_canvas();
-    drag(1, elevation_x, 161, 330, 520);
+    drag(1, elevation.x, elevation.y, 330, 520);
     pause_for(1s);
     drag(3, 107, 429, 330, 522);
     pause_for(1s);
