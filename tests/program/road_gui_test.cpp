@@ -613,25 +613,28 @@ void read_table_column(int x, int y, const std::string& table, int column_x, int
     // The source's list opens as a popup window of the program; Text file
     // is at the top of it. On a loaded machine the popup comes late: the
     // choice waits for it, and the list is clicked again while none came.
+    // A tooltip of the dialog may come with the popup and stay: the choice
+    // is made once one of the windows the click brought has gone again.
     const auto text_file_chosen = [&] {
+        const auto brought = [](const std::vector<std::string>& before) {
+            std::vector<std::string> came;
+            for (const std::string& id : program_windows())
+                if (std::find(before.begin(), before.end(), id) == before.end()) came.push_back(id);
+            return came;
+        };
         for (int attempt = 0; attempt < 3; ++attempt) {
             const std::vector<std::string> before = program_windows();
             click_in(datas, 267, 49);  // the source's list
-            std::string popup;
-            if (!came_true(
-                    [&] {
-                        popup = new_program_window(before);
-                        return !popup.empty();
-                    },
-                    10s))
-                continue;
+            if (!came_true([&] { return !brought(before).empty(); }, 10s)) continue;
             pause_for(500ms);
+            const std::vector<std::string> came = brought(before);
             click_in(datas, 77, -64);  // Text file
-            // The popup itself goes (a tooltip of the dialog may come and stay).
             if (came_true(
                     [&] {
                         const std::vector<std::string> now = program_windows();
-                        return std::find(now.begin(), now.end(), popup) == now.end();
+                        return std::any_of(came.begin(), came.end(), [&](const std::string& id) {
+                            return std::find(now.begin(), now.end(), id) == now.end();
+                        });
                     },
                     10s))
                 return true;
@@ -1240,20 +1243,30 @@ TEST(ProgramRoad, WorldColouredSoThatNeighboursDiffer) {
     pause_for(2s);
 
     // The four class colours of the filling's automatic palette, each on
-    // many pixels of the pane's canvas.
-    const wxImage shot = kept_screenshot(home / "coloured_page.png");
-    const canvas_area canvas = canvas_of(shot);
-    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
-    std::map<std::array<int, 3>, int> counts;
-    for (int y = canvas.y0; y <= canvas.y1; ++y)
-        for (int x = canvas.x0; x <= canvas.x1; ++x) {
-            const std::array<int, 3> c{shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y)};
-            const bool grey = std::abs(c[0] - c[1]) < 30 && std::abs(c[1] - c[2]) < 30;
-            if (!grey && evenly_coloured(shot, x, y, 2, 0)) ++counts[c];
-        }
+    // many pixels of the pane's canvas (on a loaded machine the coloured
+    // page may come a while after the last dialog went).
+    wxImage shot;
+    canvas_area canvas{};
     std::vector<int> largest;
-    for (const auto& [colour, n] : counts) largest.push_back(n);
-    std::sort(largest.rbegin(), largest.rend());
+    std::map<std::array<int, 3>, int> counts;
+    const auto coloured = [&] {
+        shot = kept_screenshot(home / "coloured_page.png");
+        canvas = canvas_of(shot);
+        if (canvas.x0 + 500 >= canvas.x1) return false;
+        counts.clear();
+        for (int y = canvas.y0; y <= canvas.y1; ++y)
+            for (int x = canvas.x0; x <= canvas.x1; ++x) {
+                const std::array<int, 3> c{shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y)};
+                const bool grey = std::abs(c[0] - c[1]) < 30 && std::abs(c[1] - c[2]) < 30;
+                if (!grey && evenly_coloured(shot, x, y, 2, 0)) ++counts[c];
+            }
+        largest.clear();
+        for (const auto& [colour, n] : counts) largest.push_back(n);
+        std::sort(largest.rbegin(), largest.rend());
+        return largest.size() >= 4;
+    };
+    (void)came_true(coloured, 60s, [] { pause_for(2s); });
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
     ASSERT_GE(largest.size(), 4u) << "fewer than four colours on the pane";
     std::fprintf(stderr, "the four largest colours: %d %d %d %d pixels, the fifth %d\n", largest[0], largest[1],
                  largest[2], largest[3], largest.size() > 4 ? largest[4] : 0);
