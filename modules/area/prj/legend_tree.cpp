@@ -1,6 +1,8 @@
 #include "modules/area/prj/legend_tree.h"
 
 #include <algorithm>
+#include <cmath>
+#include <new>
 
 #include "base/text/string.h"
 #include "geometry/objects/vect_list.h"
@@ -74,4 +76,28 @@ void tq_legend_numbers::repair() {
     }
     if (caption_space < 0 || caption_space > 2) caption_space = 1;
     col_nb = std::clamp(col_nb, 1, 12);
+}
+
+bool tq_put_user_values(kel_data_tree* parent, std::span<const double> values) {
+    kel_data_tree* list = tq_tree_put_list(parent, "user_values", kel_dt_double_list);
+    if (!list) return false;
+    for (const double v : values) {
+        kel_data_tree* entry = tq_tree_append_node(list, "?", kel_dt_none);
+        if (!entry || !entry->set_double(v)) return false;
+    }
+    return true;
+}
+
+void tq_read_user_values(kel_data_tree* parent, std::vector<double>& values) {
+    kel_data_tree* list = kel_dt_typed_child(parent, "user_values", kel_dt_double_list);
+    if (!list) return;
+    for (std::uint32_t i = 1; i <= list->child_count(); ++i) {
+        kel_data_tree* item = list->child_at(i);
+        if (!item->is_type(kel_dt_double) || !std::isfinite(item->get_double())) continue;
+        try {
+            values.push_back(item->get_double());
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+    }
 }

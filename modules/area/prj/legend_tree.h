@@ -39,6 +39,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "base/tree/data_tree.h"
 
@@ -81,3 +83,11 @@ struct tq_legend_numbers {
 
     void repair();
 };
+
+// The values a user typed for a proportional legend, under "user_values"
+// (a double list of unnamed entries). Writing replaces the list; false
+// when memory runs out (part of the list may stand). Reading appends the
+// stored values in order, skipping entries that are not finite doubles;
+// when memory runs out the values read so far stay.
+[[nodiscard]] bool tq_put_user_values(kel_data_tree* parent, std::span<const double> values);
+void tq_read_user_values(kel_data_tree* parent, std::vector<double>& values);

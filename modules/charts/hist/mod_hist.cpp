@@ -231,12 +231,7 @@ kel_data_tree* tq_mod_hist::save_parameters() {
          r->set_child_integer("caption_space", caption_space) && r->set_child_string("prop_title", prop_title_.get()) &&
          r->set_child_boolean("empty_symb", empty_symb) && r->set_child_integer("prj_steps", prj_steps) &&
          r->set_child_boolean("is_auto_values", is_auto_values);
-    kel_data_tree* values = ok ? tq_tree_put_list(r, "user_values", kel_dt_double_list) : nullptr;
-    if (!values) return nullptr;
-    for (const double v : user_values) {
-        kel_data_tree* entry = tq_tree_append_node(values, "?", kel_dt_none);
-        if (!entry || !entry->set_double(v)) return nullptr;
-    }
+    if (!ok || !tq_put_user_values(r, user_values)) return nullptr;
     ok = r->set_child_boolean("class_invert", class_invert) &&
          r->set_child_boolean("prj_is_auto_strings", auto_strings) &&
          tq_put_owned_texts(r, "prj_user_string", user_strings_) &&
@@ -312,12 +307,7 @@ bool tq_mod_hist::load_parameters(kel_data_tree* tree) {
     read_boolean("empty_symb", empty_symb);
     read_integer("prj_steps", steps);
     read_boolean("is_auto_values", is_auto_values);
-    if (kel_data_tree* list = kel_dt_typed_child(tree, "user_values", kel_dt_double_list)) {
-        for (std::uint32_t i = 1; i <= list->child_count(); ++i) {
-            const double v = list->child_at(i)->get_double();
-            if (std::isfinite(v)) user_values.push_back(v);
-        }
-    }
+    tq_read_user_values(tree, user_values);
     read_boolean("class_invert", class_invert);
     read_boolean("prj_is_auto_strings", auto_strings);
     tq_read_owned_texts(tree, "prj_user_string", user_strings_);

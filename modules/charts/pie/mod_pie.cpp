@@ -268,12 +268,7 @@ kel_data_tree* tq_mod_pie::save_parameters() {
          r->set_child_boolean("empty_symb", empty_symb) && r->set_child_boolean("prop_invert", prop_invert) &&
          r->set_child_integer("prj_steps", prj_steps) && r->set_child_boolean("is_auto_values", is_auto_values);
     if (!ok) return nullptr;
-    kel_data_tree* values = tq_tree_put_list(r, "user_values", kel_dt_double_list);
-    if (!values) return nullptr;
-    for (const double v : user_values) {
-        kel_data_tree* entry = tq_tree_append_node(values, "?", kel_dt_none);
-        if (!entry || !entry->set_double(v)) return nullptr;
-    }
+    if (!tq_put_user_values(r, user_values)) return nullptr;
     ok = r->set_child_boolean("full_circle", full_circle) && r->set_child_boolean("class_invert", class_invert) &&
          r->set_child_boolean("prj_is_auto_strings", prj_is_auto_strings) &&
          tq_put_owned_texts(r, "prj_user_string", prj_user_string) && r->set_child_boolean("equal_pies", equal_pies) &&
@@ -353,17 +348,7 @@ bool tq_mod_pie::load_parameters(kel_data_tree* tree) {
     read_boolean("prop_invert", prop_invert);
     read_integer("prj_steps", prj_steps, 0, 12);
     read_boolean("is_auto_values", is_auto_values);
-    if (kel_data_tree* list = kel_dt_typed_child(tree, "user_values", kel_dt_double_list)) {
-        for (std::uint32_t i = 1; i <= list->child_count(); ++i) {
-            kel_data_tree* item = list->child_at(i);
-            if (!item->is_type(kel_dt_double) || !std::isfinite(item->get_double())) continue;
-            try {
-                user_values.push_back(item->get_double());
-            } catch (const std::bad_alloc&) {
-                break;
-            }
-        }
-    }
+    tq_read_user_values(tree, user_values);
     read_boolean("full_circle", full_circle);
     read_boolean("class_invert", class_invert);
     read_boolean("prj_is_auto_strings", prj_is_auto_strings);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -346,4 +347,32 @@ TEST(SpareObjects, CopiesAreTheClones) {
         spares.discard_all();
         EXPECT_EQ(spares.size(), 0u);
     }
+}
+
+// The proportional legend's typed values go through the document as a
+// double list; a hand-edited or foreign document may hold integers or
+// non-finite numbers there, which the modules must not take as values.
+TEST(LegendTree, UserValuesRoundTripAndSkipWhatIsNoFiniteNumber) {
+    kel_data_tree root;
+    const std::vector<double> typed{250.0, 1e-3, -4.5};
+    ASSERT_TRUE(tq_put_user_values(&root, typed));
+    ASSERT_TRUE(tq_put_user_values(&root, typed));  // rewriting replaces, never appends
+    std::vector<double> read;
+    tq_read_user_values(&root, read);
+    EXPECT_EQ(read, typed);
+
+    kel_data_tree* list = kel_dt_typed_child(&root, "user_values", kel_dt_double_list);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(tq_tree_append_node(list, "?", kel_dt_none)->set_integer(7));
+    ASSERT_TRUE(tq_tree_append_node(list, "?", kel_dt_none)->set_double(std::numeric_limits<double>::quiet_NaN()));
+    ASSERT_TRUE(tq_tree_append_node(list, "?", kel_dt_none)->set_double(-std::numeric_limits<double>::infinity()));
+    ASSERT_TRUE(tq_tree_append_node(list, "?", kel_dt_none)->set_double(12.0));
+    read = {1.0};  // reading appends to what the caller holds
+    tq_read_user_values(&root, read);
+    EXPECT_EQ(read, (std::vector<double>{1.0, 250.0, 1e-3, -4.5, 12.0}));
+
+    kel_data_tree empty;
+    read.clear();
+    tq_read_user_values(&empty, read);
+    EXPECT_TRUE(read.empty());
 }
