@@ -2615,9 +2615,10 @@ TEST(ProgramRoad, CountyNamesWrittenOverTheBirths) {
 }
 
 // The camera height field of the elevation's window, from the window's
-// top right corner (its first page's first line).
-constexpr int elevation_teta_from_right = 60;
-constexpr int elevation_teta_from_top = 20;
+// top left corner (the first line of its first page, which is as wide as
+// its content, beside the page list).
+constexpr int elevation_teta_x = 359;
+constexpr int elevation_teta_y = 65;
 
 // The births document opened on the command line; "Elevation" dragged from
 // the displayers' library and linked from BIR74 and from the
@@ -2671,7 +2672,7 @@ TEST(ProgramRoad, CountyBirthsRaisedAsPrismsInFiveClasses) {
     const wxImage upright = kept_screenshot(home / "prisms_upright.png");
     const screen_box view = open_module_dialog(330, 520, "^Parameters of module Elevation$");
     ASSERT_GT(view.width, 0);
-    click_in(view, view.width - elevation_teta_from_right, elevation_teta_from_top);
+    click_in(view, elevation_teta_x, elevation_teta_y);
     xdotool("key ctrl+a type 45");
     pause_for(300ms);
     (void)kept_screenshot(home / "prisms_window.png");

@@ -82,16 +82,16 @@ void tq_3d_panel_model::register_rules() {
     rules.add_inverse("para_hide_class_text", "para_show_class_text");
     rules.add("para_auto_strings", {}, {tq3d_strings_grid});
     rules.add_inverse("para_user_strings", "para_auto_strings");
-    rules.add("para_show_caption", {10044, tq3d_prec_auto, 10051, tq3d_col_nb, 10041, tq3d_right_pos,
-                                    tq3d_caption_font, tq3d_caption_auto_height, tq3d_caption_height, 10062,
-                                    tq3d_text_type, tq3d_auto_strings, 10068, tq3d_strings_grid});
+    rules.add("para_show_caption", {10044, tq3d_prec_auto, 10051, tq3d_col_nb, 10041, tq3d_right_pos, tq3d_caption_font,
+                                    tq3d_caption_auto_height, tq3d_caption_height, 10062, tq3d_text_type,
+                                    tq3d_auto_strings, 10068, tq3d_strings_grid});
     rules.add_inverse("para_hide_caption", "para_show_caption");
     // The automatic precision and the alignment stay as they are: the
     // peak labels use them too.
-    rules.add("para_disable_caption", {},
-              {tq3d_show_caption, 10044, tq3d_col_nb, 10041, tq3d_right_pos, tq3d_caption_font,
-               tq3d_caption_auto_height, tq3d_caption_height, 10062, tq3d_text_type, tq3d_auto_strings, 10068,
-               tq3d_strings_grid});
+    rules.add(
+        "para_disable_caption", {},
+        {tq3d_show_caption, 10044, tq3d_col_nb, 10041, tq3d_right_pos, tq3d_caption_font, tq3d_caption_auto_height,
+         tq3d_caption_height, 10062, tq3d_text_type, tq3d_auto_strings, 10068, tq3d_strings_grid});
 }
 
 // ==================================================================== load
@@ -180,7 +180,7 @@ void tq_3d_panel_model::load(kel_data_tree* tree) {
     for (std::int32_t r = 0; r < class_nb; ++r) {
         s.class_labels.push_back(tq_class_row_label(static_cast<std::uint32_t>(r)));
         s.user_strings.push_back(static_cast<std::size_t>(r) < captions.size() ? captions[std::size_t(r)]
-                                                                                 : std::string());
+                                                                               : std::string());
     }
 
     // The rules of the loaded state, in order.

@@ -178,9 +178,10 @@ wxBEGIN_EVENT_TABLE(tq_param_3d, tq_param_prj)
     EVT_RADIOBOX(tq3d_text_type, tq_param_3d::on_control)
     EVT_CHECKBOX(tq3d_auto_strings, tq_param_3d::on_control)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-tq_param_3d::tq_param_3d(dg_param* frame, dg_mod_gen* module, dg_diagicon* icon) : tq_param_prj(frame, module, 0) {
+    tq_param_3d::tq_param_3d(dg_param* frame, dg_mod_gen* module, dg_diagicon* icon)
+    : tq_param_prj(frame, module, 0) {
     handler.reset(kel_create<tq_paramh_3d>(this, frame, module, icon));
     if (handler) handler->load_parameters();
 }
@@ -198,7 +199,8 @@ void tq_param_3d::on_column_spin(wxSpinEvent& event) {
 // ==================================================================== handler
 
 tq_paramh_3d::tq_paramh_3d(tq_param_3d* owner, dg_param* frame, dg_mod_gen* edited, dg_diagicon* owner_icon)
-    : tq_paramprj_handler(owner, frame, edited, owner_icon), legend(owner, tq_legend_member_3d()),
+    : tq_paramprj_handler(owner, frame, edited, owner_icon),
+      legend(owner, tq_legend_member_3d()),
       model_(tq_time_seed()) {
     wxPanel* area = page_area();
     if (!area) {

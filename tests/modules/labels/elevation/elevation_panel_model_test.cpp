@@ -69,16 +69,15 @@ TEST(ElevationPanelRules, LoadedStateOverTheInputsAndSwitches) {
         bool square, quant, label, transparent, shadow, caption, auto_strings, inset;
     };
     const std::vector<rule_case> cases = {
-        {true, true, true, false, true, true, true, false},   {true, true, true, true, false, true, true, true},
+        {true, true, true, false, true, true, true, false},    {true, true, true, true, false, true, true, true},
         {true, true, false, false, true, false, false, false}, {true, false, true, false, false, true, true, false},
         {false, true, true, true, true, true, false, true},    {false, false, true, false, true, true, true, true},
         {true, true, true, false, false, true, false, true},   {false, true, false, false, false, false, true, false},
     };
     for (const rule_case& k : cases) {
         SCOPED_TRACE(::testing::Message() << "square " << k.square << " quant " << k.quant << " label " << k.label
-                                          << " transparent " << k.transparent << " shadow " << k.shadow
-                                          << " caption " << k.caption << " auto " << k.auto_strings << " inset "
-                                          << k.inset);
+                                          << " transparent " << k.transparent << " shadow " << k.shadow << " caption "
+                                          << k.caption << " auto " << k.auto_strings << " inset " << k.inset);
         module_tree t(k.square, k.quant);
         ASSERT_TRUE(t->set_child_boolean("has_label", k.label) &&
                     t->set_child_boolean("label_is_transparant", k.transparent) &&
@@ -222,7 +221,7 @@ TEST(ElevationPanelValidate, EachFieldItsKeyAndRange) {
     tq_3d_panel_model m;
     m.load(t.tree.get());
     struct field_case {
-        std::string tq_3d_panel_model::* field;
+        std::string tq_3d_panel_model::*field;
         const char* typed;
         const char* key;  // null: valid
     };
@@ -257,12 +256,12 @@ TEST(ElevationPanelValidate, EachFieldItsKeyAndRange) {
         const char* typed;
         bool valid;
     };
-    for (const precision_case& k : {precision_case{"0", true}, {"11", true}, {"-3", true}, {"2.5", false}, {"", false}}) {
+    for (const precision_case& k :
+         {precision_case{"0", true}, {"11", true}, {"-3", true}, {"2.5", false}, {"", false}}) {
         type_valid_fields(m);
         m.legend.prec_before = k.typed;
         m.legend.prec_after = k.typed;
-        const texts expected =
-            k.valid ? texts{} : texts{"precision_before_not_int", "precision_after_not_int"};
+        const texts expected = k.valid ? texts{} : texts{"precision_before_not_int", "precision_after_not_int"};
         EXPECT_EQ(failed_keys(m), expected) << k.typed;
     }
     // Every check runs, in order.
@@ -273,9 +272,9 @@ TEST(ElevationPanelValidate, EachFieldItsKeyAndRange) {
     m.label_height = "";
     m.legend.prec_before = "a";
     m.legend.prec_after = "b";
-    EXPECT_EQ(failed_keys(m), (texts{"tq3d_map_height_not_double", "tq3d_space_teta_not_teta",
-                                     "tq3d_space_phi_not_phi", "tq3d_space_ray_not_ray", "precision_before_not_int",
-                                     "precision_after_not_int", "size_not_double"}));
+    EXPECT_EQ(failed_keys(m), (texts{"tq3d_map_height_not_double", "tq3d_space_teta_not_teta", "tq3d_space_phi_not_phi",
+                                     "tq3d_space_ray_not_ray", "precision_before_not_int", "precision_after_not_int",
+                                     "size_not_double"}));
 }
 
 // ==================================================================== load and apply

@@ -128,8 +128,8 @@ TEST(ElevationPanelWindow, PagesLabelFontAndOkTurnsThePrisms) {
 
     // Pages: each id once, titles in order, sub-pages indented.
     wxListBox* list = h->page_list();
-    const std::vector<std::string> titles = {"Parameters", "    Sizes", "    Values",  "Colors",
-                                             "    Values", "Caption",   "    Texts",   "    Font",
+    const std::vector<std::string> titles = {"Parameters", "    Sizes",   "    Values",      "Colors",
+                                             "    Values", "Caption",     "    Texts",       "    Font",
                                              "    Sizes",  "    Classes", "    Presentation"};
     ASSERT_EQ(list->GetCount(), titles.size());
     const int page_ids[] = {10002, 10007, 10017, 10024, 10033, 10039, 10042, 10056, 10058, 10063, 10067};
@@ -201,13 +201,6 @@ TEST(ElevationPanelWindow, PagesLabelFontAndOkTurnsThePrisms) {
     }
     h->teta->ChangeValue("45");
     h->phi->ChangeValue("30");
-    {
-        settle(100);
-        const wxPoint f = frame->GetScreenPosition();
-        const wxRect t = h->teta->GetScreenRect();
-        std::fprintf(stderr, "PROBE frame %d %d %d %d teta %d %d %d %d\n", f.x, f.y, frame->GetSize().x,
-                     frame->GetSize().y, t.x - f.x, t.y - f.y, t.width, t.height);
-    }
     { screenshot shot("elevation_panel_view"); }
 
     h->on_ok();
