@@ -10,6 +10,14 @@
 // the same polygons into a PNG of the same size (bench/elevation_anchor.py,
 // its whole process timed: "anchor_s"); the ratio is anchor_s over our
 // first_s. Without the shared data the prism benchmark skips.
+//
+// BM_elevation_panel_ok_prisms: the OK of the parameter window on the
+// cells' prism scene, without the window: the panel's model loads the
+// module's tree, takes teta 45 (then back to 20, so that each iteration
+// turns the scene), checks and applies it, the module loads it and
+// recomputes, the page is composed again. "first_s" is the first OK of the
+// process, "warm_s" the best of the others; no anchor (no other program
+// has this panel).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +34,7 @@
 #include "geometry/objects/vrect.h"
 #include "geometry/viewmodel/view_model.h"
 #include "mapfiles/export/page_export.h"
+#include "modules/labels/elevation/elevation_panel_model.h"
 #include "modules/labels/elevation/mod_3d.h"
 
 namespace {
@@ -236,5 +245,43 @@ BENCHMARK(BM_elevation_peaks_vs_matplotlib)->Arg(300)->Arg(1000)->Unit(benchmark
 
 void BM_elevation_prisms_vs_matplotlib(benchmark::State& state) { run_scene(state, 0); }
 BENCHMARK(BM_elevation_prisms_vs_matplotlib)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_elevation_panel_ok_prisms(benchmark::State& state) {
+    scene_road road(0);
+    if (!bench_ready(state, road.error)) return;
+    road.group->run_all();
+    if (!road.scene->is_done()) {
+        state.SkipWithError("the first scene failed");
+        return;
+    }
+    tq_3d_panel_model model(1u);
+    double first = -1, warm = 1e30;
+    bool turned = false;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        kel_owned<kel_data_tree> tree(road.scene->save_parameters());
+        model.load(tree.get());
+        turned = !turned;
+        model.teta = turned ? "45" : "20";
+        const bool valid = model.validate().empty();
+        model.apply();
+        const bool loaded = valid && road.scene->load_parameters(tree.get());
+        road.scene->run();
+        road.page->run();
+        const double t = bench_seconds_since(t0);
+        if (!loaded || !road.scene->is_done() || !road.page->is_done()) {
+            state.SkipWithError("the OK did not recompute");
+            return;
+        }
+        if (first < 0)
+            first = t;
+        else
+            warm = std::min(warm, t);
+    }
+    state.counters["polygons"] = road.scene->map_drawing()->count();
+    state.counters["first_s"] = first;
+    if (warm < 1e30) state.counters["warm_s"] = warm;
+}
+BENCHMARK(BM_elevation_panel_ok_prisms)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -14,7 +14,10 @@
 //    qualitative-symbol panel's model (its class table has six columns and
 //    one strip; the count and the import also follow "lib_symbols");
 //  - PieLoadApply: the pie panel's model over a pie module's tree of n
-//    inputs (n fills, n element texts), loaded and applied back.
+//    inputs (n fills, n element texts), loaded and applied back;
+//  - ElevationLoadApply: the 3D elevation panel's model over an elevation
+//    module's tree of n classes (n fills, n class texts), loaded, checked
+//    and applied back, beside LoadApply's sizes.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -32,6 +35,8 @@
 #include "modules/area/prj/tree_values.h"
 #include "modules/charts/pie/mod_pie.h"
 #include "modules/charts/pie/pie_panel_model.h"
+#include "modules/labels/elevation/elevation_panel_model.h"
+#include "modules/labels/elevation/mod_3d.h"
 #include "modules/symbols/mod_symb.h"
 #include "modules/symbols/symb_panel_model.h"
 #include "modules/symbols/symbqual_panel_model.h"
@@ -257,5 +262,43 @@ void PieLoadApply(benchmark::State& state) {
     state.counters["inputs"] = n;
 }
 BENCHMARK(PieLoadApply)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// An elevation module's tree of n classes with its fills and class texts.
+kel_owned<kel_data_tree> elevation_tree(std::int32_t n) {
+    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
+    kel_owned<tq_mod_3d> scene = kel_make<tq_mod_3d>(group.get());
+    bench_require(group && scene, "elevation module");
+    kel_owned<kel_data_tree> tree(scene->save_parameters());
+    bench_require(tree != nullptr, "tree");
+    kel_data_tree* list = tq_tree_put_list(tree.get(), "fill_list", kel_dt_fill_list);
+    std::vector<std::string> texts;
+    for (std::int32_t k = 0; k < n; ++k) {
+        kel_gfill f;
+        f.color = kel_color_pool_get_rgb(std::uint8_t(k), std::uint8_t(k >> 8), 200);
+        kel_data_tree* node = list ? tq_tree_append_node(list, "?", kel_dt_none) : nullptr;
+        bench_require(node && node->set_fill(&f), "fills");
+        texts.push_back("class " + std::to_string(k));
+    }
+    bench_require(tree->set_child_integer("class_nb", n) && tree->set_child_boolean("has_quant", true) &&
+                      tq_write_text_list(tree.get(), "user_string", texts),
+                  "tree");
+    return tree;
+}
+
+void ElevationLoadApply(benchmark::State& state) {
+    setup();
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    kel_owned<kel_data_tree> tree = elevation_tree(n);
+    tq_3d_panel_model model(1u);
+    for (auto _ : state) {
+        model.load(tree.get());
+        model.teta = "45";
+        benchmark::DoNotOptimize(model.validate());
+        model.apply();
+        benchmark::DoNotOptimize(model.strip.count());
+    }
+    state.counters["classes"] = n;
+}
+BENCHMARK(ElevationLoadApply)->Arg(100)->Arg(1000)->Arg(16384)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -236,7 +236,7 @@ constexpr kel_catalogue_entry entries_en[] = {
     {"uid_tq3d_class_text_inset", "inset"},
     {"uid_tq3d_class_text_type", "Texts"},
     {"uid_tq3d_classes_lab", "Classes"},
-    {"uid_tq3d_color_pan", "    Colors"},
+    {"uid_tq3d_color_pan", "Colors"},
     {"uid_tq3d_color_val_pan", "    Values"},
     {"uid_tq3d_has_label", "Show peak values"},
     {"uid_tq3d_has_shadow", "With shadow"},

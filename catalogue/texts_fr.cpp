@@ -236,7 +236,7 @@ constexpr kel_catalogue_entry entries_fr[] = {
     {"uid_tq3d_class_text_inset", "encart"},
     {"uid_tq3d_class_text_type", "Textes"},
     {"uid_tq3d_classes_lab", "Classes"},
-    {"uid_tq3d_color_pan", "    Couleurs"},
+    {"uid_tq3d_color_pan", "Couleurs"},
     {"uid_tq3d_color_val_pan", "    Valeurs"},
     {"uid_tq3d_has_label", "Afficher les valeurs des pics"},
     {"uid_tq3d_has_shadow", "Avec ombre"},

@@ -230,7 +230,7 @@ constexpr kel_catalogue_entry entries_pt[] = {
     {"uid_tq3d_class_text_inset", "encarte"},
     {"uid_tq3d_class_text_type", "Textos"},
     {"uid_tq3d_classes_lab", "Classes"},
-    {"uid_tq3d_color_pan", "    Cores"},
+    {"uid_tq3d_color_pan", "Cores"},
     {"uid_tq3d_color_val_pan", "    Valores"},
     {"uid_tq3d_has_label", "Mostrar os valores dos picos"},
     {"uid_tq3d_has_shadow", "Com sombra"},

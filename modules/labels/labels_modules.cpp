@@ -4,6 +4,7 @@
 #include "modules/labels/cloud/mod_cloud.h"
 #include "modules/labels/cloud/param_cloud.h"
 #include "modules/labels/elevation/mod_3d.h"
+#include "modules/labels/elevation/param_3d.h"
 #include "modules/labels/surch/mod_surch.h"
 #include "modules/labels/surch/param_surch.h"
 #include "modules/labels/value/mod_value.h"
@@ -26,6 +27,7 @@ bool tq_register_labels_modules(tq_mod_builder& builder) {
          builder.register_panel(dg_family::representation, dg_module_type::vectors, dg_make_panel<tq_param_vect>);
     // Elevation: prism and peak scenes.
     ok = ok && builder.register_module(dg_family::representation, dg_module_type::elevation, tq_make_module<tq_mod_3d>);
+    ok = ok && builder.register_panel(dg_family::representation, dg_module_type::elevation, dg_make_panel<tq_param_3d>);
     // Symbol clouds.
     ok = ok &&
          builder.register_module(dg_family::representation, dg_module_type::clouds, tq_make_module<tq_mod_cloud>) &&

@@ -354,15 +354,7 @@ void tq_symb_panel_model::apply() {
     (void)tree->set_child_boolean("size_sorting", sort);
     (void)tree->set_child_boolean("auto_palette", auto_palette);
     // The fills keep their count; each takes its strip entry.
-    if (kel_data_tree* list = tq_fill_list_node(tree)) {
-        std::uint32_t k = 1;
-        for (kel_data_tree* node : kel_list_view<kel_data_tree>(list)) {
-            if (k > colours.count()) break;
-            if (const kel_gfill* fill = colours.entry(static_cast<std::uint16_t>(k)); fill && fill->color)
-                (void)node->set_fill(fill);
-            ++k;
-        }
-    }
+    tq_apply_strip_fills(tree, colours);
     (void)tree->set_child_boolean("has_fill", has_fill);
     if (stroke_colour) (void)tq_write_stroke_colour(tree, "stroke", stroke_colour);
     (void)tree->set_child_boolean("has_stroke", has_stroke);

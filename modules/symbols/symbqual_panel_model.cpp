@@ -290,15 +290,7 @@ void tq_symbqual_panel_model::apply() {
             if (!tq_tree_append_integer(list, code_of_name(row.symbol))) break;
     (void)tq_write_text_list(tree, "symb_text_fonts", fonts);
     (void)tq_write_text_list(tree, "symb_texts", texts);
-    if (kel_data_tree* list = tq_fill_list_node(tree)) {
-        std::uint32_t k = 1;
-        for (kel_data_tree* node : kel_list_view<kel_data_tree>(list)) {
-            if (k > strip.count()) break;
-            if (const kel_gfill* fill = strip.entry(static_cast<std::uint16_t>(k)); fill && fill->color)
-                (void)node->set_fill(fill);
-            ++k;
-        }
-    }
+    tq_apply_strip_fills(tree, strip);
     std::vector<std::string> column = qualities;
     column.resize(cells.size());
     (void)tq_write_text_list(tree, "user_qual", column);

@@ -2614,11 +2614,18 @@ TEST(ProgramRoad, CountyNamesWrittenOverTheBirths) {
     EXPECT_TRUE(program.ended_within(60s));
 }
 
+// The camera height field of the elevation's window, from the window's
+// top left corner (the first line of its first page, which is as wide as
+// its content, beside the page list).
+constexpr int elevation_teta_x = 359;
+constexpr int elevation_teta_y = 65;
+
 // The births document opened on the command line; "Elevation" dragged from
 // the displayers' library and linked from BIR74 and from the
 // Quantification, then to the Displaying module: the counties stand as
-// prisms in the five blue classes beside the map, with the class legend,
-// and the pane shows the page setup's raster export.
+// prisms in the five blue classes beside the map, with the class legend.
+// The elevation's window, opened from its icon, takes teta 45: OK turns
+// the prisms, and the pane shows the page setup's raster export.
 TEST(ProgramRoad, CountyBirthsRaisedAsPrismsInFiveClasses) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
@@ -2658,6 +2665,26 @@ TEST(ProgramRoad, CountyBirthsRaisedAsPrismsInFiveClasses) {
     drag(3, 330, 522, 47, 668);
     ASSERT_TRUE(came_true([&] { return dark_blue_on_canvas() > before + 300; }, 30s))
         << "no prisms of the fourth class on the pane";
+    pause_for(1s);
+
+    // The elevation's window: teta 45 typed on its first page, OK; seen
+    // from higher up the prisms turn, and the pane changes.
+    const wxImage upright = kept_screenshot(home / "prisms_upright.png");
+    const screen_box view = open_module_dialog(330, 520, "^Parameters of module Elevation$");
+    ASSERT_GT(view.width, 0);
+    click_in(view, elevation_teta_x, elevation_teta_y);
+    xdotool("key ctrl+a type 45");
+    pause_for(300ms);
+    (void)kept_screenshot(home / "prisms_window.png");
+    click_module_ok(view);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    const auto pane_changed = [&] {
+        const wxImage now = kept_screenshot(home / "prisms_turning.png");
+        const canvas_area c = canvas_of(now);
+        return differing_share(upright.GetSubImage(wxRect(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0)),
+                               now.GetSubImage(wxRect(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0))) > 0.01;
+    };
+    ASSERT_TRUE(came_true(pane_changed, 30s)) << "the prisms did not turn";
     pause_for(1s);
 
     const wxImage shot = kept_screenshot(home / "prisms_page.png");

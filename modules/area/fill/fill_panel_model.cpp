@@ -138,15 +138,7 @@ void tq_fill_panel_model::apply() {
     kel_data_tree* tree = tree_;
     if (!tree) return;
     (void)tree->set_child_boolean("auto_palette", auto_palette);
-    if (kel_data_tree* list = fill_list()) {
-        std::uint32_t k = 1;
-        for (kel_data_tree* node : kel_list_view<kel_data_tree>(list)) {
-            if (k > colours.count()) break;
-            if (const kel_gfill* fill = colours.entry(static_cast<std::uint16_t>(k)); fill && fill->color)
-                (void)node->set_fill(fill);
-            ++k;
-        }
-    }
+    tq_apply_strip_fills(tree, colours);
     (void)tree->set_child_boolean("has_stroke", has_stroke);
     if (stroke_colour) (void)tq_write_stroke_colour(tree, "stroke", stroke_colour);
     double width = 0;

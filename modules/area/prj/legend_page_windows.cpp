@@ -174,7 +174,8 @@ tq_capclass_text_page::tq_capclass_text_page(wxWindow* parent, wxWindowID id, co
 tq_cap_symbol_page::tq_cap_symbol_page(wxWindow* parent, wxWindowID id, const tq_legend_member& m,
                                        const wxPoint& position, const wxSize& size, long style)
     : tq_legend_page(parent, id, position, size, style) {
-    column_->Add(new wxCheckBox(this, m.invert, m.invert_key), 0, wxTOP, 4);
+    // A member without an order choice (id 0) has the symbol alone.
+    if (m.invert) column_->Add(new wxCheckBox(this, m.invert, m.invert_key), 0, wxTOP, 4);
     if (m.real_key)
         column_->Add(make_radio(this, m.symbol, m.symbol_type_key, {m.real_key, m.square_key, m.rectangle_key}, -1, 3),
                      0, wxTOP, 4);

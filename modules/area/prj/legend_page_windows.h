@@ -149,6 +149,13 @@ TQ_LEGEND_MEMBER_PAGE(tqcld_capsize_pan, tq_capsize_page, tq_legend_member_cld);
 TQ_LEGEND_MEMBER_PAGE(tqcld_capelem_pan, tq_cap_symbol_page, tq_legend_member_cld);
 TQ_LEGEND_MEMBER_PAGE(tqcld_capelem_text_pan, tq_capclass_text_page, tq_legend_member_cld);
 
+TQ_LEGEND_MEMBER_PAGE(tq3d_caption_pan, tq_caption_page, tq_legend_member_3d);
+TQ_LEGEND_MEMBER_PAGE(tq3d_captext_pan, tq_captext_page, tq_legend_member_3d);
+TQ_LEGEND_MEMBER_PAGE(tq3d_capfont_pan, tq_capfont_page, tq_legend_member_3d);
+TQ_LEGEND_MEMBER_PAGE(tq3d_capsize_pan, tq_capsize_page, tq_legend_member_3d);
+TQ_LEGEND_MEMBER_PAGE(tq3d_capclass_text_pan, tq_capclass_text_page, tq_legend_member_3d);
+TQ_LEGEND_MEMBER_PAGE(tq3d_cap_symbol_pan, tq_cap_symbol_page, tq_legend_member_3d);
+
 // The controls of a member's pages inside a panel, found by id.
 class tq_legend_view {
 public:

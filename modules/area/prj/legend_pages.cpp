@@ -231,6 +231,47 @@ const tq_legend_member& tq_legend_member_cld() {
     return member;
 }
 
+const tq_legend_member& tq_legend_member_3d() {
+    static const tq_legend_member member = [] {
+        tq_legend_member m{};
+        m.prefix = "tq3d";
+        m.caption_page = 10039, m.texts_page = 10042, m.font_page = 10056, m.sizes_page = 10058;
+        m.classes_page = 10063, m.presentation_page = 10067;
+        m.show_caption = 10040, m.back_square = 10041;
+        m.title_label = 10043, m.title = 10044, m.prec_auto = 10045, m.prec_label = 10046, m.prec_before = 10047;
+        m.prec_dot = 10048, m.prec_after = 10049;
+        m.halign_label = 10050, m.halign = 10051, m.col_label = 10052, m.col_nb = 10053;
+        m.pos_label = 10054, m.right_pos = 10055;
+        m.font = 10057;
+        m.auto_height = 10059, m.height_label = 10060, m.height = 10061, m.space = 10062;
+        m.text_type = 10064, m.auto_strings = 10065, m.strings_grid = 10066;
+        m.symbol = 10068;
+        m.caption_title = "uid_tq3d_caption_pan", m.texts_title = "uid_tq3d_captext_pan";
+        m.font_title = "uid_tq3d_capfont_pan", m.sizes_title = "uid_tq3d_capsize_pan";
+        m.classes_title = "uid_tq3d_capclass_text_pan", m.presentation_title = "uid_tq3d_cap_symbol_pan";
+        m.show_caption_key = "uid_tq3d_caption_show_caption", m.back_square_key = "uid_tq3d_caption_back_square";
+        m.title_key = "uid_tq3d_caption_title_lab", m.prec_auto_key = "uid_tq3d_caption_prec_auto";
+        m.prec_key = "uid_tq3d_precision_lab", m.halign_key = "uid_tq3d_caption_halign_lab";
+        m.halign_auto_key = "uid_tq3d_caption_halign_auto", m.halign_left_key = "uid_tq3d_caption_halign_left";
+        m.halign_right_key = "uid_tq3d_caption_halign_right";
+        m.halign_comma_key = "uid_tq3d_caption_halign_comma";
+        m.col_key = "uid_tq3d_caption_col_nb_lab", m.pos_key = "uid_tq3d_caption_text_pos";
+        m.right_pos_key = "uid_tq3d_caption_right_pos", m.under_pos_key = "uid_tq3d_caption_under_pos";
+        m.auto_height_key = "uid_tq3d_caption_is_auto_height", m.height_key = "uid_tq3d_caption_height_lab";
+        m.small_key = "uid_tq3d_caption_small", m.medium_key = "uid_tq3d_caption_medium";
+        m.big_key = "uid_tq3d_caption_big";
+        m.auto_strings_key = "uid_tq3d_class_auto_strings", m.text_type_key = "uid_tq3d_class_text_type";
+        m.hook_key = "uid_tq3d_class_text_hook", m.fromto_key = "uid_tq3d_class_text_fromto";
+        m.between_key = "uid_tq3d_class_text_between", m.inset_key = "uid_tq3d_class_text_inset";
+        m.classes_col_key = "uid_tq3d_classes_lab", m.user_strings_col_key = "uid_tq3d_user_strings_lab";
+        m.symbol_type_key = "uid_tq3d_symbol_type", m.square_key = "uid_tq3d_symbol_square";
+        m.rectangle_key = "uid_tq3d_symbol_rectangle";
+        m.classes_in_columns = true;
+        return m;
+    }();
+    return member;
+}
+
 const tq_legend_member& tq_legend_member_symbqual() {
     static const tq_legend_member member = [] {
         tq_legend_member m{};
@@ -315,6 +356,16 @@ void tq_legend_add_rules(const tq_legend_member& m, tq_rule_book& book, void (*b
     }
     book.add_ids("para_show_caption", shown);
     book.add_inverse("para_hide_caption", "para_show_caption");
+}
+
+void tq_legend_write_caption_font(kel_data_tree* tree, const tq_legend_state& s) {
+    if (!tree || !s.face) return;
+    // The stored descriptor stays while it names the chosen face.
+    const bool same = !s.loaded_font.empty() && kel_font_find(s.loaded_font.c_str()) == s.face;
+    std::string stored;
+    (void)tq_read_text(tree, "caption_font", stored);
+    if (!same || stored != s.loaded_font)
+        (void)tq_write_text(tree, "caption_font", same ? s.loaded_font : s.face->descriptor.to_utf8());
 }
 
 std::string tq_class_row_label(std::uint32_t row) {
@@ -422,14 +473,7 @@ void tq_legend_logic::apply(kel_data_tree* tree) const {
     if (tq_panel_parse_long(s.prec_after, value)) (void)tree->set_child_integer("prj_precision_after", value);
     (void)tree->set_child_integer("col_nb", s.col_nb);
     (void)tree->set_child_boolean("right_pos", s.position == 0);
-    if (s.face) {
-        // The stored descriptor stays while it names the chosen face.
-        const bool same = !s.loaded_font.empty() && kel_font_find(s.loaded_font.c_str()) == s.face;
-        std::string stored;
-        (void)tq_read_text(tree, "caption_font", stored);
-        if (!same || stored != s.loaded_font)
-            (void)tq_write_text(tree, "caption_font", same ? s.loaded_font : s.face->descriptor.to_utf8());
-    }
+    tq_legend_write_caption_font(tree, s);
     if (s.text_colour_defined && s.text_colour) (void)tq_write_stroke_colour(tree, "text_color", s.text_colour);
     double height = 0;
     if (s.height != s.loaded_height && tq_panel_parse_double(s.height, height))

@@ -150,6 +150,10 @@ const tq_legend_member& tq_legend_member_vec();
 // automatic box and the grid, without a text type).
 const tq_legend_member& tq_legend_member_cld();
 
+// 3D elevation ("tq3d"): the six pages of the fill member, the classes page
+// in columns, no invert choice.
+const tq_legend_member& tq_legend_member_3d();
+
 struct tq_legend_state {
     bool show_caption = false;
     bool back_square = false;
@@ -250,6 +254,11 @@ private:
     tq_control_states& controls_;
     tq_legend_input input_ = tq_legend_input::none;
 };
+
+// "caption_font" takes the chosen face: the stored descriptor stays while
+// it names that face (its own spelling kept), another face is written as
+// the catalogue names it; nothing without a face.
+void tq_legend_write_caption_font(kel_data_tree* tree, const tq_legend_state& state);
 
 // The label of class row r (0-based): "Class Nb " and r + 1.
 std::string tq_class_row_label(std::uint32_t row);

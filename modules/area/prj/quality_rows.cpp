@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "base/containers/hash_container.h"
+#include "base/containers/list_view.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/tree/data_tree.h"
 #include "modules/area/prj/legend_pages.h"
@@ -13,6 +14,18 @@
 kel_data_tree* tq_fill_list_node(kel_data_tree* tree) {
     kel_data_tree* list = tree ? tree->find_child_named("fill_list") : nullptr;
     return list && kel_dt_is_list(list->type_index()) ? list : nullptr;
+}
+
+void tq_apply_strip_fills(kel_data_tree* tree, const tq_strip_model& strip) {
+    kel_data_tree* list = tq_fill_list_node(tree);
+    if (!list) return;
+    std::uint32_t k = 1;
+    for (kel_data_tree* node : kel_list_view<kel_data_tree>(list)) {
+        if (k > strip.count()) break;
+        if (const kel_gfill* fill = strip.entry(static_cast<std::uint16_t>(k)); fill && fill->color)
+            (void)node->set_fill(fill);
+        ++k;
+    }
 }
 
 void tq_quality_rows::resize(std::uint32_t c) {

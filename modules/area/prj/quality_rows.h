@@ -73,6 +73,10 @@ private:
 
 // The "fill_list" of a working tree; null when it has none (or no list).
 kel_data_tree* tq_fill_list_node(kel_data_tree* tree);
+// Each fill of the tree's "fill_list" takes the strip's entry at its
+// position (an entry without colour leaves its fill); the count of fills
+// never changes.
+void tq_apply_strip_fills(kel_data_tree* tree, const tq_strip_model& strip);
 
 // The palette families of the four choices, by their generator slot.
 enum class tq_palette_family : std::uint8_t { ramp, hatch_line, hatch_point, multicolour };

@@ -203,15 +203,7 @@ void tq_pie_panel_model::apply() {
     write_number("value", value, loaded_value_);
     write_number("min_size", min_size, loaded_min_size_);
     // Each fill takes its entry's; the count never changes.
-    if (kel_data_tree* list = tq_fill_list_node(tree)) {
-        std::uint32_t k = 1;
-        for (kel_data_tree* node : kel_list_view<kel_data_tree>(list)) {
-            if (k > colours.count()) break;
-            if (const kel_gfill* fill = colours.entry(static_cast<std::uint16_t>(k)); fill && fill->color)
-                (void)node->set_fill(fill);
-            ++k;
-        }
-    }
+    tq_apply_strip_fills(tree, colours);
     if (stroke_shown && stroke_colour) (void)tq_write_stroke_colour(tree, "stroke", stroke_colour);
     (void)tree->set_child_boolean("has_stroke", has_stroke);
     legend_logic_.apply(tree);
