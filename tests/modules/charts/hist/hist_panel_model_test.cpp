@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HistPanelRules,
                              rules_case{"SizeForAValue", false, false, true, true, false, false, 1,
                                         /*mode*/ true, true, true, true, true, true, true, 1},
                              rules_case{"LegendHidden", false, false, false, false, false, false, 4,
-                                        /*mode*/ true, true, true, true, false, true, false, 0}),
+                                        /*mode*/ true, true, true, true, false, false, false, 0}),
                          [](const ::testing::TestParamInfo<rules_case>& info) { return std::string(info.param.name); });
 
 TEST(HistPanelModel, SizeEventsFollowTheSizeMode) {
@@ -211,6 +211,8 @@ TEST(HistPanelModel, AnUneditedApplyLeavesTheModulesTree) {
     m.load(doc.tree.get());
     m.apply();
     EXPECT_TRUE(doc.tree->equals(before.get()));
+    // No key the histogram does not have (the element shape is the pies').
+    EXPECT_EQ(doc.tree->find_child_named("full_circle"), nullptr);
 }
 
 TEST(HistPanelModel, SwitchesSizesAndTheSizeMode) {
