@@ -13,8 +13,9 @@
 //  - SymbqualLoadApply and SymbqualImportQualities: the same for the
 //    qualitative-symbol panel's model (its class table has six columns and
 //    one strip; the count and the import also follow "lib_symbols");
-//  - PieLoadApply: the pie panel's model over a pie module's tree of n
-//    inputs (n fills, n element texts), loaded and applied back;
+//  - PieLoadApply and HistLoadApply: the pie and the histogram panels'
+//    models over their module's tree of n inputs (n fills, n element
+//    texts), loaded and applied back;
 //  - ElevationLoadApply: the 3D elevation panel's model over an elevation
 //    module's tree of n classes (n fills, n class texts), loaded, checked
 //    and applied back, beside LoadApply's sizes.
@@ -33,6 +34,8 @@
 #include "modules/area/fill/mod_fill.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/tree_values.h"
+#include "modules/charts/hist/hist_panel_model.h"
+#include "modules/charts/hist/mod_hist.h"
 #include "modules/charts/pie/mod_pie.h"
 #include "modules/charts/pie/pie_panel_model.h"
 #include "modules/labels/elevation/elevation_panel_model.h"
@@ -229,17 +232,18 @@ void SymbqualImportQualities(benchmark::State& state) {
 }
 BENCHMARK(SymbqualImportQualities)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// A pie module's tree of n inputs.
-kel_owned<kel_data_tree> pie_tree(std::int32_t n) {
+// A chart module's tree of n inputs.
+template <class M>
+kel_owned<kel_data_tree> chart_tree(std::int32_t n) {
     kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
-    kel_owned<tq_mod_pie> pie = kel_make<tq_mod_pie>(group.get());
-    bench_require(group && pie, "pie module");
+    kel_owned<M> chart = kel_make<M>(group.get());
+    bench_require(group && chart, "chart module");
     for (std::int32_t k = 0; k < n; ++k) {
         kel_gfill f;
         f.color = kel_color_pool_get_rgb(std::uint8_t(k), std::uint8_t(k >> 8), 200);
-        bench_require(pie->append_fill(f), "fills");
+        bench_require(chart->append_fill(f), "fills");
     }
-    kel_owned<kel_data_tree> tree(pie->save_parameters());
+    kel_owned<kel_data_tree> tree(chart->save_parameters());
     std::vector<std::string> texts;
     for (std::int32_t k = 0; k < n; ++k) texts.push_back("input " + std::to_string(k));
     bench_require(
@@ -251,7 +255,7 @@ kel_owned<kel_data_tree> pie_tree(std::int32_t n) {
 void PieLoadApply(benchmark::State& state) {
     setup();
     const auto n = static_cast<std::int32_t>(state.range(0));
-    kel_owned<kel_data_tree> tree = pie_tree(n);
+    kel_owned<kel_data_tree> tree = chart_tree<tq_mod_pie>(n);
     tq_pie_panel_model model;
     for (auto _ : state) {
         model.load(tree.get());
@@ -300,5 +304,20 @@ void ElevationLoadApply(benchmark::State& state) {
     state.counters["classes"] = n;
 }
 BENCHMARK(ElevationLoadApply)->Arg(100)->Arg(1000)->Arg(16384)->Unit(benchmark::kMillisecond);
+
+void HistLoadApply(benchmark::State& state) {
+    setup();
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    kel_owned<kel_data_tree> tree = chart_tree<tq_mod_hist>(n);
+    tq_hist_panel_model model;
+    for (auto _ : state) {
+        model.load(tree.get());
+        model.width = "10";
+        model.apply();
+        benchmark::DoNotOptimize(model.colours.count());
+    }
+    state.counters["inputs"] = n;
+}
+BENCHMARK(HistLoadApply)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

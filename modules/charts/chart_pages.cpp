@@ -4,6 +4,7 @@
 #include <wx/checkbox.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -99,4 +100,16 @@ tq_chart_size_page::tq_chart_size_page(wxWindow* parent, wxWindowID id, const tq
         third->Add(chart_field(this, m.third, 80), 0, chart_item_flags, 2);
     }
     column_->Fit(this);
+}
+
+long tq_chart_spin_typed(const wxSpinCtrl& spin) {
+    long typed = spin.GetValue();
+    const wxString text = spin.GetTextValue();
+    if (!text.empty() && !text.ToLong(&typed)) typed = spin.GetValue();
+    return typed;
+}
+
+void tq_chart_spin_show(wxSpinCtrl& spin, long kept) {
+    if (spin.GetValue() != kept || spin.GetTextValue() != wxString::Format("%ld", kept))
+        spin.SetValue(static_cast<int>(kept));
 }

@@ -9,6 +9,14 @@
 #include "modules/area/prj/legend_page_windows.h"
 #include "modules/charts/chart_panel.h"
 
+class wxSpinCtrl;
+
+// A spin control's value as typed: GTK's value is the last one committed,
+// the text holds what is typed (the value when the text is no number).
+long tq_chart_spin_typed(const wxSpinCtrl& spin);
+// The spin shows `kept`, set only when its value or text differ.
+void tq_chart_spin_show(wxSpinCtrl& spin, long kept);
+
 class tq_chart_param_page : public tq_legend_page {
 public:
     tq_chart_param_page(wxWindow* parent, wxWindowID id, const tq_chart_member& member,

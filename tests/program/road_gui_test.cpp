@@ -1973,8 +1973,9 @@ TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
 
 // Histograms from the displayers' library, linked by right-drags data ->
 // Histograms ->
-// Displaying: one bar per country, both legends on the page, and the pane
-// shows what the page setup exports.
+// Displaying: one bar per country, both legends on the page; their window
+// turns the bars horizontal, and the pane shows what the page setup
+// exports.
 TEST(ProgramRoad, PopulationBarsDraggedOntoTheWorld) {
     for (const char* tool : {"Xvfb", "xdotool", "import", "pdftotext"})
         if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
@@ -2008,6 +2009,22 @@ TEST(ProgramRoad, PopulationBarsDraggedOntoTheWorld) {
     const std::array<int, 3> red{235, 0, 0};
     EXPECT_GT(pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red), 200) << "the bars are painted";
 
+    // The histograms' window: "Horizontal", the first line of its first
+    // page, ticked; OK recomputes the bars lying down.
+    const screen_box bars = open_module_dialog(252, 522, "^Parameters of module");
+    ASSERT_GT(bars.width, 0);
+    click_in(bars, bars.width - 249, bars.height - 214);
+    pause_for(500ms);
+    (void)kept_screenshot(home / "bars_window_ticked.png");
+    click_module_ok(bars);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    pause_for(3s);
+    const wxImage lying = kept_screenshot(home / "bars_horizontal_page.png");
+    EXPECT_GT(pixels_of(lying, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red), 200) << "the bars are painted";
+    EXPECT_NE(pixels_of(lying, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red),
+              pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red))
+        << "the bars were not drawn again";
+
     ASSERT_NO_FATAL_FAILURE(export_page(pdf, 0));
     ASSERT_NO_FATAL_FAILURE(export_page(png, 2));
     // Both legends: the proportional bars' values and the input's name.
@@ -2016,8 +2033,8 @@ TEST(ProgramRoad, PopulationBarsDraggedOntoTheWorld) {
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " in: " << text;
     wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
     keep_shot(png);
-    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
-    const double page = page_difference(shot, on_screen, exported, content_of(exported));
+    const content_box on_screen = content_of(lying, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    const double page = page_difference(lying, on_screen, exported, content_of(exported));
     std::fprintf(stderr, "screen against export: %.4f\n", page);
     EXPECT_LT(page, page_tolerance) << "the pane does not show its raster export";
 

@@ -196,8 +196,11 @@ tq_capprop_page::tq_capprop_page(wxWindow* parent, wxWindowID id, const tq_legen
             wxEXPAND | wxTOP, 4);
     wxBoxSizer* row = add_row(column_);
     row->Add(new wxCheckBox(this, m.empty_symb, m.empty_symb_key), 0, wxALIGN_CENTER_VERTICAL);
-    row->Add(20, 20);
-    row->Add(new wxCheckBox(this, m.prop_invert, m.prop_invert_key), 0, wxALIGN_CENTER_VERTICAL);
+    // Members without an order choice show the one check box.
+    if (m.prop_invert) {
+        row->Add(20, 20);
+        row->Add(new wxCheckBox(this, m.prop_invert, m.prop_invert_key), 0, wxALIGN_CENTER_VERTICAL);
+    }
     column_->Fit(this);
 }
 

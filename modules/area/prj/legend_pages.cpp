@@ -413,7 +413,7 @@ void tq_legend_logic::load(kel_data_tree* tree, std::int32_t class_nb, tq_legend
     if (tq_read_integer(tree, "caption_space", value) && value >= 0 && value <= 2) s.space = value;
     if (member_.elem_page) {
         bool full = true;
-        if (tq_read_boolean(tree, "full_circle", full)) s.symbol = full ? 0 : 1;
+        if (member_.symbol && tq_read_boolean(tree, "full_circle", full)) s.symbol = full ? 0 : 1;
     } else if (member_.real_key) {
         if (tq_read_integer(tree, "caption_symb", value) && value >= 10 && value <= 12) s.symbol = value - 10;
     } else if (tq_read_integer(tree, "caption_symb", value) && (value == 11 || value == 12)) {
@@ -479,12 +479,14 @@ void tq_legend_logic::apply(kel_data_tree* tree) const {
     if (s.height != s.loaded_height && tq_panel_parse_double(s.height, height))
         (void)tree->set_child_double("caption_height", height);
     (void)tree->set_child_integer("caption_space", s.space);
-    if (member_.elem_page)
-        (void)tree->set_child_boolean("full_circle", s.symbol == 0);
-    else if (member_.real_key)
+    if (member_.elem_page) {
+        // The element legend's shape, for the members that offer one.
+        if (member_.symbol) (void)tree->set_child_boolean("full_circle", s.symbol == 0);
+    } else if (member_.real_key) {
         (void)tree->set_child_integer("caption_symb", 10 + std::clamp(s.symbol, 0, 2));
-    else if (member_.symbol)
+    } else if (member_.symbol) {
         (void)tree->set_child_integer("caption_symb", s.symbol == 1 ? 12 : 11);
+    }
     if (member_.prop_title) (void)tq_write_text(tree, "prop_title", s.prop_title);
     if (member_.prop_page) apply_proportional(tree);
     if (!classes) return;

@@ -107,12 +107,14 @@ struct tq_legend_member {
     // automatic check box above the class grid.
     bool classes_in_columns = false;
     // The element legend of the charts (one element per input): its page
-    // (a label, the symbol shape `symbol` in one row, `invert`) and its
-    // texts page (`auto_strings` above `strings_grid`). Its grid has one
-    // row per input ("elem_nb", rows "Data Nb n"), the shape is the key
-    // "full_circle" (choice 0 a full circle, 1 three quarters), and the
-    // member's tree has no "caption_text", "caption_symb" nor, without a
-    // presentation choice (`pres` 0), "caption_pres".
+    // (a label, the symbol shape `symbol` in one row when the member has
+    // one, `invert`) and its texts page (`auto_strings` above
+    // `strings_grid`). Its grid has one row per input ("elem_nb", rows
+    // "Data Nb n"), the shape is the key "full_circle" (choice 0 a full
+    // circle, 1 three quarters; neither read nor written without
+    // `symbol`), and the member's tree has no "caption_text",
+    // "caption_symb" nor, without a presentation choice (`pres` 0),
+    // "caption_pres".
     std::int32_t elem_page = 0, elem_texts_page = 0, elem_label = 0;
     const char *elem_page_title = nullptr, *elem_texts_page_title = nullptr, *elem_label_key = nullptr;
     const char *full_circle_key = nullptr, *three_quarter_key = nullptr;

@@ -6,15 +6,8 @@
 // proportional, its values, elements and their texts.
 //
 // The window is thin: tq_paramh_pie keeps a tq_pie_panel_model
-// (pie/pie_panel_model.h), reads the controls into it before each
-// operation, lets it decide, and shows the model again, applying to the
-// windows the rules the model applied. Validation shows each failed check
-// in a "Message" box on the panel, in order.
-//
-// Spin controls: the toolkit raises a text event as well as the spin
-// event, and the clamp's own SetValue raises them again; the handler
-// keeps the value in range once and ignores the events its own setting
-// raises. A value the program sets (load) goes through the same handler.
+// (pie/pie_panel_model.h) and mirrors it as every chart handler does
+// (charts/chart_handler.h).
 //
 // GUI thread only.
 #pragma once
@@ -22,13 +15,11 @@
 #include <cstdint>
 
 #include "modules/area/prj/param_prj.h"
+#include "modules/charts/chart_handler.h"
 #include "modules/charts/chart_pages.h"
 #include "modules/charts/pie/pie_panel_model.h"
-#include "widgets/colour/color_palette.h"
 
-class kel_color_select;
 class wxCheckBox;
-class wxRadioBox;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -65,53 +56,27 @@ public:
     tq_param_port(dg_param* frame, dg_mod_gen* module, dg_diagicon* icon) : tq_param_pie(frame, module, icon) {}
 };
 
-class tq_paramh_pie : public tq_paramprj_handler, public kel_color_observer {
+// The shared chart handler (charts/chart_handler.h) with the proportional
+// check box, the angles and the minimum size, shown only for the pie
+// module.
+class tq_paramh_pie : public tq_paramh_chart {
 public:
     tq_paramh_pie(tq_param_pie* panel, dg_param* frame, dg_mod_gen* module, dg_diagicon* icon);
-    ~tq_paramh_pie() override;
-
-    void load_parameters() override;
-    void apply_parameters() override;
-    bool validate() override;
-
-    // kel_color_observer: the user edited an entry of the strip.
-    void entry_changed(kel_color_palette* palette, std::uint16_t index) override;
-
-    // The event of a control of the window, by id and event type.
-    void on_control(std::int32_t id, wxEventType type);
 
     tq_pie_panel_model& model() { return model_; }
-    // The message keys validate showed last (also when no box could).
-    const std::vector<const char*>& last_failures() const { return last_failures_; }
 
-    // The controls.
     wxCheckBox* proportional = nullptr;
     wxTextCtrl* min_angle = nullptr;
     wxTextCtrl* max_angle = nullptr;
-    wxTextCtrl* x = nullptr;
-    wxTextCtrl* y = nullptr;
-    kel_color_palette* strip = nullptr;
-    wxCheckBox* has_stroke = nullptr;
-    kel_color_select* stroke_colour = nullptr;
-    wxCheckBox* auto_size = nullptr;
-    wxRadioBox* size_mode = nullptr;
-    wxTextCtrl* size = nullptr;
-    wxTextCtrl* value = nullptr;
     wxTextCtrl* min_size = nullptr;
     wxStaticText* min_size_label = nullptr;
-    tq_capfont_page* capfont_page = nullptr;
-    tq_legend_view legend;
+
+protected:
+    tq_chart_panel_model& chart_model() override { return model_; }
+    void read_own() override;
+    void show_own() override;
+    bool on_own_control(std::int32_t id) override;
 
 private:
-    // Controls into the model (the strip's edits reach it as they happen).
-    void read_controls();
-    // The model into the controls; the rules it applied to the windows.
-    void show_model();
-    // A spin's value kept in range; true when it was the handler's own
-    // setting (then nothing else runs).
-    void on_spin(std::int32_t id);
-
     tq_pie_panel_model model_;
-    std::vector<const char*> last_failures_;
-    bool setting_spin_ = false;
 };

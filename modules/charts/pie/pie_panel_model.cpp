@@ -1,10 +1,7 @@
 #include "modules/charts/pie/pie_panel_model.h"
 
-#include "base/containers/list_view.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/tree/data_tree.h"
-#include "modules/area/prj/legend_tree.h"
-#include "modules/area/prj/quality_rows.h"
 #include "modules/area/prj/tree_values.h"
 
 const tq_legend_member& tq_legend_member_pie() {
@@ -78,14 +75,7 @@ const tq_chart_member& tq_chart_member_pie() {
     return member;
 }
 
-tq_pie_panel_model::tq_pie_panel_model() : legend_logic_(tq_legend_member_pie(), legend, controls) {
-    controls.set_book(&rules);
-    colours.set_automatic(false);
-    legend.prec_auto = true;
-    register_rules();
-}
-
-void tq_pie_panel_model::register_rules() {
+tq_pie_panel_model::tq_pie_panel_model() : tq_chart_panel_model(tq_chart_member_pie()) {
     const tq_legend_member& m = tq_legend_member_pie();
     rules.add("para_auto_size", {}, {tq_pie_size, tq_pie_value, tq_pie_size_mode});
     rules.add_inverse("para_user_size", "para_auto_size");
@@ -101,55 +91,16 @@ void tq_pie_panel_model::register_rules() {
     rules.add_inverse("para_hide_prop_book", "para_show_prop_book");
 }
 
-bool tq_pie_panel_model::usable(std::int32_t id) const {
-    const std::int32_t page = tq_chart_page_of(tq_chart_member_pie(), id);
-    return controls.enabled(id) && (page == 0 || controls.enabled(page));
-}
-
 // ==================================================================== load
 
 void tq_pie_panel_model::load(kel_data_tree* tree) {
     tree_ = tree;
     if (!tree) return;
-    double number = 0;
-    const auto read_number = [&](const char* key, std::string& field, std::string& loaded) {
-        if (tq_read_double(tree, key, number)) field = tq_short_number(number);
-        loaded = field;
-    };
     (void)tq_read_boolean(tree, "proportionnal", proportional);
-    read_number("min_angle", min_angle, loaded_min_angle_);
-    read_number("max_angle", max_angle, loaded_max_angle_);
-    if (kel_data_tree* delta = kel_dt_typed_child(tree, "prj_delta", kel_dt_vector); delta && delta->vector_value()) {
-        x = tq_short_number(delta->vector_value()->x);
-        y = tq_short_number(delta->vector_value()->y);
-    }
-    loaded_x_ = x, loaded_y_ = y;
-    (void)tq_read_boolean(tree, "is_auto_size", auto_size);
-    (void)tq_read_boolean(tree, "is_max_size", max_size_mode);
-    read_number("max_size", size, loaded_size_);
-    read_number("value", value, loaded_value_);
-    read_number("min_size", min_size, loaded_min_size_);
-
-    // The strip: scaled by the map's box when the tree has one, one entry
-    // per fill.
-    if (const kel_data_tree* bounds = tree->find_child_named("map_bounds"); bounds && bounds->bounds_value())
-        colours.set_reference_bounds(bounds->bounds_value());
-    std::vector<const kel_gfill*> fills;
-    if (kel_data_tree* list = tq_fill_list_node(tree))
-        for (kel_data_tree* node : kel_list_view<kel_data_tree>(list)) fills.push_back(tq_fill_of(node));
-    colours.set_count(static_cast<std::uint32_t>(fills.size()));
-    for (std::size_t k = 0; k < fills.size() && k < tq_strip_model::max_entries; ++k)
-        colours.load_fill(fills[k], static_cast<std::uint16_t>(k + 1));
-    strip_changed = true;
-
-    if (const kel_gstroke* stroke = tq_read_stroke(tree, "stroke")) stroke_colour = stroke->color;
-    (void)tq_read_boolean(tree, "has_stroke", has_stroke);
-    legend_logic_.load(tree, 0, tq_legend_input::none);
-    tree_steps_ = 0;
-    (void)tq_read_integer(tree, "prj_steps", tree_steps_);
-    // The spins keep their range.
-    legend.col_nb = tq_chart_spin_clamp(legend.col_nb, 1, 12);
-    legend.steps = tq_chart_spin_clamp(legend.steps, 1, tq_prop_value_count);
+    tq_chart_load_number(tree, "min_angle", min_angle, loaded_min_angle_);
+    tq_chart_load_number(tree, "max_angle", max_angle, loaded_max_angle_);
+    tq_chart_load_number(tree, "min_size", min_size, loaded_min_size_);
+    load_shared(tree);
     (void)tq_read_boolean(tree, "equal_pies", equal_pies);
 
     // The initial rule pass.
@@ -158,55 +109,21 @@ void tq_pie_panel_model::load(kel_data_tree* tree) {
         controls.apply("para_fixed_precision");
         controls.apply("para_hide_min_size");
     }
-    if (auto_size) {
-        controls.apply("para_auto_size");
-    } else {
-        controls.apply("para_user_size");
-        if (pies_proportional())
-            size_mode_rule();
-        else
-            controls.apply("para_fixed_size");
-    }
-    controls.apply(has_stroke ? "para_stroke" : "para_no_stroke");
-    stroke_shown = has_stroke;
-    if (legend.show_caption) {
-        apply_caption_rules();
-    } else {
-        controls.apply("para_hide_caption");
-        legend.text_colour_defined = false;
-    }
+    on_auto_size();
+    stroke_rule();
+    on_show_caption();
 }
 
 // ==================================================================== apply
 
 void tq_pie_panel_model::apply() {
-    kel_data_tree* tree = tree_;
-    if (!tree) return;
-    double number = 0;
-    const auto write_number = [&](const char* key, const std::string& field, const std::string& loaded) {
-        if (field != loaded && tq_panel_parse_double(field, number)) (void)tree->set_child_double(key, number);
-    };
-    (void)tree->set_child_boolean("proportionnal", proportional);
-    write_number("min_angle", min_angle, loaded_min_angle_);
-    write_number("max_angle", max_angle, loaded_max_angle_);
-    if (x != loaded_x_ || y != loaded_y_) {
-        kel_vector delta;
-        if (kel_data_tree* node = kel_dt_typed_child(tree, "prj_delta", kel_dt_vector); node && node->vector_value())
-            delta = *node->vector_value();
-        if (tq_panel_parse_double(x, number)) delta.x = number;
-        if (tq_panel_parse_double(y, number)) delta.y = number;
-        (void)tree->set_child_vector("prj_delta", delta);
-    }
-    (void)tree->set_child_boolean("is_auto_size", auto_size);
-    (void)tree->set_child_boolean("is_max_size", max_size_mode);
-    write_number("max_size", size, loaded_size_);
-    write_number("value", value, loaded_value_);
-    write_number("min_size", min_size, loaded_min_size_);
-    // Each fill takes its entry's; the count never changes.
-    tq_apply_strip_fills(tree, colours);
-    if (stroke_shown && stroke_colour) (void)tq_write_stroke_colour(tree, "stroke", stroke_colour);
-    (void)tree->set_child_boolean("has_stroke", has_stroke);
-    legend_logic_.apply(tree);
+    if (!tree_) return;
+    (void)tree_->set_child_boolean("proportionnal", proportional);
+    tq_chart_apply_number(tree_, "min_angle", min_angle, loaded_min_angle_);
+    tq_chart_apply_number(tree_, "max_angle", max_angle, loaded_max_angle_);
+    tq_chart_apply_number(tree_, "min_size", min_size, loaded_min_size_);
+    apply_shared();
+    apply_legend();
 }
 
 std::vector<const char*> tq_pie_panel_model::validate() const {
@@ -217,35 +134,21 @@ std::vector<const char*> tq_pie_panel_model::validate() const {
     };
     check(min_angle, "min_angle_not_double");
     check(max_angle, "max_angle_not_double");
-    check(x, "delta_not_double");
-    check(y, "delta_not_double");
-    check(size, "size_not_double");
-    check(value, "value_not_double");
+    validate_shared(failed);
     if (!equal_pies) check(min_size, "min_size_not_double");
-    for (const char* key : legend_logic_.validate()) failed.push_back(key);
+    validate_legend(failed);
     return failed;
 }
 
 // ==================================================================== rules and events
-
-void tq_pie_panel_model::size_mode_rule() { controls.apply(max_size_mode ? "para_max_size" : "para_val_size"); }
-
-void tq_pie_panel_model::value_rule(std::int32_t n) {
-    if (n < 1 || n > tq_prop_value_count) return;
-    const std::string name = "para_show_val_to_" + std::to_string(n);
-    controls.apply(name.c_str());
-}
 
 void tq_pie_panel_model::apply_caption_rules() {
     controls.apply("para_show_caption");
     legend.text_colour_defined = legend.text_colour != nullptr;
     if (legend.auto_height) controls.apply("para_caption_auto_height");
     if (pies_proportional()) {
-        controls.apply(legend.prec_auto ? "para_fixed_precision" : "para_choose_precision");
-        if (legend.auto_values)
-            controls.apply("para_auto_values");
-        else
-            value_rule(tree_steps_);
+        on_precision_auto();
+        tree_value_rules();
     } else {
         controls.apply("para_hide_min_size");
         controls.apply("para_fixed_precision");
@@ -254,26 +157,16 @@ void tq_pie_panel_model::apply_caption_rules() {
     if (legend.auto_strings) controls.apply("para_auto_strings");
 }
 
-void tq_pie_panel_model::apply_value_rules() {
-    if (legend.auto_values)
-        controls.apply("para_auto_values");
-    else
-        value_rule(legend.steps);
-}
-
 void tq_pie_panel_model::on_proportional() {
     if (proportional) {
         if (!auto_size) {
             controls.apply("para_user_size");
-            size_mode_rule();
+            on_size_mode();
         }
         controls.apply("para_show_min_size");
         controls.apply("para_choose_precision");
         controls.apply("para_show_prop_book");
-        if (legend.auto_values)
-            controls.apply("para_auto_values");
-        else
-            value_rule(tree_steps_);
+        tree_value_rules();
     } else {
         controls.apply("para_fixed_size");
         controls.apply("para_hide_min_size");
@@ -291,50 +184,5 @@ void tq_pie_panel_model::on_auto_size() {
     if (!pies_proportional())
         controls.apply("para_fixed_size");
     else
-        size_mode_rule();
-}
-
-void tq_pie_panel_model::on_size_mode() { size_mode_rule(); }
-
-void tq_pie_panel_model::on_stroke() {
-    controls.apply(has_stroke ? "para_stroke" : "para_no_stroke");
-    stroke_shown = has_stroke;
-}
-
-void tq_pie_panel_model::on_show_caption() {
-    if (legend.show_caption) {
-        apply_caption_rules();
-    } else {
-        controls.apply("para_hide_caption");
-        legend.text_colour_defined = false;
-    }
-}
-
-void tq_pie_panel_model::on_precision_auto() {
-    controls.apply(legend.prec_auto ? "para_fixed_precision" : "para_choose_precision");
-}
-
-void tq_pie_panel_model::on_auto_height() {
-    controls.apply(legend.auto_height ? "para_caption_auto_height" : "para_caption_user_height");
-}
-
-void tq_pie_panel_model::on_auto_strings() {
-    controls.apply(legend.auto_strings ? "para_auto_strings" : "para_user_strings");
-}
-
-void tq_pie_panel_model::on_column_count(std::int32_t typed) { legend.col_nb = tq_chart_spin_clamp(typed, 1, 12); }
-
-void tq_pie_panel_model::on_steps(std::int32_t typed) {
-    legend.steps = tq_chart_spin_clamp(typed, 1, tq_prop_value_count);
-    apply_value_rules();
-}
-
-void tq_pie_panel_model::on_change_all_colours() {
-    tq_make_computed_palette(colours);
-    strip_changed = true;
-}
-
-void tq_pie_panel_model::on_entry_edited(std::uint16_t k, const kel_gfill* fill) {
-    colours.set_fill(fill, k);
-    strip_changed = true;
+        on_size_mode();
 }

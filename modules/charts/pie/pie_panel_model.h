@@ -32,11 +32,8 @@
 #include <vector>
 
 #include "modules/area/prj/legend_pages.h"
-#include "modules/area/prj/palette_generators.h"
-#include "modules/area/prj/panel_rules.h"
 #include "modules/charts/chart_panel.h"
 
-class kel_color;
 class kel_data_tree;
 
 // Window ids of the pie window's own pages (the legend's are the pie
@@ -77,75 +74,33 @@ const tq_legend_member& tq_legend_member_pie();
 // The pie window's chart member.
 const tq_chart_member& tq_chart_member_pie();
 
-class tq_pie_panel_model {
+// The shared chart model (charts/chart_panel.h) with the proportional
+// switch, the angles and the minimum size.
+class tq_pie_panel_model : public tq_chart_panel_model {
 public:
     tq_pie_panel_model();
 
-    // ---- the handler's operations
-    // The controls from the tree, then the initial rule pass.
-    void load(kel_data_tree* tree);
-    void apply();
-    // The message keys of the failed checks, in order; none when valid.
-    std::vector<const char*> validate() const;
+    void load(kel_data_tree* tree) override;
+    void apply() override;
+    std::vector<const char*> validate() const override;
 
     // ---- events
     void on_proportional();
-    void on_stroke();
-    void on_auto_size();
-    void on_size_mode();
-    void on_show_caption();
-    void on_precision_auto();
-    void on_auto_height();
-    void on_auto_strings();
-    // The spin's value kept in range (tq_chart_spin_clamp).
-    void on_column_count(std::int32_t typed);
-    // The same, then apply_value_rules.
-    void on_steps(std::int32_t typed);
-    // "Change all colors": every entry the colour computed from its
-    // position; the tree changes at apply only.
-    void on_change_all_colours();
-    // The user edited entry k of the strip.
-    void on_entry_edited(std::uint16_t k, const kel_gfill* fill);
-    void apply_caption_rules();
-    // para_auto_values, else the value rule of the steps spin.
-    void apply_value_rules();
+    void on_auto_size() override;
+    void apply_caption_rules() override;
 
-    // A control can be used: it and its page are enabled.
-    bool usable(std::int32_t id) const;
-
-    // ---- controls
+    // ---- the pies' own controls
     bool proportional = false;
-    std::string min_angle, max_angle, x, y;
-    bool auto_size = false;
-    bool max_size_mode = true;  // "Maximum size", else "Size for particular value"
-    std::string size, value, min_size;
-    tq_strip_model colours;
-    bool has_stroke = false;
-    const kel_color* stroke_colour = nullptr;
-    bool stroke_shown = false;
-    tq_legend_state legend;
-
-    tq_rule_book rules;
-    tq_control_states controls;
+    std::string min_angle, max_angle;
+    std::string min_size;
     bool equal_pies = false;
     // Shown only for the pie module: the proportional check box and the
     // minimum size with its label.
     bool proportional_shown = true;
-    bool strip_changed = false;
-
-    kel_data_tree* tree() const { return tree_; }
 
 private:
-    void register_rules();
-    void size_mode_rule();
-    // The value rule of n steps, nothing outside 1 .. 12.
-    void value_rule(std::int32_t n);
     bool pies_proportional() const { return equal_pies || proportional; }
 
-    kel_data_tree* tree_ = nullptr;
-    tq_legend_logic legend_logic_;
-    std::int32_t tree_steps_ = 0;
     // The texts as loaded, kept while unchanged.
-    std::string loaded_min_angle_, loaded_max_angle_, loaded_x_, loaded_y_, loaded_size_, loaded_value_,
-        loaded_min_size_;
+    std::string loaded_min_angle_, loaded_max_angle_, loaded_min_size_;
 };

@@ -25,6 +25,7 @@
 #include "modules/charts/pie/param_pie.h"
 #include "tests/modules/area/area_parents.h"
 #include "tests/modules/area/area_screens.h"
+#include "tests/modules/charts/chart_window_support.h"
 #include "tests/modules/charts/pie/pie_test_support.h"
 #include "view/map_view/wxdom.h"
 
@@ -33,42 +34,14 @@ namespace param_pie_gui_test {
 namespace {
 
 using namespace widgets_test;
+using chart_windows::control;
+using chart_windows::count_ids;
+using chart_windows::page_of;
+using chart_windows::type_in_spin;
 
 tq_paramh_pie* open_pie_panel(wxWindow* parent, dg_mod_gen* module, dg_param*& frame, bool portions) {
     if (portions) return area_screens::open_panel<tq_param_port, tq_paramh_pie>(parent, module, frame);
     return area_screens::open_panel<tq_param_pie, tq_paramh_pie>(parent, module, frame);
-}
-
-template <class T>
-T* control(tq_paramh_pie* h, int id) {
-    return dynamic_cast<T*>(wxWindow::FindWindowById(id, h->panel));
-}
-
-void count_ids(wxWindow* window, std::map<int, int>& counts) {
-    for (wxWindow* child : window->GetChildren()) {
-        ++counts[child->GetId()];
-        count_ids(child, counts);
-    }
-}
-
-// The page (a direct child of the page area) that holds the window.
-int page_of(tq_paramh_pie* h, wxWindow* window) {
-    while (window && window->GetParent() != h->page_area()) window = window->GetParent();
-    return window ? window->GetId() : 0;
-}
-
-// The spin set as typed, and the events GTK raises for it.
-void type_in_spin(tq_paramh_pie* h, int id, int typed) {
-    auto* spin = control<wxSpinCtrl>(h, id);
-    ASSERT_NE(spin, nullptr) << id;
-    spin->SetValue(wxString::Format("%d", typed));
-    wxCommandEvent text(wxEVT_TEXT, id);
-    text.SetEventObject(spin);
-    spin->GetEventHandler()->ProcessEvent(text);
-    wxSpinEvent changed(wxEVT_SPINCTRL, id);
-    changed.SetEventObject(spin);
-    changed.SetPosition(typed);
-    spin->GetEventHandler()->ProcessEvent(changed);
 }
 
 TEST(PieWindow, IdsOnTheirPagesLabelsAndSpins) {

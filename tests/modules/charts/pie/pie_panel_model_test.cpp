@@ -9,8 +9,10 @@
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/tree/data_tree.h"
+#include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/tree_values.h"
 #include "modules/charts/pie/pie_panel_model.h"
+#include "tests/modules/charts/chart_model_checks.h"
 #include "tests/modules/charts/pie/pie_test_support.h"
 
 namespace pie_panel_model_test {
@@ -283,27 +285,7 @@ TEST(PiePanelModel, TextsNumbersAndTheStrip) {
 
 TEST(PiePanelModel, ApplyChangesOnlyTheStrokesColourAndLeavesAnOutOfRangeCaptionSpace) {
     pie_tree doc;
-    kel_gstroke dashed;
-    dashed.color = kel_color_pool_get_rgb(0, 0, 0);
-    dashed.add_length(4);
-    dashed.add_length(2);
-    kel_data_tree* stroke = doc.tree->find_child_named("stroke");
-    ASSERT_TRUE(stroke && stroke->set_stroke(&dashed));
-    doc.set_boolean("has_stroke", true);
-    doc.set_integer("caption_space", 7);
-    tq_pie_panel_model m;
-    m.legend.space = 2;
-    m.load(doc.tree.get());
-    EXPECT_EQ(m.legend.space, 2);
-    const kel_color* red = kel_color_pool_get_rgb(255, 0, 0);
-    m.stroke_colour = red;
-    m.apply();
-    const kel_gstroke* written = tq_read_stroke(doc.tree.get(), "stroke");
-    ASSERT_NE(written, nullptr);
-    EXPECT_EQ(written->color, red);
-    EXPECT_TRUE(written->has_dash);
-    EXPECT_EQ(written->length_at(2), 2.0f);
-    EXPECT_EQ(doc.tree->find_child_named("caption_space")->get_integer(), 2);
+    chart_models::expect_dash_kept_and_space_left<tq_pie_panel_model>(doc.tree.get());
 }
 
 // ==================================================================== validate
