@@ -86,6 +86,7 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
     wxImage before;
     content_box on_screen;
     {
+        with_font_catalogue(home);
         started_program program(home);
         ASSERT_TRUE(wait_window("^Ostrel", 90s));
         (void)settled(10s);
@@ -238,6 +239,7 @@ TEST(ProgramRoad, ABackgroundPictureUnderTheCountyOutlines) {
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/") + name), maps + "/" + name);
     std::filesystem::copy_file(ostrel_test::fixture_path("vxf/sat.vxf"), maps + "/sat.vxf");
     const std::string png = maps + "/background.png";
+    with_font_catalogue(home);
     started_program program(home);
     ASSERT_TRUE(wait_window("^Ostrel", 90s));
     (void)settled(10s);
@@ -332,6 +334,7 @@ TEST(ProgramRoad, CountriesDeformedByPopulationStandRightOfTheWorld) {
     for (const char* name : {"world110.shp", "world110.shx", "world110.dbf", "world110.prj", "world110_indicators.txt"})
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("world110/") + name), maps + "/" + name);
     const std::string png = maps + "/cartogram.png";
+    with_font_catalogue(home);
     started_program program(home);
     ASSERT_TRUE(wait_window("^Ostrel", 90s));
     (void)settled(10s);

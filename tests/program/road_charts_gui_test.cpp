@@ -44,6 +44,7 @@ TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
     for (const char* name : {"nc_pies.txt", "nc_pies.tq"})
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("program/") + name), work + "/" + name);
     const std::string png = work + "/pies.png";
+    with_font_catalogue(home);
     started_program program(home);
     ASSERT_TRUE(wait_window("^Ostrel", 90s));
     (void)settled(10s);
@@ -136,6 +137,7 @@ TEST(ProgramRoad, PopulationBarsDraggedOntoTheWorld) {
     for (const char* name : {"world110.shp", "world110.shx", "world110.dbf", "world110.prj", "world110_indicators.txt"})
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("world110/") + name), maps + "/" + name);
     const std::string pdf = maps + "/bars.pdf", png = maps + "/bars.png";
+    with_font_catalogue(home);
     started_program program(home);
     ASSERT_TRUE(wait_window("^Ostrel", 90s));
     (void)settled(10s);
@@ -200,6 +202,7 @@ TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
     std::filesystem::copy_file(ostrel_test::fixture_path("modules/charts/nc_flows.txt"), folder + "/nc_flows.txt");
     std::filesystem::copy_file(ostrel_test::fixture_path("program/flows_road.tq"), folder + "/flows_road.tq");
     const std::string png = folder + "/flows.png";
+    with_font_catalogue(home);
     started_program program(home, {"flows_road.tq"}, OSTREL_PROGRAM, folder);
     ASSERT_TRUE(wait_window("^Ostrel : .*flows_road.tq$", 90s));
     (void)settled(10s);

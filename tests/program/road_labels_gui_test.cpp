@@ -166,6 +166,7 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
 
     // 1. The main road's document: its births map on the page.
     {
+        with_font_catalogue(home);
         started_program program(home, {"nc_road.tq"}, OSTREL_PROGRAM, work);
         ASSERT_TRUE(wait_window("^Ostrel : .*nc_road\\.tq$", 90s));
         (void)settled(20s);
@@ -221,6 +222,7 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
 
     // 2. The sea urchins' document: the network over the counties.
     const std::string png = home / "urchins.png";
+    with_font_catalogue(home);
     started_program program(home, {urchins_document}, OSTREL_PROGRAM, work);
     ASSERT_TRUE(wait_window("^Ostrel : .*nc_urchins\\.tq$", 90s));
     (void)settled(20s);
@@ -268,6 +270,7 @@ TEST(ProgramRoad, CountyNamesWrittenOverTheBirths) {
     std::filesystem::copy_file(ostrel_test::fixture_path("modules/area/nc_births.txt"), work + "/nc_births.txt");
     std::filesystem::copy_file(ostrel_test::fixture_path("program/nc_road.tq"), work + "/nc_road.tq");
     const std::string png = work + "/names.png";
+    with_font_catalogue(home);
     started_program program(home, {"nc_road.tq"}, OSTREL_PROGRAM, work);
     ASSERT_TRUE(wait_window("nc_road\\.tq$", 90s));
     (void)settled(20s);
@@ -334,6 +337,7 @@ TEST(ProgramRoad, CountyBirthsRaisedAsPrismsInFiveClasses) {
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/nc") + ext), maps + "/nc" + ext);
     std::filesystem::copy_file(ostrel_test::fixture_path("modules/area/nc_births.txt"), maps + "/nc_births.txt");
     const std::string png = maps + "/prisms.png";
+    with_font_catalogue(home);
     started_program program(home, {maps + "/nc_road.tq"}, OSTREL_PROGRAM, maps);
     ASSERT_TRUE(wait_window("^Ostrel : .*nc_road.tq$", 90s));
 

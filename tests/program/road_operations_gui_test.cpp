@@ -83,6 +83,7 @@ TEST(ProgramRoad, CountiesFilteredByNameShowOnlyThoseStartingWithW) {
     for (const char* name : {"nc.shp", "nc.shx", "nc.dbf", "nc.prj"})
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/") + name), maps + "/" + name);
     const std::string png = maps + "/counties_w.png";
+    with_font_catalogue(home);
     started_program program(home);
     ASSERT_TRUE(wait_window("^Ostrel", 90s));
     (void)settled(10s);
@@ -213,6 +214,7 @@ TEST(ProgramRoad, DeathsPerThousandBirthsByAFormulaMapped) {
     const std::string table = maps + "/nc_rates.txt";
     std::filesystem::copy_file(ostrel_test::fixture_path("program/nc_rates.txt"), table);
     const std::string pdf = maps + "/rates.pdf", png = maps + "/rates.png";
+    with_font_catalogue(home);
     started_program program(home);
     ASSERT_TRUE(wait_window("^Ostrel", 90s));
     (void)settled(10s);
@@ -316,6 +318,7 @@ TEST(ProgramRoad, WorldColouredSoThatNeighboursDiffer) {
     for (const char* name : {"world110.shp", "world110.shx", "world110.dbf", "world110.prj", "world110_indicators.txt"})
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("world110/") + name), maps + "/" + name);
     const std::string png = maps + "/coloured.png";
+    with_font_catalogue(home);
     started_program program(home);
     ASSERT_TRUE(wait_window("^Ostrel", 90s));
     (void)settled(10s);
@@ -440,6 +443,7 @@ TEST(ProgramRoad, BirthsAndInfantDeathsOnALineThatSwapsItsAxes) {
     for (const char* name : {"nc.shp", "nc.shx", "nc.dbf", "nc.prj"})
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/") + name), maps + "/" + name);
     std::filesystem::copy_file(ostrel_test::fixture_path("modules/regress/nc_births.txt"), maps + "/nc_births.txt");
+    with_font_catalogue(home);
     started_program program(home);
     ASSERT_TRUE(wait_window("^Ostrel", 90s));
     (void)settled(10s);

@@ -45,6 +45,7 @@ TEST(ProgramRoad, CountiesOutsideTheZonesOutlinedOverTheBirths) {
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("modules/spatial/containers") + ext),
                                    maps + "/containers" + ext);
     const std::string png = maps + "/outside.png";
+    with_font_catalogue(home);
     started_program program(home, {maps + "/nc_road.tq"}, OSTREL_PROGRAM, maps);
     ASSERT_TRUE(wait_window("^Ostrel : .*nc_road.tq$", 90s));
     (void)settled(20s);

@@ -44,6 +44,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/") + name), maps + "/" + name);
     for (const char* name : {"nc_three.txt", "nc_three.tq"})
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("program/") + name), maps + "/" + name);
+    with_font_catalogue(home);
     started_program program(home);
     ASSERT_TRUE(wait_window("^Ostrel", 90s));
     (void)settled(10s);

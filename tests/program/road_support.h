@@ -178,6 +178,52 @@ inline bool wait_gone(const std::string& pattern, std::chrono::milliseconds limi
 // The program's visible top-level windows (its dialogs and choosers too).
 inline std::vector<std::string> program_windows() { return found_windows("--class '^ostrel$'"); }
 
+// The font catalogue of the program's first start (a scan of every font
+// of the machine, half a minute of a road's start under the sanitizers),
+// put into a road's new home before the program starts there: the roads
+// follow a user after the start, the first start itself is what the
+// start-up tests try. The catalogue is made once for each build of the
+// program, by the program itself started in a home of its own on the
+// road's display and ended once its frame shows, and kept in the
+// temporary folder for the roads after it (the copy of an older build
+// is removed). When it cannot be made, the road's program makes its own.
+inline void with_font_catalogue(const scratch_folder& home) {
+    namespace fs = std::filesystem;
+    constexpr const char* catalogue = "venmark.fonts";
+    constexpr const char* pictures = "venmark.fontimages";
+    std::error_code error;
+    const auto built = fs::last_write_time(OSTREL_PROGRAM, error);
+    if (error) return;
+    const std::string prefix = "ostrel-road-fonts-" + std::to_string(getuid()) + "-";
+    const fs::path kept = fs::temp_directory_path() / (prefix + std::to_string(built.time_since_epoch().count()));
+    if (!fs::exists(kept / catalogue, error)) {
+        scratch_folder first;
+        {
+            started_program program(first);
+            (void)came_true([] { return has_window("^Ostrel : "); }, 180s);
+        }
+        const fs::path made = fs::path(first.path()) / "venmark/tq_5.6";
+        if (!fs::exists(made / catalogue, error)) return;
+        const fs::path staged = kept.string() + "." + std::to_string(getpid());
+        fs::remove_all(staged, error);
+        fs::create_directories(staged, error);
+        fs::copy(made / catalogue, staged / catalogue, error);
+        fs::copy(made / pictures, staged / pictures, fs::copy_options::recursive, error);
+        // Another road may have put its copy first: either is the same.
+        fs::rename(staged, kept, error);
+        fs::remove_all(staged, error);
+        for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), error))
+            if (const std::string name = entry.path().filename().string();
+                name.rfind(prefix, 0) == 0 && entry.path() != kept && name.find('.') == std::string::npos)
+                fs::remove_all(entry.path(), error);
+        if (!fs::exists(kept / catalogue, error)) return;
+    }
+    const fs::path data = fs::path(home.path()) / "venmark/tq_5.6";
+    fs::create_directories(data, error);
+    fs::copy(kept / catalogue, data / catalogue, fs::copy_options::skip_existing, error);
+    fs::copy(kept / pictures, data / pictures, fs::copy_options::recursive | fs::copy_options::skip_existing, error);
+}
+
 // Where a module's icon stands in the operators' or the displayers' library
 // pane: the pane lays the modules the program registers out in the order
 // of the library's list, in rows of as many as its width holds (14 at the

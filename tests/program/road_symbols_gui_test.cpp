@@ -37,6 +37,7 @@ TEST(ProgramRoad, PopulationCirclesDraggedOntoTheWorld) {
     for (const char* name : {"world110.shp", "world110.shx", "world110.dbf", "world110.prj", "world110_indicators.txt"})
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("world110/") + name), maps + "/" + name);
     const std::string pdf = maps + "/circles.pdf", png = maps + "/circles.png";
+    with_font_catalogue(home);
     started_program program(home);
     ASSERT_TRUE(wait_window("^Ostrel", 90s));
     (void)settled(10s);
@@ -110,6 +111,7 @@ TEST(ProgramRoad, ContinentsDrawnAsQualitativeSymbols) {
     for (const char* name : {"world110.shp", "world110.shx", "world110.dbf", "world110.prj", "world110_indicators.txt"})
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("world110/") + name), maps + "/" + name);
     const std::string pdf = maps + "/continents.pdf", png = maps + "/continents.png";
+    with_font_catalogue(home);
     started_program program(home);
     ASSERT_TRUE(wait_window("^Ostrel", 90s));
     (void)settled(10s);
@@ -187,6 +189,7 @@ TEST(ProgramRoad, PopulationMenInAnEncasedLegendChosenInTheSymbolsWindow) {
     for (const char* name : {"world110.shp", "world110.shx", "world110.dbf", "world110.prj", "world110_indicators.txt"})
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("world110/") + name), maps + "/" + name);
     const std::string png = maps + "/men.png";
+    with_font_catalogue(home);
     started_program program(home);
     ASSERT_TRUE(wait_window("^Ostrel", 90s));
     (void)settled(10s);
@@ -261,6 +264,7 @@ TEST(ProgramRoad, ContinentsAsQualitativeSymbols) {
     std::filesystem::create_directories(maps);
     for (const char* name : {"world110.shp", "world110.shx", "world110.dbf", "world110.prj", "world110_indicators.txt"})
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("world110/") + name), maps + "/" + name);
+    with_font_catalogue(home);
     started_program program(home);
     ASSERT_TRUE(wait_window("^Ostrel", 90s));
     (void)settled(10s);
