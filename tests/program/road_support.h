@@ -575,7 +575,10 @@ inline void export_page(const std::string& file, int type_row, int buttons_from_
 // The same from a page setup opened otherwise (a graph window's export).
 inline void export_from_page_setup(const std::string& file, int type_row, int buttons_from_top) {
     ASSERT_TRUE(wait_window("^PAGE SETUP$"));
+    // The dialog, which takes the work area, takes clicks a moment after
+    // it has come to rest.
     (void)settled(5s);
+    pause_for(500ms);
     const screen_box setup = box_of("^PAGE SETUP$");
     ASSERT_GT(setup.width, 0);
     // The dialog takes the work area; its run and Close buttons lie side by
@@ -727,6 +730,8 @@ inline void choose_in_file_chooser(const std::function<void()>& open, const std:
 inline void read_table_column(int x, int y, const std::string& table, int column_x, int data_type_row = 0) {
     const screen_box datas = open_module_dialog(x, y, "^Parameters of module Datas$");
     ASSERT_GT(datas.width, 0);
+    // Its source's list opens on a click a moment after the dialog came.
+    pause_for(1s);
     // The source's list opens as a popup window of the program; Text file
     // is at the top of it. On a loaded machine the popup comes late: the
     // choice waits for it, and the list is clicked again while none came.
@@ -743,7 +748,9 @@ inline void read_table_column(int x, int y, const std::string& table, int column
             const std::vector<std::string> before = program_windows();
             click_in(datas, 267, 49);  // the source's list
             if (!came_true([&] { return !brought(before).empty(); }, 10s)) continue;
+            // The list takes a click a moment after it shows.
             (void)settled(2s);
+            pause_for(500ms);
             const std::vector<std::string> came = brought(before);
             click_in(datas, 77, -64);  // Text file
             if (came_true(
