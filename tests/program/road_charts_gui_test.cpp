@@ -1,0 +1,278 @@
+// The roads of the charts family, driven with the pointer and keys on a
+// virtual display of their own: pies from a committed document, bars on
+// the world and flows between touching counties.
+#include <gtest/gtest.h>
+#include <wx/image.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/program/road_support.h"
+
+using namespace road_test;
+
+// Pies of the North Carolina counties, as a new user makes them from a
+// committed document (tests/fixtures/program/nc_pies.tq: the counties,
+// their births, sudden infant deaths and non-white births of 1974 read
+// from nc_pies.txt, and a Displaying module with no input yet) opened
+// through File > Open: "Pie slices" dragged from the displayers' library
+// (its fourth registered icon), linked by right-drags from the three data
+// modules and to the Displaying module. The pane shows a pie in the three
+// class colours on every county with the legend of the inputs. In the
+// pies' window "Circles are proportional" is ticked: the pies shrink with
+// their totals, and the page on the pane's canvas is its raster export.
+TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    scratch_folder home;
+    // The working folder of a first start in English, where the document's
+    // modules find their files by their relative names.
+    const std::string work = home / "venmark/tq_5.6/samples";
+    std::filesystem::create_directories(work);
+    for (const char* extension : {".shp", ".shx", ".dbf", ".prj"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/nc") + extension),
+                                   work + "/nc" + extension);
+    for (const char* name : {"nc_pies.txt", "nc_pies.tq"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("program/") + name), work + "/" + name);
+    const std::string png = work + "/pies.png";
+    with_font_catalogue(home);
+    started_program program(home);
+    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    (void)settled(10s);
+
+    // File > Open, the document named in the dialog's location box.
+    click(18, 12);
+    (void)settled(5s);
+    xdotool("key Down Down Down Return");
+    ASSERT_TRUE(wait_window("^Open a diagram$"));
+    (void)settled(5s);
+    keys_in("^Open a diagram$", "ctrl+l");
+    (void)settled(5s);
+    xdotool("type --delay 20 '" + work + "/nc_pies.tq'");
+    pause_for(300ms);  // the location field's completion
+    xdotool("key Return");
+    ASSERT_TRUE(wait_window("nc_pies\\.tq"));
+    (void)settled(10s);
+
+    // The document's icons (diagram places + (17, 339) on this screen):
+    // BIR74 (47, 469), SID74 (137, 469), NWBIR74 (227, 469), Displaying
+    // (47, 739); the pies dropped at (137, 600).
+    drag(1, library_icon(dg_module_type::pies).x, library_icon(dg_module_type::pies).y, 137, 600);
+    (void)settled(5s);
+    for (const int data_x : {47, 137, 227}) {
+        drag(3, data_x, 469, 137, 600);
+        (void)settled(5s);
+    }
+    drag(3, 137, 600, 47, 739);
+    (void)settled(20s);
+
+    const wxImage shot = kept_screenshot(home / "pies_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    // The slices of births, of sudden deaths (small) and of non-white
+    // births, in the first three class colours.
+    for (const auto& [rgb, least] :
+         {std::pair{std::array<int, 3>{235, 0, 0}, 5000}, std::pair{std::array<int, 3>{0, 216, 195}, 50},
+          std::pair{std::array<int, 3>{255, 183, 0}, 2000}})
+        EXPECT_GT(pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, rgb), least)
+            << rgb[0] << "," << rgb[1] << "," << rgb[2];
+
+    // The pies' window: "Circles are proportional", the first line of its
+    // first page, ticked; OK recomputes the pies and their legend.
+    const screen_box pies = open_module_dialog(137, 600, "^Parameters of module Pie slices$");
+    ASSERT_GT(pies.width, 0);
+    keep_screen(home / "pies_window.png");
+    click_in(pies, pies.width - 249, pies.height - 214);
+    (void)settled(5s);
+    keep_screen(home / "pies_window_ticked.png");
+    click_module_ok(pies);
+    if (!wait_gone("^Parameters of module", 20s)) (void)kept_screenshot(home / "pies_after_ok.png");
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    (void)settled(10s);
+    const wxImage proportional = kept_screenshot(home / "pies_proportional_page.png");
+    // Proportional pies are smaller than the fixed ones: fewer births red.
+    EXPECT_LT(pixels_of(proportional, canvas.x0, canvas.y0, canvas.x1, canvas.y1, {235, 0, 0}),
+              pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, {235, 0, 0}));
+
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 665));
+    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    ASSERT_TRUE(exported.IsOk());
+    const content_box on_screen = content_of(proportional, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    const double difference = page_difference(proportional, on_screen, exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f\n", difference);
+    EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
+
+    click(18, 12);  // File
+    (void)settled(5s);
+    click(45, 264);  // Quit
+    (void)settled(10s);
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}
+
+// Histograms from the displayers' library, linked by right-drags data ->
+// Histograms ->
+// Displaying: one bar per country, both legends on the page; their window
+// turns the bars horizontal, and the pane shows what the page setup
+// exports.
+TEST(ProgramRoad, PopulationBarsDraggedOntoTheWorld) {
+    for (const char* tool : {"Xvfb", "xdotool", "import", "pdftotext"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    scratch_folder home;
+    const std::string maps = home / "maps";
+    std::filesystem::create_directories(maps);
+    for (const char* name : {"world110.shp", "world110.shx", "world110.dbf", "world110.prj", "world110_indicators.txt"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("world110/") + name), maps + "/" + name);
+    const std::string pdf = maps + "/bars.pdf", png = maps + "/bars.png";
+    with_font_catalogue(home);
+    started_program program(home);
+    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    (void)settled(10s);
+    ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
+
+    drag(1, library_icon(dg_module_type::histograms).x, library_icon(dg_module_type::histograms).y, 250, 520);
+    (void)settled(5s);
+    drag(3, 107, 428, 252, 522);
+    (void)settled(5s);
+    drag(3, 252, 522, 46, 668);
+    (void)settled(10s);
+    ASSERT_NO_FATAL_FAILURE(title_and_scale_bar("World population"));
+    (void)settled(10s);
+
+    const wxImage shot = kept_screenshot(home / "bars_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    const std::array<int, 3> red{235, 0, 0};
+    EXPECT_GT(pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red), 200) << "the bars are painted";
+
+    // The histograms' window: "Horizontal", the first line of its first
+    // page, ticked; OK recomputes the bars lying down.
+    const screen_box bars = open_module_dialog(252, 522, "^Parameters of module");
+    ASSERT_GT(bars.width, 0);
+    click_in(bars, bars.width - 249, bars.height - 214);
+    pause_for(500ms);
+    (void)kept_screenshot(home / "bars_window_ticked.png");
+    click_module_ok(bars);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    (void)settled(10s);
+    const wxImage lying = kept_screenshot(home / "bars_horizontal_page.png");
+    EXPECT_GT(pixels_of(lying, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red), 200) << "the bars are painted";
+    EXPECT_NE(pixels_of(lying, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red),
+              pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red))
+        << "the bars were not drawn again";
+
+    ASSERT_NO_FATAL_FAILURE(export_page(pdf, 0));
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2));
+    // Both legends: the proportional bars' values and the input's name.
+    const std::string text = run("pdftotext -layout '" + pdf + "' -").out;
+    for (const char* wanted : {"World population", "Histograms", "pop_est", "1 338 612 970", "836 633 106"})
+        EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " in: " << text;
+    wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    const content_box on_screen = content_of(lying, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    const double page = page_difference(lying, on_screen, exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f\n", page);
+    EXPECT_LT(page, page_tolerance) << "the pane does not show its raster export";
+
+    click(18, 12);  // File
+    (void)settled(5s);
+    click(45, 264);  // Quit
+    (void)settled(10s);
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}
+
+// A committed document (the counties, the flows between touching
+// counties as a matrix, their 5 Jenks classes, Displaying) opened on the
+// command line; Flow dragged from the displayers' library and linked by
+// right-drags from the classification and to Displaying. The pane shows
+// the arrows with both legends, and the page on the pane's canvas is its
+// raster export.
+TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    // The document names its files relative to the working folder, made
+    // here before the first start as the first start would make it.
+    scratch_folder home;
+    const std::string folder = home / "venmark/tq_5.6/samples";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"nc.shp", "nc.shx", "nc.dbf", "nc.prj"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/") + name), folder + "/" + name);
+    std::filesystem::copy_file(ostrel_test::fixture_path("modules/charts/nc_flows.txt"), folder + "/nc_flows.txt");
+    std::filesystem::copy_file(ostrel_test::fixture_path("program/flows_road.tq"), folder + "/flows_road.tq");
+    const std::string png = folder + "/flows.png";
+    with_font_catalogue(home);
+    started_program program(home, {"flows_road.tq"}, OSTREL_PROGRAM, folder);
+    ASSERT_TRUE(wait_window("^Ostrel : .*flows_road.tq$", 90s));
+    (void)settled(10s);
+    keep_screen(home / "flows_opened.png");
+    // Displaying has no representation yet: it says so, and no is the
+    // answer.
+    if (has_window("^Message$")) {
+        xdotool("windowfocus --sync " + windows_named("^Message$").front());
+        xdotool("key Escape");
+        ASSERT_TRUE(wait_gone("^Message$"));
+        (void)settled(5s);
+    }
+
+    // Flow from the displayers' library, beside Displaying; linked from the flows' values and their
+    // classes, and to Displaying.
+    drag(1, library_icon(dg_module_type::flows).x, library_icon(dg_module_type::flows).y, 250, 560);
+    (void)settled(5s);
+    drag(3, 107, 428, 252, 562);
+    (void)settled(5s);
+    drag(3, 216, 439, 252, 562);
+    (void)settled(5s);
+    drag(3, 252, 562, 47, 668);
+    (void)settled(20s);
+
+    const wxImage shot = kept_screenshot(home / "flows_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    // The classes' colours (a ramp from the values' first two fills, the
+    // palette the module had before its classes came): strongly coloured
+    // pixels, where the counties' outlines alone are black and white.
+    int coloured = 0;
+    for (int y = canvas.y0; y < canvas.y1; ++y)
+        for (int x = canvas.x0; x < canvas.x1; ++x) {
+            const int r = shot.GetRed(x, y), g = shot.GetGreen(x, y), b = shot.GetBlue(x, y);
+            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 100;
+        }
+    EXPECT_GT(coloured, 5000) << "the arrows and their class legend are painted";
+
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 661));
+    wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    wxImage marks = shot.Copy();
+    const double page = page_difference(shot, on_screen, exported, content_of(exported), &marks);
+    if (const char* shots = std::getenv("OSTREL_SHOTS"))
+        (void)marks.SaveFile(wxString::FromUTF8(std::string(shots) + "/flows_differences.png"), wxBITMAP_TYPE_PNG);
+    std::fprintf(stderr, "screen against export: %.4f\n", page);
+    EXPECT_LT(page, page_tolerance) << "the pane does not show its raster export";
+
+    click(18, 12);  // File
+    (void)settled(5s);
+    click(45, 264);  // Quit
+    (void)settled(10s);
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}

@@ -1,0 +1,411 @@
+// The roads of the labels family, driven with the pointer and keys on a
+// virtual display of their own: sea urchins between touching counties
+// (and the committed document they open, written by the application's
+// own saver), the counties' names and their births raised as prisms.
+#include <gtest/gtest.h>
+#include <wx/image.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/document/document_file.h"
+#include "app/document/document_group.h"
+#include "base/containers/typed_array.h"
+#include "base/graphics/color.h"
+#include "base/graphics/graphic_attributes.h"
+#include "base/io/path.h"
+#include "base/text/error.h"
+#include "base/text/messages.h"
+#include "base/tree/data_tree.h"
+#include "catalogue/local.h"
+#include "data/sources/data_import.h"
+#include "engine/group/mod_group.h"
+#include "geometry/viewmodel/view_model.h"
+#include "modules/area/dress/mod_dress.h"
+#include "modules/area/page/mod_export.h"
+#include "modules/input/map/mod_map.h"
+#include "modules/labels/surch/mod_surch.h"
+#include "tests/program/road_support.h"
+
+using namespace road_test;
+
+namespace urchins_road {
+
+constexpr const char* urchins_document = "nc_urchins.tq";
+
+kel_owned<kel_path> urchin_path(const std::string& native) {
+    kel_owned<kel_path> path = kel_make<kel_path>();
+    EXPECT_TRUE(path && path->set_native_text(native.c_str())) << native;
+    return path;
+}
+
+// The files the sea urchins' document names, copied into the folder: the
+// counties, their points and the link table between touching counties.
+void copy_urchin_files(const std::string& folder) {
+    const auto copy = [&](const std::string& from, const std::string& name) {
+        std::filesystem::copy_file(ostrel_test::fixture_file(from), folder + "/" + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    };
+    for (const char* extension : {".shp", ".shx", ".dbf", ".prj"}) {
+        copy(std::string("shapefile/nc") + extension, std::string("nc") + extension);
+        copy(std::string("modules/labels/surch/nc_points") + extension, std::string("nc_points") + extension);
+    }
+    copy("modules/labels/surch/links.txt", "links.txt");
+}
+
+// The program's working folder in a fresh home, as its first start makes
+// it: the user data folder and the catalogue's name for it.
+std::string urchin_working_folder(const scratch_folder& home) {
+    kel_owned<kel_local> catalogue = kel_make<kel_local>(kel_local::table_for_language(kel_local::get_language_code()));
+    kel_string* name = catalogue ? catalogue->get_text("pref_dir_name") : nullptr;
+    return home / ("venmark/tq_5.6/" + std::string(name ? name->get_utf8() : "samples"));
+}
+
+}  // namespace urchins_road
+
+// Writes tests/fixtures/program/nc_urchins.tq with the application's own
+// saver (run once with OSTREL_WRITE_FIXTURES=1): the counties in grey
+// outlines and, over them, the sea urchins between the points of touching
+// counties, on one Displaying page. Every file is named relative to the
+// folder the document was made in, which the program replaces with its
+// working folder.
+TEST(ProgramDocumentFixture, SeaUrchinsDocumentWrittenByTheApplicationsSaver) {
+    using namespace urchins_road;
+    if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); !asked || std::string(asked) != "1")
+        GTEST_SKIP() << "set OSTREL_WRITE_FIXTURES=1 to write tests/fixtures/program/" << urchins_document;
+    scratch_folder made;
+    copy_urchin_files(made.path());
+    tq_mod_builder& builder = ostrel_test::factory();
+    tq_document_group document(&builder);
+    ASSERT_TRUE(document.valid());
+    kel_owned<dg_mod_group> models = kel_make<dg_mod_group>();
+    models->set_builder(&builder);
+    auto model = [&](dg_family family, dg_module_type type) {
+        return builder.create_module(family, type, models.get(), nullptr);
+    };
+    auto* counties = dynamic_cast<tq_mod_map*>(model(dg_family::map, dg_module_type::none));
+    auto* points = dynamic_cast<tq_mod_map*>(model(dg_family::map, dg_module_type::none));
+    auto* outlines = dynamic_cast<tq_mod_dress*>(model(dg_family::representation, dg_module_type::outlines));
+    auto* urchins = dynamic_cast<tq_mod_surch*>(model(dg_family::representation, dg_module_type::sea_urchins));
+    auto* page = dynamic_cast<tq_mod_export*>(model(dg_family::page, dg_module_type::none));
+    ASSERT_TRUE(counties && points && outlines && urchins && page);
+    kel_owned<kel_path> base = urchin_path(made.path());
+    counties->set_path(urchin_path("nc.shp").get(), false, base.get());
+    counties->id_column = 6;    // FIPS
+    counties->name_column = 5;  // NAME
+    points->set_path(urchin_path("nc_points.shp").get(), false, base.get());
+    points->id_column = 1;    // FIPS
+    points->name_column = 2;  // NAME
+    outlines->stroke()->color = kel_color_grey;
+    kel_data_import& links = *urchins->link_source();
+    links.set_type(static_cast<std::int32_t>(kel_source_type::text));
+    kel_owned<kel_array> flags = kel_make<kel_array>();
+    kel_owned<kel_array> types = kel_make<kel_array>();
+    for (std::uint32_t c = 1; c <= 2; ++c)
+        ASSERT_TRUE(flags->set_char(c, 1) && types->set_int(c, static_cast<std::int32_t>(kel_column_type::text)));
+    ASSERT_TRUE(links.set_column_selection(flags.get()) && links.set_column_types(types.get()));
+    urchins->set_source_path(urchin_path("links.txt").get(), false, base.get());
+    urchins->color()->color = kel_color_red;
+    urchins->thickness = 0.01;
+    urchins->show_caption = true;
+    ASSERT_TRUE(urchins->title()->set_utf8("Touching counties"));
+    ASSERT_TRUE(page->title_text.set_utf8("Neighbours in North Carolina"));
+
+    dg_mod_gen* placed[] = {document.add_module_like(counties, {30, 30}), document.add_module_like(outlines, {30, 140}),
+                            document.add_module_like(points, {200, 30}), document.add_module_like(urchins, {200, 140}),
+                            document.add_module_like(page, {110, 260})};
+    for (dg_mod_gen* m : placed) ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(document.link(placed[0], placed[1]) && document.link(placed[1], placed[4]) &&
+                document.link(placed[2], placed[3]) && document.link(placed[3], placed[4]));
+
+    kel_view_model view;
+    view.set_device_area(kel_bounds({0, 0, 0}, {800, 600, 0}));
+    auto* displaying = dynamic_cast<tq_mod_export*>(placed[4]);
+    ASSERT_NE(displaying, nullptr);
+    displaying->set_view(&view);
+    document.group()->run_all();
+    for (dg_mod_gen* m : placed) EXPECT_TRUE(m->is_done()) << int(m->family());
+    displaying->set_view(nullptr);
+
+    kel_owned<kel_data_tree> root(document.build_tree());
+    ASSERT_NE(root, nullptr);
+    kel_owned<kel_error> error = kel_make<kel_error>();
+    const std::string target = ostrel_test::fixture_path(std::string("program/") + urchins_document);
+    ASSERT_TRUE(tq_write_document_file(root.get(), urchin_path(target).get(), error.get()));
+}
+
+// The sea urchins of a new user. On the main road's document, "Sea
+// urchins" dragged from the displayers' library and linked from the
+// counties to Displaying says "No selected data" (no link table chosen
+// yet), and the document's page keeps what it showed. Then the committed
+// document whose sea urchins name their link table relative to the
+// working folder: the pane shows the network of the counties over their
+// outlines, and the page on the pane's canvas is its raster export.
+TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
+    using namespace urchins_road;
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    scratch_folder home;
+    const std::string work = urchin_working_folder(home);
+    std::filesystem::create_directories(work);
+    copy_urchin_files(work);
+    for (const char* name : {"nc_births.txt"})
+        std::filesystem::copy_file(ostrel_test::fixture_file(std::string("modules/area/") + name), work + "/" + name);
+    for (const char* name : {"nc_road.tq", urchins_document})
+        std::filesystem::copy_file(ostrel_test::fixture_file(std::string("program/") + name), work + "/" + name);
+    const std::string road_document = read_bytes(work + "/nc_road.tq");
+
+    // 1. The main road's document: its births map on the page.
+    {
+        with_font_catalogue(home);
+        started_program program(home, {"nc_road.tq"}, OSTREL_PROGRAM, work);
+        ASSERT_TRUE(wait_window("^Ostrel : .*nc_road\\.tq$", 90s));
+        (void)settled(20s);
+        const wxImage before = kept_screenshot(home / "urchins_road_before.png");
+        const canvas_area canvas = canvas_of(before);
+        ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+        const content_box page_before = content_of(before, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+        // Sea urchins from the displayers' library, dropped right of the filling, then linked
+        // from the counties and to Displaying by right-drags. No link
+        // table is chosen yet.
+        drag(1, library_icon(dg_module_type::sea_urchins).x, library_icon(dg_module_type::sea_urchins).y, 330, 640);
+        (void)settled(5s);
+        drag(3, 47, 369, 330, 642);
+        (void)settled(5s);
+        drag(3, 330, 642, 47, 669);
+        (void)settled(20s);
+        const wxImage after = kept_screenshot(home / "urchins_road_linked.png");
+        // The page keeps what it showed.
+        const double kept =
+            page_difference(before, page_before, after, content_of(after, canvas.x0, canvas.y0, canvas.x1, canvas.y1));
+        std::fprintf(stderr, "page before against after: %.4f\n", kept);
+        EXPECT_LT(kept, page_tolerance) << "the births map is no longer on the page";
+        // The document pane's error log, enabled by the failure, says why
+        // (the kept picture shows "No selected data" under "Sea urchins").
+        const std::vector<std::string> windows_before = program_windows();
+        click(219, 259);
+        std::string log;
+        EXPECT_TRUE(came_true(
+            [&] {
+                for (const std::string& id : program_windows())
+                    if (std::find(windows_before.begin(), windows_before.end(), id) == windows_before.end()) log = id;
+                return !log.empty();
+            },
+            20s))
+            << "the error log did not open";
+        (void)settled(5s);
+        keep_screen(home / "urchins_road_errors.png");
+        if (!log.empty()) {
+            xdotool("windowfocus --sync " + log);
+            xdotool("key Escape");
+            EXPECT_TRUE(
+                came_true([&] { return run("xdotool getwindowname " + log + " 2>/dev/null").out.empty(); }, 20s))
+                << "the error log stays";
+        }
+        click(18, 12);  // File
+        (void)settled(5s);
+        click(45, 264);  // Quit
+        (void)settled(10s);
+        if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+        EXPECT_TRUE(program.ended_within(60s));
+        EXPECT_EQ(read_bytes(work + "/nc_road.tq"), road_document) << "the document was changed";
+    }
+
+    // 2. The sea urchins' document: the network over the counties.
+    const std::string png = home / "urchins.png";
+    with_font_catalogue(home);
+    started_program program(home, {urchins_document}, OSTREL_PROGRAM, work);
+    ASSERT_TRUE(wait_window("^Ostrel : .*nc_urchins\\.tq$", 90s));
+    (void)settled(20s);
+
+    const wxImage shot = kept_screenshot(home / "urchins_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    const std::array<int, 3> red{255, 0, 0};
+    EXPECT_GT(pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red), 500) << "the lines are painted";
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 683));  // five layers
+    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    ASSERT_TRUE(exported.IsOk());
+    const double difference = page_difference(shot, on_screen, exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f\n", difference);
+    EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
+
+    click(18, 12);  // File
+    (void)settled(5s);
+    click(45, 264);  // Quit
+    (void)settled(10s);
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}
+
+// The counties' document opened on the command line from the working
+// folder; Values, fourth in the displayers' library (after the outlines,
+// the filling and the symbols), dragged beside Displaying and linked by
+// right-drags from the births and to Displaying; its window: "Names", OK.
+// The pane shows the names over the filling, and the page on the pane's
+// canvas is its raster export.
+TEST(ProgramRoad, CountyNamesWrittenOverTheBirths) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+
+    scratch_folder home;
+    const std::string work = home / "venmark/tq_5.6/samples";
+    std::filesystem::create_directories(work);
+    for (const char* name : {"nc.shp", "nc.shx", "nc.dbf"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/") + name), work + "/" + name);
+    std::filesystem::copy_file(ostrel_test::fixture_path("modules/area/nc_births.txt"), work + "/nc_births.txt");
+    std::filesystem::copy_file(ostrel_test::fixture_path("program/nc_road.tq"), work + "/nc_road.tq");
+    const std::string png = work + "/names.png";
+    with_font_catalogue(home);
+    started_program program(home, {"nc_road.tq"}, OSTREL_PROGRAM, work);
+    ASSERT_TRUE(wait_window("nc_road\\.tq$", 90s));
+    (void)settled(20s);
+
+    // Values beside Displaying; births -> Values -> Displaying.
+    const library_place values = library_icon(dg_module_type::values);
+    drag(1, values.x, values.y, 250, 650);
+    (void)settled(5s);
+    drag(3, 107, 428, 252, 652);
+    (void)settled(5s);
+    drag(3, 252, 652, 46, 668);
+    (void)settled(10s);
+    keep_screen(home / "names_linked.png");
+
+    // Its window: "Names", OK.
+    const screen_box labels = open_module_dialog(252, 652, "^Parameters of module Values$");
+    ASSERT_GT(labels.width, 0);
+    click_in(labels, 141, 94);  // Names
+    (void)settled(5s);
+    keep_screen(home / "names_panel.png");
+    click_module_ok(labels);
+    ASSERT_TRUE(wait_gone("^Parameters of module", 120s));
+    (void)settled(20s);
+
+    const wxImage shot = kept_screenshot(home / "names_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 683));  // five layers, the last two lines high
+    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    ASSERT_TRUE(exported.IsOk());
+    const double difference = page_difference(shot, on_screen, exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f\n", difference);
+    EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
+
+    click(18, 12);  // File
+    (void)settled(5s);
+    click(45, 264);  // Quit
+    (void)settled(10s);
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}
+
+// The camera height field of the elevation's window, from the window's
+// top left corner (the first line of its first page, which is as wide as
+// its content, beside the page list).
+constexpr int elevation_teta_x = 359;
+constexpr int elevation_teta_y = 65;
+
+// The births document opened on the command line; "Elevation" dragged from
+// the displayers' library and linked from BIR74 and from the
+// Quantification, then to the Displaying module: the counties stand as
+// prisms in the five blue classes beside the map, with the class legend.
+// The elevation's window, opened from its icon, takes teta 45: OK turns
+// the prisms, and the pane shows the page setup's raster export.
+TEST(ProgramRoad, CountyBirthsRaisedAsPrismsInFiveClasses) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
+    const library_place elevation = library_icon(dg_module_type::elevation);
+    ASSERT_GT(elevation.x, 0);
+
+    private_display display;
+    ASSERT_FALSE(display.name().empty());
+    display.use();
+    scratch_folder home;
+    const std::string maps = home / ("venmark/tq_5.6/" + kel_message_utf8("pref_dir_name"));
+    std::filesystem::create_directories(maps);
+    std::filesystem::copy_file(ostrel_test::fixture_path("program/nc_road.tq"), maps + "/nc_road.tq");
+    for (const char* ext : {".shp", ".shx", ".dbf", ".prj"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/nc") + ext), maps + "/nc" + ext);
+    std::filesystem::copy_file(ostrel_test::fixture_path("modules/area/nc_births.txt"), maps + "/nc_births.txt");
+    const std::string png = maps + "/prisms.png";
+    with_font_catalogue(home);
+    started_program program(home, {maps + "/nc_road.tq"}, OSTREL_PROGRAM, maps);
+    ASSERT_TRUE(wait_window("^Ostrel : .*nc_road.tq$", 90s));
+
+    // The document's icons (diagram places + (17, 339)): BIR74 (107, 429),
+    // Quantification (217, 439), Displaying (47, 669); the elevation
+    // dropped at (330, 520).
+    const std::array<int, 3> dark_blue{0, 0, 160};
+    const auto dark_blue_on_canvas = [&] {
+        const wxImage shot = kept_screenshot(home / "prisms_wait.png");
+        const canvas_area canvas = canvas_of(shot);
+        return pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, dark_blue);
+    };
+    const int before = dark_blue_on_canvas();
+    drag(1, elevation.x, elevation.y, 330, 520);
+    (void)settled(5s);
+    drag(3, 107, 429, 330, 522);
+    (void)settled(5s);
+    drag(3, 217, 439, 330, 522);
+    (void)settled(5s);
+    drag(3, 330, 522, 47, 668);
+    ASSERT_TRUE(came_true([&] { return dark_blue_on_canvas() > before + 300; }, 30s))
+        << "no prisms of the fourth class on the pane";
+    (void)settled(5s);
+
+    // The elevation's window: teta 45 typed on its first page, OK; seen
+    // from higher up the prisms turn, and the pane changes.
+    const wxImage upright = kept_screenshot(home / "prisms_upright.png");
+    const screen_box view = open_module_dialog(330, 520, "^Parameters of module Elevation$");
+    ASSERT_GT(view.width, 0);
+    click_in(view, elevation_teta_x, elevation_teta_y);
+    xdotool("key ctrl+a type 45");
+    pause_for(300ms);
+    (void)kept_screenshot(home / "prisms_window.png");
+    click_module_ok(view);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    const auto pane_changed = [&] {
+        const wxImage now = kept_screenshot(home / "prisms_turning.png");
+        const canvas_area c = canvas_of(now);
+        return differing_share(upright.GetSubImage(wxRect(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0)),
+                               now.GetSubImage(wxRect(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0))) > 0.01;
+    };
+    ASSERT_TRUE(came_true(pane_changed, 30s)) << "the prisms did not turn";
+    (void)settled(5s);
+
+    const wxImage shot = kept_screenshot(home / "prisms_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 683));
+    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    ASSERT_TRUE(exported.IsOk());
+    EXPECT_GT(pixels_of(exported, 0, 0, exported.GetWidth(), exported.GetHeight(), dark_blue), 300);
+    const double difference = page_difference(shot, on_screen, exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f\n", difference);
+    EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
+
+    click(18, 12);  // File
+    (void)settled(5s);
+    click(45, 264);  // Quit
+    (void)settled(10s);
+    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    EXPECT_TRUE(program.ended_within(60s));
+}
