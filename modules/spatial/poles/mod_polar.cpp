@@ -36,10 +36,15 @@ struct pole_set {
 
 class searcher {
 public:
-    searcher(const pole_set& poles, double exponent, bool take_centroid, double scale, dg_mod_gen& module,
-             double total, std::function<void(double)> report)
-        : poles_(poles), exponent_(exponent), take_centroid_(take_centroid), scale_(scale), module_(module),
-          total_(total), report_(std::move(report)) {}
+    searcher(const pole_set& poles, double exponent, bool take_centroid, double scale, dg_mod_gen& module, double total,
+             std::function<void(double)> report)
+        : poles_(poles),
+          exponent_(exponent),
+          take_centroid_(take_centroid),
+          scale_(scale),
+          module_(module),
+          total_(total),
+          report_(std::move(report)) {}
 
     // Visits the poles for the object (a point, polygon or polyline).
     attraction search(kel_vect_object& object) {
@@ -120,8 +125,8 @@ tq_mod_polar::tq_mod_polar(dg_mod_group* group) : tq_mod_gen(group), poles_tree_
 tq_mod_polar::~tq_mod_polar() = default;
 
 void tq_mod_polar::declare_ports() {
-    const dg_data_type kind = output_type() == dg_data_type::qualitative ? dg_data_type::qualitative
-                                                                          : dg_data_type::numeric;
+    const dg_data_type kind =
+        output_type() == dg_data_type::qualitative ? dg_data_type::qualitative : dg_data_type::numeric;
     tq_mod_gen::declare_ports();
     set_output_type(kind);
     value_type = dg_code(kind);
@@ -132,8 +137,8 @@ void tq_mod_polar::declare_ports() {
 
 bool tq_mod_polar::set_output_type(std::int32_t code) {
     if (!has_no_children()) return false;
-    const dg_data_type kind = code == dg_code(dg_data_type::qualitative) ? dg_data_type::qualitative
-                                                                         : dg_data_type::numeric;
+    const dg_data_type kind =
+        code == dg_code(dg_data_type::qualitative) ? dg_data_type::qualitative : dg_data_type::numeric;
     set_output_type(kind);
     value_type = dg_code(kind);
     return true;

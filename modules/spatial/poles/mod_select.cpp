@@ -59,8 +59,12 @@ bool tq_mod_select::compute() {
                 add_error("err_mod_input_not_set");
                 return false;
             }
-            for (const kel_vect_object* head : kel_list_view<const kel_vect_object>(entities))
-                parent_entities_.push_back(head);
+            for (const kel_vect_object* head : kel_list_view<const kel_vect_object>(entities)) {
+                std::string id = head ? tq_spatial_id_key(*head) : std::string();
+                if (id.empty()) continue;
+                const kel_gname* name = head->get_name();
+                parent_entities_.push_back({std::move(id), name && name->text ? name->text->to_utf8() : std::string()});
+            }
             output_map = tq_spatial_new_map(*map);
             if (!output_map) throw std::bad_alloc();
             if (!poles_.empty()) {
@@ -155,8 +159,7 @@ bool tq_mod_select::load_parameters(kel_data_tree* tree) {
             const kel_data_tree* id = kel_dt_typed_child(child, "id", kel_dt_string);
             const kel_data_tree* name = kel_dt_typed_child(child, "name", kel_dt_string);
             const kel_data_tree* pos = kel_dt_typed_child(child, "pos", kel_dt_vector);
-            if (!id || !name || !pos || !id->string_value() || !name->string_value() || !pos->vector_value())
-                continue;
+            if (!id || !name || !pos || !id->string_value() || !name->string_value() || !pos->vector_value()) continue;
             points_.push_back({id->string_value()->to_utf8(), name->string_value()->to_utf8(), *pos->vector_value()});
         }
     }

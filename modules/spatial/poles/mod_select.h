@@ -13,9 +13,9 @@
 // ("points": identifier, name, position each).
 //
 // Every compute with a parent refreshes the list of the parent's entities
-// (borrowed: the parent's own entity list nodes' objects), which the
-// parameter panel offers as candidate poles; the panel reads it only while
-// the worker is idle.
+// (their identifiers and names, copied, so that the list outlives the
+// parent's next run), which the parameter panel offers as candidate poles;
+// the panel reads it only while the worker is idle.
 //
 // The module is the key holder of a sheet of texts: each pole entity is
 // shown by its label (id, then "-" and the name).
@@ -33,8 +33,6 @@
 #include "base/graphics/vector.h"
 #include "engine/module/app_module.h"
 
-class kel_vect_object;
-
 // One point the user placed or typed.
 struct tq_user_point {
     std::string id;    // UTF-8
@@ -45,6 +43,12 @@ struct tq_user_point {
         return id == other.id && name == other.name && position.x == other.position.x &&
                position.y == other.position.y && position.z == other.position.z;
     }
+};
+
+// One entity of the parent, as the panel offers it.
+struct tq_pole_candidate {
+    std::string id;    // UTF-8, never empty
+    std::string name;  // UTF-8
 };
 
 class tq_mod_select : public tq_mod_gen {
@@ -69,12 +73,13 @@ public:
     void set_points(std::vector<tq_user_point> points) { points_ = std::move(points); }
 
     // The entities of the parent found by the last compute with a parent
-    // (their head objects, in the parent's entity order); empty otherwise.
-    const std::vector<const kel_vect_object*>& parent_entities() const { return parent_entities_; }
+    // (those with an identifier, in the parent's entity order); empty
+    // otherwise.
+    const std::vector<tq_pole_candidate>& parent_entities() const { return parent_entities_; }
 
 private:
     std::unordered_set<std::string> poles_;
     bool output_centroid_ = false;
     std::vector<tq_user_point> points_;
-    std::vector<const kel_vect_object*> parent_entities_;
+    std::vector<tq_pole_candidate> parent_entities_;
 };

@@ -98,8 +98,8 @@ tq_param_sel_poles::tq_param_sel_poles(wxWindow* parent) : wxPanel(parent, tq_po
 tq_param_sel_points::tq_param_sel_points(wxWindow* parent) : wxPanel(parent, tq_poles_id_points_page) {
     auto* column = new wxBoxSizer(wxVERTICAL);
     (void)add_list(this, column, tq_poles_id_maps_list, 50, 0);
-    column->Add(new wxButton(this, tq_poles_id_click, kel_wx_catalogue_text("uid_tqsel_points_click_on_map")), 0,
-                wxALL, 5);
+    column->Add(new wxButton(this, tq_poles_id_click, kel_wx_catalogue_text("uid_tqsel_points_click_on_map")), 0, wxALL,
+                5);
     add_search(this, column, "uid_tqsel_points_search_lab", tq_poles_id_points_search);
     (void)add_list(this, column, tq_poles_id_points_list, 150, 1);
     add_count(this, column, "uid_tqsel_points_nb_lab", tq_poles_id_points_count);
@@ -135,16 +135,35 @@ void tq_param_select::on_button(wxCommandEvent& event) {
         return;
     }
     switch (event.GetId()) {
-        case tq_poles_id_poles_select_all: h->change_ticks(true, tq_tick_change::select_all); break;
-        case tq_poles_id_poles_unselect_all: h->change_ticks(true, tq_tick_change::unselect_all); break;
-        case tq_poles_id_poles_invert: h->change_ticks(true, tq_tick_change::invert); break;
-        case tq_poles_id_points_select_all: h->change_ticks(false, tq_tick_change::select_all); break;
-        case tq_poles_id_points_unselect_all: h->change_ticks(false, tq_tick_change::unselect_all); break;
-        case tq_poles_id_points_invert: h->change_ticks(false, tq_tick_change::invert); break;
-        case tq_poles_id_modify: h->modify_point(); break;
-        case tq_poles_id_remove: h->remove_points(); break;
-        case tq_poles_id_click: h->click_on_map(); break;
-        default: event.Skip();
+        case tq_poles_id_poles_select_all:
+            h->change_ticks(true, tq_tick_change::select_all);
+            break;
+        case tq_poles_id_poles_unselect_all:
+            h->change_ticks(true, tq_tick_change::unselect_all);
+            break;
+        case tq_poles_id_poles_invert:
+            h->change_ticks(true, tq_tick_change::invert);
+            break;
+        case tq_poles_id_points_select_all:
+            h->change_ticks(false, tq_tick_change::select_all);
+            break;
+        case tq_poles_id_points_unselect_all:
+            h->change_ticks(false, tq_tick_change::unselect_all);
+            break;
+        case tq_poles_id_points_invert:
+            h->change_ticks(false, tq_tick_change::invert);
+            break;
+        case tq_poles_id_modify:
+            h->modify_point();
+            break;
+        case tq_poles_id_remove:
+            h->remove_points();
+            break;
+        case tq_poles_id_click:
+            h->click_on_map();
+            break;
+        default:
+            event.Skip();
     }
 }
 
@@ -329,9 +348,13 @@ void tq_paramh_select::remove_points() {
 
 void tq_paramh_select::modify_point() {
     switch (form.modify_check()) {
-        case tq_modify_check::none: return;
-        case tq_modify_check::several: say(panel, "uid_tqsel_bad_selection"); return;
-        case tq_modify_check::one: break;
+        case tq_modify_check::none:
+            return;
+        case tq_modify_check::several:
+            say(panel, "uid_tqsel_bad_selection");
+            return;
+        case tq_modify_check::one:
+            break;
     }
     tq_point_row& row = form.ticked_point();
     tq_sel_points_dial dialog(panel, tq_point_fields_of(row.point));
@@ -377,8 +400,7 @@ tq_param_polar::tq_param_polar(dg_param* frame, dg_mod_gen* module, dg_diagicon*
     column->Add(first, 0);
     auto* second = new wxBoxSizer(wxHORIZONTAL);
     second->Add(radio(this, tq_polar_id_label, "uid_tqpol_output",
-                      {"uid_tqpol_output_id", "uid_tqpol_output_name", "uid_tqpol_output_id_name"},
-                      wxSize(-1, 90)),
+                      {"uid_tqpol_output_id", "uid_tqpol_output_name", "uid_tqpol_output_id_name"}, wxSize(-1, 90)),
                 0, wxALL, 5);
     auto* result_column = new wxBoxSizer(wxVERTICAL);
     result_column->Add(new wxStaticText(this, wxID_ANY, kel_wx_catalogue_text("uid_tqpol_result_lab")));
@@ -408,8 +430,7 @@ tq_paramh_polar::tq_paramh_polar(tq_param_polar* owner, dg_param* owner_frame, d
     label = dynamic_cast<wxRadioBox*>(owner->FindWindow(tq_polar_id_label));
     result = dynamic_cast<wxTextCtrl*>(owner->FindWindow(tq_polar_id_result));
     auto* qualitative = new (std::nothrow) dg_param_status(rule_qualitative);
-    if (!type || !exponent || !centroid || !label || !result || !qualitative ||
-        !dynamic_cast<tq_mod_polar*>(edited)) {
+    if (!type || !exponent || !centroid || !label || !result || !qualitative || !dynamic_cast<tq_mod_polar*>(edited)) {
         delete qualitative;
         valid = false;
         return;

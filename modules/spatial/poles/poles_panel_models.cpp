@@ -56,8 +56,7 @@ std::string tq_pole_label(const std::string& id, const std::string& name) {
 
 std::string tq_point_label(const tq_point_row& row) {
     const tq_user_point& p = row.point;
-    return tq_pole_label(p.id, p.name) + " : x=" + display_number(p.position.x) + ", y=" +
-           display_number(p.position.y);
+    return tq_pole_label(p.id, p.name) + " : x=" + display_number(p.position.x) + ", y=" + display_number(p.position.y);
 }
 
 std::uint32_t tq_select_form::ticked_poles() const {
@@ -117,13 +116,8 @@ void tq_select_form_load(const kel_data_tree& tree, const tq_mod_select& module,
     const std::set<std::string> chosen(stored.begin(), stored.end());
     if (!module.parent_entities().empty()) {
         std::vector<tq_pole_row> others;
-        for (const kel_vect_object* entity : module.parent_entities()) {
-            if (!entity) continue;
-            const std::string id = tq_spatial_id_key(*entity);
-            if (id.empty()) continue;
-            const kel_gname* name = entity->get_name();
-            tq_pole_row row{tq_pole_label(id, name && name->text ? name->text->to_utf8() : std::string()), id,
-                            chosen.contains(id)};
+        for (const tq_pole_candidate& entity : module.parent_entities()) {
+            tq_pole_row row{tq_pole_label(entity.id, entity.name), entity.id, chosen.contains(entity.id)};
             (row.ticked ? form.poles : others).push_back(std::move(row));
         }
         form.poles.insert(form.poles.end(), others.begin(), others.end());
@@ -155,9 +149,9 @@ bool tq_select_form_apply(const tq_select_form& form, kel_data_tree& tree) {
         for (std::uint32_t i = 1; i <= old_poles->child_count(); ++i)
             if (const kel_string* text = old_poles->child_at(i)->string_value()) stored.push_back(text->to_utf8());
     const std::set<std::string> ticked = ticked_ids(form.poles);
-    const bool same_poles = old_poles && stored.size() == form.ticked_poles() &&
-                            std::all_of(stored.begin(), stored.end(),
-                                        [&ticked](const std::string& id) { return ticked.contains(id); });
+    const bool same_poles =
+        old_poles && stored.size() == form.ticked_poles() &&
+        std::all_of(stored.begin(), stored.end(), [&ticked](const std::string& id) { return ticked.contains(id); });
     if (!same_poles) {
         kel_data_tree* poles = tq_tree_put_list(&tree, "poles", kel_dt_string_list);
         if (!poles) return false;

@@ -93,7 +93,7 @@ struct tq_select_form {
     template <class R>
     static void change_ticks(std::vector<R>& rows, tq_tick_change change) {
         for (R& r : rows)
-            r.ticked = change == tq_tick_change::select_all ? true
+            r.ticked = change == tq_tick_change::select_all     ? true
                        : change == tq_tick_change::unselect_all ? false
                                                                 : !r.ticked;
     }

@@ -99,8 +99,8 @@ TEST(PolarReference, CountiesAgainstTownsAndCounties) {
                     const expected_row& want = rows.at(id);
                     ASSERT_EQ(flags[k - 1], 0) << id;
                     if (qualitative) {
-                        kel_owned<kel_string> label(polar->get_class_label(
-                            static_cast<std::int16_t>(polar->get_output_classes()[k - 1])));
+                        kel_owned<kel_string> label(
+                            polar->get_class_label(static_cast<std::int16_t>(polar->get_output_classes()[k - 1])));
                         EXPECT_EQ(label->to_utf8(), want.winner) << id;
                     } else {
                         EXPECT_NEAR(polar->get_output_values()[k - 1], want.value, std::fabs(want.value) * 1e-9) << id;

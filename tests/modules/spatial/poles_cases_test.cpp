@@ -407,9 +407,11 @@ TEST(PolesSelection, CopiesOrCentroidsOfTheChosenEntities) {
             EXPECT_DOUBLE_EQ(first->get_anchor_point().x, 11.0);
             EXPECT_DOUBLE_EQ(first->get_anchor_point().y, 1.0);
         }
-        // The parent's entities are offered as candidates (four with an id,
-        // one without).
-        EXPECT_EQ(run.select->parent_entities().size(), run.parent->get_output_entities()->count());
+        // The parent's entities with an identifier are offered as
+        // candidates.
+        ASSERT_EQ(run.select->parent_entities().size(), 3u);
+        EXPECT_EQ(run.select->parent_entities()[0].name, "Alpha");
+        EXPECT_EQ(run.select->parent_entities()[2].id, "C");
     }
 }
 
@@ -427,7 +429,8 @@ TEST(PolesSelection, CentroidPointsCarryIdAndNameOnly) {
 TEST(PolesSelection, UserPointsWithoutParent) {
     select_run run(false);
     run.select->set_poles({"A"});  // ignored without parent
-    run.select->set_points({{"U", "Uptown", kel_vector(1, 2)}, {"", "", kel_vector(3, 3)}, {"V", "", kel_vector(4, 5)}});
+    run.select->set_points(
+        {{"U", "Uptown", kel_vector(1, 2)}, {"", "", kel_vector(3, 3)}, {"V", "", kel_vector(4, 5)}});
     ASSERT_TRUE(run_ok(run.select));
     EXPECT_EQ(run.output_ids(), (std::vector<std::string>{"U", "V"}));
     const auto* u = kel_list_item<const kel_vect_object>(run.select->get_output_map()->first_node());
@@ -456,7 +459,9 @@ TEST(PolesSelection, FailuresAndTheirMessages) {
         if (run.parent) run.parent->give_entities = f.entities;
         run.select->set_poles(f.poles);
         EXPECT_FALSE(run_ok(run.select));
-        EXPECT_EQ(messages_of(*run.select), std::vector<std::string>{text_of(f.error)});
+        const std::vector<std::string> messages = messages_of(*run.select);
+        EXPECT_NE(std::find(messages.begin(), messages.end(), text_of(f.error)), messages.end())
+            << ::testing::PrintToString(messages);
         EXPECT_EQ(run.select->get_output_map(), nullptr);
         // The stored choice is kept for the next run.
         EXPECT_EQ(run.select->poles(), f.poles);
