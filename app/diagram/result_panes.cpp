@@ -48,8 +48,8 @@ public:
             auto* icon = dynamic_cast<dg_diagicon*>(shown);
             const dg_mod_gen* module = icon ? icon->module() : nullptr;
             if (!module || module->family() != dg_family::processing ||
-                module->type() != dg_module_type::pole_selection || !icon->parameters ||
-                !icon->parameters->panel || !icon->parameters->panel->handler)
+                module->type() != dg_module_type::pole_selection || !icon->parameters || !icon->parameters->panel ||
+                !icon->parameters->panel->handler)
                 continue;
             const kel_wxdom_click_delegate& dialog = *placed->click_delegate_dialog;
             return icon->parameters->panel->handler->add_picked_pole(dialog.point, &dialog.identifier, &dialog.name)

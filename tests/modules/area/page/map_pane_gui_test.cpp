@@ -11,8 +11,6 @@
 #include "tests/widgets/gui_support.h"
 
 #include <gtest/gtest.h>
-
-#include <utility>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
@@ -20,6 +18,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/panes/map_pane.h"
 #include "base/graphics/image.h"
@@ -363,9 +362,9 @@ TEST_F(map_pane_session, zoom_buttons_and_picks) {
     // A placed point keeps the point dialog open only when the selection
     // panel refused it.
     const std::int32_t pick = static_cast<std::int32_t>(kel_wxdom_event::point_dialog_closed);
-    for (const auto& [answer, goes_on] : {std::pair{tq_pick_answer::no_panel, true},
-                                          std::pair{tq_pick_answer::taken, true},
-                                          std::pair{tq_pick_answer::refused, false}}) {
+    for (const auto& [answer, goes_on] :
+         {std::pair{tq_pick_answer::no_panel, true}, std::pair{tq_pick_answer::taken, true},
+          std::pair{tq_pick_answer::refused, false}}) {
         host.pick_answer = answer;
         EXPECT_EQ(shown->pane->accept_action(canvas, pick), goes_on) << static_cast<int>(answer);
     }
