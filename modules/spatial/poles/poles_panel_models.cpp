@@ -10,6 +10,7 @@
 #include "base/tree/data_tree.h"
 #include "geometry/objects/vect_object.h"
 #include "modules/area/prj/legend_tree.h"
+#include "modules/area/prj/panel_rules.h"
 #include "modules/spatial/poles/mod_polar.h"
 #include "modules/spatial/spatial_rules.h"
 
@@ -34,19 +35,6 @@ std::set<std::string> ticked_ids(const std::vector<tq_pole_row>& rows) {
 }
 
 }  // namespace
-
-// ==================================================================== numbers
-
-std::string tq_short_number(double value) {
-    kel_string text;
-    (void)text.set_double(value);
-    return text.to_utf8();
-}
-
-bool tq_parse_number(const std::string& text, double& value) {
-    const kel_string s(text.c_str());
-    return s.parse_double(value);
-}
 
 // ==================================================================== poles selection
 
@@ -203,8 +191,8 @@ tq_point_fields tq_point_fields_of(const tq_user_point& point) {
 std::vector<const char*> tq_point_fields_check(const tq_point_fields& fields) {
     std::vector<const char*> failed;
     double v = 0;
-    if (!tq_parse_number(fields.x, v)) failed.push_back("uid_tqsel_x_not_double");
-    if (!tq_parse_number(fields.y, v)) failed.push_back("uid_tqsel_y_not_double");
+    if (!tq_panel_parse_double(fields.x, v)) failed.push_back("uid_tqsel_x_not_double");
+    if (!tq_panel_parse_double(fields.y, v)) failed.push_back("uid_tqsel_y_not_double");
     if (fields.id.empty()) failed.push_back("uid_tqsel_no_id");
     return failed;
 }
@@ -213,8 +201,8 @@ bool tq_point_fields_apply(const tq_point_fields& fields, tq_point_row& row) {
     tq_user_point& p = row.point;
     const tq_user_point before = p;
     double v = 0;
-    if (tq_parse_number(fields.x, v) && v != p.position.x) p.position.x = v;
-    if (tq_parse_number(fields.y, v) && v != p.position.y) p.position.y = v;
+    if (tq_panel_parse_double(fields.x, v) && v != p.position.x) p.position.x = v;
+    if (tq_panel_parse_double(fields.y, v) && v != p.position.y) p.position.y = v;
     if (!fields.id.empty()) p.id = fields.id;
     p.name = fields.name;
     return !(before == p);
@@ -271,7 +259,7 @@ void tq_polar_form_load(const kel_data_tree& tree, bool done, tq_polar_form& for
 
 bool tq_polar_form_apply(const tq_polar_form& form, kel_data_tree& tree) {
     double exponent = 0;
-    if (tq_parse_number(form.exponent, exponent) && !tree.set_child_double("exponent", exponent)) return false;
+    if (tq_panel_parse_double(form.exponent, exponent) && !tree.set_child_double("exponent", exponent)) return false;
     return tree.set_child_integer("output_type", form.type == 1 ? 10 : 2) &&
            tree.set_child_boolean("take_centroid", form.centroid ? 1 : 0) &&
            tree.set_child_boolean("output_id", form.label == 0 ? 1 : 0) &&
@@ -282,7 +270,7 @@ bool tq_polar_form_apply(const tq_polar_form& form, kel_data_tree& tree) {
 std::vector<const char*> tq_polar_form_check(const tq_polar_form& form, const tq_mod_polar& module) {
     std::vector<const char*> failed;
     double v = 0;
-    if (!tq_parse_number(form.exponent, v)) failed.push_back("exponent_not_double");
+    if (!tq_panel_parse_double(form.exponent, v)) failed.push_back("exponent_not_double");
     const dg_data_type chosen = form.type == 1 ? dg_data_type::qualitative : dg_data_type::numeric;
     if (chosen != module.output_type() && !module.has_no_children()) failed.push_back("output_not_leaf");
     return failed;

@@ -17,6 +17,9 @@
 // text, the centroid box, the label choice (0 id, 1 name, 2 id-name) and
 // the result text made from the module's "poles_tree".
 //
+// Numbers are read from their whole text, with a point or a comma
+// (modules/area/prj/panel_rules.h).
+//
 // Failure: a tree that cannot take a value keeps what it held and apply
 // answers false; checks answer the message keys of what failed, in order.
 #pragma once
@@ -140,7 +143,3 @@ std::string tq_polar_result_text(const kel_data_tree* poles_tree);
 // The message keys of the failed checks: the exponent is no number; the
 // type would change while the module feeds another.
 std::vector<const char*> tq_polar_form_check(const tq_polar_form& form, const tq_mod_polar& module);
-
-// A number in the short form, and one read back (a point or a comma).
-std::string tq_short_number(double value);
-[[nodiscard]] bool tq_parse_number(const std::string& text, double& value);

@@ -205,7 +205,8 @@ TEST(PolarisationForm, LoadApplyAndChecks) {
     EXPECT_EQ(polar->output_type(), dg_data_type::qualitative);
     // A text that is no number is refused and leaves the exponent.
     form.exponent = "two";
-    EXPECT_EQ(tq_polar_form_check(form, *polar), std::vector<const char*>{"exponent_not_double"});
+    ASSERT_EQ(tq_polar_form_check(form, *polar).size(), 1u);
+    EXPECT_STREQ(tq_polar_form_check(form, *polar)[0], "exponent_not_double");
     ASSERT_TRUE(tq_polar_form_apply(form, *tree));
     ASSERT_TRUE(polar->load_parameters(tree.get()));
     EXPECT_EQ(polar->exponent, 2.5);
