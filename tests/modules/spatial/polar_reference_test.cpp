@@ -53,7 +53,7 @@ TEST(PolarReference, CountiesAgainstTownsAndCounties) {
     const auto reference = read_reference();
     ASSERT_EQ(reference.size(), 6u);
     // The county ids in map order, for the weights of the county poles.
-    kel_owned<kel_vect_list> counties(read_shapefile("shapefile/nc.shp"));
+    kel_owned_vect_list counties(read_shapefile("shapefile/nc.shp"));
     ASSERT_TRUE(counties);
     std::vector<std::string> ids;
     for (const kel_vect_object* o : kel_list_view<const kel_vect_object>(counties.get()))
