@@ -11,7 +11,11 @@
 #include "app/panes/map_pane.h"
 #include "app/panes/pane_host.h"
 #include "app/panes/sheet_pane.h"
+#include "base/containers/list_view.h"
 #include "base/io/path.h"
+#include "engine/gui/param_window.h"
+#include "view/map_view/wxdom.h"
+#include "view/map_view_dialogs/click_delegate.h"
 
 namespace {
 
@@ -35,6 +39,25 @@ public:
     kel_vect_seldispatcher* selection_dispatcher() override { return handler(); }
     kel_sheet_displayer_observer* sheet_observer() override { return handler(); }
     const kel_hash_table* help_topics() override { return tq_app().help_topics; }
+    tq_pick_answer pick_for_selection_panel(kel_map_view* view) override {
+        auto* placed = dynamic_cast<kel_wxdom*>(view);
+        const tq_doc* doc = icon_->frame ? icon_->frame->doc : nullptr;
+        if (!placed || !placed->click_delegate_dialog || !doc || !doc->handler()) return tq_pick_answer::no_panel;
+        // The first pole selection, in icon order, whose window is open.
+        for (kel_wxdiagicon* shown : kel_list_view<kel_wxdiagicon>(&doc->handler()->icons)) {
+            auto* icon = dynamic_cast<dg_diagicon*>(shown);
+            const dg_mod_gen* module = icon ? icon->module() : nullptr;
+            if (!module || module->family() != dg_family::processing ||
+                module->type() != dg_module_type::pole_selection || !icon->parameters || !icon->parameters->panel ||
+                !icon->parameters->panel->handler)
+                continue;
+            const kel_wxdom_click_delegate& dialog = *placed->click_delegate_dialog;
+            return icon->parameters->panel->handler->add_picked_pole(dialog.point, &dialog.identifier, &dialog.name)
+                       ? tq_pick_answer::taken
+                       : tq_pick_answer::refused;
+        }
+        return tq_pick_answer::no_panel;
+    }
 
 private:
     tq_diagram_handler* handler() const { return dynamic_cast<tq_diagram_handler*>(icon_->module_handler()); }

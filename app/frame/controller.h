@@ -23,6 +23,7 @@
 
 #include "base/system/object.h"
 
+class dg_mod_gen;
 class kel_data_tree;
 class kel_ipc;
 class kel_path;
@@ -86,6 +87,14 @@ public:
     // The about box (caption "aabout", 460 x 300, no parent) with the
     // program title, "about_text" and the splash picture, shown modally.
     static void show_about();
+    // Makes ready for placing points: the frame's map pane of the module
+    // (the first of its icons' result panes that is a page of the frame's
+    // map notebook) is brought to the front with its view in point-placing
+    // mode, and the request's window is put beside the pane (left of it
+    // when there is more room on that side of the frame, else right of it,
+    // at the pane's height), then kept on the screen. False, with nothing
+    // changed, when the module shows no map pane in that frame.
+    static bool show_map_beside(wxWindow* request, const dg_mod_gen* module, tq_auimain* frame);
     // The first frame whose document was never changed, or null.
     tq_auimain* find_untouched_frame() const;
     // The window's position, size and (for a frame) maximized state

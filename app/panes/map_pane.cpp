@@ -247,7 +247,9 @@ void tq_draw::on_mouse_action(kel_map_view* view, std::int32_t code) {
 }
 
 bool tq_draw::accept_action(kel_map_view* view, std::int32_t code) {
+    // A point the panel refused keeps the dialog open for another
+    // identifier; one it took, or one no panel wants, lets it close.
     if (code == static_cast<std::int32_t>(kel_wxdom_event::point_dialog_closed) && host_)
-        return !host_->pick_for_selection_panel(view);
+        return host_->pick_for_selection_panel(view) != tq_pick_answer::refused;
     return true;
 }

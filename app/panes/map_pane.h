@@ -106,7 +106,8 @@ public:
     // selected object with an identifier on a map layer of the module is
     // kept at its anchor point. Other codes: nothing.
     void on_mouse_action(kel_map_view* view, std::int32_t code) override;
-    // Code 16 (a pick): false when an open pole-selection panel took it.
+    // Code 16 (a point placed): offered to an open pole-selection panel;
+    // false when that panel refused it, so that the point dialog stays.
     bool accept_action(kel_map_view* view, std::int32_t code) override;
 
     // The settings file of a document: its whole file name with

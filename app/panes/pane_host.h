@@ -7,12 +7,21 @@
 // pane's module icon (dg_diagicon). Interface thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "base/io/path.h"
 
 class kel_hash_table;
 class kel_map_view;
 class kel_sheet_displayer_observer;
 class kel_vect_seldispatcher;
+
+// What became of a point placed on a map for a pole-selection panel.
+enum class tq_pick_answer : std::uint8_t {
+    no_panel,  // no such panel is open: the view goes on as usual
+    taken,     // the panel added it
+    refused,   // the panel refused it (and said why)
+};
 
 class tq_pane_host {
 public:
@@ -27,10 +36,11 @@ public:
     virtual kel_sheet_displayer_observer* sheet_observer() { return nullptr; }
     // The help topics (keys kel_string, values kel_path); null: none.
     virtual const kel_hash_table* help_topics() { return nullptr; }
-    // A click on a map (the view's pick record) offered to an open
-    // pole-selection panel of the document; true when one took it.
-    virtual bool pick_for_selection_panel(kel_map_view* view) {
+    // A point placed on a map (the view's point dialog holds its position,
+    // identifier and name) offered to the first open pole-selection panel
+    // of the document.
+    virtual tq_pick_answer pick_for_selection_panel(kel_map_view* view) {
         (void)view;
-        return false;
+        return tq_pick_answer::no_panel;
     }
 };

@@ -58,6 +58,7 @@ class dg_panel;
 class dg_graph;
 class dg_panel_handler;
 class kel_string;
+class kel_vector;
 class kel_view_model;
 class wxBitmapButton;
 
@@ -161,6 +162,15 @@ public:
     // Offers the module's error report when the module failed (not
     // stopped): false after asking, true when there was nothing to ask.
     virtual bool check_module_errors();
+    // A point the user placed on a map view, offered to this panel: true
+    // when the panel added it, false when it refused it (after saying why)
+    // or takes no points (every panel but the pole selection's).
+    virtual bool add_picked_pole(const kel_vector& point, const kel_string* id, const kel_string* name) {
+        (void)point;
+        (void)id;
+        (void)name;
+        return false;
+    }
 
     // ---- rules
     // Owned from then on, under its name.

@@ -7,6 +7,9 @@
 #include "modules/spatial/overlay/mod_inters.h"
 #include "modules/spatial/overlay/mod_union.h"
 #include "modules/spatial/overlay/param_overlays.h"
+#include "modules/spatial/poles/mod_polar.h"
+#include "modules/spatial/poles/mod_select.h"
+#include "modules/spatial/poles/param_poles.h"
 #include "modules/spatial/square/mod_square.h"
 #include "modules/spatial/square/param_square.h"
 
@@ -24,5 +27,10 @@ bool tq_register_spatial_modules(tq_mod_builder& builder) {
     // The square grid.
     ok = ok && builder.register_module(processing, dg_module_type::square_grid, tq_make_module<tq_mod_square>);
     ok = ok && builder.register_panel(processing, dg_module_type::square_grid, dg_make_panel<tq_param_square>);
+    // The poles.
+    ok = ok && builder.register_module(processing, dg_module_type::pole_selection, tq_make_module<tq_mod_select>);
+    ok = ok && builder.register_panel(processing, dg_module_type::pole_selection, dg_make_panel<tq_param_select>);
+    ok = ok && builder.register_module(processing, dg_module_type::polarisation, tq_make_module<tq_mod_polar>);
+    ok = ok && builder.register_panel(processing, dg_module_type::polarisation, dg_make_panel<tq_param_polar>);
     return ok;
 }

@@ -31,15 +31,15 @@ public:
     }
     kel_vect_seldispatcher* selection_dispatcher() override { return &dispatcher; }
     kel_sheet_displayer_observer* sheet_observer() override { return observer; }
-    bool pick_for_selection_panel(kel_map_view*) override {
+    tq_pick_answer pick_for_selection_panel(kel_map_view*) override {
         ++picks;
-        return take_picks;
+        return pick_answer;
     }
 
     std::string document;  // native path; empty: a new document
     kel_vect_seldispatcher dispatcher;
     kel_sheet_displayer_observer* observer = nullptr;
-    bool take_picks = false;
+    tq_pick_answer pick_answer = tq_pick_answer::no_panel;
     int picks = 0;
 };
 

@@ -2,9 +2,9 @@
 // base-map and data modules: a vector map (type 7), or numeric data (type 2)
 // with a value and an unavailable flag per map object, whose map is either
 // built from shapes (closed polygons, polylines, points, rectangles, each
-// with an identifier, "" for none, and optionally data values) or read from
-// a shapefile fixture (identifier from the first field, name from the
-// second).
+// with an identifier, "" for none, and optionally data values and a name)
+// or read from a shapefile fixture (identifier from the first field, name
+// from the second).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -43,6 +43,7 @@ struct shape {
     kind k = kind::closed;
     std::vector<double> xy;         // x0, y0, x1, y1 ... (a rectangle: two corners)
     std::vector<std::string> data;  // data values the object carries
+    std::string name = "";          // the object's name, when not empty
 };
 
 inline shape square(const std::string& id, double x, double y, double side = 1.0) {
@@ -78,6 +79,10 @@ inline kel_vect_object* make_object(const shape& s) {
     if (!s.id.empty()) {
         kel_string id(s.id.c_str());
         object->set_id(&id);
+    }
+    if (!s.name.empty()) {
+        kel_string name(s.name.c_str());
+        object->set_name(&name);
     }
     if (!s.data.empty()) {
         kel_owned<kel_array> texts = kel_make<kel_array>();

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/panes/map_pane.h"
 #include "base/graphics/image.h"
@@ -358,12 +359,17 @@ TEST_F(map_pane_session, zoom_buttons_and_picks) {
     shown->pane->on_zoom_out(none);
     EXPECT_DOUBLE_EQ(canvas->zoom, 0.1) << "the smallest zoom factor stays";
 
+    // A placed point keeps the point dialog open only when the selection
+    // panel refused it.
     const std::int32_t pick = static_cast<std::int32_t>(kel_wxdom_event::point_dialog_closed);
-    EXPECT_TRUE(shown->pane->accept_action(canvas, pick));
-    host.take_picks = true;
-    EXPECT_FALSE(shown->pane->accept_action(canvas, pick)) << "a selection panel took the pick";
+    for (const auto& [answer, goes_on] :
+         {std::pair{tq_pick_answer::no_panel, true}, std::pair{tq_pick_answer::taken, true},
+          std::pair{tq_pick_answer::refused, false}}) {
+        host.pick_answer = answer;
+        EXPECT_EQ(shown->pane->accept_action(canvas, pick), goes_on) << static_cast<int>(answer);
+    }
     EXPECT_TRUE(shown->pane->accept_action(canvas, 0));
-    EXPECT_EQ(host.picks, 2);
+    EXPECT_EQ(host.picks, 3);
 }
 
 // A page fitted while its frame is still being laid out (as when the
