@@ -1,0 +1,153 @@
+// Vector arrows over the 35,000 cells of the shared synthetic
+// tessellation: map module -> a numeric matrix read from a pair file
+// (bench_pair_file_matrix) -> Vectors (an arrow per pair, automatic size,
+// its legend) -> Displaying, the page exported as a 1000 x 1000 PNG. Two
+// matrices, made once by bench/cells_matrices.sh into the benchmark cache
+// folder: "touch", every ordered pair of touching cells (208,618 pairs),
+// and "dense", every ordered pair of two different cells among the first
+// 2,000 (3,998,000 pairs); v = pop x pop / the distance between the
+// centroids.
+//
+// The headline is the first run in a new process (bench_process.h), from
+// the files to the PNG written, each stage timed (read: the map and the
+// pair file; compute: the pair walk, the arrows and the legend; compose;
+// png), against matplotlib's quiver drawing the same arrows into a PNG of
+// the same size (bench/vectors_anchor.sh: ogr2ogr's centroids, then
+// Python), each a whole process, in turns, in the same run; ratio = the
+// anchor's median process over ours. Beside it, named so, the warm figures
+// in this process on a diagram whose parents ran: compute, compose and PNG
+// again, the least of the iterations, and the stop: the compute started on
+// a thread of its own and asked to stop once the pair walk (the first half
+// of its progress) passes a quarter; cancel_s is the time from the request
+// to the compute's return (nothing kept), the most of the iterations.
+// Without the shared data the benchmarks skip.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "bench/bench_modules.h"
+#include "bench/bench_process.h"
+#include "bench/bench_support.h"
+#include "modules/labels/vector/mod_vect.h"
+
+namespace {
+
+constexpr std::uint32_t page_pixels = 1000;
+constexpr const char* first_run_variable = "OSTREL_BENCH_VECTORS_RUN";
+const char* const matrix_files[] = {"cells35k_touch.txt", "cells2000_dense.txt"};
+const char* const matrix_labels[] = {"touch", "dense2000"};
+
+struct vector_diagram : bench_cells_diagram {
+    explicit vector_diagram(const std::string& matrix) : bench_cells_diagram(dg_module_type::vectors, page_pixels) {
+        if (!error.empty()) return;
+        auto* pairs = new bench_pair_file_matrix(group.get(), map, matrix);  // the group's
+        bench_require(pairs->valid && pairs->on_constructed(), "the matrix module");
+        add_parent(pairs);
+    }
+    double arrows() const { return double(chart_as<tq_mod_vect>()->map_drawing()->count()); }
+};
+
+// The child's task: "MATRIX<tab>FOLDER" (the matrix file, the folder to
+// write the PNG into).
+int first_run_child(const std::string& task) {
+    const std::size_t tab = task.find('\t');
+    if (tab == std::string::npos) {
+        std::fprintf(stderr, "%s: a matrix and a folder expected\n", first_run_variable);
+        return 2;
+    }
+    return bench_cells_first_run<vector_diagram>(
+        [&] { return std::make_unique<vector_diagram>(task.substr(0, tab)); },
+        {{"png", task.substr(tab + 1) + "/vectors.png"}}, "arrows", [](const vector_diagram& d) { return d.arrows(); });
+}
+
+void BM_vectors_first_run_vs_quiver(benchmark::State& state) {
+    const auto m = static_cast<std::size_t>(state.range(0));
+    state.SetLabel(matrix_labels[m]);
+    if (bench_matrices_folder().empty()) {
+        state.SkipWithError("the matrices could not be made (bench/cells_matrices.sh)");
+        return;
+    }
+    const std::string matrix = bench_matrices_folder() + "/" + matrix_files[m];
+    bench_scratch_folder scratch;
+    const std::string out = bench_output_folder(scratch);
+    for (auto _ : state) {
+        const bench_first_runs runs = bench_first_runs_vs_anchor(
+            first_run_variable, matrix + "\t" + out,
+            {"/bin/bash", std::string(OSTREL_BENCH_SOURCE) + "/vectors_anchor.sh",
+             bench_shared_data() + "/cells35k/cells35k.shp", matrix, out, std::to_string(page_pixels)},
+            "arrows");
+        if (!bench_report_first_runs(state, runs, "run_s", {"read_s", "compute_s", "compose_s", "png_s", "arrows"},
+                                     {"centroids_s", "arrows_s", "draw_s", "arrows"}))
+            return;
+    }
+}
+BENCHMARK(BM_vectors_first_run_vs_quiver)
+    ->DenseRange(0, 1)
+    ->ArgName("matrix")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Warm: compute, compose and PNG again in this process, then the stop.
+void BM_vectors_warm_and_stop(benchmark::State& state) {
+    const auto m = static_cast<std::size_t>(state.range(0));
+    state.SetLabel(matrix_labels[m]);
+    if (bench_matrices_folder().empty()) {
+        state.SkipWithError("the matrices could not be made (bench/cells_matrices.sh)");
+        return;
+    }
+    vector_diagram d(bench_matrices_folder() + "/" + matrix_files[m]);
+    if (!bench_ready(state, d.error)) return;
+    bench_scratch_folder scratch;
+    const std::string out = bench_output_folder(scratch);
+    if (!d.run_parents()) {
+        state.SkipWithError("the map or the matrix could not be read");
+        return;
+    }
+    bench_least_stages least;
+    double cancel = 0, arrows = 0, asked_at = 0;
+    for (auto _ : state) {
+        bench_stage_times times;
+        if (!d.run_steps(times, {{"png", out + "/vectors_warm.png"}}, false)) {
+            state.SkipWithError("the vectors, the page or the PNG failed");
+            return;
+        }
+        least.keep(times);
+        arrows = d.arrows();
+
+        // The stop, in the pair walk.
+        std::atomic<bool> ended{false};
+        std::thread worker([&] {
+            d.chart->run();
+            ended = true;
+        });
+        while (!ended && !(d.chart->is_running() && d.chart->get_progress() >= 25.0 && d.chart->get_progress() < 50.0))
+            std::this_thread::yield();
+        const auto asked = std::chrono::steady_clock::now();
+        const double progress = d.chart->get_progress();
+        const bool caught = !ended;
+        d.chart->request_stop(false);
+        worker.join();
+        if (!caught || d.chart->is_done() || d.arrows() != 0) {
+            state.SkipWithError(caught ? "the stopped compute left arrows or reported success"
+                                       : "the compute ended before it could be stopped");
+            return;
+        }
+        cancel = std::max(cancel, bench_seconds_since(asked));
+        asked_at = progress;
+    }
+    least.report(state);
+    state.counters["cancel_s"] = cancel;
+    state.counters["cancel_at_progress"] = asked_at;
+    state.counters["arrows"] = arrows;
+}
+BENCHMARK(BM_vectors_warm_and_stop)->DenseRange(0, 1)->ArgName("matrix")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench_main(argc, argv, first_run_variable, first_run_child); }
