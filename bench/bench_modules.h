@@ -4,11 +4,14 @@
 // every family's modules (made on first use; a step that fails ends the
 // run, bench_require); the fonts for diagrams that write texts; a module
 // giving a column of numbers as numeric data; one reading a matrix of the
-// cells from a pair file (bench/cells_matrices.sh); and a diagram drawing a
+// cells from a pair file (bench/cells_matrices.sh); a compute's stop timed;
+// and a diagram drawing a
 // representation over the 35,000 cells of the shared data, with its page
 // exported as PNG or PDF.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -251,6 +255,34 @@ private:
     tq_mod_map* map_;
     std::string file_;
 };
+
+// A stop of the module's compute: the compute started on a thread of its
+// own and asked to stop once its progress is within [from, to). `caught`
+// is false when the compute ended before that (nothing asked); `seconds`
+// is the time from the request to the compute's return, `progress` where
+// it stood when asked.
+struct bench_stop {
+    bool caught = false;
+    double seconds = 0;
+    double progress = 0;
+};
+inline bench_stop bench_time_stop(dg_mod_gen* module, double from, double to) {
+    std::atomic<bool> ended{false};
+    std::thread worker([&] {
+        module->run();
+        ended = true;
+    });
+    while (!ended && !(module->is_running() && module->get_progress() >= from && module->get_progress() < to))
+        std::this_thread::yield();
+    const auto asked = std::chrono::steady_clock::now();
+    bench_stop stop;
+    stop.progress = module->get_progress();
+    stop.caught = !ended;
+    module->request_stop(false);
+    worker.join();
+    stop.seconds = bench_seconds_since(asked);
+    return stop;
+}
 
 // The seconds of the steps of one run, by step name, in run order.
 struct bench_stage_times {

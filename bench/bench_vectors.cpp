@@ -24,12 +24,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "bench/bench_modules.h"
 #include "bench/bench_process.h"
@@ -121,25 +118,14 @@ void BM_vectors_warm_and_stop(benchmark::State& state) {
         arrows = d.arrows();
 
         // The stop, in the pair walk.
-        std::atomic<bool> ended{false};
-        std::thread worker([&] {
-            d.chart->run();
-            ended = true;
-        });
-        while (!ended && !(d.chart->is_running() && d.chart->get_progress() >= 25.0 && d.chart->get_progress() < 50.0))
-            std::this_thread::yield();
-        const auto asked = std::chrono::steady_clock::now();
-        const double progress = d.chart->get_progress();
-        const bool caught = !ended;
-        d.chart->request_stop(false);
-        worker.join();
-        if (!caught || d.chart->is_done() || d.arrows() != 0) {
-            state.SkipWithError(caught ? "the stopped compute left arrows or reported success"
-                                       : "the compute ended before it could be stopped");
+        const bench_stop stop = bench_time_stop(d.chart, 25.0, 50.0);
+        if (!stop.caught || d.chart->is_done() || d.arrows() != 0) {
+            state.SkipWithError(stop.caught ? "the stopped compute left arrows or reported success"
+                                            : "the compute ended before it could be stopped");
             return;
         }
-        cancel = std::max(cancel, bench_seconds_since(asked));
-        asked_at = progress;
+        cancel = std::max(cancel, stop.seconds);
+        asked_at = stop.progress;
     }
     least.report(state);
     state.counters["cancel_s"] = cancel;
