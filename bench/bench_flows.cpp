@@ -67,12 +67,8 @@ int first_run_child(const std::string& task) {
 
 void BM_flows_first_run_vs_gdal(benchmark::State& state) {
     const auto m = static_cast<std::size_t>(state.range(0));
-    state.SetLabel(matrix_labels[m]);
-    if (bench_matrices_folder().empty()) {
-        state.SkipWithError("the matrices could not be made (bench/cells_matrices.sh)");
-        return;
-    }
-    const std::string matrix = bench_matrices_folder() + "/" + matrix_files[m];
+    const std::string matrix = bench_matrix_file(state, matrix_files[m], matrix_labels[m]);
+    if (matrix.empty()) return;
     bench_scratch_folder scratch;
     const std::string out = bench_output_folder(scratch);
     for (auto _ : state) {
@@ -92,45 +88,12 @@ BENCHMARK(BM_flows_first_run_vs_gdal)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// Warm: compute, compose and PNG again in this process, then the stop.
+// Warm: compute, compose and PNG again in this process, then the stop,
+// once the compute is past half-way.
 void BM_flows_warm_and_stop(benchmark::State& state) {
     const auto m = static_cast<std::size_t>(state.range(0));
-    state.SetLabel(matrix_labels[m]);
-    if (bench_matrices_folder().empty()) {
-        state.SkipWithError("the matrices could not be made (bench/cells_matrices.sh)");
-        return;
-    }
-    flow_diagram d(bench_matrices_folder() + "/" + matrix_files[m]);
-    if (!bench_ready(state, d.error)) return;
-    bench_scratch_folder scratch;
-    const std::string out = bench_output_folder(scratch);
-    if (!d.run_parents()) {
-        state.SkipWithError("the map or the matrix could not be read");
-        return;
-    }
-    bench_least_stages least;
-    double cancel = 0, arrows = 0;
-    for (auto _ : state) {
-        bench_stage_times times;
-        if (!d.run_steps(times, {{"png", out + "/flows_warm.png"}}, false)) {
-            state.SkipWithError("the flows, the page or the PNG failed");
-            return;
-        }
-        least.keep(times);
-        arrows = d.arrows();
-
-        // The stop, once the compute is past half-way.
-        const bench_stop stop = bench_time_stop(d.chart, 50.0, 100.0);
-        if (!stop.caught || d.chart->is_done() || d.arrows() != 0) {
-            state.SkipWithError(stop.caught ? "the stopped compute left arrows or reported success"
-                                            : "the compute ended before it could be stopped");
-            return;
-        }
-        cancel = std::max(cancel, stop.seconds);
-    }
-    least.report(state);
-    state.counters["cancel_s"] = cancel;
-    state.counters["arrows"] = arrows;
+    bench_matrix_warm_and_stop<flow_diagram>(state, bench_matrix_file(state, matrix_files[m], matrix_labels[m]),
+                                             "flows_warm.png", 50.0, 100.0);
 }
 BENCHMARK(BM_flows_warm_and_stop)->DenseRange(0, 1)->ArgName("matrix")->Unit(benchmark::kMillisecond)->Iterations(3);
 

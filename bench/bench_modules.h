@@ -10,6 +10,7 @@
 // exported as PNG or PDF.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -200,6 +201,17 @@ inline const std::string& bench_matrices_folder() {
     static const std::string folder =
         bench_answer_of({"/bin/bash", std::string(OSTREL_BENCH_SOURCE) + "/cells_matrices.sh", bench_shared_data()});
     return folder;
+}
+
+// The matrix `file` of bench_matrices_folder(), the benchmark labelled;
+// empty, the benchmark skipped, when the matrices could not be made.
+inline std::string bench_matrix_file(benchmark::State& state, const char* file, const char* label) {
+    state.SetLabel(label);
+    if (bench_matrices_folder().empty()) {
+        state.SkipWithError("the matrices could not be made (bench/cells_matrices.sh)");
+        return {};
+    }
+    return bench_matrices_folder() + "/" + file;
 }
 
 // The numeric matrix of a pair file ("pair" = origin id ">" destination
@@ -494,4 +506,47 @@ int bench_cells_first_run(const std::function<std::unique_ptr<Diagram>()>& make,
     times.print();
     bench_print_figure(count_name, count(*d));
     return 0;
+}
+
+// The warm figures of a diagram over a matrix (Diagram(matrix), with
+// arrows()): its parents run once, then per iteration the compute, the
+// page and the PNG `png` again (least of the iterations, warm_NAME_s),
+// and a stop asked once the compute's progress is within [from, to)
+// (cancel_s, the most of the iterations; cancel_at_progress). A stopped
+// compute must report failure and keep no arrow.
+template <class Diagram>
+void bench_matrix_warm_and_stop(benchmark::State& state, const std::string& matrix, const char* png, double from,
+                                double to) {
+    if (matrix.empty()) return;
+    Diagram d(matrix);
+    if (!bench_ready(state, d.error)) return;
+    bench_scratch_folder scratch;
+    const std::string out = bench_output_folder(scratch);
+    if (!d.run_parents()) {
+        state.SkipWithError("the map or the matrix could not be read");
+        return;
+    }
+    bench_least_stages least;
+    double cancel = 0, arrows = 0, asked_at = 0;
+    for (auto _ : state) {
+        bench_stage_times times;
+        if (!d.run_steps(times, {{"png", out + "/" + png}}, false)) {
+            state.SkipWithError("the compute, the page or the PNG failed");
+            return;
+        }
+        least.keep(times);
+        arrows = d.arrows();
+        const bench_stop stop = bench_time_stop(d.chart, from, to);
+        if (!stop.caught || d.chart->is_done() || d.arrows() != 0) {
+            state.SkipWithError(stop.caught ? "the stopped compute left arrows or reported success"
+                                            : "the compute ended before it could be stopped");
+            return;
+        }
+        cancel = std::max(cancel, stop.seconds);
+        asked_at = stop.progress;
+    }
+    least.report(state);
+    state.counters["cancel_s"] = cancel;
+    state.counters["cancel_at_progress"] = asked_at;
+    state.counters["arrows"] = arrows;
 }

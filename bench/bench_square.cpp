@@ -99,9 +99,12 @@ void BM_square_first_run_vs_anchor(benchmark::State& state) {
         return;
     }
     bench_scratch_folder scratch;
-    std::vector<std::string> anchor{"/bin/bash",         std::string(OSTREL_BENCH_SOURCE) + "/square_anchor.sh",
-                                    c.anchor,            shapefile,
-                                    std::to_string(int(extent)), std::to_string(c.side)};
+    std::vector<std::string> anchor{"/bin/bash",
+                                    std::string(OSTREL_BENCH_SOURCE) + "/square_anchor.sh",
+                                    c.anchor,
+                                    shapefile,
+                                    std::to_string(int(extent)),
+                                    std::to_string(c.side)};
     anchor.insert(anchor.end(), c.anchor_tail.begin(), c.anchor_tail.end());
     if (std::string(c.anchor) == "gdal_grid") anchor.push_back(scratch.path);
     for (auto _ : state) {

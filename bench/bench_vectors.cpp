@@ -58,19 +58,15 @@ int first_run_child(const std::string& task) {
         std::fprintf(stderr, "%s: a matrix and a folder expected\n", first_run_variable);
         return 2;
     }
-    return bench_cells_first_run<vector_diagram>(
-        [&] { return std::make_unique<vector_diagram>(task.substr(0, tab)); },
-        {{"png", task.substr(tab + 1) + "/vectors.png"}}, "arrows", [](const vector_diagram& d) { return d.arrows(); });
+    return bench_cells_first_run<vector_diagram>([&] { return std::make_unique<vector_diagram>(task.substr(0, tab)); },
+                                                 {{"png", task.substr(tab + 1) + "/vectors.png"}}, "arrows",
+                                                 [](const vector_diagram& d) { return d.arrows(); });
 }
 
 void BM_vectors_first_run_vs_quiver(benchmark::State& state) {
     const auto m = static_cast<std::size_t>(state.range(0));
-    state.SetLabel(matrix_labels[m]);
-    if (bench_matrices_folder().empty()) {
-        state.SkipWithError("the matrices could not be made (bench/cells_matrices.sh)");
-        return;
-    }
-    const std::string matrix = bench_matrices_folder() + "/" + matrix_files[m];
+    const std::string matrix = bench_matrix_file(state, matrix_files[m], matrix_labels[m]);
+    if (matrix.empty()) return;
     bench_scratch_folder scratch;
     const std::string out = bench_output_folder(scratch);
     for (auto _ : state) {
@@ -90,47 +86,12 @@ BENCHMARK(BM_vectors_first_run_vs_quiver)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// Warm: compute, compose and PNG again in this process, then the stop.
+// Warm: compute, compose and PNG again in this process, then the stop,
+// in the pair walk (a quarter into the compute).
 void BM_vectors_warm_and_stop(benchmark::State& state) {
     const auto m = static_cast<std::size_t>(state.range(0));
-    state.SetLabel(matrix_labels[m]);
-    if (bench_matrices_folder().empty()) {
-        state.SkipWithError("the matrices could not be made (bench/cells_matrices.sh)");
-        return;
-    }
-    vector_diagram d(bench_matrices_folder() + "/" + matrix_files[m]);
-    if (!bench_ready(state, d.error)) return;
-    bench_scratch_folder scratch;
-    const std::string out = bench_output_folder(scratch);
-    if (!d.run_parents()) {
-        state.SkipWithError("the map or the matrix could not be read");
-        return;
-    }
-    bench_least_stages least;
-    double cancel = 0, arrows = 0, asked_at = 0;
-    for (auto _ : state) {
-        bench_stage_times times;
-        if (!d.run_steps(times, {{"png", out + "/vectors_warm.png"}}, false)) {
-            state.SkipWithError("the vectors, the page or the PNG failed");
-            return;
-        }
-        least.keep(times);
-        arrows = d.arrows();
-
-        // The stop, in the pair walk.
-        const bench_stop stop = bench_time_stop(d.chart, 25.0, 50.0);
-        if (!stop.caught || d.chart->is_done() || d.arrows() != 0) {
-            state.SkipWithError(stop.caught ? "the stopped compute left arrows or reported success"
-                                            : "the compute ended before it could be stopped");
-            return;
-        }
-        cancel = std::max(cancel, stop.seconds);
-        asked_at = stop.progress;
-    }
-    least.report(state);
-    state.counters["cancel_s"] = cancel;
-    state.counters["cancel_at_progress"] = asked_at;
-    state.counters["arrows"] = arrows;
+    bench_matrix_warm_and_stop<vector_diagram>(state, bench_matrix_file(state, matrix_files[m], matrix_labels[m]),
+                                               "vectors_warm.png", 25.0, 50.0);
 }
 BENCHMARK(BM_vectors_warm_and_stop)->DenseRange(0, 1)->ArgName("matrix")->Unit(benchmark::kMillisecond)->Iterations(3);
 
