@@ -42,28 +42,14 @@ constexpr const char* first_run_variable = "OSTREL_BENCH_FLOWS_RUN";
 const char* const matrix_files[] = {"cells35k_touch.txt", "cells1000_dense.txt"};
 const char* const matrix_labels[] = {"touch", "dense"};
 
-struct flow_diagram : bench_cells_diagram {
-    explicit flow_diagram(const std::string& matrix) : bench_cells_diagram(dg_module_type::flows, page_pixels) {
-        if (!error.empty()) return;
-        auto* pairs = new bench_pair_file_matrix(group.get(), map, matrix);  // the group's
-        bench_require(pairs->valid && pairs->on_constructed(), "the matrix module");
-        add_parent(pairs);
-    }
-    double arrows() const { return double(chart_as<tq_mod_flow>()->map_drawing()->count()); }
+struct flow_diagram : bench_matrix_diagram {
+    explicit flow_diagram(const std::string& matrix)
+        : bench_matrix_diagram(dg_module_type::flows, matrix, page_pixels) {}
 };
 
 // The child's task: "MATRIX<tab>FOLDER" (the matrix file, the folder to
 // write the PNG into).
-int first_run_child(const std::string& task) {
-    const std::size_t tab = task.find('\t');
-    if (tab == std::string::npos) {
-        std::fprintf(stderr, "%s: a matrix and a folder expected\n", first_run_variable);
-        return 2;
-    }
-    return bench_cells_first_run<flow_diagram>([&] { return std::make_unique<flow_diagram>(task.substr(0, tab)); },
-                                               {{"png", task.substr(tab + 1) + "/flows.png"}}, "arrows",
-                                               [](const flow_diagram& d) { return d.arrows(); });
-}
+int first_run_child(const std::string& task) { return bench_matrix_first_run<flow_diagram>(task, "flows.png"); }
 
 void BM_flows_first_run_vs_gdal(benchmark::State& state) {
     const auto m = static_cast<std::size_t>(state.range(0));

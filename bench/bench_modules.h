@@ -47,6 +47,7 @@
 #include "modules/area/area_modules.h"
 #include "modules/area/fill/mod_fill.h"
 #include "modules/area/page/mod_export.h"
+#include "modules/area/prj/mod_prj.h"
 #include "modules/charts/charts_modules.h"
 #include "modules/input/dat/mod_dat.h"
 #include "modules/input/input_modules.h"
@@ -506,6 +507,33 @@ int bench_cells_first_run(const std::function<std::unique_ptr<Diagram>()>& make,
     times.print();
     bench_print_figure(count_name, count(*d));
     return 0;
+}
+
+// A representation drawing an arrow per pair of a matrix read from a pair
+// file over the cells (flows, vectors): the diagram, and the first run of
+// a child whose task is "MATRIX<tab>FOLDER" (the PNG `png` written into
+// the folder; the figure "arrows").
+struct bench_matrix_diagram : bench_cells_diagram {
+    bench_matrix_diagram(dg_module_type representation, const std::string& matrix, std::uint32_t page_pixels)
+        : bench_cells_diagram(representation, page_pixels) {
+        if (!error.empty()) return;
+        auto* pairs = new bench_pair_file_matrix(group.get(), map, matrix);  // the group's
+        bench_require(pairs->valid && pairs->on_constructed(), "the matrix module");
+        add_parent(pairs);
+    }
+    double arrows() const { return double(chart_as<tq_mod_prj>()->map_drawing()->count()); }
+};
+
+template <class Diagram>
+int bench_matrix_first_run(const std::string& task, const char* png) {
+    const std::size_t tab = task.find('\t');
+    if (tab == std::string::npos) {
+        std::fprintf(stderr, "a matrix and a folder expected\n");
+        return 2;
+    }
+    return bench_cells_first_run<Diagram>([&] { return std::make_unique<Diagram>(task.substr(0, tab)); },
+                                          {{"png", task.substr(tab + 1) + "/" + png}}, "arrows",
+                                          [](const Diagram& d) { return d.arrows(); });
 }
 
 // The warm figures of a diagram over a matrix (Diagram(matrix), with

@@ -40,28 +40,14 @@ constexpr const char* first_run_variable = "OSTREL_BENCH_VECTORS_RUN";
 const char* const matrix_files[] = {"cells35k_touch.txt", "cells2000_dense.txt"};
 const char* const matrix_labels[] = {"touch", "dense2000"};
 
-struct vector_diagram : bench_cells_diagram {
-    explicit vector_diagram(const std::string& matrix) : bench_cells_diagram(dg_module_type::vectors, page_pixels) {
-        if (!error.empty()) return;
-        auto* pairs = new bench_pair_file_matrix(group.get(), map, matrix);  // the group's
-        bench_require(pairs->valid && pairs->on_constructed(), "the matrix module");
-        add_parent(pairs);
-    }
-    double arrows() const { return double(chart_as<tq_mod_vect>()->map_drawing()->count()); }
+struct vector_diagram : bench_matrix_diagram {
+    explicit vector_diagram(const std::string& matrix)
+        : bench_matrix_diagram(dg_module_type::vectors, matrix, page_pixels) {}
 };
 
 // The child's task: "MATRIX<tab>FOLDER" (the matrix file, the folder to
 // write the PNG into).
-int first_run_child(const std::string& task) {
-    const std::size_t tab = task.find('\t');
-    if (tab == std::string::npos) {
-        std::fprintf(stderr, "%s: a matrix and a folder expected\n", first_run_variable);
-        return 2;
-    }
-    return bench_cells_first_run<vector_diagram>([&] { return std::make_unique<vector_diagram>(task.substr(0, tab)); },
-                                                 {{"png", task.substr(tab + 1) + "/vectors.png"}}, "arrows",
-                                                 [](const vector_diagram& d) { return d.arrows(); });
-}
+int first_run_child(const std::string& task) { return bench_matrix_first_run<vector_diagram>(task, "vectors.png"); }
 
 void BM_vectors_first_run_vs_quiver(benchmark::State& state) {
     const auto m = static_cast<std::size_t>(state.range(0));
