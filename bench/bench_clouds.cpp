@@ -1,33 +1,41 @@
 // Symbol clouds over the 35,000 cells of the shared synthetic tessellation:
 // map module -> three inputs of 8, 10 and 12 symbols per cell (about 10^6
 // symbols) -> Clouds (legend built) -> Displaying, and the page exported
-// as a 1000 x 1000 PNG. The parents run once; each iteration places the
-// symbols again (seeded scatter), composes the page and writes the PNG,
-// each step timed.
+// as a 1000 x 1000 PNG.
 //
-// In the same run R's sf places the same counts with st_sample
-// (bench/clouds_anchor.py); the ratio is its st_sample time over our best
-// compute time (both warm, the inputs read before); the anchor's whole
-// process time is reported beside it. Without the shared data the
-// benchmark skips.
+// The headline is the first run in a new process (bench_process.h), from
+// the map file to the PNG written, each stage timed (read: the map and the
+// inputs; compute: the seeded scatter, the symbols and the legend;
+// compose; png), against R's sf placing the same counts with st_sample
+// (bench/clouds_anchor.py: the cells read, then three st_sample calls),
+// each a whole process, in turns, in the same run; ratio = the anchor's
+// median process over ours. An anchor process takes over five minutes:
+// once two did, it runs no more (anchor_processes says how many ran).
+//
+// Beside it, named so, the warm figures in this process on a diagram
+// whose parents ran: compute, compose and PNG again, the least of three
+// iterations, against the st_sample time alone of one more anchor process
+// (ratio = that time over our warm compute). Without the shared data the
+// benchmarks skip.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "bench/bench_modules.h"
+#include "bench/bench_process.h"
 #include "bench/bench_support.h"
 #include "geometry/algorithms/scatter_hull.h"
-#include "geometry/viewmodel/view_model.h"
-#include "mapfiles/export/page_export.h"
 #include "modules/labels/cloud/mod_cloud.h"
 
 namespace {
 
 constexpr std::uint32_t page_pixels = 1000;
+constexpr const char* first_run_variable = "OSTREL_BENCH_CLOUDS_RUN";
 
 // The same value for every object of its parent's map (borrowed).
 class per_cell : public tq_mod_gen {
@@ -60,57 +68,52 @@ private:
     double value_;
 };
 
-struct cloud_road {
-    kel_owned<dg_mod_group> group;
-    kel_view_model view;
-    tq_mod_cloud* cloud = nullptr;
-    tq_mod_export* page = nullptr;
-    std::string folder;
-    std::string error;
-
-    cloud_road() {
-        tq_mod_builder& builder = bench_modules().builder;
-        group = kel_make<dg_mod_group>();
-        group->set_builder(&builder);
-        folder = bench_shared_data() + "/cells35k/";
-        if (!std::filesystem::exists(folder + "cells35k.shp")) {
-            error = "no cells35k in the shared data (set OSTREL_SHARED_DATA)";
-            return;
-        }
-        auto* map = dynamic_cast<tq_mod_map*>(
-            builder.create_module(dg_family::map, dg_module_type::none, group.get(), nullptr));
-        cloud = dynamic_cast<tq_mod_cloud*>(
-            builder.create_module(dg_family::representation, dg_module_type::clouds, group.get(), nullptr));
-        page = dynamic_cast<tq_mod_export*>(
-            builder.create_module(dg_family::page, dg_module_type::none, group.get(), nullptr));
-        bench_require(map && cloud && page, "modules");
-        map->set_path(bench_native_path(folder + "cells35k.shp").get(), true, nullptr);
+// Map module -> the three inputs -> Clouds -> Displaying over the cells.
+struct cloud_diagram : bench_cells_diagram {
+    cloud_diagram() : bench_cells_diagram(dg_module_type::clouds, page_pixels) {
+        if (!error.empty()) return;
         for (const double value : {8.0, 10.0, 12.0}) {
-            auto* data = new per_cell(group.get(), value);
-            bench_require(data->valid && data->on_constructed() && map->link_child(data) && data->link_child(cloud),
-                          "map -> data -> clouds");
+            auto* data = new per_cell(group.get(), value);  // the group's
+            bench_require(data->valid && data->on_constructed() && map->link_child(data), "map -> data");
+            add_parent(data);
         }
-        bench_require(cloud->link_child(page), "clouds -> Displaying");
-        view.set_device_area(kel_bounds({0, 0, 0}, {double(page_pixels), double(page_pixels), 0}));
-        page->set_view(&view);
         scatter_set_seed(5);
-        group->run_all();
-        if (!page->is_done()) error = "the diagram failed";
     }
-    ~cloud_road() {
-        scatter_set_seed(0);
-        if (page) page->set_view(nullptr);
-        group.reset();
-    }
-    bool export_png(const std::string& file) {
-        kel_bounds whole;
-        view.get_full_extent(whole);
-        view.set_page_bounds(whole);
-        kel_owned<kel_path> png = bench_native_path(file);
-        kel_layers_lock lock(view);
-        return export_view_as_png(view, page_pixels, page_pixels, *png, view.get_layers());
-    }
+    ~cloud_diagram() { scatter_set_seed(0); }
+    cloud_diagram(const cloud_diagram&) = delete;
+    cloud_diagram& operator=(const cloud_diagram&) = delete;
+    double symbols() const { return double(chart_as<tq_mod_cloud>()->map_drawing()->count()); }
 };
+
+// The child's task: the folder to write the PNG into.
+int first_run_child(const std::string& folder) {
+    return bench_cells_first_run<cloud_diagram>([] { return std::make_unique<cloud_diagram>(); },
+                                                {{"png", folder + "/clouds.png"}}, "symbols",
+                                                [](const cloud_diagram& d) { return d.symbols(); });
+}
+
+// An anchor process over five minutes: two of them are enough.
+constexpr double anchor_long_s = 300;
+
+void BM_clouds_first_run_vs_sf(benchmark::State& state) {
+    bench_scratch_folder scratch;
+    const std::string out = bench_output_folder(scratch);
+    const std::string shapefile = bench_shared_data() + "/cells35k/cells35k.shp";
+    if (!std::filesystem::exists(shapefile)) {
+        state.SkipWithError("no cells35k in the shared data (set OSTREL_SHARED_DATA)");
+        return;
+    }
+    for (auto _ : state) {
+        const bench_first_runs runs = bench_first_runs_vs_anchor(
+            first_run_variable, out,
+            {"/usr/bin/python3", std::string(OSTREL_BENCH_SOURCE) + "/clouds_anchor.py", shapefile}, "points",
+            anchor_long_s);
+        if (!bench_report_first_runs(state, runs, "run_s", {"read_s", "compute_s", "compose_s", "png_s", "symbols"},
+                                     {"seconds", "points", "process_seconds"}))
+            return;
+    }
+}
+BENCHMARK(BM_clouds_first_run_vs_sf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 struct sf_figures {
     double seconds = -1, points = 0, process = -1;
@@ -133,42 +136,36 @@ sf_figures sf_sample(const std::string& folder) {
 }
 
 void BM_clouds_vs_sf(benchmark::State& state) {
-    cloud_road road;
-    if (!bench_ready(state, road.error)) return;
-    const std::string out = bench_temp_folder();
-    double compute = 1e30, compose = 1e30, png = 1e30;
+    cloud_diagram d;
+    if (!bench_ready(state, d.error)) return;
+    bench_scratch_folder scratch;
+    const std::string out = bench_output_folder(scratch);
+    if (!d.run_parents()) {
+        state.SkipWithError("the map or the inputs could not be made");
+        return;
+    }
+    bench_least_stages least;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        road.cloud->run();
-        const double t_compute = bench_seconds_since(t0);
-        const auto t1 = std::chrono::steady_clock::now();
-        road.page->run();
-        const double t_compose = bench_seconds_since(t1);
-        const auto t2 = std::chrono::steady_clock::now();
-        const bool written = road.export_png(out + "/clouds.png");
-        const double t_png = bench_seconds_since(t2);
-        if (!road.cloud->is_done() || !road.page->is_done() || !written) {
+        bench_stage_times times;
+        if (!d.run_steps(times, {{"png", out + "/clouds_warm.png"}}, false)) {
             state.SkipWithError("the clouds, the page or the PNG failed");
             return;
         }
-        compute = std::min(compute, t_compute);
-        compose = std::min(compose, t_compose);
-        png = std::min(png, t_png);
+        least.keep(times);
     }
-    state.counters["symbols"] = road.cloud->map_drawing()->count();
-    state.counters["compose_s"] = compose;
-    state.counters["png_s"] = png;
-    std::error_code ignored;
-    std::filesystem::remove_all(out, ignored);
-    const sf_figures sf = sf_sample(road.folder);
+    least.report(state);
+    state.counters["symbols"] = d.symbols();
+    const sf_figures sf = sf_sample(d.folder);
     if (sf.seconds <= 0) {
         state.SkipWithError("the sf anchor failed");
         return;
     }
     state.counters["sf_points"] = sf.points;
     state.counters["sf_process_s"] = sf.process;
-    bench_report_anchor(state, sf.seconds, "compute_legend_s", compute);
+    bench_report_anchor(state, sf.seconds, "compute_legend_s", least.least.at("compute"));
 }
 BENCHMARK(BM_clouds_vs_sf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+int main(int argc, char** argv) { return bench_main(argc, argv, first_run_variable, first_run_child); }

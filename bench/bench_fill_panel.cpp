@@ -18,25 +18,43 @@
 //    texts), loaded and applied back;
 //  - ElevationLoadApply: the 3D elevation panel's model over an elevation
 //    module's tree of n classes (n fills, n class texts), loaded, checked
-//    and applied back, beside LoadApply's sizes.
+//    and applied back, beside LoadApply's sizes;
+//  - PieWindowVsFill: the pie parameter window over a pie module of 100
+//    inputs opened (made, laid out, shown and its first events handled)
+//    and loaded again, beside the fill parameter window over a filling of
+//    100 classes: first in a new process (one process per window, in
+//    turns, three each), then warm in this process, the least of ten.
+//
+// The windows need a display: without one the program runs itself again
+// under xvfb-run.
 #include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/tree/data_tree.h"
+#include "bench/bench_modules.h"
+#include "bench/bench_process.h"
 #include "bench/bench_support.h"
-#include "catalogue/local.h"
 #include "engine/group/mod_group.h"
+#include "engine/gui/param_window.h"
 #include "modules/area/fill/fill_panel_model.h"
 #include "modules/area/fill/mod_fill.h"
+#include "modules/area/fill/param_fill.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/tree_values.h"
 #include "modules/charts/hist/hist_panel_model.h"
 #include "modules/charts/hist/mod_hist.h"
 #include "modules/charts/pie/mod_pie.h"
+#include "modules/charts/pie/param_pie.h"
 #include "modules/charts/pie/pie_panel_model.h"
 #include "modules/labels/elevation/elevation_panel_model.h"
 #include "modules/labels/elevation/mod_3d.h"
@@ -46,21 +64,14 @@
 
 namespace {
 
-struct fill_bench {
-    bench_library_tables tables;
-    kel_owned<kel_local> catalogue;
+constexpr const char* window_variable = "OSTREL_BENCH_PANEL_WINDOW";
 
-    fill_bench() {
-        bench_require(kel_data_tree_init_types(), "data tree types");
-        bench_require(kel_color_pool_init(), "colours");
-        catalogue = kel_make<kel_local>(kel_catalogue_english);
-    }
-};
+// Without a display the program starts again under a virtual one.
+[[maybe_unused]] const bool display_ready = bench_restart_under_xvfb();
 
-fill_bench& setup() {
-    static fill_bench b;
-    return b;
-}
+// The tables, the data tree's types, the colours and the catalogue, up
+// for the whole run.
+void setup() { (void)bench_modules(); }
 
 // A filling's tree of n classes, quantified or qualitative.
 kel_owned<kel_data_tree> fill_tree(std::int32_t n, tq_fill_input input) {
@@ -320,4 +331,154 @@ void HistLoadApply(benchmark::State& state) {
 }
 BENCHMARK(HistLoadApply)->Arg(100)->Unit(benchmark::kMillisecond);
 
+// ---- the pie window's opening, beside the fill window's
+
+constexpr std::int32_t window_inputs = 100;
+
+// A module of each kind whose window opens over 100 inputs: the pie with
+// 100 numeric parents (its "elem_nb"), 100 fills and element texts; the
+// filling with 100 classes.
+struct panel_modules {
+    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
+    tq_mod_pie* pie = nullptr;
+    kel_owned<tq_mod_fill> fill;
+
+    panel_modules() {
+        bench_require(group != nullptr, "group");
+        pie = kel_create<tq_mod_pie>(group.get());  // the group's
+        bench_require(pie != nullptr, "pie module");
+        for (std::int32_t k = 0; k < window_inputs; ++k) {
+            auto* input = kel_create<bench_column_module>(group.get(), std::vector<double>{}, nullptr);
+            bench_require(input && input->link_child(pie), "input -> pie");
+        }
+        bench_require(pie->load_parameters(chart_tree<tq_mod_pie>(window_inputs).get()), "pie tree");
+        fill = kel_make<tq_mod_fill>(group.get());
+        bench_require(fill && fill->load_parameters(fill_tree(window_inputs, tq_fill_input::quantified).get()),
+                      "filling tree");
+    }
+};
+
+enum class panel_kind { pie, fill };
+
+// An open parameter window over the module, its handler, closed with the
+// object.
+struct open_window {
+    dg_param* frame = nullptr;
+    dg_panel_handler* handler = nullptr;
+
+    open_window(wxWindow* parent, panel_kind kind, dg_mod_gen* module) {
+        frame = new dg_param(nullptr, parent);
+        dg_panel* panel = kind == panel_kind::pie ? dg_make_panel<tq_param_pie>(frame, module, nullptr)
+                                                  : dg_make_panel<tq_param_fill>(frame, module, nullptr);
+        handler = panel ? panel->handler.get() : nullptr;
+        frame->Show();
+        frame->Update();
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+    }
+    ~open_window() {
+        frame->Destroy();
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+    }
+    open_window(const open_window&) = delete;
+    open_window& operator=(const open_window&) = delete;
+};
+
+// The toolkit, a frame the windows open over, and the modules.
+struct window_bench {
+    std::string error;
+    wxFrame* parent = nullptr;
+    std::unique_ptr<panel_modules> modules;
+
+    window_bench() {
+        setup();
+        if (!std::getenv("DISPLAY")) {
+            error = "no display (install xvfb)";
+            return;
+        }
+        if (!bench_start_toolkit("bench_fill_panel")) {
+            error = "the toolkit did not start";
+            return;
+        }
+        parent = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(40, 40), wxSize(400, 300));
+        parent->Show();
+        modules = std::make_unique<panel_modules>();
+    }
+    dg_mod_gen* module_of(panel_kind kind) const {
+        return kind == panel_kind::pie ? static_cast<dg_mod_gen*>(modules->pie) : modules->fill.get();
+    }
+    // Seconds to open the window, and to load it again once open; false
+    // when the window has no handler.
+    bool open_and_load(panel_kind kind, double& open_s, double& load_s) const {
+        const auto t0 = std::chrono::steady_clock::now();
+        open_window w(parent, kind, module_of(kind));
+        open_s = bench_seconds_since(t0);
+        if (!w.handler) return false;
+        const auto t1 = std::chrono::steady_clock::now();
+        w.handler->load_parameters();
+        load_s = bench_seconds_since(t1);
+        return true;
+    }
+};
+
+// The child's task ("pie" or "fill"): the window's first opening in this
+// process and its loading; prints open_s and load_s.
+int window_child(const std::string& task) {
+    window_bench b;
+    double open_s = 0, load_s = 0;
+    if (!b.error.empty() || !b.open_and_load(task == "pie" ? panel_kind::pie : panel_kind::fill, open_s, load_s)) {
+        std::fprintf(stderr, "the %s window did not open: %s\n", task.c_str(), b.error.c_str());
+        return 1;
+    }
+    bench_print_figure("open_s", open_s);
+    bench_print_figure("load_s", load_s);
+    return 0;
+}
+
+void PieWindowVsFill(benchmark::State& state) {
+    for (auto _ : state) {
+        // First openings, each window in new processes, in turns.
+        bench_process_series pie, fill;
+        for (int i = 0; i < bench_process_count(); ++i) {
+            pie.runs.push_back(bench_run_self(window_variable, "pie"));
+            fill.runs.push_back(bench_run_self(window_variable, "fill"));
+            if (!pie.runs.back().ok || !fill.runs.back().ok) {
+                state.SkipWithError("a window did not open in a new process");
+                return;
+            }
+        }
+        bench_report_spread(state, "pie_first_open", "ms", pie.figure("open_s"));
+        bench_report_spread(state, "fill_first_open", "ms", fill.figure("open_s"));
+        bench_report_spread(state, "pie_first_load", "ms", pie.figure("load_s"));
+        bench_report_spread(state, "fill_first_load", "ms", fill.figure("load_s"));
+        for (const char* name : {"pie_first_open", "fill_first_open", "pie_first_load", "fill_first_load"})
+            for (const char* at : {"_min_ms", "_median_ms"}) state.counters[std::string(name) + at] *= 1e3;
+    }
+    // Warm: in this process, after a first opening of each.
+    window_bench b;
+    if (!bench_ready(state, b.error)) return;
+    double warm[2][2] = {{1e30, 1e30}, {1e30, 1e30}};
+    for (int i = 0; i < 11; ++i)
+        for (const panel_kind kind : {panel_kind::pie, panel_kind::fill}) {
+            double open_s = 0, load_s = 0;
+            if (!b.open_and_load(kind, open_s, load_s)) {
+                state.SkipWithError("a window did not open");
+                return;
+            }
+            if (i == 0) continue;  // the first opening of the process
+            auto& least = warm[kind == panel_kind::pie ? 0 : 1];
+            least[0] = std::min(least[0], open_s);
+            least[1] = std::min(least[1], load_s);
+        }
+    state.counters["pie_warm_open_ms"] = warm[0][0] * 1e3;
+    state.counters["pie_warm_load_ms"] = warm[0][1] * 1e3;
+    state.counters["fill_warm_open_ms"] = warm[1][0] * 1e3;
+    state.counters["fill_warm_load_ms"] = warm[1][1] * 1e3;
+    state.counters["inputs"] = window_inputs;
+}
+BENCHMARK(PieWindowVsFill)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
+
+int main(int argc, char** argv) { return bench_main(argc, argv, window_variable, window_child); }

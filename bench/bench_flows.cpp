@@ -1,5 +1,5 @@
 // Flows over the 35,000 cells of the shared synthetic tessellation: map
-// module -> a numeric matrix read from a pair file (pair_file_matrix below)
+// module -> a numeric matrix read from a pair file (bench_pair_file_matrix)
 // -> Flow (an arrow per pair, wide by value, its legend) -> Displaying,
 // the page exported as a 1000 x 1000 PNG. Two matrices, made once by
 // bench/cells_matrices.sh into the benchmark cache folder (shapely's
@@ -24,22 +24,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
-#include <unordered_map>
 
-#include "base/containers/hash_container.h"
 #include "bench/bench_modules.h"
 #include "bench/bench_process.h"
 #include "bench/bench_support.h"
-#include "data/sources/table_values.h"
 #include "engine/module/app_module.h"
 #include "modules/charts/flow/mod_flow.h"
 
@@ -50,99 +42,19 @@ constexpr const char* first_run_variable = "OSTREL_BENCH_FLOWS_RUN";
 const char* const matrix_files[] = {"cells35k_touch.txt", "cells1000_dense.txt"};
 const char* const matrix_labels[] = {"touch", "dense"};
 
-// The folder of the two matrices, made on first use; empty when the
-// script failed.
-const std::string& matrices_folder() {
-    static const std::string folder =
-        bench_answer_of({"/bin/bash", std::string(OSTREL_BENCH_SOURCE) + "/cells_matrices.sh", bench_shared_data()});
-    return folder;
-}
-
-// The numeric matrix of a pair file ("pair" = origin id ">" destination
-// id, then the value, tab-separated, a title line) over the map module's
-// cells, in the data module's stead: its matrix read joins with an E² loop
-// over the map's identifiers (1.2 billion keys on 35,000 cells, minutes),
-// so this module reads the file row by row into the same matrix (keys made
-// by kel_make_matrix_key from the cells' identifiers, the extreme cells
-// kept; a pair naming no cell left out).
-class pair_file_matrix : public tq_mod_gen {
-public:
-    pair_file_matrix(dg_mod_group* group, tq_mod_map* map, std::string file)
-        : tq_mod_gen(group), map_(map), file_(std::move(file)) {
-        set_codes(dg_family::data, dg_module_type::none);
-        matrix_owned = true;
-    }
-    void declare_ports() override {
-        tq_mod_gen::declare_ports();
-        set_output_type(dg_data_type::numeric_matrix);
-    }
-    bool compute() override {
-        clear_results();
-        output_map = map_->get_output_map();
-        output_entities = map_->get_output_entities();
-        std::ifstream in(file_, std::ios::binary);
-        std::string line;
-        if (!output_map || !output_entities || !std::getline(in, line)) return false;
-        output_matrix = kel_create<kel_hash_container>(std::uint32_t(sizeof(double)), 100u);
-        if (!output_matrix) return false;
-        // The cells' own identifiers by their text, as the data module
-        // makes the keys from them.
-        std::unordered_map<std::string, const kel_string*> ids;
-        for (const kel_vect_object* o : *output_map)
-            if (const kel_string* id = o->entity_key()) ids.emplace(id->to_utf8(), id);
-        double low = 0, high = 0;
-        while (std::getline(in, line)) {
-            const std::size_t cut = line.find('>'), tab = line.find('\t');
-            if (cut == std::string::npos || tab == std::string::npos || cut > tab) continue;
-            const auto a = ids.find(line.substr(0, cut)), b = ids.find(line.substr(cut + 1, tab - cut - 1));
-            if (a == ids.end() || b == ids.end()) continue;
-            kel_owned<kel_string> key(kel_make_matrix_key(a->second, b->second));
-            kel_hash_entry* e = key ? output_matrix->insert_object_key(key.get(), nullptr) : nullptr;
-            if (!e) return false;
-            const double v = std::strtod(line.c_str() + tab + 1, nullptr);
-            std::memcpy(e->value, &v, sizeof v);
-            if (!minimum_cell || v < low) minimum_cell = e->value, low = v;
-            if (!maximum_cell || v > high) maximum_cell = e->value, high = v;
-        }
-        return minimum_cell != nullptr;
-    }
-
-private:
-    tq_mod_map* map_;
-    std::string file_;
-};
-
-struct flow_diagram : bench_cells_diagram {
-    explicit flow_diagram(const std::string& matrix) : bench_cells_diagram(dg_module_type::flows, page_pixels) {
-        if (!error.empty()) return;
-        auto* pairs = new pair_file_matrix(group.get(), map, matrix);  // the group's
-        bench_require(pairs->valid && pairs->on_constructed(), "the matrix module");
-        add_parent(pairs);
-    }
-    double arrows() const { return double(chart_as<tq_mod_flow>()->map_drawing()->count()); }
+struct flow_diagram : bench_matrix_diagram {
+    explicit flow_diagram(const std::string& matrix)
+        : bench_matrix_diagram(dg_module_type::flows, matrix, page_pixels) {}
 };
 
 // The child's task: "MATRIX<tab>FOLDER" (the matrix file, the folder to
 // write the PNG into).
-int first_run_child(const std::string& task) {
-    const std::size_t tab = task.find('\t');
-    if (tab == std::string::npos) {
-        std::fprintf(stderr, "%s: a matrix and a folder expected\n", first_run_variable);
-        return 2;
-    }
-    return bench_cells_first_run<flow_diagram>([&] { return std::make_unique<flow_diagram>(task.substr(0, tab)); },
-                                               {{"png", task.substr(tab + 1) + "/flows.png"}}, "arrows",
-                                               [](const flow_diagram& d) { return d.arrows(); });
-}
+int first_run_child(const std::string& task) { return bench_matrix_first_run<flow_diagram>(task, "flows.png"); }
 
 void BM_flows_first_run_vs_gdal(benchmark::State& state) {
     const auto m = static_cast<std::size_t>(state.range(0));
-    state.SetLabel(matrix_labels[m]);
-    if (matrices_folder().empty()) {
-        state.SkipWithError("the matrices could not be made (bench/cells_matrices.sh)");
-        return;
-    }
-    const std::string matrix = matrices_folder() + "/" + matrix_files[m];
+    const std::string matrix = bench_matrix_file(state, matrix_files[m], matrix_labels[m]);
+    if (matrix.empty()) return;
     bench_scratch_folder scratch;
     const std::string out = bench_output_folder(scratch);
     for (auto _ : state) {
@@ -162,55 +74,12 @@ BENCHMARK(BM_flows_first_run_vs_gdal)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// Warm: compute, compose and PNG again in this process, then the stop.
+// Warm: compute, compose and PNG again in this process, then the stop,
+// once the compute is past half-way.
 void BM_flows_warm_and_stop(benchmark::State& state) {
     const auto m = static_cast<std::size_t>(state.range(0));
-    state.SetLabel(matrix_labels[m]);
-    if (matrices_folder().empty()) {
-        state.SkipWithError("the matrices could not be made (bench/cells_matrices.sh)");
-        return;
-    }
-    flow_diagram d(matrices_folder() + "/" + matrix_files[m]);
-    if (!bench_ready(state, d.error)) return;
-    bench_scratch_folder scratch;
-    const std::string out = bench_output_folder(scratch);
-    if (!d.run_parents()) {
-        state.SkipWithError("the map or the matrix could not be read");
-        return;
-    }
-    bench_least_stages least;
-    double cancel = 0, arrows = 0;
-    for (auto _ : state) {
-        bench_stage_times times;
-        if (!d.run_steps(times, {{"png", out + "/flows_warm.png"}}, false)) {
-            state.SkipWithError("the flows, the page or the PNG failed");
-            return;
-        }
-        least.keep(times);
-        arrows = d.arrows();
-
-        // The stop, once the compute is past half-way.
-        std::atomic<bool> ended{false};
-        std::thread worker([&] {
-            d.chart->run();
-            ended = true;
-        });
-        while (!ended && !(d.chart->is_running() && d.chart->get_progress() >= 50.0 && d.chart->get_progress() < 100.0))
-            std::this_thread::yield();
-        const auto asked = std::chrono::steady_clock::now();
-        const bool caught = !ended;
-        d.chart->request_stop(false);
-        worker.join();
-        if (!caught || d.chart->is_done() || d.arrows() != 0) {
-            state.SkipWithError(caught ? "the stopped compute left arrows or reported success"
-                                       : "the compute ended before it could be stopped");
-            return;
-        }
-        cancel = std::max(cancel, bench_seconds_since(asked));
-    }
-    least.report(state);
-    state.counters["cancel_s"] = cancel;
-    state.counters["arrows"] = arrows;
+    bench_matrix_warm_and_stop<flow_diagram>(state, bench_matrix_file(state, matrix_files[m], matrix_labels[m]),
+                                             "flows_warm.png", 50.0, 100.0);
 }
 BENCHMARK(BM_flows_warm_and_stop)->DenseRange(0, 1)->ArgName("matrix")->Unit(benchmark::kMillisecond)->Iterations(3);
 

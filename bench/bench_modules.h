@@ -3,20 +3,30 @@
 // up for the whole run, the English catalogue, and a module factory with
 // every family's modules (made on first use; a step that fails ends the
 // run, bench_require); the fonts for diagrams that write texts; a module
-// giving a column of numbers as numeric data; and a diagram drawing a
+// giving a column of numbers as numeric data; one reading a matrix of the
+// cells from a pair file (bench/cells_matrices.sh); a compute's stop timed;
+// and a diagram drawing a
 // representation over the 35,000 cells of the shared data, with its page
 // exported as PNG or PDF.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "base/containers/hash_container.h"
 #include "base/graphics/color.h"
 #include "base/graphics/font_catalogue.h"
 #include "base/io/files.h"
@@ -26,6 +36,7 @@
 #include "bench/bench_process.h"
 #include "bench/bench_support.h"
 #include "catalogue/local.h"
+#include "data/sources/table_values.h"
 #include "engine/factory/module_factory.h"
 #include "engine/group/mod_group.h"
 #include "engine/module/app_module.h"
@@ -36,6 +47,7 @@
 #include "modules/area/area_modules.h"
 #include "modules/area/fill/mod_fill.h"
 #include "modules/area/page/mod_export.h"
+#include "modules/area/prj/mod_prj.h"
 #include "modules/charts/charts_modules.h"
 #include "modules/input/dat/mod_dat.h"
 #include "modules/input/input_modules.h"
@@ -184,6 +196,107 @@ private:
     bench_column_module* map_from_;
 };
 
+// The folder of the cells' matrices, made on first use by
+// bench/cells_matrices.sh (see there); empty when the script failed.
+inline const std::string& bench_matrices_folder() {
+    static const std::string folder =
+        bench_answer_of({"/bin/bash", std::string(OSTREL_BENCH_SOURCE) + "/cells_matrices.sh", bench_shared_data()});
+    return folder;
+}
+
+// The matrix `file` of bench_matrices_folder(), the benchmark labelled;
+// empty, the benchmark skipped, when the matrices could not be made.
+inline std::string bench_matrix_file(benchmark::State& state, const char* file, const char* label) {
+    state.SetLabel(label);
+    if (bench_matrices_folder().empty()) {
+        state.SkipWithError("the matrices could not be made (bench/cells_matrices.sh)");
+        return {};
+    }
+    return bench_matrices_folder() + "/" + file;
+}
+
+// The numeric matrix of a pair file ("pair" = origin id ">" destination
+// id, then the value, tab-separated, a title line) over the map module's
+// cells, in the data module's stead: its matrix read joins with an E² loop
+// over the map's identifiers (1.2 billion keys on 35,000 cells, minutes),
+// so this module reads the file row by row into the same matrix (keys made
+// by kel_make_matrix_key from the cells' identifiers, the extreme cells
+// kept; a pair naming no cell left out).
+class bench_pair_file_matrix : public tq_mod_gen {
+public:
+    bench_pair_file_matrix(dg_mod_group* group, tq_mod_map* map, std::string file)
+        : tq_mod_gen(group), map_(map), file_(std::move(file)) {
+        set_codes(dg_family::data, dg_module_type::none);
+        matrix_owned = true;
+    }
+    void declare_ports() override {
+        tq_mod_gen::declare_ports();
+        set_output_type(dg_data_type::numeric_matrix);
+    }
+    bool compute() override {
+        clear_results();
+        output_map = map_->get_output_map();
+        output_entities = map_->get_output_entities();
+        std::ifstream in(file_, std::ios::binary);
+        std::string line;
+        if (!output_map || !output_entities || !std::getline(in, line)) return false;
+        output_matrix = kel_create<kel_hash_container>(std::uint32_t(sizeof(double)), 100u);
+        if (!output_matrix) return false;
+        // The cells' own identifiers by their text, as the data module
+        // makes the keys from them.
+        std::unordered_map<std::string, const kel_string*> ids;
+        for (const kel_vect_object* o : *output_map)
+            if (const kel_string* id = o->entity_key()) ids.emplace(id->to_utf8(), id);
+        double low = 0, high = 0;
+        while (std::getline(in, line)) {
+            const std::size_t cut = line.find('>'), tab = line.find('\t');
+            if (cut == std::string::npos || tab == std::string::npos || cut > tab) continue;
+            const auto a = ids.find(line.substr(0, cut)), b = ids.find(line.substr(cut + 1, tab - cut - 1));
+            if (a == ids.end() || b == ids.end()) continue;
+            kel_owned<kel_string> key(kel_make_matrix_key(a->second, b->second));
+            kel_hash_entry* e = key ? output_matrix->insert_object_key(key.get(), nullptr) : nullptr;
+            if (!e) return false;
+            const double v = std::strtod(line.c_str() + tab + 1, nullptr);
+            std::memcpy(e->value, &v, sizeof v);
+            if (!minimum_cell || v < low) minimum_cell = e->value, low = v;
+            if (!maximum_cell || v > high) maximum_cell = e->value, high = v;
+        }
+        return minimum_cell != nullptr;
+    }
+
+private:
+    tq_mod_map* map_;
+    std::string file_;
+};
+
+// A stop of the module's compute: the compute started on a thread of its
+// own and asked to stop once its progress is within [from, to). `caught`
+// is false when the compute ended before that (nothing asked); `seconds`
+// is the time from the request to the compute's return, `progress` where
+// it stood when asked.
+struct bench_stop {
+    bool caught = false;
+    double seconds = 0;
+    double progress = 0;
+};
+inline bench_stop bench_time_stop(dg_mod_gen* module, double from, double to) {
+    std::atomic<bool> ended{false};
+    std::thread worker([&] {
+        module->run();
+        ended = true;
+    });
+    while (!ended && !(module->is_running() && module->get_progress() >= from && module->get_progress() < to))
+        std::this_thread::yield();
+    const auto asked = std::chrono::steady_clock::now();
+    bench_stop stop;
+    stop.progress = module->get_progress();
+    stop.caught = !ended;
+    module->request_stop(false);
+    worker.join();
+    stop.seconds = bench_seconds_since(asked);
+    return stop;
+}
+
 // The seconds of the steps of one run, by step name, in run order.
 struct bench_stage_times {
     std::vector<std::pair<std::string, double>> steps;
@@ -233,7 +346,8 @@ struct bench_page_file {
 // the map module reading cells35k.shp, data modules reading columns of
 // tables keyed by the cells' identifiers (add_data), one representation
 // module of the type asked fed by them, and the Displaying module
-// composing the page in a headless view of `pixels` x `pixels`. `error`
+// composing the page in a headless view of `pixels` x `pixels` (or, for a
+// processing module in the representation's stead, no page). `error`
 // says why the diagram cannot be (no shared data); the caller then
 // measures nothing. A module that cannot be made or linked ends the run.
 struct bench_cells_diagram {
@@ -247,7 +361,15 @@ struct bench_cells_diagram {
     std::string error;
     std::uint32_t pixels = 0;
 
-    bench_cells_diagram(dg_module_type representation, std::uint32_t page_pixels) : pixels(page_pixels) {
+    bench_cells_diagram(dg_module_type representation, std::uint32_t page_pixels)
+        : bench_cells_diagram(dg_family::representation, representation, page_pixels) {}
+    // A processing module of the type in the representation's stead, with
+    // no page (no "compose" step, no file).
+    explicit bench_cells_diagram(dg_module_type processing)
+        : bench_cells_diagram(dg_family::processing, processing, 0) {}
+
+private:
+    bench_cells_diagram(dg_family family, dg_module_type type, std::uint32_t page_pixels) : pixels(page_pixels) {
         tq_mod_builder& builder = bench_modules().builder;
         folder = bench_shared_data() + "/cells35k/";
         if (!std::filesystem::exists(folder + "cells35k.shp")) {
@@ -258,15 +380,18 @@ struct bench_cells_diagram {
         group->set_builder(&builder);
         map = dynamic_cast<tq_mod_map*>(
             builder.create_module(dg_family::map, dg_module_type::none, group.get(), nullptr));
-        chart = builder.create_module(dg_family::representation, representation, group.get(), nullptr);
+        chart = builder.create_module(family, type, group.get(), nullptr);
+        bench_require(map && chart, "modules");
+        map->set_path(bench_native_path(folder + "cells35k.shp").get(), true, nullptr);
+        if (family != dg_family::representation) return;
         page = dynamic_cast<tq_mod_export*>(
             builder.create_module(dg_family::page, dg_module_type::none, group.get(), nullptr));
-        bench_require(map && chart && page, "modules");
-        map->set_path(bench_native_path(folder + "cells35k.shp").get(), true, nullptr);
-        bench_require(chart->link_child(page), "representation -> Displaying");
+        bench_require(page && chart->link_child(page), "representation -> Displaying");
         view.set_device_area(kel_bounds({0, 0, 0}, {double(pixels), double(pixels), 0}));
         page->set_view(&view);
     }
+
+public:
     ~bench_cells_diagram() {
         if (page) page->set_view(nullptr);
         group.reset();
@@ -324,11 +449,12 @@ struct bench_cells_diagram {
     // The run as steps, each timed: "read" (the map and the data modules;
     // left out when `with_parents` is false, the parents then taken as
     // they are), "compute" (the representation, its legend with it),
-    // "compose" (the page), then each file. False at the first step that
+    // "compose" (the page, when there is one), then each file. False at the first step that
     // fails; the later ones are not run.
     bool run_steps(bench_stage_times& times, const std::vector<bench_page_file>& files, bool with_parents = true) {
         if (with_parents && !times.step("read", [&] { return run_parents(); })) return false;
-        if (!times.step("compute", [&] { return run_chart(); }) || !times.step("compose", [&] { return compose(); }))
+        if (!times.step("compute", [&] { return run_chart(); }) ||
+            (page && !times.step("compose", [&] { return compose(); })))
             return false;
         for (const bench_page_file& f : files)
             if (!times.step(f.step, [&] { return export_page(f.path, f.pdf); })) return false;
@@ -381,4 +507,74 @@ int bench_cells_first_run(const std::function<std::unique_ptr<Diagram>()>& make,
     times.print();
     bench_print_figure(count_name, count(*d));
     return 0;
+}
+
+// A representation drawing an arrow per pair of a matrix read from a pair
+// file over the cells (flows, vectors): the diagram, and the first run of
+// a child whose task is "MATRIX<tab>FOLDER" (the PNG `png` written into
+// the folder; the figure "arrows").
+struct bench_matrix_diagram : bench_cells_diagram {
+    bench_matrix_diagram(dg_module_type representation, const std::string& matrix, std::uint32_t page_pixels)
+        : bench_cells_diagram(representation, page_pixels) {
+        if (!error.empty()) return;
+        auto* pairs = new bench_pair_file_matrix(group.get(), map, matrix);  // the group's
+        bench_require(pairs->valid && pairs->on_constructed(), "the matrix module");
+        add_parent(pairs);
+    }
+    double arrows() const { return double(chart_as<tq_mod_prj>()->map_drawing()->count()); }
+};
+
+template <class Diagram>
+int bench_matrix_first_run(const std::string& task, const char* png) {
+    const std::size_t tab = task.find('\t');
+    if (tab == std::string::npos) {
+        std::fprintf(stderr, "a matrix and a folder expected\n");
+        return 2;
+    }
+    return bench_cells_first_run<Diagram>([&] { return std::make_unique<Diagram>(task.substr(0, tab)); },
+                                          {{"png", task.substr(tab + 1) + "/" + png}}, "arrows",
+                                          [](const Diagram& d) { return d.arrows(); });
+}
+
+// The warm figures of a diagram over a matrix (Diagram(matrix), with
+// arrows()): its parents run once, then per iteration the compute, the
+// page and the PNG `png` again (least of the iterations, warm_NAME_s),
+// and a stop asked once the compute's progress is within [from, to)
+// (cancel_s, the most of the iterations; cancel_at_progress). A stopped
+// compute must report failure and keep no arrow.
+template <class Diagram>
+void bench_matrix_warm_and_stop(benchmark::State& state, const std::string& matrix, const char* png, double from,
+                                double to) {
+    if (matrix.empty()) return;
+    Diagram d(matrix);
+    if (!bench_ready(state, d.error)) return;
+    bench_scratch_folder scratch;
+    const std::string out = bench_output_folder(scratch);
+    if (!d.run_parents()) {
+        state.SkipWithError("the map or the matrix could not be read");
+        return;
+    }
+    bench_least_stages least;
+    double cancel = 0, arrows = 0, asked_at = 0;
+    for (auto _ : state) {
+        bench_stage_times times;
+        if (!d.run_steps(times, {{"png", out + "/" + png}}, false)) {
+            state.SkipWithError("the compute, the page or the PNG failed");
+            return;
+        }
+        least.keep(times);
+        arrows = d.arrows();
+        const bench_stop stop = bench_time_stop(d.chart, from, to);
+        if (!stop.caught || d.chart->is_done() || d.arrows() != 0) {
+            state.SkipWithError(stop.caught ? "the stopped compute left arrows or reported success"
+                                            : "the compute ended before it could be stopped");
+            return;
+        }
+        cancel = std::max(cancel, stop.seconds);
+        asked_at = stop.progress;
+    }
+    least.report(state);
+    state.counters["cancel_s"] = cancel;
+    state.counters["cancel_at_progress"] = asked_at;
+    state.counters["arrows"] = arrows;
 }

@@ -304,14 +304,16 @@ inline std::string bench_answer_of(const std::vector<std::string>& command) {
 // and `count` runs of the anchor's command, each a whole process, in
 // turns (ours, then theirs), so that both meet the same machine. The
 // anchor's series fails when a run ends badly or prints no `anchor_check`
-// figure (when one is named).
+// figure (when one is named). An anchor whose every process takes minutes
+// may be run fewer times: once two of its runs each took longer than
+// `anchor_long_s` (when above 0), it runs no more and ours go on alone.
 struct bench_first_runs {
     bench_process_series ours;
     bench_process_series anchor;
 };
 inline bench_first_runs bench_first_runs_vs_anchor(const char* task_variable, const std::string& task,
                                                    const std::vector<std::string>& anchor_command,
-                                                   const char* anchor_check = nullptr) {
+                                                   const char* anchor_check = nullptr, double anchor_long_s = 0) {
     bench_first_runs runs;
     for (int i = 0; i < bench_process_count(); ++i) {
         runs.ours.runs.push_back(bench_run_self(task_variable, task));
@@ -319,6 +321,10 @@ inline bench_first_runs bench_first_runs_vs_anchor(const char* task_variable, co
             runs.ours.error = "our first run failed in a new process";
             break;
         }
+        const std::vector<double> anchor_s = runs.anchor.of(&bench_process_run::wall_s);
+        if (anchor_long_s > 0 && anchor_s.size() >= 2 &&
+            std::count_if(anchor_s.begin(), anchor_s.end(), [&](double s) { return s > anchor_long_s; }) >= 2)
+            continue;
         bench_process_run theirs = bench_run_process(anchor_command);
         if (anchor_check && bench_figures_of(theirs.output).count(anchor_check) == 0) theirs.ok = false;
         runs.anchor.runs.push_back(std::move(theirs));
@@ -355,6 +361,7 @@ inline bool bench_report_first_runs(benchmark::State& state, const bench_first_r
     state.counters["first_peak_median_mb"] = bench_median_of(runs.ours.of(&bench_process_run::peak_mb));
     state.counters["anchor_peak_median_mb"] = bench_median_of(runs.anchor.of(&bench_process_run::peak_mb));
     state.counters["processes"] = double(process.size());
+    state.counters["anchor_processes"] = double(anchor.size());
     if (bench_median_of(process) > 0) state.counters["ratio"] = bench_median_of(anchor) / bench_median_of(process);
     if (bench_median_of(run) > 0) state.counters["ratio_run"] = bench_median_of(anchor) / bench_median_of(run);
     for (const std::string& name : stage_figures)

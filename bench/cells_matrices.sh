@@ -14,13 +14,13 @@
 #
 #     cells_matrices.sh SHARED_DATA
 #
-# Prints the folder holding the two files. The cache folder is
+# Prints the folder holding the files (one made before is kept). The cache folder is
 # $OSTREL_BENCH_TOOLS, else ~/.cache/ostrel-bench.
 set -euo pipefail
 data=$1
 tools=${OSTREL_BENCH_TOOLS:-$HOME/.cache/ostrel-bench}
 out=$tools/cells35k_matrices
-if [ ! -f "$out/cells1000_dense.txt" ]; then
+if [ ! -f "$out/cells2000_dense.txt" ]; then
   need=()
   command -v ogr2ogr >/dev/null || need+=(gdal-bin)
   /usr/bin/python3 -c 'import shapely' 2>/dev/null || need+=(python3-shapely)
@@ -32,10 +32,12 @@ if [ ! -f "$out/cells1000_dense.txt" ]; then
   fi
   rm -rf "$out.partial"
   mkdir -p "$out.partial"
+  [ -d "$out" ] && cp -l "$out"/*.txt "$out.partial"/ 2>/dev/null || true
   ogr2ogr -f CSV "$out.partial/cells.csv" "$data/cells35k/cells35k.shp" -lco GEOMETRY=AS_WKT
   /usr/bin/python3 - "$out.partial" <<'PY'
 import csv
 import math
+import os
 import sys
 
 import warnings
@@ -57,26 +59,35 @@ def value(a, b):
     return pops[a] * pops[b] / math.dist(centres[a], centres[b])
 
 
-tree = STRtree(shapes)
-if hasattr(tree, "query_items"):  # shapely 1.8: the indices of the boxes met
-    near = lambda k: tree.query_items(shapes[k])
-else:  # shapely 2
-    near = lambda k: tree.query(shapes[k])
-with open(folder + "/cells35k_touch.txt", "w", newline="") as out:
-    out.write("pair\tv\n")
-    pairs = 0
-    for a in range(len(shapes)):
-        for b in sorted(int(i) for i in near(a)):
-            if b != a and shapes[a].touches(shapes[b]):
-                out.write("%s>%s\t%.17g\n" % (ids[a], ids[b], value(a, b)))
-                pairs += 1
-with open(folder + "/cells1000_dense.txt", "w", newline="") as out:
-    out.write("pair\tv\n")
-    for a in range(1000):
-        for b in range(1000):
-            if a != b:
-                out.write("%s>%s\t%.17g\n" % (ids[a], ids[b], value(a, b)))
-print("%d touching pairs" % pairs, file=sys.stderr)
+def dense(n):
+    name = "%s/cells%d_dense.txt" % (folder, n)
+    if os.path.exists(name):
+        return
+    with open(name, "w", newline="") as out:
+        out.write("pair\tv\n")
+        for a in range(n):
+            for b in range(n):
+                if a != b:
+                    out.write("%s>%s\t%.17g\n" % (ids[a], ids[b], value(a, b)))
+
+
+if not os.path.exists(folder + "/cells35k_touch.txt"):
+    tree = STRtree(shapes)
+    if hasattr(tree, "query_items"):  # shapely 1.8: the indices of the boxes met
+        near = lambda k: tree.query_items(shapes[k])
+    else:  # shapely 2
+        near = lambda k: tree.query(shapes[k])
+    with open(folder + "/cells35k_touch.txt", "w", newline="") as out:
+        out.write("pair\tv\n")
+        pairs = 0
+        for a in range(len(shapes)):
+            for b in sorted(int(i) for i in near(a)):
+                if b != a and shapes[a].touches(shapes[b]):
+                    out.write("%s>%s\t%.17g\n" % (ids[a], ids[b], value(a, b)))
+                    pairs += 1
+    print("%d touching pairs" % pairs, file=sys.stderr)
+dense(1000)
+dense(2000)
 PY
   rm -f "$out.partial/cells.csv"
   rm -rf "$out"

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The yardstick of bench_vectors: matplotlib's quiver drawing the same
+# arrows, one run per process (the benchmark times the whole process).
+# ogr2ogr writes the centroids of the cells (GDAL's SQLite dialect,
+# ST_Centroid) as CSV; Python reads them and the pair file (columns "pair"
+# = origin ">" destination, and "v") and makes, as the module does with its
+# automatic size, an arrow per pair of two different cells with v > 0: from
+# the origin's centroid S towards the destination's C, of length L x v /
+# MAX (L = the larger side of the centroids' extent / 20, MAX the largest
+# v), shaft L / 10 wide, head twice as wide; one quiver call in data units,
+# filled and outlined, saved as a SIZE x SIZE PNG. Installs gdal-bin and
+# python3-matplotlib through apt when they are missing.
+#
+#     vectors_anchor.sh SHAPEFILE PAIRS_TXT OUT_FOLDER SIZE
+#
+# Prints "centroids_s" (ogr2ogr), "arrows_s" (Python after its imports:
+# reading both files and making the arrows), "draw_s" (quiver and the
+# PNG) and "arrows <arrows drawn>".
+set -euo pipefail
+shp=$1 pairs=$2 out=$3 size=$4
+need=()
+command -v ogr2ogr >/dev/null || need+=(gdal-bin)
+/usr/bin/python3 -c 'import matplotlib, numpy' 2>/dev/null || need+=(python3-matplotlib python3-numpy)
+if [ ${#need[@]} -gt 0 ]; then
+  as_root=()
+  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -o DPkg::Lock::Timeout=600 -y -q \
+    --no-install-recommends "${need[@]}" >&2
+fi
+layer=$(basename "$shp" .shp)
+t0=$(date +%s.%N)
+ogr2ogr -f CSV "$out/vect_centres.csv" "$shp" -dialect SQLite -sql \
+  "SELECT id, ST_X(ST_Centroid(geometry)) AS x, ST_Y(ST_Centroid(geometry)) AS y FROM \"$layer\""
+t1=$(date +%s.%N)
+awk -v a="$t0" -v b="$t1" 'BEGIN { printf "centroids_s %.6f\n", b - a }'
+/usr/bin/python3 - "$out/vect_centres.csv" "$pairs" "$out/vectors_quiver.png" "$size" <<'PY'
+import csv
+import sys
+import time
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+import numpy as np
+
+centres_csv, pairs, png, size = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+start = time.perf_counter()
+centres = {r["id"]: (float(r["x"]), float(r["y"])) for r in csv.DictReader(open(centres_csv, newline=""))}
+starts, ends, values = [], [], []
+with open(pairs, newline="") as f:
+    next(f)
+    for line in f:
+        key, v = line.rstrip("\n").split("\t")
+        a, b = key.split(">")
+        if a != b and a in centres and b in centres:
+            starts.append(centres[a])
+            ends.append(centres[b])
+            values.append(float(v))
+s, c, v = np.array(starts), np.array(ends), np.array(values)
+xy = np.array(list(centres.values()))
+side = max(np.ptp(xy[:, 0]), np.ptp(xy[:, 1]))
+reference = side / 20
+length = reference * v / v.max()
+d = c - s
+norm = np.hypot(d[:, 0], d[:, 1])
+keep = (v > 0) & (norm > 0) & (length > 0)
+uv = d[keep] * (length[keep] / norm[keep])[:, None]
+p = s[keep]
+built = time.perf_counter()
+print("arrows_s %.6f" % (built - start))
+figure = plt.figure(figsize=(size / 100, size / 100), dpi=100)
+axes = figure.add_axes([0, 0, 1, 1])
+axes.set_axis_off()
+axes.quiver(p[:, 0], p[:, 1], uv[:, 0], uv[:, 1], angles="xy", scale_units="xy", scale=1, units="xy",
+            width=reference / 10, headwidth=2, headlength=1, headaxislength=1, minlength=0,
+            color="#00A0FF", edgecolor="black", linewidth=0.2)
+axes.set_xlim(xy[:, 0].min() - reference, xy[:, 0].max() + reference)
+axes.set_ylim(xy[:, 1].min() - reference, xy[:, 1].max() + reference)
+figure.savefig(png)
+plt.close(figure)
+print("draw_s %.6f" % (time.perf_counter() - built))
+print("arrows %d" % len(p))
+PY
