@@ -161,6 +161,9 @@ TEST_F(cah_panel, WardFiveClassesApplyComputesAgain) {
     // Ten individuals: eleven drawn nodes, five of them merged.
     EXPECT_EQ(h->drawn_count(), 11);
     EXPECT_EQ(panel->drawn->GetValue(), "11");
+    // The chosen count is readable: the combo is as wide as the toolkit
+    // needs for its arrow and its widest choice.
+    EXPECT_GE(panel->drawn->GetSize().x, panel->drawn->GetBestSize().x);
     EXPECT_EQ(bars_in(*panel->view), 5u);
 
     message_boxes boxes;
