@@ -28,9 +28,9 @@ wxBEGIN_EVENT_TABLE(tq_param_flow, tq_param_prj)
     EVT_RADIOBOX(tq_flow_size_mode, tq_param_flow::on_control)
     EVT_CHECKBOX(tq_flow_show_caption, tq_param_flow::on_control)
     EVT_CHECKBOX(tq_flow_prec_auto, tq_param_flow::on_control)
-    EVT_SPINCTRL(tq_flow_col_nb, tq_param_flow::on_control)
+    EVT_SPINCTRL(tq_flow_col_nb, tq_param_flow::on_spin)
     EVT_CHECKBOX(tq_flow_auto_height, tq_param_flow::on_control)
-    EVT_SPINCTRL(tq_flow_steps, tq_param_flow::on_control)
+    EVT_SPINCTRL(tq_flow_steps, tq_param_flow::on_spin)
     EVT_CHECKBOX(tq_flow_auto_values, tq_param_flow::on_control)
     EVT_CHECKBOX(tq_flow_auto_strings, tq_param_flow::on_control)
     EVT_RADIOBOX(tq_flow_text_type, tq_param_flow::on_control)
@@ -50,6 +50,10 @@ wxEND_EVENT_TABLE()
 tq_paramh_flow* tq_param_flow::flow_handler() const { return dynamic_cast<tq_paramh_flow*>(handler.get()); }
 
 void tq_param_flow::on_control(wxCommandEvent& event) {
+    if (auto* h = flow_handler()) h->on_control(event.GetId(), event.GetEventType());
+}
+
+void tq_param_flow::on_spin(wxSpinEvent& event) {
     if (auto* h = flow_handler()) h->on_control(event.GetId(), event.GetEventType());
 }
 

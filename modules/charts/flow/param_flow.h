@@ -31,6 +31,7 @@ class kel_color_select;
 class wxCheckBox;
 class wxComboBox;
 class wxRadioBox;
+class wxSpinEvent;
 class wxTextCtrl;
 
 TQ_CHART_MEMBER_PAGE(tqflo_param_pan, tq_chart_param_page, tq_chart_member_flo());
@@ -53,6 +54,7 @@ public:
 
 private:
     void on_control(wxCommandEvent& event);
+    void on_spin(wxSpinEvent& event);
     class tq_paramh_flow* flow_handler() const;
 
     wxDECLARE_EVENT_TABLE();

@@ -16,6 +16,7 @@
 #include "modules/charts/flow/flow_panel_model.h"
 #include "modules/charts/flow/mod_flow.h"
 #include "tests/engine/owned_group.h"
+#include "tests/modules/operations/test_parents.h"
 
 namespace flow_panel_model_test {
 
@@ -245,7 +246,9 @@ TEST(FlowPanelModel, AnUneditedApplyLeavesTheTree) {
         m.load(doc.tree.get());
         m.apply();
         // Numbers alone load the automatic palette off.
-        if (types == numbers) ASSERT_TRUE(before->set_child_boolean("auto_palette", false));
+        if (types == numbers) {
+            ASSERT_TRUE(before->set_child_boolean("auto_palette", false));
+        }
         EXPECT_TRUE(doc.tree->equals(before.get())) << types.size();
     }
 }
@@ -326,7 +329,9 @@ TEST(FlowPanelModel, ClassRowsFollowClassNb) {
         m.load(doc.tree.get());
         EXPECT_EQ(m.legend.user_strings, c.shown) << c.class_nb;
         ASSERT_EQ(m.legend.class_labels.size(), c.shown.size());
-        if (!c.shown.empty()) EXPECT_EQ(m.legend.class_labels.back(), "Class Nb " + std::to_string(c.class_nb));
+        if (!c.shown.empty()) {
+            EXPECT_EQ(m.legend.class_labels.back(), "Class Nb " + std::to_string(c.class_nb));
+        }
         m.apply();
         EXPECT_EQ(tq_read_text_list(doc.tree.get(), "prj_user_string"), c.shown) << c.class_nb;
         EXPECT_EQ(doc.tree->find_child_named("class_nb")->get_integer(), c.class_nb);

@@ -125,6 +125,17 @@ TEST(FlowWindow, CountyFlowsInInsetClassesWithAManualPaletteRecomputeTheirPage) 
     EXPECT_TRUE(control<wxCheckBox>(h, tq_flow_auto_palette)->GetValue());
     EXPECT_EQ(control<wxTextCtrl>(h, tq_flow_end)->GetValue(), "10");
 
+    {  // TEMPORARY: places for the road
+        wxWindow* top = wxGetTopLevelParent(h->panel);
+        const wxPoint origin = top->GetScreenPosition();
+        const wxRect list = h->page_list()->GetScreenRect();
+        area_screens::select_page(h, 1);
+        const wxRect combo = control<wxWindow>(h, tq_flow_ramps)->GetScreenRect();
+        std::fprintf(stderr, "ROAD top %d %d size %d %d list %d %d %d %d combo %d %d %d %d\n", origin.x, origin.y,
+                     top->GetSize().x, top->GetSize().y, list.x - origin.x, list.y - origin.y, list.width, list.height,
+                     combo.x - origin.x, combo.y - origin.y, combo.width, combo.height);
+        area_screens::select_page(h, 0);
+    }
     // Applied without an edit, the module takes nothing.
     h->apply_parameters();
     EXPECT_FALSE(h->changed);
