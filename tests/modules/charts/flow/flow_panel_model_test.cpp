@@ -42,7 +42,11 @@ struct flow_tree {
         kel_data_tree* list = tq_tree_put_list(tree.get(), "input_types", kel_dt_integer_list);
         EXPECT_TRUE(list);
         for (const std::int32_t t : types) EXPECT_TRUE(tq_tree_append_node(list, "?", kel_dt_none)->set_integer(t));
+        // A computed flow keeps one class text per class.
         set_integer("class_nb", fills);
+        std::vector<std::string> texts;
+        for (std::uint16_t k = 1; k <= fills; ++k) texts.push_back("class " + std::to_string(k));
+        EXPECT_TRUE(tq_write_text_list(tree.get(), "prj_user_string", texts));
     }
     void set_boolean(const char* key, bool on) { ASSERT_TRUE(tree->set_child_boolean(key, on)); }
     void set_integer(const char* key, std::int32_t v) { ASSERT_TRUE(tree->set_child_integer(key, v)); }
@@ -434,7 +438,10 @@ TEST(FlowPanelModel, PaletteChoicesTickOrUntickTheBoxAndFillsGoBackByPosition) {
     kel_owned<kel_gfill> red = tq_plain_fill(kel_color_pool_get_rgb(255, 0, 0));
     m.on_entry_edited(1, red.get());
     EXPECT_NE(m.colours.entry(2)->color, second);
-    EXPECT_EQ(m.colours.entry(1)->color, red->color);
+    const kel_color* first = m.colours.entry(1)->color;
+    // The ends are regraded too, through lightness and saturation.
+    EXPECT_GE(first->red, 250);
+    EXPECT_EQ(first->green + first->blue, 0);
     // Manual mode: only the entry.
     m.auto_palette = false;
     m.on_auto_palette();

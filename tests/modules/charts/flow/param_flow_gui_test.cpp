@@ -95,7 +95,8 @@ TEST(FlowWindow, CountyFlowsInInsetClassesWithAManualPaletteRecomputeTheirPage) 
     county_flow_page d;
     d.page->set_view(canvas, [canvas] { wxTheApp->CallAfter([canvas] { canvas->Refresh(); }); });
     d.run_all();
-    ASSERT_TRUE(d.flow->is_done() && d.page->is_done());
+    ASSERT_TRUE(d.flow->is_done() && d.page->is_done())
+        << ::testing::PrintToString(messages_of(*d.flow)) << ::testing::PrintToString(messages_of(*d.page));
     ASSERT_EQ(d.flow->input_types().size(), 2u);
 
     ASSERT_TRUE(d.idle());
