@@ -75,10 +75,10 @@ struct county_flow_page : area_screens::worker_diagram {
         flow = make_in<tq_mod_flow>(g);
         page = make_in<tq_mod_export>(g);
         tq_mod_dat* numbers = flow_test::nc_flow_matrix(g, counties, flow_column::v, dg_data_type::numeric_matrix);
-        tq_mod_dat* source = flow_test::nc_flow_matrix(g, counties, flow_column::v, dg_data_type::numeric_matrix);
         auto* quant = make_in<tq_mod_quant>(g);
-        EXPECT_TRUE(numbers && source && quant && flow && page);
-        EXPECT_TRUE(numbers->link_child(flow) && source->link_child(quant) && quant->link_child(flow));
+        EXPECT_TRUE(numbers && quant && flow && page);
+        EXPECT_TRUE(numbers->link_child(flow) && numbers->can_feed(quant) && numbers->link_child(quant) &&
+                    quant->link_child(flow));
         quant->set_quant_type(tq_quant_method::jenks);
         quant->set_class_nb(5);
         EXPECT_TRUE(flow->link_child(page));
@@ -126,17 +126,6 @@ TEST(FlowWindow, CountyFlowsInInsetClassesWithAManualPaletteRecomputeTheirPage) 
     EXPECT_TRUE(control<wxCheckBox>(h, tq_flow_auto_palette)->GetValue());
     EXPECT_EQ(control<wxTextCtrl>(h, tq_flow_end)->GetValue(), "10");
 
-    {  // TEMPORARY: places for the road
-        wxWindow* top = wxGetTopLevelParent(h->panel);
-        const wxPoint origin = top->GetScreenPosition();
-        const wxRect list = h->page_list()->GetScreenRect();
-        area_screens::select_page(h, 1);
-        const wxRect combo = control<wxWindow>(h, tq_flow_ramps)->GetScreenRect();
-        std::fprintf(stderr, "ROAD top %d %d size %d %d list %d %d %d %d combo %d %d %d %d\n", origin.x, origin.y,
-                     top->GetSize().x, top->GetSize().y, list.x - origin.x, list.y - origin.y, list.width, list.height,
-                     combo.x - origin.x, combo.y - origin.y, combo.width, combo.height);
-        area_screens::select_page(h, 0);
-    }
     // Applied without an edit, the module takes nothing.
     h->apply_parameters();
     EXPECT_FALSE(h->changed);
