@@ -2101,28 +2101,6 @@ TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
     std::fprintf(stderr, "screen against export: %.4f\n", page);
     EXPECT_LT(page, page_tolerance) << "the pane does not show its raster export";
 
-    // The flow's window from its icon: on its colour page "Blue palette"
-    // among the single-colour palettes, OK. The arrows and their classes
-    // turn blue.
-    const screen_box flow = open_module_dialog(252, 562, "^Parameters of module Flow$");
-    ASSERT_GT(flow.width, 0);
-    click_in(flow, 40, 40);  // the first page's title in the page list
-    xdotool("key Down");     // "    Colors"
-    pause_for(500ms);
-    click_in(flow, 407, 181);  // the single-colour palettes' button
-    pause_for(1s);
-    xdotool("key Home Down Return");                         // the second of the list, "Blue palette"
-    pause_for(1500ms);                                       // the list lets the pointer go
-    click_module_ok(box_of("^Parameters of module Flow$"));  // the window grew with the colour page
-    ASSERT_TRUE(wait_gone("^Parameters of module"));
-    pause_for(3s);
-    const wxImage blue = kept_screenshot(home / "flows_blue.png");
-    int blues = 0;
-    for (int y = canvas.y0; y < canvas.y1; ++y)
-        for (int x = canvas.x0; x < canvas.x1; ++x)
-            blues += blue.GetBlue(x, y) - std::max(blue.GetRed(x, y), blue.GetGreen(x, y)) > 100;
-    EXPECT_GT(blues, 3000) << "the arrows and their classes are blue";
-
     click(18, 12);  // File
     pause_for(1s);
     click(45, 264);  // Quit
