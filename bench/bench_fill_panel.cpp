@@ -19,6 +19,9 @@
 //  - ElevationLoadApply: the 3D elevation panel's model over an elevation
 //    module's tree of n classes (n fills, n class texts), loaded, checked
 //    and applied back, beside LoadApply's sizes;
+//  - FlowLoadApply: the flow panel's model over a flow module's tree of a
+//    quantified matrix in n classes (n fills, n class texts), loaded and
+//    applied back; 16 classes as a user makes them, 16,384 for the growth;
 //  - PieWindowVsFill: the pie parameter window over a pie module of 100
 //    inputs opened (made, laid out, shown and its first events handled)
 //    and loaded again, beside the fill parameter window over a filling of
@@ -51,6 +54,8 @@
 #include "modules/area/fill/param_fill.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/tree_values.h"
+#include "modules/charts/flow/flow_panel_model.h"
+#include "modules/charts/flow/mod_flow.h"
 #include "modules/charts/hist/hist_panel_model.h"
 #include "modules/charts/hist/mod_hist.h"
 #include "modules/charts/pie/mod_pie.h"
@@ -478,6 +483,41 @@ void PieWindowVsFill(benchmark::State& state) {
     state.counters["inputs"] = window_inputs;
 }
 BENCHMARK(PieWindowVsFill)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A flow module's tree of a quantified matrix in n classes.
+kel_owned<kel_data_tree> flow_tree(std::int32_t n) {
+    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
+    kel_owned<tq_mod_flow> flow = kel_make<tq_mod_flow>(group.get());
+    bench_require(group && flow, "flow module");
+    for (std::int32_t k = 0; k < n; ++k) {
+        kel_gfill f;
+        f.color = kel_color_pool_get_rgb(std::uint8_t(k), std::uint8_t(k >> 8), 200);
+        bench_require(flow->append_fill(f), "fills");
+    }
+    kel_owned<kel_data_tree> tree(flow->save_parameters());
+    std::vector<std::string> texts;
+    for (std::int32_t k = 0; k < n; ++k) texts.push_back("class " + std::to_string(k));
+    kel_data_tree* types = tree ? tq_tree_put_list(tree.get(), "input_types", kel_dt_integer_list) : nullptr;
+    bench_require(types && tq_tree_append_integer(types, 12) && tree->set_child_integer("class_nb", n) &&
+                      tq_write_text_list(tree.get(), "prj_user_string", texts),
+                  "tree");
+    return tree;
+}
+
+void FlowLoadApply(benchmark::State& state) {
+    setup();
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    kel_owned<kel_data_tree> tree = flow_tree(n);
+    tq_flow_panel_model model(1u);
+    for (auto _ : state) {
+        model.load(tree.get());
+        model.margin = "0.5";
+        model.apply();
+        benchmark::DoNotOptimize(model.colours.count());
+    }
+    state.counters["classes"] = n;
+}
+BENCHMARK(FlowLoadApply)->Arg(16)->Arg(16384)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -564,7 +564,7 @@ constexpr kel_catalogue_entry entries_en[] = {
     {"uid_tqflo_caption_show_caption", "Display caption"},
     {"uid_tqflo_caption_small", "Small caption"},
     {"uid_tqflo_caption_text_pos", "Texts position :"},
-    {"uid_tqflo_caption_title_lab", "Caption title :"},
+    {"uid_tqflo_caption_title_lab", "Quantitative caption title :"},
     {"uid_tqflo_caption_under_pos", "under"},
     {"uid_tqflo_class_auto_strings", "Automatic strings computation"},
     {"uid_tqflo_class_invert", "Invert order"},

@@ -564,7 +564,7 @@ constexpr kel_catalogue_entry entries_fr[] = {
     {"uid_tqflo_caption_show_caption", "Afficher la légende"},
     {"uid_tqflo_caption_small", "Petite légende"},
     {"uid_tqflo_caption_text_pos", "Position des textes :"},
-    {"uid_tqflo_caption_title_lab", "Titre de la légende :"},
+    {"uid_tqflo_caption_title_lab", "Titre de la légende quantitative :"},
     {"uid_tqflo_caption_under_pos", "en dessous"},
     {"uid_tqflo_class_auto_strings", "Calcul automatique des textes"},
     {"uid_tqflo_class_invert", "Inverser l'ordre"},

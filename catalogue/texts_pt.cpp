@@ -546,7 +546,7 @@ constexpr kel_catalogue_entry entries_pt[] = {
     {"uid_tqflo_caption_show_caption", "Exibir a legenda"},
     {"uid_tqflo_caption_small", "Legenda pequena"},
     {"uid_tqflo_caption_text_pos", "Posição dos textos :"},
-    {"uid_tqflo_caption_title_lab", "Título da legenda :"},
+    {"uid_tqflo_caption_title_lab", "Título da legenda quantitativa :"},
     {"uid_tqflo_caption_under_pos", "abaixo"},
     {"uid_tqflo_class_auto_strings", "Cálculo automático dos textos"},
     {"uid_tqflo_class_invert", "Inverter a ordem"},

@@ -41,8 +41,9 @@ std::int32_t tq_chart_page_of(const tq_chart_member& c, std::int32_t id) {
     const tq_legend_member& m = *c.legend;
     if (id == m.prop_title || id == m.prop_title_label) return m.texts_page;
     std::int32_t best = 0;
-    for (const std::int32_t page : {c.param_page, c.colour_page, c.size_page, m.caption_page, m.texts_page, m.font_page,
-                                    m.sizes_page, m.prop_page, m.prop_values_page, m.elem_page, m.elem_texts_page})
+    for (const std::int32_t page :
+         {c.param_page, c.colour_page, c.size_page, m.caption_page, m.texts_page, m.font_page, m.sizes_page,
+          m.prop_page, m.prop_values_page, m.elem_page, m.elem_texts_page, m.presentation_page, m.classes_page})
         if (page && page <= id && page > best) best = page;
     return best;
 }

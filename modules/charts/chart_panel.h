@@ -41,8 +41,8 @@ struct tq_chart_member {
     const char* param_title = nullptr;
     std::array<std::int32_t, 2> checks{};
     std::array<const char*, 2> check_keys{};
-    std::array<std::int32_t, 2> row_labels{}, row_fields{};
-    std::array<const char*, 2> row_keys{};
+    std::array<std::int32_t, 3> row_labels{}, row_fields{};
+    std::array<const char*, 3> row_keys{};
     std::int32_t delta_label = 0, x_label = 0, x = 0, y_label = 0, y = 0;
     const char *delta_key = nullptr, *x_key = nullptr, *y_key = nullptr;
     // Colours: the palette strip (300 x 50), "Change all colors", a line,
@@ -59,6 +59,25 @@ struct tq_chart_member {
     std::int32_t third_label = 0, third = 0;
     const char *auto_size_key = nullptr, *max_size_key = nullptr, *val_size_key = nullptr;
     const char *size_key = nullptr, *value_key = nullptr, *third_key = nullptr;
+
+    // ---- flow parts (id 0: the member lacks them)
+    // "Parameters": first a group box without title holding the curve
+    // choice (two items in one row) and its field (80 wide); after the
+    // rows, one closing check line.
+    std::int32_t curve_group = 0, curve_choice = 0, curve = 0, closing_check = 0;
+    const char *curve_ray_key = nullptr, *curve_dist_key = nullptr, *closing_check_key = nullptr;
+    // Colours: the fill check line, then, indented by a fixed gap, the
+    // automatic palette check box, the strip (stretching) and two columns
+    // of read-only palette choices (ramps over hatch lines, multicolours
+    // over hatch points, each lower one after its label); the line and the
+    // stroke row follow. No "Change all colors" button.
+    std::int32_t has_fill = 0, auto_palette = 0, ramps = 0, hatch_line_label = 0, hatch_lines = 0;
+    std::int32_t multicolours = 0, hatch_point_label = 0, hatch_points = 0;
+    const char *has_fill_key = nullptr, *auto_palette_key = nullptr;
+    const char *hatch_line_key = nullptr, *hatch_point_key = nullptr;
+    // Sizes: a fourth row (label, stretch, field 80 wide).
+    std::int32_t fourth_label = 0, fourth = 0;
+    const char* fourth_key = nullptr;
 };
 
 // The legend rules of a chart window, in order: para_fixed_precision,

@@ -2,6 +2,7 @@
 
 #include "engine/factory/module_factory.h"
 #include "modules/charts/flow/mod_flow.h"
+#include "modules/charts/flow/param_flow.h"
 #include "modules/charts/hist/mod_hist.h"
 #include "modules/charts/hist/param_hist.h"
 #include "modules/charts/pie/mod_pie.h"
@@ -20,5 +21,6 @@ bool tq_register_charts_modules(tq_mod_builder& builder) {
         ok && builder.register_panel(dg_family::representation, dg_module_type::portions, dg_make_panel<tq_param_port>);
     ok = ok &&
          builder.register_panel(dg_family::representation, dg_module_type::histograms, dg_make_panel<tq_param_hist>);
+    ok = ok && builder.register_panel(dg_family::representation, dg_module_type::flows, dg_make_panel<tq_param_flow>);
     return ok;
 }

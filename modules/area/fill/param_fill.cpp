@@ -293,22 +293,8 @@ void tq_paramh_fill::show_quality_grid() {
     g->sync_scroll_partner();
 }
 
-// The palette in use in its family's choice, the other choices empty (a
-// selection set here raises no event).
 void tq_paramh_fill::show_palette_choices() {
-    const tq_shown_palette& shown = model_.shown_palette;
-    const std::pair<wxComboBox*, tq_palette_family> choices[] = {{ramps, tq_palette_family::ramp},
-                                                                 {hatch_lines, tq_palette_family::hatch_line},
-                                                                 {hatch_points, tq_palette_family::hatch_point},
-                                                                 {multicolours, tq_palette_family::multicolour}};
-    for (const auto& [combo, family] : choices) {
-        if (!combo) continue;
-        int wanted = family == shown.family ? shown.index : wxNOT_FOUND;
-        if (wanted < 0 || wanted >= static_cast<int>(combo->GetCount())) wanted = wxNOT_FOUND;
-        if (combo->GetSelection() != wanted) combo->SetSelection(wanted);
-        // An entry unselected keeps its text in the toolkit's field.
-        if (wanted == wxNOT_FOUND && !combo->GetValue().empty()) combo->ChangeValue(wxString());
-    }
+    tq_show_palette_choices(model_.shown_palette, ramps, hatch_lines, hatch_points, multicolours);
 }
 
 void tq_paramh_fill::show_model() {

@@ -1,10 +1,12 @@
 #include "modules/area/prj/param_prj.h"
 
+#include <wx/combobox.h>
 #include <wx/ctrlsub.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 
 #include <cassert>
+#include <utility>
 
 #include "base/graphics/graphic_attributes.h"
 #include "engine/gui/module_diagram.h"
@@ -193,4 +195,20 @@ void tq_paramprj_handler::apply_rules(tq_control_states& states) {
 void tq_paramprj_handler::check_idle() const {
     if (!icon) return;
     if (const dg_diagram_handler* h = icon->module_handler()) h->check_worker_idle();
+}
+
+void tq_show_palette_choices(const tq_shown_palette& shown, wxComboBox* ramps, wxComboBox* hatch_lines,
+                             wxComboBox* hatch_points, wxComboBox* multicolours) {
+    const std::pair<wxComboBox*, tq_palette_family> choices[] = {{ramps, tq_palette_family::ramp},
+                                                                 {hatch_lines, tq_palette_family::hatch_line},
+                                                                 {hatch_points, tq_palette_family::hatch_point},
+                                                                 {multicolours, tq_palette_family::multicolour}};
+    for (const auto& [combo, family] : choices) {
+        if (!combo) continue;
+        int wanted = family == shown.family ? shown.index : wxNOT_FOUND;
+        if (wanted < 0 || wanted >= static_cast<int>(combo->GetCount())) wanted = wxNOT_FOUND;
+        if (combo->GetSelection() != wanted) combo->SetSelection(wanted);
+        // An entry unselected keeps its text in the toolkit's field.
+        if (wanted == wxNOT_FOUND && !combo->GetValue().empty()) combo->ChangeValue(wxString());
+    }
 }

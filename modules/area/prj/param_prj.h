@@ -23,8 +23,10 @@
 
 #include "engine/gui/param_window.h"
 #include "modules/area/prj/palette_generators.h"
+#include "modules/area/prj/quality_rows.h"
 
 class kel_color_palette;
+class wxComboBox;
 class wxControlWithItems;
 class wxListBox;
 class wxWindow;
@@ -70,6 +72,11 @@ private:
 // The window strip shows the model strip: its count, fills, automatic mode
 // and reference bounds; repainted.
 void tq_show_strip(const tq_strip_model& model, kel_color_palette& palette);
+
+// The palette in use in its family's choice, the other choices empty (a
+// selection set here raises no event); a null choice is skipped.
+void tq_show_palette_choices(const tq_shown_palette& shown, wxComboBox* ramps, wxComboBox* hatch_lines,
+                             wxComboBox* hatch_points, wxComboBox* multicolours);
 
 class tq_paramprj_handler : public dg_panel_handler {
 public:

@@ -126,26 +126,31 @@ void tq_invert_palette(tq_strip_model& colours, tq_strip_model& quality_strip) {
     tq_copy_strip_fills(colours, quality_strip);
 }
 
-bool tq_choose_palette(tq_palette_family family, std::int32_t index, tq_strip_model& colours,
-                       tq_strip_model& quality_strip, std::uint32_t& seed) {
+bool tq_make_palette(tq_palette_family family, std::int32_t index, tq_strip& strip, std::uint32_t& seed) {
     switch (family) {
         case tq_palette_family::ramp:
-            tq_make_colour_palette(index, colours);
+            tq_make_colour_palette(index, strip);
             break;
         case tq_palette_family::hatch_line:
-            tq_make_hatch_line_palette(index, colours);
+            tq_make_hatch_line_palette(index, strip);
             break;
         case tq_palette_family::hatch_point:
-            tq_make_hatch_point_palette(index, colours);
+            tq_make_hatch_point_palette(index, strip);
             break;
         case tq_palette_family::multicolour:
-            tq_make_multicolour_palette(index, colours, seed);
+            tq_make_multicolour_palette(index, strip, seed);
             // The next choice draws other greys.
             seed = kel_lfsr_next(kel_lfsr_next(kel_lfsr_next(seed)));
             break;
     }
-    tq_copy_strip_fills(colours, quality_strip);
     return family != tq_palette_family::multicolour;
+}
+
+bool tq_choose_palette(tq_palette_family family, std::int32_t index, tq_strip_model& colours,
+                       tq_strip_model& quality_strip, std::uint32_t& seed) {
+    const bool automatic = tq_make_palette(family, index, colours, seed);
+    tq_copy_strip_fills(colours, quality_strip);
+    return automatic;
 }
 
 int tq_quality_column_width(int grid_width, int class_column, int scroll_bar) {

@@ -32,6 +32,7 @@
 #include <vector>
 
 class kel_data_tree;
+class tq_strip;
 class tq_strip_model;
 
 // What an event changed, for the window to copy.
@@ -93,6 +94,10 @@ struct tq_shown_palette {
 void tq_copy_strip_fills(const tq_strip_model& colours, tq_strip_model& quality_strip);
 // The colour strip reversed; the qualities strip shows it.
 void tq_invert_palette(tq_strip_model& colours, tq_strip_model& quality_strip);
+// The strip regenerated with palette `index` of the family (the
+// multicolour greys drawn from the seed, which advances). True when the
+// automatic palette is then on (every family but multicolour).
+bool tq_make_palette(tq_palette_family family, std::int32_t index, tq_strip& strip, std::uint32_t& seed);
 // The colour strip regenerated with palette `index` of the family (the
 // multicolour greys drawn from the seed, which advances); the qualities
 // strip shows it. True when the automatic palette is then on (every

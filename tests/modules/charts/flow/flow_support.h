@@ -84,6 +84,23 @@ inline std::string county_name(const std::string& fips) {
 // The columns of nc_flows.txt after the pair key.
 enum class flow_column : std::int16_t { v = 1, dv = 2, cls = 3 };
 
+// A data module of the group reading the column of the fixture as a matrix
+// of that type, linked to the counties.
+inline tq_mod_dat* nc_flow_matrix(dg_mod_group* g, county_map* counties, flow_column column, dg_data_type type) {
+    auto* dat = make_in<tq_mod_dat>(g);
+    kel_owned<kel_path> path = kel_make<kel_path>();
+    const std::string file = ostrel_test::fixture_file("modules/charts/nc_flows.txt");
+    EXPECT_TRUE(dat && path && path->set_native_text(file.c_str()));
+    if (!dat || !path) return nullptr;
+    dat->set_output_type(type);
+    dat->set_file_path(path.get(), true, nullptr);
+    dat->link_to_file(true);
+    dat->has_header = true;
+    dat->column_nb = static_cast<std::int16_t>(column);
+    EXPECT_TRUE(counties->link_child(dat));
+    return dat;
+}
+
 struct flow_diagram {
     owned_group g;
     county_map* counties = make_in<county_map>(g.get());
@@ -92,18 +109,7 @@ struct flow_diagram {
     // A data module reading the column as a matrix of that type, linked to
     // the counties.
     tq_mod_dat* matrix(flow_column column, dg_data_type type) {
-        auto* dat = make_in<tq_mod_dat>(g.get());
-        kel_owned<kel_path> path = kel_make<kel_path>();
-        const std::string file = ostrel_test::fixture_file("modules/charts/nc_flows.txt");
-        EXPECT_TRUE(dat && path && path->set_native_text(file.c_str()));
-        if (!dat || !path) return nullptr;
-        dat->set_output_type(type);
-        dat->set_file_path(path.get(), true, nullptr);
-        dat->link_to_file(true);
-        dat->has_header = true;
-        dat->column_nb = static_cast<std::int16_t>(column);
-        EXPECT_TRUE(counties->link_child(dat));
-        return dat;
+        return nc_flow_matrix(g.get(), counties, column, type);
     }
     // The numbers of the column straight into the flow.
     tq_mod_dat* numbers(flow_column column = flow_column::v) {
