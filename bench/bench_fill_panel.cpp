@@ -22,11 +22,13 @@
 //  - FlowLoadApply: the flow panel's model over a flow module's tree of a
 //    quantified matrix in n classes (n fills, n class texts), loaded and
 //    applied back; 16 classes as a user makes them, 16,384 for the growth;
-//  - PieWindowVsFill: the pie parameter window over a pie module of 100
-//    inputs opened (made, laid out, shown and its first events handled)
-//    and loaded again, beside the fill parameter window over a filling of
-//    100 classes: first in a new process (one process per window, in
-//    turns, three each), then warm in this process, the least of ten.
+//  - WindowsVsFill: the pie and histogram parameter windows over a module
+//    of 100 inputs, the flow window over 16 classes and the elevation
+//    window over 100, each opened (made, laid out, shown and its first
+//    events handled) and loaded again, beside the fill parameter window
+//    over a filling of 100 classes: first in a new process (one process
+//    per window, in turns, three each), then warm in this process, the
+//    least of ten.
 //
 // The windows need a display: without one the program runs itself again
 // under xvfb-run.
@@ -35,9 +37,11 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -56,13 +60,16 @@
 #include "modules/area/prj/tree_values.h"
 #include "modules/charts/flow/flow_panel_model.h"
 #include "modules/charts/flow/mod_flow.h"
+#include "modules/charts/flow/param_flow.h"
 #include "modules/charts/hist/hist_panel_model.h"
 #include "modules/charts/hist/mod_hist.h"
+#include "modules/charts/hist/param_hist.h"
 #include "modules/charts/pie/mod_pie.h"
 #include "modules/charts/pie/param_pie.h"
 #include "modules/charts/pie/pie_panel_model.h"
 #include "modules/labels/elevation/elevation_panel_model.h"
 #include "modules/labels/elevation/mod_3d.h"
+#include "modules/labels/elevation/param_3d.h"
 #include "modules/symbols/mod_symb.h"
 #include "modules/symbols/symb_panel_model.h"
 #include "modules/symbols/symbqual_panel_model.h"
@@ -336,34 +343,126 @@ void HistLoadApply(benchmark::State& state) {
 }
 BENCHMARK(HistLoadApply)->Arg(100)->Unit(benchmark::kMillisecond);
 
-// ---- the pie window's opening, beside the fill window's
+// A flow module's tree of a quantified matrix in n classes.
+kel_owned<kel_data_tree> flow_tree(std::int32_t n) {
+    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
+    kel_owned<tq_mod_flow> flow = kel_make<tq_mod_flow>(group.get());
+    bench_require(group && flow, "flow module");
+    for (std::int32_t k = 0; k < n; ++k) {
+        kel_gfill f;
+        f.color = kel_color_pool_get_rgb(std::uint8_t(k), std::uint8_t(k >> 8), 200);
+        bench_require(flow->append_fill(f), "fills");
+    }
+    kel_owned<kel_data_tree> tree(flow->save_parameters());
+    std::vector<std::string> texts;
+    for (std::int32_t k = 0; k < n; ++k) texts.push_back("class " + std::to_string(k));
+    kel_data_tree* types = tree ? tq_tree_put_list(tree.get(), "input_types", kel_dt_integer_list) : nullptr;
+    bench_require(types && tq_tree_append_integer(types, 12) && tree->set_child_integer("class_nb", n) &&
+                      tq_write_text_list(tree.get(), "prj_user_string", texts),
+                  "tree");
+    return tree;
+}
+
+void FlowLoadApply(benchmark::State& state) {
+    setup();
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    kel_owned<kel_data_tree> tree = flow_tree(n);
+    tq_flow_panel_model model(1u);
+    for (auto _ : state) {
+        model.load(tree.get());
+        model.margin = "0.5";
+        model.apply();
+        benchmark::DoNotOptimize(model.colours.count());
+    }
+    state.counters["classes"] = n;
+}
+BENCHMARK(FlowLoadApply)->Arg(16)->Arg(16384)->Unit(benchmark::kMicrosecond);
+
+// ---- the chart and elevation windows' opening, beside the fill window's
 
 constexpr std::int32_t window_inputs = 100;
+constexpr std::int32_t flow_window_classes = 16;
 
-// A module of each kind whose window opens over 100 inputs: the pie with
-// 100 numeric parents (its "elem_nb"), 100 fills and element texts; the
-// filling with 100 classes.
+enum class panel_kind { pie, hist, flow, elevation, fill };
+
+struct panel_kind_name {
+    panel_kind kind;
+    const char* name;
+};
+constexpr panel_kind_name window_kinds[] = {{panel_kind::pie, "pie"},
+                                            {panel_kind::hist, "hist"},
+                                            {panel_kind::flow, "flow"},
+                                            {panel_kind::elevation, "elevation"},
+                                            {panel_kind::fill, "fill"}};
+
+// A module of each kind whose window opens as a user meets it: the pie and
+// the histograms with 100 numeric parents (their "elem_nb"), 100 fills and
+// element texts; the flows over a quantified matrix in 16 classes; the
+// elevation and the filling with 100 classes.
 struct panel_modules {
     kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
     tq_mod_pie* pie = nullptr;
+    tq_mod_hist* hist = nullptr;
+    kel_owned<tq_mod_flow> flow;
+    kel_owned<tq_mod_3d> elevation;
     kel_owned<tq_mod_fill> fill;
+
+    template <class M>
+    M* chart_with_inputs() {
+        M* chart = kel_create<M>(group.get());  // the group's
+        bench_require(chart != nullptr, "chart module");
+        for (std::int32_t k = 0; k < window_inputs; ++k) {
+            auto* input = kel_create<bench_column_module>(group.get(), std::vector<double>{}, nullptr);
+            bench_require(input && input->link_child(chart), "input -> chart");
+        }
+        bench_require(chart->load_parameters(chart_tree<M>(window_inputs).get()), "chart tree");
+        return chart;
+    }
 
     panel_modules() {
         bench_require(group != nullptr, "group");
-        pie = kel_create<tq_mod_pie>(group.get());  // the group's
-        bench_require(pie != nullptr, "pie module");
-        for (std::int32_t k = 0; k < window_inputs; ++k) {
-            auto* input = kel_create<bench_column_module>(group.get(), std::vector<double>{}, nullptr);
-            bench_require(input && input->link_child(pie), "input -> pie");
-        }
-        bench_require(pie->load_parameters(chart_tree<tq_mod_pie>(window_inputs).get()), "pie tree");
+        pie = chart_with_inputs<tq_mod_pie>();
+        hist = chart_with_inputs<tq_mod_hist>();
+        flow = kel_make<tq_mod_flow>(group.get());
+        bench_require(flow && flow->load_parameters(flow_tree(flow_window_classes).get()), "flow tree");
+        elevation = kel_make<tq_mod_3d>(group.get());
+        bench_require(elevation && elevation->load_parameters(elevation_tree(window_inputs).get()), "elevation tree");
         fill = kel_make<tq_mod_fill>(group.get());
         bench_require(fill && fill->load_parameters(fill_tree(window_inputs, tq_fill_input::quantified).get()),
                       "filling tree");
     }
+    dg_mod_gen* module_of(panel_kind kind) const {
+        switch (kind) {
+            case panel_kind::pie:
+                return pie;
+            case panel_kind::hist:
+                return hist;
+            case panel_kind::flow:
+                return flow.get();
+            case panel_kind::elevation:
+                return elevation.get();
+            case panel_kind::fill:
+                break;
+        }
+        return fill.get();
+    }
 };
 
-enum class panel_kind { pie, fill };
+dg_panel* make_panel(panel_kind kind, dg_param* frame, dg_mod_gen* module) {
+    switch (kind) {
+        case panel_kind::pie:
+            return dg_make_panel<tq_param_pie>(frame, module, nullptr);
+        case panel_kind::hist:
+            return dg_make_panel<tq_param_hist>(frame, module, nullptr);
+        case panel_kind::flow:
+            return dg_make_panel<tq_param_flow>(frame, module, nullptr);
+        case panel_kind::elevation:
+            return dg_make_panel<tq_param_3d>(frame, module, nullptr);
+        case panel_kind::fill:
+            break;
+    }
+    return dg_make_panel<tq_param_fill>(frame, module, nullptr);
+}
 
 // An open parameter window over the module, its handler, closed with the
 // object.
@@ -373,8 +472,7 @@ struct open_window {
 
     open_window(wxWindow* parent, panel_kind kind, dg_mod_gen* module) {
         frame = new dg_param(nullptr, parent);
-        dg_panel* panel = kind == panel_kind::pie ? dg_make_panel<tq_param_pie>(frame, module, nullptr)
-                                                  : dg_make_panel<tq_param_fill>(frame, module, nullptr);
+        dg_panel* panel = make_panel(kind, frame, module);
         handler = panel ? panel->handler.get() : nullptr;
         frame->Show();
         frame->Update();
@@ -410,14 +508,11 @@ struct window_bench {
         parent->Show();
         modules = std::make_unique<panel_modules>();
     }
-    dg_mod_gen* module_of(panel_kind kind) const {
-        return kind == panel_kind::pie ? static_cast<dg_mod_gen*>(modules->pie) : modules->fill.get();
-    }
     // Seconds to open the window, and to load it again once open; false
     // when the window has no handler.
     bool open_and_load(panel_kind kind, double& open_s, double& load_s) const {
         const auto t0 = std::chrono::steady_clock::now();
-        open_window w(parent, kind, module_of(kind));
+        open_window w(parent, kind, modules->module_of(kind));
         open_s = bench_seconds_since(t0);
         if (!w.handler) return false;
         const auto t1 = std::chrono::steady_clock::now();
@@ -427,12 +522,15 @@ struct window_bench {
     }
 };
 
-// The child's task ("pie" or "fill"): the window's first opening in this
+// The child's task (a kind's name): the window's first opening in this
 // process and its loading; prints open_s and load_s.
 int window_child(const std::string& task) {
+    const panel_kind_name* kind = nullptr;
+    for (const panel_kind_name& k : window_kinds)
+        if (task == k.name) kind = &k;
     window_bench b;
     double open_s = 0, load_s = 0;
-    if (!b.error.empty() || !b.open_and_load(task == "pie" ? panel_kind::pie : panel_kind::fill, open_s, load_s)) {
+    if (!kind || !b.error.empty() || !b.open_and_load(kind->kind, open_s, load_s)) {
         std::fprintf(stderr, "the %s window did not open: %s\n", task.c_str(), b.error.c_str());
         return 1;
     }
@@ -441,83 +539,51 @@ int window_child(const std::string& task) {
     return 0;
 }
 
-void PieWindowVsFill(benchmark::State& state) {
+// Each window's first opening and loading in new processes (the kinds in
+// turns), then warm in this process, the least of ten after a first
+// opening of each.
+void WindowsVsFill(benchmark::State& state) {
+    constexpr std::size_t kinds = std::size(window_kinds);
     for (auto _ : state) {
-        // First openings, each window in new processes, in turns.
-        bench_process_series pie, fill;
-        for (int i = 0; i < bench_process_count(); ++i) {
-            pie.runs.push_back(bench_run_self(window_variable, "pie"));
-            fill.runs.push_back(bench_run_self(window_variable, "fill"));
-            if (!pie.runs.back().ok || !fill.runs.back().ok) {
-                state.SkipWithError("a window did not open in a new process");
-                return;
+        std::array<bench_process_series, kinds> series;
+        for (int i = 0; i < bench_process_count(); ++i)
+            for (std::size_t k = 0; k < kinds; ++k) {
+                series[k].runs.push_back(bench_run_self(window_variable, window_kinds[k].name));
+                if (!series[k].runs.back().ok) {
+                    state.SkipWithError("a window did not open in a new process");
+                    return;
+                }
             }
-        }
-        bench_report_spread(state, "pie_first_open", "ms", pie.figure("open_s"));
-        bench_report_spread(state, "fill_first_open", "ms", fill.figure("open_s"));
-        bench_report_spread(state, "pie_first_load", "ms", pie.figure("load_s"));
-        bench_report_spread(state, "fill_first_load", "ms", fill.figure("load_s"));
-        for (const char* name : {"pie_first_open", "fill_first_open", "pie_first_load", "fill_first_load"})
-            for (const char* at : {"_min_ms", "_median_ms"}) state.counters[std::string(name) + at] *= 1e3;
+        for (std::size_t k = 0; k < kinds; ++k)
+            for (const char* figure : {"open", "load"}) {
+                const std::string name = std::string(window_kinds[k].name) + "_first_" + figure;
+                bench_report_spread(state, name.c_str(), "ms", series[k].figure(std::string(figure) + "_s"));
+                for (const char* at : {"_min_ms", "_median_ms"}) state.counters[name + at] *= 1e3;
+            }
     }
-    // Warm: in this process, after a first opening of each.
     window_bench b;
     if (!bench_ready(state, b.error)) return;
-    double warm[2][2] = {{1e30, 1e30}, {1e30, 1e30}};
+    std::array<std::array<double, 2>, kinds> warm;
+    for (auto& w : warm) w = {1e30, 1e30};
     for (int i = 0; i < 11; ++i)
-        for (const panel_kind kind : {panel_kind::pie, panel_kind::fill}) {
+        for (std::size_t k = 0; k < kinds; ++k) {
             double open_s = 0, load_s = 0;
-            if (!b.open_and_load(kind, open_s, load_s)) {
+            if (!b.open_and_load(window_kinds[k].kind, open_s, load_s)) {
                 state.SkipWithError("a window did not open");
                 return;
             }
             if (i == 0) continue;  // the first opening of the process
-            auto& least = warm[kind == panel_kind::pie ? 0 : 1];
-            least[0] = std::min(least[0], open_s);
-            least[1] = std::min(least[1], load_s);
+            warm[k][0] = std::min(warm[k][0], open_s);
+            warm[k][1] = std::min(warm[k][1], load_s);
         }
-    state.counters["pie_warm_open_ms"] = warm[0][0] * 1e3;
-    state.counters["pie_warm_load_ms"] = warm[0][1] * 1e3;
-    state.counters["fill_warm_open_ms"] = warm[1][0] * 1e3;
-    state.counters["fill_warm_load_ms"] = warm[1][1] * 1e3;
+    for (std::size_t k = 0; k < kinds; ++k) {
+        state.counters[std::string(window_kinds[k].name) + "_warm_open_ms"] = warm[k][0] * 1e3;
+        state.counters[std::string(window_kinds[k].name) + "_warm_load_ms"] = warm[k][1] * 1e3;
+    }
     state.counters["inputs"] = window_inputs;
+    state.counters["flow_classes"] = flow_window_classes;
 }
-BENCHMARK(PieWindowVsFill)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// A flow module's tree of a quantified matrix in n classes.
-kel_owned<kel_data_tree> flow_tree(std::int32_t n) {
-    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
-    kel_owned<tq_mod_flow> flow = kel_make<tq_mod_flow>(group.get());
-    bench_require(group && flow, "flow module");
-    for (std::int32_t k = 0; k < n; ++k) {
-        kel_gfill f;
-        f.color = kel_color_pool_get_rgb(std::uint8_t(k), std::uint8_t(k >> 8), 200);
-        bench_require(flow->append_fill(f), "fills");
-    }
-    kel_owned<kel_data_tree> tree(flow->save_parameters());
-    std::vector<std::string> texts;
-    for (std::int32_t k = 0; k < n; ++k) texts.push_back("class " + std::to_string(k));
-    kel_data_tree* types = tree ? tq_tree_put_list(tree.get(), "input_types", kel_dt_integer_list) : nullptr;
-    bench_require(types && tq_tree_append_integer(types, 12) && tree->set_child_integer("class_nb", n) &&
-                      tq_write_text_list(tree.get(), "prj_user_string", texts),
-                  "tree");
-    return tree;
-}
-
-void FlowLoadApply(benchmark::State& state) {
-    setup();
-    const auto n = static_cast<std::int32_t>(state.range(0));
-    kel_owned<kel_data_tree> tree = flow_tree(n);
-    tq_flow_panel_model model(1u);
-    for (auto _ : state) {
-        model.load(tree.get());
-        model.margin = "0.5";
-        model.apply();
-        benchmark::DoNotOptimize(model.colours.count());
-    }
-    state.counters["classes"] = n;
-}
-BENCHMARK(FlowLoadApply)->Arg(16)->Arg(16384)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WindowsVsFill)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
