@@ -166,7 +166,6 @@ TEST(ProgramRoad, CountiesFilteredByNameShowOnlyThoseStartingWithW) {
 
 namespace {
 
-
 // The highest deaths per 1000 births of the table (id, name, BIR74,
 // SID74), as the legend writes it (seven significant digits).
 std::string rate_highest(const std::string& table) {

@@ -191,8 +191,8 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     EXPECT_GT(list_height, 200) << "the drawn nodes' list is empty";
     xdotool("key Escape");
     (void)settled(3s);
-    click_in(cah, 15, 148);         // central moment of order 2
-    click_in(cah, 160, 210, 3);     // Number of classes
+    click_in(cah, 15, 148);      // central moment of order 2
+    click_in(cah, 160, 210, 3);  // Number of classes
     xdotool("key ctrl+a type 5");
     xdotool("key Tab");
     (void)settled(3s);

@@ -73,8 +73,7 @@ inline activity activity_now() {
     activity now;
     for (const pid_t pid : processes) {
         std::error_code error;
-        for (const auto& task :
-             std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
             std::ifstream in(task.path() / "stat");
             std::string line;
             if (!std::getline(in, line)) continue;
@@ -120,9 +119,9 @@ inline bool settled(std::chrono::milliseconds limit, std::chrono::milliseconds q
         }
         if (now - start >= limit) {
             if (std::getenv("OSTREL_ROAD_TRACE"))
-                std::fprintf(stderr, "not at rest after %lld ms\n",
-                             static_cast<long long>(
-                                 std::chrono::duration_cast<std::chrono::milliseconds>(limit).count()));
+                std::fprintf(
+                    stderr, "not at rest after %lld ms\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count()));
             return false;
         }
         std::this_thread::sleep_for(20ms);
@@ -336,7 +335,9 @@ inline screen_box open_module_dialog(int x, int y, const std::string& pattern) {
 
 // The OK of a module's parameters dialog: the first of the buttons at its
 // lower right corner.
-inline void click_module_ok(const screen_box& dialog) { click(dialog.x + dialog.width - 153, dialog.y + dialog.height - 15); }
+inline void click_module_ok(const screen_box& dialog) {
+    click(dialog.x + dialog.width - 153, dialog.y + dialog.height - 15);
+}
 
 // Copies the file into $OSTREL_SHOTS when that names a folder.
 inline void keep_shot(const std::string& file) {

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <array>
 #include <initializer_list>
 #include <new>
 
@@ -60,12 +61,11 @@ void add_count(wxWindow* page, wxSizer* column, const char* key, int id) {
     column->Add(row, 0, wxLEFT | wxRIGHT, 5);
 }
 
-void add_tick_buttons(wxWindow* page, wxSizer* column, const char* prefix, int first_id) {
+// The keys of "select all", "unselect all" and "invert", in that order.
+void add_tick_buttons(wxWindow* page, wxSizer* column, const std::array<const char*, 3>& keys, int first_id) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    const std::string p(prefix);
-    const std::string keys[] = {p + "select_all", p + "unselect_all", p + "invert"};
     for (int i = 0; i < 3; ++i)
-        row->Add(new wxButton(page, first_id + i, kel_wx_catalogue_text(keys[i].c_str())), 0, wxRIGHT, 4);
+        row->Add(new wxButton(page, first_id + i, kel_wx_catalogue_text(keys[i])), 0, wxRIGHT, 4);
     column->Add(row, 0, wxALL, 5);
 }
 
@@ -88,7 +88,9 @@ tq_param_sel_poles::tq_param_sel_poles(wxWindow* parent) : wxPanel(parent, tq_po
     add_search(this, column, "uid_tqsel_poles_search_lab", tq_poles_id_poles_search);
     (void)add_list(this, column, tq_poles_id_poles_list, 200, 1);
     add_count(this, column, "uid_tqsel_poles_nb_lab", tq_poles_id_poles_count);
-    add_tick_buttons(this, column, "uid_tqsel_poles_", tq_poles_id_poles_select_all);
+    add_tick_buttons(this, column,
+                     {"uid_tqsel_poles_select_all", "uid_tqsel_poles_unselect_all", "uid_tqsel_poles_invert"},
+                     tq_poles_id_poles_select_all);
     column->Add(radio(this, tq_poles_id_output, "uid_tqsel_output_lab",
                       {"uid_tqsel_output_centroid", "uid_tqsel_output_object"}),
                 0, wxEXPAND | wxALL, 5);
@@ -103,7 +105,9 @@ tq_param_sel_points::tq_param_sel_points(wxWindow* parent) : wxPanel(parent, tq_
     add_search(this, column, "uid_tqsel_points_search_lab", tq_poles_id_points_search);
     (void)add_list(this, column, tq_poles_id_points_list, 150, 1);
     add_count(this, column, "uid_tqsel_points_nb_lab", tq_poles_id_points_count);
-    add_tick_buttons(this, column, "uid_tqsel_points_", tq_poles_id_points_select_all);
+    add_tick_buttons(this, column,
+                     {"uid_tqsel_points_select_all", "uid_tqsel_points_unselect_all", "uid_tqsel_points_invert"},
+                     tq_poles_id_points_select_all);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxButton(this, tq_poles_id_modify, kel_wx_catalogue_text("uid_tqsel_points_modify")), 0, wxRIGHT, 4);
     row->Add(new wxButton(this, tq_poles_id_remove, kel_wx_catalogue_text("uid_tqsel_points_remove")), 0);
