@@ -177,7 +177,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     const screen_box cah = open_module_dialog(330, 600, "^Parameters of module CAH$");
     ASSERT_GT(cah.width, 0);
     const std::vector<std::string> before_list = program_windows();
-    click_in(cah, 131, 250);  // the drawn nodes' list
+    click_in(cah, 152, 250);  // the drawn nodes' list: its arrow, at the combo's right end
     int list_height = 0;
     EXPECT_TRUE(came_true(
         [&] {

@@ -176,6 +176,7 @@ TEST(ProgramSession, DroppedMapsJoinAChangedDocumentAndAKilledSessionIsRestored)
         xdotool("mousemove 200 700 click 1");
         test_gui::settle(300);
         xdotool("key ctrl+a ctrl+c ctrl+v");
+        const auto changed_at = std::chrono::steady_clock::now();
         test_gui::settle(500);
 
         // Two maps and the open document dragged onto the diagram.
@@ -239,9 +240,11 @@ TEST(ProgramSession, DroppedMapsJoinAChangedDocumentAndAKilledSessionIsRestored)
         source_window->Destroy();
         test_gui::settle(100);
 
-        // Not yet 30 seconds: no backup. Then, at the first idle moment
-        // after them, the backup.
-        EXPECT_FALSE(std::filesystem::exists(backup));
+        // Not yet 30 seconds: no backup (on a loaded machine the drop may
+        // have taken longer, and then the backup may be there already).
+        // Then, at the first idle moment after them, the backup.
+        if (std::chrono::steady_clock::now() - changed_at < std::chrono::seconds(25))
+            EXPECT_FALSE(std::filesystem::exists(backup));
         std::this_thread::sleep_for(std::chrono::seconds(31));
         int jiggle = 0;
         EXPECT_TRUE(came_true([&] { return std::filesystem::exists(backup); }, std::chrono::seconds(20),
