@@ -196,12 +196,18 @@ TEST(ProgramRoad, PopulationBarsDraggedOntoTheWorld) {
     EXPECT_TRUE(program.ended_within(60s));
 }
 
+// The button of the flow window's ramps' list (the first of the colour
+// page's lists under the strip), from the window's top left corner.
+constexpr int flow_ramps_x = 404;
+constexpr int flow_ramps_y = 181;
+
 // A committed document (the counties, the flows between touching
 // counties as a matrix, their 5 Jenks classes, Displaying) opened on the
 // command line; Flow dragged from the displayers' library and linked by
 // right-drags from the classification and to Displaying. The pane shows
-// the arrows with both legends, and the page on the pane's canvas is its
-// raster export.
+// the arrows with both legends. The flow window, opened from its icon,
+// takes "Blue palette" on its colour page: OK paints the arrows in blues,
+// and the page on the pane's canvas is its raster export.
 TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
@@ -257,13 +263,80 @@ TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
             coloured += std::max({r, g, b}) - std::min({r, g, b}) > 100;
         }
     EXPECT_GT(coloured, 5000) << "the arrows and their class legend are painted";
+    // Blue pixels on the canvas: strongly blue, more than red or green.
+    const auto blues = [&](const wxImage& image) {
+        int n = 0;
+        for (int y = canvas.y0; y < canvas.y1; ++y)
+            for (int x = canvas.x0; x < canvas.x1; ++x)
+                n += image.GetBlue(x, y) > std::max(image.GetRed(x, y), image.GetGreen(x, y)) + 60;
+        return n;
+    };
+    const int blue_before = blues(shot);
+
+    // The flow window: its colour page, the second title of its page list,
+    // chosen with the keyboard once the list is clicked (again while the
+    // page has not shown). The window fits each page: it grows when that
+    // page shows, and its controls and buttons are found from its place
+    // then.
+    const screen_box opened = open_module_dialog(252, 562, "^Parameters of module Flow$");
+    ASSERT_GT(opened.width, 0);
+    const auto grown = [&] {
+        const screen_box now = box_of("^Parameters of module Flow$");
+        return now.width != opened.width || now.height != opened.height;
+    };
+    ASSERT_TRUE(came_true(grown, 30s, [&] {
+        click_in(opened, 40, 35);
+        (void)settled(5s);
+        press_down(1);
+        (void)came_true(grown, 5s);
+    })) << "the colour page did not show";
+    (void)settled(3s);
+    const screen_box colours = box_of("^Parameters of module Flow$");
+    ASSERT_GT(colours.width, 0);
+    keep_screen(home / "flows_colour_page.png");
+    // The ramps' list opens as a window of the program over it; its
+    // entries are worked with the keyboard ("Blue palette" is the second).
+    const std::vector<std::string> before_list = program_windows();
+    std::string list;
+    ASSERT_TRUE(came_true(
+        [&] {
+            list = new_program_window(before_list);
+            return !list.empty();
+        },
+        20s,
+        [&] {
+            click_in(colours, flow_ramps_x, flow_ramps_y);
+            (void)came_true([&] { return !new_program_window(before_list).empty(); }, 5s);
+        }))
+        << "the ramps' list did not open";
+    (void)settled(3s);
+    xdotool("key --delay 100 Home Down");
+    (void)settled(2s);
+    keep_screen(home / "flows_ramps_list.png");
+    xdotool("key Return");
+    ASSERT_TRUE(came_true(
+        [&] {
+            const std::vector<std::string> now = program_windows();
+            return std::find(now.begin(), now.end(), list) == now.end();
+        },
+        10s))
+        << "the ramps' list did not close";
+    (void)settled(3s);
+    keep_screen(home / "flows_blue_chosen.png");
+    click_module_ok(box_of("^Parameters of module Flow$"));
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    ASSERT_TRUE(
+        came_true([&] { return blues(kept_screenshot(home / "flows_recoloured.png")) > blue_before + 2000; }, 30s))
+        << "the arrows were not painted in blues";
+    (void)settled(5s);
+    const wxImage blue = kept_screenshot(home / "flows_blue_page.png");
 
     ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 661));
     wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
     keep_shot(png);
-    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
-    wxImage marks = shot.Copy();
-    const double page = page_difference(shot, on_screen, exported, content_of(exported), &marks);
+    const content_box on_screen = content_of(blue, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    wxImage marks = blue.Copy();
+    const double page = page_difference(blue, on_screen, exported, content_of(exported), &marks);
     if (const char* shots = std::getenv("OSTREL_SHOTS"))
         (void)marks.SaveFile(wxString::FromUTF8(std::string(shots) + "/flows_differences.png"), wxBITMAP_TYPE_PNG);
     std::fprintf(stderr, "screen against export: %.4f\n", page);
