@@ -516,6 +516,7 @@ bool tq_mod_square::build_interpolated_grid(const kel_vect_list& map, std::span<
     if (!out.map) throw std::bad_alloc();
     const auto columns = static_cast<std::uint32_t>(ncols);
     const auto rows = static_cast<std::uint32_t>(nrows);
+    const kel_box_index index = tq_square_index_samples(samples);
     double smallest = 1e30, largest = -1e30;
     bool stopped = false;
     for (std::uint32_t r = 1; r <= rows && !stopped; ++r) {
@@ -525,7 +526,7 @@ bool tq_mod_square::build_interpolated_grid(const kel_vect_list& map, std::span<
             kel_owned<kel_vpoly> outline(cell->to_polygon());
             if (!outline) throw std::bad_alloc();
             if (outline->distance_to_polygon(*envelope, tol) <= margin * s) {
-                const double v = interpolate_at(samples, centre, radius);
+                const double v = interpolate_at(samples, index, centre, radius);
                 if ((stopped = is_stop_requested())) break;
                 if (!out.map->append_or_discard(cell.release())) throw std::bad_alloc();
                 out.values.push_back(v);
@@ -546,43 +547,81 @@ bool tq_mod_square::build_interpolated_grid(const kel_vect_list& map, std::span<
     return true;
 }
 
+kel_box_index tq_square_index_samples(const tq_square_samples& samples) {
+    std::vector<kel_bounds> points;
+    points.reserve(samples.at.size());
+    for (const kel_vector& at : samples.at) points.emplace_back(at, at);
+    return kel_box_index(points);
+}
+
 double tq_mod_square::interpolate_at(const tq_square_samples& samples, const kel_vector& centre, double& radius) {
+    return interpolate_at(samples, tq_square_index_samples(samples), centre, radius);
+}
+
+double tq_mod_square::interpolate_at(const tq_square_samples& samples, const kel_box_index& index,
+                                     const kel_vector& centre, double& radius) {
     const auto n = static_cast<std::uint32_t>(samples.at.size());
     const auto k = static_cast<std::size_t>(std::max(settings_.neighb_count, 1));
-    distances_.assign(n, -1.0);
+    // Only the samples measured for the last point are reset.
+    if (distances_.size() != n) {
+        distances_.assign(n, -1.0);
+        measured_.clear();
+    }
+    for (const std::uint32_t i : measured_) distances_[i] = -1.0;
+    measured_.clear();
     candidates_.clear();
     double nearest = 1e30;
     std::int64_t nearest_sample = -1;
     // Measures the samples not measured yet that lie strictly inside the
-    // box of the radius; true on an exact hit (its position in `hit`).
+    // box of the radius, in sample order; 1 on an exact hit (its position
+    // in `hit`), -1 when a stop was requested. The index gives the samples
+    // of a slightly larger closed box (rounding of the box's sides cannot
+    // leave one out); the exact test picks among them.
     std::uint32_t hit = 0;
     const auto measure = [&](double r) -> int {
-        // Every sample visited counts one step, published once per pass.
+        // Every sample counts one step a pass, as if each were visited.
         step(n);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            if (distances_[i] >= 0) continue;
+        const double slack = (std::fabs(centre.x) + std::fabs(centre.y) + r) * 1e-12;
+        const kel_bounds box(kel_vector(centre.x - r - slack, centre.y - r - slack, 0),
+                             kel_vector(centre.x + r + slack, centre.y + r + slack, 0));
+        found_.clear();
+        index.visit(box, [&](std::uint32_t i) {
+            if (i >= n || distances_[i] >= 0) return;
             const kel_vector& at = samples.at[i];
-            if (std::fabs(at.x - centre.x) < r && std::fabs(at.y - centre.y) < r) {
-                const double d = std::hypot(at.x - centre.x, at.y - centre.y);
-                distances_[i] = d;
-                if (kel_nearly_equal(d, 0.0, 100000.0)) {
-                    hit = i;
-                    return 1;
-                }
-                if (d < nearest) {
-                    nearest = d;
-                    nearest_sample = i;
-                }
+            if (std::fabs(at.x - centre.x) < r && std::fabs(at.y - centre.y) < r) found_.push_back(i);
+        });
+        std::sort(found_.begin(), found_.end());
+        for (const std::uint32_t i : found_) {
+            const kel_vector& at = samples.at[i];
+            const double d = std::hypot(at.x - centre.x, at.y - centre.y);
+            distances_[i] = d;
+            measured_.push_back(i);
+            if (kel_nearly_equal(d, 0.0, 100000.0)) {
+                hit = i;
+                return 1;
             }
-            if ((i & 255) == 255 && is_stop_requested()) return -1;
+            if (d < nearest) {
+                nearest = d;
+                nearest_sample = i;
+            }
         }
         return is_stop_requested() ? -1 : 0;
+    };
+    // Adds the measured samples at a distance in (from, to] as candidates,
+    // in sample order.
+    const auto add_candidates = [&](double from, double to, bool from_zero) {
+        const std::size_t first = candidates_.size();
+        for (const std::uint32_t i : measured_) {
+            const double d = distances_[i];
+            if ((from_zero || d > from) && d <= to) candidates_.push_back({i, d});
+        }
+        std::sort(candidates_.begin() + std::ptrdiff_t(first), candidates_.end(),
+                  [](const kel_neighb& a, const kel_neighb& b) { return a.sample < b.sample; });
     };
     int state = measure(radius);
     if (state > 0) return samples.values[hit];
     if (state < 0) return -1.0;
-    for (std::uint32_t i = 0; i < n; ++i)
-        if (distances_[i] >= 0 && distances_[i] <= radius) candidates_.push_back({i, distances_[i]});
+    add_candidates(0, radius, true);
     while (candidates_.size() < k) {
         progress_total_ += 2.0 * n;
         const double old = radius;
@@ -590,8 +629,7 @@ double tq_mod_square::interpolate_at(const tq_square_samples& samples, const kel
         state = measure(radius);
         if (state > 0) return samples.values[hit];
         if (state < 0) return -1.0;
-        for (std::uint32_t i = 0; i < n; ++i)
-            if (distances_[i] > old && distances_[i] <= radius) candidates_.push_back({i, distances_[i]});
+        add_candidates(old, radius, false);
     }
     if (candidates_.size() > k)
         std::sort(candidates_.begin(), candidates_.end(),

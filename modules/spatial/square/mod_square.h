@@ -27,7 +27,10 @@
 // within that margin of the envelope (the envelope map's polygon or the
 // samples' convex hull) take the inverse-distance weighted mean of their
 // k = neighb_count nearest samples (interpolate_at), k lowered to the
-// number of samples and kept so.
+// number of samples and kept so. The samples are indexed once per build
+// (a packed tree of their positions), so each cell measures only the
+// samples inside its search box; the samples chosen, their order and the
+// sums are those of a walk over every sample.
 //
 // Output: the grid map (the input map's projection and first side table),
 // one entity per cell, one value per cell, no unavailable value; the
@@ -51,6 +54,7 @@
 #include "base/graphics/vector.h"
 #include "engine/module/app_module.h"
 #include "engine/module/results_view.h"
+#include "geometry/algorithms/box_index.h"
 
 class kel_vpoly;
 
@@ -77,6 +81,10 @@ struct tq_square_samples {
     std::vector<kel_vector> at;
     std::vector<double> values;
 };
+
+// The index of the samples' positions (numbered by their place in `at`)
+// that interpolate_at searches; throws std::bad_alloc when memory runs out.
+kel_box_index tq_square_index_samples(const tq_square_samples& samples);
 
 struct tq_square_settings {
     bool with_interpol = false;
@@ -116,7 +124,11 @@ public:
 
     // The interpolated value at the point (see the top of this file); the
     // search radius is carried from call to call. -1 when a stop was
-    // requested. Adds to the progress.
+    // requested. Adds to the progress. `index` is
+    // tq_square_index_samples(samples), made once for a run of points.
+    double interpolate_at(const tq_square_samples& samples, const kel_box_index& index, const kel_vector& centre,
+                          double& radius);
+    // The same for one point: indexes the samples first.
     double interpolate_at(const tq_square_samples& samples, const kel_vector& centre, double& radius);
 
 private:
@@ -132,8 +144,13 @@ private:
     // Progress of the running build.
     double progress_count_ = 0;
     double progress_total_ = 1e6;
-    // Interpolation work, reused from cell to cell.
+    // Interpolation work, reused from cell to cell: the distance of each
+    // sample measured for the current cell (-1 when not measured), the
+    // samples measured (reset to -1 at the next cell), those the index
+    // found in a search box, the candidates.
     std::vector<double> distances_;
+    std::vector<std::uint32_t> measured_;
+    std::vector<std::uint32_t> found_;
     std::vector<kel_neighb> candidates_;
     // The data sheet's row cursor.
     kel_owned<kel_string> label_;
