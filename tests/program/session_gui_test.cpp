@@ -243,8 +243,9 @@ TEST(ProgramSession, DroppedMapsJoinAChangedDocumentAndAKilledSessionIsRestored)
         // Not yet 30 seconds: no backup (on a loaded machine the drop may
         // have taken longer, and then the backup may be there already).
         // Then, at the first idle moment after them, the backup.
-        if (std::chrono::steady_clock::now() - changed_at < std::chrono::seconds(25))
+        if (std::chrono::steady_clock::now() - changed_at < std::chrono::seconds(25)) {
             EXPECT_FALSE(std::filesystem::exists(backup));
+        }
         std::this_thread::sleep_for(std::chrono::seconds(31));
         int jiggle = 0;
         EXPECT_TRUE(came_true([&] { return std::filesystem::exists(backup); }, std::chrono::seconds(20),

@@ -74,7 +74,7 @@ double walk_at(const tq_square_samples& samples, std::size_t k, bool regular, co
 
 struct index_case {
     const char* name;
-    std::vector<kel_vector> at;  // the samples; values are drawn
+    std::vector<kel_vector> at;       // the samples; values are drawn
     std::vector<kel_vector> centres;  // interpolated in this order, the radius carried
     std::int32_t k;
     bool regular;
@@ -118,12 +118,24 @@ TEST(SquareIndexedInterpolation, GivesWhatTheWalkOverEverySampleGives) {
         {"scattered, hits and cells far outside", spread, spread_centres, 8, true, 9.0},
         {"scattered, large empty spaces", spread, spread_centres, 3, false, 30.0},
         // The first search finds nothing and grows many times.
-        {"empty first search", {kel_vector(1000, 1000, 0), kel_vector(1003, 998, 0), kel_vector(-50, 7, 0)},
-         lattice(0, 0, 4, 4, 1), 2, true, 1e-3},
-        {"one sample, hit", {kel_vector(3, 4, 0)}, {kel_vector(3, 4 + 1e-6, 0), kel_vector(3 - 9e-6, 4, 0)}, 2, true,
+        {"empty first search",
+         {kel_vector(1000, 1000, 0), kel_vector(1003, 998, 0), kel_vector(-50, 7, 0)},
+         lattice(0, 0, 4, 4, 1),
+         2,
+         true,
+         1e-3},
+        {"one sample, hit",
+         {kel_vector(3, 4, 0)},
+         {kel_vector(3, 4 + 1e-6, 0), kel_vector(3 - 9e-6, 4, 0)},
+         2,
+         true,
          0.5},
-        {"two samples at the same place", {kel_vector(5, 5, 0), kel_vector(5, 5, 0)}, lattice(0, 0, 9, 9, 3), 2,
-         false, 0.2},
+        {"two samples at the same place",
+         {kel_vector(5, 5, 0), kel_vector(5, 5, 0)},
+         lattice(0, 0, 9, 9, 3),
+         2,
+         false,
+         0.2},
     };
     owned_group g;
     auto* module = make_in<tq_mod_square>(g.get());
