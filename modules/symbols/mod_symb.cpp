@@ -25,6 +25,7 @@
 #include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/symbol_library.h"
 #include "modules/area/prj/symbol_shapes.h"
+#include "modules/area/prj/tree_values.h"
 
 tq_mod_symb::tq_mod_symb(dg_mod_group* group)
     : tq_mod_prj(group),
@@ -590,41 +591,23 @@ bool tq_mod_symb::load_parameters(kel_data_tree* tree) {
     user_values.clear();
     (void)tq_mod_prj::load_parameters(tree);
 
-    auto read_boolean = [&](const char* key, bool& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
-    };
-    auto read_integer = [&](const char* key, auto& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_integer))
-            field = static_cast<std::remove_reference_t<decltype(field)>>(c->get_integer());
-    };
-    auto read_double = [&](const char* key, double& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_double)) field = c->get_double();
-    };
-    auto read_stroke = [&](const char* key, kel_gstroke& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_stroke);
-        if (c && c->stroke_value()) (void)field.assign(c->stroke_value());
-    };
-    auto read_string = [&](const char* key, kel_string& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_string);
-        if (c && c->get_string()) (void)field.assign(c->get_string());
-    };
+    const tq_saved_keys keys(tree);
 
     std::int32_t kind = static_cast<std::int32_t>(symbol_nb);
-    read_integer("symbol_nb", kind);
-    read_integer("lib_symbol_nb", lib_symbol_nb);
-    read_string("lib_symbol_name", *lib_symbol_name_);
+    keys.integer("symbol_nb", kind);
+    keys.integer("lib_symbol_nb", lib_symbol_nb);
+    keys.text("lib_symbol_name", *lib_symbol_name_);
     if (kel_data_tree* c = kel_dt_typed_child(tree, "path_symbol", kel_dt_path)) set_image_path(c->path_value());
-    read_string("symbol_text", *symbol_text_);
-    read_string("symbol_text_font", *symbol_text_font_);
-    if (kel_data_tree* c = kel_dt_typed_child(tree, "prj_delta", kel_dt_vector); c && c->vector_value())
-        prj_delta = *c->vector_value();
-    read_boolean("is_auto_size", is_auto_size);
-    read_boolean("is_max_size", is_max_size);
-    read_double("max_size", max_size);
-    read_double("value", value);
-    read_double("min_size", min_size);
-    read_double("stroke_thickness", stroke_thickness);
-    read_boolean("size_sorting", size_sorting);
+    keys.text("symbol_text", *symbol_text_);
+    keys.text("symbol_text_font", *symbol_text_font_);
+    keys.vector("prj_delta", prj_delta);
+    keys.boolean("is_auto_size", is_auto_size);
+    keys.boolean("is_max_size", is_max_size);
+    keys.number("max_size", max_size);
+    keys.number("value", value);
+    keys.number("min_size", min_size);
+    keys.number("stroke_thickness", stroke_thickness);
+    keys.boolean("size_sorting", size_sorting);
     // An absent key switches the automatic palette off.
     kel_data_tree* palette = kel_dt_typed_child(tree, "auto_palette", kel_dt_boolean);
     auto_palette = palette && palette->get_boolean() != 0;
@@ -636,40 +619,40 @@ bool tq_mod_symb::load_parameters(kel_data_tree* tree) {
             if (fill && !append_fill(*fill)) break;
         }
     }
-    read_boolean("has_fill", has_fill);
-    read_stroke("stroke", *stroke_);
-    read_boolean("has_stroke", has_stroke);
+    keys.boolean("has_fill", has_fill);
+    keys.stroke("stroke", *stroke_);
+    keys.boolean("has_stroke", has_stroke);
     tq_read_owned_texts(tree, "user_qual", user_qual);
-    read_boolean("prj_show_caption", prj_show_caption);
-    read_string("prj_title_string", *title_);
-    read_boolean("is_prec_auto", is_prec_auto);
-    read_integer("prj_precision_before", prj_precision_before);
-    read_integer("prj_precision_after", prj_precision_after);
+    keys.boolean("prj_show_caption", prj_show_caption);
+    keys.text("prj_title_string", *title_);
+    keys.boolean("is_prec_auto", is_prec_auto);
+    keys.integer("prj_precision_before", prj_precision_before);
+    keys.integer("prj_precision_after", prj_precision_after);
     std::int32_t align = static_cast<std::int32_t>(halign);
-    read_integer("halign", align);
-    read_integer("col_nb", col_nb);
-    read_stroke("text_color", *text_color_);
-    read_boolean("has_back_square", has_back_square);
-    read_boolean("right_pos", right_pos);
-    read_string("caption_font", *caption_font_);
-    read_boolean("caption_auto_height", caption_auto_height);
-    read_double("caption_height", caption_height);
+    keys.integer("halign", align);
+    keys.integer("col_nb", col_nb);
+    keys.stroke("text_color", *text_color_);
+    keys.boolean("has_back_square", has_back_square);
+    keys.boolean("right_pos", right_pos);
+    keys.text("caption_font", *caption_font_);
+    keys.boolean("caption_auto_height", caption_auto_height);
+    keys.number("caption_height", caption_height);
     std::int32_t space = static_cast<std::int32_t>(caption_space);
-    read_integer("caption_space", space);
+    keys.integer("caption_space", space);
     std::int32_t pres = static_cast<std::int32_t>(caption_pres);
-    read_integer("caption_pres", pres);
-    read_string("prop_title", *prop_title_);
-    read_boolean("empty_symb", empty_symb);
-    read_boolean("prop_invert", prop_invert);
-    read_integer("prj_steps", prj_steps);
-    read_boolean("is_auto_values", is_auto_values);
+    keys.integer("caption_pres", pres);
+    keys.text("prop_title", *prop_title_);
+    keys.boolean("empty_symb", empty_symb);
+    keys.boolean("prop_invert", prop_invert);
+    keys.integer("prj_steps", prj_steps);
+    keys.boolean("is_auto_values", is_auto_values);
     tq_read_user_values(tree, user_values);
     std::int32_t legend_symbol = static_cast<std::int32_t>(caption_symb);
-    read_integer("caption_symb", legend_symbol);
-    read_boolean("class_invert", class_invert);
+    keys.integer("caption_symb", legend_symbol);
+    keys.boolean("class_invert", class_invert);
     std::int32_t form = static_cast<std::int32_t>(caption_text);
-    read_integer("caption_text", form);
-    read_boolean("prj_is_auto_strings", prj_is_auto_strings);
+    keys.integer("caption_text", form);
+    keys.boolean("prj_is_auto_strings", prj_is_auto_strings);
     tq_read_owned_texts(tree, "prj_user_string", prj_user_string);
 
     // Without a parent the class names stand for the classes.

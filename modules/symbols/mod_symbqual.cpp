@@ -531,24 +531,7 @@ bool tq_mod_symbqual::load_parameters(kel_data_tree* tree) {
     clear_fills();
     user_qual.clear();
 
-    auto read_boolean = [&](const char* name, bool& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, name, kel_dt_boolean)) field = c->get_boolean() != 0;
-    };
-    auto read_integer = [&](const char* name, auto& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, name, kel_dt_integer))
-            field = static_cast<std::remove_reference_t<decltype(field)>>(c->get_integer());
-    };
-    auto read_double = [&](const char* name, double& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, name, kel_dt_double)) field = c->get_double();
-    };
-    auto read_stroke = [&](const char* name, kel_gstroke& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, name, kel_dt_stroke);
-        if (c && c->stroke_value()) (void)field.assign(c->stroke_value());
-    };
-    auto read_string = [&](const char* name, kel_string& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, name, kel_dt_string);
-        if (c && c->get_string()) (void)field.assign(c->get_string());
-    };
+    const tq_saved_keys keys(tree);
 
     try {
         for (const std::int32_t code : symbqual_read_integers(tree, key::symbols))
@@ -587,34 +570,33 @@ bool tq_mod_symbqual::load_parameters(kel_data_tree* tree) {
     }
     symbqual_read_texts(tree, key::user_qual, user_qual, true);
 
-    if (kel_data_tree* c = kel_dt_typed_child(tree, key::prj_delta, kel_dt_vector); c && c->vector_value())
-        prj_delta = *c->vector_value();
-    read_boolean(key::is_auto_size, is_auto_size);
-    read_double(key::size, size);
-    read_double(key::stroke_thickness, stroke_thickness);
-    read_boolean(key::has_fill, has_fill);
-    read_stroke(key::stroke, *stroke_);
-    read_boolean(key::has_stroke, has_stroke);
-    read_boolean(key::prj_show_caption, prj_show_caption);
-    read_string(key::prj_title_string, *title_);
-    read_boolean(key::is_prec_auto, is_prec_auto);
-    read_integer(key::prj_precision_before, prj_precision_before);
-    read_integer(key::prj_precision_after, prj_precision_after);
+    keys.vector(key::prj_delta, prj_delta);
+    keys.boolean(key::is_auto_size, is_auto_size);
+    keys.number(key::size, size);
+    keys.number(key::stroke_thickness, stroke_thickness);
+    keys.boolean(key::has_fill, has_fill);
+    keys.stroke(key::stroke, *stroke_);
+    keys.boolean(key::has_stroke, has_stroke);
+    keys.boolean(key::prj_show_caption, prj_show_caption);
+    keys.text(key::prj_title_string, *title_);
+    keys.boolean(key::is_prec_auto, is_prec_auto);
+    keys.integer(key::prj_precision_before, prj_precision_before);
+    keys.integer(key::prj_precision_after, prj_precision_after);
     std::int32_t align = static_cast<std::int32_t>(halign);
-    read_integer(key::halign, align);
-    read_integer(key::col_nb, col_nb);
-    read_stroke(key::text_color, *text_color_);
-    read_boolean(key::has_back_square, has_back_square);
-    read_boolean(key::right_pos, right_pos);
-    read_string(key::caption_font, *caption_font_);
-    read_boolean(key::caption_auto_height, caption_auto_height);
-    read_double(key::caption_height, caption_height);
+    keys.integer(key::halign, align);
+    keys.integer(key::col_nb, col_nb);
+    keys.stroke(key::text_color, *text_color_);
+    keys.boolean(key::has_back_square, has_back_square);
+    keys.boolean(key::right_pos, right_pos);
+    keys.text(key::caption_font, *caption_font_);
+    keys.boolean(key::caption_auto_height, caption_auto_height);
+    keys.number(key::caption_height, caption_height);
     std::int32_t space = static_cast<std::int32_t>(caption_space);
-    read_integer(key::caption_space, space);
-    read_boolean(key::class_invert, class_invert);
+    keys.integer(key::caption_space, space);
+    keys.boolean(key::class_invert, class_invert);
     std::int32_t form = static_cast<std::int32_t>(caption_text);
-    read_integer(key::caption_text, form);
-    read_boolean(key::prj_is_auto_strings, prj_is_auto_strings);
+    keys.integer(key::caption_text, form);
+    keys.boolean(key::prj_is_auto_strings, prj_is_auto_strings);
     if (kel_data_tree* c = kel_dt_typed_child(tree, key::prj_user_string, kel_dt_string_list); c)
         symbqual_read_texts(tree, key::prj_user_string, prj_user_string, true);
 

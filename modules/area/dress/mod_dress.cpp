@@ -11,6 +11,7 @@
 #include "geometry/objects/vect_object.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/mod_prj.h"
+#include "modules/area/prj/tree_values.h"
 
 namespace {}  // namespace
 
@@ -158,41 +159,28 @@ bool tq_mod_dress::load_parameters(kel_data_tree* tree) {
     if (!tree) return false;
     (void)tq_mod_prj::load_parameters(tree);
 
-    auto read_boolean = [&](const char* key, bool& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
-    };
-    auto read_double = [&](const char* key, double& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_double)) field = c->get_double();
-    };
-    auto read_stroke = [&](const char* key, kel_gstroke& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_stroke);
-        if (c && c->stroke_value()) (void)field.assign(c->stroke_value());
-    };
-    auto read_string = [&](const char* key, kel_string& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_string);
-        if (c && c->get_string()) (void)field.assign(c->get_string());
-    };
+    const tq_saved_keys keys(tree);
 
-    read_boolean("has_fill", has_fill);
+    keys.boolean("has_fill", has_fill);
     if (kel_data_tree* c = kel_dt_typed_child(tree, "fill", kel_dt_fill); c && c->fill_value())
         (void)fill_->assign(c->fill_value());
-    read_boolean("has_stroke", has_stroke);
-    read_stroke("stroke", *stroke_);
-    read_double("size", size);
-    read_boolean("prj_show_caption", show_caption);
-    read_string("prj_title_string", *title_);
+    keys.boolean("has_stroke", has_stroke);
+    keys.stroke("stroke", *stroke_);
+    keys.number("size", size);
+    keys.boolean("prj_show_caption", show_caption);
+    keys.text("prj_title_string", *title_);
     if (kel_data_tree* texts = kel_dt_typed_child(tree, "prj_user_string", kel_dt_string_list);
         texts && texts->child_count() > 0) {
         kel_data_tree* first = texts->child_at(1);
         if (first->is_type(kel_dt_string) && first->get_string()) (void)user_text_->assign(first->get_string());
     }
-    read_stroke("text_color", *text_color_);
-    read_boolean("right_pos", right_pos);
-    read_boolean("symb_square", symb_square);
-    read_boolean("has_back_square", back_square);
-    read_string("caption_font", *font_);
-    read_boolean("caption_auto_height", caption_auto_height);
-    read_double("caption_height", caption_height);
+    keys.stroke("text_color", *text_color_);
+    keys.boolean("right_pos", right_pos);
+    keys.boolean("symb_square", symb_square);
+    keys.boolean("has_back_square", back_square);
+    keys.text("caption_font", *font_);
+    keys.boolean("caption_auto_height", caption_auto_height);
+    keys.number("caption_height", caption_height);
     // The spacing is checked before it is narrowed to 16 bits.
     std::int32_t space = caption_space;
     if (kel_data_tree* c = kel_dt_typed_child(tree, "caption_space", kel_dt_integer)) space = c->get_integer();

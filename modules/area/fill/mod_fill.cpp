@@ -15,6 +15,7 @@
 #include "modules/area/prj/class_fills.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/mod_prj.h"
+#include "modules/area/prj/tree_values.h"
 #include "widgets/colour/fill_interpolation.h"
 
 tq_mod_fill::tq_mod_fill(dg_mod_group* group)
@@ -393,49 +394,32 @@ bool tq_mod_fill::load_parameters(kel_data_tree* tree) {
         }
     }
 
-    auto read_boolean = [&](const char* key, bool& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
-    };
-    auto read_integer = [&](const char* key, auto& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_integer))
-            field = static_cast<std::remove_reference_t<decltype(field)>>(c->get_integer());
-    };
-    auto read_double = [&](const char* key, double& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_double)) field = c->get_double();
-    };
-    auto read_stroke = [&](const char* key, kel_gstroke& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_stroke);
-        if (c && c->stroke_value()) (void)field.assign(c->stroke_value());
-    };
-    auto read_string = [&](const char* key, kel_string& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_string);
-        if (c && c->get_string()) (void)field.assign(c->get_string());
-    };
+    const tq_saved_keys keys(tree);
 
-    read_boolean("has_stroke", has_stroke);
-    read_stroke("stroke", *stroke_);
-    read_double("thickness", thickness);
+    keys.boolean("has_stroke", has_stroke);
+    keys.stroke("stroke", *stroke_);
+    keys.number("thickness", thickness);
     tq_read_owned_texts(tree, "user_qual", user_qual_);
-    read_boolean("prj_show_caption", show_caption);
-    read_string("prj_title_string", *title_);
-    read_boolean("is_prec_auto", is_prec_auto);
-    read_integer("prj_precision_before", precision_before);
-    read_integer("prj_precision_after", precision_after);
-    read_integer("halign", halign);
-    read_integer("col_nb", col_nb);
-    read_stroke("text_color", *text_color_);
-    read_boolean("has_back_square", back_square);
-    read_boolean("right_pos", right_pos);
-    read_string("caption_font", *font_);
-    read_boolean("caption_auto_height", caption_auto_height);
-    read_double("caption_height", caption_height);
-    read_integer("caption_space", caption_space);
+    keys.boolean("prj_show_caption", show_caption);
+    keys.text("prj_title_string", *title_);
+    keys.boolean("is_prec_auto", is_prec_auto);
+    keys.integer("prj_precision_before", precision_before);
+    keys.integer("prj_precision_after", precision_after);
+    keys.integer("halign", halign);
+    keys.integer("col_nb", col_nb);
+    keys.stroke("text_color", *text_color_);
+    keys.boolean("has_back_square", back_square);
+    keys.boolean("right_pos", right_pos);
+    keys.text("caption_font", *font_);
+    keys.boolean("caption_auto_height", caption_auto_height);
+    keys.number("caption_height", caption_height);
+    keys.integer("caption_space", caption_space);
     std::int16_t swatch = static_cast<std::int16_t>(caption_symb);
-    read_integer("caption_symb", swatch);
+    keys.integer("caption_symb", swatch);
     std::int16_t form = static_cast<std::int16_t>(caption_text);
-    read_integer("caption_text", form);
-    read_boolean("class_invert", class_invert);
-    read_boolean("prj_is_auto_strings", auto_strings);
+    keys.integer("caption_text", form);
+    keys.boolean("class_invert", class_invert);
+    keys.boolean("prj_is_auto_strings", auto_strings);
     tq_read_owned_texts(tree, "prj_user_string", user_labels_);
 
     // Without a parent the class names stand for the classes.

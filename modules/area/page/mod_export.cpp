@@ -16,6 +16,7 @@
 #include "modules/area/page/page_support.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/mod_prj.h"
+#include "modules/area/prj/tree_values.h"
 
 namespace {
 
@@ -361,67 +362,50 @@ bool tq_mod_export::load_parameters(kel_data_tree* tree) {
     (void)tq_mod_gen::load_parameters(tree);
     title_height = comment_height = scale_height = 0.0;
 
-    auto read_string = [&](const char* key, kel_string& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_string);
-        if (c && c->get_string()) (void)field.assign(c->get_string());
-    };
-    auto read_boolean = [&](const char* key, bool& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
-    };
-    auto read_double = [&](const char* key, double& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_double)) field = c->get_double();
-    };
-    // Integers are brought into range on their 32 bits, before narrowing.
-    auto read_integer = [&](const char* key, std::int32_t& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_integer)) field = c->get_integer();
-    };
-    auto read_stroke = [&](const char* key, kel_gstroke& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_stroke);
-        if (c && c->stroke_value()) (void)field.assign(c->stroke_value());
-    };
+    const tq_saved_keys keys(tree);
 
     std::int32_t before = scale_before, after = scale_after, form = static_cast<std::int32_t>(scale_form),
                  points = scale_points, angle = orientation;
-    read_string("drw_map_title", title_text);
-    read_string("drw_comment1", comment1_text);
-    read_string("drw_comment2", comment2_text);
-    read_double("drw_scale_value", scale_value);
-    read_string("drw_scale_unit", scale_unit);
-    read_integer("drw_scale_before", before);
-    read_integer("drw_scale_after", after);
-    read_integer("drw_scale_form", form);
-    read_integer("drw_scale_pts_nb", points);
-    read_boolean("drw_scale_middle_text", scale_middle_text);
-    read_boolean("drw_scale_invert_colors", scale_invert_colors);
-    read_integer("drw_orientation", angle);
-    read_boolean("drw_display_title", display_title);
-    read_boolean("drw_display_comment1", display_comment1);
-    read_boolean("drw_display_comment2", display_comment2);
-    read_boolean("drw_display_scale", display_scale);
-    read_boolean("drw_display_orientation", display_orientation);
-    read_stroke("drw_title_color", title_color);
-    read_stroke("drw_comment_color", comment_color);
-    read_stroke("drw_scale_color", scale_color);
-    read_stroke("drw_orientation_color", orientation_color);
-    read_boolean("drw_title_back_square", title_back_square);
-    read_boolean("drw_comment_back_square", comment_back_square);
-    read_boolean("drw_scale_back_square", scale_back_square);
-    read_boolean("drw_orientation_back_square", orientation_back_square);
-    read_boolean("drw_map_back_square", map_back_square);
+    keys.text("drw_map_title", title_text);
+    keys.text("drw_comment1", comment1_text);
+    keys.text("drw_comment2", comment2_text);
+    keys.number("drw_scale_value", scale_value);
+    keys.text("drw_scale_unit", scale_unit);
+    keys.integer("drw_scale_before", before);
+    keys.integer("drw_scale_after", after);
+    keys.integer("drw_scale_form", form);
+    keys.integer("drw_scale_pts_nb", points);
+    keys.boolean("drw_scale_middle_text", scale_middle_text);
+    keys.boolean("drw_scale_invert_colors", scale_invert_colors);
+    keys.integer("drw_orientation", angle);
+    keys.boolean("drw_display_title", display_title);
+    keys.boolean("drw_display_comment1", display_comment1);
+    keys.boolean("drw_display_comment2", display_comment2);
+    keys.boolean("drw_display_scale", display_scale);
+    keys.boolean("drw_display_orientation", display_orientation);
+    keys.stroke("drw_title_color", title_color);
+    keys.stroke("drw_comment_color", comment_color);
+    keys.stroke("drw_scale_color", scale_color);
+    keys.stroke("drw_orientation_color", orientation_color);
+    keys.boolean("drw_title_back_square", title_back_square);
+    keys.boolean("drw_comment_back_square", comment_back_square);
+    keys.boolean("drw_scale_back_square", scale_back_square);
+    keys.boolean("drw_orientation_back_square", orientation_back_square);
+    keys.boolean("drw_map_back_square", map_back_square);
     bool all_squares = false;
     if (kel_data_tree* c = kel_dt_typed_child(tree, "drw_has_back_square", kel_dt_boolean)) {
         all_squares = c->get_boolean() != 0;
         title_back_square = comment_back_square = scale_back_square = orientation_back_square = all_squares;
     }
-    read_string("drw_title_font", title_font);
-    read_string("drw_comment_font", comment_font);
-    read_string("drw_scale_font", scale_font);
-    read_string("drw_orientation_font", orientation_font);
-    read_double("drw_title_height_w", title_height);
-    read_double("drw_comment_height_w", comment_height);
-    read_double("drw_scale_height_w", scale_height);
-    read_double("drw_orientation_height_w", orientation_height);
-    read_boolean("drw_is_auto_size", auto_size);
+    keys.text("drw_title_font", title_font);
+    keys.text("drw_comment_font", comment_font);
+    keys.text("drw_scale_font", scale_font);
+    keys.text("drw_orientation_font", orientation_font);
+    keys.number("drw_title_height_w", title_height);
+    keys.number("drw_comment_height_w", comment_height);
+    keys.number("drw_scale_height_w", scale_height);
+    keys.number("drw_orientation_height_w", orientation_height);
+    keys.boolean("drw_is_auto_size", auto_size);
 
     scale_value = std::fabs(scale_value);
     if (!std::isfinite(scale_value)) scale_value = 0.0;

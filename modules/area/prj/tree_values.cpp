@@ -1,10 +1,13 @@
 #include "modules/area/prj/tree_values.h"
 
 #include "base/graphics/graphic_attributes.h"
+#include "base/graphics/vector.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "modules/area/prj/legend_tree.h"
+
+#include <cmath>
 
 namespace {
 
@@ -90,3 +93,34 @@ bool tq_write_stroke_colour(kel_data_tree* tree, const char* key, const kel_colo
 }
 
 const kel_gfill* tq_fill_of(kel_data_tree* node) { return node ? node->fill_value() : nullptr; }
+
+void tq_saved_keys::boolean(const char* key, bool& field) const { (void)tq_read_boolean(tree_, key, field); }
+
+bool tq_saved_keys::stored_integer(const char* key, std::int32_t& value) const {
+    return tq_read_integer(tree_, key, value);
+}
+
+void tq_saved_keys::number(const char* key, double& field) const {
+    kel_data_tree* c = kel_dt_typed_child(tree_, key, kel_dt_double);
+    if (c && std::isfinite(c->get_double())) field = c->get_double();
+}
+
+void tq_saved_keys::vector(const char* key, kel_vector& field) const {
+    kel_data_tree* c = kel_dt_typed_child(tree_, key, kel_dt_vector);
+    const kel_vector* v = c ? c->vector_value() : nullptr;
+    if (v && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z)) field = *v;
+}
+
+void tq_saved_keys::text(const char* key, kel_string& field) const {
+    kel_data_tree* c = kel_dt_typed_child(tree_, key, kel_dt_string);
+    if (c && c->get_string()) (void)field.assign(c->get_string());
+}
+
+void tq_saved_keys::stroke(const char* key, kel_gstroke& field) const {
+    if (const kel_gstroke* stored = tq_read_stroke(tree_, key)) (void)field.assign(stored);
+}
+
+void tq_saved_keys::fill(const char* key, kel_gfill& field) const {
+    kel_data_tree* c = kel_dt_typed_child(tree_, key, kel_dt_fill);
+    if (c && c->fill_value()) (void)field.assign(c->fill_value());
+}

@@ -18,6 +18,7 @@
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
 #include "modules/area/prj/legend_tree.h"
+#include "modules/area/prj/tree_values.h"
 #include "modules/charts/chart_inputs.h"
 #include "widgets/colour/fill_interpolation.h"
 
@@ -296,38 +297,20 @@ bool tq_mod_flow::load_parameters(kel_data_tree* tree) {
     user_values.clear();
     (void)tq_mod_prj::load_parameters(tree);
 
-    // Non-finite numbers count as missing.
-    auto read_boolean = [&](const char* key, bool& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
-    };
-    auto read_integer = [&](const char* key, std::int32_t& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_integer)) field = c->get_integer();
-    };
-    auto read_double = [&](const char* key, double& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_double);
-        if (c && std::isfinite(c->get_double())) field = c->get_double();
-    };
-    auto read_stroke = [&](const char* key, kel_gstroke& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_stroke);
-        if (c && c->stroke_value()) (void)field.assign(c->stroke_value());
-    };
-    auto read_string = [&](const char* key, kel_string& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_string);
-        if (c && c->get_string()) (void)field.assign(c->get_string());
-    };
+    const tq_saved_keys keys(tree);
 
-    read_boolean("is_curve_dist", is_curve_dist);
-    read_double("arrow_curve", arrow_curve);
-    read_double("arrow_margin", arrow_margin);
-    read_double("arrow_end", arrow_end);
-    read_double("arrow_head_thick", arrow_head_thick);
-    read_boolean("arrow_reverse", arrow_reverse);
-    read_boolean("is_auto_size", is_auto_size);
-    read_boolean("is_max_size", is_max_size);
-    read_double("max_size", max_size);
-    read_double("value", value);
-    read_double("min_size", min_size);
-    read_double("stroke_thickness", stroke_thickness);
+    keys.boolean("is_curve_dist", is_curve_dist);
+    keys.number("arrow_curve", arrow_curve);
+    keys.number("arrow_margin", arrow_margin);
+    keys.number("arrow_end", arrow_end);
+    keys.number("arrow_head_thick", arrow_head_thick);
+    keys.boolean("arrow_reverse", arrow_reverse);
+    keys.boolean("is_auto_size", is_auto_size);
+    keys.boolean("is_max_size", is_max_size);
+    keys.number("max_size", max_size);
+    keys.number("value", value);
+    keys.number("min_size", min_size);
+    keys.number("stroke_thickness", stroke_thickness);
     // An absent key switches the automatic palette off.
     kel_data_tree* palette = kel_dt_typed_child(tree, "auto_palette", kel_dt_boolean);
     auto_palette = palette && palette->get_boolean() != 0;
@@ -339,35 +322,35 @@ bool tq_mod_flow::load_parameters(kel_data_tree* tree) {
             if (fill && !append_fill(*fill)) break;
         }
     }
-    read_boolean("has_fill", has_fill);
-    read_stroke("stroke", *stroke_);
-    read_boolean("has_stroke", has_stroke);
-    read_boolean("prj_show_caption", show_caption);
-    read_string("prj_title_string", *title_);
-    read_boolean("is_prec_auto", is_prec_auto);
+    keys.boolean("has_fill", has_fill);
+    keys.stroke("stroke", *stroke_);
+    keys.boolean("has_stroke", has_stroke);
+    keys.boolean("prj_show_caption", show_caption);
+    keys.text("prj_title_string", *title_);
+    keys.boolean("is_prec_auto", is_prec_auto);
     tq_legend_numbers legend{precision_before,    precision_after, caption_height,
                              caption_auto_height, caption_space,   col_nb};
     std::int32_t steps = prj_steps, form = static_cast<std::int32_t>(caption_text);
-    read_integer("prj_precision_before", legend.precision_before);
-    read_integer("prj_precision_after", legend.precision_after);
-    read_integer("halign", halign);
-    read_integer("col_nb", legend.col_nb);
-    read_stroke("text_color", *text_color_);
-    read_boolean("has_back_square", back_square);
-    read_boolean("right_pos", right_pos);
-    read_string("caption_font", *font_);
-    read_boolean("caption_auto_height", legend.caption_auto_height);
-    read_double("caption_height", legend.caption_height);
-    read_integer("caption_space", legend.caption_space);
-    read_string("prop_title", *prop_title_);
-    read_boolean("empty_symb", empty_symb);
-    read_boolean("prop_invert", prop_invert);
-    read_integer("prj_steps", steps);
-    read_boolean("is_auto_values", is_auto_values);
+    keys.integer("prj_precision_before", legend.precision_before);
+    keys.integer("prj_precision_after", legend.precision_after);
+    keys.integer("halign", halign);
+    keys.integer("col_nb", legend.col_nb);
+    keys.stroke("text_color", *text_color_);
+    keys.boolean("has_back_square", back_square);
+    keys.boolean("right_pos", right_pos);
+    keys.text("caption_font", *font_);
+    keys.boolean("caption_auto_height", legend.caption_auto_height);
+    keys.number("caption_height", legend.caption_height);
+    keys.integer("caption_space", legend.caption_space);
+    keys.text("prop_title", *prop_title_);
+    keys.boolean("empty_symb", empty_symb);
+    keys.boolean("prop_invert", prop_invert);
+    keys.integer("prj_steps", steps);
+    keys.boolean("is_auto_values", is_auto_values);
     tq_read_user_values(tree, user_values);
-    read_boolean("class_invert", class_invert);
-    read_integer("caption_text", form);
-    read_boolean("prj_is_auto_strings", auto_strings);
+    keys.boolean("class_invert", class_invert);
+    keys.integer("caption_text", form);
+    keys.boolean("prj_is_auto_strings", auto_strings);
     tq_read_owned_texts(tree, "prj_user_string", user_labels_);
 
     if (has_no_parents()) class_nb_ = 0;

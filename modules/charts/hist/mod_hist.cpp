@@ -18,6 +18,7 @@
 #include "geometry/objects/vrect.h"
 #include "modules/area/prj/class_fills.h"
 #include "modules/area/prj/legend_tree.h"
+#include "modules/area/prj/tree_values.h"
 #include "modules/charts/chart_inputs.h"
 
 tq_mod_hist::tq_mod_hist(dg_mod_group* group)
@@ -245,39 +246,16 @@ bool tq_mod_hist::load_parameters(kel_data_tree* tree) {
     user_values.clear();
     (void)tq_mod_prj::load_parameters(tree);
 
-    auto read_boolean = [&](const char* key, bool& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
-    };
-    // Whole numbers are read wide and clamped by the caller before they
-    // are narrowed.
-    auto read_integer = [&](const char* key, std::int64_t& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_integer)) field = c->get_integer();
-    };
-    // A document's text can hold "nan" or "inf": such numbers are ignored.
-    auto read_double = [&](const char* key, double& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_double);
-        if (c && std::isfinite(c->get_double())) field = c->get_double();
-    };
-    auto read_stroke = [&](const char* key, kel_gstroke& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_stroke);
-        if (c && c->stroke_value()) (void)field.assign(c->stroke_value());
-    };
-    auto read_string = [&](const char* key, kel_string& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_string);
-        if (c && c->get_string()) (void)field.assign(c->get_string());
-    };
+    const tq_saved_keys keys(tree);
 
-    read_boolean("is_horizontal", is_horizontal);
-    read_boolean("has_scale", has_scale);
-    if (kel_data_tree* c = kel_dt_typed_child(tree, "prj_delta", kel_dt_vector)) {
-        const kel_vector* v = c->vector_value();
-        if (v && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z)) prj_delta = *v;
-    }
-    read_boolean("is_auto_size", is_auto_size);
-    read_boolean("is_max_size", is_max_size);
-    read_double("max_size", max_size);
-    read_double("value", value);
-    read_double("width", width);
+    keys.boolean("is_horizontal", is_horizontal);
+    keys.boolean("has_scale", has_scale);
+    keys.vector("prj_delta", prj_delta);
+    keys.boolean("is_auto_size", is_auto_size);
+    keys.boolean("is_max_size", is_max_size);
+    keys.number("max_size", max_size);
+    keys.number("value", value);
+    keys.number("width", width);
     kel_data_tree* fills = tree->find_child_named("fill_list");
     if (fills && (fills->is_type(kel_dt_fill_list) || fills->is_type(kel_dt_untyped_list))) {
         for (std::uint32_t i = 1; i <= fills->child_count(); ++i) {
@@ -285,31 +263,31 @@ bool tq_mod_hist::load_parameters(kel_data_tree* tree) {
             if (fill && !append_fill(*fill)) break;
         }
     }
-    read_stroke("stroke", *stroke_);
-    read_boolean("has_stroke", has_stroke);
-    read_boolean("prj_show_caption", show_caption);
-    read_string("prj_title_string", *title_);
-    read_boolean("is_prec_auto", is_prec_auto);
+    keys.stroke("stroke", *stroke_);
+    keys.boolean("has_stroke", has_stroke);
+    keys.boolean("prj_show_caption", show_caption);
+    keys.text("prj_title_string", *title_);
+    keys.boolean("is_prec_auto", is_prec_auto);
     std::int64_t before = precision_before, after = precision_after, align = halign, columns = col_nb,
                  space = caption_space, steps = prj_steps;
-    read_integer("prj_precision_before", before);
-    read_integer("prj_precision_after", after);
-    read_integer("halign", align);
-    read_integer("col_nb", columns);
-    read_stroke("text_color", *text_color_);
-    read_boolean("has_back_square", back_square);
-    read_boolean("right_pos", right_pos);
-    read_string("caption_font", *font_);
-    read_boolean("caption_auto_height", caption_auto_height);
-    read_double("caption_height", caption_height);
-    read_integer("caption_space", space);
-    read_string("prop_title", *prop_title_);
-    read_boolean("empty_symb", empty_symb);
-    read_integer("prj_steps", steps);
-    read_boolean("is_auto_values", is_auto_values);
+    keys.integer("prj_precision_before", before);
+    keys.integer("prj_precision_after", after);
+    keys.integer("halign", align);
+    keys.integer("col_nb", columns);
+    keys.stroke("text_color", *text_color_);
+    keys.boolean("has_back_square", back_square);
+    keys.boolean("right_pos", right_pos);
+    keys.text("caption_font", *font_);
+    keys.boolean("caption_auto_height", caption_auto_height);
+    keys.number("caption_height", caption_height);
+    keys.integer("caption_space", space);
+    keys.text("prop_title", *prop_title_);
+    keys.boolean("empty_symb", empty_symb);
+    keys.integer("prj_steps", steps);
+    keys.boolean("is_auto_values", is_auto_values);
     tq_read_user_values(tree, user_values);
-    read_boolean("class_invert", class_invert);
-    read_boolean("prj_is_auto_strings", auto_strings);
+    keys.boolean("class_invert", class_invert);
+    keys.boolean("prj_is_auto_strings", auto_strings);
     tq_read_owned_texts(tree, "prj_user_string", user_strings_);
 
     halign = align >= 1 && align <= 3 ? static_cast<std::int32_t>(align) : 0;

@@ -18,6 +18,7 @@
 #include "geometry/objects/vgroup.h"
 #include "modules/area/prj/class_fills.h"
 #include "modules/area/prj/legend_tree.h"
+#include "modules/area/prj/tree_values.h"
 
 tq_mod_pie::tq_mod_pie(dg_mod_group* group)
     : tq_mod_prj(group),
@@ -282,40 +283,17 @@ bool tq_mod_pie::load_parameters(kel_data_tree* tree) {
     user_values.clear();
     (void)tq_mod_prj::load_parameters(tree);
 
-    auto read_boolean = [&](const char* key, bool& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
-    };
-    // Integers are read whole and brought into range before they narrow.
-    auto read_integer = [&](const char* key, auto& field, std::int32_t low, std::int32_t high) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_integer))
-            field = static_cast<std::remove_reference_t<decltype(field)>>(std::clamp(c->get_integer(), low, high));
-    };
-    // A text of a document can hold "nan" or "inf": such a value is ignored.
-    auto read_double = [&](const char* key, double& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_double);
-        if (c && std::isfinite(c->get_double())) field = c->get_double();
-    };
-    auto read_stroke = [&](const char* key, kel_gstroke& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_stroke);
-        if (c && c->stroke_value()) (void)field.assign(c->stroke_value());
-    };
-    auto read_string = [&](const char* key, kel_string& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_string);
-        if (c && c->get_string()) (void)field.assign(c->get_string());
-    };
+    const tq_saved_keys keys(tree);
 
-    read_boolean("proportionnal", proportionnal);
-    read_double("min_angle", min_angle);
-    read_double("max_angle", max_angle);
-    if (kel_data_tree* c = kel_dt_typed_child(tree, "prj_delta", kel_dt_vector); c && c->vector_value()) {
-        const kel_vector& v = *c->vector_value();
-        if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) prj_delta = v;
-    }
-    read_boolean("is_auto_size", is_auto_size);
-    read_boolean("is_max_size", is_max_size);
-    read_double("max_size", max_size);
-    read_double("value", value);
-    read_double("min_size", min_size);
+    keys.boolean("proportionnal", proportionnal);
+    keys.number("min_angle", min_angle);
+    keys.number("max_angle", max_angle);
+    keys.vector("prj_delta", prj_delta);
+    keys.boolean("is_auto_size", is_auto_size);
+    keys.boolean("is_max_size", is_max_size);
+    keys.number("max_size", max_size);
+    keys.number("value", value);
+    keys.number("min_size", min_size);
     kel_data_tree* fills = tree->find_child_named("fill_list");
     if (fills && (fills->is_type(kel_dt_fill_list) || fills->is_type(kel_dt_untyped_list))) {
         for (std::uint32_t i = 1; i <= fills->child_count(); ++i) {
@@ -324,34 +302,34 @@ bool tq_mod_pie::load_parameters(kel_data_tree* tree) {
             if (fill && !append_fill(*fill)) break;
         }
     }
-    read_stroke("stroke", *stroke_);
-    read_boolean("has_stroke", has_stroke);
-    read_boolean("prj_show_caption", prj_show_caption);
-    read_string("prj_title_string", *title_);
-    read_boolean("is_prec_auto", is_prec_auto);
-    read_integer("prj_precision_before", prj_precision_before, 1, 10);
-    read_integer("prj_precision_after", prj_precision_after, 0, 10);
+    keys.stroke("stroke", *stroke_);
+    keys.boolean("has_stroke", has_stroke);
+    keys.boolean("prj_show_caption", prj_show_caption);
+    keys.text("prj_title_string", *title_);
+    keys.boolean("is_prec_auto", is_prec_auto);
+    keys.integer_in("prj_precision_before", prj_precision_before, 1, 10);
+    keys.integer_in("prj_precision_after", prj_precision_after, 0, 10);
     std::int32_t align = halign;
-    read_integer("halign", align, INT32_MIN, INT32_MAX);
+    keys.integer("halign", align);
     halign = align >= 1 && align <= 3 ? align : 0;
-    read_integer("col_nb", col_nb, 1, 12);
-    read_stroke("text_color", *text_color_);
-    read_boolean("has_back_square", has_back_square);
-    read_boolean("right_pos", right_pos);
-    read_string("caption_font", *font_);
-    read_boolean("caption_auto_height", caption_auto_height);
-    read_double("caption_height", caption_height);
+    keys.integer_in("col_nb", col_nb, 1, 12);
+    keys.stroke("text_color", *text_color_);
+    keys.boolean("has_back_square", has_back_square);
+    keys.boolean("right_pos", right_pos);
+    keys.text("caption_font", *font_);
+    keys.boolean("caption_auto_height", caption_auto_height);
+    keys.number("caption_height", caption_height);
     std::int32_t space = caption_space;
-    read_integer("caption_space", space, INT32_MIN, INT32_MAX);
-    read_string("prop_title", *prop_title_);
-    read_boolean("empty_symb", empty_symb);
-    read_boolean("prop_invert", prop_invert);
-    read_integer("prj_steps", prj_steps, 0, 12);
-    read_boolean("is_auto_values", is_auto_values);
+    keys.integer_in("caption_space", space, INT32_MIN, INT32_MAX);
+    keys.text("prop_title", *prop_title_);
+    keys.boolean("empty_symb", empty_symb);
+    keys.boolean("prop_invert", prop_invert);
+    keys.integer_in("prj_steps", prj_steps, 0, 12);
+    keys.boolean("is_auto_values", is_auto_values);
     tq_read_user_values(tree, user_values);
-    read_boolean("full_circle", full_circle);
-    read_boolean("class_invert", class_invert);
-    read_boolean("prj_is_auto_strings", prj_is_auto_strings);
+    keys.boolean("full_circle", full_circle);
+    keys.boolean("class_invert", class_invert);
+    keys.boolean("prj_is_auto_strings", prj_is_auto_strings);
     tq_read_owned_texts(tree, "prj_user_string", prj_user_string);
 
     // The corrections, in this order.

@@ -21,6 +21,7 @@
 #include "modules/area/prj/class_fills.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/symbol_shapes.h"
+#include "modules/area/prj/tree_values.h"
 #include "modules/labels/cloud/cloud_counts.h"
 
 namespace mod_cloud {
@@ -404,21 +405,7 @@ bool tq_mod_cloud::load_parameters(kel_data_tree* tree) {
     name_symbols.clear();
     path_symbols.clear();
 
-    auto read_boolean = [&](const char* key, bool& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
-    };
-    auto read_double = [&](const char* key, double& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_double);
-        if (c && std::isfinite(c->get_double())) field = c->get_double();
-    };
-    auto read_stroke = [&](const char* key, kel_gstroke& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_stroke);
-        if (c && c->stroke_value()) (void)field.assign(c->stroke_value());
-    };
-    auto read_string = [&](const char* key, kel_string& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_string);
-        if (c && c->get_string()) (void)field.assign(c->get_string());
-    };
+    const tq_saved_keys keys(tree);
     // A list of a document may be huge; one entry per input at most.
     constexpr std::uint32_t most = 100;
     const std::uint32_t library = library_count();
@@ -485,9 +472,9 @@ bool tq_mod_cloud::load_parameters(kel_data_tree* tree) {
                 path_symbols.push_back(std::move(path));
             }
         }
-        read_boolean("is_auto_size", is_auto_size);
-        read_double("size", size);
-        read_double("thickness", thickness);
+        keys.boolean("is_auto_size", is_auto_size);
+        keys.number("size", size);
+        keys.number("thickness", thickness);
         if (fills_listed) {
             for (std::uint32_t i = 1; i <= fills->child_count() && i <= most; ++i) {
                 kel_data_tree* child = fills->child_at(i);
@@ -499,22 +486,22 @@ bool tq_mod_cloud::load_parameters(kel_data_tree* tree) {
         }
     } catch (const std::bad_alloc&) {
     }
-    read_stroke("stroke", *stroke_);
-    read_boolean("has_stroke", has_stroke);
-    read_boolean("prj_show_caption", prj_show_caption);
-    read_string("prj_title_string", *title_);
+    keys.stroke("stroke", *stroke_);
+    keys.boolean("has_stroke", has_stroke);
+    keys.boolean("prj_show_caption", prj_show_caption);
+    keys.text("prj_title_string", *title_);
     if (kel_data_tree* c = kel_dt_typed_child(tree, "col_nb", kel_dt_integer))
         col_nb = static_cast<std::uint16_t>(std::clamp(c->get_integer(), 1, 12));
-    read_stroke("text_color", *text_color_);
-    read_boolean("has_back_square", has_back_square);
-    read_boolean("right_pos", right_pos);
-    read_string("caption_font", *font_);
-    read_boolean("caption_auto_height", caption_auto_height);
-    read_double("caption_height", caption_height);
+    keys.stroke("text_color", *text_color_);
+    keys.boolean("has_back_square", has_back_square);
+    keys.boolean("right_pos", right_pos);
+    keys.text("caption_font", *font_);
+    keys.boolean("caption_auto_height", caption_auto_height);
+    keys.number("caption_height", caption_height);
     std::int32_t space = caption_space;
     if (kel_data_tree* c = kel_dt_typed_child(tree, "caption_space", kel_dt_integer)) space = c->get_integer();
-    read_boolean("class_invert", class_invert);
-    read_boolean("prj_is_auto_strings", prj_is_auto_strings);
+    keys.boolean("class_invert", class_invert);
+    keys.boolean("prj_is_auto_strings", prj_is_auto_strings);
     tq_read_owned_texts(tree, "prj_user_string", prj_user_string);
 
     if (!(size > 0)) {

@@ -11,6 +11,7 @@
 #include "base/tree/data_tree.h"
 #include "geometry/objects/vect_list.h"
 #include "modules/area/prj/legend_tree.h"
+#include "modules/area/prj/tree_values.h"
 
 tq_mod_3d::tq_mod_3d(dg_mod_group* group)
     : tq_mod_prj(group),
@@ -216,38 +217,13 @@ bool tq_mod_3d::load_parameters(kel_data_tree* tree) {
     tq_discard_fills(fills_.get());
     (void)tq_mod_prj::load_parameters(tree);
 
-    auto read_boolean = [&](const char* key, bool& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
-    };
-    // Stored in the field's width first: the repairs see the narrowed value.
-    auto read_integer = [&](const char* key, auto& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_integer))
-            field = static_cast<std::remove_reference_t<decltype(field)>>(c->get_integer());
-    };
-    auto read_code = [&](const char* key, std::int32_t& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_integer)) field = c->get_integer();
-    };
-    auto read_double = [&](const char* key, double& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_double)) field = c->get_double();
-    };
-    auto read_string = [&](const char* key, kel_string& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_string);
-        if (c && c->get_string()) (void)field.assign(c->get_string());
-    };
-    auto read_stroke = [&](const char* key, kel_gstroke& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_stroke);
-        if (c && c->stroke_value()) (void)field.assign(c->stroke_value());
-    };
-    auto read_fill = [&](const char* key, kel_gfill& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_fill);
-        if (c && c->fill_value()) (void)field.assign(c->fill_value());
-    };
+    const tq_saved_keys keys(tree);
 
     if (kel_data_tree* c = kel_dt_typed_child(tree, "space", kel_dt_space); c && c->space_value())
         (void)space_->assign(c->space_value());
-    read_boolean("is_auto_height", is_auto_height);
-    read_double("map_height", map_height);
-    read_boolean("is_auto_ray", is_auto_ray);
+    keys.boolean("is_auto_height", is_auto_height);
+    keys.number("map_height", map_height);
+    keys.boolean("is_auto_ray", is_auto_ray);
     // An absent key switches the automatic palette off.
     kel_data_tree* palette = kel_dt_typed_child(tree, "auto_palette", kel_dt_boolean);
     auto_palette = palette && palette->get_boolean() != 0;
@@ -262,36 +238,36 @@ bool tq_mod_3d::load_parameters(kel_data_tree* tree) {
             if (!tq_append_fill_copy(fills_.get(), copy)) break;
         }
     }
-    read_boolean("has_shadow", has_shadow);
-    read_fill("shadow", *shadow_);
-    read_stroke("stroke", *stroke_);
-    read_boolean("has_label", has_label);
-    read_string("label_font", *label_font_);
-    read_boolean("label_auto_height", label_auto_height);
-    read_double("label_height", label_height);
-    read_stroke("label_color", *label_color_);
-    read_boolean("label_is_transparant", label_is_transparant);
-    read_fill("label_back_color", *label_back_color_);
-    read_boolean("show_caption", show_caption);
-    read_string("title_string", *title_);
-    read_boolean("is_prec_auto", is_prec_auto);
-    read_integer("precision_before", precision_before);
-    read_integer("precision_after", precision_after);
+    keys.boolean("has_shadow", has_shadow);
+    keys.fill("shadow", *shadow_);
+    keys.stroke("stroke", *stroke_);
+    keys.boolean("has_label", has_label);
+    keys.text("label_font", *label_font_);
+    keys.boolean("label_auto_height", label_auto_height);
+    keys.number("label_height", label_height);
+    keys.stroke("label_color", *label_color_);
+    keys.boolean("label_is_transparant", label_is_transparant);
+    keys.fill("label_back_color", *label_back_color_);
+    keys.boolean("show_caption", show_caption);
+    keys.text("title_string", *title_);
+    keys.boolean("is_prec_auto", is_prec_auto);
+    keys.integer("precision_before", precision_before);
+    keys.integer("precision_after", precision_after);
     std::int32_t align = static_cast<std::int32_t>(halign);
-    read_code("halign", align);
-    read_integer("col_nb", col_nb);
-    read_stroke("text_color", *text_color_);
-    read_boolean("has_back_square", has_back_square);
-    read_boolean("right_pos", right_pos);
-    read_string("caption_font", *caption_font_);
-    read_boolean("caption_auto_height", caption_auto_height);
-    read_double("caption_height", caption_height);
-    read_integer("caption_space", caption_space);
+    keys.integer("halign", align);
+    keys.integer("col_nb", col_nb);
+    keys.stroke("text_color", *text_color_);
+    keys.boolean("has_back_square", has_back_square);
+    keys.boolean("right_pos", right_pos);
+    keys.text("caption_font", *caption_font_);
+    keys.boolean("caption_auto_height", caption_auto_height);
+    keys.number("caption_height", caption_height);
+    keys.integer("caption_space", caption_space);
     std::int32_t symb = static_cast<std::int32_t>(caption_symb);
-    read_code("caption_symb", symb);
+    keys.integer("caption_symb", symb);
     std::int32_t form = static_cast<std::int32_t>(caption_text);
-    read_code("caption_text", form);
-    read_boolean("is_auto_strings", is_auto_strings);
+    keys.integer("caption_text", form);
+    keys.boolean("is_auto_strings", is_auto_strings);
     if (kel_dt_typed_child(tree, "user_string", kel_dt_string_list))
         tq_read_owned_texts(tree, "user_string", user_string_);
 

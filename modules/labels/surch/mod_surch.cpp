@@ -14,6 +14,7 @@
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
 #include "modules/area/prj/legend_tree.h"
+#include "modules/area/prj/tree_values.h"
 #include "modules/labels/surch/surch_links.h"
 
 tq_mod_surch::tq_mod_surch(dg_mod_group* group)
@@ -175,20 +176,7 @@ bool tq_mod_surch::load_parameters(kel_data_tree* tree) {
     if (!tree) return false;
     (void)tq_mod_prj::load_parameters(tree);
 
-    auto read_boolean = [&](const char* key, bool& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
-    };
-    auto read_double = [&](const char* key, double& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_double)) field = c->get_double();
-    };
-    auto read_stroke = [&](const char* key, kel_gstroke& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_stroke);
-        if (c && c->stroke_value()) (void)field.assign(c->stroke_value());
-    };
-    auto read_string = [&](const char* key, kel_string& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_string);
-        if (c && c->get_string()) (void)field.assign(c->get_string());
-    };
+    const tq_saved_keys keys(tree);
 
     // The file: the path fields, then the description, whose own path the
     // path fields replace.
@@ -206,10 +194,10 @@ bool tq_mod_surch::load_parameters(kel_data_tree* tree) {
     std::int32_t start = col_start;
     if (kel_data_tree* c = kel_dt_typed_child(tree, "col_start", kel_dt_integer)) start = c->get_integer();
     col_start = start;
-    read_stroke("color", *color_);
-    read_double("thickness", thickness);
+    keys.stroke("color", *color_);
+    keys.number("thickness", thickness);
     if (!(thickness >= 0) || !std::isfinite(thickness)) thickness = 0;
-    read_boolean("prj_show_caption", show_caption);
+    keys.boolean("prj_show_caption", show_caption);
 
     kel_data_tree* titles = tree->find_child_named("prj_caption_title");
     if (!titles) titles = tree->find_child_named("prj_user_string");
@@ -218,12 +206,12 @@ bool tq_mod_surch::load_parameters(kel_data_tree* tree) {
         if (first && first->is_type(kel_dt_string) && first->get_string()) (void)title_->assign(first->get_string());
     }
 
-    read_stroke("text_color", *text_color_);
-    read_boolean("right_pos", right_pos);
-    read_boolean("has_back_square", back_square);
-    read_string("caption_font", *font_);
-    read_boolean("caption_auto_height", caption_auto_height);
-    read_double("caption_height", caption_height);
+    keys.stroke("text_color", *text_color_);
+    keys.boolean("right_pos", right_pos);
+    keys.boolean("has_back_square", back_square);
+    keys.text("caption_font", *font_);
+    keys.boolean("caption_auto_height", caption_auto_height);
+    keys.number("caption_height", caption_height);
     if (!(caption_height > 0) || !std::isfinite(caption_height)) {
         caption_height = 0;
         caption_auto_height = true;

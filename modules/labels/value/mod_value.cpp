@@ -12,6 +12,7 @@
 #include "geometry/objects/vect_object.h"
 #include "geometry/objects/vtext.h"
 #include "modules/area/prj/legend_tree.h"
+#include "modules/area/prj/tree_values.h"
 
 tq_mod_value::tq_mod_value(dg_mod_group* group)
     : tq_mod_prj(group),
@@ -279,54 +280,35 @@ bool tq_mod_value::load_parameters(kel_data_tree* tree) {
     if (!tree) return false;
     (void)tq_mod_prj::load_parameters(tree);
 
-    auto read_boolean = [&](const char* key, bool& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_boolean)) field = c->get_boolean() != 0;
-    };
-    // Stored in the field's width first: the repairs see the narrowed value.
-    auto read_integer = [&](const char* key, auto& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_integer))
-            field = static_cast<std::remove_reference_t<decltype(field)>>(c->get_integer());
-    };
-    auto read_double = [&](const char* key, double& field) {
-        if (kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_double)) field = c->get_double();
-    };
-    auto read_string = [&](const char* key, kel_string& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_string);
-        if (c && c->get_string()) (void)field.assign(c->get_string());
-    };
-    auto read_stroke = [&](const char* key, kel_gstroke& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_stroke);
-        if (c && c->stroke_value()) (void)field.assign(c->stroke_value());
-    };
+    const tq_saved_keys keys(tree);
 
-    read_boolean("val_data", val_data);
-    read_boolean("val_name", val_name);
-    read_boolean("val_id", val_id);
-    read_string("add_text", *add_text_);
-    read_boolean("add_text_after", add_text_after);
-    read_boolean("is_prec_auto", is_prec_auto);
-    read_integer("precision_before", precision_before);
-    read_integer("precision_after", precision_after);
-    if (kel_data_tree* c = kel_dt_typed_child(tree, "prj_delta", kel_dt_vector); c && c->vector_value())
-        prj_delta = *c->vector_value();
-    read_string("val_font", *font_);
-    read_boolean("is_auto_size", is_auto_size);
-    read_double("val_size", val_size);
-    read_stroke("stroke", *stroke_);
-    read_boolean("is_transparant", is_transparant);
+    keys.boolean("val_data", val_data);
+    keys.boolean("val_name", val_name);
+    keys.boolean("val_id", val_id);
+    keys.text("add_text", *add_text_);
+    keys.boolean("add_text_after", add_text_after);
+    keys.boolean("is_prec_auto", is_prec_auto);
+    keys.integer("precision_before", precision_before);
+    keys.integer("precision_after", precision_after);
+    keys.vector("prj_delta", prj_delta);
+    keys.text("val_font", *font_);
+    keys.boolean("is_auto_size", is_auto_size);
+    keys.number("val_size", val_size);
+    keys.stroke("stroke", *stroke_);
+    keys.boolean("is_transparant", is_transparant);
     if (kel_data_tree* c = kel_dt_typed_child(tree, "back_color", kel_dt_fill); c && c->fill_value())
         (void)back_color_->assign(c->fill_value());
-    read_boolean("prj_show_caption", prj_show_caption);
-    read_string("prj_title_string", *title_);
+    keys.boolean("prj_show_caption", prj_show_caption);
+    keys.text("prj_title_string", *title_);
     if (kel_data_tree* c = kel_dt_typed_child(tree, "prj_user_string", kel_dt_string_list); c && c->child_count() > 0)
         if (kel_string* first = c->child_at(1)->get_string()) (void)caption_->assign(first);
-    read_stroke("text_color", *text_color_);
-    read_boolean("right_pos", right_pos);
-    read_boolean("has_back_square", has_back_square);
-    read_string("caption_font", *caption_font_);
-    read_boolean("caption_auto_height", caption_auto_height);
-    read_double("caption_height", caption_height);
-    read_integer("caption_space", caption_space);
+    keys.stroke("text_color", *text_color_);
+    keys.boolean("right_pos", right_pos);
+    keys.boolean("has_back_square", has_back_square);
+    keys.text("caption_font", *caption_font_);
+    keys.boolean("caption_auto_height", caption_auto_height);
+    keys.number("caption_height", caption_height);
+    keys.integer("caption_space", caption_space);
 
     // One label kind: values before names before identifiers.
     if (val_data) {

@@ -253,58 +253,44 @@ bool tq_mod_vect::load_parameters(kel_data_tree* tree) {
     user_values.clear();
     (void)tq_mod_prj::load_parameters(tree);
 
-    const auto read_boolean = [tree](const char* key, bool& field) { (void)tq_read_boolean(tree, key, field); };
-    const auto read_integer = [tree](const char* key, std::int32_t& field) { (void)tq_read_integer(tree, key, field); };
-    // Non-finite numbers count as missing.
-    const auto read_double = [tree](const char* key, double& field) {
-        double v = 0;
-        if (tq_read_double(tree, key, v) && std::isfinite(v)) field = v;
-    };
-    const auto read_stroke = [tree](const char* key, kel_gstroke& field) {
-        if (const kel_gstroke* stored = tq_read_stroke(tree, key)) (void)field.assign(stored);
-    };
-    // Texts keep their charset.
-    const auto read_string = [tree](const char* key, kel_string& field) {
-        kel_data_tree* c = kel_dt_typed_child(tree, key, kel_dt_string);
-        if (c && c->get_string()) (void)field.assign(c->get_string());
-    };
+    const tq_saved_keys keys(tree);
 
-    read_double("arrow_end", arrow_end);
-    read_double("arrow_head_thick", arrow_head_thick);
-    read_boolean("is_average", is_average);
-    read_boolean("is_auto_size", is_auto_size);
-    read_boolean("is_max_size", is_max_size);
-    read_double("max_size", max_size);
-    read_double("value", value);
-    read_double("thickness", thickness);
-    read_double("min_size", min_size);
-    read_double("stroke_thickness", stroke_thickness);
+    keys.number("arrow_end", arrow_end);
+    keys.number("arrow_head_thick", arrow_head_thick);
+    keys.boolean("is_average", is_average);
+    keys.boolean("is_auto_size", is_auto_size);
+    keys.boolean("is_max_size", is_max_size);
+    keys.number("max_size", max_size);
+    keys.number("value", value);
+    keys.number("thickness", thickness);
+    keys.number("min_size", min_size);
+    keys.number("stroke_thickness", stroke_thickness);
     if (kel_data_tree* c = kel_dt_typed_child(tree, "fill", kel_dt_fill); c && c->fill_value())
         (void)fill_->assign(c->fill_value());
-    read_boolean("has_fill", has_fill);
-    read_stroke("stroke", *stroke_);
-    read_boolean("has_stroke", has_stroke);
-    read_boolean("prj_show_caption", show_caption);
-    read_string("prj_title_string", *title_);
-    read_boolean("is_prec_auto", is_prec_auto);
+    keys.boolean("has_fill", has_fill);
+    keys.stroke("stroke", *stroke_);
+    keys.boolean("has_stroke", has_stroke);
+    keys.boolean("prj_show_caption", show_caption);
+    keys.text("prj_title_string", *title_);
+    keys.boolean("is_prec_auto", is_prec_auto);
     tq_legend_numbers legend{precision_before,    precision_after, caption_height,
                              caption_auto_height, caption_space,   col_nb};
     std::int32_t steps = prj_steps;
-    read_integer("prj_precision_before", legend.precision_before);
-    read_integer("prj_precision_after", legend.precision_after);
-    read_integer("halign", halign);
-    read_integer("col_nb", legend.col_nb);
-    read_stroke("text_color", *text_color_);
-    read_boolean("has_back_square", back_square);
-    read_boolean("right_pos", right_pos);
-    read_string("caption_font", *font_);
-    read_boolean("caption_auto_height", legend.caption_auto_height);
-    read_double("caption_height", legend.caption_height);
-    read_integer("caption_space", legend.caption_space);
-    read_boolean("empty_symb", empty_symb);
-    read_boolean("prop_invert", prop_invert);
-    read_integer("prj_steps", steps);
-    read_boolean("is_auto_values", is_auto_values);
+    keys.integer("prj_precision_before", legend.precision_before);
+    keys.integer("prj_precision_after", legend.precision_after);
+    keys.integer("halign", halign);
+    keys.integer("col_nb", legend.col_nb);
+    keys.stroke("text_color", *text_color_);
+    keys.boolean("has_back_square", back_square);
+    keys.boolean("right_pos", right_pos);
+    keys.text("caption_font", *font_);
+    keys.boolean("caption_auto_height", legend.caption_auto_height);
+    keys.number("caption_height", legend.caption_height);
+    keys.integer("caption_space", legend.caption_space);
+    keys.boolean("empty_symb", empty_symb);
+    keys.boolean("prop_invert", prop_invert);
+    keys.integer("prj_steps", steps);
+    keys.boolean("is_auto_values", is_auto_values);
     tq_read_user_values(tree, user_values);
     if (halign < 1 || halign > 3) halign = 0;
 

@@ -155,7 +155,9 @@ TEST(PreferencesDialog, HuesAreStoredOnCloseOnlyAndAChosenFolderSurvivesEscape) 
         dialog.load_values();
         EXPECT_EQ(dialog.diagram_hue->hue(), 30) << "Escape stored no hue";
         // The folder stored by the first round shows in native form.
-        if (close) EXPECT_EQ(dialog.folder_text->GetValue().utf8_string(), chosen);
+        if (close) {
+            EXPECT_EQ(dialog.folder_text->GetValue().utf8_string(), chosen);
+        }
         int code = -1;
         dialog.CallAfter([&] {
             click(dialog, tq_prefs::id_choose_folder);

@@ -20,7 +20,9 @@ const char* const prolog = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
 
 kel_owned<kel_string> text(const std::string& value) {
     kel_owned<kel_string> s = kel_make<kel_string>();
-    if (s && !value.empty()) EXPECT_TRUE(s->set_text(value.c_str(), kel_charset_win));
+    if (s && !value.empty()) {
+        EXPECT_TRUE(s->set_text(value.c_str(), kel_charset_win));
+    }
     return s;
 }
 
@@ -50,7 +52,9 @@ TEST(UpdateCheck, RequestCountsTheBodyWithItsLineEndAndEndsWithTwoMoreLineEnds) 
     const std::string body = "<burlap:call><method>test_version</method><string>" + product +
                              "</string><string>56</string><string>015</string><string>win</string><string>" + language +
                              "</string></burlap:call>";
-    if (language.size() == 2) EXPECT_EQ(body.size(), 200u);
+    if (language.size() == 2) {
+        EXPECT_EQ(body.size(), 200u);
+    }
     const std::string expected = "POST http://127.0.0.1:" + std::to_string(run.server.port()) +
                                  "/patch.patch_index HTTP/1.0\r\nContent-Length: " + std::to_string(body.size() + 2) +
                                  "\r\n\r\n" + body + "\r\n\r\n\r\n";

@@ -96,7 +96,9 @@ TEST(PageSetupDialog, TheLayerListShowsEveryRow) {
         wxWindow* close = page->FindWindow(id::close);
         ASSERT_NE(close, nullptr);
         EXPECT_LE(close->GetRect().GetBottom(), close->GetParent()->GetClientSize().GetHeight() - 1);
-        if (box.y > 0) EXPECT_EQ(run->GetScreenRect().GetTop(), run_before) << "grown upwards";
+        if (box.y > 0) {
+            EXPECT_EQ(run->GetScreenRect().GetTop(), run_before) << "grown upwards";
+        }
         page->Destroy();
         settle(20);
     }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -717,6 +718,31 @@ TEST(SymbolsModule, LoadNormalisesTheTree) {
              ASSERT_TRUE(t.set_child_integer("max_size", 5));
          },
          [](const tq_mod_symb& m) { EXPECT_EQ(m.max_size, 1.0); }},
+        // A document's text can hold "nan" or "inf"; a symbol size of NaN
+        // would reach the drawing's integer conversions.
+        {"numbers that are not finite keep their values",
+         [](kel_data_tree& t) {
+             const double nan = std::numeric_limits<double>::quiet_NaN();
+             const double inf = std::numeric_limits<double>::infinity();
+             ASSERT_TRUE(t.set_child_boolean("is_auto_size", 0));
+             ASSERT_TRUE(t.set_child_double("max_size", nan) && t.set_child_double("value", inf) &&
+                         t.set_child_double("min_size", -inf) && t.set_child_double("stroke_thickness", nan) &&
+                         t.set_child_double("caption_height", nan));
+             const kel_vector shift(nan, 2, 0);
+             ASSERT_TRUE(t.set_child_vector("prj_delta", shift));
+         },
+         [](const tq_mod_symb& m) {
+             owned_group fresh_group;
+             const tq_mod_symb* fresh = make_in<tq_mod_symb>(fresh_group.get());
+             ASSERT_NE(fresh, nullptr);
+             EXPECT_EQ(m.max_size, fresh->max_size);
+             EXPECT_EQ(m.value, fresh->value);
+             EXPECT_EQ(m.min_size, fresh->min_size);
+             EXPECT_EQ(m.stroke_thickness, fresh->stroke_thickness);
+             EXPECT_EQ(m.caption_height, fresh->caption_height);
+             EXPECT_TRUE(std::isfinite(m.prj_delta.x) && std::isfinite(m.prj_delta.y));
+             EXPECT_EQ(m.prj_delta.x, fresh->prj_delta.x);
+         }},
     };
     for (const load_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -978,9 +978,10 @@ TEST(CanvasOnScreen, ShowsTheBufferAfterEveryKindOfChange) {
             differing_pixels(screen.GetSubImage(inside), f.canvas->back_buffer().ConvertToImage().GetSubImage(inside)),
             0)
             << step;
-        if (exact)
+        if (exact) {
             EXPECT_EQ(differing_pixels(screen.GetSubImage(inside), full_paint(*f.canvas).GetSubImage(inside)), 0)
                 << step;
+        }
     };
     expect_shown("first paint", true);
 

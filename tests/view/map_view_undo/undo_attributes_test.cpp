@@ -269,7 +269,9 @@ TEST(UndoAttributes, LeftStrokeColourThicknessAndBendKeepEachObjectsOwn) {
         EXPECT_DOUBLE_EQ(blue->get_thickness()->width, c.thickness ? 2.0 : 1.5);
         EXPECT_DOUBLE_EQ(bent->bend, c.curve ? 3.0 : 7.0);
         EXPECT_DOUBLE_EQ(straight->bend, c.curve ? 0.0 : 7.0);
-        if (c.curve) EXPECT_EQ(bent->start_point, bent_start) << "a left bend leaves the arrow's points too";
+        if (c.curve) {
+            EXPECT_EQ(bent->start_point, bent_start) << "a left bend leaves the arrow's points too";
+        }
         expect_undo_redo(view, before);
     }
 }

@@ -316,8 +316,9 @@ TEST(hatch_panel, labels_translated_and_whole_in_three_languages) {
         // direction, and say so alike.
         for (wxButton* button : shown.lines().predefined)
             EXPECT_EQ(button->GetLabel(), kel_wx_catalogue_text("uid_hatchline_bmp2"));
-        if (std::string(code) == "en")
+        if (std::string(code) == "en") {
             EXPECT_EQ(shown.lines().predefined[0]->GetLabel().utf8_string(), "Predefined hatches");
+        }
         screenshot(std::string("hatch_panel_lines_") + code);
         shown.dialog->notebook()->SetSelection(kel_hatch_panel::points_page);
         EXPECT_EQ(hatch_panel_faults(shown.dialog), std::vector<std::string>{});
