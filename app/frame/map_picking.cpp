@@ -36,6 +36,8 @@ bool tq_auimain_handler::show_map_beside(wxWindow* request, const dg_mod_gen* mo
         const int width = request->GetSize().GetWidth();
         request->Move(room_left > room_right ? at.GetLeft() - width : at.GetLeft() + at.GetWidth(), at.GetTop());
         tq_keep_on_screen(request);
+        // Over the frame just raised, where the points it takes are listed.
+        request->Raise();
     }
     return true;
 }

@@ -1,5 +1,7 @@
 // The roads of the spatial family, driven with the pointer and keys on a
-// virtual display of their own: the counties outside a few zones.
+// virtual display of their own: the counties outside a few zones, then the
+// counties drawn to a few poles (and the committed document they open,
+// written by the application's own saver).
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
@@ -11,10 +13,221 @@
 #include <string>
 #include <vector>
 
+#include "app/document/document_file.h"
+#include "app/document/document_group.h"
+#include "base/io/path.h"
+#include "base/text/error.h"
 #include "base/text/messages.h"
+#include "base/tree/data_tree.h"
+#include "engine/group/mod_group.h"
+#include "geometry/viewmodel/view_model.h"
+#include "modules/area/page/mod_export.h"
+#include "modules/input/dat/mod_dat.h"
+#include "modules/input/map/mod_map.h"
+#include "modules/spatial/poles/mod_polar.h"
+#include "modules/spatial/poles/mod_select.h"
 #include "tests/program/road_support.h"
 
 using namespace road_test;
+
+namespace poles_road {
+
+constexpr const char* poles_document = "nc_poles.tq";
+
+kel_owned<kel_path> native_path(const std::string& native) {
+    kel_owned<kel_path> path = kel_make<kel_path>();
+    EXPECT_TRUE(path && path->set_native_text(native.c_str())) << native;
+    return path;
+}
+
+// The poles document opened through File > Open (in a frame of its own,
+// over the first); its poles selection's window: Ashe, Alleghany and Surry
+// ticked under the two poles, OK: the counties around them take their
+// classes. The polarisation's window: qualitative data, OK; the pane's
+// page is its raster export. Then a poles selection without parent
+// dropped beside: its window opens on "Click on map", "Add a point by
+// clicking on the map", a click in Wake County, an identifier typed, OK:
+// a row comes in its list of points.
+void poles_from_the_document(const scratch_folder& home, const std::string& maps) {
+    std::filesystem::copy_file(ostrel_test::fixture_path(std::string("program/") + poles_document),
+                               maps + "/" + poles_document);
+    ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser(
+        [] {
+            click(18, 12);  // File
+            (void)settled(5s);
+            xdotool("key Down Down Down Return");
+        },
+        maps + "/" + poles_document));
+    ASSERT_TRUE(wait_window("nc_poles\\.tq$", 60s)) << "the frame shows the document";
+    (void)settled(20s);
+    ASSERT_FALSE(has_window("could not be computed")) << "the document computes";
+    // Ashe's fill, only in the legend while it is no pole.
+    const std::array<int, 3> ashe_red{235, 0, 0};
+    const auto ashe_on_canvas = [&](const std::string& file) {
+        const wxImage shot = kept_screenshot(file);
+        const canvas_area canvas = canvas_of(shot);
+        return pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, ashe_red);
+    };
+    const int ashe_before = ashe_on_canvas(home / "poles_opened.png");
+
+    // The document's icons (diagram places + (17, 339)): the counties (47,
+    // 369), the poles selection (157, 369), the polarisation (107, 539).
+    const screen_box selection = open_module_dialog(157, 369, "^Parameters of module Poles selection$");
+    ASSERT_GT(selection.width, 0);
+    // The list's rows, 23 pixels apart: the two poles ticked, then the
+    // counties in map order.
+    for (const int row : {2, 3, 4}) click_in(selection, 19, 166 + 23 * row);
+    (void)settled(5s);
+    keep_screen(home / "poles_ticked.png");
+    click_module_ok(selection);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    ASSERT_TRUE(came_true([&] { return ashe_on_canvas(home / "poles_five.png") > ashe_before + 200; }, 30s))
+        << "Ashe is no pole on the page";
+
+    const screen_box polar = open_module_dialog(107, 539, "^Parameters of module Polarization$");
+    ASSERT_GT(polar.width, 0);
+    click_in(polar, 18, 84);  // Qualitative data
+    (void)settled(3s);
+    keep_screen(home / "poles_polar.png");
+    click_module_ok(polar);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    (void)settled(20s);
+    const std::string png = maps + "/poles.png";
+    const wxImage shot = kept_screenshot(home / "poles_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 661));  // four layers
+    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    ASSERT_TRUE(exported.IsOk());
+    const double difference = page_difference(shot, on_screen, exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f\n", difference);
+    EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
+
+    // A poles selection without parent, right of the polarisation.
+    const library_place selection_icon = library_icon(dg_module_type::pole_selection);
+    drag(1, selection_icon.x, selection_icon.y, 330, 560);
+    (void)settled(5s);
+    const screen_box points = open_module_dialog(332, 561, "^Parameters of module Poles selection 2$");
+    ASSERT_GT(points.width, 0);
+    // Its list of points, between the search field and the count; the
+    // window may stand partly left of the screen once beside the map.
+    const auto points_list = [](const screen_box& dialog, const std::string& file) {
+        return kept_screenshot(file).GetSubImage(wxRect(std::max(0, dialog.x + 10), dialog.y + 195, 300, 185));
+    };
+    const wxImage no_point = points_list(points, home / "poles_points.png");
+    click_in(points, 140, 145);  // Add a point by clicking on the map
+    (void)settled(5s);
+    click(1100, 380);  // in Wake County
+    ASSERT_TRUE(wait_window("^Add a point$"));
+    (void)settled(3s);
+    const screen_box add = box_of("^Add a point$");
+    ASSERT_GT(add.width, 0);
+    xdotool("type --delay 20 'P1'");  // the identifier, which has the keyboard
+    (void)settled(2s);
+    keep_screen(home / "poles_add.png");
+    click_in(add, 256, 178);  // OK
+    ASSERT_TRUE(wait_gone("^Add a point$"));
+    (void)settled(5s);
+    // Without a window manager the frame stays over the window once the
+    // point's dialog has ended: raised, as a window manager keeps it.
+    const std::vector<std::string> windows = windows_named("^Parameters of module Poles selection 2$");
+    ASSERT_FALSE(windows.empty());
+    xdotool("windowraise " + windows.front());
+    (void)settled(3s);
+    const screen_box moved = box_of_window(windows.front());
+    ASSERT_GT(moved.width, 0);
+    const double changed = differing_share(no_point, points_list(moved, home / "poles_added.png"));
+    std::fprintf(stderr, "list of points changed: %.4f\n", changed);
+    EXPECT_GT(changed, 0.005) << "no row in the list of points";
+    click_module_ok(moved);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    (void)settled(10s);
+}
+
+}  // namespace poles_road
+
+// Writes tests/fixtures/program/nc_poles.tq with the application's own
+// saver (run once with OSTREL_WRITE_FIXTURES=1): the counties, a poles
+// selection over them (Mecklenburg and Wake, as points at their
+// centroids; the filling was made while Ashe, Alleghany and Surry were
+// poles too, so its class names hold their five names), the poles' births
+// of 1974 joined to the poles' map as their weights, the polarisation of the counties by those poles in qualitative
+// form (classes by the poles' names), filled, on one Displaying page. Its
+// files are named relative ("nc.shp", "nc_births.txt").
+TEST(ProgramDocumentFixture, PolesDocumentWrittenByTheApplicationsSaver) {
+    using namespace poles_road;
+    if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); !asked || std::string(asked) != "1")
+        GTEST_SKIP() << "set OSTREL_WRITE_FIXTURES=1 to write tests/fixtures/program/" << poles_document;
+    scratch_folder made;
+    for (const char* ext : {".shp", ".shx", ".dbf", ".prj"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/nc") + ext),
+                                   made / ("nc" + std::string(ext)));
+    std::filesystem::copy_file(ostrel_test::fixture_path("modules/area/nc_births.txt"), made / "nc_births.txt");
+    tq_mod_builder& builder = ostrel_test::factory();
+    tq_document_group document(&builder);
+    ASSERT_TRUE(document.valid());
+    kel_owned<dg_mod_group> models = kel_make<dg_mod_group>();
+    models->set_builder(&builder);
+    auto model = [&](dg_family family, dg_module_type type) {
+        return builder.create_module(family, type, models.get(), nullptr);
+    };
+    auto* counties = dynamic_cast<tq_mod_map*>(model(dg_family::map, dg_module_type::none));
+    auto* poles = dynamic_cast<tq_mod_select*>(model(dg_family::processing, dg_module_type::pole_selection));
+    auto* weights = dynamic_cast<tq_mod_dat*>(model(dg_family::data, dg_module_type::none));
+    auto* polar = dynamic_cast<tq_mod_polar*>(model(dg_family::processing, dg_module_type::polarisation));
+    dg_mod_gen* fill = model(dg_family::representation, dg_module_type::fill);
+    auto* page = dynamic_cast<tq_mod_export*>(model(dg_family::page, dg_module_type::none));
+    ASSERT_TRUE(counties && poles && weights && polar && fill && page);
+    kel_owned<kel_path> base = native_path(made.path());
+    counties->set_path(native_path("nc.shp").get(), false, base.get());
+    counties->id_column = 6;    // FIPS
+    counties->name_column = 5;  // NAME
+    // Ashe, Alleghany and Surry first with Mecklenburg and Wake: the
+    // filling's list of class names, made at its first compute, keeps the
+    // five.
+    poles->set_poles({"37009", "37005", "37171", "37119", "37183"});
+    poles->set_output_centroid(true);
+    weights->set_output_type(dg_data_type::numeric);
+    weights->set_file_path(native_path("nc_births.txt").get(), false, base.get());
+    weights->link_to_file(true);
+    weights->has_header = true;
+    weights->column_nb = 2;  // BIR74
+    ASSERT_TRUE(polar->set_output_type(10));
+    ASSERT_TRUE(page->title_text.set_utf8("Counties drawn to their poles"));
+
+    dg_mod_gen* placed[] = {document.add_module_like(counties, {30, 30}),  document.add_module_like(poles, {140, 30}),
+                            document.add_module_like(weights, {140, 120}), document.add_module_like(polar, {90, 200}),
+                            document.add_module_like(fill, {90, 290}),     document.add_module_like(page, {30, 380})};
+    for (dg_mod_gen* m : placed) ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(document.link(placed[0], placed[1]) && document.link(placed[1], placed[2]) &&
+                document.link(placed[0], placed[3]) && document.link(placed[2], placed[3]) &&
+                document.link(placed[3], placed[4]) && document.link(placed[4], placed[5]));
+
+    kel_view_model view;
+    view.set_device_area(kel_bounds({0, 0, 0}, {800, 600, 0}));
+    auto* displaying = dynamic_cast<tq_mod_export*>(placed[5]);
+    ASSERT_NE(displaying, nullptr);
+    displaying->set_view(&view);
+    auto* chosen = dynamic_cast<tq_mod_select*>(placed[1]);
+    auto* computed = dynamic_cast<tq_mod_polar*>(placed[3]);
+    ASSERT_TRUE(chosen && computed);
+    document.group()->run_all();
+    EXPECT_EQ(computed->get_class_count(), 5);
+    // Then Mecklenburg and Wake alone.
+    chosen->set_poles({"37119", "37183"});
+    document.group()->run_all();
+    for (dg_mod_gen* m : placed) EXPECT_TRUE(m->is_done() && !m->has_failed()) << int(m->family());
+    displaying->set_view(nullptr);
+    EXPECT_EQ(computed->get_class_count(), 2);
+
+    kel_owned<kel_data_tree> root(document.build_tree());
+    ASSERT_NE(root, nullptr);
+    kel_owned<kel_error> error = kel_make<kel_error>();
+    const std::string target = ostrel_test::fixture_path(std::string("program/") + poles_document);
+    ASSERT_TRUE(tq_write_document_file(root.get(), native_path(target).get(), error.get()));
+}
 
 // A new user keeps the counties outside a few zones: the births document
 // opened, a map of four zones (containers.shp, made with shapely) dropped
@@ -23,7 +236,8 @@ using namespace road_test;
 // chosen, OK; the counties it keeps drawn by "Outlines" from the
 // displayers' library into the Displaying module. The pane shows the
 // births' classes with the kept counties' outlines; the page on the
-// pane's canvas is its raster export.
+// pane's canvas is its raster export. In the same run the counties drawn
+// to a few poles (poles_road::poles_from_the_document).
 TEST(ProgramRoad, CountiesOutsideTheZonesOutlinedOverTheBirths) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
@@ -101,10 +315,18 @@ TEST(ProgramRoad, CountiesOutsideTheZonesOutlinedOverTheBirths) {
     std::fprintf(stderr, "screen against export: %.4f\n", difference);
     EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
 
+    // 5. The counties drawn to a few poles.
+    EXPECT_NO_FATAL_FAILURE(poles_road::poles_from_the_document(home, maps));
+
     click(18, 12);  // File
     (void)settled(5s);
     click(45, 264);  // Quit
     (void)settled(10s);
-    if (has_window("^Message$|^Question$|[Ss]ave")) xdotool("key alt+n");
+    // Each changed document asks whether to save it.
+    for (int asked = 0; asked < 2 && came_true([] { return has_window("^Message$|^Question$|[Ss]ave"); }, 5s);
+         ++asked) {
+        xdotool("key alt+n");
+        (void)settled(5s);
+    }
     EXPECT_TRUE(program.ended_within(60s));
 }
