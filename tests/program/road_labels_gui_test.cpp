@@ -56,6 +56,7 @@ void copy_urchin_files(const std::string& folder) {
         copy(std::string("modules/labels/surch/nc_points") + extension, std::string("nc_points") + extension);
     }
     copy("modules/labels/surch/links.txt", "links.txt");
+    copy("program/nc_star_links.dbf", "nc_star_links.dbf");
 }
 
 // The program's working folder in a fresh home, as its first start makes
@@ -139,13 +140,33 @@ TEST(ProgramDocumentFixture, SeaUrchinsDocumentWrittenByTheApplicationsSaver) {
     ASSERT_TRUE(tq_write_document_file(root.get(), urchin_path(target).get(), error.get()));
 }
 
+// The sea urchins' icon in their document, the "Choose data" button of
+// their window's Data page from the window's top left corner, and in the
+// link-table wizard: the file button of its first page, Next (Finish on
+// the last page) from the right and bottom edges, and the cells of the
+// origin's column on the start page and of the destination's on the end
+// page, in the preview's second row.
+constexpr int urchins_icon_x = 217;
+constexpr int urchins_icon_y = 479;
+constexpr int urchins_choose_x = 184;
+constexpr int urchins_choose_y = 60;
+constexpr int wizard_file_from_right = 140;
+constexpr int wizard_file_y = 31;
+constexpr int wizard_next_from_right = 148;
+constexpr int wizard_buttons_from_bottom = 28;
+constexpr int wizard_origin_x = 65;
+constexpr int wizard_destination_x = 65;
+constexpr int wizard_cell_y = 93;
+
 // The sea urchins of a new user. On the main road's document, "Sea
 // urchins" dragged from the displayers' library and linked from the
 // counties to Displaying says "No selected data" (no link table chosen
 // yet), and the document's page keeps what it showed. Then the committed
 // document whose sea urchins name their link table relative to the
 // working folder: the pane shows the network of the counties over their
-// outlines, and the page on the pane's canvas is its raster export.
+// outlines. Their window takes another link table, a dBase file chosen
+// through the link-table wizard with the pointer: the pane shows its
+// links, and the page on the pane's canvas is its raster export.
 TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
     using namespace urchins_road;
     for (const char* tool : {"Xvfb", "xdotool", "import"})
@@ -231,13 +252,67 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
     const canvas_area canvas = canvas_of(shot);
     ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
     const std::array<int, 3> red{255, 0, 0};
-    EXPECT_GT(pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red), 500) << "the lines are painted";
-    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    const int network = pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red);
+    EXPECT_GT(network, 500) << "the lines are painted";
+
+    // 3. The sea urchins' window, opened from their icon: "Choose data" on
+    // its Data page brings the link-table wizard, worked with the pointer.
+    // The dBase table of three stars of the network (link number, origin,
+    // destination) chosen through the file chooser; the origin's column
+    // clicked in the preview on the start page, the destination's on the
+    // end page (where the start column is hidden), Finish; OK. The pane
+    // shows the three stars alone.
+    const screen_box urchins = open_module_dialog(urchins_icon_x, urchins_icon_y, "^Parameters of module");
+    ASSERT_GT(urchins.width, 0);
+    keep_screen(home / "urchins_window.png");
+    const auto choose_data = [&] { click_in(urchins, urchins_choose_x, urchins_choose_y); };
+    ASSERT_TRUE(came_true([] { return has_window("^Choose data$"); }, 30s, [&] {
+        choose_data();
+        (void)came_true([] { return has_window("^Choose data$"); }, 5s);
+    })) << "the link-table wizard did not open";
+    const screen_box wizard = module_dialog("^Choose data$");
+    ASSERT_GT(wizard.width, 0);
+    keep_screen(home / "urchins_wizard_type.png");
+    ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser(
+        [&] { click_in(wizard, wizard.width - wizard_file_from_right, wizard_file_y); }, work + "/nc_star_links.dbf"));
+    keep_screen(home / "urchins_wizard_chosen.png");
+    // Next, Finish: the same button, at the wizard's lower right.
+    const auto next = [&] {
+        click_in(wizard, wizard.width - wizard_next_from_right, wizard.height - wizard_buttons_from_bottom);
+        (void)settled(5s);
+    };
+    next();
+    const screen_box start_page = box_of("^Choose data$");
+    keep_screen(home / "urchins_wizard_start.png");
+    click_in(start_page, wizard_origin_x, wizard_cell_y);  // O, the second column
+    (void)settled(3s);
+    keep_screen(home / "urchins_wizard_start_chosen.png");
+    next();
+    const screen_box end_page = box_of("^Choose data$");
+    keep_screen(home / "urchins_wizard_end.png");
+    click_in(end_page, wizard_destination_x, wizard_cell_y);  // D, beside N once O is hidden
+    (void)settled(3s);
+    keep_screen(home / "urchins_wizard_end_chosen.png");
+    next();
+    ASSERT_TRUE(wait_gone("^Choose data$", 20s)) << "Finish did not close the wizard";
+    keep_screen(home / "urchins_window_chosen.png");
+    click_module_ok(urchins);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    const auto stars = [&] {
+        const wxImage now = kept_screenshot(home / "urchins_stars_waiting.png");
+        const int lines = pixels_of(now, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red);
+        return lines > 50 && lines < network / 3;
+    };
+    ASSERT_TRUE(came_true(stars, 30s)) << "the pane does not show the three stars";
+    (void)settled(5s);
+    const wxImage star_shot = kept_screenshot(home / "urchins_stars_page.png");
+
+    const content_box on_screen = content_of(star_shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
     ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 683));  // five layers
     const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
     keep_shot(png);
     ASSERT_TRUE(exported.IsOk());
-    const double difference = page_difference(shot, on_screen, exported, content_of(exported));
+    const double difference = page_difference(star_shot, on_screen, exported, content_of(exported));
     std::fprintf(stderr, "screen against export: %.4f\n", difference);
     EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
 
