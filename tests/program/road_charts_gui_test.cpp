@@ -14,17 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "app/document/document_file.h"
-#include "app/document/document_group.h"
-#include "base/io/path.h"
-#include "base/text/error.h"
 #include "base/text/string.h"
-#include "base/tree/data_tree.h"
-#include "engine/group/mod_group.h"
 #include "modules/area/page/mod_export.h"
 #include "modules/input/dat/mod_dat.h"
 #include "modules/input/map/mod_map.h"
 #include "modules/operations/quant/mod_quant.h"
+#include "tests/program/document_fixture.h"
 #include "tests/program/road_support.h"
 
 using namespace road_test;
@@ -33,24 +28,11 @@ namespace flows_road {
 
 constexpr const char* flows_document = "flows_road.tq";
 
-kel_owned<kel_path> flows_path(const std::string& native) {
-    kel_owned<kel_path> path = kel_make<kel_path>();
-    EXPECT_TRUE(path && path->set_native_text(native.c_str())) << native;
-    return path;
-}
-
 // The files the flows' document names, copied into the folder: the
 // counties, their points and the flows between touching counties.
 void copy_flow_files(const std::string& folder) {
-    const auto copy = [&](const std::string& from, const std::string& name) {
-        std::filesystem::copy_file(ostrel_test::fixture_file(from), folder + "/" + name,
-                                   std::filesystem::copy_options::overwrite_existing);
-    };
-    for (const char* extension : {".shp", ".shx", ".dbf", ".prj"}) {
-        copy(std::string("shapefile/nc") + extension, std::string("nc") + extension);
-        copy(std::string("modules/labels/surch/nc_points") + extension, std::string("nc_points") + extension);
-    }
-    copy("modules/charts/nc_flows.txt", "nc_flows.txt");
+    copy_counties_and_points(folder);
+    copy_fixture("modules/charts/nc_flows.txt", folder, "nc_flows.txt");
 }
 
 }  // namespace flows_road
@@ -65,24 +47,18 @@ void copy_flow_files(const std::string& folder) {
 // working folder.
 TEST(ProgramDocumentFixture, FlowsDocumentWrittenByTheApplicationsSaver) {
     using namespace flows_road;
-    if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); !asked || std::string(asked) != "1")
+    if (!fixture_writing_asked())
         GTEST_SKIP() << "set OSTREL_WRITE_FIXTURES=1 to write tests/fixtures/program/" << flows_document;
-    scratch_folder made;
-    copy_flow_files(made.path());
-    tq_mod_builder& builder = ostrel_test::factory();
-    tq_document_group document(&builder);
+    fixture_document made_document(copy_flow_files);
+    tq_document_group& document = made_document.document;
     ASSERT_TRUE(document.valid());
-    kel_owned<dg_mod_group> models = kel_make<dg_mod_group>();
-    models->set_builder(&builder);
-    auto model = [&](dg_family family, dg_module_type type) {
-        return builder.create_module(family, type, models.get(), nullptr);
-    };
-    kel_owned<kel_path> base = flows_path(made.path());
+    auto model = [&](dg_family family, dg_module_type type) { return made_document.model(family, type); };
+    const kel_path* base = made_document.base.get();
     const auto flows_over = [&] {
         auto* flows = dynamic_cast<tq_mod_dat*>(model(dg_family::data, dg_module_type::none));
         if (!flows) return flows;
         flows->set_output_type(dg_data_type::numeric_matrix);
-        flows->set_file_path(flows_path("nc_flows.txt").get(), false, base.get());
+        flows->set_file_path(native_path("nc_flows.txt").get(), false, base);
         flows->link_to_file(true);
         flows->has_header = true;
         flows->column_nb = 1;  // v
@@ -95,10 +71,10 @@ TEST(ProgramDocumentFixture, FlowsDocumentWrittenByTheApplicationsSaver) {
     auto* points = dynamic_cast<tq_mod_map*>(model(dg_family::map, dg_module_type::none));
     auto* point_flows = flows_over();
     ASSERT_TRUE(counties && flows && quant && page && points && point_flows);
-    counties->set_path(flows_path("nc.shp").get(), false, base.get());
+    counties->set_path(native_path("nc.shp").get(), false, base);
     counties->id_column = 6;    // FIPS
     counties->name_column = 5;  // NAME
-    points->set_path(flows_path("nc_points.shp").get(), false, base.get());
+    points->set_path(native_path("nc_points.shp").get(), false, base);
     points->id_column = 1;    // FIPS
     points->name_column = 2;  // NAME
     quant->set_quant_type(tq_quant_method::jenks);
@@ -120,11 +96,7 @@ TEST(ProgramDocumentFixture, FlowsDocumentWrittenByTheApplicationsSaver) {
     for (dg_mod_gen* m : {placed[0], placed[1], placed[2], placed[4], placed[5]})
         EXPECT_TRUE(m->is_done()) << int(m->family());
 
-    kel_owned<kel_data_tree> root(document.build_tree());
-    ASSERT_NE(root, nullptr);
-    kel_owned<kel_error> error = kel_make<kel_error>();
-    const std::string target = ostrel_test::fixture_path(std::string("program/") + flows_document);
-    ASSERT_TRUE(tq_write_document_file(root.get(), flows_path(target).get(), error.get()));
+    ASSERT_NO_FATAL_FAILURE(made_document.write(flows_document));
 }
 
 // Pies of the North Carolina counties, as a new user makes them from a
@@ -319,7 +291,7 @@ constexpr int vectors_x = 310;
 constexpr int vectors_y = 600;
 constexpr int vectors_average_x = 215;
 constexpr int vectors_average_y = 138;
-constexpr int vectors_export_buttons = 683;
+constexpr int vectors_export_buttons = 707;
 
 // A committed document (the counties, the flows between touching
 // counties as a matrix, their 5 Jenks classes, the counties' points with
@@ -497,15 +469,7 @@ TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
     (void)settled(5s);
     const wxImage means = kept_screenshot(home / "vectors_average_page.png");
 
-    const std::string vectors_png = folder + "/vectors.png";
-    ASSERT_NO_FATAL_FAILURE(export_page(vectors_png, 2, vectors_export_buttons));
-    const wxImage vectors_exported(wxString::FromUTF8(vectors_png), wxBITMAP_TYPE_PNG);
-    keep_shot(vectors_png);
-    ASSERT_TRUE(vectors_exported.IsOk());
-    const double vectors_page = page_difference(means, content_of(means, canvas.x0, canvas.y0, canvas.x1, canvas.y1),
-                                                vectors_exported, content_of(vectors_exported));
-    std::fprintf(stderr, "screen against export with the vectors: %.4f\n", vectors_page);
-    EXPECT_LT(vectors_page, page_tolerance) << "the pane does not show its raster export";
+    ASSERT_NO_FATAL_FAILURE(expect_page_is_export(means, canvas, folder + "/vectors.png", vectors_export_buttons));
 
     click(18, 12);  // File
     (void)settled(5s);

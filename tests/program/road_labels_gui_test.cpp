@@ -13,15 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "app/document/document_file.h"
 #include "app/document/document_group.h"
 #include "base/containers/typed_array.h"
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/io/path.h"
-#include "base/text/error.h"
 #include "base/text/messages.h"
-#include "base/tree/data_tree.h"
 #include "catalogue/local.h"
 #include "data/sources/data_import.h"
 #include "engine/group/mod_group.h"
@@ -30,6 +27,7 @@
 #include "modules/area/page/mod_export.h"
 #include "modules/input/map/mod_map.h"
 #include "modules/labels/surch/mod_surch.h"
+#include "tests/program/document_fixture.h"
 #include "tests/program/road_support.h"
 
 using namespace road_test;
@@ -38,25 +36,12 @@ namespace urchins_road {
 
 constexpr const char* urchins_document = "nc_urchins.tq";
 
-kel_owned<kel_path> urchin_path(const std::string& native) {
-    kel_owned<kel_path> path = kel_make<kel_path>();
-    EXPECT_TRUE(path && path->set_native_text(native.c_str())) << native;
-    return path;
-}
-
 // The files the sea urchins' document names, copied into the folder: the
 // counties, their points and the link table between touching counties.
 void copy_urchin_files(const std::string& folder) {
-    const auto copy = [&](const std::string& from, const std::string& name) {
-        std::filesystem::copy_file(ostrel_test::fixture_file(from), folder + "/" + name,
-                                   std::filesystem::copy_options::overwrite_existing);
-    };
-    for (const char* extension : {".shp", ".shx", ".dbf", ".prj"}) {
-        copy(std::string("shapefile/nc") + extension, std::string("nc") + extension);
-        copy(std::string("modules/labels/surch/nc_points") + extension, std::string("nc_points") + extension);
-    }
-    copy("modules/labels/surch/links.txt", "links.txt");
-    copy("program/nc_star_links.dbf", "nc_star_links.dbf");
+    copy_counties_and_points(folder);
+    copy_fixture("modules/labels/surch/links.txt", folder, "links.txt");
+    copy_fixture("program/nc_star_links.dbf", folder, "nc_star_links.dbf");
 }
 
 // The program's working folder in a fresh home, as its first start makes
@@ -77,29 +62,23 @@ std::string urchin_working_folder(const scratch_folder& home) {
 // working folder.
 TEST(ProgramDocumentFixture, SeaUrchinsDocumentWrittenByTheApplicationsSaver) {
     using namespace urchins_road;
-    if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); !asked || std::string(asked) != "1")
+    if (!fixture_writing_asked())
         GTEST_SKIP() << "set OSTREL_WRITE_FIXTURES=1 to write tests/fixtures/program/" << urchins_document;
-    scratch_folder made;
-    copy_urchin_files(made.path());
-    tq_mod_builder& builder = ostrel_test::factory();
-    tq_document_group document(&builder);
+    fixture_document made_document(copy_urchin_files);
+    tq_document_group& document = made_document.document;
     ASSERT_TRUE(document.valid());
-    kel_owned<dg_mod_group> models = kel_make<dg_mod_group>();
-    models->set_builder(&builder);
-    auto model = [&](dg_family family, dg_module_type type) {
-        return builder.create_module(family, type, models.get(), nullptr);
-    };
+    auto model = [&](dg_family family, dg_module_type type) { return made_document.model(family, type); };
+    const kel_path* base = made_document.base.get();
     auto* counties = dynamic_cast<tq_mod_map*>(model(dg_family::map, dg_module_type::none));
     auto* points = dynamic_cast<tq_mod_map*>(model(dg_family::map, dg_module_type::none));
     auto* outlines = dynamic_cast<tq_mod_dress*>(model(dg_family::representation, dg_module_type::outlines));
     auto* urchins = dynamic_cast<tq_mod_surch*>(model(dg_family::representation, dg_module_type::sea_urchins));
     auto* page = dynamic_cast<tq_mod_export*>(model(dg_family::page, dg_module_type::none));
     ASSERT_TRUE(counties && points && outlines && urchins && page);
-    kel_owned<kel_path> base = urchin_path(made.path());
-    counties->set_path(urchin_path("nc.shp").get(), false, base.get());
+    counties->set_path(native_path("nc.shp").get(), false, base);
     counties->id_column = 6;    // FIPS
     counties->name_column = 5;  // NAME
-    points->set_path(urchin_path("nc_points.shp").get(), false, base.get());
+    points->set_path(native_path("nc_points.shp").get(), false, base);
     points->id_column = 1;    // FIPS
     points->name_column = 2;  // NAME
     outlines->stroke()->color = kel_color_grey;
@@ -110,7 +89,7 @@ TEST(ProgramDocumentFixture, SeaUrchinsDocumentWrittenByTheApplicationsSaver) {
     for (std::uint32_t c = 1; c <= 2; ++c)
         ASSERT_TRUE(flags->set_char(c, 1) && types->set_int(c, static_cast<std::int32_t>(kel_column_type::text)));
     ASSERT_TRUE(links.set_column_selection(flags.get()) && links.set_column_types(types.get()));
-    urchins->set_source_path(urchin_path("links.txt").get(), false, base.get());
+    urchins->set_source_path(native_path("links.txt").get(), false, base);
     urchins->color()->color = kel_color_red;
     urchins->thickness = 0.01;
     urchins->show_caption = true;
@@ -133,11 +112,7 @@ TEST(ProgramDocumentFixture, SeaUrchinsDocumentWrittenByTheApplicationsSaver) {
     for (dg_mod_gen* m : placed) EXPECT_TRUE(m->is_done()) << int(m->family());
     displaying->set_view(nullptr);
 
-    kel_owned<kel_data_tree> root(document.build_tree());
-    ASSERT_NE(root, nullptr);
-    kel_owned<kel_error> error = kel_make<kel_error>();
-    const std::string target = ostrel_test::fixture_path(std::string("program/") + urchins_document);
-    ASSERT_TRUE(tq_write_document_file(root.get(), urchin_path(target).get(), error.get()));
+    ASSERT_NO_FATAL_FAILURE(made_document.write(urchins_document));
 }
 
 // The sea urchins' icon in their document, the "Choose data" button of
@@ -307,14 +282,7 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
     (void)settled(5s);
     const wxImage star_shot = kept_screenshot(home / "urchins_stars_page.png");
 
-    const content_box on_screen = content_of(star_shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
-    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 683));  // five layers
-    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
-    keep_shot(png);
-    ASSERT_TRUE(exported.IsOk());
-    const double difference = page_difference(star_shot, on_screen, exported, content_of(exported));
-    std::fprintf(stderr, "screen against export: %.4f\n", difference);
-    EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
+    ASSERT_NO_FATAL_FAILURE(expect_page_is_export(star_shot, canvas, png, 683));  // five layers
 
     click(18, 12);  // File
     (void)settled(5s);

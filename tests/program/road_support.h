@@ -292,7 +292,7 @@ inline wxImage screen_picture() {
 // A module dragged from its icon in the libraries and dropped on the
 // diagram at (x, y). On a loaded machine the toolkit may miss the drag's
 // start: the drag is made again while the diagram around the place looks
-// as it did. Whether the module's icon came.
+// as it did once the pointer has left it. Whether the module's icon came.
 inline bool drop_from_library(dg_module_type type, int x, int y);
 
 // A window's place and size on the screen.
@@ -600,10 +600,15 @@ inline void export_from_page_setup(const std::string& file, int type_row, int bu
     (void)settled(5s);
     // A document exported before keeps that page setup beside it, and the
     // dialog asks whether to apply it: No keeps the page the pane shows.
+    // The question's parent, the program's frame, is raised when it closes
+    // (there is no window manager to keep the dialog over it): the dialog
+    // is raised again.
     if (has_window("^Message$")) {
         keys_in("^Message$", "alt+n");
         ASSERT_TRUE(wait_gone("^Message$", 20s)) << "the page setup's question stays";
         (void)settled(5s);
+        for (const std::string& id : windows_named("^PAGE SETUP$")) xdotool("windowraise " + id);
+        (void)settled(3s);
     }
     pause_for(500ms);
     const screen_box setup = box_of("^PAGE SETUP$");
@@ -879,6 +884,22 @@ inline void keep_screen(const std::string& file) {
 // than two pixels.
 inline constexpr double page_tolerance = 0.01;
 
+// The page on the pane's canvas of the screenshot against its raster
+// export through the page setup (export_page, its buttons at that height
+// from its top), written as `png`: the share of the page's pixels found
+// different is printed and must stay within the tolerance.
+inline void expect_page_is_export(const wxImage& screen, const canvas_area& canvas, const std::string& png,
+                                  int buttons_from_top) {
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, buttons_from_top));
+    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    ASSERT_TRUE(exported.IsOk()) << png;
+    const double difference = page_difference(
+        screen, content_of(screen, canvas.x0, canvas.y0, canvas.x1, canvas.y1), exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f\n", difference);
+    EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export " << png;
+}
+
 inline bool drop_from_library(dg_module_type type, int x, int y) {
     const library_place icon = library_icon(type);
     const wxRect around(x - 30, y - 30, 60, 60);
@@ -886,6 +907,8 @@ inline bool drop_from_library(dg_module_type type, int x, int y) {
     if (!before.IsOk()) return false;
     for (int attempt = 0; attempt < 3; ++attempt) {
         drag(1, icon.x, icon.y, x, y);
+        // The pointer taken away, with any tooltip it brought at the place.
+        xdotool("mousemove 1000 12");
         (void)settled(5s);
         const wxImage now = screen_picture();
         if (now.IsOk() && differing_share(before.GetSubImage(around), now.GetSubImage(around)) > 0.05) return true;
