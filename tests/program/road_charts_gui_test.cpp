@@ -84,10 +84,10 @@ TEST(ProgramDocumentFixture, FlowsDocumentWrittenByTheApplicationsSaver) {
     // The places of the document the flow road's steps know (the counties,
     // their flows, the classes, Displaying), then the points and theirs on
     // the right.
-    dg_mod_gen* placed[] = {document.add_module_like(counties, {30, 30}), document.add_module_like(flows, {90, 90}),
-                            document.add_module_like(quant, {200, 100}), document.add_module_like(page, {30, 330}),
-                            document.add_module_like(points, {290, 30}),
-                            document.add_module_like(point_flows, {290, 160})};
+    dg_mod_gen* placed[] = {
+        document.add_module_like(counties, {30, 30}), document.add_module_like(flows, {90, 90}),
+        document.add_module_like(quant, {200, 100}),  document.add_module_like(page, {30, 330}),
+        document.add_module_like(points, {290, 30}),  document.add_module_like(point_flows, {290, 160})};
     for (dg_mod_gen* m : placed) ASSERT_NE(m, nullptr);
     ASSERT_TRUE(document.link(placed[0], placed[1]) && document.link(placed[1], placed[2]) &&
                 document.link(placed[4], placed[5]));
@@ -295,8 +295,9 @@ constexpr int vectors_export_buttons = 707;
 
 // A committed document (the counties, the flows between touching
 // counties as a matrix, their 5 Jenks classes, the counties' points with
-// the same matrix, Displaying) opened on the command line; Flow dragged from the displayers' library and linked by
-// right-drags from the classification and to Displaying. The pane shows
+// the same matrix, Displaying) opened on the command line; Flow dragged
+// from the displayers' library and linked by right-drags from the
+// classification and to Displaying. The pane shows
 // the arrows with both legends. The flow window, opened from its icon,
 // takes "Blue palette" on its colour page: OK paints the arrows in blues,
 // and the page on the pane's canvas is its raster export. Then Vectors

@@ -241,10 +241,12 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
     ASSERT_GT(urchins.width, 0);
     keep_screen(home / "urchins_window.png");
     const auto choose_data = [&] { click_in(urchins, urchins_choose_x, urchins_choose_y); };
-    ASSERT_TRUE(came_true([] { return has_window("^Choose data$"); }, 30s, [&] {
-        choose_data();
-        (void)came_true([] { return has_window("^Choose data$"); }, 5s);
-    })) << "the link-table wizard did not open";
+    ASSERT_TRUE(came_true([] { return has_window("^Choose data$"); }, 30s,
+                          [&] {
+                              choose_data();
+                              (void)came_true([] { return has_window("^Choose data$"); }, 5s);
+                          }))
+        << "the link-table wizard did not open";
     const screen_box wizard = module_dialog("^Choose data$");
     ASSERT_GT(wizard.width, 0);
     keep_screen(home / "urchins_wizard_type.png");

@@ -786,8 +786,7 @@ inline void read_table_column(int x, int y, const std::string& table, int column
             std::string popup;
             const auto popup_came = [&] {
                 for (const std::string& id : program_windows())
-                    if (std::find(before.begin(), before.end(), id) == before.end() &&
-                        box_of_window(id).height > 60) {
+                    if (std::find(before.begin(), before.end(), id) == before.end() && box_of_window(id).height > 60) {
                         popup = id;
                         return true;
                     }
@@ -894,8 +893,8 @@ inline void expect_page_is_export(const wxImage& screen, const canvas_area& canv
     const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
     keep_shot(png);
     ASSERT_TRUE(exported.IsOk()) << png;
-    const double difference = page_difference(
-        screen, content_of(screen, canvas.x0, canvas.y0, canvas.x1, canvas.y1), exported, content_of(exported));
+    const double difference = page_difference(screen, content_of(screen, canvas.x0, canvas.y0, canvas.x1, canvas.y1),
+                                              exported, content_of(exported));
     std::fprintf(stderr, "screen against export: %.4f\n", difference);
     EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export " << png;
 }
