@@ -1,6 +1,8 @@
 // The roads of the charts family, driven with the pointer and keys on a
 // virtual display of their own: pies from a committed document, bars on
-// the world and flows between touching counties.
+// the world, flows between touching counties (and the committed document
+// they open, written by the application's own saver) and vector arrows
+// between the same counties' points.
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
@@ -12,9 +14,90 @@
 #include <string>
 #include <vector>
 
+#include "base/text/string.h"
+#include "modules/area/page/mod_export.h"
+#include "modules/input/dat/mod_dat.h"
+#include "modules/input/map/mod_map.h"
+#include "modules/operations/quant/mod_quant.h"
+#include "tests/program/document_fixture.h"
 #include "tests/program/road_support.h"
 
 using namespace road_test;
+
+namespace flows_road {
+
+constexpr const char* flows_document = "flows_road.tq";
+
+// The files the flows' document names, copied into the folder: the
+// counties, their points and the flows between touching counties.
+void copy_flow_files(const std::string& folder) {
+    copy_counties_and_points(folder);
+    copy_fixture("modules/charts/nc_flows.txt", folder, "nc_flows.txt");
+}
+
+}  // namespace flows_road
+
+// Writes tests/fixtures/program/flows_road.tq with the application's own
+// saver (run once with OSTREL_WRITE_FIXTURES=1): the counties and the flows
+// between touching counties read from nc_flows.txt (column v) as a numeric
+// matrix over them, in five Jenks classes; the counties' points with the
+// same matrix over them; and the Displaying module titled "Births between
+// neighbours" with no input yet. Every file is named relative to the
+// folder the document was made in, which the program replaces with its
+// working folder.
+TEST(ProgramDocumentFixture, FlowsDocumentWrittenByTheApplicationsSaver) {
+    using namespace flows_road;
+    if (!fixture_writing_asked())
+        GTEST_SKIP() << "set OSTREL_WRITE_FIXTURES=1 to write tests/fixtures/program/" << flows_document;
+    fixture_document made_document(copy_flow_files);
+    tq_document_group& document = made_document.document;
+    ASSERT_TRUE(document.valid());
+    auto model = [&](dg_family family, dg_module_type type) { return made_document.model(family, type); };
+    const kel_path* base = made_document.base.get();
+    const auto flows_over = [&] {
+        auto* flows = dynamic_cast<tq_mod_dat*>(model(dg_family::data, dg_module_type::none));
+        if (!flows) return flows;
+        flows->set_output_type(dg_data_type::numeric_matrix);
+        flows->set_file_path(native_path("nc_flows.txt").get(), false, base);
+        flows->link_to_file(true);
+        flows->has_header = true;
+        flows->column_nb = 1;  // v
+        return flows;
+    };
+    auto* counties = dynamic_cast<tq_mod_map*>(model(dg_family::map, dg_module_type::none));
+    auto* flows = flows_over();
+    auto* quant = dynamic_cast<tq_mod_quant*>(model(dg_family::processing, dg_module_type::quantization));
+    auto* page = dynamic_cast<tq_mod_export*>(model(dg_family::page, dg_module_type::none));
+    auto* points = dynamic_cast<tq_mod_map*>(model(dg_family::map, dg_module_type::none));
+    auto* point_flows = flows_over();
+    ASSERT_TRUE(counties && flows && quant && page && points && point_flows);
+    counties->set_path(native_path("nc.shp").get(), false, base);
+    counties->id_column = 6;    // FIPS
+    counties->name_column = 5;  // NAME
+    points->set_path(native_path("nc_points.shp").get(), false, base);
+    points->id_column = 1;    // FIPS
+    points->name_column = 2;  // NAME
+    quant->set_quant_type(tq_quant_method::jenks);
+    quant->set_class_nb(5);
+    ASSERT_TRUE(page->title_text.set_utf8("Births between neighbours"));
+
+    // The places of the document the flow road's steps know (the counties,
+    // their flows, the classes, Displaying), then the points and theirs on
+    // the right.
+    dg_mod_gen* placed[] = {
+        document.add_module_like(counties, {30, 30}), document.add_module_like(flows, {90, 90}),
+        document.add_module_like(quant, {200, 100}),  document.add_module_like(page, {30, 330}),
+        document.add_module_like(points, {290, 30}),  document.add_module_like(point_flows, {290, 160})};
+    for (dg_mod_gen* m : placed) ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(document.link(placed[0], placed[1]) && document.link(placed[1], placed[2]) &&
+                document.link(placed[4], placed[5]));
+
+    document.group()->run_all();
+    for (dg_mod_gen* m : {placed[0], placed[1], placed[2], placed[4], placed[5]})
+        EXPECT_TRUE(m->is_done()) << int(m->family());
+
+    ASSERT_NO_FATAL_FAILURE(made_document.write(flows_document));
+}
 
 // Pies of the North Carolina counties, as a new user makes them from a
 // committed document (tests/fixtures/program/nc_pies.tq: the counties,
@@ -201,13 +284,26 @@ TEST(ProgramRoad, PopulationBarsDraggedOntoTheWorld) {
 constexpr int flow_ramps_x = 404;
 constexpr int flow_ramps_y = 181;
 
+// Where the road drops the vectors, and where the "Average vector" box of
+// their window's first page lies from the window's top left corner; the
+// height of the page setup's buttons with the flows and the vectors.
+constexpr int vectors_x = 310;
+constexpr int vectors_y = 600;
+constexpr int vectors_average_x = 215;
+constexpr int vectors_average_y = 138;
+constexpr int vectors_export_buttons = 707;
+
 // A committed document (the counties, the flows between touching
-// counties as a matrix, their 5 Jenks classes, Displaying) opened on the
-// command line; Flow dragged from the displayers' library and linked by
-// right-drags from the classification and to Displaying. The pane shows
+// counties as a matrix, their 5 Jenks classes, the counties' points with
+// the same matrix, Displaying) opened on the command line; Flow dragged
+// from the displayers' library and linked by right-drags from the
+// classification and to Displaying. The pane shows
 // the arrows with both legends. The flow window, opened from its icon,
 // takes "Blue palette" on its colour page: OK paints the arrows in blues,
-// and the page on the pane's canvas is its raster export.
+// and the page on the pane's canvas is its raster export. Then Vectors
+// dragged from the displayers' library and linked from the points' matrix
+// and to Displaying draw arrows; their window takes "Average vector": OK
+// draws the mean arrows, and the pane is again the page's raster export.
 TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
@@ -220,9 +316,7 @@ TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
     scratch_folder home;
     const std::string folder = home / "venmark/tq_5.6/samples";
     std::filesystem::create_directories(folder);
-    for (const char* name : {"nc.shp", "nc.shx", "nc.dbf", "nc.prj"})
-        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/") + name), folder + "/" + name);
-    std::filesystem::copy_file(ostrel_test::fixture_path("modules/charts/nc_flows.txt"), folder + "/nc_flows.txt");
+    flows_road::copy_flow_files(folder);
     std::filesystem::copy_file(ostrel_test::fixture_path("program/flows_road.tq"), folder + "/flows_road.tq");
     const std::string png = folder + "/flows.png";
     with_font_catalogue(home);
@@ -341,6 +435,42 @@ TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
         (void)marks.SaveFile(wxString::FromUTF8(std::string(shots) + "/flows_differences.png"), wxBITMAP_TYPE_PNG);
     std::fprintf(stderr, "screen against export: %.4f\n", page);
     EXPECT_LT(page, page_tolerance) << "the pane does not show its raster export";
+
+    // Vectors from the displayers' library, under the counties' points and
+    // their flows (at (307, 369) and (307, 499)); linked from those flows
+    // and to Displaying: arrows join the flows on the page.
+    const auto canvas_part = [&](const wxImage& image) {
+        return image.GetSubImage(wxRect(canvas.x0, canvas.y0, canvas.x1 - canvas.x0, canvas.y1 - canvas.y0));
+    };
+    const auto pane_changed_from = [&](const wxImage& from, const std::string& name) {
+        return [&from, &canvas_part, name, &home] {
+            return differing_share(canvas_part(from), canvas_part(kept_screenshot(home / name))) > 0.002;
+        };
+    };
+    ASSERT_TRUE(drop_from_library(dg_module_type::vectors, vectors_x, vectors_y)) << "no Vectors on the diagram";
+    drag(3, 307, 499, vectors_x + 2, vectors_y + 2);
+    (void)settled(5s);
+    drag(3, vectors_x + 2, vectors_y + 2, 47, 668);
+    ASSERT_TRUE(came_true(pane_changed_from(blue, "vectors_waiting.png"), 30s)) << "no arrows came on the page";
+    (void)settled(10s);
+    const wxImage arrows = kept_screenshot(home / "vectors_page.png");
+
+    // Its window: "Average vector", on its first page, ticked; OK draws one
+    // mean arrow per county instead.
+    const screen_box window = open_module_dialog(vectors_x, vectors_y, "^Parameters of module Vectors$");
+    ASSERT_GT(window.width, 0);
+    keep_screen(home / "vectors_window.png");
+    click_in(window, vectors_average_x, vectors_average_y);
+    (void)settled(3s);
+    keep_screen(home / "vectors_average_ticked.png");
+    click_module_ok(window);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    ASSERT_TRUE(came_true(pane_changed_from(arrows, "vectors_recomputing.png"), 30s))
+        << "the mean arrows did not replace the arrows";
+    (void)settled(5s);
+    const wxImage means = kept_screenshot(home / "vectors_average_page.png");
+
+    ASSERT_NO_FATAL_FAILURE(expect_page_is_export(means, canvas, folder + "/vectors.png", vectors_export_buttons));
 
     click(18, 12);  // File
     (void)settled(5s);

@@ -13,15 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "app/document/document_file.h"
 #include "app/document/document_group.h"
 #include "base/containers/typed_array.h"
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/io/path.h"
-#include "base/text/error.h"
 #include "base/text/messages.h"
-#include "base/tree/data_tree.h"
 #include "catalogue/local.h"
 #include "data/sources/data_import.h"
 #include "engine/group/mod_group.h"
@@ -30,6 +27,7 @@
 #include "modules/area/page/mod_export.h"
 #include "modules/input/map/mod_map.h"
 #include "modules/labels/surch/mod_surch.h"
+#include "tests/program/document_fixture.h"
 #include "tests/program/road_support.h"
 
 using namespace road_test;
@@ -38,24 +36,12 @@ namespace urchins_road {
 
 constexpr const char* urchins_document = "nc_urchins.tq";
 
-kel_owned<kel_path> urchin_path(const std::string& native) {
-    kel_owned<kel_path> path = kel_make<kel_path>();
-    EXPECT_TRUE(path && path->set_native_text(native.c_str())) << native;
-    return path;
-}
-
 // The files the sea urchins' document names, copied into the folder: the
 // counties, their points and the link table between touching counties.
 void copy_urchin_files(const std::string& folder) {
-    const auto copy = [&](const std::string& from, const std::string& name) {
-        std::filesystem::copy_file(ostrel_test::fixture_file(from), folder + "/" + name,
-                                   std::filesystem::copy_options::overwrite_existing);
-    };
-    for (const char* extension : {".shp", ".shx", ".dbf", ".prj"}) {
-        copy(std::string("shapefile/nc") + extension, std::string("nc") + extension);
-        copy(std::string("modules/labels/surch/nc_points") + extension, std::string("nc_points") + extension);
-    }
-    copy("modules/labels/surch/links.txt", "links.txt");
+    copy_counties_and_points(folder);
+    copy_fixture("modules/labels/surch/links.txt", folder, "links.txt");
+    copy_fixture("program/nc_star_links.dbf", folder, "nc_star_links.dbf");
 }
 
 // The program's working folder in a fresh home, as its first start makes
@@ -76,29 +62,23 @@ std::string urchin_working_folder(const scratch_folder& home) {
 // working folder.
 TEST(ProgramDocumentFixture, SeaUrchinsDocumentWrittenByTheApplicationsSaver) {
     using namespace urchins_road;
-    if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); !asked || std::string(asked) != "1")
+    if (!fixture_writing_asked())
         GTEST_SKIP() << "set OSTREL_WRITE_FIXTURES=1 to write tests/fixtures/program/" << urchins_document;
-    scratch_folder made;
-    copy_urchin_files(made.path());
-    tq_mod_builder& builder = ostrel_test::factory();
-    tq_document_group document(&builder);
+    fixture_document made_document(copy_urchin_files);
+    tq_document_group& document = made_document.document;
     ASSERT_TRUE(document.valid());
-    kel_owned<dg_mod_group> models = kel_make<dg_mod_group>();
-    models->set_builder(&builder);
-    auto model = [&](dg_family family, dg_module_type type) {
-        return builder.create_module(family, type, models.get(), nullptr);
-    };
+    auto model = [&](dg_family family, dg_module_type type) { return made_document.model(family, type); };
+    const kel_path* base = made_document.base.get();
     auto* counties = dynamic_cast<tq_mod_map*>(model(dg_family::map, dg_module_type::none));
     auto* points = dynamic_cast<tq_mod_map*>(model(dg_family::map, dg_module_type::none));
     auto* outlines = dynamic_cast<tq_mod_dress*>(model(dg_family::representation, dg_module_type::outlines));
     auto* urchins = dynamic_cast<tq_mod_surch*>(model(dg_family::representation, dg_module_type::sea_urchins));
     auto* page = dynamic_cast<tq_mod_export*>(model(dg_family::page, dg_module_type::none));
     ASSERT_TRUE(counties && points && outlines && urchins && page);
-    kel_owned<kel_path> base = urchin_path(made.path());
-    counties->set_path(urchin_path("nc.shp").get(), false, base.get());
+    counties->set_path(native_path("nc.shp").get(), false, base);
     counties->id_column = 6;    // FIPS
     counties->name_column = 5;  // NAME
-    points->set_path(urchin_path("nc_points.shp").get(), false, base.get());
+    points->set_path(native_path("nc_points.shp").get(), false, base);
     points->id_column = 1;    // FIPS
     points->name_column = 2;  // NAME
     outlines->stroke()->color = kel_color_grey;
@@ -109,7 +89,7 @@ TEST(ProgramDocumentFixture, SeaUrchinsDocumentWrittenByTheApplicationsSaver) {
     for (std::uint32_t c = 1; c <= 2; ++c)
         ASSERT_TRUE(flags->set_char(c, 1) && types->set_int(c, static_cast<std::int32_t>(kel_column_type::text)));
     ASSERT_TRUE(links.set_column_selection(flags.get()) && links.set_column_types(types.get()));
-    urchins->set_source_path(urchin_path("links.txt").get(), false, base.get());
+    urchins->set_source_path(native_path("links.txt").get(), false, base);
     urchins->color()->color = kel_color_red;
     urchins->thickness = 0.01;
     urchins->show_caption = true;
@@ -132,12 +112,26 @@ TEST(ProgramDocumentFixture, SeaUrchinsDocumentWrittenByTheApplicationsSaver) {
     for (dg_mod_gen* m : placed) EXPECT_TRUE(m->is_done()) << int(m->family());
     displaying->set_view(nullptr);
 
-    kel_owned<kel_data_tree> root(document.build_tree());
-    ASSERT_NE(root, nullptr);
-    kel_owned<kel_error> error = kel_make<kel_error>();
-    const std::string target = ostrel_test::fixture_path(std::string("program/") + urchins_document);
-    ASSERT_TRUE(tq_write_document_file(root.get(), urchin_path(target).get(), error.get()));
+    ASSERT_NO_FATAL_FAILURE(made_document.write(urchins_document));
 }
+
+// The sea urchins' icon in their document, the "Choose data" button of
+// their window's Data page from the window's top left corner, and in the
+// link-table wizard: the file button of its first page, Next (Finish on
+// the last page) from the right and bottom edges, and the cells of the
+// origin's column on the start page and of the destination's on the end
+// page, in the preview's second row.
+constexpr int urchins_icon_x = 217;
+constexpr int urchins_icon_y = 479;
+constexpr int urchins_choose_x = 184;
+constexpr int urchins_choose_y = 60;
+constexpr int wizard_file_from_right = 140;
+constexpr int wizard_file_y = 31;
+constexpr int wizard_next_from_right = 148;
+constexpr int wizard_buttons_from_bottom = 28;
+constexpr int wizard_origin_x = 65;
+constexpr int wizard_destination_x = 65;
+constexpr int wizard_cell_y = 93;
 
 // The sea urchins of a new user. On the main road's document, "Sea
 // urchins" dragged from the displayers' library and linked from the
@@ -145,7 +139,9 @@ TEST(ProgramDocumentFixture, SeaUrchinsDocumentWrittenByTheApplicationsSaver) {
 // yet), and the document's page keeps what it showed. Then the committed
 // document whose sea urchins name their link table relative to the
 // working folder: the pane shows the network of the counties over their
-// outlines, and the page on the pane's canvas is its raster export.
+// outlines. Their window takes another link table, a dBase file chosen
+// through the link-table wizard with the pointer: the pane shows its
+// links, and the page on the pane's canvas is its raster export.
 TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
     using namespace urchins_road;
     for (const char* tool : {"Xvfb", "xdotool", "import"})
@@ -231,15 +227,64 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
     const canvas_area canvas = canvas_of(shot);
     ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
     const std::array<int, 3> red{255, 0, 0};
-    EXPECT_GT(pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red), 500) << "the lines are painted";
-    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
-    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 683));  // five layers
-    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
-    keep_shot(png);
-    ASSERT_TRUE(exported.IsOk());
-    const double difference = page_difference(shot, on_screen, exported, content_of(exported));
-    std::fprintf(stderr, "screen against export: %.4f\n", difference);
-    EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
+    const int network = pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red);
+    EXPECT_GT(network, 500) << "the lines are painted";
+
+    // 3. The sea urchins' window, opened from their icon: "Choose data" on
+    // its Data page brings the link-table wizard, worked with the pointer.
+    // The dBase table of three stars of the network (link number, origin,
+    // destination) chosen through the file chooser; the origin's column
+    // clicked in the preview on the start page, the destination's on the
+    // end page (where the start column is hidden), Finish; OK. The pane
+    // shows the three stars alone.
+    const screen_box urchins = open_module_dialog(urchins_icon_x, urchins_icon_y, "^Parameters of module");
+    ASSERT_GT(urchins.width, 0);
+    keep_screen(home / "urchins_window.png");
+    const auto choose_data = [&] { click_in(urchins, urchins_choose_x, urchins_choose_y); };
+    ASSERT_TRUE(came_true([] { return has_window("^Choose data$"); }, 30s,
+                          [&] {
+                              choose_data();
+                              (void)came_true([] { return has_window("^Choose data$"); }, 5s);
+                          }))
+        << "the link-table wizard did not open";
+    const screen_box wizard = module_dialog("^Choose data$");
+    ASSERT_GT(wizard.width, 0);
+    keep_screen(home / "urchins_wizard_type.png");
+    ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser(
+        [&] { click_in(wizard, wizard.width - wizard_file_from_right, wizard_file_y); }, work + "/nc_star_links.dbf"));
+    keep_screen(home / "urchins_wizard_chosen.png");
+    // Next, Finish: the same button, at the wizard's lower right.
+    const auto next = [&] {
+        click_in(wizard, wizard.width - wizard_next_from_right, wizard.height - wizard_buttons_from_bottom);
+        (void)settled(5s);
+    };
+    next();
+    const screen_box start_page = box_of("^Choose data$");
+    keep_screen(home / "urchins_wizard_start.png");
+    click_in(start_page, wizard_origin_x, wizard_cell_y);  // O, the second column
+    (void)settled(3s);
+    keep_screen(home / "urchins_wizard_start_chosen.png");
+    next();
+    const screen_box end_page = box_of("^Choose data$");
+    keep_screen(home / "urchins_wizard_end.png");
+    click_in(end_page, wizard_destination_x, wizard_cell_y);  // D, beside N once O is hidden
+    (void)settled(3s);
+    keep_screen(home / "urchins_wizard_end_chosen.png");
+    next();
+    ASSERT_TRUE(wait_gone("^Choose data$", 20s)) << "Finish did not close the wizard";
+    keep_screen(home / "urchins_window_chosen.png");
+    click_module_ok(urchins);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    const auto stars = [&] {
+        const wxImage now = kept_screenshot(home / "urchins_stars_waiting.png");
+        const int lines = pixels_of(now, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red);
+        return lines > 50 && lines < network / 3;
+    };
+    ASSERT_TRUE(came_true(stars, 30s)) << "the pane does not show the three stars";
+    (void)settled(5s);
+    const wxImage star_shot = kept_screenshot(home / "urchins_stars_page.png");
+
+    ASSERT_NO_FATAL_FAILURE(expect_page_is_export(star_shot, canvas, png, 683));  // five layers
 
     click(18, 12);  // File
     (void)settled(5s);

@@ -234,18 +234,15 @@ TEST(ProgramRoad, DeathsPerThousandBirthsByAFormulaMapped) {
     // colouring, the filter and the quantification), Quantification and
     // Filling from the libraries, linked by right-drags: births and deaths
     // -> Operations -> Quantification -> Filling -> Displaying.
-    drag(1, library_icon(dg_module_type::calculator).x, library_icon(dg_module_type::calculator).y, 160, 520);
-    (void)settled(5s);
+    ASSERT_TRUE(drop_from_library(dg_module_type::calculator, 160, 520));
     drag(3, 107, 428, 162, 522);
     (void)settled(5s);
     drag(3, 202, 430, 162, 522);
     (void)settled(5s);
-    drag(1, library_icon(dg_module_type::quantization).x, library_icon(dg_module_type::quantization).y, 160, 610);
-    (void)settled(5s);
+    ASSERT_TRUE(drop_from_library(dg_module_type::quantization, 160, 610));
     drag(3, 162, 522, 162, 612);
     (void)settled(5s);
-    drag(1, library_icon(dg_module_type::fill).x, library_icon(dg_module_type::fill).y, 160, 700);
-    (void)settled(5s);
+    ASSERT_TRUE(drop_from_library(dg_module_type::fill, 160, 700));
     drag(3, 162, 612, 162, 702);
     (void)settled(5s);
     drag(3, 162, 702, 47, 668);

@@ -276,6 +276,25 @@ inline void drag(int button, int x1, int y1, int x2, int y2) {
     xdotool(s.str());
 }
 
+// A picture of the whole screen, read from a file of the temporary folder
+// that is removed again.
+inline wxImage screen_picture() {
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("ostrel-road-" + std::to_string(getpid()) + "-screen.png")).string();
+    (void)run("import -window root " + file);
+    wxImage image;
+    (void)image.LoadFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    return image;
+}
+
+// A module dragged from its icon in the libraries and dropped on the
+// diagram at (x, y). On a loaded machine the toolkit may miss the drag's
+// start: the drag is made again while the diagram around the place looks
+// as it did once the pointer has left it. Whether the module's icon came.
+inline bool drop_from_library(dg_module_type type, int x, int y);
+
 // A window's place and size on the screen.
 struct screen_box {
     int x = 0, y = 0, width = 0, height = 0;
@@ -579,9 +598,22 @@ inline void export_from_page_setup(const std::string& file, int type_row, int bu
     // The dialog, which takes the work area, takes clicks a moment after
     // it has come to rest.
     (void)settled(5s);
+    // A document exported before keeps that page setup beside it, and the
+    // dialog asks whether to apply it: No keeps the page the pane shows.
+    // The question's parent, the program's frame, is raised when it closes
+    // (there is no window manager to keep the dialog over it): the dialog
+    // is raised again.
+    if (has_window("^Message$")) {
+        keys_in("^Message$", "alt+n");
+        ASSERT_TRUE(wait_gone("^Message$", 20s)) << "the page setup's question stays";
+        (void)settled(5s);
+        for (const std::string& id : windows_named("^PAGE SETUP$")) xdotool("windowraise " + id);
+        (void)settled(3s);
+    }
     pause_for(500ms);
     const screen_box setup = box_of("^PAGE SETUP$");
     ASSERT_GT(setup.width, 0);
+    if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(beside_folder(file, ".page_setup.png"));
     // The dialog takes the work area; its run and Close buttons lie side by
     // side in the column at its right, under the layers and the export's
     // settings, at a height from its top that grows with the layers' list
@@ -731,42 +763,53 @@ inline void choose_in_file_chooser(const std::function<void()>& open, const std:
 inline void read_table_column(int x, int y, const std::string& table, int column_x, int data_type_row = 0) {
     const screen_box datas = open_module_dialog(x, y, "^Parameters of module Datas$");
     ASSERT_GT(datas.width, 0);
-    // Its source's list opens on a click a moment after the dialog came.
-    pause_for(1s);
-    // The source's list opens as a popup window of the program; Text file
-    // is at the top of it. On a loaded machine the popup comes late: the
-    // choice waits for it, and the list is clicked again while none came.
-    // A tooltip of the dialog may come with the popup and stay: the choice
-    // is made once one of the windows the click brought has gone again.
+    // Its source's list, a choice of the dialog's pages (a new data module
+    // is on Internal, its last entry), opens as a popup window of the
+    // program. On a loaded machine the popup comes late, and a click on an
+    // entry made too soon after it showed may be lost while the popup
+    // closes: the choice waits for the popup's own window, then is made
+    // with the keys, which the open list holds (Home: Text file, its first
+    // entry; Return). Whether it was taken shows on the dialog, whose page
+    // follows the source: the list is opened again while the dialog looks
+    // as it did.
+    const auto dialog_picture = [&] {
+        const wxImage screen = screen_picture();
+        return screen.IsOk() ? screen.GetSubImage(wxRect(datas.x, datas.y, datas.width, datas.height)) : screen;
+    };
     const auto text_file_chosen = [&] {
-        const auto brought = [](const std::vector<std::string>& before) {
-            std::vector<std::string> came;
-            for (const std::string& id : program_windows())
-                if (std::find(before.begin(), before.end(), id) == before.end()) came.push_back(id);
-            return came;
-        };
+        const wxImage internal = dialog_picture();
         for (int attempt = 0; attempt < 3; ++attempt) {
             const std::vector<std::string> before = program_windows();
             click_in(datas, 267, 49);  // the source's list
-            if (!came_true([&] { return !brought(before).empty(); }, 10s)) continue;
-            // The list takes a click a moment after it shows.
-            (void)settled(2s);
-            pause_for(500ms);
-            const std::vector<std::string> came = brought(before);
-            click_in(datas, 77, -64);  // Text file
-            if (came_true(
-                    [&] {
-                        const std::vector<std::string> now = program_windows();
-                        return std::any_of(came.begin(), came.end(), [&](const std::string& id) {
-                            return std::find(now.begin(), now.end(), id) == now.end();
-                        });
-                    },
-                    10s))
-                return true;
+            // The popup, not a tooltip the pointer may bring beside it: a
+            // window as high as the list's five entries.
+            std::string popup;
+            const auto popup_came = [&] {
+                for (const std::string& id : program_windows())
+                    if (std::find(before.begin(), before.end(), id) == before.end() && box_of_window(id).height > 60) {
+                        popup = id;
+                        return true;
+                    }
+                return false;
+            };
+            if (!came_true(popup_came, 10s)) continue;
+            (void)settled(3s);
+            xdotool("key --delay 100 Home Return");
+            const auto popup_gone = [&] {
+                const std::vector<std::string> now = program_windows();
+                return std::find(now.begin(), now.end(), popup) == now.end();
+            };
+            if (!came_true(popup_gone, 10s)) {
+                xdotool("key Escape");
+                (void)came_true(popup_gone, 10s);
+            }
+            (void)settled(3s);
+            if (!has_window("^Parameters of module Datas$")) return false;
+            if (differing_share(internal, dialog_picture()) > 0.01) return true;
         }
         return false;
     };
-    ASSERT_TRUE(text_file_chosen()) << "the source's list did not open or close";
+    ASSERT_TRUE(text_file_chosen()) << "Text file was not chosen in the source's list";
     (void)settled(3s);
     ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser([&] { click_in(datas, 111, 91); }, table));  // Choose the file
     // The file chooser, over the button, may take a moment to go.
@@ -839,5 +882,37 @@ inline void keep_screen(const std::string& file) {
 // (see page_difference): the rims of areas a size change moves by more
 // than two pixels.
 inline constexpr double page_tolerance = 0.01;
+
+// The page on the pane's canvas of the screenshot against its raster
+// export through the page setup (export_page, its buttons at that height
+// from its top), written as `png`: the share of the page's pixels found
+// different is printed and must stay within the tolerance.
+inline void expect_page_is_export(const wxImage& screen, const canvas_area& canvas, const std::string& png,
+                                  int buttons_from_top) {
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, buttons_from_top));
+    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    ASSERT_TRUE(exported.IsOk()) << png;
+    const double difference = page_difference(screen, content_of(screen, canvas.x0, canvas.y0, canvas.x1, canvas.y1),
+                                              exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f\n", difference);
+    EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export " << png;
+}
+
+inline bool drop_from_library(dg_module_type type, int x, int y) {
+    const library_place icon = library_icon(type);
+    const wxRect around(x - 30, y - 30, 60, 60);
+    const wxImage before = screen_picture();
+    if (!before.IsOk()) return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        drag(1, icon.x, icon.y, x, y);
+        // The pointer taken away, with any tooltip it brought at the place.
+        xdotool("mousemove 1000 12");
+        (void)settled(5s);
+        const wxImage now = screen_picture();
+        if (now.IsOk() && differing_share(before.GetSubImage(around), now.GetSubImage(around)) > 0.05) return true;
+    }
+    return false;
+}
 
 }  // namespace road_test
