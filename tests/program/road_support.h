@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <sstream>
 #include <string>
@@ -582,6 +583,7 @@ inline void export_from_page_setup(const std::string& file, int type_row, int bu
     pause_for(500ms);
     const screen_box setup = box_of("^PAGE SETUP$");
     ASSERT_GT(setup.width, 0);
+    if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(beside_folder(file, ".setup_open.png"));
     // The dialog takes the work area; its run and Close buttons lie side by
     // side in the column at its right, under the layers and the export's
     // settings, at a height from its top that grows with the layers' list
@@ -817,6 +819,90 @@ inline void title_and_scale_bar(const std::string& title) {
     click_module_ok(displaying);
     ASSERT_TRUE(wait_gone("^Parameters of module"));
     (void)settled(10s);
+}
+
+// A module dragged from its library's icon to (x, y) on the diagram, then
+// linked by right-drags from each parent icon and to each child icon, the
+// program at rest after each; the last link may start a long run.
+inline void drop_and_link(dg_module_type type, library_place at, std::initializer_list<library_place> parents,
+                          std::initializer_list<library_place> children) {
+    const library_place icon = library_icon(type);
+    drag(1, icon.x, icon.y, at.x, at.y);
+    (void)settled(5s);
+    for (const library_place& parent : parents) {
+        drag(3, parent.x, parent.y, at.x, at.y);
+        (void)settled(5s);
+    }
+    for (const library_place& child : children) {
+        drag(3, at.x, at.y, child.x, child.y);
+        (void)settled(5s);
+    }
+    (void)settled(20s);
+}
+
+// The map pane's page on the screenshot against the pane's raster export
+// through its page setup (written to `png`, with the Export and Close
+// buttons `buttons_from_top` down the dialog): the comparisons of
+// match_page, written to the error output.
+inline page_match pane_against_page_export(const wxImage& shot, const std::string& png, int buttons_from_top) {
+    const canvas_area canvas = canvas_of(shot);
+    if (canvas.x0 + 500 >= canvas.x1) {
+        ADD_FAILURE() << "no white canvas at the map pane's place";
+        return {};
+    }
+    export_page(png, 2, buttons_from_top);
+    if (::testing::Test::HasFatalFailure()) return {};
+    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    const page_match m =
+        match_page(shot, content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1), exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f (blank map %.4f, other colours %.4f)\n", m.page, m.blank_map,
+                 m.wrong_colours);
+    return m;
+}
+
+// The entry at `row` (0 the first) of the list of a grid's cell, the cell
+// at (x, y) from the dialog's top left corner: the cell chosen with a
+// click, its editor opened with F2, its list dropped down with Alt+Down
+// (a window of the program over the dialog, worked with the keyboard once
+// shown), the entry taken with Return, and the cell's editor closed with
+// Return, which keeps the entry in the grid.
+inline void choose_in_grid_list(const screen_box& dialog, int x, int y, int row) {
+    click_in(dialog, x, y);
+    (void)settled(3s);
+    xdotool("key F2");
+    (void)settled(3s);
+    const std::vector<std::string> before = program_windows();
+    std::string list;
+    ASSERT_TRUE(came_true(
+        [&] {
+            list = new_program_window(before);
+            return !list.empty();
+        },
+        20s,
+        [&] {
+            xdotool("key alt+Down");
+            (void)came_true([&] { return !new_program_window(before).empty(); }, 5s);
+        }))
+        << "the cell's list did not open";
+    (void)settled(3s);
+    std::string keys = "key --delay 100 Home";
+    for (int i = 0; i < row; ++i) keys += " Down";
+    xdotool(keys);
+    (void)settled(2s);
+    if (const char* folder = std::getenv("OSTREL_SHOTS"))
+        (void)run("import -window root '" + std::string(folder) + "/grid_list_open.png'");
+    xdotool("key Return");
+    ASSERT_TRUE(came_true(
+        [&] {
+            const std::vector<std::string> now = program_windows();
+            return std::find(now.begin(), now.end(), list) == now.end();
+        },
+        10s))
+        << "the cell's list did not close";
+    (void)settled(3s);
+    xdotool("key Return");
+    (void)settled(3s);
 }
 
 // The Down key pressed `count` times in the window that holds the
