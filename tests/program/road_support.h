@@ -580,6 +580,17 @@ inline void export_from_page_setup(const std::string& file, int type_row, int bu
     // The dialog, which takes the work area, takes clicks a moment after
     // it has come to rest.
     (void)settled(5s);
+    // A document that was exported before offers the settings of that
+    // export, in a question over the dialog: No, the page as the pane
+    // shows it. The frame comes over the dialog when the question goes:
+    // the dialog is raised again.
+    if (has_window("^Message$")) {
+        keys_in("^Message$", "alt+n");
+        ASSERT_TRUE(wait_gone("^Message$", 20s)) << "the page settings' question stayed";
+        (void)settled(5s);
+        for (const std::string& id : windows_named("^PAGE SETUP$")) xdotool("windowraise " + id);
+        (void)settled(5s);
+    }
     pause_for(500ms);
     const screen_box setup = box_of("^PAGE SETUP$");
     ASSERT_GT(setup.width, 0);
