@@ -402,11 +402,11 @@ std::vector<std::string> first_fields(const std::string& file) {
 // between them and deleted; "Squarying" from the operators' library
 // dropped at (162, 520), linked from the data module and to the
 // Quantification. The births are spread over square cells, which the
-// filling paints in the classes' blues; the window's OK computes them
-// again, and the pane shows the page setup's raster export. The window's
-// Export map and data writes the grid as a VXF map and its values in a
-// text file of the same name: the map read back holds the identifiers of
-// the text's lines, one line a cell, CR LF.
+// filling paints in the classes' blues. The window's Export map and data
+// writes the grid as a VXF map and its values in a text file of the same
+// name: the map read back holds the identifiers of the text's lines, one
+// line a cell, CR LF. Its OK computes the grid again, and the pane shows
+// the page setup's raster export.
 void grid_the_births_in_squares(const std::string& folder) {
     using namespace road_test;
     (void)settled(10s);
@@ -422,9 +422,17 @@ void grid_the_births_in_squares(const std::string& folder) {
     ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
     EXPECT_GT(differing_share(counties, gridded), 0.01) << "the page did not change";
 
+    // Its window: Export map and data writes the grid of the run, then OK
+    // computes it again.
     const screen_box square = open_module_dialog(162, 520, "^Parameters of module Squarying$");
     ASSERT_GT(square.width, 0);
     keep_screen(folder + "/square_window.png");
+    const std::string map = folder + "/square_grid.vxf", text = folder + "/square_grid.txt";
+    ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser(
+        [&] { click_in(square, square.width - square_export_from_right, square.height - square_export_from_bottom); },
+        map));
+    ASSERT_TRUE(wait_file(text)) << "no text file beside the map";
+    (void)settled(5s);
     click_module_ok(square);
     ASSERT_TRUE(wait_gone("^Parameters of module"));
     (void)settled(20s);
@@ -434,16 +442,6 @@ void grid_the_births_in_squares(const std::string& folder) {
     EXPECT_GT(page.blank_map, 5 * page_tolerance);
     EXPECT_GT(page.wrong_colours, 5 * page_tolerance);
 
-    const std::string map = folder + "/square_grid.vxf", text = folder + "/square_grid.txt";
-    const screen_box exporting = open_module_dialog(162, 520, "^Parameters of module Squarying$");
-    ASSERT_GT(exporting.width, 0);
-    ASSERT_NO_FATAL_FAILURE(
-        choose_in_file_chooser([&] { click_in(exporting, exporting.width - square_export_from_right, exporting.height - square_export_from_bottom); }, map));
-    ASSERT_TRUE(wait_file(text)) << "no text file beside the map";
-    (void)settled(5s);
-    click_module_ok(exporting);
-    ASSERT_TRUE(wait_gone("^Parameters of module"));
-    (void)settled(10s);
     // The text follows the module's cells, the map its objects: the same
     // identifiers, each once.
     std::vector<std::string> lines = first_fields(text), cells = map_file_ids(map);
