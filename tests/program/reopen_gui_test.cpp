@@ -5,6 +5,8 @@
 // File > Open and the file dialog; the map pane then shows what the raster
 // export of the same view draws; File > Quit ends the program, and the
 // next start opens the document again by itself, with the same picture.
+// There the user puts a square gridding between the births and their
+// classes, and exports the grid's map and values.
 //
 // The document, tests/fixtures/program/nc_road.tq, was written by the
 // application's own saver (ProgramDocumentFixture below, run once with
@@ -22,12 +24,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/document/document_file.h"
 #include "app/document/document_group.h"
+#include "base/containers/list_view.h"
 #include "base/graphics/image.h"
 #include "base/io/path.h"
 #include "base/text/error.h"
@@ -36,8 +40,11 @@
 #include "engine/factory/module_factory.h"
 #include "engine/group/mod_group.h"
 #include "engine/module/app_module.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/objects/vect_object.h"
 #include "geometry/viewmodel/view_model.h"
 #include "mapfiles/export/page_export.h"
+#include "mapfiles/import/map_import.h"
 #include "modules/area/area_modules.h"
 #include "modules/area/page/mod_export.h"
 #include "modules/input/dat/mod_dat.h"
@@ -47,6 +54,7 @@
 #include "modules/operations/quant/mod_quant.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/program/program_support.h"
+#include "tests/program/road_support.h"
 #include "tests/support/fixtures.h"
 
 using namespace program_test;
@@ -360,6 +368,93 @@ TEST(ProgramDocumentFixture, ThreeColumnsWrittenByTheApplicationsSaver) {
 // pane, left of the map and below the legend.
 const wxPoint blank_of_the_page{430, 700};
 
+namespace {
+
+// The square gridding window's Export map and data button, from the
+// window's lower right corner (above the OK button's row).
+constexpr int square_export_from_right = 89;
+constexpr int square_export_from_bottom = 51;
+
+// The identifiers of a map file's objects as read back by the map import;
+// empty when it cannot be read.
+std::vector<std::string> map_file_ids(const std::string& file) {
+    std::vector<std::string> ids;
+    kel_map_import import;
+    kel_error sink;
+    const kel_map_file_result read = import.read_map_file({.path = path_of(file).get()}, &sink);
+    if (!read.list) return ids;
+    for (const kel_vect_object* o : kel_list_view<const kel_vect_object>(read.list.get()))
+        if (const kel_string* id = o->entity_key()) ids.push_back(id->to_utf8());
+    return ids;
+}
+
+// The first field of each line of a text file.
+std::vector<std::string> first_fields(const std::string& file) {
+    std::vector<std::string> fields;
+    std::istringstream lines(read_bytes(file));
+    for (std::string line; std::getline(lines, line);) fields.push_back(line.substr(0, line.find('\t')));
+    return fields;
+}
+
+// Square gridding put between the births and their classes in the
+// program that shows the document: the arrow from the data module
+// (107, 428) to the Quantification (217, 439) picked by its marker halfway
+// between them and deleted; "Squarying" from the operators' library
+// dropped at (162, 520), linked from the data module and to the
+// Quantification. The births are spread over square cells, which the
+// filling paints in the classes' blues. The window's Export map and data
+// writes the grid as a VXF map and its values in a text file of the same
+// name: the map read back holds the identifiers of the text's lines, one
+// line a cell, CR LF. Its OK computes the grid again, and the pane shows
+// the page setup's raster export.
+void grid_the_births_in_squares(const std::string& folder) {
+    using namespace road_test;
+    (void)settled(10s);
+    const wxImage counties = kept_screenshot(folder + "/square_before.png");
+    click(162, 433);  // the arrow's marker
+    (void)settled(3s);
+    xdotool("key Delete");
+    (void)settled(5s);
+    keep_screen(folder + "/square_arrow_deleted.png");
+    ASSERT_NO_FATAL_FAILURE(drop_and_link(dg_module_type::square_grid, {162, 520}, {{107, 428}}, {{217, 439}}));
+    const wxImage gridded = kept_screenshot(folder + "/square_page.png");
+    const canvas_area canvas = canvas_of(gridded);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    EXPECT_GT(differing_share(counties, gridded), 0.01) << "the page did not change";
+
+    // Its window: Export map and data writes the grid of the run, then OK
+    // computes it again.
+    const screen_box square = open_module_dialog(162, 520, "^Parameters of module Squarying$");
+    ASSERT_GT(square.width, 0);
+    keep_screen(folder + "/square_window.png");
+    const std::string map = folder + "/square_grid.vxf", text = folder + "/square_grid.txt";
+    ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser(
+        [&] { click_in(square, square.width - square_export_from_right, square.height - square_export_from_bottom); },
+        map));
+    ASSERT_TRUE(wait_file(text)) << "no text file beside the map";
+    (void)settled(5s);
+    click_module_ok(square);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    (void)settled(20s);
+    const wxImage again = kept_screenshot(folder + "/square_again_page.png");
+    const page_match page = pane_against_page_export(again, folder + "/square.png", 661);
+    EXPECT_LT(page.page, page_tolerance) << "the pane does not show its raster export";
+    EXPECT_GT(page.blank_map, 5 * page_tolerance);
+    EXPECT_GT(page.wrong_colours, 5 * page_tolerance);
+
+    // The text follows the module's cells, the map its objects: the same
+    // identifiers, each once.
+    std::vector<std::string> lines = first_fields(text), cells = map_file_ids(map);
+    std::sort(lines.begin(), lines.end());
+    std::sort(cells.begin(), cells.end());
+    EXPECT_GT(lines.size(), 30u);
+    EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end());
+    EXPECT_EQ(cells, lines) << "the map's cells and the text's lines";
+    EXPECT_NE(read_bytes(text).find("\r\n"), std::string::npos);
+}
+
+}  // namespace
+
 TEST(ProgramReopen, TheCountiesDocumentOpenedThroughFileOpenShowsItsExportAndReopensAfterQuit) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!command_ok(std::string("command -v ") + tool)) GTEST_SKIP() << tool << " is not installed";
@@ -433,4 +528,6 @@ TEST(ProgramReopen, TheCountiesDocumentOpenedThroughFileOpenShowsItsExportAndReo
     if (const char* keep = std::getenv("OSTREL_SHOTS"))
         std::filesystem::copy_file(second.file, std::string(keep) + "/reopen_reopened.png",
                                    std::filesystem::copy_options::overwrite_existing);
+
+    ASSERT_NO_FATAL_FAILURE(grid_the_births_in_squares(pictures.path()));
 }

@@ -1,8 +1,8 @@
 // The roads of the charts family, driven with the pointer and keys on a
-// virtual display of their own: pies from a committed document, bars on
-// the world, flows between touching counties (and the committed document
-// they open, written by the application's own saver) and vector arrows
-// between the same counties' points.
+// virtual display of their own: pies and symbol clouds from a committed
+// document, bars on the world, flows between touching counties (and the
+// committed document they open, written by the application's own saver)
+// and vector arrows between the same counties' points.
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
@@ -99,16 +99,44 @@ TEST(ProgramDocumentFixture, FlowsDocumentWrittenByTheApplicationsSaver) {
     ASSERT_NO_FATAL_FAILURE(made_document.write(flows_document));
 }
 
+// The second row's symbol cell of the clouds' symbol grid, from the
+// window's top left corner.
+constexpr int clouds_second_symbol_x = 273;
+constexpr int clouds_second_symbol_y = 95;
+
+// The places on the canvas where a cross of the colour stands: the pixel
+// and those `arm` pixels left, right, above and below it are of the
+// colour (within 12 per channel), the four `arm` pixels away diagonally
+// are not, as they are inside a square or a triangle.
+int cross_centres(const wxImage& image, const canvas_area& canvas, std::array<int, 3> rgb, int arm) {
+    const pixel_reader in(image);
+    if (!in.data) return 0;
+    const auto coloured = [&](int x, int y) {
+        const unsigned char* p = in.at(x, y);
+        return std::abs(p[0] - rgb[0]) <= 12 && std::abs(p[1] - rgb[1]) <= 12 && std::abs(p[2] - rgb[2]) <= 12;
+    };
+    int n = 0;
+    for (int y = canvas.y0 + arm; y <= std::min(canvas.y1, in.height - 1) - arm; ++y)
+        for (int x = canvas.x0 + arm; x <= std::min(canvas.x1, in.width - 1) - arm; ++x)
+            n += coloured(x, y) && coloured(x - arm, y) && coloured(x + arm, y) && coloured(x, y - arm) &&
+                 coloured(x, y + arm) && !coloured(x - arm, y - arm) && !coloured(x + arm, y - arm) &&
+                 !coloured(x - arm, y + arm) && !coloured(x + arm, y + arm);
+    return n;
+}
+
 // Pies of the North Carolina counties, as a new user makes them from a
 // committed document (tests/fixtures/program/nc_pies.tq: the counties,
-// their births, sudden infant deaths and non-white births of 1974 read
-// from nc_pies.txt, and a Displaying module with no input yet) opened
+// their births, sudden infant deaths and non-white births of 1974 and
+// sudden infant deaths of 1979 read from nc_pies.txt, and a Displaying
+// module with no input yet) opened
 // through File > Open: "Pie slices" dragged from the displayers' library
 // (its fourth registered icon), linked by right-drags from the three data
 // modules and to the Displaying module. The pane shows a pie in the three
 // class colours on every county with the legend of the inputs. In the
 // pies' window "Circles are proportional" is ticked: the pies shrink with
 // their totals, and the page on the pane's canvas is its raster export.
+// Then clouds of the sudden deaths of 1974 and 1979 join the pies on the
+// page; in their window the second input's symbol becomes a cross.
 TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
@@ -194,6 +222,45 @@ TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
     const double difference = page_difference(proportional, on_screen, exported, content_of(exported));
     std::fprintf(stderr, "screen against export: %.4f\n", difference);
     EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
+
+    // Clouds of the sudden deaths of 1974 and 1979 over the pies: "Clouds"
+    // from the displayers' library dropped at (287, 600), linked from SID74
+    // and SID79 (317, 469) and to Displaying. Every county gets as many
+    // symbols in the inputs' colours (the first two class colours) as its
+    // deaths: squares for SID74, triangles for SID79.
+    const std::array<int, 3> red{235, 0, 0}, teal{0, 216, 195};
+    const auto on_canvas = [&](const wxImage& image, std::array<int, 3> rgb) {
+        return pixels_of(image, canvas.x0, canvas.y0, canvas.x1, canvas.y1, rgb);
+    };
+    ASSERT_NO_FATAL_FAILURE(drop_and_link(dg_module_type::clouds, {287, 600}, {{137, 469}, {317, 469}}, {{47, 739}}));
+    const wxImage clouded = kept_screenshot(home / "clouds_page.png");
+    EXPECT_GT(on_canvas(clouded, teal), on_canvas(proportional, teal) + 2000) << "the SID79 triangles are painted";
+    EXPECT_GT(on_canvas(clouded, red), on_canvas(proportional, red)) << "the SID74 squares are painted";
+
+    // The clouds' window: the second input's symbol, in the second row of
+    // the symbol grid, made a cross (the sixth entry of the cell's list);
+    // OK draws crosses in place of the triangles.
+    const screen_box clouds = open_module_dialog(287, 600, "^Parameters of module Clouds$");
+    ASSERT_GT(clouds.width, 0);
+    keep_screen(home / "clouds_window.png");
+    ASSERT_NO_FATAL_FAILURE(choose_in_grid_list(clouds, clouds_second_symbol_x, clouds_second_symbol_y, 5));
+    keep_screen(home / "clouds_cross_chosen.png");
+    click_module_ok(clouds);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    (void)settled(20s);
+    const wxImage crosses = kept_screenshot(home / "clouds_crosses_page.png");
+    const int crosses_before = cross_centres(clouded, canvas, teal, 4);
+    const int crosses_after = cross_centres(crosses, canvas, teal, 4);
+    std::fprintf(stderr, "cross centres: %d before, %d after\n", crosses_before, crosses_after);
+    EXPECT_GT(crosses_after, 100) << "the SID79 symbols are not crosses";
+    EXPECT_LT(crosses_before * 10, crosses_after);
+    EXPECT_GT(on_canvas(crosses, red), on_canvas(proportional, red)) << "the SID74 squares stay";
+    const page_match clouds_page = pane_against_page_export(crosses, work + "/clouds.png", 707);
+    EXPECT_LT(clouds_page.page, page_tolerance) << "the pane does not show its raster export";
+    // Thin crosses have few inner pixels: the page without its teal is
+    // 3.6 % away, with red and blue swapped 9.6 %.
+    EXPECT_GT(clouds_page.blank_map, 2 * page_tolerance);
+    EXPECT_GT(clouds_page.wrong_colours, 5 * page_tolerance);
 
     click(18, 12);  // File
     (void)settled(5s);

@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <sstream>
 #include <string>
@@ -862,6 +863,98 @@ inline void title_and_scale_bar(const std::string& title) {
     (void)settled(10s);
 }
 
+// The map pane's page exported as PNG through its page setup (written to
+// `png`, the dialog's Export and Close buttons `buttons_from_top` down it)
+// and read back; a fatal failure when the export or its picture failed.
+inline wxImage page_exported(const std::string& png, int buttons_from_top) {
+    export_page(png, 2, buttons_from_top);
+    if (::testing::Test::HasFatalFailure()) return {};
+    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    if (!exported.IsOk()) [&] { FAIL() << "no picture in " << png; }();
+    return exported;
+}
+
+// A module dragged from its library's icon to (x, y) on the diagram, then
+// linked by right-drags from each parent icon and to each child icon, the
+// program at rest after each; the last link may start a long run.
+inline void drop_and_link(dg_module_type type, library_place at, std::initializer_list<library_place> parents,
+                          std::initializer_list<library_place> children) {
+    ASSERT_TRUE(drop_from_library(type, at.x, at.y)) << "the module's icon did not come onto the diagram";
+    for (const library_place& parent : parents) {
+        drag(3, parent.x, parent.y, at.x, at.y);
+        (void)settled(5s);
+    }
+    for (const library_place& child : children) {
+        drag(3, at.x, at.y, child.x, child.y);
+        (void)settled(5s);
+    }
+    (void)settled(20s);
+}
+
+// The map pane's page on the screenshot against the pane's raster export
+// through its page setup (written to `png`, with the Export and Close
+// buttons `buttons_from_top` down the dialog): the comparisons of
+// match_page, written to the error output.
+inline page_match pane_against_page_export(const wxImage& shot, const std::string& png, int buttons_from_top) {
+    const canvas_area canvas = canvas_of(shot);
+    if (canvas.x0 + 500 >= canvas.x1) {
+        ADD_FAILURE() << "no white canvas at the map pane's place";
+        return {};
+    }
+    const wxImage exported = page_exported(png, buttons_from_top);
+    if (::testing::Test::HasFatalFailure()) return {};
+    const page_match m =
+        match_page(shot, content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1), exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f (blank map %.4f, other colours %.4f)\n", m.page, m.blank_map,
+                 m.wrong_colours);
+    return m;
+}
+
+// The entry at `row` (0 the first) of the list of a grid's cell, the cell
+// at (x, y) from the dialog's top left corner: the cell chosen with a
+// click, its editor opened with F2, its list dropped down with Alt+Down
+// (a window of the program over the dialog, worked with the keyboard once
+// shown), the entry taken with Return, and the cell's editor closed with
+// Return, which keeps the entry in the grid.
+inline void choose_in_grid_list(const screen_box& dialog, int x, int y, int row) {
+    click_in(dialog, x, y);
+    (void)settled(3s);
+    xdotool("key F2");
+    (void)settled(3s);
+    const std::vector<std::string> before = program_windows();
+    std::string list;
+    ASSERT_TRUE(came_true(
+        [&] {
+            list = new_program_window(before);
+            return !list.empty();
+        },
+        20s,
+        [&] {
+            xdotool("key alt+Down");
+            (void)came_true([&] { return !new_program_window(before).empty(); }, 5s);
+        }))
+        << "the cell's list did not open";
+    (void)settled(3s);
+    std::string keys = "key --delay 100 Home";
+    for (int i = 0; i < row; ++i) keys += " Down";
+    xdotool(keys);
+    (void)settled(2s);
+    if (const char* folder = std::getenv("OSTREL_SHOTS"))
+        (void)run("import -window root '" + std::string(folder) + "/grid_list_open.png'");
+    xdotool("key Return");
+    ASSERT_TRUE(came_true(
+        [&] {
+            const std::vector<std::string> now = program_windows();
+            return std::find(now.begin(), now.end(), list) == now.end();
+        },
+        10s))
+        << "the cell's list did not close";
+    (void)settled(3s);
+    xdotool("key Return");
+    (void)settled(3s);
+}
+
 // The Down key pressed `count` times in the window that holds the
 // keyboard (a list stepping through its entries), then the program at
 // rest.
@@ -889,10 +982,8 @@ inline constexpr double page_tolerance = 0.01;
 // different is printed and must stay within the tolerance.
 inline void expect_page_is_export(const wxImage& screen, const canvas_area& canvas, const std::string& png,
                                   int buttons_from_top) {
-    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, buttons_from_top));
-    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
-    keep_shot(png);
-    ASSERT_TRUE(exported.IsOk()) << png;
+    const wxImage exported = page_exported(png, buttons_from_top);
+    if (::testing::Test::HasFatalFailure()) return;
     const double difference = page_difference(screen, content_of(screen, canvas.x0, canvas.y0, canvas.x1, canvas.y1),
                                               exported, content_of(exported));
     std::fprintf(stderr, "screen against export: %.4f\n", difference);
