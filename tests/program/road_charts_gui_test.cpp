@@ -457,32 +457,8 @@ TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
     keep_screen(home / "flows_colour_page.png");
     // The ramps' list opens as a window of the program over it; its
     // entries are worked with the keyboard ("Blue palette" is the second).
-    const std::vector<std::string> before_list = program_windows();
-    std::string list;
-    ASSERT_TRUE(came_true(
-        [&] {
-            list = new_program_window(before_list);
-            return !list.empty();
-        },
-        20s,
-        [&] {
-            click_in(colours, flow_ramps_x, flow_ramps_y);
-            (void)came_true([&] { return !new_program_window(before_list).empty(); }, 5s);
-        }))
-        << "the ramps' list did not open";
-    (void)settled(3s);
-    xdotool("key --delay 100 Home Down");
-    (void)settled(2s);
-    keep_screen(home / "flows_ramps_list.png");
-    xdotool("key Return");
-    ASSERT_TRUE(came_true(
-        [&] {
-            const std::vector<std::string> now = program_windows();
-            return std::find(now.begin(), now.end(), list) == now.end();
-        },
-        10s))
-        << "the ramps' list did not close";
-    (void)settled(3s);
+    ASSERT_NO_FATAL_FAILURE(choose_in_popup_list([&] { click_in(colours, flow_ramps_x, flow_ramps_y); }, 1,
+                                                 "the ramps' list", home / "flows_ramps_list.png"));
     keep_screen(home / "flows_blue_chosen.png");
     click_module_ok(box_of("^Parameters of module Flow$"));
     ASSERT_TRUE(wait_gone("^Parameters of module"));

@@ -26,18 +26,22 @@
 #include "modules/input/map/mod_map.h"
 #include "modules/spatial/poles/mod_polar.h"
 #include "modules/spatial/poles/mod_select.h"
+#include "tests/program/document_fixture.h"
 #include "tests/program/road_support.h"
 
+using namespace program_test;
 using namespace road_test;
 
 namespace poles_road {
 
 constexpr const char* poles_document = "nc_poles.tq";
 
-kel_owned<kel_path> native_path(const std::string& native) {
-    kel_owned<kel_path> path = kel_make<kel_path>();
-    EXPECT_TRUE(path && path->set_native_text(native.c_str())) << native;
-    return path;
+// The files the poles' document names, copied into the folder: the
+// counties and their births.
+void copy_pole_files(const std::string& folder) {
+    for (const char* extension : {".shp", ".shx", ".dbf", ".prj"})
+        copy_fixture(std::string("shapefile/nc") + extension, folder, std::string("nc") + extension);
+    copy_fixture("modules/area/nc_births.txt", folder, "nc_births.txt");
 }
 
 // The poles document opened through File > Open (in a frame of its own,
@@ -158,21 +162,12 @@ void poles_from_the_document(const scratch_folder& home, const std::string& maps
 // files are named relative ("nc.shp", "nc_births.txt").
 TEST(ProgramDocumentFixture, PolesDocumentWrittenByTheApplicationsSaver) {
     using namespace poles_road;
-    if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); !asked || std::string(asked) != "1")
+    if (!fixture_writing_asked())
         GTEST_SKIP() << "set OSTREL_WRITE_FIXTURES=1 to write tests/fixtures/program/" << poles_document;
-    scratch_folder made;
-    for (const char* ext : {".shp", ".shx", ".dbf", ".prj"})
-        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/nc") + ext),
-                                   made / ("nc" + std::string(ext)));
-    std::filesystem::copy_file(ostrel_test::fixture_path("modules/area/nc_births.txt"), made / "nc_births.txt");
-    tq_mod_builder& builder = ostrel_test::factory();
-    tq_document_group document(&builder);
+    fixture_document made_document(copy_pole_files);
+    tq_document_group& document = made_document.document;
     ASSERT_TRUE(document.valid());
-    kel_owned<dg_mod_group> models = kel_make<dg_mod_group>();
-    models->set_builder(&builder);
-    auto model = [&](dg_family family, dg_module_type type) {
-        return builder.create_module(family, type, models.get(), nullptr);
-    };
+    auto model = [&](dg_family family, dg_module_type type) { return made_document.model(family, type); };
     auto* counties = dynamic_cast<tq_mod_map*>(model(dg_family::map, dg_module_type::none));
     auto* poles = dynamic_cast<tq_mod_select*>(model(dg_family::processing, dg_module_type::pole_selection));
     auto* weights = dynamic_cast<tq_mod_dat*>(model(dg_family::data, dg_module_type::none));
@@ -180,8 +175,8 @@ TEST(ProgramDocumentFixture, PolesDocumentWrittenByTheApplicationsSaver) {
     dg_mod_gen* fill = model(dg_family::representation, dg_module_type::fill);
     auto* page = dynamic_cast<tq_mod_export*>(model(dg_family::page, dg_module_type::none));
     ASSERT_TRUE(counties && poles && weights && polar && fill && page);
-    kel_owned<kel_path> base = native_path(made.path());
-    counties->set_path(native_path("nc.shp").get(), false, base.get());
+    const kel_path* base = made_document.base.get();
+    counties->set_path(native_path("nc.shp").get(), false, base);
     counties->id_column = 6;    // FIPS
     counties->name_column = 5;  // NAME
     // Ashe, Alleghany and Surry first with Mecklenburg and Wake: the
@@ -190,7 +185,7 @@ TEST(ProgramDocumentFixture, PolesDocumentWrittenByTheApplicationsSaver) {
     poles->set_poles({"37009", "37005", "37171", "37119", "37183"});
     poles->set_output_centroid(true);
     weights->set_output_type(dg_data_type::numeric);
-    weights->set_file_path(native_path("nc_births.txt").get(), false, base.get());
+    weights->set_file_path(native_path("nc_births.txt").get(), false, base);
     weights->link_to_file(true);
     weights->has_header = true;
     weights->column_nb = 2;  // BIR74
@@ -222,11 +217,7 @@ TEST(ProgramDocumentFixture, PolesDocumentWrittenByTheApplicationsSaver) {
     displaying->set_view(nullptr);
     EXPECT_EQ(computed->get_class_count(), 2);
 
-    kel_owned<kel_data_tree> root(document.build_tree());
-    ASSERT_NE(root, nullptr);
-    kel_owned<kel_error> error = kel_make<kel_error>();
-    const std::string target = ostrel_test::fixture_path(std::string("program/") + poles_document);
-    ASSERT_TRUE(tq_write_document_file(root.get(), native_path(target).get(), error.get()));
+    ASSERT_NO_FATAL_FAILURE(made_document.write(poles_document));
 }
 
 // A new user keeps the counties outside a few zones: the births document

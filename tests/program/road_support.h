@@ -714,6 +714,49 @@ inline std::string new_program_window(const std::vector<std::string>& before) {
     return {};
 }
 
+// Takes a screenshot only to be looked at: kept in $OSTREL_SHOTS when that
+// names a folder, not taken otherwise.
+inline void keep_screen(const std::string& file) {
+    if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(file);
+}
+
+// The entry at `row` (0 the first) of a list that opens as a program
+// window over its dialog: `open` is done until the list shows (20 s at
+// most); once the program is at rest the entry is reached with Home and
+// Down and taken with Return, and the list must go. `shot` names a
+// screenshot of the open list kept in $OSTREL_SHOTS (none when empty).
+inline void choose_in_popup_list(const std::function<void()>& open, int row, const std::string& what,
+                                 const std::string& shot = {}) {
+    const std::vector<std::string> before = program_windows();
+    std::string list;
+    ASSERT_TRUE(came_true(
+        [&] {
+            list = new_program_window(before);
+            return !list.empty();
+        },
+        20s,
+        [&] {
+            open();
+            (void)came_true([&] { return !new_program_window(before).empty(); }, 5s);
+        }))
+        << what << " did not open";
+    (void)settled(3s);
+    std::string keys = "key --delay 100 Home";
+    for (int i = 0; i < row; ++i) keys += " Down";
+    xdotool(keys);
+    (void)settled(2s);
+    if (!shot.empty()) keep_screen(shot);
+    xdotool("key Return");
+    ASSERT_TRUE(came_true(
+        [&] {
+            const std::vector<std::string> now = program_windows();
+            return std::find(now.begin(), now.end(), list) == now.end();
+        },
+        10s))
+        << what << " did not close";
+    (void)settled(3s);
+}
+
 // The file typed into the file chooser that `open` brings up. The chooser
 // has no title of its own: it is the program's window that comes after
 // `open` and goes after Return. On a loaded machine it may come seconds
@@ -922,35 +965,9 @@ inline void choose_in_grid_list(const screen_box& dialog, int x, int y, int row)
     (void)settled(3s);
     xdotool("key F2");
     (void)settled(3s);
-    const std::vector<std::string> before = program_windows();
-    std::string list;
-    ASSERT_TRUE(came_true(
-        [&] {
-            list = new_program_window(before);
-            return !list.empty();
-        },
-        20s,
-        [&] {
-            xdotool("key alt+Down");
-            (void)came_true([&] { return !new_program_window(before).empty(); }, 5s);
-        }))
-        << "the cell's list did not open";
-    (void)settled(3s);
-    std::string keys = "key --delay 100 Home";
-    for (int i = 0; i < row; ++i) keys += " Down";
-    xdotool(keys);
-    (void)settled(2s);
-    if (const char* folder = std::getenv("OSTREL_SHOTS"))
-        (void)run("import -window root '" + std::string(folder) + "/grid_list_open.png'");
-    xdotool("key Return");
-    ASSERT_TRUE(came_true(
-        [&] {
-            const std::vector<std::string> now = program_windows();
-            return std::find(now.begin(), now.end(), list) == now.end();
-        },
-        10s))
-        << "the cell's list did not close";
-    (void)settled(3s);
+    const char* folder = std::getenv("OSTREL_SHOTS");
+    ASSERT_NO_FATAL_FAILURE(choose_in_popup_list([] { xdotool("key alt+Down"); }, row, "the cell's list",
+                                                 folder ? std::string(folder) + "/grid_list_open.png" : ""));
     xdotool("key Return");
     (void)settled(3s);
 }
@@ -963,12 +980,6 @@ inline void press_down(int count) {
     for (int i = 0; i < count; ++i) keys += " Down";
     xdotool(keys);
     (void)settled(5s);
-}
-
-// Takes a screenshot only to be looked at: kept in $OSTREL_SHOTS when that
-// names a folder, not taken otherwise.
-inline void keep_screen(const std::string& file) {
-    if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(file);
 }
 
 // The share of a page's pixels that may differ between two pictures of it
