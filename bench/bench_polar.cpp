@@ -87,8 +87,8 @@ struct polar_diagram : bench_cells_diagram {
 // The child's task: the number of poles.
 int first_run_child(const std::string& task) {
     const int poles = std::atoi(task.c_str());
-    return bench_cells_first_run<polar_diagram>([&] { return std::make_unique<polar_diagram>(poles); }, {},
-                                                "objects", [](const polar_diagram& d) { return d.objects(); });
+    return bench_cells_first_run<polar_diagram>([&] { return std::make_unique<polar_diagram>(poles); }, {}, "objects",
+                                                [](const polar_diagram& d) { return d.objects(); });
 }
 
 void BM_polar_first_run_vs_sf(benchmark::State& state) {
@@ -99,14 +99,12 @@ void BM_polar_first_run_vs_sf(benchmark::State& state) {
         state.SkipWithError("no cells35k in the shared data (set OSTREL_SHARED_DATA)");
         return;
     }
-    const std::vector<std::string> anchor{"/bin/bash", std::string(OSTREL_BENCH_SOURCE) + "/polar_anchor.sh",
-                                          shapefile, bench_shared_data() + "/cells35k/cells35k_data.txt",
-                                          std::to_string(poles)};
+    const std::vector<std::string> anchor{"/bin/bash", std::string(OSTREL_BENCH_SOURCE) + "/polar_anchor.sh", shapefile,
+                                          bench_shared_data() + "/cells35k/cells35k_data.txt", std::to_string(poles)};
     for (auto _ : state) {
-        const bench_first_runs runs = bench_first_runs_vs_anchor(first_run_variable, std::to_string(poles), anchor,
-                                                                 "work_s");
-        if (!bench_report_first_runs(state, runs, "run_s", {"read_s", "compute_s", "objects"},
-                                     {"work_s", "objects"}))
+        const bench_first_runs runs =
+            bench_first_runs_vs_anchor(first_run_variable, std::to_string(poles), anchor, "work_s");
+        if (!bench_report_first_runs(state, runs, "run_s", {"read_s", "compute_s", "objects"}, {"work_s", "objects"}))
             return;
     }
     // Warm: the polarisation again in this process, its parents run.
