@@ -140,6 +140,13 @@ function(ostrel_test_folder folder)
     target_link_libraries(${_target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     ostrel_test_environment(${_target} ${_kind} ${ARG_LINK})
     target_include_directories(${_target} PRIVATE ${CMAKE_SOURCE_DIR})
+    # The test sources themselves leave out two checks whose instrumentation
+    # is a third of their compile time: the dynamic type behind each member
+    # call (vptr) and the use of a local after its scope. The libraries they
+    # test keep every check.
+    if(OSTREL_SANITIZE)
+      target_compile_options(${_target} PRIVATE -fno-sanitize=vptr -fno-sanitize-address-use-after-scope)
+    endif()
     target_compile_definitions(${_target} PRIVATE
       OSTREL_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
     ostrel_test_cases(${_target} ${_kind} "${folder}/" ${_per_shard} "${ARG_ROADS}")
