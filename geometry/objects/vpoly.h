@@ -25,13 +25,14 @@
 //
 // Storage. The points live in a run (a buffer with its room, the number of
 // points stored and a count of the objects holding it): a polygon itself
-// is its box, its records and the run, 96 bytes. Copies (clone, clone_into, assign) hold the
-// run of their original rather than a copy of it, so a drawing made of a
-// map's polygons costs no points of its own. A run held by several
-// objects is never written: an operation that changes the points of such
-// an object first gives it a run of its own (of the same room, or more
-// when it grows), so an edit copies only the points of the object it
-// changes, and the others keep theirs. The run grows by a quarter-and-a-
+// is its box, its records and the run, 96 bytes. Copies (clone,
+// clone_into, assign) hold the run of their original rather than a copy
+// of it, so a drawing made of a map's polygons costs no points of its
+// own. A run held by several objects is never written: an operation that
+// changes the points (or their number) of such an object first gives it a
+// run of its own (of the same room, or more when it grows), so an edit
+// copies only the points of the object it changes, and the others keep
+// theirs. The run grows by a quarter-and-a-
 // bit when adding (20, 27, 36, 48 ...) and by half when inserting (20, 30,
 // 45, 67 ...); the bulk adders allocate exactly what they need. Only
 // clear_points gives the run back (to the other holders, when any).

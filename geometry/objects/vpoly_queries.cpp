@@ -91,7 +91,8 @@ bool kel_vpoly::segment_clear_of_outline(const kel_vector& a, const kel_vector& 
 }
 
 double kel_vpoly::distance_to_point(const kel_vector& p, double s) const {
-    const bool on = is_closed() ? p.is_in_polygon_tolerant(points(), count(), s) : p.is_on_polyline(points(), count(), s);
+    const bool on =
+        is_closed() ? p.is_in_polygon_tolerant(points(), count(), s) : p.is_on_polyline(points(), count(), s);
     if (on) return 0.0;
     double best = no_distance;
     for (std::uint32_t i = 1; i < count(); ++i)
