@@ -22,6 +22,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/system/toolkit_environment.h"
 #include "base/text/charset_tables.h"
 #include "base/text/intern.h"
 
@@ -160,13 +161,15 @@ inline double bench_best_of(int runs, const std::function<bool()>& work) {
 }
 
 #if __has_include(<wx/app.h>)
-// Starts the toolkit for the benchmark program `program`, with a plain
+// Starts the toolkit for the benchmark program `program`, as the program
+// starts it (kel_prepare_toolkit_environment first), with a plain
 // application object and no window; false when it does not start (the
 // caller reports that and measures nothing).
 [[nodiscard]] inline bool bench_start_toolkit(const char* program) {
     static std::string name = program;
     static char* argv[] = {name.data(), nullptr};
     int argc = 1;
+    kel_prepare_toolkit_environment();
     wxApp::SetInstance(new wxApp());
     return wxEntryStart(argc, argv);
 }

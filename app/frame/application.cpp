@@ -29,6 +29,7 @@
 #include "base/storage/prefs.h"
 #include "base/storage/record_store.h"
 #include "base/system/library.h"
+#include "base/system/toolkit_environment.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
@@ -60,7 +61,12 @@ kel_owned<kel_path> default_user_folder() {
 
 // Inside the class, "tq_app" names the class: the context is reached as
 // ::tq_app().
-tq_app::tq_app(std::vector<tq_family_registration> registrations) : registrations_(std::move(registrations)) {}
+// The application object is made before the toolkit starts (wxEntry makes it,
+// then initialises the toolkit through it): the toolkit's environment is set
+// here, while no other thread runs.
+tq_app::tq_app(std::vector<tq_family_registration> registrations) : registrations_(std::move(registrations)) {
+    kel_prepare_toolkit_environment();
+}
 
 tq_app::~tq_app() { release(); }
 

@@ -25,15 +25,33 @@ double scale_of(const kel_bounds& box) { return box.width() + box.height(); }
 
 namespace {
 
-// A ring and its entity's key: the main object it is linked to, else its
+// A ring's entity key: the main object it is linked to, else its
 // identifier's bytes.
-struct keyed_ring {
-    std::uint64_t hash;
-    const kel_vpoly* ring;
+struct entity_key {
     const void* main;  // null: keyed by the identifier
     std::string_view id;
 
-    bool same_entity(const keyed_ring& o) const { return main ? main == o.main : !o.main && id == o.id; }
+    bool operator==(const entity_key& o) const { return main ? main == o.main : !o.main && id == o.id; }
+};
+
+// The key of a ring that has one (linked to a main object, or with an
+// identifier of some bytes); an empty key otherwise.
+entity_key key_of(const kel_vpoly& ring) {
+    const kel_gentity* entity = ring.get_entity();
+    if (entity && entity->main_object) return {entity->main_object, {}};
+    const kel_gid* id = ring.get_id();
+    if (!id || !id->text || id->text->key_size() == 0 || !id->text->key_bytes()) return {nullptr, {}};
+    return {nullptr, std::string_view(static_cast<const char*>(id->text->key_bytes()), id->text->key_size())};
+}
+
+// A ring with the hash of its entity's key: 16 bytes a ring, the key read
+// again from the ring when two hashes meet (a large map's rings are grouped
+// at the height of a first paint's memory).
+struct keyed_ring {
+    std::uint64_t hash;
+    const kel_vpoly* ring;
+
+    bool same_entity(const keyed_ring& o) const { return key_of(*ring) == key_of(*o.ring); }
 };
 
 }  // namespace
@@ -46,16 +64,12 @@ void kel_entity_rings::group_rings() {
         if (!o || !o->is_poly() || !o->is_closed()) continue;
         const auto* ring = dynamic_cast<const kel_vpoly*>(o);
         if (!ring) continue;
-        const kel_gentity* entity = ring->get_entity();
-        if (entity && entity->main_object) {
-            const void* main = entity->main_object;
-            keyed.push_back({std::hash<const void*>()(main) ^ 0x9e3779b97f4a7c15ull, ring, main, {}});
-            continue;
-        }
-        const kel_gid* id = ring->get_id();
-        if (!id || !id->text || id->text->key_size() == 0 || !id->text->key_bytes()) continue;  // alone
-        const std::string_view key(static_cast<const char*>(id->text->key_bytes()), id->text->key_size());
-        keyed.push_back({std::hash<std::string_view>()(key), ring, nullptr, key});
+        const entity_key key = key_of(*ring);
+        if (key.main)
+            keyed.push_back({std::hash<const void*>()(key.main) ^ 0x9e3779b97f4a7c15ull, ring});
+        else if (!key.id.empty())
+            keyed.push_back({std::hash<std::string_view>()(key.id), ring});
+        // else alone
     }
     // Each ring's first ring of the same entity, through an open table of
     // the first rings (most entities have one ring: nothing is allocated

@@ -156,11 +156,16 @@ public:
     // An identifier table has read the object.
     bool id_tabled() const { return (mask_ & tabled_bit) != 0; }
     void note_id_tabled() { mask_ |= tabled_bit; }
+    // The object's class keeps a record of this object outside it (made on
+    // request, rare), which it looks up only while this mark is set.
+    bool outside_record() const { return (mask_ & outside_bit) != 0; }
+    void note_outside_record(bool held) { mask_ = held ? (mask_ | outside_bit) : (mask_ & ~outside_bit); }
 
 private:
     static constexpr std::uint32_t cells_mask = (std::uint32_t{1} << cell_count) - 1;
     static constexpr std::uint32_t tabled_bit = std::uint32_t{1} << 31;
-    static_assert(cell_count < 31);
+    static constexpr std::uint32_t outside_bit = std::uint32_t{1} << 30;
+    static_assert(cell_count < 30);
 
     void** slots_ = nullptr;
     // The cells in use (bits 0 to cell_count - 1) and the tabled bit.
@@ -405,6 +410,11 @@ public:
 protected:
     // To be called by every operation that changed the geometry.
     void geometry_changed() { drop_cached_measures(); }
+    // The mark of a record the subclass keeps outside the object
+    // (kel_vect_records::outside_record); clear, copies and records leave
+    // it as it is.
+    bool holds_outside_record() const { return a_.outside_record(); }
+    void note_outside_record(bool held) { a_.note_outside_record(held); }
     // What assign(other) makes of a new object, made of this one: none of
     // its own records (data, display, entity, index, measures), the other's
     // style in records reused where this one has them, the other's box.

@@ -25,7 +25,15 @@ void report_not_finite(kel_error* errors, std::uint32_t index) {
 
 }  // namespace
 
-kel_vpoly::~kel_vpoly() { point_run::release(run_); }
+// A large map holds a polygon per ring in the map and in each drawing made
+// of it: what a polygon carries beyond its points stays within one
+// allocator class of 96 bytes.
+static_assert(sizeof(kel_vpoly) <= 96);
+
+kel_vpoly::~kel_vpoly() {
+    drop_handle();
+    point_run::release(run_);
+}
 
 // ------------------------------------------------------------ storage
 
@@ -34,7 +42,7 @@ kel_vpoly::point_run* kel_vpoly::point_run::make(std::uint32_t capacity) {
     static_assert(alignof(point_run) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     void* memory = ::operator new(bytes, std::nothrow);
     if (!memory) return nullptr;
-    auto* run = new (memory) point_run{{1}, capacity};
+    auto* run = new (memory) point_run{{1}, capacity, 0};
     // The points are made as the memory is written (kel_vector is trivially
     // copyable); nothing reads a point before it is stored.
     return run;
@@ -54,7 +62,9 @@ bool kel_vpoly::reserve(std::uint32_t needed) {
     if (alone && needed <= room) return true;
     point_run* made = point_run::make(std::max(needed, room));
     if (!made) return false;
-    if (count_ > 0) std::memcpy(static_cast<void*>(made->points()), run_->points(), sizeof(kel_vector) * count_);
+    const std::uint32_t n = count();
+    if (n > 0) std::memcpy(static_cast<void*>(made->points()), run_->points(), sizeof(kel_vector) * n);
+    made->count = n;
     point_run::release(run_);
     run_ = made;
     return true;
@@ -67,39 +77,40 @@ kel_vector* kel_vpoly::own_points() {
 
 bool kel_vpoly::grow_for_one(growth rule) {
     const std::uint32_t room = capacity();
-    if (count_ + 1 <= room) return reserve(count_ + 1);
-    if (count_ == std::numeric_limits<std::uint32_t>::max()) return false;
+    if (count() + 1 <= room) return reserve(count() + 1);
+    if (count() == std::numeric_limits<std::uint32_t>::max()) return false;
     std::uint64_t next = first_capacity;
     if (room > 0) {
         next = rule == growth::adding ? room + (room + 2) / 3 : room + room / 2;
-        next = std::max<std::uint64_t>(next, std::uint64_t{count_} + 1);
+        next = std::max<std::uint64_t>(next, std::uint64_t{count()} + 1);
     }
     next = std::min<std::uint64_t>(next, std::numeric_limits<std::uint32_t>::max());
     return reserve(static_cast<std::uint32_t>(next));
 }
 
 kel_vector kel_vpoly::get_point(std::uint32_t index) const {
-    if (index >= count_) return {};
+    if (index >= count()) return {};
     const kel_vector* p = points();
     return index == 0 ? p[0] : p[0].plus(p[index]);
 }
 
 void kel_vpoly::append_unchecked(const kel_vector& p) {
     kel_vector* points = own_points();
-    if (count_ == 0) {
+    std::uint32_t& n = run_->count;
+    if (n == 0) {
         points[0] = p;
         bounds = kel_bounds(p, p);
     } else {
-        points[count_] = p.minus(points[0]);
+        points[n] = p.minus(points[0]);
         bounds.extend_to_point(p);
     }
-    ++count_;
+    ++n;
 }
 
 bool kel_vpoly::rebase_is_finite(const kel_vector& new_first, std::uint32_t first, std::uint32_t last) const {
     const kel_vector* p = points();
     if (!kel_is_finite(p[0].minus(new_first))) return false;
-    for (std::uint32_t k = first; k <= last && k < count_; ++k)
+    for (std::uint32_t k = first; k <= last && k < count(); ++k)
         if (!kel_is_finite(p[k].plus(p[0]).minus(new_first))) return false;
     return true;
 }
@@ -108,7 +119,7 @@ bool kel_vpoly::rebase_is_finite(const kel_vector& new_first, std::uint32_t firs
 
 bool kel_vpoly::add_point(const kel_vector& point, kel_error* errors) {
     const kel_vector p = point;  // the point may live in this run
-    if (!kel_is_finite(p) || (count_ > 0 && !kel_is_finite(p.minus(points()[0])))) {
+    if (!kel_is_finite(p) || (count() > 0 && !kel_is_finite(p.minus(points()[0])))) {
         report_not_finite(errors, 0);
         return false;
     }
@@ -133,16 +144,16 @@ bool kel_vpoly::add_points(const kel_vector* array, std::uint32_t n, kel_error* 
         }
         return add_points(copy.data(), n, errors);
     }
-    const kel_vector origin = count_ > 0 ? points()[0] : array[0];
+    const kel_vector origin = count() > 0 ? points()[0] : array[0];
     for (std::uint32_t i = 0; i < n; ++i) {
         if (!kel_is_finite(array[i]) || !kel_is_finite(array[i].minus(origin))) {
             report_not_finite(errors, i);
             return false;
         }
     }
-    if (std::uint64_t{count_} + n > std::numeric_limits<std::uint32_t>::max()) return false;
+    if (std::uint64_t{count()} + n > std::numeric_limits<std::uint32_t>::max()) return false;
     shrink_bounds_by_stroke();
-    const bool room = reserve(count_ + n);
+    const bool room = reserve(count() + n);
     if (room)
         for (std::uint32_t i = 0; i < n; ++i) append_unchecked(array[i]);
     grow_bounds_by_stroke();
@@ -178,10 +189,10 @@ bool kel_vpoly::add_points_xy_arrays(const double* xs, const double* ys, std::ui
 
 bool kel_vpoly::insert_point(const kel_vector& point, std::uint32_t index) {
     const kel_vector p = point;
-    if (index > count_ || !kel_is_finite(p)) return false;
-    if (count_ > 0) {
+    if (index > count() || !kel_is_finite(p)) return false;
+    if (count() > 0) {
         if (index > 0 && !kel_is_finite(p.minus(points()[0]))) return false;
-        if (index == 0 && !rebase_is_finite(p, 1, count_ - 1)) return false;
+        if (index == 0 && !rebase_is_finite(p, 1, count() - 1)) return false;
     }
     shrink_bounds_by_stroke();
     if (!grow_for_one(growth::inserting)) {
@@ -189,21 +200,21 @@ bool kel_vpoly::insert_point(const kel_vector& point, std::uint32_t index) {
         return false;
     }
     kel_vector* points = own_points();
-    if (count_ == 0) {
+    if (count() == 0) {
         points[0] = p;
         bounds = kel_bounds(p, p);
     } else if (index > 0) {
-        std::memmove(static_cast<void*>(&points[index + 1]), &points[index], sizeof(kel_vector) * (count_ - index));
+        std::memmove(static_cast<void*>(&points[index + 1]), &points[index], sizeof(kel_vector) * (count() - index));
         points[index] = p.minus(points[0]);
         bounds.extend_to_point(p);
     } else {
         const kel_vector old_first = points[0];
-        for (std::uint32_t k = count_ - 1; k >= 1; --k) points[k + 1] = points[k].plus(old_first).minus(p);
+        for (std::uint32_t k = count() - 1; k >= 1; --k) points[k + 1] = points[k].plus(old_first).minus(p);
         points[1] = old_first.minus(p);
         points[0] = p;
         bounds.extend_to_point(p);
     }
-    ++count_;
+    ++run_->count;
     grow_bounds_by_stroke();
     geometry_changed();
     return true;
@@ -211,19 +222,19 @@ bool kel_vpoly::insert_point(const kel_vector& point, std::uint32_t index) {
 
 bool kel_vpoly::set_point(std::uint32_t index, const kel_vector& point) {
     const kel_vector p = point;
-    if (index >= count_ || !kel_is_finite(p)) return false;
+    if (index >= count() || !kel_is_finite(p)) return false;
     if (index > 0) {
         const kel_vector o = p.minus(points()[0]);
-        if (!kel_is_finite(o) || !reserve(count_)) return false;
+        if (!kel_is_finite(o) || !reserve(count())) return false;
         own_points()[index] = o;
     } else {
         // The closing offset of a polygon stays (0, 0, 0): the closing point
         // follows the first.
-        const std::uint32_t last = is_closed() ? count_ - 2 : count_ - 1;
-        if (!rebase_is_finite(p, 1, last) || !reserve(count_)) return false;
+        const std::uint32_t last = is_closed() ? count() - 2 : count() - 1;
+        if (!rebase_is_finite(p, 1, last) || !reserve(count())) return false;
         kel_vector* points = own_points();
         const kel_vector old_first = points[0];
-        for (std::uint32_t k = 1; k <= last && k < count_; ++k) points[k] = points[k].plus(old_first).minus(p);
+        for (std::uint32_t k = 1; k <= last && k < count(); ++k) points[k] = points[k].plus(old_first).minus(p);
         points[0] = p;
     }
     geometry_changed();
@@ -231,7 +242,7 @@ bool kel_vpoly::set_point(std::uint32_t index, const kel_vector& point) {
 }
 
 bool kel_vpoly::replace_point(std::uint32_t index, const kel_vector& p) {
-    if (index >= count_ || !kel_is_finite(p)) return false;
+    if (index >= count() || !kel_is_finite(p)) return false;
     shrink_bounds_by_stroke();
     const bool done = set_point(index, p);
     recompute_bounds();
@@ -241,40 +252,40 @@ bool kel_vpoly::replace_point(std::uint32_t index, const kel_vector& p) {
 
 bool kel_vpoly::remove_point(std::uint32_t index) {
     const bool closed = is_closed();
-    if (closed ? (count_ <= 3 || index > count_ - 2) : (count_ <= 2 || index > count_ - 1)) return false;
-    if (!reserve(count_)) return false;
+    if (closed ? (count() <= 3 || index > count() - 2) : (count() <= 2 || index > count() - 1)) return false;
+    if (!reserve(count())) return false;
     kel_vector* points = own_points();
     if (index == 0) {
         const kel_vector second = points[1];
-        for (std::uint32_t k = 2; k < count_; ++k) points[k] = points[k].minus(second);
-        if (closed) points[count_ - 1] = kel_vector{};
+        for (std::uint32_t k = 2; k < count(); ++k) points[k] = points[k].minus(second);
+        if (closed) points[count() - 1] = kel_vector{};
         points[1] = second.plus(points[0]);
     }
-    std::memmove(static_cast<void*>(&points[index]), &points[index + 1], sizeof(kel_vector) * (count_ - index - 1));
-    --count_;
+    std::memmove(static_cast<void*>(&points[index]), &points[index + 1], sizeof(kel_vector) * (count() - index - 1));
+    --run_->count;
     recompute_bounds();
     geometry_changed();
     return true;
 }
 
 void kel_vpoly::remove_flagged_points(const unsigned char* flags) {
-    if (!flags || count_ == 0) return;
+    if (!flags || count() == 0) return;
     const bool closed = is_closed();
-    const std::uint32_t closing = closed ? count_ - 1 : count_;
+    const std::uint32_t closing = closed ? count() - 1 : count();
     auto removed = [&](std::uint32_t k) { return flags[k] != 0 && k != closing; };
     bool any = false;
-    for (std::uint32_t k = 0; k < count_ && !any; ++k) any = removed(k);
+    for (std::uint32_t k = 0; k < count() && !any; ++k) any = removed(k);
     // Nothing to remove: a shared run stays shared.
-    if (any && !reserve(count_)) return;
+    if (any && !reserve(count())) return;
     kel_vector* points = any ? own_points() : nullptr;
 
     std::uint32_t first_kept = 0;
     if (any && removed(0)) {
         first_kept = 1;
-        while (first_kept < count_ && removed(first_kept)) ++first_kept;
-        if (first_kept < count_) {
+        while (first_kept < count() && removed(first_kept)) ++first_kept;
+        if (first_kept < count()) {
             const kel_vector base = points[first_kept];
-            for (std::uint32_t k = first_kept + 1; k < count_; ++k)
+            for (std::uint32_t k = first_kept + 1; k < count(); ++k)
                 if (!removed(k)) points[k] = points[k].minus(base);
             if (closed && closing != first_kept) points[closing] = kel_vector{};
             points[first_kept] = base.plus(points[0]);
@@ -282,39 +293,39 @@ void kel_vpoly::remove_flagged_points(const unsigned char* flags) {
     }
     if (any) {
         std::uint32_t kept = 0;
-        for (std::uint32_t k = first_kept; k < count_; ++k)
+        for (std::uint32_t k = first_kept; k < count(); ++k)
             if (!removed(k)) points[kept++] = points[k];
-        count_ = kept;
+        run_->count = kept;
     }
     recompute_bounds();
     geometry_changed();
 }
 
 void kel_vpoly::remove_repeated_points(double scale, bool exact) {
-    if (count_ <= 1) return;
+    if (count() <= 1) return;
     const bool closed = is_closed();
     const double tolerance = std::fabs(scale) * kel_relative_tolerance;
     // Up to the first repeat nothing moves: a run without one stays shared.
     std::uint32_t kept = 1;  // the first point survives; its offset is (0, 0, 0)
-    while (kept < count_) {
+    while (kept < count()) {
         const kel_vector v = points()[kept];
         const kel_vector last = offset(kept - 1);
         if (exact ? kel_vectors_equal(v, last) : v.minus(last).length() <= tolerance) break;
         ++kept;
     }
-    if (kept == count_) {
+    if (kept == count()) {
         geometry_changed();
         return;
     }
-    if (!reserve(count_)) return;
+    if (!reserve(count())) return;
     kel_vector* points = own_points();
-    for (std::uint32_t i = kept; i < count_; ++i) {
+    for (std::uint32_t i = kept; i < count(); ++i) {
         const kel_vector v = points[i];
         const kel_vector last = offset(kept - 1);
         const bool repeat = exact ? kel_vectors_equal(v, last) : v.minus(last).length() <= tolerance;
         if (!repeat) {
             points[kept++] = v;
-        } else if (closed && i == count_ - 1) {
+        } else if (closed && i == count() - 1) {
             // The closing point replaces its near copy, so the polygon stays
             // exactly closed; a polygon reduced to its first point keeps it.
             if (kept > 1)
@@ -323,19 +334,18 @@ void kel_vpoly::remove_repeated_points(double scale, bool exact) {
                 points[kept++] = v;
         }
     }
-    count_ = kept;
+    run_->count = kept;
     geometry_changed();
 }
 
 void kel_vpoly::close() {
-    if (count_ == 0 || is_closed()) return;
+    if (count() == 0 || is_closed()) return;
     (void)add_point(points()[0]);
 }
 
 void kel_vpoly::clear_points() {
     point_run::release(run_);
     run_ = nullptr;
-    count_ = 0;
     bounds = kel_bounds();
     geometry_changed();
 }
@@ -345,9 +355,9 @@ void kel_vpoly::flatten() {
     const std::span<const kel_vector> stored = stored_points();
     const bool flat = std::all_of(stored.begin(), stored.end(), [](const kel_vector& v) { return v.z == 0; });
     if (!flat) {
-        if (!reserve(count_)) return;
+        if (!reserve(count())) return;
         kel_vector* points = own_points();
-        for (std::uint32_t k = 0; k < count_; ++k) points[k].z = 0;
+        for (std::uint32_t k = 0; k < count(); ++k) points[k].z = 0;
     }
     bounds.min.z = 0;
     bounds.max.z = 0;
@@ -355,22 +365,22 @@ void kel_vpoly::flatten() {
 }
 
 bool kel_vpoly::transform_points(const kel_space& view) {
-    if (count_ == 0) return true;
+    if (count() == 0) return true;
     const kel_vector first = points()[0];
     kel_vector q0;
     view.project_point(first, q0);
     if (!kel_is_finite(q0)) return false;
     // A first pass checks every projected point, so a refusal changes
     // nothing.
-    for (std::uint32_t k = 1; k < count_; ++k) {
+    for (std::uint32_t k = 1; k < count(); ++k) {
         kel_vector q;
         view.project_point(first.plus(points()[k]), q);
         if (!kel_is_finite(q) || !kel_is_finite(q.minus(q0))) return false;
     }
-    if (!reserve(count_)) return false;
+    if (!reserve(count())) return false;
     kel_vector* points = own_points();
     bounds = kel_bounds(q0, q0);
-    for (std::uint32_t k = 1; k < count_; ++k) {
+    for (std::uint32_t k = 1; k < count(); ++k) {
         kel_vector q;
         view.project_point(first.plus(points[k]), q);
         points[k] = q.minus(q0);
@@ -383,11 +393,11 @@ bool kel_vpoly::transform_points(const kel_space& view) {
 }
 
 void kel_vpoly::recompute_bounds() {
-    if (count_ == 0) return;
+    if (count() == 0) return;
     const kel_vector* points = this->points();
     const kel_vector first = points[0];
     bounds = kel_bounds(first, first);
-    for (std::uint32_t k = 1; k < count_; ++k) bounds.extend_to_point(first.plus(points[k]));
+    for (std::uint32_t k = 1; k < count(); ++k) bounds.extend_to_point(first.plus(points[k]));
 }
 
 bool kel_vpoly::assign(const kel_vpoly& other) {
@@ -395,7 +405,6 @@ bool kel_vpoly::assign(const kel_vpoly& other) {
     clear_points();
     if (!kel_vect_object::assign(&other)) return false;
     if (other.run_) run_ = other.run_->share();
-    count_ = other.count_;
     geometry_changed();
     return true;
 }
@@ -419,9 +428,8 @@ kel_vect_object* kel_vpoly::clone_into(kel_vect_object* spare) const {
         point_run::release(copy->run_);
         copy->run_ = run_ ? run_->share() : nullptr;
     }
-    copy->count_ = count_;
     copy->become_copy_of(this);
-    copy->handle_.reset();
+    copy->drop_handle();
     copy->geometry_changed();
     return copy;
 }
@@ -429,18 +437,18 @@ kel_vect_object* kel_vpoly::clone_into(kel_vect_object* spare) const {
 // ------------------------------------------------------------ closed rule
 
 bool kel_vpoly::is_closed() const {
-    if (count_ < 2) return false;
+    if (count() < 2) return false;
     const double diagonal = bounds.max.minus(bounds.min).length();
-    return points()[count_ - 1].nearly_equals(kel_vector{}, diagonal);
+    return points()[count() - 1].nearly_equals(kel_vector{}, diagonal);
 }
 
 // ------------------------------------------------------------ measures
 
 double kel_vpoly::compute_length() const {
-    if (count_ < 2) return 0.0;
+    if (count() < 2) return 0.0;
     const kel_vector* points = this->points();
     double sum = points[1].length();
-    for (std::uint32_t i = 2; i < count_; ++i) sum += points[i].minus(points[i - 1]).length();
+    for (std::uint32_t i = 2; i < count(); ++i) sum += points[i].minus(points[i - 1]).length();
     return sum;
 }
 
@@ -449,7 +457,7 @@ double kel_vpoly::compute_surface() const {
     // A fan of triangles from the first point, in the offset frame.
     const kel_vector* points = this->points();
     double twice = 0.0;
-    for (std::uint32_t i = 2; i < count_; ++i) {
+    for (std::uint32_t i = 2; i < count(); ++i) {
         const kel_vector& a = points[i - 1];
         const kel_vector& b = points[i];
         twice += a.x * b.y - a.y * b.x;
@@ -458,24 +466,24 @@ double kel_vpoly::compute_surface() const {
 }
 
 kel_vector kel_vpoly::get_anchor_point() const {
-    if (count_ == 0) return {};
+    if (count() == 0) return {};
     const kel_vector* points = this->points();
-    if (count_ == 1) return points[0];
+    if (count() == 1) return points[0];
     if (!is_closed()) {
-        if (count_ % 2 == 1) return get_point(count_ / 2);
-        return get_point(count_ / 2 - 1).plus(get_point(count_ / 2)) / 2.0;
+        if (count() % 2 == 1) return get_point(count() / 2);
+        return get_point(count() / 2 - 1).plus(get_point(count() / 2)) / 2.0;
     }
 
     // The average of the distinct vertices (the closing point left out).
     kel_vector sum;
-    for (std::uint32_t i = 1; i + 1 < count_; ++i) sum = sum.plus(points[i]);
-    const kel_vector average = sum / static_cast<double>(count_ - 1);
+    for (std::uint32_t i = 1; i + 1 < count(); ++i) sum = sum.plus(points[i]);
+    const kel_vector average = sum / static_cast<double>(count() - 1);
     const kel_vector first = points[0];
     const double scale = (bounds.width() + bounds.height()) / 2;
     const kel_vector candidate(first.x + average.x, first.y + average.y, first.z);
     const bool in_box = candidate.x >= bounds.min.x && candidate.x <= bounds.max.x && candidate.y >= bounds.min.y &&
                         candidate.y <= bounds.max.y;
-    if (in_box && candidate.is_in_polygon_tolerant(points, count_, scale)) return first.plus(average);
+    if (in_box && candidate.is_in_polygon_tolerant(points, count(), scale)) return first.plus(average);
 
     // Otherwise the horizontal line through the average is cut with the
     // outline, and the anchor is the middle of its leftmost inside span.
@@ -490,7 +498,7 @@ kel_vector kel_vpoly::get_anchor_point() const {
     } else if (0.0 < line) {
         above = false;
     } else {
-        for (std::uint32_t k = count_ - 2; k >= 1; --k) {
+        for (std::uint32_t k = count() - 2; k >= 1; --k) {
             if (points[k].y != line) {
                 above = points[k].y > line;
                 break;
@@ -499,7 +507,7 @@ kel_vector kel_vpoly::get_anchor_point() const {
     }
 
     std::vector<double> crossings;
-    for (std::uint32_t i = 0; i + 1 < count_; ++i) {
+    for (std::uint32_t i = 0; i + 1 < count(); ++i) {
         const kel_vector p = offset(i);
         const kel_vector q = offset(i + 1);
         if ((p.y < line && line < q.y) || (p.y > line && line > q.y)) {
@@ -515,8 +523,8 @@ kel_vector kel_vpoly::get_anchor_point() const {
         } else if (on_line(q.y) && !on_line(p.y)) {
             // The outline reaches the line at q: it passes through when the
             // next vertex off the line lies on the other side.
-            for (std::uint32_t step = 0; step < count_; ++step) {
-                const double ry = offset((i + 2 + step) % count_).y;
+            for (std::uint32_t step = 0; step < count(); ++step) {
+                const double ry = offset((i + 2 + step) % count()).y;
                 if (ry == line) continue;
                 if ((ry < line && above) || (ry > line && !above)) crossings.push_back(q.x);
                 break;
@@ -534,12 +542,12 @@ kel_vector kel_vpoly::get_anchor_point() const {
 // ------------------------------------------------------------ moving
 
 void kel_vpoly::move_to(const kel_vector& point) {
-    if (count_ == 0) return;
+    if (count() == 0) return;
     const kel_vector d = point.minus(bounds.min);
     const kel_vector first = points()[0].plus(d);
     kel_bounds moved = bounds;
     moved.translate(d);
-    if (!kel_is_finite(d) || !kel_is_finite(first) || !kel_is_finite(moved) || !reserve(count_)) return;
+    if (!kel_is_finite(d) || !kel_is_finite(first) || !kel_is_finite(moved) || !reserve(count())) return;
     own_points()[0] = first;
     bounds = moved;
     geometry_changed();
@@ -556,18 +564,18 @@ void kel_vpoly::fit_into_box(const kel_bounds& box) {
     bounds = box;
     shrink_bounds_by_stroke();
     const kel_bounds target = bounds;
-    if (count_ > 0) {
+    if (count() > 0) {
         const double sx = old.max.x > old.min.x ? (target.max.x - target.min.x) / (old.max.x - old.min.x) : 1.0;
         const double sy = old.max.y > old.min.y ? (target.max.y - target.min.y) / (old.max.y - old.min.y) : 1.0;
         const kel_vector d = points()[0].minus(old.min);
         const double x0 = target.min.x + sx * d.x;
         const double y0 = target.min.y + sy * d.y;
-        if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(x0) || !std::isfinite(y0) || !reserve(count_)) {
+        if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(x0) || !std::isfinite(y0) || !reserve(count())) {
             bounds = original;
             return;
         }
         kel_vector* points = own_points();
-        for (std::uint32_t k = 1; k < count_; ++k) {
+        for (std::uint32_t k = 1; k < count(); ++k) {
             points[k].x *= sx;
             points[k].y *= sy;
         }

@@ -23,14 +23,16 @@
 // margin (half a positive thickness, on x and y). Operations that add
 // points take the margin out, extend the box and put it back.
 //
-// Storage. The points live in a run (a buffer with its room and a count of
-// the objects holding it). Copies (clone, clone_into, assign) hold the
-// run of their original rather than a copy of it, so a drawing made of a
-// map's polygons costs no points of its own. A run held by several
-// objects is never written: an operation that changes the points of such
-// an object first gives it a run of its own (of the same room, or more
-// when it grows), so an edit copies only the points of the object it
-// changes, and the others keep theirs. The run grows by a quarter-and-a-
+// Storage. The points live in a run (a buffer with its room, the number of
+// points stored and a count of the objects holding it): a polygon itself
+// is its box, its records and the run, 96 bytes. Copies (clone,
+// clone_into, assign) hold the run of their original rather than a copy
+// of it, so a drawing made of a map's polygons costs no points of its
+// own. A run held by several objects is never written: an operation that
+// changes the points (or their number) of such an object first gives it a
+// run of its own (of the same room, or more when it grows), so an edit
+// copies only the points of the object it changes, and the others keep
+// theirs. The run grows by a quarter-and-a-
 // bit when adding (20, 27, 36, 48 ...) and by half when inserting (20, 30,
 // 45, 67 ...); the bulk adders allocate exactly what they need. Only
 // clear_points gives the run back (to the other holders, when any).
@@ -82,13 +84,13 @@ public:
     ~kel_vpoly() override;
 
     // ---- the stored points
-    std::uint32_t count() const { return count_; }
+    std::uint32_t count() const { return run_ ? run_->count : 0; }
     // The room of the run (shared with the other holders).
     std::uint32_t capacity() const { return run_ ? run_->capacity : 0; }
     // Entry 0 absolute, the others offsets from it; null without points.
     // Only to be read: other objects may hold the same run.
     const kel_vector* points() const { return run_ ? run_->points() : nullptr; }
-    std::span<const kel_vector> stored_points() const { return {points(), count_}; }
+    std::span<const kel_vector> stored_points() const { return {points(), count()}; }
     // Another object holds this one's run too.
     bool shares_points() const { return run_ && run_->references.load(std::memory_order_acquire) > 1; }
     // The world position of the point at the 0-based index (below count).
@@ -196,9 +198,10 @@ public:
     // The vertices; a closing point is no handle.
     int get_handle_count() const override;
     bool has_vertices() const override { return true; }
-    // The world position of vertex index (1-based), kept by the object
-    // (in a record made by the first call) until the next call; null for an
-    // index that names no point or when the record cannot be made.
+    // The world position of vertex index (1-based), kept for the object
+    // (in a record made by the first call, held outside the object) until
+    // the next call or the object goes; null for an index that names no
+    // point or when the record cannot be made.
     kel_vector* get_handle(int index) override;
     void move_handle(int index, double dx, double dy) override;
     // remove_point at index - 1, with the same refusals.
@@ -231,14 +234,18 @@ public:
     void fit_into_box(const kel_bounds& box) override;
 
 private:
-    // A run of points: its header (the count of objects holding it and its
-    // room), then the points. Written only by a sole holder.
+    // A run of points: its header (the count of objects holding it, its
+    // room and the number of points stored), then the points. Written
+    // (points and number) only by a sole holder: every holder of a run
+    // reads the same points.
     struct alignas(kel_vector) point_run {
         std::atomic<std::uint32_t> references;
         std::uint32_t capacity;
+        std::uint32_t count;
         kel_vector* points() { return reinterpret_cast<kel_vector*>(this + 1); }
         const kel_vector* points() const { return reinterpret_cast<const kel_vector*>(this + 1); }
-        // A run of that room held once; null when memory fails.
+        // A run of that room, without points, held once; null when memory
+        // fails.
         static point_run* make(std::uint32_t capacity);
         // One holder more.
         point_run* share() {
@@ -265,9 +272,8 @@ private:
     // The offset of point k in the stored frame (vertex 0 is the origin).
     kel_vector offset(std::uint32_t k) const { return k == 0 ? kel_vector{} : points()[k]; }
 
-    // The number of stored points.
-    std::uint32_t count_ = 0;
+    // The vertex record get_handle keeps for this object, if any, dropped.
+    void drop_handle();
+
     point_run* run_ = nullptr;
-    // The vertex get_handle answers; made on the first call.
-    std::unique_ptr<kel_vector> handle_;
 };

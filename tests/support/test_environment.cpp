@@ -17,6 +17,7 @@
 #include <climits>
 
 #include "base/system/library.h"
+#include "base/system/toolkit_environment.h"
 #include "base/text/charset_tables.h"
 #include "base/text/intern.h"
 #include "base/tree/data_tree.h"
@@ -93,6 +94,7 @@ public:
         // On the virtual display, with the image handlers of the exports.
         static char* toolkit_argv[] = {program, nullptr};
         int toolkit_argc = 1;
+        kel_prepare_toolkit_environment();
         wxApp::SetInstance(new wxApp());
         ASSERT_TRUE(wxEntryStart(toolkit_argc, toolkit_argv));
         wxInitAllImageHandlers();

@@ -237,15 +237,33 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
     const double least = 0.5 * world_per_pixel;
     const kel_list& layers = get_layers();
     plan.reach.resize(count);
+    // 16 bytes an object (its first and last row): a large map's plan is
+    // made beside its rings, at the height of a first paint's memory. The
+    // layer of each is told by layer_ends; the work of each lands on its
+    // rows as it is found.
     struct reaching_object {
-        pixel_reach reach;
-        double vertices;
+        std::int32_t y0, y1;
         kel_vect_object* object;
-        std::uint32_t layer;
     };
     std::vector<reaching_object> reaching;
+    // layer_ends[l]: the objects of the layers before l + 1 in `reaching`.
+    std::vector<std::size_t> layer_ends(count, 0);
+    {
+        // Room for every object at once: growing by steps would hold the
+        // old run and the new one together.
+        std::size_t objects = 0, shown = 0;
+        for (kel_list_node* n = layers.first_node(); n && shown < count; n = layers.next_node(n), ++shown)
+            if (const kel_vlayer* layer = layer_of(n); layer && layer->objects) objects += layer->objects->count();
+        reaching.reserve(objects);
+    }
+    // Each object's work lands on the first and the last row its pixels
+    // reach (clamped to the box's rows).
+    std::vector<double> first(static_cast<std::size_t>(std::max(rows, 0)) + 1, 0.0), last(first.size(), 0.0);
+    auto row_of = [&](std::int32_t y) { return static_cast<std::size_t>(std::clamp(y - top, 0, rows)); };
+    double total = 0;
     std::size_t index = 0;
     for (kel_list_node* n = layers.first_node(); n && index < count; n = layers.next_node(n), ++index) {
+        layer_ends[index] = reaching.size();
         const kel_vlayer* layer = layer_of(n);
         if (!layer || !layer->objects) continue;
         if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
@@ -260,9 +278,15 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
             double vertices = 2.0 * (w + h) + 8.0;
             if (const auto* poly = dynamic_cast<const kel_vpoly*>(o))
                 vertices = std::min(vertices, double(poly->count()));
-            reaching.push_back({r, vertices, o, static_cast<std::uint32_t>(index)});
+            const double work = object_work + vertices + std::min(double(r.y1) - r.y0 + 1, double(rows));
+            first[row_of(r.y0)] += work;
+            last[row_of(r.y1)] += work;
+            total += work;
+            reaching.push_back({r.y0, r.y1, o});
         }
+        layer_ends[index] = reaching.size();
     }
+    for (; index < count; ++index) layer_ends[index] = reaching.size();
     plan.objects = reaching.size();
     plan.edges.push_back(top);
     bands = std::max(bands, 1);
@@ -274,13 +298,17 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
         plan.starts.assign(count_of_bands, std::vector<std::uint32_t>(plan.reach.size() + 1, 0));
         std::vector<std::size_t> sizes(count_of_bands, 0);
         for (const reaching_object& o : reaching)
-            for (std::size_t b = band_of(o.reach.y0), last = band_of(o.reach.y1); b <= last; ++b) ++sizes[b];
+            for (std::size_t b = band_of(o.y0), end = band_of(o.y1); b <= end; ++b) ++sizes[b];
         for (std::size_t b = 0; b < count_of_bands; ++b) plan.chosen[b].reserve(sizes[b]);
-        for (const reaching_object& o : reaching)
-            for (std::size_t b = band_of(o.reach.y0), last = band_of(o.reach.y1); b <= last; ++b) {
+        std::size_t layer = 0;
+        for (std::size_t k = 0; k < reaching.size(); ++k) {
+            while (k >= layer_ends[layer]) ++layer;
+            const reaching_object& o = reaching[k];
+            for (std::size_t b = band_of(o.y0), end = band_of(o.y1); b <= end; ++b) {
                 plan.chosen[b].push_back(o.object);
-                ++plan.starts[b][o.layer + 1];
+                ++plan.starts[b][layer + 1];
             }
+        }
         for (std::vector<std::uint32_t>& starts : plan.starts)
             for (std::size_t l = 1; l < starts.size(); ++l) starts[l] += starts[l - 1];
         for (const std::vector<kel_vect_object*>& c : plan.chosen) plan.drawn += c.size();
@@ -289,19 +317,6 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
         plan.edges.push_back(bottom);
         choose([](std::int32_t) { return std::size_t(0); });
         return plan;
-    }
-    // Each object's work lands on the first and the last row its pixels
-    // reach (clamped to the box's rows).
-    std::vector<double> first(static_cast<std::size_t>(rows) + 1, 0.0), last(static_cast<std::size_t>(rows) + 1, 0.0);
-    auto row_of = [&](std::int32_t y) { return static_cast<std::size_t>(std::clamp(y - top, 0, rows)); };
-    double total = 0;
-    for (const reaching_object& o : reaching) {
-        const pixel_reach& r = o.reach;
-        const double vertices = o.vertices;
-        const double work = object_work + vertices + std::min(double(r.y1) - r.y0 + 1, double(rows));
-        first[row_of(r.y0)] += work;
-        last[row_of(r.y1)] += work;
-        total += work;
     }
     // before_first[r]: the work of objects starting at rows under r;
     // before_last[r]: of objects ending at rows under r.

@@ -409,6 +409,55 @@ TEST(SharedPoints, HoldersGoInAnyOrder) {
     EXPECT_EQ(copy->get_handle(9), nullptr);
 }
 
+// The vertex record get_handle answers belongs to its polygon alone: other
+// polygons asking (on other threads too) leave it as it is, a polygon made
+// into a copy in a spare starts afresh, and polygons that go take theirs
+// with them while the others' stay readable.
+TEST(SharedPoints, EachPolygonKeepsItsOwnVertexRecord) {
+    std::vector<kel_owned<kel_vpoly>> polygons;
+    std::vector<kel_vector*> records;
+    for (int i = 0; i < 6; ++i) {
+        polygons.push_back(make_poly({{0, 0}, {10.0 + i, 0}, {10.0 + i, 10}, {0, 10}, {0, 0}}));
+        ASSERT_TRUE(polygons.back());
+        records.push_back(polygons.back()->get_handle(2));
+        ASSERT_NE(records.back(), nullptr);
+    }
+    // Every third polygon goes; the others' records still read their own
+    // vertex, and a new polygon (perhaps where an old one lived) gets a
+    // record of its own.
+    for (int i = 0; i < 6; i += 3) polygons[std::size_t(i)].reset();
+    kel_owned<kel_vpoly> newcomer = make_poly({{0, 0}, {99, 0}, {99, 99}, {0, 0}});
+    ASSERT_NE(newcomer->get_handle(2), nullptr);
+    EXPECT_EQ(*newcomer->get_handle(2), kel_vector(99, 0));
+    for (int i = 0; i < 6; ++i) {
+        if (i % 3 == 0) continue;
+        EXPECT_EQ(*records[std::size_t(i)], kel_vector(10.0 + i, 0)) << i;
+        EXPECT_EQ(polygons[std::size_t(i)]->get_handle(2), records[std::size_t(i)]) << i;
+    }
+
+    // A spare that had a record, made a copy: its record follows the copy.
+    kel_owned<kel_vpoly> spare = make_poly({{5, 5}, {6, 5}, {6, 6}, {5, 5}});
+    ASSERT_NE(spare->get_handle(1), nullptr);
+    ASSERT_EQ(polygons[1]->clone_into(spare.get()), spare.get());
+    EXPECT_EQ(*spare->get_handle(3), kel_vector(11, 10));
+    EXPECT_EQ(*records[1], kel_vector(11, 0)) << "the original's record is its own";
+
+    // Threads asking for the records of their own polygons, made and let go
+    // as they go, read their own vertices only.
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &wrong] {
+            for (int round = 0; round < 200; ++round) {
+                kel_owned<kel_vpoly> mine = make_poly({{0, 0}, {double(t), double(round)}, {1, 1}, {0, 0}});
+                const kel_vector* vertex = mine ? mine->get_handle(2) : nullptr;
+                if (!vertex || !(*vertex == kel_vector(double(t), double(round)))) ++wrong[std::size_t(t)];
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
 // An arrow's copy holds the arrow's outline; rebuilt or moved, it has an
 // outline of its own and the arrow keeps its.
 TEST(SharedPoints, AnArrowCopyRebuildsAlone) {
