@@ -1,6 +1,7 @@
 // The correspondence analysis panel over a module diagram whose worker
-// computes: two classifications of one map feed the analysis (M = 6, and
-// K = 4 with four entities). An axis of 5 is accepted by the panel (it is
+// computes: three classifications in two classes of one map feed the
+// analysis (M = 6, and K = 4 with four entities, all linked through their
+// classes). An axis of 5 is accepted by the panel (it is
 // no more than M) and the module computes on axis 3, which the panel then
 // shows; the grid lists all six eigenvalues; each chart on the screen
 // matches the raster export of its view.
@@ -91,7 +92,7 @@ struct afc_panel : ::testing::Test {
         afc_icon = diagram.add(dg_family::processing, dg_module_type::correspondence_analysis, 240, 100);
         ASSERT_NE(afc_icon, nullptr);
         afc = static_cast<tq_mod_afc*>(afc_icon->module());
-        const std::vector<afc_test::classes> columns = {{1, 2, 3, 1}, {1, 1, 2, 3}};
+        const std::vector<afc_test::classes> columns = {{1, 2, 1, 2}, {1, 1, 2, 2}, {1, 2, 2, 1}};
         for (std::size_t q = 0; q < columns.size(); ++q) {
             dg_diagicon* icon = diagram.add(dg_family::data, dg_module_type::none, 40, 30 + 80 * int(q));
             ASSERT_NE(icon, nullptr);
@@ -100,7 +101,7 @@ struct afc_panel : ::testing::Test {
             ASSERT_TRUE(parent->set_name(&name));
             parent->items = columns[q];
             parent->missing.assign(4, 0);
-            parent->labels = afc_test::class_labels(3);
+            parent->labels = afc_test::class_labels(2);
             if (q == 0) {
                 parent->ids = {"a", "b", "c", "d"};
             } else {
