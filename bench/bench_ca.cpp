@@ -12,6 +12,11 @@
 // beside them, named so, the best of the later runs (warm_s) and R's own
 // timings of ca::ca (r_ca_s) and MCA (r_mca_s); same = 1 when both first
 // non-trivial eigenvalues agree to 1e-9.
+//
+// With q = 3 the power iteration does not settle on the cluster of
+// eigenvalues near 1/3 within its steps, and the elimination that then
+// looks for their vectors finds none: the analysis fails (no vector may be
+// guessed), and that case reports the failure instead of figures.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -137,7 +142,7 @@ void CellsCorrespondences(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         afc->run();
         if (!afc->is_done() || afc->has_failed()) {
-            state.SkipWithError("the analysis failed");
+            state.SkipWithError("the analysis failed: no complete eigen decomposition");
             return;
         }
         const double seconds = bench_seconds_since(start);
