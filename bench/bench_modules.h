@@ -168,26 +168,34 @@ public:
     bool compute() override {
         clear_results();
         const auto n = static_cast<std::uint32_t>(values_.size());
-        if (map_from_) {
-            output_map = map_from_->get_output_map();
-            output_entities = map_from_->get_output_entities();
-        } else {
-            output_map = kel_create<kel_vect_list>();
-            if (!output_map) return false;
-            for (std::uint32_t i = 0; i < n; ++i) {
-                kel_vpoint* point = kel_create<kel_vpoint>();
-                if (!point) return false;
-                kel_string id(("c" + std::to_string(i)).c_str());
-                point->set_id(&id);
-                output_map->append_object(point);
-            }
-            build_entities_from_map();
-        }
+        if (!make_or_share_map(n)) return false;
         output_values = new_array<double>(n);
         output_unavailable = new_array<std::uint8_t>(n);
         if (!output_map || !output_values || !output_unavailable) return false;
         std::memcpy(output_values, values_.data(), n * sizeof(double));
         value_count = unavailable_count = n;
+        return true;
+    }
+
+protected:
+    // The map of n points (the first module) or the first module's map
+    // and entities; false when out of memory.
+    bool make_or_share_map(std::uint32_t n) {
+        if (map_from_) {
+            output_map = map_from_->get_output_map();
+            output_entities = map_from_->get_output_entities();
+            return output_map != nullptr;
+        }
+        output_map = kel_create<kel_vect_list>();
+        if (!output_map) return false;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            kel_vpoint* point = kel_create<kel_vpoint>();
+            if (!point) return false;
+            kel_string id(("c" + std::to_string(i)).c_str());
+            point->set_id(&id);
+            output_map->append_object(point);
+        }
+        build_entities_from_map();
         return true;
     }
 

@@ -31,30 +31,6 @@
 
 namespace {
 
-// The table's p columns (see the top of this file).
-std::vector<std::vector<double>> pca_table(const std::string& table, std::uint32_t p) {
-    std::vector<std::vector<double>> columns;
-    for (int c = 1; c <= 3; ++c) columns.push_back(bench_table_column(table, c));
-    const std::size_t n = columns[0].size();
-    std::uint64_t state = 88172645463325252ull;
-    const auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return double(state >> 11) / double(1ull << 53);
-    };
-    while (columns.size() < p) {
-        const double a = next(), b = next(), c = next();
-        std::vector<double> mixed(n);
-        for (std::size_t i = 0; i < n; ++i)
-            mixed[i] =
-                a * std::log1p(columns[0][i]) + b * std::log1p(columns[1][i]) + c * std::log1p(columns[2][i]) + next();
-        columns.push_back(std::move(mixed));
-    }
-    columns.resize(p);
-    return columns;
-}
-
 // R's seconds per analysis and first eigenvalue on the columns; empty
 // when it could not run.
 std::vector<double> r_anchor(const std::vector<std::vector<double>>& columns) {
@@ -77,7 +53,7 @@ std::vector<double> r_anchor(const std::vector<std::vector<double>>& columns) {
 void CellsPrincipalComponents(benchmark::State& state) {
     const auto p = static_cast<std::uint32_t>(state.range(0));
     const std::string table = bench_shared_data() + "/cells35k/cells35k_data.txt";
-    const std::vector<std::vector<double>> columns = pca_table(table, p);
+    const std::vector<std::vector<double>> columns = bench_mixed_columns(table, p);
     if (columns[0].size() != 35000) {
         state.SkipWithError("no cells table in the shared data");
         return;

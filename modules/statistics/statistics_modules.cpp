@@ -4,6 +4,8 @@
 #include "engine/gui/param_window.h"
 #include "modules/statistics/acp/mod_acp.h"
 #include "modules/statistics/acp/param_acp.h"
+#include "modules/statistics/afc/mod_afc.h"
+#include "modules/statistics/afc/param_afc.h"
 #include "modules/statistics/cah/mod_cah.h"
 #include "modules/statistics/cah/param_cah.h"
 
@@ -16,6 +18,13 @@ bool register_acp(tq_mod_builder& builder) {
                                   dg_make_panel<tq_param_acp>);
 }
 
+bool register_afc(tq_mod_builder& builder) {
+    return builder.register_module(dg_family::processing, dg_module_type::correspondence_analysis,
+                                   tq_make_module<tq_mod_afc>) &&
+           builder.register_panel(dg_family::processing, dg_module_type::correspondence_analysis,
+                                  dg_make_panel<tq_param_afc>);
+}
+
 bool register_cah(tq_mod_builder& builder) {
     return builder.register_module(dg_family::processing, dg_module_type::clustering, tq_make_module<tq_mod_cah>) &&
            builder.register_panel(dg_family::processing, dg_module_type::clustering, dg_make_panel<tq_param_cah>);
@@ -23,4 +32,4 @@ bool register_cah(tq_mod_builder& builder) {
 
 }  // namespace
 
-bool tq_register_statistics_modules(tq_mod_builder& builder) { return register_acp(builder) && register_cah(builder); }
+bool tq_register_statistics_modules(tq_mod_builder& builder) { return register_acp(builder) && register_afc(builder) && register_cah(builder); }

@@ -364,6 +364,55 @@ TEST(ProgramDocumentFixture, ThreeColumnsWrittenByTheApplicationsSaver) {
     ASSERT_TRUE(tq_write_document_file(root.get(), path_of(target).get(), error.get()));
 }
 
+// The correspondence analysis road's document, written the same way: the
+// counties and three qualitative data modules named BIR74, SID74 and
+// NWBIR74 reading the classes of nc_classes.txt (3, 4 and 5 classes).
+TEST(ProgramDocumentFixture, ThreeClassificationsWrittenByTheApplicationsSaver) {
+    if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); !asked || std::string(asked) != "1")
+        GTEST_SKIP() << "set OSTREL_WRITE_FIXTURES=1 to write tests/fixtures/program/nc_classes.tq";
+    scratch_folder made;
+    copy_document_files(made.path());
+    std::filesystem::copy_file(ostrel_test::fixture_file("program/nc_classes.txt"), made / "nc_classes.txt");
+    families f;
+    tq_document_group document(&f.builder);
+    ASSERT_TRUE(document.valid());
+    kel_owned<dg_mod_group> models = kel_make<dg_mod_group>();
+    models->set_builder(&f.builder);
+    kel_owned<kel_path> base = path_of(made.path());
+    auto* map =
+        dynamic_cast<tq_mod_map*>(f.builder.create_module(dg_family::map, dg_module_type::none, models.get(), nullptr));
+    ASSERT_NE(map, nullptr);
+    map->set_path(path_of("nc.shp").get(), false, base.get());
+    map->id_column = 6;    // FIPS
+    map->name_column = 5;  // NAME
+    dg_mod_gen* placed_map = document.add_module_like(map, {30, 30});
+    ASSERT_NE(placed_map, nullptr);
+    const char* names[] = {"BIR74", "SID74", "NWBIR74"};
+    for (int k = 0; k < 3; ++k) {
+        auto* dat = dynamic_cast<tq_mod_dat*>(
+            f.builder.create_module(dg_family::data, dg_module_type::none, models.get(), nullptr));
+        ASSERT_NE(dat, nullptr);
+        dat->set_output_type(dg_data_type::qualitative);
+        dat->set_file_path(path_of("nc_classes.txt").get(), false, base.get());
+        dat->link_to_file(true);
+        dat->has_header = true;
+        dat->column_nb = static_cast<std::int16_t>(2 + k);
+        kel_string name(names[k]);
+        ASSERT_TRUE(dat->set_name(&name));
+        dg_mod_gen* placed = document.add_module_like(dat, {60, 110 + 90 * k});
+        ASSERT_NE(placed, nullptr);
+        ASSERT_TRUE(document.link(placed_map, placed)) << k;
+    }
+    document.group()->run_all();
+    for (dg_mod_gen* m : document.group()->modules())
+        ASSERT_FALSE(m->has_failed()) << "the document computes";
+    kel_owned<kel_data_tree> root(document.build_tree());
+    ASSERT_NE(root, nullptr);
+    kel_owned<kel_error> error = kel_make<kel_error>();
+    const std::string target = ostrel_test::fixture_path("program/nc_classes.tq");
+    ASSERT_TRUE(tq_write_document_file(root.get(), path_of(target).get(), error.get()));
+}
+
 // Where the document's page is blank on a 1600 x 1000 screen: in the map
 // pane, left of the map and below the legend.
 const wxPoint blank_of_the_page{430, 700};

@@ -27,7 +27,11 @@ using namespace road_test;
 // Then, in the same program, "CAH" linked to the same three columns: its
 // drawn nodes' list filled, Ward in five classes, its report saved; a
 // Filling and a Displaying show the classes on the pane as the page
-// setup's PNG draws them.
+// setup's PNG draws them. Last, the correspondence analysis of the same
+// columns in 3, 4 and 5 classes: their document opened through File >
+// Open, "AFC" linked to its three classifications, axes 1 and 2, Apply;
+// the plane's graph window exported as PNG shows what its screenshot
+// shows; the results saved in a file.
 TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
@@ -42,7 +46,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     std::filesystem::create_directories(maps);
     for (const char* name : {"nc.shp", "nc.shx", "nc.dbf", "nc.prj"})
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("shapefile/") + name), maps + "/" + name);
-    for (const char* name : {"nc_three.txt", "nc_three.tq"})
+    for (const char* name : {"nc_three.txt", "nc_three.tq", "nc_classes.txt", "nc_classes.tq"})
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("program/") + name), maps + "/" + name);
     with_font_catalogue(home);
     started_program program(home);
@@ -241,4 +245,71 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
                                               exported_classes, content_of(exported_classes));
     std::fprintf(stderr, "classes on screen against export: %.4f\n", difference);
     EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
+
+    // 10. The correspondence analysis: the graph windows moved out of the
+    // way, the classes' document through File > Open.
+    for (const std::string& id : windows_named("^Ostrel Graphics$")) xdotool("windowmove " + id + " 1590 990");
+    ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser(
+        [] {
+            click(18, 12);  // File
+            (void)settled(5s);
+            xdotool("key Down Down Down Return");
+        },
+        maps + "/nc_classes.tq"));
+    ASSERT_TRUE(wait_window("nc_classes\\.tq$", 60s)) << "the frame shows the classes' document";
+    (void)settled(10s);
+    ASSERT_FALSE(has_window("could not be computed")) << "the classes' document computes";
+    const library_place afc_icon = library_icon(dg_module_type::correspondence_analysis);
+    drag(1, afc_icon.x, afc_icon.y, 260, 540);
+    (void)settled(5s);
+    for (const int y : {449, 539, 629}) {
+        drag(3, 77, y, 260, 540);
+        (void)settled(5s);
+    }
+    keep_screen(home / "afc_linked.png");
+
+    // 11. Two axes, 1 and 2, Apply; the plane in its graph window.
+    const screen_box afc = open_module_dialog(260, 540, "^Parameters of module AFC$");
+    ASSERT_GT(afc.width, 0);
+    click_in(afc, 18, 102);  // "2 axes"
+    click(afc.x + afc.width - 86, afc.y + afc.height - 15);  // Apply
+    (void)settled(20s);
+    keep_screen(home / "afc_window.png");
+    const std::vector<std::string> before_graph = program_windows();
+    click_in(afc, 217, 271);  // the plane's graph button
+    std::string graph_id;
+    ASSERT_TRUE(came_true([&] { return !(graph_id = new_program_window(before_graph)).empty(); }, 20s))
+        << "the plane's graph window";
+    (void)settled(10s);
+    const screen_box afc_graph = box_of_window(graph_id);
+    const wxImage afc_shot = kept_screenshot(home / "afc_graph.png");
+    const std::string afc_png = home / "afc_plane.png";
+    click_in(afc_graph, 14, 14);  // its export
+    ASSERT_NO_FATAL_FAILURE(export_from_page_setup(afc_png, 2, 624));
+    wxImage afc_exported;
+    ASSERT_TRUE(afc_exported.LoadFile(wxString::FromUTF8(afc_png), wxBITMAP_TYPE_PNG));
+    keep_shot(afc_png);
+    // The 100 counties and the twelve modalities in their colours, and the
+    // axes, on the screen and in the export.
+    for (const std::array<int, 3>& colour : {gold, blue, black}) {
+        const int on_screen = pixels_of(afc_shot, afc_graph.x, afc_graph.y + 40, afc_graph.x + afc_graph.width,
+                                        afc_graph.y + afc_graph.height, colour);
+        const int in_export = pixels_of(afc_exported, 0, 0, afc_exported.GetWidth(), afc_exported.GetHeight(), colour);
+        std::fprintf(stderr, "correspondence plane: %d on screen, %d exported\n", on_screen, in_export);
+        EXPECT_GT(on_screen, 10);
+        EXPECT_GT(in_export, 10);
+    }
+
+    // 12. The results in a file: the name gets ".txt", the sums of the
+    // modalities' contributions are there.
+    const std::string afc_results = home / "afc_results";
+    ASSERT_NO_FATAL_FAILURE(
+        choose_in_file_chooser([&] { click(afc.x + 55, afc.y + afc.height - 45); }, afc_results));
+    ASSERT_TRUE(wait_file(afc_results + ".txt")) << "the correspondence analysis' results";
+    std::ifstream afc_written(afc_results + ".txt", std::ios::binary);
+    const std::string afc_text((std::istreambuf_iterator<char>(afc_written)), std::istreambuf_iterator<char>());
+    EXPECT_NE(afc_text.find("\tcontrib_cumul\t"), std::string::npos);
+    EXPECT_NE(afc_text.find("\tIdentifiers\taxis1\taxis2\r\n"), std::string::npos);
+    click_module_ok(afc);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
 }

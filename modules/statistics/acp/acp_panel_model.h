@@ -1,13 +1,8 @@
 // What the principal component analysis panel decides and builds without
-// windows: the axis checks, the axes an apply takes, the grid's rows, the
+// windows: the grid's rows, the
 // points of the factor plane and the lines of the results file.
 //
-// Axis texts hold a number only when the whole text is an integer (blanks
-// around it allowed): "3x" is no axis. Before the module's first
-// successful run every text is accepted; after it, each text must be an
-// integer ("axis_not_integer") within 1 ... p ("incorrect_axis_values"),
-// and two integers must differ ("axis_not_different"), in all-axes mode
-// too; every failed check is one message, in that order.
+// The axis checks are those of factor_panel_model.h, over 1 ... p.
 //
 // Results file (one string per line, the file writer adds CR LF): the
 // blocks of the analysis in a fixed order, each ended by an empty line,
@@ -27,15 +22,6 @@
 #include "modules/statistics/factor/factor_labels.h"
 
 class tq_mod_acp;
-
-// The message keys of the failed checks, in order; empty when the axes
-// are accepted. `computed`: the module has results, over p variables.
-std::vector<const char*> tq_acp_check_axes(bool computed, std::uint32_t p, const std::string& axis1,
-                                           const std::string& axis2);
-
-// The value an apply takes from an axis text; false (the parameter left
-// as it is) when the text is no integer.
-[[nodiscard]] bool tq_acp_read_axis(const std::string& text, std::int32_t& axis);
 
 // The grid: one row per axis, the eigenvalue and its percentage, in the
 // short form.

@@ -10,19 +10,12 @@
 #include "base/tree/data_tree.h"
 #include "engine/module/results_view.h"
 #include "geometry/objects/vect_list.h"
+#include "modules/statistics/factor/factor_eigen.h"
 
 namespace {
 
 // Power iteration: the change of the unit vector that ends a pair.
-constexpr double eigen_tolerance = 1e-16;
-// The denominator of the progress when the work counts no step.
-constexpr double progress_without_steps = 1000000;
-// A matrix of the given size, or null when out of memory.
-kel_owned<kel_matrix> zero_matrix(std::uint32_t rows, std::uint32_t columns) {
-    kel_owned<kel_matrix> m = kel_make<kel_matrix>(rows, columns);
-    if (m && (m->row_count() != rows || m->column_count() != columns)) return {};
-    return m;
-}
+constexpr double acp_eigen_tolerance = 1e-16;
 
 }  // namespace
 
@@ -167,7 +160,7 @@ bool tq_mod_acp::fill_table(const std::vector<const double*>& columns, const std
                             kel_matrix& table) {
     const std::uint64_t entities = output_entities->count();
     progress_total_ = static_cast<double>(entities * columns.size() + entities);
-    if (progress_total_ == 0) progress_total_ = progress_without_steps;
+    if (progress_total_ == 0) progress_total_ = tq_factor_progress_without_steps;
     std::vector<double> buffer;
     buffer.reserve(entities);
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -222,29 +215,12 @@ bool tq_mod_acp::standardize(const kel_matrix& table) {
 }
 
 bool tq_mod_acp::compute_eigen(const kel_matrix& correlation) {
-    trace_ = 0;
-    for (std::uint32_t k = 0; k < p_; ++k) trace_ += correlation.get(k, k);
-    std::vector<double> start(p_);
-    for (std::uint32_t k = 0; k < p_; ++k) start[k] = static_cast<double>(k);
-    kel_eigen_decomposition pairs = correlation.eigen_power_iteration(eigen_tolerance, start, false);
-    if (!pairs.ok) return false;
-    eigenvalues_ = std::move(pairs.eigenvalues);
-    eigenvectors_ = std::move(pairs.eigenvectors);
-    if (pairs.not_converged) {
-        // The vectors again, by elimination, from the first eigenvalue of
-        // each run of nearly equal ones; a repeated one gives as many
-        // vectors as its multiplicity.
-        eigenvectors_.clear();
-        std::vector<double> distinct;
-        for (std::size_t k = 0; k < eigenvalues_.size(); ++k)
-            if (k == 0 || !kel_nearly_equal(eigenvalues_[k - 1], eigenvalues_[k], trace_))
-                distinct.push_back(eigenvalues_[k]);
-        if (!correlation.eigenvectors_for_values(distinct, eigenvectors_)) return false;
-    }
-    // Every later step reads p values and p vectors of p components.
-    if (eigenvalues_.size() != p_ || eigenvectors_.size() != p_) return false;
-    for (const std::vector<double>& v : eigenvectors_)
-        if (v.size() != p_) return false;
+    tq_factor_eigen pairs;
+    const bool decomposed = tq_factor_decompose(correlation, acp_eigen_tolerance, pairs);
+    trace_ = pairs.trace;
+    if (!decomposed) return false;
+    eigenvalues_ = std::move(pairs.values);
+    eigenvectors_ = std::move(pairs.vectors);
     if (!all_axis_) {
         const auto in_range = [this](std::int32_t axis) { return axis >= 1 && static_cast<std::uint32_t>(axis) <= p_; };
         if (!in_range(axis1_) || !in_range(axis2_)) {
@@ -268,9 +244,9 @@ bool tq_mod_acp::compute_axis_percentages() {
 bool tq_mod_acp::compute_entity_results() {
     const kel_matrix& z = *standardized_;
     const std::uint32_t columns = result_columns();
-    entity_coordinates_ = zero_matrix(n_, columns);
-    entity_contributions_ = zero_matrix(n_, columns);
-    entity_qualities_ = zero_matrix(n_, columns);
+    entity_coordinates_ = tq_factor_zero_matrix(n_, columns);
+    entity_contributions_ = tq_factor_zero_matrix(n_, columns);
+    entity_qualities_ = tq_factor_zero_matrix(n_, columns);
     if (!entity_coordinates_ || !entity_contributions_ || !entity_qualities_) return false;
     entity_inertia_.assign(n_, 0);
     entity_weights_.assign(n_, 1000.0 / n_);
@@ -307,9 +283,9 @@ bool tq_mod_acp::compute_data_results() {
     const kel_matrix& z = *standardized_;
     const kel_matrix& f = *entity_coordinates_;
     const std::uint32_t columns = result_columns();
-    data_coordinates_ = zero_matrix(p_, columns);
-    data_contributions_ = zero_matrix(p_, columns);
-    data_qualities_ = zero_matrix(p_, columns);
+    data_coordinates_ = tq_factor_zero_matrix(p_, columns);
+    data_contributions_ = tq_factor_zero_matrix(p_, columns);
+    data_qualities_ = tq_factor_zero_matrix(p_, columns);
     if (!data_coordinates_ || !data_contributions_ || !data_qualities_) return false;
     data_inertia_.assign(p_, 0);
     data_weights_.assign(p_, 1000.0 / n_);
@@ -336,7 +312,7 @@ void tq_mod_acp::compute_cumulations() {
     double running = 0;
     for (std::uint32_t k = 0; k < p_; ++k) cumulated_percentages_[k] = running += axis_percentages_[k];
     const auto cumulate = [](const kel_matrix& q) {
-        kel_owned<kel_matrix> out = zero_matrix(q.row_count(), q.column_count());
+        kel_owned<kel_matrix> out = tq_factor_zero_matrix(q.row_count(), q.column_count());
         if (!out) return out;
         for (std::uint32_t r = 0; r < q.row_count(); ++r) {
             double sum = 0;

@@ -32,9 +32,8 @@ public:
     tq_paramh_acp(tq_param_acp* panel, dg_param* frame, dg_mod_gen* module, dg_diagicon* icon);
 
     void load_parameters() override;
-    void apply_parameters() override;
-    bool validate() override;
     std::vector<std::string> results_lines() override;
+    std::uint32_t axis_range() const override { return p_; }
 
     // The labels of the last load after a successful run.
     const tq_factor_labels& labels() const { return labels_; }

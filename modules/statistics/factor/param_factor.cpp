@@ -17,6 +17,7 @@
 #include "base/system/date.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
+#include "base/tree/data_tree.h"
 #include "catalogue/local.h"
 #include "engine/gui/module_diagram.h"
 #include "engine/gui/module_icon.h"
@@ -25,6 +26,7 @@
 #include "geometry/screen/file_tool.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/statistics/factor/factor_labels.h"
+#include "modules/statistics/factor/factor_panel_model.h"
 #include "modules/statistics/factor/statistics_panel.h"
 
 namespace {
@@ -33,6 +35,13 @@ namespace {
 // of it.
 constexpr int rows_outside_views = 130;
 constexpr int axis_field_width = 50;
+
+std::int32_t integer_of(kel_data_tree* tree, const char* key, std::int32_t fallback) {
+    kel_data_tree* node = tree ? kel_dt_typed_child(tree, key, kel_dt_integer) : nullptr;
+    return node ? node->get_integer() : fallback;
+}
+
+std::string text_of(const wxTextCtrl* field) { return field ? field->GetValue().utf8_string() : std::string(); }
 
 }  // namespace
 
@@ -202,4 +211,46 @@ void tq_paramh_factor::show_message(const char* key) { tq_statistics_message(fra
 bool tq_paramh_factor::save_lines(const std::vector<std::string>& lines) {
     // The catalogue has no text for the title's key: the key shows.
     return tq_statistics_save_lines(frame, "di_save", lines);
+}
+
+tq_paramh_factor::loaded_axes tq_paramh_factor::load_axes() {
+    loaded_axes out;
+    kel_data_tree* tree = working_tree.get();
+    const kel_data_tree* all = tree ? kel_dt_typed_child(tree, "all_axis", kel_dt_boolean) : nullptr;
+    out.axis1 = integer_of(tree, "axis1", 1);
+    out.axis2 = integer_of(tree, "axis2", 2);
+    out.individuals = static_cast<std::uint32_t>(std::max(0, integer_of(tree, "ind_nb", 1)));
+    out.variables = static_cast<std::uint32_t>(std::max(0, integer_of(tree, "var_nb", 1)));
+    axes->SetSelection(all && all->get_boolean() ? 0 : 1);
+    axis1->ChangeValue(wxString::Format("%d", out.axis1));
+    axis2->ChangeValue(wxString::Format("%d", out.axis2));
+    return out;
+}
+
+void tq_paramh_factor::apply_parameters() {
+    if (valid && working_tree) {
+        (void)working_tree->set_child_boolean("all_axis", axes->GetSelection() == 0 ? 1 : 0);
+        std::int32_t axis = 0;
+        if (tq_factor_read_axis(text_of(axis1), axis)) (void)working_tree->set_child_integer("axis1", axis);
+        if (tq_factor_read_axis(text_of(axis2), axis)) (void)working_tree->set_child_integer("axis2", axis);
+    }
+    dg_panel_handler::apply_parameters();
+}
+
+bool tq_paramh_factor::validate() {
+    const std::vector<const char*> failed =
+        tq_factor_check_axes(module_has_results(), axis_range(), text_of(axis1), text_of(axis2));
+    for (const char* key : failed) show_message(key);
+    return failed.empty();
+}
+
+void tq_paramh_factor::add_save_rules(const char* show_rule, const char* hide_rule) {
+    auto* show = new (std::nothrow) dg_param_status(show_rule);
+    if (!show) {
+        valid = false;
+        return;
+    }
+    show->add_enabled_id(tq_factor_id_save);
+    add_status(show);
+    if (dg_param_status* hide = show->make_inverse(hide_rule)) add_status(hide);
 }

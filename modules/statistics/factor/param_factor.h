@@ -101,6 +101,15 @@ public:
 
     // The results, to be written when the save button is pressed.
     virtual std::vector<std::string> results_lines() = 0;
+    // The axes a module's run may take: 1 ... this count (the variables or
+    // the modalities of its last run).
+    virtual std::uint32_t axis_range() const = 0;
+
+    // The radio choice and each axis text that is a whole integer into the
+    // working tree.
+    void apply_parameters() override;
+    // One message box per failed axis check (factor_panel_model.h).
+    bool validate() override;
 
     wxRadioBox* axes = nullptr;
     wxTextCtrl* axis1 = nullptr;
@@ -108,6 +117,21 @@ public:
     wxGrid* grid = nullptr;
     kel_wxdom* plane = nullptr;
     kel_wxdom* bars = nullptr;
+
+protected:
+    // From the working tree: the radio box and the axis texts (all_axis,
+    // axis1, axis2; defaults false, 1, 2), and the counts of the last run
+    // (ind_nb, var_nb; 1 when absent).
+    struct loaded_axes {
+        std::int32_t axis1 = 1;
+        std::int32_t axis2 = 2;
+        std::uint32_t individuals = 1;
+        std::uint32_t variables = 1;
+    };
+    loaded_axes load_axes();
+    // The rule enabling the save button and its inverse; the handler is
+    // left invalid when they cannot be made.
+    void add_save_rules(const char* show_rule, const char* hide_rule);
 
 private:
     dg_graph* show_graph(kel_wxdom* view);

@@ -23,6 +23,7 @@
 #include "geometry/objects/vpoint.h"
 #include "geometry/objects/vrect.h"
 #include "modules/statistics/factor/factor_charts.h"
+#include "modules/statistics/factor/factor_panel_model.h"
 #include "tests/modules/statistics/acp/acp_setup.h"
 #include "tests/support/fixtures.h"
 
@@ -62,12 +63,12 @@ TEST(AcpPanelModel, AxisChecks) {
         {true, "5", "5", {"incorrect_axis_values", "incorrect_axis_values", "axis_not_different"}},
     };
     for (const check_case& c : cases) {
-        EXPECT_EQ(as_keys(tq_acp_check_axes(c.computed, 4, c.a1, c.a2)), c.failed) << c.a1 << " / " << c.a2;
+        EXPECT_EQ(as_keys(tq_factor_check_axes(c.computed, 4, c.a1, c.a2)), c.failed) << c.a1 << " / " << c.a2;
     }
     std::int32_t axis = 7;
-    EXPECT_FALSE(tq_acp_read_axis("3x", axis));
+    EXPECT_FALSE(tq_factor_read_axis("3x", axis));
     EXPECT_EQ(axis, 7) << "no integer, no change";
-    EXPECT_TRUE(tq_acp_read_axis("-2", axis));
+    EXPECT_TRUE(tq_factor_read_axis("-2", axis));
     EXPECT_EQ(axis, -2);
 }
 
