@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string short_number(double v) {
+std::string bertin_model_number(double v) {
     kel_string text;
     if (!text.set_double(v)) return {};
     return text.to_utf8();
@@ -311,7 +311,7 @@ std::string kel_bertin_model::tooltip_at(double x, double y, const std::string& 
     const kel_bhisto* c = cell_at_point(x, y);
     if (!c) return {};
     return (*line_title_texts_)[c->data_line] + for_text + (*column_title_texts_)[c->data_column] + " (" +
-           short_number(value(*c)) + ")";
+           bertin_model_number(value(*c)) + ")";
 }
 
 std::vector<const kel_bhisto*> kel_bertin_model::selected_run() const {

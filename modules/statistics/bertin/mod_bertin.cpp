@@ -15,15 +15,15 @@
 
 namespace {
 
-constexpr std::int32_t lowest_group_start = 100000;
-constexpr std::int32_t highest_group_start = -100000;
+constexpr std::int32_t bertin_lowest_start = 100000;
+constexpr std::int32_t bertin_highest_start = -100000;
 
-std::string id_of(const kel_vect_object* object) {
+std::string bertin_id_of(const kel_vect_object* object) {
     const kel_gid* id = object ? object->get_id() : nullptr;
     return id && id->text ? id->text->to_utf8() : std::string();
 }
 
-std::string group_label(std::int64_t group) { return kel_message_utf8("data_class_nb") + std::to_string(group); }
+std::string bertin_group_label(std::int64_t group) { return kel_message_utf8("data_class_nb") + std::to_string(group); }
 
 }  // namespace
 
@@ -148,7 +148,7 @@ bool tq_mod_bertin::synchronise_order() {
     if (!output_entities) return false;
     std::vector<std::string> ids;
     ids.reserve(output_entities->count());
-    for (const tq_entity entity : tq_entities_view(output_entities)) ids.push_back(id_of(entity.head));
+    for (const tq_entity entity : tq_entities_view(output_entities)) ids.push_back(bertin_id_of(entity.head));
     order_.synchronise(ids, input_count());
     return true;
 }
@@ -196,7 +196,7 @@ bool tq_mod_bertin::compute() {
         text_count = groups;
         for (std::uint32_t g = 0; g < groups; ++g) {
             output_texts[g] = kel_create<kel_string>();
-            if (!output_texts[g] || !output_texts[g]->set_utf8(group_label(g + 1).c_str())) return false;
+            if (!output_texts[g] || !output_texts[g]->set_utf8(bertin_group_label(g + 1).c_str())) return false;
             if (!step(done, total)) return false;
         }
         output_unavailable = new_array<std::uint8_t>(objects);
@@ -212,20 +212,20 @@ bool tq_mod_bertin::compute() {
         for (std::uint32_t k = 0; k < order_.column_count(); ++k) {
             const std::int32_t e = order_.position_to_entity[k];
             if (e >= 0) {
-                std::string id = id_of(heads[std::size_t(e)]);
+                std::string id = bertin_id_of(heads[std::size_t(e)]);
                 if (!id.empty()) group_of.emplace(std::move(id), order_.group_of_position(k));
             }
             if (!step(done, total)) return false;
         }
 
-        std::int32_t lowest = lowest_group_start;
-        std::int32_t highest = highest_group_start;
+        std::int32_t lowest = bertin_lowest_start;
+        std::int32_t highest = bertin_highest_start;
         minimum_index = 1;
         maximum_index = 1;
         std::uint32_t at = 0;
         for (const kel_vect_object* object : tq_map_view(output_map)) {
             if (at >= objects) break;
-            const auto found = group_of.find(id_of(object));
+            const auto found = group_of.find(bertin_id_of(object));
             if (found == group_of.end()) {
                 output_unavailable[at] = 1;
             } else {
@@ -273,6 +273,6 @@ std::int16_t tq_mod_bertin::get_class_count() {
 kel_string* tq_mod_bertin::get_class_label(std::int16_t class_index) {
     kel_string* label = kel_create<kel_string>();
     if (!label) return nullptr;
-    (void)label->set_utf8(group_label(class_index).c_str());
+    (void)label->set_utf8(bertin_group_label(class_index).c_str());
     return label;
 }
