@@ -5,6 +5,7 @@
 #include "modules/statistics/acp/mod_acp.h"
 #include "modules/statistics/acp/param_acp.h"
 #include "modules/statistics/bertin/mod_bertin.h"
+#include "modules/statistics/bertin/param_bertin.h"
 #include "modules/statistics/cah/mod_cah.h"
 #include "modules/statistics/cah/param_cah.h"
 
@@ -23,7 +24,9 @@ bool register_cah(tq_mod_builder& builder) {
 }
 
 bool register_bertin(tq_mod_builder& builder) {
-    return builder.register_module(dg_family::processing, dg_module_type::bertin_matrix, tq_make_module<tq_mod_bertin>);
+    return builder.register_module(dg_family::processing, dg_module_type::bertin_matrix,
+                                   tq_make_module<tq_mod_bertin>) &&
+           builder.register_panel(dg_family::processing, dg_module_type::bertin_matrix, dg_make_panel<tq_param_bertin>);
 }
 
 }  // namespace
