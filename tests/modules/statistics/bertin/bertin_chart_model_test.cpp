@@ -115,6 +115,12 @@ TEST(BertinChartModel, GeometryScalesAndDrawableFlag) {
 
     chart flat(2, 2, {3, 3, 3, 3});
     EXPECT_FALSE(flat.model.drawable());
+    // Every value missing: the chart holds its data but draws nothing.
+    chart missing(2, 2, {1, 2, 3, 4});
+    missing.missing.assign(4, 1);
+    missing.fill();
+    EXPECT_TRUE(missing.model.has_data());
+    EXPECT_FALSE(missing.model.drawable());
 }
 
 TEST(BertinChartModel, ZoomAndTitleBands) {
