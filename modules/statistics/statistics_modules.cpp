@@ -6,6 +6,8 @@
 #include "modules/statistics/acp/param_acp.h"
 #include "modules/statistics/afc/mod_afc.h"
 #include "modules/statistics/afc/param_afc.h"
+#include "modules/statistics/bertin/mod_bertin.h"
+#include "modules/statistics/bertin/param_bertin.h"
 #include "modules/statistics/cah/mod_cah.h"
 #include "modules/statistics/cah/param_cah.h"
 
@@ -30,6 +32,14 @@ bool register_cah(tq_mod_builder& builder) {
            builder.register_panel(dg_family::processing, dg_module_type::clustering, dg_make_panel<tq_param_cah>);
 }
 
+bool register_bertin(tq_mod_builder& builder) {
+    return builder.register_module(dg_family::processing, dg_module_type::bertin_matrix,
+                                   tq_make_module<tq_mod_bertin>) &&
+           builder.register_panel(dg_family::processing, dg_module_type::bertin_matrix, dg_make_panel<tq_param_bertin>);
+}
+
 }  // namespace
 
-bool tq_register_statistics_modules(tq_mod_builder& builder) { return register_acp(builder) && register_afc(builder) && register_cah(builder); }
+bool tq_register_statistics_modules(tq_mod_builder& builder) {
+    return register_acp(builder) && register_afc(builder) && register_cah(builder) && register_bertin(builder);
+}
