@@ -404,8 +404,7 @@ TEST(ProgramDocumentFixture, ThreeClassificationsWrittenByTheApplicationsSaver) 
         ASSERT_TRUE(document.link(placed_map, placed)) << k;
     }
     document.group()->run_all();
-    for (dg_mod_gen* m : document.group()->modules())
-        ASSERT_FALSE(m->has_failed()) << "the document computes";
+    for (dg_mod_gen* m : document.group()->modules()) ASSERT_FALSE(m->has_failed()) << "the document computes";
     kel_owned<kel_data_tree> root(document.build_tree());
     ASSERT_NE(root, nullptr);
     kel_owned<kel_error> error = kel_make<kel_error>();

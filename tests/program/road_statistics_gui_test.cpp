@@ -271,7 +271,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     // 11. Two axes, 1 and 2, Apply; the plane in its graph window.
     const screen_box afc = open_module_dialog(260, 540, "^Parameters of module AFC$");
     ASSERT_GT(afc.width, 0);
-    click_in(afc, 18, 102);  // "2 axes"
+    click_in(afc, 18, 102);                                  // "2 axes"
     click(afc.x + afc.width - 86, afc.y + afc.height - 15);  // Apply
     (void)settled(20s);
     keep_screen(home / "afc_window.png");
@@ -303,8 +303,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     // 12. The results in a file: the name gets ".txt", the sums of the
     // modalities' contributions are there.
     const std::string afc_results = home / "afc_results";
-    ASSERT_NO_FATAL_FAILURE(
-        choose_in_file_chooser([&] { click(afc.x + 55, afc.y + afc.height - 45); }, afc_results));
+    ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser([&] { click(afc.x + 55, afc.y + afc.height - 45); }, afc_results));
     ASSERT_TRUE(wait_file(afc_results + ".txt")) << "the correspondence analysis' results";
     std::ifstream afc_written(afc_results + ".txt", std::ios::binary);
     const std::string afc_text((std::istreambuf_iterator<char>(afc_written)), std::istreambuf_iterator<char>());
