@@ -99,11 +99,11 @@ std::vector<double> r_anchor(const std::vector<std::vector<std::int32_t>>& colum
                 out.write(reinterpret_cast<const char*>(&column[i]), sizeof(std::int32_t));
     }
     const auto start = std::chrono::steady_clock::now();
-    std::vector<double> r = bench_anchor_numbers("r_ca_anchor.sh",
-                                                 bench_shell_quoted(file) + " " + std::to_string(columns[0].size()) +
-                                                     " " + std::to_string(columns.size()) + " " +
-                                                     std::to_string(classes_per_column),
-                                                 3);
+    std::vector<double> r =
+        bench_anchor_numbers("r_ca_anchor.sh",
+                             bench_shell_quoted(file) + " " + std::to_string(columns[0].size()) + " " +
+                                 std::to_string(columns.size()) + " " + std::to_string(classes_per_column),
+                             3);
     const double whole = bench_seconds_since(start);
     std::filesystem::remove_all(folder);
     if (r.empty()) return {};
@@ -120,7 +120,8 @@ void CellsCorrespondences(benchmark::State& state) {
         return;
     }
     std::vector<std::vector<std::int32_t>> columns;
-    for (const std::vector<double>& column : numbers) columns.push_back(equal_count_classes(column, classes_per_column));
+    for (const std::vector<double>& column : numbers)
+        columns.push_back(equal_count_classes(column, classes_per_column));
     (void)bench_modules();
     kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
     auto* afc = dynamic_cast<tq_mod_afc*>(bench_modules().builder.create_module(

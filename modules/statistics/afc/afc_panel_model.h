@@ -37,8 +37,8 @@ class tq_mod_afc;
 class tq_mod_gen;
 
 struct tq_afc_modalities {
-    std::vector<std::string> names;   // "parent : label", UTF-8
-    std::vector<std::string> labels;  // the label alone
+    std::vector<std::string> names;        // "parent : label", UTF-8
+    std::vector<std::string> labels;       // the label alone
     std::vector<std::uint32_t> parent_of;  // 0-based parent of each modality
 };
 

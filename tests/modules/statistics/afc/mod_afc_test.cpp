@@ -101,8 +101,7 @@ TEST(AfcModule, AgreesWithCaAndMcaOnBothTables) {
             double inertia = 0;
             for (double lambda : mca) inertia += lambda;
             expect_relative("total inertia", afc.total_inertia(), inertia);
-            for (std::uint32_t i = 0; i < n; ++i)
-                EXPECT_NEAR(afc.row_masses()[i], r.at("row_masses").values[i], 1e-12);
+            for (std::uint32_t i = 0; i < n; ++i) EXPECT_NEAR(afc.row_masses()[i], r.at("row_masses").values[i], 1e-12);
             for (std::uint32_t j = 0; j < m; ++j)
                 EXPECT_NEAR(afc.column_masses()[j], r.at("column_masses").values[j], 1e-12);
 
@@ -127,8 +126,7 @@ TEST(AfcModule, AgreesWithCaAndMcaOnBothTables) {
                 expect_matrix_near("modality qualities", afc.data_qualities(), r.at("col_cos2"), axes, plain);
             } else {
                 expect_matrix_near("entity qualities", afc.entity_qualities(), r.at("row_cos2_23"), axes, plain, true);
-                expect_matrix_near("modality qualities", afc.data_qualities(), r.at("col_cos2_23"), axes, plain,
-                                   true);
+                expect_matrix_near("modality qualities", afc.data_qualities(), r.at("col_cos2_23"), axes, plain, true);
             }
 
             // The output: one row of coordinates per individual.
@@ -218,8 +216,7 @@ TEST(AfcModule, EdgeCasesOfInputsAndAxes) {
              [](afc_setup& s) {
                  // Qualities within the two axes add up to 1.
                  for (std::uint32_t i = 0; i < 10; ++i)
-                     EXPECT_NEAR(s.afc->entity_qualities()->get(i, 0) + s.afc->entity_qualities()->get(i, 1), 1,
-                                 1e-12);
+                     EXPECT_NEAR(s.afc->entity_qualities()->get(i, 0) + s.afc->entity_qualities()->get(i, 1), 1, 1e-12);
              }},
         {.name = "axes 3 and 3 with K = 3 become 2 and 1, saved so",
          .columns = {{1, 2, 1}, {1, 1, 2}},
@@ -293,7 +290,9 @@ TEST(AfcModule, EdgeCasesOfInputsAndAxes) {
          .labels = {2, 3},
          .prepare = [](afc_setup& s) { s.parents[1]->class_count_override = 9; },
          .succeeds = false},
-        {.name = "class 0 with a clear flag", .columns = {ten_a, ten_b}, .labels = {2, 3},
+        {.name = "class 0 with a clear flag",
+         .columns = {ten_a, ten_b},
+         .labels = {2, 3},
          .prepare = [](afc_setup& s) { s.parents[1]->missing[4] = 0, s.parents[1]->items[4] = 0; },
          .succeeds = false},
         {.name = "class past the labels",
@@ -301,7 +300,9 @@ TEST(AfcModule, EdgeCasesOfInputsAndAxes) {
          .labels = {2, 3},
          .succeeds = false},
         {.name = "every entity missing", .columns = {ten_a, classes(10, 0)}, .labels = {2, 3}, .succeeds = false},
-        {.name = "one individual left", .columns = {ten_a, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, .labels = {2, 3},
+        {.name = "one individual left",
+         .columns = {ten_a, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+         .labels = {2, 3},
          .succeeds = false},
     };
     for (const edge_case& c : cases) {
