@@ -19,42 +19,10 @@ constexpr double acp_eigen_tolerance = 1e-16;
 
 }  // namespace
 
-tq_mod_acp::tq_mod_acp(dg_mod_group* group) : tq_mod_gen(group) {
-    set_codes(dg_family::processing, dg_module_type::principal_components);
-    values_owned = true;
-    unavailable_owned = true;
-    sort_type = dg_code(dg_data_type::factor_coordinates);
-    if (!set_name(kel_message_text("mod_acp_key"))) valid = false;
-}
+tq_mod_acp::tq_mod_acp(dg_mod_group* group)
+    : tq_mod_factor(group, dg_module_type::principal_components, "mod_acp_key") {}
 
-void tq_mod_acp::declare_ports() {
-    tq_mod_gen::declare_ports();
-    set_output_type(dg_data_type::factor_coordinates);
-    set_port_counts(dg_data_type::numeric, 0, dg_unlimited);
-    set_input_totals(2, 100);
-}
-
-// ==================================================================== parameters
-
-kel_data_tree* tq_mod_acp::save_parameters() {
-    kel_owned<kel_data_tree> root(tq_mod_gen::save_parameters());
-    if (!root) return nullptr;
-    if (!root->set_child_boolean("all_axis", all_axis_ ? 1 : 0) || !root->set_child_integer("axis1", axis1_) ||
-        !root->set_child_integer("axis2", axis2_) ||
-        !root->set_child_integer("ind_nb", static_cast<std::int32_t>(n_)) ||
-        !root->set_child_integer("var_nb", static_cast<std::int32_t>(p_)))
-        return nullptr;
-    return root.release();
-}
-
-bool tq_mod_acp::load_parameters(kel_data_tree* tree) {
-    if (!tree) return false;
-    static_cast<void>(tq_mod_gen::load_parameters(tree));
-    if (kel_data_tree* c = kel_dt_typed_child(tree, "all_axis", kel_dt_boolean)) all_axis_ = c->get_boolean() != 0;
-    if (kel_data_tree* c = kel_dt_typed_child(tree, "axis1", kel_dt_integer)) axis1_ = c->get_integer();
-    if (kel_data_tree* c = kel_dt_typed_child(tree, "axis2", kel_dt_integer)) axis2_ = c->get_integer();
-    return true;
-}
+void tq_mod_acp::declare_ports() { declare_factor_ports(dg_data_type::numeric); }
 
 // ==================================================================== results
 

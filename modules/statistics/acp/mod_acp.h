@@ -43,28 +43,22 @@
 
 #include "base/system/object.h"
 #include "data/math/matrix.h"
-#include "engine/module/app_module.h"
+#include "modules/statistics/factor/mod_factor.h"
 
 class kel_data_tree;
 
-class tq_mod_acp : public tq_mod_gen {
+class tq_mod_acp : public tq_mod_factor {
 public:
     explicit tq_mod_acp(dg_mod_group* group);
 
     void declare_ports() override;
     bool compute() override;
     void clear_results() override;
-    kel_data_tree* save_parameters() override;
-    bool load_parameters(kel_data_tree* tree) override;
     const char* const* icon_picture() override;
 
-    // ---- parameters
-    bool all_axis() const { return all_axis_; }
-    std::int32_t axis1() const { return axis1_; }
-    std::int32_t axis2() const { return axis2_; }
-
     // ---- results of the last successful compute (see above)
-    std::uint32_t entity_count() const { return n_; }
+    std::uint32_t entity_count() const override { return n_; }
+    std::uint32_t variable_count() const override { return p_; }
     std::uint32_t data_count() const { return p_; }
     double trace() const { return trace_; }
     double total_inertia() const { return total_inertia_; }
@@ -108,10 +102,6 @@ private:
     std::uint32_t result_columns() const { return all_axis_ ? p_ : 2; }
     bool negligible(double x) const;
     void step_progress();
-
-    bool all_axis_ = false;
-    std::int32_t axis1_ = 1;
-    std::int32_t axis2_ = 2;
 
     std::uint32_t n_ = 1;
     std::uint32_t p_ = 1;

@@ -54,27 +54,21 @@
 
 #include "base/system/object.h"
 #include "data/math/matrix.h"
-#include "engine/module/app_module.h"
+#include "modules/statistics/factor/mod_factor.h"
 
 class kel_data_tree;
 
-class tq_mod_afc : public tq_mod_gen {
+class tq_mod_afc : public tq_mod_factor {
 public:
     explicit tq_mod_afc(dg_mod_group* group);
 
     void declare_ports() override;
     bool compute() override;
-    kel_data_tree* save_parameters() override;
-    bool load_parameters(kel_data_tree* tree) override;
     const char* const* icon_picture() override;
 
-    // ---- parameters
-    bool all_axis() const { return all_axis_; }
-    std::int32_t axis1() const { return axis1_; }
-    std::int32_t axis2() const { return axis2_; }
-
     // ---- results of the last successful compute (see above)
-    std::uint32_t entity_count() const { return n_; }
+    std::uint32_t entity_count() const override { return n_; }
+    std::uint32_t variable_count() const override { return m_; }
     std::uint32_t modality_count() const { return m_; }
     std::uint32_t k() const { return k_; }
     double trace() const { return trace_; }
@@ -120,10 +114,6 @@ private:
     // The axis exists (1 ... K - 1) and its eigenvalue is not negligible.
     bool axis_carries(std::uint32_t axis) const;
     bool negligible(double x) const;
-
-    bool all_axis_ = false;
-    std::int32_t axis1_ = 1;
-    std::int32_t axis2_ = 2;
 
     std::uint32_t n_ = 0;
     std::uint32_t m_ = 0;
