@@ -317,15 +317,14 @@ TEST(ProgramDocumentFixture, WrittenByTheApplicationsSaver) {
     ASSERT_TRUE(tq_write_document_file(root.get(), path_of(target).get(), error.get()));
 }
 
-// nc_three.tq, written the same way: the counties and three data modules
-// over them reading BIR74, SID74 and NWBIR74 of nc_three.txt (the analysis
-// road links them to a module of its own).
-TEST(ProgramDocumentFixture, ThreeColumnsWrittenByTheApplicationsSaver) {
-    if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); !asked || std::string(asked) != "1")
-        GTEST_SKIP() << "set OSTREL_WRITE_FIXTURES=1 to write tests/fixtures/program/nc_three.tq";
+// A document of the counties and three data modules over them named
+// BIR74, SID74 and NWBIR74, reading columns 2 to 4 of `table` (a fixture
+// of this folder) as `type`, computed, then written as
+// tests/fixtures/program/<document_name> by the application's own saver.
+void write_three_columns_document(const std::string& table, dg_data_type type, const std::string& document_name) {
     scratch_folder made;
     copy_document_files(made.path());
-    std::filesystem::copy_file(ostrel_test::fixture_file("program/nc_three.txt"), made / "nc_three.txt");
+    std::filesystem::copy_file(ostrel_test::fixture_file("program/" + table), made / table);
     families f;
     tq_document_group document(&f.builder);
     ASSERT_TRUE(document.valid());
@@ -345,55 +344,8 @@ TEST(ProgramDocumentFixture, ThreeColumnsWrittenByTheApplicationsSaver) {
         auto* dat = dynamic_cast<tq_mod_dat*>(
             f.builder.create_module(dg_family::data, dg_module_type::none, models.get(), nullptr));
         ASSERT_NE(dat, nullptr);
-        dat->set_output_type(dg_data_type::numeric);
-        dat->set_file_path(path_of("nc_three.txt").get(), false, base.get());
-        dat->link_to_file(true);
-        dat->has_header = true;
-        dat->column_nb = static_cast<std::int16_t>(2 + k);
-        kel_string name(names[k]);
-        ASSERT_TRUE(dat->set_name(&name));
-        dg_mod_gen* placed = document.add_module_like(dat, {60, 110 + 90 * k});
-        ASSERT_NE(placed, nullptr);
-        ASSERT_TRUE(document.link(placed_map, placed)) << k;
-    }
-    document.group()->run_all();
-    kel_owned<kel_data_tree> root(document.build_tree());
-    ASSERT_NE(root, nullptr);
-    kel_owned<kel_error> error = kel_make<kel_error>();
-    const std::string target = ostrel_test::fixture_path("program/nc_three.tq");
-    ASSERT_TRUE(tq_write_document_file(root.get(), path_of(target).get(), error.get()));
-}
-
-// The correspondence analysis road's document, written the same way: the
-// counties and three qualitative data modules named BIR74, SID74 and
-// NWBIR74 reading the classes of nc_classes.txt (3, 4 and 5 classes).
-TEST(ProgramDocumentFixture, ThreeClassificationsWrittenByTheApplicationsSaver) {
-    if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); !asked || std::string(asked) != "1")
-        GTEST_SKIP() << "set OSTREL_WRITE_FIXTURES=1 to write tests/fixtures/program/nc_classes.tq";
-    scratch_folder made;
-    copy_document_files(made.path());
-    std::filesystem::copy_file(ostrel_test::fixture_file("program/nc_classes.txt"), made / "nc_classes.txt");
-    families f;
-    tq_document_group document(&f.builder);
-    ASSERT_TRUE(document.valid());
-    kel_owned<dg_mod_group> models = kel_make<dg_mod_group>();
-    models->set_builder(&f.builder);
-    kel_owned<kel_path> base = path_of(made.path());
-    auto* map =
-        dynamic_cast<tq_mod_map*>(f.builder.create_module(dg_family::map, dg_module_type::none, models.get(), nullptr));
-    ASSERT_NE(map, nullptr);
-    map->set_path(path_of("nc.shp").get(), false, base.get());
-    map->id_column = 6;    // FIPS
-    map->name_column = 5;  // NAME
-    dg_mod_gen* placed_map = document.add_module_like(map, {30, 30});
-    ASSERT_NE(placed_map, nullptr);
-    const char* names[] = {"BIR74", "SID74", "NWBIR74"};
-    for (int k = 0; k < 3; ++k) {
-        auto* dat = dynamic_cast<tq_mod_dat*>(
-            f.builder.create_module(dg_family::data, dg_module_type::none, models.get(), nullptr));
-        ASSERT_NE(dat, nullptr);
-        dat->set_output_type(dg_data_type::qualitative);
-        dat->set_file_path(path_of("nc_classes.txt").get(), false, base.get());
+        dat->set_output_type(type);
+        dat->set_file_path(path_of(table).get(), false, base.get());
         dat->link_to_file(true);
         dat->has_header = true;
         dat->column_nb = static_cast<std::int16_t>(2 + k);
@@ -408,8 +360,24 @@ TEST(ProgramDocumentFixture, ThreeClassificationsWrittenByTheApplicationsSaver) 
     kel_owned<kel_data_tree> root(document.build_tree());
     ASSERT_NE(root, nullptr);
     kel_owned<kel_error> error = kel_make<kel_error>();
-    const std::string target = ostrel_test::fixture_path("program/nc_classes.tq");
+    const std::string target = ostrel_test::fixture_path("program/" + document_name);
     ASSERT_TRUE(tq_write_document_file(root.get(), path_of(target).get(), error.get()));
+}
+
+// nc_three.tq: the numbers of nc_three.txt (the analysis road links them
+// to a module of its own).
+TEST(ProgramDocumentFixture, ThreeColumnsWrittenByTheApplicationsSaver) {
+    if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); !asked || std::string(asked) != "1")
+        GTEST_SKIP() << "set OSTREL_WRITE_FIXTURES=1 to write tests/fixtures/program/nc_three.tq";
+    write_three_columns_document("nc_three.txt", dg_data_type::numeric, "nc_three.tq");
+}
+
+// nc_classes.tq, the correspondence analysis road's document: the classes
+// of nc_classes.txt (3, 4 and 5 classes) as qualitative data.
+TEST(ProgramDocumentFixture, ThreeClassificationsWrittenByTheApplicationsSaver) {
+    if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); !asked || std::string(asked) != "1")
+        GTEST_SKIP() << "set OSTREL_WRITE_FIXTURES=1 to write tests/fixtures/program/nc_classes.tq";
+    write_three_columns_document("nc_classes.txt", dg_data_type::qualitative, "nc_classes.tq");
 }
 
 // Where the document's page is blank on a 1600 x 1000 screen: in the map
