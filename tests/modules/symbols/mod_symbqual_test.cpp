@@ -280,7 +280,9 @@ TEST(QualSymbolsModule, PicturesTextsAndTheirColours) {
             ASSERT_NE(paths, nullptr);
             for (const std::string& p : {std::string(), std::string(), std::string(), image}) {
                 kel_path path;
-                if (!p.empty()) ASSERT_TRUE(path.set_native_text(p.c_str()));
+                if (!p.empty()) {
+                    ASSERT_TRUE(path.set_native_text(p.c_str()));
+                }
                 kel_data_tree* entry = tq_tree_append_node(paths, "?", kel_dt_none);
                 ASSERT_TRUE(entry && entry->set_path(&path));
             }
@@ -344,7 +346,9 @@ TEST(QualSymbolsModule, EntitiesOfAClassShareOnePicture) {
         ASSERT_NE(paths, nullptr);
         for (const std::string& p : {std::string(), image}) {
             kel_path path;
-            if (!p.empty()) ASSERT_TRUE(path.set_native_text(p.c_str()));
+            if (!p.empty()) {
+                ASSERT_TRUE(path.set_native_text(p.c_str()));
+            }
             kel_data_tree* entry = tq_tree_append_node(paths, "?", kel_dt_none);
             ASSERT_TRUE(entry && entry->set_path(&path));
         }

@@ -86,7 +86,9 @@ TEST(QualSymbolsLegend, OneElementPerInputKindWithItsKeys) {
         kel_data_tree* e = element(*s.m, c.name);
         EXPECT_EQ(utf8(e->find_child_named("title")->get_string()), "Qual. symboles");
         EXPECT_EQ(e->find_child_named("symb_auto_size")->get_boolean(), 1);
-        if (kel_data_tree* h = e->find_child_named("halign")) EXPECT_EQ(h->get_integer(), 1);
+        if (kel_data_tree* h = e->find_child_named("halign")) {
+            EXPECT_EQ(h->get_integer(), 1);
+        }
         // Automatic height: 1.7 % of the larger side of the map.
         EXPECT_NEAR(e->find_child_named("height")->get_double(), 20 * 1.7 / 100, 1e-12);
         EXPECT_EQ(element_symbols(*s.m, e).size(), 1u);

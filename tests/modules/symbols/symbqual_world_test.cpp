@@ -231,9 +231,15 @@ TEST(QualSymbolsWorld, BirthsInFiveJenksClasses) {
         // The shape of class c: circle, wide ellipse, tall ellipse, square,
         // wide rectangle.
         const double w = o->bounds.width(), h = o->bounds.height();
-        if (c == 1 || c == 4) EXPECT_NEAR(w, h, 1e-9 * side);
-        if (c == 2 || c == 5) EXPECT_GT(w, h * 1.2);
-        if (c == 3) EXPECT_GT(h, w * 1.2);
+        if (c == 1 || c == 4) {
+            EXPECT_NEAR(w, h, 1e-9 * side);
+        }
+        if (c == 2 || c == 5) {
+            EXPECT_GT(w, h * 1.2);
+        }
+        if (c == 3) {
+            EXPECT_GT(h, w * 1.2);
+        }
         // On the county's centre point (its anchor), within its box.
         const double mx = (o->bounds.min.x + o->bounds.max.x) / 2, my = (o->bounds.min.y + o->bounds.max.y) / 2;
         double bx0 = INFINITY, by0 = INFINITY, bx1 = -INFINITY, by1 = -INFINITY;

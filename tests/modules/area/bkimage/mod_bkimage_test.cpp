@@ -127,9 +127,15 @@ TEST(BkImage, ThePathChangesOnlyWithWhatLocatesAFile) {
             if (kel_data_tree* child = tree->find_child_named(key)) tree->delete_child(child);
         kel_owned<kel_path> path = slash_path("new/sat.vxf");
         kel_owned<kel_path> base = native_path("/saved");
-        if (c.with_path) ASSERT_TRUE(tree->set_child_path("path", path.get()));
-        if (c.absolute >= 0) ASSERT_TRUE(tree->set_child_boolean("absolute", c.absolute));
-        if (c.with_base) ASSERT_TRUE(tree->set_child_path("base_path", base.get()));
+        if (c.with_path) {
+            ASSERT_TRUE(tree->set_child_path("path", path.get()));
+        }
+        if (c.absolute >= 0) {
+            ASSERT_TRUE(tree->set_child_boolean("absolute", c.absolute));
+        }
+        if (c.with_base) {
+            ASSERT_TRUE(tree->set_child_path("base_path", base.get()));
+        }
         EXPECT_TRUE(s.module->load_parameters(tree.get()));
         kel_owned<kel_path> shown(kel_new_copy(s.module->path()));
         EXPECT_EQ(utf8(shown->build_string(kel_path::slash_style)), c.path_after);
