@@ -52,7 +52,9 @@ struct symbqual_setup {
     explicit symbqual_setup(dg_data_type type, bool link = true) {
         m = make_in<tq_mod_symbqual>(g.get());
         parent = make_in<symb_parent>(g.get(), type);
-        if (link) EXPECT_TRUE(parent && m && parent->can_feed(m) && parent->link_child(m));
+        if (link) {
+            EXPECT_TRUE(parent && m && parent->can_feed(m) && parent->link_child(m));
+        }
         m->is_auto_size = false;
         m->size = 2;
     }

@@ -118,8 +118,9 @@ struct cah_panel : ::testing::Test {
         ASSERT_TRUE(diagram.wait());
         diagram.handler->run_module(cah);
         ASSERT_TRUE(diagram.wait());
-        if (with_parents)
+        if (with_parents) {
             ASSERT_TRUE(cah->is_done() && !cah->has_failed()) << ::testing::PrintToString(messages_of(*cah));
+        }
         frame = cah_icon->open_parameters();
         ASSERT_NE(frame, nullptr);
         frame->SetSize(wxRect(20, 20, 720, 560));
