@@ -164,7 +164,8 @@ void tq_mod_gen::clear_results() {
     maximum_index = -1;
     minimum_cell = nullptr;
     maximum_cell = nullptr;
-    reset_label_cursor();
+    label_rows_.reset();
+    sheet_rows_.reset();
 }
 
 // ---- entities
@@ -182,7 +183,7 @@ void tq_mod_gen::build_entities_from_map() {
     }
     output_entities->remove_all();
     output_entities->set_index_upkeep(false);
-    reset_label_cursor();
+    label_rows_.reset();
     if (listed) {
         for (kel_list_node* node : mains) {
             kel_list_node* row = output_entities->append(kel_vect_list::get_node_data(node));
@@ -208,14 +209,7 @@ std::uint32_t tq_mod_gen::get_row_count() { return output_entities ? output_enti
 const void* tq_mod_gen::get_value(std::uint32_t row) {
     if (!label_) return nullptr;
     label_->clear();
-    if (!output_entities) return label_.get();
-    kel_list_node* node = nullptr;
-    if (label_row_ >= 0 && row == static_cast<std::uint32_t>(label_row_) + 1u && label_node_)
-        node = output_entities->next_node(label_node_);
-    else
-        node = output_entities->node_at(row);
-    label_node_ = node;
-    label_row_ = static_cast<std::int32_t>(row);
+    const kel_list_node* node = label_rows_.at(output_entities, row);
     if (!node) return label_.get();
     const auto* object = kel_list_item<const kel_vect_object>(node);
     if (const kel_string* id = id_of(object)) label_->append(id);
@@ -224,6 +218,24 @@ const void* tq_mod_gen::get_value(std::uint32_t row) {
         label_->append(name);
     }
     return label_.get();
+}
+
+std::uint32_t tq_mod_gen::sheet_position(std::uint32_t row) {
+    const kel_list_node* node = sheet_row_node(row);
+    if (!node || !output_unavailable) return 0;
+    const std::uint32_t position = node->index;
+    if (position < 1 || position > unavailable_count || output_unavailable[position - 1] != 0) return 0;
+    return position;
+}
+
+const double* tq_mod_gen::sheet_value(std::uint32_t row) {
+    const std::uint32_t position = sheet_position(row);
+    return output_values && position >= 1 && position <= value_count ? &output_values[position - 1] : nullptr;
+}
+
+const std::int32_t* tq_mod_gen::sheet_class(std::uint32_t row) {
+    const std::uint32_t position = sheet_position(row);
+    return output_classes && position >= 1 && position <= class_count ? &output_classes[position - 1] : nullptr;
 }
 
 bool tq_mod_gen::sort_rows_by(kel_dt_holder* other) {
@@ -272,7 +284,8 @@ bool tq_mod_gen::sort_rows_by(kel_dt_holder* other) {
                 before.emplace_back(node->data, node->index);
             std::vector<bool> placed(before.size(), false);
             output_entities->remove_all();
-            reset_label_cursor();
+            label_rows_.reset();
+            sheet_rows_.reset();
             kel_array* keys = get_row_keys();
             std::uint32_t row = 0;
             for (std::uint32_t i = 1; i <= items->count(); ++i) {

@@ -37,6 +37,7 @@
 
 #include "engine/module/mod_gen.h"
 #include "engine/module/results_view.h"
+#include "engine/module/row_cursor.h"
 
 class kel_data_tree;
 class kel_hash_container;
@@ -217,6 +218,18 @@ protected:
     void pass_on_texts(const tq_results_view& parent);
     void pass_on_flags(const tq_results_view& parent);
 
+    // ---- the rows of the data sheet, for the module classes' get_value
+    // The entity-list node of sheet row `row` (1-based; row_cursor.h):
+    // reading row n + 1 after row n costs one step. Null outside the rows.
+    kel_list_node* sheet_row_node(std::uint32_t row) { return sheet_rows_.at(output_entities, row); }
+    // The map position of sheet row `row` when its flag says available;
+    // 0 outside the rows, past the flags or flagged unavailable.
+    std::uint32_t sheet_position(std::uint32_t row);
+    // The value, or class, at that position; null where it is 0 or past
+    // the slot.
+    const double* sheet_value(std::uint32_t row);
+    const std::int32_t* sheet_class(std::uint32_t row);
+
     kel_vect_list* output_map = nullptr;
     kel_list* output_entities = nullptr;
     double* output_values = nullptr;
@@ -229,12 +242,7 @@ protected:
 private:
     // Runs the module for a getter when it has neither succeeded nor failed.
     void run_for_getter(const void* slot);
-    void reset_label_cursor() {
-        label_node_ = nullptr;
-        label_row_ = -1;
-    }
-
-    kel_list_node* label_node_ = nullptr;
-    std::int32_t label_row_ = -1;
+    tq_row_cursor label_rows_;
+    tq_row_cursor sheet_rows_;
     kel_owned<kel_string> label_;
 };

@@ -464,22 +464,15 @@ bool tq_mod_datstar::fill_outputs(const std::vector<std::string>& keys, const st
 std::uint32_t tq_mod_datstar::get_row_count() { return output_entities ? output_entities->count() : 0; }
 
 const void* tq_mod_datstar::get_value(std::uint32_t row) {
-    if (!output_entities || row < 1 || row > output_entities->count()) return nullptr;
-    if (row_node_ && row_at_ + 1 == row && output_entities->contains_node(row_node_))
-        row_node_ = output_entities->next_node(row_node_);
-    else if (!(row_node_ && row_at_ == row && output_entities->contains_node(row_node_)))
-        row_node_ = output_entities->node_at(row);
-    row_at_ = row_node_ ? row : 0;
-    if (!row_node_) return nullptr;
-    const std::uint32_t p = row_node_->index;
-    if (p < 1 || !output_unavailable || p > unavailable_count || output_unavailable[p - 1]) return nullptr;
     switch (data_type_) {
         case 2:
-            return output_values && p <= value_count ? &output_values[p - 1] : nullptr;
-        case 5:
-            return output_texts && p <= text_count ? output_texts[p - 1] : nullptr;
+            return sheet_value(row);
+        case 5: {
+            const std::uint32_t p = sheet_position(row);
+            return output_texts && p >= 1 && p <= text_count ? output_texts[p - 1] : nullptr;
+        }
         case 10:
-            return output_classes && p <= class_count ? &output_classes[p - 1] : nullptr;
+            return sheet_class(row);
         default:
             return nullptr;
     }

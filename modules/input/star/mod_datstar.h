@@ -97,6 +97,4 @@ private:
 
     std::int16_t data_type_ = 2;
     std::vector<kel_star_data> columns_;
-    kel_list_node* row_node_ = nullptr;
-    std::uint32_t row_at_ = 0;
 };

@@ -124,6 +124,4 @@ private:
     kel_owned<kel_data_tree> colour_tree_;
 
     // Read cursor of the sheet over the entity list.
-    kel_list_node* row_node_ = nullptr;
-    std::uint32_t row_at_ = 0;
 };

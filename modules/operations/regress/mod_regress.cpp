@@ -167,8 +167,6 @@ void tq_mod_regress::clear_results() {
     tq_mod_gen::clear_results();
     results_ = {};
     count_ = 0;
-    row_node_ = nullptr;
-    row_at_ = 0;
 }
 
 kel_data_tree* tq_mod_regress::save_parameters() {
@@ -188,16 +186,4 @@ kel_data_tree* tq_mod_regress::save_parameters() {
 
 // ---- data sheet
 
-const void* tq_mod_regress::get_value(std::uint32_t row) {
-    if (!output_entities || !output_values || !output_unavailable || row < 1 || row > output_entities->count())
-        return nullptr;
-    if (!(row_node_ && row_at_ == row)) {
-        row_node_ =
-            row_node_ && row_at_ + 1 == row ? output_entities->next_node(row_node_) : output_entities->node_at(row);
-        row_at_ = row_node_ ? row : 0;
-    }
-    if (!row_node_) return nullptr;
-    const std::uint32_t p = row_node_->index;
-    if (p < 1 || p > value_count || p > unavailable_count || output_unavailable[p - 1] != 0) return nullptr;
-    return &output_values[p - 1];
-}
+const void* tq_mod_regress::get_value(std::uint32_t row) { return sheet_value(row); }

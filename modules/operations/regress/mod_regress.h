@@ -90,6 +90,4 @@ private:
     std::uint32_t count_ = 0;
     kel_owned<kel_reg_info> record_;
     // The data sheet's row cursor.
-    kel_list_node* row_node_ = nullptr;
-    std::uint32_t row_at_ = 0;
 };

@@ -49,12 +49,6 @@ void tq_mod_agreg::declare_ports() {
     set_input_totals(2, 2);
 }
 
-void tq_mod_agreg::clear_results() {
-    tq_mod_gen::clear_results();
-    row_node_ = nullptr;
-    row_at_ = 0;
-}
-
 bool tq_mod_agreg::compute() {
     clear_results();
     progress = 0;
@@ -183,20 +177,7 @@ bool tq_mod_agreg::compute() {
     return true;
 }
 
-const void* tq_mod_agreg::get_value(std::uint32_t row) {
-    if (!output_entities || !output_values || !output_unavailable || row < 1 || row > output_entities->count())
-        return nullptr;
-    if (!(row_node_ && row_at_ == row)) {
-        row_node_ =
-            row_node_ && row_at_ + 1 == row ? output_entities->next_node(row_node_) : output_entities->node_at(row);
-        row_at_ = row_node_ ? row : 0;
-    }
-    if (!row_node_) return nullptr;
-    const std::uint32_t position = row_node_->index;
-    if (position < 1 || position > value_count || position > unavailable_count || output_unavailable[position - 1])
-        return nullptr;
-    return &output_values[position - 1];
-}
+const void* tq_mod_agreg::get_value(std::uint32_t row) { return sheet_value(row); }
 
 kel_dt_displayer* tq_mod_agreg::find_displayer() {
     if (parent_count() != 2) return nullptr;

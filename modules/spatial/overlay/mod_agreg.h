@@ -41,7 +41,6 @@ public:
 
     void declare_ports() override;
     bool compute() override;
-    void clear_results() override;
     const void* get_value(std::uint32_t row) override;
     kel_dt_displayer* find_displayer() override;
     kel_data_tree* save_parameters() override;
@@ -53,6 +52,4 @@ public:
 
 private:
     tq_agreg_type type_ = tq_agreg_type::sum;
-    kel_list_node* row_node_ = nullptr;
-    std::uint32_t row_at_ = 0;
 };

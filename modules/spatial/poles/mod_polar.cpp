@@ -147,8 +147,6 @@ bool tq_mod_polar::set_output_type(std::int32_t code) {
 void tq_mod_polar::clear_results() {
     tq_mod_gen::clear_results();
     if (poles_tree_) (void)poles_tree_->remove_all();
-    row_node_ = nullptr;
-    row_at_ = 0;
 }
 
 bool tq_mod_polar::compute() {
@@ -337,21 +335,8 @@ bool tq_mod_polar::compute() {
 }
 
 const void* tq_mod_polar::get_value(std::uint32_t row) {
-    const bool qualitative = output_type() == dg_data_type::qualitative;
-    if (!output_entities || !output_unavailable || row < 1 || row > output_entities->count()) return nullptr;
-    if (qualitative ? !output_classes : !output_values) return nullptr;
-    if (!(row_node_ && row_at_ == row)) {
-        row_node_ =
-            row_node_ && row_at_ + 1 == row ? output_entities->next_node(row_node_) : output_entities->node_at(row);
-        row_at_ = row_node_ ? row : 0;
-    }
-    if (!row_node_) return nullptr;
-    const std::uint32_t position = row_node_->index;
-    const std::uint32_t items = qualitative ? class_count : value_count;
-    if (position < 1 || position > items || position > unavailable_count || output_unavailable[position - 1])
-        return nullptr;
-    return qualitative ? static_cast<const void*>(&output_classes[position - 1])
-                       : static_cast<const void*>(&output_values[position - 1]);
+    if (output_type() == dg_data_type::qualitative) return sheet_class(row);
+    return sheet_value(row);
 }
 
 std::int16_t tq_mod_polar::get_class_count() {

@@ -89,6 +89,4 @@ protected:
 
 private:
     kel_owned<kel_data_tree> poles_tree_;
-    kel_list_node* row_node_ = nullptr;
-    std::uint32_t row_at_ = 0;
 };

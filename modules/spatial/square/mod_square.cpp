@@ -94,25 +94,14 @@ void tq_mod_square::declare_ports() {
     set_input_totals(1, 2);
 }
 
-void tq_mod_square::clear_results() {
-    tq_mod_gen::clear_results();
-    row_node_ = nullptr;
-    row_at_ = 0;
-}
-
 const void* tq_mod_square::get_value(std::uint32_t row) {
     if (!label_) return nullptr;
     label_->clear();
-    if (!output_entities || row < 1 || row > output_entities->count()) return label_.get();
-    if (!(row_node_ && row_at_ == row)) {
-        row_node_ =
-            row_node_ && row_at_ + 1 == row ? output_entities->next_node(row_node_) : output_entities->node_at(row);
-        row_at_ = row_node_ ? row : 0;
-    }
-    if (!row_node_) return label_.get();
-    const auto* cell = kel_list_item<const kel_vect_object>(row_node_);
+    const kel_list_node* node = sheet_row_node(row);
+    if (!node) return label_.get();
+    const auto* cell = kel_list_item<const kel_vect_object>(node);
     if (const kel_string* id = cell ? cell->entity_key() : nullptr) (void)label_->append(id);
-    const std::uint32_t position = row_node_->index;
+    const std::uint32_t position = node->index;
     if (output_values && position >= 1 && value_count >= position) {
         (void)label_->append_text("- ( = ", kel_charset_unicode);
         (void)label_->append_double(output_values[position - 1]);

@@ -109,7 +109,6 @@ public:
     const void* get_value(std::uint32_t row) override;
     void declare_ports() override;
     bool compute() override;
-    void clear_results() override;
     kel_data_tree* save_parameters() override;
     // Reads the keys present with their type, then makes the set
     // consistent (threshold 0..100, size > 0, blur and points by data
@@ -154,6 +153,4 @@ private:
     std::vector<kel_neighb> candidates_;
     // The data sheet's row cursor.
     kel_owned<kel_string> label_;
-    kel_list_node* row_node_ = nullptr;
-    std::uint32_t row_at_ = 0;
 };

@@ -138,12 +138,6 @@ bool tq_mod_bertin::load_parameters(kel_data_tree* tree) {
 
 // ==================================================================== compute
 
-void tq_mod_bertin::clear_results() {
-    tq_mod_gen::clear_results();
-    row_node_ = nullptr;
-    row_at_ = 0;
-}
-
 bool tq_mod_bertin::synchronise_order() {
     if (!output_entities) return false;
     std::vector<std::string> ids;
@@ -252,19 +246,7 @@ bool tq_mod_bertin::compute() {
 
 // ==================================================================== data sheet
 
-const void* tq_mod_bertin::get_value(std::uint32_t row) {
-    if (!output_entities || !output_classes || !output_unavailable || row < 1 || row > output_entities->count())
-        return nullptr;
-    if (!(row_node_ && row_at_ == row)) {
-        row_node_ =
-            row_node_ && row_at_ + 1 == row ? output_entities->next_node(row_node_) : output_entities->node_at(row);
-        row_at_ = row_node_ ? row : 0;
-    }
-    if (!row_node_) return nullptr;
-    const std::uint32_t p = row_node_->index;
-    if (p < 1 || p > class_count || p > unavailable_count || output_unavailable[p - 1] != 0) return nullptr;
-    return &output_classes[p - 1];
-}
+const void* tq_mod_bertin::get_value(std::uint32_t row) { return sheet_class(row); }
 
 std::int16_t tq_mod_bertin::get_class_count() {
     return static_cast<std::int16_t>(std::min<std::size_t>(order_.thresholds.size() + 1, 32767));

@@ -31,7 +31,6 @@ public:
 
     void declare_ports() override;
     bool compute() override;
-    void clear_results() override;
     kel_data_tree* save_parameters() override;
     bool load_parameters(kel_data_tree* tree) override;
     const char* const* icon_picture() override;
@@ -58,6 +57,4 @@ private:
     bool same_scale_ = false;
     bool start_from_zero_ = false;
     bool truncate_titles_ = false;
-    kel_list_node* row_node_ = nullptr;
-    std::uint32_t row_at_ = 0;
 };

@@ -104,8 +104,6 @@ void tq_mod_cah::clear_results() {
     tree_.clear();
     individuals_.clear();
     selection_.clear();
-    row_node_ = nullptr;
-    row_at_ = 0;
 }
 
 bool tq_mod_cah::is_individual(const tq_entity& entity) const {
@@ -354,19 +352,7 @@ bool tq_mod_cah::give_classes() {
 
 // ==================================================================== data sheet
 
-const void* tq_mod_cah::get_value(std::uint32_t row) {
-    if (!output_entities || !output_classes || !output_unavailable || row < 1 || row > output_entities->count())
-        return nullptr;
-    if (!(row_node_ && row_at_ == row)) {
-        row_node_ =
-            row_node_ && row_at_ + 1 == row ? output_entities->next_node(row_node_) : output_entities->node_at(row);
-        row_at_ = row_node_ ? row : 0;
-    }
-    if (!row_node_) return nullptr;
-    const std::uint32_t p = row_node_->index;
-    if (p < 1 || p > class_count || p > unavailable_count || output_unavailable[p - 1] != 0) return nullptr;
-    return &output_classes[p - 1];
-}
+const void* tq_mod_cah::get_value(std::uint32_t row) { return sheet_class(row); }
 
 std::int16_t tq_mod_cah::get_class_count() { return static_cast<std::int16_t>(std::min(class_nb_, 32767)); }
 

@@ -110,6 +110,4 @@ private:
     // The nodes of the classes, in class order.
     std::vector<std::uint32_t> selection_;
     double progress_total_ = 1;
-    kel_list_node* row_node_ = nullptr;
-    std::uint32_t row_at_ = 0;
 };

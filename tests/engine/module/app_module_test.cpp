@@ -208,7 +208,21 @@ public:
             output_map->append_object(box);
         }
         build_entities_from_map();
+        // Each entity's value is its area; the last position is flagged
+        // unavailable.
+        const std::uint32_t n = output_map->count();
+        values_owned = unavailable_owned = true;
+        output_values = new_array<double>(n);
+        output_unavailable = new_array<std::uint8_t>(n);
+        value_count = unavailable_count = n;
+        for (std::uint32_t p = 1; p <= n; ++p) output_values[p - 1] = objects_[p - 1].area;
+        if (n) output_unavailable[n - 1] = 1;
         return true;
+    }
+    // What a module class's get_value gives the sheet for a row.
+    std::string sheet_text(std::uint32_t row) {
+        const double* v = sheet_value(row);
+        return v ? std::to_string(static_cast<int>(*v)) : "-";
     }
     kel_vect_object* object_at(std::uint32_t position) const {
         return kel_vect_list::get_node_data(output_map->node_at(position));
@@ -306,6 +320,24 @@ TEST(module_rows, sorting_by_a_column_reorders_the_entities_with_their_values) {
     map_module* other = make_map(g.get(), {{"a", nullptr, 1}, {"b", nullptr, 1}});
     EXPECT_TRUE(other->sort_rows_by(other));
     EXPECT_EQ(other->row_positions(), (std::vector<std::uint32_t>{1, 2}));
+}
+
+// The sheet reads a module's values row after row; a sort in between
+// relinks every row, so the walk must start again from the new order and
+// never step on from a node the sort let go.
+TEST(module_rows, the_sheet_reads_values_in_the_order_of_a_sort_made_between_two_rows) {
+    recording_sheet sheet;
+    owned_group g;
+    map_module* m = make_map(g.get(), {{"c", nullptr, 3}, {"a", nullptr, 1}, {"b", nullptr, 2}, {"d", nullptr, 4}});
+    m->attach_displayer(&sheet, true);
+    EXPECT_EQ(m->sheet_text(1), "3");
+    EXPECT_EQ(m->sheet_text(2), "1");
+    ASSERT_TRUE(m->sort_rows_by(m));
+    const std::vector<std::string> sorted = {"1", "2", "3", "-"};  // d's flag says unavailable
+    for (std::uint32_t row : {3u, 4u, 1u, 2u, 3u, 2u}) EXPECT_EQ(m->sheet_text(row), sorted[row - 1]) << "row " << row;
+    EXPECT_EQ(m->sheet_text(0), "-");
+    EXPECT_EQ(m->sheet_text(5), "-");
+    m->forget_displayer();
 }
 
 }  // namespace
