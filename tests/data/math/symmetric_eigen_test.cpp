@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/data/math/known_spectrum.h"
+#include "tests/data/math/reference_file.h"
 
 namespace symmetric_eigen_test {
 
@@ -81,6 +82,29 @@ INSTANTIATE_TEST_SUITE_P(Table, SymmetricEigen,
                          [](const ::testing::TestParamInfo<spectrum_case>& info) {
                              return std::string(info.param.name);
                          });
+
+// The positive definite reference matrices against R's eigen(): values
+// within 1e-10 relative, give or take 1e-14 of the largest, and the
+// vectors up to sign (each as R's, turned to a positive largest component).
+TEST(SymmetricEigenAgainstR, PositiveDefiniteReferences) {
+    for (const char* name : {"symmetric4", "hilbert6", "random10", "random50"}) {
+        SCOPED_TRACE(name);
+        reference_case ref = read_reference(std::string("square_") + name + ".txt");
+        const kel_eigen_decomposition got = kel_symmetric_eigen(*ref["matrix"].matrix());
+        ASSERT_TRUE(got.ok);
+        const std::vector<double>& want = ref["eigenvalues"].values;
+        ASSERT_EQ(got.eigenvalues.size(), want.size());
+        for (std::uint32_t k = 0; k < want.size(); ++k) {
+            EXPECT_NEAR(got.eigenvalues[k], want[k], 1e-10 * want[k] + 1e-14 * want[0]) << "value " << k;
+            const std::vector<double> expected = ref["eigenvectors"].row(k);
+            double along = 0;
+            for (std::size_t i = 0; i < expected.size(); ++i) along += got.eigenvectors[k][i] * expected[i];
+            const double sign = along < 0 ? -1 : 1;
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                EXPECT_NEAR(sign * got.eigenvectors[k][i], expected[i], 1e-8) << "vector " << k;
+        }
+    }
+}
 
 TEST(SymmetricEigenRefusals, NotSquareAsymmetricOrNotFinite) {
     EXPECT_FALSE(kel_symmetric_eigen(*kel_make<kel_matrix>(3, 2)).ok);
