@@ -15,8 +15,8 @@
 //
 // With q = 3 the power iteration does not settle on the cluster of
 // eigenvalues near 1/3 within its 4,999 steps a pair, and the Jacobi
-// method decomposes SᵀS again: that case's time is mostly those steps. A
-// failed run reports the failure instead of figures.
+// method decomposes SᵀS again. A failed run reports the failure instead
+// of figures.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
