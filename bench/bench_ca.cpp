@@ -14,9 +14,9 @@
 // non-trivial eigenvalues agree to 1e-9.
 //
 // With q = 3 the power iteration does not settle on the cluster of
-// eigenvalues near 1/3 within its steps, and the elimination that then
-// looks for their vectors finds none: the analysis fails (no vector may be
-// guessed), and that case reports the failure instead of figures.
+// eigenvalues near 1/3 within its 4,999 steps a pair, and the Jacobi
+// method decomposes SᵀS again. A failed run reports the failure instead
+// of figures.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -2,10 +2,14 @@
 // cross-product matrix (a correlation matrix, or the SᵀS of a
 // correspondence analysis) by power iteration with deflation, from the
 // start vector 0, 1, ..., p - 1, largest first. When a pair ran out of
-// steps the vectors are found again by elimination from the eigenvalues,
-// the first of each run of nearly equal ones (within 1e-10 of the
-// matrix's trace), a repeated one giving as many vectors as its
-// multiplicity.
+// steps (eigenvalues close together make the iteration crawl) a symmetric
+// matrix is decomposed again by the Jacobi method
+// (data/math/symmetric_eigen.h): its values in decreasing order, each
+// vector turned so that its scalar product with the start vector is not
+// negative. Only a matrix that is not symmetric keeps the values found and
+// has its vectors found again by elimination from them, the first of each
+// run of nearly equal ones (within 1e-10 of the matrix's trace), a
+// repeated one giving as many vectors as its multiplicity.
 //
 // Failure (false) leaves the result partly filled: the iteration failed,
 // or the decomposition did not give p values and p vectors of p

@@ -14,6 +14,7 @@
 
 #include "base/io/path.h"
 #include "mapfiles/export/page_export.h"
+#include "tests/support/command_output.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/widgets/gui_support.h"
 
@@ -67,6 +68,13 @@ inline difference compare(const wxImage& a, const wxImage& b) {
 // The window's client area as the screen shows it.
 inline wxImage client_shot(const screenshot& shot, const wxWindow* window) { return shot.client_image(window); }
 
+// The page of the world rectangle under the client area.
+inline void page_under_client(kel_view_model& view, const wxSize& size) {
+    kel_bounds page;
+    view.device_to_world_rect(kel_bounds({0, 0, 0}, {double(size.x), double(size.y), 0}), page);
+    view.set_page_bounds(page);
+}
+
 // What the window's client area shows, exported as a PNG of its size: the
 // page is the world rectangle under the client area.
 inline wxImage exported(kel_view_model& view, const wxSize& size, const scratch_folder& folder,
@@ -74,9 +82,7 @@ inline wxImage exported(kel_view_model& view, const wxSize& size, const scratch_
     kel_path path;
     const std::string file = folder.file(name + ".png");
     EXPECT_TRUE(path.set_native_text(file.c_str()));
-    kel_bounds page;
-    view.device_to_world_rect(kel_bounds({0, 0, 0}, {double(size.x), double(size.y), 0}), page);
-    view.set_page_bounds(page);
+    page_under_client(view, size);
     {
         kel_layers_lock hold(view);
         EXPECT_TRUE(export_view_as_png(view, static_cast<std::uint32_t>(size.x), static_cast<std::uint32_t>(size.y),
@@ -86,6 +92,29 @@ inline wxImage exported(kel_view_model& view, const wxSize& size, const scratch_
         std::system(("cp " + file + " " + std::string(keep) + "/" + name + ".png").c_str());
     wxImage image;
     EXPECT_TRUE(image.LoadFile(file, wxBITMAP_TYPE_PNG));
+    return image;
+}
+
+// The same page exported as a PDF of as many points as the client area has
+// pixels, drawn back by pdftoppm at 72 dots an inch (poppler: a third
+// renderer); an empty picture when either fails.
+inline wxImage exported_pdf(kel_view_model& view, const wxSize& size, const scratch_folder& folder,
+                            const std::string& name) {
+    kel_path path;
+    const std::string file = folder.file(name + ".pdf");
+    EXPECT_TRUE(path.set_native_text(file.c_str()));
+    page_under_client(view, size);
+    {
+        kel_layers_lock hold(view);
+        EXPECT_TRUE(export_view_as_pdf(view, static_cast<std::uint32_t>(size.x), static_cast<std::uint32_t>(size.y),
+                                       path, view.get_layers()));
+    }
+    const std::string drawn = folder.file(name + "_pdf");
+    EXPECT_EQ(ostrel_test::command_output("pdftoppm -r 72 -png -singlefile '" + file + "' '" + drawn + "'"), "");
+    if (const char* keep = std::getenv("OSTREL_SHOTS"))
+        std::system(("cp " + file + " " + drawn + ".png " + std::string(keep) + "/").c_str());
+    wxImage image;
+    EXPECT_TRUE(image.LoadFile(drawn + ".png", wxBITMAP_TYPE_PNG));
     return image;
 }
 

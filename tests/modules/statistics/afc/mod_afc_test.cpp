@@ -178,6 +178,60 @@ void expect_all_finite(const tq_mod_afc& afc) {
     for (double v : afc.axis_percentages()) ASSERT_TRUE(std::isfinite(v));
 }
 
+// Every combination of three classifications in five classes, and one
+// entity more in the classes 1, 1, 1 (M = 15). ca::ca gives the
+// eigenvalues 23/65, 1/3 nine times, 21/65 twice and 0 twice (the twelve
+// non-zero ones add up to (M - Q) / Q = 4, the inertia of three
+// classifications whose classes are all taken). The power iteration does
+// not settle on them within its steps, as on the three columns of the
+// 35,000 cells in five classes, and the analysis used to fail; it succeeds
+// now. The repeated values have no single axis to compare with R's, so
+// their individuals and modalities are checked as a whole: on each axis
+// the contributions add up to 100 (the squared coordinates weighted by the
+// masses give the eigenvalue), and a quality never exceeds 1.
+TEST(AfcModule, ClusteredEigenvaluesOfNearlyIndependentClassifications) {
+    std::vector<classes> columns(3);
+    for (std::int32_t a = 1; a <= 5; ++a)
+        for (std::int32_t b = 1; b <= 5; ++b)
+            for (std::int32_t c = 1; c <= 5; ++c) {
+                columns[0].push_back(a);
+                columns[1].push_back(b);
+                columns[2].push_back(c);
+            }
+    for (classes& column : columns) column.push_back(1);
+    afc_setup s(columns, {5, 5, 5});
+    ASSERT_TRUE(s.link());
+    s.set_axes(true, 1, 2);
+    ASSERT_TRUE(s.run());
+    const tq_mod_afc& afc = *s.afc;
+    ASSERT_EQ(afc.k(), 15u);
+    std::vector<double> want{1, 23.0 / 65};
+    want.insert(want.end(), 9, 1.0 / 3);
+    want.insert(want.end(), {21.0 / 65, 21.0 / 65, 0, 0});
+    ASSERT_EQ(afc.eigenvalues().size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(afc.eigenvalues()[k], want[k], 1e-12) << k;
+    EXPECT_NEAR(afc.total_inertia(), 4, 1e-12);
+    EXPECT_NEAR(afc.axis_percentages()[0], 23.0 / 65 * 25, 1e-10);
+    expect_all_finite(afc);
+
+    const auto column_sum = [](const kel_matrix& m, std::uint32_t c) {
+        double sum = 0;
+        for (std::uint32_t r = 0; r < m.row_count(); ++r) sum += m.get(r, c);
+        return sum;
+    };
+    for (std::uint32_t c = 0; c < 14; ++c) {
+        const double whole = want[c + 1] > 0 ? 100 : 0;
+        EXPECT_NEAR(column_sum(*afc.entity_contributions(), c), whole, 1e-9) << "axis " << c + 1;
+        EXPECT_NEAR(column_sum(*afc.data_contributions(), c), whole, 1e-9) << "axis " << c + 1;
+    }
+    for (const kel_matrix* qualities : {afc.entity_qualities(), afc.data_qualities()})
+        for (std::uint32_t r = 0; r < qualities->row_count(); ++r) {
+            double sum = 0;
+            for (std::uint32_t c = 0; c < qualities->column_count(); ++c) sum += qualities->get(r, c);
+            EXPECT_LE(sum, 1 + 1e-9) << "row " << r;
+        }
+}
+
 TEST(AfcModule, EdgeCasesOfInputsAndAxes) {
     const std::vector<edge_case> cases = {
         {.name = "M = K = 5: four axes whose percentages sum to 100",

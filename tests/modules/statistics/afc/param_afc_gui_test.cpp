@@ -4,7 +4,7 @@
 // classes). An axis of 5 is accepted by the panel (it is
 // no more than M) and the module computes on axis 3, which the panel then
 // shows; the grid lists all six eigenvalues; each chart on the screen
-// matches the raster export of its view.
+// matches the raster and the PDF exports of its view.
 #include <gtest/gtest.h>
 #include <wx/grid.h>
 #include <wx/msgdlg.h>
@@ -173,7 +173,8 @@ TEST_F(afc_panel, AxisFiveIsAcceptedAndTheModuleComputesOnAxisThree) {
     EXPECT_EQ(boxes.texts, std::vector<std::string>{kel_message_utf8("incorrect_axis_values")});
 }
 
-// Each chart as the screen shows it against the raster export of its view.
+// Each chart as the screen shows it against the raster export of its view
+// and against its PDF export drawn back.
 TEST_F(afc_panel, EachChartOnTheScreenMatchesItsRasterExport) {
     ASSERT_NO_FATAL_FAILURE(open());
     for (kel_wxdom* view : {h->plane, h->bars}) {
@@ -188,6 +189,7 @@ TEST_F(afc_panel, EachChartOnTheScreenMatchesItsRasterExport) {
             (void)screen.SaveFile(std::string(keep) + "/" + name + "_client.png", wxBITMAP_TYPE_PNG);
         chart_shots::expect_alike(screen, chart_shots::exported(*view, view->GetClientSize(), folder, name + "_raster"),
                                   0.08);
+        chart_shots::expect_alike(screen, chart_shots::exported_pdf(*view, view->GetClientSize(), folder, name), 0.08);
     }
 }
 
