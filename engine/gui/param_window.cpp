@@ -210,7 +210,10 @@ void dg_param::create_controls() {
     if (h->module)
         if (const tq_module_code* code = tq_mod_builder::find_code(h->module->family(), h->module->type()))
             type_text += kel_wx_catalogue_text(code->name_key);
-    auto* type = new wxStaticText(header, dg_param_id_type, type_text);
+    // The module's name as it stands: "Box & Whiskers" keeps its "&",
+    // which a label would take for a mnemonic.
+    auto* type = new wxStaticText(header, dg_param_id_type, wxString());
+    type->SetLabelText(type_text);
     header_row->Add(type, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     header_row->Add(add_button(header, dg_param_id_help, "helptq5.png", "uid_tq_paramhelp", 24), 0,
                     wxALIGN_CENTER_VERTICAL | wxALL, 2);

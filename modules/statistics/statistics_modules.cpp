@@ -8,6 +8,8 @@
 #include "modules/statistics/afc/param_afc.h"
 #include "modules/statistics/bertin/mod_bertin.h"
 #include "modules/statistics/bertin/param_bertin.h"
+#include "modules/statistics/bw/mod_bw.h"
+#include "modules/statistics/bw/param_bw.h"
 #include "modules/statistics/cah/mod_cah.h"
 #include "modules/statistics/cah/param_cah.h"
 
@@ -38,8 +40,14 @@ bool register_bertin(tq_mod_builder& builder) {
            builder.register_panel(dg_family::processing, dg_module_type::bertin_matrix, dg_make_panel<tq_param_bertin>);
 }
 
+bool register_bw(tq_mod_builder& builder) {
+    return builder.register_module(dg_family::processing, dg_module_type::box_whiskers, tq_make_module<tq_mod_bw>) &&
+           builder.register_panel(dg_family::processing, dg_module_type::box_whiskers, dg_make_panel<tq_param_bw>);
+}
+
 }  // namespace
 
 bool tq_register_statistics_modules(tq_mod_builder& builder) {
-    return register_acp(builder) && register_afc(builder) && register_cah(builder) && register_bertin(builder);
+    return register_acp(builder) && register_afc(builder) && register_cah(builder) && register_bertin(builder) &&
+           register_bw(builder);
 }

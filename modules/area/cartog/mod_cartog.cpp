@@ -11,6 +11,7 @@
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
+#include "data/math/bw_label.h"
 #include "engine/module/results_view.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
@@ -336,14 +337,8 @@ bool tq_mod_cartog::finish(const kel_bounds& map_box) {
         const std::span<const std::uint32_t> positions = box_plot_->exception_positions();
         for (std::uint32_t e = 0; e < positions.size(); ++e) {
             if (positions[e] >= n) continue;
-            const kel_vpoly& polygon = *polygons_[positions[e]].polygon;
-            const kel_gid* id = polygon.get_id();
-            const kel_gname* name = polygon.get_name();
             kel_string text;
-            if (name) (void)text.assign(name->text);
-            if (name && id) (void)text.append_text(" ( ", kel_charset_win);
-            if (id) (void)text.append(id->text);
-            if (name && id) (void)text.append_text(" )", kel_charset_win);
+            (void)kel_bw_object_label(polygons_[positions[e]].polygon.get(), text);
             (void)box_plot_->exception_names()->set_string_copy(e + 1, &text);
         }
     }

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string number(double value) { return tq_short_number(value); }
+std::string acp_number(double value) { return tq_short_number(value); }
 
 const std::string& label_at(const std::vector<std::string>& labels, std::uint32_t i) {
     return tq_factor_label_at(labels, i);
@@ -18,7 +18,7 @@ const std::string& label_at(const std::vector<std::string>& labels, std::uint32_
 std::vector<std::pair<std::string, std::string>> tq_acp_grid_rows(const tq_mod_acp& acp) {
     std::vector<std::pair<std::string, std::string>> rows;
     for (std::size_t k = 0; k < acp.eigenvalues().size() && k < acp.axis_percentages().size(); ++k)
-        rows.emplace_back(number(acp.eigenvalues()[k]), number(acp.axis_percentages()[k]));
+        rows.emplace_back(acp_number(acp.eigenvalues()[k]), acp_number(acp.axis_percentages()[k]));
     return rows;
 }
 
@@ -39,13 +39,13 @@ std::vector<std::string> tq_acp_results_lines(const tq_mod_acp& acp, const tq_fa
     if (const kel_matrix* z = acp.standardized())
         for (std::uint32_t i = 0; i < z->row_count(); ++i) {
             std::string line = "\t" + label_at(labels.identifiers, i);
-            for (std::uint32_t j = 0; j < z->column_count(); ++j) line += "\t" + number(z->get(i, j));
+            for (std::uint32_t j = 0; j < z->column_count(); ++j) line += "\t" + acp_number(z->get(i, j));
             out.put(line);
         }
     out.put("");
 
     out.title("prop_values");
-    for (double lambda : acp.eigenvalues()) out.put("\t" + number(lambda));
+    for (double lambda : acp.eigenvalues()) out.put("\t" + acp_number(lambda));
     out.put("");
 
     out.title("prop_vectors");
@@ -53,13 +53,13 @@ std::vector<std::string> tq_acp_results_lines(const tq_mod_acp& acp, const tq_fa
     for (const std::vector<double>& v : acp.eigenvectors()) {
         ++k;
         for (std::size_t j = 0; j < v.size(); ++j)
-            out.put((j == 0 ? "\t" + std::to_string(k) : std::string("\t")) + "\t" + number(v[j]));
+            out.put((j == 0 ? "\t" + std::to_string(k) : std::string("\t")) + "\t" + acp_number(v[j]));
         out.put("\t");
     }
     out.put("");
 
     out.put(kel_message_utf8("inertie"));
-    out.put("\t" + number(acp.total_inertia()));
+    out.put("\t" + acp_number(acp.total_inertia()));
     out.put("");
 
     out.percentages(acp.axis_percentages(), acp.cumulated_percentages());

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string text_of(const kel_string* text) { return text ? text->to_utf8() : std::string(); }
+std::string afc_text_of(const kel_string* text) { return text ? text->to_utf8() : std::string(); }
 
 // The modality contributions with their running sums per classification.
 void write_contributions(tq_factor_results& out, const kel_matrix* m, const tq_afc_modalities& modalities) {
@@ -48,11 +48,11 @@ tq_afc_modalities tq_afc_read_modalities(tq_mod_gen& module, std::uint32_t count
     tq_afc_modalities out;
     std::uint32_t q = 0;
     for (tq_mod_gen* parent : module.parent_modules()) {
-        const std::string name = text_of(parent->get_name());
+        const std::string name = afc_text_of(parent->get_name());
         for (const kel_string* label : parent->results().texts()) {
             if (out.names.size() >= count) return out;
-            out.names.push_back(name + " : " + text_of(label));
-            out.labels.push_back(text_of(label));
+            out.names.push_back(name + " : " + afc_text_of(label));
+            out.labels.push_back(afc_text_of(label));
             out.parent_of.push_back(q);
         }
         ++q;

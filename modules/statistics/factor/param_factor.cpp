@@ -41,7 +41,9 @@ std::int32_t integer_of(kel_data_tree* tree, const char* key, std::int32_t fallb
     return node ? node->get_integer() : fallback;
 }
 
-std::string text_of(const wxTextCtrl* field) { return field ? field->GetValue().utf8_string() : std::string(); }
+std::string factor_field_text(const wxTextCtrl* field) {
+    return field ? field->GetValue().utf8_string() : std::string();
+}
 
 }  // namespace
 
@@ -231,15 +233,15 @@ void tq_paramh_factor::apply_parameters() {
     if (valid && working_tree) {
         (void)working_tree->set_child_boolean("all_axis", axes->GetSelection() == 0 ? 1 : 0);
         std::int32_t axis = 0;
-        if (tq_factor_read_axis(text_of(axis1), axis)) (void)working_tree->set_child_integer("axis1", axis);
-        if (tq_factor_read_axis(text_of(axis2), axis)) (void)working_tree->set_child_integer("axis2", axis);
+        if (tq_factor_read_axis(factor_field_text(axis1), axis)) (void)working_tree->set_child_integer("axis1", axis);
+        if (tq_factor_read_axis(factor_field_text(axis2), axis)) (void)working_tree->set_child_integer("axis2", axis);
     }
     dg_panel_handler::apply_parameters();
 }
 
 bool tq_paramh_factor::validate() {
     const std::vector<const char*> failed =
-        tq_factor_check_axes(module_has_results(), axis_range(), text_of(axis1), text_of(axis2));
+        tq_factor_check_axes(module_has_results(), axis_range(), factor_field_text(axis1), factor_field_text(axis2));
     for (const char* key : failed) show_message(key);
     return failed.empty();
 }

@@ -10,6 +10,7 @@
 #include "base/text/messages.h"
 #include "catalogue/local.h"
 #include "engine/module/mod_gen.h"
+#include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/screen/file_tool.h"
 #include "geometry/screen/wx_text.h"
