@@ -20,13 +20,13 @@
 
 namespace {
 
-constexpr int picture_side = 14;
-constexpr int view_margin = 20;
+constexpr int tri_picture_side = 14;
+constexpr int tri_view_margin = 20;
 // The panel's height the view leaves to the buttons, the label and the
 // incidents.
-constexpr int rows_outside_view = 180;
+constexpr int tri_rows_outside_view = 180;
 
-wxBitmapButton* picture_button(wxWindow* parent, int id, const wxBitmap& picture, const char* tooltip) {
+wxBitmapButton* tri_picture_button(wxWindow* parent, int id, const wxBitmap& picture, const char* tooltip) {
     auto* button = new wxBitmapButton(parent, id, picture, wxDefaultPosition, wxSize(25, 25),
                                       wxBU_EXACTFIT | wxBU_AUTODRAW | wxBORDER_NONE);
     if (tooltip) button->SetToolTip(kel_wx_catalogue_text(tooltip));
@@ -40,20 +40,22 @@ wxBitmapButton* picture_button(wxWindow* parent, int id, const wxBitmap& picture
 tq_param_tri::tq_param_tri(dg_param* frame, dg_mod_gen* module, dg_diagicon* icon) : dg_panel(frame, module, 0) {
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* tools = new wxBoxSizer(wxHORIZONTAL);
-    tools->Add(picture_button(this, tq_tri_id_zoom_in, tq_quant_picture("zoomin.png"), "uid_mousezoomin"), 0, wxALL, 1);
-    tools->Add(picture_button(this, tq_tri_id_zoom_out, tq_quant_picture("zoomout.png"), "uid_mousezoomout"), 0, wxALL,
+    tools->Add(tri_picture_button(this, tq_tri_id_zoom_in, tq_quant_picture("zoomin.png"), "uid_mousezoomin"), 0, wxALL,
                1);
-    tools->Add(picture_button(this, tq_tri_id_whole, tq_quant_picture("zoompage.png"), "uid_mousezoompage"), 0, wxALL,
-               1);
-    tools->Add(picture_button(this, tq_tri_id_search,
-                              kel_draw_tool_picture(kel_tool_picture::find, picture_side, kel_picture_role::normal),
-                              "find_title"),
-               0, wxALL, 1);
+    tools->Add(tri_picture_button(this, tq_tri_id_zoom_out, tq_quant_picture("zoomout.png"), "uid_mousezoomout"), 0,
+               wxALL, 1);
+    tools->Add(tri_picture_button(this, tq_tri_id_whole, tq_quant_picture("zoompage.png"), "uid_mousezoompage"), 0,
+               wxALL, 1);
+    tools->Add(
+        tri_picture_button(this, tq_tri_id_search,
+                           kel_draw_tool_picture(kel_tool_picture::find, tri_picture_side, kel_picture_role::normal),
+                           "find_title"),
+        0, wxALL, 1);
     column->Add(tools, 0);
     view = new kel_wxdom(this, tq_tri_id_view);
     view->SetMinSize(wxSize(300, 200));
     column->Add(view, 1, wxEXPAND | wxALL, 2);
-    column->Add(picture_button(this, tq_tri_id_graph, tq_quant_picture("graph.png"), "uid_graph"), 0, wxALL, 1);
+    column->Add(tri_picture_button(this, tq_tri_id_graph, tq_quant_picture("graph.png"), "uid_graph"), 0, wxALL, 1);
     column->Add(new wxStaticText(this, tq_tri_id_label, kel_wx_catalogue_text("uid_tqtri_text_lab")), 0, wxALL, 2);
     incidents = new wxTextCtrl(this, tq_tri_id_incidents, wxString(), wxDefaultPosition, wxSize(-1, 70),
                                wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL);
@@ -115,7 +117,7 @@ void tq_paramh_tri::draw() {
     auto chart = kel_make<kel_vect_list>();
     if (!chart || !tq_build_triangle_chart(data, *chart)) return;
     const wxSize size = view->GetClientSize();
-    const double side = std::clamp(std::min(size.x, size.y) - view_margin, 1, 1000000);
+    const double side = std::clamp(std::min(size.x, size.y) - tri_view_margin, 1, 1000000);
     {
         kel_layers_guard hold(*view);
         view->set_extent_and_device_area(kel_bounds({0, 0, 0}, {tq_triangle_world, tq_triangle_world, 0}),
@@ -157,8 +159,8 @@ void tq_paramh_tri::on_size(const wxSize& size) {
     if (!valid) return;
     {
         kel_layers_guard hold(*view);
-        view->zoom_to_fit(tq_statistics_view_side(size.x - view_margin),
-                          tq_statistics_view_side(size.y - rows_outside_view));
+        view->zoom_to_fit(tq_statistics_view_side(size.x - tri_view_margin),
+                          tq_statistics_view_side(size.y - tri_rows_outside_view));
     }
     if (panel) panel->Refresh();
 }

@@ -14,35 +14,35 @@
 
 namespace {
 
-const double sin60 = std::sqrt(3.0) / 2;
-const kel_vector corner_a{150, 150, 0};
-const kel_vector corner_b{950, 150, 0};
-const kel_vector along_ab{1, 0, 0};
-const kel_vector along_ac{0.5, sin60, 0};
-const kel_vector along_bc{-0.5, sin60, 0};
-constexpr double side = 800;
-constexpr double step = 80;
-constexpr double label_height = 20;
-constexpr double title_height = 30;
-constexpr double title_offset = 150;
+const double tri_sin60 = std::sqrt(3.0) / 2;
+const kel_vector tri_corner_a{150, 150, 0};
+const kel_vector tri_corner_b{950, 150, 0};
+const kel_vector tri_along_ab{1, 0, 0};
+const kel_vector tri_along_ac{0.5, tri_sin60, 0};
+const kel_vector tri_along_bc{-0.5, tri_sin60, 0};
+constexpr double tri_side = 800;
+constexpr double tri_step = 80;
+constexpr double tri_label_height = 20;
+constexpr double tri_title_height = 30;
+constexpr double tri_title_offset = 150;
 
-kel_vector at(const kel_vector& from, double k, const kel_vector& along) {
+kel_vector tri_at(const kel_vector& from, double k, const kel_vector& along) {
     return {from.x + k * along.x, from.y + k * along.y, 0};
 }
 
-std::string text_of(const kel_string* text) { return text ? text->to_utf8() : std::string(); }
+std::string tri_text_of(const kel_string* text) { return text ? text->to_utf8() : std::string(); }
 
-void keep_text(kel_vect_list& chart, const std::string& utf8, const kel_vector& where, std::uint16_t anchor,
-               double height, const kel_color* colour) {
+void tri_keep_text(kel_vect_list& chart, const std::string& utf8, const kel_vector& where, std::uint16_t anchor,
+                   double height, const kel_color* colour) {
     kel_string words;
     if (!words.set_utf8(utf8.c_str())) return;
     kel_chart_keep(chart, kel_chart_text(words, where, anchor, height, colour));
 }
 
-void keep_number(kel_vect_list& chart, int value, const kel_vector& where, std::uint16_t anchor) {
+void tri_keep_number(kel_vect_list& chart, int value, const kel_vector& where, std::uint16_t anchor) {
     kel_string words;
     if (!words.set_double(value)) return;
-    kel_chart_keep(chart, kel_chart_text(words, where, anchor, label_height, kel_color_black));
+    kel_chart_keep(chart, kel_chart_text(words, where, anchor, tri_label_height, kel_color_black));
 }
 
 }  // namespace
@@ -65,13 +65,13 @@ tq_triangle_data tq_triangle_load(tq_mod_triangle& module, bool has_results, con
             e.third = module.third_share()[p.index()];
             const kel_gid* id = entity.head ? entity.head->get_id() : nullptr;
             const kel_gname* name = entity.head ? entity.head->get_name() : nullptr;
-            e.id = id ? text_of(id->text) : std::string();
-            e.name = name ? text_of(name->text) : std::string();
+            e.id = id ? tri_text_of(id->text) : std::string();
+            e.name = name ? tri_text_of(name->text) : std::string();
         }
         std::size_t k = 0;
         for (tq_mod_gen* parent : module.parent_modules()) {
             if (k == 3) break;
-            data.titles[k++] = text_of(parent->get_name());
+            data.titles[k++] = tri_text_of(parent->get_name());
         }
         const kel_data_tree* incidents = kel_dt_typed_child(working_tree, "result_tree", kel_dt_string_list);
         for (std::uint32_t i = 1; incidents && i <= incidents->child_count(); ++i) {
@@ -84,7 +84,7 @@ tq_triangle_data tq_triangle_load(tq_mod_triangle& module, bool has_results, con
 }
 
 kel_vector tq_triangle_point(double first, double second) {
-    return at(at(corner_a, 8 * first, along_ab), 8 * second, along_ac);
+    return tri_at(tri_at(tri_corner_a, 8 * first, tri_along_ab), 8 * second, tri_along_ac);
 }
 
 bool tq_build_triangle_chart(const tq_triangle_data& data, kel_vect_list& chart) {
@@ -92,33 +92,36 @@ bool tq_build_triangle_chart(const tq_triangle_data& data, kel_vect_list& chart)
     // The graduations of the first share (parallel to AC), the third
     // (parallel to BC) and the second (parallel to AB).
     for (int n = 1; n <= 9; ++n) {
-        const kel_vector p = at(corner_a, step * n, along_ab);
+        const kel_vector p = tri_at(tri_corner_a, tri_step * n, tri_along_ab);
         kel_chart_keep(chart,
-                       kel_chart_line({at(p, -20, along_ac), at(p, (10 - n) * step, along_ac)}, kel_color_black));
-        keep_number(chart, 10 * n, at(p, -60, along_ac), kel_anchor_centre);
+                       kel_chart_line({tri_at(p, -20, tri_along_ac), tri_at(p, (10 - n) * tri_step, tri_along_ac)},
+                                      kel_color_black));
+        tri_keep_number(chart, 10 * n, tri_at(p, -60, tri_along_ac), kel_anchor_centre);
     }
     for (int n = 1; n <= 9; ++n) {
-        const kel_vector q = at(corner_a, step * n, along_ac);
-        kel_chart_keep(chart, kel_chart_line({at(q, 20, along_bc), at(q, -step * n, along_bc)}, kel_color_black));
-        keep_number(chart, (10 - n) * 10, at(q, 30, along_bc), kel_anchor_baseline_right);
+        const kel_vector q = tri_at(tri_corner_a, tri_step * n, tri_along_ac);
+        kel_chart_keep(chart, kel_chart_line({tri_at(q, 20, tri_along_bc), tri_at(q, -tri_step * n, tri_along_bc)},
+                                             kel_color_black));
+        tri_keep_number(chart, (10 - n) * 10, tri_at(q, 30, tri_along_bc), kel_anchor_baseline_right);
     }
     for (int n = 1; n <= 9; ++n) {
-        const kel_vector r = at(corner_b, step * n, along_bc);
+        const kel_vector r = tri_at(tri_corner_b, tri_step * n, tri_along_bc);
         kel_chart_keep(chart,
-                       kel_chart_line({at(r, 20, along_ab), at(r, -(10 - n) * step, along_ab)}, kel_color_black));
-        keep_number(chart, 10 * n, at(r, 30, along_ab), kel_anchor_baseline_left);
+                       kel_chart_line({tri_at(r, 20, tri_along_ab), tri_at(r, -(10 - n) * tri_step, tri_along_ab)},
+                                      kel_color_black));
+        tri_keep_number(chart, 10 * n, tri_at(r, 30, tri_along_ab), kel_anchor_baseline_left);
     }
-    kel_vector first_title = at(corner_a, side / 2, along_ab);
-    first_title.y -= title_offset;
-    kel_vector second_title = at(corner_b, side / 2, along_bc);
-    second_title.x += title_offset;
-    kel_vector third_title = at(corner_a, side / 2, along_ac);
-    third_title.x -= title_offset;
-    keep_text(chart, data.titles[0], first_title, kel_anchor_baseline_centre, title_height, kel_color_blue);
-    keep_text(chart, data.titles[1], second_title, kel_anchor_baseline_left, title_height, kel_color_blue);
-    keep_text(chart, data.titles[2], third_title, kel_anchor_baseline_right, title_height, kel_color_blue);
-    const kel_vector corner_c = at(corner_a, side, along_ac);
-    kel_chart_keep(chart, kel_chart_line({corner_a, corner_b, corner_c, corner_a}, kel_color_black));
+    kel_vector first_title = tri_at(tri_corner_a, tri_side / 2, tri_along_ab);
+    first_title.y -= tri_title_offset;
+    kel_vector second_title = tri_at(tri_corner_b, tri_side / 2, tri_along_bc);
+    second_title.x += tri_title_offset;
+    kel_vector third_title = tri_at(tri_corner_a, tri_side / 2, tri_along_ac);
+    third_title.x -= tri_title_offset;
+    tri_keep_text(chart, data.titles[0], first_title, kel_anchor_baseline_centre, tri_title_height, kel_color_blue);
+    tri_keep_text(chart, data.titles[1], second_title, kel_anchor_baseline_left, tri_title_height, kel_color_blue);
+    tri_keep_text(chart, data.titles[2], third_title, kel_anchor_baseline_right, tri_title_height, kel_color_blue);
+    const kel_vector corner_c = tri_at(tri_corner_a, tri_side, tri_along_ac);
+    kel_chart_keep(chart, kel_chart_line({tri_corner_a, tri_corner_b, corner_c, tri_corner_a}, kel_color_black));
     for (const tq_triangle_entity& e : data.entities) {
         if (!e.drawn) continue;
         auto point = kel_make<kel_vpoint>();

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "base/containers/list_view.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "engine/module/results_view.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/objects/vpoint.h"
 #include "modules/spatial/winner/mod_winner.h"
 #include "tests/data/math/reference_file.h"
-#include "tests/modules/statistics/acp/acp_setup.h"
+#include "tests/engine/owned_group.h"
 #include "tests/support/fixtures.h"
 
 namespace winner_cases_test {
@@ -25,24 +28,93 @@ constexpr double missing = std::numeric_limits<double>::quiet_NaN();
 
 std::string text_of(const char* key) { return kel_message_text(key)->to_utf8(); }
 
+// A numeric column standing in for a data module: the first makes a map of
+// one point per id, the others share it (as data modules joined to one
+// base map); a NaN value is unavailable.
+class column : public tq_mod_gen {
+public:
+    column(dg_mod_group* group, column* map_from) : tq_mod_gen(group), map_from_(map_from) {
+        set_codes(dg_family::data, dg_module_type::none);
+        values_owned = unavailable_owned = true;
+        map_owned = map_from == nullptr;
+    }
+    void declare_ports() override {
+        tq_mod_gen::declare_ports();
+        set_output_type(dg_data_type::numeric);
+    }
+    bool compute() override {
+        clear_results();
+        if (map_from_) {
+            output_map = map_from_->get_output_map();
+            output_entities = map_from_->get_output_entities();
+        } else {
+            output_map = kel_create<kel_vect_list>();
+            for (const std::string& id : ids) {
+                kel_vpoint* point = kel_create<kel_vpoint>();
+                kel_string text(id.c_str());
+                point->set_id(&text);
+                output_map->append_object(point);
+            }
+            build_entities_from_map();
+        }
+        if (!output_map) return false;
+        const std::uint32_t n = output_map->count();
+        output_unavailable = new_array<std::uint8_t>(n);
+        for (std::uint32_t i = 0; i < n; ++i) output_unavailable[i] = i >= values.size() || std::isnan(values[i]);
+        unavailable_count = n;
+        if (give_values) {
+            output_values = new_array<double>(n);
+            for (std::uint32_t i = 0; i < n && i < values.size(); ++i)
+                output_values[i] = std::isnan(values[i]) ? 0 : values[i];
+            value_count = n;
+        }
+        return true;
+    }
+
+    std::vector<std::string> ids;  // the first column's map
+    doubles values;
+    bool give_values = true;
+
+private:
+    column* map_from_;
+};
+
+template <class M, class... A>
+M* made(dg_mod_group* group, A&&... args) {
+    M* m = new (std::nothrow) M(group, std::forward<A>(args)...);
+    if (m && (!m->valid || !m->on_constructed())) {
+        kel_object::discard(m);
+        return nullptr;
+    }
+    return m;
+}
+
+std::vector<std::string> messages_of(const kel_error& e) {
+    std::vector<std::string> out;
+    for (const kel_string* message : kel_list_view<kel_string>(e.messages)) out.push_back(message->to_utf8());
+    return out;
+}
+
+std::vector<std::string> numbered(std::size_t n) {
+    std::vector<std::string> ids;
+    for (std::size_t i = 1; i <= n; ++i) ids.push_back("e" + std::to_string(i));
+    return ids;
+}
+
 // Columns named A, B, C ... over one map (ids "e1", "e2" ...), a value
 // that is NaN being unavailable, feeding a winner module.
 struct winner_run {
     owned_group g;
-    std::vector<test_parent*> parents;
+    std::vector<column*> parents;
     tq_mod_winner* winner = nullptr;
 
     explicit winner_run(const std::vector<doubles>& columns, std::vector<std::string> names = {},
                         std::vector<std::string> ids = {}) {
-        winner = make_in<tq_mod_winner>(g.get());
+        winner = made<tq_mod_winner>(g.get());
         for (std::size_t c = 0; c < columns.size(); ++c) {
-            test_parent* parent =
-                c == 0 ? make_in<test_parent>(g.get()) : make_in<acp_test::column_parent>(g.get(), parents.front());
-            if (c == 0) parent->ids = ids.empty() ? acp_test::numbered_ids(columns[0].size()) : ids;
-            for (const double v : columns[c]) {
-                parent->values.push_back(std::isnan(v) ? 0.0 : v);
-                parent->flags.push_back(std::isnan(v) ? 1 : 0);
-            }
+            column* parent = made<column>(g.get(), c == 0 ? nullptr : parents.front());
+            if (c == 0) parent->ids = ids.empty() ? numbered(columns[0].size()) : ids;
+            parent->values = columns[c];
             const std::string name = c < names.size() ? names[c] : std::string(1, char('A' + c));
             kel_string text(name.c_str());
             EXPECT_TRUE(parent->set_name(&text));
@@ -50,7 +122,7 @@ struct winner_run {
         }
     }
     bool run() {
-        for (test_parent* parent : parents)
+        for (column* parent : parents)
             if (!parent->can_feed(winner) || !parent->link_child(winner)) return false;
         winner->run();
         return winner->is_done() && !winner->has_failed();
@@ -92,7 +164,10 @@ TEST(WinnerCases, NorthCarolinaCountiesAsRGivesThem) {
     ASSERT_FALSE(r_labels.empty());
     std::vector<std::string> ids;
     for (const double f : fips.values) ids.push_back(std::to_string(static_cast<long>(f)));
-    winner_run run(acp_test::columns_of(values), {"SID74", "SID79", "NWBIR74"}, ids);
+    std::vector<doubles> columns(values.columns);
+    for (std::uint32_t r = 0; r < values.rows; ++r)
+        for (std::uint32_t c = 0; c < values.columns; ++c) columns[c].push_back(values.at(r, c));
+    winner_run run(columns, {"SID74", "SID79", "NWBIR74"}, ids);
     ASSERT_TRUE(run.run()) << ::testing::PrintToString(messages_of(*run.winner));
 
     const std::vector<std::int32_t> classes = run.classes();
@@ -183,13 +258,12 @@ TEST(WinnerCases, InputsOnAnotherMapOrWithoutValuesAreRefused) {
     {
         // Two parents with maps of their own, equal but not the same.
         owned_group g;
-        auto* winner = make_in<tq_mod_winner>(g.get());
-        auto* a = make_in<test_parent>(g.get());
-        auto* b = make_in<test_parent>(g.get());
-        for (test_parent* p : {a, b}) {
+        auto* winner = made<tq_mod_winner>(g.get());
+        auto* a = made<column>(g.get(), nullptr);
+        auto* b = made<column>(g.get(), nullptr);
+        for (column* p : {a, b}) {
             p->ids = {"e1", "e2"};
             p->values = {1, 2};
-            p->flags = {0, 0};
             ASSERT_TRUE(p->link_child(winner));
         }
         winner->run();
