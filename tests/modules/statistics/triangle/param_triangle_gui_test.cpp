@@ -1,8 +1,9 @@
 // The triangular diagram panel over a module diagram whose worker
 // computes: three share columns of one map feed the module. The chart on
 // the screen matches the raster export of its view, its PDF export renders
-// the same page, the zoom tool ends after its zoom, the incidents are
-// listed; a module without results draws nothing.
+// the same page, the zoom tool ends after its zoom, the graph window shows
+// the chart, the incidents are listed; a module without results draws
+// nothing.
 #include <gtest/gtest.h>
 #include <wx/textctrl.h>
 
@@ -17,6 +18,7 @@
 #include "base/containers/list_view.h"
 #include "base/text/messages.h"
 #include "engine/factory/module_factory.h"
+#include "engine/gui/graph_dialog.h"
 #include "engine/gui/module_diagram.h"
 #include "engine/gui/module_icon.h"
 #include "geometry/objects/layer_objects.h"
@@ -105,7 +107,7 @@ struct triangle_panel : ::testing::Test {
     }
 };
 
-TEST_F(triangle_panel, ChartMatchesItsExportsAndTheZoomToolEnds) {
+TEST_F(triangle_panel, ChartMatchesItsExportsZoomsAndOpensItsGraphWindow) {
     ASSERT_NO_FATAL_FAILURE(open(good_shares, true));
     // Seven points: the bad sum is listed instead.
     EXPECT_EQ(points_in(*h->view), 7u);
@@ -144,6 +146,15 @@ TEST_F(triangle_panel, ChartMatchesItsExportsAndTheZoomToolEnds) {
     test_gui::press_button(h->panel, tq_tri_id_zoom_out);
     test_gui::press_button(h->panel, tq_tri_id_whole);
     EXPECT_NEAR(h->view->zoom, whole, whole * 1e-3);
+
+    // The chart in a graph window of its own, titled with the module's name.
+    dg_graph* graph = h->show_graph_window();
+    ASSERT_NE(graph, nullptr);
+    const std::string title = graph->title_field->GetValue().utf8_string();
+    EXPECT_EQ(title.rfind(triangle->get_name()->to_utf8() + " : ", 0), 0u) << title;
+    EXPECT_EQ(points_in(*graph->view), 7u);
+    graph->Destroy();
+    settle(50);
 }
 
 TEST_F(triangle_panel, WithoutResultsNothingIsDrawn) {
