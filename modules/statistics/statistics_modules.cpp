@@ -12,6 +12,8 @@
 #include "modules/statistics/bw/param_bw.h"
 #include "modules/statistics/cah/mod_cah.h"
 #include "modules/statistics/cah/param_cah.h"
+#include "modules/statistics/triangle/mod_triangle.h"
+#include "modules/statistics/triangle/param_triangle.h"
 
 namespace {
 
@@ -45,9 +47,15 @@ bool register_bw(tq_mod_builder& builder) {
            builder.register_panel(dg_family::processing, dg_module_type::box_whiskers, dg_make_panel<tq_param_bw>);
 }
 
+bool register_triangle(tq_mod_builder& builder) {
+    return builder.register_module(dg_family::processing, dg_module_type::triangle_diagram,
+                                   tq_make_module<tq_mod_triangle>) &&
+           builder.register_panel(dg_family::processing, dg_module_type::triangle_diagram, dg_make_panel<tq_param_tri>);
+}
+
 }  // namespace
 
 bool tq_register_statistics_modules(tq_mod_builder& builder) {
     return register_acp(builder) && register_afc(builder) && register_cah(builder) && register_bertin(builder) &&
-           register_bw(builder);
+           register_bw(builder) && register_triangle(builder);
 }

@@ -1,7 +1,8 @@
 // The roads of the spatial family, driven with the pointer and keys on a
 // virtual display of their own: the counties outside a few zones, then the
 // counties drawn to a few poles (and the committed document they open,
-// written by the application's own saver).
+// written by the application's own saver), then the column that wins in
+// each county.
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
@@ -152,6 +153,59 @@ void poles_from_the_document(const scratch_folder& home, const std::string& maps
 
 }  // namespace poles_road
 
+namespace winner_road {
+
+// The three columns' document (BIR74, SID74 and NWBIR74 over the counties)
+// opened through File > Open in a frame of its own; "Winner" dragged from
+// the operators' library and linked from the three data modules, a Filling
+// from the displayers' library linked from it and a Displaying from the
+// diagram's palette linked from the filling. The pane shows the winner's
+// class; the page on the pane's canvas is its raster export.
+void winners_filled(const scratch_folder& home, const std::string& maps) {
+    ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser(
+        [] {
+            click(18, 12);  // File
+            (void)settled(5s);
+            xdotool("key Down Down Down Return");
+        },
+        maps + "/nc_three.tq"));
+    ASSERT_TRUE(wait_window("nc_three\\.tq$", 60s)) << "the frame shows the document";
+    (void)settled(10s);
+    ASSERT_FALSE(has_window("could not be computed")) << "the document computes";
+    // The data modules at the document's places + (17, 339).
+    const library_place winner_icon = library_icon(dg_module_type::winner);
+    drag(1, winner_icon.x, winner_icon.y, 260, 540);
+    (void)settled(5s);
+    for (const int y : {449, 539, 629}) {
+        drag(3, 77, y, 260, 540);
+        (void)settled(5s);
+    }
+    drag(1, library_icon(dg_module_type::fill).x, library_icon(dg_module_type::fill).y, 330, 760);
+    (void)settled(5s);
+    drag(3, 260, 540, 330, 760);
+    (void)settled(5s);
+    drag(1, 104, 295, 150, 860);
+    (void)settled(5s);
+    drag(3, 330, 760, 150, 860);
+    keep_screen(home / "winner_linked.png");
+    // Every county's births outnumber its deaths and its non-white births:
+    // BIR74 wins everywhere, the first class.
+    const std::array<int, 3> first_class{235, 0, 0};
+    wxImage page;
+    canvas_area canvas{};
+    const auto classes_shown = [&] {
+        page = kept_screenshot(home / "winner_page.png");
+        canvas = canvas_of(page);
+        return canvas.x0 + 500 < canvas.x1 &&
+               pixels_of(page, canvas.x0, canvas.y0, canvas.x1, canvas.y1, first_class) > 300;
+    };
+    EXPECT_TRUE(came_true(classes_shown, 60s, [] { (void)settled(5s); })) << "the winners' colours on the pane";
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    ASSERT_NO_FATAL_FAILURE(expect_page_is_export(page, canvas, maps + "/winners.png", 661));  // four layers
+}
+
+}  // namespace winner_road
+
 // Writes tests/fixtures/program/nc_poles.tq with the application's own
 // saver (run once with OSTREL_WRITE_FIXTURES=1): the counties, a poles
 // selection over them (Mecklenburg and Wake, as points at their
@@ -228,7 +282,8 @@ TEST(ProgramDocumentFixture, PolesDocumentWrittenByTheApplicationsSaver) {
 // displayers' library into the Displaying module. The pane shows the
 // births' classes with the kept counties' outlines; the page on the
 // pane's canvas is its raster export. In the same run the counties drawn
-// to a few poles (poles_road::poles_from_the_document).
+// to a few poles (poles_road::poles_from_the_document) and the column
+// that wins in each county (winner_road::winners_filled).
 TEST(ProgramRoad, CountiesOutsideTheZonesOutlinedOverTheBirths) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
@@ -249,6 +304,8 @@ TEST(ProgramRoad, CountiesOutsideTheZonesOutlinedOverTheBirths) {
     for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("modules/spatial/containers") + ext),
                                    maps + "/containers" + ext);
+    for (const char* name : {"nc_three.txt", "nc_three.tq"})
+        std::filesystem::copy_file(ostrel_test::fixture_path(std::string("program/") + name), maps + "/" + name);
     const std::string png = maps + "/outside.png";
     with_font_catalogue(home);
     started_program program(home, {maps + "/nc_road.tq"}, OSTREL_PROGRAM, maps);
@@ -309,12 +366,15 @@ TEST(ProgramRoad, CountiesOutsideTheZonesOutlinedOverTheBirths) {
     // 5. The counties drawn to a few poles.
     EXPECT_NO_FATAL_FAILURE(poles_road::poles_from_the_document(home, maps));
 
+    // 6. The column that wins in each county.
+    EXPECT_NO_FATAL_FAILURE(winner_road::winners_filled(home, maps));
+
     click(18, 12);  // File
     (void)settled(5s);
     click(45, 264);  // Quit
     (void)settled(10s);
     // Each changed document asks whether to save it.
-    for (int asked = 0; asked < 2 && came_true([] { return has_window("^Message$|^Question$|[Ss]ave"); }, 5s);
+    for (int asked = 0; asked < 3 && came_true([] { return has_window("^Message$|^Question$|[Ss]ave"); }, 5s);
          ++asked) {
         xdotool("key alt+n");
         (void)settled(5s);

@@ -58,6 +58,10 @@ constexpr picture_entry pictures[] = {
     {"../../../../develres/Lib_img/TOOLBAR/ZOOMM.BMP", nullptr, kel_tool_picture::zoom_out},
     {"../../../../develres/Lib_img/TOOLBAR/ZOOMPG.GIF", nullptr, kel_tool_picture::general_view},
     {"../../../../develres/Lib_img/TOOLBAR/graph.GIF", paint_graph, kel_tool_picture::select},
+    {"zoomin.png", nullptr, kel_tool_picture::zoom_in},
+    {"zoomout.png", nullptr, kel_tool_picture::zoom_out},
+    {"zoompage.png", nullptr, kel_tool_picture::general_view},
+    {"graph.png", paint_graph, kel_tool_picture::select},
 };
 
 }  // namespace

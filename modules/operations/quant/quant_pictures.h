@@ -1,6 +1,8 @@
 // The pictures of the quantization panel's buttons, built into the program
 // and looked up by their resource paths ("../../../../develres/Lib_img/BMP/
-// rightarrow.bmp", "../../../../develres/Lib_img/TOOLBAR/ZOOMP.BMP", ...).
+// rightarrow.bmp", "../../../../develres/Lib_img/TOOLBAR/ZOOMP.BMP", ...),
+// and the chart panels' "zoomin.png", "zoomout.png", "zoompage.png" and
+// "graph.png".
 // GUI thread only.
 #pragma once
 
