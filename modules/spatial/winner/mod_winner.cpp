@@ -38,12 +38,6 @@ void tq_mod_winner::declare_ports() {
     set_input_totals(1, 100);
 }
 
-void tq_mod_winner::clear_results() {
-    tq_mod_gen::clear_results();
-    row_node_ = nullptr;
-    row_at_ = 0;
-}
-
 bool tq_mod_winner::compute() {
     clear_results();
     progress = 0;
@@ -144,13 +138,8 @@ bool tq_mod_winner::compute() {
 }
 
 const void* tq_mod_winner::get_value(std::uint32_t row) {
-    if (!output_entities || !output_classes || !output_unavailable || row < 1 || row > output_entities->count())
-        return nullptr;
-    if (!(row_node_ && row_at_ == row)) {
-        row_node_ =
-            row_node_ && row_at_ + 1 == row ? output_entities->next_node(row_node_) : output_entities->node_at(row);
-        row_at_ = row_node_ ? row : 0;
-    }
+    return sheet_class(row);
+}
     if (!row_node_) return nullptr;
     const std::uint32_t p = row_node_->index;
     if (p < 1 || p > class_count || p > unavailable_count || output_unavailable[p - 1] != 0) return nullptr;

@@ -35,7 +35,6 @@
 
 #include "engine/module/app_module.h"
 
-struct kel_list_node;
 
 class tq_mod_winner : public tq_mod_gen {
 public:
@@ -43,13 +42,10 @@ public:
 
     void declare_ports() override;
     bool compute() override;
-    void clear_results() override;
     const void* get_value(std::uint32_t row) override;
     std::int16_t get_class_count() override;
     [[nodiscard]] kel_string* get_class_label(std::int16_t class_index) override;
     const char* const* icon_picture() override;
 
 private:
-    kel_list_node* row_node_ = nullptr;
-    std::uint32_t row_at_ = 0;
 };
