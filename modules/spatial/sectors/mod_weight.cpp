@@ -433,6 +433,8 @@ bool tq_mod_weight::compute() {
 
         // The report.
         kel_data_tree* tree = group_tree_.get();
+        if (!tree->set_list_type(kel_dt_untyped_list)) throw std::bad_alloc();
+        tree->set_name("group_tree");
         if (!tree->set_child_integer("group_nb", group_count) || !tree->set_child_double("sum_val", zones.total) ||
             !tree->set_child_double("group_value", objective) || !tree->set_child_double("error_rate", error_rate))
             throw std::bad_alloc();

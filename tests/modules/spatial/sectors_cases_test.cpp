@@ -295,6 +295,12 @@ TEST(SectorGrouping, SheetRowsDisplayerAndUntouchedOutlines) {
     EXPECT_EQ(run.weight->minimum_index, 1);
     EXPECT_EQ(run.weight->maximum_index, 3);
     EXPECT_EQ(run.weight->find_displayer(), run.zones->find_displayer());
+    // The saved parameters carry the report.
+    kel_owned<kel_data_tree> saved(run.weight->save_parameters());
+    const kel_data_tree* report = kel_dt_typed_child(saved.get(), "group_tree", kel_dt_untyped_list);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->get_child_integer("group_nb"), 2);
+    EXPECT_EQ(report->child_count(), run.weight->group_tree().child_count());
 }
 
 // ---- parameters and the relabelling
@@ -469,7 +475,7 @@ county_table read_counties() {
 
 TEST(SectorCounties, PairsEqualTheVertexWalkAndTheRookNeighbours) {
     const county_table counties = read_counties();
-    kel_owned<kel_vect_list> map(read_shapefile("shapefile/nc.shp"));
+    kel_owned_vect_list map(read_shapefile("shapefile/nc.shp"));
     ASSERT_TRUE(map);
     std::vector<const kel_vpoly*> polygons;
     std::vector<std::int32_t> zones;
@@ -510,7 +516,7 @@ struct county_run {
 
     explicit county_run(const std::vector<std::string>& poles) {
         run.zones->shapefile = "shapefile/nc.shp";
-        kel_owned<kel_vect_list> map(read_shapefile("shapefile/nc.shp"));
+        kel_owned_vect_list map(read_shapefile("shapefile/nc.shp"));
         for (const kel_vect_object* o : kel_list_view<const kel_vect_object>(map.get()))
             run.zones->values.push_back(counties.births[std::size_t(counties.record.at(o->entity_key()->to_utf8()))]);
         run.poles->shapes.clear();
