@@ -344,9 +344,13 @@ bool tq_mod_weight::compute() {
         if (is_stop_requested()) throw weight_stop();
 
         // Adjacency, then the islands joined on request.
+        // Vertices are compared within the map's scale, not exactly: an
+        // outline stores its points as offsets from its first, so a vertex
+        // two outlines share comes back from each a few units of the last
+        // place apart.
         kel_zone_pairs pairs;
         std::vector<const kel_vpoly*> readonly(outlines.begin(), outlines.end());
-        if (!find_zone_pairs(readonly, zone_of_outline, tq_spatial_scale(*map), true, pairs)) throw std::bad_alloc();
+        if (!find_zone_pairs(readonly, zone_of_outline, tq_spatial_scale(*map), false, pairs)) throw std::bad_alloc();
         progress = 40;
         if (is_stop_requested()) throw weight_stop();
         if (island_process) tq_connect_islands(outlines, zone_of_outline, zone_count, pairs);

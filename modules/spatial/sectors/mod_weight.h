@@ -14,7 +14,8 @@
 //
 // Adjacency. The outlines are cloned and their repeated points removed (the
 // input map is never changed); two zones border each other when their
-// outlines share at least two vertices exactly (find_zone_pairs). With
+// outlines share at least two vertices, compared within 1e-10 of the width
+// plus the height of the map's box (find_zone_pairs). With
 // "island_process", the zones that no chain of contacts (single vertices
 // included) joins to the others are linked, smallest component first, to
 // the zone of another component nearest to them (connect_islands).

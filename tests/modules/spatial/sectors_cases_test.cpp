@@ -484,8 +484,10 @@ TEST(SectorCounties, PairsEqualTheVertexWalkAndTheRookNeighbours) {
         polygons.push_back(static_cast<const kel_vpoly*>(o));
         zones.push_back(counties.record.at(o->entity_key()->to_utf8()));
     }
+    // Compared as the module compares them: within the map's scale.
+    const double scale = map->bounds.width() + map->bounds.height();
     kel_zone_pairs pairs;
-    ASSERT_TRUE(find_zone_pairs(polygons, zones, 1, true, pairs));
+    ASSERT_TRUE(find_zone_pairs(polygons, zones, scale, false, pairs));
     // Every two outlines of different zones, one by one.
     std::map<std::pair<int, int>, int> walk;
     kel_vertex_pairs found;
@@ -493,7 +495,7 @@ TEST(SectorCounties, PairsEqualTheVertexWalkAndTheRookNeighbours) {
         for (std::size_t j = 0; j < polygons.size(); ++j) {
             if (zones[i] >= zones[j]) continue;
             found.clear();
-            if (find_shared_vertices(*polygons[i], polygons[j], found, 1, true) == kel_shared_found)
+            if (find_shared_vertices(*polygons[i], polygons[j], found, scale, false) == kel_shared_found)
                 walk[{zones[i], zones[j]}] += int(found.size());
         }
     std::map<std::pair<int, int>, int> swept;
