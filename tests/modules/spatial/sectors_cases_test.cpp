@@ -1,8 +1,10 @@
 // The sector grouping on small maps whose answers are known (one table of
 // the edge cases: contacts, islands, signs, poles off the map, the error
 // rate), its refusals, its parameters and the relabelling; on the North
-// Carolina counties, the adjacency against the pairwise vertex walk and R's
-// rook neighbours, connected sectors for every method, and the births of
+// Carolina counties, the pairs of zones against the walk over every two
+// outlines (tests/geometry/algorithms/zone_reference_test.cpp holds them
+// against R's rook neighbours), sectors connected by R's rook neighbours
+// for every method, and the births of
 // each sector against R's aggregate (tests/fixtures/modules/spatial/
 // make_sector_sums.R); the outlines of the input map are never changed,
 // and long chains of zones need no deep call stack.
@@ -473,7 +475,7 @@ county_table read_counties() {
     return t;
 }
 
-TEST(SectorCounties, PairsEqualTheVertexWalkAndTheRookNeighbours) {
+TEST(SectorCounties, PairsEqualTheWalkOverEveryTwoOutlines) {
     const county_table counties = read_counties();
     kel_owned_vect_list map(read_shapefile("shapefile/nc.shp"));
     ASSERT_TRUE(map);
@@ -501,15 +503,7 @@ TEST(SectorCounties, PairsEqualTheVertexWalkAndTheRookNeighbours) {
     std::map<std::pair<int, int>, int> swept;
     for (std::size_t k = 0; k < pairs.size(); ++k) swept[{pairs.zone_a[k], pairs.zone_b[k]}] = pairs.weight[k];
     EXPECT_EQ(swept, walk);
-    // Borders (two shared vertices or more) are R's rook neighbours.
-    neighbour_lists ours(counties.fips.size());
-    for (const auto& [pair, weight] : swept)
-        if (weight > 1) {
-            ours[std::size_t(pair.first)].push_back(pair.second);
-            ours[std::size_t(pair.second)].push_back(pair.first);
-        }
-    for (auto& list : ours) std::sort(list.begin(), list.end());
-    EXPECT_EQ(ours, read_rook("nc"));
+    EXPECT_GT(swept.size(), 200u);
 }
 
 struct county_run {
