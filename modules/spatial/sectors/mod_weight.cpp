@@ -13,6 +13,7 @@
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
 #include "modules/area/prj/legend_tree.h"
+#include "modules/operations/color/mod_color.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ struct weight_stop {};
 
 // The usable zones of the numeric data, by zone number.
 struct weight_zone_table {
+    std::vector<std::uint32_t> positions;       // the head's map position
     std::vector<const kel_vect_object*> heads;  // the entity's head object
     std::vector<double> values;                 // absolute values
     std::vector<std::int32_t> zone_of_entity;   // by entity number of the map, weight_no_zone: none
@@ -71,7 +73,7 @@ std::vector<std::int32_t> tq_label_components(const kel_zone_pairs& pairs, int z
     return component;
 }
 
-void tq_connect_islands(std::span<kel_vpoly* const> outlines, std::span<const std::int32_t> zone_of_outline,
+void tq_connect_islands(std::span<const kel_vpoly* const> outlines, std::span<const std::int32_t> zone_of_outline,
                         int zone_count, kel_zone_pairs& pairs) {
     if (zone_count < 2) return;
     const auto n = std::size_t(zone_count);
@@ -84,7 +86,9 @@ void tq_connect_islands(std::span<kel_vpoly* const> outlines, std::span<const st
         if (!outlines[k] || z < 0 || std::size_t(z) >= n) continue;
         if (!has_box[std::size_t(z)]) {
             box[std::size_t(z)] = outlines[k]->bounds;
-            centroid[std::size_t(z)] = outlines[k]->get_centroid();
+            // The centroid cache is the outline's own; results are read on
+            // the worker only.
+            centroid[std::size_t(z)] = const_cast<kel_vpoly*>(outlines[k])->get_centroid();
             has_box[std::size_t(z)] = 1;
         } else {
             box[std::size_t(z)].extend_to_bounds(outlines[k]->bounds);
@@ -285,6 +289,7 @@ bool tq_mod_weight::compute() {
             if (entity < 0 || zones.zone_of_entity[std::size_t(entity)] != weight_no_zone) continue;
             const auto z = std::int32_t(zones.heads.size());
             zones.zone_of_entity[std::size_t(entity)] = z;
+            zones.positions.push_back(e.position.number());
             zones.heads.push_back(e.head);
             zones.values.push_back(std::fabs(values[e.position]));
             zones.total += zones.values.back();
@@ -323,37 +328,24 @@ bool tq_mod_weight::compute() {
         class_count = unavailable_count = n;
         for (std::uint32_t k = 0; k < n; ++k) output_unavailable[k] = 1;
 
-        // Outlines: clones of every closed polygon of a zone, their
-        // repeated points removed; the data's map stays as it is.
-        std::vector<kel_owned<kel_vpoly>> clones;
-        std::vector<kel_vpoly*> outlines;
-        std::vector<std::int32_t> zone_of_outline;
-        for (std::size_t k = 0; k < objects.objects.size(); ++k) {
-            const kel_vect_object* o = objects.objects[k];
-            const std::int32_t entity = objects.entity[k];
-            if (!o || entity < 0 || !tq_spatial_is_closed_polygon(*o)) continue;
-            const std::int32_t z = zones.zone_of_entity[std::size_t(entity)];
-            if (z == weight_no_zone) continue;
-            kel_owned<kel_vpoly> copy(static_cast<const kel_vpoly*>(o)->clone());
-            if (!copy) throw std::bad_alloc();
-            copy->remove_repeated_points(copy->bounds.width() + copy->bounds.height(), false);
-            outlines.push_back(copy.get());
-            zone_of_outline.push_back(z);
-            clones.push_back(std::move(copy));
-        }
+        // Outlines: every closed polygon of a zone, as the colouring finds
+        // them (a cleaned copy where cleaning removes repeated points; the
+        // data's map stays as it is), numbered as the zone table.
+        tq_color_zones outlines;
+        if (!tq_color_find_zones(*map, zones.positions, outlines) || outlines.zone_count != zone_count)
+            throw std::bad_alloc();
         if (is_stop_requested()) throw weight_stop();
 
-        // Adjacency, then the islands joined on request.
-        // Vertices are compared within the map's scale, not exactly: an
-        // outline stores its points as offsets from its first, so a vertex
-        // two outlines share comes back from each a few units of the last
-        // place apart.
+        // Adjacency, then the islands joined on request. Vertices are
+        // compared within the outlines' scale, not exactly: an outline
+        // stores its points as offsets from its first, so a vertex two
+        // outlines share comes back from each a few units of the last place
+        // apart.
         kel_zone_pairs pairs;
-        std::vector<const kel_vpoly*> readonly(outlines.begin(), outlines.end());
-        if (!find_zone_pairs(readonly, zone_of_outline, tq_spatial_scale(*map), false, pairs)) throw std::bad_alloc();
+        if (!find_zone_pairs(outlines.polygons, outlines.zones, outlines.scale, false, pairs)) throw std::bad_alloc();
         progress = 40;
         if (is_stop_requested()) throw weight_stop();
-        if (island_process) tq_connect_islands(outlines, zone_of_outline, zone_count, pairs);
+        if (island_process) tq_connect_islands(outlines.polygons, outlines.zones, zone_count, pairs);
 
         // The grouping.
         CProj2Proj3 graph;

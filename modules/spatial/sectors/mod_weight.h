@@ -12,10 +12,11 @@
 // values: all negative values are accepted, mixed signs are refused. The
 // objective of a group is the total divided by the number of poles found.
 //
-// Adjacency. The outlines are cloned and their repeated points removed (the
-// input map is never changed); two zones border each other when their
-// outlines share at least two vertices, compared within 1e-10 of the width
-// plus the height of the map's box (find_zone_pairs). With
+// Adjacency. The outlines are found as the colouring finds them
+// (tq_color_find_zones: copies cleaned of repeated points where there are
+// some; the input map is never changed); two zones border each other when
+// their outlines share at least two vertices, compared within 1e-10 of the
+// width plus the height of the outlines' box (find_zone_pairs). With
 // "island_process", the zones that no chain of contacts (single vertices
 // included) joins to the others are linked, smallest component first, to
 // the zone of another component nearest to them (connect_islands).
@@ -78,7 +79,7 @@ enum class tq_weight_method : std::int32_t {
 // box growing by a quarter of its width and height on every side until
 // there is one; it is linked from its zone whose centroid is nearest to
 // that winner. Throws std::bad_alloc.
-void tq_connect_islands(std::span<kel_vpoly* const> outlines, std::span<const std::int32_t> zone_of_outline,
+void tq_connect_islands(std::span<const kel_vpoly* const> outlines, std::span<const std::int32_t> zone_of_outline,
                         int zone_count, kel_zone_pairs& pairs);
 
 class tq_mod_weight : public tq_mod_gen {
