@@ -10,6 +10,8 @@
 #include "modules/spatial/poles/mod_polar.h"
 #include "modules/spatial/poles/mod_select.h"
 #include "modules/spatial/poles/param_poles.h"
+#include "modules/spatial/sectors/mod_weight.h"
+#include "modules/spatial/sectors/param_weight.h"
 #include "modules/spatial/square/mod_square.h"
 #include "modules/spatial/square/param_square.h"
 #include "modules/spatial/winner/mod_winner.h"
@@ -35,5 +37,8 @@ bool tq_register_spatial_modules(tq_mod_builder& builder) {
     ok = ok && builder.register_panel(processing, dg_module_type::polarisation, dg_make_panel<tq_param_polar>);
     // The winner (no panel).
     ok = ok && builder.register_module(processing, dg_module_type::winner, tq_make_module<tq_mod_winner>);
+    // The sectors.
+    ok = ok && builder.register_module(processing, dg_module_type::sector_grouping, tq_make_module<tq_mod_weight>);
+    ok = ok && builder.register_panel(processing, dg_module_type::sector_grouping, dg_make_panel<tq_param_weight>);
     return ok;
 }

@@ -41,6 +41,15 @@ std::string tq_spatial_id_key(const kel_vect_object& object) {
     return id ? id->to_utf8() : std::string();
 }
 
+std::string tq_spatial_label(const kel_vect_object& object, tq_label_kind kind) {
+    const std::string id = tq_spatial_id_key(object);
+    const kel_gname* record = object.get_name();
+    const std::string name = record && record->text ? record->text->to_utf8() : std::string();
+    if (kind == tq_label_kind::id) return id;
+    if (!name.empty()) return kind == tq_label_kind::name ? name : id + "-" + name;
+    return kind == tq_label_kind::name ? std::string("----") : id + "-";
+}
+
 tq_spatial_entities tq_spatial_entities_of(const kel_vect_list& map, bool alone) {
     tq_spatial_entities out;
     std::unordered_map<std::string, std::int32_t> numbers;

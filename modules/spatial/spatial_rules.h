@@ -20,6 +20,11 @@
 // is never matched, never collected into a set of identifiers and never
 // copied by a module that keeps entities by identifier.
 //
+// Labels after an entity. With the identifier and the name of an object:
+// by identifier, the identifier; by name, the name, or "----" when the
+// object has none; by both, the identifier, "-" and the name (the
+// identifier and "-" without name).
+//
 // The tolerance scale. The geometric tests of kel_vpoly take a scale that
 // sets their tolerance (1e-10 of it); a spatial module passes the width plus
 // the height of the bounds of one of its input maps.
@@ -67,6 +72,9 @@ enum class tq_side_tables : std::uint8_t {
 const kel_string* tq_spatial_id(const kel_vect_object& object);
 // The identifier as the key of a set (UTF-8); empty when there is none.
 std::string tq_spatial_id_key(const kel_vect_object& object);
+// The label of an object by the rule above.
+enum class tq_label_kind : std::uint8_t { id, name, id_name };
+std::string tq_spatial_label(const kel_vect_object& object, tq_label_kind kind);
 // The objects of a map in list order, each with the number of its entity:
 // 0, 1, ... by the first appearance of its identifier. An object without
 // identifier is numbered -1, or, with `alone`, gets a number of its own.

@@ -104,12 +104,10 @@ bool searchable(const kel_vect_object* object) { return object && (object->is_po
 
 // The label of a pole in the qualitative form.
 std::string pole_label(const kel_vect_object& pole, const tq_mod_polar& m) {
-    const std::string id = tq_spatial_id_key(pole);
-    const kel_gname* record = pole.get_name();
-    const std::string name = record && record->text ? record->text->to_utf8() : std::string();
-    if (m.output_id) return id;
-    if (!name.empty()) return m.output_name ? name : id + "-" + name;
-    return m.output_name ? std::string("----") : id + "-";
+    const tq_label_kind kind = m.output_id     ? tq_label_kind::id
+                               : m.output_name ? tq_label_kind::name
+                                               : tq_label_kind::id_name;
+    return tq_spatial_label(pole, kind);
 }
 
 }  // namespace
