@@ -204,6 +204,27 @@ public:
     }
 
 protected:
+    // ---- the sheet of a matrix (numeric or of classes)
+    // Row r of the sheet of a matrix over n entities is the pair of the
+    // entity at row (r - 1) div n + 1 of the entity list with the one at row
+    // (r - 1) mod n + 1: row (A - 1) x n + B shows the cell "A>B" (keys as
+    // kel_make_matrix_key makes them). Each of the two entities is found
+    // from a cursor of its own when it is the entity asked last or the next
+    // one, else by walking the list; clear_results resets both.
+    //
+    // n x n, 0 without entity list; an n x n beyond the largest row number
+    // gives the largest row number.
+    std::uint32_t matrix_row_count() const;
+    // The block of the cell row r shows in the table; null outside the rows
+    // (r from 1), without table, when either entity's head object has no
+    // identifier (or an empty one), or when the table has no such cell.
+    const void* matrix_cell_at(std::uint32_t row, const kel_hash_container* table);
+    // The node of the entity-list row (from 1), reached from the cursor
+    // (node, at) when it stands on that row or the one before; the cursor
+    // moves to the node found. Null outside the list, the cursor then
+    // unset.
+    kel_list_node* entity_node_at(std::uint32_t row, kel_list_node*& node, std::uint32_t& at) const;
+
     // ---- passing a parent's results on
     // This module's slot takes the parent's, with its count, through the
     // parent's getter: borrowed, so this module's owned flag of the slot
@@ -236,5 +257,11 @@ private:
 
     kel_list_node* label_node_ = nullptr;
     std::int32_t label_row_ = -1;
+    // The cursors of the matrix sheet: the row entity's and the column
+    // entity's.
+    kel_list_node* matrix_row_node_ = nullptr;
+    std::uint32_t matrix_row_at_ = 0;
+    kel_list_node* matrix_column_node_ = nullptr;
+    std::uint32_t matrix_column_at_ = 0;
     kel_owned<kel_string> label_;
 };
