@@ -1,5 +1,7 @@
 #include "modules/spatial/measures/mod_flydist.h"
 
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "base/text/messages.h"
@@ -59,6 +61,13 @@ bool tq_mod_flydist::compute() {
         return false;
     }
     const double scale = tq_spatial_scale(*map);
+    // The distance is the same both ways: each unordered pair is measured
+    // once, when its first entity's row is filled, and kept for the other
+    // row (pair (i, j), i < j, at i x m - i x (i + 1) / 2 + j - i - 1). Without
+    // the memory for it, every cell is measured.
+    const std::size_t pairs = members.size() * (members.size() - (members.empty() ? 0 : 1)) / 2;
+    std::unique_ptr<double[]> kept(pairs ? new (std::nothrow) double[pairs] : nullptr);
+    const auto slot = [&](std::size_t i, std::size_t j) { return i * m - i * (i + 1) / 2 + j - i - 1; };
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (is_stop_requested()) {
             clear_results();
@@ -66,13 +75,17 @@ bool tq_mod_flydist::compute() {
         }
         progress = double(i) / double(n) * 100.0;
         const member& a = members[i];
-        for (const member& b : members) {
+        for (std::size_t j = 0; j < members.size(); ++j) {
+            const member& b = members[j];
             double d = 0.0;
-            if (a.object != b.object) {
+            if (kept && j < i) {
+                d = kept[slot(j, i)];
+            } else if (a.object != b.object) {
                 d = take_centroid ? a.centroid.minus(b.centroid).length()
                                   : tq_spatial_distance(*a.object, *b.object, scale);
                 if (d < 0) d = 0.0;
             }
+            if (kept && j > i) kept[slot(i, j)] = d;
             if (!set_cell(a.id, b.id, d, n)) {
                 clear_results();
                 return false;

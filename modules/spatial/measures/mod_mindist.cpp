@@ -1,9 +1,12 @@
 #include "modules/spatial/measures/mod_mindist.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 #include <vector>
 
 #include "base/containers/list_view.h"
+#include "base/graphics/vector.h"
 #include "base/text/messages.h"
 #include "base/tree/data_tree.h"
 #include "geometry/objects/vect_list.h"
@@ -29,26 +32,40 @@ void tq_mod_mindist::declare_ports() {
     set_input_totals(2, 2);
 }
 
-double tq_mod_mindist::distance_from_object(const kel_vect_object& object, const kel_vect_list& operators) {
+template <class Measure>
+double tq_mod_mindist::nearest(double min_x, double min_y, double max_x, double max_y, Measure measure) {
+    // Every operator object counts its step, measured or passed over.
+    for (std::uint32_t k = 0; k < operator_count_ && !stopped_; ++k) stopped_ = !step();
+    if (stopped_) return not_found;
+    order_.clear();
+    for (std::uint32_t k = 0; k < operators_.size(); ++k) {
+        const operator_box& b = operators_[k];
+        const double dx = std::max({0.0, b.min_x - max_x, min_x - b.max_x});
+        const double dy = std::max({0.0, b.min_y - max_y, min_y - b.max_y});
+        order_.emplace_back(std::hypot(dx, dy), k);
+    }
+    std::sort(order_.begin(), order_.end());
+    // Outlines closer than the tolerance meet: a box a little farther than
+    // the best distance may still hold an operator at 0.
+    const double margin = scale_ * kel_relative_tolerance * 10.0;
     double best = not_found;
-    for (const kel_vect_object* b : kel_list_view<const kel_vect_object>(&operators)) {
-        if (stopped_ || (stopped_ = !step())) break;
-        if (!b || !tq_spatial_is_measurable(*b)) continue;
-        const double d = tq_spatial_distance(object, *b, scale_);
+    for (const auto& [box_distance, k] : order_) {
+        if (box_distance > best + margin) break;
+        const double d = measure(*operators_[k].object);
         if (d >= 0 && d < best) best = d;
     }
     return best;
 }
 
-double tq_mod_mindist::distance_from_point(const kel_vector& position, const kel_vect_list& operators) {
-    double best = not_found;
-    for (const kel_vect_object* b : kel_list_view<const kel_vect_object>(&operators)) {
-        if (stopped_ || (stopped_ = !step())) break;
-        if (!b) continue;
-        const double d = tq_spatial_distance_to(*b, position, scale_);
-        if (d >= 0 && d < best) best = d;
-    }
-    return best;
+double tq_mod_mindist::distance_from_object(const kel_vect_object& object) {
+    const kel_bounds& box = object.bounds;
+    return nearest(box.min.x, box.min.y, box.max.x, box.max.y,
+                   [&](const kel_vect_object& b) { return tq_spatial_distance(object, b, scale_); });
+}
+
+double tq_mod_mindist::distance_from_point(const kel_vector& position) {
+    return nearest(position.x, position.y, position.x, position.y,
+                   [&](const kel_vect_object& b) { return tq_spatial_distance_to(b, position, scale_); });
 }
 
 bool tq_mod_mindist::compute() {
@@ -78,6 +95,12 @@ bool tq_mod_mindist::compute() {
         if (!start_values(in, t)) throw std::bad_alloc();
         set_total(double(t) + double(t) * double(o));
         scale_ = tq_spatial_scale(*map);
+        operator_count_ = o;
+        operators_.clear();
+        for (const kel_vect_object* b : kel_list_view<const kel_vect_object>(operators))
+            if (b && tq_spatial_is_measurable(*b))
+                operators_.push_back({b, b->bounds.min.x, b->bounds.min.y, b->bounds.max.x, b->bounds.max.y});
+        order_.reserve(operators_.size());
         const tq_spatial_entities groups = tq_spatial_entities_of(*map);
         std::vector<double> minima(groups.count, not_found);
         std::vector<std::uint8_t> found(groups.count, 0);
@@ -91,11 +114,11 @@ bool tq_mod_mindist::compute() {
             }
             double d = not_found;
             if (a.is_point())
-                d = distance_from_point(a.get_anchor_point(), *operators);
+                d = distance_from_point(a.get_anchor_point());
             else if (take_centroid)
-                d = distance_from_point(a.get_centroid(), *operators);
+                d = distance_from_point(a.get_centroid());
             else
-                d = distance_from_object(a, *operators);
+                d = distance_from_object(a);
             // An object that found no operator object gives its entity
             // nothing: the entity stays without value unless another of
             // its objects finds one.

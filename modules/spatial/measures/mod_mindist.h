@@ -22,6 +22,10 @@
 // stop request fails without message. A failed compute keeps nothing.
 #pragma once
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "modules/spatial/measures/measures.h"
 
 class kel_vect_list;
@@ -41,14 +45,30 @@ public:
 
     // The smallest distance from the object (a polygon or polyline), or
     // from the position, to the points, polygons and polylines of the
-    // operator map, one step per operator object; 1e30 when none was
-    // measured, or when a stop was requested.
-    double distance_from_object(const kel_vect_object& object, const kel_vect_list& operators);
-    double distance_from_point(const kel_vector& position, const kel_vect_list& operators);
+    // operator map the compute prepared, one step per operator object;
+    // 1e30 when none was measured, or when a stop was requested. The
+    // operators are measured nearest box first, and those whose box lies
+    // farther than the smallest distance found (beyond the geometric
+    // tolerance) are passed over: the smallest distance is the one a
+    // measure of every operator gives.
+    double distance_from_object(const kel_vect_object& object);
+    double distance_from_point(const kel_vector& position);
 
     bool take_centroid = false;
 
 private:
+    struct operator_box {
+        const kel_vect_object* object;
+        double min_x, min_y, max_x, max_y;
+    };
+    // The operators by their box's distance from the box given, nearest
+    // first, measured until the next box is farther than the best found.
+    template <class Measure>
+    double nearest(double min_x, double min_y, double max_x, double max_y, Measure measure);
+
+    std::vector<operator_box> operators_;
+    std::vector<std::pair<double, std::uint32_t>> order_;
+    std::uint32_t operator_count_ = 0;  // every operator object, for the steps
     double scale_ = 1.0;
     bool stopped_ = false;
 };
