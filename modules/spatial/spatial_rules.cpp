@@ -173,5 +173,14 @@ double tq_spatial_distance(const kel_vect_object& a, const kel_vect_object& b, d
     if (a.is_point()) return tq_spatial_distance_to(b, a.get_anchor_point(), scale);
     const auto& outline = static_cast<const kel_vpoly&>(a);
     if (b.is_point()) return outline.distance_to_point(b.get_anchor_point(), scale);
-    return outline.distance_to_polygon(static_cast<const kel_vpoly&>(b), scale);
+    const auto& other = static_cast<const kel_vpoly&>(b);
+    // Boxes apart by more than the tolerance: neither holds a vertex of the
+    // other and the outlines do not meet, so the distance is the nearest
+    // vertex's, without the tests of containment.
+    const double gap = std::fabs(scale) * kel_relative_tolerance * 10.0;
+    if (a.bounds.max.x + gap < b.bounds.min.x || b.bounds.max.x + gap < a.bounds.min.x ||
+        a.bounds.max.y + gap < b.bounds.min.y || b.bounds.max.y + gap < a.bounds.min.y)
+        return std::min(outline.vertex_distance_to_outline(other, scale),
+                        other.vertex_distance_to_outline(outline, scale));
+    return outline.distance_to_polygon(other, scale);
 }
