@@ -5,8 +5,9 @@
 // - Length, Surface: every cell's perimeter and area (sf: st_length of the
 //   outlines, st_area);
 // - Flying distance: the matrix of the first 500 and 2,000 cells, between
-//   outlines (sf: st_distance of the same cells), with the memory the
-//   matrix holds (resident set after the compute less before, MiB);
+//   outlines (sf: st_distance of the same cells), and of 2,000 cells
+//   between centroids, with the memory the matrix holds (resident set
+//   after the compute less before, MiB);
 // - Min distance: every cell to 1,000 operator cells (every 35th from the
 //   first), between outlines (sf: st_distance to the same cells and the
 //   smallest per cell).
@@ -167,13 +168,15 @@ void BM_FlyingDistance(benchmark::State& state) {
     kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
     tq_mod_gen* map = made(new given_map(group.get(), m.first(n)));
     auto* fly = static_cast<tq_mod_flydist*>(made(new tq_mod_flydist(group.get())));
-    fly->take_centroid = false;
+    fly->take_centroid = state.range(1) != 0;
+    state.SetLabel(fly->take_centroid ? "centroids" : "outlines");
     bench_require(map->link_child(fly), "link");
     map->run();
     double held = 0;
     const double ours = time_runs(state, fly, &held);
     state.counters["matrix_mib"] = held;
-    report(state, n == 500 ? "fly500_s" : "fly2000_s", ours);
+    // sf measures between outlines only.
+    if (!fly->take_centroid) report(state, n == 500 ? "fly500_s" : "fly2000_s", ours);
 }
 
 void BM_MinDistance(benchmark::State& state) {
@@ -194,5 +197,11 @@ void BM_MinDistance(benchmark::State& state) {
 // One iteration each: the objects keep their measures once taken.
 BENCHMARK(BM_Length)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Surface)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_FlyingDistance)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FlyingDistance)
+    ->Args({500, 0})
+    ->Args({2000, 0})
+    ->Args({2000, 1})
+    ->ArgNames({"cells", "centroids"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_MinDistance)->Unit(benchmark::kMillisecond)->Iterations(1);
