@@ -10,6 +10,7 @@
 #include "base/containers/table.h"
 #include "base/containers/typed_array.h"
 #include "base/text/string.h"
+#include "data/sources/table_values.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
 
@@ -166,6 +167,8 @@ void tq_mod_gen::clear_results() {
     maximum_cell = nullptr;
     label_rows_.reset();
     sheet_rows_.reset();
+    matrix_rows_.reset();
+    matrix_columns_.reset();
 }
 
 // ---- entities
@@ -203,6 +206,26 @@ void tq_mod_gen::build_entities_from_map() {
 }
 
 // ---- data sheet
+
+std::uint32_t tq_mod_gen::matrix_row_count() const {
+    if (!output_entities) return 0;
+    const std::uint64_t n = output_entities->count();
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(n * n, UINT32_MAX));
+}
+
+const void* tq_mod_gen::matrix_cell_at(std::uint32_t row, const kel_hash_container* table) {
+    if (!output_entities || !table || row < 1) return nullptr;
+    const std::uint32_t n = output_entities->count();
+    if (n == 0 || row > matrix_row_count()) return nullptr;
+    // Row (A - 1) x n + B is the pair A>B.
+    const kel_list_node* a = matrix_rows_.at(output_entities, (row - 1) / n + 1);
+    const kel_list_node* b = matrix_columns_.at(output_entities, (row - 1) % n + 1);
+    const kel_string* ia = a ? kel_list_item<const kel_vect_object>(a)->entity_key() : nullptr;
+    const kel_string* ib = b ? kel_list_item<const kel_vect_object>(b)->entity_key() : nullptr;
+    if (!ia || !ib) return nullptr;
+    kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
+    return key ? table->get_object_key(key.get()) : nullptr;
+}
 
 std::uint32_t tq_mod_gen::get_row_count() { return output_entities ? output_entities->count() : 0; }
 

@@ -205,6 +205,23 @@ public:
     }
 
 protected:
+    // ---- the sheet of a matrix (numeric or of classes)
+    // Row r of the sheet of a matrix over n entities is the pair of the
+    // entity at row (r - 1) div n + 1 of the entity list with the one at row
+    // (r - 1) mod n + 1: row (A - 1) x n + B shows the cell "A>B" (keys as
+    // kel_make_matrix_key makes them). Each of the two entities is found
+    // from a cursor of its own when it is the entity asked last or the next
+    // one, else by walking the list (row_cursor.h); clear_results resets
+    // both.
+    //
+    // n x n, 0 without entity list; an n x n beyond the largest row number
+    // gives the largest row number.
+    std::uint32_t matrix_row_count() const;
+    // The block of the cell row r shows in the table; null outside the rows
+    // (r from 1), without table, when either entity's head object has no
+    // identifier (or an empty one), or when the table has no such cell.
+    const void* matrix_cell_at(std::uint32_t row, const kel_hash_container* table);
+
     // ---- passing a parent's results on
     // This module's slot takes the parent's, with its count, through the
     // parent's getter: borrowed, so this module's owned flag of the slot
@@ -244,5 +261,9 @@ private:
     void run_for_getter(const void* slot);
     tq_row_cursor label_rows_;
     tq_row_cursor sheet_rows_;
+    // The cursors of the matrix sheet: the row entity's and the column
+    // entity's.
+    tq_row_cursor matrix_rows_;
+    tq_row_cursor matrix_columns_;
     kel_owned<kel_string> label_;
 };

@@ -2,6 +2,11 @@
 
 #include "engine/factory/module_factory.h"
 #include "engine/gui/param_window.h"
+#include "modules/spatial/measures/mod_flydist.h"
+#include "modules/spatial/measures/mod_length.h"
+#include "modules/spatial/measures/mod_matope.h"
+#include "modules/spatial/measures/mod_mindist.h"
+#include "modules/spatial/measures/param_measures.h"
 #include "modules/spatial/overlay/mod_agreg.h"
 #include "modules/spatial/overlay/mod_inclus.h"
 #include "modules/spatial/overlay/mod_inters.h"
@@ -40,5 +45,14 @@ bool tq_register_spatial_modules(tq_mod_builder& builder) {
     // The sectors.
     ok = ok && builder.register_module(processing, dg_module_type::sector_grouping, tq_make_module<tq_mod_weight>);
     ok = ok && builder.register_panel(processing, dg_module_type::sector_grouping, dg_make_panel<tq_param_weight>);
+    // The measures and distances.
+    ok = ok && builder.register_module(processing, dg_module_type::length, tq_make_module<tq_mod_length>);
+    ok = ok && builder.register_module(processing, dg_module_type::surface, tq_make_module<tq_mod_surface>);
+    ok = ok && builder.register_module(processing, dg_module_type::flying_distance, tq_make_module<tq_mod_flydist>);
+    ok = ok && builder.register_panel(processing, dg_module_type::flying_distance, dg_make_panel<tq_param_flydist>);
+    ok = ok && builder.register_module(processing, dg_module_type::minimum_distance, tq_make_module<tq_mod_mindist>);
+    ok = ok && builder.register_panel(processing, dg_module_type::minimum_distance, dg_make_panel<tq_param_mindist>);
+    ok = ok && builder.register_module(processing, dg_module_type::matrix_operations, tq_make_module<tq_mod_matope>);
+    ok = ok && builder.register_panel(processing, dg_module_type::matrix_operations, dg_make_panel<tq_param_matope>);
     return ok;
 }

@@ -10,6 +10,7 @@
 #include "engine/module/mod_gen.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
+#include "geometry/objects/vpoly.h"
 
 double tq_spatial_scale(const kel_vect_list& map) { return map.bounds.width() + map.bounds.height(); }
 
@@ -164,4 +165,31 @@ void tq_apply_input_rows(kel_graph& module, std::span<const tq_input_row> rows, 
         if (!link) continue;
         if (module.set_parent_cursor(link)) (void)module.move_parent_at_cursor(tq_row_parent(i, n, order));
     }
+}
+
+// ---- distances
+
+bool tq_spatial_is_measurable(const kel_vect_object& object) { return object.is_point() || object.is_poly(); }
+
+double tq_spatial_distance_to(const kel_vect_object& object, const kel_vector& position, double scale) {
+    if (object.is_point()) return object.get_anchor_point().minus(position).length();
+    if (object.is_poly()) return static_cast<const kel_vpoly&>(object).distance_to_point(position, scale);
+    return -1.0;
+}
+
+double tq_spatial_distance(const kel_vect_object& a, const kel_vect_object& b, double scale) {
+    if (!tq_spatial_is_measurable(a) || !tq_spatial_is_measurable(b)) return -1.0;
+    if (a.is_point()) return tq_spatial_distance_to(b, a.get_anchor_point(), scale);
+    const auto& outline = static_cast<const kel_vpoly&>(a);
+    if (b.is_point()) return outline.distance_to_point(b.get_anchor_point(), scale);
+    const auto& other = static_cast<const kel_vpoly&>(b);
+    // Boxes apart by more than the tolerance: neither holds a vertex of the
+    // other and the outlines do not meet, so the distance is the nearest
+    // vertex's, without the tests of containment.
+    const double gap = std::fabs(scale) * kel_relative_tolerance * 10.0;
+    if (a.bounds.max.x + gap < b.bounds.min.x || b.bounds.max.x + gap < a.bounds.min.x ||
+        a.bounds.max.y + gap < b.bounds.min.y || b.bounds.max.y + gap < a.bounds.min.y)
+        return std::min(outline.vertex_distance_to_outline(other, scale),
+                        other.vertex_distance_to_outline(outline, scale));
+    return outline.distance_to_polygon(other, scale);
 }

@@ -29,6 +29,14 @@
 // sets their tolerance (1e-10 of it); a spatial module passes the width plus
 // the height of the bounds of one of its input maps.
 //
+// The distance between two objects. Between two polygons or polylines,
+// kel_vpoly::distance_to_polygon (0 when a vertex of one lies inside the
+// other or the outlines meet); between such an object and a point,
+// kel_vpoly::distance_to_point (0 for a point inside a closed polygon or on
+// a polyline); between two points, the length of the difference of their
+// positions. Objects of other kinds (texts, rectangles, images, groups)
+// have no distance.
+//
 // The input-order list. A panel whose module has inputs of different roles
 // shows the parents, one row each, beside labels naming the roles; the user
 // drags the rows into another order. Row i of n shows parent P(i): P(i) = i
@@ -115,6 +123,14 @@ private:
 bool tq_spatial_is_closed_polygon(const kel_vect_object& object);
 // A polygon whose outline is left open.
 bool tq_spatial_is_polyline(const kel_vect_object& object);
+
+// ---- distances
+// A point, a polygon or a polyline: an object that has a distance.
+bool tq_spatial_is_measurable(const kel_vect_object& object);
+// The distance of the two objects, -1 when either has none (see above).
+[[nodiscard]] double tq_spatial_distance(const kel_vect_object& a, const kel_vect_object& b, double scale);
+// The distance of the position to the object, -1 when the object has none.
+[[nodiscard]] double tq_spatial_distance_to(const kel_vect_object& object, const kel_vector& position, double scale);
 
 // ---- the input-order list
 enum class tq_row_order : std::uint8_t {

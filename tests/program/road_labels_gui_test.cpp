@@ -299,7 +299,9 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
 // the filling and the symbols), dragged beside Displaying and linked by
 // right-drags from the births and to Displaying; its window: "Names", OK.
 // The pane shows the names over the filling, and the page on the pane's
-// canvas is its raster export.
+// canvas is its raster export. Then "Surface", from the operators' library,
+// fed by the map, takes the births' place as the Quantification's input:
+// the pane shows the areas' classes and is the raster export again.
 TEST(ProgramRoad, CountyNamesWrittenOverTheBirths) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
@@ -351,6 +353,22 @@ TEST(ProgramRoad, CountyNamesWrittenOverTheBirths) {
     const double difference = page_difference(shot, on_screen, exported, content_of(exported));
     std::fprintf(stderr, "screen against export: %.4f\n", difference);
     EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
+
+    // The counties' areas in the births' place: the arrow from BIR74
+    // (107, 428) to the Quantification (217, 439), picked by its marker
+    // halfway, deleted; "Surface" from the operators' library dropped at
+    // (162, 520), linked from the map (47, 369) and to the Quantification.
+    // The filling shows the areas' classes, and the pane is the page
+    // setup's raster export again.
+    click(162, 433);  // the arrow's marker
+    (void)settled(3s);
+    xdotool("key Delete");
+    (void)settled(5s);
+    ASSERT_NO_FATAL_FAILURE(drop_and_link(dg_module_type::surface, {162, 520}, {{47, 369}}, {{217, 439}}));
+    const wxImage areas = kept_screenshot(home / "surface_page.png");
+    EXPECT_GT(differing_share(shot, areas), 0.005) << "the page did not change";
+    const page_match page = pane_against_page_export(areas, work + "/surface.png", 683);
+    EXPECT_LT(page.page, page_tolerance) << "the pane does not show its raster export";
 
     click(18, 12);  // File
     (void)settled(5s);

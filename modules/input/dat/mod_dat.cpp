@@ -395,8 +395,7 @@ void tq_mod_dat::clear_titles() {
 void tq_mod_dat::clear_results() {
     tq_mod_gen::clear_results();
     clear_titles();
-    row_node_ = second_node_ = set_node_ = nullptr;
-    row_at_ = second_at_ = set_at_ = 0;
+    set_rows_.reset();
     auto_name();
 }
 

@@ -227,7 +227,6 @@ private:
         editable_ = on;
         set_column_flag(kel_dt_column_editable, on);
     }
-    kel_list_node* entity_at(std::uint32_t row, kel_list_node*& node, std::uint32_t& at) const;
     void clear_titles();
     struct pair_cell {
         std::string key;  // "A>B", UTF-8
@@ -252,13 +251,8 @@ private:
     // The UTF-8 identifiers of the map objects in map order, made by the
     // join for the identifier table that follows it.
     tq_utf8_texts map_keys_;
-    // Row cursors of the sheet.
-    kel_list_node* row_node_ = nullptr;
-    std::uint32_t row_at_ = 0;
-    kel_list_node* second_node_ = nullptr;
-    std::uint32_t second_at_ = 0;
-    kel_list_node* set_node_ = nullptr;
-    std::uint32_t set_at_ = 0;
+    // The cursor of the rows the sheet writes (it reads through the base's).
+    tq_row_cursor set_rows_;
     bool last_write_back_ok_ = true;
     join_counts last_join_;
 };

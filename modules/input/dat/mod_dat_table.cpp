@@ -54,40 +54,17 @@ std::vector<tq_mod_dat::pair_cell> tq_mod_dat::pair_cells(kel_hash_container* ta
 
 // ---- rows
 
-kel_list_node* tq_mod_dat::entity_at(std::uint32_t row, kel_list_node*& node, std::uint32_t& at) const {
-    if (!output_entities || row < 1 || row > output_entities->count()) return nullptr;
-    if (node && at == row && output_entities->contains_node(node)) return node;
-    if (node && at + 1 == row && output_entities->contains_node(node))
-        node = output_entities->next_node(node);
-    else
-        node = output_entities->node_at(row);
-    at = node ? row : 0;
-    return node;
-}
-
 std::uint32_t tq_mod_dat::get_row_count() {
     if (!output_entities) return 0;
-    const std::uint32_t n = output_entities->count();
-    return is_matrix_type(output_type()) ? n * n : n;
+    return is_matrix_type(output_type()) ? matrix_row_count() : output_entities->count();
 }
 
 const void* tq_mod_dat::get_value(std::uint32_t row) {
     const dg_data_type t = output_type();
     if (!output_entities || row < 1) return nullptr;
-    if (is_matrix_type(t)) {
-        const std::uint32_t n = output_entities->count();
-        if (n == 0 || row > n * n) return nullptr;
-        // Row (A - 1) x n + B is the pair A>B.
-        kel_list_node* a = entity_at((row - 1) / n + 1, row_node_, row_at_);
-        kel_list_node* b = entity_at((row - 1) % n + 1, second_node_, second_at_);
-        const kel_string* ia = a ? join_id_of(kel_list_item<kel_vect_object>(a)) : nullptr;
-        const kel_string* ib = b ? join_id_of(kel_list_item<kel_vect_object>(b)) : nullptr;
-        kel_hash_container* table = t == dg_data_type::numeric_matrix ? output_matrix : output_class_matrix;
-        if (!ia || !ib || !table) return nullptr;
-        kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
-        return key ? table->get_object_key(key.get()) : nullptr;
-    }
-    kel_list_node* entity = entity_at(row, row_node_, row_at_);
+    if (is_matrix_type(t))
+        return matrix_cell_at(row, t == dg_data_type::numeric_matrix ? output_matrix : output_class_matrix);
+    const kel_list_node* entity = sheet_row_node(row);
     if (!entity) return nullptr;
     const std::uint32_t position = entity->index;
     if (position < 1 || !output_unavailable || position > unavailable_count || output_unavailable[position - 1])
@@ -121,7 +98,7 @@ void tq_mod_dat::set_value(std::uint32_t row, const void* value) {
         if (ia && ib) set_pair_value_by_ids(ia, ib, value);
         return;
     }
-    kel_list_node* entity = entity_at(row, set_node_, set_at_);
+    kel_list_node* entity = set_rows_.at(output_entities, row);
     const kel_string* id = entity ? join_id_of(kel_list_item<kel_vect_object>(entity)) : nullptr;
     if (id) set_value_by_id(id, value);
 }

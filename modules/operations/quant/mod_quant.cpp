@@ -515,10 +515,7 @@ bool tq_mod_quant::apply_matrix_classes(tq_quant_progress& progress) {
 void tq_mod_quant::clear_results() {
     tq_mod_gen::clear_results();
     classes_count_.reset();
-    row_node_ = nullptr;
-    row_at_ = 0;
-    column_node_ = nullptr;
-    column_at_ = 0;
+    column_rows_.reset();
 }
 
 // ---- parameters
@@ -582,18 +579,6 @@ bool tq_mod_quant::load_parameters(kel_data_tree* tree) {
 
 // ---- data sheet
 
-kel_list_node* tq_mod_quant::entity_at(std::uint32_t index, kel_list_node*& node, std::uint32_t& at) const {
-    if (!output_entities || index < 1 || index > output_entities->count()) return nullptr;
-    if (node && at == index) return node;
-    if (node && at + 1 == index) {
-        node = output_entities->next_node(node);
-    } else {
-        node = output_entities->node_at(index);
-    }
-    at = node ? index : 0;
-    return node;
-}
-
 std::uint32_t tq_mod_quant::get_row_count() {
     const std::uint32_t entities = output_entities ? output_entities->count() : 0;
     return work_on_matrix_ ? entities * entities : entities;
@@ -603,7 +588,7 @@ const void* tq_mod_quant::get_value(std::uint32_t row) {
     if (!output_entities || !output_map) return nullptr;
     const std::uint32_t objects = output_map->count();
     if (!work_on_matrix_) {
-        kel_list_node* node = entity_at(row, row_node_, row_at_);
+        const kel_list_node* node = sheet_row_node(row);
         if (!node || !output_classes || !output_unavailable) return nullptr;
         const std::uint32_t p = node->index;
         if (p < 1 || p > objects || p > class_count || output_unavailable[p - 1] != 0) return nullptr;
@@ -613,8 +598,8 @@ const void* tq_mod_quant::get_value(std::uint32_t row) {
     if (entities == 0 || row < 1 || !output_class_matrix) return nullptr;
     const std::uint32_t first = (row - 1) / entities + 1;
     const std::uint32_t second = (row - 1) % entities + 1;
-    kel_list_node* a = entity_at(first, row_node_, row_at_);
-    kel_list_node* b = entity_at(second, column_node_, column_at_);
+    const kel_list_node* a = sheet_row_node(first);
+    const kel_list_node* b = column_rows_.at(output_entities, second);
     if (!a || !b) return nullptr;
     const kel_string* id_a = id_of(kel_list_item<const kel_vect_object>(a));
     const kel_string* id_b = id_of(kel_list_item<const kel_vect_object>(b));

@@ -120,7 +120,6 @@ private:
     bool apply_matrix_classes(tq_quant_progress& progress);
     const std::vector<double>& used_thresholds() const;
     bool fill_threshold_outputs();
-    kel_list_node* entity_at(std::uint32_t index, kel_list_node*& node, std::uint32_t& at) const;
 
     // Parameters.
     tq_quant_method quant_type_ = tq_quant_method::equal_counts;
@@ -183,10 +182,7 @@ private:
     tq_quant_lists lists_;
     tq_jenks_tables jenks_tables_;
 
-    // Read cursors of the sheet over the entity list (matrix rows and
-    // columns).
-    mutable kel_list_node* row_node_ = nullptr;
-    mutable std::uint32_t row_at_ = 0;
-    mutable kel_list_node* column_node_ = nullptr;
-    mutable std::uint32_t column_at_ = 0;
+    // The sheet's cursor over the matrix columns' entities (the rows'
+    // is the base's).
+    tq_row_cursor column_rows_;
 };

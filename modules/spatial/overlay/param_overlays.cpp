@@ -14,10 +14,7 @@
 #include "geometry/screen/wx_text.h"
 #include "widgets/lists/listdrop.h"
 
-namespace {
-
-// Two role labels stacked left of the input list.
-kel_listdrop* add_role_list(wxWindow* panel, wxSizer* column, const char* first, const char* second, int height) {
+kel_listdrop* tq_add_role_list(wxWindow* panel, wxSizer* column, const char* first, const char* second, int height) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     auto* labels = new wxBoxSizer(wxVERTICAL);
     labels->Add(new wxStaticText(panel, tq_overlay_id_first_label, kel_wx_catalogue_text(first)), 1, wxBOTTOM, 4);
@@ -28,6 +25,8 @@ kel_listdrop* add_role_list(wxWindow* panel, wxSizer* column, const char* first,
     column->Add(row, 1, wxEXPAND | wxALL, 5);
     return list;
 }
+
+namespace {
 
 wxRadioBox* add_radio(wxWindow* panel, wxSizer* column, int id, const wxString& label,
                       std::initializer_list<const char*> keys, long style) {
@@ -44,7 +43,7 @@ wxRadioBox* add_radio(wxWindow* panel, wxSizer* column, int id, const wxString& 
 
 tq_param_inclus::tq_param_inclus(dg_param* frame, dg_mod_gen* module, dg_diagicon* icon) : dg_panel(frame, module, 0) {
     auto* column = new wxBoxSizer(wxVERTICAL);
-    (void)add_role_list(this, column, "uid_tqinclus_container", "uid_tqinclus_content", 50);
+    (void)tq_add_role_list(this, column, "uid_tqinclus_container", "uid_tqinclus_content", 50);
     (void)add_radio(this, column, tq_overlay_id_operation, kel_wx_catalogue_text("uid_tqinclus_oper_choice"),
                     {"uid_tqinclus_inclusion", "uid_tqinclus_exclusion"}, wxRA_SPECIFY_COLS);
     column->Add(new wxStaticText(this, tq_overlay_id_partial_label, kel_wx_catalogue_text("uid_tqinclus_notfully_lab")),
@@ -61,7 +60,7 @@ tq_param_inclus::tq_param_inclus(dg_param* frame, dg_mod_gen* module, dg_diagico
 
 tq_param_inters::tq_param_inters(dg_param* frame, dg_mod_gen* module, dg_diagicon* icon) : dg_panel(frame, module, 0) {
     auto* column = new wxBoxSizer(wxVERTICAL);
-    (void)add_role_list(this, column, "uid_tqinters_operator_lab", "uid_tqinters_target_lab", 50);
+    (void)tq_add_role_list(this, column, "uid_tqinters_operator_lab", "uid_tqinters_target_lab", 50);
     column->AddSpacer(10);
     column->Add(200, 0);
     SetSizer(column);

@@ -24,6 +24,13 @@
 class kel_listdrop;
 class wxCheckBox;
 class wxRadioBox;
+class wxSizer;
+class wxWindow;
+
+// Two role labels (catalogue keys; ids tq_overlay_id_first_label and
+// tq_overlay_id_second_label) stacked left of the input list (id
+// tq_overlay_id_inputs, the given height, stretching), added to the column.
+kel_listdrop* tq_add_role_list(wxWindow* panel, wxSizer* column, const char* first, const char* second, int height);
 
 class tq_param_inclus : public dg_panel {
 public:

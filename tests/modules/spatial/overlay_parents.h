@@ -1,7 +1,7 @@
 // Parent modules for the tests of the overlay modules, standing in for the
 // base-map and data modules: a vector map (type 7), or numeric data (type 2)
 // with a value and an unavailable flag per map object, whose map is either
-// built from shapes (closed polygons, polylines, points, rectangles, each
+// built from shapes (closed polygons, polylines, points, rectangles, texts, each
 // with an identifier, "" for none, and optionally data values and a name)
 // or read from a shapefile fixture (identifier from the first field, name
 // from the second).
@@ -29,6 +29,7 @@
 #include "geometry/objects/vpoint.h"
 #include "geometry/objects/vpoly.h"
 #include "geometry/objects/vrect.h"
+#include "geometry/objects/vtext.h"
 #include "mapfiles/import/map_import.h"
 #include "tests/engine/owned_group.h"
 #include "tests/support/fixtures.h"
@@ -36,7 +37,7 @@
 
 namespace overlay_parents {
 
-enum class kind { closed, line, point, rect };
+enum class kind { closed, line, point, rect, text };
 
 struct shape {
     std::string id;
@@ -51,6 +52,7 @@ inline shape square(const std::string& id, double x, double y, double side = 1.0
 }
 inline shape point(const std::string& id, double x, double y) { return {id, kind::point, {x, y}, {}}; }
 inline shape line(const std::string& id, std::vector<double> xy) { return {id, kind::line, std::move(xy), {}}; }
+inline shape text(const std::string& id, double x, double y) { return {id, kind::text, {x, y}, {}}; }
 
 inline kel_vect_object* make_object(const shape& s) {
     kel_vect_object* object = nullptr;
@@ -58,6 +60,14 @@ inline kel_vect_object* make_object(const shape& s) {
         auto* p = kel_create<kel_vpoint>();
         if (p) p->move_to(kel_vector(s.xy[0], s.xy[1]));
         object = p;
+    } else if (s.k == kind::text) {
+        auto* t = kel_create<kel_vtext>();
+        if (t) {
+            const kel_string words(s.id.empty() ? "text" : s.id.c_str());
+            t->set_text(&words);
+            t->move_to(kel_vector(s.xy[0], s.xy[1]));
+        }
+        object = t;
     } else if (s.k == kind::rect) {
         auto* r = kel_create<kel_vrect>();
         if (r) {

@@ -1,0 +1,93 @@
+// What the measure modules share: length and surface, flying distance,
+// minimum distance and matrix operations.
+//
+// Numbers by map position. A module whose result is a number per entity
+// (length, surface, minimum distance) keeps its values and unavailable
+// flags in map order, one item per object of the map it passes on; all
+// objects of one identifier get the value of their entity, and the sheet
+// row of an entity shows the item at its head object's map position. An
+// object without identifier (or with an empty one) has no value. The
+// minimum and maximum index are the first map positions of the smallest
+// and largest value (-1 when no object has a value).
+//
+// Matrices. A module whose result is a numeric matrix (flying distance,
+// matrix operations) keys its cells "idA>idB" (kel_make_matrix_key) and
+// shows them in the sheet through tq_mod_gen's matrix rows: n x n rows for
+// n entities. A matrix of n x n cells is refused before it is filled when
+// n x n does not fit in a hash table or its cells would not fit in the
+// memory of the machine ("err_matrix_too_large", naming n); a cell that
+// cannot be had while filling fails the run with the same message.
+//
+// Progress and stop. The runs count their steps against a total fixed
+// before they start (1,000,000 when it is 0) and read the stop request
+// between steps; a stop fails the run without a message and keeps
+// nothing.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "engine/module/app_module.h"
+
+class kel_data_tree;
+struct tq_spatial_entities;
+
+// The "take_centroid" key of a parameter tree into the flag when the key is
+// there and boolean; the flag stays as it is otherwise.
+void tq_load_take_centroid(const kel_data_tree* tree, bool& take_centroid);
+
+// A module whose numbers lie by map position.
+class tq_mod_position_values : public tq_mod_gen {
+public:
+    explicit tq_mod_position_values(dg_mod_group* group);
+
+    // The value of the entity at the sheet row (from 1): the item at its
+    // head object's map position; null without entity list, outside the
+    // rows, outside the map or where the flag is raised.
+    const void* get_value(std::uint32_t row) override;
+
+protected:
+    // Takes the parent's map and entity list (borrowed) and makes the
+    // owned values and flags, one item per object, every flag raised.
+    // False when memory runs out (nothing kept then).
+    [[nodiscard]] bool start_values(const tq_results_view& parent, std::uint32_t objects);
+    // Gives each object of an entity that has a result (found[e] true) its
+    // entity's value and a clear flag, and moves the minimum and maximum
+    // index; one step per object. False when a stop was requested.
+    bool write_by_position(const tq_spatial_entities& groups, std::span<const double> results,
+                           std::span<const std::uint8_t> found);
+    // Counts one step; false when a stop is requested.
+    bool step();
+    void set_total(double steps) {
+        total_ = steps > 0 ? steps : 1e6;
+        done_ = 0;
+    }
+
+private:
+    double total_ = 1e6;
+    std::uint64_t done_ = 0;
+};
+
+// A module whose result is a numeric matrix shown n x n in the sheet.
+class tq_mod_matrix_values : public tq_mod_gen {
+public:
+    explicit tq_mod_matrix_values(dg_mod_group* group);
+
+    // n x n for n entities, 0 without entity list.
+    std::uint32_t get_row_count() override;
+    // The block of the cell row r shows (see tq_mod_gen's matrix rows).
+    const void* get_value(std::uint32_t row) override;
+
+protected:
+    // A new owned matrix of 8-byte cells expecting `cells` cells: false
+    // with "err_matrix_too_large" naming n when that many cells cannot be
+    // held, or memory runs out.
+    [[nodiscard]] bool start_matrix(std::uint64_t cells, std::uint32_t n);
+    // Sets the cell of the two identifiers to the value and moves the
+    // minimum and maximum cell (strict comparisons, from 1e30 and -1e30).
+    // False with "err_matrix_too_large" naming n when the cell cannot be
+    // had.
+    [[nodiscard]] bool set_cell(const kel_string* row_id, const kel_string* column_id, double value, std::uint32_t n);
+    double smallest = 1e30;
+    double largest = -1e30;
+};
