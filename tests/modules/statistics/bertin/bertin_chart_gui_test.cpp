@@ -2,7 +2,8 @@
 // values equal, a flat line, -5 and 5 from zero, 10..20 on a common scale),
 // the screen against the image drawing, and gestures with the real pointer:
 // a four-cell run shift-dragged past two columns, a sort over a missing
-// value (its message box), crossed thresholds.
+// value (its message box), crossed thresholds, a column run dropped above
+// the first line.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -132,6 +133,27 @@ TEST(BertinChartGui, ShiftDragMovesARunPastTwoColumns) {
     const wxRect drawn(0, 0, 400, 160);
     chart_shots::expect_alike(chart_shots::client_shot(shot, w.chart).GetSubImage(drawn),
                               w.chart->draw_image().ConvertToImage());
+
+    // A column run over lines 1 and 2 shift-dragged above line 0: they
+    // become lines 0 and 1, in their order, and stay selected.
+    w.chart->clear_selection();
+    p.move_to(w.chart, w.cell(1, 0));
+    p.press();
+    // The first motion into the next line makes the run a column run,
+    // the next one takes the cell.
+    p.move_to(w.chart, w.cell(2, 0));
+    p.move_to(w.chart, w.cell(2, 0) + wxPoint(3, 3));
+    p.release();
+    ASSERT_EQ(w.chart->model().selected_run().size(), 2u);
+    p.sim.KeyDown(WXK_SHIFT);
+    p.press();
+    p.sim.KeyUp(WXK_SHIFT);
+    p.move_to(w.chart, w.cell(1, 0));
+    p.move_to(w.chart, {110, 95});
+    p.release();
+    settle(100);
+    EXPECT_EQ(w.m.line_order, (ints{1, 2, 0}));
+    EXPECT_EQ(w.chart->model().selected_run().size(), 2u);
 }
 
 TEST(BertinChartGui, SortOverAMissingValueShowsItsBoxAndThresholdsCross) {
