@@ -176,8 +176,11 @@ void kel_bertin::draw(wxDC& dc) {
     }
 
     const wxColour grey(192, 192, 192), blue(0, 0, 255), red(255, 0, 0);
+    // A bar's outline in its own colour covers the pixels its filling
+    // covers: bars are filled without one (a paint of a cell the less).
     const wxBrush grey_brush(grey), blue_brush(blue), red_brush(red);
-    const wxPen blue_pen(blue), red_pen(red);
+    const wxPen& blue_pen = *wxTRANSPARENT_PEN;
+    const wxPen& red_pen = *wxTRANSPARENT_PEN;
     for (const kel_bhisto& c : model_.cells()) {
         const double x = c.x - sx, y = c.y - sy;
         // A bar stays inside its cell, also downward from the zero line.
