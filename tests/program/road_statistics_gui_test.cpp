@@ -335,6 +335,15 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     xdotool("mousemove " + at(cells.bars.x0 - 20, cells.bars.y0 - 40) + " sleep 0.3 mousemove 1000 12");
     (void)settled(3s);
     const wxImage chart_shot = kept_screenshot(home / "bertin_chart.png");
+    // The run, still selected (green), ends where the pointer left it: at
+    // columns 26 to 29.
+    const std::array<int, 3> selected{0, 255, 0};
+    const auto selected_at = [&](int column) {
+        return pixels_of(chart_shot, cells.x(column) - 1, first_line - 5, cells.x(column) + 1, first_line + 5,
+                         selected) > 0;
+    };
+    EXPECT_TRUE(selected_at(26) && selected_at(29)) << "the run did not move";
+    EXPECT_FALSE(selected_at(11) || selected_at(30)) << "the run did not move";
 
     // 12. Printed: the chart's picture for the page (the chart drawn as an
     // image, in a private folder of the cache folder, which a new account
@@ -370,7 +379,9 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     // Two heading lines, then one line a picture.
     const std::string pictures = run("pdfimages -list '" + pdf_file + "'").out;
     EXPECT_GE(std::count(pictures.begin(), pictures.end(), '\n'), 3) << "no picture on the page:\n" << pictures;
-    const run_result images = run("ls -t '" + home / ".cache" + "'/ostrel-print-*/bertinimage.png");
+    const char* cache_home = std::getenv("XDG_CACHE_HOME");
+    const std::string cache = cache_home && *cache_home == '/' ? std::string(cache_home) : home / ".cache";
+    const run_result images = run("ls -t '" + cache + "'/ostrel-print-*/bertinimage.png");
     const std::string image_file = images.out.substr(0, images.out.find('\n'));
     wxImage printed_chart;
     ASSERT_TRUE(printed_chart.LoadFile(wxString::FromUTF8(image_file), wxBITMAP_TYPE_PNG)) << image_file;
@@ -391,7 +402,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
                         printed_chart.GetSubImage(shown));
     std::fprintf(stderr, "chart on screen against its picture: %.4f\n", chart_difference);
     EXPECT_LT(chart_difference, 0.02) << "the chart does not show its picture";
-    EXPECT_GT(pixels_of(printed_chart, 0, 0, printed_chart.GetWidth(), printed_chart.GetHeight(), {0, 255, 0}),
+    EXPECT_GT(pixels_of(printed_chart, 0, 0, printed_chart.GetWidth(), printed_chart.GetHeight(), selected),
               int(4 * cells.height))
         << "the moved run, selected";
 
