@@ -5,8 +5,8 @@
 //    of the four scale options;
 //  - BertinSetData: the chart filled (titles, statistics, parts);
 //  - BertinRepaint: what a paint of a 1200 x 800 client area does (its
-//    layout and every cell, title, scale and threshold drawn, cairo
-//    clipping what falls outside), the chart scrolled to its start; the
+//    layout over every cell, then the cells, titles, scales and
+//    thresholds inside the area drawn), the chart scrolled to its start; the
 //    first repaint of the process is reported beside the warm ones
 //    ("first_in_process_ms": run one size alone, with
 //    --benchmark_filter, for a repaint in a new process).
