@@ -1,18 +1,38 @@
-// The Bertin chart's layout, run before every paint, at the sizes of a
-// matrix of 20 variables over 1,000 and 10,000 entities (cells35k size
-// class): every cell placed with its three heights, the titles, scales and
-// thresholds, for each of the four scale options. No other tool draws
-// this chart: the figures stand alone.
+// The Bertin chart at the sizes of a matrix of 20 variables over 1,000 and
+// 10,000 entities (cells35k size class):
+//  - BertinLayout: the layout run before every paint, every cell placed
+//    with its three heights, the titles, scales and thresholds, for each
+//    of the four scale options;
+//  - BertinSetData: the chart filled (titles, statistics, parts);
+//  - BertinRepaint: what a paint of a 1200 x 800 client area does (its
+//    layout over every cell, then the cells, titles, scales and
+//    thresholds inside the area drawn), the chart scrolled to its start; the
+//    first repaint of the process is reported beside the warm ones
+//    ("first_in_process_ms": run one size alone, with
+//    --benchmark_filter, for a repaint in a new process).
+// No other tool draws this chart: the figures stand alone. The repaint
+// needs a display: without one the program runs itself again under
+// xvfb-run.
 #include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
+#include "modules/statistics/bertin/bertin_chart.h"
 #include "modules/statistics/bertin/bertin_chart_model.h"
 
 namespace {
+
+// Without a display the program starts again under a virtual one.
+[[maybe_unused]] const bool display_ready = bench_restart_under_xvfb();
 
 struct bertin_matrix {
     std::uint32_t lines = 20;
@@ -66,5 +86,75 @@ void BertinSetData(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(m.model.set_data(in));
 }
 BENCHMARK(BertinSetData)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+constexpr int client_width = 1200, client_height = 800;
+
+// The toolkit, started once for the program, and a frame holding the
+// chart.
+struct bertin_window {
+    bench_library_tables tables;
+    std::string error;
+    wxFrame* frame = nullptr;
+    kel_bertin* chart = nullptr;
+
+    bertin_window() {
+        if (!std::getenv("DISPLAY")) {
+            error = "no display (install xvfb)";
+            return;
+        }
+        if (!bench_start_toolkit("bench_bertin")) {
+            error = "the toolkit did not start";
+            return;
+        }
+        frame = new wxFrame(nullptr, wxID_ANY, "bench");
+        frame->SetClientSize(client_width, client_height);
+        chart = new kel_bertin(frame, wxID_ANY, wxDefaultPosition, wxSize(client_width, client_height));
+        frame->Show();
+    }
+    static bertin_window& get() {
+        static bertin_window window;
+        return window;
+    }
+};
+
+// The first repaint of the process, in milliseconds; below 0 before it.
+double first_repaint_ms = -1;
+
+void BertinRepaint(benchmark::State& state) {
+    bertin_window& w = bertin_window::get();
+    if (!bench_ready(state, w.error)) return;
+    // The matrix outlives its use by the chart: the chart is emptied
+    // before it goes.
+    auto m = std::make_unique<bertin_matrix>(static_cast<std::uint32_t>(state.range(0)));
+    kel_bertin_input in{m->lines,          m->columns,     m->values.data(), m->missing.data(), &m->line_titles,
+                        &m->column_titles, &m->line_order, &m->ids,          &m->thresholds};
+    if (!w.chart->set_data(in)) {
+        state.SkipWithError("the chart refused the matrix");
+        return;
+    }
+    w.chart->set_virtual_size(static_cast<int>(m->columns) * 4 + 200, 900);
+    wxBitmap bitmap(client_width, client_height, 24);
+    wxMemoryDC dc(bitmap);
+    const auto repaint = [&] {
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        w.chart->draw(dc);
+    };
+    if (first_repaint_ms < 0) {
+        const auto start = std::chrono::steady_clock::now();
+        repaint();
+        first_repaint_ms = bench_seconds_since(start) * 1e3;
+    }
+    state.counters["first_in_process_ms"] = first_repaint_ms;
+    for (auto _ : state) repaint();
+    dc.SelectObject(wxNullBitmap);
+    w.chart->clear_data();
+    state.SetItemsProcessed(state.iterations() * std::int64_t(m->lines) * m->columns);
+}
+BENCHMARK(BertinRepaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The roads of the statistics family, driven with the pointer and keys on
-// a virtual display of their own: the principal component analysis of
-// three county columns.
+// a virtual display of their own: the principal component analysis, the
+// hierarchical classification, the Bertin matrix and the correspondence
+// analysis of three county columns.
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
@@ -27,7 +28,13 @@ using namespace road_test;
 // Then, in the same program, "CAH" linked to the same three columns: its
 // drawn nodes' list filled, Ward in five classes, its report saved; a
 // Filling and a Displaying show the classes on the pane as the page
-// setup's PNG draws them. Last, the correspondence analysis of the same
+// setup's PNG draws them. Then "Bertin" linked to the same three columns:
+// in its window four cells of the first line selected and shift-dragged
+// to the right, three thresholds, two of them dragged into the columns;
+// the chart on the screen is the picture it prints, printed through
+// "Print to File" as a PDF; OK, and a Filling of its groups into the
+// Displaying shows them on the pane as the page setup's PNG draws them.
+// Last, the correspondence analysis of the same
 // columns in 3, 4 and 5 classes: their document opened through File >
 // Open, "AFC" linked to its three classifications, axes 1 and 2, Apply;
 // the plane's graph window exported as PNG shows what its screenshot
@@ -246,7 +253,181 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     std::fprintf(stderr, "classes on screen against export: %.4f\n", difference);
     EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
 
-    // 10. The correspondence analysis: the graph windows moved out of the
+    // 10. The Bertin matrix of the same three columns: "Bertin" from the
+    // operators' library, linked from the three data modules; its window.
+    const library_place bertin_at{220, 700};
+    ASSERT_NO_FATAL_FAILURE(
+        drop_and_link(dg_module_type::bertin_matrix, bertin_at, {{77, 449}, {77, 539}, {77, 629}}, {}));
+    const screen_box bertin = open_module_dialog(bertin_at.x, bertin_at.y, "^Parameters of module Bertin$");
+    ASSERT_GT(bertin.width, 0);
+    xdotool("mousemove 1000 12");
+    (void)settled(3s);
+
+    // The cells, found on a picture of the chart: the blue and red bars of
+    // the lines over the 100 counties span the matrix's columns, the
+    // highest bar of the first line reaches its top, and a row of white
+    // cell outlines ends it.
+    struct bertin_cells {
+        content_box bars;
+        int line_bottom = 0;  // the first line's lower edge
+        double width = 0, height = 0;
+        int x(int column) const { return bars.x0 - 1 + int((column + 0.5) * width); }
+        int y_of_first_line() const { return (bars.y0 + line_bottom) / 2; }
+    };
+    const auto cells_of = [](const wxImage& picture, int x0, int y0, int x1, int y1) {
+        const auto bar = [&](int x, int y) {
+            const int r = picture.GetRed(x, y), g = picture.GetGreen(x, y), b = picture.GetBlue(x, y);
+            return g < 12 && ((r > 243 && b < 12) || (b > 243 && r < 12));
+        };
+        bertin_cells found;
+        content_box& box = found.bars;
+        box = content_box{x1, y1, x0 - 1, y0 - 1};
+        x1 = std::min(x1, picture.GetWidth());
+        y1 = std::min(y1, picture.GetHeight());
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (bar(x, y)) {
+                    box.x0 = std::min(box.x0, x);
+                    box.y0 = std::min(box.y0, y);
+                    box.x1 = std::max(box.x1, x);
+                    box.y1 = std::max(box.y1, y);
+                }
+        if (box.empty()) return found;
+        // Most cells' bars rise from the lower edge: the first row without
+        // a bar under a row with many.
+        for (int y = box.y0 + 1, above = 0; y <= box.y1 && found.line_bottom == 0; ++y) {
+            int here = 0;
+            for (int x = box.x0; x <= box.x1; ++x) here += bar(x, y);
+            if (here == 0 && above > 50) found.line_bottom = y;
+            above = here;
+        }
+        found.width = (box.width() + 2) / 100.0;
+        found.height = found.line_bottom - box.y0 + 1;
+        return found;
+    };
+    const bertin_cells cells =
+        cells_of(screen_picture(), bertin.x, bertin.y, bertin.x + bertin.width, bertin.y + bertin.height);
+    ASSERT_FALSE(cells.bars.empty()) << "no bars in the chart";
+    ASSERT_GT(cells.line_bottom, 0) << "no end to the first line";
+    std::fprintf(stderr, "Bertin cells from %d,%d: %.2f x %.0f\n", cells.bars.x0, cells.bars.y0, cells.width,
+                 cells.height);
+    const int first_line = cells.y_of_first_line();
+
+    // 11. Four cells of the first line selected by a drag, then moved
+    // right by a shift-drag; three thresholds, two of them dragged from
+    // the right edge into the columns: three groups of counties.
+    drag(1, cells.x(10), first_line, cells.x(13), first_line);
+    (void)settled(3s);
+    const auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+    xdotool("mousemove " + at(cells.x(11), first_line) + " keydown shift mousedown 1 keyup shift sleep 0.2 mousemove " +
+            at(cells.x(20), first_line) + " sleep 0.2 mousemove " + at(cells.x(30), first_line) +
+            " sleep 0.3 mouseup 1");
+    (void)settled(3s);
+    // The pointer off the cells (and their tooltips).
+    xdotool("mousemove " + at(cells.bars.x0 - 20, cells.bars.y0 - 40) + " sleep 0.3 mousemove 1000 12");
+    (void)settled(3s);
+    ASSERT_NO_FATAL_FAILURE(
+        choose_in_popup_list([&] { click_in(bertin, 361, 45); }, 2, "the threshold count"));  // the combo's arrow
+    const int right_edge = cells.bars.x0 - 1 + int(100 * cells.width);
+    drag(1, right_edge, cells.bars.y0 - 6, cells.x(35), first_line);
+    (void)settled(3s);
+    drag(1, right_edge, cells.bars.y0 - 6, cells.x(70), first_line);
+    xdotool("mousemove " + at(cells.bars.x0 - 20, cells.bars.y0 - 40) + " sleep 0.3 mousemove 1000 12");
+    (void)settled(3s);
+    const wxImage chart_shot = kept_screenshot(home / "bertin_chart.png");
+    // The run, still selected (green), ends where the pointer left it: at
+    // columns 26 to 29.
+    const std::array<int, 3> selected{0, 255, 0};
+    const auto selected_at = [&](int column) {
+        return pixels_of(chart_shot, cells.x(column) - 1, first_line - 5, cells.x(column) + 1, first_line + 5,
+                         selected) > 0;
+    };
+    EXPECT_TRUE(selected_at(26) && selected_at(29)) << "the run did not move";
+    EXPECT_FALSE(selected_at(11) || selected_at(30)) << "the run did not move";
+
+    // 12. Printed: the chart's picture for the page (the chart drawn as an
+    // image, in a private folder of the cache folder, which a new account
+    // has yet to make) shows what the screen shows; in the print dialog,
+    // "Print to File", its only printer, writes the page as a PDF file.
+    const std::vector<std::string> before_print = program_windows();
+    click_in(bertin, 13, 45);  // Print
+    std::string print_dialog;
+    ASSERT_TRUE(came_true([&] { return !(print_dialog = new_program_window(before_print)).empty(); }, 30s))
+        << "the print dialog";
+    (void)settled(10s);
+    ASSERT_FALSE(has_window("^Message$")) << "printing failed before its dialog";
+    click_in(box_of_window(print_dialog), 80, 86);  // "Print to File", the first row of the printers
+    (void)settled(5s);
+    keep_screen(home / "bertin_print.png");
+    xdotool("key Return");
+    // The file is named "output.pdf", in the program's working folder (the
+    // document's).
+    const std::string pdf_file = maps + "/output.pdf";
+    ASSERT_TRUE(wait_file(pdf_file)) << "the printed page";
+    ASSERT_TRUE(came_true(
+        [&] {
+            const std::vector<std::string> now = program_windows();
+            return std::find(now.begin(), now.end(), print_dialog) == now.end();
+        },
+        30s))
+        << "the print dialog stays";
+    (void)settled(10s);
+    ASSERT_FALSE(has_window("^Message$")) << "printing failed";
+    const run_result info = run("pdfinfo '" + pdf_file + "'");
+    EXPECT_NE(info.out.find("Pages:           1"), std::string::npos) << info.out;
+    EXPECT_NE(run("pdftotext '" + pdf_file + "' -").out.find("Bertin Matrix"), std::string::npos);
+    // Two heading lines, then one line a picture.
+    const std::string pictures = run("pdfimages -list '" + pdf_file + "'").out;
+    EXPECT_GE(std::count(pictures.begin(), pictures.end(), '\n'), 3) << "no picture on the page:\n" << pictures;
+    const char* cache_home = std::getenv("XDG_CACHE_HOME");
+    const std::string cache = cache_home && *cache_home == '/' ? std::string(cache_home) : home / ".cache";
+    const run_result images = run("ls -t '" + cache + "'/ostrel-print-*/bertinimage.png");
+    const std::string image_file = images.out.substr(0, images.out.find('\n'));
+    wxImage printed_chart;
+    ASSERT_TRUE(printed_chart.LoadFile(wxString::FromUTF8(image_file), wxBITMAP_TYPE_PNG)) << image_file;
+    keep_shot(image_file);
+    // Lined up by the first column's left edge and the first line's lower
+    // edge, the first two lines with the thresholds' handles over them
+    // (the titles' letters are smoothed otherwise on the screen).
+    const bertin_cells drawn = cells_of(printed_chart, 0, 0, printed_chart.GetWidth(), printed_chart.GetHeight());
+    ASSERT_GT(drawn.line_bottom, 0) << "no cells in the printed chart";
+    const int dx = cells.bars.x0 - drawn.bars.x0, dy = cells.line_bottom - drawn.line_bottom;
+    const int top = std::max(0, drawn.line_bottom - int(cells.height) - 12);
+    const wxRect shown(0, top, printed_chart.GetWidth(),
+                       std::min(printed_chart.GetHeight(), drawn.line_bottom + int(cells.height)) - top);
+    ASSERT_GE(dx, 0);
+    ASSERT_GE(dy, 0);
+    const double chart_difference =
+        differing_share(chart_shot.GetSubImage(wxRect(shown.x + dx, shown.y + dy, shown.width, shown.height)),
+                        printed_chart.GetSubImage(shown));
+    std::fprintf(stderr, "chart on screen against its picture: %.4f\n", chart_difference);
+    EXPECT_LT(chart_difference, 0.02) << "the chart does not show its picture";
+    EXPECT_GT(pixels_of(printed_chart, 0, 0, printed_chart.GetWidth(), printed_chart.GetHeight(), selected),
+              int(4 * cells.height))
+        << "the moved run, selected";
+
+    // 13. OK: the module computes its groups; a Filling from the
+    // displayers' library linked from it and into the Displaying. The
+    // pane shows the groups as the page setup's raster export draws them.
+    click_module_ok(bertin);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    (void)settled(10s);
+    ASSERT_NO_FATAL_FAILURE(drop_and_link(dg_module_type::fill, {90, 760}, {bertin_at}, {{150, 860}}));
+    const wxImage groups_page = kept_screenshot(home / "bertin_page.png");
+    const canvas_area groups_canvas = canvas_of(groups_page);
+    ASSERT_LT(groups_canvas.x0 + 500, groups_canvas.x1) << "no white canvas at the map pane's place";
+    const wxRect pane(groups_canvas.x0, groups_canvas.y0, groups_canvas.x1 - groups_canvas.x0,
+                      groups_canvas.y1 - groups_canvas.y0);
+    EXPECT_GT(differing_share(page.GetSubImage(pane), groups_page.GetSubImage(pane)), 0.01)
+        << "the groups' filling does not show over the classes";
+    for (int k = 0; k < 3; ++k)
+        EXPECT_GT(pixels_of(groups_page, groups_canvas.x0, groups_canvas.y0, groups_canvas.x1, groups_canvas.y1,
+                            class_colours[k]),
+                  300)
+            << "group " << k + 1;
+    ASSERT_NO_FATAL_FAILURE(expect_page_is_export(groups_page, groups_canvas, home / "bertin_groups.png", 707));
+
+    // 14. The correspondence analysis: the graph windows moved out of the
     // way, the classes' document through File > Open.
     for (const std::string& id : windows_named("^Ostrel Graphics$")) xdotool("windowmove " + id + " 1590 990");
     ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser(
@@ -268,7 +449,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     }
     keep_screen(home / "afc_linked.png");
 
-    // 11. Two axes, 1 and 2, Apply; the plane in its graph window.
+    // 15. Two axes, 1 and 2, Apply; the plane in its graph window.
     const screen_box afc = open_module_dialog(260, 540, "^Parameters of module AFC$");
     ASSERT_GT(afc.width, 0);
     click_in(afc, 18, 102);                                  // "2 axes"
@@ -300,7 +481,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
         EXPECT_GT(in_export, 10);
     }
 
-    // 12. The results in a file: the name gets ".txt", the sums of the
+    // 16. The results in a file: the name gets ".txt", the sums of the
     // modalities' contributions are there.
     const std::string afc_results = home / "afc_results";
     ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser([&] { click(afc.x + 55, afc.y + afc.height - 45); }, afc_results));

@@ -133,8 +133,23 @@ void kel_bertin::draw(wxDC& dc) {
 
     const double cw = model_.cell_width();
     const double ch = model_.cell_height();
+    // Titles and cells wholly outside the area the context draws on (the
+    // update region's box in screen mode, the whole image otherwise) are
+    // left out: the clip would drop their pixels anyway.
+    wxCoord clip_x = 0, clip_y = 0, clip_w = 0, clip_h = 0;
+    dc.GetClippingBox(&clip_x, &clip_y, &clip_w, &clip_h);
+    if (clip_w <= 0 || clip_h <= 0) {
+        clip_x = clip_y = 0;
+        dc.GetSize(&clip_w, &clip_h);
+    }
+    const auto outside = [&](double left, double top, double right, double bottom) {
+        return right < clip_x - 2 || left > clip_x + clip_w + 2 || bottom < clip_y - 2 || top > clip_y + clip_h + 2;
+    };
     wxFont font = *wxNORMAL_FONT;
     for (const kel_blabel& t : model_.column_titles()) {
+        // Written upward from its anchor: a font's height to its right.
+        const double x = t.x - sx, y = t.y - sy, height = 2.0 * t.font_size + 4;
+        if (outside(x - height, -1e9, x + height, y + height)) continue;
         font.SetPointSize(std::max(1, t.font_size));
         dc.SetFont(font);
         dc.DrawRotatedText(wxString::FromUTF8(*t.text), wxRound(t.x - sx), wxRound(t.y - sy), 90);
@@ -161,26 +176,33 @@ void kel_bertin::draw(wxDC& dc) {
     }
 
     const wxColour grey(192, 192, 192), blue(0, 0, 255), red(255, 0, 0);
+    // A bar's outline in its own colour covers the pixels its filling
+    // covers: bars are filled without one (a paint of a cell the less).
+    const wxBrush grey_brush(grey), blue_brush(blue), red_brush(red);
+    const wxPen& blue_pen = *wxTRANSPARENT_PEN;
+    const wxPen& red_pen = *wxTRANSPARENT_PEN;
     for (const kel_bhisto& c : model_.cells()) {
         const double x = c.x - sx, y = c.y - sy;
+        // A bar stays inside its cell, also downward from the zero line.
+        if (outside(x, y - ch, x + cw, y)) continue;
         if (c.unavailable) {
-            dc.SetBrush(wxBrush(grey));
+            dc.SetBrush(grey_brush);
             dc.SetPen(*wxBLACK_PEN);
             bertin_rect(dc, x, y, cw, -ch);
         } else {
             const double v = model_.value(c);
             const double m = model_.line_mean(c.data_line);
             if (v <= m) {
-                dc.SetBrush(wxBrush(blue));
-                dc.SetPen(wxPen(blue));
+                dc.SetBrush(blue_brush);
+                dc.SetPen(blue_pen);
                 bertin_rect(dc, x, y - c.zero_height, cw, -c.bar_height);
             } else {
-                dc.SetBrush(wxBrush(red));
-                dc.SetPen(wxPen(red));
+                dc.SetBrush(red_brush);
+                dc.SetPen(red_pen);
                 bertin_rect(dc, x, y - c.zero_height, cw, -c.bar_height);
                 if (m > 0) {
-                    dc.SetBrush(wxBrush(blue));
-                    dc.SetPen(wxPen(blue));
+                    dc.SetBrush(blue_brush);
+                    dc.SetPen(blue_pen);
                     bertin_rect(dc, x, y - c.zero_height, cw, -c.mean_height);
                 }
             }

@@ -195,7 +195,8 @@ void tq_param_bertin::on_size(wxSizeEvent& event) {
 bool tq_param_bertin::write_print_image(std::string& html, std::string& image_path) {
     kel_owned<kel_path> cache(kel_get_internet_cache_folder());
     const std::string base = cache ? kel_native_of(cache.get()) : std::string();
-    if (base.empty()) return false;
+    // A new account may have no cache folder yet.
+    if (base.empty() || !kel_fs::create_directories(base)) return false;
     // A folder of our own, readable by this user only, for every print.
     std::string pattern = base + "/ostrel-print-XXXXXX";
     if (!mkdtemp(pattern.data())) return false;

@@ -2,11 +2,13 @@
 // values equal, a flat line, -5 and 5 from zero, 10..20 on a common scale),
 // the screen against the image drawing, and gestures with the real pointer:
 // a four-cell run shift-dragged past two columns, a sort over a missing
-// value (its message box), crossed thresholds.
+// value (its message box), crossed thresholds, a column run dropped above
+// the first line; a scrolled chart.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -132,6 +134,45 @@ TEST(BertinChartGui, ShiftDragMovesARunPastTwoColumns) {
     const wxRect drawn(0, 0, 400, 160);
     chart_shots::expect_alike(chart_shots::client_shot(shot, w.chart).GetSubImage(drawn),
                               w.chart->draw_image().ConvertToImage());
+
+    // A column run over lines 1 and 2 shift-dragged above line 0: they
+    // become lines 0 and 1, in their order, and stay selected.
+    w.chart->clear_selection();
+    p.move_to(w.chart, w.cell(1, 0));
+    p.press();
+    // The first motion into the next line makes the run a column run,
+    // the next one takes the cell.
+    p.move_to(w.chart, w.cell(2, 0));
+    p.move_to(w.chart, w.cell(2, 0) + wxPoint(3, 3));
+    p.release();
+    ASSERT_EQ(w.chart->model().selected_run().size(), 2u);
+    p.sim.KeyDown(WXK_SHIFT);
+    p.press();
+    p.sim.KeyUp(WXK_SHIFT);
+    p.move_to(w.chart, w.cell(1, 0));
+    p.move_to(w.chart, {110, 95});
+    p.release();
+    settle(100);
+    EXPECT_EQ(w.m.line_order, (ints{1, 2, 0}));
+    EXPECT_EQ(w.chart->model().selected_run().size(), 2u);
+}
+
+// Scrolled right, the window paints the part of the chart under the
+// scroll: what lies outside the painted area is left out, nothing inside.
+TEST(BertinChartGui, ScrolledChartShowsItsImageUnderTheScroll) {
+    chart_window w;
+    // Cells of 100 x 20: the chart is three times wider than the window.
+    w.chart->set_virtual_size(1200, 160);
+    w.chart->Scroll(40, 0);  // 400 pixels
+    w.chart->Refresh();
+    settle(200);
+    const widgets_test::screenshot shot("bertin_scrolled");
+    ASSERT_TRUE(shot.ok());
+    const wxImage client = chart_shots::client_shot(shot, w.chart);
+    const int width = std::min(client.GetWidth(), 1200 - 400);
+    ASSERT_GT(width, 300);
+    chart_shots::expect_alike(client.GetSubImage(wxRect(0, 0, width, 160)),
+                              w.chart->draw_image().ConvertToImage().GetSubImage(wxRect(400, 0, width, 160)));
 }
 
 TEST(BertinChartGui, SortOverAMissingValueShowsItsBoxAndThresholdsCross) {
