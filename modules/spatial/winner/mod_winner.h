@@ -35,7 +35,6 @@
 
 #include "engine/module/app_module.h"
 
-
 class tq_mod_winner : public tq_mod_gen {
 public:
     explicit tq_mod_winner(dg_mod_group* group);
