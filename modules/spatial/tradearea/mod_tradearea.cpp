@@ -34,11 +34,21 @@ dg_data_type data_type_of(tq_trade_output output) {
 
 bool has_id(const kel_vect_object& object) { return object.entity_key() != nullptr; }
 
-// What ties a map object to its entity: its entity record, or the object
-// itself when it has none (it then stands alone).
+// What ties a map object to its entity: the entity's main object, or the
+// object itself when it has no entity (it then stands alone).
 const void* entity_token(const kel_vect_object& object) {
-    const void* entity = object.get_entity();
-    return entity ? entity : &object;
+    const kel_gentity* entity = object.get_entity();
+    return entity && entity->main_object ? static_cast<const void*>(entity->main_object) : &object;
+}
+
+// Whether two objects of the map share an identifier (one entity of
+// several objects). Objects without identifier stand alone.
+bool pole_entity_repeated(const kel_vect_list& map) {
+    const tq_spatial_entities entities = tq_spatial_entities_of(map);
+    std::size_t identified = 0;
+    for (const std::int32_t e : entities.entity)
+        if (e >= 0) ++identified;
+    return identified != entities.count;
 }
 
 }  // namespace
@@ -501,7 +511,8 @@ bool tq_mod_tradearea::compute() {
         add_error("err_mod_input_not_set");
         return false;
     }
-    if (in.pole_map->count() != pole_entities.size()) {
+    // An entity of several objects: two poles sharing an identifier.
+    if (pole_entity_repeated(*in.pole_map)) {
         add_error("err_trade_invalid_poles_map");
         add_error("err_mod_input_not_set");
         return false;

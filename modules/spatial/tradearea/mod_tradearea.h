@@ -41,8 +41,8 @@
 // The output type changes only while the module feeds no other module.
 //
 // Failures: a missing parent, map, entity list, values or flags
-// "err_mod_input_not_set"; a pole map whose objects are not as many as its
-// entities (an entity of several objects) "err_trade_invalid_poles_map"
+// "err_mod_input_not_set"; a pole map in which two objects share an
+// identifier (an entity of several objects) "err_trade_invalid_poles_map"
 // then "err_mod_input_not_set"; a group whose zones cannot be merged (point
 // zones) "err_trade_invalid_groupmap"; no zone reached in a grouped output
 // and a stop request fail without message. A failed compute keeps nothing.
