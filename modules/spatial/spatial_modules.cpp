@@ -13,6 +13,7 @@
 #include "modules/spatial/square/mod_square.h"
 #include "modules/spatial/square/param_square.h"
 #include "modules/spatial/tradearea/mod_tradearea.h"
+#include "modules/spatial/tradearea/param_tradearea.h"
 #include "modules/spatial/winner/mod_winner.h"
 
 bool tq_register_spatial_modules(tq_mod_builder& builder) {
@@ -38,5 +39,6 @@ bool tq_register_spatial_modules(tq_mod_builder& builder) {
     ok = ok && builder.register_module(processing, dg_module_type::winner, tq_make_module<tq_mod_winner>);
     // The trade areas.
     ok = ok && builder.register_module(processing, dg_module_type::trade_areas, tq_make_module<tq_mod_tradearea>);
+    ok = ok && builder.register_panel(processing, dg_module_type::trade_areas, dg_make_panel<tq_param_tradearea>);
     return ok;
 }
