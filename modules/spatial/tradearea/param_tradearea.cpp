@@ -25,12 +25,10 @@ void tell(wxWindow* over, const char* key) {
     wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, over);
 }
 
-// A label and a narrow field in a row.
-void add_field(wxWindow* panel, wxSizer* column, const char* key, int id) {
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(panel, wxID_ANY, kel_wx_catalogue_text(key)), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
-    row->Add(new wxTextCtrl(panel, id, wxEmptyString, wxDefaultPosition, wxSize(50, -1)));
-    column->Add(row, 0, wxALL, 3);
+// A label and a narrow field in a row of the grid.
+void add_field(wxWindow* panel, wxSizer* grid, const char* key, int id) {
+    grid->Add(new wxStaticText(panel, wxID_ANY, kel_wx_catalogue_text(key)), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxTextCtrl(panel, id, wxEmptyString, wxDefaultPosition, wxSize(50, -1)));
 }
 
 }  // namespace
@@ -46,8 +44,10 @@ tq_param_tradearea::tq_param_tradearea(dg_param* frame, dg_mod_gen* module, dg_d
     inputs->Add(new kel_listdrop(this, tq_overlay_id_inputs, wxDefaultPosition, wxSize(200, 75)), 1, wxEXPAND);
     column->Add(inputs, 0, wxEXPAND | wxALL, 5);
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this);
-    add_field(this, box, "uid_tqtradearea_radius_lab", tq_trade_id_radius);
-    add_field(this, box, "uid_tqtradearea_exponent_lab", tq_trade_id_exponent);
+    auto* fields = new wxFlexGridSizer(2, 5, 5);
+    add_field(this, fields, "uid_tqtradearea_radius_lab", tq_trade_id_radius);
+    add_field(this, fields, "uid_tqtradearea_exponent_lab", tq_trade_id_exponent);
+    box->Add(fields, 0, wxALL, 3);
     box->Add(new wxCheckBox(this, tq_trade_id_centroid, kel_wx_catalogue_text("uid_tqtradearea_take_centroid")), 0,
              wxALL, 3);
     box->Add(new wxCheckBox(this, tq_trade_id_distribute, kel_wx_catalogue_text("uid_tqtradearea_distribute_data")), 0,
