@@ -300,6 +300,10 @@ TEST(TradeAreaCases, Groups) {
                 EXPECT_EQ(label->to_utf8(), c.groups[i]);
             }
             if (c.output == 3) EXPECT_NEAR(r.trade->get_output_values()[i], c.values[i], 1e-9);
+            // The sheet's row of the group (one object per group here).
+            const void* cell = r.trade->get_value(i + 1);
+            if (c.output == 2) EXPECT_EQ(cell ? *static_cast<const std::int32_t*>(cell) : 0, std::int32_t(i + 1));
+            if (c.output == 3) EXPECT_EQ(cell ? *static_cast<const double*>(cell) : -1.0, c.values[i]);
             ++i;
         }
         if (c.output == 2) EXPECT_EQ(r.trade->get_class_count(), std::int16_t(c.groups.size()));
