@@ -19,6 +19,8 @@
 #include "modules/spatial/sectors/param_weight.h"
 #include "modules/spatial/square/mod_square.h"
 #include "modules/spatial/square/param_square.h"
+#include "modules/spatial/tradearea/mod_tradearea.h"
+#include "modules/spatial/tradearea/param_tradearea.h"
 #include "modules/spatial/winner/mod_winner.h"
 
 bool tq_register_spatial_modules(tq_mod_builder& builder) {
@@ -54,5 +56,8 @@ bool tq_register_spatial_modules(tq_mod_builder& builder) {
     ok = ok && builder.register_panel(processing, dg_module_type::minimum_distance, dg_make_panel<tq_param_mindist>);
     ok = ok && builder.register_module(processing, dg_module_type::matrix_operations, tq_make_module<tq_mod_matope>);
     ok = ok && builder.register_panel(processing, dg_module_type::matrix_operations, dg_make_panel<tq_param_matope>);
+    // The trade areas.
+    ok = ok && builder.register_module(processing, dg_module_type::trade_areas, tq_make_module<tq_mod_tradearea>);
+    ok = ok && builder.register_panel(processing, dg_module_type::trade_areas, dg_make_panel<tq_param_tradearea>);
     return ok;
 }
