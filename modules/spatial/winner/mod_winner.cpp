@@ -137,14 +137,7 @@ bool tq_mod_winner::compute() {
     return true;
 }
 
-const void* tq_mod_winner::get_value(std::uint32_t row) {
-    return sheet_class(row);
-}
-    if (!row_node_) return nullptr;
-    const std::uint32_t p = row_node_->index;
-    if (p < 1 || p > class_count || p > unavailable_count || output_unavailable[p - 1] != 0) return nullptr;
-    return &output_classes[p - 1];
-}
+const void* tq_mod_winner::get_value(std::uint32_t row) { return sheet_class(row); }
 
 std::int16_t tq_mod_winner::get_class_count() {
     // Every label is a class the sheet and the representations show.

@@ -35,7 +35,6 @@
 
 #include "engine/module/app_module.h"
 
-
 class tq_mod_winner : public tq_mod_gen {
 public:
     explicit tq_mod_winner(dg_mod_group* group);
@@ -46,6 +45,4 @@ public:
     std::int16_t get_class_count() override;
     [[nodiscard]] kel_string* get_class_label(std::int16_t class_index) override;
     const char* const* icon_picture() override;
-
-private:
 };
