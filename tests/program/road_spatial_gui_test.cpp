@@ -1,8 +1,8 @@
 // The roads of the spatial family, driven with the pointer and keys on a
 // virtual display of their own: the counties outside a few zones, then the
 // counties drawn to a few poles (and the committed document they open,
-// written by the application's own saver), then the column that wins in
-// each county.
+// written by the application's own saver), then, over three columns, their
+// boxes and whiskers reordered and the column that wins in each county.
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
@@ -156,12 +156,8 @@ void poles_from_the_document(const scratch_folder& home, const std::string& maps
 namespace winner_road {
 
 // The three columns' document (BIR74, SID74 and NWBIR74 over the counties)
-// opened through File > Open in a frame of its own; "Winner" dragged from
-// the operators' library and linked from the three data modules, a Filling
-// from the displayers' library linked from it and a Displaying from the
-// diagram's palette linked from the filling. The pane shows the winner's
-// class; the page on the pane's canvas is its raster export.
-void winners_filled(const scratch_folder& home, const std::string& maps) {
+// opened through File > Open in a frame of its own.
+void three_columns_opened(const std::string& maps) {
     ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser(
         [] {
             click(18, 12);  // File
@@ -172,6 +168,87 @@ void winners_filled(const scratch_folder& home, const std::string& maps) {
     ASSERT_TRUE(wait_window("nc_three\\.tq$", 60s)) << "the frame shows the document";
     (void)settled(10s);
     ASSERT_FALSE(has_window("could not be computed")) << "the document computes";
+}
+
+// The middles of the data names' lines in the box window's drawing, from
+// the top (the box beside each), found in the column of the names: runs of
+// rows holding a dark pixel.
+std::vector<int> box_rows(const wxImage& shot, const screen_box& window) {
+    std::vector<int> middles;
+    int run_start = -1;
+    for (int y = window.y + 60; y <= window.y + 150; ++y) {
+        bool dark = false;
+        for (int x = window.x + 230; x < window.x + 290 && !dark; ++x)
+            dark = shot.GetRed(x, y) < 128 && shot.GetGreen(x, y) < 128 && shot.GetBlue(x, y) < 128;
+        if (dark && run_start < 0) run_start = y;
+        if (!dark && run_start >= 0) {
+            middles.push_back((run_start + y - 1) / 2);
+            run_start = -1;
+        }
+    }
+    return middles;
+}
+
+// "Box & Whiskers" dragged from the operators' library, right of the data
+// modules, and linked from the three; its window shows a box per column in
+// the list's order, BIR74 checked with its statistics. SID74's row dragged
+// above BIR74's recomputes the module at once: the first two boxes trade
+// places, and BIR74 keeps its check and its statistics where it now
+// stands. OK.
+void boxes_reordered(const scratch_folder& home) {
+    // The data modules at the document's places + (17, 339).
+    const library_place at{290, 400};
+    ASSERT_NO_FATAL_FAILURE(drop_and_link(dg_module_type::box_whiskers, at, {{77, 449}, {77, 539}, {77, 629}}, {}));
+    const screen_box boxes = open_module_dialog(at.x, at.y, "^Parameters of module Box & Whiskers$");
+    ASSERT_GT(boxes.width, 0);
+    const wxImage loaded = kept_screenshot(home / "boxes_loaded.png");
+    const std::vector<int> rows = box_rows(loaded, boxes);
+    ASSERT_EQ(rows.size(), 3u) << "a box per column";
+    // A box's band across the drawing, and the statistics text.
+    const auto band = [&](const wxImage& shot, int middle) {
+        return shot.GetSubImage(wxRect(boxes.x + 5, middle - 9, 285, 19));
+    };
+    const auto statistics = [&](const wxImage& shot) {
+        return shot.GetSubImage(wxRect(boxes.x + 306, boxes.y + 186, 196, 96));
+    };
+    // The list's rows, 23 pixels apart: SID74's dropped on BIR74's upper
+    // half. The rows move at the drop, before the run: on a loaded machine
+    // the toolkit may miss the drag's start, and the drag is made again
+    // while the list looks as it did.
+    const wxRect list(boxes.x + 306, boxes.y + 80, 196, 70);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        drag(1, boxes.x + 353, boxes.y + 113, boxes.x + 353, boxes.y + 84);
+        (void)settled(5s);
+        if (differing_share(loaded.GetSubImage(list), screen_picture().GetSubImage(list)) > 0.01) break;
+    }
+    wxImage moved;
+    const auto boxes_moved = [&] {
+        moved = kept_screenshot(home / "boxes_reordered.png");
+        return differing_share(band(loaded, rows[0]), band(moved, rows[0])) > 0.02;
+    };
+    EXPECT_TRUE(came_true(boxes_moved, 30s, [] { (void)settled(3s); })) << "the boxes did not change";
+    (void)settled(10s);
+    moved = kept_screenshot(home / "boxes_reordered.png");
+    ASSERT_EQ(box_rows(moved, boxes), rows);
+    const double first = differing_share(band(loaded, rows[1]), band(moved, rows[0]));
+    const double second = differing_share(band(loaded, rows[0]), band(moved, rows[1]));
+    const double third = differing_share(band(loaded, rows[2]), band(moved, rows[2]));
+    const double text = differing_share(statistics(loaded), statistics(moved));
+    std::fprintf(stderr, "boxes against the first order's: %.4f %.4f %.4f, statistics %.4f\n", first, second, third,
+                 text);
+    EXPECT_LT(std::max({first, second, third}), 0.01) << "SID74's box, then BIR74's, then NWBIR74's";
+    EXPECT_LT(text, 0.001) << "BIR74's statistics stay shown";
+    click_module_ok(boxes);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    (void)settled(10s);
+}
+
+// "Winner" dragged from the operators' library and linked from the three
+// data modules, a Filling from the displayers' library linked from it and
+// a Displaying from the diagram's palette linked from the filling. The
+// pane shows the winner's class; the page on the pane's canvas is its
+// raster export.
+void winners_filled(const scratch_folder& home, const std::string& maps) {
     // The data modules at the document's places + (17, 339).
     const library_place winner_icon = library_icon(dg_module_type::winner);
     drag(1, winner_icon.x, winner_icon.y, 260, 540);
@@ -202,6 +279,14 @@ void winners_filled(const scratch_folder& home, const std::string& maps) {
     EXPECT_TRUE(came_true(classes_shown, 60s, [] { (void)settled(5s); })) << "the winners' colours on the pane";
     ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
     ASSERT_NO_FATAL_FAILURE(expect_page_is_export(page, canvas, maps + "/winners.png", 661));  // four layers
+}
+
+// The three columns' document opened, their boxes reordered, then the
+// winner filled.
+void three_columns(const scratch_folder& home, const std::string& maps) {
+    ASSERT_NO_FATAL_FAILURE(three_columns_opened(maps));
+    EXPECT_NO_FATAL_FAILURE(boxes_reordered(home));
+    EXPECT_NO_FATAL_FAILURE(winners_filled(home, maps));
 }
 
 }  // namespace winner_road
@@ -282,8 +367,9 @@ TEST(ProgramDocumentFixture, PolesDocumentWrittenByTheApplicationsSaver) {
 // displayers' library into the Displaying module. The pane shows the
 // births' classes with the kept counties' outlines; the page on the
 // pane's canvas is its raster export. In the same run the counties drawn
-// to a few poles (poles_road::poles_from_the_document) and the column
-// that wins in each county (winner_road::winners_filled).
+// to a few poles (poles_road::poles_from_the_document); then the three
+// columns' document: their boxes, reordered by a drag in the box window's
+// list, and the column that wins in each county (winner_road::three_columns).
 TEST(ProgramRoad, CountiesOutsideTheZonesOutlinedOverTheBirths) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
@@ -366,8 +452,9 @@ TEST(ProgramRoad, CountiesOutsideTheZonesOutlinedOverTheBirths) {
     // 5. The counties drawn to a few poles.
     EXPECT_NO_FATAL_FAILURE(poles_road::poles_from_the_document(home, maps));
 
-    // 6. The column that wins in each county.
-    EXPECT_NO_FATAL_FAILURE(winner_road::winners_filled(home, maps));
+    // 6. The three columns' document: their boxes reordered, then the
+    // column that wins in each county.
+    EXPECT_NO_FATAL_FAILURE(winner_road::three_columns(home, maps));
 
     click(18, 12);  // File
     (void)settled(5s);

@@ -45,6 +45,4 @@ public:
     std::int16_t get_class_count() override;
     [[nodiscard]] kel_string* get_class_label(std::int16_t class_index) override;
     const char* const* icon_picture() override;
-
-private:
 };
