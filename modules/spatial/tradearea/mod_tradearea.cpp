@@ -174,8 +174,8 @@ void tq_mod_tradearea::add_reach(std::uint32_t zone, std::uint32_t pole) {
     if (at == poles.end() || *at != pole) poles.insert(at, pole);
 }
 
-bool tq_mod_tradearea::measure_from_anchor(const inputs& in, const kel_vect_object& zone, std::uint32_t row, meter& m) {
-    const kel_vector c = zone.get_anchor_point();
+bool tq_mod_tradearea::measure_poles(const inputs& in, std::uint32_t row, meter& m,
+                                     const std::function<double(const kel_vect_object& pole)>& distance) {
     for (std::uint32_t k = 0; k < poles_; ++k) {
         if (!m.step()) return false;
         const std::size_t at = std::size_t(row) * poles_ + k;
@@ -185,10 +185,10 @@ bool tq_mod_tradearea::measure_from_anchor(const inputs& in, const kel_vect_obje
             excluded_[at] = 1;
             continue;
         }
-        const double d = pole->is_point() ? pole->get_anchor_point().minus(c).length()
-                                          : static_cast<const kel_vpoly*>(pole)->distance_to_point(c, in.scale);
-        distance_[at] = d;
-        if (d <= radius)
+        // An object without a distance (a text, a picture) reaches nothing.
+        const double d = distance(*pole);
+        if (d >= 0) distance_[at] = d;
+        if (d >= 0 && d <= radius)
             add_reach(row, k);
         else
             excluded_[at] = 1;
@@ -196,35 +196,16 @@ bool tq_mod_tradearea::measure_from_anchor(const inputs& in, const kel_vect_obje
     return true;
 }
 
+bool tq_mod_tradearea::measure_from_anchor(const inputs& in, const kel_vect_object& zone, std::uint32_t row, meter& m) {
+    const kel_vector anchor = zone.get_anchor_point();
+    return measure_poles(in, row, m,
+                         [&](const kel_vect_object& pole) { return tq_spatial_distance_to(pole, anchor, in.scale); });
+}
+
 bool tq_mod_tradearea::measure_from_outline(const inputs& in, const kel_vect_object& zone, std::uint32_t row,
                                             meter& m) {
-    const bool zone_point = zone.is_point();
-    const kel_vector zone_at = zone.get_anchor_point();
-    const auto* outline = zone_point ? nullptr : static_cast<const kel_vpoly*>(&zone);
-    for (std::uint32_t k = 0; k < poles_; ++k) {
-        if (!m.step()) return false;
-        const std::size_t at = std::size_t(row) * poles_ + k;
-        const kel_vect_object* pole = in.poles[k];
-        if (!pole) {
-            total_flags_[k] = 1;
-            excluded_[at] = 1;
-            continue;
-        }
-        double d = 0;
-        if (pole->is_point()) {
-            const kel_vector p = pole->get_anchor_point();
-            d = zone_point ? zone_at.minus(p).length() : outline->distance_to_point(p, in.scale);
-        } else {
-            const auto* area = static_cast<const kel_vpoly*>(pole);
-            d = zone_point ? area->distance_to_point(zone_at, in.scale) : area->distance_to_polygon(*outline, in.scale);
-        }
-        distance_[at] = d;
-        if (d <= radius)
-            add_reach(row, k);
-        else
-            excluded_[at] = 1;
-    }
-    return true;
+    return measure_poles(in, row, m,
+                         [&](const kel_vect_object& pole) { return tq_spatial_distance(pole, zone, in.scale); });
 }
 
 bool tq_mod_tradearea::share_values(const inputs& in, meter& m) {

@@ -52,6 +52,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,6 +126,10 @@ private:
     void add_reach(std::uint32_t zone, std::uint32_t pole);
     [[nodiscard]] bool measure_from_anchor(const inputs& in, const kel_vect_object& zone, std::uint32_t row, meter& m);
     [[nodiscard]] bool measure_from_outline(const inputs& in, const kel_vect_object& zone, std::uint32_t row, meter& m);
+    // Records the distance of each pole to the zone of row `row` as
+    // `distance` measures it (negative: no distance, not reached).
+    [[nodiscard]] bool measure_poles(const inputs& in, std::uint32_t row, meter& m,
+                                     const std::function<double(const kel_vect_object& pole)>& distance);
     [[nodiscard]] bool share_values(const inputs& in, meter& m);
     [[nodiscard]] bool build_grouped_map(const inputs& in, bool qualitative, bool continuous, meter& m);
     void forget_tables();

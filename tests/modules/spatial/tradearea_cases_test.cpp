@@ -193,7 +193,9 @@ TEST(TradeAreaCases, SharesAndTotals) {
             for (std::uint32_t k = 0; k < c.shares[e].size(); ++k) {
                 const std::optional<double> got = r.trade->entity_share(e, k);
                 ASSERT_EQ(got.has_value(), c.shares[e][k].has_value()) << e << "/" << k;
-                if (got) EXPECT_NEAR(*got, *c.shares[e][k], 1e-9) << e << "/" << k;
+                if (got) {
+                    EXPECT_NEAR(*got, *c.shares[e][k], 1e-9) << e << "/" << k;
+                }
             }
         }
         const double* values = r.trade->get_output_values();
@@ -201,7 +203,9 @@ TEST(TradeAreaCases, SharesAndTotals) {
         ASSERT_EQ(r.trade->get_output_map()->count(), c.totals.size());
         for (std::uint32_t k = 0; k < c.totals.size(); ++k) {
             EXPECT_EQ(flags[k] == 0, c.totals[k].has_value()) << k;
-            if (c.totals[k]) EXPECT_NEAR(values[k], *c.totals[k], 1e-9) << k;
+            if (c.totals[k]) {
+                EXPECT_NEAR(values[k], *c.totals[k], 1e-9) << k;
+            }
         }
     }
 }
@@ -299,14 +303,22 @@ TEST(TradeAreaCases, Groups) {
                 kel_owned<kel_string> label(r.trade->get_class_label(std::int16_t(i + 1)));
                 EXPECT_EQ(label->to_utf8(), c.groups[i]);
             }
-            if (c.output == 3) EXPECT_NEAR(r.trade->get_output_values()[i], c.values[i], 1e-9);
+            if (c.output == 3) {
+                EXPECT_NEAR(r.trade->get_output_values()[i], c.values[i], 1e-9);
+            }
             // The sheet's row of the group (one object per group here).
             const void* cell = r.trade->get_value(i + 1);
-            if (c.output == 2) EXPECT_EQ(cell ? *static_cast<const std::int32_t*>(cell) : 0, std::int32_t(i + 1));
-            if (c.output == 3) EXPECT_EQ(cell ? *static_cast<const double*>(cell) : -1.0, c.values[i]);
+            if (c.output == 2) {
+                EXPECT_EQ(cell ? *static_cast<const std::int32_t*>(cell) : 0, std::int32_t(i + 1));
+            }
+            if (c.output == 3) {
+                EXPECT_EQ(cell ? *static_cast<const double*>(cell) : -1.0, c.values[i]);
+            }
             ++i;
         }
-        if (c.output == 2) EXPECT_EQ(r.trade->get_class_count(), std::int16_t(c.groups.size()));
+        if (c.output == 2) {
+            EXPECT_EQ(r.trade->get_class_count(), std::int16_t(c.groups.size()));
+        }
     }
 }
 
@@ -343,7 +355,9 @@ TEST(TradeAreaCases, RefusedInputs) {
         r.land->values = {5};
         r.land->give_values = c.land_values;
         ASSERT_TRUE(link(r.poles, r.trade));
-        if (c.second_input) ASSERT_TRUE(link(r.land, r.trade));
+        if (c.second_input) {
+            ASSERT_TRUE(link(r.land, r.trade));
+        }
         if (c.second_input) {
             EXPECT_FALSE(run_ok(r.trade));
             expect_messages(*r.trade, c.messages);

@@ -202,8 +202,9 @@ TEST(SymbqualPanelWindow, ContinentsWithATextAndAPictureRecomputeTheWorldPage) {
     EXPECT_EQ(static_cast<std::int32_t>(d.symb->symbols[2]), -1);
     EXPECT_EQ(static_cast<std::int32_t>(d.symb->symbols[0]), 0);
     EXPECT_EQ(utf8(d.symb->symb_texts[1].get()), "Ab");
-    if (kel_font_info* bold = kel_font_find("family:Liberation Serif-face:Bold"))
+    if (kel_font_info* bold = kel_font_find("family:Liberation Serif-face:Bold")) {
         EXPECT_EQ(utf8(d.symb->symb_text_fonts[1].get()), bold->descriptor.to_utf8());
+    }
     EXPECT_EQ(utf8(d.symb->name_symbols[2].get()), "B.JPG");
     ASSERT_EQ(d.symb->user_qual.size(), continents.size());
     for (std::size_t r = 0; r < continents.size(); ++r) EXPECT_EQ(utf8(d.symb->user_qual[r].get()), continents[r]);

@@ -247,7 +247,9 @@ TEST_F(wizard_fixture, the_sheet_chooser_checks_one_sheet_at_most) {
             a.act(chooser);
         }});
         EXPECT_EQ(chooser->ShowModal(), a.result);
-        if (a.chosen) EXPECT_EQ(name_of(chooser->checked_sheet()), a.chosen);
+        if (a.chosen) {
+            EXPECT_EQ(name_of(chooser->checked_sheet()), a.chosen);
+        }
         chooser->Destroy();
         settle();
     }

@@ -200,10 +200,16 @@ TEST(ElevationScene, AutomaticSizesAndCamera) {
         s.m->is_auto_ray = false;
         ASSERT_TRUE(s.run());
         EXPECT_NEAR(s.m->map_height, r.expected_height, 1e-12);
-        if (r.grid) EXPECT_NEAR(s.m->label_height, 2, 1e-12);
+        if (r.grid) {
+            EXPECT_NEAR(s.m->label_height, 2, 1e-12);
+        }
         EXPECT_EQ(s.m->is_auto_ray, r.ray_changes);
-        if (!r.ray_changes) EXPECT_EQ(s.m->space()->ray, 20);
-        if (r.ray_changes) EXPECT_GT(s.m->space()->ray, 5 * r.width);
+        if (!r.ray_changes) {
+            EXPECT_EQ(s.m->space()->ray, 20);
+        }
+        if (r.ray_changes) {
+            EXPECT_GT(s.m->space()->ray, 5 * r.width);
+        }
     }
 }
 
@@ -233,7 +239,9 @@ TEST(ElevationScene, PeakLabels) {
         // The labels come after every polygon.
         const kel_vect_object* last = nullptr;
         for (const kel_vect_object* o : *s.m->map_drawing()) last = o;
-        if (!r.labels.empty()) EXPECT_NE(dynamic_cast<const kel_vtext*>(last), nullptr) << r.what;
+        if (!r.labels.empty()) {
+            EXPECT_NE(dynamic_cast<const kel_vtext*>(last), nullptr) << r.what;
+        }
         EXPECT_EQ(s.m->has_label, r.teta >= 0) << r.what;
         kel_owned<kel_data_tree> saved(s.m->save_parameters());
         kel_data_tree* node = saved ? saved->find_child_named("has_label") : nullptr;

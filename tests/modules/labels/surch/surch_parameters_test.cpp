@@ -239,7 +239,9 @@ TEST(SeaUrchinsParameters, SourcePathFromTheDocument) {
         // Loaded into a new module, as from a document.
         surch_setup loaded;
         EXPECT_TRUE(loaded.surch->load_parameters(tree.get()));
-        if (!c.source_path.empty()) EXPECT_EQ(native(loaded.surch->link_source()->path()), c.source_path);
+        if (!c.source_path.empty()) {
+            EXPECT_EQ(native(loaded.surch->link_source()->path()), c.source_path);
+        }
         EXPECT_EQ(loaded.run(), c.draws);
         if (c.draws)
             expect_same_lines(lines_of(loaded.surch->map_drawing()), expected_lines());

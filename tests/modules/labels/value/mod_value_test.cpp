@@ -315,7 +315,9 @@ TEST(ValueLabels, FaultyParents) {
         EXPECT_EQ(s.labels->map_drawing()->count(), 0u);
         const texts messages = messages_of(*s.labels);
         EXPECT_FALSE(messages.empty());
-        if (!messages.empty()) EXPECT_EQ(messages.front(), "Incorrect inputs from parent modules");
+        if (!messages.empty()) {
+            EXPECT_EQ(messages.front(), "Incorrect inputs from parent modules");
+        }
     }
 }
 

@@ -125,7 +125,9 @@ TEST(FilterFormula, CountiesKeptAsRSelects) {
         EXPECT_EQ(s.filter->output_type(), dg_data_type::map);
         // A new input gets the threshold "1".
         EXPECT_EQ(s.filter->thresholds().size(), std::max(c.columns.size(), c.thresholds.size()));
-        if (c.thresholds.empty()) EXPECT_EQ(s.filter->thresholds().front(), "1");
+        if (c.thresholds.empty()) {
+            EXPECT_EQ(s.filter->thresholds().front(), "1");
+        }
     }
 }
 
@@ -204,7 +206,9 @@ TEST(FilterFormula, FailuresAndTheirMessages) {
         s.filter->run();
         ASSERT_TRUE(s.filter->has_failed());
         EXPECT_EQ(messages_of(*s.filter).front(), c.message);
-        if (c.message == "Error in the formula") EXPECT_TRUE(s.filter->details && s.filter->details->length() > 0);
+        if (c.message == "Error in the formula") {
+            EXPECT_TRUE(s.filter->details && s.filter->details->length() > 0);
+        }
         EXPECT_EQ(s.filter->get_output_map(), nullptr);
         EXPECT_EQ(s.filter->thresholds(), (std::vector<std::string>{"1", "1"}));
         EXPECT_EQ(s.filter->formula().has_value(), c.formula.has_value());

@@ -79,7 +79,9 @@ TEST(BertinChartGui, ImagesMatchTheirGoldenPictures) {
         ASSERT_EQ(image.GetWidth(), 400);
         const std::string golden =
             ostrel_test::fixture_path("modules/statistics/bertin/" + std::string(c.name) + ".png");
-        if (std::getenv("OSTREL_WRITE_GOLDEN")) ASSERT_TRUE(image.SaveFile(golden, wxBITMAP_TYPE_PNG));
+        if (std::getenv("OSTREL_WRITE_GOLDEN")) {
+            ASSERT_TRUE(image.SaveFile(golden, wxBITMAP_TYPE_PNG));
+        }
         if (const char* keep = std::getenv("OSTREL_SHOTS"))
             (void)image.SaveFile(std::string(keep) + "/" + c.name + ".png", wxBITMAP_TYPE_PNG);
         wxImage expected;
