@@ -1,0 +1,165 @@
+#include "modules/spatial/melt/mod_isolin.h"
+
+#include <new>
+
+#include "base/containers/list_view.h"
+#include "base/text/messages.h"
+#include "base/text/string.h"
+#include "base/tree/data_tree.h"
+#include "geometry/algorithms/smooth_borders.h"
+#include "geometry/objects/vect_list.h"
+#include "geometry/objects/vpoly.h"
+#include "geometry/objects/vrect.h"
+#include "modules/area/prj/tree_values.h"
+#include "modules/spatial/spatial_rules.h"
+
+void tq_isolin_melt_cells(const kel_vect_list& grid, const tq_classes_view& classes, std::uint32_t class_count,
+                          const tq_melt_strings& strings, double tolerance, kel_vect_list& out,
+                          tq_melt_result& result) {
+    const tq_melt_rule rule{.tolerance = tolerance, .untangle_first = false, .exact = false};
+    for (std::uint32_t c = 1; c <= class_count; ++c) {
+        kel_owned_vect_list gathered(kel_create<kel_vect_list>());
+        if (!gathered) throw std::bad_alloc();
+        std::uint32_t p = 0;
+        for (const kel_vect_object* object : kel_list_view<const kel_vect_object>(&grid)) {
+            const tq_map_position at(++p);
+            if (!object->is_rect() || !classes.is_available(at) || classes.value_or(at, 0) != std::int32_t(c)) continue;
+            if (!gathered->append_or_discard(static_cast<const kel_vrect*>(object)->to_polygon()))
+                throw std::bad_alloc();
+        }
+        tq_melt_next_class(*gathered, strings.id_of(c), strings.name_of(c), rule, out, result);
+    }
+}
+
+tq_mod_isolin::tq_mod_isolin(dg_mod_group* group) : tq_mod_gen(group) {
+    set_codes(dg_family::processing, dg_module_type::isolines);
+    map_owned = values_owned = classes_owned = unavailable_owned = true;
+    // The sheet shows the zones' labels as its key column.
+    sort_type = dg_code(dg_data_type::text);
+    bind_displayer(nullptr, true);
+    if (!set_name(kel_message_text("mod_isolin_key"))) valid = false;
+}
+
+tq_mod_isolin::~tq_mod_isolin() = default;
+
+void tq_mod_isolin::declare_ports() {
+    tq_mod_gen::declare_ports();
+    set_output_type(dg_data_type::quantified);
+    set_port_counts(dg_data_type::quantified, 1, 0);
+    set_input_totals(1, 1);
+}
+
+bool tq_mod_isolin::accepts_parent(dg_mod_gen* candidate) {
+    if (!dg_mod_gen::accepts_parent(candidate)) return false;
+    if (candidate->family() != dg_family::processing || candidate->type() != dg_module_type::quantization) return false;
+    const dg_mod_gen* first = candidate->parent_modules().first();
+    return !first || (first->family() == dg_family::processing && first->type() == dg_module_type::square_grid);
+}
+
+void tq_mod_isolin::clear_results() {
+    tq_mod_gen::clear_results();
+    melt_.forget();
+    incident_texts_.clear();
+    needs_full_compute_ = true;
+}
+
+bool tq_mod_isolin::compute() {
+    clear_results();
+    progress = 0;
+    tq_mod_gen* parent = parent_modules().first();
+    const tq_results_view in = parent ? parent->results() : tq_results_view();
+    const kel_vect_list* grid = in.map().list();
+    const tq_values_view thresholds = in.values();
+    const tq_classes_view classes = in.classes();
+    if (!grid || grid->count() == 0 || in.entities().empty() || !thresholds.filled() || thresholds.size() < 1 ||
+        !classes.filled() || !classes.has_flags()) {
+        add_error("err_mod_input_not_set");
+        return false;
+    }
+    if (!grid->first_object()->is_rect()) {
+        add_error("err_isolin_not_rect");
+        return false;
+    }
+    bool any_available = false;
+    for (std::uint32_t p = 1; p <= grid->count() && !any_available; ++p)
+        any_available = classes.is_available(tq_map_position(p));
+    if (!any_available) {
+        add_error("err_all_unavail");
+        return false;
+    }
+    const std::uint32_t n = thresholds.size() - 1;
+    try {
+        tq_melt_number_classes(n, strings);
+        strings.fit_user_lists(n);
+        kel_owned_vect_list out(tq_spatial_new_map(*grid, tq_side_tables::first));
+        if (!out) throw std::bad_alloc();
+        progress = 30;
+        tq_isolin_melt_cells(*grid, classes, n, strings, tq_spatial_scale(*grid), *out, melt_);
+        progress = 50;
+        incident_texts_ = tq_melt_incident_texts(melt_);
+        if (out->count() == 0) {
+            add_error("err_isolin_empty");
+            return false;
+        }
+        smooth_polygon_borders(out.get(), tq_spatial_scale(*out), false);
+        progress = 90;
+        tq_melt_order_by_box_area(*out);
+        const std::vector<std::int32_t> zone_classes = tq_melt_classes_of(*out, melt_);
+        const std::uint32_t zones = out->count();
+        output_map = out.release();
+        build_entities_from_map();
+        output_values = new_array<double>(thresholds.size());
+        output_classes = new_array<std::int32_t>(zones);
+        output_unavailable = new_array<std::uint8_t>(zones);
+        if (!output_entities || !output_values || !output_classes || !output_unavailable) throw std::bad_alloc();
+        value_count = thresholds.size();
+        class_count = unavailable_count = zones;
+        for (std::uint32_t i = 0; i < value_count; ++i) output_values[i] = thresholds[i];
+        for (std::uint32_t i = 0; i < zones; ++i) output_classes[i] = zone_classes[i];
+    } catch (const std::bad_alloc&) {
+        clear_results();
+        return false;
+    }
+    needs_full_compute_ = false;
+    progress = 100;
+    return true;
+}
+
+bool tq_mod_isolin::compute_after_parameter_change() {
+    if (needs_full_compute_ || !output_map) {
+        const bool ok = compute();
+        needs_full_compute_ = false;
+        return ok;
+    }
+    try {
+        strings.fit_user_lists(std::uint32_t(melt_.zones.size()));
+        tq_melt_relabel(melt_, strings);
+        build_entities_from_map();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    needs_full_compute_ = false;
+    return true;
+}
+
+kel_data_tree* tq_mod_isolin::save_parameters() {
+    kel_owned<kel_data_tree> root(tq_mod_gen::save_parameters());
+    if (!root || !root->set_child_boolean("is_auto_strings", strings.is_auto ? 1 : 0) ||
+        !tq_write_text_list(root.get(), "auto_ids_list", strings.auto_ids) ||
+        !tq_write_text_list(root.get(), "user_ids_list", strings.user_ids) ||
+        !tq_write_text_list(root.get(), "user_names_list", strings.user_names) ||
+        !tq_write_text_list(root.get(), "result_tree", incident_texts_))
+        return nullptr;
+    return root.release();
+}
+
+bool tq_mod_isolin::load_parameters(kel_data_tree* tree) {
+    if (!tree) return false;
+    (void)tq_mod_gen::load_parameters(tree);
+    tq_saved_keys(tree).boolean("is_auto_strings", strings.is_auto);
+    if (kel_dt_typed_child(tree, "user_ids_list", kel_dt_string_list))
+        strings.user_ids = tq_read_text_list(tree, "user_ids_list");
+    if (kel_dt_typed_child(tree, "user_names_list", kel_dt_string_list))
+        strings.user_names = tq_read_text_list(tree, "user_names_list");
+    return true;
+}
