@@ -2,7 +2,8 @@
 // quantization or a qualitative classification: a map (built from shapes,
 // or read from a shapefile fixture), a class and an unavailable flag per
 // map object, and the thresholds (quantified data) or the class names
-// (qualitative data).
+// (qualitative data). The quantified source passes for a quantization
+// without parents.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ using namespace overlay_parents;
 class classified_source : public tq_mod_gen {
 public:
     classified_source(dg_mod_group* group, bool qualitative) : tq_mod_gen(group), qualitative_(qualitative) {
-        set_codes(dg_family::processing, dg_module_type::none);
+        set_codes(dg_family::processing, qualitative ? dg_module_type::none : dg_module_type::quantization);
         map_owned = values_owned = classes_owned = texts_owned = unavailable_owned = true;
     }
     void declare_ports() override {
