@@ -9,6 +9,7 @@
 #include "modules/spatial/measures/param_measures.h"
 #include "modules/spatial/melt/mod_groupsurf.h"
 #include "modules/spatial/melt/mod_isolin.h"
+#include "modules/spatial/melt/param_melt.h"
 #include "modules/spatial/overlay/mod_agreg.h"
 #include "modules/spatial/overlay/mod_inclus.h"
 #include "modules/spatial/overlay/mod_inters.h"
@@ -63,6 +64,8 @@ bool tq_register_spatial_modules(tq_mod_builder& builder) {
     ok = ok && builder.register_panel(processing, dg_module_type::trade_areas, dg_make_panel<tq_param_tradearea>);
     // The melting of classes into zones.
     ok = ok && builder.register_module(processing, dg_module_type::isolines, tq_make_module<tq_mod_isolin>);
+    ok = ok && builder.register_panel(processing, dg_module_type::isolines, dg_make_panel<tq_param_isolin>);
     ok = ok && builder.register_module(processing, dg_module_type::surface_grouping, tq_make_module<tq_mod_groupsurf>);
+    ok = ok && builder.register_panel(processing, dg_module_type::surface_grouping, dg_make_panel<tq_param_groupsurf>);
     return ok;
 }
