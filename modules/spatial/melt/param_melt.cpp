@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <new>
 
 #include "geometry/screen/wx_text.h"
@@ -100,7 +101,7 @@ tq_param_groupsurf::tq_param_groupsurf(dg_param* frame, dg_mod_gen* module, dg_d
     : dg_panel(frame, module, 0) {
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     auto* automatic = melt_grid(this, tq_melt_id_auto_grid, {"uid_tqgsf_auto_ids_lab", "uid_tqgsf_auto_names_lab"},
-                                false, wxSize(200, 140));
+                                false, wxSize(250, 140));
     top->Add(automatic, 1, wxEXPAND | wxALL, 5);
     auto* middle = new wxBoxSizer(wxVERTICAL);
     middle->Add(5, 30);
@@ -108,7 +109,7 @@ tq_param_groupsurf::tq_param_groupsurf(dg_param* frame, dg_mod_gen* module, dg_d
                              wxDefaultPosition, wxSize(65, -1)));
     top->Add(middle, 0, wxALL, 5);
     top->Add(melt_grid(this, tq_melt_id_user_grid, {"uid_tqgsf_user_ids_lab", "uid_tqgsf_user_names_lab"}, true,
-                       wxSize(200, 140)),
+                       wxSize(250, 140)),
              1, wxEXPAND | wxALL, 5);
     auto* boxes = new wxBoxSizer(wxVERTICAL);
     boxes->Add(new wxCheckBox(this, tq_melt_id_is_auto, kel_wx_catalogue_text("uid_tqgsf_is_auto_strings")), 0, wxALL,
@@ -123,7 +124,7 @@ tq_param_groupsurf::tq_param_groupsurf(dg_param* frame, dg_mod_gen* module, dg_d
     precision_row->Add(
         new wxStaticText(this, tq_melt_id_precision_exp, kel_wx_catalogue_text("uid_tqgsf_precision_exp")), 0,
         wxALIGN_CENTER_VERTICAL);
-    precision_row->Add(new wxTextCtrl(this, tq_melt_id_precision, wxEmptyString, wxDefaultPosition, wxSize(25, -1)), 0,
+    precision_row->Add(new wxTextCtrl(this, tq_melt_id_precision, wxEmptyString, wxDefaultPosition, wxSize(45, -1)), 0,
                        wxALIGN_CENTER_VERTICAL);
     boxes->Add(precision_row, 0, wxALL, 3);
     auto* report = new wxBoxSizer(wxVERTICAL);
@@ -187,7 +188,13 @@ bool tq_paramh_melt_base::load_form(tq_melt_form& form) {
     is_auto->SetValue(form.is_auto);
     melt_show_rows(auto_grid, form.automatic);
     melt_show_rows(user_grid, form.user);
-    auto_grid->AutoSizeColumns(false);
+    if (auto_grid->GetNumberCols() > 1) {
+        // Columns sized to their contents, not below a short word.
+        for (wxGrid* grid : {auto_grid, user_grid}) {
+            grid->AutoSizeColumns(false);
+            for (int c = 0; c < grid->GetNumberCols(); ++c) grid->SetColSize(c, std::max(grid->GetColSize(c), 100));
+        }
+    }
     apply_strings_rule();
     incidents->ChangeValue(wxString::FromUTF8(form.incidents.c_str()));
     return true;
