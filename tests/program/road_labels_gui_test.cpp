@@ -384,6 +384,16 @@ TEST(ProgramRoad, CountyNamesWrittenOverTheBirths) {
 constexpr int elevation_teta_x = 359;
 constexpr int elevation_teta_y = 65;
 
+// In the melt's window, from its top left corner: the box of automatic
+// attributes, the transfer button and the name of the first class in the
+// user grid.
+constexpr int melt_auto_strings_x = 17;
+constexpr int melt_auto_strings_y = 195;
+constexpr int melt_transfer_x = 297;
+constexpr int melt_transfer_y = 81;
+constexpr int melt_first_name_x = 490;
+constexpr int melt_first_name_y = 77;
+
 // The births document opened on the command line; "Elevation" dragged from
 // the displayers' library and linked from BIR74 and from the
 // Quantification, then to the Displaying module: the counties stand as
@@ -464,6 +474,33 @@ TEST(ProgramRoad, CountyBirthsRaisedAsPrismsInFiveClasses) {
     const double difference = page_difference(shot, on_screen, exported, content_of(exported));
     std::fprintf(stderr, "screen against export: %.4f\n", difference);
     EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
+
+    // The classes melted: "Melt" from the operators' library at (330, 640),
+    // linked from the Quantification; "Outlines" from the displayers' at
+    // (200, 740), linked from the melt and into the Displaying. The melt's
+    // window: automatic attributes unticked, the automatic strings
+    // transferred, the first class's name typed, OK. The pane shows the
+    // melted classes' outlines, as the page setup's raster export does.
+    ASSERT_NO_FATAL_FAILURE(drop_and_link(dg_module_type::surface_grouping, {330, 640}, {{217, 439}}, {}));
+    ASSERT_NO_FATAL_FAILURE(drop_and_link(dg_module_type::outlines, {200, 740}, {{330, 640}}, {{47, 668}}));
+    const screen_box melt = open_module_dialog(330, 640, "^Parameters of module Melt$");
+    ASSERT_GT(melt.width, 0);
+    click_in(melt, melt_auto_strings_x, melt_auto_strings_y);
+    pause_for(300ms);
+    click_in(melt, melt_transfer_x, melt_transfer_y);
+    pause_for(300ms);
+    click_in(melt, melt_first_name_x, melt_first_name_y);
+    xdotool("type Fewest");
+    xdotool("key Return");
+    pause_for(300ms);
+    (void)kept_screenshot(home / "melt_window.png");
+    click_module_ok(melt);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    (void)settled(10s);
+    const wxImage melted = kept_screenshot(home / "melt_page.png");
+    EXPECT_GT(differing_share(shot, melted), 0.005) << "the page did not change";
+    const page_match page = pane_against_page_export(melted, maps + "/melt.png", 707);
+    EXPECT_LT(page.page, page_tolerance) << "the pane does not show its raster export";
 
     click(18, 12);  // File
     (void)settled(5s);
