@@ -312,7 +312,7 @@ struct bench_anchor_cells {
     // Runs the script's preparation; false, with the error, when the cells
     // or the script are missing.
     bool prepare(const char* script, const std::string& extra) {
-        const std::string shapefile = std::string(OSTREL_SHARED_DATA) + "/cells35k/cells35k.shp";
+        const std::string shapefile = bench_shared_data() + "/cells35k/cells35k.shp";
         if (!std::filesystem::exists(shapefile)) return fail("no cells35k in the shared data");
         folder = bench_temp_folder();
         if (folder.empty()) return fail("no temporary folder");

@@ -16,6 +16,19 @@ missing.
         FOLDER/rings.bin by their group (one union per group). Prints one
         line per case: "NAME seconds polygons area".
 
+    /usr/bin/python3 merge_anchor.py classes FOLDER REPEAT
+        Times (best of REPEAT) unary_union of the cells of FOLDER/rings.bin
+        by their class in FOLDER/classes.bin (int32 per cell, one union per
+        class). Prints "classes seconds polygons outer_area", the area
+        inside the pieces' outer rings (holes filled, as a melt gives them).
+
+    /usr/bin/python3 merge_anchor.py polygonize FOLDER REPEAT WIDTH HEIGHT
+        Times (best of REPEAT) what gdal_polygonize.py does, 4-connected, on
+        the grid of classes FOLDER/grid.bin (uint8 per cell, rows from the
+        bottom, unit cells from the origin): gdal.Polygonize of the raster
+        into a layer in memory. Prints "polygonize seconds polygons
+        outer_area".
+
 shapely 1.8 (Debian 12) calls GEOS's UnaryUnion once per union; the
 polygons are built before the clock starts.
 """
@@ -106,7 +119,50 @@ def timing(folder, repeat):
     print(f"cells35k {seconds} {sum(pieces(u) for u in unions)} {sum(u.area for u in unions)}")
 
 
+def outer_area(geometry):
+    return sum(Polygon(p.exterior).area for p in getattr(geometry, "geoms", [geometry]))
+
+
+def classes(folder, repeat):
+    polygons = [Polygon(r) for r in read_rings(folder)]
+    members = {}
+    for k, c in enumerate(np.fromfile(f"{folder}/classes.bin", dtype=np.int32)):
+        members.setdefault(int(c), []).append(polygons[k])
+    groups = [members[c] for c in sorted(members)]
+    seconds, unions = best(repeat, lambda: [unary_union(g) for g in groups])
+    print(f"classes {seconds} {sum(pieces(u) for u in unions)} {sum(outer_area(u) for u in unions)}")
+
+
+def polygonize(folder, repeat, width, height):
+    from osgeo import gdal, ogr
+    grid = np.fromfile(f"{folder}/grid.bin", dtype=np.uint8).reshape(height, width)
+    raster = gdal.GetDriverByName("MEM").Create("", width, height, 1, gdal.GDT_Byte)
+    raster.SetGeoTransform((0, 1, 0, height, 0, -1))
+    band = raster.GetRasterBand(1)
+    band.WriteArray(grid[::-1, :])
+    result = {}
+
+    def work():
+        source = ogr.GetDriverByName("Memory").CreateDataSource("")
+        layer = source.CreateLayer("classes")
+        layer.CreateField(ogr.FieldDefn("class", ogr.OFTInteger))
+        gdal.Polygonize(band, None, layer, 0, [], callback=None)
+        result["source"] = source
+        return layer
+
+    seconds, layer = best(repeat, work)
+    count, area = 0, 0.0
+    for feature in layer:
+        count += 1
+        area += feature.GetGeometryRef().GetGeometryRef(0).GetArea()
+    print(f"polygonize {seconds} {count} {area}")
+
+
 if sys.argv[1] == "prepare":
     prepare(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+elif sys.argv[1] == "classes":
+    classes(sys.argv[2], int(sys.argv[3]))
+elif sys.argv[1] == "polygonize":
+    polygonize(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]))
 else:
     timing(sys.argv[2], int(sys.argv[3]))

@@ -1,6 +1,7 @@
 #include "modules/spatial/melt/mod_isolin.h"
 
 #include <new>
+#include <vector>
 
 #include "base/containers/list_view.h"
 #include "base/text/messages.h"
@@ -13,6 +14,55 @@
 #include "modules/area/prj/tree_values.h"
 #include "modules/spatial/spatial_rules.h"
 
+namespace {
+
+// The cells of one class gathered as row runs: cells side by side in a row
+// (the next one's left side on the previous one's right side, the same
+// bottom and top) become one polygon, the outline of the run with a vertex
+// at every cell corner along its bottom and top. The run covers what its
+// cells cover and keeps every vertex a neighbouring cell or run shares, so
+// merging the runs gives the zones the cells would give, with far fewer
+// polygons to merge.
+class isolin_runs {
+public:
+    explicit isolin_runs(kel_vect_list& out) : out_(out) {}
+
+    void add(const kel_bounds& cell) {
+        if (!xs_.empty() && (cell.min.x != xs_.back() || cell.min.y != bottom_ || cell.max.y != top_)) flush();
+        if (xs_.empty()) {
+            xs_.push_back(cell.min.x);
+            bottom_ = cell.min.y;
+            top_ = cell.max.y;
+        }
+        xs_.push_back(cell.max.x);
+    }
+    void flush() {
+        if (xs_.empty()) return;
+        // Turning as a cell's own polygon: from the bottom left corner up,
+        // along the top, down, and back along the bottom.
+        std::vector<kel_vector> points;
+        points.reserve(2 * xs_.size() + 1);
+        points.emplace_back(xs_.front(), bottom_, 0.0);
+        for (const double x : xs_) points.emplace_back(x, top_, 0.0);
+        for (std::size_t i = xs_.size(); i-- > 1;) points.emplace_back(xs_[i], bottom_, 0.0);
+        points.emplace_back(xs_.front(), bottom_, 0.0);
+        xs_.clear();
+        kel_vpoly* run = kel_create<kel_vpoly>();
+        if (!run || !run->add_points(points.data(), std::uint32_t(points.size()))) {
+            if (run) kel_object::discard(run);
+            throw std::bad_alloc();
+        }
+        if (!out_.append_or_discard(run)) throw std::bad_alloc();
+    }
+
+private:
+    kel_vect_list& out_;
+    std::vector<double> xs_;  // the run's cell sides, left to right
+    double bottom_ = 0, top_ = 0;
+};
+
+}  // namespace
+
 void tq_isolin_melt_cells(const kel_vect_list& grid, const tq_classes_view& classes, std::uint32_t class_count,
                           const tq_melt_strings& strings, double tolerance, kel_vect_list& out,
                           tq_melt_result& result) {
@@ -20,13 +70,14 @@ void tq_isolin_melt_cells(const kel_vect_list& grid, const tq_classes_view& clas
     for (std::uint32_t c = 1; c <= class_count; ++c) {
         kel_owned_vect_list gathered(kel_create<kel_vect_list>());
         if (!gathered) throw std::bad_alloc();
+        isolin_runs runs(*gathered);
         std::uint32_t p = 0;
         for (const kel_vect_object* object : kel_list_view<const kel_vect_object>(&grid)) {
             const tq_map_position at(++p);
             if (!object->is_rect() || !classes.is_available(at) || classes.value_or(at, 0) != std::int32_t(c)) continue;
-            if (!gathered->append_or_discard(static_cast<const kel_vrect*>(object)->to_polygon()))
-                throw std::bad_alloc();
+            runs.add(static_cast<const kel_vrect*>(object)->inner_bounds());
         }
+        runs.flush();
         tq_melt_next_class(*gathered, strings.id_of(c), strings.name_of(c), rule, out, result);
     }
 }
