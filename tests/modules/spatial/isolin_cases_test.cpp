@@ -12,6 +12,7 @@
 #include "base/tree/data_tree.h"
 #include "modules/area/prj/tree_values.h"
 #include "modules/operations/quant/mod_quant.h"
+#include "modules/spatial/melt/mod_groupsurf.h"
 #include "modules/spatial/melt/mod_isolin.h"
 #include "modules/spatial/square/mod_square.h"
 #include "tests/modules/spatial/melt_parents.h"
@@ -226,6 +227,34 @@ TEST(IsolinCases, RenamingRelabelsTheZonesWithoutMeltingAgain) {
     fresh.isolin->run_after_parameter_change();
     EXPECT_TRUE(fresh.isolin->is_done());
     EXPECT_EQ(ids_of(fresh.isolin->get_output_map()), std::set<std::string>{"1"});
+}
+
+}  // namespace isolin_cases_test
+
+namespace isolin_cases_test {
+
+// Without a parent neither module runs; what the user typed stays.
+TEST(IsolinCases, UnconnectedModulesFailAndKeepTheUserStrings) {
+    owned_group g;
+    auto* isolin = make_in<tq_mod_isolin>(g.get());
+    auto* melt = make_in<tq_mod_groupsurf>(g.get());
+    ASSERT_TRUE(isolin && melt);
+    for (tq_mod_gen* module : {static_cast<tq_mod_gen*>(isolin), static_cast<tq_mod_gen*>(melt)}) {
+        tq_melt_strings& strings = module == isolin ? isolin->strings : melt->strings;
+        strings.is_auto = false;
+        strings.user_ids = {"North", "South"};
+        strings.user_names = {"Up", ""};
+        EXPECT_FALSE(run_ok(module));
+        ASSERT_NE(module->details, nullptr);
+        EXPECT_NE(module->details->to_utf8().find(kel_message_utf8("fully_connected")), std::string::npos);
+        module->run_after_parameter_change();
+        EXPECT_FALSE(module->is_done());
+        EXPECT_EQ(strings.user_ids, (std::vector<std::string>{"North", "South"}));
+        EXPECT_EQ(strings.user_names, (std::vector<std::string>{"Up", ""}));
+        kel_owned<kel_data_tree> tree(module->save_parameters());
+        ASSERT_TRUE(tree);
+        EXPECT_EQ(tq_read_text_list(tree.get(), "user_ids_list"), strings.user_ids);
+    }
 }
 
 }  // namespace isolin_cases_test
