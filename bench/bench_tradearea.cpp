@@ -23,9 +23,9 @@
 // process over ours. Beside it, named so, anchor_work_s, the anchor's own
 // timing of its work (reading and start-up left out), and the warm compute
 // in this process, the least of three. The figures "reached" (zones some
-// pole reaches) and, grouped, "groups" (sets of poles) and "pieces" (merged
-// polygons) are printed by both sides. Without
-// the shared data the benchmarks skip.
+// pole reaches) and, grouped, "groups" (sets of poles) and "polygons" (their
+// merged areas, one polygon per connected region) are printed by both
+// sides. Without the shared data the benchmarks skip.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -136,12 +136,12 @@ struct trade_diagram : bench_cells_diagram {
         return double(n);
     }
     // The grouped output's entities (one per set of poles) and polygons
-    // (one per connected piece).
+    // (one per connected region).
     double groups() const {
         const kel_list* entities = chart_as<tq_mod_tradearea>()->get_output_entities();
         return entities ? double(entities->count()) : 0;
     }
-    double pieces() const {
+    double polygons() const {
         const kel_vect_list* map = chart_as<tq_mod_tradearea>()->get_output_map();
         return map ? double(map->count()) : 0;
     }
@@ -162,7 +162,7 @@ int first_run_child(const std::string& task) {
                                                 [&](const trade_diagram& d) {
                                                     if (c.grouped) {
                                                         bench_print_figure("groups", d.groups());
-                                                        bench_print_figure("pieces", d.pieces());
+                                                        bench_print_figure("polygons", d.polygons());
                                                     }
                                                     return d.reached();
                                                 });
@@ -191,7 +191,7 @@ void BM_trade_first_run_vs_sf(benchmark::State& state) {
         std::vector<std::string> ours = {"read_s", "compute_s", "reached"};
         std::vector<std::string> theirs = {"work_s", "reached"};
         if (c.grouped) {
-            for (const char* figure : {"groups", "pieces"}) {
+            for (const char* figure : {"groups", "polygons"}) {
                 ours.push_back(figure);
                 theirs.push_back(figure);
             }

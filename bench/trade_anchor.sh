@@ -18,8 +18,9 @@
 # set of poles reaching them (aggregate with st_union, named by the sorted
 # identifiers joined with "+") and sums their shares.
 # Prints "work_s" (all of that; reading and start-up left out), "reached"
-# (the zones some pole reaches) and, grouped, "groups" and "pieces" (the
-# merged polygons). Installs r-cran-sf through apt when it is missing.
+# (the zones some pole reaches) and, grouped, "groups" and "polygons" (the
+# merged areas' connected polygons). Installs r-cran-sf through apt when it
+# is missing.
 set -euo pipefail
 folder=$1 radius=$2 output=$3
 if ! Rscript -e 'quit(status = !("sf" %in% rownames(installed.packages())))' >/dev/null 2>&1; then
@@ -69,9 +70,9 @@ t <- system.time({
     keys <- apply(reach[reached, , drop = FALSE], 1, function(r) paste(sort(ids[r], method = "radix"), collapse = "+"))
     zones <- st_sf(value = rowSums(s[reached, , drop = FALSE]), geometry = st_geometry(cells)[reached])
     groups <- aggregate(zones, by = list(key = keys), FUN = sum)
-    pieces <- sum(vapply(st_geometry(groups), function(u) length(st_cast(st_sfc(u), "POLYGON")), 1L))
+    polygons <- sum(vapply(st_geometry(groups), function(u) length(st_cast(st_sfc(u), "POLYGON")), 1L))
   }
 })[["elapsed"]]
 cat(sprintf("work_s %.6f\nreached %d\n", t, sum(reached)))
-if (grouped) cat(sprintf("groups %d\npieces %d\n", nrow(groups), pieces))
+if (grouped) cat(sprintf("groups %d\npolygons %d\n", nrow(groups), polygons))
 R
