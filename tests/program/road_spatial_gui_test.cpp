@@ -1,7 +1,8 @@
 // The roads of the spatial family, driven with the pointer and keys on a
 // virtual display of their own: the counties outside a few zones, then the
 // counties drawn to a few poles (and the committed document they open,
-// written by the application's own saver), then, over three columns, their
+// written by the application's own saver), the trade areas of the same
+// poles and the sectors grown from them, then, over three columns, their
 // boxes and whiskers reordered and the column that wins in each county.
 #include <gtest/gtest.h>
 #include <wx/image.h>
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -111,9 +114,9 @@ void poles_from_the_document(const scratch_folder& home, const std::string& maps
     EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
 
     // A poles selection without parent, right of the polarisation.
-    const library_place selection_icon = library_icon(dg_module_type::pole_selection);
-    drag(1, selection_icon.x, selection_icon.y, 330, 560);
-    (void)settled(5s);
+    // On a loaded machine the toolkit may miss the drag's start: the drop
+    // is made again while no icon came.
+    ASSERT_TRUE(drop_from_library(dg_module_type::pole_selection, 330, 560)) << "no second poles selection";
     const screen_box points = open_module_dialog(332, 561, "^Parameters of module Poles selection 2$");
     ASSERT_GT(points.width, 0);
     // Its list of points, between the search field and the count; the
@@ -152,6 +155,120 @@ void poles_from_the_document(const scratch_folder& home, const std::string& maps
 }
 
 }  // namespace poles_road
+
+namespace pole_areas_road {
+
+// The diagram's icons of the poles' document (its places + (17, 339)).
+constexpr library_place poles_icon{157, 369}, weights_icon{157, 459}, births_icon{267, 369}, page_icon{47, 719};
+
+// The map pane's canvas on a screenshot.
+wxImage canvas_part(const wxImage& shot, const canvas_area& canvas) {
+    return shot.GetSubImage(wxRect(canvas.x0, canvas.y0, canvas.x1 - canvas.x0, canvas.y1 - canvas.y0));
+}
+
+// A Filling from the displayers' library at `at`, linked from the module at
+// `from` and into the Displaying: the canvas changes, and the page on it is
+// its raster export (the page setup's Export button `buttons_from_top`
+// down its dialog).
+void filled_into_the_page(const scratch_folder& home, const std::string& maps, const std::string& name,
+                          library_place from, library_place at, int buttons_from_top) {
+    const wxImage unfilled = kept_screenshot(home / (name + "_unfilled.png"));
+    const canvas_area before = canvas_of(unfilled);
+    ASSERT_LT(before.x0 + 500, before.x1) << "no white canvas at the map pane's place";
+    ASSERT_NO_FATAL_FAILURE(drop_and_link(dg_module_type::fill, at, {from}, {page_icon}));
+    wxImage page;
+    canvas_area canvas{};
+    const auto filled = [&] {
+        page = kept_screenshot(home / (name + "_page.png"));
+        canvas = canvas_of(page);
+        return canvas.x0 == before.x0 && canvas.y0 == before.y0 && canvas.x1 == before.x1 && canvas.y1 == before.y1 &&
+               differing_share(canvas_part(unfilled, before), canvas_part(page, canvas)) > 0.05;
+    };
+    EXPECT_TRUE(came_true(filled, 60s, [] { (void)settled(5s); })) << "the " << name << " fill is not on the pane";
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    ASSERT_NO_FATAL_FAILURE(expect_page_is_export(page, canvas, maps + "/" + name + ".png", buttons_from_top));
+}
+
+// The Apply button of a module's parameters dialog, third of the buttons
+// at its lower right corner: the module computes, the dialog stays.
+void click_module_apply(const screen_box& dialog) {
+    click(dialog.x + dialog.width - 86, dialog.y + dialog.height - 15);
+}
+
+// "Trade area" dragged from the operators' library and linked from the
+// poles' weights, then from the counties' births; its window: radius 1,
+// grouped areas with qualitative data, Apply; "Export data table" writes
+// the shares, one line per county under the five poles' labels, the totals
+// last without end of line; OK. Filled into the page.
+void trade_areas(const scratch_folder& home, const std::string& maps) {
+    const library_place at{267, 459};  // right of the weights, under the births
+    ASSERT_NO_FATAL_FAILURE(drop_and_link(dg_module_type::trade_areas, at, {weights_icon, births_icon}, {}));
+    const screen_box trade = open_module_dialog(at.x, at.y, "^Parameters of module Trade area$");
+    ASSERT_GT(trade.width, 0);
+    click_in(trade, 107, 159, 3);  // the radius
+    xdotool("key ctrl+a");
+    xdotool("type --delay 20 '1'");
+    click_in(trade, 17, 364);  // Grouped area map with qualitative data
+    keep_screen(home / "trade_dialog.png");
+    click_module_apply(trade);
+    (void)settled(10s);
+    ASSERT_FALSE(has_window("could not be computed")) << "the trade areas compute";
+
+    const std::string table = maps + "/shares.txt";
+    ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser([&] { click_in(trade, 77, 425); }, table));  // Export data table
+    ASSERT_TRUE(wait_file(table, 20s));
+    click_module_ok(trade);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    (void)settled(10s);
+    std::ifstream in(table, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> lines;
+    for (std::size_t from = 0;;) {
+        const std::size_t end = text.find("\r\n", from);
+        lines.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+        if (end == std::string::npos) break;
+        from = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 102u) << "the poles, a line per county, the totals";
+    EXPECT_NE(text.back(), '\n') << "the totals end the file";
+    EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), '\t'), 6) << lines[0];
+    EXPECT_NE(lines[0].find("\t37119-Mecklenburg\t"), std::string::npos) << lines[0];
+    EXPECT_EQ(std::count(lines[101].begin(), lines[101].end(), '\t'), 5) << lines[101];
+    EXPECT_NE(text.find("----"), std::string::npos) << "counties out of a pole's reach";
+
+    ASSERT_NO_FATAL_FAILURE(filled_into_the_page(home, maps, "trade_areas", at, {200, 800}, 707));  // six layers
+}
+
+// "Sector grouping" dragged from the operators' library and linked from the
+// poles and from the counties' births; its window: balancing, Apply: the
+// report tells five groups; OK. Filled into the page.
+void sectors(const scratch_folder& home, const std::string& maps) {
+    const library_place at{332, 660};  // under the second poles selection
+    ASSERT_NO_FATAL_FAILURE(drop_and_link(dg_module_type::sector_grouping, at, {poles_icon, births_icon}, {}));
+    const screen_box grouping = open_module_dialog(at.x, at.y, "^Parameters of module Sector grouping$");
+    ASSERT_GT(grouping.width, 0);
+    click_in(grouping, 16, 84);  // Balancing
+    click_module_apply(grouping);
+    (void)settled(10s);
+    ASSERT_FALSE(has_window("could not be computed")) << "the sectors compute";
+    keep_screen(home / "sectors_report.png");
+    click_in(grouping, 100, grouping.height - 80);  // the report
+    xdotool("key ctrl+a ctrl+c");
+    (void)settled(2s);
+    const std::string report = run("xclip -o -selection clipboard").out;
+    std::size_t groups = 0;
+    for (std::size_t at_group = report.find("Group '"); at_group != std::string::npos;
+         at_group = report.find("Group '", at_group + 1))
+        ++groups;
+    EXPECT_EQ(groups, 5u) << report;
+    click_module_ok(grouping);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    (void)settled(10s);
+
+    ASSERT_NO_FATAL_FAILURE(filled_into_the_page(home, maps, "sectors", at, {332, 800}, 753));  // eight layers
+}
+
+}  // namespace pole_areas_road
 
 namespace winner_road {
 
@@ -297,8 +414,10 @@ void three_columns(const scratch_folder& home, const std::string& maps) {
 // centroids; the filling was made while Ashe, Alleghany and Surry were
 // poles too, so its class names hold their five names), the poles' births
 // of 1974 joined to the poles' map as their weights, the polarisation of the counties by those poles in qualitative
-// form (classes by the poles' names), filled, on one Displaying page. Its
-// files are named relative ("nc.shp", "nc_births.txt").
+// form (classes by the poles' names), filled, on one Displaying page; and
+// the counties' births of 1974, right of the poles selection, for the
+// trade areas and the sectors. Its files are named relative ("nc.shp",
+// "nc_births.txt").
 TEST(ProgramDocumentFixture, PolesDocumentWrittenByTheApplicationsSaver) {
     using namespace poles_road;
     if (!fixture_writing_asked())
@@ -330,14 +449,27 @@ TEST(ProgramDocumentFixture, PolesDocumentWrittenByTheApplicationsSaver) {
     weights->column_nb = 2;  // BIR74
     ASSERT_TRUE(polar->set_output_type(10));
     ASSERT_TRUE(page->title_text.set_utf8("Counties drawn to their poles"));
+    // The counties' births, the value the trade areas share and the sectors
+    // balance.
+    auto* births = dynamic_cast<tq_mod_dat*>(model(dg_family::data, dg_module_type::none));
+    ASSERT_NE(births, nullptr);
+    births->set_output_type(dg_data_type::numeric);
+    births->set_file_path(native_path("nc_births.txt").get(), false, base);
+    births->link_to_file(true);
+    births->has_header = true;
+    births->column_nb = 2;  // BIR74
+    kel_string births_name("Births");
+    ASSERT_TRUE(births->set_name(&births_name));
 
     dg_mod_gen* placed[] = {document.add_module_like(counties, {30, 30}),  document.add_module_like(poles, {140, 30}),
                             document.add_module_like(weights, {140, 120}), document.add_module_like(polar, {90, 200}),
-                            document.add_module_like(fill, {90, 290}),     document.add_module_like(page, {30, 380})};
+                            document.add_module_like(fill, {90, 290}),     document.add_module_like(page, {30, 380}),
+                            document.add_module_like(births, {250, 30})};
     for (dg_mod_gen* m : placed) ASSERT_NE(m, nullptr);
     ASSERT_TRUE(document.link(placed[0], placed[1]) && document.link(placed[1], placed[2]) &&
                 document.link(placed[0], placed[3]) && document.link(placed[2], placed[3]) &&
-                document.link(placed[3], placed[4]) && document.link(placed[4], placed[5]));
+                document.link(placed[3], placed[4]) && document.link(placed[4], placed[5]) &&
+                document.link(placed[0], placed[6]));
 
     kel_view_model view;
     view.set_device_area(kel_bounds({0, 0, 0}, {800, 600, 0}));
@@ -367,7 +499,8 @@ TEST(ProgramDocumentFixture, PolesDocumentWrittenByTheApplicationsSaver) {
 // displayers' library into the Displaying module. The pane shows the
 // births' classes with the kept counties' outlines; the page on the
 // pane's canvas is its raster export. In the same run the counties drawn
-// to a few poles (poles_road::poles_from_the_document); then the three
+// to a few poles (poles_road::poles_from_the_document), the trade areas
+// and the sectors of those poles (pole_areas_road); then the three
 // columns' document: their boxes, reordered by a drag in the box window's
 // list, and the column that wins in each county (winner_road::three_columns).
 TEST(ProgramRoad, CountiesOutsideTheZonesOutlinedOverTheBirths) {
@@ -452,7 +585,11 @@ TEST(ProgramRoad, CountiesOutsideTheZonesOutlinedOverTheBirths) {
     // 5. The counties drawn to a few poles.
     EXPECT_NO_FATAL_FAILURE(poles_road::poles_from_the_document(home, maps));
 
-    // 6. The three columns' document: their boxes reordered, then the
+    // 6. The trade areas and the sectors of the same poles.
+    EXPECT_NO_FATAL_FAILURE(pole_areas_road::trade_areas(home, maps));
+    EXPECT_NO_FATAL_FAILURE(pole_areas_road::sectors(home, maps));
+
+    // 7. The three columns' document: their boxes reordered, then the
     // column that wins in each county.
     EXPECT_NO_FATAL_FAILURE(winner_road::three_columns(home, maps));
 
