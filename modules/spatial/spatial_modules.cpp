@@ -15,6 +15,7 @@
 #include "modules/spatial/poles/mod_polar.h"
 #include "modules/spatial/poles/mod_select.h"
 #include "modules/spatial/poles/param_poles.h"
+#include "modules/spatial/potential/mod_agbef.h"
 #include "modules/spatial/sectors/mod_weight.h"
 #include "modules/spatial/sectors/param_weight.h"
 #include "modules/spatial/square/mod_square.h"
@@ -59,5 +60,8 @@ bool tq_register_spatial_modules(tq_mod_builder& builder) {
     // The trade areas.
     ok = ok && builder.register_module(processing, dg_module_type::trade_areas, tq_make_module<tq_mod_tradearea>);
     ok = ok && builder.register_panel(processing, dg_module_type::trade_areas, dg_make_panel<tq_param_tradearea>);
+    // The potential analysis draws: a representation.
+    ok = ok && builder.register_module(dg_family::representation, dg_module_type::potential_analysis,
+                                       tq_make_module<tq_mod_agbef>);
     return ok;
 }

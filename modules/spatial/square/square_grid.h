@@ -15,7 +15,11 @@
 // applies); values to nine significant digits.
 #pragma once
 
+#include <cstdint>
+
 #include "base/graphics/vector.h"
+
+class kel_vrect;
 
 // Most cells a grid may keep.
 inline constexpr double tq_square_cell_limit = 100000.0;
@@ -40,3 +44,8 @@ double tq_round_six_decimals(double value);
 // floor(v / 10^e + 0.5) x 10^e. Zero and non-finite values are returned as
 // they are.
 double tq_round_nine_digits(double value);
+
+// A new cell (caller owns) centred there, half a side wide on each side,
+// its box rounded to six decimals, its identifier the decimal text of the
+// number. Throws std::bad_alloc when memory runs out.
+[[nodiscard]] kel_vrect* tq_square_make_cell(const kel_vector& centre, double half, std::uint64_t id);
