@@ -16,6 +16,7 @@
 #include "modules/spatial/poles/mod_select.h"
 #include "modules/spatial/poles/param_poles.h"
 #include "modules/spatial/potential/mod_agbef.h"
+#include "modules/spatial/potential/param_agbef.h"
 #include "modules/spatial/sectors/mod_weight.h"
 #include "modules/spatial/sectors/param_weight.h"
 #include "modules/spatial/square/mod_square.h"
@@ -63,5 +64,7 @@ bool tq_register_spatial_modules(tq_mod_builder& builder) {
     // The potential analysis draws: a representation.
     ok = ok && builder.register_module(dg_family::representation, dg_module_type::potential_analysis,
                                        tq_make_module<tq_mod_agbef>);
+    ok = ok && builder.register_panel(dg_family::representation, dg_module_type::potential_analysis,
+                                      dg_make_panel<tq_param_agbef>);
     return ok;
 }

@@ -1,11 +1,8 @@
 #include "modules/spatial/potential/mod_agbef.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
@@ -22,11 +19,6 @@
 namespace {
 
 bool agbef_coefficient_allowed(double c) { return (c >= 0.1 && c <= 10) || (c >= -10 && c <= -0.1); }
-
-std::string agbef_lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 const kel_color* agbef_black() { return kel_color_pool_get_rgb(0, 0, 0); }
 
@@ -274,20 +266,8 @@ bool tq_mod_agbef::compute() {
 kel_owned<kel_path> tq_mod_agbef::symbol_file(const std::string& name) const {
     if (name.empty()) return nullptr;
     const kel_string text(name.c_str());
-    kel_owned<kel_string> wanted = tq_symbol_library_file_name(&text);
     kel_owned<kel_path> folder(tq_symbol_library_folder());
-    if (!wanted || wanted->length() == 0 || !folder) return nullptr;
-    const char* native = folder->get_native_text();
-    if (!native) return nullptr;
-    const std::string key = agbef_lower(wanted->to_utf8());
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(native, error)) {
-        if (agbef_lower(entry.path().filename().string()) != key || !entry.is_regular_file(error)) continue;
-        kel_owned<kel_path> file = kel_make<kel_path>();
-        if (file && file->set_native_text(entry.path().c_str())) return file;
-        return nullptr;
-    }
-    return nullptr;
+    return tq_symbol_library_find(folder.get(), &text);
 }
 
 bool tq_mod_agbef::draw_network(const kel_vect_list& map, const tq_agbef_info& info, double symbol_side,
