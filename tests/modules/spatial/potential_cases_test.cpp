@@ -295,6 +295,14 @@ TEST(PotentialModule, LoadRulesSavedSettingsAndBadInputs) {
          {"err_mod_input_not_set"},
          nullptr},
         {"no closed polygon", {roads}, nullptr, false, {"err_square_empty"}, nullptr},
+        {"no input at all: the engine refuses the run",
+         {},
+         [](kel_data_tree& t) {
+             add_info(tq_tree_put_list(&t, "dad_info_list", kel_dt_untyped_list), "Births", 1, 3.0);
+         },
+         false,
+         {},
+         nullptr},
         {"a map that is a point", {{"Spot", false, {point("S", 4, 4)}}}, nullptr, false, {"err_draw_no_map"}, nullptr},
     };
     for (const module_case& c : cases) {
@@ -323,7 +331,8 @@ TEST(PotentialModule, LoadRulesSavedSettingsAndBadInputs) {
         for (const char* key : c.messages) {
             const std::string text = kel_message_text(key)->to_utf8();
             const bool headline = module->headline && module->headline->to_utf8() == text;
-            EXPECT_TRUE(headline || std::find(said.begin(), said.end(), text) != said.end()) << key;
+            EXPECT_TRUE(headline || std::find(said.begin(), said.end(), text) != said.end())
+                << key << " in " << ::testing::PrintToString(said);
         }
         // A refused input leaves the loaded settings as they were.
         if (std::find(said.begin(), said.end(), kel_message_text("err_mod_input_not_set")->to_utf8()) != said.end()) {
