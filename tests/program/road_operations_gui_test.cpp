@@ -89,7 +89,7 @@ void copy_potential_files(const std::string& folder) {
 // The potential document opened through File > Open in a frame of its
 // own: "Potential analysis" dragged from the displayers' library, linked
 // from the births and from the road lines and to the Displaying module; in
-// its window the medium action ray, OK. The pane shows the ten shades of
+// its window the medium action ray and another gradient colour, OK. The pane shows the ten shades of
 // the potential with the roads over them, and the page on the pane's
 // canvas is its raster export.
 void potential_from_the_document(const scratch_folder& home) {
@@ -123,6 +123,18 @@ void potential_from_the_document(const scratch_folder& home) {
     (void)settled(5s);
     xdotool("key Down Return");
     (void)settled(5s);
+    // The gradient's swatch: the colour dialog, its first basic colour, OK.
+    click_in(window, 132, 416);
+    ASSERT_TRUE(came_true([] { return has_window("^Choose a color$"); }, 10s)) << "the colour dialog did not open";
+    (void)settled(5s);
+    const screen_box colours = box_of("^Choose a color$");
+    ASSERT_GT(colours.width, 0);
+    keep_screen(home / "potential_colours.png");
+    click_in(colours, 20, 43);
+    (void)settled(3s);
+    keys_in("^Choose a color$", "Return");
+    ASSERT_TRUE(wait_gone("^Choose a color$", 10s));
+    (void)settled(5s);
     keep_screen(home / "potential_window.png");
     click_module_ok(window);
     ASSERT_TRUE(wait_gone("^Parameters of module"));
@@ -132,6 +144,15 @@ void potential_from_the_document(const scratch_folder& home) {
     const wxImage shot = kept_screenshot(home / "potential_page.png");
     const canvas_area canvas = canvas_of(shot);
     ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    // The shades now have the hue of red (green and blue equal), where the
+    // document's brown had green above blue.
+    int red_shades = 0;
+    for (int y = canvas.y0; y <= canvas.y1; ++y)
+        for (int x = canvas.x0; x <= canvas.x1; ++x) {
+            const int r = shot.GetRed(x, y), g = shot.GetGreen(x, y), b = shot.GetBlue(x, y);
+            red_shades += r > g + 60 && std::abs(g - b) <= 2;
+        }
+    EXPECT_GT(red_shades, 20000) << "the classes are not drawn in the chosen colour";
     const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
     ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 624));  // three layers
     const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
