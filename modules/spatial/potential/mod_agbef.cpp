@@ -155,6 +155,16 @@ bool tq_mod_agbef::load_parameters(kel_data_tree* tree) {
 // ---- the run
 
 bool tq_mod_agbef::compute() {
+    try {
+        return compute_potential();
+    } catch (const std::bad_alloc&) {
+        // Out of memory in the grid: nothing half built is left.
+        clear_results();
+        return false;
+    }
+}
+
+bool tq_mod_agbef::compute_potential() {
     progress = 0;
     clear_results();
     current_.clear();

@@ -44,8 +44,9 @@
 // of one name; "err_mod_input_not_set" for an input without map,
 // entities, values or flags, or numeric inputs on two maps;
 // "err_draw_no_map" when the bounds are a point; the grid's
-// "err_square_empty" and "err_isolin_empty". A stop request fails
-// silently. The saved infos are never lost by a failed run.
+// "err_square_empty" and "err_isolin_empty". A stop request, and memory
+// running out, fail silently, the results cleared. The saved infos are
+// never lost by a failed run.
 #pragma once
 
 #include <cstdint>
@@ -118,6 +119,8 @@ public:
     static std::uint8_t class_lightness(std::int32_t k);
 
 private:
+    // The run, which throws std::bad_alloc when memory runs out.
+    [[nodiscard]] bool compute_potential();
     [[nodiscard]] bool draw();
     [[nodiscard]] bool draw_network(const kel_vect_list& map, const tq_agbef_info& info, double symbol_side,
                                     double line_width);

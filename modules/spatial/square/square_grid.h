@@ -1,6 +1,7 @@
-// The lattice of square cells the gridding module lays over a map, and the
-// two roundings its cells and values go through. No window: the module
-// computes with it, the panel estimates a grid's size before a run.
+// The lattice of square cells the gridding module lays over a map, the
+// two roundings its cells and values go through, and the cell itself. No
+// window: the gridding and the potential analysis compute with it, the
+// gridding's panel estimates a grid's size before a run.
 //
 // Lattice. Every cell centre is origin + (i x size, j x size) for integers
 // i, j. The standard grid starts at the centre of the lattice cell that
