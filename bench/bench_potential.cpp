@@ -9,7 +9,7 @@
 // Anchor, in the same run (bench/potential_anchor.sh): R's sf on the same
 // polygons and networks, st_interpolate_aw into a grid of the same cell
 // size and st_distance from the cells' centroids to each network; ratio =
-// the anchor's work over our cell values (the part both compute), and
+// the anchor's work over our cell values (what both compute), and
 // the whole grid beside it. Without the shared data the benchmark skips.
 #include <benchmark/benchmark.h>
 
