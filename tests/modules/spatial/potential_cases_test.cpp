@@ -144,6 +144,19 @@ TEST(PotentialGrid, EdgeCases) {
              ASSERT_EQ(r.grid.class_polygons()->count(), 1u);
              EXPECT_NEAR(r.grid.class_polygons()->first_object()->bounds.max.y, 34, 0.5);
          }},
+        {"absolute data is spread over its polygon's area: 1207.5 over 603.75 gives 2 a cell",
+         {{tq_agbef_type::absolute,
+           1.0,
+           true,
+           {box_poly("D", 0, 0, 35, 17.25), box_poly("E", 34.9, 34.9, 35, 35)},
+           {1207.5, 1.0}}},
+         [](const grid_run& r) {
+             EXPECT_EQ(r.grid.values_of(0)[r.slot(10.5, 5.5)], 2.0);
+             EXPECT_EQ(r.grid.flags_of(0)[r.slot(10.5, 17.5)], 1);  // a quarter covered
+             EXPECT_DOUBLE_EQ(r.grid.total()[0], 2.0 * 35 * 17);
+             EXPECT_EQ(r.grid.minimum()[0], 2.0);
+             EXPECT_EQ(r.grid.negative()[0], 0);
+         }},
         {"a blocking network zeroes the potential within 15 % of the radius and hides the inputs after it",
          {full_data,
           {tq_agbef_type::blocking, 0.0, false, {line("B", {0, 17.5, 35, 17.5})}},
