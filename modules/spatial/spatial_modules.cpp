@@ -18,6 +18,8 @@
 #include "modules/spatial/poles/mod_polar.h"
 #include "modules/spatial/poles/mod_select.h"
 #include "modules/spatial/poles/param_poles.h"
+#include "modules/spatial/potential/mod_agbef.h"
+#include "modules/spatial/potential/param_agbef.h"
 #include "modules/spatial/sectors/mod_weight.h"
 #include "modules/spatial/sectors/param_weight.h"
 #include "modules/spatial/square/mod_square.h"
@@ -67,5 +69,10 @@ bool tq_register_spatial_modules(tq_mod_builder& builder) {
     ok = ok && builder.register_panel(processing, dg_module_type::isolines, dg_make_panel<tq_param_isolin>);
     ok = ok && builder.register_module(processing, dg_module_type::surface_grouping, tq_make_module<tq_mod_groupsurf>);
     ok = ok && builder.register_panel(processing, dg_module_type::surface_grouping, dg_make_panel<tq_param_groupsurf>);
+    // The potential analysis draws: a representation.
+    ok = ok && builder.register_module(dg_family::representation, dg_module_type::potential_analysis,
+                                       tq_make_module<tq_mod_agbef>);
+    ok = ok && builder.register_panel(dg_family::representation, dg_module_type::potential_analysis,
+                                      dg_make_panel<tq_param_agbef>);
     return ok;
 }

@@ -15,8 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "app/document/document_file.h"
+#include "app/document/document_group.h"
+#include "base/io/path.h"
+#include "geometry/viewmodel/view_model.h"
+#include "modules/area/page/mod_export.h"
+#include "modules/input/dat/mod_dat.h"
+#include "modules/input/map/mod_map.h"
+#include "modules/spatial/potential/mod_agbef.h"
+#include "tests/program/document_fixture.h"
 #include "tests/program/road_support.h"
 
+using namespace program_test;
 using namespace road_test;
 
 namespace {
@@ -60,6 +70,139 @@ int closed_areas(const wxImage& image, int x0, int y0, int x1, int y1, int least
 }
 
 }  // namespace
+
+namespace potential_road {
+
+constexpr const char* potential_document = "nc_potential.tq";
+
+// The files the potential document names, copied into the folder: the
+// counties, their births and the seeded road lines.
+void copy_potential_files(const std::string& folder) {
+    for (const char* extension : {".shp", ".shx", ".dbf", ".prj"})
+        copy_fixture(std::string("shapefile/nc") + extension, folder, std::string("nc") + extension);
+    for (const char* extension : {".shp", ".shx", ".dbf"})
+        copy_fixture(std::string("modules/spatial/potential_lines") + extension, folder,
+                     std::string("potential_lines") + extension);
+    copy_fixture("modules/area/nc_births.txt", folder, "nc_births.txt");
+}
+
+// The potential document opened through File > Open in a frame of its
+// own: "Potential analysis" dragged from the displayers' library, linked
+// from the births and from the road lines and to the Displaying module; in
+// its window the medium action ray and another gradient colour, OK. The pane shows the ten shades of
+// the potential with the roads over them, and the page on the pane's
+// canvas is its raster export.
+void potential_from_the_document(const scratch_folder& home) {
+    const std::string work = home / "venmark/tq_5.6/samples";
+    std::filesystem::create_directories(work);
+    copy_potential_files(work);
+    std::filesystem::copy_file(ostrel_test::fixture_path(std::string("program/") + potential_document),
+                               work + "/" + potential_document);
+    ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser(
+        [] {
+            click(18, 12);  // File
+            (void)settled(5s);
+            xdotool("key Down Down Down Return");
+        },
+        work + "/" + potential_document));
+    ASSERT_TRUE(wait_window("nc_potential\\.tq$", 60s)) << "the frame shows the document";
+    (void)settled(20s);
+    ASSERT_FALSE(has_window("could not be computed")) << "the document computes";
+    keep_screen(home / "potential_opened.png");
+
+    // The document's icons (diagram places + (17, 339)): the births (47,
+    // 459), the road lines (157, 369), the Displaying (47, 719); the
+    // potential dropped at (157, 560).
+    ASSERT_NO_FATAL_FAILURE(
+        drop_and_link(dg_module_type::potential_analysis, {157, 560}, {{47, 459}, {157, 369}}, {{47, 719}}));
+    const screen_box window = open_module_dialog(157, 560, "^Parameters of module Potential analysis$");
+    ASSERT_GT(window.width, 0);
+    // The action ray's list (below the colour), opened: Medium, the second
+    // row.
+    click_in(window, 248, 458);
+    (void)settled(5s);
+    xdotool("key Down Return");
+    (void)settled(5s);
+    // The gradient's swatch: the colour dialog, its first basic colour, OK.
+    click_in(window, 132, 416);
+    ASSERT_TRUE(came_true([] { return has_window("^Choose a color$"); }, 10s)) << "the colour dialog did not open";
+    (void)settled(5s);
+    const screen_box colours = box_of("^Choose a color$");
+    ASSERT_GT(colours.width, 0);
+    keep_screen(home / "potential_colours.png");
+    click_in(colours, 20, 43);
+    (void)settled(3s);
+    keys_in("^Choose a color$", "Return");
+    ASSERT_TRUE(wait_gone("^Choose a color$", 10s));
+    (void)settled(5s);
+    keep_screen(home / "potential_window.png");
+    click_module_ok(window);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    (void)settled(20s);
+
+    const std::string png = work + "/potential.png";
+    const wxImage shot = kept_screenshot(home / "potential_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
+    // The shades now have the hue of red (green and blue equal), where the
+    // document's brown had green above blue.
+    int red_shades = 0;
+    for (int y = canvas.y0; y <= canvas.y1; ++y)
+        for (int x = canvas.x0; x <= canvas.x1; ++x) {
+            const int r = shot.GetRed(x, y), g = shot.GetGreen(x, y), b = shot.GetBlue(x, y);
+            red_shades += r > g + 60 && std::abs(g - b) <= 2;
+        }
+    EXPECT_GT(red_shades, 20000) << "the classes are not drawn in the chosen colour";
+    const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);
+    ASSERT_NO_FATAL_FAILURE(export_page(png, 2, 624));  // three layers
+    const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    keep_shot(png);
+    ASSERT_TRUE(exported.IsOk());
+    const double difference = page_difference(shot, on_screen, exported, content_of(exported));
+    std::fprintf(stderr, "screen against export: %.4f\n", difference);
+    EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
+}
+
+}  // namespace potential_road
+
+// Writes tests/fixtures/program/nc_potential.tq with the application's own
+// saver (run once with OSTREL_WRITE_FIXTURES=1): the counties, their births
+// of 1974 (nc_births.txt, BIR74), the seeded road lines of the potential
+// reference (potential_lines.shp) and a Displaying page titled "Potential
+// of the births" without input. Its files are named relative.
+TEST(ProgramDocumentFixture, PotentialDocumentWrittenByTheApplicationsSaver) {
+    using namespace potential_road;
+    if (!fixture_writing_asked())
+        GTEST_SKIP() << "set OSTREL_WRITE_FIXTURES=1 to write tests/fixtures/program/" << potential_document;
+    fixture_document made_document(copy_potential_files);
+    tq_document_group& document = made_document.document;
+    ASSERT_TRUE(document.valid());
+    auto model = [&](dg_family family, dg_module_type type) { return made_document.model(family, type); };
+    auto* counties = dynamic_cast<tq_mod_map*>(model(dg_family::map, dg_module_type::none));
+    auto* births = dynamic_cast<tq_mod_dat*>(model(dg_family::data, dg_module_type::none));
+    auto* roads = dynamic_cast<tq_mod_map*>(model(dg_family::map, dg_module_type::none));
+    auto* page = dynamic_cast<tq_mod_export*>(model(dg_family::page, dg_module_type::none));
+    ASSERT_TRUE(counties && births && roads && page);
+    const kel_path* base = made_document.base.get();
+    counties->set_path(native_path("nc.shp").get(), false, base);
+    counties->id_column = 6;    // FIPS
+    counties->name_column = 5;  // NAME
+    roads->set_path(native_path("potential_lines.shp").get(), false, base);
+    births->set_output_type(dg_data_type::numeric);
+    births->set_file_path(native_path("nc_births.txt").get(), false, base);
+    births->link_to_file(true);
+    births->has_header = true;
+    births->column_nb = 2;  // BIR74
+    ASSERT_TRUE(page->title_text.set_utf8("Potential of the births"));
+
+    dg_mod_gen* placed[] = {document.add_module_like(counties, {30, 30}), document.add_module_like(births, {30, 120}),
+                            document.add_module_like(roads, {140, 30}), document.add_module_like(page, {30, 380})};
+    for (dg_mod_gen* m : placed) ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(document.link(placed[0], placed[1]));
+    document.group()->run_all();
+    for (dg_mod_gen* m : {placed[0], placed[1], placed[2]}) EXPECT_TRUE(m->is_done() && !m->has_failed());
+    ASSERT_NO_FATAL_FAILURE(made_document.write(potential_document));
+}
 
 // A filter of names on the counties of North Carolina, as a new user makes
 // it: the shapefile dropped on the new document (identifiers FIPS, names
@@ -162,6 +305,10 @@ TEST(ProgramRoad, CountiesFilteredByNameShowOnlyThoseStartingWithW) {
     const double difference = page_difference(shot, on_screen, exported, content_of(exported));
     std::fprintf(stderr, "screen against export: %.4f\n", difference);
     EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
+
+    // 5. The potential of the births with the road lines, from a committed
+    // document (potential_road::potential_from_the_document).
+    ASSERT_NO_FATAL_FAILURE(potential_road::potential_from_the_document(home));
 }
 
 namespace {

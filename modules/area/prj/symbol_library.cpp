@@ -1,6 +1,11 @@
 #include "modules/area/prj/symbol_library.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 #include "base/containers/table.h"
 #include "base/io/files.h"
@@ -53,4 +58,25 @@ kel_owned<kel_string> tq_symbol_library_file_name(const kel_string* name) {
     const char* text = out->get_text(kel_charset_win);
     if (std::string_view(text) == "." || std::string_view(text) == "..") out->clear();
     return out;
+}
+
+kel_owned<kel_path> tq_symbol_library_find(kel_path* folder, const kel_string* name) {
+    kel_owned<kel_string> wanted = tq_symbol_library_file_name(name);
+    if (!folder || !wanted || wanted->length() == 0) return nullptr;
+    const char* native = folder->get_native_text();
+    if (!native) return nullptr;
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    const std::string key = lower(wanted->to_utf8());
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(native, error)) {
+        if (lower(entry.path().filename().string()) != key || !entry.is_regular_file(error)) continue;
+        kel_owned<kel_path> file = kel_make<kel_path>();
+        if (!file || !file->set_native_text(entry.path().c_str())) return nullptr;
+        return file;
+    }
+    return nullptr;
 }

@@ -52,3 +52,8 @@ private:
 // ("a/b.png" and "..\b.png" give "b.png"); empty for "." and "..". Null
 // when memory runs out.
 kel_owned<kel_string> tq_symbol_library_file_name(const kel_string* name);
+
+// The regular file of the folder whose name is the picture name's last
+// component, letters compared in any case ("Shop.PNG" finds "shop.png");
+// a new path (caller owns), null when there is none or the folder is null.
+[[nodiscard]] kel_owned<kel_path> tq_symbol_library_find(kel_path* folder, const kel_string* name);

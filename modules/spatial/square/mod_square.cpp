@@ -35,20 +35,6 @@ using owned_map = std::unique_ptr<kel_vect_list, map_with_objects_free>;
 // be computed in reasonable time anyway).
 constexpr double work_cell_limit = 10'000'000.0;
 
-// A new cell (caller owns) centred there, its box rounded to six decimals,
-// its id the decimal number given.
-kel_vrect* make_cell(const kel_vector& centre, double h, std::uint64_t id) {
-    kel_owned<kel_vrect> cell(kel_create<kel_vrect>());
-    if (!cell) throw std::bad_alloc();
-    kel_bounds box;
-    box.set_2d(tq_round_six_decimals(centre.x - h), tq_round_six_decimals(centre.y - h),
-               tq_round_six_decimals(centre.x + h), tq_round_six_decimals(centre.y + h));
-    cell->set_box(box);
-    const kel_string text(std::to_string(id).c_str());
-    cell->set_id(&text);
-    return cell.release();
-}
-
 bool available(std::span<const double> values, std::span<const std::uint8_t> flags, std::uint32_t position) {
     return position >= 1 && position <= values.size() && position <= flags.size() && flags[position - 1] == 0;
 }
@@ -341,7 +327,7 @@ bool tq_mod_square::build_grid(const kel_vect_list& map, const tq_entities_view&
         for (std::uint32_t c = 1; c <= columns; ++c) {
             const kel_vector centre(layout.first.x + (c - 1) * s, layout.first.y + (r - 1) * s, 0);
             const std::uint64_t at = (r + std::uint64_t(m)) * stride + (c + std::uint64_t(m));
-            kel_owned<kel_vrect> cell(make_cell(centre, h, at));
+            kel_owned<kel_vrect> cell(tq_square_make_cell(centre, h, at));
             near_index.find(cell->bounds, 0.0, near);
             step(double(count - near.size()));
             double v = 0;
@@ -511,7 +497,7 @@ bool tq_mod_square::build_interpolated_grid(const kel_vect_list& map, std::span<
     for (std::uint32_t r = 1; r <= rows && !stopped; ++r) {
         for (std::uint32_t c = 1; c <= columns; ++c) {
             const kel_vector centre(first.x + (c - 1) * s, first.y + (r - 1) * s, 0);
-            kel_owned<kel_vrect> cell(make_cell(centre, h, std::uint64_t(r) * (columns + 2) + c));
+            kel_owned<kel_vrect> cell(tq_square_make_cell(centre, h, std::uint64_t(r) * (columns + 2) + c));
             kel_owned<kel_vpoly> outline(cell->to_polygon());
             if (!outline) throw std::bad_alloc();
             if (outline->distance_to_polygon(*envelope, tol) <= margin * s) {

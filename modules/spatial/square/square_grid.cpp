@@ -3,6 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <string>
+
+#include "base/system/object.h"
+#include "base/text/string.h"
+#include "geometry/objects/vrect.h"
 
 tq_square_layout tq_square_lattice(const kel_bounds& bounds, const kel_vector& origin, double size) {
     tq_square_layout out;
@@ -41,4 +47,16 @@ double tq_round_nine_digits(double value) {
     const double q = std::floor(value / scale + 0.5);
     // The quotient has nine digits: it fits a 32-bit integer.
     return double(static_cast<std::int32_t>(q)) * scale;
+}
+
+kel_vrect* tq_square_make_cell(const kel_vector& centre, double half, std::uint64_t id) {
+    kel_owned<kel_vrect> cell(kel_create<kel_vrect>());
+    if (!cell) throw std::bad_alloc();
+    kel_bounds box;
+    box.set_2d(tq_round_six_decimals(centre.x - half), tq_round_six_decimals(centre.y - half),
+               tq_round_six_decimals(centre.x + half), tq_round_six_decimals(centre.y + half));
+    cell->set_box(box);
+    const kel_string text(std::to_string(id).c_str());
+    cell->set_id(&text);
+    return cell.release();
 }

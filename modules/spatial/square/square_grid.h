@@ -1,6 +1,7 @@
-// The lattice of square cells the gridding module lays over a map, and the
-// two roundings its cells and values go through. No window: the module
-// computes with it, the panel estimates a grid's size before a run.
+// The lattice of square cells the gridding module lays over a map, the
+// two roundings its cells and values go through, and the cell itself. No
+// window: the gridding and the potential analysis compute with it, the
+// gridding's panel estimates a grid's size before a run.
 //
 // Lattice. Every cell centre is origin + (i x size, j x size) for integers
 // i, j. The standard grid starts at the centre of the lattice cell that
@@ -15,7 +16,11 @@
 // applies); values to nine significant digits.
 #pragma once
 
+#include <cstdint>
+
 #include "base/graphics/vector.h"
+
+class kel_vrect;
 
 // Most cells a grid may keep.
 inline constexpr double tq_square_cell_limit = 100000.0;
@@ -40,3 +45,8 @@ double tq_round_six_decimals(double value);
 // floor(v / 10^e + 0.5) x 10^e. Zero and non-finite values are returned as
 // they are.
 double tq_round_nine_digits(double value);
+
+// A new cell (caller owns) centred there, half a side wide on each side,
+// its box rounded to six decimals, its identifier the decimal text of the
+// number. Throws std::bad_alloc when memory runs out.
+[[nodiscard]] kel_vrect* tq_square_make_cell(const kel_vector& centre, double half, std::uint64_t id);
