@@ -234,6 +234,7 @@ TEST(measures_sheet, FlyingDistanceAndItsFoldEachInASheetOfItsOwn) {
     for (const kel_vect_object* o : kel_list_view<const kel_vect_object>(entities))
         order.push_back(o->entity_key()->to_utf8());
     EXPECT_EQ(order, (std::vector<std::string>{"C", "A", "B"}));
+    widgets_test::screenshot("measures_sheets");
     distances->detach_all();
     sums->detach_all();
     window->Destroy();
