@@ -175,9 +175,14 @@ double kel_vector::distance_to_line(const kel_vector& a, const kel_vector& b, do
 }
 
 double kel_vector::distance_to_segment(const kel_vector& a, const kel_vector& b, double scale) const {
-    const double d = b.minus(a).angle();
-    if (kel_angle_points_backward(minus(a).angle() - d)) return minus(a).length();
-    if (kel_angle_points_backward(b.minus(*this).angle() - d)) return minus(b).length();
+    // The nearest point of the segment: a when the point's projection on
+    // a->b is negative, b when its projection on b->a is, else the foot of
+    // the perpendicular (the distance to the line). Dot products only, no
+    // angles; an end is measured with z as well.
+    const double ux = b.x - a.x;
+    const double uy = b.y - a.y;
+    if ((x - a.x) * ux + (y - a.y) * uy < 0) return minus(a).length();
+    if ((b.x - x) * ux + (b.y - y) * uy < 0) return minus(b).length();
     return distance_to_line(a, b, scale);
 }
 

@@ -182,7 +182,9 @@ void kel_sheet_displayer::on_key_values_ready(kel_dt_holder* holder) {
     edits_paused paused(accepting_edits_);
     const std::int16_t type = holder ? holder->value_type : 0;
     const bool key = holder && holder_count_ != 0 && position_of(holder) == 1;
-    if (key && kel_sheet_type_shown(type)) {
+    // A matrix key holder's rows are its pairs, its cells their values.
+    const bool shown = kel_sheet_type_shown(type) || kel_sheet_type_is_matrix(type);
+    if (key && shown) {
         const std::uint32_t n = holder->get_row_count();
         if (n > row_count_)
             AppendRows(static_cast<int>(n - row_count_));
@@ -195,7 +197,7 @@ void kel_sheet_displayer::on_key_values_ready(kel_dt_holder* holder) {
     if (key && GetNumberCols() > 0) {
         const bool editable = holder->has_column_flag(kel_dt_column_editable) && type != 0;
         table_->set_column_look(0, editable ? kel_sheet_column_look::plain : kel_sheet_column_look::read_only, false);
-        if (kel_sheet_type_shown(type)) fill_column(0, holder, type);
+        if (shown) fill_column(0, holder, type);
     }
     show_record_count();
     fit_column(0, true);
@@ -210,7 +212,12 @@ void kel_sheet_displayer::on_column_values_ready(kel_dt_holder* holder) {
     if (k < 2 || k > holder_count_) return;
     const std::uint32_t col = k - 1;
     const std::int16_t type = holder->value_type;
-    const bool shown = kel_sheet_type_shown(type);
+    // A matrix column shows its cells only beside a matrix key, whose rows
+    // are the same pairs; elsewhere it stays empty (the input matrix dialog
+    // shows it).
+    const kel_dt_holder* key = get_key_holder();
+    const bool shown = kel_sheet_type_shown(type) ||
+                       (kel_sheet_type_is_matrix(type) && key && kel_sheet_type_is_matrix(key->value_type));
     if (shown && holder->get_row_count() > row_count_) {
         // A column never removes rows; the key column's new cells stay empty.
         AppendRows(static_cast<int>(holder->get_row_count() - row_count_));

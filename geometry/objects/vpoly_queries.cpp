@@ -105,8 +105,12 @@ double kel_vpoly::vertex_distance_to_outline(const kel_vpoly& other, double s) c
     double best = no_distance;
     for (std::uint32_t k = 0; k < n; ++k) {
         const kel_vector v = get_point(k);
-        for (std::uint32_t j = 1; j < other.count(); ++j)
-            best = std::min(best, v.distance_to_segment(other.get_point(j - 1), other.get_point(j), s));
+        kel_vector a = other.get_point(0);
+        for (std::uint32_t j = 1; j < other.count(); ++j) {
+            const kel_vector b = other.get_point(j);
+            best = std::min(best, v.distance_to_segment(a, b, s));
+            a = b;
+        }
     }
     return best;
 }

@@ -10,6 +10,7 @@
 #include "base/text/error.h"
 #include "base/text/messages.h"
 #include "base/tree/data_tree.h"
+#include "data/sheet/cell_text.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/viewmodel/view_model.h"
@@ -438,6 +439,8 @@ bool tq_mod_export::load_parameters(kel_data_tree* tree) {
 void tq_mod_export::describe_entity(kel_dt_displayer* displayer, const kel_string* identifier, kel_error* messages) {
     if (!displayer || !identifier || !messages) return;
     auto* key = dynamic_cast<tq_mod_gen*>(displayer->get_key_holder());
+    // A matrix key holder's values are its pairs' numbers, not labels.
+    if (key && kel_sheet_type_is_matrix(key->value_type)) return;
     const tq_entities_view entities = key ? key->results().entities() : tq_entities_view();
     if (!entities.filled()) return;
     // The row of the first entity with the identifier (rows count in list

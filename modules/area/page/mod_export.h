@@ -139,7 +139,8 @@ public:
     const char* const* icon_picture() override;
 
     // Appends to the messages the values the displayer's columns hold for
-    // the entity with that identifier; nothing when it cannot be found.
+    // the entity with that identifier; nothing when it cannot be found, nor
+    // in the sheet of a matrix, whose rows are pairs of entities.
     virtual void describe_entity(kel_dt_displayer* displayer, const kel_string* identifier, kel_error* messages);
     // Empties both position tables; the layers are not touched.
     void reset_positions();

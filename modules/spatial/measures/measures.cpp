@@ -90,11 +90,20 @@ tq_mod_matrix_values::tq_mod_matrix_values(dg_mod_group* group) : tq_mod_gen(gro
     map_owned = false;
     matrix_owned = true;
     value_type = dg_code(dg_data_type::numeric_matrix);
+    // The matrix has a sheet of its own, n x n rows in pair order.
+    sort_type = sort_none;
+    bind_displayer(nullptr, true);
 }
 
 std::uint32_t tq_mod_matrix_values::get_row_count() { return matrix_row_count(); }
 
 const void* tq_mod_matrix_values::get_value(std::uint32_t row) { return matrix_cell_at(row, output_matrix); }
+
+bool tq_mod_matrix_values::sort_rows_by(kel_dt_holder* other) {
+    // The holder's own sort, which with no sort type only clears the row
+    // keys; tq_mod_gen's would reorder the parent's entity list.
+    return kel_dt_holder::sort_rows_by(other);
+}
 
 bool tq_mod_matrix_values::start_matrix(std::uint64_t cells, std::uint32_t n) {
     smallest = 1e30;

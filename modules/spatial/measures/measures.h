@@ -12,11 +12,13 @@
 //
 // Matrices. A module whose result is a numeric matrix (flying distance,
 // matrix operations) keys its cells "idA>idB" (kel_make_matrix_key) and
-// shows them in the sheet through tq_mod_gen's matrix rows: n x n rows for
-// n entities. A matrix of n x n cells is refused before it is filled when
-// n x n does not fit in a hash table or its cells would not fit in the
-// memory of the machine ("err_matrix_too_large", naming n); a cell that
-// cannot be had while filling fails the run with the same message.
+// shows them in a data sheet of its own, as its key holder, through
+// tq_mod_gen's matrix rows: n x n rows for n entities, in entity-list
+// order (the sheet never reorders them: the entity list is the parent's).
+// A matrix of n x n cells is refused before it is filled when n x n does
+// not fit in a hash table or its cells would not fit in the memory of the
+// machine ("err_matrix_too_large", naming n); a cell that cannot be had
+// while filling fails the run with the same message.
 //
 // Progress and stop. The runs count their steps against a total fixed
 // before they start (1,000,000 when it is 0) and read the stop request
@@ -77,6 +79,9 @@ public:
     std::uint32_t get_row_count() override;
     // The block of the cell row r shows (see tq_mod_gen's matrix rows).
     const void* get_value(std::uint32_t row) override;
+    // The rows keep their order: no sort, no row keys (a row is a pair of
+    // entities, not one). False only for a null other.
+    [[nodiscard]] bool sort_rows_by(kel_dt_holder* other) override;
 
 protected:
     // A new owned matrix of 8-byte cells expecting `cells` cells: false

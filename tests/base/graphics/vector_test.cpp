@@ -206,6 +206,37 @@ TEST(Distances, LineAndSegment) {
     EXPECT_DOUBLE_EQ(kel_vector(3, 4).distance_to_line(a, a, 4), 5);
 }
 
+// Where the nearest point of a segment lies: before a, past b, at either
+// end exactly, between them, on the segment; both directions of the
+// segment, a segment reduced to a point, an end with a height, far from
+// the origin, and a segment a hair off an axis.
+TEST(Distances, SegmentFromEverySide) {
+    struct segment_case {
+        const char* what;
+        kel_vector p, a, b;
+        double want;
+    };
+    const double far = 1e6;
+    const std::vector<segment_case> cases = {
+        {"before a, on the line", {-3, 0}, {0, 0}, {4, 0}, 3},
+        {"before a, off the line", {-3, -4}, {0, 0}, {4, 0}, 5},
+        {"square to a", {0, 2}, {0, 0}, {4, 0}, 2},
+        {"square to b", {4, -2}, {0, 0}, {4, 0}, 2},
+        {"past b", {7, 4}, {0, 0}, {4, 0}, 5},
+        {"between, slanted", {0, 2}, {0, 0}, {2, 2}, std::sqrt(2.0)},
+        {"between, reversed", {0, 2}, {2, 2}, {0, 0}, std::sqrt(2.0)},
+        {"on the segment", {1, 1}, {0, 0}, {2, 2}, 0},
+        {"a segment reduced to a point", {3, 4}, {0, 0}, {0, 0}, 5},
+        {"an end with a height", {-3, 4, 12}, {0, 0, 0}, {4, 0, 0}, 13},
+        {"far from the origin", {far + 2, far + 3}, {far, far}, {far + 4, far}, 3},
+        {"a hair off the axis, before a", {-1, 0}, {0, 0}, {1, 1e-12}, 1},
+    };
+    for (const segment_case& c : cases) {
+        const double scale = std::fmax(1.0, c.b.minus(c.a).length());
+        EXPECT_NEAR(c.p.distance_to_segment(c.a, c.b, scale), c.want, 1e-12 * std::fmax(1.0, c.want)) << c.what;
+    }
+}
+
 TEST(Circle, LineMeetsCircle) {
     kel_line_circle_hits hits;
     const kel_vector& o1 = hits.first;

@@ -133,6 +133,29 @@ TEST_F(sheet_fixture, each_type_fills_its_column_and_its_look) {
     EXPECT_EQ(sheet->selected_column(), sheet->holder_count());
 }
 
+// A matrix key holder (a module whose result is a matrix, in a sheet of its
+// own): its n x n pairs are the rows, its cells column 0; the matrix
+// columns beside it are the same pairs and show their cells, numbers and
+// classes; all read-only.
+TEST_F(sheet_fixture, a_matrix_key_holder_shows_its_pairs_and_the_matrix_columns_beside_it) {
+    holders.emplace_back(new fake_holder("distances", 11, 4));
+    fake_holder* pairs = holders.back().get();
+    pairs->set_real(1, 0), pairs->set_real(2, 2.5), pairs->set_real(3, 2.5);
+    pairs->attach_displayer(sheet, true);
+    fake_holder* fold = add_column("fold", 11, 4, true);
+    fold->set_real(3, 5);
+    attach(fold);
+    fake_holder* classes = add_column("classes", 12, 4);
+    classes->set_int(2, 3);
+    attach(classes);
+    EXPECT_EQ(sheet->GetNumberRows(), 4);
+    EXPECT_EQ(utf8(label->GetLabel()), "4 records");
+    EXPECT_EQ(column(0), (std::vector<std::string>{"0", "2.5", "2.5", "----"}));
+    EXPECT_EQ(column(1), (std::vector<std::string>{"----", "----", "5", "----"}));
+    EXPECT_EQ(column(2), (std::vector<std::string>{"----", "3", "----", "----"}));
+    for (int col = 0; col < 3; ++col) EXPECT_TRUE(sheet->IsReadOnly(1, col)) << col;
+}
+
 // "0 records", "1 record", "N records"; the key holder sorts itself once its
 // rows are there; a key holder whose rows drop from 10 to 4 loses rows 5
 // to 10 before column 0 is refilled; a column with more rows adds rows

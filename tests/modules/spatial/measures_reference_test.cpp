@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/containers/hash_container.h"
@@ -143,6 +144,49 @@ TEST(MeasuresAgainstShapely, FlyingDistancesBetweenCounties) {
         }
         EXPECT_GT(compared, centroid ? 4000u : 4949u);
     }
+}
+
+// The matrix's own sheet: the map's 100 counties give 10,000 rows, row
+// (A - 1) x 100 + B holding the distance A>B, A and B in the map's entity
+// order, which the sheet's sort as key holder leaves as it is (the entity
+// list is the map's).
+TEST(MeasuresAgainstShapely, FlyingDistanceSheetRowsOfTheCounties) {
+    std::map<std::pair<std::string, std::string>, double> want;
+    for (const auto& r : rows_of("modules/spatial/measure_pairs.tsv")) {
+        want[{r[0], r[1]}] = std::stod(r[2]);
+        want[{r[1], r[0]}] = std::stod(r[2]);
+    }
+    owned_group g;
+    auto* nc = make_in<map_source>(g.get());
+    auto* fly = make_in<tq_mod_flydist>(g.get());
+    ASSERT_TRUE(nc && fly);
+    nc->shapefile = "shapefile/nc.shp";
+    fly->take_centroid = false;
+    ASSERT_TRUE(link(nc, fly) && run_ok(fly));
+    EXPECT_TRUE(fly->is_key_holder());
+    std::vector<std::string> ids;
+    for (const kel_vect_object* o : kel_list_view<const kel_vect_object>(nc->get_output_entities()))
+        ids.push_back(o->entity_key()->to_utf8());
+    ASSERT_EQ(ids.size(), 100u);
+    EXPECT_TRUE(fly->sort_rows_by(fly));
+    std::vector<std::string> after;
+    for (const kel_vect_object* o : kel_list_view<const kel_vect_object>(nc->get_output_entities()))
+        after.push_back(o->entity_key()->to_utf8());
+    EXPECT_EQ(after, ids);
+    ASSERT_EQ(fly->get_row_count(), 10000u);
+    for (std::uint32_t row = 1; row <= 10000; ++row) {
+        const std::string& a = ids[(row - 1) / 100];
+        const std::string& b = ids[(row - 1) % 100];
+        const auto* v = static_cast<const double*>(fly->get_value(row));
+        ASSERT_TRUE(v) << "row " << row;
+        if (a == b) {
+            EXPECT_EQ(*v, 0.0) << a;
+        } else {
+            ASSERT_TRUE(want.count({a, b})) << a << ">" << b;
+            expect_close(*v, want.at({a, b}), "row " + std::to_string(row) + " " + a + ">" + b);
+        }
+    }
+    EXPECT_EQ(fly->get_value(10001), nullptr);
 }
 
 }  // namespace measures_reference_test

@@ -5,10 +5,13 @@
 // centroids", clicked and applied, measures from the centroids. Flying
 // distance: its check box, clicked off and applied, measures between
 // outlines. Matrix operations over the flying distance: Difference chosen
-// and applied folds the symmetric matrix to zeros.
+// and applied folds the symmetric matrix to zeros. The flying distance's
+// own data sheet, and the fold's: their pairs as rows.
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/frame.h>
 #include <wx/radiobox.h>
+#include <wx/sizer.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +22,8 @@
 #include "tests/widgets/gui_support.h"
 
 #include "base/containers/hash_container.h"
+#include "data/sheet/sheet_displayer.h"
+#include "data/sheet/sheet_table.h"
 #include "data/sources/table_values.h"
 #include "engine/factory/module_factory.h"
 #include "engine/gui/module_diagram.h"
@@ -185,6 +190,55 @@ TEST_F(measures_panel, FlyingDistanceCheckBoxAndMatrixOperationChoice) {
     EXPECT_FALSE(static_cast<tq_mod_matope*>(module())->is_sum);
     EXPECT_DOUBLE_EQ(cell(module(), "A2", "A1"), 0.0);
     widgets_test::screenshot("matope_panel_applied");
+}
+
+// The matrices' own sheets, as their panes show them: each module is the
+// key holder of its sheet, its n x n pairs the rows in entity order (C,
+// A, B) and its cells column 0: the flying distance, and the matrix
+// operations' sum below it.
+TEST(measures_sheet, FlyingDistanceAndItsFoldEachInASheetOfItsOwn) {
+    owned_group g;
+    auto* map = overlay_parents::make_in<map_source>(g.get());
+    auto* fly = overlay_parents::make_in<tq_mod_flydist>(g.get());
+    auto* fold = overlay_parents::make_in<tq_mod_matope>(g.get());
+    ASSERT_TRUE(map && fly && fold);
+    map->shapes = {point("C", 0, 0), point("A", 3, 4), point("B", 0, 4)};
+    ASSERT_TRUE(overlay_parents::link(map, fly) && overlay_parents::link(fly, fold));
+    ASSERT_TRUE(overlay_parents::run_ok(fly) && overlay_parents::run_ok(fold));
+
+    auto* window = new wxFrame(nullptr, wxID_ANY, "sheets", wxPoint(0, 0), wxSize(400, 400));
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    auto* distances = new kel_sheet_displayer(window, wxID_ANY);
+    auto* sums = new kel_sheet_displayer(window, wxID_ANY);
+    sizer->Add(distances, 1, wxEXPAND);
+    sizer->Add(sums, 1, wxEXPAND);
+    window->SetSizer(sizer);
+    window->Show();
+    fly->attach_displayer(distances, true);
+    fold->attach_displayer(sums, true);
+    settle(20);
+    const auto column = [](kel_sheet_displayer* sheet) {
+        std::vector<std::string> texts;
+        for (std::uint32_t r = 0; r < sheet->cells().row_count(); ++r) texts.emplace_back(sheet->cells().text(r, 0));
+        return texts;
+    };
+    EXPECT_EQ(distances->row_count(), 9u);
+    EXPECT_EQ(column(distances), (std::vector<std::string>{"0", "5", "4", "5", "0", "3", "4", "3", "0"}));
+    // The sum names each pair later>earlier.
+    EXPECT_EQ(sums->row_count(), 9u);
+    EXPECT_EQ(column(sums), (std::vector<std::string>{"0", "----", "----", "10", "0", "----", "8", "6", "0"}));
+    // The sheets kept the map's entity order, not that of the names.
+    const kel_list* entities = map->get_output_entities();
+    ASSERT_TRUE(entities);
+    std::vector<std::string> order;
+    for (const kel_vect_object* o : kel_list_view<const kel_vect_object>(entities))
+        order.push_back(o->entity_key()->to_utf8());
+    EXPECT_EQ(order, (std::vector<std::string>{"C", "A", "B"}));
+    widgets_test::screenshot("measures_sheets");
+    distances->detach_all();
+    sums->detach_all();
+    window->Destroy();
+    settle(20);
 }
 
 }  // namespace param_measures_gui_test

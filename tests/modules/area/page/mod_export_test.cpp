@@ -13,6 +13,7 @@
 #include "engine/factory/module_factory.h"
 #include "modules/area/area_modules.h"
 #include "tests/modules/area/page/page_test_support.h"
+#include "tests/modules/area/pair_parent.h"
 
 using namespace page_test;
 
@@ -302,6 +303,32 @@ TEST(DisplayingModule, DescribingAnEntity) {
     kel_error none;
     m->describe_entity(&view, text_of("99999").get(), &none);
     EXPECT_TRUE(none.details == nullptr || none.details->length() == 0);
+}
+
+// The sheet of a matrix (a module whose rows are its pairs, its values
+// numbers) describes no entity: its values are no labels.
+TEST(DisplayingModule, DescribingNoEntityInTheSheetOfAMatrix) {
+    struct matrix_key : pair_parent {
+        explicit matrix_key(dg_mod_group* group) : pair_parent(group, dg_data_type::numeric_matrix) {
+            value_type = dg_code(dg_data_type::numeric_matrix);
+        }
+        std::uint32_t get_row_count() override { return matrix_row_count(); }
+        const void* get_value(std::uint32_t row) override { return matrix_cell_at(row, output_matrix); }
+    };
+    owned_group g;
+    tq_mod_export* m = make_in<tq_mod_export>(g.get());
+    auto* pairs = make_in<matrix_key>(g.get());
+    ASSERT_TRUE(m && pairs);
+    pairs->ids = {"A", "B"};
+    pairs->cells = {{"A", "A", 1.5}, {"A", "B", 2.5}, {"B", "A", 3.5}, {"B", "B", 4.5}};
+    pairs->run();
+    ASSERT_TRUE(pairs->is_done() && pairs->get_value(1));
+    sheet view;
+    view.key = pairs;
+    kel_error lines;
+    m->describe_entity(&view, text_of("A").get(), &lines);
+    EXPECT_TRUE(lines.details == nullptr || lines.details->length() == 0);
+    EXPECT_EQ(view.selected, 0u);
 }
 
 }  // namespace
