@@ -48,7 +48,7 @@ bool groupsurf_read_input(tq_mod_gen* parent, groupsurf_input& in) {
 
 }  // namespace
 
-tq_mod_groupsurf::tq_mod_groupsurf(dg_mod_group* group) : tq_mod_gen(group) {
+tq_mod_groupsurf::tq_mod_groupsurf(dg_mod_group* group) : tq_mod_melting(group) {
     set_codes(dg_family::processing, dg_module_type::surface_grouping);
     map_owned = true;
     // The sheet shows the melted entities' labels as its key column.
@@ -69,9 +69,7 @@ void tq_mod_groupsurf::declare_ports() {
 
 void tq_mod_groupsurf::clear_results() {
     tq_mod_gen::clear_results();
-    melt_.forget();
-    incident_texts_.clear();
-    needs_full_compute_ = true;
+    forget_melt();
 }
 
 bool tq_mod_groupsurf::compute() {
@@ -151,34 +149,11 @@ bool tq_mod_groupsurf::compute() {
     return true;
 }
 
-bool tq_mod_groupsurf::compute_after_parameter_change() {
-    if (needs_full_compute_ || !output_map) {
-        const bool ok = compute();
-        needs_full_compute_ = false;
-        return ok;
-    }
-    try {
-        strings.fit_user_lists(std::uint32_t(melt_.zones.size()));
-        tq_melt_relabel(melt_, strings);
-        build_entities_from_map();
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    needs_full_compute_ = false;
-    return true;
-}
-
 kel_data_tree* tq_mod_groupsurf::save_parameters() {
     kel_owned<kel_data_tree> root(tq_mod_gen::save_parameters());
     if (!root || !root->set_child_integer("precision", precision) ||
         !root->set_child_boolean("prep_map", prep_map ? 1 : 0) ||
-        !root->set_child_boolean("infinite_std", infinite_std ? 1 : 0) ||
-        !root->set_child_boolean("is_auto_strings", strings.is_auto ? 1 : 0) ||
-        !tq_write_text_list(root.get(), "auto_ids_list", strings.auto_ids) ||
-        !tq_write_text_list(root.get(), "auto_names_list", strings.auto_names) ||
-        !tq_write_text_list(root.get(), "user_ids_list", strings.user_ids) ||
-        !tq_write_text_list(root.get(), "user_names_list", strings.user_names) ||
-        !tq_write_text_list(root.get(), "result_tree", incident_texts_))
+        !root->set_child_boolean("infinite_std", infinite_std ? 1 : 0) || !write_strings(*root, true))
         return nullptr;
     return root.release();
 }
@@ -193,11 +168,7 @@ bool tq_mod_groupsurf::load_parameters(kel_data_tree* tree) {
     keys.integer_in("precision", precision, lowest_precision, highest_precision);
     keys.boolean("prep_map", prep_map);
     keys.boolean("infinite_std", infinite_std);
-    keys.boolean("is_auto_strings", strings.is_auto);
-    if (kel_dt_typed_child(tree, "user_ids_list", kel_dt_string_list))
-        strings.user_ids = tq_read_text_list(tree, "user_ids_list");
-    if (kel_dt_typed_child(tree, "user_names_list", kel_dt_string_list))
-        strings.user_names = tq_read_text_list(tree, "user_names_list");
+    read_strings(tree);
     if (precision != precision_before || prep_map != prep_before || infinite_std != exact_before)
         needs_full_compute_ = true;
     return true;

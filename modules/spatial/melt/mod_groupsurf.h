@@ -43,19 +43,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/module/app_module.h"
 #include "modules/spatial/melt/melt_classes.h"
+#include "modules/spatial/melt/mod_melting.h"
 
-class tq_mod_groupsurf : public tq_mod_gen {
+class tq_mod_groupsurf : public tq_mod_melting {
 public:
     explicit tq_mod_groupsurf(dg_mod_group* group);
     ~tq_mod_groupsurf() override;
 
     void declare_ports() override;
     bool compute() override;
-    // A full melt when there is no melt to rename or a melting parameter
-    // changed; otherwise the relabelling.
-    bool compute_after_parameter_change() override;
     void clear_results() override;
     kel_data_tree* save_parameters() override;
     // Always true for a tree (false for null); each key only when present
@@ -69,16 +66,6 @@ public:
     std::uint16_t precision = highest_precision;
     bool prep_map = false;
     bool infinite_std = true;
-    tq_melt_strings strings;
 
-    // The incidents of the last melt, as "result_tree" keeps them.
-    const std::vector<std::string>& incidents() const { return incident_texts_; }
-    // The zones of each class of the last melt (borrowed from the map).
-    const tq_melt_result& melt() const { return melt_; }
     bool needs_full_compute() const { return needs_full_compute_; }
-
-private:
-    tq_melt_result melt_;
-    std::vector<std::string> incident_texts_;
-    bool needs_full_compute_ = true;
 };

@@ -82,7 +82,7 @@ void tq_isolin_melt_cells(const kel_vect_list& grid, const tq_classes_view& clas
     }
 }
 
-tq_mod_isolin::tq_mod_isolin(dg_mod_group* group) : tq_mod_gen(group) {
+tq_mod_isolin::tq_mod_isolin(dg_mod_group* group) : tq_mod_melting(group) {
     set_codes(dg_family::processing, dg_module_type::isolines);
     map_owned = values_owned = classes_owned = unavailable_owned = true;
     // The sheet shows the zones' labels as its key column.
@@ -109,9 +109,7 @@ bool tq_mod_isolin::accepts_parent(dg_mod_gen* candidate) {
 
 void tq_mod_isolin::clear_results() {
     tq_mod_gen::clear_results();
-    melt_.forget();
-    incident_texts_.clear();
-    needs_full_compute_ = true;
+    forget_melt();
 }
 
 bool tq_mod_isolin::compute() {
@@ -176,41 +174,15 @@ bool tq_mod_isolin::compute() {
     return true;
 }
 
-bool tq_mod_isolin::compute_after_parameter_change() {
-    if (needs_full_compute_ || !output_map) {
-        const bool ok = compute();
-        needs_full_compute_ = false;
-        return ok;
-    }
-    try {
-        strings.fit_user_lists(std::uint32_t(melt_.zones.size()));
-        tq_melt_relabel(melt_, strings);
-        build_entities_from_map();
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    needs_full_compute_ = false;
-    return true;
-}
-
 kel_data_tree* tq_mod_isolin::save_parameters() {
     kel_owned<kel_data_tree> root(tq_mod_gen::save_parameters());
-    if (!root || !root->set_child_boolean("is_auto_strings", strings.is_auto ? 1 : 0) ||
-        !tq_write_text_list(root.get(), "auto_ids_list", strings.auto_ids) ||
-        !tq_write_text_list(root.get(), "user_ids_list", strings.user_ids) ||
-        !tq_write_text_list(root.get(), "user_names_list", strings.user_names) ||
-        !tq_write_text_list(root.get(), "result_tree", incident_texts_))
-        return nullptr;
+    if (!root || !write_strings(*root, false)) return nullptr;
     return root.release();
 }
 
 bool tq_mod_isolin::load_parameters(kel_data_tree* tree) {
     if (!tree) return false;
     (void)tq_mod_gen::load_parameters(tree);
-    tq_saved_keys(tree).boolean("is_auto_strings", strings.is_auto);
-    if (kel_dt_typed_child(tree, "user_ids_list", kel_dt_string_list))
-        strings.user_ids = tq_read_text_list(tree, "user_ids_list");
-    if (kel_dt_typed_child(tree, "user_names_list", kel_dt_string_list))
-        strings.user_names = tq_read_text_list(tree, "user_names_list");
+    read_strings(tree);
     return true;
 }

@@ -38,8 +38,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/module/app_module.h"
 #include "modules/spatial/melt/melt_classes.h"
+#include "modules/spatial/melt/mod_melting.h"
 
 // The melt of a classified grid before smoothing: the available rectangles
 // of each class 1 .. class_count, as polygons, merged into `out` with the
@@ -48,7 +48,7 @@
 void tq_isolin_melt_cells(const kel_vect_list& grid, const tq_classes_view& classes, std::uint32_t class_count,
                           const tq_melt_strings& strings, double tolerance, kel_vect_list& out, tq_melt_result& result);
 
-class tq_mod_isolin : public tq_mod_gen {
+class tq_mod_isolin : public tq_mod_melting {
 public:
     explicit tq_mod_isolin(dg_mod_group* group);
     ~tq_mod_isolin() override;
@@ -58,22 +58,10 @@ public:
     // has one, is a square gridding.
     bool accepts_parent(dg_mod_gen* candidate) override;
     bool compute() override;
-    // A full run when there is no run to rename; otherwise the relabelling.
-    bool compute_after_parameter_change() override;
     void clear_results() override;
     kel_data_tree* save_parameters() override;
     // Always true for a tree (false for null); each key only when present
     // with its type.
     bool load_parameters(kel_data_tree* tree) override;
     const char* const* icon_picture() override;
-
-    tq_melt_strings strings;
-
-    const std::vector<std::string>& incidents() const { return incident_texts_; }
-    const tq_melt_result& melt() const { return melt_; }
-
-private:
-    tq_melt_result melt_;
-    std::vector<std::string> incident_texts_;
-    bool needs_full_compute_ = true;
 };
