@@ -8,7 +8,11 @@
 #include "modules/area/prj/legend_tree.h"
 
 tq_agaft_site_settings::tq_agaft_site_settings()
-    : circle_color(kel_color_pool_get_rgb(255, 0, 0)), shadow_color(kel_color_pool_get_rgb(255, 0, 0)) {}
+    : circle_fill(kel_make<kel_gfill>()), shadow_fill(kel_make<kel_gfill>()) {
+    const kel_color* red = kel_color_pool_get_rgb(255, 0, 0);
+    if (circle_fill) circle_fill->set_color(red);
+    if (shadow_fill) shadow_fill->set_color(red);
+}
 
 bool kel_agaft_info::set_point(const kel_vpoint& point) {
     kel_owned<kel_vpoint> copy(point.clone());

@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "base/graphics/graphic_attributes.h"
 #include "base/system/object.h"
 #include "geometry/objects/vpoint.h"
 #include "modules/spatial/potential/potential_grid.h"
 
-class kel_color;
 class kel_data_tree;
 class kel_string;
 
@@ -36,14 +36,19 @@ class kel_string;
 // E / 40, E / 20 or E / 10.
 enum class tq_agaft_size : std::int32_t { small = 0, medium = 1, big = 2 };
 
-// One site's drawing settings.
+// One site's drawing settings. The circles are stroked with the colour of
+// their fill; the fill's hatch is only kept, for the document. A settings
+// entry whose fills could not be made (memory) is not valid().
 struct tq_agaft_site_settings {
+    // No symbol, small, both fills red.
     tq_agaft_site_settings();
+
+    bool valid() const { return circle_fill && shadow_fill; }
 
     std::string symbol;  // picture file name in the symbols folder (UTF-8); empty: the built-in circle
     tq_agaft_size size = tq_agaft_size::small;
-    const kel_color* circle_color;  // shared; strokes the catchment circle (red)
-    const kel_color* shadow_color;  // shared; strokes the shadow circle (red)
+    kel_owned<kel_gfill> circle_fill;  // strokes the catchment circle
+    kel_owned<kel_gfill> shadow_fill;  // strokes the shadow circle
 };
 
 // One input of the potential analysis as the simulation sees it: its role

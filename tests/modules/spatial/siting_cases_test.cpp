@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/graphics/color.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "geometry/objects/vect_list.h"
@@ -245,6 +246,21 @@ TEST(SiteRecords, ReadingSkipsWhatHasAnotherType) {
     EXPECT_EQ(site.point_name(), "Shop");
     EXPECT_TRUE(site.has_negative);  // no "has_negative": kept
     EXPECT_EQ(site.data, (std::vector<kel_agaft_data_info>{{"births", 4.5}}));
+}
+
+// A new site is drawn small, with the built-in circle, in red circles.
+TEST(SiteRecords, SettingsStartSmallWithRedFills) {
+    const tq_agaft_site_settings settings;
+    ASSERT_TRUE(settings.valid());
+    EXPECT_TRUE(settings.symbol.empty());
+    EXPECT_EQ(settings.size, tq_agaft_size::small);
+    for (const kel_gfill* fill : {settings.circle_fill.get(), settings.shadow_fill.get()}) {
+        ASSERT_TRUE(fill->color);
+        EXPECT_EQ(fill->color->red, 255);
+        EXPECT_EQ(fill->color->green, 0);
+        EXPECT_EQ(fill->color->blue, 0);
+        EXPECT_EQ(fill->has_hatch, 0);
+    }
 }
 
 }  // namespace siting_cases_test
