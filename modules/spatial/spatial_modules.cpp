@@ -22,6 +22,7 @@
 #include "modules/spatial/potential/param_agbef.h"
 #include "modules/spatial/sectors/mod_weight.h"
 #include "modules/spatial/sectors/param_weight.h"
+#include "modules/spatial/siting/mod_agaft.h"
 #include "modules/spatial/square/mod_square.h"
 #include "modules/spatial/square/param_square.h"
 #include "modules/spatial/tradearea/mod_tradearea.h"
@@ -74,5 +75,8 @@ bool tq_register_spatial_modules(tq_mod_builder& builder) {
                                        tq_make_module<tq_mod_agbef>);
     ok = ok && builder.register_panel(dg_family::representation, dg_module_type::potential_analysis,
                                       dg_make_panel<tq_param_agbef>);
+    // The site-location simulation draws on a potential analysis (no panel yet).
+    ok = ok && builder.register_module(dg_family::representation, dg_module_type::site_simulation,
+                                       tq_make_module<tq_mod_agaft>);
     return ok;
 }

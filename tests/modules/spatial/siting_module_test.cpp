@@ -22,6 +22,7 @@
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
+#include "engine/factory/module_factory.h"
 #include "engine/group/diagram_thread.h"
 #include "geometry/objects/varc.h"
 #include "geometry/objects/vect_list.h"
@@ -31,6 +32,7 @@
 #include "modules/area/prj/legend_tree.h"
 #include "modules/spatial/potential/mod_agbef.h"
 #include "modules/spatial/siting/mod_agaft.h"
+#include "modules/spatial/spatial_modules.h"
 #include "tests/engine/group/worker_support.h"
 #include "tests/modules/area/page/page_renders.h"
 #include "tests/modules/spatial/overlay_parents.h"
@@ -402,6 +404,13 @@ TEST(SitingModule, TakesOnlyAPotentialAnalysisAndOneMap) {
     EXPECT_TRUE(link(sites, module));
     EXPECT_FALSE(more->can_feed(module));
     EXPECT_EQ(module->find_potential_parent(), potential);
+
+    // The Displayers library builds it.
+    tq_mod_builder builder;
+    ASSERT_TRUE(tq_register_spatial_modules(builder));
+    kel_owned<dg_mod_gen> built(
+        builder.create_module(dg_family::representation, dg_module_type::site_simulation, g.get()));
+    EXPECT_TRUE(dynamic_cast<tq_mod_agaft*>(built.get()));
 }
 
 // ---- on a page
