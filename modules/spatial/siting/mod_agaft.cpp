@@ -237,14 +237,17 @@ bool tq_mod_agaft::compute_sites() {
     const kel_vect_list* drawing = potential->map_drawing();
     const kel_bounds box = drawing ? drawing->bounds : kel_bounds();
     const tq_siting_extent extent{box.width(), box.height()};
+    // A distance read from a document may be no usable radius: no circle
+    // then, rather than a failed drawing.
+    const double distance = std::isfinite(distance_) && distance_ > 0 ? distance_ : 0.0;
     for (kel_vect_object* object : *site_map) {
         if (is_stop_requested()) return false;
         auto site = std::make_unique<kel_agaft_info>();
         if (!site->set_point(*static_cast<const kel_vpoint*>(object))) return false;
         const kel_vector at = object->get_centroid();
-        site->radius = distance_;
+        site->radius = distance;
         if (option_ == tq_agaft_option::objective)
-            site->radius = objective_radius(grid, at, objective_, objective_input, extent).value_or(distance_);
+            site->radius = objective_radius(grid, at, objective_, objective_input, extent).value_or(distance);
         const std::vector<double> sums = sums_within_radius(grid, at, site->radius, summable);
         for (std::size_t i = 0; i < sums.size(); ++i) site->data.push_back({infos_[summable[i]].name, sums[i]});
         sites_.push_back(std::move(site));

@@ -359,6 +359,21 @@ TEST(SitingModule, RunsEdgeCasesAndBadInputs) {
                  EXPECT_NEAR(symbol->bounds.height(), e / 40, 1e-6);
              }
          }},
+        {"a distance that is no number, or below 0, gathers nothing and draws",
+         all_data,
+         {point("S1", 5.5, 5.5), point("S2", 9.5, 9.5)},
+         [](kel_data_tree& t) { distance_of(t, std::nan("")); },
+         true,
+         true,
+         [](const diagram& d) {
+             set_parameters(*d.module, [](kel_data_tree& t) { distance_of(t, -3.0); });
+             ASSERT_TRUE(run_ok(d.module));
+             for (const auto& site : d.module->sites()) {
+                 EXPECT_EQ(site->radius, 0.0);
+                 EXPECT_EQ(site->data[0].value, 0.0);
+             }
+             EXPECT_EQ(drawn_sites(*d.module).size(), 2u);
+         }},
         {"an empty site map", all_data, {}, nullptr, true, false, nullptr},
         {"lines as sites", all_data, {line("L", {0, 0, 10, 10})}, nullptr, true, false, nullptr},
         {"a point then a line", all_data, {point("S", 1, 1), line("L", {0, 0, 10, 10})}, nullptr, true, false, nullptr},
