@@ -27,7 +27,9 @@
 // the distance or the site's objective radius. An objective that names no
 // absolute input, or one whose total is not above 0 (no radius could be
 // estimated), turns the option to the distance and empties the objective;
-// the second case is told in the notes. The settings are then brought to
+// the second case is told in the notes. A distance that is not a number
+// above 0 gathers nothing and draws no circle. An option other than 1 read
+// from a document stands for the distance. The settings are then brought to
 // the number of sites (appended with defaults, or cut from the end), and
 // each site is drawn: a shadow circle (0.97 of the radius), the catchment
 // circle (both stroked 0.05 of the radius wide, in the settings' colours)
