@@ -28,9 +28,6 @@
 
 namespace {
 
-using diagram_test::settle;
-using diagram_test::settle_until;
-
 // Notes every modal dialog shown meanwhile (a message box's text and
 // parent, any other dialog's class) and cancels it, Cancel answering a
 // wizard and No or OK a box.
@@ -112,8 +109,8 @@ tq_auimain* shown_frame(tq_auimain_handler& controller, tq_auimain_handler::purp
     if (!frame) return nullptr;
     frame->SetSize(wxSize(900, 640));
     frame->Show();
-    settle_until([&] { return frame->IsShownOnScreen(); });
-    settle(30);
+    diagram_test::settle_until([&] { return frame->IsShownOnScreen(); });
+    diagram_test::settle(30);
     return frame;
 }
 
@@ -122,7 +119,7 @@ std::string shown_title(tq_auimain* frame) { return frame->GetTitle().utf8_strin
 struct MapOpen : ::testing::Test {
     void TearDown() override {
         for (tq_auimain* frame : std::vector<tq_auimain*>(controller.frames())) controller.close_frame(frame);
-        settle(30);
+        diagram_test::settle(30);
     }
     program_context context;
     tq_auimain_handler controller;
@@ -159,7 +156,7 @@ TEST_F(MapOpen, AMapNoReaderReadsIsSaidOverTheAskingFrameAndLeavesNoFrame) {
         SCOPED_TRACE(r.file);
         noted_dialogs dialogs;
         EXPECT_EQ(controller.open_document(input_test::native_path(r.file).get(), asker), nullptr);
-        settle(20);
+        diagram_test::settle(20);
         EXPECT_EQ(dialogs.wizards(), r.wizards);
         const auto boxes = dialogs.boxes();
         ASSERT_EQ(boxes.size(), 1u);
@@ -191,7 +188,7 @@ TEST_F(MapOpen, FailedOpensLeaveTheUntouchedDocumentAsItWasAndQuitAsksNothing) {
         wxArrayString dropped;
         dropped.Add(wxString::FromUTF8(maps.text));
         (void)frame->doc->handler()->on_drop_files(dropped, 40, 40);
-        settle(20);
+        diagram_test::settle(20);
         EXPECT_EQ(dialogs.boxes().size(), 5u);
         for (const auto& box : dialogs.boxes()) EXPECT_EQ(box.parent, frame);
         ASSERT_EQ(controller.frames().size(), 1u);
@@ -221,7 +218,7 @@ TEST_F(MapOpen, ABadMapDroppedOnADocumentBecomesNoModule) {
         wxArrayString dropped;
         dropped.Add(wxString::FromUTF8(file));
         (void)h->on_drop_files(dropped, 300, 60);
-        settle(20);
+        diagram_test::settle(20);
         const auto boxes = dialogs.boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text.rfind("The map file '" + file + "' cannot be read.", 0), 0u) << boxes[0].text;
