@@ -299,7 +299,7 @@ constexpr kel_catalogue_entry entries_en[] = {
     {"uid_tqagaft_size_lab", "Size"},
     {"uid_tqagaft_size_medium", "Medium"},
     {"uid_tqagaft_size_small", "Small"},
-    {"tqagaft_objective_total_zero", "The objective data %s totals 0: every site takes the maximum distance"},
+    {"tqagaft_objective_total_zero", "The objective data %s add up to 0: every site takes the maximum distance"},
     {"uid_tqagbef_action_ray_lab", "Action radius of the interactions :"},
     {"uid_tqagbef_actionray_big", "Large"},
     {"uid_tqagbef_actionray_medium", "Medium"},
