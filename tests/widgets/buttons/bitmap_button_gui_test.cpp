@@ -141,6 +141,9 @@ TEST_F(button_fixture, the_marker_of_a_pushed_toggle_button_blinks_every_half_se
     toggle->set_toggle(true);
     kel_wxbbut* plain = make_button(panel, 7202, wxPoint(120, 40));
     shown.show();
+    // The pointer may still rest where an earlier case put its button: away
+    // from both, so that neither shows its hover picture.
+    mouse.move_to(panel, wxPoint(panel->GetClientSize().x - 4, panel->GetClientSize().y - 4));
     toggle->set_pushed(true);
     plain->set_pushed(true);
     EXPECT_EQ(toggle->blink_timer().GetInterval(), 500);
