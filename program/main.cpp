@@ -13,8 +13,8 @@
 #include "modules/statistics/statistics_modules.h"
 #include "modules/symbols/symbols_modules.h"
 
-namespace {
-
+// Outside an anonymous namespace: the toolkit's macro below defines the
+// accessor wxGetApp() with it, which nothing here calls.
 class ostrel_app final : public tq_app {
 public:
     ostrel_app()
@@ -25,7 +25,5 @@ public:
 protected:
     void preferences_opened(kel_prefman* store) override { tq_input_set_preferences(store); }
 };
-
-}  // namespace
 
 wxIMPLEMENT_APP(ostrel_app);

@@ -8,7 +8,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build ccache pkg-config make lld
+  g++ clang libclang-rt-14-dev cmake ninja-build ccache pkg-config make lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libgtk-3-dev libxerces-c-dev libgdal-dev libshp-dev libhpdf-dev libgd-dev
   libcairo2-dev libpango1.0-dev libglib2.0-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libminizip-dev

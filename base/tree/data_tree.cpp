@@ -763,8 +763,7 @@ bool colors_close(const kel_color* a, const kel_color* b) {
 
 }  // namespace
 
-bool kel_data_tree::equals(const kel_data_tree* other, const kel_hash_table* ignore) const {
-    if (!other) return false;
+bool kel_data_tree::node_equals(const kel_data_tree* other, const kel_hash_table* ignore) const {
     if (ignore) {
         const bool mine = in_set(ignore, name);
         const bool theirs = in_set(ignore, other->name);
@@ -866,7 +865,14 @@ bool kel_data_tree::equals(const kel_data_tree* other, const kel_hash_table* ign
         default:
             break;
     }
-    if (!kel_dt_is_list(t)) return true;
+    return true;
+}
+
+bool kel_data_tree::equals(const kel_data_tree* other, const kel_hash_table* ignore) const {
+    if (!other) return false;
+    if (!node_equals(other, ignore)) return false;
+    if (ignore && in_set(ignore, name)) return true;
+    if (!kel_dt_is_list(type_index_)) return true;
 
     // Lists: the entries pairwise, leaving out those named in the set.
     kel_list_node* p = first_node();

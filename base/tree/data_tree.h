@@ -316,6 +316,10 @@ public:
     void adopt_value(kel_dt_type t, void* value);
 
 private:
+    // The comparison of one node without its entries: name, type, level
+    // and value. Apart from equals() so that the frame of equals(), which
+    // recurses once per level of a list, stays small.
+    bool node_equals(const kel_data_tree* other, const kel_hash_table* ignore) const;
     // data_tree_objects.cpp: the sub-lines of the object types, and the
     // value built back from them.
     bool write_object_lines(kel_list* lines, kel_error* error, std::int16_t at_level);

@@ -42,7 +42,7 @@ void discard_sort_items(kel_table* items) {
     if (!items) return;
     for (std::uint32_t i = 1; i <= items->count(); ++i)
         kel_object::discard(static_cast<kel_holder_sortitem*>(items->get(i)));
-    items->resize(0);
+    (void)items->resize(0);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ dg_mod_gen::dg_mod_gen(dg_mod_group* group) {
     if (!description_) valid = false;
     if (group) {
         group_ = group;
-        group->append(this);
+        (void)group->append(this);
     }
 }
 
@@ -165,7 +165,7 @@ const kel_string* dg_mod_gen::describe_ports() {
 void dg_mod_gen::set_group(dg_mod_group* g) {
     if (group_) group_->remove_node(group_->find_node(this));
     group_ = g;
-    if (g) g->append(this);
+    if (g) (void)g->append(this);
 }
 
 void dg_mod_gen::forget_links() {

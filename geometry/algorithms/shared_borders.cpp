@@ -113,8 +113,8 @@ bool follows(std::int32_t v, std::int32_t u, int count) { return v == u + 1 || (
 
 void append_to_lists(const kel_vertex_pairs& from, std::size_t start, kel_list* first, kel_list* second) {
     for (std::size_t k = start; k < from.size(); ++k) {
-        first->append(kel_index_to_word(from.a[k]));
-        second->append(kel_index_to_word(from.b[k]));
+        (void)first->append(kel_index_to_word(from.a[k]));
+        (void)second->append(kel_index_to_word(from.b[k]));
     }
 }
 

@@ -570,7 +570,13 @@ void kel_vpoly::fit_into_box(const kel_bounds& box) {
         const kel_vector d = points()[0].minus(old.min);
         const double x0 = target.min.x + sx * d.x;
         const double y0 = target.min.y + sy * d.y;
-        if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(x0) || !std::isfinite(y0) || !reserve(count())) {
+        // Every scaled offset must stay a number too (a finite offset
+        // times a finite scale may overflow): the object is left as it was
+        // otherwise.
+        bool finite = std::isfinite(sx) && std::isfinite(sy) && std::isfinite(x0) && std::isfinite(y0);
+        for (std::uint32_t k = 1; finite && k < count(); ++k)
+            finite = std::isfinite(points()[k].x * sx) && std::isfinite(points()[k].y * sy);
+        if (!finite || !reserve(count())) {
             bounds = original;
             return;
         }

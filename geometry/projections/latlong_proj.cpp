@@ -34,7 +34,7 @@ kel_latlong_proj::kel_latlong_proj(const char* code, const kel_string* parameter
     const std::uint32_t length = key_length(code);
     // The registry owns what it holds: an entry this one displaces goes.
     auto* previous = static_cast<kel_latlong_proj*>(registry->get(code, length));
-    registry->insert(code, length, this);
+    (void)registry->insert(code, length, this);
     if (previous && previous != this) {
         previous->code_ = nullptr;  // so that its destructor leaves the new entry in place
         delete previous;

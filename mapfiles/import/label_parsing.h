@@ -3,7 +3,7 @@
 #pragma once
 
 class kel_string;
-struct kel_vector;
+class kel_vector;
 
 // Reads x and y from two texts, each "," first replaced by "." (the
 // caller's texts are changed), through the library's real parser; z is left

@@ -101,7 +101,7 @@ void kel_layers_detail::create_controls() {
     // 2.
     column->Add(new wxStaticLine(this, id_line), 0, wxEXPAND | wxALL, 2);
     // 3. to 11.: a title taking the free width, then the value.
-    auto add_row = [this, column](wxWindow* title, wxWindow* value, wxWindow* picture = nullptr) {
+    auto add_row = [column](wxWindow* title, wxWindow* value, wxWindow* picture = nullptr) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(title, 1, wxALIGN_CENTER_VERTICAL | wxALL, 2);
         row->Add(value, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);

@@ -107,7 +107,7 @@ bool tq_mod_cartog::compute() {
             deform();
             if (is_stop_requested()) return false;
         }
-        return finish(map_box);
+        return finish_deformation(map_box);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -286,7 +286,7 @@ void tq_mod_cartog::deform() {
     }
 }
 
-bool tq_mod_cartog::finish(const kel_bounds& map_box) {
+bool tq_mod_cartog::finish_deformation(const kel_bounds& map_box) {
     const auto n = static_cast<std::uint32_t>(polygons_.size());
     const double w0 = map_box.width();
     bool first = true;

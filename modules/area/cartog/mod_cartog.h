@@ -114,7 +114,7 @@ private:
     bool take_polygons(const tq_results_view& in, const kel_bounds& map_box);
     bool measure(std::uint32_t pass);
     void deform();
-    bool finish(const kel_bounds& map_box);
+    bool finish_deformation(const kel_bounds& map_box);
 
     struct taken_polygon {
         kel_owned<kel_vpoly> polygon;

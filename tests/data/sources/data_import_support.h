@@ -45,7 +45,7 @@ class id_table {
 public:
     explicit id_table(std::initializer_list<const char*> ids) : table(kel_make<kel_hash_table>()) {
         static int known = 1;
-        for (const char* id : ids) table->insert_object_key(str(id).get(), &known);
+        for (const char* id : ids) (void)table->insert_object_key(str(id).get(), &known);
     }
     const kel_hash_table* get() const { return table.get(); }
     kel_owned<kel_hash_table> table;

@@ -142,7 +142,7 @@ TEST_F(TextSource, HeaderIdColumnAndIdTable) {
         if (!c.ids.empty()) {
             ids = kel_make<kel_hash_table>();
             static int known = 1;
-            for (const char* id : c.ids) ids->insert_object_key(str(id).get(), &known);
+            for (const char* id : c.ids) (void)ids->insert_object_key(str(id).get(), &known);
         }
         EXPECT_EQ(d->read_selected(ids.get(), c.id_column), !c.expected.empty());
         if (!c.expected.empty()) {

@@ -55,18 +55,20 @@ class value_table {
 public:
     explicit value_table(std::int16_t charset = kel_charset_win) : charset_(charset) {}
 
-    void add_real(const std::string& id, double v) { values_->insert_object_key(key(id), &reals_.emplace_back(v)); }
+    void add_real(const std::string& id, double v) {
+        (void)values_->insert_object_key(key(id), &reals_.emplace_back(v));
+    }
     void add_int(const std::string& id, std::int32_t v) { values_->insert_object_key(key(id), &ints_.emplace_back(v)); }
     void add_text(const std::string& id, const std::string& text) {
         texts_.push_back(make_string(text, charset_));
-        values_->insert_object_key(key(id), texts_.back().get());
+        (void)values_->insert_object_key(key(id), texts_.back().get());
     }
     void add_path(const std::string& id, const std::string& windows_text) {
         paths_.push_back(kel_make<kel_path>());
         EXPECT_TRUE(paths_.back()->set_windows_text(windows_text.c_str()));
-        values_->insert_object_key(key(id), paths_.back().get());
+        (void)values_->insert_object_key(key(id), paths_.back().get());
     }
-    void add_missing(const std::string& id) { missing_->insert_object_key(key(id), &mark_); }
+    void add_missing(const std::string& id) { (void)missing_->insert_object_key(key(id), &mark_); }
 
     const kel_hash_table* values() const { return values_.get(); }
     const kel_hash_table* missing() const { return missing_.get(); }

@@ -45,7 +45,7 @@ public:
         kel_table* table = nullptr;
         if (modules.size() > 0) {
             table = kel_create<kel_table>(false);
-            for (dg_mod_gen* m : modules) table->append(m);
+            for (dg_mod_gen* m : modules) (void)table->append(m);
         }
         return thread->post_command_text(name, kel_charset_win, table, 2, false);
     }
@@ -408,7 +408,7 @@ TEST(group_tree, saves_and_reloads_modules_links_and_extra_data) {
     extra->set_name("specific_data");
     extra->set_list_type(kel_dt_untyped_list);
     EXPECT_TRUE(extra->set_child_integer("zoom", 3));
-    saved->insert_after(nullptr, extra);
+    (void)saved->insert_after(nullptr, extra);
     extra->parent = saved.get();
     extra->set_level(1);
     kel_owned<kel_data_tree> read(through_text(saved.get()));

@@ -57,7 +57,7 @@ TEST(worker_concurrency, interface_reads_and_flushes_while_the_worker_runs) {
         kel_table* table = nullptr;
         if (args.size() > 0) {
             table = kel_create<kel_table>(false);
-            for (dg_mod_gen* m : args) table->append(m);
+            for (dg_mod_gen* m : args) (void)table->append(m);
         }
         return thread->post_command_text(name, kel_charset_win, table, 2, false);
     };

@@ -94,8 +94,8 @@ TEST(smooth_borders, fixed_ranges_and_stretches) {
     auto p = polygon({{0, 0}, {4, 0}, {4, 4}, {2, 5}, {0, 4}});
     const auto before = points_of(*p);
     kel_owned<kel_list> ranges = kel_make<kel_list>();
-    ranges->append(kel_index_to_word(3));
-    ranges->append(kel_index_to_word(2));  // 3, 4, across the wrap, 0, 1, 2
+    (void)ranges->append(kel_index_to_word(3));
+    (void)ranges->append(kel_index_to_word(2));  // 3, 4, across the wrap, 0, 1, 2
     smooth_free_stretches(p.get(), ranges.get());
     EXPECT_EQ(points_of(*p), before);
 

@@ -67,7 +67,7 @@ TEST(LayerObject, ImposedStyle) {
     o->set_stroke_color(kel_color_blue);
     o->set_fill_color(kel_color_blue);
     auto lines = kel_make<kel_list>(false);
-    lines->append(kel_float_to_word(1.0f));
+    (void)lines->append(kel_float_to_word(1.0f));
     o->set_hatch(30, 0, lines.get(), nullptr, 1);
 
     // A layer without colours takes them away.

@@ -25,7 +25,7 @@ using geometry_test::expect_box;
 
 kel_owned<kel_list> lengths(std::initializer_list<float> values) {
     kel_owned<kel_list> list = kel_make<kel_list>(false);
-    for (float v : values) list->append(kel_float_to_word(v));
+    for (float v : values) (void)list->append(kel_float_to_word(v));
     return list;
 }
 
@@ -63,7 +63,7 @@ TEST(VectObject, SettersReuseTheirRecordAndCopyWhatTheyAreGiven) {
 
     auto dash = lengths({2, 1});
     o->set_dash(dash.get());
-    dash->append(kel_float_to_word(7));
+    (void)dash->append(kel_float_to_word(7));
     EXPECT_EQ(floats_of(o->get_dash()->desc_list), (std::vector<float>{2, 1}));
 
     auto l1 = lengths({1, 3});

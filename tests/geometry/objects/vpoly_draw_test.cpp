@@ -153,7 +153,7 @@ TEST(PolygonDrawing, EditModeColouring) {
         v.edit_mark_color2 = second;
         v.edit_mark_color2_on = r.second_on;
         kel_string key("z1");
-        if (r.known) v.edit_ids->insert_object_key(&key, nullptr);
+        if (r.known) (void)v.edit_ids->insert_object_key(&key, nullptr);
         recording_screen screen;
         p->draw_screen(&screen);
         ASSERT_FALSE(screen.calls.empty());

@@ -585,7 +585,8 @@ TEST(VPoly, UntrustedValuesNeverBreakTheObject) {
         if (rng() % 2) p->close();
         for (int step = 0; step < 12; ++step) {
             const std::uint32_t index = p->count() ? static_cast<std::uint32_t>(rng() % (p->count() + 1)) : 0;
-            switch (rng() % 12) {
+            const auto operation = rng() % 12;
+            switch (operation) {
                 case 0:
                     (void)p->add_point(vec());
                     break;
@@ -625,7 +626,7 @@ TEST(VPoly, UntrustedValuesNeverBreakTheObject) {
                     p->translate(vec());
                     break;
             }
-            ASSERT_TRUE(all_finite(*p)) << trial << " step " << step;
+            ASSERT_TRUE(all_finite(*p)) << trial << " step " << step << " operation " << operation;
             (void)p->compute_length();
             (void)p->compute_surface();
             (void)p->get_anchor_point();

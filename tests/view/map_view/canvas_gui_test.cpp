@@ -845,7 +845,11 @@ TEST(CanvasWheelZoom, TwentyNotchesInASecondMakeOneExactRedraw) {
 
 TEST(CanvasWheelZoom, ANotchOrAnEditCancelsTheExactDrawingInProgress) {
     const std::vector<kel_vect_object*> cells = grid_cells();
-    const auto [frame, canvas] = show_fitted_canvas("cancel", cells);
+    // Named variables rather than a structured binding: the lambdas below
+    // capture the canvas.
+    const fitted_canvas shown = show_fitted_canvas("cancel", cells);
+    wxFrame* const frame = shown.frame;
+    kel_wxdom* const canvas = shown.canvas;
     ASSERT_NE(canvas, nullptr);
     canvas->max_zoom = 1e9;
     canvas->Refresh();

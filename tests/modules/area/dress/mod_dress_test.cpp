@@ -182,8 +182,10 @@ TEST(DressModule, EveryKindTakesTheStyle) {
     ASSERT_EQ(drawing->count(), 7u);
     auto source = s.maps[0]->get_output_map()->begin();
     for (kel_vect_object* o : *drawing) {
-        SCOPED_TRACE(typeid(*o).name());
-        EXPECT_EQ(typeid(*o), typeid(**source));
+        const kel_vect_object& drawn = *o;
+        const kel_vect_object& read = **source;
+        SCOPED_TRACE(typeid(drawn).name());
+        EXPECT_EQ(typeid(drawn), typeid(read));
         EXPECT_NE(o, *source);
         ASSERT_NE(o->get_stroke_color(), nullptr);
         EXPECT_EQ(o->get_stroke_color()->color, kel_color_red);

@@ -240,7 +240,7 @@ struct county_page {
         kel_table* table = nullptr;
         if (module) {
             table = kel_create<kel_table>(false);
-            table->append(module);
+            (void)table->append(module);
         }
         const std::int32_t id = thread->post_command_text(command, kel_charset_win, table, 2, false);
         ASSERT_NE(id, 0);
