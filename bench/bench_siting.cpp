@@ -27,8 +27,10 @@
 // so: first_radii_s and first_sums_s (ours, first run), anchor_work_s (the
 // anchor's own timing of its sums, reading and start-up left out),
 // ratio_sums_work (anchor_work_s over first_sums_s: the same sums at the
-// same radii), and warm_radii_s, warm_sums_s (this process, least of
-// three). Without the shared data the benchmark skips.
+// same radii), anchor_batch_s and ratio_sums_batch (the same with the
+// anchor's quicker way: one st_is_within_distance for every site at the
+// largest radius, then each site's own radius), and warm_radii_s,
+// warm_sums_s (this process, least of three). Without the shared data the benchmark skips.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -233,7 +235,8 @@ void BM_siting_first_run_vs_sf(benchmark::State& state) {
     for (auto _ : state) {
         const bench_first_runs runs =
             bench_first_runs_vs_anchor(first_run_variable, std::to_string(state.range(0)), anchor, "work_s");
-        if (!bench_report_first_runs(state, runs, "siting_s", {"read_s", "grid_s", "radii_s", "sums_s"}, {"work_s"}))
+        if (!bench_report_first_runs(state, runs, "siting_s", {"read_s", "grid_s", "radii_s", "sums_s"},
+                                     {"work_s", "batch_s"}))
             return;
         // Every first run did the same work as this process (the figure
         // printed with 9 digits).
@@ -244,7 +247,10 @@ void BM_siting_first_run_vs_sf(benchmark::State& state) {
                 return;
             }
         const double sums_s = bench_median_of(runs.ours.figure("sums_s"));
-        if (sums_s > 0) state.counters["ratio_sums_work"] = bench_median_of(runs.anchor.figure("work_s")) / sums_s;
+        if (sums_s > 0) {
+            state.counters["ratio_sums_work"] = bench_median_of(runs.anchor.figure("work_s")) / sums_s;
+            state.counters["ratio_sums_batch"] = bench_median_of(runs.anchor.figure("batch_s")) / sums_s;
+        }
     }
     const double worst = largest_difference(folder + "/anchor_sums.tsv", run.sums);
     state.counters["max_rel_diff"] = worst;

@@ -38,6 +38,19 @@ t <- system.time({
     colSums(values[near, , drop = FALSE], na.rm = TRUE)
   }, numeric(2)))
 })[["elapsed"]]
+batch_s <- system.time({
+  centres <- st_geometry(st_as_sf(cells, coords = c("x", "y")))
+  at <- st_geometry(st_as_sf(sites, coords = c("x", "y")))
+  values <- as.matrix(cells[, c("a", "b")])
+  all <- st_is_within_distance(at, centres, dist = max(sites$r))
+  batch <- t(vapply(seq_len(nrow(sites)), function(i) {
+    near <- all[[i]]
+    d <- sqrt((cells$x[near] - sites$x[i])^2 + (cells$y[near] - sites$y[i])^2)
+    near <- near[d < sites$r[i]]
+    colSums(values[near, , drop = FALSE], na.rm = TRUE)
+  }, numeric(2)))
+})[["elapsed"]]
+stopifnot(all(abs(batch - sums) <= 1e-12 * pmax(abs(sums), abs(batch))))
 writeLines(sprintf("%.17g\t%.17g", sums[, 1], sums[, 2]), file.path(args[1], "anchor_sums.tsv"))
-cat(sprintf("work_s %.6f\nsites %d\n", t, nrow(sums)))
+cat(sprintf("work_s %.6f\nbatch_s %.6f\nsites %d\n", t, batch_s, nrow(sums)))
 R
