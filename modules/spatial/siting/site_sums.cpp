@@ -83,6 +83,9 @@ std::optional<double> objective_radius(const tq_potential_grid& grid, const kel_
         if (v >= objective) {
             hi = r;
             r = lo + (r - lo) / 2;
+            // No later probe lies beyond hi: the cells at hi or beyond
+            // count no more (the others keep their order).
+            std::erase_if(cells, [hi](const site_cell& c) { return !(c.distance < hi); });
         } else {
             lo = r;
             r = r + (hi - r) / 2;
