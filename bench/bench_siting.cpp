@@ -7,7 +7,8 @@
 // 100 sites drawn by the Park-Miller generator (seed 24680) inside the
 // central 90 % of the polygons' box; the objective is 5 % of the absolute
 // input's total, and the extent of its search the box of the class
-// outlines (the potential analysis' drawing). Per site, what the
+// outlines (the potential analysis' drawing, whose networks lie inside the
+// polygons' box). Per site, what the
 // site-location simulation computes: its objective radius (objective_radius),
 // then the sums of both inputs strictly within it (sums_within_radius).
 //
@@ -30,16 +31,18 @@
 // same radii), anchor_batch_s and ratio_sums_batch (the same with the
 // anchor's quicker way: one st_is_within_distance for every site at the
 // largest radius, then each site's own radius), and warm_radii_s,
-// warm_sums_s (this process, least of three). Without the shared data the benchmark skips.
+// warm_sums_s (this process, least of three). Without the shared data the
+// benchmark skips.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -226,8 +229,9 @@ void BM_siting_first_run_vs_sf(benchmark::State& state) {
     const siting_run run = run_siting(grid, types, sites);
     static bench_scratch_folder scratch;
     const std::string folder = scratch.path + "/side" + std::to_string(state.range(0));
-    std::filesystem::create_directories(folder);
-    if (scratch.path.empty() || !write_anchor_files(folder, grid, sites, run.radii)) {
+    std::error_code failed;
+    if (!scratch.path.empty()) std::filesystem::create_directories(folder, failed);
+    if (scratch.path.empty() || failed || !write_anchor_files(folder, grid, sites, run.radii)) {
         state.SkipWithError("the anchor's files could not be written");
         return;
     }
