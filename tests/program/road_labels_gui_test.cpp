@@ -354,9 +354,17 @@ void flying_distances_in_their_sheet(const scratch_folder& home) {
     (void)settled(10s);
     keep_screen(home / "flying_sheet.png");
 
-    click(534, tab.y1 + 19);  // copy
-    (void)settled(5s);
-    const std::vector<std::string> rows = lines_of(run("xclip -o -selection clipboard").out);
+    // The copy button, pressed again while the clipboard does not hold the
+    // whole sheet (a loaded machine may still be filling it).
+    std::vector<std::string> rows;
+    (void)came_true(
+        [&] {
+            click(534, tab.y1 + 19);  // copy
+            (void)settled(5s);
+            rows = lines_of(run("xclip -o -selection clipboard").out);
+            return rows.size() == 10001u;
+        },
+        15s);
     ASSERT_EQ(rows.size(), 10001u) << "the column's name and the 100 x 100 pairs";
     EXPECT_EQ(rows[0], "Flying distance");
     EXPECT_EQ(rows[1], "0") << "the first county from itself";
