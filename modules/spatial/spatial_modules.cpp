@@ -23,6 +23,7 @@
 #include "modules/spatial/sectors/mod_weight.h"
 #include "modules/spatial/sectors/param_weight.h"
 #include "modules/spatial/siting/mod_agaft.h"
+#include "modules/spatial/siting/param_agaft.h"
 #include "modules/spatial/square/mod_square.h"
 #include "modules/spatial/square/param_square.h"
 #include "modules/spatial/tradearea/mod_tradearea.h"
@@ -75,8 +76,10 @@ bool tq_register_spatial_modules(tq_mod_builder& builder) {
                                        tq_make_module<tq_mod_agbef>);
     ok = ok && builder.register_panel(dg_family::representation, dg_module_type::potential_analysis,
                                       dg_make_panel<tq_param_agbef>);
-    // The site-location simulation draws on a potential analysis (no panel yet).
+    // The site-location simulation draws on a potential analysis.
     ok = ok && builder.register_module(dg_family::representation, dg_module_type::site_simulation,
                                        tq_make_module<tq_mod_agaft>);
+    ok = ok && builder.register_panel(dg_family::representation, dg_module_type::site_simulation,
+                                      dg_make_panel<tq_param_agaft>);
     return ok;
 }

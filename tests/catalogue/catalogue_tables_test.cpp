@@ -55,9 +55,11 @@ using catalogue_test::read_directives;
 // some of whose modules could not be computed, the classification
 // whose table of distances does not fit in memory, the four headings of
 // the sector grouping's report, the distance matrix that does not fit
-// in memory, and the site location's objective whose data totals 0.
+// in memory, the site location's objective whose data totals 0, and the
+// site location panel's three refusals (a distance or an objective that is
+// not a number of 0 or more, an objective without absolute data).
 constexpr std::size_t base_keys = 2139;
-constexpr std::size_t added_keys = 134;
+constexpr std::size_t added_keys = 137;
 constexpr std::size_t english_count = base_keys + added_keys;
 constexpr std::size_t french_count = english_count;
 constexpr std::size_t portuguese_absent_count = 119;

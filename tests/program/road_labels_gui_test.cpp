@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -294,6 +295,98 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
     EXPECT_TRUE(program.ended_within(60s));
 }
 
+namespace names_road {
+
+// The part of the data pane (the lower right of the screen, under the map
+// pane) where two screenshots differ: the tab a new sheet added, when
+// nothing else changed there. Empty when they are the same.
+content_box data_pane_change(const wxImage& before, const wxImage& after) {
+    content_box box{};
+    if (!before.IsOk() || !after.IsOk() || before.GetSize() != after.GetSize()) return box;
+    const pixel_reader a(before), b(after);
+    box = content_box{a.width, a.height, -1, -1};
+    for (int y = a.height * 3 / 4; y < a.height; ++y)
+        for (int x = a.width / 4; x < a.width; ++x)
+            if (!within(a.at(x, y), b.at(x, y), 64)) {
+                box.x0 = std::min(box.x0, x);
+                box.y0 = std::min(box.y0, y);
+                box.x1 = std::max(box.x1, x);
+                box.y1 = std::max(box.y1, y);
+            }
+    return box.empty() ? content_box{} : box;
+}
+
+// The lines of a text, without their ends.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// "Flying distance" from the operators' library at (300, 360), linked from
+// the counties' map (47, 369): the module's sheet comes as a new tab of the
+// data pane, beside the map's. The tab clicked, the sheet's copy button
+// (the fourth of its tool row, under the tabs) puts the whole sheet on the
+// clipboard: its column's name, then a line for each of the 100 x 100
+// pairs of counties, each county 0 from itself. The module deleted, its
+// sheet closes and the data pane shows the map's sheet as before.
+void flying_distances_in_their_sheet(const scratch_folder& home) {
+    const auto started = std::chrono::steady_clock::now();
+    xdotool("mousemove 1000 12");
+    (void)settled(3s);
+    const wxImage before = kept_screenshot(home / "flying_before.png");
+    ASSERT_NO_FATAL_FAILURE(drop_and_link(dg_module_type::flying_distance, {300, 360}, {{47, 369}}, {}));
+    xdotool("mousemove 1000 12");
+    (void)settled(3s);
+    const content_box tab = data_pane_change(before, kept_screenshot(home / "flying_tab.png"));
+    ASSERT_FALSE(tab.empty()) << "no new tab in the data pane";
+    ASSERT_LT(tab.height(), 60) << "more than a tab changed in the data pane";
+    click((tab.x0 + tab.x1) / 2, (tab.y0 + tab.y1) / 2);
+    (void)settled(10s);
+    keep_screen(home / "flying_sheet.png");
+
+    // The copy button, pressed again while the clipboard does not hold the
+    // whole sheet (a loaded machine may still be filling it).
+    std::vector<std::string> rows;
+    (void)came_true(
+        [&] {
+            click(534, tab.y1 + 19);  // copy
+            (void)settled(5s);
+            rows = lines_of(run("xclip -o -selection clipboard").out);
+            return rows.size() == 10001u;
+        },
+        15s);
+    ASSERT_EQ(rows.size(), 10001u) << "the column's name and the 100 x 100 pairs";
+    EXPECT_EQ(rows[0], "Flying distance");
+    EXPECT_EQ(rows[1], "0") << "the first county from itself";
+    EXPECT_EQ(rows[102], "0") << "the second county from itself";
+    EXPECT_GT(std::atof(rows[2].c_str()), 0.0) << "the first county from the second";
+    EXPECT_EQ(rows[2], rows[101]) << "the same distance both ways";
+
+    click(300, 360);  // the module's icon
+    (void)settled(3s);
+    xdotool("key Delete");
+    (void)settled(5s);
+    xdotool("mousemove 1000 12");
+    (void)settled(3s);
+    const content_box left = data_pane_change(before, kept_screenshot(home / "flying_closed.png"));
+    EXPECT_TRUE(left.empty()) << "the data pane changed at (" << left.x0 << ", " << left.y0 << ")-(" << left.x1 << ", "
+                              << left.y1 << ")";
+    std::fprintf(stderr, "flying distances and their sheet: %.1f s\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+}
+
+}  // namespace names_road
+
 // The counties' document opened on the command line from the working
 // folder; Values, fourth in the displayers' library (after the outlines,
 // the filling and the symbols), dragged beside Displaying and linked by
@@ -301,7 +394,10 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
 // The pane shows the names over the filling, and the page on the pane's
 // canvas is its raster export. Then "Surface", from the operators' library,
 // fed by the map, takes the births' place as the Quantification's input:
-// the pane shows the areas' classes and is the raster export again.
+// the pane shows the areas' classes and is the raster export again. Last,
+// "Flying distance" fed by the map: its sheet, opened from its tab in the
+// data pane, holds the 10,000 pairs of counties, and closes with the
+// module.
 TEST(ProgramRoad, CountyNamesWrittenOverTheBirths) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
@@ -369,6 +465,8 @@ TEST(ProgramRoad, CountyNamesWrittenOverTheBirths) {
     EXPECT_GT(differing_share(shot, areas), 0.005) << "the page did not change";
     const page_match page = pane_against_page_export(areas, work + "/surface.png", 683);
     EXPECT_LT(page.page, page_tolerance) << "the pane does not show its raster export";
+
+    ASSERT_NO_FATAL_FAILURE(names_road::flying_distances_in_their_sheet(home));
 
     click(18, 12);  // File
     (void)settled(5s);

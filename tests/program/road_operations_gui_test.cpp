@@ -163,6 +163,44 @@ void potential_from_the_document(const scratch_folder& home) {
     EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";
 }
 
+// The potential script's 20 candidate sites (siting_sites.shp) dropped on
+// the potential document; "Setting-up simulation" dragged from the
+// displayers' library, linked from the potential and from the sites and to
+// the Displaying module; in its window the objective on the births, 20000
+// of them around each site, OK. The pane shows the sites with their
+// circles over the potential and their sums in the legend, and the page on
+// the pane's canvas is its raster export.
+void sites_on_the_potential(const scratch_folder& home) {
+    const std::string work = home / "venmark/tq_5.6/samples";
+    for (const char* extension : {".shp", ".shx", ".dbf"})
+        copy_fixture(std::string("program/siting_sites") + extension, work, std::string("siting_sites") + extension);
+    ASSERT_NO_FATAL_FAILURE(drop_shapefile(work + "/siting_sites.shp"));
+    keep_screen(home / "siting_dropped.png");
+    // The sites' icon comes where they were dropped (203, 820); the
+    // simulation dropped at (267, 660).
+    ASSERT_NO_FATAL_FAILURE(
+        drop_and_link(dg_module_type::site_simulation, {267, 660}, {{157, 560}, {203, 820}}, {{47, 719}}));
+    const screen_box window = open_module_dialog(267, 660, "^Parameters of module Setting-up simulation$");
+    ASSERT_GT(window.width, 0);
+    click_in(window, 19, 155);  // the objective's radio button
+    (void)settled(5s);
+    ASSERT_NO_FATAL_FAILURE(choose_in_popup_list([&] { click_in(window, 205, 155); }, 0, "the list of absolute data"));
+    click_in(window, 270, 155, 3);  // the objective's field, its text selected
+    xdotool("type --delay 50 '20000'");
+    (void)settled(5s);
+    keep_screen(home / "siting_window.png");
+    click_module_ok(window);
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
+    (void)settled(20s);
+
+    const wxImage shot = kept_screenshot(home / "siting_page.png");
+    const canvas_area canvas = canvas_of(shot);
+    // The sites' dark green circles, on the map and in the legend.
+    EXPECT_GT(pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, {0, 143, 0}), 200) << "no site is drawn";
+    const page_match page = pane_against_page_export(shot, work + "/siting.png", 683);  // five layers
+    EXPECT_LT(page.page, page_tolerance) << "the pane does not show its raster export";
+}
+
 }  // namespace potential_road
 
 // Writes tests/fixtures/program/nc_potential.tq with the application's own
@@ -212,7 +250,9 @@ TEST(ProgramDocumentFixture, PotentialDocumentWrittenByTheApplicationsSaver) {
 // with "w". The pane then shows only the seven counties whose name starts
 // with W (Warren, Wilkes, Watauga, Wake, Washington, Wilson, Wayne, as
 // ogrinfo's SQL finds them in nc.dbf): seven closed outlines on the
-// screen and in the raster export of the page, which match.
+// screen and in the raster export of the page, which match. Then, in a
+// frame of its own, the potential of the births from a committed document
+// and candidate sites placed on it by the site-location simulation.
 TEST(ProgramRoad, CountiesFilteredByNameShowOnlyThoseStartingWithW) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!run(std::string("command -v ") + tool).ok) GTEST_SKIP() << tool << " is not installed";
@@ -309,6 +349,10 @@ TEST(ProgramRoad, CountiesFilteredByNameShowOnlyThoseStartingWithW) {
     // 5. The potential of the births with the road lines, from a committed
     // document (potential_road::potential_from_the_document).
     ASSERT_NO_FATAL_FAILURE(potential_road::potential_from_the_document(home));
+
+    // 6. Candidate sites on that potential, each with its circle
+    // (potential_road::sites_on_the_potential).
+    ASSERT_NO_FATAL_FAILURE(potential_road::sites_on_the_potential(home));
 }
 
 namespace {
