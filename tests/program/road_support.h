@@ -378,9 +378,12 @@ inline wxImage kept_screenshot(const std::string& file) {
 
 // The comparisons below run over every pixel of a screen, millions per
 // road: they read the pictures' buffers and are compiled optimized even
-// in the debug build.
+// in the debug build (GCC; clang has no such pragma and leaves them as
+// they are).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC push_options
 #pragma GCC optimize("O2")
+#endif
 
 // A picture's pixels as its buffer holds them: three bytes a pixel, row
 // after row.
@@ -572,7 +575,9 @@ inline page_match match_page(const wxImage& screen, const content_box& on_screen
     return m;
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC pop_options
+#endif
 
 // A file named after the file and the suffix in the folder above the
 // file's (so that it never lies among the files the dialogs list).

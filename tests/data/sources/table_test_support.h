@@ -58,7 +58,9 @@ public:
     void add_real(const std::string& id, double v) {
         (void)values_->insert_object_key(key(id), &reals_.emplace_back(v));
     }
-    void add_int(const std::string& id, std::int32_t v) { values_->insert_object_key(key(id), &ints_.emplace_back(v)); }
+    void add_int(const std::string& id, std::int32_t v) {
+        (void)values_->insert_object_key(key(id), &ints_.emplace_back(v));
+    }
     void add_text(const std::string& id, const std::string& text) {
         texts_.push_back(make_string(text, charset_));
         (void)values_->insert_object_key(key(id), texts_.back().get());
