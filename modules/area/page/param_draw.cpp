@@ -23,6 +23,7 @@
 #include "geometry/screen/wx_text.h"
 #include "modules/area/page/draw_pictures.h"
 #include "modules/area/page/mod_export.h"
+#include "modules/area/prj/param_prj.h"
 #include "widgets/fonts/font_chooser.h"
 
 namespace {
@@ -308,20 +309,7 @@ tq_paramh_draw::tq_paramh_draw(tq_param_draw* owner, dg_param* owner_frame, dg_m
         layers_->set_checkable(true, false);
     }
     // The rules, in the order the model made them.
-    for (const tq_rule& rule : model_.rules.rules()) {
-        kel_owned<dg_param_status> status = kel_make<dg_param_status>(rule.name.c_str());
-        if (!status) {
-            valid = false;
-            return;
-        }
-        for (const auto& [id, sign] : rule.ids) {
-            if (sign > 0)
-                status->add_enabled_id(id);
-            else
-                status->add_disabled_id(id);
-        }
-        add_status(status.release());
-    }
+    if (!tq_register_panel_rules(*this, model_.rules)) valid = false;
 }
 
 void tq_paramh_draw::read_controls() {

@@ -174,18 +174,23 @@ void tq_paramprj_handler::select_symbol_code(std::int32_t code, wxControlWithIte
     if (selection >= 0 && static_cast<unsigned>(selection) < choice->GetCount()) choice->SetSelection(selection);
 }
 
-void tq_paramprj_handler::register_rules(const tq_rule_book& book) {
+bool tq_register_panel_rules(dg_panel_handler& handler, const tq_rule_book& book) {
     for (const tq_rule& rule : book.rules()) {
         kel_owned<dg_param_status> status = kel_make<dg_param_status>(rule.name.c_str());
-        if (!status) continue;
+        if (!status) return false;
         for (const auto& [id, sign] : rule.ids) {
             if (sign > 0)
                 status->add_enabled_id(id);
             else
                 status->add_disabled_id(id);
         }
-        add_status(status.release());
+        handler.add_status(status.release());
     }
+    return true;
+}
+
+void tq_paramprj_handler::register_rules(const tq_rule_book& book) {
+    if (!tq_register_panel_rules(*this, book)) valid = false;
 }
 
 void tq_paramprj_handler::apply_rules(tq_control_states& states) {

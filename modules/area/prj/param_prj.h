@@ -78,6 +78,11 @@ void tq_show_strip(const tq_strip_model& model, kel_color_palette& palette);
 void tq_show_palette_choices(const tq_shown_palette& shown, wxComboBox* ramps, wxComboBox* hatch_lines,
                              wxComboBox* hatch_points, wxComboBox* multicolours);
 
+// Registers the rules of the book, in order, as the handler's rules. False
+// when one could not be made: the rules before it stay registered, and a
+// panel without all its rules would enable the wrong windows.
+[[nodiscard]] bool tq_register_panel_rules(dg_panel_handler& handler, const class tq_rule_book& book);
+
 class tq_paramprj_handler : public dg_panel_handler {
 public:
     // Finds the page area and the page list of the panel, fills the symbol

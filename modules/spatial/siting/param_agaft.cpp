@@ -14,6 +14,7 @@
 
 #include "geometry/screen/window_lookup.h"
 #include "geometry/screen/wx_text.h"
+#include "modules/area/prj/param_prj.h"
 #include "modules/area/prj/symbol_library.h"
 #include "widgets/grid/cell_editors.h"
 #include "widgets/grid/cell_renderers.h"
@@ -111,17 +112,7 @@ tq_paramh_agaft::tq_paramh_agaft(tq_param_agaft* owner, dg_param* owner_frame, d
         valid = false;
         return;
     }
-    for (const tq_rule& rule : model_->book.rules()) {
-        kel_owned<dg_param_status> status = kel_make<dg_param_status>(rule.name.c_str());
-        if (!status) continue;
-        for (const auto& [id, sign] : rule.ids) {
-            if (sign > 0)
-                status->add_enabled_id(id);
-            else
-                status->add_disabled_id(id);
-        }
-        add_status(status.release());
-    }
+    if (!tq_register_panel_rules(*this, model_->book)) valid = false;
 }
 
 void tq_paramh_agaft::show_rules() {

@@ -26,6 +26,7 @@
 #include "geometry/objects/vect_object.h"
 #include "geometry/screen/wx_text.h"
 #include "mapfiles/export/vxf_export_dialog.h"
+#include "modules/area/prj/param_prj.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(tq_param_square, wxPanel);
 
@@ -184,17 +185,7 @@ tq_paramh_square::tq_paramh_square(tq_param_square* owner, dg_param* owner_frame
         return;
     }
     for (unsigned item = 0; item < 3; ++item) points->Enable(item, true);
-    for (const tq_rule& rule : model.book.rules()) {
-        kel_owned<dg_param_status> status = kel_make<dg_param_status>(rule.name.c_str());
-        if (!status) continue;
-        for (const auto& [id, sign] : rule.ids) {
-            if (sign > 0)
-                status->add_enabled_id(id);
-            else
-                status->add_disabled_id(id);
-        }
-        add_status(status.release());
-    }
+    if (!tq_register_panel_rules(*this, model.book)) valid = false;
 }
 
 void tq_paramh_square::read_controls() {
