@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -115,6 +116,39 @@ inline kel_vect_list* read_shapefile(const std::string& relative) {
         {.path = path.get(), .id_column = counties ? 6 : 1, .name_column = counties ? 5 : 2}, &sink);
     return read.list.release();
 }
+
+// The fields of a line of a tab-separated reference file.
+inline std::vector<std::string> fields_of(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    std::string field;
+    while (std::getline(in, field, '\t')) out.push_back(field);
+    return out;
+}
+
+// The North Carolina counties' births of 1974 by FIPS code, as the
+// reference scripts read them (square_values.tsv).
+inline std::map<std::string, double> county_bir74() {
+    std::map<std::string, double> out;
+    std::ifstream in(ostrel_test::fixture_file("modules/spatial/square_values.tsv"));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        const std::vector<std::string> f = fields_of(line);
+        if (f.size() == 2) out[f[0]] = std::stod(f[1]);
+    }
+    return out;
+}
+
+// A map read by read_shapefile, its objects deleted with it.
+struct owned_map_free {
+    void operator()(kel_vect_list* map) const {
+        if (!map) return;
+        map->delete_all();
+        kel_object::discard(map);
+    }
+};
+using map_ptr = std::unique_ptr<kel_vect_list, owned_map_free>;
 
 class map_source : public tq_mod_gen {
 public:

@@ -36,14 +36,7 @@ struct page_view {
 
 // The counties' births of 1974, one value per map object.
 std::vector<double> county_births() {
-    std::map<std::string, double> bir74;
-    std::ifstream in(ostrel_test::fixture_file("modules/spatial/square_values.tsv"));
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        const auto tab = line.find('\t');
-        if (tab != std::string::npos) bir74[line.substr(0, tab)] = std::stod(line.substr(tab + 1));
-    }
+    std::map<std::string, double> bir74 = county_bir74();
     std::vector<double> out;
     kel_owned<kel_vect_list> nc(read_shapefile("shapefile/nc.shp"));
     if (!nc) return out;

@@ -23,14 +23,6 @@ namespace potential_reference_test {
 
 using namespace overlay_parents;
 
-std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> out;
-    std::istringstream in(line);
-    std::string field;
-    while (std::getline(in, field, '\t')) out.push_back(field);
-    return out;
-}
-
 struct slot_row {
     double data = 0, lines = 0, points = 0, potential = 0, smoothed = 0;
     bool has_data = false;
@@ -76,15 +68,6 @@ std::map<std::string, std::map<std::int32_t, std::vector<long>>> read_outlines()
     return out;
 }
 
-struct owned_map_free {
-    void operator()(kel_vect_list* map) const {
-        if (!map) return;
-        map->delete_all();
-        kel_object::discard(map);
-    }
-};
-using map_ptr = std::unique_ptr<kel_vect_list, owned_map_free>;
-
 bool near(double got, double want) { return std::fabs(got - want) <= 1e-8 * std::max(1.0, std::fabs(want)); }
 
 TEST(PotentialReference, GridValuesClassesAndOutlinesMatchShapelyAndGdal) {
@@ -92,16 +75,7 @@ TEST(PotentialReference, GridValuesClassesAndOutlinesMatchShapelyAndGdal) {
     const auto outlines = read_outlines();
     ASSERT_EQ(reference.size(), 2u);
 
-    std::map<std::string, double> bir74;
-    {
-        std::ifstream in(ostrel_test::fixture_file("modules/spatial/square_values.tsv"));
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            const std::vector<std::string> f = fields_of(line);
-            if (f.size() == 2) bir74[f[0]] = std::stod(f[1]);
-        }
-    }
+    const std::map<std::string, double> bir74 = county_bir74();
     map_ptr nc(read_shapefile("shapefile/nc.shp"));
     map_ptr lines(read_shapefile("modules/spatial/potential_lines.shp"));
     map_ptr points(read_shapefile("modules/spatial/potential_points.shp"));

@@ -23,27 +23,10 @@ namespace siting_reference_test {
 
 using namespace overlay_parents;
 
-std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> out;
-    std::istringstream in(line);
-    std::string field;
-    while (std::getline(in, field, '\t')) out.push_back(field);
-    return out;
-}
-
 struct site_row {
     kel_vector at;
     double radius = 0, absolute = 0, share = 0;
 };
-
-struct owned_map_free {
-    void operator()(kel_vect_list* map) const {
-        if (!map) return;
-        map->delete_all();
-        kel_object::discard(map);
-    }
-};
-using map_ptr = std::unique_ptr<kel_vect_list, owned_map_free>;
 
 bool near(double got, double want) { return std::fabs(got - want) <= 1e-9 * std::max(1.0, std::fabs(want)); }
 
@@ -61,16 +44,7 @@ TEST(SitingReference, SumsMatchShapelyAndObjectiveRadiiBracketTheObjective) {
     }
     ASSERT_EQ(rows.size(), 40u);
 
-    std::map<std::string, double> bir74;
-    {
-        std::ifstream in(ostrel_test::fixture_file("modules/spatial/square_values.tsv"));
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            const std::vector<std::string> f = fields_of(line);
-            if (f.size() == 2) bir74[f[0]] = std::stod(f[1]);
-        }
-    }
+    const std::map<std::string, double> bir74 = county_bir74();
     map_ptr nc(read_shapefile("shapefile/nc.shp"));
     map_ptr lines(read_shapefile("modules/spatial/potential_lines.shp"));
     map_ptr points(read_shapefile("modules/spatial/potential_points.shp"));

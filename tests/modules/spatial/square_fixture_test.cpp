@@ -24,14 +24,6 @@ struct run {
     tq_square_settings settings;
 };
 
-std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> out;
-    std::istringstream in(line);
-    std::string field;
-    while (std::getline(in, field, '\t')) out.push_back(field);
-    return out;
-}
-
 std::vector<run> read_runs() {
     std::vector<run> out;
     std::ifstream in(ostrel_test::fixture_file("modules/spatial/square_cases.tsv"));
@@ -71,18 +63,6 @@ std::map<std::string, std::map<std::string, double>> read_reference() {
     return out;
 }
 
-std::map<std::string, double> county_values() {
-    std::map<std::string, double> out;
-    std::ifstream in(ostrel_test::fixture_file("modules/spatial/square_values.tsv"));
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        const std::vector<std::string> f = fields_of(line);
-        if (f.size() == 2) out[f[0]] = std::stod(f[1]);
-    }
-    return out;
-}
-
 void expect_same_grid(tq_mod_square* module, const std::map<std::string, double>& expected) {
     const kel_vect_list* map = module->get_output_map();
     ASSERT_TRUE(map);
@@ -106,7 +86,7 @@ TEST(SquareReference, GridsMatchShapelySfAndGstat) {
     const std::vector<run> runs = read_runs();
     const auto reference = read_reference();
     ASSERT_GE(runs.size(), 10u);
-    const std::map<std::string, double> bir74 = county_values();
+    const std::map<std::string, double> bir74 = county_bir74();
     // The counties' values in map order, and the points' in file order.
     std::vector<double> county_order;
     {
