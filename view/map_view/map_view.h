@@ -438,7 +438,7 @@ public:
     // object is drawn when they meet the band. rings: the layers' entity
     // rings (ready_entity_rings), which the bands share. The caller holds
     // the layer lock; threads may paint bands of the view at once when
-    // kept_layers_paint_anywhere (count). With stop, the painting ends
+    // band_layer_count (count) layers. With stop, the painting ends
     // early (the band unfinished) once it is set.
     struct pixel_reach;
     void paint_kept_band(kel_screen_device& dc, const kel_bounds& device_box, const kel_device_rect& band,
@@ -492,13 +492,26 @@ public:
     // The pixel reach of an object of this view drawn at screen detail.
     pixel_reach pixel_reach_of(const kel_vect_object& object) const;
     band_plan kept_bands(const kel_device_rect& box, std::size_t count, int bands, int threads, int least_rows) const;
-    // Whether painting the first count layers reads the view and its
-    // objects without changing them, so that several threads may paint
-    // them at once: not in page mode (its painting places the corner
-    // handles), and every object of those layers a polygon or polyline
-    // drawn by this view. Reads only: it may run while other threads
-    // work out the plan and the rings. The caller holds the layer lock.
-    bool kept_layers_paint_anywhere(std::size_t count) const;
+    // How many of the first count layers (in list order) several threads
+    // may paint at once, reading the view and its objects without changing
+    // them: the leading layers whose every object is a polygon or polyline
+    // drawn by this view (hidden and empty layers count among them). 0 in
+    // page mode with the grid shown. In page mode a band paints the sheet
+    // without placing the corner handles (place_page_handles does that on
+    // the thread that plans the bands). Reads only: it may run while other
+    // threads work out the plan and the rings. The caller holds the layer
+    // lock.
+    std::size_t band_layer_count(std::size_t count) const;
+    // Over a picture of the first `from` layers painted as paint_kept_layers
+    // paints them on the device box grown by the clip margin: the clip of
+    // paint_kept_layers, then the objects of the layers from .. to - 1
+    // without marks, so that the box's pixels are those paint_kept_layers
+    // gives for `to` layers. The caller holds the layer lock.
+    void paint_layers_over(kel_screen_device& dc, const kel_bounds& device_box, std::size_t from, std::size_t to,
+                           kel_paint_detail detail);
+    // The page's corner handles put on the sheet's corners, as every
+    // painting of the page does. The caller holds the layer lock.
+    void place_page_handles();
     // What is drawn over the painted content and never stored with it: the
     // overlay's figures and, while the print zone is chosen, the zone's
     // outline and handles, each in a pen that shows on any background.
@@ -672,7 +685,11 @@ private:
                             bool stateless_layers_count) const;
     static bool layer_allows_selection(const kel_vlayer* layer, bool stateless_allowed);
     bool layers_contain(const kel_vlayer* layer) const;
+    // The page's desk, shadow, sheet and grid, after placing its corner
+    // handles (place_page_handles).
     void paint_page(kel_screen_device& dc);
+    // The same drawing, the handles left where they are.
+    void paint_page_sheet(kel_screen_device& dc) const;
     // The clip (the box grown by 5 units) and the background of paint_area;
     // the clipped rectangle.
     // With rows, the plain background is filled in those rows only (device

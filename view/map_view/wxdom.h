@@ -258,8 +258,12 @@ private:
     // False when those layers cannot be painted off the GUI thread, when a
     // call needed the toolkit or when stop was set (the bands' rows in
     // `into` are then unsure).
+    // With banded, the bands may paint the leading layers only (in page
+    // mode too, whose corner handles the caller placed): *banded is how
+    // many, and the caller paints the others over them (paint_layers_over).
     bool draw_bands(const wxRect& client, const wxRect& box, std::size_t layers, const std::atomic<bool>* stop,
-                    std::vector<wxRect>& rows, kel_screen_image* into = nullptr, kel_screen_image* also = nullptr);
+                    std::vector<wxRect>& rows, kel_screen_image* into = nullptr, kel_screen_image* also = nullptr,
+                    std::size_t* banded = nullptr);
     // The bands' rows of the result image into the layers' picture. GUI
     // thread.
     bool copy_bands(const std::vector<wxRect>& rows);

@@ -47,19 +47,6 @@ void fill_rect(kel_screen_device& dc, kel_screen_color color, std::int32_t x, st
     dc.draw_rectangle(x, y, w, h);
 }
 
-// The shown layers among the first `count` that hold objects, in order.
-std::vector<const kel_vlayer*> shown_layers(const kel_list& layers, std::size_t count) {
-    std::vector<const kel_vlayer*> shown;
-    std::size_t index = 0;
-    for (kel_list_node* n = layers.first_node(); n && index < count; n = layers.next_node(n), ++index) {
-        const kel_vlayer* layer = kel_view_model::layer_of(n);
-        if (!layer || !layer->objects) continue;
-        if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
-        shown.push_back(layer);
-    }
-    return shown;
-}
-
 // The device box of a world box, truncated to whole units.
 kel_device_rect device_rect(const kel_view_model& view, const kel_bounds& world) {
     kel_bounds device;
@@ -93,7 +80,12 @@ kel_device_rect kel_map_view::paint_background(kel_screen_device& dc, const kel_
         if (r1 > r0) fill_rect(dc, kel_screen_white, x0, r0, x1 - x0, r1 - r0);
     } else {
         fill_rect(dc, kel_screen_white, x0, y0, x1 - x0, y1 - y0);
-        if (page_mode) paint_page(dc);
+        // A band paints the whole page; the thread that planned the bands
+        // placed its corner handles.
+        if (page_mode && rows)
+            paint_page_sheet(dc);
+        else if (page_mode)
+            paint_page(dc);
     }
     return {x0, y0, x1 - x0, y1 - y0};
 }
@@ -394,12 +386,32 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
     return plan;
 }
 
-bool kel_map_view::kept_layers_paint_anywhere(std::size_t count) const {
-    if (page_mode) return false;
-    for (const kel_vlayer* layer : shown_layers(get_layers(), count))
+std::size_t kel_map_view::band_layer_count(std::size_t count) const {
+    // The page's grid is drawn on this thread only.
+    if (page_mode && show_grid) return 0;
+    const kel_list& layers = get_layers();
+    std::size_t index = 0;
+    for (kel_list_node* n = layers.first_node(); n && index < count; n = layers.next_node(n), ++index) {
+        const kel_vlayer* layer = layer_of(n);
+        if (!layer || !layer->objects) continue;
+        if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
         for (const kel_vect_object* o : *layer->objects)
-            if (o && (o->get_view() != this || !dynamic_cast<const kel_vpoly*>(o))) return false;
-    return true;
+            if (o && (o->get_view() != this || !dynamic_cast<const kel_vpoly*>(o))) return index;
+    }
+    return std::min(count, index);
+}
+
+void kel_map_view::paint_layers_over(kel_screen_device& dc, const kel_bounds& device_box, std::size_t from,
+                                     std::size_t to, kel_paint_detail detail) {
+    const std::int32_t x0 = static_cast<std::int32_t>(std::floor(device_box.min.x - clip_margin));
+    const std::int32_t y0 = static_cast<std::int32_t>(std::floor(device_box.min.y - clip_margin));
+    const std::int32_t x1 = static_cast<std::int32_t>(std::ceil(device_box.max.x + clip_margin));
+    const std::int32_t y1 = static_cast<std::int32_t>(std::ceil(device_box.max.y + clip_margin));
+    const kel_screen_point clip[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    dc.destroy_clipping_region();
+    dc.set_clipping_polygon(clip);
+    draw_layers(cull_box({x0, y0, x1 - x0, y1 - y0}), dc, from, to, layer_pass::objects, detail);
+    dc.destroy_clipping_region();
 }
 
 void kel_map_view::paint_over_kept_layers(kel_screen_device& dc, const kel_bounds& device_box, std::size_t count,
@@ -418,11 +430,11 @@ void kel_map_view::paint_over_kept_layers(kel_screen_device& dc, const kel_bound
 }
 
 void kel_map_view::paint_page(kel_screen_device& dc) {
-    const auto [x, y, w, h] = device_rect(*this, page_bounds);
-    fill_rect(dc, grey, x - 2000, y - 2000, w + 4000, h + 4000);  // the desk
-    fill_rect(dc, kel_screen_black, x + 10, y + 10, w, h);        // the shadow
-    fill_rect(dc, kel_screen_white, x, y, w, h);                  // the sheet
+    place_page_handles();
+    paint_page_sheet(dc);
+}
 
+void kel_map_view::place_page_handles() {
     // The corner handles follow the sheet (world y up: top is max y).
     const kel_bounds& P = page_bounds;
     corner_handles[0]->set_position(P.min.x, P.max.y);
@@ -430,8 +442,16 @@ void kel_map_view::paint_page(kel_screen_device& dc) {
     corner_handles[2]->set_position(P.max.x, P.min.y);
     corner_handles[3]->set_position(P.min.x, P.min.y);
     for (const auto& handle : corner_handles) handle->half_size = 5;
+}
+
+void kel_map_view::paint_page_sheet(kel_screen_device& dc) const {
+    const auto [x, y, w, h] = device_rect(*this, page_bounds);
+    fill_rect(dc, grey, x - 2000, y - 2000, w + 4000, h + 4000);  // the desk
+    fill_rect(dc, kel_screen_black, x + 10, y + 10, w, h);        // the shadow
+    fill_rect(dc, kel_screen_white, x, y, w, h);                  // the sheet
 
     if (!show_grid) return;
+    const kel_bounds& P = page_bounds;
     const double width = P.width(), height = P.height();
     const double step = std::max(width, height) / 100;
     if (!(step > 0)) return;

@@ -326,7 +326,8 @@ bool kel_wxdom::draw_picture_band() {
 }
 
 bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t layers, const std::atomic<bool>* stop,
-                           std::vector<wxRect>& rows, kel_screen_image* into, kel_screen_image* also) {
+                           std::vector<wxRect>& rows, kel_screen_image* into, kel_screen_image* also,
+                           std::size_t* banded) {
     rows.clear();
     const wxRect box = area.Intersect(client);
     if (box.IsEmpty()) return false;
@@ -341,14 +342,23 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
     // workers wake.
     band_plan plan;
     std::vector<std::unique_ptr<kel_entity_rings>> ready;
-    bool anywhere = false;
+    std::size_t paintable = 0;
     workers.run({[&](unsigned) { ready = ready_entity_rings(layers); },
                  [&](unsigned) {
                      plan = kept_bands({box.x, box.y, box.width, box.height}, layers, most,
                                        static_cast<int>(workers.slots()), worker_band_rows);
                  },
-                 [&](unsigned) { anywhere = kept_layers_paint_anywhere(layers); }});
-    if (!anywhere) return false;
+                 [&](unsigned) { paintable = band_layer_count(layers); }});
+    // The bands paint the leading layers they may. A caller that cannot
+    // paint the others over them gets bands only for all the layers, and
+    // never in page mode (the page's corner handles are its to place).
+    if (banded) {
+        if (paintable == 0 && layers > 0) return false;
+        *banded = paintable;
+    } else if (paintable < layers || page_mode) {
+        return false;
+    }
+    const std::size_t count = paintable;
     const int bands = static_cast<int>(plan.edges.size()) - 1;
     band_drawn_ = plan.drawn;
     band_objects_ = plan.objects;
@@ -393,7 +403,7 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
     for (int i = 0; i < bands; ++i) {
         const int y0 = plan.edges[std::size_t(i)], y1 = plan.edges[std::size_t(i) + 1];
         rows[std::size_t(i)] = wxRect(box.x, y0, box.width, y1 - y0);
-        tasks.push_back([this, i, layers, stop, into, also, figures, &plan, &rows, &missed, &whole, &rings, &images,
+        tasks.push_back([this, i, count, stop, into, also, figures, &plan, &rows, &missed, &whole, &rings, &images,
                          &client](unsigned slot) {
             const wxRect& r = rows[std::size_t(i)];
             // Each slot draws through a cairo library of its own: the
@@ -404,7 +414,7 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
             {
                 kel_cairo_image_device device(image, figures, true);
                 kel_screen_resolution_device screen(device);
-                paint_kept_band(screen, whole, plan, std::size_t(i), layers, kel_paint_detail::screen, stop, rings);
+                paint_kept_band(screen, whole, plan, std::size_t(i), count, kel_paint_detail::screen, stop, rings);
                 missed[std::size_t(i)] = device.missed();
             }
             into->copy_part_from(image, {r.x, r.y, r.width, r.height});
@@ -433,12 +443,22 @@ bool kel_wxdom::draw_picture_on_workers(const wxRect& area, wxRect& in_buffer) {
     in_buffer = wxRect();
     const wxRect client(0, 0, picture_.GetWidth(), picture_.GetHeight());
     std::vector<wxRect> rows;
+    // The bands paint the leading layers of polygons (a page's map under
+    // its legend and titles); this thread paints the others over them on
+    // the box grown by the clip margin, which the bands paint too, so that
+    // the margin is painted anew as a painting on this thread paints it.
+    std::size_t banded = picture_layers_;
+    wxRect painted = area;
+    painted.Inflate(clip_margin_units);
+    if (page_mode) place_page_handles();
+    bool direct = false;
     {
         // The bands write their rows straight into the picture where the
         // toolkit lets them, and into the back buffer too when it is the
         // picture's size: the buffer then needs no copy of them.
         const kel_bitmap_pixels pixels(picture_);
         if (kel_screen_image* into = pixels.image()) {
+            direct = true;
             // Only where the whole box is stale in both (a scroll leaves two
             // strips whose box is the whole area: the buffer keeps the rest).
             const wxRect box = area.Intersect(client);
@@ -449,28 +469,43 @@ bool kel_wxdom::draw_picture_on_workers(const wxRect& area, wxRect& in_buffer) {
             std::optional<kel_bitmap_pixels> buffer_pixels;
             if (buffer_too) buffer_pixels.emplace(buffer_);
             kel_screen_image* also = buffer_pixels ? buffer_pixels->image() : nullptr;
-            if (!draw_bands(client, area, picture_layers_, nullptr, rows, into, also)) {
+            if (!draw_bands(client, painted, picture_layers_, nullptr, rows, into, also, &banded)) {
                 // Rows between the stale parts may have been written: the
                 // drawing on this thread draws the whole box again (and the
                 // buffer over it is made stale with it).
                 if (!rows.empty()) {
-                    picture_stale_.Union(area.Intersect(client));
-                    if (also) stale_.Union(area.Intersect(client));
+                    picture_stale_.Union(painted.Intersect(client));
+                    if (also) stale_.Union(painted.Intersect(client));
                 }
                 return false;
             }
             if (also) {
                 // What lies over the kept layers is drawn again wherever the
-                // buffer was written.
-                for (const wxRect& r : rows) in_buffer.Union(r);
-                stale_.Union(in_buffer);
-                server_copy_.changed(in_buffer);
+                // buffer was written; where the bands left layers to this
+                // thread the picture is copied there once they are painted.
+                wxRect written;
+                for (const wxRect& r : rows) written.Union(r);
+                stale_.Union(written);
+                if (banded == picture_layers_) {
+                    in_buffer = written;
+                    server_copy_.changed(in_buffer);
+                }
             }
-            ++worker_drawings_;
-            return true;
         }
     }
-    return draw_bands(client, area, picture_layers_, nullptr, rows) && copy_bands(rows);
+    if (!direct) return draw_bands(client, area, picture_layers_, nullptr, rows) && copy_bands(rows);
+    if (banded < picture_layers_) {
+        wxMemoryDC memory(picture_);
+        kel_wx_screen_device device(memory);
+        kel_screen_resolution_device screen(device);
+        const wxRect box = area.Intersect(client);
+        paint_layers_over(screen,
+                          kel_bounds({double(box.x), double(box.y), 0},
+                                     {double(box.x + box.width), double(box.y + box.height), 0}),
+                          banded, picture_layers_, kel_paint_detail::screen);
+    }
+    ++worker_drawings_;
+    return true;
 }
 
 void kel_wxdom::start_exact_job() {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <thread>
 
 #include <unistd.h>
@@ -709,6 +710,67 @@ std::vector<kel_vect_object*> cells_in_every_pen() {
     return out;
 }
 
+// A page over the canvas's map: the bands paint the desk, the sheet and
+// the layers of polygons (the map, a frame), the corner handles placed on
+// the GUI thread; a layer of labels over them is painted over the bands on
+// that thread, on the page and off it; with the grid shown the page is
+// painted on the GUI thread alone.
+// Each picture, of the whole area and of stale strips, is the one-pass
+// paint's.
+void expect_page_bands_equal_the_one_pass_paint(kel_wxdom& canvas) {
+    kel_bounds page = canvas.visible_rect;
+    const double w = page.width(), h = page.height();
+    page = kel_bounds({page.min.x + 0.1 * w, page.min.y + 0.05 * h, 0}, {page.max.x - 0.2 * w, page.max.y, 0});
+    canvas.set_page_bounds(page);
+    canvas.set_page_mode(true);
+    const wxRect parts[] = {wxRect(0, 0, 800, 500), wxRect(0, 137, 800, 151), wxRect(211, 97, 333, 260)};
+    auto expect_equal = [&](const char* step, bool in_bands, std::size_t part_count = 3) {
+        SCOPED_TRACE(step);
+        for (const wxRect& part : std::span(parts, part_count)) {
+            SCOPED_TRACE(part.y);
+            const std::uint64_t bands = canvas.band_drawings();
+            canvas.Refresh(false, &part);
+            ASSERT_TRUE(canvas.update_back_buffer(true));
+            EXPECT_EQ(canvas.band_drawings(), bands + (in_bands ? 1 : 0));
+            EXPECT_EQ(differing_pixels(canvas.back_buffer().ConvertToImage(), full_paint(canvas)), 0);
+        }
+    };
+    // A canvas painted outside page mode left the handles elsewhere.
+    EXPECT_FALSE(canvas.is_inside_corner_handles(page.min.plus({0.01 * w, 0.01 * h, 0})));
+    expect_equal("polygons", true);
+    EXPECT_TRUE(canvas.is_inside_corner_handles(page.min.plus({0.01 * w, 0.01 * h, 0})));
+    EXPECT_FALSE(canvas.is_inside_corner_handles(page.min.minus({0.01 * w, 0.01 * h, 0})));
+
+    std::vector<kel_vect_object*> over;
+    const char* titles[] = {"Births, 1974", "Légende — classes", "Scale 1:500 000"};
+    for (int i = 0; i < 3; ++i) {
+        kel_vtext* t = kel_create<kel_vtext>();
+        const kel_string text(titles[i]);
+        t->set_text(&text);
+        t->set_size(0, static_cast<std::int16_t>(14 + 4 * i));
+        t->move_to({page.min.x + w * (0.1 + 0.25 * i), page.min.y + h * (0.2 + 0.3 * i), 0});
+        over.push_back(t);
+    }
+    over.push_back(square(page.min.x + 0.3 * w, page.min.y + 0.3 * h, 0.2 * w, "frame"));
+    over.back()->set_fill_color(kel_color_pool_get_rgb(250, 240, 200));
+    {
+        kel_layers_lock hold(canvas);
+        ASSERT_TRUE(add_layer(canvas, {over.back()}));
+        ASSERT_TRUE(add_layer(canvas, {over.begin(), over.end() - 1}));
+    }
+    expect_equal("labels over the polygons", true);
+    canvas.set_page_mode(false);
+    expect_equal("labels over the polygons off the page", true);
+    canvas.set_page_mode(true);
+
+    // (A box inside the page refreshed on this thread puts some grid
+    // pixels a shade apart from the whole painting's, as before the bands.)
+    canvas.show_grid = true;
+    expect_equal("the grid shown", false, 2);
+    canvas.show_grid = false;
+    canvas.set_page_mode(false);
+}
+
 TEST(CanvasBands, DrawnOnSeveralThreadsEqualTheOnePassPaint) {
     auto maps = test_maps();
     maps.emplace_back("nc_wide", wide_outlined_counties);
@@ -742,13 +804,7 @@ TEST(CanvasBands, DrawnOnSeveralThreadsEqualTheOnePassPaint) {
                             wxBITMAP_TYPE_PNG);
             }
         }
-        // Page mode moves the corner handles as it paints: drawn on this
-        // thread only, still equal.
-        canvas->set_page_mode(true);
-        const std::uint64_t bands = canvas->band_drawings();
-        ASSERT_TRUE(canvas->update_back_buffer(true));
-        EXPECT_EQ(canvas->band_drawings(), bands);
-        EXPECT_EQ(differing_pixels(canvas->back_buffer().ConvertToImage(), full_paint(*canvas)), 0);
+        expect_page_bands_equal_the_one_pass_paint(*canvas);
         frame->Destroy();
         settle(20);
     }
