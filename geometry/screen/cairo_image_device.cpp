@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "geometry/screen/cairo_calls_table.h"
 #include "geometry/screen/figure_coverage.h"
 
@@ -31,9 +33,29 @@ void trace_closed(const kel_cairo_calls& c, cairo_t* cr, std::span<const kel_scr
 // ==================================================================== image
 
 kel_screen_image::kel_screen_image(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                                   const kel_cairo_calls& calls)
+                                   const kel_cairo_calls& calls, start pixels)
     : calls_(&calls), x_(x), y_(y), width_(std::max(width, 0)), height_(std::max(height, 0)) {
     if (width_ == 0 || height_ == 0) return;
+    if (pixels == start::unwritten) {
+        // Anonymous pages read as 0 and take memory once written.
+        const int stride = calls_->cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width_);
+        if (stride <= 0) return;
+        const std::size_t bytes = std::size_t(stride) * std::size_t(height_);
+        void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return;
+        surface_ = calls_->cairo_image_surface_create_for_data(static_cast<unsigned char*>(mapped),
+                                                                CAIRO_FORMAT_RGB24, width_, height_, stride);
+        if (calls_->cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+            calls_->cairo_surface_destroy(surface_);
+            surface_ = nullptr;
+            ::munmap(mapped, bytes);
+            return;
+        }
+        mapped_ = mapped;
+        mapped_bytes_ = bytes;
+        calls_->cairo_surface_set_device_offset(surface_, -x_, -y_);
+        return;
+    }
     surface_ = calls_->cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
     if (calls_->cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
         calls_->cairo_surface_destroy(surface_);
@@ -59,6 +81,7 @@ kel_screen_image::kel_screen_image(_cairo_surface* shared)
 kel_screen_image::~kel_screen_image() {
     if (shares_) calls_->cairo_surface_destroy(shares_);
     if (surface_) calls_->cairo_surface_destroy(surface_);
+    if (mapped_) ::munmap(mapped_, mapped_bytes_);
 }
 
 _cairo_surface* kel_screen_image::shares_surface() {

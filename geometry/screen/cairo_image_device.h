@@ -45,12 +45,16 @@ struct _cairo_pattern;
 
 class kel_screen_image {
 public:
-    // The pixels of the device rectangle (x, y, width, height), white,
-    // drawn through the calls given (borrowed: the tables live as long as
-    // the program). An empty rectangle gives an image without pixels (ok()
-    // false).
+    // How a new image's pixels start: white, or unwritten: 0, in memory the
+    // system gives page by page as the pixels are first drawn (an image of
+    // which a painting writes some rows takes the memory of those rows).
+    enum class start : std::uint8_t { white, unwritten };
+    // The pixels of the device rectangle (x, y, width, height), drawn
+    // through the calls given (borrowed: the tables live as long as the
+    // program). An empty rectangle, or no memory, gives an image without
+    // pixels (ok() false).
     kel_screen_image(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                     const kel_cairo_calls& calls = kel_cairo_linked_calls());
+                     const kel_cairo_calls& calls = kel_cairo_linked_calls(), start pixels = start::white);
     ~kel_screen_image();
     kel_screen_image(const kel_screen_image&) = delete;
     kel_screen_image& operator=(const kel_screen_image&) = delete;
@@ -93,6 +97,9 @@ private:
     std::int32_t x_, y_, width_, height_;
     _cairo_surface* surface_ = nullptr;
     _cairo_surface* shares_ = nullptr;
+    // The unwritten start's pixels, mapped by the image.
+    void* mapped_ = nullptr;
+    std::size_t mapped_bytes_ = 0;
 };
 
 // The pixels of a toolkit bitmap as an image (image()), which threads may

@@ -72,20 +72,27 @@ kel_device_rect kel_map_view::paint_background(kel_screen_device& dc, const kel_
         const auto [x, y, w, h] =
             device_rect(*this, kel_bounds(corner_handles[3]->position, corner_handles[1]->position));
         fill_rect(dc, kel_screen_white, x, y, w, h);
-    } else if (rows && !page_mode) {
+    } else if (rows) {
         // Whole rows around the asked ones (a filled box of whole units
         // gives the same pixels however large).
         const std::int32_t r0 = std::max(y0, static_cast<std::int32_t>(std::floor(rows->min.y)) - 1);
         const std::int32_t r1 = std::min(y1, static_cast<std::int32_t>(std::ceil(rows->max.y)) + 1);
-        if (r1 > r0) fill_rect(dc, kel_screen_white, x0, r0, x1 - x0, r1 - r0);
+        if (r1 > r0 && !page_mode) fill_rect(dc, kel_screen_white, x0, r0, x1 - x0, r1 - r0);
+        if (r1 > r0 && page_mode) {
+            // The page's rectangles lie on whole units too: under a clip of
+            // those rows they give the pixels of the whole page. The thread
+            // that planned the bands placed the corner handles.
+            const kel_screen_point band_clip[] = {{x0, r0}, {x1, r0}, {x1, r1}, {x0, r1}};
+            dc.destroy_clipping_region();
+            dc.set_clipping_polygon(band_clip);
+            fill_rect(dc, kel_screen_white, x0, r0, x1 - x0, r1 - r0);
+            paint_page_sheet(dc);
+            dc.destroy_clipping_region();
+            dc.set_clipping_polygon(clip);
+        }
     } else {
         fill_rect(dc, kel_screen_white, x0, y0, x1 - x0, y1 - y0);
-        // A band paints the whole page; the thread that planned the bands
-        // placed its corner handles.
-        if (page_mode && rows)
-            paint_page_sheet(dc);
-        else if (page_mode)
-            paint_page(dc);
+        if (page_mode) paint_page(dc);
     }
     return {x0, y0, x1 - x0, y1 - y0};
 }

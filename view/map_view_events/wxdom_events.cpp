@@ -56,7 +56,9 @@ public:
                     return image;
                 }
         }
-        return std::make_unique<kel_screen_image>(0, 0, width, height, calls);
+        // A band writes its own rows and the objects reaching them: the
+        // rest of its image takes no memory.
+        return std::make_unique<kel_screen_image>(0, 0, width, height, calls, kel_screen_image::start::unwritten);
     }
     void give(std::unique_ptr<kel_screen_image> image) {
         std::lock_guard<std::mutex> hold(mutex_);
