@@ -43,8 +43,8 @@ kel_screen_image::kel_screen_image(std::int32_t x, std::int32_t y, std::int32_t 
         const std::size_t bytes = std::size_t(stride) * std::size_t(height_);
         void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED) return;
-        surface_ = calls_->cairo_image_surface_create_for_data(static_cast<unsigned char*>(mapped),
-                                                                CAIRO_FORMAT_RGB24, width_, height_, stride);
+        surface_ = calls_->cairo_image_surface_create_for_data(static_cast<unsigned char*>(mapped), CAIRO_FORMAT_RGB24,
+                                                               width_, height_, stride);
         if (calls_->cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
             calls_->cairo_surface_destroy(surface_);
             surface_ = nullptr;

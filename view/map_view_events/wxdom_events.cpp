@@ -501,10 +501,10 @@ bool kel_wxdom::draw_picture_on_workers(const wxRect& area, wxRect& in_buffer) {
         kel_wx_screen_device device(memory);
         kel_screen_resolution_device screen(device);
         const wxRect box = area.Intersect(client);
-        paint_layers_over(screen,
-                          kel_bounds({double(box.x), double(box.y), 0},
-                                     {double(box.x + box.width), double(box.y + box.height), 0}),
-                          banded, picture_layers_, kel_paint_detail::screen);
+        paint_layers_over(
+            screen,
+            kel_bounds({double(box.x), double(box.y), 0}, {double(box.x + box.width), double(box.y + box.height), 0}),
+            banded, picture_layers_, kel_paint_detail::screen);
     }
     ++worker_drawings_;
     return true;
