@@ -47,6 +47,19 @@ void fill_rect(kel_screen_device& dc, kel_screen_color color, std::int32_t x, st
     dc.draw_rectangle(x, y, w, h);
 }
 
+// The painting's clip: the device box grown by the clip margin, in whole
+// units, set on the device; the clipped rectangle.
+kel_device_rect set_grown_clip(kel_screen_device& dc, const kel_bounds& device_box) {
+    const std::int32_t x0 = static_cast<std::int32_t>(std::floor(device_box.min.x - clip_margin));
+    const std::int32_t y0 = static_cast<std::int32_t>(std::floor(device_box.min.y - clip_margin));
+    const std::int32_t x1 = static_cast<std::int32_t>(std::ceil(device_box.max.x + clip_margin));
+    const std::int32_t y1 = static_cast<std::int32_t>(std::ceil(device_box.max.y + clip_margin));
+    const kel_screen_point clip[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    dc.destroy_clipping_region();
+    dc.set_clipping_polygon(clip);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 // The device box of a world box, truncated to whole units.
 kel_device_rect device_rect(const kel_view_model& view, const kel_bounds& world) {
     kel_bounds device;
@@ -59,13 +72,8 @@ kel_device_rect device_rect(const kel_view_model& view, const kel_bounds& world)
 kel_device_rect kel_map_view::paint_background(kel_screen_device& dc, const kel_bounds& device_box,
                                                const kel_bounds* rows) {
     // Whole units around the asked box: everything inside is painted anew.
-    const std::int32_t x0 = static_cast<std::int32_t>(std::floor(device_box.min.x - clip_margin));
-    const std::int32_t y0 = static_cast<std::int32_t>(std::floor(device_box.min.y - clip_margin));
-    const std::int32_t x1 = static_cast<std::int32_t>(std::ceil(device_box.max.x + clip_margin));
-    const std::int32_t y1 = static_cast<std::int32_t>(std::ceil(device_box.max.y + clip_margin));
-    const kel_screen_point clip[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-    dc.destroy_clipping_region();
-    dc.set_clipping_polygon(clip);
+    const kel_device_rect grown = set_grown_clip(dc, device_box);
+    const std::int32_t x0 = grown.x, y0 = grown.y, x1 = grown.x + grown.width, y1 = grown.y + grown.height;
 
     if (print_zone_selecting) {
         fill_rect(dc, light_grey, x0, y0, x1 - x0, y1 - y0);
@@ -87,8 +95,7 @@ kel_device_rect kel_map_view::paint_background(kel_screen_device& dc, const kel_
             dc.set_clipping_polygon(band_clip);
             fill_rect(dc, kel_screen_white, x0, r0, x1 - x0, r1 - r0);
             paint_page_sheet(dc);
-            dc.destroy_clipping_region();
-            dc.set_clipping_polygon(clip);
+            (void)set_grown_clip(dc, device_box);
         }
     } else {
         fill_rect(dc, kel_screen_white, x0, y0, x1 - x0, y1 - y0);
@@ -410,27 +417,13 @@ std::size_t kel_map_view::band_layer_count(std::size_t count) const {
 
 void kel_map_view::paint_layers_over(kel_screen_device& dc, const kel_bounds& device_box, std::size_t from,
                                      std::size_t to, kel_paint_detail detail) {
-    const std::int32_t x0 = static_cast<std::int32_t>(std::floor(device_box.min.x - clip_margin));
-    const std::int32_t y0 = static_cast<std::int32_t>(std::floor(device_box.min.y - clip_margin));
-    const std::int32_t x1 = static_cast<std::int32_t>(std::ceil(device_box.max.x + clip_margin));
-    const std::int32_t y1 = static_cast<std::int32_t>(std::ceil(device_box.max.y + clip_margin));
-    const kel_screen_point clip[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-    dc.destroy_clipping_region();
-    dc.set_clipping_polygon(clip);
-    draw_layers(cull_box({x0, y0, x1 - x0, y1 - y0}), dc, from, to, layer_pass::objects, detail);
+    draw_layers(cull_box(set_grown_clip(dc, device_box)), dc, from, to, layer_pass::objects, detail);
     dc.destroy_clipping_region();
 }
 
 void kel_map_view::paint_over_kept_layers(kel_screen_device& dc, const kel_bounds& device_box, std::size_t count,
                                           kel_paint_detail detail) {
-    const std::int32_t x0 = static_cast<std::int32_t>(std::floor(device_box.min.x - clip_margin));
-    const std::int32_t y0 = static_cast<std::int32_t>(std::floor(device_box.min.y - clip_margin));
-    const std::int32_t x1 = static_cast<std::int32_t>(std::ceil(device_box.max.x + clip_margin));
-    const std::int32_t y1 = static_cast<std::int32_t>(std::ceil(device_box.max.y + clip_margin));
-    const kel_screen_point clip[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-    dc.destroy_clipping_region();
-    dc.set_clipping_polygon(clip);
-    const kel_bounds world = cull_box({x0, y0, x1 - x0, y1 - y0});
+    const kel_bounds world = cull_box(set_grown_clip(dc, device_box));
     if (count > 0) draw_layers(world, dc, count - 1, count, layer_pass::marks, detail);
     draw_layers(world, dc, count, static_cast<std::size_t>(-1), layer_pass::objects_and_marks, detail);
     dc.destroy_clipping_region();
