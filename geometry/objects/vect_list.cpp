@@ -268,6 +268,7 @@ const kel_identifier_table* kel_vect_list::identifiers() const {
         std::vector<kel_vect_object*> objects;
         gather(objects, nullptr);
         identifiers_->build(objects, now);
+        if (has_distinct_keys_ && distinct_keys_at_ == now) identifiers_->note_no_key_repeated();
     } catch (const std::bad_alloc&) {
         identifiers_.reset();
         return nullptr;
@@ -277,6 +278,7 @@ const kel_identifier_table* kel_vect_list::identifiers() const {
 
 bool kel_vect_list::link_entities(std::vector<kel_list_node*>* main_nodes) {
     if (main_nodes) main_nodes->clear();
+    has_distinct_keys_ = false;
     const kel_vect_object* first = first_object();
     if (!first) return false;
 
@@ -336,6 +338,8 @@ bool kel_vect_list::link_entities(std::vector<kel_list_node*>* main_nodes) {
     };
     if (!repeated) {
         identifiers_->note_no_key_repeated();
+        distinct_keys_at_ = identifiers_->made_at();
+        has_distinct_keys_ = true;
         for (std::size_t i = 0; i < m; ++i) {
             if (identified[i]) order[i]->set_entity(order[i]);
             if (main_nodes && is_main(order[i])) main_nodes->push_back(nodes[i]);

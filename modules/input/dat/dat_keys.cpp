@@ -27,6 +27,11 @@ void tq_dat_keys::reserve(std::size_t keys) {
     make_room(keys);
 }
 
+void tq_dat_keys::reserve_appended(std::size_t keys) {
+    entries_.reserve(entries_.size() + keys);
+    text_.reserve(text_.size() + keys * 12);
+}
+
 std::size_t tq_dat_keys::size() const {
     index_appended();
     return entries_.size() - replaced_;

@@ -112,6 +112,10 @@ class tq_dat_keys {
 public:
     void clear();
     void reserve(std::size_t keys);
+    // Room for `keys` keys to append, the index not made: an appended
+    // table that is never searched costs only its keys. Throws
+    // std::bad_alloc.
+    void reserve_appended(std::size_t keys);
     // Enters the key with its number, or gives an equal key entered before
     // the new number unless first_wins. Throws std::bad_alloc.
     void put(std::string_view key, std::uint32_t number, bool first_wins);

@@ -524,7 +524,9 @@ void tq_mod_dat::rebuild_id_table() {
     const bool joined =
         output_map && map_keys_.serial == output_map->serial() && map_keys_.size() == output_map->count();
     try {
-        id_table_.reserve(output_entities->count());
+        // Searched only when the own table is saved or laid onto another
+        // map: its index is made then.
+        id_table_.reserve_appended(output_entities->count());
         std::vector<std::string_view> keys;
         if (joined) keys = map_keys_.views();
         for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n)) {
@@ -1040,6 +1042,8 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
             if (!table->has_key(i) || (row_at[i] && rows.missing && rows.missing->get_char(row_at[i]) != 0))
                 row_at[i] = 0;
         }
+        // The join was the table's reader here: the keys are in map_keys_.
+        output_map->release_identifiers();
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -24,6 +24,9 @@ TEST(DatKeys, FindsAndOrdersAsAnOrderedMap) {
         std::map<std::string, std::uint32_t> reference;
         std::vector<std::string> batch;
         std::vector<std::string> entered_keys;
+        // Room for some of the appended keys first, no index made: the
+        // first search makes it.
+        if (way == how::append) keys.reserve_appended(5000);
         for (std::uint32_t n = 1; n <= 20000; ++n) {
             std::string key(random() % 24, 'a');
             for (char& c : key) c = static_cast<char>(random() % 4 == 0 ? 0xC3 + random() % 8 : 'A' + random() % 3);
