@@ -332,10 +332,7 @@ bool kel_vect_list::link_entities(std::vector<kel_list_node*>* main_nodes) {
     }
     // An object is its entity's main object when its link says so (also
     // an object without identifier that an earlier link made its own).
-    const auto is_main = [](const kel_vect_object* o) {
-        const kel_gentity* entity = o->get_entity();
-        return entity && entity->main_object == o;
-    };
+    const auto is_main = [](const kel_vect_object* o) { return o->get_entity() == o; };
     if (!repeated) {
         identifiers_->note_no_key_repeated();
         distinct_keys_at_ = identifiers_->made_at();
