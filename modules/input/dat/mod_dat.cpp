@@ -1043,8 +1043,6 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
             if (!table->has_key(i) || (row_at[i] && rows.missing && rows.missing->get_char(row_at[i]) != 0))
                 row_at[i] = 0;
         }
-        // The join was the table's reader here: the keys are in map_keys_.
-        output_map->release_identifiers();
     } catch (const std::bad_alloc&) {
         return false;
     }
