@@ -267,13 +267,6 @@ public:
     std::uint16_t number2 = 0;
 };
 
-// The object that stands for the entity (not owned).
-class kel_gentity : public virtual kel_object {
-public:
-    void set_main_object(kel_vect_object* object) { main_object = object; }
-    kel_vect_object* main_object = nullptr;
-};
-
 class kel_gcentroid : public virtual kel_object {
 public:
     void set_point(const kel_vector* p) { point = *p; }

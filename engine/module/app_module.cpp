@@ -197,8 +197,7 @@ void tq_mod_gen::build_entities_from_map() {
     }
     for (kel_list_node* node = output_map->first_node(); node; node = output_map->next_node(node)) {
         kel_vect_object* object = kel_vect_list::get_node_data(node);
-        const kel_gentity* entity = object ? object->get_entity() : nullptr;
-        if (!entity || entity->main_object != object) continue;
+        if (!object || object->get_entity() != object) continue;
         kel_list_node* row = output_entities->append(object);
         if (!row) return;
         row->index = node->index;

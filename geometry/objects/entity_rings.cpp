@@ -37,8 +37,7 @@ struct entity_key {
 // The key of a ring that has one (linked to a main object, or with an
 // identifier of some bytes); an empty key otherwise.
 entity_key key_of(const kel_vpoly& ring) {
-    const kel_gentity* entity = ring.get_entity();
-    if (entity && entity->main_object) return {entity->main_object, {}};
+    if (const kel_vect_object* main = ring.get_entity()) return {main, {}};
     const kel_gid* id = ring.get_id();
     if (!id || !id->text || id->text->key_size() == 0 || !id->text->key_bytes()) return {nullptr, {}};
     return {nullptr, std::string_view(static_cast<const char*>(id->text->key_bytes()), id->text->key_size())};

@@ -268,6 +268,7 @@ const kel_identifier_table* kel_vect_list::identifiers() const {
         std::vector<kel_vect_object*> objects;
         gather(objects, nullptr);
         identifiers_->build(objects, now);
+        if (has_distinct_keys_ && distinct_keys_at_ == now) identifiers_->note_no_key_repeated();
     } catch (const std::bad_alloc&) {
         identifiers_.reset();
         return nullptr;
@@ -277,6 +278,7 @@ const kel_identifier_table* kel_vect_list::identifiers() const {
 
 bool kel_vect_list::link_entities(std::vector<kel_list_node*>* main_nodes) {
     if (main_nodes) main_nodes->clear();
+    has_distinct_keys_ = false;
     const kel_vect_object* first = first_object();
     if (!first) return false;
 
@@ -330,12 +332,11 @@ bool kel_vect_list::link_entities(std::vector<kel_list_node*>* main_nodes) {
     }
     // An object is its entity's main object when its link says so (also
     // an object without identifier that an earlier link made its own).
-    const auto is_main = [](const kel_vect_object* o) {
-        const kel_gentity* entity = o->get_entity();
-        return entity && entity->main_object == o;
-    };
+    const auto is_main = [](const kel_vect_object* o) { return o->get_entity() == o; };
     if (!repeated) {
         identifiers_->note_no_key_repeated();
+        distinct_keys_at_ = identifiers_->made_at();
+        has_distinct_keys_ = true;
         for (std::size_t i = 0; i < m; ++i) {
             if (identified[i]) order[i]->set_entity(order[i]);
             if (main_nodes && is_main(order[i])) main_nodes->push_back(nodes[i]);

@@ -122,7 +122,19 @@ public:
     // link_entities made, or one made now when the list or an identifier
     // it read changed since. Valid until the list or one of its objects'
     // identifiers changes, or the next call. Null when memory ran out.
+    // What link_entities learnt of the keys (no key repeated) holds for a
+    // table made again while nothing changed.
     const kel_identifier_table* identifiers() const;
+    // Gives the table's memory back once a reader is done with it (the
+    // table is some 64 bytes an object): the next identifiers() makes it
+    // again, the same while the list and its identifiers are unchanged.
+    // Tables answered before are no longer to be used.
+    void release_identifiers() const { identifiers_.reset(); }
+    // The stamp a table made now carries (kel_identifier_table::made_at):
+    // a reader that kept the stamp of a table it read knows, without
+    // making the table again, whether that table would still describe
+    // the list.
+    kel_identifier_table::stamp identifiers_stamp() const { return current_stamp(); }
 
     // ---- walking: for (kel_vect_object* o : list)
     using iterator = kel_list_view<kel_vect_object>::iterator;
@@ -147,6 +159,10 @@ private:
     // The table of identifiers while it describes the list (made on
     // demand by a const reader, hence mutable).
     mutable std::unique_ptr<kel_identifier_table> identifiers_;
+    // The stamp at which link_entities found no key repeated: a table made
+    // at that stamp has the same keys (has_distinct_keys_ false: none).
+    kel_identifier_table::stamp distinct_keys_at_;
+    bool has_distinct_keys_ = false;
 
     std::uint64_t serial_;
 };

@@ -79,7 +79,7 @@ struct record_of<kel_vect_records::display> {
 };
 template <>
 struct record_of<kel_vect_records::entity> {
-    using type = kel_gentity;
+    using type = kel_vect_object;  // the entity's main object, not owned
 };
 template <>
 struct record_of<kel_vect_records::centroid> {
@@ -110,6 +110,8 @@ void discard_record(void* record) {
         kel_release_text_record<R>(static_cast<const R*>(record));
     else if constexpr (C == kel_vect_records::fill_color)
         (void)record;  // one of the colour's records (fill_record_of): never freed
+    else if constexpr (C == kel_vect_records::entity)
+        (void)record;  // another object, not owned
     else
         kel_object::discard(static_cast<R*>(record));
 }
@@ -284,7 +286,7 @@ void* kel_vect_records::take(cell c) {
 kel_vect_object::~kel_vect_object() = default;
 
 void kel_vect_object::clear() {
-    if (a_.empty()) return;
+    if (a_.empty() && !a_.own_entity()) return;
     remove_style();
     remove_display();
     remove_entity();
@@ -611,7 +613,13 @@ void kel_vect_object::set_display_order(std::int32_t order) {
 }
 
 void kel_vect_object::set_entity(kel_vect_object* main_object) {
-    if (kel_gentity* r = ensure<kel_vect_records::entity>(a_)) r->set_main_object(main_object);
+    if (!main_object || main_object == this) {
+        (void)a_.take(kel_vect_records::entity);
+        a_.note_own_entity(main_object != nullptr);
+        return;
+    }
+    a_.note_own_entity(false);
+    if (!a_.replace(kel_vect_records::entity, main_object)) (void)a_.insert(kel_vect_records::entity, main_object);
 }
 
 // ------------------------------------------------------------ removers
@@ -633,7 +641,10 @@ void kel_vect_object::remove_group() { remove<kel_vect_records::group>(a_); }
 void kel_vect_object::remove_state() { remove<kel_vect_records::state>(a_); }
 void kel_vect_object::remove_data() { remove<kel_vect_records::data>(a_); }
 void kel_vect_object::remove_display() { remove<kel_vect_records::display>(a_); }
-void kel_vect_object::remove_entity() { remove<kel_vect_records::entity>(a_); }
+void kel_vect_object::remove_entity() {
+    (void)a_.take(kel_vect_records::entity);
+    a_.note_own_entity(false);
+}
 void kel_vect_object::remove_centroid() { remove<kel_vect_records::centroid>(a_); }
 void kel_vect_object::remove_length() { remove<kel_vect_records::length>(a_); }
 void kel_vect_object::remove_surface() { remove<kel_vect_records::surface>(a_); }

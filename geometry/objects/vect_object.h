@@ -19,7 +19,7 @@
 //   10    state             kel_gstate          style
 //   11    attached data     kel_gdata           this object only
 //   12    display link      kel_gdisplay        this object only
-//   13    entity link       kel_gentity         this object only
+//   13    entity link       kel_vect_object     this object only
 //   14-17 centroid, length, surface, volume     measure caches
 //   18    index (a plain integer, 0 = none)     this object only
 //
@@ -42,8 +42,10 @@
 // an object and its copies hold one font, one identifier and one name
 // record between them (the getters answer them as const).
 // The display record points to the view, the object's node in its layer's
-// list and the layer; the entity record to another object: none of them is
-// owned.
+// list and the layer: none of them is owned. The entity cell holds the
+// entity's main object itself (not owned); an object that is its own
+// entity's main object (most of a map's objects) holds no cell but a bit of
+// the mask.
 //
 // Stroke margin. With a thickness record of width w > 0 the box includes w/2
 // on each side in x and y. set_thickness takes the old margin off and puts
@@ -153,6 +155,9 @@ public:
     // when the cell is empty.
     void* take(cell c);
 
+    // The object is its own entity's main object (no entity cell then).
+    bool own_entity() const { return (mask_ & own_entity_bit) != 0; }
+    void note_own_entity(bool own) { mask_ = own ? (mask_ | own_entity_bit) : (mask_ & ~own_entity_bit); }
     // An identifier table has read the object.
     bool id_tabled() const { return (mask_ & tabled_bit) != 0; }
     void note_id_tabled() { mask_ |= tabled_bit; }
@@ -165,10 +170,12 @@ private:
     static constexpr std::uint32_t cells_mask = (std::uint32_t{1} << cell_count) - 1;
     static constexpr std::uint32_t tabled_bit = std::uint32_t{1} << 31;
     static constexpr std::uint32_t outside_bit = std::uint32_t{1} << 30;
-    static_assert(cell_count < 30);
+    static constexpr std::uint32_t own_entity_bit = std::uint32_t{1} << 29;
+    static_assert(cell_count < 29);
 
     void** slots_ = nullptr;
-    // The cells in use (bits 0 to cell_count - 1) and the tabled bit.
+    // The cells in use (bits 0 to cell_count - 1), the own entity, outside
+    // record and tabled bits.
     std::uint32_t mask_ = 0;
 
 public:
@@ -217,7 +224,12 @@ public:
     kel_gstate* get_state() const { return static_cast<kel_gstate*>(a_.find(kel_vect_records::state)); }
     kel_gdata* get_data() const { return static_cast<kel_gdata*>(a_.find(kel_vect_records::data)); }
     kel_gdisplay* get_display() const { return static_cast<kel_gdisplay*>(a_.find(kel_vect_records::display)); }
-    kel_gentity* get_entity() const { return static_cast<kel_gentity*>(a_.find(kel_vect_records::entity)); }
+    // The main object of the object's entity (the object itself when it is
+    // its entity's main object), or null without entity link.
+    kel_vect_object* get_entity() const {
+        return a_.own_entity() ? const_cast<kel_vect_object*>(this)
+                               : static_cast<kel_vect_object*>(a_.find(kel_vect_records::entity));
+    }
     std::int32_t get_index() const { return a_.index; }
     // The identifier that ties the object to others: to the objects of its
     // entity and to the data rows of that identifier. Null for an object
@@ -333,6 +345,8 @@ public:
     // Point and text objects recompute their box from the view's scale.
     virtual void update_scale_dependent_bounds() {}
     virtual void set_display_order(std::int32_t order);
+    // Links the object to its entity's main object (null: no link, as
+    // remove_entity).
     virtual void set_entity(kel_vect_object* main_object);
 
     // ---- removers: nothing when the cell is empty

@@ -125,8 +125,7 @@ bool tq_mod_cartog::take_polygons(const tq_results_view& in, const kel_bounds& m
         if (!object || !values.is_available(at) || !values.contains(at)) continue;
         const double v = values[at];
         if (!(v >= 0) || !object->get_id()) continue;
-        const kel_gentity* entity = object->get_entity();
-        if (!entity || entity->main_object != object) continue;
+        if (object->get_entity() != object) continue;
         if (nearly_zero(object->compute_surface(), scale)) continue;
         kel_owned<kel_vpoly> polygon;
         if (object->is_rect()) {

@@ -27,6 +27,11 @@ void tq_dat_keys::reserve(std::size_t keys) {
     make_room(keys);
 }
 
+void tq_dat_keys::reserve_appended(std::size_t keys, std::size_t bytes) {
+    entries_.reserve(entries_.size() + keys);
+    text_.reserve(text_.size() + bytes);
+}
+
 std::size_t tq_dat_keys::size() const {
     index_appended();
     return entries_.size() - replaced_;

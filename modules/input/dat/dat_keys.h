@@ -84,10 +84,14 @@ public:
         return i < ends_.size() && !std::binary_search(absent_.begin(), absent_.end(), i);
     }
     std::size_t size() const { return ends_.size(); }
+    // The bytes of all the texts.
+    std::size_t bytes() const { return text_.size(); }
+    // Empties the set and gives its memory back.
     void clear() {
-        text_ = {};
-        ends_ = {};
-        absent_ = {};
+        // Assigned from new containers: "= {}" would keep their room.
+        text_ = std::string();
+        ends_ = std::vector<std::size_t>();
+        absent_ = std::vector<std::size_t>();
         serial = 0;
     }
 
@@ -112,6 +116,10 @@ class tq_dat_keys {
 public:
     void clear();
     void reserve(std::size_t keys);
+    // Room for `keys` keys of `bytes` bytes in all to append, the index
+    // not made: an appended table that is never searched costs only its
+    // keys. Throws std::bad_alloc.
+    void reserve_appended(std::size_t keys, std::size_t bytes);
     // Enters the key with its number, or gives an equal key entered before
     // the new number unless first_wins. Throws std::bad_alloc.
     void put(std::string_view key, std::uint32_t number, bool first_wins);

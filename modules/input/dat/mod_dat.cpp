@@ -524,7 +524,10 @@ void tq_mod_dat::rebuild_id_table() {
     const bool joined =
         output_map && map_keys_.serial == output_map->serial() && map_keys_.size() == output_map->count();
     try {
-        id_table_.reserve(output_entities->count());
+        // Searched only when the own table is saved or laid onto another
+        // map: its index is made then.
+        const std::size_t entities = output_entities->count();
+        id_table_.reserve_appended(entities, joined ? map_keys_.bytes() : entities * 12);
         std::vector<std::string_view> keys;
         if (joined) keys = map_keys_.views();
         for (kel_list_node* n = output_entities->first_node(); n; n = output_entities->next_node(n)) {

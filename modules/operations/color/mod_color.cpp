@@ -93,6 +93,9 @@ bool tq_color_find_zones(const kel_vect_list& map, std::span<const std::uint32_t
             out.zones.push_back(zone);
             out.positions.push_back(static_cast<std::uint32_t>(i + 1));
         }
+        // The zones hold no view of the table's keys.
+        zone_of_id.clear();
+        map.release_identifiers();
         out.scale = box.width() + box.height();
         return true;
     } catch (const std::bad_alloc&) {

@@ -400,8 +400,7 @@ bool tq_mod_quant::class_routes::serve(const kel_vect_list& map, std::uint64_t p
         of_object.size() != map.count())
         return false;
     // The identifiers they were made from are still the map's.
-    const kel_identifier_table* table = map.identifiers();
-    return table && table->made_at() == identifiers;
+    return map.identifiers_stamp() == identifiers;
 }
 
 // The identifier of every map position, read once in map order, each
@@ -424,7 +423,9 @@ bool tq_mod_quant::make_class_routes(std::uint32_t objects) {
         const std::size_t n = std::min<std::size_t>(objects, table->size());
         for (std::size_t p = 0; p < n; ++p) routes_.of_object[p] = table->has_key(p) ? ++groups : 0;
         std::fill(routes_.of_object.begin() + std::ptrdiff_t(n), routes_.of_object.end(), 0u);
-        return finish_class_routes(objects, groups, table->made_at());
+        const kel_identifier_table::stamp made_at = table->made_at();
+        output_map->release_identifiers();
+        return finish_class_routes(objects, groups, made_at);
     }
     std::vector<id_key> keys;
     // The slots of the identifier table: the first position giving an
@@ -469,6 +470,9 @@ bool tq_mod_quant::make_class_routes(std::uint32_t objects) {
             }
         }
     }
+    // The routes hold the table's stamp, not its keys.
+    keys.clear();
+    output_map->release_identifiers();
     return finish_class_routes(objects, groups, routes_.identifiers);
 }
 

@@ -37,8 +37,8 @@ bool has_id(const kel_vect_object& object) { return object.entity_key() != nullp
 // What ties a map object to its entity: the entity's main object, or the
 // object itself when it has no entity (it then stands alone).
 const void* entity_token(const kel_vect_object& object) {
-    const kel_gentity* entity = object.get_entity();
-    return entity && entity->main_object ? static_cast<const void*>(entity->main_object) : &object;
+    const kel_vect_object* main = object.get_entity();
+    return main ? main : &object;
 }
 
 // Whether two objects of the map share an identifier (one entity of

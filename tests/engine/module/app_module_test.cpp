@@ -255,7 +255,7 @@ TEST(module_entities, objects_sharing_an_id_make_one_entity_at_its_head_objects_
     EXPECT_EQ(m->row_positions(), (std::vector<std::uint32_t>{2, 3})) << "the largest A is its head";
     kel_list_node* first = m->get_output_entities()->first_node();
     EXPECT_EQ(first->data, m->object_at(2));
-    EXPECT_EQ(m->object_at(1)->get_entity()->main_object, m->object_at(2));
+    EXPECT_EQ(m->object_at(1)->get_entity(), m->object_at(2));
 }
 
 TEST(module_entities, row_labels_join_id_and_name_in_any_reading_order) {

@@ -103,6 +103,12 @@ TEST(IdentifierTable, FollowsEveryChangeOfTheListAndItsIdentifiers) {
     const kel_identifier_table::stamp linked = made->made_at();
     EXPECT_EQ(tabled(*l.list), walked(*l.list));
     EXPECT_EQ(l->identifiers()->made_at(), linked);
+    // Given back by a reader, the table is made again as it was, at the
+    // stamp the list tells without making it.
+    l->release_identifiers();
+    EXPECT_EQ(l->identifiers_stamp(), linked);
+    EXPECT_EQ(tabled(*l.list), walked(*l.list));
+    EXPECT_EQ(l->identifiers()->made_at(), linked);
 
     // An object outside every table changes nothing.
     kel_owned<test_box> alone(make_object("x"));
@@ -146,7 +152,9 @@ TEST(IdentifierTable, FollowsEveryChangeOfTheListAndItsIdentifiers) {
     };
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
+        const kel_identifier_table::stamp read = l->identifiers()->made_at();
         change();
+        EXPECT_NE(l->identifiers_stamp(), read);
         EXPECT_EQ(tabled(*l.list), walked(*l.list));
         EXPECT_EQ(tabled(*other.list), walked(*other.list));
     }
@@ -189,9 +197,16 @@ TEST(IdentifierTable, KeysAreKnownDistinctOnlyWithoutRepeatsInOneCharset) {
         ASSERT_TRUE(l->link_entities(nullptr));
         ASSERT_TRUE(l->identifiers());
         EXPECT_EQ(l->identifiers()->keys_distinct(), c.distinct);
+        // Made again after a reader gave it back, nothing changed: what
+        // the linking learnt still holds.
+        l->release_identifiers();
+        ASSERT_TRUE(l->identifiers());
+        EXPECT_EQ(l->identifiers()->keys_distinct(), c.distinct);
         if (c.distinct) {
             // A table made again by a reader knows nothing of repeats.
             rename(kel_vect_list::get_node_data(l->first_node()), "z");
+            EXPECT_FALSE(l->identifiers()->keys_distinct());
+            l->release_identifiers();
             EXPECT_FALSE(l->identifiers()->keys_distinct());
         }
     }

@@ -168,12 +168,12 @@ TEST(VectList, EntitiesLinkToTheirMainObject) {
         }
         l->link_entities();
         for (std::size_t i = 0; i < objects.size(); ++i) {
-            const kel_gentity* e = objects[i]->get_entity();
+            const kel_vect_object* e = objects[i]->get_entity();
             if (r.expected_main[i] < 0) {
                 EXPECT_EQ(e, nullptr) << r.what << " #" << i;
             } else {
                 ASSERT_TRUE(e) << r.what << " #" << i;
-                EXPECT_EQ(e->main_object, objects[r.expected_main[i]]) << r.what << " #" << i;
+                EXPECT_EQ(e, objects[r.expected_main[i]]) << r.what << " #" << i;
             }
         }
     }
@@ -231,13 +231,13 @@ TEST(VectList, EntitiesAsAHashTableOfKeyBytesMakesThem) {
         }
         l->link_entities();
         for (test_box* o : objects) {
-            const kel_gentity* e = o->get_entity();
+            const kel_vect_object* e = o->get_entity();
             const auto found = expected.find(o);
             if (found == expected.end()) {
                 EXPECT_EQ(e, nullptr);
             } else {
                 ASSERT_TRUE(e);
-                EXPECT_EQ(e->main_object, found->second);
+                EXPECT_EQ(e, found->second);
             }
         }
     }
@@ -281,14 +281,14 @@ TEST(VectList, MainNodesAreThoseAWalkFinds) {
             std::vector<kel_list_node*> walked;
             for (kel_list_node* n = l->first_node(); n; n = l->next_node(n)) {
                 const kel_vect_object* o = kel_vect_list::get_node_data(n);
-                if (o->get_entity() && o->get_entity()->main_object == o) walked.push_back(n);
+                if (o->get_entity() && o->get_entity() == o) walked.push_back(n);
             }
             EXPECT_EQ(mains, walked) << size << (one_repeat ? " with a repeat" : "");
             const std::size_t expected = objects.size() - (size + 91) / 97 + 1 - (one_repeat ? 1 : 0);
             EXPECT_EQ(mains.size(), expected) << size;
             if (one_repeat) {
                 ASSERT_TRUE(objects[a]->get_entity() && objects[b]->get_entity());
-                EXPECT_EQ(objects[a]->get_entity()->main_object, objects[b]->get_entity()->main_object) << size;
+                EXPECT_EQ(objects[a]->get_entity(), objects[b]->get_entity()) << size;
             }
         }
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -195,7 +196,7 @@ TEST(VectObject, EachCellKeepsItsOwnRecordInAnyOrder) {
         EXPECT_EQ(utf8(o->get_name()->text), "Bourgogne");
         EXPECT_EQ(o->get_group()->number, 7);
         EXPECT_EQ(o->get_display()->order, 5);
-        EXPECT_EQ(o->get_entity()->main_object, main_object.get());
+        EXPECT_EQ(o->get_entity(), main_object.get());
         EXPECT_EQ(o->get_index(), 9);
         o->drop_cached_measures();
         for (std::size_t k : order) cells[k].remove(*o);
@@ -288,9 +289,56 @@ TEST(VectObject, StyleCopyTakesStyleOnly) {
     EXPECT_EQ(target->get_data()->get_count(), 1u);
     EXPECT_EQ(target->get_index(), 42);
     EXPECT_EQ(target->get_view(), &view);
-    EXPECT_EQ(target->get_entity()->main_object, main);
+    EXPECT_EQ(target->get_entity(), main);
     EXPECT_EQ(target->get_surface(), old_surface);
     EXPECT_EQ(target->surface_computations, 1);
+}
+
+// An object that is its own entity's main object holds no entity cell: it
+// answers itself as any link is answered, beside its other records, and
+// every way of letting go of or changing the link forgets it.
+TEST(VectObject, AnObjectItsOwnEntityAnswersLikeAnyLink) {
+    auto other = make_box(0, 0, 1, 1);
+    enum class link { none, itself, other };
+    const struct {
+        const char* name;
+        std::function<void(kel_vect_object&)> then;
+        link expected;
+    } steps[] = {
+        {"linked to itself", [](kel_vect_object&) {}, link::itself},
+        {"removed", [](kel_vect_object& o) { o.remove_entity(); }, link::none},
+        {"cleared", [](kel_vect_object& o) { o.clear(); }, link::none},
+        {"linked to no object", [](kel_vect_object& o) { o.set_entity(nullptr); }, link::none},
+        {"linked to another", [&](kel_vect_object& o) { o.set_entity(other.get()); }, link::other},
+        {"another, then itself again",
+         [&](kel_vect_object& o) {
+             o.set_entity(other.get());
+             o.set_entity(&o);
+         },
+         link::itself},
+        {"style copied from another", [&](kel_vect_object& o) { o.copy_style_from(other.get()); }, link::itself},
+    };
+    for (const bool with_records : {false, true}) {
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(step.name) + (with_records ? ", with records" : ""));
+            auto o = make_box(0, 0, 2, 2);
+            kel_string id = text("C7");
+            if (with_records) {
+                o->set_id(&id);
+                o->set_display_order(3);
+            }
+            o->set_entity(o.get());
+            step.then(*o);
+            const kel_vect_object* expected = step.expected == link::itself  ? o.get()
+                                              : step.expected == link::other ? other.get()
+                                                                             : nullptr;
+            EXPECT_EQ(o->get_entity(), expected);
+            if (with_records && step.then && std::string(step.name) != "cleared") {
+                ASSERT_TRUE(o->get_display());
+                EXPECT_EQ(o->get_display()->order, 3);
+            }
+        }
+    }
 }
 
 TEST(VectObject, CloneCarriesStyleAndGeometryOnly) {

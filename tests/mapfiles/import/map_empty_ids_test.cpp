@@ -82,8 +82,8 @@ TEST(MapEmptyIds, EveryReaderThatCanLeaveAnIdentifierEmptyIsCounted) {
         std::set<const kel_vect_object*> mains;
         for (const kel_vect_object* o : empty) {
             ASSERT_TRUE(o->get_entity());
-            EXPECT_EQ(o->get_entity()->main_object, o);
-            mains.insert(o->get_entity()->main_object);
+            EXPECT_EQ(o->get_entity(), o);
+            mains.insert(o->get_entity());
         }
         EXPECT_EQ(mains.size(), r.empty);
     }
@@ -103,7 +103,7 @@ TEST(MapEmptyIds, TheCountiesKeepTheirEntityCount) {
         EXPECT_EQ(list->count(), 108u);
         list->link_entities();
         std::set<const kel_vect_object*> mains;
-        for (const kel_vect_object* o : objects(list)) mains.insert(o->get_entity() ? o->get_entity()->main_object : o);
+        for (const kel_vect_object* o : objects(list)) mains.insert(o->get_entity() ? o->get_entity() : o);
         EXPECT_EQ(mains.size(), 100u);
         std::vector<std::string> nameless;
         for (const kel_vect_object* o : empty_ids(list)) nameless.push_back(name_of(o));

@@ -319,7 +319,7 @@ TEST(CartogramModule, CountiesStandRightOfTheMapSharingTheirBordersAndMarkedByAn
     // The heads of the counties, in map order, are the drawing's polygons.
     std::vector<const kel_vpoly*> heads;
     for (kel_vect_object* o : *s.map->get_output_map())
-        if (o->get_entity() && o->get_entity()->main_object == o) heads.push_back(static_cast<const kel_vpoly*>(o));
+        if (o->get_entity() && o->get_entity() == o) heads.push_back(static_cast<const kel_vpoly*>(o));
     const std::vector<kel_vpoly*> drawn = drawn_polygons(*s.cartog);
     ASSERT_EQ(heads.size(), drawn.size());
     std::map<std::pair<double, double>, std::vector<kel_vector>> shared;

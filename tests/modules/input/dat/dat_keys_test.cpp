@@ -24,6 +24,9 @@ TEST(DatKeys, FindsAndOrdersAsAnOrderedMap) {
         std::map<std::string, std::uint32_t> reference;
         std::vector<std::string> batch;
         std::vector<std::string> entered_keys;
+        // Room for some of the appended keys first, no index made: the
+        // first search makes it.
+        if (way == how::append) keys.reserve_appended(5000, 5000 * 12);
         for (std::uint32_t n = 1; n <= 20000; ++n) {
             std::string key(random() % 24, 'a');
             for (char& c : key) c = static_cast<char>(random() % 4 == 0 ? 0xC3 + random() % 8 : 'A' + random() % 3);
@@ -104,10 +107,13 @@ TEST(DatKeys, TextsTellPositionsWithoutText) {
     const bool expected[] = {true, false, true, true, false};
     for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(texts.has_text(i), expected[i]) << i;
     EXPECT_FALSE(texts.has_text(5));
+    EXPECT_EQ(texts.bytes(), 6u);
     texts.clear();
     EXPECT_EQ(texts.size(), 0u);
+    EXPECT_EQ(texts.bytes(), 0u);
     texts.add(&latin);
     EXPECT_TRUE(texts.has_text(0));
+    EXPECT_EQ(texts.bytes(), 5u);
 }
 
 }  // namespace

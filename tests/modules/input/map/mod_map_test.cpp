@@ -113,7 +113,7 @@ TEST(mod_map, objects_without_identifier_are_entities_of_their_own_and_noted) {
     for (const kel_vect_object* o : *s.map->get_output_map())
         if (o->get_id() && o->get_id()->text->length() == 0) nameless.push_back(o);
     ASSERT_EQ(nameless.size(), 2u);
-    for (const kel_vect_object* o : nameless) EXPECT_EQ(o->get_entity()->main_object, o);
+    for (const kel_vect_object* o : nameless) EXPECT_EQ(o->get_entity(), o);
     EXPECT_FALSE(s.map->has_error);
     EXPECT_FALSE(s.map->has_detail);
     EXPECT_FALSE(s.group->has_problems());
