@@ -28,14 +28,7 @@
 inline constexpr std::uint32_t bench_potential_polygons = 3000;
 
 // A map owned with its objects.
-struct bench_map_free {
-    void operator()(kel_vect_list* map) const {
-        if (!map) return;
-        map->delete_all();
-        kel_object::discard(map);
-    }
-};
-using bench_owned_map = std::unique_ptr<kel_vect_list, bench_map_free>;
+using bench_owned_map = kel_owned_vect_list;
 
 // The Park-Miller generator, as the anchors draw it: the next value in
 // (0, 1).

@@ -202,13 +202,6 @@ std::string polygon_area_text(const kel_view_model& view, const std::vector<kel_
     return text + "\"";
 }
 
-struct list_deleter {
-    void operator()(kel_vect_list* list) const {
-        list->delete_all();
-        kel_object::discard(list);
-    }
-};
-
 }  // namespace
 
 std::vector<std::string> image_map_rect_area(kel_view_model& view, const kel_vect_object& object,
@@ -255,7 +248,7 @@ std::vector<std::string> image_map_polygon_areas(kel_view_model& view, kel_vpoly
     const double cw = bw / f, ch = bh / f;
     const double tolerance = cw + ch;
 
-    std::unique_ptr<kel_vect_list, list_deleter> kept(kel_create<kel_vect_list>());
+    kel_owned_vect_list kept(kel_create<kel_vect_list>());
     if (!kept) return {};
     for (int i = 0; i < f; ++i)
         for (int j = 0; j < f; ++j) {

@@ -24,14 +24,7 @@
 namespace mapfiles_test {
 
 // A list that owns its objects.
-struct list_deleter {
-    void operator()(kel_vect_list* list) const {
-        if (!list) return;
-        list->delete_all();
-        kel_object::discard(list);
-    }
-};
-using owned_list = std::unique_ptr<kel_vect_list, list_deleter>;
+using owned_list = kel_owned_vect_list;
 
 inline owned_list new_list() { return owned_list(kel_create<kel_vect_list>()); }
 

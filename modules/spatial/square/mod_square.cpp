@@ -21,14 +21,7 @@
 namespace {
 
 // A map that owns its objects: they go with it.
-struct map_with_objects_free {
-    void operator()(kel_vect_list* map) const {
-        if (!map) return;
-        map->delete_all();
-        kel_object::discard(map);
-    }
-};
-using owned_map = std::unique_ptr<kel_vect_list, map_with_objects_free>;
+using owned_map = kel_owned_vect_list;
 
 // Most cells of the standard method's padded work grid: beyond, the size
 // is refused before anything is allocated (a grid that large could never

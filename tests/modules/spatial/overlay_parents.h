@@ -141,14 +141,7 @@ inline std::map<std::string, double> county_bir74() {
 }
 
 // A map read by read_shapefile, its objects deleted with it.
-struct owned_map_free {
-    void operator()(kel_vect_list* map) const {
-        if (!map) return;
-        map->delete_all();
-        kel_object::discard(map);
-    }
-};
-using map_ptr = std::unique_ptr<kel_vect_list, owned_map_free>;
+using map_ptr = kel_owned_vect_list;
 
 class map_source : public tq_mod_gen {
 public:
