@@ -518,7 +518,9 @@ void zoom_to_new_mapping(kel_wxdom& canvas) {
 void BM_CanvasNewMapping(benchmark::State& state) {
     if (!ready(state)) return;
     canvas_bench& b = bench();
-    constexpr int runs = 7;
+    // OSTREL_BENCH_NEW_MAPPINGS: how many new mappings are painted (7).
+    const char* asked = std::getenv("OSTREL_BENCH_NEW_MAPPINGS");
+    const int runs = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 7;
     for (auto _ : state) {
         // The toolkit's drawing: wall and processor time (one thread).
         std::vector<double> toolkit, toolkit_cpu;

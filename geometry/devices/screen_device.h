@@ -128,6 +128,11 @@ public:
     virtual void draw_rings(std::span<const std::span<const kel_screen_point>> rings) = 0;
     // Connected lines, not closed.
     virtual void draw_lines(std::span<const kel_screen_point> points) = 0;
+    // The figures drawn from now on are drawn again in the same painting,
+    // elsewhere (a part of the picture painted apart, on another thread):
+    // a device that can keep what it made of a figure keeps it for then.
+    // Nothing else changes; devices that keep nothing ignore it.
+    virtual void set_figures_shared(bool shared) { (void)shared; }
     virtual void draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) = 0;
     virtual void draw_ellipse(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) = 0;
     virtual void draw_rectangle(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) = 0;

@@ -207,8 +207,8 @@ kel_bitmap_pixels::~kel_bitmap_pixels() {
 // ==================================================================== device
 
 kel_cairo_image_device::kel_cairo_image_device(kel_screen_image& image, kel_figure_coverage_cache* figures,
-                                               bool keep_every_figure)
-    : c_(&image.calls()), image_(&image), figures_(figures), keep_every_figure_(keep_every_figure) {
+                                               kel_figure_keeping keeping)
+    : c_(&image.calls()), image_(&image), figures_(figures), keeping_(keeping) {
     // The toolkit's memory contexts start with a black pen and a white
     // brush.
     brush_ = kel_screen_brush::of({255, 255, 255});
@@ -386,7 +386,9 @@ void kel_cairo_image_device::destroy_clipping_region() {
 void kel_cairo_image_device::draw_polygon(std::span<const kel_screen_point> points) {
     if (!cr_ || points.empty()) return;
     if (!brush_.solid && !has_pen_) return;
-    if (figures_ && clip_ != clip_kind::other && draw_kept_polygon(points)) return;
+    if (figures_ && clip_ != clip_kind::other && (keeping_ != kel_figure_keeping::shared || shared_) &&
+        draw_kept_polygon(points))
+        return;
     trace_closed(*c_, cr_, points, true, offset() ? 0.5 : 0.0);
     fill_and_stroke(true);
 }
@@ -519,7 +521,7 @@ bool kel_cairo_image_device::draw_kept_polygon(std::span<const kel_screen_point>
     std::shared_ptr<const kel_figure_coverage> coverage = figures_->find(key_, hash, seen);
     if (!coverage) {
         // A figure met once is drawn as it is: it may never come again.
-        if (!seen && !keep_every_figure_) return false;
+        if (!seen && keeping_ == kel_figure_keeping::met_before) return false;
         coverage = draw_shares(points);
         if (!coverage) return false;
         figures_->keep(key_, hash, coverage);

@@ -123,16 +123,21 @@ private:
     std::unique_ptr<kel_screen_image> image_;
 };
 
+// Which polygons a device with a store of figures looks for there and
+// keeps: those met in an earlier drawing (met_before), every one (a
+// drawing that is known to come again), or only those drawn while the
+// figures are said to be shared (set_figures_shared), each kept at once:
+// the other part of the painting that draws it finds it.
+enum class kel_figure_keeping : std::uint8_t { met_before, every, shared };
+
 class kel_cairo_image_device : public kel_screen_device {
 public:
     // Draws on the image, borrowed, which outlives the device. With a
-    // store of figures (borrowed, outliving the device), a polygon met
-    // before under a clip of no more than a rectangle takes its shares of
-    // pixels from the store, or puts them there (same pixels). With
-    // keep_every_figure, every such polygon not found is kept, met before
-    // or not (a drawing that is known to come again).
+    // store of figures (borrowed, outliving the device), a polygon under a
+    // clip of no more than a rectangle that `keeping` names takes its
+    // shares of pixels from the store, or puts them there (same pixels).
     explicit kel_cairo_image_device(kel_screen_image& image, kel_figure_coverage_cache* figures = nullptr,
-                                    bool keep_every_figure = false);
+                                    kel_figure_keeping keeping = kel_figure_keeping::met_before);
     ~kel_cairo_image_device() override;
     kel_cairo_image_device(const kel_cairo_image_device&) = delete;
     kel_cairo_image_device& operator=(const kel_cairo_image_device&) = delete;
@@ -148,6 +153,7 @@ public:
     void draw_polygon(std::span<const kel_screen_point> points) override;
     void draw_rings(std::span<const std::span<const kel_screen_point>> rings) override;
     void draw_lines(std::span<const kel_screen_point> points) override;
+    void set_figures_shared(bool shared) override { shared_ = shared; }
     void draw_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
     void draw_ellipse(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
     void draw_rectangle(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
@@ -216,7 +222,8 @@ private:
     std::array<kel_screen_point, 4> clip_corners_{};
     kel_screen_image* image_ = nullptr;
     kel_figure_coverage_cache* figures_ = nullptr;
-    bool keep_every_figure_ = false;
+    kel_figure_keeping keeping_ = kel_figure_keeping::met_before;
+    bool shared_ = false;
     // The context drawing shares, and the clip it has.
     _cairo* shares_cr_ = nullptr;
     clip_kind shares_clip_ = clip_kind::none;

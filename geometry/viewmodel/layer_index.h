@@ -52,7 +52,9 @@ public:
     };
 
     // Indexes the list's objects (nodes without object are kept as null
-    // positions and never answered). Throws std::bad_alloc.
+    // positions and never answered): their list order now, their boxes at
+    // the first query (a painting that walks the objects in list order
+    // needs no boxes). Throws std::bad_alloc.
     kel_layer_index(const kel_vect_list& list, const stamp& made_for);
     ~kel_layer_index();
     kel_layer_index(const kel_layer_index&) = delete;
@@ -62,7 +64,8 @@ public:
     // The list's objects in list order.
     std::span<kel_vect_object* const> objects() const { return objects_; }
     // The positions of the objects whose box may meet the world box on x
-    // and y (touching included), ascending: a superset of those that do.
+    // and y (touching included), ascending: a superset of those that do
+    // (every position when memory for the boxes ran out).
     void candidates(const kel_bounds& box, std::vector<std::uint32_t>& out) const;
     // The objects whose box meets the world box on x and y (touching
     // included), in list order, appended to out: exact, for drawing the
@@ -76,6 +79,9 @@ private:
     stamp stamp_;
     const kel_vect_list& list_;
     std::vector<kel_vect_object*> objects_;
-    kel_box_index boxes_;
+    // Made at the first query; boxes_made_ false when memory ran out.
+    bool made_boxes() const;
+    mutable kel_box_index boxes_;
+    mutable bool boxes_tried_ = false, boxes_made_ = false;
     mutable std::unique_ptr<kel_entity_rings> rings_;
 };

@@ -444,9 +444,12 @@ public:
     void paint_kept_band(kel_screen_device& dc, const kel_bounds& device_box, const kel_device_rect& band,
                          std::span<const std::vector<pixel_reach>> reach, std::size_t count, kel_paint_detail detail,
                          const std::atomic<bool>* stop = nullptr, std::span<kel_entity_rings* const> rings = {});
-    // The same for band `index` of a plan of kept_bands over count layers:
-    // the objects the plan chose for it are drawn (the same as those whose
-    // reach meets the band), without a walk over the other objects.
+    // The same for band `index` of a plan of kept_bands over count layers,
+    // count no more than band_layer_count (their objects are this view's
+    // polygons): the objects the plan chose for it are drawn (the same as
+    // those whose reach meets the band), without a walk over the other
+    // objects. Those the plan shares with other bands are drawn with the
+    // device told so (set_figures_shared).
     struct band_plan;
     void paint_kept_band(kel_screen_device& dc, const kel_bounds& device_box, const band_plan& plan, std::size_t index,
                          std::size_t count, kel_paint_detail detail, const std::atomic<bool>* stop = nullptr,
@@ -486,12 +489,20 @@ public:
         std::vector<std::int32_t> edges;
         std::vector<std::vector<pixel_reach>> reach;
         std::vector<std::vector<kel_vect_object*>> chosen;
+        // Beside each chosen object, 1 when it reaches another band too.
+        std::vector<std::vector<std::uint8_t>> shared;
         std::vector<std::vector<std::uint32_t>> starts;
         std::size_t drawn = 0, objects = 0;
     };
     // The pixel reach of an object of this view drawn at screen detail.
     pixel_reach pixel_reach_of(const kel_vect_object& object) const;
-    band_plan kept_bands(const kel_device_rect& box, std::size_t count, int bands, int threads, int least_rows) const;
+    // Runs every job once, some perhaps at once on other threads, and
+    // returns when all have ended.
+    using job_runner = std::function<void(const std::vector<std::function<void()>>& jobs)>;
+    // With run_jobs, the objects' reach and work are found in runs given to
+    // it (the plan is the same as without).
+    band_plan kept_bands(const kel_device_rect& box, std::size_t count, int bands, int threads, int least_rows,
+                         const job_runner& run_jobs = {}) const;
     // How many of the first count layers (in list order) several threads
     // may paint at once, reading the view and its objects without changing
     // them: the leading layers whose every object is a polygon or polyline
@@ -712,6 +723,7 @@ private:
         std::span<const std::vector<pixel_reach>> reach;
         std::span<kel_vect_object* const> chosen = {};
         std::span<const std::uint32_t> starts = {};
+        std::span<const std::uint8_t> shared = {};
     };
     void draw_layers(const kel_bounds& world_box, kel_screen_device& dc, std::size_t from, std::size_t to,
                      layer_pass pass, kel_paint_detail detail, const std::atomic<bool>* stop = nullptr,

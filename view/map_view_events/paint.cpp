@@ -3,6 +3,8 @@
 // over them.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
+#include "geometry/viewmodel/layer_index.h"
 #include "view/map_view/map_view.h"
 
 namespace {
@@ -165,7 +168,12 @@ void kel_map_view::paint_kept_band(kel_screen_device& dc, const kel_bounds& devi
     const std::int32_t y0 = plan.edges[index], y1 = plan.edges[index + 1];
     const kel_bounds rows({device_box.min.x, double(y0), 0}, {device_box.max.x, double(y1), 0});
     const kel_bounds world = cull_box(paint_background(dc, device_box, &rows));
-    band_filter filter{{0, y0, 0, y1 - y0}, {}, plan.chosen[index], plan.starts[index]};
+    band_filter filter{{0, y0, 0, y1 - y0},
+                       {},
+                       plan.chosen[index],
+                       plan.starts[index],
+                       index < plan.shared.size() ? std::span<const std::uint8_t>(plan.shared[index])
+                                                  : std::span<const std::uint8_t>()};
     draw_layers(world, dc, 0, count, layer_pass::objects, detail, stop, rings, &filter);
     dc.destroy_clipping_region();
 }
@@ -234,7 +242,7 @@ std::vector<std::unique_ptr<kel_entity_rings>> kel_map_view::ready_entity_rings(
 }
 
 kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std::size_t count, int bands, int threads,
-                                                 int least_rows) const {
+                                                 int least_rows, const job_runner& run_jobs) const {
     band_plan plan;
     const std::int32_t top = box.y, bottom = box.y + std::max(box.height, 0);
     const std::int32_t rows = bottom - top;
@@ -254,69 +262,153 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
     std::vector<reaching_object> reaching;
     // layer_ends[l]: the objects of the layers before l + 1 in `reaching`.
     std::vector<std::size_t> layer_ends(count, 0);
+    // The objects of the shown layers in list order, layer after layer:
+    // those of layer l from layer_from[l] on. Each one's reach, whether it
+    // reaches the box, and its work are found in runs of objects that may
+    // be worked out at once.
+    std::vector<kel_vect_object*> objects;
+    std::vector<std::size_t> layer_from(count + 1, 0);
     {
-        // Room for every object at once: growing by steps would hold the
-        // old run and the new one together.
-        std::size_t objects = 0, shown = 0;
+        std::size_t total_objects = 0, shown = 0;
         for (kel_list_node* n = layers.first_node(); n && shown < count; n = layers.next_node(n), ++shown)
-            if (const kel_vlayer* layer = layer_of(n); layer && layer->objects) objects += layer->objects->count();
-        reaching.reserve(objects);
+            if (const kel_vlayer* layer = layer_of(n); layer && layer->objects)
+                total_objects += layer->objects->count();
+        objects.reserve(total_objects);
     }
-    // Each object's work lands on the first and the last row its pixels
-    // reach (clamped to the box's rows).
-    std::vector<double> first(static_cast<std::size_t>(std::max(rows, 0)) + 1, 0.0), last(first.size(), 0.0);
-    auto row_of = [&](std::int32_t y) { return static_cast<std::size_t>(std::clamp(y - top, 0, rows)); };
-    double total = 0;
     std::size_t index = 0;
     for (kel_list_node* n = layers.first_node(); n && index < count; n = layers.next_node(n), ++index) {
-        layer_ends[index] = reaching.size();
+        layer_from[index] = objects.size();
         const kel_vlayer* layer = layer_of(n);
         if (!layer || !layer->objects) continue;
         if (const kel_gstate* state = layer->get_state(); state && !state->visible) continue;
-        std::vector<pixel_reach>& reach = plan.reach[index];
-        reach.reserve(layer->objects->count());
-        for (kel_vect_object* o : *layer->objects) {
-            reach.push_back(o ? pixel_reach_of(*o) : pixel_reach());
+        // The layer's index keeps them in list order from one painting to
+        // the next while the layer stays as it is.
+        if (const kel_layer_index* kept = layer_index(*layer))
+            objects.insert(objects.end(), kept->objects().begin(), kept->objects().end());
+        else
+            for (kel_vect_object* o : *layer->objects) objects.push_back(o);
+        plan.reach[index].resize(objects.size() - layer_from[index]);
+    }
+    for (; index <= count; ++index) layer_from[index] = objects.size();
+    // Each object's work lands on the first and the last row its pixels
+    // reach (clamped to the box's rows); each run sums its own, and the
+    // runs' sums are added in order (the same plan however many threads).
+    const std::size_t row_count = static_cast<std::size_t>(std::max(rows, 0)) + 1;
+    auto row_of = [&](std::int32_t y) { return static_cast<std::size_t>(std::clamp(y - top, 0, rows)); };
+    struct run_sums {
+        std::vector<double> first, last;
+        double total = 0;
+    };
+    constexpr std::size_t run_length = 4096;
+    const std::size_t run_count = (objects.size() + run_length - 1) / run_length;
+    std::vector<run_sums> sums(run_count);
+    std::vector<std::uint8_t> reaches(objects.size(), 0);
+    auto work_out = [&](std::size_t run) {
+        run_sums& sum = sums[run];
+        sum.first.assign(row_count, 0.0);
+        sum.last.assign(row_count, 0.0);
+        const std::size_t from = run * run_length, to = std::min(from + run_length, objects.size());
+        std::size_t layer =
+            std::size_t(std::upper_bound(layer_from.begin(), layer_from.end(), from) - layer_from.begin()) - 1;
+        for (std::size_t k = from; k < to; ++k) {
+            while (k >= layer_from[layer + 1]) ++layer;
+            const kel_vect_object* o = objects[k];
+            pixel_reach& r = plan.reach[layer][k - layer_from[layer]];
+            r = o ? pixel_reach_of(*o) : pixel_reach();
             if (!o || (o->has_vertices() && o->bounds.width() < least && o->bounds.height() < least)) continue;
-            const pixel_reach& r = reach.back();
             if (r.x1 < r.x0 || r.x1 < box.x || r.x0 >= box.x + box.width || r.y1 < top || r.y0 >= bottom) continue;
             const double w = double(r.x1) - r.x0 + 1, h = double(r.y1) - r.y0 + 1;
             double vertices = 2.0 * (w + h) + 8.0;
             if (const auto* poly = dynamic_cast<const kel_vpoly*>(o))
                 vertices = std::min(vertices, double(poly->count()));
             const double work = object_work + vertices + std::min(double(r.y1) - r.y0 + 1, double(rows));
-            first[row_of(r.y0)] += work;
-            last[row_of(r.y1)] += work;
-            total += work;
-            reaching.push_back({r.y0, r.y1, o});
+            sum.first[row_of(r.y0)] += work;
+            sum.last[row_of(r.y1)] += work;
+            sum.total += work;
+            reaches[k] = 1;
         }
-        layer_ends[index] = reaching.size();
+    };
+    if (run_jobs && run_count > 1) {
+        std::vector<std::function<void()>> jobs;
+        jobs.reserve(run_count);
+        for (std::size_t run = 0; run < run_count; ++run) jobs.emplace_back([&work_out, run] { work_out(run); });
+        run_jobs(jobs);
+    } else {
+        for (std::size_t run = 0; run < run_count; ++run) work_out(run);
     }
-    for (; index < count; ++index) layer_ends[index] = reaching.size();
+    std::vector<double> first(row_count, 0.0), last(row_count, 0.0);
+    double total = 0;
+    for (run_sums& sum : sums) {
+        for (std::size_t r = 0; r < row_count; ++r) {
+            first[r] += sum.first[r];
+            last[r] += sum.last[r];
+        }
+        total += sum.total;
+        sum = run_sums();
+    }
+    {
+        // Room for every object reaching the box at once: growing by steps
+        // would hold the old run and the new one together.
+        std::size_t reaching_count = 0;
+        for (std::uint8_t in : reaches) reaching_count += in;
+        reaching.reserve(reaching_count);
+    }
+    for (std::size_t layer = 0; layer < count; ++layer) {
+        for (std::size_t k = layer_from[layer]; k < layer_from[layer + 1]; ++k)
+            if (reaches[k]) {
+                const pixel_reach& r = plan.reach[layer][k - layer_from[layer]];
+                reaching.push_back({r.y0, r.y1, objects[k]});
+            }
+        layer_ends[layer] = reaching.size();
+    }
     plan.objects = reaching.size();
     plan.edges.push_back(top);
     bands = std::max(bands, 1);
     // Each band's objects, layer after layer in list order, as `reaching`
     // holds them.
+    // The jobs run through run_jobs when given, else one after the other.
+    auto run_all = [&](std::size_t count_of_jobs, const auto& job) {
+        if (run_jobs && count_of_jobs > 1) {
+            std::vector<std::function<void()>> jobs;
+            jobs.reserve(count_of_jobs);
+            for (std::size_t j = 0; j < count_of_jobs; ++j) jobs.emplace_back([&job, j] { job(j); });
+            run_jobs(jobs);
+        } else {
+            for (std::size_t j = 0; j < count_of_jobs; ++j) job(j);
+        }
+    };
     auto choose = [&](auto band_of) {
         const std::size_t count_of_bands = plan.edges.size() - 1;
         plan.chosen.assign(count_of_bands, {});
+        plan.shared.assign(count_of_bands, {});
         plan.starts.assign(count_of_bands, std::vector<std::uint32_t>(plan.reach.size() + 1, 0));
-        std::vector<std::size_t> sizes(count_of_bands, 0);
-        for (const reaching_object& o : reaching)
-            for (std::size_t b = band_of(o.y0), end = band_of(o.y1); b <= end; ++b) ++sizes[b];
-        for (std::size_t b = 0; b < count_of_bands; ++b) plan.chosen[b].reserve(sizes[b]);
-        std::size_t layer = 0;
-        for (std::size_t k = 0; k < reaching.size(); ++k) {
-            while (k >= layer_ends[layer]) ++layer;
-            const reaching_object& o = reaching[k];
-            for (std::size_t b = band_of(o.y0), end = band_of(o.y1); b <= end; ++b) {
-                plan.chosen[b].push_back(o.object);
-                ++plan.starts[b][layer + 1];
+        // The first and the last band of each object, then each band's own
+        // objects (a band walks the spans of all).
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> spans(reaching.size());
+        run_all((reaching.size() + run_length - 1) / run_length, [&](std::size_t run) {
+            for (std::size_t k = run * run_length, to = std::min(k + run_length, reaching.size()); k < to; ++k)
+                spans[k] = {static_cast<std::uint32_t>(band_of(reaching[k].y0)),
+                            static_cast<std::uint32_t>(band_of(reaching[k].y1))};
+        });
+        run_all(count_of_bands, [&](std::size_t b) {
+            std::size_t size = 0;
+            for (const auto& [from, end] : spans) size += from <= b && b <= end ? 1 : 0;
+            std::vector<kel_vect_object*>& chosen = plan.chosen[b];
+            std::vector<std::uint8_t>& shared = plan.shared[b];
+            std::vector<std::uint32_t>& starts = plan.starts[b];
+            chosen.reserve(size);
+            shared.reserve(size);
+            std::size_t layer = 0;
+            for (std::size_t k = 0; k < reaching.size(); ++k) {
+                while (k >= layer_ends[layer]) ++layer;
+                const auto [from, end] = spans[k];
+                if (b < from || b > end) continue;
+                chosen.push_back(reaching[k].object);
+                shared.push_back(from != end ? 1 : 0);
+                ++starts[layer + 1];
             }
-        }
-        for (std::vector<std::uint32_t>& starts : plan.starts)
             for (std::size_t l = 1; l < starts.size(); ++l) starts[l] += starts[l - 1];
+        });
         for (const std::vector<kel_vect_object*>& c : plan.chosen) plan.drawn += c.size();
     };
     if (rows <= least_rows || bands == 1) {
@@ -532,13 +624,23 @@ void kel_map_view::draw_layers(const kel_bounds& world_box, kel_screen_device& d
                     o->draw_screen(&dc);
             };
             if (band && !band->starts.empty()) {
-                // The band's own objects of this layer.
+                // The band's own objects of this layer: polygons of this
+                // view, every one (the plan's layers are those the bands
+                // may paint). An object reaching another band is drawn
+                // there too: the device may keep what it makes of it.
                 if (index + 1 >= band->starts.size()) continue;
+                bool shared = false;
                 for (std::uint32_t i = band->starts[index]; i < band->starts[index + 1] && i < band->chosen.size();
                      ++i) {
-                    if (stop && (++walked & 63) == 0 && stop->load(std::memory_order_relaxed)) return;
-                    draw(band->chosen[i]);
+                    if (stop && (++walked & 63) == 0 && stop->load(std::memory_order_relaxed)) break;
+                    kel_vect_object* o = band->chosen[i];
+                    if (!o || !shown(o)) continue;
+                    const bool reaches_another = i < band->shared.size() && band->shared[i] != 0;
+                    if (reaches_another != shared) dc.set_figures_shared(shared = reaches_another);
+                    o->paint(painter);
                 }
+                if (shared) dc.set_figures_shared(false);
+                if (stop && stop->load(std::memory_order_relaxed)) return;
                 continue;
             }
             std::size_t at = 0;

@@ -27,6 +27,7 @@ public:
         target_.set_clipping_rings(rings);
     }
     void destroy_clipping_region() override { target_.destroy_clipping_region(); }
+    void set_figures_shared(bool shared) override { target_.set_figures_shared(shared); }
     void draw_polygon(std::span<const kel_screen_point> points) override;
     // Each ring collapsed as a polygon is, then all drawn as one area.
     void draw_rings(std::span<const std::span<const kel_screen_point>> rings) override;

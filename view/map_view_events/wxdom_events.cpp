@@ -339,17 +339,25 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
     const int most = std::clamp(box.height / worker_band_rows, 1, static_cast<int>(workers.slots()) * bands_per_slot);
     // Whether the layers may be drawn in bands, the plan of the bands and
     // the rings of the layers' entities (worked out once for every band)
-    // read the layers only: all three at once. The rings take longest:
-    // first, so that this thread (already running) takes them while the
+    // read the layers only: all three at once. The plan takes longest:
+    // first, so that this thread (already running) takes it while the
     // workers wake.
     band_plan plan;
     std::vector<std::unique_ptr<kel_entity_rings>> ready;
     std::size_t paintable = 0;
-    workers.run({[&](unsigned) { ready = ready_entity_rings(layers); },
-                 [&](unsigned) {
+    // The plan's objects are worked out in runs by the threads the other
+    // two leave free.
+    const job_runner on_workers = [&workers](const std::vector<std::function<void()>>& jobs) {
+        std::vector<kel_band_workers::task> tasks;
+        tasks.reserve(jobs.size());
+        for (const std::function<void()>& job : jobs) tasks.emplace_back([&job](unsigned) { job(); });
+        workers.run(tasks);
+    };
+    workers.run({[&](unsigned) {
                      plan = kept_bands({box.x, box.y, box.width, box.height}, layers, most,
-                                       static_cast<int>(workers.slots()), worker_band_rows);
+                                       static_cast<int>(workers.slots()), worker_band_rows, on_workers);
                  },
+                 [&](unsigned) { ready = ready_entity_rings(layers); },
                  [&](unsigned) { paintable = band_layer_count(layers); }});
     // The bands paint the leading layers they may. A caller that cannot
     // paint the others over them gets bands only for all the layers, and
@@ -382,7 +390,7 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
     std::vector<kel_entity_rings*> rings;
     for (const auto& r : ready) rings.push_back(r.get());
     std::vector<kel_band_workers::task> tasks;
-    // The figures are looked for (and kept) at a mapping drawn before.
+    // The mappings drawn before.
     band_mapping now;
     now.visible = visible_rect;
     now.area = device_area;
@@ -400,13 +408,17 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
         band_mappings_[band_mapping_next_ % band_mappings_.size()] = now;
         ++band_mapping_next_;
     }
-    kel_figure_coverage_cache* figures = drawn_before ? &band_figures_ : nullptr;
-    if (figures) figures->begin_drawing();
+    // At a mapping drawn before every figure is looked for and kept; at a
+    // new one only those of objects reaching several bands: the first band
+    // to draw one keeps it for the others.
+    kel_figure_coverage_cache* figures = &band_figures_;
+    const kel_figure_keeping keeping = drawn_before ? kel_figure_keeping::every : kel_figure_keeping::shared;
+    figures->begin_drawing();
     for (int i = 0; i < bands; ++i) {
         const int y0 = plan.edges[std::size_t(i)], y1 = plan.edges[std::size_t(i) + 1];
         rows[std::size_t(i)] = wxRect(box.x, y0, box.width, y1 - y0);
-        tasks.push_back([this, i, count, stop, into, also, figures, &plan, &rows, &missed, &whole, &rings, &images,
-                         &client](unsigned slot) {
+        tasks.push_back([this, i, count, stop, into, also, figures, keeping, &plan, &rows, &missed, &whole, &rings,
+                         &images, &client](unsigned slot) {
             const wxRect& r = rows[std::size_t(i)];
             // Each slot draws through a cairo library of its own: the
             // threads share none of its pools.
@@ -414,7 +426,7 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
                 images[slot] = spare_images().take(client.width, client.height, kel_cairo_private_calls(slot));
             kel_screen_image& image = *images[slot];
             {
-                kel_cairo_image_device device(image, figures, true);
+                kel_cairo_image_device device(image, figures, keeping);
                 kel_screen_resolution_device screen(device);
                 paint_kept_band(screen, whole, plan, std::size_t(i), count, kel_paint_detail::screen, stop, rings);
                 missed[std::size_t(i)] = device.missed();

@@ -290,6 +290,49 @@ TEST(CairoImageDevice, KeptFiguresAreNotTakenForOthers) {
     EXPECT_GT(figures.figures(), shapes.size());
 }
 
+// Figures said to be shared (drawn again by another part of the same
+// painting) are kept at once, on their first drawing, and found by another
+// device drawing through another copy of the library; the others never
+// reach the store. Every picture equals the one drawn without a store.
+TEST(CairoImageDevice, SharedFiguresAreKeptAtOnceAndFoundByTheOtherPart) {
+    std::mt19937 random(11);
+    auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    std::vector<std::vector<kel_screen_point>> shapes;
+    for (int i = 0; i < 40; ++i) {
+        std::vector<kel_screen_point> points;
+        const kel_screen_point c{between(0, width), between(0, height)};
+        for (int k = between(3, 8); k > 0; --k) points.push_back({c.x + between(-12, 12), c.y + between(-12, 12)});
+        shapes.push_back(std::move(points));
+    }
+    auto is_shared = [](std::size_t i) { return i % 3 == 1; };
+    auto draw = [&](kel_screen_device& d) {
+        d.set_pen(pen_of(kel_pen_style::solid, 0, {90, 90, 90}));
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            d.set_figures_shared(is_shared(i));
+            d.set_brush(kel_screen_brush::of({static_cast<std::uint8_t>(i * 37 % 255), 160, 90}));
+            d.draw_polygon(shapes[i]);
+        }
+        d.set_figures_shared(false);
+    };
+    auto picture = [&](kel_figure_coverage_cache* store, const kel_cairo_calls& calls) {
+        kel_screen_image image(0, 0, width, height, calls);
+        {
+            kel_cairo_image_device device(image, store, kel_figure_keeping::shared);
+            draw(device);
+        }
+        return image.to_image();
+    };
+    const wxImage plain = picture(nullptr, kel_cairo_linked_calls());
+    kel_figure_coverage_cache figures;
+    figures.begin_drawing();
+    EXPECT_EQ(screen_test::differing_pixels(plain, picture(&figures, kel_cairo_private_calls(1))), 0);
+    std::size_t shared = 0;
+    for (std::size_t i = 0; i < shapes.size(); ++i) shared += is_shared(i) ? 1 : 0;
+    EXPECT_EQ(figures.figures(), shared) << "only the shared figures, each at its first drawing";
+    EXPECT_EQ(screen_test::differing_pixels(plain, picture(&figures, kel_cairo_private_calls(2))), 0);
+    EXPECT_EQ(figures.figures(), shared);
+}
+
 TEST(CairoImageDevice, CopiesIntoABitmapUnchangedAndLeavesTextToTheToolkit) {
     for (const kel_cairo_calls* calls : {&kel_cairo_linked_calls(), &kel_cairo_private_calls(1)}) {
         SCOPED_TRACE(kel_cairo_calls_linked(*calls) ? "linked" : "private copy");

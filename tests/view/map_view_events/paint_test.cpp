@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <functional>
+#include <map>
+#include <thread>
 #include <vector>
 
 #include "base/graphics/graphic_attributes.h"
@@ -359,6 +363,75 @@ TEST(BandPlan, EachBandChoosesTheObjectsReachingItsRowsInListOrder) {
     }
     EXPECT_EQ(plan.drawn, drawn);
     EXPECT_GT(plan.drawn, plan.objects) << "some squares reach two bands";
+}
+
+// The plan worked out in runs on several threads (the runs taken in any
+// order) is the plan worked out on one: the same reach, edges and chosen
+// objects. An object is marked shared in each band it is chosen for
+// exactly when another band chooses it too. Enough squares for several
+// runs, a hidden layer between two shown ones.
+TEST(BandPlan, WorkedOutOnSeveralThreadsIsThePlanOfOne) {
+    test_view view;
+    view.set_extent_and_device_area(kel_bounds({0, 0, 0}, {100, 100, 0}), kel_bounds({0, 0, 0}, {300, 240, 0}));
+    view.zoom_to_rect(kel_bounds({-2.3, 1.7, 0}, {97.7, 101.7, 0}));
+    std::vector<std::vector<kel_vect_object*>> layers(3);
+    for (int k = 0; k < 12000; ++k) {
+        kel_vpoly* p = square((k * 37) % 104 - 2.0, (k * 53) % 103 - 1.5, 0.4 + (k * 7 % 9) * 0.5);
+        p->set_fill_color(kel_color_pool_get_rgb(static_cast<std::uint8_t>(k % 255), 100, 50));
+        if (k % 4 != 0) {
+            p->set_thickness((k % 3) * 0.5);
+            p->set_stroke_color(kel_color_pool_get_rgb(10, 20, 30));
+        }
+        layers[std::size_t(k % 3)].push_back(p);
+    }
+    for (const auto& objects : layers) add_layer(view, objects);
+    view.hide_layer(kel_view_model::layer_of(view.get_layers().next_node(view.get_layers().first_node()))->number);
+
+    const kel_device_rect box{0, 0, 300, 240};
+    std::size_t jobs_run = 0;
+    const kel_map_view::job_runner on_threads = [&](const std::vector<std::function<void()>>& jobs) {
+        jobs_run += jobs.size();
+        std::atomic<std::size_t> next{0};
+        auto take = [&] {
+            for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();) jobs[jobs.size() - 1 - j]();
+        };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 3; ++t) threads.emplace_back(take);
+        take();
+        for (std::thread& t : threads) t.join();
+    };
+    const kel_map_view::band_plan one = view.kept_bands(box, 3, 8, 4, 8);
+    const kel_map_view::band_plan several = view.kept_bands(box, 3, 8, 4, 8, on_threads);
+    EXPECT_GT(jobs_run, 2u + (one.edges.size() - 1)) << "runs of objects and bands given to the runner";
+    ASSERT_GE(one.edges.size(), 3u);
+    EXPECT_EQ(several.edges, one.edges);
+    EXPECT_EQ(several.chosen, one.chosen);
+    EXPECT_EQ(several.starts, one.starts);
+    EXPECT_EQ(several.shared, one.shared);
+    EXPECT_EQ(several.drawn, one.drawn);
+    EXPECT_EQ(several.objects, one.objects);
+    ASSERT_EQ(several.reach.size(), one.reach.size());
+    for (std::size_t l = 0; l < one.reach.size(); ++l) {
+        ASSERT_EQ(several.reach[l].size(), one.reach[l].size());
+        for (std::size_t k = 0; k < one.reach[l].size(); ++k) {
+            const auto &a = several.reach[l][k], &b = one.reach[l][k];
+            ASSERT_TRUE(a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1) << l << " " << k;
+        }
+    }
+    EXPECT_TRUE(one.reach[1].empty()) << "the hidden layer";
+    // Shared: chosen by another band as well.
+    std::map<const kel_vect_object*, int> bands_of;
+    for (const auto& chosen : one.chosen)
+        for (const kel_vect_object* o : chosen) ++bands_of[o];
+    std::size_t shared = 0;
+    for (std::size_t b = 0; b < one.chosen.size(); ++b) {
+        ASSERT_EQ(one.shared[b].size(), one.chosen[b].size());
+        for (std::size_t i = 0; i < one.chosen[b].size(); ++i) {
+            EXPECT_EQ(one.shared[b][i] != 0, bands_of[one.chosen[b][i]] > 1);
+            shared += one.shared[b][i];
+        }
+    }
+    EXPECT_GT(shared, 0u);
 }
 
 }  // namespace
