@@ -38,6 +38,7 @@
 // The canvas needs a display: without one the program runs itself again
 // under xvfb-run. The shared data are found through OSTREL_SHARED_DATA.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
@@ -472,6 +473,18 @@ world_canvas& world() {
     return w;
 }
 
+// The system's share of the processor seconds so far (page faults among
+// them), and the page faults.
+struct system_share {
+    double seconds = 0;
+    long faults = 0;
+};
+system_share system_so_far() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return {double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) * 1e-6, u.ru_minflt + u.ru_majflt};
+}
+
 // The processor seconds of every thread of the program so far.
 double process_cpu_seconds() {
     timespec t{};
@@ -531,9 +544,10 @@ void BM_CanvasNewMapping(benchmark::State& state) {
             toolkit.push_back(bench_seconds_since(start));
             toolkit_cpu.push_back(process_cpu_seconds() - before);
         }
-        std::vector<double> wall, cpu;
+        std::vector<double> wall, cpu, system, faults;
         for (int i = 0; i < runs; ++i) {
             zoom_to_new_mapping(*b.canvas);
+            const system_share system_before = system_so_far();
             const double before = process_cpu_seconds();
             const auto start = std::chrono::steady_clock::now();
             if (!b.repaint()) {
@@ -542,6 +556,9 @@ void BM_CanvasNewMapping(benchmark::State& state) {
             }
             wall.push_back(bench_seconds_since(start));
             cpu.push_back(process_cpu_seconds() - before);
+            const system_share system_after = system_so_far();
+            system.push_back(system_after.seconds - system_before.seconds);
+            faults.push_back(double(system_after.faults - system_before.faults));
         }
         // The last mapping once more, and again: the repeated repaint.
         const double repeated = bench_best_of(3, [&] { return b.repaint(); });
@@ -557,6 +574,8 @@ void BM_CanvasNewMapping(benchmark::State& state) {
         state.counters["new_median_ms"] = median(wall) * 1e3;
         state.counters["new_cpu_min_ms"] = least(cpu) * 1e3;
         state.counters["new_cpu_median_ms"] = median(cpu) * 1e3;
+        state.counters["new_system_median_ms"] = median(system) * 1e3;
+        state.counters["new_faults_median"] = median(faults);
         state.counters["repeated_ms"] = repeated * 1e3;
         state.counters["toolkit_ms"] = least(toolkit) * 1e3;
         state.counters["toolkit_cpu_ms"] = least(toolkit_cpu) * 1e3;

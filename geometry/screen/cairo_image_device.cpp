@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include <sys/mman.h>
 
@@ -32,28 +33,36 @@ void trace_closed(const kel_cairo_calls& c, cairo_t* cr, std::span<const kel_scr
 
 // ==================================================================== image
 
+kel_screen_memory::kel_screen_memory(std::int32_t width, std::int32_t height)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)) {
+    if (width_ == 0 || height_ == 0) return;
+    // The stride is cairo's for the format, whichever copy of the library
+    // draws.
+    pixel_stride_ = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width_);
+    share_stride_ = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width_);
+    if (pixel_stride_ <= 0 || share_stride_ <= 0) return;
+    // Anonymous pages read as 0 and take memory once written.
+    auto map = [&](int stride) -> unsigned char* {
+        void* mapped = ::mmap(nullptr, std::size_t(stride) * std::size_t(height_), PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return mapped == MAP_FAILED ? nullptr : static_cast<unsigned char*>(mapped);
+    };
+    pixels_ = map(pixel_stride_);
+    shares_ = map(share_stride_);
+}
+
+kel_screen_memory::~kel_screen_memory() {
+    if (pixels_) ::munmap(pixels_, std::size_t(pixel_stride_) * std::size_t(height_));
+    if (shares_) ::munmap(shares_, std::size_t(share_stride_) * std::size_t(height_));
+}
+
 kel_screen_image::kel_screen_image(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                                    const kel_cairo_calls& calls, start pixels)
     : calls_(&calls), x_(x), y_(y), width_(std::max(width, 0)), height_(std::max(height, 0)) {
     if (width_ == 0 || height_ == 0) return;
     if (pixels == start::unwritten) {
-        // Anonymous pages read as 0 and take memory once written.
-        const int stride = calls_->cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width_);
-        if (stride <= 0) return;
-        const std::size_t bytes = std::size_t(stride) * std::size_t(height_);
-        void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED) return;
-        surface_ = calls_->cairo_image_surface_create_for_data(static_cast<unsigned char*>(mapped), CAIRO_FORMAT_RGB24,
-                                                               width_, height_, stride);
-        if (calls_->cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
-            calls_->cairo_surface_destroy(surface_);
-            surface_ = nullptr;
-            ::munmap(mapped, bytes);
-            return;
-        }
-        mapped_ = mapped;
-        mapped_bytes_ = bytes;
-        calls_->cairo_surface_set_device_offset(surface_, -x_, -y_);
+        own_memory_.reset(new (std::nothrow) kel_screen_memory(width_, height_));
+        if (own_memory_) draw_on(*own_memory_);
         return;
     }
     surface_ = calls_->cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
@@ -78,15 +87,35 @@ kel_screen_image::kel_screen_image(_cairo_surface* shared)
       height_(cairo_image_surface_get_height(shared)),
       surface_(cairo_surface_reference(shared)) {}
 
+kel_screen_image::kel_screen_image(kel_screen_memory& memory, const kel_cairo_calls& calls)
+    : calls_(&calls), x_(0), y_(0), width_(memory.width()), height_(memory.height()) {
+    draw_on(memory);
+}
+
+void kel_screen_image::draw_on(kel_screen_memory& memory) {
+    if (!memory.ok()) return;
+    surface_ = calls_->cairo_image_surface_create_for_data(memory.pixels_, CAIRO_FORMAT_RGB24, width_, height_,
+                                                           memory.pixel_stride_);
+    if (calls_->cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+        calls_->cairo_surface_destroy(surface_);
+        surface_ = nullptr;
+        return;
+    }
+    memory_ = &memory;
+    calls_->cairo_surface_set_device_offset(surface_, -x_, -y_);
+}
+
 kel_screen_image::~kel_screen_image() {
     if (shares_) calls_->cairo_surface_destroy(shares_);
     if (surface_) calls_->cairo_surface_destroy(surface_);
-    if (mapped_) ::munmap(mapped_, mapped_bytes_);
 }
 
 _cairo_surface* kel_screen_image::shares_surface() {
     if (shares_ || !surface_) return shares_;
-    cairo_surface_t* shares = calls_->cairo_image_surface_create(CAIRO_FORMAT_A8, width_, height_);
+    // The memory's shares are all 0 as the devices leave them.
+    cairo_surface_t* shares = memory_ ? calls_->cairo_image_surface_create_for_data(
+                                            memory_->shares_, CAIRO_FORMAT_A8, width_, height_, memory_->share_stride_)
+                                      : calls_->cairo_image_surface_create(CAIRO_FORMAT_A8, width_, height_);
     if (calls_->cairo_surface_status(shares) != CAIRO_STATUS_SUCCESS) {
         calls_->cairo_surface_destroy(shares);
         return nullptr;

@@ -43,6 +43,32 @@ struct _cairo_surface;
 struct _cairo;
 struct _cairo_pattern;
 
+// Memory for the pixels of an image of width x height and for its image
+// of shares: pages of 0 the system gives one by one as they are first
+// written, kept until the memory ends. Images drawn on it one after the
+// other (through any copy of the library) find the rows the earlier ones
+// wrote where they left them: a part of a picture drawn again and again at
+// about the same rows takes the memory of those rows only. ok() false when
+// no memory could be mapped.
+class kel_screen_memory {
+public:
+    kel_screen_memory(std::int32_t width, std::int32_t height);
+    ~kel_screen_memory();
+    kel_screen_memory(const kel_screen_memory&) = delete;
+    kel_screen_memory& operator=(const kel_screen_memory&) = delete;
+
+    [[nodiscard]] bool ok() const { return pixels_ != nullptr && shares_ != nullptr; }
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+
+private:
+    friend class kel_screen_image;
+    std::int32_t width_, height_;
+    int pixel_stride_ = 0, share_stride_ = 0;
+    unsigned char* pixels_ = nullptr;
+    unsigned char* shares_ = nullptr;
+};
+
 class kel_screen_image {
 public:
     // How a new image's pixels start: white, or unwritten: 0, in memory the
@@ -55,6 +81,11 @@ public:
     // pixels (ok() false).
     kel_screen_image(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                      const kel_cairo_calls& calls = kel_cairo_linked_calls(), start pixels = start::white);
+    // An image at the device origin of the memory's size drawn on the
+    // memory (borrowed: it outlives the image, and no other image drawn on
+    // it lives at the same time), its pixels as earlier images left them.
+    // Without memory (ok() false) the image has no pixels.
+    kel_screen_image(kel_screen_memory& memory, const kel_cairo_calls& calls);
     ~kel_screen_image();
     kel_screen_image(const kel_screen_image&) = delete;
     kel_screen_image& operator=(const kel_screen_image&) = delete;
@@ -97,9 +128,11 @@ private:
     std::int32_t x_, y_, width_, height_;
     _cairo_surface* surface_ = nullptr;
     _cairo_surface* shares_ = nullptr;
-    // The unwritten start's pixels, mapped by the image.
-    void* mapped_ = nullptr;
-    std::size_t mapped_bytes_ = 0;
+    // The memory drawn on: the image's own (the unwritten start) or
+    // borrowed; null for pixels cairo keeps.
+    void draw_on(kel_screen_memory& memory);
+    std::unique_ptr<kel_screen_memory> own_memory_;
+    kel_screen_memory* memory_ = nullptr;
 };
 
 // The pixels of a toolkit bitmap as an image (image()), which threads may

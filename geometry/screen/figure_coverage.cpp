@@ -115,7 +115,10 @@ void kel_figure_coverage_cache::begin_drawing() {
 }
 
 void kel_figure_coverage_cache::forget_if_full() {
-    if (bytes_.load(std::memory_order_relaxed) <= most_bytes_ * 7 / 8) return;
+    if (bytes_.load(std::memory_order_relaxed) > most_bytes_ * 7 / 8) forget();
+}
+
+void kel_figure_coverage_cache::forget() {
     for (shard& s : shards_) {
         const std::lock_guard<std::mutex> hold(s.mutex);
         s.kept.clear();

@@ -74,6 +74,8 @@ public:
     // and the store forgets everything when it holds more than it may.
     void begin_drawing();
     void forget_if_full();
+    // Forgets every figure kept and met.
+    void forget();
     std::size_t bytes() const { return bytes_.load(std::memory_order_relaxed); }
     std::size_t figures() const;
 

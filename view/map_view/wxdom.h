@@ -295,11 +295,15 @@ private:
     // The shares of pixels of the figures the bands drew, for drawing them
     // again in other colours (a restyle) without scan conversion.
     kel_figure_coverage_cache band_figures_;
+    // The figures of the objects a drawing at a new mapping draws in
+    // several bands, kept for that drawing only.
+    kel_figure_coverage_cache band_edge_figures_{std::size_t(16) << 20};
     // The mappings (with the client size) the bands drew last, newest at
     // band_mapping_next_ - 1. A drawing at a mapping not among them
     // neither looks for nor marks its figures in band_figures_: at a new
     // mapping no figure can be found, and most such mappings (the steps
-    // of a zoom, a resize) are not drawn again; one drawn again keeps
+    // of a zoom, a resize) are not drawn again (only the figures it draws
+    // in several bands go to band_edge_figures_); one drawn again keeps
     // every figure, so that the next drawing (a restyle) finds them, as
     // after a figure met twice. Read and written under the layer lock.
     struct band_mapping {

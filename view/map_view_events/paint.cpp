@@ -382,32 +382,60 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
         plan.chosen.assign(count_of_bands, {});
         plan.shared.assign(count_of_bands, {});
         plan.starts.assign(count_of_bands, std::vector<std::uint32_t>(plan.reach.size() + 1, 0));
-        // The first and the last band of each object, then each band's own
-        // objects (a band walks the spans of all).
+        // In runs of objects: the first and the last band of each and how
+        // many each run gives each band of each layer; then each run puts
+        // its objects in the bands' lists at the places the runs before it
+        // leave (list order within each band and layer).
+        const std::size_t layer_count = plan.reach.size();
+        const std::size_t runs = (reaching.size() + run_length - 1) / run_length;
         std::vector<std::pair<std::uint32_t, std::uint32_t>> spans(reaching.size());
-        run_all((reaching.size() + run_length - 1) / run_length, [&](std::size_t run) {
-            for (std::size_t k = run * run_length, to = std::min(k + run_length, reaching.size()); k < to; ++k)
-                spans[k] = {static_cast<std::uint32_t>(band_of(reaching[k].y0)),
-                            static_cast<std::uint32_t>(band_of(reaching[k].y1))};
-        });
-        run_all(count_of_bands, [&](std::size_t b) {
-            std::size_t size = 0;
-            for (const auto& [from, end] : spans) size += from <= b && b <= end ? 1 : 0;
-            std::vector<kel_vect_object*>& chosen = plan.chosen[b];
-            std::vector<std::uint8_t>& shared = plan.shared[b];
-            std::vector<std::uint32_t>& starts = plan.starts[b];
-            chosen.reserve(size);
-            shared.reserve(size);
-            std::size_t layer = 0;
-            for (std::size_t k = 0; k < reaching.size(); ++k) {
+        // given[run][band * layer_count + layer]
+        std::vector<std::vector<std::uint32_t>> given(runs);
+        auto layer_at = [&](std::size_t k) {
+            return std::size_t(std::upper_bound(layer_ends.begin(), layer_ends.end(), k) - layer_ends.begin());
+        };
+        run_all(runs, [&](std::size_t run) {
+            std::vector<std::uint32_t>& counts = given[run];
+            counts.assign(count_of_bands * layer_count, 0);
+            const std::size_t from = run * run_length, to = std::min(from + run_length, reaching.size());
+            std::size_t layer = layer_at(from);
+            for (std::size_t k = from; k < to; ++k) {
                 while (k >= layer_ends[layer]) ++layer;
-                const auto [from, end] = spans[k];
-                if (b < from || b > end) continue;
-                chosen.push_back(reaching[k].object);
-                shared.push_back(from != end ? 1 : 0);
-                ++starts[layer + 1];
+                const auto first_band = static_cast<std::uint32_t>(band_of(reaching[k].y0));
+                const auto last_band = static_cast<std::uint32_t>(band_of(reaching[k].y1));
+                spans[k] = {first_band, last_band};
+                for (std::size_t b = first_band; b <= last_band; ++b) ++counts[b * layer_count + layer];
             }
-            for (std::size_t l = 1; l < starts.size(); ++l) starts[l] += starts[l - 1];
+        });
+        // places[run][band * layer_count + layer]: where the run's first
+        // object of the layer goes in the band's list.
+        std::vector<std::vector<std::uint32_t>> places(runs, std::vector<std::uint32_t>(count_of_bands * layer_count));
+        for (std::size_t b = 0; b < count_of_bands; ++b) {
+            std::uint32_t at = 0;
+            for (std::size_t l = 0; l < layer_count; ++l) {
+                plan.starts[b][l] = at;
+                for (std::size_t run = 0; run < runs; ++run) {
+                    places[run][b * layer_count + l] = at;
+                    at += given[run][b * layer_count + l];
+                }
+            }
+            plan.starts[b][layer_count] = at;
+            plan.chosen[b].resize(at);
+            plan.shared[b].resize(at);
+        }
+        run_all(runs, [&](std::size_t run) {
+            std::vector<std::uint32_t>& place = places[run];
+            const std::size_t from = run * run_length, to = std::min(from + run_length, reaching.size());
+            std::size_t layer = layer_at(from);
+            for (std::size_t k = from; k < to; ++k) {
+                while (k >= layer_ends[layer]) ++layer;
+                const auto [first_band, last_band] = spans[k];
+                for (std::size_t b = first_band; b <= last_band; ++b) {
+                    const std::uint32_t i = place[b * layer_count + layer]++;
+                    plan.chosen[b][i] = reaching[k].object;
+                    plan.shared[b][i] = first_band != last_band ? 1 : 0;
+                }
+            }
         });
         for (const std::vector<kel_vect_object*>& c : plan.chosen) plan.drawn += c.size();
     };

@@ -40,40 +40,47 @@ constexpr int exact_band_rows = 48;
 constexpr int worker_band_rows = 32;
 constexpr int bands_per_slot = 2;
 
-// Images of the client area the band threads draw on, shared by the
-// canvases: a drawing takes one for each thread it runs on and gives them
-// back, and up to spare_image_limit wait for the next drawing. Each image
-// belongs to the cairo library of the slot it was drawn in.
-class image_pool {
+// Memory for the images the bands are drawn on, shared by the canvases:
+// each band of a drawing takes the memory of its number (band i draws its
+// rows on memory i, whichever thread draws it) and gives it back, so that
+// the rows of a band take memory once and are found in place at the next
+// drawing, whose band i lies about there. Up to spare_limit wait for the
+// next drawing.
+class band_memory_pool {
 public:
-    std::unique_ptr<kel_screen_image> take(int width, int height, const kel_cairo_calls& calls) {
+    std::unique_ptr<kel_screen_memory> take(std::size_t band, int width, int height) {
         {
             std::lock_guard<std::mutex> hold(mutex_);
-            for (auto it = spare_.begin(); it != spare_.end(); ++it)
-                if ((*it)->width() == width && (*it)->height() == height && &(*it)->calls() == &calls) {
-                    std::unique_ptr<kel_screen_image> image = std::move(*it);
-                    spare_.erase(it);
-                    return image;
-                }
+            auto fits = [&](const spare& s) { return s.memory->width() == width && s.memory->height() == height; };
+            auto it =
+                std::find_if(spare_.begin(), spare_.end(), [&](const spare& s) { return s.band == band && fits(s); });
+            if (it == spare_.end()) it = std::find_if(spare_.begin(), spare_.end(), fits);
+            if (it != spare_.end()) {
+                std::unique_ptr<kel_screen_memory> memory = std::move(it->memory);
+                spare_.erase(it);
+                return memory;
+            }
         }
-        // A band writes its own rows and the objects reaching them: the
-        // rest of its image takes no memory.
-        return std::make_unique<kel_screen_image>(0, 0, width, height, calls, kel_screen_image::start::unwritten);
+        return std::make_unique<kel_screen_memory>(width, height);
     }
-    void give(std::unique_ptr<kel_screen_image> image) {
+    void give(std::size_t band, std::unique_ptr<kel_screen_memory> memory) {
         std::lock_guard<std::mutex> hold(mutex_);
-        spare_.insert(spare_.begin(), std::move(image));
-        if (spare_.size() > spare_image_limit) spare_.pop_back();
+        spare_.insert(spare_.begin(), spare{band, std::move(memory)});
+        if (spare_.size() > spare_limit) spare_.pop_back();
     }
 
 private:
-    static constexpr std::size_t spare_image_limit = 16;
+    struct spare {
+        std::size_t band;
+        std::unique_ptr<kel_screen_memory> memory;
+    };
+    static constexpr std::size_t spare_limit = 40;
     std::mutex mutex_;
-    std::vector<std::unique_ptr<kel_screen_image>> spare_;
+    std::vector<spare> spare_;
 };
 
-image_pool& spare_images() {
-    static image_pool pool;
+band_memory_pool& band_memories() {
+    static band_memory_pool pool;
     return pool;
 }
 
@@ -372,10 +379,12 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
     const int bands = static_cast<int>(plan.edges.size()) - 1;
     band_drawn_ = plan.drawn;
     band_objects_ = plan.objects;
-    // An image of the client area for each slot the bands run in (from the
-    // images the canvases share), and the one of this canvas the bands'
+    // Memory for an image of the client area for each band (from the
+    // memory the canvases share), and the image of this canvas the bands'
     // rows are gathered in.
-    std::vector<std::unique_ptr<kel_screen_image>> images(workers.slots());
+    std::vector<std::unique_ptr<kel_screen_memory>> memories(static_cast<std::size_t>(bands));
+    for (int i = 0; i < bands; ++i)
+        memories[std::size_t(i)] = band_memories().take(std::size_t(i), client.width, client.height);
     if (!into) {
         if (!band_result_ || band_result_->width() != client.width || band_result_->height() != client.height)
             band_result_ = std::make_unique<kel_screen_image>(0, 0, client.width, client.height);
@@ -409,22 +418,25 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
         ++band_mapping_next_;
     }
     // At a mapping drawn before every figure is looked for and kept; at a
-    // new one only those of objects reaching several bands: the first band
-    // to draw one keeps it for the others.
-    kel_figure_coverage_cache* figures = &band_figures_;
+    // new one only those of objects reaching several bands, for this
+    // drawing: the first band to draw one keeps it for the others.
+    kel_figure_coverage_cache* figures = drawn_before ? &band_figures_ : &band_edge_figures_;
     const kel_figure_keeping keeping = drawn_before ? kel_figure_keeping::every : kel_figure_keeping::shared;
+    if (!drawn_before) band_edge_figures_.forget();
     figures->begin_drawing();
     for (int i = 0; i < bands; ++i) {
         const int y0 = plan.edges[std::size_t(i)], y1 = plan.edges[std::size_t(i) + 1];
         rows[std::size_t(i)] = wxRect(box.x, y0, box.width, y1 - y0);
         tasks.push_back([this, i, count, stop, into, also, figures, keeping, &plan, &rows, &missed, &whole, &rings,
-                         &images, &client](unsigned slot) {
+                         &memories](unsigned slot) {
             const wxRect& r = rows[std::size_t(i)];
             // Each slot draws through a cairo library of its own: the
             // threads share none of its pools.
-            if (!images[slot])
-                images[slot] = spare_images().take(client.width, client.height, kel_cairo_private_calls(slot));
-            kel_screen_image& image = *images[slot];
+            kel_screen_image image(*memories[std::size_t(i)], kel_cairo_private_calls(slot));
+            if (!image.ok()) {
+                missed[std::size_t(i)] = 1;
+                return;
+            }
             {
                 kel_cairo_image_device device(image, figures, keeping);
                 kel_screen_resolution_device screen(device);
@@ -436,8 +448,7 @@ bool kel_wxdom::draw_bands(const wxRect& client, const wxRect& area, std::size_t
         });
     }
     workers.run(tasks);
-    for (auto& image : images)
-        if (image) spare_images().give(std::move(image));
+    for (int i = 0; i < bands; ++i) band_memories().give(std::size_t(i), std::move(memories[std::size_t(i)]));
     if (stop && stop->load()) return false;
     for (char m : missed)
         if (m) return false;

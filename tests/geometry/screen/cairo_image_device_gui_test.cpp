@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "geometry/screen/cairo_calls_table.h"
 #include "geometry/screen/cairo_image_device.h"
 #include "geometry/screen/figure_coverage.h"
 #include "geometry/screen/wx_screen_device.h"
@@ -288,6 +289,49 @@ TEST(CairoImageDevice, KeptFiguresAreNotTakenForOthers) {
         EXPECT_EQ(screen_test::differing_pixels(picture(nullptr), picture(&figures)), 0);
     }
     EXPECT_GT(figures.figures(), shapes.size());
+}
+
+// Images drawn one after the other on one memory, through different
+// copies of the library, find the pixels the earlier ones left; the
+// shares the devices drew there (every figure kept) are left all 0 for
+// the next image; a memory of no size gives images without pixels.
+TEST(CairoImageDevice, ImagesOnOneMemoryFindWhatTheEarlierOnesDrew) {
+    kel_screen_memory memory(width, height);
+    ASSERT_TRUE(memory.ok());
+    std::vector<std::uint8_t> drawn;
+    {
+        kel_screen_image image(memory, kel_cairo_linked_calls());
+        ASSERT_TRUE(image.ok());
+        EXPECT_EQ(image.width(), width);
+        EXPECT_EQ(image.height(), height);
+        EXPECT_EQ(image.rgb(), std::vector<std::uint8_t>(std::size_t(width) * height * 3, 0)) << "unwritten: 0";
+        kel_cairo_image_device device(image);
+        random_figures(device, 4);
+        drawn = image.rgb();
+    }
+    kel_figure_coverage_cache figures;
+    {
+        kel_screen_image image(memory, kel_cairo_private_calls(1));
+        EXPECT_EQ(image.rgb(), drawn);
+        kel_cairo_image_device device(image, &figures, kel_figure_keeping::every);
+        random_figures(device, 5);
+    }
+    EXPECT_GT(figures.figures(), 0U);
+    {
+        kel_screen_image image(memory, kel_cairo_private_calls(2));
+        _cairo_surface* shares = image.shares_surface();
+        ASSERT_NE(shares, nullptr);
+        image.calls().cairo_surface_flush(shares);
+        const unsigned char* data = image.calls().cairo_image_surface_get_data(shares);
+        const int stride = image.calls().cairo_image_surface_get_stride(shares);
+        std::size_t lit = 0;
+        for (int row = 0; row < height; ++row)
+            for (int x = 0; x < width; ++x) lit += data[std::ptrdiff_t(row) * stride + x] != 0 ? 1 : 0;
+        EXPECT_EQ(lit, 0U);
+    }
+    kel_screen_memory none(0, height);
+    EXPECT_FALSE(none.ok());
+    EXPECT_FALSE(kel_screen_image(none, kel_cairo_linked_calls()).ok());
 }
 
 // Figures said to be shared (drawn again by another part of the same

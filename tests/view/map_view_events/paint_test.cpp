@@ -402,7 +402,7 @@ TEST(BandPlan, WorkedOutOnSeveralThreadsIsThePlanOfOne) {
     };
     const kel_map_view::band_plan one = view.kept_bands(box, 3, 8, 4, 8);
     const kel_map_view::band_plan several = view.kept_bands(box, 3, 8, 4, 8, on_threads);
-    EXPECT_GT(jobs_run, 2u + (one.edges.size() - 1)) << "runs of objects and bands given to the runner";
+    EXPECT_GE(jobs_run, 4u) << "runs of objects given to the runner";
     ASSERT_GE(one.edges.size(), 3u);
     EXPECT_EQ(several.edges, one.edges);
     EXPECT_EQ(several.chosen, one.chosen);
