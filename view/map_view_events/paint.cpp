@@ -303,6 +303,17 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
     const std::size_t run_count = (objects.size() + run_length - 1) / run_length;
     std::vector<run_sums> sums(run_count);
     std::vector<std::uint8_t> reaches(objects.size(), 0);
+    // The jobs run through run_jobs when given, else one after the other.
+    auto run_all = [&](std::size_t count_of_jobs, const auto& job) {
+        if (run_jobs && count_of_jobs > 1) {
+            std::vector<std::function<void()>> jobs;
+            jobs.reserve(count_of_jobs);
+            for (std::size_t j = 0; j < count_of_jobs; ++j) jobs.emplace_back([&job, j] { job(j); });
+            run_jobs(jobs);
+        } else {
+            for (std::size_t j = 0; j < count_of_jobs; ++j) job(j);
+        }
+    };
     auto work_out = [&](std::size_t run) {
         run_sums& sum = sums[run];
         sum.first.assign(row_count, 0.0);
@@ -328,14 +339,7 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
             reaches[k] = 1;
         }
     };
-    if (run_jobs && run_count > 1) {
-        std::vector<std::function<void()>> jobs;
-        jobs.reserve(run_count);
-        for (std::size_t run = 0; run < run_count; ++run) jobs.emplace_back([&work_out, run] { work_out(run); });
-        run_jobs(jobs);
-    } else {
-        for (std::size_t run = 0; run < run_count; ++run) work_out(run);
-    }
+    run_all(run_count, work_out);
     std::vector<double> first(row_count, 0.0), last(row_count, 0.0);
     double total = 0;
     for (run_sums& sum : sums) {
@@ -366,17 +370,6 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
     bands = std::max(bands, 1);
     // Each band's objects, layer after layer in list order, as `reaching`
     // holds them.
-    // The jobs run through run_jobs when given, else one after the other.
-    auto run_all = [&](std::size_t count_of_jobs, const auto& job) {
-        if (run_jobs && count_of_jobs > 1) {
-            std::vector<std::function<void()>> jobs;
-            jobs.reserve(count_of_jobs);
-            for (std::size_t j = 0; j < count_of_jobs; ++j) jobs.emplace_back([&job, j] { job(j); });
-            run_jobs(jobs);
-        } else {
-            for (std::size_t j = 0; j < count_of_jobs; ++j) job(j);
-        }
-    };
     auto choose = [&](auto band_of) {
         const std::size_t count_of_bands = plan.edges.size() - 1;
         plan.chosen.assign(count_of_bands, {});
