@@ -825,6 +825,8 @@ inline void read_table_column(int x, int y, const std::string& table, int column
         const wxImage screen = screen_picture();
         return screen.IsOk() ? screen.GetSubImage(wxRect(datas.x, datas.y, datas.width, datas.height)) : screen;
     };
+    // What each attempt met, for the message of a failure.
+    std::string attempts;
     const auto text_file_chosen = [&] {
         const wxImage internal = dialog_picture();
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -841,7 +843,10 @@ inline void read_table_column(int x, int y, const std::string& table, int column
                     }
                 return false;
             };
-            if (!came_true(popup_came, 10s)) continue;
+            if (!came_true(popup_came, 10s)) {
+                attempts += " no list opened;";
+                continue;
+            }
             (void)settled(3s);
             xdotool("key --delay 100 Home Return");
             const auto popup_gone = [&] {
@@ -849,16 +854,22 @@ inline void read_table_column(int x, int y, const std::string& table, int column
                 return std::find(now.begin(), now.end(), popup) == now.end();
             };
             if (!came_true(popup_gone, 10s)) {
+                attempts += " the list stayed open after the keys;";
                 xdotool("key Escape");
                 (void)came_true(popup_gone, 10s);
             }
             (void)settled(3s);
-            if (!has_window("^Parameters of module Datas$")) return false;
-            if (differing_share(internal, dialog_picture()) > 0.01) return true;
+            if (!has_window("^Parameters of module Datas$")) {
+                attempts += " the dialog went;";
+                return false;
+            }
+            const double changed = differing_share(internal, dialog_picture());
+            if (changed > 0.01) return true;
+            attempts += " the dialog changed in " + std::to_string(changed) + " of its pixels;";
         }
         return false;
     };
-    ASSERT_TRUE(text_file_chosen()) << "Text file was not chosen in the source's list";
+    ASSERT_TRUE(text_file_chosen()) << "Text file was not chosen in the source's list:" << attempts;
     (void)settled(3s);
     ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser([&] { click_in(datas, 111, 91); }, table));  // Choose the file
     // The file chooser, over the button, may take a moment to go.
