@@ -810,7 +810,7 @@ inline void choose_in_file_chooser(const std::function<void()>& open, const std:
 // header taken as the column's name, as numeric data or as the data type
 // at that row of the type list (2 qualitative).
 inline void read_table_column(int x, int y, const std::string& table, int column_x, int data_type_row = 0) {
-    screen_box datas = open_module_dialog(x, y, "^Parameters of module Datas$");
+    const screen_box datas = open_module_dialog(x, y, "^Parameters of module Datas$");
     ASSERT_GT(datas.width, 0);
     // Its source's list, a choice of the dialog's pages (a new data module
     // is on Internal, its last entry), opens as a popup window of the
@@ -830,9 +830,6 @@ inline void read_table_column(int x, int y, const std::string& table, int column
     const auto text_file_chosen = [&] {
         const wxImage internal = dialog_picture();
         for (int attempt = 0; attempt < 3; ++attempt) {
-            // Where the dialog is now: on a loaded machine it may be placed
-            // again after it was first found.
-            if (const screen_box now = box_of("^Parameters of module Datas$"); now.width > 0) datas = now;
             const std::vector<std::string> before = program_windows();
             click_in(datas, 267, 49);  // the source's list
             // The popup, not a tooltip the pointer may bring beside it: a
@@ -847,9 +844,7 @@ inline void read_table_column(int x, int y, const std::string& table, int column
                 return false;
             };
             if (!came_true(popup_came, 10s)) {
-                attempts +=
-                    " no list opened (the dialog at " + std::to_string(datas.x) + "," + std::to_string(datas.y) + ");";
-                (void)settled(3s);
+                attempts += " no list opened;";
                 continue;
             }
             (void)settled(3s);
