@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include <sys/mman.h>
 
@@ -57,14 +56,9 @@ kel_screen_memory::~kel_screen_memory() {
 }
 
 kel_screen_image::kel_screen_image(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                                   const kel_cairo_calls& calls, start pixels)
+                                   const kel_cairo_calls& calls)
     : calls_(&calls), x_(x), y_(y), width_(std::max(width, 0)), height_(std::max(height, 0)) {
     if (width_ == 0 || height_ == 0) return;
-    if (pixels == start::unwritten) {
-        own_memory_.reset(new (std::nothrow) kel_screen_memory(width_, height_));
-        if (own_memory_) draw_on(*own_memory_);
-        return;
-    }
     surface_ = calls_->cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
     if (calls_->cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
         calls_->cairo_surface_destroy(surface_);
@@ -89,10 +83,6 @@ kel_screen_image::kel_screen_image(_cairo_surface* shared)
 
 kel_screen_image::kel_screen_image(kel_screen_memory& memory, const kel_cairo_calls& calls)
     : calls_(&calls), x_(0), y_(0), width_(memory.width()), height_(memory.height()) {
-    draw_on(memory);
-}
-
-void kel_screen_image::draw_on(kel_screen_memory& memory) {
     if (!memory.ok()) return;
     surface_ = calls_->cairo_image_surface_create_for_data(memory.pixels_, CAIRO_FORMAT_RGB24, width_, height_,
                                                            memory.pixel_stride_);
@@ -102,7 +92,6 @@ void kel_screen_image::draw_on(kel_screen_memory& memory) {
         return;
     }
     memory_ = &memory;
-    calls_->cairo_surface_set_device_offset(surface_, -x_, -y_);
 }
 
 kel_screen_image::~kel_screen_image() {

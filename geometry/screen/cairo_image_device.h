@@ -71,16 +71,12 @@ private:
 
 class kel_screen_image {
 public:
-    // How a new image's pixels start: white, or unwritten: 0, in memory the
-    // system gives page by page as the pixels are first drawn (an image of
-    // which a painting writes some rows takes the memory of those rows).
-    enum class start : std::uint8_t { white, unwritten };
     // The pixels of the device rectangle (x, y, width, height), drawn
     // through the calls given (borrowed: the tables live as long as the
     // program). An empty rectangle, or no memory, gives an image without
     // pixels (ok() false).
     kel_screen_image(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                     const kel_cairo_calls& calls = kel_cairo_linked_calls(), start pixels = start::white);
+                     const kel_cairo_calls& calls = kel_cairo_linked_calls());
     // An image at the device origin of the memory's size drawn on the
     // memory (borrowed: it outlives the image, and no other image drawn on
     // it lives at the same time), its pixels as earlier images left them.
@@ -128,10 +124,7 @@ private:
     std::int32_t x_, y_, width_, height_;
     _cairo_surface* surface_ = nullptr;
     _cairo_surface* shares_ = nullptr;
-    // The memory drawn on: the image's own (the unwritten start) or
-    // borrowed; null for pixels cairo keeps.
-    void draw_on(kel_screen_memory& memory);
-    std::unique_ptr<kel_screen_memory> own_memory_;
+    // The memory drawn on (borrowed); null for pixels cairo keeps.
     kel_screen_memory* memory_ = nullptr;
 };
 
