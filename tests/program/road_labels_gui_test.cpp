@@ -518,17 +518,25 @@ TEST(ProgramRoad, CountyBirthsRaisedAsPrismsInFiveClasses) {
     with_font_catalogue(home);
     started_program program(home, {maps + "/nc_road.tq"}, OSTREL_PROGRAM, maps);
     ASSERT_TRUE(wait_window("^Ostrel : .*nc_road.tq$", 90s));
+    // The document computes its maps once its frame shows: the drags wait
+    // for the program to be at rest.
+    (void)settled(20s);
 
     // The document's icons (diagram places + (17, 339)): BIR74 (107, 429),
     // Quantification (217, 439), Displaying (47, 669); the elevation
     // dropped at (330, 520).
+    // The prisms' first class takes the elevation's own blue, which no
+    // other drawing of the page has: the filled map shares the dark blue
+    // of the fourth class, and the page shrinks when the prisms come, so
+    // counting that one would see the map as well.
     const std::array<int, 3> dark_blue{0, 0, 160};
-    const auto dark_blue_on_canvas = [&] {
+    const std::array<int, 3> elevation_blue{0, 153, 204};
+    const auto elevation_blue_on_canvas = [&] {
         const wxImage shot = kept_screenshot(home / "prisms_wait.png");
         const canvas_area canvas = canvas_of(shot);
-        return pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, dark_blue);
+        return pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, elevation_blue);
     };
-    const int before = dark_blue_on_canvas();
+    ASSERT_EQ(elevation_blue_on_canvas(), 0);
     drag(1, elevation.x, elevation.y, 330, 520);
     (void)settled(5s);
     drag(3, 107, 429, 330, 522);
@@ -536,8 +544,7 @@ TEST(ProgramRoad, CountyBirthsRaisedAsPrismsInFiveClasses) {
     drag(3, 217, 439, 330, 522);
     (void)settled(5s);
     drag(3, 330, 522, 47, 668);
-    ASSERT_TRUE(came_true([&] { return dark_blue_on_canvas() > before + 300; }, 30s))
-        << "no prisms of the fourth class on the pane";
+    ASSERT_TRUE(came_true([&] { return elevation_blue_on_canvas() > 300; }, 30s)) << "no prisms on the pane";
     (void)settled(5s);
 
     // The elevation's window: teta 45 typed on its first page, OK; seen
@@ -569,6 +576,7 @@ TEST(ProgramRoad, CountyBirthsRaisedAsPrismsInFiveClasses) {
     keep_shot(png);
     ASSERT_TRUE(exported.IsOk());
     EXPECT_GT(pixels_of(exported, 0, 0, exported.GetWidth(), exported.GetHeight(), dark_blue), 300);
+    EXPECT_GT(pixels_of(exported, 0, 0, exported.GetWidth(), exported.GetHeight(), elevation_blue), 300);
     const double difference = page_difference(shot, on_screen, exported, content_of(exported));
     std::fprintf(stderr, "screen against export: %.4f\n", difference);
     EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export";

@@ -350,6 +350,19 @@ inline screen_box open_module_dialog(int x, int y, const std::string& pattern) {
     }
     if (const char* folder = std::getenv("OSTREL_SHOTS"))
         (void)run("import -window root '" + std::string(folder) + "/no_module_dialog.png'");
+    // What stood on the screen instead, for the failure's log: the
+    // program's windows (a message or a progress window may hold the
+    // clicks).
+    std::string seen;
+    for (const std::string& id : program_windows()) {
+        const screen_box b = box_of_window(id);
+        std::string name = xdotool("getwindowname " + id);
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        seen += " '" + name + "' at " + std::to_string(b.x) + "," + std::to_string(b.y) + " " +
+                std::to_string(b.width) + "x" + std::to_string(b.height) + ";";
+    }
+    std::fprintf(stderr, "no window '%s' after three double clicks at %d,%d; the program's windows:%s\n",
+                 pattern.c_str(), x, y, seen.c_str());
     return screen_box{};
 }
 
