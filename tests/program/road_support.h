@@ -826,14 +826,12 @@ inline void read_table_column(int x, int y, const std::string& table, int column
     const screen_box datas = open_module_dialog(x, y, "^Parameters of module Datas$");
     ASSERT_GT(datas.width, 0);
     // Its source's list, a choice of the dialog's pages (a new data module
-    // is on Internal, its last entry), opens as a popup window of the
-    // program. On a loaded machine the popup comes late, and a click on an
-    // entry made too soon after it showed may be lost while the popup
-    // closes: the choice waits for the popup's own window, then is made
-    // with the keys, which the open list holds (Home: Text file, its first
-    // entry; Return). Whether it was taken shows on the dialog, whose page
-    // follows the source: the list is opened again while the dialog looks
-    // as it did.
+    // is on Internal, its last entry). The list is turned with the wheel
+    // over it, as far up as it goes (Text file, its first entry): opened
+    // as a popup instead, on a loaded machine the popup may come late or
+    // close again before it is seen. Whether it was taken shows on the
+    // dialog, whose page follows the source: the wheel is turned again
+    // while the dialog looks as it did.
     const auto dialog_picture = [&] {
         const wxImage screen = screen_picture();
         return screen.IsOk() ? screen.GetSubImage(wxRect(datas.x, datas.y, datas.width, datas.height)) : screen;
@@ -843,34 +841,8 @@ inline void read_table_column(int x, int y, const std::string& table, int column
     const auto text_file_chosen = [&] {
         const wxImage internal = dialog_picture();
         for (int attempt = 0; attempt < 3; ++attempt) {
-            const std::vector<std::string> before = program_windows();
-            click_in(datas, 267, 49);  // the source's list
-            // The popup, not a tooltip the pointer may bring beside it: a
-            // window as high as the list's five entries.
-            std::string popup;
-            const auto popup_came = [&] {
-                for (const std::string& id : program_windows())
-                    if (std::find(before.begin(), before.end(), id) == before.end() && box_of_window(id).height > 60) {
-                        popup = id;
-                        return true;
-                    }
-                return false;
-            };
-            if (!came_true(popup_came, 10s)) {
-                attempts += " no list opened;";
-                continue;
-            }
-            (void)settled(3s);
-            xdotool("key --delay 100 Home Return");
-            const auto popup_gone = [&] {
-                const std::vector<std::string> now = program_windows();
-                return std::find(now.begin(), now.end(), popup) == now.end();
-            };
-            if (!came_true(popup_gone, 10s)) {
-                attempts += " the list stayed open after the keys;";
-                xdotool("key Escape");
-                (void)came_true(popup_gone, 10s);
-            }
+            xdotool("mousemove " + std::to_string(datas.x + 267) + " " + std::to_string(datas.y + 49) +
+                    " click --repeat 8 --delay 80 4");  // the source's list, wheel up
             (void)settled(3s);
             if (!has_window("^Parameters of module Datas$")) {
                 attempts += " the dialog went;";
