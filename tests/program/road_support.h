@@ -262,9 +262,13 @@ inline void keys_in(const std::string& pattern, const std::string& keys) {
     xdotool("key " + keys);
 }
 
-inline void click(int x, int y, int count = 1) {
+// X's pointer button that turns the wheel up by one step.
+constexpr int wheel_up = 4;
+
+// `count` clicks of `button` at (x, y) on the screen.
+inline void click(int x, int y, int count = 1, int button = 1) {
     xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click --repeat " + std::to_string(count) +
-            " --delay 80 1");
+            " --delay 80 " + std::to_string(button));
 }
 
 // A drag with the button, in small moves so that the toolkit sees it start.
@@ -326,7 +330,9 @@ inline screen_box box_of(const std::string& pattern) {
 }
 
 // Clicks at a place inside the box, given from its top left corner.
-inline void click_in(const screen_box& box, int x, int y, int count = 1) { click(box.x + x, box.y + y, count); }
+inline void click_in(const screen_box& box, int x, int y, int count = 1, int button = 1) {
+    click(box.x + x, box.y + y, count, button);
+}
 
 // A module's parameters dialog, once shown: its place on the screen (the
 // dialog is fitted to its content, so its controls are found from there).
@@ -841,8 +847,7 @@ inline void read_table_column(int x, int y, const std::string& table, int column
     const auto text_file_chosen = [&] {
         const wxImage internal = dialog_picture();
         for (int attempt = 0; attempt < 3; ++attempt) {
-            xdotool("mousemove " + std::to_string(datas.x + 267) + " " + std::to_string(datas.y + 49) +
-                    " click --repeat 8 --delay 80 4");  // the source's list, wheel up
+            click_in(datas, 267, 49, 8, wheel_up);  // the source's list
             (void)settled(3s);
             if (!has_window("^Parameters of module Datas$")) {
                 attempts += " the dialog went;";
