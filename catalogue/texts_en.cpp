@@ -910,7 +910,7 @@ constexpr kel_catalogue_entry entries_en[] = {
     {"uid_tqsel_bad_id", "This identifier already exists"},
     {"uid_tqsel_bad_selection", "You can modify only one point at a time"},
     {"uid_tqsel_no_id", "You must specify an identifier"},
-    {"uid_tqsel_output_centroid", "Centroid"},
+    {"uid_tqsel_output_centroid", "Centroid of the largest part of each entity"},
     {"uid_tqsel_output_lab", "Module output :"},
     {"uid_tqsel_output_object", "Object"},
     {"uid_tqsel_points_click_on_map", "Add a point by clicking on the map"},

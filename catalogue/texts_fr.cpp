@@ -912,7 +912,7 @@ constexpr kel_catalogue_entry entries_fr[] = {
     {"uid_tqsel_bad_id", "Cet identifiant existe déjà"},
     {"uid_tqsel_bad_selection", "Vous ne pouvez modifier qu'un seul point à la fois"},
     {"uid_tqsel_no_id", "Vous devez indiquer un identifiant"},
-    {"uid_tqsel_output_centroid", "Centroïde"},
+    {"uid_tqsel_output_centroid", "Centroïde de la plus grande partie de chaque entité"},
     {"uid_tqsel_output_lab", "Sortie du module :"},
     {"uid_tqsel_output_object", "Objet"},
     {"uid_tqsel_points_click_on_map", "Ajouter un point en cliquant sur la carte"},

@@ -868,7 +868,7 @@ constexpr kel_catalogue_entry entries_pt[] = {
     {"uid_tqsel_bad_id", "Este identificador já existe"},
     {"uid_tqsel_bad_selection", "Você só pode modificar um ponto de cada vez"},
     {"uid_tqsel_no_id", "Você deve indicar um identificador"},
-    {"uid_tqsel_output_centroid", "Centroide"},
+    {"uid_tqsel_output_centroid", "Centroide da maior parte de cada entidade"},
     {"uid_tqsel_output_lab", "Saída do módulo :"},
     {"uid_tqsel_output_object", "Objeto"},
     {"uid_tqsel_points_click_on_map", "Adicionar um ponto clicando no mapa"},
