@@ -32,10 +32,7 @@ kel_vpoint* new_point(const kel_vector& at, const kel_string* id, const kel_stri
 tq_mod_select::tq_mod_select(dg_mod_group* group) : tq_mod_gen(group) {
     set_codes(dg_family::processing, dg_module_type::pole_selection);
     map_owned = true;
-    // The sheet shows the poles' labels as its key column.
-    sort_type = dg_code(dg_data_type::text);
-    value_type = dg_code(dg_data_type::text);
-    bind_displayer(nullptr, true);
+    show_entities_in_sheet();
     if (!set_name(kel_message_text("mod_select_key"))) valid = false;
 }
 
