@@ -24,7 +24,11 @@
 // Data sheet. Any module can be the key holder of a sheet: its rows are
 // the entities, labelled "id-name" (the id alone, "-name", or empty when
 // the object has neither), and it sorts them by a column or by its own
-// labels.
+// labels. A module that makes a map of its own (show_entities_in_sheet)
+// is the key holder of its own sheet: the labels are its key column, and
+// the values it carries for its entities (numbers, classes or texts) are a
+// second column beside them, so that every such module's sheet shows its
+// entities with their identifier, name and values.
 //
 // Threads. Getters and clearing run on the worker during commands; the
 // sheet operations run on the interface thread between commands. A label
@@ -90,6 +94,20 @@ public:
     void build_entities_from_map();
 
     // ---- the data sheet's key holder
+    // Shows the module's entities in a sheet of their own: the module
+    // becomes a key holder whose labels (texts) are the key column, sorted
+    // by text; when its output type carries a value per entity (numeric
+    // data, quantified, qualitative or text data), a second column, named
+    // after that data type, shows the value of each row, "----" where the
+    // entity has none. Constructors of the modules that make a map call it.
+    void show_entities_in_sheet();
+    // That second column (null for other modules); for tests and views.
+    kel_dt_holder* values_column() const;
+    // As the key holder of a sheet, the values column joins it after the
+    // labels.
+    void attach_displayer(kel_dt_displayer* displayer, bool as_key) override;
+    // The base's hand-over, then the values column's (queued).
+    void update_displayer() override;
     std::uint32_t get_row_count() override;
     // The label of the row (a kel_string owned by the module), empty
     // outside the rows. Reading row n + 1 after row n costs one step.
@@ -257,6 +275,8 @@ protected:
     std::uint8_t* output_unavailable = nullptr;
 
 private:
+    class sheet_values;
+    friend class sheet_values;
     // Runs the module for a getter when it has neither succeeded nor failed.
     void run_for_getter(const void* slot);
     tq_row_cursor label_rows_;
@@ -266,4 +286,5 @@ private:
     tq_row_cursor matrix_rows_;
     tq_row_cursor matrix_columns_;
     kel_owned<kel_string> label_;
+    kel_owned<sheet_values> values_column_;
 };
