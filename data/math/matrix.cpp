@@ -346,13 +346,22 @@ bool kel_matrix::make_reduced(kel_owned<kel_matrix>& result) const {
         result.reset();
         return false;
     }
-    const double scale = greatest_element();
+    // Each column's deviation is weighed against the column's own largest
+    // absolute value, so that the units of one column (millions beside
+    // shares of a thousandth) never make another look constant.
     const std::vector<double> deviations = column_deviations();
-    for (std::uint32_t c = 0; c < columns_; ++c) {
-        if (kel_nearly_equal(deviations[c], 0.0, scale)) return false;
-        for (std::uint32_t r = 0; r < rows_; ++r) result->data_[std::size_t(r) * columns_ + c] /= deviations[c];
+    std::vector<double> magnitudes(columns_, 0.0);
+    for (std::uint32_t r = 0; r < rows_; ++r) {
+        const double* row = data_.data() + std::size_t(r) * columns_;
+        for (std::uint32_t c = 0; c < columns_; ++c) magnitudes[c] = std::max(magnitudes[c], std::fabs(row[c]));
     }
-    return true;
+    std::uint32_t reduced = 0;
+    while (reduced < columns_ && !kel_nearly_equal(deviations[reduced], 0.0, magnitudes[reduced])) ++reduced;
+    for (std::uint32_t r = 0; r < rows_; ++r) {
+        double* row = result->data_.data() + std::size_t(r) * columns_;
+        for (std::uint32_t c = 0; c < reduced; ++c) row[c] /= deviations[c];
+    }
+    return reduced == columns_;
 }
 
 kel_owned<kel_matrix> kel_matrix::cross_product() const {
@@ -383,8 +392,6 @@ kel_owned<kel_matrix> kel_matrix::cross_product() const {
     }
     return out;
 }
-
-double kel_matrix::greatest_element() const { return greatest_of(data_.data(), data_.size()); }
 
 bool kel_matrix::is_symmetric() const { return symmetric(data_.data(), rows_); }
 

@@ -150,11 +150,13 @@ public:
     [[nodiscard]] bool correlation_matrix(kel_owned<kel_matrix>& result) const;
     // Every value minus its column mean; null when out of memory.
     kel_owned<kel_matrix> make_centred() const;
-    // Every value divided by its column's deviation (not centred). The
-    // columns are divided in order; at the first column whose deviation is
-    // within |greatest element| * 1e-10 of 0 the work stops with false, the
-    // result holding the earlier columns divided and the others unchanged.
-    // False with a null result when out of memory.
+    // Every value divided by its column's deviation (not centred). A column
+    // whose deviation is within 1e-10 times its own largest absolute value
+    // of 0 is constant, whatever the other columns' units: the columns
+    // before the first constant one are divided and the others left
+    // unchanged, and the result is false. Rescaling a column changes
+    // nothing but the rounding. False with a null result when out of
+    // memory.
     [[nodiscard]] bool make_reduced(kel_owned<kel_matrix>& result) const;
     // columns x columns matrix of sums over the rows of value(r, i) * value(r, j).
     kel_owned<kel_matrix> cross_product() const;
@@ -224,7 +226,6 @@ private:
 
     bool is_affine() const { return rows_ == 3 && columns_ == 3; }
     void set_identity3();
-    double greatest_element() const;
     bool is_symmetric() const;
 
     storage data_;

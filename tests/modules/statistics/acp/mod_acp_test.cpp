@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,11 @@ void expect_relative(const char* what, double ours, double theirs, double relati
     EXPECT_NEAR(ours, theirs, relative * std::fabs(theirs)) << what;
 }
 
-// Every result of both tables, all axes and axes 1 and 3, as R gives them.
-TEST(AcpModule, AgreesWithFactoMineRAndPrcompOnBothTables) {
+// Every result of every table, all axes and axes 1 and 3, as R gives them:
+// the axes by decreasing eigenvalue, their unit eigenvectors (up to sign).
+TEST(AcpModule, AgreesWithFactoMineRAndPrcompOnEveryTable) {
     const auto cases = read_reference_cases(ostrel_test::fixture_file("modules/statistics/pca_reference.txt"));
-    ASSERT_EQ(cases.size(), 2u);
+    ASSERT_EQ(cases.size(), 4u);
     const reference_mode modes[] = {{"all axes", true, 1, 2}, {"axes 1 and 3", false, 1, 3}};
     for (const auto& [name, r] : cases) {
         for (const reference_mode& mode : modes) {
@@ -83,8 +85,19 @@ TEST(AcpModule, AgreesWithFactoMineRAndPrcompOnBothTables) {
                 expect_relative("percentage", acp.axis_percentages()[k], r.at("percentages").values[k], 1e-10);
                 expect_relative("cumulated", acp.cumulated_percentages()[k], r.at("cumulated").values[k], 1e-10);
             }
+            for (std::uint32_t k = 1; k < p; ++k) EXPECT_LE(acp.eigenvalues()[k], acp.eigenvalues()[k - 1]) << k;
             EXPECT_NEAR(acp.cumulated_percentages().back(), 100.0, 1e-12);
             EXPECT_NEAR(acp.total_inertia(), double(p), 1e-12);
+            ASSERT_EQ(acp.eigenvectors().size(), p);
+            const reference_section& vectors = r.at("eigenvectors");
+            for (std::uint32_t k = 0; k < p; ++k) {
+                double along = 0;
+                for (std::uint32_t j = 0; j < p; ++j) along += acp.eigenvectors()[k][j] * vectors.at(j, k);
+                for (std::uint32_t j = 0; j < p; ++j)
+                    EXPECT_NEAR(along < 0 ? -acp.eigenvectors()[k][j] : acp.eigenvectors()[k][j], vectors.at(j, k),
+                                1e-8)
+                        << "eigenvector " << k;
+            }
 
             std::vector<std::uint32_t> axes;
             if (mode.all) {
@@ -143,6 +156,48 @@ TEST(AcpModule, AgreesWithFactoMineRAndPrcompOnBothTables) {
                     ASSERT_EQ(rows.row(i)[c], c < axes.size() ? acp.entity_coordinates()->get(i, c) : 1e-30);
         }
     }
+}
+
+// Five columns on scales 10^9 apart (births times 1,000 beside a share of
+// about 0.002) give what their standardised copy gives, and what R gives,
+// within 1e-9: a normed analysis does not depend on the columns' units.
+TEST(AcpModule, ColumnsOnScalesApartGiveTheStandardisedResults) {
+    const auto cases = read_reference_cases(ostrel_test::fixture_file("modules/statistics/pca_reference.txt"));
+    const auto find = [&](const std::string& name) -> const reference_case& {
+        for (const auto& [case_name, r] : cases)
+            if (case_name == name) return r;
+        throw std::runtime_error("no case " + name);
+    };
+    const reference_case& raw = find("scales");
+    const reference_case& standardised = find("scales_standardised");
+    const std::vector<double>& want = raw.at("eigenvalues").values;
+    const reference_section& loadings = raw.at("var_coord");
+    const std::uint32_t p = loadings.rows;
+    std::vector<std::vector<double>> runs;  // per table: the eigenvalues, then the loadings, axis by axis
+    for (const reference_case* table : {&raw, &standardised}) {
+        acp_setup s(columns_of(table->at("table")));
+        ASSERT_TRUE(s.link());
+        s.set_axes(true, 1, 2);
+        ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.acp));
+        const tq_mod_acp& acp = *s.acp;
+        ASSERT_EQ(acp.data_count(), p);
+        std::vector<double> got;
+        for (std::uint32_t k = 0; k < p; ++k) {
+            EXPECT_NEAR(acp.eigenvalues()[k], want[k], 1e-9) << "eigenvalue " << k;
+            got.push_back(acp.eigenvalues()[k]);
+        }
+        for (std::uint32_t k = 0; k < p; ++k) {
+            const double sign = sign_against(*acp.data_coordinates(), k, loadings, k);
+            for (std::uint32_t j = 0; j < p; ++j) {
+                EXPECT_NEAR(sign * acp.data_coordinates()->get(j, k), loadings.at(j, k), 1e-9)
+                    << "loading of variable " << j << " on axis " << k + 1;
+                got.push_back(acp.data_coordinates()->get(j, k));
+            }
+        }
+        runs.push_back(std::move(got));
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (std::size_t i = 0; i < runs[0].size(); ++i) EXPECT_NEAR(runs[0][i], runs[1][i], 1e-9) << i;
 }
 
 // ==================================================================== inputs and rows
