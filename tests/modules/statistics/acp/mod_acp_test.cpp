@@ -95,7 +95,7 @@ TEST(AcpModule, AgreesWithFactoMineRAndPrcompOnEveryTable) {
                 for (std::uint32_t j = 0; j < p; ++j) along += acp.eigenvectors()[k][j] * vectors.at(j, k);
                 for (std::uint32_t j = 0; j < p; ++j)
                     EXPECT_NEAR(along < 0 ? -acp.eigenvectors()[k][j] : acp.eigenvectors()[k][j], vectors.at(j, k),
-                                1e-8)
+                                1e-9)
                         << "eigenvector " << k;
             }
 
@@ -109,21 +109,21 @@ TEST(AcpModule, AgreesWithFactoMineRAndPrcompOnEveryTable) {
             for (std::uint32_t c = 0; c < axes.size(); ++c)
                 signs.push_back(sign_against(*acp.entity_coordinates(), c, r.at("ind_coord"), axes[c] - 1));
             const std::vector<double> unsigned_columns(axes.size(), 1.0);
-            expect_matrix_near("entity coordinates", acp.entity_coordinates(), r.at("ind_coord"), axes, signs, 1e-8);
+            expect_matrix_near("entity coordinates", acp.entity_coordinates(), r.at("ind_coord"), axes, signs, 1e-9);
             std::vector<double> prcomp_signs;
             for (std::uint32_t c = 0; c < axes.size(); ++c)
                 prcomp_signs.push_back(sign_against(*acp.entity_coordinates(), c, r.at("prcomp_coord"), axes[c] - 1));
             expect_matrix_near("prcomp coordinates", acp.entity_coordinates(), r.at("prcomp_coord"), axes, prcomp_signs,
-                               1e-8);
+                               1e-9);
             expect_matrix_near("entity contributions", acp.entity_contributions(), r.at("ind_contrib"), axes,
-                               unsigned_columns, 1e-8);
-            expect_matrix_near("entity cos2", acp.entity_qualities(), r.at("ind_cos2"), axes, unsigned_columns, 1e-8);
-            expect_matrix_near("variable coordinates", acp.data_coordinates(), r.at("var_coord"), axes, signs, 1e-8);
+                               unsigned_columns, 1e-9);
+            expect_matrix_near("entity cos2", acp.entity_qualities(), r.at("ind_cos2"), axes, unsigned_columns, 1e-9);
+            expect_matrix_near("variable coordinates", acp.data_coordinates(), r.at("var_coord"), axes, signs, 1e-9);
             expect_matrix_near("variable contributions", acp.data_contributions(), r.at("var_contrib"), axes,
-                               unsigned_columns, 1e-8);
-            expect_matrix_near("variable cos2", acp.data_qualities(), r.at("var_cos2"), axes, unsigned_columns, 1e-8);
+                               unsigned_columns, 1e-9);
+            expect_matrix_near("variable cos2", acp.data_qualities(), r.at("var_cos2"), axes, unsigned_columns, 1e-9);
             for (std::uint32_t i = 0; i < n; ++i) {
-                EXPECT_NEAR(acp.entity_inertia()[i], r.at("ind_inertia").values[i], 1e-8) << "entity " << i;
+                EXPECT_NEAR(acp.entity_inertia()[i], r.at("ind_inertia").values[i], 1e-9) << "entity " << i;
                 EXPECT_DOUBLE_EQ(acp.entity_weights()[i], 1000.0 / n);
                 // The cumulated qualities run along the columns.
                 double q = 0;
@@ -133,7 +133,7 @@ TEST(AcpModule, AgreesWithFactoMineRAndPrcompOnEveryTable) {
                 }
             }
             for (std::uint32_t j = 0; j < p; ++j) {
-                EXPECT_NEAR(acp.data_inertia()[j], 1000.0 / p, 1e-8);
+                EXPECT_NEAR(acp.data_inertia()[j], 1000.0 / p, 1e-9);
                 EXPECT_DOUBLE_EQ(acp.data_weights()[j], 1000.0 / n) << "a thousandth per individual";
             }
             for (std::uint32_t c = 0; c < axes.size(); ++c) {
@@ -142,7 +142,9 @@ TEST(AcpModule, AgreesWithFactoMineRAndPrcompOnEveryTable) {
                 for (std::uint32_t i = 0; i < n; ++i) individuals += acp.entity_contributions()->get(i, c);
                 for (std::uint32_t j = 0; j < p; ++j) variables += acp.data_contributions()->get(j, c);
                 EXPECT_NEAR(individuals, 1.0, 1e-12) << "axis " << axes[c];
-                EXPECT_NEAR(variables, 1.0, 1e-12) << "axis " << axes[c];
+                // Products summed in double over a small eigenvalue's
+                // axis (nc's sixth: 3e-4) keep about 12 digits.
+                EXPECT_NEAR(variables, 1.0, 1e-11) << "axis " << axes[c];
             }
 
             // The output: one row of p per individual, the coordinates of the
