@@ -145,10 +145,13 @@ bool tq_mod_acp::fill_table(const std::vector<const double*>& columns, const std
     return true;
 }
 
-bool tq_mod_acp::analyse(const kel_matrix& table) {
+bool tq_mod_acp::analyse(kel_matrix& table) {
     if (!standardize(table)) return false;
-    kel_owned<kel_matrix> correlation;
-    if (!standardized_->correlation_matrix(correlation) || !correlation) return false;
+    // Z is centred and reduced, so its correlation matrix is ZᵀZ / n, with
+    // 1 on the diagonal: one blocked product, no copy of Z.
+    kel_owned<kel_matrix> correlation = standardized_->cross_product();
+    if (!correlation || !correlation->divide_by(n_)) return false;
+    for (std::uint32_t k = 0; k < p_; ++k) correlation->set(k, k, 1.0);
     if (!compute_eigen(*correlation)) return false;
     correlation.reset();
     total_inertia_ = 0;
@@ -160,9 +163,13 @@ bool tq_mod_acp::analyse(const kel_matrix& table) {
     return true;
 }
 
-bool tq_mod_acp::standardize(const kel_matrix& table) {
+bool tq_mod_acp::standardize(kel_matrix& table) {
     kel_owned<kel_matrix> centred = table.make_centred();
     if (!centred) return false;
+    // The raw table is done with: its storage goes back before the next
+    // matrices take theirs (fresh memory is much of what a first run
+    // waits for).
+    (void)table.set_row_count(0);
     kel_owned<kel_matrix> reduced;
     if (!centred->make_reduced(reduced)) {
         if (reduced) add_error("err_std_mat_nul");

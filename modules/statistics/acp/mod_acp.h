@@ -14,7 +14,8 @@
 //
 // Analysis. Z is the table centred and divided by each column's population
 // deviation ("err_std_mat_nul" for a column constant against its own
-// magnitude, so that the columns' units never matter); R = ZᵀZ / n is
+// magnitude, so that the columns' units never matter); R = ZᵀZ / n (1 on
+// the diagonal) is
 // decomposed by a direct symmetric solver (factor_eigen.h): the axes by
 // decreasing eigenvalue, each vector on the side of 0, 1, ..., p - 1. A
 // decomposition that does not give p pairs fails without message. A total
@@ -88,8 +89,9 @@ private:
     bool gather_inputs(std::vector<const double*>& columns, std::vector<std::uint32_t>& lengths);
     bool fill_table(const std::vector<const double*>& columns, const std::vector<std::uint32_t>& lengths,
                     kel_matrix& table);
-    bool analyse(const kel_matrix& table);
-    bool standardize(const kel_matrix& table);
+    bool analyse(kel_matrix& table);
+    // Leaves the table empty.
+    bool standardize(kel_matrix& table);
     bool compute_eigen(const kel_matrix& correlation);
     bool compute_axis_percentages();
     bool compute_entity_results();
