@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -125,8 +126,9 @@ TEST(CahModule, AgreesWithHclustAndFastclusterOnBothTables) {
     }
 }
 
-// The kept partners give the full scan's merges, in its order, at its
-// levels to the last bit.
+// The searches give the full scan's merges, in its order, at its levels
+// to the last bit; the average distance's sums are added in another order
+// and keep its levels within rounding.
 TEST(CahModule, ClosestPairSearchMatchesTheFullScan) {
     const auto cases = read_reference_cases(ostrel_test::fixture_file("modules/statistics/hac_reference.txt"));
     const reference_section& table = cases.at(0).second.at("table");
@@ -152,7 +154,10 @@ TEST(CahModule, ClosestPairSearchMatchesTheFullScan) {
         for (std::uint32_t p = a.individuals() + 1; p <= a.size(); ++p) {
             ASSERT_EQ(a.at(p).first_son, b.at(p).first_son) << "node " << p;
             ASSERT_EQ(a.at(p).second_son, b.at(p).second_son) << "node " << p;
-            ASSERT_EQ(a.at(p).level, b.at(p).level) << "node " << p;
+            if (criterion == 703)
+                ASSERT_NEAR(a.at(p).level, b.at(p).level, 1e-13 * b.at(p).level) << "node " << p;
+            else
+                ASSERT_EQ(a.at(p).level, b.at(p).level) << "node " << p;
         }
         EXPECT_EQ(fast.classes(), scan.classes());
     }
@@ -273,6 +278,46 @@ TEST(CahModule, RefusesBadInputWithItsMessageAndKeepsItsParameters) {
             << ::testing::PrintToString(messages);
         EXPECT_FALSE(s.cah->has_tree());
         EXPECT_EQ(s.cah->class_number(), 4);
+    }
+}
+
+// A tree larger than the memory limit is refused before any node is made,
+// naming N and the most individuals that fit; the criteria that keep every
+// leaf distance say so, and Ward's criterion, which keeps none, classifies
+// the same table within the same limit.
+TEST(CahModule, ATreeLargerThanTheMemoryIsRefusedWithTheCountThatFits) {
+    constexpr std::uint32_t n = 600;
+    doubles x;
+    doubles y;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        x.push_back(std::sin(i * 0.7) * 50);
+        y.push_back(std::cos(i * 1.3) * 20 + i % 7);
+    }
+    constexpr std::uint64_t limit = 1 << 20;
+    for (const std::int32_t criterion : criteria) {
+        SCOPED_TRACE(criterion);
+        cah_setup s({x, y});
+        ASSERT_TRUE(s.link());
+        s.set("cah_type", criterion);
+        s.cah->tree().set_memory_limit(limit);
+        const bool table = criterion <= 703;
+        EXPECT_EQ(s.run(), !table) << ::testing::PrintToString(messages_of(*s.cah));
+        if (!table) {
+            EXPECT_TRUE(s.cah->has_tree());
+            continue;
+        }
+        EXPECT_EQ(s.cah->tree().size(), 0u);
+        const tq_cah_criterion c = tq_cah_criterion_of(criterion);
+        const std::uint32_t largest = s.cah->tree().largest_count(2, c);
+        EXPECT_LT(largest, n);
+        EXPECT_LE(kel_cah_tree::bytes_needed(largest, 2, c), limit);
+        EXPECT_GT(kel_cah_tree::bytes_needed(largest + 1, 2, c), limit);
+        char expected[300];
+        std::snprintf(expected, sizeof expected, kel_message_utf8("err_cah_too_large").c_str(), int(n), int(largest));
+        const auto messages = messages_of(*s.cah);
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_EQ(messages[0], expected);
+        EXPECT_EQ(messages[1], kel_message_utf8("err_cah_distance_table"));
     }
 }
 
