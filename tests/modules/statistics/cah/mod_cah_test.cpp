@@ -1,5 +1,6 @@
 // The hierarchical classification module against R (hclust and
-// fastcluster's hclust, tests/fixtures/modules/statistics/make_hac_reference.sh),
+// fastcluster's hclust, tests/fixtures/modules/statistics/make_hac_reference.sh)
+// and against scipy and fastcluster on 1,000 cells,
 // the closest-pair search against the full scan, the cut, the inputs it
 // takes and what it refuses.
 #include <gtest/gtest.h>
@@ -122,6 +123,54 @@ TEST(CahModule, AgreesWithHclustAndFastclusterOnBothTables) {
                 ASSERT_EQ(s.cah->tree().cut(k).size(), k);
                 EXPECT_TRUE(same_partition(s.cah->tree().leaf_classes(), cuts.row(k - 2))) << "K = " << k;
             }
+        }
+    }
+}
+
+// The leaves (0-based rows) of each of scipy's merges (codes below N: a
+// row; else the merge of step code - N).
+std::vector<std::set<std::uint32_t>> scipy_sets(const reference_section& merge, std::uint32_t n) {
+    std::vector<std::set<std::uint32_t>> sets;
+    for (std::uint32_t s = 0; s < merge.rows; ++s) {
+        std::set<std::uint32_t> joined;
+        for (std::uint32_t c = 0; c < 2; ++c) {
+            const auto code = static_cast<std::uint32_t>(merge.at(s, c));
+            if (code < n)
+                joined.insert(code);
+            else
+                joined.insert(sets[code - n].begin(), sets[code - n].end());
+        }
+        sets.push_back(std::move(joined));
+    }
+    return sets;
+}
+
+// The first 1,000 cells of the benchmarks' table, centred and reduced, as
+// scipy's linkage (single, complete, average) and fastcluster's
+// linkage_vector (centroid, Ward) classify them
+// (tests/fixtures/modules/statistics/make_hac_cells_reference.sh): the same
+// merges in the same order, the same levels within 1e-9.
+TEST(CahModule, AgreesWithScipyAndFastclusterOnAThousandCells) {
+    const auto cases = read_reference_cases(ostrel_test::fixture_file("modules/statistics/hac_cells_reference.txt"));
+    ASSERT_EQ(cases.size(), 1u);
+    const reference_case& r = cases[0].second;
+    const std::uint32_t n = r.at("table").rows;
+    ASSERT_EQ(n, 1000u);
+    for (const std::int32_t criterion : criteria) {
+        SCOPED_TRACE(criterion);
+        const std::string tag = std::to_string(criterion);
+        cah_setup s(columns_of(r.at("table")));
+        ASSERT_TRUE(s.link());
+        s.set("cah_type", criterion);
+        ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.cah));
+        const kel_cah_tree& tree = s.cah->tree();
+        ASSERT_EQ(tree.size(), 2 * n - 1);
+        const auto sets = scipy_sets(r.at("merge_" + tag), n);
+        const reference_section& levels = r.at("level_" + tag);
+        for (std::uint32_t step = 1; step < n; ++step) {
+            ASSERT_EQ(s.leaves(n + step), sets[step - 1]) << "merge " << step;
+            const double theirs = levels.values[step - 1];
+            ASSERT_NEAR(tree.at(n + step).level, theirs, 1e-9 * std::fabs(theirs)) << "level " << step;
         }
     }
 }
