@@ -7,6 +7,10 @@
 #include <queue>
 #include <tuple>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "data/excel/big_block.h"
 
 namespace {
@@ -333,38 +337,34 @@ public:
     std::uint32_t where(std::uint32_t node) const { return where_[node]; }
     double count(std::uint32_t i) const { return count_[i]; }
 
-    // The squared distances of entry t's centroid to every entry's, in
-    // values() (entry t itself: 0).
-    void squared_distances(std::uint32_t t) {
-        double* s = values_.data();
-        for (std::uint32_t k = 0; k < p_; ++k) {
-            const double* c = columns_.data() + std::size_t(k) * n_;
-            const double ct = c[t];
-            if (k == 0) {
-                for (std::uint32_t i = 0; i < m_; ++i) {
-                    const double d = c[i] - ct;
-                    s[i] = d * d;
-                }
-            } else {
-                for (std::uint32_t i = 0; i < m_; ++i) {
-                    const double d = c[i] - ct;
-                    s[i] += d * d;
-                }
-            }
+    // The values of entry t with every entry, in values() (entry t
+    // itself: infinity), and the least of them. One pass over the
+    // centroids, two entries at a time where the processor has SSE2: each
+    // lane computes what value_of computes, in the same order.
+    double values_with(std::uint32_t t, tq_cah_criterion criterion, double total) {
+        const bool ward = criterion == tq_cah_criterion::ward;
+        double least = infinity;
+        if (ward) {
+            values_in<true>(0, t, t, total, least);
+            values_in<true>(t + 1, m_, t, total, least);
+        } else {
+            values_in<false>(0, t, t, total, least);
+            values_in<false>(t + 1, m_, t, total, least);
         }
+        values_[t] = infinity;
+        return least;
     }
     double* values() { return values_.data(); }
 
-    // The squared distance between two entries, as squared_distances
-    // gives it.
-    double squared_distance(std::uint32_t a, std::uint32_t b) const {
+    // The value of entries a and b (the same for b and a).
+    double value_of(std::uint32_t a, std::uint32_t b, tq_cah_criterion criterion, double total) const {
         double s = 0;
         for (std::uint32_t k = 0; k < p_; ++k) {
             const double* c = columns_.data() + std::size_t(k) * n_;
             const double d = c[b] - c[a];
-            s = k == 0 ? d * d : s + d * d;
+            s += d * d;
         }
-        return s;
+        return criterion == tq_cah_criterion::ward ? ward_value(count_[a], count_[b], s, total) : std::sqrt(s);
     }
 
     // Entries `first` and `second` become the node made of them; its
@@ -386,6 +386,71 @@ public:
     }
 
 private:
+    // values_with over the entries from .. to, for P columns (0: p_) and
+    // the criterion (Ward's when `ward`, else the centroid distance).
+    template <std::uint32_t P, bool ward>
+    void values_in(std::uint32_t from, std::uint32_t to, std::uint32_t t, double total, double& least) {
+        const std::uint32_t p = P != 0 ? P : p_;
+        const double nt = count_[t];
+        double* v = values_.data();
+        centre_.resize(p);
+        for (std::uint32_t k = 0; k < p; ++k) centre_[k] = columns_[std::size_t(k) * n_ + t];
+        const double* centre = centre_.data();
+        std::uint32_t i = from;
+#if defined(__SSE2__)
+        __m128d low = _mm_set1_pd(least);
+        const __m128d nt2 = _mm_set1_pd(nt);
+        const __m128d total2 = _mm_set1_pd(total);
+        for (; i + 2 <= to; i += 2) {
+            __m128d s = _mm_setzero_pd();
+            const double* c = columns_.data() + i;
+            for (std::uint32_t k = 0; k < p; ++k, c += n_) {
+                const __m128d d = _mm_sub_pd(_mm_loadu_pd(c), _mm_load1_pd(centre + k));
+                s = _mm_add_pd(s, _mm_mul_pd(d, d));
+            }
+            __m128d value;
+            if constexpr (ward) {
+                const __m128d ni = _mm_loadu_pd(count_.data() + i);
+                value = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(nt2, ni), s), _mm_mul_pd(_mm_add_pd(nt2, ni), total2));
+            } else {
+                value = _mm_sqrt_pd(s);
+            }
+            _mm_storeu_pd(v + i, value);
+            low = _mm_min_pd(value, low);
+        }
+        alignas(16) double lanes[2];
+        _mm_store_pd(lanes, low);
+        least = std::min(least, std::min(lanes[0], lanes[1]));
+#endif
+        for (; i < to; ++i) {
+            double s = 0;
+            for (std::uint32_t k = 0; k < p; ++k) {
+                const double d = columns_[std::size_t(k) * n_ + i] - centre[k];
+                s += d * d;
+            }
+            if constexpr (ward)
+                v[i] = ward_value(nt, count_[i], s, total);
+            else
+                v[i] = std::sqrt(s);
+            least = v[i] < least ? v[i] : least;
+        }
+    }
+    template <bool ward>
+    void values_in(std::uint32_t from, std::uint32_t to, std::uint32_t t, double total, double& least) {
+        switch (p_) {
+            case 1:
+                return values_in<1, ward>(from, to, t, total, least);
+            case 2:
+                return values_in<2, ward>(from, to, t, total, least);
+            case 3:
+                return values_in<3, ward>(from, to, t, total, least);
+            case 4:
+                return values_in<4, ward>(from, to, t, total, least);
+            default:
+                return values_in<0, ward>(from, to, t, total, least);
+        }
+    }
+
     void remove(std::uint32_t i) {
         const std::uint32_t last = m_ - 1;
         if (i != last) {
@@ -408,11 +473,22 @@ private:
     std::vector<std::uint32_t> node_;
     std::vector<std::uint32_t> where_;
     std::vector<double> values_;
+    std::vector<double> centre_;  // the centroid values_with measures from
 };
 
-// The value of two entries from their squared distance.
-inline double centroid_value(tq_cah_criterion criterion, double s, double na, double nb, double n) {
-    return criterion == tq_cah_criterion::ward ? ward_value(na, nb, s, n) : std::sqrt(s);
+// The first entry from `from` whose value is `value` (m when none).
+std::uint32_t next_equal(const double* v, std::uint32_t from, std::uint32_t m, double value) {
+    std::uint32_t i = from;
+#if defined(__SSE2__)
+    const __m128d wanted = _mm_set1_pd(value);
+    for (; i + 2 <= m; i += 2) {
+        const int hits = _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(v + i), wanted));
+        if (hits != 0) return i + ((hits & 1) ? 0 : 1);
+    }
+#endif
+    for (; i < m; ++i)
+        if (v[i] == value) return i;
+    return m;
 }
 
 bool ward_chain(std::uint32_t n, centroid_table& t, const std::function<bool(std::uint64_t)>& keep_going,
@@ -432,17 +508,12 @@ bool ward_chain(std::uint32_t n, centroid_table& t, const std::function<bool(std
         const std::uint32_t top = chain.back();
         const std::uint32_t at = t.where(top);
         const std::uint32_t m = t.size();
-        t.squared_distances(at);
-        double* v = t.values();
-        const double nt = t.count(at);
-        for (std::uint32_t i = 0; i < m; ++i) v[i] = ward_value(nt, t.count(i), v[i], total);
-        v[at] = infinity;
-        double best_value = infinity;
-        for (std::uint32_t i = 0; i < m; ++i) best_value = v[i] < best_value ? v[i] : best_value;
+        const double best_value = t.values_with(at, tq_cah_criterion::ward, total);
+        const double* v = t.values();
         std::uint32_t best = none;
         if (best_value < infinity)
-            for (std::uint32_t i = 0; i < m; ++i)
-                if (v[i] == best_value && (best == none || ranks.less(t.node(i), best))) best = t.node(i);
+            for (std::uint32_t i = next_equal(v, 0, m, best_value); i < m; i = next_equal(v, i + 1, m, best_value))
+                if (best == none || ranks.less(t.node(i), best)) best = t.node(i);
         if (best == none) return false;
         const std::uint32_t previous = chain.size() >= 2 ? chain[chain.size() - 2] : none;
         if (best != previous && !in_chain[best]) {
@@ -480,17 +551,15 @@ public:
 
     // The closest active node before x (the earliest of equal ones).
     void find_partner(std::uint32_t x) {
-        const std::uint32_t at = t_.where(x);
         const std::uint32_t m = t_.size();
-        t_.squared_distances(at);
-        double* v = t_.values();
-        const double nx = t_.count(at);
+        (void)t_.values_with(t_.where(x), criterion_, n_);
+        const double* v = t_.values();
         std::uint32_t best = none;
         double best_value = infinity;
         for (std::uint32_t i = 0; i < m; ++i) {
             const std::uint32_t y = t_.node(i);
             if (y >= x) continue;
-            const double value = centroid_value(criterion_, v[i], nx, t_.count(i), n_);
+            const double value = v[i];
             if (value < best_value || (value == best_value && best != none && y < best)) {
                 best_value = value;
                 best = y;
@@ -551,9 +620,7 @@ bool centroid_scan(std::uint32_t n, tq_cah_criterion criterion, centroid_table& 
         std::uint32_t best_a = none;
         for (std::size_t bi = 1; bi < listed.size(); ++bi)
             for (std::size_t ai = 0; ai < bi; ++ai) {
-                const std::uint32_t eb = t.where(listed[bi]);
-                const std::uint32_t ea = t.where(listed[ai]);
-                const double v = centroid_value(criterion, t.squared_distance(eb, ea), t.count(eb), t.count(ea), n);
+                const double v = t.value_of(t.where(listed[bi]), t.where(listed[ai]), criterion, n);
                 if (v < best) {
                     best = v;
                     best_b = listed[bi];
