@@ -31,7 +31,7 @@
 // scipy_skipped says so.
 //
 // StopAtThirtyFiveThousand: the module run on a thread over the 35,000
-// cells by Ward's criterion, a stop requested after a quarter of a second:
+// cells by Ward's criterion, a stop requested after one second:
 // progress_at_stop is the progress the module showed then, stop_s the time
 // from the request to the end of the run, stopped = 1 when the run ended
 // without a tree.
@@ -224,7 +224,7 @@ void StopAtThirtyFiveThousand(benchmark::State& state) {
     bool stopped = false;
     for (auto _ : state) {
         std::thread run([cah] { cah->run(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
         progress = cah->get_progress();
         const auto asked = std::chrono::steady_clock::now();
         cah->request_stop(false);
