@@ -1248,7 +1248,7 @@ constexpr kel_catalogue_entry entries_en[] = {
     {"err_dat_read_datas", "Error while reading the data from the file"},
     {"err_dat_read_file", "Error while reading the file"},
     {"dat_join_rows", "Join: %d rows read\n   %d match an object of the map\n   %d match none"},
-    {"dat_not_numbers", "%d texts of the number column are no number and count as missing values: %s"},
+    {"dat_not_numbers", "%d texts in the number column are not numbers and count as missing values: %s"},
     {"dat_cell_line", "line %d"},
     {"dat_cell_record", "record %d"},
     {"dat_cell_row", "row %d"},
