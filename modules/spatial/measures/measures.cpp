@@ -69,6 +69,12 @@ bool tq_mod_position_values::step() {
     return !is_stop_requested();
 }
 
+bool tq_mod_position_values::advance(std::uint64_t steps) {
+    done_ += steps;
+    progress = double(done_) / total_ * 100.0;
+    return !is_stop_requested();
+}
+
 // ==================================================================== matrices
 
 namespace {

@@ -60,6 +60,8 @@ protected:
                            std::span<const std::uint8_t> found);
     // Counts one step; false when a stop is requested.
     bool step();
+    // Counts that many steps at once; false when a stop is requested.
+    bool advance(std::uint64_t steps);
     void set_total(double steps) {
         total_ = steps > 0 ? steps : 1e6;
         done_ = 0;
