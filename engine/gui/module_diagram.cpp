@@ -6,10 +6,13 @@
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
 
+#include <algorithm>
 #include <cassert>
+#include <vector>
 
 #include "base/containers/table.h"
 #include "base/text/messages.h"
+#include "base/text/string.h"
 #include "engine/factory/mod_builder.h"
 #include "engine/gui/module_data.h"
 #include "engine/gui/module_icon.h"
@@ -27,7 +30,49 @@ kel_table* argument_table(dg_mod_gen* first, dg_mod_gen* second = nullptr) {
     return table.release();
 }
 
+// The failed module whose failure starts the cascade that reached m: m
+// itself when no parent of it failed, else the first failed parent's.
+const dg_mod_gen* failure_source(const dg_mod_gen* m) {
+    for (std::uint32_t steps = 0; steps < 10000; ++steps) {
+        const dg_mod_gen* failed_parent = nullptr;
+        for (const dg_mod_gen* parent : m->parent_modules())
+            if (parent->has_failed()) {
+                failed_parent = parent;
+                break;
+            }
+        if (!failed_parent) return m;
+        m = failed_parent;
+    }
+    return m;
+}
+
 }  // namespace
+
+std::vector<const dg_mod_gen*> dg_failure_sources(const std::vector<const dg_mod_gen*>& failed) {
+    std::vector<const dg_mod_gen*> sources;
+    for (const dg_mod_gen* m : failed) {
+        if (!m) continue;
+        const dg_mod_gen* source = failure_source(m);
+        if (std::find(sources.begin(), sources.end(), source) == sources.end()) sources.push_back(source);
+    }
+    return sources;
+}
+
+kel_string* dg_failure_message(const std::vector<const dg_mod_gen*>& failed) {
+    const std::vector<const dg_mod_gen*> sources = dg_failure_sources(failed);
+    if (sources.empty()) return nullptr;
+    kel_owned<kel_string> cause(sources.front()->failure_cause());
+    kel_owned<kel_string> said = kel_make<kel_string>();
+    if (!said || !said->set_length(0)) return nullptr;
+    (void)format(said.get(), kel_message_text("dg_module_failed"), sources.front()->get_name(), cause.get());
+    if (sources.size() > 1) {
+        kel_string more;
+        (void)format(&more, kel_message_text("dg_modules_failed_more"), static_cast<std::int32_t>(sources.size() - 1));
+        (void)said->append_code_unit('\n', kel_charset_win);
+        said->append(&more);
+    }
+    return said.release();
+}
 
 // ==================================================================== window
 
@@ -163,9 +208,17 @@ bool dg_diagram_handler::run_command(const char* name, kel_table* arguments) {
 
 void dg_diagram_handler::refresh_icons() {
     check_worker_idle();
+    std::vector<const dg_mod_gen*> failed;
     for (kel_list_node* n = icons.first_node(); n; n = icons.next_node(n))
-        if (auto* icon = dynamic_cast<dg_diagicon*>(kel_icon_of(n))) icon->refresh_state();
+        if (auto* icon = dynamic_cast<dg_diagicon*>(kel_icon_of(n))) {
+            icon->refresh_state();
+            if (icon->failed_in_last_command()) failed.push_back(icon->module());
+        }
     if (listener_ && group()) listener_->on_problems(group()->has_problems());
+    if (listener_ && !failed.empty()) {
+        kel_owned<kel_string> said(dg_failure_message(failed));
+        if (said) listener_->show_status(said.get());
+    }
 }
 
 dg_diagicon* dg_diagram_handler::find_icon_of_module(const dg_mod_gen* module) const {

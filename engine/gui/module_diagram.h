@@ -44,6 +44,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/group/diagram_thread.h"
 #include "engine/group/mod_group.h"
@@ -71,6 +72,23 @@ public:
     // A short message for the user (the text is the catalogue's).
     virtual void show_status(const kel_string*) {}
 };
+
+// Failures said at once. After every wait, refresh_icons gives each icon
+// whose module's last run failed the failed mark (and takes it from the
+// others), and tells the listener, through show_status, of the modules
+// that failed in that command: the module where their cascade starts (the
+// first failed module up the first failed parents) with the first thing
+// its record says, and how many other cascades there are; the error report
+// has the rest.
+//
+// The modules where the failures of the modules given start (each
+// module's source once, in the order first met).
+std::vector<const dg_mod_gen*> dg_failure_sources(const std::vector<const dg_mod_gen*>& failed);
+// What the diagram says of the failed modules: "dg_module_failed" with
+// the first source's name and failure cause, then, on a line of its own,
+// "dg_modules_failed_more" with the number of the other sources. A new
+// string the caller owns; null when there is none or memory runs out.
+kel_string* dg_failure_message(const std::vector<const dg_mod_gen*>& failed);
 
 // The window of a module diagram. The application derives its diagram
 // window from it and makes the handler; the owner is the window the
@@ -141,7 +159,8 @@ public:
     // post_command and wait_for_command; false when nothing was posted.
     [[nodiscard]] bool run_command(const char* name, kel_table* arguments);
     // refresh_state of every icon in order, then the listener hears
-    // whether the group has problems.
+    // whether the group has problems, and, through show_status, of the
+    // modules that failed in the command just waited for.
     void refresh_icons();
     dg_diagicon* find_icon_of_module(const dg_mod_gen* module) const;
     // "ALLFROMNEED", wait, refresh; icons whose label is no longer their
