@@ -5,6 +5,7 @@
 
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cassert>
@@ -45,6 +46,41 @@ const dg_mod_gen* failure_source(const dg_mod_gen* m) {
     }
     return m;
 }
+
+// The right drags over the diagram that a wait's modal window kept from it:
+// each right press on the diagram to its release, in diagram points; a
+// release outside the diagram draws nothing.
+class link_watch {
+public:
+    struct gesture {
+        kel_vector from;
+        kel_vector to;
+    };
+
+    explicit link_watch(const kel_wxdiagram_handler& editor) : editor_(editor) {}
+    // A button the wait window was handed, at its point on the screen.
+    void button(int number, bool down, const wxPoint& screen) {
+        if (number != 3) return;
+        const wxPoint at = editor_.window->ScreenToClient(screen);
+        const bool inside = editor_.window->GetClientRect().Contains(at);
+        const kel_vector point(at.x + editor_.scroll_x, at.y + editor_.scroll_y, 0);
+        if (down) {
+            drawing = inside;
+            current.from = point;
+        } else if (drawing) {
+            drawing = false;
+            current.to = point;
+            if (inside) drawn.push_back(current);
+        }
+    }
+
+    std::vector<gesture> drawn;  // ended, in order
+    gesture current;             // the one being drawn
+    bool drawing = false;        // its button is still down
+
+private:
+    const kel_wxdiagram_handler& editor_;
+};
 
 }  // namespace
 
@@ -187,15 +223,43 @@ std::int32_t dg_diagram_handler::post_command(const char* name, kel_table* argum
 void dg_diagram_handler::wait_for_command(std::int32_t id) {
     if (!worker_ || id == 0) return;
     window->SetCursor(wxCursor(wxCURSOR_WAIT));
+    link_watch watch(*this);
+    bool shown = false;
     {
         kel_wxwait wait(window, nullptr, worker_.get(), id, true, wait_delay_ms);
         wait.shrink_status_strip();
+        wait.blocked_button = [&watch](int button, bool down, const wxPoint& screen) {
+            watch.button(button, down, screen);
+        };
         computing = true;
         wait.show_modal();
         computing = false;
+        shown = wait.was_shown();
     }
     window->SetCursor(wxCursor(wxCURSOR_ARROW));
     window->Refresh(true);
+    // The links drawn while the wait window kept the input from the
+    // diagram are made now, once the sender is done with its command; one
+    // whose button is still down goes on. (While the window was unseen the
+    // toolkit kept the input and hands it over afterwards.)
+    if (!shown) return;
+    for (const link_watch::gesture& g : watch.drawn)
+        window->CallAfter([this, g] {
+            if (!closing && !computing) link_icons_at(g.from, g.to);
+        });
+    if (!watch.drawing) return;
+    const kel_vector from = watch.current.from;
+    window->CallAfter([this, from] {
+        if (closing || computing) return;
+        const wxMouseState pointer = wxGetMouseState();
+        if (pointer.RightIsDown()) {
+            resume_right_drag(from);
+            return;
+        }
+        // Released meanwhile, where the pointer is now.
+        const wxPoint at = window->ScreenToClient(pointer.GetPosition());
+        if (window->GetClientRect().Contains(at)) link_icons_at(from, kel_vector(at.x + scroll_x, at.y + scroll_y, 0));
+    });
 }
 
 bool dg_diagram_handler::run_command(const char* name, kel_table* arguments) {

@@ -23,6 +23,13 @@
 //   run_module (windows that need a      "RUNMODULE"     refresh_icons
 //     module's results)
 //
+// While the wait window shows, its modal loop keeps the input from the
+// diagram; the wait watches the pointer instead, and each link the user
+// draws meanwhile (a right drag from an icon of this diagram to another,
+// outside the wait window) is made once the command and its sender are
+// done, through the editor's own link rules; one whose button is still
+// held when the wait ends goes on as a link being drawn.
+//
 // Copy, paste and drop post nothing: they flag the new modules as needing
 // recomputation. The clipboard carries the modules as a "module_group"
 // data tree in the format "kel_dg_modules_data"; a module icon dragged out
@@ -154,7 +161,8 @@ public:
     // not be posted (no worker).
     virtual std::int32_t post_command(const char* name, kel_table* arguments);
     // Busy cursor, the wait dialog after wait_delay_ms, arrow cursor and
-    // a full repaint.
+    // a full repaint; then the links drawn while the wait window showed
+    // are queued to be made (above).
     void wait_for_command(std::int32_t id);
     // post_command and wait_for_command; false when nothing was posted.
     [[nodiscard]] bool run_command(const char* name, kel_table* arguments);

@@ -3,16 +3,35 @@
 // picture) and its tooltip the module's messages, and the diagram's host
 // hears where the failures of that command start, once per cascade; a
 // later successful run takes the mark away. A parameter window opened on
-// a failed module shows the module's error report in its error band.
+// a failed module shows the module's error report in its error band. A
+// link drawn through the display server's own input while the wait window
+// of a long compute shows is made once the compute is over, also when its
+// button is released only after that.
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
 #include <wx/html/htmlwin.h>
 
+#include <cstdlib>
+#include <thread>
+
+#include "engine/gui/wait_dialog.h"
 #include "tests/engine/gui/module_diagram_support.h"
 
 namespace module_failures_gui_test {
 
 using namespace module_diagram_test;
+
+// Runs the function once, after the given time, from the toolkit's loop
+// (timers run during a wait too).
+class later : public wxTimer {
+public:
+    later(int milliseconds, std::function<void()> action) : action_(std::move(action)) { StartOnce(milliseconds); }
+    void Notify() override { action_(); }
+
+private:
+    std::function<void()> action_;
+};
+using strings = std::vector<std::string>;
 
 void set_mode(dg_diagicon* icon, test_module::behaviour mode) { noting(icon->module())->mode = mode; }
 
@@ -166,6 +185,72 @@ TEST(ModuleFailures, AParameterWindowOpenedOnAFailedModuleShowsItsErrors) {
     f.double_click(data);
     ASSERT_NE(data->parameters, nullptr);
     EXPECT_FALSE(data->parameters->errors->IsShown());
+}
+
+// A long compute with its wait window shown (after 200 ms), and the user's
+// right drag from the first icon to the second through xdotool while it
+// runs; `release_after` seconds between the drag's end and its release.
+struct drawn_while_computing {
+    module_frame f{wxSize(520, 360), wxPoint(20, 20)};
+    dg_diagicon* data = nullptr;
+    dg_diagicon* slow = nullptr;
+    dg_diagicon* from = nullptr;
+    dg_diagicon* to = nullptr;
+
+    drawn_while_computing() {
+        // Out of the way of the wait window, which shows over the middle.
+        data = f.add(dg_family::data, dg_module_type::none, 30, 250);
+        slow = f.add(dg_family::processing, dg_module_type::quantization, 200, 290);
+        from = f.add(dg_family::data, dg_module_type::none, 30, 20, "From");
+        to = f.add(dg_family::processing, dg_module_type::calculator, 430, 20, "To");
+        noting(slow->module())->mode = test_module::behaviour::succeed;
+        noting(slow->module())->delay_ms = 2500;
+        f.handler->wait_delay_ms = 200;
+        f.handler->run_module(data->module());
+        f.handler->run_module(from->module());
+        f.handler->take_posted();
+    }
+
+    // Links data to the slow module (a synthetic drag) while the user
+    // draws the other link; true when the wait window was seen meanwhile.
+    bool draw_during_compute(double release_after) {
+        const wxPoint a = f.window->ClientToScreen(f.centre(from)), b = f.window->ClientToScreen(f.centre(to));
+        const std::string command = "xdotool sleep 0.7" + diagram_test::at(a) + " mousedown 3" +
+                                    diagram_test::glide(a, b, 8) + " sleep " + std::to_string(release_after) +
+                                    " mouseup 3 >/dev/null 2>&1";
+        std::thread user([command] { (void)std::system(command.c_str()); });
+        bool seen = false;
+        later look(500, [&] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (dynamic_cast<kel_wxwait*>(w) && w->IsShown()) seen = true;
+        });
+        f.right_drag(data, slow);
+        user.join();
+        test_gui::settle_until([&] { return f.handler->worker_idle() && !f.handler->computing; }, 8000);
+        test_gui::settle(300);
+        test_gui::settle_until([&] { return f.handler->worker_idle() && !f.handler->computing; }, 8000);
+        return seen;
+    }
+};
+
+TEST(ModuleFailures, ALinkDrawnWhileTheWaitWindowShowsIsMadeAfterTheCompute) {
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is installed by scripts/install-deps.sh";
+    drawn_while_computing d;
+    ASSERT_TRUE(d.draw_during_compute(0.1)) << "the wait window showed";
+    EXPECT_TRUE(d.slow->module()->is_done());
+    ASSERT_NE(d.from->arrow_to(d.to), nullptr) << "the link drawn meanwhile";
+    EXPECT_EQ(d.from->module()->child_count(), 1u);
+    EXPECT_EQ(d.f.handler->take_posted(), (strings{"CONNECTED", "CONNECTED"}));
+    EXPECT_TRUE(d.to->module()->is_done());
+}
+
+TEST(ModuleFailures, ALinkWhoseButtonIsReleasedAfterTheComputeIsMadeAtTheRelease) {
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is installed by scripts/install-deps.sh";
+    drawn_while_computing d;
+    ASSERT_TRUE(d.draw_during_compute(3.0)) << "the wait window showed";
+    ASSERT_NE(d.from->arrow_to(d.to), nullptr);
+    EXPECT_EQ(d.f.handler->take_posted(), (strings{"CONNECTED", "CONNECTED"}));
+    EXPECT_FALSE(d.f.window->HasCapture());
 }
 
 }  // namespace module_failures_gui_test
