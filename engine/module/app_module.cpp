@@ -385,13 +385,17 @@ const void* tq_mod_gen::get_value(std::uint32_t row) {
     label_->clear();
     const kel_list_node* node = label_rows_.at(output_entities, row);
     if (!node) return label_.get();
-    const auto* object = kel_list_item<const kel_vect_object>(node);
-    if (const kel_string* id = id_of(object)) label_->append(id);
-    if (const kel_string* name = name_of(object)) {
-        label_->append_char('-', kel_charset_win);
-        label_->append(name);
-    }
+    tq_append_entity_label(label_.get(), kel_list_item<const kel_vect_object>(node));
     return label_.get();
+}
+
+void tq_append_entity_label(kel_string* label, const kel_vect_object* object) {
+    if (!label) return;
+    if (const kel_string* id = id_of(object)) label->append(id);
+    if (const kel_string* name = name_of(object)) {
+        label->append_char('-', kel_charset_win);
+        label->append(name);
+    }
 }
 
 std::uint32_t tq_mod_gen::sheet_position(std::uint32_t row) {

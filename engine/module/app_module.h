@@ -57,6 +57,11 @@ class kel_vect_list;
 class kel_vect_object;
 class tq_pair_matrix;
 
+// Appends the label the data sheet gives the entity of the object: its
+// id, "-" and its name (the id alone, "-name", or nothing when it has
+// neither). What messages name an entity by.
+void tq_append_entity_label(kel_string* label, const kel_vect_object* object);
+
 class tq_mod_gen : public dg_mod_gen {
 public:
     explicit tq_mod_gen(dg_mod_group* group);

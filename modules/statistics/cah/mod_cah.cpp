@@ -28,6 +28,18 @@ std::string id_of(const kel_vect_object* object) {
     return id && id->text ? id->text->to_utf8() : std::string();
 }
 
+// "err_cah_bad_data" naming the one entity (at the map position) that has
+// a value in every input.
+void add_one_individual_error(kel_error& record, kel_list* entities, std::uint32_t position) {
+    kel_string label;
+    for (const tq_entity entity : tq_entities_view(entities))
+        if (entity.position.number() == position) {
+            tq_append_entity_label(&label, entity.head);
+            break;
+        }
+    record.add_error("err_cah_bad_data", &label);
+}
+
 }  // namespace
 
 tq_mod_cah::tq_mod_cah(dg_mod_group* group) : tq_mod_gen(group) {
@@ -218,7 +230,7 @@ bool tq_mod_cah::fill_from_columns(const std::vector<const double*>& columns, co
         return false;
     }
     if (count == 1) {
-        add_error("err_cah_bad_data");
+        add_one_individual_error(*this, output_entities, individuals_.front());
         return false;
     }
     n = count;
@@ -240,8 +252,12 @@ bool tq_mod_cah::fill_from_rows(const tq_rows_view& rows, std::vector<double>& m
         if (is_individual(entity)) individuals_.push_back(entity.position.number());
     const auto count = static_cast<std::uint32_t>(individuals_.size());
     progress_total_ = 1.0 + double(kel_cah_build_steps(count, criterion_)) + 1;
-    if (count < 2) {
-        add_error(count == 0 ? "err_all_unavail" : "err_cah_bad_data");
+    if (count == 0) {
+        add_error("err_all_unavail");
+        return false;
+    }
+    if (count == 1) {
+        add_one_individual_error(*this, output_entities, individuals_.front());
         return false;
     }
     if (rows.row_count() < count || rows.row_length() == 0) {

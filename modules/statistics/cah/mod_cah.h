@@ -28,8 +28,8 @@
 //
 // Failures, each with its message: inputs missing or on another map,
 // "err_mod_input_not_set"; fewer than two entities, "err_cah_bad_map"; no
-// entity with values, "err_all_unavail"; only one (or a factor parent with
-// fewer than two rows), "err_cah_bad_data"; a constant column when
+// entity with values, "err_all_unavail"; only one (also through a factor
+// parent), "err_cah_bad_data" naming it; a constant column when
 // reducing, "err_std_mat_nul"; every individual on the centre,
 // "err_nul_inertia"; a tree larger than the memory limit (the machine's
 // memory, cah_node.h), before any work, "err_cah_too_large" naming N and

@@ -303,12 +303,19 @@ struct refusal_case {
     std::vector<bytes> flags;
     bool centre;
     const char* message;
+    // The whole message when it names what it is about.
+    const char* text = nullptr;
 };
 
 const refusal_case refusals[] = {
     {"one entity", {{4}}, {}, true, "err_cah_bad_map"},
     {"all missing", {{1, 2, 3}, {1, 2, 3}}, {{1, 0, 1}, {0, 1, 0}}, true, "err_all_unavail"},
-    {"one entity with values", {{1, 2, 3}}, {{1, 0, 1}}, true, "err_cah_bad_data"},
+    {"one entity with values",
+     {{1, 2, 3}},
+     {{1, 0, 1}},
+     true,
+     "err_cah_bad_data",
+     "Only one entity ('e2') has a value in every input: a classification needs at least two"},
     {"a constant column", {{1, 2, 3}, {5, 5, 5}}, {}, true, "err_std_mat_nul"},
     {"all rows equal, centred", {{2, 2, 2}, {5, 5, 5}}, {}, true, "err_std_mat_nul"},
     {"all rows equal, as they are", {{2, 2, 2}, {5, 5, 5}}, {}, false, "err_nul_inertia"},
@@ -323,7 +330,8 @@ TEST(CahModule, RefusesBadInputWithItsMessageAndKeepsItsParameters) {
         s.set("class_nb", 4);
         EXPECT_FALSE(s.run());
         const auto messages = messages_of(*s.cah);
-        EXPECT_NE(std::find(messages.begin(), messages.end(), kel_message_utf8(c.message)), messages.end())
+        const std::string text = c.text ? c.text : kel_message_utf8(c.message);
+        EXPECT_NE(std::find(messages.begin(), messages.end(), text), messages.end())
             << ::testing::PrintToString(messages);
         EXPECT_FALSE(s.cah->has_tree());
         EXPECT_EQ(s.cah->class_number(), 4);
@@ -463,8 +471,8 @@ TEST(CahModule, AFactorParentWithFewerThanTwoRowsFails) {
     cah->run();
     EXPECT_TRUE(cah->has_failed());
     const auto messages = messages_of(*cah);
-    EXPECT_NE(std::find(messages.begin(), messages.end(), kel_message_utf8("err_cah_bad_data")), messages.end())
-        << ::testing::PrintToString(messages);
+    const std::string text = "Only one entity ('b') has a value in every input: a classification needs at least two";
+    EXPECT_NE(std::find(messages.begin(), messages.end(), text), messages.end()) << ::testing::PrintToString(messages);
 }
 
 // ==================================================================== parameters
