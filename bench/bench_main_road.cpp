@@ -13,14 +13,20 @@
 //    diagram in this process;
 //  - WholeRoad: from the files, what a user waits for: a new diagram reads
 //    the map, reads and joins the table, classifies, fills, composes the
-//    page, paints it and exports the PDF. The headline is that road as the
-//    first in a new process: the program runs itself again
-//    (bench_process.h), one process per repetition (3, or
-//    OSTREL_BENCH_PROCESSES), each showing its canvas, running the road
-//    once and printing its figures; first_road_* is the road's min and
-//    median over the processes, first_process_* the whole processes,
-//    peak_*_mb their peak resident memory (GNU time around them), first_* each step's
-//    median. Beside it, named as such, the warm road in this process
+//    page, paints it and exports the PDF. The headline is the whole
+//    process of a first road, the toolkit's start included: the program
+//    runs itself again (bench_process.h), one process per repetition (3,
+//    or OSTREL_BENCH_PROCESSES), each starting the toolkit, showing its
+//    canvas, running the road once and printing its figures, alternated
+//    process by process with QGIS's whole process doing the same page;
+//    first_process_* is our whole processes' min and median, peak_*_mb
+//    their peak resident memory (GNU time around them), beside
+//    qgis_process_* and qgis_peak_*_mb of the same run
+//    (speedup_vs_qgis_process: median over median; peak_over_qgis_peak:
+//    our median peak over theirs). Beside them first_road_* (the road
+//    inside our processes, from the map's reading to the PDF written),
+//    first_* each step's median and qgis_work_* (QGIS's work after its
+//    start-up), then, named as such, the warm road in this process
 //    (warm_*: the least of three new diagrams after a warm-up one).
 //    `cells` is the object count of the map read.
 // In the same run QGIS does the same page headless (PyQGIS, the shared
@@ -28,9 +34,7 @@
 // graduated renderer with Jenks classes, a print layout with map, legend,
 // title and scale bar, PDF), each run a whole process. QGIS's
 // "layout_pdf_s" (its layout and PDF, least of its runs) stands beside
-// OkToPainted + PdfExport; its work (everything after its start-up, min
-// and median) beside WholeRoad's first road (speedup_vs_qgis_work: median
-// over median), with its peak memory; the size of its PDF beside ours. For
+// OkToPainted + PdfExport, the size of its PDF beside ours. For
 // the worlds the yardstick reads a staged copy: the countries' files under
 // the names it opens and a table of "id" and pop_est (under the column
 // name it classifies).
@@ -379,20 +383,28 @@ int whole_road_child(const std::string& task) {
     return 0;
 }
 
-// WholeRoad: the first road in a new process, one process per repetition
-// (the benchmark's time is the median road); beside it the warm road, new
-// diagrams in this process after a warm-up one (the least of three), and
-// QGIS's work, each run a whole process.
+// WholeRoad: our whole processes (toolkit start included) and QGIS's,
+// alternated process by process (the benchmark's time is our median
+// process); beside them the road inside our processes, and the warm road,
+// new diagrams in this process after a warm-up one (the least of three).
 void BM_main_road_whole(benchmark::State& state) {
     const road_map* m = map_for(state);
     if (!m) return;
     const std::string task = std::to_string(state.range(0)) + "\t" + bench().folder;
-    const bench_process_series first = bench_repeat_process(
-        bench_process_count(), [&] { return bench_run_self(whole_road_variable, task); },
-        "the whole road failed in a new process");
-    if (!bench_ready(state, first.error)) return;
-    const std::vector<double> road_s = first.figure("first_road_s");
-    const double ours = bench_median_of(road_s);
+    const std::string anchor_folder = anchor_data(*m, scratch_folder());
+    const std::string anchor_pdf = scratch_folder() + "/qgis_" + m->name + "_whole.pdf";
+    std::string anchor_error = anchor_folder.empty() ? "the yardstick's copy of the map could not be made" : "";
+    const bench_first_runs runs = bench_first_runs_vs_anchor(
+        whole_road_variable, task,
+        [&]() -> bench_process_run {
+            if (anchor_folder.empty()) return {};
+            return bench_qgis_main_road_once(anchor_folder, anchor_pdf, m->classes, "jenks", &anchor_error);
+        },
+        "the QGIS yardstick failed");
+    if (!bench_ready(state, runs.ours.error)) return;
+    const bench_process_series& first = runs.ours;
+    const std::vector<double> process_s = first.of(&bench_process_run::wall_s);
+    const std::vector<double> peak_mb = first.of(&bench_process_run::peak_mb);
     double warm = 1e30;
     std::array<double, 7> warm_steps;
     warm_steps.fill(1e30);
@@ -410,11 +422,11 @@ void BM_main_road_whole(benchmark::State& state) {
             warm = std::min(warm, seconds);
             for (std::size_t i = 0; i < steps.size(); ++i) warm_steps[i] = std::min(warm_steps[i], steps[i]);
         }
-        state.SetIterationTime(ours);
+        state.SetIterationTime(bench_median_of(process_s));
     }
-    bench_report_spread(state, "first_road", "s", road_s);
-    bench_report_spread(state, "first_process", "s", first.of(&bench_process_run::wall_s));
-    bench_report_spread(state, "peak", "mb", first.of(&bench_process_run::peak_mb));
+    bench_report_spread(state, "first_process", "s", process_s);
+    bench_report_spread(state, "peak", "mb", peak_mb);
+    bench_report_spread(state, "first_road", "s", first.figure("first_road_s"));
     for (std::size_t i = 0; i < step_names.size(); ++i) {
         const std::string step = std::string(step_names[i]) + "_s";
         state.counters["first_" + step] = bench_median_of(first.figure(step));
@@ -424,11 +436,18 @@ void BM_main_road_whole(benchmark::State& state) {
     state.counters["first_road_sys_median_s"] = bench_median_of(first.figure("road_sys_s"));
     state.counters["warm_road_s"] = warm;
     state.counters["cells"] = bench_median_of(first.figure("cells"));
-    const qgis_figures& theirs = qgis(*m);
-    if (theirs.runs.error.empty())
-        bench_report_qgis(state, theirs.runs, ours);
-    else
-        state.SetLabel(std::string(m->name) + ", " + theirs.runs.error);
+    if (!runs.anchor.error.empty()) {
+        state.SetLabel(std::string(m->name) + ", " + (anchor_error.empty() ? runs.anchor.error : anchor_error));
+        return;
+    }
+    const std::vector<double> qgis_process_s = runs.anchor.of(&bench_process_run::wall_s);
+    const std::vector<double> qgis_peak_mb = runs.anchor.of(&bench_process_run::peak_mb);
+    bench_report_spread(state, "qgis_process", "s", qgis_process_s);
+    bench_report_spread(state, "qgis_peak", "mb", qgis_peak_mb);
+    bench_report_spread(state, "qgis_work", "s", runs.anchor.figure("work_s"));
+    state.counters["qgis_init_median_s"] = bench_median_of(runs.anchor.figure("init_s"));
+    state.counters["speedup_vs_qgis_process"] = bench_median_of(qgis_process_s) / bench_median_of(process_s);
+    state.counters["peak_over_qgis_peak"] = bench_median_of(peak_mb) / bench_median_of(qgis_peak_mb);
 }
 BENCHMARK(BM_main_road_whole)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

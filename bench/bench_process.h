@@ -304,7 +304,8 @@ inline std::string bench_answer_of(const std::vector<std::string>& command) {
 // and `count` runs of the anchor's command, each a whole process, in
 // turns (ours, then theirs), so that both meet the same machine. The
 // anchor's series fails when a run ends badly or prints no `anchor_check`
-// figure (when one is named). An anchor whose every process takes minutes
+// figure (when one is named); an anchor run by a function of its own fails
+// with `anchor_failure` when a run it answers is not ok. An anchor whose every process takes minutes
 // may be run fewer times: once two of its runs each took longer than
 // `anchor_long_s` (when above 0), it runs no more and ours go on alone.
 struct bench_first_runs {
@@ -312,8 +313,8 @@ struct bench_first_runs {
     bench_process_series anchor;
 };
 inline bench_first_runs bench_first_runs_vs_anchor(const char* task_variable, const std::string& task,
-                                                   const std::vector<std::string>& anchor_command,
-                                                   const char* anchor_check = nullptr, double anchor_long_s = 0) {
+                                                   const std::function<bench_process_run()>& anchor_run,
+                                                   const std::string& anchor_failure, double anchor_long_s = 0) {
     bench_first_runs runs;
     for (int i = 0; i < bench_process_count(); ++i) {
         runs.ours.runs.push_back(bench_run_self(task_variable, task));
@@ -325,15 +326,25 @@ inline bench_first_runs bench_first_runs_vs_anchor(const char* task_variable, co
         if (anchor_long_s > 0 && anchor_s.size() >= 2 &&
             std::count_if(anchor_s.begin(), anchor_s.end(), [&](double s) { return s > anchor_long_s; }) >= 2)
             continue;
-        bench_process_run theirs = bench_run_process(anchor_command);
-        if (anchor_check && bench_figures_of(theirs.output).count(anchor_check) == 0) theirs.ok = false;
-        runs.anchor.runs.push_back(std::move(theirs));
+        runs.anchor.runs.push_back(anchor_run());
         if (!runs.anchor.runs.back().ok) {
-            runs.anchor.error = "the anchor failed (" + anchor_command.front() + ")";
+            runs.anchor.error = anchor_failure;
             break;
         }
     }
     return runs;
+}
+inline bench_first_runs bench_first_runs_vs_anchor(const char* task_variable, const std::string& task,
+                                                   const std::vector<std::string>& anchor_command,
+                                                   const char* anchor_check = nullptr, double anchor_long_s = 0) {
+    return bench_first_runs_vs_anchor(
+        task_variable, task,
+        [&] {
+            bench_process_run theirs = bench_run_process(anchor_command);
+            if (anchor_check && bench_figures_of(theirs.output).count(anchor_check) == 0) theirs.ok = false;
+            return theirs;
+        },
+        "the anchor failed (" + anchor_command.front() + ")", anchor_long_s);
 }
 
 // The counters of such runs: our run inside its process (first_run_*: the
@@ -378,28 +389,39 @@ inline bool bench_report_first_runs(benchmark::State& state, const bench_first_r
 // headless PyQGIS: the map read, the table joined, a graduated renderer
 // with `classes` classes by `method`, "jenks" or "quantile", a print
 // layout with map, legend, title and scale bar, written as PDF to `pdf`),
-// each a whole process, its temporary files in the PDF's folder. Each run prints init_s (its start-up), classes_s,
-// layout_pdf_s and work_s (everything after its start-up).
-inline bench_process_series bench_qgis_main_road(const std::string& data, const std::string& pdf, int classes,
-                                                 const char* method) {
+// each a whole process, its temporary files in the PDF's folder. Each run
+// prints init_s (its start-up), classes_s, layout_pdf_s and work_s
+// (everything after its start-up). One run, a whole process: not ok (with
+// `error` saying why) when the yardstick is missing or did not end well.
+inline bench_process_run bench_qgis_main_road_once(const std::string& data, const std::string& pdf, int classes,
+                                                   const char* method, std::string* error = nullptr) {
     // In the yardsticks' folder beside the shared data, else beside the
     // build's own (the environment's shared data may be a tiled map in the
     // benchmark cache folder).
     std::string script = bench_shared_data() + "/../anchors/qgis_main_road.py";
     if (!std::filesystem::exists(script)) script = std::string(OSTREL_SHARED_DATA) + "/../anchors/qgis_main_road.py";
-    if (!std::filesystem::exists(script)) return {{}, "no QGIS yardstick in the shared folder"};
+    if (!std::filesystem::exists(script)) {
+        if (error) *error = "no QGIS yardstick in the shared folder";
+        return {};
+    }
     // Its temporary files (Qt's) go beside the PDF, removed with it.
     const std::string temporary = std::filesystem::path(pdf).parent_path().string();
-    return bench_repeat_process(
-        bench_process_count(),
-        [&] {
-            bench_process_run r =
-                bench_run_process({"/usr/bin/python3", script, data, pdf, std::to_string(classes), method},
-                                  {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + temporary}, bench_child_errors::hidden);
-            r.ok = r.ok && r.output.find("rc 0") != std::string::npos;
-            return r;
-        },
-        "the QGIS yardstick failed (Debian python3-qgis and qgis-providers needed)");
+    bench_process_run r =
+        bench_run_process({"/usr/bin/python3", script, data, pdf, std::to_string(classes), method},
+                          {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + temporary}, bench_child_errors::hidden);
+    r.ok = r.ok && r.output.find("rc 0") != std::string::npos;
+    if (!r.ok && error) *error = "the QGIS yardstick failed (Debian python3-qgis and qgis-providers needed)";
+    return r;
+}
+// bench_process_count() such runs, one after the other.
+inline bench_process_series bench_qgis_main_road(const std::string& data, const std::string& pdf, int classes,
+                                                 const char* method) {
+    std::string error;
+    bench_process_series series = bench_repeat_process(
+        bench_process_count(), [&] { return bench_qgis_main_road_once(data, pdf, classes, method, &error); },
+        "the QGIS yardstick failed");
+    if (!series.error.empty() && !error.empty()) series.error = error;
+    return series;
 }
 
 // QGIS's figures beside ours: its work (qgis_work_*), its whole process

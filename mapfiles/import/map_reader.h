@@ -139,9 +139,14 @@ public:
 
     // ---- the steps every reader shares
     // The final pass over a list read successfully, in list order: a name
-    // whose text is empty is removed; an object without identifier gets
-    // "id" followed by a running number from 0 (id0, id1, ...), counted over
-    // the objects that needed one. False when memory ran out.
+    // whose text is empty is removed; a name whose text (units and
+    // charset) an earlier object's name has is replaced by that object's
+    // record, so that each text of a column that repeats (categories,
+    // codes, numbers) is held once, not once per object (the records never
+    // change, so every object reads what it read before); an object
+    // without identifier gets "id" followed by a running number from 0
+    // (id0, id1, ...), counted over the objects that needed one. False when
+    // memory ran out (names that could not be shared stay as read).
     [[nodiscard]] static bool finish_objects(kel_vect_list* list);
     // The same, each object counted into survey (when given) once it is
     // finished.
