@@ -120,14 +120,11 @@ bool kel_varrow_set::add_arrow(const arrow& a) {
 bool kel_varrow_set::finish(bool widest_first) {
     block* b = own_block();
     if (!b) return false;
-    if (widest_first) {
-        try {
-            std::stable_sort(b->arrows.begin(), b->arrows.end(),
-                             [](const arrow& x, const arrow& y) { return std::fabs(x.width) > std::fabs(y.width); });
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
+    // Equal widths keep no defined order: the same sort as for arrows
+    // kept one object each, so that the drawing is the same.
+    if (widest_first)
+        std::sort(b->arrows.begin(), b->arrows.end(),
+                  [](const arrow& x, const arrow& y) { return std::fabs(x.width) > std::fabs(y.width); });
     b->arrows.shrink_to_fit();
     b->points.shrink_to_fit();
     finished_ = true;

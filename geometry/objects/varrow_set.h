@@ -92,8 +92,8 @@ public:
     // An arrow whose indices name points, labels and a style already added;
     // false for one that names none of them.
     [[nodiscard]] bool add_arrow(const arrow& a);
-    // Puts the arrows in drawing order (the widest first when asked, the
-    // order among equal widths kept; else as added) and makes the box.
+    // Puts the arrows in drawing order (the widest first when asked, in no
+    // defined order among equal widths; else as added) and makes the box.
     // False when memory runs out (the set then stays unfinished).
     [[nodiscard]] bool finish(bool widest_first);
 
