@@ -13,6 +13,7 @@
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "data/sources/table_values.h"
+#include "engine/module/matrix_pairs.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
 
@@ -166,7 +167,14 @@ double* tq_mod_gen::get_output_values() {
 }
 kel_hash_container* tq_mod_gen::get_output_matrix() {
     run_for_getter(output_matrix);
+    // A matrix kept as numbers per pair gets its keyed table at the first
+    // request.
+    if (!output_matrix && output_pairs && matrix_owned) output_matrix = output_pairs->make_keyed();
     return output_matrix;
+}
+const tq_pair_matrix* tq_mod_gen::get_output_pairs() {
+    run_for_getter(output_pairs.get());
+    return output_pairs.get();
 }
 std::int32_t* tq_mod_gen::get_output_classes() {
     run_for_getter(output_classes);
@@ -242,6 +250,7 @@ void tq_mod_gen::clear_results() {
     free_array(output_classes, &class_count, classes_owned);
     free_array(output_unavailable, &unavailable_count, unavailable_owned);
     free_matrix(output_matrix, matrix_owned);
+    output_pairs.reset();
     free_matrix(output_class_matrix, class_matrix_owned);
     if (texts_owned && output_texts)
         for (std::uint32_t i = 0; i < text_count; ++i) kel_object::discard(output_texts[i]);
@@ -376,13 +385,17 @@ const void* tq_mod_gen::get_value(std::uint32_t row) {
     label_->clear();
     const kel_list_node* node = label_rows_.at(output_entities, row);
     if (!node) return label_.get();
-    const auto* object = kel_list_item<const kel_vect_object>(node);
-    if (const kel_string* id = id_of(object)) label_->append(id);
-    if (const kel_string* name = name_of(object)) {
-        label_->append_char('-', kel_charset_win);
-        label_->append(name);
-    }
+    tq_append_entity_label(label_.get(), kel_list_item<const kel_vect_object>(node));
     return label_.get();
+}
+
+void tq_append_entity_label(kel_string* label, const kel_vect_object* object) {
+    if (!label) return;
+    if (const kel_string* id = id_of(object)) label->append(id);
+    if (const kel_string* name = name_of(object)) {
+        label->append_char('-', kel_charset_win);
+        label->append(name);
+    }
 }
 
 std::uint32_t tq_mod_gen::sheet_position(std::uint32_t row) {

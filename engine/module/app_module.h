@@ -37,6 +37,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <new>
 
 #include "engine/module/mod_gen.h"
@@ -54,6 +55,12 @@ struct tq_web_maps;
 struct kel_list_node;
 class kel_vect_list;
 class kel_vect_object;
+class tq_pair_matrix;
+
+// Appends the label the data sheet gives the entity of the object: its
+// id, "-" and its name (the id alone, "-name", or nothing when it has
+// neither). What messages name an entity by.
+void tq_append_entity_label(kel_string* label, const kel_vect_object* object);
 
 class tq_mod_gen : public dg_mod_gen {
 public:
@@ -77,7 +84,15 @@ public:
     kel_vect_list* get_output_map();
     kel_list* get_output_entities();
     double* get_output_values();
+    // The numeric matrix keyed by pairs. A module that keeps its matrix as
+    // one number per pair (output_pairs) makes this table from it at the
+    // first request and owns it as it owns the pairs; null when memory
+    // runs out.
     kel_hash_container* get_output_matrix();
+    // The numeric matrix as one number per pair of entities
+    // (engine/module/matrix_pairs.h), for a module whose matrix is a
+    // distance between its entities; null for the others.
+    const tq_pair_matrix* get_output_pairs();
     std::int32_t* get_output_classes();
     kel_hash_container* get_output_class_matrix();
     kel_string** get_output_texts();
@@ -269,6 +284,9 @@ protected:
     kel_list* output_entities = nullptr;
     double* output_values = nullptr;
     kel_hash_container* output_matrix = nullptr;
+    // Always the module's own (never passed on); output_matrix, when made
+    // from it, is owned with it (matrix_owned).
+    std::unique_ptr<tq_pair_matrix> output_pairs;
     std::int32_t* output_classes = nullptr;
     kel_hash_container* output_class_matrix = nullptr;
     kel_string** output_texts = nullptr;

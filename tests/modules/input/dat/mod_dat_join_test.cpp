@@ -391,7 +391,7 @@ TEST(mod_dat_join_counts, numbers_without_leading_zero_and_texts_that_are_none) 
               (std::vector<int>{0, 0, 0, 1, 1, 1, 1, 0, 1}));
     EXPECT_EQ(t.d->dat->last_join().unread.count, 3u);
     const std::string notes = details_of(t.d->dat->notes());
-    EXPECT_NE(notes.find("3 texts of the number column are no number and count as missing values: line 5: \"n/a\"; "
+    EXPECT_NE(notes.find("3 texts in the number column are not numbers and count as missing values: line 5: \"n/a\"; "
                          "line 8: \"?\"; line 10: \"abc\""),
               std::string::npos)
         << notes;
