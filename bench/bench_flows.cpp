@@ -1,20 +1,23 @@
 // Flows over the 35,000 cells of the shared synthetic tessellation: map
 // module -> a numeric matrix read from a pair file (bench_pair_file_matrix)
 // -> Flow (an arrow per pair, wide by value, its legend) -> Displaying,
-// the page exported as a 1000 x 1000 PNG. Two matrices, made once by
+// the page exported as a 1000 x 1000 PNG. Three matrices, made once by
 // bench/cells_matrices.sh into the benchmark cache folder (shapely's
 // STRtree): "touch", every ordered
-// pair of touching cells (208,618 pairs), and "dense", every ordered pair
-// of two different cells among the first 1,000 (999,000 pairs); v = pop x
-// pop / the distance between the centroids.
+// pair of touching cells (208,618 pairs), "dense1000" and "dense2000",
+// every ordered pair of two different cells among the first 1,000 and
+// 2,000 (999,000 and 3,998,000 pairs); v = pop x pop / the distance
+// between the centroids.
 //
 // The headline is the first run in a new process (bench_process.h), from
 // the files to the PNG written, each stage timed (read: the map and the
 // pair file; compute: the pair walk, the arrows and the legend; compose;
-// png), against GDAL drawing the same pairs as lines between the cells'
-// centroids (bench/flows_anchor.sh: three ogr2ogr commands), each a whole
-// process, in turns, in the same run; ratio = the anchor's median process
-// over ours. Beside it, named so, the warm figures in this process on a
+// png), with its peak memory, against matplotlib drawing the same pairs
+// into a PNG of the same size, a segment per pair between the cells'
+// centroids as wide as the arrow, outlined (bench/flows_anchor.sh:
+// ogr2ogr's centroids, then two LineCollections), each a whole process,
+// ours and the anchor's in turns, in the same run; ratio = the anchor's
+// median process over ours. Beside it, named so, the warm figures in this process on a
 // diagram whose parents ran: compute, compose and PNG again, the least of
 // the iterations, and the stop: the compute started on a thread of its
 // own and asked to stop once its progress passes half-way; cancel_s is
@@ -39,8 +42,8 @@ namespace {
 
 constexpr std::uint32_t page_pixels = 1000;
 constexpr const char* first_run_variable = "OSTREL_BENCH_FLOWS_RUN";
-const char* const matrix_files[] = {"cells35k_touch.txt", "cells1000_dense.txt"};
-const char* const matrix_labels[] = {"touch", "dense"};
+const char* const matrix_files[] = {"cells35k_touch.txt", "cells1000_dense.txt", "cells2000_dense.txt"};
+const char* const matrix_labels[] = {"touch", "dense1000", "dense2000"};
 
 struct flow_diagram : bench_matrix_diagram {
     explicit flow_diagram(const std::string& matrix)
@@ -51,25 +54,25 @@ struct flow_diagram : bench_matrix_diagram {
 // write the PNG into).
 int first_run_child(const std::string& task) { return bench_matrix_first_run<flow_diagram>(task, "flows.png"); }
 
-void BM_flows_first_run_vs_gdal(benchmark::State& state) {
+void BM_flows_first_run_vs_matplotlib(benchmark::State& state) {
     const auto m = static_cast<std::size_t>(state.range(0));
     const std::string matrix = bench_matrix_file(state, matrix_files[m], matrix_labels[m]);
     if (matrix.empty()) return;
     bench_scratch_folder scratch;
     const std::string out = bench_output_folder(scratch);
     for (auto _ : state) {
-        const bench_first_runs runs =
-            bench_first_runs_vs_anchor(first_run_variable, matrix + "\t" + out,
-                                       {"/bin/bash", std::string(OSTREL_BENCH_SOURCE) + "/flows_anchor.sh",
-                                        bench_shared_data() + "/cells35k/cells35k.shp", matrix, scratch.path},
-                                       "lines");
+        const bench_first_runs runs = bench_first_runs_vs_anchor(
+            first_run_variable, matrix + "\t" + out,
+            {"/bin/bash", std::string(OSTREL_BENCH_SOURCE) + "/flows_anchor.sh",
+             bench_shared_data() + "/cells35k/cells35k.shp", matrix, out, std::to_string(page_pixels)},
+            "lines");
         if (!bench_report_first_runs(state, runs, "run_s", {"read_s", "compute_s", "compose_s", "png_s", "arrows"},
-                                     {"centroids_s", "read_s", "join_s", "lines"}))
+                                     {"centroids_s", "lines_s", "draw_s", "lines"}))
             return;
     }
 }
-BENCHMARK(BM_flows_first_run_vs_gdal)
-    ->DenseRange(0, 1)
+BENCHMARK(BM_flows_first_run_vs_matplotlib)
+    ->DenseRange(0, 2)
     ->ArgName("matrix")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

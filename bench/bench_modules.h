@@ -40,6 +40,7 @@
 #include "engine/factory/module_factory.h"
 #include "engine/group/mod_group.h"
 #include "engine/module/app_module.h"
+#include "geometry/objects/varrow_set.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoint.h"
 #include "geometry/viewmodel/view_model.h"
@@ -529,7 +530,16 @@ struct bench_matrix_diagram : bench_cells_diagram {
         bench_require(pairs->valid && pairs->on_constructed(), "the matrix module");
         add_parent(pairs);
     }
-    double arrows() const { return double(chart_as<tq_mod_prj>()->map_drawing()->count()); }
+    // The arrows drawn: those of the drawing's arrow sets, and any other
+    // object as one.
+    double arrows() const {
+        double n = 0;
+        for (const kel_vect_object* o : *chart_as<tq_mod_prj>()->map_drawing()) {
+            const auto* set = dynamic_cast<const kel_varrow_set*>(o);
+            n += set ? double(set->arrow_count()) : 1.0;
+        }
+        return n;
+    }
 };
 
 template <class Diagram>

@@ -2,7 +2,9 @@
 // map module -> data module (density) -> Values (a label per cell, its
 // density with one decimal, 1.5 km high, at the cell's centroid) ->
 // Displaying, the page exported as a 4000 x 4000 PDF and PNG (on a smaller
-// page the labels would be below a pixel).
+// page the labels would be below a pixel). Three sizes: the density of the
+// first 8,750, 17,500 or all 35,000 cells (the table cut to its first
+// rows, the other cells without value and so without label).
 //
 // The headline is the first run in a new process (bench_process.h), from
 // the files to both files written, each stage timed (read: the map and the
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -35,10 +38,27 @@ constexpr std::uint32_t page_pixels = 4000;
 constexpr double label_height = 1500;  // metres
 constexpr const char* first_run_variable = "OSTREL_BENCH_VALUE_LABELS_RUN";
 
+// The cells' table cut to its first `rows` rows in `folder` (the whole
+// table when it has no more); its path, empty when it cannot be written.
+std::string cell_rows(const std::string& table, std::size_t rows, const std::string& folder) {
+    std::ifstream in(table, std::ios::binary);
+    const std::string cut = folder + "/cells_" + std::to_string(rows) + ".txt";
+    std::ofstream out(cut, std::ios::binary);
+    std::string line;
+    for (std::size_t n = 0; n <= rows && std::getline(in, line); ++n) out << line << '\n';
+    return out.flush() ? cut : std::string();
+}
+
 struct label_diagram : bench_cells_diagram {
-    label_diagram() : bench_cells_diagram(dg_module_type::values, page_pixels) {
+    label_diagram(std::size_t rows, const std::string& scratch)
+        : bench_cells_diagram(dg_module_type::values, page_pixels) {
         if (!error.empty()) return;
-        add_cell_columns({3});
+        const std::string table = cell_rows(folder + "cells35k_data.txt", rows, scratch);
+        if (table.empty()) {
+            error = "the cut table could not be written";
+            return;
+        }
+        add_data(table, 3, dg_data_type::numeric);
         auto* labels = chart_as<tq_mod_value>();
         labels->is_auto_size = false;
         labels->val_size = label_height;
@@ -66,19 +86,24 @@ struct label_diagram : bench_cells_diagram {
     }
 };
 
-// The child's task: the folder to write into (the fonts' cache there).
-int first_run_child(const std::string& folder) {
+// The child's task: "ROWS<tab>FOLDER" (the cells labelled, the folder to
+// write into, the fonts' cache there).
+int first_run_child(const std::string& task) {
+    const std::size_t tab = task.find('\t');
+    const std::size_t rows = std::strtoul(task.c_str(), nullptr, 10);
+    const std::string folder = tab == std::string::npos ? task : task.substr(tab + 1);
     if (!bench_start_fonts(folder)) {
         std::fprintf(stderr, "no Liberation fonts (fonts-liberation)\n");
         return 1;
     }
     return bench_cells_first_run<label_diagram>(
-        [] { return std::make_unique<label_diagram>(); },
+        [&] { return std::make_unique<label_diagram>(rows, folder); },
         {{"pdf", folder + "/value_labels.pdf", true}, {"png", folder + "/value_labels.png"}}, "labels",
         [](const label_diagram& d) { return d.labels(); });
 }
 
 void BM_value_labels_first_run_vs_cairo(benchmark::State& state) {
+    const auto rows = static_cast<std::size_t>(state.range(0));
     bench_scratch_folder scratch;
     const std::string out = bench_output_folder(scratch);
     if (!bench_start_fonts(scratch.path)) {
@@ -87,7 +112,7 @@ void BM_value_labels_first_run_vs_cairo(benchmark::State& state) {
     }
     // The labels the anchor draws: ours, from one compute here.
     {
-        label_diagram d;
+        label_diagram d(rows, scratch.path);
         if (!bench_ready(state, d.error)) return;
         if (!d.run_parents() || !d.run_chart() || !d.write_anchor_labels(scratch.path + "/labels.txt")) {
             state.SkipWithError("the labels could not be made for the anchor");
@@ -102,15 +127,21 @@ void BM_value_labels_first_run_vs_cairo(benchmark::State& state) {
                              " && printf 'pdf_s '; /usr/bin/python3 " + script + " pdf " + labels + " " +
                              bench_shell_quoted(out + "/value_labels_cairo.pdf") + " " + size;
     for (auto _ : state) {
-        const bench_first_runs runs =
-            bench_first_runs_vs_anchor(first_run_variable, out, {"/bin/sh", "-c", both}, "pdf_s");
+        const bench_first_runs runs = bench_first_runs_vs_anchor(first_run_variable, std::to_string(rows) + "\t" + out,
+                                                                 {"/bin/sh", "-c", both}, "pdf_s");
         if (!bench_report_first_runs(state, runs, "run_s",
                                      {"read_s", "compute_s", "compose_s", "pdf_s", "png_s", "labels"},
                                      {"png_s", "pdf_s"}))
             return;
     }
 }
-BENCHMARK(BM_value_labels_first_run_vs_cairo)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_value_labels_first_run_vs_cairo)
+    ->Arg(8750)
+    ->Arg(17500)
+    ->Arg(35000)
+    ->ArgName("labels")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Warm: the labels, the page, the PDF and the PNG again in this process.
 void BM_value_labels_warm(benchmark::State& state) {
@@ -120,7 +151,7 @@ void BM_value_labels_warm(benchmark::State& state) {
         state.SkipWithError("no Liberation fonts (fonts-liberation)");
         return;
     }
-    label_diagram d;
+    label_diagram d(35000, scratch.path);
     if (!bench_ready(state, d.error)) return;
     if (!d.run_parents()) {
         state.SkipWithError("the map or the table could not be read");

@@ -1,12 +1,12 @@
 // Vector arrows over the 35,000 cells of the shared synthetic
 // tessellation: map module -> a numeric matrix read from a pair file
 // (bench_pair_file_matrix) -> Vectors (an arrow per pair, automatic size,
-// its legend) -> Displaying, the page exported as a 1000 x 1000 PNG. Two
+// its legend) -> Displaying, the page exported as a 1000 x 1000 PNG. Three
 // matrices, made once by bench/cells_matrices.sh into the benchmark cache
 // folder: "touch", every ordered pair of touching cells (208,618 pairs),
-// and "dense", every ordered pair of two different cells among the first
-// 2,000 (3,998,000 pairs); v = pop x pop / the distance between the
-// centroids.
+// and "dense1000" and "dense2000", every ordered pair of two different
+// cells among the first 1,000 and 2,000 (999,000 and 3,998,000 pairs);
+// v = pop x pop / the distance between the centroids.
 //
 // The headline is the first run in a new process (bench_process.h), from
 // the files to the PNG written, each stage timed (read: the map and the
@@ -37,8 +37,8 @@ namespace {
 
 constexpr std::uint32_t page_pixels = 1000;
 constexpr const char* first_run_variable = "OSTREL_BENCH_VECTORS_RUN";
-const char* const matrix_files[] = {"cells35k_touch.txt", "cells2000_dense.txt"};
-const char* const matrix_labels[] = {"touch", "dense2000"};
+const char* const matrix_files[] = {"cells35k_touch.txt", "cells1000_dense.txt", "cells2000_dense.txt"};
+const char* const matrix_labels[] = {"touch", "dense1000", "dense2000"};
 
 struct vector_diagram : bench_matrix_diagram {
     explicit vector_diagram(const std::string& matrix)
@@ -67,7 +67,7 @@ void BM_vectors_first_run_vs_quiver(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_vectors_first_run_vs_quiver)
-    ->DenseRange(0, 1)
+    ->DenseRange(0, 2)
     ->ArgName("matrix")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

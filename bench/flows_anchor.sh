@@ -1,40 +1,84 @@
 #!/usr/bin/env bash
-# The yardstick of bench_flows: GDAL drawing the same flows as lines
-# between the cells' centroids, as a user does it from the command line,
-# one run per process (the benchmark times the whole process). ogr2ogr
-# writes the centroids of the cells (ST_Centroid) into a GeoPackage indexed
-# by id, reads the pair file (columns "pair" = origin ">" destination, and
-# "v") into it, then writes the line between the two centroids of every
-# pair (the SQLite dialect's join, the key split at its ">") into another
-# GeoPackage. Installs gdal-bin through apt when it is missing.
+# The yardstick of bench_flows: matplotlib drawing the same flows into a
+# PNG of the same size, one run per process (the benchmark times the whole
+# process). ogr2ogr writes the centroids of the cells (GDAL's SQLite
+# dialect, ST_Centroid) as CSV; Python reads them and the pair file
+# (columns "pair" = origin ">" destination, and "v") and, as the module
+# does with its automatic size, draws a segment per pair between the two
+# centroids, as wide as W x |v| / MAX (W = the larger side of the
+# centroids' extent / 20, MAX the largest |v|), filled red and outlined in
+# black (a wider black segment under a red one), the widest first, in one
+# LineCollection each, saved as a SIZE x SIZE PNG. Installs gdal-bin and
+# python3-matplotlib through apt when they are missing.
 #
-#     flows_anchor.sh SHAPEFILE PAIRS_TXT FOLDER
+#     flows_anchor.sh SHAPEFILE PAIRS_TXT OUT_FOLDER SIZE
 #
-# Prints "centroids_s", "read_s" and "join_s" (each command's seconds) and
-# "lines <features written>".
+# Prints "centroids_s" (ogr2ogr), "lines_s" (Python after its imports:
+# reading both files and making the segments), "draw_s" (the collections
+# and the PNG) and "lines <segments drawn>".
 set -euo pipefail
-shp=$1 pairs=$2 out=$3
-if ! command -v ogr2ogr >/dev/null; then
+shp=$1 pairs=$2 out=$3 size=$4
+need=()
+command -v ogr2ogr >/dev/null || need+=(gdal-bin)
+/usr/bin/python3 -c 'import matplotlib, numpy' 2>/dev/null || need+=(python3-matplotlib python3-numpy)
+if [ ${#need[@]} -gt 0 ]; then
   as_root=()
   [ "$(id -u)" -ne 0 ] && as_root=(sudo)
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -o DPkg::Lock::Timeout=600 -y -q \
-    --no-install-recommends gdal-bin >&2
+    --no-install-recommends "${need[@]}" >&2
 fi
 layer=$(basename "$shp" .shp)
-now() { date +%s.%N; }
-rm -f "$out/flows_work.gpkg" "$out/flows_lines.gpkg"
-t0=$(now)
-ogr2ogr -f GPKG "$out/flows_work.gpkg" "$shp" -dialect SQLite -nln points \
-  -sql "SELECT id, ST_Centroid(geometry) AS geom FROM \"$layer\""
-ogrinfo -q "$out/flows_work.gpkg" -sql "CREATE INDEX points_id ON points (id)" >/dev/null
-t1=$(now)
-ogr2ogr -append "$out/flows_work.gpkg" "CSV:$pairs" -nln pairs -oo HEADERS=YES -oo AUTODETECT_TYPE=NO
-t2=$(now)
-ogr2ogr -f GPKG "$out/flows_lines.gpkg" "$out/flows_work.gpkg" -dialect SQLite -nln lines \
-  -sql "SELECT MakeLine(p.geom, q.geom) AS geom, CAST(f.v AS REAL) AS v FROM pairs f
-        JOIN points p ON p.id = substr(f.pair, 1, instr(f.pair, '>') - 1)
-        JOIN points q ON q.id = substr(f.pair, instr(f.pair, '>') + 1)"
-t3=$(now)
-awk -v a="$t0" -v b="$t1" -v c="$t2" -v d="$t3" \
-  'BEGIN { printf "centroids_s %.6f\nread_s %.6f\njoin_s %.6f\n", b - a, c - b, d - c }'
-echo "lines $(ogrinfo -so "$out/flows_lines.gpkg" lines | awk -F': ' '/Feature Count/ { print $2 }')"
+t0=$(date +%s.%N)
+ogr2ogr -f CSV "$out/flow_centres.csv" "$shp" -dialect SQLite -sql \
+  "SELECT id, ST_X(ST_Centroid(geometry)) AS x, ST_Y(ST_Centroid(geometry)) AS y FROM \"$layer\""
+t1=$(date +%s.%N)
+awk -v a="$t0" -v b="$t1" 'BEGIN { printf "centroids_s %.6f\n", b - a }'
+/usr/bin/python3 - "$out/flow_centres.csv" "$pairs" "$out/flows_matplotlib.png" "$size" <<'PY'
+import csv
+import sys
+import time
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+import numpy as np
+from matplotlib.collections import LineCollection
+
+centres_csv, pairs, png, size = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+start = time.perf_counter()
+centres = {r["id"]: (float(r["x"]), float(r["y"])) for r in csv.DictReader(open(centres_csv, newline=""))}
+starts, ends, values = [], [], []
+with open(pairs, newline="") as f:
+    next(f)
+    for line in f:
+        key, v = line.rstrip("\n").split("\t")
+        a, b = key.split(">")
+        if a in centres and b in centres:
+            starts.append(centres[a])
+            ends.append(centres[b])
+            values.append(float(v))
+s, c, v = np.array(starts), np.array(ends), np.abs(np.array(values))
+xy = np.array(list(centres.values()))
+side = max(np.ptp(xy[:, 0]), np.ptp(xy[:, 1]))
+reference = side / 20
+order = np.argsort(-v, kind="stable")
+segments = np.stack([s[order], c[order]], axis=1)
+width = reference * v[order] / v.max()
+built = time.perf_counter()
+print("lines_s %.6f" % (built - start))
+figure = plt.figure(figsize=(size / 100, size / 100), dpi=100)
+axes = figure.add_axes([0, 0, 1, 1])
+axes.set_axis_off()
+lo, hi = xy.min(axis=0) - reference, xy.max(axis=0) + reference
+axes.set_xlim(lo[0], hi[0])
+axes.set_ylim(lo[1], hi[1])
+# Widths in points: map units to pixels (the larger side fills the page),
+# pixels to points at 100 dots per inch.
+points_per_unit = size / max(hi - lo) * 72 / 100
+axes.add_collection(LineCollection(segments, linewidths=width * points_per_unit + 0.5, colors="black"))
+axes.add_collection(LineCollection(segments, linewidths=width * points_per_unit, colors="#E00000"))
+figure.savefig(png)
+print("draw_s %.6f" % (time.perf_counter() - built))
+print("lines %d" % len(v))
+PY

@@ -30,6 +30,19 @@ void store(gdImagePtr im, int x, int y, int c) {
         im->pixels[y][x] = static_cast<unsigned char>(c);
 }
 
+// True for a true-colour image whose every pixel is opaque and that has
+// no transparent colour.
+bool wholly_opaque(gdImagePtr im) {
+    if (!gdImageTrueColor(im) || gdImageGetTransparent(im) >= 0) return false;
+    const int width = gdImageSX(im);
+    for (int y = 0; y < gdImageSY(im); ++y) {
+        int any = 0;
+        for (const int* p = im->tpixels[y]; p != im->tpixels[y] + width; ++p) any |= *p;
+        if ((any & 0x7f000000) != 0) return false;
+    }
+    return true;
+}
+
 template <class F>
 void for_each_pixel(gdImagePtr im, F f) {
     int w = gdImageSX(im), h = gdImageSY(im);
@@ -144,7 +157,9 @@ bool kel_image::save(const std::string& path, int kind, int quality) const {
         data = gdImageJpegPtr(gd_image, &size, quality);
     } else {
         int saved = gd_image->saveAlphaFlag;
-        gdImageSaveAlpha(gd_image, 1);
+        // An opaque true-colour PNG is written without its alpha channel:
+        // the same pixels, a quarter less to filter and compress.
+        gdImageSaveAlpha(gd_image, kind == kind_png && wholly_opaque(gd_image) ? 0 : 1);
         data = kind == kind_png ? gdImagePngPtr(gd_image, &size) : gdImageGifPtr(gd_image, &size);
         gdImageSaveAlpha(gd_image, saved);
     }

@@ -52,7 +52,9 @@ public:
     // without image or path, or when the picture cannot be encoded or
     // written.
     [[nodiscard]] bool save_jpeg(kel_path* path, std::uint8_t quality) const;
-    // PNG and GIF keep the alpha channel whatever the save-alpha flag.
+    // PNG and GIF keep the alpha channel whatever the save-alpha flag (a
+    // true-colour PNG whose pixels are all opaque, without transparent
+    // colour, is written as RGB: the same pixels).
     [[nodiscard]] bool save_png(kel_path* path) const;
     [[nodiscard]] bool save_gif(kel_path* path) const;
     // The same with a native (UTF-8) file name.

@@ -10,6 +10,7 @@
 #include "base/graphics/graphic_attributes.h"
 #include "base/graphics/image.h"
 #include "geometry/devices/figures.h"
+#include "geometry/devices/gd_polygon.h"
 #include "geometry/devices/patterns.h"
 #include "geometry/viewmodel/view_model.h"
 
@@ -433,8 +434,7 @@ void kel_raster_painter::draw_shape(std::span<const kel_vector> points, bool clo
         if (!shape.empty()) {
             std::vector<gdPoint> pts = to_gd(shape);
             gdImageSetThickness(im_, 0);
-            gdImageFilledPolygon(im_, pts.data(), int(pts.size()),
-                                 gdImageColorResolve(im_, fill->red, fill->green, fill->blue));
+            kel_gd_fill_polygon(im_, pts, gdImageColorResolve(im_, fill->red, fill->green, fill->blue));
         }
     }
     if (!stroke || !stroke->color) return;

@@ -19,6 +19,7 @@
 #include "geometry/devices/pdf_painter.h"
 #include "geometry/devices/ps_painter.h"
 #include "geometry/devices/raster_painter.h"
+#include "geometry/devices/raster_text.h"
 #include "geometry/devices/screen_painter.h"
 #include "geometry/devices/swf_painter.h"
 #include "geometry/devices/text_fit.h"
@@ -66,8 +67,7 @@ namespace {
 // GD reads its text as UTF-8 in which "&#...;" and named entities stand for
 // characters; every "&" is written as an entity so the text is drawn as it
 // is.
-std::string gd_text(const kel_string* text) {
-    std::string utf8 = kel_utf8_of(text);
+std::string gd_escaped(const std::string& utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (char c : utf8) {
@@ -79,10 +79,14 @@ std::string gd_text(const kel_string* text) {
     return out;
 }
 
-bool gd_measure(const std::string& file, int points, const std::string& text, int box[8]) {
+// The box GD gives the text (UTF-8 as it is), from the text cache, else
+// from GD itself.
+bool gd_measure(const std::string& file, int points, const std::string& utf8, int box[8]) {
     std::fill(box, box + 8, 0);
-    return gdImageStringFT(nullptr, box, 0, const_cast<char*>(file.c_str()), points, 0.0, 0, 0,
-                           const_cast<char*>(text.c_str())) == nullptr;
+    if (kel_raster_text_box(file, points, utf8, box)) return true;
+    std::string escaped = gd_escaped(utf8);
+    return gdImageStringFT(nullptr, box, 0, const_cast<char*>(file.c_str()), points, 0.0, 0, 0, escaped.data()) ==
+           nullptr;
 }
 
 }  // namespace
@@ -106,7 +110,7 @@ void kel_raster_painter::draw_text(const kel_text_block& t) {
     }
 
     const std::string& file = t.face->file;
-    const std::string fit_text = gd_text(t.lines[std::min(t.fit_line, t.lines.size() - 1)].text);
+    const std::string fit_text = kel_utf8_of(t.lines[std::min(t.fit_line, t.lines.size() - 1)].text);
     if (fit_text.empty()) return;  // no line has text
     const int points = kel_fit_font_size(t.size, t.fit_width, t.fit_height, [&](int p, double& w, double& h) {
         int box[8];
@@ -127,14 +131,16 @@ void kel_raster_painter::draw_text(const kel_text_block& t) {
     const int blending = im_->alphaBlendingFlag;
     gdImageAlphaBlending(im_, 1);
     for (const kel_text_line_box& line : t.lines) {
-        std::string text = gd_text(line.text);
-        if (text.empty()) continue;
+        const std::string utf8 = kel_utf8_of(line.text);
+        if (utf8.empty()) continue;
         const double f = share >= 0 ? share : line.descent_ratio;
         const double bx = line.bottom_left.x + (line.top_left.x - line.bottom_left.x) * f;
         const double by = line.bottom_left.y + (line.top_left.y - line.bottom_left.y) * f;
+        const int x = clamped_text_int(std::trunc(bx)), y = clamped_text_int(std::trunc(height_ - by));
+        if (kel_raster_text_draw(im_, colour, file, points, radians, x, y, utf8)) continue;
+        std::string text = gd_escaped(utf8);
         int box[8];
-        gdImageStringFT(im_, box, colour, const_cast<char*>(file.c_str()), points, radians,
-                        clamped_text_int(std::trunc(bx)), clamped_text_int(std::trunc(height_ - by)), text.data());
+        gdImageStringFT(im_, box, colour, const_cast<char*>(file.c_str()), points, radians, x, y, text.data());
     }
     gdImageAlphaBlending(im_, blending);
 }

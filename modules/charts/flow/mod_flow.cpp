@@ -15,9 +15,11 @@
 #include "base/tree/data_tree.h"
 #include "engine/module/matrix_pairs.h"
 #include "geometry/objects/varrow.h"
+#include "geometry/objects/varrow_set.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
 #include "modules/area/prj/legend_tree.h"
+#include "modules/area/prj/pair_arrows.h"
 #include "modules/area/prj/tree_values.h"
 #include "modules/charts/chart_inputs.h"
 #include "widgets/colour/fill_interpolation.h"
@@ -97,9 +99,6 @@ void tq_mod_flow::apply_fill(kel_vect_object& arrow, const kel_gfill* fill) cons
 
 bool tq_mod_flow::compute() {
     progress = 0;
-    // The arrows wait here until they join the drawing; a stop or a failure
-    // disposes of them.
-    tq_chart_pending pending;
     const tq_parent_cursor_guard cursor(*this);
     clear_results();
     const auto fail = [this](const char* key) {
@@ -170,23 +169,33 @@ bool tq_mod_flow::compute() {
     // A stop fails without a message and draws nothing.
     if (walked != tq_pair_walk::done) return false;
 
-    // The centroid of each map position, computed once.
-    std::vector<kel_vector> centroids;
-    std::vector<std::uint8_t> known;
-    try {
-        centroids.resize(output_map->count());
-        known.assign(output_map->count(), 0);
-    } catch (const std::bad_alloc&) {
+    // The arrows, in one set: per arrow its two ends (the centroids, each
+    // entered once), its two labels, its width and its style (one per
+    // fill).
+    kel_owned<kel_varrow_set> set = kel_make<kel_varrow_set>();
+    if (!set) return false;
+    tq_pair_arrows ends(*set, output_map->count(), tq_entities_view(output_entities).size());
+    if (!ends.valid() || !set->set_shape({arrow_margin, is_curve_dist, arrow_reverse ? -arrow_curve : arrow_curve,
+                                          arrow_head_thick, arrow_end}))
         return false;
-    }
-    const auto centroid_of = [&](const tq_entity& entity) {
-        const std::uint32_t i = entity.position.index();
-        if (i >= centroids.size()) return const_cast<kel_vect_object*>(entity.head)->get_centroid();
-        if (!known[i]) {
-            centroids[i] = const_cast<kel_vect_object*>(entity.head)->get_centroid();
-            known[i] = 1;
+    std::vector<std::pair<const kel_gfill*, std::uint16_t>> styles;
+    const auto style_of = [&](const kel_gfill* fill, std::uint16_t& index) {
+        for (const auto& [known, at] : styles)
+            if (known == fill) {
+                index = at;
+                return true;
+            }
+        kel_owned<kel_varrow> model = kel_make<kel_varrow>();
+        if (!model) return false;
+        apply_stroke(*model);
+        if (has_fill) apply_fill(*model, fill);
+        if (!set->add_style(*model, index)) return false;
+        try {
+            styles.emplace_back(fill, index);
+        } catch (const std::bad_alloc&) {
+            return false;
         }
-        return centroids[i];
+        return true;
     };
 
     bool accepted = false;
@@ -216,27 +225,26 @@ bool tq_mod_flow::compute() {
             fill = fill_at(v < 0 ? 2 : 1);
 
         const bool negative = has_numeric_ && v < 0;
-        const kel_vector a = centroid_of(pair.origin);
-        const kel_vector b = centroid_of(pair.destination);
         const bool from_origin = arrow_reverse == negative;
-        kel_owned<kel_varrow> arrow = kel_make<kel_varrow>();
-        if (!arrow) return false;
-        arrow->set_shape(from_origin ? a : b, from_origin ? b : a, arrow_margin, is_curve_dist ? 1 : 0,
-                         arrow_reverse ? -arrow_curve : arrow_curve, w, arrow_head_thick, arrow_end);
-        apply_stroke(*arrow);
-        if (has_fill) apply_fill(*arrow, fill);
-
-        kel_string name;
-        if (!tq_pair_name(pair.origin.head, pair.destination.head, name)) return false;
-        arrow->set_name(&name);
-        if (!pending.add(kel_owned<kel_vect_object>(arrow.release()))) return false;
+        kel_varrow_set::arrow arrow;
+        arrow.width = w;
+        std::uint32_t a = 0, b = 0;
+        if (!ends.centroid(pair.origin, a) || !ends.centroid(pair.destination, b) ||
+            !ends.label(pair.origin_row, pair.origin.head, arrow.origin) ||
+            !ends.label(pair.destination_row, pair.destination.head, arrow.destination) || !style_of(fill, arrow.style))
+            return false;
+        arrow.start = from_origin ? a : b;
+        arrow.end = from_origin ? b : a;
+        if (!set->add_arrow(arrow)) return false;
     }
+    std::vector<tq_matrix_pair>().swap(pairs);
     if (!accepted) return fail("err_mod_input_all_unavail");
 
     // The widest first (compare_arrow_width's order).
-    if (!pending.move_into(*map_drawing(),
-                           [](const kel_vect_object& arrow) { return static_cast<const kel_varrow&>(arrow).width; }))
-        return false;
+    if (set->arrow_count() > 0) {
+        if (!set->finish(true) || !map_drawing()->append_object(set.get())) return false;
+        (void)set.release();
+    }
     progress = 100;
     if (show_caption) build_legend();
     return true;

@@ -21,8 +21,10 @@
 //   yes      no        B     A   -arrow_curve
 //   yes      yes       A     B   -arrow_curve
 // Each arrow is named "A => B" (names, else identifiers), outlined as the
-// stroke says and filled with its fill's colour and hatch; the drawing
-// lists the widest first.
+// stroke says and filled with its fill's colour and hatch; the widest is
+// drawn first. The arrows are one arrow set in the drawing
+// (geometry/objects/varrow_set.h: per arrow its ends, name halves, width
+// and fill, 32 bytes; the centroids and names entered once per entity).
 //
 // Fill list. "class_nb" fills with a quantified matrix (its thresholds less
 // one, never below 0), else 2 with a numeric matrix, else 1: surplus fills

@@ -13,9 +13,11 @@
 #include "base/tree/data_tree.h"
 #include "engine/module/matrix_pairs.h"
 #include "geometry/objects/varrow.h"
+#include "geometry/objects/varrow_set.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
 #include "modules/area/prj/legend_tree.h"
+#include "modules/area/prj/pair_arrows.h"
 #include "modules/area/prj/tree_values.h"
 
 namespace {
@@ -28,13 +30,13 @@ double cell_value(const void* cell) {
 
 double length_of(const kel_vector& v) { return std::hypot(v.x, v.y); }
 
-// The arrows of one origin while they are built: the drawn arrows (mean
-// arrows keep only their sum and their first name).
+// The arrows of one origin while they are built: a mean arrow keeps only
+// their sum and the first one (its start, labels and style).
 struct origin_arrows {
     kel_vector start;
     kel_vector sum;
     std::uint32_t count = 0;
-    kel_owned<kel_string> name;
+    kel_varrow_set::arrow first;
 };
 
 }  // namespace
@@ -128,12 +130,25 @@ bool tq_mod_vect::compute() {
         });
     if (walked != tq_pair_walk::done) return false;
 
+    // The arrows, in one set: per arrow its start (the origin's centroid,
+    // entered once), its end, its two labels and the module's one style.
+    kel_owned<kel_varrow_set> set = kel_make<kel_varrow_set>();
+    if (!set) return false;
+    tq_pair_arrows ends(*set, output_map->count(), tq_entities_view(output_entities).size());
+    std::uint16_t style = 0;
+    {
+        kel_owned<kel_varrow> model = kel_make<kel_varrow>();
+        if (!model || !ends.valid() || !set->set_shape({0, true, 0, arrow_head_thick, arrow_end})) return false;
+        apply_stroke(*model);
+        if (has_fill) apply_fill(*model);
+        if (!set->add_style(*model, style)) return false;
+    }
+
     std::vector<origin_arrows> origins;
     bool candidate = false;
     const double scale = 50.0 / double(pairs.empty() ? 1 : pairs.size());
     std::uint64_t done = 0;
     std::uint32_t origin_row = 0;
-    kel_string name;
     try {
         for (const tq_matrix_pair& pair : pairs) {
             if (++done % tq_pair_poll_interval == 0) {
@@ -148,7 +163,9 @@ bool tq_mod_vect::compute() {
             const double length = is_max_size ? max_size * v / high : value == 0 ? 0.0 : max_size * v / value;
             if (!(length > min_size)) continue;
 
-            const kel_vector s = const_cast<kel_vect_object*>(pair.origin.head)->get_centroid();
+            std::uint32_t start = 0;
+            if (!ends.centroid(pair.origin, start)) return false;
+            const kel_vector s = ends.centroid_point(start);
             const kel_vector c = const_cast<kel_vect_object*>(pair.destination.head)->get_centroid();
             const kel_vector d(c.x - s.x, c.y - s.y);
             const double distance = length_of(d);
@@ -157,14 +174,19 @@ bool tq_mod_vect::compute() {
             const kel_vector offset =
                 distance == 0 ? kel_vector(0, 0) : kel_vector(d.x * length / distance, d.y * length / distance);
             const kel_vector end(s.x + offset.x, s.y + offset.y);
-            if (!tq_pair_name(pair.origin.head, pair.destination.head, name)) return false;
 
+            kel_varrow_set::arrow arrow;
+            arrow.start = start;
+            arrow.width = thickness;
+            arrow.style = style;
+            if (!ends.label(pair.origin_row, pair.origin.head, arrow.origin) ||
+                !ends.label(pair.destination_row, pair.destination.head, arrow.destination))
+                return false;
             if (is_average) {
                 if (origins.empty() || origin_row != pair.origin_row) {
                     origins.emplace_back();
                     origins.back().start = s;
-                    origins.back().name = kel_make<kel_string>();
-                    if (!origins.back().name || !origins.back().name->assign(&name)) return false;
+                    origins.back().first = arrow;
                     origin_row = pair.origin_row;
                 }
                 origin_arrows& o = origins.back();
@@ -173,18 +195,12 @@ bool tq_mod_vect::compute() {
                 ++o.count;
                 continue;
             }
-            kel_owned<kel_varrow> arrow = kel_make<kel_varrow>();
-            if (!arrow) return false;
-            arrow->set_shape(s, end, 0, 1, 0, thickness, arrow_head_thick, arrow_end);
-            apply_stroke(*arrow);
-            if (has_fill) apply_fill(*arrow);
-            arrow->set_name(&name);
-            if (!map_drawing()->append_object(arrow.get())) return false;
-            (void)arrow.release();
+            if (!ends.point(end, arrow.end) || !set->add_arrow(arrow)) return false;
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
+    std::vector<tq_matrix_pair>().swap(pairs);
     if (!candidate) return fail("err_mod_input_all_unavail");
 
     if (is_average) {
@@ -199,17 +215,15 @@ bool tq_mod_vect::compute() {
         if (longest > 1e-12 * high && value != 0) {
             const double factor = max_size * high / (longest * value);
             for (const origin_arrows& o : origins) {
-                kel_owned<kel_varrow> arrow = kel_make<kel_varrow>();
-                if (!arrow) return false;
+                kel_varrow_set::arrow arrow = o.first;
                 const kel_vector end(o.start.x + o.sum.x * factor, o.start.y + o.sum.y * factor);
-                arrow->set_shape(o.start, end, 0, 1, 0, thickness, arrow_head_thick, arrow_end);
-                apply_stroke(*arrow);
-                if (has_fill) apply_fill(*arrow);
-                arrow->set_name(o.name.get());
-                if (!map_drawing()->append_object(arrow.get())) return false;
-                (void)arrow.release();
+                if (!ends.point(end, arrow.end) || !set->add_arrow(arrow)) return false;
             }
         }
+    }
+    if (set->arrow_count() > 0) {
+        if (!set->finish(false) || !map_drawing()->append_object(set.get())) return false;
+        (void)set.release();
     }
     progress = 100;
     if (show_caption) build_legend();

@@ -17,7 +17,8 @@
 // "arrow_head_thick" times as wide and "arrow_end" of the length long;
 // outlined in the stroke's colour and dash at "stroke_thickness" when
 // "has_stroke", filled with the fill's colour and hatch when "has_fill";
-// named "A => B" (names, else identifiers).
+// named "A => B" (names, else identifiers). The arrows are one arrow set
+// in the drawing (geometry/objects/varrow_set.h), in pair order.
 //
 // Mean arrows ("is_average"). The arrows of each origin become one: M =
 // the mean of their (end - start) x MAX / max_size; the longest M, of

@@ -193,6 +193,26 @@ TEST(Image, FilesRoundTripAndPassIdentify) {
     }
 }
 
+// An opaque picture is written without its alpha channel and reads back
+// the same, pixel for pixel (one with alpha keeps it: FilesRoundTripAndPassIdentify).
+TEST(Image, OpaquePngKeepsEveryPixel) {
+    bool identify = std::system("command -v identify >/dev/null 2>&1") == 0;
+    scratch_folder t;
+    kel_image im;
+    ASSERT_TRUE(im.create(true, 40, 30));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) put(im, x, y, {x * 6 % 256, y * 8 % 256, 128, 0});
+    ASSERT_TRUE(im.save_png(t / "opaque.png"));
+
+    kel_image back;
+    ASSERT_TRUE(back.load_png(t / "opaque.png"));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) ASSERT_EQ(pixel(back, x, y), pixel(im, x, y)) << x << "," << y;
+    if (identify)
+        EXPECT_EQ(ostrel_test::command_output("identify -format '%[channels]\\n' '" + t / "opaque.png" + "'"),
+                  "srgb\n");
+}
+
 TEST(Image, LoadAndSaveFailures) {
     scratch_folder t;
     kel_image im;

@@ -180,7 +180,7 @@ TEST(FlowLegend, EmptyElementsAndTheUsersAlignment) {
     d.flow->value = 0;
     d.flow->halign = 2;
     ASSERT_TRUE(d.run());
-    EXPECT_EQ(d.flow->map_drawing()->count(), 0u);
+    EXPECT_EQ(drawn_arrow_count(d.flow->map_drawing()), 0u);
     EXPECT_TRUE(strings_of(element(*d.flow, "prop")).empty());
     EXPECT_TRUE(strings_of(element(*d.flow, "quant")).empty());
     EXPECT_EQ(integer_child(element(*d.flow, "prop"), "halign"), 2);

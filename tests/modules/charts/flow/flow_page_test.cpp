@@ -58,7 +58,7 @@ TEST(FlowPage, BothLegendsReachTheExportedPage) {
     (void)engine_test::run_to_end(*w.thread, "ALLFROMROOT");
     ASSERT_TRUE(composer->is_done()) << ::testing::PrintToString(messages_of(*flow))
                                      << ::testing::PrintToString(messages_of(*composer));
-    EXPECT_EQ(flow->map_drawing()->count(), nc_flows().size());
+    EXPECT_EQ(drawn_arrow_count(flow->map_drawing()), nc_flows().size());
 
     scratch_folder folder;
     page_test::page_renders renders;

@@ -29,6 +29,7 @@
 #include "modules/input/dat/mod_dat.h"
 #include "modules/operations/quant/mod_quant.h"
 #include "tests/engine/owned_group.h"
+#include "tests/geometry/arrow_sets.h"
 #include "tests/modules/area/area_parents.h"
 #include "tests/modules/area/pair_parent.h"
 #include "tests/support/fixtures.h"
@@ -133,11 +134,7 @@ struct flow_diagram {
 };
 
 // The arrows of the drawing, in drawing order.
-inline std::vector<kel_varrow*> arrows_of(const tq_mod_flow& flow) {
-    std::vector<kel_varrow*> out;
-    for (kel_vect_object* o : *flow.map_drawing()) out.push_back(static_cast<kel_varrow*>(o));
-    return out;
-}
+inline std::vector<kel_varrow*> arrows_of(const tq_mod_flow& flow) { return drawn_arrows(flow.map_drawing()); }
 
 // The arrows by their names.
 inline std::map<std::string, kel_varrow*> arrows_by_name(const tq_mod_flow& flow) {

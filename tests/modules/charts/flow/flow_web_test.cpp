@@ -143,7 +143,7 @@ TEST(FlowWeb, PackageKeysPairsThatDrawNothingAndWriteFailures) {
     numbers->cells = {{"A\tx", "B", 2}, {"B", "C", 3}, {"B", "A\tx", 0}};
     flow->run();
     ASSERT_TRUE(flow->is_done());
-    EXPECT_EQ(flow->map_drawing()->count(), 1u);
+    EXPECT_EQ(drawn_arrow_count(flow->map_drawing()), 1u);
 
     exported e;
     ASSERT_TRUE(e.run(flow, g.get()));

@@ -279,7 +279,7 @@ TEST(FlowModule, BadInputFailsWithItsMessageAndDrawsNothing) {
         small_flow s;
         c.arrange(s);
         EXPECT_FALSE(s.run());
-        EXPECT_EQ(s.flow->map_drawing()->count(), 0u);
+        EXPECT_EQ(drawn_arrow_count(s.flow->map_drawing()), 0u);
         EXPECT_EQ(s.flow->legend_graphics()->count(), 0u);
         const auto messages = messages_of(*s.flow);
         if (c.message) {

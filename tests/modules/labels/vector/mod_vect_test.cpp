@@ -47,7 +47,7 @@ TEST(VectorCounties, ArrowsEndWhereTheirValuesSay) {
     ASSERT_EQ(want.size(), 490u);
     const auto arrows = arrows_by_name(*d.vect);
     ASSERT_EQ(arrows.size(), want.size());
-    EXPECT_EQ(d.vect->map_drawing()->count(), want.size());
+    EXPECT_EQ(drawn_arrow_count(d.vect->map_drawing()), want.size());
     for (const expected_end& e : want) {
         const auto found = arrows.find(key_name(e.key));
         ASSERT_NE(found, arrows.end()) << e.key;
@@ -105,7 +105,7 @@ TEST(VectorCounties, BadTablesFailWithTheirMessage) {
         const auto messages = messages_of(*d.vect);
         EXPECT_NE(std::find(messages.begin(), messages.end(), c.message), messages.end())
             << ::testing::PrintToString(messages);
-        EXPECT_EQ(d.vect->map_drawing()->count(), 0u);
+        EXPECT_EQ(drawn_arrow_count(d.vect->map_drawing()), 0u);
         EXPECT_EQ(d.vect->legend_graphics()->count(), 0u);
         EXPECT_EQ(d.vect->max_size, 7);
     }
@@ -149,7 +149,7 @@ TEST(VectorModule, BadInputFailsWithItsMessageAndKeepsNoArrow) {
         small_vectors s;
         c.arrange(s);
         EXPECT_FALSE(s.run());
-        EXPECT_EQ(s.vect->map_drawing()->count(), 0u);
+        EXPECT_EQ(drawn_arrow_count(s.vect->map_drawing()), 0u);
         EXPECT_EQ(s.vect->legend_graphics()->count(), 0u);
         const auto messages = messages_of(*s.vect);
         if (c.message)
@@ -177,7 +177,7 @@ TEST(VectorModule, StopInASparseMatrixEndsSilently) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     RecordProperty("stop_seconds", std::to_string(seconds));
     EXPECT_FALSE(s.vect->is_done());
-    EXPECT_EQ(s.vect->map_drawing()->count(), 0u);
+    EXPECT_EQ(drawn_arrow_count(s.vect->map_drawing()), 0u);
     EXPECT_EQ(messages_of(*s.vect), std::vector<std::string>{"An error occurred in module 'Vectors'"});
 }
 
@@ -191,7 +191,7 @@ TEST(VectorModule, EdgeCasesOfPairs) {
         s.numbers->cells = {{"A", "B", 0}, {"B", "B", 5}, {"B", "C", 2}};
         s.numbers->shapes = {k::closed_poly, k::point, k::open_poly};
         ASSERT_TRUE(s.run());
-        EXPECT_EQ(s.vect->map_drawing()->count(), 0u);
+        EXPECT_EQ(drawn_arrow_count(s.vect->map_drawing()), 0u);
     }
     {
         SCOPED_TRACE("two entities on one centroid: the arrow starts and ends there");
@@ -213,7 +213,7 @@ TEST(VectorModule, EdgeCasesOfPairs) {
         s.vect->is_max_size = false;
         s.vect->value = 0;
         ASSERT_TRUE(s.run());
-        EXPECT_EQ(s.vect->map_drawing()->count(), 0u);
+        EXPECT_EQ(drawn_arrow_count(s.vect->map_drawing()), 0u);
         EXPECT_EQ(s.vect->legend_graphics()->count(), 0u);
     }
     {
@@ -223,7 +223,7 @@ TEST(VectorModule, EdgeCasesOfPairs) {
         s.numbers->cells = {{"A", "B", 2}, {"A", "C", 2}};
         s.vect->is_average = true;
         ASSERT_TRUE(s.run());
-        EXPECT_EQ(s.vect->map_drawing()->count(), 0u);
+        EXPECT_EQ(drawn_arrow_count(s.vect->map_drawing()), 0u);
     }
     {
         SCOPED_TRACE("a user size and reference: length max_size x v / value, stroke and fill as set");

@@ -88,7 +88,7 @@ TEST(VectorPanelWindow, PagesRulesChecksAndAverageVectors) {
     d.page->set_view(canvas, [canvas] { wxTheApp->CallAfter([canvas] { canvas->Refresh(); }); });
     d.run_all();
     ASSERT_TRUE(d.vect->is_done());
-    ASSERT_EQ(d.vect->map_drawing()->count(), 490u);
+    ASSERT_EQ(drawn_arrow_count(d.vect->map_drawing()), 490u);
     ASSERT_TRUE(d.idle());
 
     dg_param* frame = nullptr;
@@ -160,7 +160,7 @@ TEST(VectorPanelWindow, PagesRulesChecksAndAverageVectors) {
     ASSERT_TRUE(d.vect->is_done() && d.page->is_done());
     EXPECT_TRUE(d.vect->is_average);
     EXPECT_DOUBLE_EQ(d.vect->arrow_end, 0.13);
-    EXPECT_EQ(d.vect->map_drawing()->count(), 100u);
+    EXPECT_EQ(drawn_arrow_count(d.vect->map_drawing()), 100u);
 
     // Opened again, the window shows what was applied.
     h = area_screens::open_panel<tq_param_vect, tq_paramh_vect>(shown.frame, d.vect, frame);

@@ -47,7 +47,7 @@ TEST(VectorPage, BothModesReachTheExportedPage) {
         const bool done = composer->is_done();
         if (!done) composer->set_view(nullptr);
         ASSERT_TRUE(done) << ::testing::PrintToString(messages_of(*vect));
-        EXPECT_EQ(vect->map_drawing()->count(), average ? 100u : 490u);
+        EXPECT_EQ(drawn_arrow_count(vect->map_drawing()), average ? 100u : 490u);
 
         scratch_folder folder;
         page_test::page_renders renders;

@@ -19,6 +19,7 @@
 #include "modules/input/dat/mod_dat.h"
 #include "modules/labels/vector/mod_vect.h"
 #include "tests/engine/owned_group.h"
+#include "tests/geometry/arrow_sets.h"
 #include "tests/modules/area/pair_parent.h"
 #include "tests/modules/labels/surch/surch_test_support.h"
 #include "tests/modules/operations/test_parents.h"
@@ -79,11 +80,7 @@ struct small_vectors {
 };
 
 // The arrows of a list, in order.
-inline std::vector<kel_varrow*> arrows_of(const kel_vect_list* list) {
-    std::vector<kel_varrow*> out;
-    for (kel_vect_object* o : *list) out.push_back(dynamic_cast<kel_varrow*>(o));
-    return out;
-}
+inline std::vector<kel_varrow*> arrows_of(const kel_vect_list* list) { return drawn_arrows(list); }
 
 // The drawn arrows by their names.
 inline std::map<std::string, kel_varrow*> arrows_by_name(const tq_mod_vect& vect) {
