@@ -66,6 +66,9 @@ trap finish EXIT
 # toolkit's tests were written for (xvfb-run's).
 start_display() {
     local number=""
+    # The file exists before the server is started: the first looks for
+    # the number may come before the shell that starts it has opened it.
+    : >"$logs/display"
     Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset 9>"$logs/display" >"$logs/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 200); do
