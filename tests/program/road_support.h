@@ -539,7 +539,9 @@ inline std::string beside_folder(const std::string& file, const std::string& suf
 inline void export_from_page_setup(const std::string& file, int type_row, int buttons_from_top);
 
 inline void export_page(const std::string& file, int type_row, int buttons_from_top = 707) {
-    click(423, 88);  // the pane's page setup
+    ASSERT_TRUE(done_until([] { click(423, 88); },  // the pane's page setup
+                           [] { return has_window("^PAGE SETUP$"); }))
+        << "the page setup did not open";
     export_from_page_setup(file, type_row, buttons_from_top);
 }
 
@@ -570,8 +572,8 @@ inline void export_from_page_setup(const std::string& file, int type_row, int bu
     // settings, at a height from its top that grows with the layers' list
     // (707 for the five layers of a filling's page).
     const int buttons_y = setup.y + buttons_from_top;
-    click(setup.x + setup.width - 188, buttons_y);  // Export the document
-    if (!wait_window("^Save an image$")) {
+    if (!done_until([&] { click(setup.x + setup.width - 188, buttons_y); },  // Export the document
+                    [] { return has_window("^Save an image$"); })) {
         (void)kept_screenshot(beside_folder(file, ".setup.png"));
         FAIL() << "the export's file chooser did not open";
     }
@@ -611,15 +613,17 @@ inline void export_from_page_setup(const std::string& file, int type_row, int bu
     xdotool("key Delete");
     (void)settled(2s);
     if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(beside_folder(file, ".chooser.png"));
-    click(chooser.x + chooser.width - 51, chooser.y + chooser.height - 25);  // Save
-    if (!wait_file(file)) {
+    const auto written = [&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) > 0; };
+    if (!done_until([&] { click(chooser.x + chooser.width - 51, chooser.y + chooser.height - 25); },  // Save
+                    written, 3, rest_without_it)) {
         (void)kept_screenshot(beside_folder(file, ".not_written.png"));
         FAIL() << file << " was not written";
     }
     ASSERT_TRUE(wait_gone("^Save an image$"));
     (void)settled(3s);
-    click(setup.x + setup.width - 50, buttons_y);  // Close
-    ASSERT_TRUE(wait_gone("^PAGE SETUP$"));
+    ASSERT_TRUE(done_until([&] { click(setup.x + setup.width - 50, buttons_y); },  // Close
+                           [] { return !has_window("^PAGE SETUP$"); }))
+        << "the page setup did not close";
 }
 
 // A shapefile dragged from another window onto the new document's diagram,
@@ -922,8 +926,11 @@ inline bool drop_from_library(dg_module_type type, int x, int y) {
     return done_until(
         [&] {
             drag(1, icon.x, icon.y, x, y);
-            // The pointer taken away, with any tooltip it brought at the
-            // place.
+            // The pointer stays at the place until the program has taken
+            // the drop (the toolkit may look where the pointer is when it
+            // comes to the release), then is taken away, with any tooltip
+            // it brought there.
+            (void)settled(60s, 1s);
             xdotool("mousemove 1000 12");
             (void)settled(5s);
         },
