@@ -61,8 +61,12 @@ if(KIND STREQUAL "gui")
 endif()
 
 # A case alone may take twice its time: it runs once more alone when it
-# failed in the first process.
+# failed in the first process. A road is a whole session of a user, each
+# of its steps waiting for the program as long as it works: it may take
+# three times a case's time before it counts as hung.
 math(EXPR _case_limit "${CASE_SECONDS} * 2")
+math(EXPR _road_seconds "${CASE_SECONDS} * 3")
+math(EXPR _road_limit "${_road_seconds} * 2")
 set(_script "")
 set(_sharded)
 foreach(_case IN LISTS _cases)
@@ -71,6 +75,12 @@ foreach(_case IN LISTS _cases)
   if(_road)
     list(APPEND _labels road)
   endif()
+  set(_seconds ${CASE_SECONDS})
+  set(_limit ${_case_limit})
+  if(_road)
+    set(_seconds ${_road_seconds})
+    set(_limit ${_road_limit})
+  endif()
   set(_disabled FALSE)
   if(_case MATCHES "(^|\\.|/)DISABLED_")
     set(_disabled TRUE)
@@ -78,9 +88,9 @@ foreach(_case IN LISTS _cases)
     list(APPEND _sharded "${_case}")
   endif()
   string(APPEND _script
-    "add_test([==[${PREFIX}${_case}]==] [==[${RUNNER}]==] ${_gui_flag} --case-seconds ${CASE_SECONDS} --prefix [==[${PREFIX}]==] [==[${PROGRAM}]==] --case [==[${_case}]==])\n"
+    "add_test([==[${PREFIX}${_case}]==] [==[${RUNNER}]==] ${_gui_flag} --case-seconds ${_seconds} --prefix [==[${PREFIX}]==] [==[${PROGRAM}]==] --case [==[${_case}]==])\n"
     "set_tests_properties([==[${PREFIX}${_case}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] "
-    "LABELS [==[${_labels}]==] TIMEOUT ${_case_limit} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==] DISABLED ${_disabled}")
+    "LABELS [==[${_labels}]==] TIMEOUT ${_limit} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==] DISABLED ${_disabled}")
   if(_road)
     # Roads start first: each is one long case.
     string(APPEND _script " COST 1000")

@@ -91,6 +91,13 @@ inline run_result run(const std::string& command) {
 // window or a file the road waits for to count as not coming.
 constexpr std::chrono::milliseconds rest_without_it = 10s;
 
+// The same for a file chooser asked for: the toolkit's chooser may sit
+// waiting for its services (the session bus, the volume monitors) without
+// working, on a loaded machine for many seconds, before it shows. The
+// click that asks for it is given again only after the program has been
+// at rest this long without it.
+constexpr std::chrono::milliseconds rest_without_chooser = 30s;
+
 // A window of the name shows (or no longer shows): waited for while the
 // program works (came_before_rest), not for a set time.
 inline bool wait_window(const std::string& pattern) {
@@ -573,7 +580,7 @@ inline void export_from_page_setup(const std::string& file, int type_row, int bu
     // (707 for the five layers of a filling's page).
     const int buttons_y = setup.y + buttons_from_top;
     if (!done_until([&] { click(setup.x + setup.width - 188, buttons_y); },  // Export the document
-                    [] { return has_window("^Save an image$"); })) {
+                    [] { return has_window("^Save an image$"); }, 3, rest_without_chooser)) {
         (void)kept_screenshot(beside_folder(file, ".setup.png"));
         FAIL() << "the export's file chooser did not open";
     }
@@ -708,18 +715,25 @@ inline void choose_in_popup_list(const std::function<void()>& open, int row, con
 // than for a time: the chooser may take long to come on a loaded machine
 // or under a sanitizer (keys typed before it is there would go to the
 // window under it), and while the program works on it the wait goes on;
-// when the program comes to rest without it, the click that opens it was
-// lost (taken by a popup still closing) and is given again. Its location
+// when the program has been at rest without it for rest_without_chooser,
+// the click that opens it was lost (taken by a popup still closing) and is
+// given again. Its location
 // field may take the keys late or lose them: while the chooser stays once
 // the program is at rest, the name is typed again, focused, and Return
 // given again.
 inline void choose_in_file_chooser(const std::function<void()>& open, const std::string& file) {
     const std::vector<std::string> before = program_windows();
     std::string chooser;
-    ASSERT_TRUE(done_until(open, [&] {
-        chooser = new_program_window(before);
-        return !chooser.empty();
-    })) << "the file chooser did not open, and the program came to rest";
+    if (!done_until(
+            open,
+            [&] {
+                chooser = new_program_window(before);
+                return !chooser.empty();
+            },
+            3, rest_without_chooser)) {
+        keep_screen(beside_folder(file, ".no_chooser.png"));
+        FAIL() << "the file chooser did not open, and the program came to rest";
+    }
     (void)settled(5s);
     const auto type_name = [&] {
         xdotool("windowfocus --sync " + chooser);
